@@ -1,0 +1,60 @@
+# Build helpers shared by every folder.
+#
+# zt_add_subfolders(): add each folder below this one that has a CMakeLists.txt.
+#
+# zt_library(NAME [QT] [DEPS targets...] [TEST_DEPS targets...] [QT_TEST_MAIN])
+#   One static library per folder from every *.cpp here that is not a test,
+#   plus one test program "<NAME>_tests" from every *_test.cpp here. Tests get a
+#   CTest label equal to the top folder (foundation, platform, crypto, engine...).
+#   QT_TEST_MAIN links a test main that creates a QApplication first.
+
+function(zt_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(zt_top_label out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  set(${out} ${top} PARENT_SCOPE)
+endfunction()
+
+function(zt_library name)
+  cmake_parse_arguments(ARG "QT_TEST_MAIN" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(tests)
+    list(REMOVE_ITEM sources ${tests})
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  if(NOT sources)
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  endif()
+
+  if(tests)
+    zt_top_label(label)
+    add_executable(${name}_tests ${tests})
+    set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
+    if(ARG_QT_TEST_MAIN)
+      target_link_libraries(${name}_tests PRIVATE zt_qt_test_main)
+    else()
+      target_link_libraries(${name}_tests PRIVATE GTest::gtest_main)
+    endif()
+    target_compile_definitions(${name}_tests PRIVATE
+      ZT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZT_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      ZT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testdata")
+    gtest_discover_tests(${name}_tests
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

@@ -1,0 +1,36 @@
+// The engine's one exception type. Every failure inside the engine is raised
+// as an ERUVException carrying a five-digit native error number that names the
+// failing step; the message always ends with " - Native error: " and the number.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace ruv {
+
+class ERUVException : public std::runtime_error {
+public:
+    // Message = msg + " - Native error: " + the number zero-padded to five digits.
+    ERUVException(int32_t nativeError, const std::string& msg);
+
+    // Message = printf-style formatting of fmt with the arguments, then the
+    // native error suffix. A format that fails to expand gives
+    // fmt + " Arguments are invalid!" as the first part.
+    template <typename... Args>
+    static ERUVException Fmt(int32_t nativeError, const char* fmt, Args... args)
+    {
+        return ERUVException(nativeError, FormatMessage(fmt, args...), RawMessage{});
+    }
+
+    int32_t NativeError() const noexcept { return nativeError_; }
+
+private:
+    struct RawMessage {};
+    ERUVException(int32_t nativeError, const std::string& formatted, RawMessage);
+    static std::string FormatMessage(const char* fmt, ...);
+
+    int32_t nativeError_;
+};
+
+}  // namespace ruv

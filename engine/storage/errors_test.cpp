@@ -1,0 +1,25 @@
+#include "engine/storage/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace ruv {
+namespace {
+
+TEST(ERUVExceptionTest, MessageEndsWithZeroPaddedNativeError)
+{
+    const ERUVException plain(30001, "Invalid pointer");
+    EXPECT_STREQ(plain.what(), "Invalid pointer - Native error: 30001");
+    EXPECT_EQ(plain.NativeError(), 30001);
+
+    const ERUVException small(42, "Tiny");
+    EXPECT_STREQ(small.what(), "Tiny - Native error: 00042");
+}
+
+TEST(ERUVExceptionTest, FormattedMessageFillsArguments)
+{
+    const auto error = ERUVException::Fmt(30004, "Memory limit exceeded (Limit = %d bytes)", 1000);
+    EXPECT_STREQ(error.what(), "Memory limit exceeded (Limit = 1000 bytes) - Native error: 30004");
+}
+
+}  // namespace
+}  // namespace ruv
