@@ -1,0 +1,158 @@
+// ICU behind the engine's text order. Two master collators are opened once
+// (root locale; tertiary and secondary strength, punctuation not ignorable);
+// each thread clones them on first use because an ICU collator must not be
+// used by two threads at once. ANSI text is widened through a 256-entry table
+// that ICU's own windows-1252 converter fills, so the byte meanings are the
+// code page's and not a table of ours.
+#include "engine/collation/collation.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+namespace {
+
+struct CollatorCloser {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
+
+CollatorPtr OpenRootCollator(UColAttributeValue strength)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    CollatorPtr collator(ucol_open("", &status));
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("Cannot open the text collation: ") + u_errorName(status));
+    ucol_setAttribute(collator.get(), UCOL_STRENGTH, strength, &status);
+    ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("Cannot set up the text collation: ") + u_errorName(status));
+    return collator;
+}
+
+struct MasterCollators {
+    CollatorPtr caseSensitive = OpenRootCollator(UCOL_TERTIARY);
+    CollatorPtr caseInsensitive = OpenRootCollator(UCOL_SECONDARY);
+};
+
+const MasterCollators& Masters()
+{
+    static const MasterCollators masters;  // thread-safe static initialisation
+    return masters;
+}
+
+CollatorPtr CloneCollator(const UCollator* master)
+{
+    static std::mutex cloneLock;  // cloning reads the master; keep it single-file
+    std::lock_guard<std::mutex> guard(cloneLock);
+    UErrorCode status = U_ZERO_ERROR;
+    CollatorPtr clone(ucol_clone(master, &status));
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("Cannot clone the text collation: ") + u_errorName(status));
+    return clone;
+}
+
+UCollator* ThreadCollator(bool caseInsensitive)
+{
+    thread_local CollatorPtr sensitive;
+    thread_local CollatorPtr insensitive;
+    CollatorPtr& slot = caseInsensitive ? insensitive : sensitive;
+    if (!slot) {
+        const MasterCollators& masters = Masters();
+        slot = CloneCollator(caseInsensitive ? masters.caseInsensitive.get() : masters.caseSensitive.get());
+    }
+    return slot.get();
+}
+
+std::array<char16_t, 256> BuildAnsiTable()
+{
+    std::array<char16_t, 256> table{};
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("windows-1252", &status);
+    for (int byte = 0; byte < 256; ++byte) {
+        table[byte] = static_cast<char16_t>(byte);
+        if (U_FAILURE(status) || converter == nullptr)
+            continue;
+        const char source = static_cast<char>(byte);
+        UChar target[4];
+        UErrorCode charStatus = U_ZERO_ERROR;
+        const int32_t length = ucnv_toUChars(converter, target, 4, &source, 1, &charStatus);
+        // Bytes the code page leaves undefined keep their own value.
+        if (U_SUCCESS(charStatus) && length == 1 && target[0] != 0xFFFD && target[0] != 0x1A)
+            table[byte] = target[0];
+    }
+    if (converter != nullptr)
+        ucnv_close(converter);
+    return table;
+}
+
+const std::array<char16_t, 256>& AnsiTable()
+{
+    static const std::array<char16_t, 256> table = BuildAnsiTable();
+    return table;
+}
+
+int32_t ToSign(UCollationResult result)
+{
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+// Widens ANSI text into `small` when it fits, else into `large`.
+const char16_t* WidenAnsi(const char* text, int32_t length, char16_t* small, size_t smallSize,
+                          std::vector<char16_t>& large)
+{
+    const std::array<char16_t, 256>& table = AnsiTable();
+    char16_t* target = small;
+    if (static_cast<size_t>(length) > smallSize) {
+        large.resize(static_cast<size_t>(length));
+        target = large.data();
+    }
+    for (int32_t i = 0; i < length; ++i)
+        target[i] = table[static_cast<unsigned char>(text[i])];
+    return target;
+}
+
+}  // namespace
+
+char16_t AnsiCharToWide(unsigned char byte)
+{
+    return AnsiTable()[byte];
+}
+
+int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
+                     bool caseInsensitive)
+{
+    static_assert(sizeof(UChar) == sizeof(char16_t));
+    const UCollationResult result =
+        ucol_strcoll(ThreadCollator(caseInsensitive), reinterpret_cast<const UChar*>(left), leftLength,
+                     reinterpret_cast<const UChar*>(right), rightLength);
+    return ToSign(result);
+}
+
+int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, int32_t rightLength,
+                     bool caseInsensitive)
+{
+    if (leftLength < 0)
+        leftLength = static_cast<int32_t>(std::strlen(left));
+    if (rightLength < 0)
+        rightLength = static_cast<int32_t>(std::strlen(right));
+    constexpr size_t kSmall = 256;
+    char16_t leftSmall[kSmall];
+    char16_t rightSmall[kSmall];
+    std::vector<char16_t> leftLarge;
+    std::vector<char16_t> rightLarge;
+    const char16_t* wideLeft = WidenAnsi(left, leftLength, leftSmall, kSmall, leftLarge);
+    const char16_t* wideRight = WidenAnsi(right, rightLength, rightSmall, kSmall, rightLarge);
+    return CompareTextW(wideLeft, leftLength, wideRight, rightLength, caseInsensitive);
+}
+
+}  // namespace ruv

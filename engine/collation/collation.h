@@ -1,0 +1,30 @@
+// The one text order of the engine. Index keys, value comparisons and the
+// LIKE matcher all ask this service, so a table's order never depends on the
+// machine's locale: ICU's root collation, tertiary strength for ordinary
+// columns, secondary strength (case ignored, accents kept) for
+// case-insensitive ones, punctuation and symbols significant.
+//
+// Every function may be called from any thread at the same time: each thread
+// works on its own clone of the shared collators.
+#pragma once
+
+#include <cstdint>
+
+namespace ruv {
+
+// Compares two UTF-16 texts. A length of -1 means "up to the zero code unit";
+// otherwise exactly that many code units are compared (zero units included).
+// Returns -1, 0 or 1.
+int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
+                     bool caseInsensitive);
+
+// Compares two Windows-1252 ("ANSI") texts the same way; each byte is taken
+// as the character the code page gives it. Length -1 = up to the zero byte.
+int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, int32_t rightLength,
+                     bool caseInsensitive);
+
+// The UTF-16 character that a Windows-1252 byte stands for, as the collation
+// reads it.
+char16_t AnsiCharToWide(unsigned char byte);
+
+}  // namespace ruv
