@@ -1,15 +1,14 @@
 // ICU behind the engine's text order. Two master collators are opened once
 // (root locale; tertiary and secondary strength, punctuation not ignorable);
 // each thread clones them on first use because an ICU collator must not be
-// used by two threads at once. ANSI text is widened through a 256-entry table
-// that ICU's own windows-1252 converter fills, so the byte meanings are the
-// code page's and not a table of ours.
+// used by two threads at once. ANSI text is widened character by character
+// through the program's one Windows-1252 converter.
 #include "engine/collation/collation.h"
 
-#include <unicode/ucnv.h>
+#include "foundation/codepage/codepage.h"
+
 #include <unicode/ucol.h>
 
-#include <array>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -73,34 +72,6 @@ UCollator* ThreadCollator(bool caseInsensitive)
     return slot.get();
 }
 
-std::array<char16_t, 256> BuildAnsiTable()
-{
-    std::array<char16_t, 256> table{};
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open("windows-1252", &status);
-    for (int byte = 0; byte < 256; ++byte) {
-        table[byte] = static_cast<char16_t>(byte);
-        if (U_FAILURE(status) || converter == nullptr)
-            continue;
-        const char source = static_cast<char>(byte);
-        UChar target[4];
-        UErrorCode charStatus = U_ZERO_ERROR;
-        const int32_t length = ucnv_toUChars(converter, target, 4, &source, 1, &charStatus);
-        // Bytes the code page leaves undefined keep their own value.
-        if (U_SUCCESS(charStatus) && length == 1 && target[0] != 0xFFFD && target[0] != 0x1A)
-            table[byte] = target[0];
-    }
-    if (converter != nullptr)
-        ucnv_close(converter);
-    return table;
-}
-
-const std::array<char16_t, 256>& AnsiTable()
-{
-    static const std::array<char16_t, 256> table = BuildAnsiTable();
-    return table;
-}
-
 int32_t ToSign(UCollationResult result)
 {
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
@@ -110,23 +81,17 @@ int32_t ToSign(UCollationResult result)
 const char16_t* WidenAnsi(const char* text, int32_t length, char16_t* small, size_t smallSize,
                           std::vector<char16_t>& large)
 {
-    const std::array<char16_t, 256>& table = AnsiTable();
     char16_t* target = small;
     if (static_cast<size_t>(length) > smallSize) {
         large.resize(static_cast<size_t>(length));
         target = large.data();
     }
     for (int32_t i = 0; i < length; ++i)
-        target[i] = table[static_cast<unsigned char>(text[i])];
+        target[i] = ansiCharToUnicode(static_cast<unsigned char>(text[i]));
     return target;
 }
 
 }  // namespace
-
-char16_t AnsiCharToWide(unsigned char byte)
-{
-    return AnsiTable()[byte];
-}
 
 int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
                      bool caseInsensitive)

@@ -19,12 +19,8 @@ int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* r
                      bool caseInsensitive);
 
 // Compares two Windows-1252 ("ANSI") texts the same way; each byte is taken
-// as the character the code page gives it. Length -1 = up to the zero byte.
+// as the character the code page gives it (foundation/codepage). Length -1 = up to the zero byte.
 int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, int32_t rightLength,
                      bool caseInsensitive);
-
-// The UTF-16 character that a Windows-1252 byte stands for, as the collation
-// reads it.
-char16_t AnsiCharToWide(unsigned char byte);
 
 }  // namespace ruv
