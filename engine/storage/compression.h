@@ -1,0 +1,55 @@
+// Compression front of the storage engine: one pair of calls through which BLOB
+// blocks, compressed text columns and saved memory-table images are packed and
+// unpacked with zlib or bzip2, chosen by an algorithm number and a mode 0-9.
+// The same unit names the algorithms for SQL, computes the CRC-32 that guards
+// every BLOB block, and writes the stream form of a connection's encryption
+// settings. The BLOB stream (compressed_blob_stream.h) is its main user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+// Algorithm numbers as stored in column definitions and BLOB descriptors.
+constexpr uint8_t kCompressionNone = 0;
+constexpr uint8_t kCompressionZlib = 1;   // zlib stream (RFC 1950); mode = deflate level 0-9
+constexpr uint8_t kCompressionBzip = 2;   // bzip2; mode = block size in 100 KB units, 1-9
+constexpr uint8_t kCompressionPPM = 3;    // PPMd variant G; mode 1-9 (not available yet)
+
+// Raised by CompressBuffer/DecompressBuffer when the algorithm is known to the
+// file format but its coder is not part of this build.
+constexpr int32_t kErrorUnsupportedCompression = 10109;
+
+// Compresses inSize bytes at inBuffer with the algorithm at the given mode.
+// Returns true with outBuffer holding the compressed bytes (never empty);
+// returns false with outBuffer empty when the algorithm is 0 or unknown, inSize
+// is not above 0, the mode is out of range for the coder, or the coder fails.
+// Raises ERUVException kErrorUnsupportedCompression for algorithm 3 (PPMd).
+bool CompressBuffer(uint8_t algorithm, uint8_t mode, const void* inBuffer, int32_t inSize,
+                    std::vector<uint8_t>& outBuffer);
+
+// Decompresses inSize bytes at inBuffer. expectedSize is the uncompressed size
+// the caller recorded when it compressed; output never grows past it: data
+// that would inflate beyond expectedSize, or that is damaged or cut short,
+// gives false. Returns true with outBuffer holding the output (1..expectedSize
+// bytes; callers compare its size with what they expect). Algorithm 0 or
+// unknown, inSize or expectedSize not above 0 give false. Raises ERUVException
+// kErrorUnsupportedCompression for algorithm 3 (PPMd).
+bool DecompressBuffer(uint8_t algorithm, const void* inBuffer, int32_t inSize, int32_t expectedSize,
+                      std::vector<uint8_t>& outBuffer);
+
+// "NONE", "ZLIB", "BZIP", "PPM" for 0-3; an empty text for any other number.
+std::string CompressionAlgorithmToName(uint8_t algorithm);
+
+// The number of a name compared case-insensitively with the four names; 0 for
+// any other text.
+uint8_t CompressionAlgorithmFromName(const std::string& name);
+
+// CRC-32 of the BLOB block headers: reflected polynomial 0xEDB88320, running
+// from seed with no initial or final inversion. A null buffer or a length not
+// above 0 returns the seed.
+uint32_t CalcCRC32(uint32_t seed, const void* buffer, int64_t length);
+
+}  // namespace ruv

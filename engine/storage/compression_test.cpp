@@ -1,0 +1,230 @@
+// Tests of the compression front against Python's zlib and bz2 modules (run as
+// a separate process on files in a private temporary folder), plus the CRC-32
+// of BLOB blocks and the cap on decompressed output.
+#include "engine/storage/compression.h"
+
+#include "engine/storage/errors.h"
+#include "engine/storage/compression_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using testsupport::PythonRun;
+using testsupport::ReadFileBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFileBytes;
+
+std::vector<uint8_t> SampleData(size_t size, uint32_t seed)
+{
+    // Text-like bytes: compressible, but not trivially so.
+    std::mt19937 random(seed);
+    const std::string words[] = {"note ", "journal ", "contact ", "Zentavo ", "\r\n", "1234 ", "tab\t"};
+    std::vector<uint8_t> data;
+    data.reserve(size);
+    while (data.size() < size) {
+        const std::string& word = words[random() % 7];
+        for (char c : word) {
+            if (data.size() == size)
+                break;
+            data.push_back(static_cast<uint8_t>(c));
+        }
+        if (random() % 5 == 0 && data.size() < size)
+            data.push_back(static_cast<uint8_t>(random()));
+    }
+    return data;
+}
+
+struct Coder {
+    uint8_t algorithm;
+    const char* pythonModule;
+    uint8_t firstMode;
+};
+
+const Coder kCoders[] = {{kCompressionZlib, "zlib", 0}, {kCompressionBzip, "bz2", 1}};
+
+TEST(CompressionTest, EveryModeInflatesWithPythonToTheOriginal)
+{
+    TempFolder folder;
+    const std::vector<uint8_t> data = SampleData(300000, 7);
+    WriteFileBytes(folder.Path("original"), data);
+    // One file per coder and mode, named "<module>.<mode>", checked by one script.
+    std::vector<std::string> packedFiles;
+    std::string expected;
+    for (const Coder& coder : kCoders) {
+        for (uint8_t mode = coder.firstMode; mode <= 9; ++mode) {
+            std::vector<uint8_t> packed;
+            ASSERT_TRUE(CompressBuffer(coder.algorithm, mode, data.data(), static_cast<int32_t>(data.size()), packed))
+                << coder.pythonModule << " mode " << int(mode);
+            const std::string name = std::string(coder.pythonModule) + "." + std::to_string(mode);
+            WriteFileBytes(folder.Path(name), packed);
+            packedFiles.push_back(folder.Path(name));
+            expected += name + " same\n";
+        }
+    }
+    std::vector<std::string> arguments{folder.Path("original")};
+    arguments.insert(arguments.end(), packedFiles.begin(), packedFiles.end());
+    EXPECT_EQ(PythonRun("import zlib,bz2,sys,os\n"
+                        "original=open(sys.argv[1],'rb').read()\n"
+                        "for path in sys.argv[2:]:\n"
+                        "    name=os.path.basename(path)\n"
+                        "    coder=zlib if name.startswith('zlib') else bz2\n"
+                        "    d=coder.decompress(open(path,'rb').read())\n"
+                        "    print(name, 'same' if d==original else 'differ')\n",
+                        arguments),
+              expected);
+}
+
+TEST(CompressionTest, PythonStreamsDecompressToTheOriginal)
+{
+    TempFolder folder;
+    const std::vector<uint8_t> data = SampleData(150000, 11);
+    WriteFileBytes(folder.Path("original"), data);
+    for (const Coder& coder : kCoders) {
+        const std::string script = std::string("import ") + coder.pythonModule + ",sys\n"
+            "open(sys.argv[2],'wb').write(" + coder.pythonModule + ".compress(open(sys.argv[1],'rb').read()))\n";
+        PythonRun(script, {folder.Path("original"), folder.Path("packed")});
+        const std::vector<uint8_t> packed = ReadFileBytes(folder.Path("packed"));
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(DecompressBuffer(coder.algorithm, packed.data(), static_cast<int32_t>(packed.size()),
+                                     static_cast<int32_t>(data.size()), out))
+            << coder.pythonModule;
+        EXPECT_EQ(out, data) << coder.pythonModule;
+    }
+}
+
+TEST(CompressionTest, RefusedInputsGiveFalse)
+{
+    const std::vector<uint8_t> data = SampleData(1000, 3);
+    const int32_t size = static_cast<int32_t>(data.size());
+    std::vector<uint8_t> out{1, 2, 3};
+    for (uint8_t algorithm : {0, 1, 2, 3, 4, 200}) {
+        EXPECT_FALSE(CompressBuffer(algorithm, 6, data.data(), 0, out)) << int(algorithm);
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(DecompressBuffer(algorithm, data.data(), 0, 1000, out)) << int(algorithm);
+    }
+    EXPECT_FALSE(CompressBuffer(kCompressionNone, 5, data.data(), size, out));
+    EXPECT_FALSE(CompressBuffer(17, 5, data.data(), size, out));
+    EXPECT_FALSE(CompressBuffer(kCompressionZlib, 10, data.data(), size, out));
+    EXPECT_FALSE(CompressBuffer(kCompressionBzip, 0, data.data(), size, out));
+    EXPECT_FALSE(CompressBuffer(kCompressionBzip, 10, data.data(), size, out));
+    // Level 0 is zlib's stored form, still a valid stream.
+    ASSERT_TRUE(CompressBuffer(kCompressionZlib, 0, data.data(), size, out));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecompressBuffer(kCompressionZlib, out.data(), static_cast<int32_t>(out.size()), size, back));
+    EXPECT_EQ(back, data);
+}
+
+TEST(CompressionTest, PpmdIsReportedAsUnsupported)
+{
+    const std::vector<uint8_t> data = SampleData(1000, 3);
+    std::vector<uint8_t> out;
+    for (uint8_t mode : {0, 1, 9}) {
+        try {
+            CompressBuffer(kCompressionPPM, mode, data.data(), 1000, out);
+            FAIL() << "no exception";
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), kErrorUnsupportedCompression);
+            EXPECT_NE(std::string(e.what()).find("Unsupported compression algorithm"), std::string::npos);
+        }
+    }
+    EXPECT_THROW(DecompressBuffer(kCompressionPPM, data.data(), 1000, 1000, out), ERUVException);
+}
+
+TEST(CompressionTest, OutputNeverGrowsPastTheExpectedSize)
+{
+    // 4 MB of zeros packs into a few KB: a damaged header that announces less
+    // must not make the decoder inflate it all.
+    const std::vector<uint8_t> zeros(4 * 1024 * 1024, 0);
+    for (const Coder& coder : kCoders) {
+        std::vector<uint8_t> packed;
+        ASSERT_TRUE(CompressBuffer(coder.algorithm, 9, zeros.data(), static_cast<int32_t>(zeros.size()), packed));
+        std::vector<uint8_t> out;
+        for (int32_t expected : {1, 1000, 4 * 1024 * 1024 - 1}) {
+            EXPECT_FALSE(DecompressBuffer(coder.algorithm, packed.data(), static_cast<int32_t>(packed.size()),
+                                          expected, out))
+                << coder.pythonModule << " " << expected;
+            EXPECT_TRUE(out.empty());
+        }
+        ASSERT_TRUE(DecompressBuffer(coder.algorithm, packed.data(), static_cast<int32_t>(packed.size()),
+                                     static_cast<int32_t>(zeros.size()), out));
+        EXPECT_EQ(out, zeros);
+        // A larger expectation is allowed: the true size comes back.
+        ASSERT_TRUE(DecompressBuffer(coder.algorithm, packed.data(), static_cast<int32_t>(packed.size()),
+                                     static_cast<int32_t>(zeros.size()) + 10, out));
+        EXPECT_EQ(out.size(), zeros.size());
+    }
+}
+
+TEST(CompressionTest, DamagedAndTruncatedStreamsFail)
+{
+    const std::vector<uint8_t> data = SampleData(20000, 5);
+    const int32_t size = static_cast<int32_t>(data.size());
+    std::mt19937 random(99);
+    for (const Coder& coder : kCoders) {
+        std::vector<uint8_t> packed;
+        ASSERT_TRUE(CompressBuffer(coder.algorithm, 6, data.data(), size, packed));
+        std::vector<uint8_t> out;
+        for (size_t cut : {size_t{1}, size_t{2}, packed.size() / 2, packed.size() - 1}) {
+            EXPECT_FALSE(DecompressBuffer(coder.algorithm, packed.data(), static_cast<int32_t>(cut), size, out))
+                << coder.pythonModule << " cut at " << cut;
+        }
+        // Random damage may by chance still decode (rarely); it must never
+        // return more than asked for or crash.
+        for (int round = 0; round < 200; ++round) {
+            std::vector<uint8_t> damaged = packed;
+            damaged[random() % damaged.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+            if (DecompressBuffer(coder.algorithm, damaged.data(), static_cast<int32_t>(damaged.size()), size, out)) {
+                EXPECT_LE(out.size(), data.size());
+            }
+        }
+    }
+}
+
+TEST(CompressionTest, AlgorithmNames)
+{
+    EXPECT_EQ(CompressionAlgorithmFromName("zlib"), kCompressionZlib);
+    EXPECT_EQ(CompressionAlgorithmFromName("BZip"), kCompressionBzip);
+    EXPECT_EQ(CompressionAlgorithmFromName("ppm"), kCompressionPPM);
+    EXPECT_EQ(CompressionAlgorithmFromName("NONE"), kCompressionNone);
+    EXPECT_EQ(CompressionAlgorithmFromName("gzip"), kCompressionNone);
+    EXPECT_EQ(CompressionAlgorithmFromName(""), kCompressionNone);
+    EXPECT_EQ(CompressionAlgorithmToName(0), "NONE");
+    EXPECT_EQ(CompressionAlgorithmToName(1), "ZLIB");
+    EXPECT_EQ(CompressionAlgorithmToName(2), "BZIP");
+    EXPECT_EQ(CompressionAlgorithmToName(3), "PPM");
+    EXPECT_EQ(CompressionAlgorithmToName(4), "");
+}
+
+TEST(CompressionTest, BlockCrcHasNoInversion)
+{
+    EXPECT_EQ(CalcCRC32(0, "abc", 3), 0xCA6598D0u);
+    // With the usual start value and a final inversion it is the standard CRC-32.
+    EXPECT_EQ(~CalcCRC32(0xFFFFFFFFu, "123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(CalcCRC32(1234, nullptr, 10), 1234u);
+    EXPECT_EQ(CalcCRC32(1234, "abc", 0), 1234u);
+    EXPECT_EQ(CalcCRC32(1234, "abc", -5), 1234u);
+    // Running in pieces gives the same value as one call.
+    EXPECT_EQ(CalcCRC32(CalcCRC32(0, "ab", 2), "c", 1), 0xCA6598D0u);
+}
+
+TEST(CompressionTest, BlockCrcAgreesWithPythonZlib)
+{
+    // zlib.crc32 inverts on entry and exit; undo both to compare.
+    TempFolder folder;
+    const std::vector<uint8_t> data = SampleData(70000, 21);
+    WriteFileBytes(folder.Path("data"), data);
+    const std::string expected = PythonRun(
+        "import zlib,sys\n"
+        "print((zlib.crc32(open(sys.argv[1],'rb').read(), 0xFFFFFFFF) ^ 0xFFFFFFFF) & 0xFFFFFFFF)\n",
+        {folder.Path("data")});
+    EXPECT_EQ(std::to_string(CalcCRC32(0, data.data(), static_cast<int64_t>(data.size()))) + "\n", expected);
+}
+
+}  // namespace
+}  // namespace ruv
