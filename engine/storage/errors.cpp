@@ -1,3 +1,4 @@
+// ERUVException: message building for the engine's one exception type.
 #include "engine/storage/errors.h"
 
 #include <cstdarg>
@@ -8,22 +9,25 @@ namespace ruv {
 
 namespace {
 
-std::string WithSuffix(const std::string& text, int32_t nativeError)
+// The two constructors write the number differently: the plain one pads with
+// zeros ("%.5d"), the formatted one right-aligns in five places ("%5d").
+// Five-digit numbers, which every raise site uses, read the same either way.
+std::string WithSuffix(const std::string& text, int32_t nativeError, const char* numberFormat)
 {
     char number[32];
-    std::snprintf(number, sizeof number, "%.5d", static_cast<int>(nativeError));
+    std::snprintf(number, sizeof number, numberFormat, static_cast<int>(nativeError));
     return text + " - Native error: " + number;
 }
 
 }  // namespace
 
 ERUVException::ERUVException(int32_t nativeError, const std::string& msg)
-    : std::runtime_error(WithSuffix(msg, nativeError)), nativeError_(nativeError)
+    : std::runtime_error(WithSuffix(msg, nativeError, "%.5d")), nativeError_(nativeError)
 {
 }
 
 ERUVException::ERUVException(int32_t nativeError, const std::string& formatted, RawMessage)
-    : std::runtime_error(WithSuffix(formatted, nativeError)), nativeError_(nativeError)
+    : std::runtime_error(WithSuffix(formatted, nativeError, "%5d")), nativeError_(nativeError)
 {
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace ruv {
 
@@ -14,12 +15,15 @@ public:
     // Message = msg + " - Native error: " + the number zero-padded to five digits.
     ERUVException(int32_t nativeError, const std::string& msg);
 
-    // Message = printf-style formatting of fmt with the arguments, then the
-    // native error suffix. A format that fails to expand gives
-    // fmt + " Arguments are invalid!" as the first part.
+    // Message = printf-style formatting of fmt with the arguments, then
+    // " - Native error: " and the number right-aligned in five places ("%5d").
+    // A format that fails to expand gives fmt + " Arguments are invalid!" as
+    // the first part. Pass strings as const char* (.c_str()).
     template <typename... Args>
     static ERUVException Fmt(int32_t nativeError, const char* fmt, Args... args)
     {
+        static_assert((std::is_scalar_v<Args> && ...),
+                      "ERUVException::Fmt takes scalars and const char*; pass .c_str() for strings");
         return ERUVException(nativeError, FormatMessage(fmt, args...), RawMessage{});
     }
 

@@ -1,3 +1,4 @@
+// Tests of the engine exception's message forms.
 #include "engine/storage/errors.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,17 @@ TEST(ERUVExceptionTest, MessageEndsWithZeroPaddedNativeError)
 
     const ERUVException small(42, "Tiny");
     EXPECT_STREQ(small.what(), "Tiny - Native error: 00042");
+}
+
+TEST(ERUVExceptionTest, PlainAndFormattedNumberForms)
+{
+    EXPECT_STREQ(ERUVException(30001, "Invalid pointer").what(),
+                 "Invalid pointer - Native error: 30001");
+    EXPECT_STREQ(ERUVException(42, "Tiny").what(), "Tiny - Native error: 00042");
+    EXPECT_STREQ(ERUVException::Fmt(42, "Tiny %s", "x").what(), "Tiny x - Native error:    42");
+    EXPECT_STREQ(ERUVException::Fmt(10104, "Cannot create file. FileName = %s", "/a b").what(),
+                 "Cannot create file. FileName = /a b - Native error: 10104");
+    EXPECT_EQ(ERUVException::Fmt(10104, "x").NativeError(), 10104);
 }
 
 TEST(ERUVExceptionTest, FormattedMessageFillsArguments)

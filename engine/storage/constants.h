@@ -1,0 +1,50 @@
+// Engine-wide constants: defaults that the page stores, sessions and tables
+// read when they are created, the database file signature and the SQL
+// reserved-word table whose numbering is the tokenizer's vocabulary.
+// The defaults are variables on purpose: the program raises the page cache
+// size at start-up, before it opens any database.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace ruv {
+
+// Pages kept in each page manager's cache list (the program raises it to 4096
+// at start-up; see SetProgramPageCacheSize).
+inline int32_t DefaultPageCacheSize = 30;
+inline int32_t DefaultMemoryPageSize = 4096;
+inline int32_t DefaultTemporaryPageSize = 4096;
+// Records allocated at a time by memory-table cursors and components.
+inline int32_t DefaultMemoryTableAllocBy = 1000;
+// Default MaxSessionCount of the database options.
+inline int32_t DefaultMaxSessionCount = 367;
+
+// Page cache size that the program sets at start-up.
+constexpr int32_t ProgramPageCacheSize = 4096;
+// Sets DefaultPageCacheSize to ProgramPageCacheSize. Call once at program
+// start, before the first database is opened.
+void SetProgramPageCacheSize();
+
+// Stored day number meaning "no date" (bit pattern 0x80000000).
+constexpr int32_t EmptyStoredDate = INT32_MIN;
+
+// Line-break texts of the SQL tokenizer and of the SQL texts the engine builds.
+inline constexpr const char* LineFeed = "\n";
+inline constexpr const char* CarriageReturn = "\r";
+inline constexpr const char* CarriageReturnLineFeed = "\r\n";
+inline constexpr const char* TabCharacter = "\t";
+
+// Length of the database file signature.
+constexpr int DatabaseSignatureLength = 4;
+// The four signature bytes "ACS2". The program image never holds them in one
+// piece: the first byte is completed at run time, so a scan of a file for the
+// signature never finds it inside the program itself.
+const uint8_t* DatabaseSignature();
+
+// SQL reserved words; the index of a word is its token number, and 272
+// (ReservedWordCount) means "not reserved".
+constexpr int ReservedWordCount = 272;
+extern const std::array<const char*, ReservedWordCount> ReservedWords;
+
+}  // namespace ruv

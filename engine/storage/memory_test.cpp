@@ -1,0 +1,209 @@
+// Tests of the guarded-block memory manager and the engine constants.
+#include "engine/storage/constants.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+int32_t NativeErrorOf(const std::function<void()>& action, std::string* message = nullptr)
+{
+    try {
+        action();
+    } catch (const ERUVException& e) {
+        if (message)
+            *message = e.what();
+        return e.NativeError();
+    }
+    return 0;
+}
+
+uint8_t MethodOf(const void* p)
+{
+    return static_cast<const uint8_t*>(p)[-5];
+}
+
+TEST(MemoryManagerTest, ZeroByteRequestsAreRefused)
+{
+    TRUVMemoryManager manager;
+    EXPECT_EQ(NativeErrorOf([&] { manager.GetMem(0); }), 30286);
+    EXPECT_EQ(NativeErrorOf([&] { manager.AllocMem(0); }), 30286);
+
+    void* p = manager.GetMem(16);
+    std::string message;
+    EXPECT_EQ(NativeErrorOf([&] { manager.ReallocMem(p, 0, false); }, &message), 30014);
+    EXPECT_NE(message.find("Cannot alocate 0 bytes"), std::string::npos) << message;
+    EXPECT_NE(p, nullptr);  // the old block survives a failed move
+    manager.FreeAndNillMem(p);
+    EXPECT_EQ(manager.Allocated(), 0);
+}
+
+TEST(MemoryManagerTest, SizeClassesSplitAtGrossSizeBounds)
+{
+    struct Case {
+        int32_t userSize;
+        TRUVAllocMethod method;
+    };
+    const Case cases[] = {
+        {1, TRUVAllocMethod::Heap},          {713, TRUVAllocMethod::Heap},
+        {714, TRUVAllocMethod::GlobalMemory}, {64487, TRUVAllocMethod::GlobalMemory},
+        {64488, TRUVAllocMethod::Heap},       {1048563, TRUVAllocMethod::Heap},
+        {1048564, TRUVAllocMethod::GlobalMemory},
+    };
+    TRUVMemoryManager manager;
+    for (const Case& c : cases) {
+        void* p = manager.GetMem(c.userSize);
+        EXPECT_EQ(MethodOf(p), static_cast<uint8_t>(c.method)) << c.userSize;
+        EXPECT_EQ(manager.GetMemSize(p), c.userSize);
+        manager.FreeAndNillMem(p);
+    }
+}
+
+TEST(MemoryManagerTest, BlockLayoutCarriesSizeMethodAndGuards)
+{
+    TRUVMemoryManager manager;
+    auto* p = static_cast<uint8_t*>(manager.GetMem(5));
+    const uint8_t header[] = {5, 0, 0, 0, 0, 0xAC, 0xCC, 0xCA, 0xAC};
+    EXPECT_EQ(std::memcmp(p - 9, header, 9), 0);
+    const uint8_t trailer[] = {0xCE, 0xAC, 0xCE, 0xAC};
+    EXPECT_EQ(std::memcmp(p + 5, trailer, 4), 0);
+    manager.FreeAndNillMem(p);
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST(MemoryManagerTest, OverrunIsReportedAfterTheBlockIsFreed)
+{
+    TRUVMemoryManager manager;
+    auto* p = static_cast<uint8_t*>(manager.GetMem(40));
+    p[40] = 0;  // one byte past the end
+    EXPECT_EQ(NativeErrorOf([&] { manager.FreeAndNillMem(p); }), 30137);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(manager.Allocated(), 0);
+}
+
+TEST(MemoryManagerTest, ForeignPointersAreRefusedWithoutFreeing)
+{
+    TRUVMemoryManager manager;
+    std::vector<uint8_t> foreign(64, 0x11);
+    void* p = foreign.data() + 16;
+    std::string message;
+    EXPECT_EQ(NativeErrorOf([&] { manager.FreeAndNillMem(p); }, &message), 30001);
+    EXPECT_EQ(message, "Invalid pointer - Native error: 30001");
+    EXPECT_EQ(p, foreign.data() + 16);
+    EXPECT_EQ(NativeErrorOf([&] { manager.GetMemSize(p); }), 30005);
+    EXPECT_EQ(NativeErrorOf([&] { manager.ReallocMem(p, 8, false); }, &message), 30014);
+    EXPECT_NE(message.find("Invalid pointer"), std::string::npos);
+    EXPECT_EQ(manager.GetMemSize(nullptr), 0);
+}
+
+TEST(MemoryManagerTest, MemoryLimitRefusesAndRecovers)
+{
+    TRUVMemoryManager manager;
+    manager.SetMemoryLimit(1000);
+    void* first = manager.GetMem(600);
+    std::string message;
+    EXPECT_EQ(NativeErrorOf([&] { manager.GetMem(600); }, &message), 30004);
+    EXPECT_EQ(message, "Memory limit exceeded (Limit = 1000 bytes) - Native error: 30004");
+    manager.FreeAndNillMem(first);
+    void* second = manager.GetMem(600);
+    EXPECT_EQ(manager.Peak(), 600);
+    manager.FreeAndNillMem(second);
+    EXPECT_GE(manager.GetAvailableMemory(), 0);
+    EXPECT_EQ(manager.GetAvailableMemory(), 1000);  // any real machine has more than 1000 bytes
+}
+
+TEST(MemoryManagerTest, ReallocKeepsContentZeroesGrowthAndCountsOnce)
+{
+    TRUVMemoryManager manager;
+    auto* p = static_cast<uint8_t*>(manager.AllocMem(4));
+    std::memcpy(p, "abcd", 4);
+    uint8_t* old = p;
+    manager.ReallocMemAndZero(p, 2000);
+    EXPECT_NE(p, old);
+    EXPECT_EQ(std::memcmp(p, "abcd", 4), 0);
+    for (int i = 4; i < 2000; ++i)
+        ASSERT_EQ(p[i], 0) << i;
+    manager.ReallocMem(p, 2, false);
+    EXPECT_EQ(manager.GetMemSize(p), 2);
+    EXPECT_EQ(manager.Allocated(), 2);
+    EXPECT_EQ(manager.Peak(), 2004);  // old and new live together during a move
+    manager.FreeAndNillMem(p);
+    EXPECT_EQ(manager.AllocMemCalls(), 1);
+    EXPECT_EQ(manager.GetMemCalls(), 0);
+    EXPECT_EQ(manager.ReallocMemCalls(), 2);
+    EXPECT_EQ(manager.FreeAndNillMemCalls(), 1);
+}
+
+TEST(MemoryManagerTest, MoveOverlappingHandlesBothDirections)
+{
+    for (int shift : {-3, -1, 1, 2, 3, 7}) {
+        std::vector<uint8_t> buffer(32), expected(32);
+        for (int i = 0; i < 32; ++i)
+            buffer[i] = expected[i] = uint8_t(i);
+        std::vector<uint8_t> source(buffer.begin() + 10, buffer.begin() + 20);
+        std::copy(source.begin(), source.end(), expected.begin() + 10 + shift);
+        TRUVMemoryManager::MoveOverlapping(buffer.data() + 10, buffer.data() + 10 + shift, 10);
+        EXPECT_EQ(buffer, expected) << shift;
+    }
+}
+
+TEST(MemoryManagerTest, GlobalManagerAndScopedBlock)
+{
+    const int32_t before = MemoryManager.Allocated();
+    {
+        TRUVScopedBlock block(100, true);
+        EXPECT_EQ(block.Data()[99], 0);
+        EXPECT_EQ(MemoryManager.Allocated(), before + 100);
+    }
+    EXPECT_EQ(MemoryManager.Allocated(), before);
+}
+
+TEST(EngineConstantsTest, DefaultsSignatureAndReservedWords)
+{
+    EXPECT_EQ(DefaultMemoryPageSize, 4096);
+    EXPECT_EQ(DefaultTemporaryPageSize, 4096);
+    EXPECT_EQ(DefaultMemoryTableAllocBy, 1000);
+    EXPECT_EQ(DefaultMaxSessionCount, 367);
+    EXPECT_EQ(static_cast<uint32_t>(EmptyStoredDate), 0x80000000u);
+    const int32_t saved = DefaultPageCacheSize;
+    EXPECT_EQ(saved, 30);
+    SetProgramPageCacheSize();
+    EXPECT_EQ(DefaultPageCacheSize, 4096);
+    DefaultPageCacheSize = saved;
+
+    const uint8_t* signature = DatabaseSignature();
+    EXPECT_EQ(signature[0], 'A');
+    EXPECT_EQ(signature[1], 'C');
+    EXPECT_EQ(signature[2], 'S');
+    EXPECT_EQ(signature[3], '2');
+
+    EXPECT_STREQ(ReservedWords[0], "ABSOLUTE");
+    EXPECT_STREQ(ReservedWords[74], "END-EXEC");
+    EXPECT_STREQ(ReservedWords[132], "MIME64");
+    EXPECT_STREQ(ReservedWords[200], "TABLE");
+    EXPECT_STREQ(ReservedWords[236], "PASSWORD");
+    EXPECT_STREQ(ReservedWords[271], "MSECOND");
+}
+
+TEST(EngineConstantsTest, LibraryNeverHoldsTheSignatureInOnePiece)
+{
+    // The file-signature scan must not find the signature in the program itself.
+    std::ifstream library(std::string(ZT_BINARY_DIR) + "/engine/storage/libengine_storage.a",
+                          std::ios::binary);
+    ASSERT_TRUE(library.is_open());
+    const std::string bytes((std::istreambuf_iterator<char>(library)), std::istreambuf_iterator<char>());
+    const char pattern[] = {'A', 'C', 'S', '2'};
+    EXPECT_EQ(bytes.find(std::string(pattern, 4)), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ruv
