@@ -1,0 +1,404 @@
+// Value texts of the settings files: integer, float, fixed date-time, binary,
+// colour and font texts. All conversions here are locale-independent.
+
+#include "foundation/settings/ini_values.h"
+
+#include <QDate>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+// Reads 1 to maxDigits decimal digits at pos.
+bool ReadNumber(QStringView text, qsizetype& pos, int maxDigits, int& value, int* digits = nullptr) {
+  int count = 0;
+  value = 0;
+  while (pos < text.size() && IsDigit(text[pos]) && count < maxDigits) {
+    value = value * 10 + (text[pos].unicode() - u'0');
+    ++pos;
+    ++count;
+  }
+  if (digits) *digits = count;
+  return count > 0 && !(pos < text.size() && IsDigit(text[pos]));
+}
+
+// Days between 1 January 1970 and a date of the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+  year -= month <= 2;
+  const int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const int64_t yearOfEra = year - era * 400;
+  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t dayOfEra = days - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+  year = yearOfEra + era * 400 + (month <= 2);
+}
+
+// TDateTime day 0 is 30 December 1899.
+constexpr int64_t kUnixDayOfDateZero = -25569;
+constexpr int64_t kMillisecondsPerDay = 86400000;
+
+// "d-m-yyyy": day and month of one or two digits, a year of up to four.
+bool ParseFixedDate(QStringView text, TDateTime& date) {
+  const QStringView s = text.trimmed();
+  qsizetype pos = 0;
+  int day, month, year, yearDigits;
+  if (!ReadNumber(s, pos, 2, day) || pos >= s.size() || s[pos++] != u'-') return false;
+  if (!ReadNumber(s, pos, 2, month) || pos >= s.size() || s[pos++] != u'-') return false;
+  if (!ReadNumber(s, pos, 4, year, &yearDigits) || pos != s.size()) return false;
+  if (yearDigits <= 2) {
+    // A two-digit year lies within 50 years before or after the present one.
+    const int thisYear = QDate::currentDate().year();
+    year += thisYear / 100 * 100;
+    if (year < thisYear - 50) year += 100;
+  }
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth()) {
+    return false;
+  }
+  date = static_cast<TDateTime>(DaysFromCivil(year, month, day) - kUnixDayOfDateZero);
+  return true;
+}
+
+// "h:n" or "h:n:s"; files written under some locales hold "." in place of ":".
+bool ParseFixedTime(QStringView text, TDateTime& time) {
+  const QStringView s = text.trimmed();
+  const auto isSeparator = [](QChar c) { return c == u':' || c == u'.'; };
+  qsizetype pos = 0;
+  int hours, minutes, seconds = 0;
+  if (!ReadNumber(s, pos, 2, hours) || pos >= s.size() || !isSeparator(s[pos++])) return false;
+  if (!ReadNumber(s, pos, 2, minutes)) return false;
+  if (pos < s.size()) {
+    if (!isSeparator(s[pos++]) || !ReadNumber(s, pos, 2, seconds) || pos != s.size()) return false;
+  }
+  if (hours > 23 || minutes > 59 || seconds > 59) return false;
+  time = static_cast<TDateTime>(hours * 3600 + minutes * 60 + seconds) / 86400.0;
+  return true;
+}
+
+struct ColorName {
+  uint32_t value;
+  const char* name;
+};
+
+// The colour constants that settings files name, with their packed values.
+constexpr std::array<ColorName, 52> kColorNames = {{
+    {0x000000, "clBlack"}, {0x000080, "clMaroon"}, {0x008000, "clGreen"},
+    {0x008080, "clOlive"}, {0x800000, "clNavy"}, {0x800080, "clPurple"},
+    {0x808000, "clTeal"}, {0x808080, "clGray"}, {0xC0C0C0, "clSilver"},
+    {0x0000FF, "clRed"}, {0x00FF00, "clLime"}, {0x00FFFF, "clYellow"},
+    {0xFF0000, "clBlue"}, {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"},
+    {0xFFFFFF, "clWhite"}, {0xC0DCC0, "clMoneyGreen"}, {0xF0CAA6, "clSkyBlue"},
+    {0xF0FBFF, "clCream"}, {0xA4A0A0, "clMedGray"},
+    {0xFF00000A, "clActiveBorder"}, {0xFF000002, "clActiveCaption"},
+    {0xFF00000C, "clAppWorkSpace"}, {0xFF000001, "clBackground"},
+    {0xFF00000F, "clBtnFace"}, {0xFF000014, "clBtnHighlight"},
+    {0xFF000010, "clBtnShadow"}, {0xFF000012, "clBtnText"},
+    {0xFF000009, "clCaptionText"}, {kColorDefault, "clDefault"},
+    {0xFF00001B, "clGradientActiveCaption"}, {0xFF00001C, "clGradientInactiveCaption"},
+    {0xFF000011, "clGrayText"}, {0xFF00000D, "clHighlight"},
+    {0xFF00000E, "clHighlightText"}, {0xFF00001A, "clHotLight"},
+    {0xFF00000B, "clInactiveBorder"}, {0xFF000003, "clInactiveCaption"},
+    {0xFF000013, "clInactiveCaptionText"}, {0xFF000018, "clInfoBk"},
+    {0xFF000017, "clInfoText"}, {0xFF000004, "clMenu"},
+    {0xFF00001E, "clMenuBar"}, {0xFF00001D, "clMenuHighlight"},
+    {0xFF000007, "clMenuText"}, {kColorNone, "clNone"},
+    {0xFF000000, "clScrollBar"}, {0xFF000015, "cl3DDkShadow"},
+    {0xFF000016, "cl3DLight"}, {0xFF000005, "clWindow"},
+    {0xFF000006, "clWindowFrame"}, {kColorWindowText, "clWindowText"},
+}};
+
+constexpr std::array<const char*, 4> kStyleNames = {"fsBold", "fsItalic", "fsUnderline",
+                                                     "fsStrikeOut"};
+
+}  // namespace
+
+// --- integers ---------------------------------------------------------------
+
+bool ParseIniInteger(const QString& text, int32_t& value) {
+  qsizetype pos = 0;
+  const qsizetype size = text.size();
+  while (pos < size && (text[pos] == u' ' || text[pos] == u'\t')) ++pos;
+  bool negative = false;
+  if (pos < size && (text[pos] == u'+' || text[pos] == u'-')) {
+    negative = text[pos] == u'-';
+    ++pos;
+  }
+  bool hex = false;
+  if (pos < size && text[pos] == u'$') {
+    hex = true;
+    pos += 1;
+  } else if (pos + 1 < size && text[pos] == u'0' && (text[pos + 1] == u'x' || text[pos + 1] == u'X')) {
+    hex = true;
+    pos += 2;
+  }
+  if (pos >= size) return false;
+  uint64_t magnitude = 0;
+  for (; pos < size; ++pos) {
+    const int digit = hex ? HexDigit(text[pos]) : (IsDigit(text[pos]) ? text[pos].unicode() - u'0' : -1);
+    if (digit < 0) return false;
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
+    if (magnitude > 0xFFFFFFFFull) return false;
+  }
+  if (hex) {
+    // Hexadecimal text spans the whole 32-bit pattern.
+    const auto bits = static_cast<uint32_t>(magnitude);
+    value = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return true;
+  }
+  if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return false;
+  value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+  return true;
+}
+
+QString HexIntegerText(int32_t value) {
+  return u'$' + QString::number(static_cast<uint32_t>(value), 16).toUpper().rightJustified(8, u'0');
+}
+
+// --- floats -----------------------------------------------------------------
+
+QString FloatToIniText(double value) {
+  if (std::isnan(value)) return QStringLiteral("NAN");
+  if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  if (value == 0) return QStringLiteral("0");
+  // 15 significant digits, correctly rounded: "d.dddddddddddddde[+-]x".
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::scientific, 14);
+  const std::string text(buffer, result.ptr);
+  const size_t e = text.find('e');
+  const bool negative = text[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (text[i] != '.') digits += text[i];
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  const int integerDigits = exponent + 1;
+
+  std::string out = negative ? "-" : "";
+  if (integerDigits > 15 || integerDigits < -3) {
+    out += digits[0];
+    if (digits.size() > 1) out += '.' + digits.substr(1);
+    out += 'E' + std::to_string(exponent);
+  } else if (integerDigits <= 0) {
+    out += "0." + std::string(static_cast<size_t>(-integerDigits), '0') + digits;
+  } else {
+    if (digits.size() < static_cast<size_t>(integerDigits)) digits.append(static_cast<size_t>(integerDigits) - digits.size(), '0');
+    out += digits.substr(0, static_cast<size_t>(integerDigits));
+    if (digits.size() > static_cast<size_t>(integerDigits)) out += '.' + digits.substr(static_cast<size_t>(integerDigits));
+  }
+  return QString::fromLatin1(out);
+}
+
+bool ParseIniFloat(const QString& text, double& value) {
+  const QStringView trimmed = QStringView(text).trimmed();
+  // sign? digits [("." | ",") digits] [("e" | "E") sign? digits], at least one
+  // mantissa digit; rebuilt in ASCII with "." for from_chars.
+  std::string ascii;
+  qsizetype pos = 0;
+  const qsizetype size = trimmed.size();
+  if (pos < size && (trimmed[pos] == u'+' || trimmed[pos] == u'-')) {
+    if (trimmed[pos] == u'-') ascii += '-';
+    ++pos;
+  }
+  int mantissaDigits = 0;
+  while (pos < size && IsDigit(trimmed[pos])) ascii += static_cast<char>(trimmed[pos++].unicode()), ++mantissaDigits;
+  if (pos < size && (trimmed[pos] == u'.' || trimmed[pos] == u',')) {
+    ascii += '.';
+    ++pos;
+    while (pos < size && IsDigit(trimmed[pos])) ascii += static_cast<char>(trimmed[pos++].unicode()), ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return false;
+  if (pos < size && (trimmed[pos] == u'e' || trimmed[pos] == u'E')) {
+    ascii += 'e';
+    ++pos;
+    if (pos < size && (trimmed[pos] == u'+' || trimmed[pos] == u'-')) ascii += static_cast<char>(trimmed[pos++].unicode());
+    int exponentDigits = 0;
+    while (pos < size && IsDigit(trimmed[pos])) ascii += static_cast<char>(trimmed[pos++].unicode()), ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  if (pos != size) return false;
+  double parsed = 0;
+  const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), parsed);
+  if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size()) return false;
+  value = parsed;
+  return true;
+}
+
+// --- fixed date-time --------------------------------------------------------
+
+QString FormatFixedDateTime(TDateTime value) {
+  if (!std::isfinite(value)) value = 0;
+  int64_t day = static_cast<int64_t>(std::trunc(value));
+  int64_t milliseconds = std::llround(std::fabs(value - static_cast<double>(day)) * kMillisecondsPerDay);
+  // Rounding to whole milliseconds may reach midnight: that is the next day.
+  if (milliseconds >= kMillisecondsPerDay) {
+    milliseconds -= kMillisecondsPerDay;
+    day += 1;
+  }
+  int64_t year;
+  int month, dayOfMonth;
+  CivilFromDays(day + kUnixDayOfDateZero, year, month, dayOfMonth);
+  const int64_t secondOfDay = milliseconds / 1000;
+  return QStringLiteral("%1-%2-%3 %4:%5:%6")
+      .arg(dayOfMonth, 2, 10, QLatin1Char('0'))
+      .arg(month, 2, 10, QLatin1Char('0'))
+      .arg(year, 4, 10, QLatin1Char('0'))
+      .arg(secondOfDay / 3600, 2, 10, QLatin1Char('0'))
+      .arg(secondOfDay / 60 % 60, 2, 10, QLatin1Char('0'))
+      .arg(secondOfDay % 60, 2, 10, QLatin1Char('0'));
+}
+
+TDateTime StrToFixedDateDef(const QString& text, TDateTime defaultValue) {
+  TDateTime date;
+  return ParseFixedDate(text, date) ? date : defaultValue;
+}
+
+TDateTime StrToFixedTimeDef(const QString& text, TDateTime defaultValue) {
+  TDateTime time;
+  return ParseFixedTime(text, time) ? time : defaultValue;
+}
+
+TDateTime StrToFixedDateTimeDef(const QString& text, TDateTime defaultValue) {
+  const qsizetype blank = text.indexOf(u' ');
+  TDateTime date;
+  if (blank < 0 || !ParseFixedDate(QStringView(text).left(10), date)) return defaultValue;
+  const TDateTime time = StrToFixedTimeDef(text.mid(blank + 1, 8), 0);
+  // Before day 0 the time counts away from zero, like the date.
+  return date < 0 ? date - time : date + time;
+}
+
+// --- binary -----------------------------------------------------------------
+
+QString BinaryToHexText(const QByteArray& bytes) {
+  return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+bool HexTextToBinary(const QString& text, QByteArray& bytes) {
+  if (text.size() % 2 != 0) return false;
+  QByteArray result;
+  result.reserve(text.size() / 2);
+  for (qsizetype i = 0; i < text.size(); i += 2) {
+    const int high = HexDigit(text[i]);
+    const int low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    result.append(static_cast<char>(high * 16 + low));
+  }
+  bytes = result;
+  return true;
+}
+
+// --- colours ----------------------------------------------------------------
+
+QString ColorToString(uint32_t color) {
+  for (const ColorName& entry : kColorNames) {
+    if (entry.value == color) return QString::fromLatin1(entry.name);
+  }
+  return HexIntegerText(static_cast<int32_t>(color));
+}
+
+bool StringToColor(const QString& text, uint32_t& color) {
+  for (const ColorName& entry : kColorNames) {
+    if (text.compare(QLatin1StringView(entry.name), Qt::CaseInsensitive) == 0) {
+      color = entry.value;
+      return true;
+    }
+  }
+  int32_t value;
+  if (!ParseIniInteger(text, value)) return false;
+  color = static_cast<uint32_t>(value);
+  return true;
+}
+
+// --- fonts ------------------------------------------------------------------
+
+QString FontToString(const TFontDescription& font) {
+  QStringList styles;
+  for (size_t bit = 0; bit < kStyleNames.size(); ++bit) {
+    if (font.Style & (1u << bit)) styles.append(QString::fromLatin1(kStyleNames[bit]));
+  }
+  return QStringLiteral("%1,%2,[%3],%4,%5,%6")
+      .arg(font.Name)
+      .arg(font.Size)
+      .arg(styles.join(u','))
+      .arg(ColorToString(font.Color))
+      .arg(font.Pitch)
+      .arg(font.Charset);
+}
+
+TFontDescription StringToFont(const QString& text, const TFontDescription& font) {
+  TFontDescription result = font;
+  const QStringView s(text);
+  // Each field but the last ends at a separator; without it parsing stops.
+  qsizetype comma = s.indexOf(u',');
+  if (comma < 0) return result;
+  result.Name = s.left(comma).trimmed().toString();
+  QStringView rest = s.mid(comma + 1);
+
+  comma = rest.indexOf(u',');
+  if (comma < 0) return result;
+  int32_t number;
+  if (ParseIniInteger(rest.left(comma).toString(), number)) result.Size = number;
+  rest = rest.mid(comma + 1);
+
+  const qsizetype close = rest.indexOf(u']');
+  if (close < 0) return result;
+  const QStringView style = rest.left(close + 1);
+  if (style.size() >= 2 && style.front() == u'[') {
+    // "[]" is the empty set; names that are no style names are ignored.
+    uint8_t bits = 0;
+    for (QStringView name : style.mid(1, style.size() - 2).split(u',')) {
+      for (size_t bit = 0; bit < kStyleNames.size(); ++bit) {
+        if (name.trimmed().compare(QLatin1StringView(kStyleNames[bit]), Qt::CaseInsensitive) == 0) {
+          bits |= static_cast<uint8_t>(1u << bit);
+        }
+      }
+    }
+    result.Style = bits;
+  }
+  rest = rest.mid(close + 1);
+  if (!rest.startsWith(u',')) return result;
+  rest = rest.mid(1);
+
+  comma = rest.indexOf(u',');
+  if (comma < 0) return result;
+  uint32_t color;
+  if (StringToColor(rest.left(comma).trimmed().toString(), color)) result.Color = color;
+  rest = rest.mid(comma + 1);
+
+  comma = rest.indexOf(u',');
+  if (comma < 0) return result;
+  if (ParseIniInteger(rest.left(comma).toString(), number) && number >= 0 && number <= 2) {
+    result.Pitch = number;
+  }
+  rest = rest.mid(comma + 1);
+
+  if (ParseIniInteger(rest.trimmed().toString(), number) && number >= 0 && number <= 255) {
+    result.Charset = number;
+  }
+  return result;
+}
