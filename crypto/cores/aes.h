@@ -1,0 +1,46 @@
+// AES (Rijndael with 128-bit blocks, FIPS 197): key expansion and the
+// encipherment and decipherment of one block.
+//
+// This is the bare arithmetic shared by the engine's Rijndael cipher and the
+// Rijndael cipher component; each of them pads or cuts the user's key to 16,
+// 24 or 32 bytes by its own rules before calling setKey(). Decryption uses
+// the equivalent inverse cipher (round keys passed through InvMixColumns).
+// Namespace ruv::cores holds every block cipher core of crypto/cores.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ruv::cores {
+
+class Aes {
+ public:
+  static constexpr std::size_t kBlockSize = 16;
+
+  Aes() = default;
+  ~Aes();
+  Aes(const Aes&) = delete;
+  Aes& operator=(const Aes&) = delete;
+
+  // Expands a 16-, 24- or 32-byte key (10, 12 or 14 rounds). Any other size
+  // throws std::invalid_argument and leaves the object wiped.
+  void setKey(const std::uint8_t* key, std::size_t size);
+
+  // 10, 12 or 14 after setKey(); 0 when no key is set.
+  int rounds() const { return rounds_; }
+
+  // One block; in and out may be the same buffer.
+  // REQUIRES: setKey() has succeeded since the last wipe().
+  void encryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
+  void decryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
+
+  // Overwrites both round-key schedules and forgets the round count.
+  void wipe() noexcept;
+
+ private:
+  std::uint32_t encryptKeys_[60] = {};
+  std::uint32_t decryptKeys_[60] = {};
+  int rounds_ = 0;
+};
+
+}  // namespace ruv::cores

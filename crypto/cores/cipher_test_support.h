@@ -1,0 +1,182 @@
+// Helpers for the cipher tests of crypto/cores and crypto/components: hex
+// text, the published known-answer files of the Crypto++ test data (Debian
+// package libcrypto++-utils, read as plain vectors), OpenSSL as an
+// independent reference, and Python 3 scripts run on temporary files.
+// Header-only so that no test helper ends up in a library.
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cipher_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes fromHex(std::string_view hex) {
+  Bytes out;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  int high = -1;
+  for (char c : hex) {
+    int d = digit(c);
+    if (d < 0) continue;
+    if (high < 0) {
+      high = d;
+    } else {
+      out.push_back(std::uint8_t(high * 16 + d));
+      high = -1;
+    }
+  }
+  return out;
+}
+
+inline std::string toHex(const std::uint8_t* data, std::size_t size) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) {
+    out += digits[data[i] >> 4];
+    out += digits[data[i] & 15];
+  }
+  return out;
+}
+
+inline std::string toHex(const Bytes& data) { return toHex(data.data(), data.size()); }
+
+inline std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Whitespace-separated tokens of a known-answer file of the Crypto++ data.
+inline std::vector<std::string> knownAnswerTokens(const std::string& name) {
+  const std::string path = "/usr/share/crypto++/TestData/" + name;
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("missing " + path + " (install libcrypto++-utils)");
+  std::vector<std::string> tokens;
+  std::string token;
+  while (in >> token) tokens.push_back(token);
+  return tokens;
+}
+
+// Loads OpenSSL's default and legacy providers once (RC2, RC4, Blowfish and
+// single DES live in the legacy one).
+inline void loadOpenSslProviders() {
+  static bool loaded = [] {
+    OSSL_PROVIDER_load(nullptr, "legacy");
+    OSSL_PROVIDER_load(nullptr, "default");
+    return true;
+  }();
+  (void)loaded;
+}
+
+// Runs an OpenSSL cipher without padding. rc2EffectiveBits > 0 sets RC2's
+// effective key length.
+inline Bytes openssl(const char* name, const Bytes& key, const Bytes& iv, const Bytes& data, bool encrypt,
+                     int rc2EffectiveBits = 0) {
+  loadOpenSslProviders();
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+  if (!cipher) throw std::runtime_error(std::string("OpenSSL lacks ") + name);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  Bytes out(data.size() + 64);
+  int written = 0, final = 0;
+  bool ok = EVP_CipherInit_ex(ctx, cipher, nullptr, nullptr, nullptr, encrypt ? 1 : 0) == 1 &&
+            EVP_CIPHER_CTX_set_key_length(ctx, int(key.size())) == 1;
+  if (ok && rc2EffectiveBits > 0) ok = EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_SET_RC2_KEY_BITS, rc2EffectiveBits, nullptr) == 1;
+  ok = ok && EVP_CipherInit_ex(ctx, nullptr, nullptr, key.data(), iv.empty() ? nullptr : iv.data(), -1) == 1 &&
+       EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+       EVP_CipherUpdate(ctx, out.data(), &written, data.data(), int(data.size())) == 1 &&
+       EVP_CipherFinal_ex(ctx, out.data() + written, &final) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  if (!ok) throw std::runtime_error(std::string("OpenSSL failed for ") + name);
+  out.resize(std::size_t(written + final));
+  return out;
+}
+
+// A private temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zt-cipher-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Runs `script` with the given Python interpreter, the script's argv[1] being
+// `inputFile`; returns its standard output.
+inline std::string runPython(const std::string& interpreter, const std::string& script, const std::string& inputFile) {
+  TempFolder folder;
+  const auto scriptPath = folder.path() / "reference.py";
+  std::ofstream(scriptPath) << script;
+  const std::string command = interpreter + " '" + scriptPath.string() + "' '" + inputFile + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("popen failed");
+  std::string output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  if (pclose(pipe) != 0) throw std::runtime_error("python reference failed: " + output);
+  return output;
+}
+
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// Enciphers each (key, block) pair with Botan's block cipher `algorithm`
+// through Debian's python3-botan (the system interpreter, which has the module).
+struct KeyAndBlock {
+  Bytes key;
+  Bytes block;
+};
+
+inline std::vector<std::string> botanEncrypt(const std::string& algorithm, const std::vector<KeyAndBlock>& cases) {
+  TempFolder folder;
+  const auto input = folder.path() / "cases.txt";
+  {
+    std::ofstream out(input);
+    for (const auto& c : cases) out << toHex(c.key) << ' ' << toHex(c.block) << '\n';
+  }
+  const std::string script =
+      "import sys, botan2\n"
+      "cipher = botan2.BlockCipher('" + algorithm + "')\n"
+      "for line in open(sys.argv[1]):\n"
+      "    key, block = line.split()\n"
+      "    cipher.set_key(bytes.fromhex(key))\n"
+      "    print(bytes(cipher.encrypt(bytes.fromhex(block))).hex().upper())\n";
+  return lines(runPython("/usr/bin/python3", script, input.string()));
+}
+
+}  // namespace cipher_test
