@@ -1,0 +1,130 @@
+// SQL LIKE: the documented cases, the trailing "%" run, case folding through
+// the collation, and a bounded random comparison with Python's re module.
+#include "engine/storage/like_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace ruv {
+namespace {
+
+struct LikeCase {
+    const char* text;
+    const char* pattern;
+    bool noCase;
+    bool matches;
+};
+
+const LikeCase kCases[] = {
+    {"abc", "a%", false, true},
+    {"abc", "%c", false, true},
+    {"abc", "_b_", false, true},
+    {"abc", "%", false, true},
+    {"abc", "a%c", false, true},
+    {"", "%", false, true},
+    {"", "", false, true},
+    {"abc", "ab", false, false},
+    {"ABC", "abc", true, true},
+    {"ABC", "abc", false, false},
+    {"abc", "", false, false},
+    {"", "_", false, false},
+    {"abc", "____", false, false},
+    {"a%c", "a%c", false, true},     // no escape: "%" is always a wildcard
+    {"abc", "%b%", false, true},
+    {"abcabd", "%abd", false, true},  // the "%" must retry after a false start
+    {"Stra\xDF" "e", "STRA_E", true, true},
+    {"\xE9t\xE9", "\xC9T\xC9", true, true},  // e acute, Windows-1252
+    {"\xE9t\xE9", "ETE", true, false},        // accents are not case
+    // A trailing run of "%" matches the empty rest, like a single "%".
+    {"abc", "abc%%", false, true},
+    {"abc", "abc%%%", false, true},
+    {"abc", "a%%c", false, true},
+    {"", "%%", false, true},
+    {"abc", "abc%_", false, false},
+};
+
+TEST(LikeMatcher, DocumentedAndMendedCases)
+{
+    for (const LikeCase& c : kCases)
+        EXPECT_EQ(MatchLikePattern(c.text, c.pattern, c.noCase), c.matches)
+            << "'" << c.text << "' LIKE '" << c.pattern << "' nocase=" << c.noCase;
+}
+
+TEST(LikeMatcher, WideFormAgreesWithTheAnsiForm)
+{
+    for (const LikeCase& c : kCases) {
+        std::u16string text, pattern;
+        for (const char* p = c.text; *p; ++p)
+            text += static_cast<char16_t>(static_cast<unsigned char>(*p));  // Latin-1 part of 1252
+        for (const char* p = c.pattern; *p; ++p)
+            pattern += static_cast<char16_t>(static_cast<unsigned char>(*p));
+        EXPECT_EQ(MatchLikePatternW(text.c_str(), pattern.c_str(), c.noCase), c.matches)
+            << "'" << c.text << "' LIKE '" << c.pattern << "'";
+    }
+    EXPECT_TRUE(MatchLikePatternW(u"Straße", u"STRAẞE", true));
+    EXPECT_FALSE(MatchLikePatternW(u"Straße", u"STRAẞE", false));
+    EXPECT_TRUE(MatchLikePatternW(u"日本語", u"_本%", false));
+}
+
+TEST(LikeMatcher, PathologicalPatternsFinishQuickly)
+{
+    const std::string text(5000, 'a');
+    EXPECT_FALSE(MatchLikePattern(text.c_str(), "%a%a%a%a%a%a%a%a%a%a%b", false));
+    EXPECT_TRUE(MatchLikePattern(text.c_str(), "%a%a%a%a%a%a%a%a%a%a%", false));
+}
+
+TEST(LikeMatcher, AgreesWithPythonRegularExpressions)
+{
+    std::mt19937 random(3);
+    const char alphabet[] = "ab%_";
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text, pattern;
+        for (int n = random() % 7; n > 0; --n)
+            text += alphabet[random() % 2];
+        for (int n = random() % 6; n > 0; --n)
+            pattern += alphabet[random() % 4];
+        pairs.emplace_back(text, pattern);
+    }
+    char directory[] = "/tmp/zt_like_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string input = std::string(directory) + "/pairs.txt";
+    const std::string script = std::string(directory) + "/like.py";
+    FILE* file = std::fopen(input.c_str(), "w");
+    for (const auto& [text, pattern] : pairs)
+        std::fprintf(file, "[%s] [%s]\n", text.c_str(), pattern.c_str());
+    std::fclose(file);
+    file = std::fopen(script.c_str(), "w");
+    std::fputs(
+        "import re, sys\n"
+        "for line in open(sys.argv[1]):\n"
+        "    text, pattern = line.rstrip('\\n').split(' ')\n"
+        "    text, pattern = text[1:-1], pattern[1:-1]\n"
+        "    rx = ''.join('.*' if c == '%' else '.' if c == '_' else re.escape(c) for c in pattern)\n"
+        "    print(1 if re.fullmatch(rx, text, re.S) else 0)\n",
+        file);
+    std::fclose(file);
+    FILE* pipe = popen(("python3 " + script + " " + input).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    size_t index = 0;
+    int expected;
+    while (std::fscanf(pipe, "%d", &expected) == 1 && index < pairs.size()) {
+        const auto& [text, pattern] = pairs[index++];
+        EXPECT_EQ(MatchLikePattern(text.c_str(), pattern.c_str(), false), expected == 1)
+            << "'" << text << "' LIKE '" << pattern << "'";
+    }
+    pclose(pipe);
+    std::remove(input.c_str());
+    std::remove(script.c_str());
+    rmdir(directory);
+    EXPECT_EQ(index, pairs.size());
+}
+
+}  // namespace
+}  // namespace ruv
