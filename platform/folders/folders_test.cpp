@@ -1,0 +1,89 @@
+// Folder rules: program folder, ZENTAVO_HOME, writable program folder, private folders.
+#include "platform/folders/folders.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedHome_ = qgetenv("ZENTAVO_HOME");
+        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        ASSERT_TRUE(dir_.isValid());
+    }
+    void TearDown() override
+    {
+        restore("ZENTAVO_HOME", savedHome_);
+        restore("XDG_RUNTIME_DIR", savedRuntime_);
+        restore("XDG_CONFIG_HOME", savedConfig_);
+        SetProgramFolder({});
+    }
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isNull()) qunsetenv(name); else qputenv(name, value);
+    }
+    QString path(const QString& name) const { return dir_.path() + "/" + name; }
+
+    QTemporaryDir dir_;
+    QByteArray savedHome_, savedRuntime_, savedConfig_;
+};
+
+TEST_F(FoldersTest, ZentavoHomeTakesThePlaceOfSettingsAndDataFolders)
+{
+    qputenv("ZENTAVO_HOME", path("home").toUtf8());
+    SetProgramFolder(path("prog"));
+    EXPECT_EQ(SettingsFile("ZentavoSettings.ini"), path("home") + "/ZentavoSettings.ini");
+    EXPECT_EQ(DataFolder(), path("home"));
+    EXPECT_EQ(ProgramFile("System/Defaults.ds3"), path("prog") + "/System/Defaults.ds3");
+}
+
+TEST_F(FoldersTest, WritableProgramFolderHoldsTheSettings)
+{
+    qunsetenv("ZENTAVO_HOME");
+    QDir().mkpath(path("prog"));
+    SetProgramFolder(path("prog"));
+    EXPECT_EQ(SettingsFolder(), path("prog"));
+}
+
+TEST_F(FoldersTest, ReadOnlyProgramFolderSendsSettingsToTheUserConfigFolder)
+{
+    if (::getuid() == 0)
+        GTEST_SKIP() << "root may write every folder";
+    qunsetenv("ZENTAVO_HOME");
+    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    QDir().mkpath(path("prog"));
+    ::chmod(QFile::encodeName(path("prog")).constData(), 0500);
+    SetProgramFolder(path("prog"));
+    EXPECT_EQ(SettingsFolder(), path("config") + "/Zentavo");
+    EXPECT_TRUE(QDir(path("config") + "/Zentavo").exists());
+    ::chmod(QFile::encodeName(path("prog")).constData(), 0700);
+}
+
+TEST_F(FoldersTest, PrivateFolderIsUserOnlyAndRefusesLinks)
+{
+    QString error;
+    ASSERT_TRUE(EnsurePrivateFolder(path("run/deep"), error)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("run/deep")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // An open folder is closed to others.
+    ::chmod(QFile::encodeName(path("run/deep")).constData(), 0777);
+    ASSERT_TRUE(EnsurePrivateFolder(path("run/deep"), error));
+    ::stat(QFile::encodeName(path("run/deep")).constData(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::symlink(QFile::encodeName(path("run/deep")).constData(), QFile::encodeName(path("link")).constData()), 0);
+    EXPECT_FALSE(EnsurePrivateFolder(path("link"), error));
+    qputenv("XDG_RUNTIME_DIR", path("run/deep").toUtf8());
+    EXPECT_EQ(PrivateRuntimeFolder(error), path("run/deep"));
+}
+
+} // namespace
