@@ -1,0 +1,50 @@
+// The key store keeps values per root and key in the user's config folder.
+#include "platform/keystore/key_store.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class KeyStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_ = qgetenv("ZENTAVO_HOME");
+        ASSERT_TRUE(dir_.isValid());
+        qputenv("ZENTAVO_HOME", dir_.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        if (saved_.isNull()) qunsetenv("ZENTAVO_HOME"); else qputenv("ZENTAVO_HOME", saved_);
+    }
+    QTemporaryDir dir_;
+    QByteArray saved_;
+};
+
+TEST_F(KeyStoreTest, ValuesSurviveAndStayApartByRoot)
+{
+    {
+        TKeyStore user;
+        ASSERT_TRUE(user.OpenKey("Software\\Velm\\vUdov Avavav\\", true));
+        user.WriteString("LastParams", "-goto \"Intro; part 1\"");
+        user.WriteInteger("Count", 3);
+        user.CloseKey();
+    }
+    EXPECT_EQ(KeyStoreFileName(), dir_.path() + "/Registry.ini");
+    ASSERT_TRUE(QFile::exists(KeyStoreFileName()));
+
+    TKeyStore user;
+    ASSERT_TRUE(user.OpenKey("Software\\Velm\\vUdov Avavav", false));
+    EXPECT_EQ(user.ReadString("LastParams"), "-goto \"Intro; part 1\"");
+    EXPECT_EQ(user.ReadInteger("Count"), 3);
+    EXPECT_FALSE(user.ValueExists("Other"));
+
+    TKeyStore machine(TKeyRoot::LocalMachine);
+    EXPECT_FALSE(machine.OpenKey("Software\\Velm\\vUdov Avavav", false));
+    EXPECT_FALSE(user.KeyExists("Software\\Velm\\Missing"));
+}
+
+} // namespace
