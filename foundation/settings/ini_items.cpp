@@ -137,8 +137,11 @@ void TIniItems::SaveToFile(const QString& fileName) const {
   // The new text goes to a temporary file beside the old one and replaces it
   // by a rename only once it is complete, so the settings survive a failure
   // or a crash half-way.
+  // Unbuffered, so that a write error (a full disk) reaches QSaveFile and
+  // stops the rename; a buffered write could fail unnoticed in the final flush.
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+      !file.commit()) {
     const std::string reason = file.errorString().toStdString();
     file.cancelWriting();
     throw EFileStreamError("Cannot write file \"" + fileName.toStdString() + "\". " + reason);

@@ -1,0 +1,72 @@
+// Helpers shared by the settings tests: whole-file reads and writes, a limit on
+// the file size that makes saving fail half-way, and running a Python 3 script
+// as an outside reader.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <string>
+
+namespace settings_test {
+
+inline QByteArray ReadFileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
+}
+
+inline void WriteFileBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+}
+
+inline QByteArray FixtureBytes(const char* name) {
+  return ReadFileBytes(QStringLiteral(ZT_TEST_DATA_DIR "/") + QString::fromUtf8(name));
+}
+
+// Runs "python3 script args" and returns its standard output; exitCode gets
+// the exit status.
+inline std::string RunPython(const QString& script, const QString& args, int& exitCode) {
+  const std::string command =
+      "python3 '" + script.toStdString() + "' " + args.toStdString() + " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    exitCode = -1;
+    return output;
+  }
+  char buffer[4096];
+  size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  exitCode = pclose(pipe);
+  return output;
+}
+
+// Makes every write beyond `bytes` fail for the life of the object.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+}  // namespace settings_test
