@@ -1,0 +1,124 @@
+// Default mail client registration through a desktop entry and xdg-mime (see
+// mail_client.h). xdg-mime runs with an argument list, never through a shell.
+#include "platform/desktop/mail_client.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+
+const char* const mailtoType = "x-scheme-handler/mailto";
+constexpr int xdgMimeTimeoutMs = 15000;
+
+bool runXdgMime(const QStringList& arguments, QString& output, QString& error)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (program.isEmpty()) {
+        error = QStringLiteral("xdg-mime was not found (package xdg-utils).");
+        return false;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(xdgMimeTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        error = QStringLiteral("xdg-mime did not finish.");
+        return false;
+    }
+    output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        error = QStringLiteral("xdg-mime failed: %1").arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString MailDesktopEntryName()
+{
+    return QStringLiteral("zentavo-mail.desktop");
+}
+
+QString MailDesktopEntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/applications/") +
+           MailDesktopEntryName();
+}
+
+QString QuoteDesktopExecArgument(const QString& argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            quoted += QStringLiteral("\\\\");  // the quoting escape, itself escaped by the value rules
+        if (c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\\\\\");  // quoting doubles it, the value rules double it again
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString MailDesktopEntryText(const QString& programPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Velm Zentavo\n"
+                          "Comment=Compose a message with Zentavo\n"
+                          "Exec=%1 -compose %u\n"
+                          "MimeType=x-scheme-handler/mailto;\n"
+                          "NoDisplay=true\n"
+                          "Terminal=false\n")
+        .arg(QuoteDesktopExecArgument(programPath));
+}
+
+bool IsDefaultMailClient(const QString& programPath)
+{
+    QString output, error;
+    if (!runXdgMime({QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mailtoType)}, output, error))
+        return false;
+    if (output != MailDesktopEntryName())
+        return false;
+    QFile entry(MailDesktopEntryPath());
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    return QString::fromUtf8(entry.readAll()) == MailDesktopEntryText(programPath);
+}
+
+bool RegisterDefaultMailClient(const QString& programPath, QString& error)
+{
+    for (const QChar c : programPath)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            error = QStringLiteral("The program's file name cannot be written into a desktop entry.");
+            return false;
+        }
+    const QString path = MailDesktopEntryPath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        error = QStringLiteral("Cannot create the folder of %1.").arg(path);
+        return false;
+    }
+    QSaveFile entry(path);
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(MailDesktopEntryText(programPath).toUtf8()) < 0 ||
+        !entry.commit()) {
+        error = QStringLiteral("Cannot write %1: %2").arg(path, entry.errorString());
+        return false;
+    }
+    QString output;
+    return runXdgMime({QStringLiteral("default"), MailDesktopEntryName(), QLatin1String(mailtoType)}, output, error);
+}
+
+bool IsRunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
