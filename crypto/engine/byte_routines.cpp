@@ -1,0 +1,124 @@
+// Byte routines: CRC tables are built once on first use.
+#include "crypto/engine/byte_routines.h"
+
+#include <array>
+#include <chrono>
+#include <ctime>
+
+namespace ruv {
+
+namespace {
+
+template <typename Word>
+std::array<Word, 256> ReflectedTable(Word polynomial)
+{
+    std::array<Word, 256> table{};
+    for (unsigned i = 0; i < 256; ++i) {
+        Word value = static_cast<Word>(i);
+        for (int bit = 0; bit < 8; ++bit)
+            value = (value & 1) ? static_cast<Word>((value >> 1) ^ polynomial) : static_cast<Word>(value >> 1);
+        table[i] = value;
+    }
+    return table;
+}
+
+const std::array<uint32_t, 256>& Crc32Table()
+{
+    static const auto table = ReflectedTable<uint32_t>(0xEDB88320u);
+    return table;
+}
+
+const std::array<uint16_t, 256>& Crc16Table()
+{
+    static const auto table = ReflectedTable<uint16_t>(0xA001u);
+    return table;
+}
+
+}  // namespace
+
+uint32_t Crc32Update(uint32_t crc, const void* buffer, int64_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return crc;
+    const auto& table = Crc32Table();
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    for (int64_t i = 0; i < size; ++i)
+        crc = (crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF];
+    return crc;
+}
+
+uint16_t Crc16Update(uint16_t crc, const void* buffer, int64_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return crc;
+    const auto& table = Crc16Table();
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    for (int64_t i = 0; i < size; ++i)
+        crc = static_cast<uint16_t>((crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF]);
+    return crc;
+}
+
+int32_t MixSeedIntoBuffer(int32_t seed, void* buffer, int64_t size)
+{
+    uint32_t state = static_cast<uint32_t>(seed);
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    for (int64_t i = 0; i < size; ++i) {
+        bytes[i] ^= static_cast<uint8_t>(state);
+        state = state * 134775813u + 1u;
+        bytes[i] = static_cast<uint8_t>(state >> 24);
+    }
+    return static_cast<int32_t>(state);
+}
+
+int32_t ClockSeed()
+{
+    const auto now = std::chrono::system_clock::now();
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const uint32_t msOfDay = static_cast<uint32_t>(sinceEpoch % (24LL * 60 * 60 * 1000));
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t counter = static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+    return static_cast<int32_t>(msOfDay ^ static_cast<uint32_t>(counter) ^ static_cast<uint32_t>(counter >> 32));
+}
+
+void XorInto(const void* a, const void* b, size_t size, void* dest)
+{
+    const uint8_t* left = static_cast<const uint8_t*>(a);
+    const uint8_t* right = static_cast<const uint8_t*>(b);
+    uint8_t* out = static_cast<uint8_t*>(dest);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = left[i] ^ right[i];
+}
+
+std::string WrapLines(std::string_view text, int width)
+{
+    if (width <= 0 || text.size() <= static_cast<size_t>(width))
+        return std::string(text);
+    std::string result;
+    result.reserve(text.size() + 2 * (text.size() / static_cast<size_t>(width)));
+    for (size_t pos = 0; pos < text.size(); pos += static_cast<size_t>(width)) {
+        const std::string_view piece = text.substr(pos, static_cast<size_t>(width));
+        result.append(piece);
+        if (piece.size() == static_cast<size_t>(width))
+            result.append("\r\n");
+    }
+    return result;
+}
+
+std::string StripLineBreaks(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n')
+            result.push_back(c);
+    return result;
+}
+
+void SwapBytes32(uint32_t* words, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        words[i] = SwapBytes32(words[i]);
+}
+
+}  // namespace ruv

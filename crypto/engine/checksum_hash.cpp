@@ -1,0 +1,247 @@
+// The checksum classes (XOR16, XOR32, CRC-32, CRC-16 CCITT and CRC-16/ARC) and
+// the Square-based 128-bit hash.
+#include "crypto/engine/hash.h"
+
+#include "crypto/engine/byte_routines.h"
+#include "crypto/engine/square.h"
+
+#include <array>
+#include <cstring>
+
+namespace ruv {
+
+namespace {
+
+template <typename Hash>
+THashClassInfo MakeClass(const char* name)
+{
+    return {name, [](TProtectionRef p) -> std::unique_ptr<THash> { return std::make_unique<Hash>(std::move(p)); }};
+}
+
+// Most-significant-bit-first table of the CCITT polynomial 0x1021.
+const std::array<uint16_t, 256>& CcittTable()
+{
+    static const auto table = [] {
+        std::array<uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            uint16_t value = static_cast<uint16_t>(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value & 0x8000) ? static_cast<uint16_t>((value << 1) ^ 0x1021) : static_cast<uint16_t>(value << 1);
+            t[i] = value;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+// ---- TXOR16Hash ----
+
+const THashClassInfo& TXOR16Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TXOR16Hash>("TXOR16Hash");
+    return info;
+}
+
+const uint8_t* TXOR16Hash::GetSelfTestVector() const
+{
+    static const uint8_t v[2] = {0x22, 0x88};
+    return v;
+}
+
+void TXOR16Hash::HashBuffer(const void* buffer, int64_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    for (int64_t i = 0; i < size; ++i)
+        register_ = static_cast<uint16_t>(((register_ << 5) | (register_ >> 11)) ^ in[i]);
+}
+
+uint8_t* TXOR16Hash::GetDigest()
+{
+    bytes_[0] = static_cast<uint8_t>(register_);
+    bytes_[1] = static_cast<uint8_t>(register_ >> 8);
+    return bytes_;
+}
+
+// ---- TXOR32Hash ----
+
+const THashClassInfo& TXOR32Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TXOR32Hash>("TXOR32Hash");
+    return info;
+}
+
+const uint8_t* TXOR32Hash::GetSelfTestVector() const
+{
+    static const uint8_t v[4] = {0x42, 0x6F, 0x00, 0x00};
+    return v;
+}
+
+void TXOR32Hash::HashBuffer(const void* buffer, int64_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    int64_t i = 0;
+    if (size % 2 != 0)
+        register_ ^= in[i++];
+    for (; i < size; i += 2)
+        register_ = std::rotl(register_, 5) ^ (uint32_t(in[i]) | uint32_t(in[i + 1]) << 8);
+}
+
+uint8_t* TXOR32Hash::GetDigest()
+{
+    StoreLE32(bytes_, register_);
+    return bytes_;
+}
+
+// ---- TCRC32Hash ----
+
+const THashClassInfo& TCRC32Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TCRC32Hash>("TCRC32Hash");
+    return info;
+}
+
+const uint8_t* TCRC32Hash::GetSelfTestVector() const
+{
+    static const uint8_t v[4] = {0xC2, 0x41, 0x24, 0x35};
+    return v;
+}
+
+void TCRC32Hash::HashBuffer(const void* buffer, int64_t size)
+{
+    register_ = Crc32Update(register_, buffer, size);
+}
+
+// ---- TCRC16_CCITTHash ----
+
+const THashClassInfo& TCRC16_CCITTHash::Class()
+{
+    static const THashClassInfo info = MakeClass<TCRC16_CCITTHash>("TCRC16_CCITTHash");
+    return info;
+}
+
+const uint8_t* TCRC16_CCITTHash::GetSelfTestVector() const
+{
+    static const uint8_t v[2] = {0x78, 0xD2};
+    return v;
+}
+
+void TCRC16_CCITTHash::HashBuffer(const void* buffer, int64_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const auto& table = CcittTable();
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    for (int64_t i = 0; i < size; ++i) {
+        const uint8_t top = static_cast<uint8_t>(register_ >> 8);
+        register_ = static_cast<uint16_t>(((register_ << 8) | in[i]) ^ table[top]);
+    }
+}
+
+// ---- TCRC16_StandardHash ----
+
+const THashClassInfo& TCRC16_StandardHash::Class()
+{
+    static const THashClassInfo info = MakeClass<TCRC16_StandardHash>("TCRC16_StandardHash");
+    return info;
+}
+
+const uint8_t* TCRC16_StandardHash::GetSelfTestVector() const
+{
+    static const uint8_t v[2] = {0x38, 0x97};
+    return v;
+}
+
+void TCRC16_StandardHash::HashBuffer(const void* buffer, int64_t size)
+{
+    register_ = Crc16Update(register_, buffer, size);
+}
+
+// ---- TSquareHash ----
+
+TSquareHash::~TSquareHash()
+{
+    SecureZero(digest_, sizeof digest_);
+    SecureZero(buffer_, sizeof buffer_);
+}
+
+const THashClassInfo& TSquareHash::Class()
+{
+    static const THashClassInfo info = MakeClass<TSquareHash>("TSquareHash");
+    return info;
+}
+
+const uint8_t* TSquareHash::GetSelfTestVector() const
+{
+    static const uint8_t v[16] = {0x06, 0x9b, 0x63, 0xaa, 0x67, 0x87, 0x31, 0x1b,
+                                  0x7f, 0xcd, 0x59, 0x83, 0xbe, 0x9c, 0xc9, 0xdf};
+    return v;
+}
+
+void TSquareHash::InitState()
+{
+    static constexpr uint32_t kInitial[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+    count_ = 0;
+    std::memset(buffer_, 0, sizeof buffer_);
+    for (int i = 0; i < 4; ++i)
+        StoreLE32(digest_ + 4 * i, kInitial[i]);
+}
+
+void TSquareHash::Compress(const uint8_t* block)
+{
+    // New digest = Square_{digest}(block) XOR block.
+    TSquareRoundKeys keys;
+    SquareExpandKey(digest_, keys);
+    uint8_t out[16];
+    std::memcpy(out, block, 16);
+    SquareEncryptBlock(keys, out);
+    for (int i = 0; i < 16; ++i)
+        digest_[i] = out[i] ^ block[i];
+    SecureZero(&keys, sizeof keys);
+    SecureZero(out, sizeof out);
+}
+
+void TSquareHash::HashBuffer(const void* buffer, int64_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    size_t filled = static_cast<size_t>(count_ % 16);
+    count_ += static_cast<uint64_t>(size);
+    size_t left = static_cast<size_t>(size);
+    if (filled > 0) {
+        const size_t take = std::min(left, 16 - filled);
+        std::memcpy(buffer_ + filled, in, take);
+        in += take;
+        left -= take;
+        if (filled + take < 16)
+            return;
+        Compress(buffer_);
+    }
+    for (; left >= 16; left -= 16, in += 16)
+        Compress(in);
+    std::memcpy(buffer_, in, left);
+}
+
+void TSquareHash::CompleteDigest()
+{
+    size_t filled = static_cast<size_t>(count_ % 16);
+    buffer_[filled] = 0x80;
+    std::memset(buffer_ + filled + 1, 0, 15 - filled);
+    if (filled >= 8) {
+        Compress(buffer_);
+        std::memset(buffer_, 0, sizeof buffer_);
+    }
+    const uint64_t bits = count_ * 8;
+    for (int i = 0; i < 8; ++i)
+        buffer_[8 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    Compress(buffer_);
+    SecureZero(buffer_, sizeof buffer_);
+}
+
+}  // namespace ruv

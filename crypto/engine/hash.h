@@ -1,0 +1,297 @@
+// The engine's hash and checksum classes. A THash is a TProtection: hashing
+// is coding with caCalc, and caEncode/caDecode/caScramble turn the hash into a
+// key stream. Ciphers derive keys from password texts with DefaultHashClass()
+// (RIPEMD-256) or RIPEMD-128 (cipher.h). TMAC, chained to a hash, keys it with
+// a password.
+#pragma once
+
+#include "crypto/engine/protection.h"
+#include "crypto/engine/secure_buffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ruv {
+
+class THash;
+
+// A hash class reference: its name and a factory. Compared by address.
+struct THashClassInfo {
+    const char* name;
+    std::unique_ptr<THash> (*create)(TProtectionRef protection);
+};
+using THashClass = const THashClassInfo*;
+
+class THash : public TProtection {
+public:
+    using TProtection::TProtection;
+
+    virtual THashClass ClassType() const = 0;
+    // The digest of the three bytes "abc" (the class's reference result).
+    virtual const uint8_t* GetSelfTestVector() const = 0;
+
+    // Begins a new message. Ends by keying through a chained TMAC, if any.
+    void StartHash();
+    // Feeds size bytes; size <= 0 does nothing.
+    virtual void HashBuffer(const void* buffer, int64_t size) = 0;
+    // Completes the digest; then seals it through the chained protection.
+    // Feeding afterwards continues from the finished state.
+    void FinishHash();
+    // The digest bytes; after FinishHash they are the message digest. They
+    // double as the chaining state, so writing into them changes the hash.
+    virtual uint8_t* GetDigest() = 0;
+    virtual int GetDigestSize() const = 0;
+
+    // Digest of text with a fresh instance of hashClass, as text in formatId
+    // (1 = the raw bytes).
+    static std::string DigestOfText(THashClass hashClass, std::string_view text, TProtectionRef protection,
+                                    int formatId);
+
+    void StartCoding(TCodeAction action) override;
+    void FinishCoding(TCodeAction action) override;
+    void CodeBuffer(void* buffer, int64_t size, TCodeAction action) override;
+
+protected:
+    // Set the class's initial state / complete the digest, without the hook.
+    virtual void InitState() = 0;
+    virtual void CompleteDigest() = 0;
+
+private:
+    void CodeOwn(uint8_t* buffer, int64_t size, TCodeAction action);
+};
+
+// MD4 and the hashes built like it: 64-byte blocks, a byte count, up to ten
+// 32-bit state words kept as little-endian bytes in the digest.
+class TMD4Hash : public THash {
+public:
+    using THash::THash;
+    ~TMD4Hash() override;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void HashBuffer(const void* buffer, int64_t size) override;
+    uint8_t* GetDigest() override { return digest_; }
+    int GetDigestSize() const override { return 16; }
+    // Compresses one 64-byte block into the state.
+    virtual void TransformBlock(const uint8_t* block);
+
+protected:
+    void InitState() override;
+    void CompleteDigest() override;
+    // Pads the buffered tail and stores the bit length; bigEndian selects the
+    // SHA form of the length field.
+    void PadAndTransform(bool bigEndian);
+    uint32_t Word(int i) const;
+    void SetWord(int i, uint32_t value);
+
+    // Bytes fed since the start. 64 bits wide so that messages of 2^29 bytes
+    // and more get the standard length field.
+    uint64_t count_ = 0;
+    uint8_t buffer_[64] = {};
+    uint8_t digest_[40] = {};
+};
+
+class TMD5Hash : public TMD4Hash {
+public:
+    using TMD4Hash::TMD4Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void TransformBlock(const uint8_t* block) override;
+};
+
+class TRipeMD128Hash : public TMD4Hash {
+public:
+    using TMD4Hash::TMD4Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void TransformBlock(const uint8_t* block) override;
+};
+
+class TRipeMD160Hash : public TMD4Hash {
+public:
+    using TMD4Hash::TMD4Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    int GetDigestSize() const override { return 20; }
+    void TransformBlock(const uint8_t* block) override;
+};
+
+class TRipeMD256Hash : public TMD4Hash {
+public:
+    using TMD4Hash::TMD4Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    int GetDigestSize() const override { return 32; }
+    void TransformBlock(const uint8_t* block) override;
+
+protected:
+    void InitState() override;
+};
+
+class TRipeMD320Hash : public TMD4Hash {
+public:
+    using TMD4Hash::TMD4Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    int GetDigestSize() const override { return 40; }
+    void TransformBlock(const uint8_t* block) override;
+};
+
+// SHA as first published (FIPS 180, now called SHA-0).
+class TSHAHash : public TRipeMD160Hash {
+public:
+    using TRipeMD160Hash::TRipeMD160Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void TransformBlock(const uint8_t* block) override;
+
+protected:
+    void CompleteDigest() override;
+    bool rotate_ = false;  // the one-bit rotation of the message schedule
+};
+
+class TSHA1Hash : public TSHAHash {
+public:
+    using TSHAHash::TSHAHash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+
+protected:
+    void InitState() override;
+};
+
+// A 128-bit hash whose compression enciphers each 16-byte block with the
+// Square cipher keyed by the current digest.
+class TSquareHash : public THash {
+public:
+    using THash::THash;
+    ~TSquareHash() override;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void HashBuffer(const void* buffer, int64_t size) override;
+    uint8_t* GetDigest() override { return digest_; }
+    int GetDigestSize() const override { return 16; }
+
+protected:
+    void InitState() override;
+    void CompleteDigest() override;
+
+private:
+    void Compress(const uint8_t* block);
+    uint64_t count_ = 0;
+    uint8_t buffer_[16] = {};
+    uint8_t digest_[16] = {};
+};
+
+// Base of the checksums.
+class TChecksum : public THash {
+public:
+    using THash::THash;
+};
+
+class TXOR16Hash : public TChecksum {
+public:
+    using TChecksum::TChecksum;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void HashBuffer(const void* buffer, int64_t size) override;
+    uint8_t* GetDigest() override;
+    int GetDigestSize() const override { return 2; }
+    uint16_t Value() const { return register_; }
+
+protected:
+    void InitState() override { register_ = 0; }
+    void CompleteDigest() override {}
+    uint16_t register_ = 0;
+
+private:
+    uint8_t bytes_[2] = {};
+};
+
+class TXOR32Hash : public TChecksum {
+public:
+    using TChecksum::TChecksum;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void HashBuffer(const void* buffer, int64_t size) override;
+    uint8_t* GetDigest() override;
+    int GetDigestSize() const override { return 4; }
+    uint32_t Value() const { return register_; }
+
+protected:
+    void InitState() override { register_ = 0; }
+    void CompleteDigest() override {}
+    uint32_t register_ = 0;
+
+private:
+    uint8_t bytes_[4] = {};
+};
+
+class TCRC32Hash : public TXOR32Hash {
+public:
+    using TXOR32Hash::TXOR32Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void HashBuffer(const void* buffer, int64_t size) override;
+
+protected:
+    void InitState() override { register_ = 0xFFFFFFFFu; }
+    void CompleteDigest() override { register_ = ~register_; }
+};
+
+class TCRC16_CCITTHash : public TXOR16Hash {
+public:
+    using TXOR16Hash::TXOR16Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void HashBuffer(const void* buffer, int64_t size) override;
+
+protected:
+    void InitState() override { register_ = 0xFFFF; }
+};
+
+class TCRC16_StandardHash : public TXOR16Hash {
+public:
+    using TXOR16Hash::TXOR16Hash;
+    static const THashClassInfo& Class();
+    THashClass ClassType() const override { return &Class(); }
+    const uint8_t* GetSelfTestVector() const override;
+    void HashBuffer(const void* buffer, int64_t size) override;
+};
+
+// Keys a hash with a password when chained to it: the password's digest is
+// XORed into the start state, and a protection chained to the MAC seals the
+// final digest.
+class TMAC : public TProtection {
+public:
+    using TProtection::TProtection;
+    ~TMAC() override;
+
+    void SetPassword(std::string_view password) { password_.Assign(password); }
+    const TSecretText& Password() const { return password_; }
+
+    virtual void KeyDigest(THash& hash);
+    virtual void SealDigest(THash& hash);
+
+private:
+    TSecretText password_;
+};
+
+// The hash class ciphers use for text keys: TRipeMD256Hash.
+THashClass DefaultHashClass();
+
+}  // namespace ruv

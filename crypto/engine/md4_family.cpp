@@ -1,0 +1,500 @@
+// MD4, MD5, RIPEMD-128/160/256/320, SHA and SHA-1: the hashes that share
+// MD4's 64-byte block, byte count and padding. The state words live in the
+// digest bytes (little-endian) so that the digest is also the chaining state.
+#include "crypto/engine/hash.h"
+
+#include "crypto/engine/byte_routines.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace ruv {
+
+namespace {
+
+constexpr uint32_t kInitialWords[10] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0,
+                                        0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567, 0x3C2D1E0F};
+
+template <typename Hash>
+THashClassInfo MakeClass(const char* name)
+{
+    return {name, [](TProtectionRef p) -> std::unique_ptr<THash> { return std::make_unique<Hash>(std::move(p)); }};
+}
+
+std::vector<uint8_t> FromHex(const char* hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2) {
+        auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+        bytes.push_back(static_cast<uint8_t>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+    }
+    return bytes;
+}
+
+void LoadBlock(const uint8_t* block, uint32_t x[16])
+{
+    for (int i = 0; i < 16; ++i)
+        x[i] = LoadLE32(block + 4 * i);
+}
+
+// ---- RIPEMD tables ----
+constexpr uint8_t kRL[80] = {0, 1, 2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 7,  4,  13, 1,
+                             10, 6, 15, 3, 12, 0, 9, 5, 2, 14, 11, 8, 3, 10, 14, 4, 9, 15, 8, 1,
+                             2, 7, 0, 6, 13, 11, 5, 12, 1, 9, 11, 10, 0, 8, 12, 4, 13, 3, 7, 15,
+                             14, 5, 6, 2, 4, 0, 5, 9, 7, 12, 2, 10, 14, 1, 3, 8, 11, 6, 15, 13};
+constexpr uint8_t kRR[80] = {5, 14, 7, 0, 9, 2, 11, 4, 13, 6, 15, 8, 1, 10, 3, 12, 6, 11, 3, 7,
+                             0, 13, 5, 10, 14, 15, 8, 12, 4, 9, 1, 2, 15, 5, 1, 3, 7, 14, 6, 9,
+                             11, 8, 12, 2, 10, 0, 4, 13, 8, 6, 4, 1, 3, 11, 15, 0, 5, 12, 2, 13,
+                             9, 7, 10, 14, 12, 15, 10, 4, 1, 5, 8, 7, 6, 2, 13, 14, 0, 3, 9, 11};
+constexpr uint8_t kSL[80] = {11, 14, 15, 12, 5, 8, 7, 9, 11, 13, 14, 15, 6, 7, 9, 8, 7, 6, 8, 13,
+                             11, 9, 7, 15, 7, 12, 15, 9, 11, 7, 13, 12, 11, 13, 6, 7, 14, 9, 13, 15,
+                             14, 8, 13, 6, 5, 12, 7, 5, 11, 12, 14, 15, 14, 15, 9, 8, 9, 14, 5, 6,
+                             8, 6, 5, 12, 9, 15, 5, 11, 6, 8, 13, 12, 5, 12, 13, 14, 11, 8, 5, 6};
+constexpr uint8_t kSR[80] = {8, 9, 9, 11, 13, 15, 15, 5, 7, 7, 8, 11, 14, 14, 12, 6, 9, 13, 15, 7,
+                             12, 8, 9, 11, 7, 7, 12, 7, 6, 15, 13, 11, 9, 7, 15, 11, 8, 6, 6, 14,
+                             12, 13, 5, 14, 13, 13, 7, 5, 15, 5, 8, 11, 14, 14, 6, 14, 6, 9, 12, 9,
+                             12, 5, 15, 8, 8, 5, 12, 9, 12, 5, 14, 6, 8, 13, 6, 5, 15, 13, 11, 11};
+constexpr uint32_t kKL[5] = {0x00000000, 0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xA953FD4E};
+constexpr uint32_t kKR160[5] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x7A6D76E9, 0x00000000};
+constexpr uint32_t kKR128[4] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x00000000};
+
+inline uint32_t RipeF(int round, uint32_t x, uint32_t y, uint32_t z)
+{
+    switch (round) {
+    case 0: return x ^ y ^ z;
+    case 1: return (x & y) | (~x & z);
+    case 2: return (x | ~y) ^ z;
+    case 3: return (x & z) | (y & ~z);
+    default: return x ^ (y | ~z);
+    }
+}
+
+// Runs one round (16 steps) of a 4-word line; v = {a, b, c, d}.
+void Round128(uint32_t v[4], const uint32_t x[16], int round, bool right)
+{
+    const int function = right ? 3 - round : round;
+    const uint32_t k = right ? kKR128[round] : kKL[round];
+    const uint8_t* order = right ? kRR : kRL;
+    const uint8_t* shifts = right ? kSR : kSL;
+    for (int j = 16 * round; j < 16 * round + 16; ++j) {
+        const uint32_t t = std::rotl(v[0] + RipeF(function, v[1], v[2], v[3]) + x[order[j]] + k, shifts[j]);
+        v[0] = v[3];
+        v[3] = v[2];
+        v[2] = v[1];
+        v[1] = t;
+    }
+}
+
+// Runs one round of a 5-word line; v = {a, b, c, d, e}.
+void Round160(uint32_t v[5], const uint32_t x[16], int round, bool right)
+{
+    const int function = right ? 4 - round : round;
+    const uint32_t k = right ? kKR160[round] : kKL[round];
+    const uint8_t* order = right ? kRR : kRL;
+    const uint8_t* shifts = right ? kSR : kSL;
+    for (int j = 16 * round; j < 16 * round + 16; ++j) {
+        const uint32_t t = std::rotl(v[0] + RipeF(function, v[1], v[2], v[3]) + x[order[j]] + k, shifts[j]) + v[4];
+        v[0] = v[4];
+        v[4] = v[3];
+        v[3] = std::rotl(v[2], 10);
+        v[2] = v[1];
+        v[1] = t;
+    }
+}
+
+// ---- MD5 constants ----
+const std::array<uint32_t, 64>& Md5Sines()
+{
+    static const std::array<uint32_t, 64> table = [] {
+        std::array<uint32_t, 64> t{};
+        for (int i = 0; i < 64; ++i)
+            t[i] = static_cast<uint32_t>(std::floor(std::fabs(std::sin(i + 1.0)) * 4294967296.0));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+// ================= TMD4Hash =================
+
+TMD4Hash::~TMD4Hash()
+{
+    SecureZero(digest_, sizeof digest_);
+    SecureZero(buffer_, sizeof buffer_);
+}
+
+const THashClassInfo& TMD4Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TMD4Hash>("TMD4Hash");
+    return info;
+}
+
+const uint8_t* TMD4Hash::GetSelfTestVector() const
+{
+    static const auto v = FromHex("a448017aaf21d8525fc10ae87aa6729d");
+    return v.data();
+}
+
+uint32_t TMD4Hash::Word(int i) const
+{
+    return LoadLE32(digest_ + 4 * i);
+}
+
+void TMD4Hash::SetWord(int i, uint32_t value)
+{
+    StoreLE32(digest_ + 4 * i, value);
+}
+
+void TMD4Hash::InitState()
+{
+    count_ = 0;
+    std::memset(buffer_, 0, sizeof buffer_);
+    for (int i = 0; i < 10; ++i)
+        SetWord(i, kInitialWords[i]);
+}
+
+void TMD4Hash::HashBuffer(const void* buffer, int64_t size)
+{
+    if (buffer == nullptr || size <= 0)
+        return;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    size_t filled = static_cast<size_t>(count_ % 64);
+    count_ += static_cast<uint64_t>(size);
+    size_t left = static_cast<size_t>(size);
+    if (filled > 0) {
+        const size_t take = std::min(left, 64 - filled);
+        std::memcpy(buffer_ + filled, in, take);
+        in += take;
+        left -= take;
+        if (filled + take < 64)
+            return;
+        TransformBlock(buffer_);
+    }
+    for (; left >= 64; left -= 64, in += 64)
+        TransformBlock(in);
+    std::memcpy(buffer_, in, left);
+}
+
+void TMD4Hash::PadAndTransform(bool bigEndian)
+{
+    size_t filled = static_cast<size_t>(count_ % 64);
+    buffer_[filled++] = 0x80;
+    if (64 - filled < 8) {
+        std::memset(buffer_ + filled, 0, 64 - filled);
+        TransformBlock(buffer_);
+        filled = 0;
+    }
+    std::memset(buffer_ + filled, 0, 56 - filled);
+    const uint64_t bits = count_ * 8;
+    for (int i = 0; i < 8; ++i)
+        buffer_[bigEndian ? 63 - i : 56 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    TransformBlock(buffer_);
+    SecureZero(buffer_, sizeof buffer_);
+}
+
+void TMD4Hash::CompleteDigest()
+{
+    PadAndTransform(false);
+}
+
+void TMD4Hash::TransformBlock(const uint8_t* block)
+{
+    uint32_t x[16];
+    LoadBlock(block, x);
+    uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3);
+    auto f = [](uint32_t x1, uint32_t y, uint32_t z) { return (x1 & y) | (~x1 & z); };
+    auto g = [](uint32_t x1, uint32_t y, uint32_t z) { return (x1 & y) | (x1 & z) | (y & z); };
+    auto h = [](uint32_t x1, uint32_t y, uint32_t z) { return x1 ^ y ^ z; };
+    static constexpr int s1[4] = {3, 7, 11, 19}, s2[4] = {3, 5, 9, 13}, s3[4] = {3, 9, 11, 15};
+    static constexpr int order2[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+    static constexpr int order3[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    uint32_t* v[4] = {&a, &b, &c, &d};
+    for (int i = 0; i < 16; ++i) {
+        uint32_t& t = *v[(16 - i) % 4];
+        t = std::rotl(t + f(*v[(17 - i) % 4], *v[(18 - i) % 4], *v[(19 - i) % 4]) + x[i], s1[i % 4]);
+    }
+    for (int i = 0; i < 16; ++i) {
+        uint32_t& t = *v[(16 - i) % 4];
+        t = std::rotl(t + g(*v[(17 - i) % 4], *v[(18 - i) % 4], *v[(19 - i) % 4]) + x[order2[i]] + 0x5A827999u,
+                      s2[i % 4]);
+    }
+    for (int i = 0; i < 16; ++i) {
+        uint32_t& t = *v[(16 - i) % 4];
+        t = std::rotl(t + h(*v[(17 - i) % 4], *v[(18 - i) % 4], *v[(19 - i) % 4]) + x[order3[i]] + 0x6ED9EBA1u,
+                      s3[i % 4]);
+    }
+    SetWord(0, Word(0) + a);
+    SetWord(1, Word(1) + b);
+    SetWord(2, Word(2) + c);
+    SetWord(3, Word(3) + d);
+    SecureZero(x, sizeof x);
+}
+
+// ================= TMD5Hash =================
+
+const THashClassInfo& TMD5Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TMD5Hash>("TMD5Hash");
+    return info;
+}
+
+const uint8_t* TMD5Hash::GetSelfTestVector() const
+{
+    static const auto v = FromHex("900150983cd24fb0d6963f7d28e17f72");
+    return v.data();
+}
+
+void TMD5Hash::TransformBlock(const uint8_t* block)
+{
+    static constexpr int shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+    const auto& sines = Md5Sines();
+    uint32_t x[16];
+    LoadBlock(block, x);
+    uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3);
+    for (int i = 0; i < 64; ++i) {
+        uint32_t f;
+        int index;
+        switch (i / 16) {
+        case 0: f = (b & c) | (~b & d); index = i; break;
+        case 1: f = (b & d) | (c & ~d); index = (5 * i + 1) % 16; break;
+        case 2: f = b ^ c ^ d; index = (3 * i + 5) % 16; break;
+        default: f = c ^ (b | ~d); index = (7 * i) % 16; break;
+        }
+        const uint32_t t = d;
+        d = c;
+        c = b;
+        b = b + std::rotl(a + f + sines[i] + x[index], shifts[i / 16][i % 4]);
+        a = t;
+    }
+    SetWord(0, Word(0) + a);
+    SetWord(1, Word(1) + b);
+    SetWord(2, Word(2) + c);
+    SetWord(3, Word(3) + d);
+    SecureZero(x, sizeof x);
+}
+
+// ================= RIPEMD =================
+
+const THashClassInfo& TRipeMD128Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TRipeMD128Hash>("TRipeMD128Hash");
+    return info;
+}
+
+const uint8_t* TRipeMD128Hash::GetSelfTestVector() const
+{
+    static const auto v = FromHex("c14a12199c66e4ba84636b0f69144c77");
+    return v.data();
+}
+
+void TRipeMD128Hash::TransformBlock(const uint8_t* block)
+{
+    uint32_t x[16];
+    LoadBlock(block, x);
+    uint32_t left[4], right[4];
+    for (int i = 0; i < 4; ++i)
+        left[i] = right[i] = Word(i);
+    for (int round = 0; round < 4; ++round) {
+        Round128(left, x, round, false);
+        Round128(right, x, round, true);
+    }
+    const uint32_t h[4] = {Word(0), Word(1), Word(2), Word(3)};
+    SetWord(0, h[1] + left[2] + right[3]);
+    SetWord(1, h[2] + left[3] + right[0]);
+    SetWord(2, h[3] + left[0] + right[1]);
+    SetWord(3, h[0] + left[1] + right[2]);
+    SecureZero(x, sizeof x);
+}
+
+const THashClassInfo& TRipeMD160Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TRipeMD160Hash>("TRipeMD160Hash");
+    return info;
+}
+
+const uint8_t* TRipeMD160Hash::GetSelfTestVector() const
+{
+    static const auto v = FromHex("8eb208f7e05d987a9b044a8e98c6b087f15a0bfc");
+    return v.data();
+}
+
+void TRipeMD160Hash::TransformBlock(const uint8_t* block)
+{
+    uint32_t x[16];
+    LoadBlock(block, x);
+    uint32_t left[5], right[5];
+    for (int i = 0; i < 5; ++i)
+        left[i] = right[i] = Word(i);
+    for (int round = 0; round < 5; ++round) {
+        Round160(left, x, round, false);
+        Round160(right, x, round, true);
+    }
+    const uint32_t h[5] = {Word(0), Word(1), Word(2), Word(3), Word(4)};
+    SetWord(0, h[1] + left[2] + right[3]);
+    SetWord(1, h[2] + left[3] + right[4]);
+    SetWord(2, h[3] + left[4] + right[0]);
+    SetWord(3, h[4] + left[0] + right[1]);
+    SetWord(4, h[0] + left[1] + right[2]);
+    SecureZero(x, sizeof x);
+}
+
+const THashClassInfo& TRipeMD256Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TRipeMD256Hash>("TRipeMD256Hash");
+    return info;
+}
+
+const uint8_t* TRipeMD256Hash::GetSelfTestVector() const
+{
+    static const auto v = FromHex("afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65");
+    return v.data();
+}
+
+void TRipeMD256Hash::InitState()
+{
+    TMD4Hash::InitState();
+    // RIPEMD-256's second line starts from its own four words.
+    for (int i = 4; i < 8; ++i)
+        SetWord(i, kInitialWords[i + 1]);
+}
+
+void TRipeMD256Hash::TransformBlock(const uint8_t* block)
+{
+    uint32_t x[16];
+    LoadBlock(block, x);
+    uint32_t left[4], right[4];
+    for (int i = 0; i < 4; ++i) {
+        left[i] = Word(i);
+        right[i] = Word(4 + i);
+    }
+    for (int round = 0; round < 4; ++round) {
+        Round128(left, x, round, false);
+        Round128(right, x, round, true);
+        std::swap(left[round], right[round]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        SetWord(i, Word(i) + left[i]);
+        SetWord(4 + i, Word(4 + i) + right[i]);
+    }
+    SecureZero(x, sizeof x);
+}
+
+const THashClassInfo& TRipeMD320Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TRipeMD320Hash>("TRipeMD320Hash");
+    return info;
+}
+
+const uint8_t* TRipeMD320Hash::GetSelfTestVector() const
+{
+    static const auto v =
+        FromHex("de4c01b3054f8930a79d09ae738e92301e5a17085beffdc1b8d116713e74f82fa942d64cdbc4682d");
+    return v.data();
+}
+
+void TRipeMD320Hash::TransformBlock(const uint8_t* block)
+{
+    static constexpr int swapped[5] = {1, 3, 0, 2, 4};  // B, D, A, C, E after rounds 1-5
+    uint32_t x[16];
+    LoadBlock(block, x);
+    uint32_t left[5], right[5];
+    for (int i = 0; i < 5; ++i) {
+        left[i] = Word(i);
+        right[i] = Word(5 + i);
+    }
+    for (int round = 0; round < 5; ++round) {
+        Round160(left, x, round, false);
+        Round160(right, x, round, true);
+        std::swap(left[swapped[round]], right[swapped[round]]);
+    }
+    for (int i = 0; i < 5; ++i) {
+        SetWord(i, Word(i) + left[i]);
+        SetWord(5 + i, Word(5 + i) + right[i]);
+    }
+    SecureZero(x, sizeof x);
+}
+
+// ================= SHA and SHA-1 =================
+
+const THashClassInfo& TSHAHash::Class()
+{
+    static const THashClassInfo info = MakeClass<TSHAHash>("TSHAHash");
+    return info;
+}
+
+const uint8_t* TSHAHash::GetSelfTestVector() const
+{
+    static const auto v = FromHex("0164b8a914cd2a5e74c4f7ff082c4d97f1edf880");
+    return v.data();
+}
+
+void TSHAHash::TransformBlock(const uint8_t* block)
+{
+    uint32_t w[80];
+    for (int i = 0; i < 16; ++i)
+        w[i] = LoadBE32(block + 4 * i);
+    for (int i = 16; i < 80; ++i) {
+        const uint32_t mixed = w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16];
+        w[i] = rotate_ ? std::rotl(mixed, 1) : mixed;
+    }
+    uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3), e = Word(4);
+    for (int i = 0; i < 80; ++i) {
+        uint32_t f, k;
+        if (i < 20) {
+            f = (b & c) | (~b & d);
+            k = 0x5A827999;
+        } else if (i < 40) {
+            f = b ^ c ^ d;
+            k = 0x6ED9EBA1;
+        } else if (i < 60) {
+            f = (b & c) | (b & d) | (c & d);
+            k = 0x8F1BBCDC;
+        } else {
+            f = b ^ c ^ d;
+            k = 0xCA62C1D6;
+        }
+        const uint32_t t = std::rotl(a, 5) + f + e + k + w[i];
+        e = d;
+        d = c;
+        c = std::rotl(b, 30);
+        b = a;
+        a = t;
+    }
+    SetWord(0, Word(0) + a);
+    SetWord(1, Word(1) + b);
+    SetWord(2, Word(2) + c);
+    SetWord(3, Word(3) + d);
+    SetWord(4, Word(4) + e);
+    SecureZero(w, sizeof w);
+}
+
+void TSHAHash::CompleteDigest()
+{
+    PadAndTransform(true);
+    // The digest comes out in the standard big-endian byte order.
+    for (int i = 0; i < 5; ++i)
+        StoreBE32(digest_ + 4 * i, Word(i));
+}
+
+const THashClassInfo& TSHA1Hash::Class()
+{
+    static const THashClassInfo info = MakeClass<TSHA1Hash>("TSHA1Hash");
+    return info;
+}
+
+const uint8_t* TSHA1Hash::GetSelfTestVector() const
+{
+    static const auto v = FromHex("a9993e364706816aba3e25717850c26c9cd0d89d");
+    return v.data();
+}
+
+void TSHA1Hash::InitState()
+{
+    rotate_ = true;
+    TSHAHash::InitState();
+}
+
+}  // namespace ruv

@@ -1,0 +1,174 @@
+// Square. The state is a 4x4 byte matrix whose rows are the block's four
+// 4-byte groups. A round is theta (row mixing by 02 01 01 03 in GF(2^8)
+// modulo x^8+x^7+x^6+x^5+x^4+x^2+1), gamma (the S-box), pi (transposition) and
+// sigma (round key addition). With theta folded into the round keys the
+// cipher is: add theta(k0); seven rounds of theta(pi(gamma)) plus theta(k_t);
+// a last round pi(gamma) plus k8.
+#include "crypto/engine/square.h"
+
+#include "crypto/engine/secure_buffer.h"
+
+#include <array>
+#include <cstring>
+
+namespace ruv {
+
+namespace {
+
+constexpr uint8_t kSbox[256] = {
+    0xB1, 0xCE, 0xC3, 0x95, 0x5A, 0xAD, 0xE7, 0x02, 0x4D, 0x44, 0xFB, 0x91, 0x0C, 0x87, 0xA1, 0x50,
+    0xCB, 0x67, 0x54, 0xDD, 0x46, 0x8F, 0xE1, 0x4E, 0xF0, 0xFD, 0xFC, 0xEB, 0xF9, 0xC4, 0x1A, 0x6E,
+    0x5E, 0xF5, 0xCC, 0x8D, 0x1C, 0x56, 0x43, 0xFE, 0x07, 0x61, 0xF8, 0x75, 0x59, 0xFF, 0x03, 0x22,
+    0x8A, 0xD1, 0x13, 0xEE, 0x88, 0x00, 0x0E, 0x34, 0x15, 0x80, 0x94, 0xE3, 0xED, 0xB5, 0x53, 0x23,
+    0x4B, 0x47, 0x17, 0xA7, 0x90, 0x35, 0xAB, 0xD8, 0xB8, 0xDF, 0x4F, 0x57, 0x9A, 0x92, 0xDB, 0x1B,
+    0x3C, 0xC8, 0x99, 0x04, 0x8E, 0xE0, 0xD7, 0x7D, 0x85, 0xBB, 0x40, 0x2C, 0x3A, 0x45, 0xF1, 0x42,
+    0x65, 0x20, 0x41, 0x18, 0x72, 0x25, 0x93, 0x70, 0x36, 0x05, 0xF2, 0x0B, 0xA3, 0x79, 0xEC, 0x08,
+    0x27, 0x31, 0x32, 0xB6, 0x7C, 0xB0, 0x0A, 0x73, 0x5B, 0x7B, 0xB7, 0x81, 0xD2, 0x0D, 0x6A, 0x26,
+    0x9E, 0x58, 0x9C, 0x83, 0x74, 0xB3, 0xAC, 0x30, 0x7A, 0x69, 0x77, 0x0F, 0xAE, 0x21, 0xDE, 0xD0,
+    0x2E, 0x97, 0x10, 0xA4, 0x98, 0xA8, 0xD4, 0x68, 0x2D, 0x62, 0x29, 0x6D, 0x16, 0x49, 0x76, 0xC7,
+    0xE8, 0xC1, 0x96, 0x37, 0xE5, 0xCA, 0xF4, 0xE9, 0x63, 0x12, 0xC2, 0xA6, 0x14, 0xBC, 0xD3, 0x28,
+    0xAF, 0x2F, 0xE6, 0x24, 0x52, 0xC6, 0xA0, 0x09, 0xBD, 0x8C, 0xCF, 0x5D, 0x11, 0x5F, 0x01, 0xC5,
+    0x9F, 0x3D, 0xA2, 0x9B, 0xC9, 0x3B, 0xBE, 0x51, 0x19, 0x1F, 0x3F, 0x5C, 0xB2, 0xEF, 0x4A, 0xCD,
+    0xBF, 0xBA, 0x6F, 0x64, 0xD9, 0xF3, 0x3E, 0xB4, 0xAA, 0xDC, 0xD5, 0x06, 0xC0, 0x7E, 0xF6, 0x66,
+    0x6C, 0x84, 0x71, 0x38, 0xB9, 0x1D, 0x7F, 0x9D, 0x48, 0x8B, 0x2A, 0xDA, 0xA5, 0x33, 0x82, 0x39,
+    0xD6, 0x78, 0x86, 0xFA, 0xE4, 0x2B, 0xA9, 0x1E, 0x89, 0x60, 0x6B, 0xEA, 0x55, 0x4C, 0xF7, 0xE2
+};
+
+constexpr unsigned kPolynomial = 0x1F5;
+
+uint8_t Multiply(uint8_t a, uint8_t b)
+{
+    unsigned x = a, result = 0;
+    while (b != 0) {
+        if (b & 1)
+            result ^= x;
+        x <<= 1;
+        if (x & 0x100)
+            x ^= kPolynomial;
+        b >>= 1;
+    }
+    return static_cast<uint8_t>(result);
+}
+
+struct Tables {
+    uint8_t inverseSbox[256];
+    // Products by the coefficients of theta (02 01 01 03) and its inverse (0E 09 0D 0B).
+    uint8_t mul[256][6];  // x2, x3, xE, x9, xD, xB
+};
+
+const Tables& GetTables()
+{
+    static const Tables tables = [] {
+        Tables t{};
+        for (int i = 0; i < 256; ++i) {
+            t.inverseSbox[kSbox[i]] = static_cast<uint8_t>(i);
+            const uint8_t factors[6] = {2, 3, 0x0E, 0x09, 0x0D, 0x0B};
+            for (int f = 0; f < 6; ++f)
+                t.mul[i][f] = Multiply(static_cast<uint8_t>(i), factors[f]);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+// b_j = c0 a_j + c1 a_{j-1} + c2 a_{j-2} + c3 a_{j-3} on each row.
+void Theta(uint8_t s[16])
+{
+    const Tables& t = GetTables();
+    for (int row = 0; row < 4; ++row) {
+        uint8_t* a = s + 4 * row;
+        const uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+        a[0] = t.mul[a0][0] ^ a3 ^ a2 ^ t.mul[a1][1];
+        a[1] = t.mul[a1][0] ^ a0 ^ a3 ^ t.mul[a2][1];
+        a[2] = t.mul[a2][0] ^ a1 ^ a0 ^ t.mul[a3][1];
+        a[3] = t.mul[a3][0] ^ a2 ^ a1 ^ t.mul[a0][1];
+    }
+}
+
+void InverseTheta(uint8_t s[16])
+{
+    const Tables& t = GetTables();
+    for (int row = 0; row < 4; ++row) {
+        uint8_t* a = s + 4 * row;
+        const uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
+        // d = 0E 09 0D 0B
+        a[0] = t.mul[a0][2] ^ t.mul[a3][3] ^ t.mul[a2][4] ^ t.mul[a1][5];
+        a[1] = t.mul[a1][2] ^ t.mul[a0][3] ^ t.mul[a3][4] ^ t.mul[a2][5];
+        a[2] = t.mul[a2][2] ^ t.mul[a1][3] ^ t.mul[a0][4] ^ t.mul[a3][5];
+        a[3] = t.mul[a3][2] ^ t.mul[a2][3] ^ t.mul[a1][4] ^ t.mul[a0][5];
+    }
+}
+
+// pi(gamma(s)): substitute every byte and transpose the matrix.
+void SubstituteTranspose(uint8_t s[16], const uint8_t* box)
+{
+    uint8_t out[16];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[4 * i + j] = box[s[4 * j + i]];
+    std::memcpy(s, out, 16);
+}
+
+void AddKey(uint8_t s[16], const uint8_t k[16])
+{
+    for (int i = 0; i < 16; ++i)
+        s[i] ^= k[i];
+}
+
+}  // namespace
+
+void SquareExpandKey(const uint8_t key[16], TSquareRoundKeys& keys)
+{
+    uint8_t k[kSquareRounds + 1][16];
+    std::memcpy(k[0], key, 16);
+    uint8_t constant = 1;
+    for (int t = 1; t <= kSquareRounds; ++t) {
+        const uint8_t* p = k[t - 1];
+        uint8_t* n = k[t];
+        // Row 0 takes row 3 rotated left by one byte and the round constant.
+        for (int j = 0; j < 4; ++j)
+            n[j] = p[j] ^ p[12 + (j + 1) % 4];
+        n[0] ^= constant;
+        for (int row = 1; row < 4; ++row)
+            for (int j = 0; j < 4; ++j)
+                n[4 * row + j] = p[4 * row + j] ^ n[4 * (row - 1) + j];
+        constant = Multiply(constant, 2);
+    }
+    for (int t = 0; t < kSquareRounds; ++t) {
+        std::memcpy(keys.enc[t], k[t], 16);
+        Theta(keys.enc[t]);
+    }
+    std::memcpy(keys.enc[kSquareRounds], k[kSquareRounds], 16);
+    std::memcpy(keys.dec[0], k[kSquareRounds], 16);
+    for (int t = 1; t < kSquareRounds; ++t)
+        std::memcpy(keys.dec[t], k[kSquareRounds - t], 16);
+    std::memcpy(keys.dec[kSquareRounds], keys.enc[0], 16);
+    SecureZero(k, sizeof k);
+}
+
+void SquareEncryptBlock(const TSquareRoundKeys& keys, uint8_t block[16])
+{
+    AddKey(block, keys.enc[0]);
+    for (int t = 1; t < kSquareRounds; ++t) {
+        SubstituteTranspose(block, kSbox);
+        Theta(block);
+        AddKey(block, keys.enc[t]);
+    }
+    SubstituteTranspose(block, kSbox);
+    AddKey(block, keys.enc[kSquareRounds]);
+}
+
+void SquareDecryptBlock(const TSquareRoundKeys& keys, uint8_t block[16])
+{
+    const uint8_t* inverse = GetTables().inverseSbox;
+    AddKey(block, keys.dec[0]);
+    SubstituteTranspose(block, inverse);
+    for (int t = 1; t < kSquareRounds; ++t) {
+        InverseTheta(block);
+        AddKey(block, keys.dec[t]);
+        SubstituteTranspose(block, inverse);
+    }
+    AddKey(block, keys.dec[kSquareRounds]);
+}
+
+}  // namespace ruv
