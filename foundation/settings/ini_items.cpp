@@ -10,6 +10,8 @@
 #include <QSaveFile>
 
 #include <bit>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -142,7 +144,10 @@ void TIniItems::SaveToFile(const QString& fileName) const {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
       !file.commit()) {
-    const std::string reason = file.errorString().toStdString();
+    // A failed write leaves Qt with no text of its own; the system's is better.
+    const int systemError = errno;
+    std::string reason = file.errorString().toStdString();
+    if (reason.empty() || reason == "Unknown error") reason = std::strerror(systemError);
     file.cancelWriting();
     throw EFileStreamError("Cannot write file \"" + fileName.toStdString() + "\". " + reason);
   }

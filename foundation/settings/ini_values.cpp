@@ -61,6 +61,8 @@ void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
 // TDateTime day 0 is 30 December 1899.
 constexpr int64_t kUnixDayOfDateZero = -25569;
 constexpr int64_t kMillisecondsPerDay = 86400000;
+constexpr double kFirstDay = -693593;  // 01-01-0001
+constexpr double kLastDay = 2958465;   // 31-12-9999
 
 // "d-m-yyyy": day and month of one or two digits, a year of up to four.
 bool ParseFixedDate(QStringView text, TDateTime& date) {
@@ -252,7 +254,8 @@ bool ParseIniFloat(const QString& text, double& value) {
 // --- fixed date-time --------------------------------------------------------
 
 QString FormatFixedDateTime(TDateTime value) {
-  if (!std::isfinite(value)) value = 0;
+  // Outside 01-01-0001 .. 31-12-9999 there is no such text; write day 0.
+  if (!std::isfinite(value) || value < kFirstDay || value >= kLastDay + 1) value = 0;
   int64_t day = static_cast<int64_t>(std::trunc(value));
   int64_t milliseconds = std::llround(std::fabs(value - static_cast<double>(day)) * kMillisecondsPerDay);
   // Rounding to whole milliseconds may reach midnight: that is the next day.

@@ -41,7 +41,8 @@ bool ParseIniFloat(const QString& text, double& value);
 
 // --- fixed date-time --------------------------------------------------------
 
-// "dd-mm-yyyy hh:nn:ss" of value, rounded to the nearest second.
+// "dd-mm-yyyy hh:nn:ss" of value (to the whole millisecond, then the seconds
+// cut). A value outside 01-01-0001 .. 31-12-9999 is written as day 0.
 QString FormatFixedDateTime(TDateTime value);
 
 // A date "dd-mm-yyyy" (day, month, year, separator "-"), whatever the locale;

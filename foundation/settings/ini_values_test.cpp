@@ -140,6 +140,11 @@ TEST(IniValuesTest, FixedDateTimeTexts) {
     EXPECT_EQ(FormatFixedDateTime(c.value), QString::fromLatin1(c.text)) << c.text;
     EXPECT_NEAR(StrToFixedDateTimeDef(QString::fromLatin1(c.text), -99), c.value, 0.5 / 86400) << c.text;
   }
+  EXPECT_EQ(FormatFixedDateTime(-693593.0), "01-01-0001 00:00:00");
+  EXPECT_EQ(FormatFixedDateTime(1e300), "30-12-1899 00:00:00");
+  EXPECT_EQ(FormatFixedDateTime(std::nan("")), "30-12-1899 00:00:00");
+  EXPECT_EQ(FormatFixedDateTime(45000.0 + 59.9996 / 86400), "15-03-2023 00:01:00");
+  EXPECT_EQ(FormatFixedDateTime(45000.0 + 59.9994 / 86400), "15-03-2023 00:00:59");
   // A time that rounds up to midnight belongs to the next day.
   EXPECT_EQ(FormatFixedDateTime(45000.0 + (86400000 - 0.4) / 86400000.0), "16-03-2023 00:00:00");
 }
