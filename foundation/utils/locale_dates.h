@@ -1,0 +1,20 @@
+// The bridge between the user's locale (QLocale) and the program's one date
+// formatter: the locale's names, separators and formats as TFormatSettings,
+// installed once at start-up, and the QString form of FormatDateTime.
+#pragma once
+
+#include <QString>
+
+#include "foundation/datetime/datetime_format.h"
+
+class QLocale;
+
+// The locale's day and month names, AM/PM texts, separators and short and
+// long date and time formats, written in the format codes of FormatDateTime.
+TFormatSettings FormatSettingsFromLocale(const QLocale& locale);
+
+// Makes the system locale's settings the default of FormatDateTime.
+void InstallLocaleFormatSettings();
+
+// FormatDateTime with the default settings, as a QString.
+QString FormatDateTimeText(const QString& format, TDateTime value);
