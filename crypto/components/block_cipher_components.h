@@ -1,0 +1,38 @@
+// The two block-size bases of the block cipher components (8- and 16-byte
+// blocks) and the known-answer self test that every block cipher component
+// runs. The concrete ciphers derive from one of the two bases and supply only
+// their key schedule, block functions and key wipe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "crypto/components/cipher_component.h"
+
+namespace ciphers {
+
+class TBlockCipher64Component : public TBlockCipherComponent {
+ public:
+  std::int32_t QueryBlockSize() const override { return 64; }
+};
+
+class TBlockCipher128Component : public TBlockCipherComponent {
+ public:
+  std::int32_t QueryBlockSize() const override { return 128; }
+};
+
+// One self-test vector: key, plain block and cipher block in hexadecimal,
+// bytes in memory order.
+struct TSelfTestVector {
+  std::uint32_t keyBits;
+  const char* key;
+  const char* plain;
+  const char* cipher;
+};
+
+// Keys a fresh component with each vector and a null vector, enciphers the
+// plain block with EncryptBlock, deciphers the result, and wipes the key;
+// true only if every block matched.
+bool RunBlockSelfTest(TBlockCipherComponent& component, const TSelfTestVector* vectors, std::size_t count);
+
+}  // namespace ciphers

@@ -1,0 +1,39 @@
+// Rijndael with 128-bit blocks (AES, FIPS 197) as a cipher component. The
+// data access layer enciphers stored passwords with it.
+// Key sizes round up to the next AES size by the whole key bytes: up to 16
+// bytes AES-128, up to 24 AES-192, above AES-256, zero padded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crypto/components/block_cipher_components.h"
+#include "crypto/cores/aes.h"
+
+namespace ciphers {
+
+class TRijndaelComponent : public TBlockCipher128Component {
+ public:
+  static constexpr std::int32_t kAlgorithmId = 9;
+  static constexpr const char* kAlgorithmName = "Rijndael";
+  static constexpr std::int32_t kMaxKeySizeBits = 256;
+
+  // True when the class reproduces its fixed test vectors.
+  static bool SelfTest();
+
+  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
+  std::string GetAlgorithmName() const override { return kAlgorithmName; }
+  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
+  bool RunSelfTest() const override { return SelfTest(); }
+
+ protected:
+  void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
+  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
+  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
+  void WipeKeyMaterial() override { core_.wipe(); }
+
+ private:
+  ruv::cores::Aes core_;
+};
+
+}  // namespace ciphers

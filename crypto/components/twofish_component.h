@@ -1,0 +1,41 @@
+// Twofish (16 rounds, little-endian block words) as a cipher component. A key
+// counts as 128, 192 or 256 bits, whichever is the smallest not below its
+// size in bits, zero padded. The key-independent tables are shared by all
+// instances and fixed when the program is built, so they never need building
+// at run time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crypto/components/block_cipher_components.h"
+#include "crypto/cores/twofish.h"
+
+namespace ciphers {
+
+class TTwofishComponent : public TBlockCipher128Component {
+ public:
+  static constexpr std::int32_t kAlgorithmId = 6;
+  static constexpr const char* kAlgorithmName = "Twofish";
+  static constexpr std::int32_t kMaxKeySizeBits = 256;
+
+  // The iterated 49-step test of the Twofish specification for 128-, 192-
+  // and 256-bit keys.
+  static bool SelfTest();
+
+  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
+  std::string GetAlgorithmName() const override { return kAlgorithmName; }
+  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
+  bool RunSelfTest() const override { return SelfTest(); }
+
+ protected:
+  void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
+  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
+  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
+  void WipeKeyMaterial() override { core_.wipe(); }
+
+ private:
+  ruv::cores::Twofish core_;
+};
+
+}  // namespace ciphers
