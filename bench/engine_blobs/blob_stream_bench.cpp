@@ -1,0 +1,129 @@
+// Throughput of the compressed BLOB stream on a 10 MB value: writing it in
+// block-size pieces (the way whole-stream copies feed it) and reading it back
+// in 4 KB pieces, at every zlib and bzip2 level. A 4 KB read decompresses the
+// whole block it falls in, so the read benchmark times single 4 KB reads at
+// successive positions and reports the cost of the whole value as a counter.
+#include "engine/storage/compressed_blob_stream.h"
+#include "engine/storage/compression.h"
+#include "engine/storage/streams.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace ruv;
+
+constexpr int32_t kValueSize = 10 * 1024 * 1024;
+constexpr int32_t kPiece = 4096;
+
+// Text-like bytes with some noise: compresses to about a third with zlib.
+const std::vector<uint8_t>& Value()
+{
+    static const std::vector<uint8_t> value = [] {
+        std::mt19937 random(2026);
+        const char* words[] = {"meeting ", "contact ", "invoice ", "Zentavo ", "note ", "\r\n", "2026-12-17 "};
+        std::vector<uint8_t> bytes;
+        bytes.reserve(kValueSize);
+        while (bytes.size() < size_t(kValueSize)) {
+            for (const char* c = words[random() % 7]; *c && bytes.size() < size_t(kValueSize); ++c)
+                bytes.push_back(uint8_t(*c));
+            if (random() % 4 == 0 && bytes.size() < size_t(kValueSize))
+                bytes.push_back(uint8_t(random()));
+        }
+        return bytes;
+    }();
+    return value;
+}
+
+TRUVBLOBDescriptor NewDescriptor(uint8_t algorithm, uint8_t mode)
+{
+    TRUVBLOBDescriptor descriptor;
+    descriptor.CompressionAlgorithm = algorithm;
+    descriptor.CompressionMode = mode;
+    descriptor.BlockSize = algorithm == kCompressionNone ? 102400 : 0;
+    return descriptor;
+}
+
+TRUVBLOBDescriptor Store(TRUVStream& base, uint8_t algorithm, uint8_t mode)
+{
+    TRUVCompressedBLOBStream blob(base, NewDescriptor(algorithm, mode), true, false);
+    const std::vector<uint8_t>& value = Value();
+    for (int32_t done = 0; done < kValueSize;) {
+        const int32_t n = std::min(blob.BlockSize, kValueSize - done);
+        if (blob.Write(value.data() + done, n) != n)
+            throw std::runtime_error("short write");
+        done += n;
+    }
+    return blob.Descriptor();
+}
+
+void BM_WriteValue(benchmark::State& state)
+{
+    const auto algorithm = uint8_t(state.range(0));
+    const auto mode = uint8_t(state.range(1));
+    double rate = 0;
+    for (auto _ : state) {
+        TRUVTemporaryStream base;
+        const TRUVBLOBDescriptor descriptor = Store(base, algorithm, mode);
+        TRUVCompressedBLOBStream blob(base, descriptor, false, false);
+        rate = blob.CompressionRate();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kValueSize));
+    state.counters["saved_pct"] = rate;
+}
+
+void BM_Read4K(benchmark::State& state)
+{
+    const auto algorithm = uint8_t(state.range(0));
+    const auto mode = uint8_t(state.range(1));
+    TRUVTemporaryStream base;
+    const TRUVBLOBDescriptor descriptor = Store(base, algorithm, mode);
+    TRUVCompressedBLOBStream blob(base, descriptor, false, false);
+    std::vector<uint8_t> piece(kPiece);
+    int64_t position = 0;
+    for (auto _ : state) {
+        blob.SetPosition(position);
+        benchmark::DoNotOptimize(blob.Read(piece.data(), kPiece));
+        position = (position + kPiece) % kValueSize;
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kPiece));
+    // Seconds to read the whole value this way: one read per 4 KB piece.
+    state.counters["s_per_10MB"] = benchmark::Counter(double(kValueSize / kPiece) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ReadWholeBlocks(benchmark::State& state)
+{
+    const auto algorithm = uint8_t(state.range(0));
+    const auto mode = uint8_t(state.range(1));
+    TRUVTemporaryStream base;
+    const TRUVBLOBDescriptor descriptor = Store(base, algorithm, mode);
+    TRUVCompressedBLOBStream blob(base, descriptor, false, false);
+    std::vector<uint8_t> buffer(size_t(blob.BlockSize));
+    for (auto _ : state) {
+        blob.SetPosition(0);
+        while (blob.Read(buffer.data(), blob.BlockSize) > 0) {
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kValueSize));
+}
+
+void Levels(benchmark::internal::Benchmark* b)
+{
+    b->Args({kCompressionNone, 0});
+    for (int level = 0; level <= 9; ++level)
+        b->Args({kCompressionZlib, level});
+    for (int level = 1; level <= 9; ++level)
+        b->Args({kCompressionBzip, level});
+    b->ArgNames({"alg", "mode"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_WriteValue)->Apply(Levels)->Iterations(2);
+BENCHMARK(BM_Read4K)->Apply(Levels)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+BENCHMARK(BM_ReadWholeBlocks)->Apply(Levels)->Iterations(2);
+
+}  // namespace
