@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 
 #include "crypto/cores/bytes.h"
 #include "crypto/cores/wipe.h"
@@ -64,20 +65,31 @@ constexpr auto buildForms(bool inverse) {
 constexpr std::array<NormalForm, 8> kForward = buildForms(false);
 constexpr std::array<NormalForm, 8> kInverse = buildForms(true);
 
-// Applies the S-box with normal form `form` to the 32 nibbles held across
-// x[0..3] (bit j of x[k] is bit k of nibble j).
-inline void substitute(const NormalForm& form, std::uint32_t* x) {
+template <std::uint16_t Mask, std::size_t... M>
+inline std::uint32_t combine(const std::uint32_t* monomial, std::index_sequence<M...>) {
+  return ((((Mask >> M) & 1) ? monomial[M] : 0u) ^ ...);
+}
+
+// Applies S-box number Box (or its inverse) to the 32 nibbles held across
+// x[0..3] (bit j of x[k] is bit k of nibble j). The masks are constants, so
+// each output word compiles to a fixed chain of XORs.
+template <int Box, bool Inverse>
+inline void substitute(std::uint32_t* x) {
+  constexpr NormalForm form = Inverse ? kInverse[Box] : kForward[Box];
   std::uint32_t monomial[16];
   monomial[0] = 0xFFFFFFFFu;
-  for (int m = 1; m < 16; ++m) {
-    int low = std::countr_zero(unsigned(m));
-    monomial[m] = monomial[m & (m - 1)] & x[low];
-  }
-  std::uint32_t out[4] = {};
-  for (int bit = 0; bit < 4; ++bit)
-    for (int m = 0; m < 16; ++m)
-      if ((form[bit] >> m) & 1) out[bit] ^= monomial[m];
-  for (int k = 0; k < 4; ++k) x[k] = out[k];
+  for (int m = 1; m < 16; ++m) monomial[m] = monomial[m & (m - 1)] & x[std::countr_zero(unsigned(m))];
+  constexpr auto all = std::make_index_sequence<16>();
+  x[0] = combine<form[0]>(monomial, all);
+  x[1] = combine<form[1]>(monomial, all);
+  x[2] = combine<form[2]>(monomial, all);
+  x[3] = combine<form[3]>(monomial, all);
+}
+
+// Run-time choice of the S-box, for the key schedule.
+template <std::size_t... B>
+inline void substituteBox(int box, std::uint32_t* x, std::index_sequence<B...>) {
+  ((box == int(B) ? substitute<int(B), false>(x) : void()), ...);
 }
 
 inline void linearTransform(std::uint32_t* x) {
@@ -110,6 +122,21 @@ inline void addRoundKey(std::uint32_t* x, const std::uint32_t* key) {
   for (int k = 0; k < 4; ++k) x[k] ^= key[k];
 }
 
+// One of rounds 0 to 30: key, S-box Box, linear transformation.
+template <int Box>
+inline void encryptRound(std::uint32_t* x, const std::uint32_t* key) {
+  addRoundKey(x, key);
+  substitute<Box, false>(x);
+  linearTransform(x);
+}
+
+template <int Box>
+inline void decryptRound(std::uint32_t* x, const std::uint32_t* key) {
+  inverseLinearTransform(x);
+  substitute<Box, true>(x);
+  addRoundKey(x, key);
+}
+
 }  // namespace
 
 Serpent::~Serpent() { wipe(); }
@@ -134,7 +161,7 @@ void Serpent::setKey(const std::uint8_t* key, std::size_t keyBits) {
   for (int round = 0; round < 33; ++round) {
     std::uint32_t* roundKey = roundKeys_ + 4 * round;
     for (int k = 0; k < 4; ++k) roundKey[k] = words[8 + 4 * round + k];
-    substitute(kForward[(35 - round) % 8], roundKey);
+    substituteBox((35 - round) % 8, roundKey, std::make_index_sequence<8>());
   }
   wipeBytes(padded, sizeof padded);
   wipeBytes(words, sizeof words);
@@ -143,11 +170,19 @@ void Serpent::setKey(const std::uint8_t* key, std::size_t keyBits) {
 void Serpent::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
   std::uint32_t x[4];
   for (int k = 0; k < 4; ++k) x[k] = loadLittleEndian32(in + 4 * k);
-  for (int round = 0; round < 32; ++round) {
-    addRoundKey(x, roundKeys_ + 4 * round);
-    substitute(kForward[round % 8], x);
-    if (round < 31) linearTransform(x);
+  for (int round = 0; round < 32; round += 8) {
+    encryptRound<0>(x, roundKeys_ + 4 * round);
+    encryptRound<1>(x, roundKeys_ + 4 * round + 4);
+    encryptRound<2>(x, roundKeys_ + 4 * round + 8);
+    encryptRound<3>(x, roundKeys_ + 4 * round + 12);
+    encryptRound<4>(x, roundKeys_ + 4 * round + 16);
+    encryptRound<5>(x, roundKeys_ + 4 * round + 20);
+    encryptRound<6>(x, roundKeys_ + 4 * round + 24);
+    if (round < 24) encryptRound<7>(x, roundKeys_ + 4 * round + 28);
   }
+  // The last round has no linear transformation but a final key.
+  addRoundKey(x, roundKeys_ + 124);
+  substitute<7, false>(x);
   addRoundKey(x, roundKeys_ + 128);
   for (int k = 0; k < 4; ++k) storeLittleEndian32(out + 4 * k, x[k]);
 }
@@ -156,10 +191,17 @@ void Serpent::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
   std::uint32_t x[4];
   for (int k = 0; k < 4; ++k) x[k] = loadLittleEndian32(in + 4 * k);
   addRoundKey(x, roundKeys_ + 128);
-  for (int round = 31; round >= 0; --round) {
-    if (round < 31) inverseLinearTransform(x);
-    substitute(kInverse[round % 8], x);
-    addRoundKey(x, roundKeys_ + 4 * round);
+  substitute<7, true>(x);
+  addRoundKey(x, roundKeys_ + 124);
+  for (int round = 24; round >= 0; round -= 8) {
+    if (round < 24) decryptRound<7>(x, roundKeys_ + 4 * round + 28);
+    decryptRound<6>(x, roundKeys_ + 4 * round + 24);
+    decryptRound<5>(x, roundKeys_ + 4 * round + 20);
+    decryptRound<4>(x, roundKeys_ + 4 * round + 16);
+    decryptRound<3>(x, roundKeys_ + 4 * round + 12);
+    decryptRound<2>(x, roundKeys_ + 4 * round + 8);
+    decryptRound<1>(x, roundKeys_ + 4 * round + 4);
+    decryptRound<0>(x, roundKeys_ + 4 * round);
   }
   for (int k = 0; k < 4; ++k) storeLittleEndian32(out + 4 * k, x[k]);
 }
