@@ -459,3 +459,55 @@ TEST_F(FastIniFileTest, UnreadableFileRaises) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything the store shows of a file through its public reads.
+QStringList VisibleContent(TFastIniFile& ini) {
+  QStringList content;
+  QStringList sections;
+  ini.ReadSections(sections);
+  for (const QString& section : sections) {
+    QStringList values;
+    ini.ReadSectionValues(section, values);
+    content.append("[" + section + "]");
+    content.append(values);
+  }
+  return content;
+}
+
+TEST_F(FastIniFileTest, RandomChangesReadTheSameAfterSavingAndReopening) {
+  // Random small files (below the index threshold) and random changes: what
+  // the store shows in memory must be what a fresh store reads from the file.
+  const char* const lineChoices[] = {"[A]", "[a]", "[B]", "[C]", "k1=x", "  k2 = y ; c", "K1=dup",
+                                     "; comment", "", "  ; indented", "text", "k3=\"q;q\""};
+  const QString sections[] = {"A", "b", "C", "D"};
+  const QString keys[] = {"k1", "K2", "k3", "k4"};
+  std::srand(12345);
+  const QString path = PathOf("random.ini");
+  for (int round = 0; round < 300; ++round) {
+    QByteArray text;
+    const int lineCount = std::rand() % 14;
+    for (int i = 0; i < lineCount; ++i) {
+      text += lineChoices[std::rand() % std::size(lineChoices)];
+      text += (std::rand() % 3 == 0) ? "\n" : "\r\n";
+    }
+    WriteFileBytes(path, text);
+    TFastIniFile ini(path);
+    for (int change = 0; change < 6; ++change) {
+      const QString& section = sections[std::rand() % std::size(sections)];
+      const QString& key = keys[std::rand() % std::size(keys)];
+      switch (std::rand() % 5) {
+        case 0: ini.DeleteKey(section, key); break;
+        case 1: ini.EraseSection(section); break;
+        default: ini.WriteString(section, key, "v" + QString::number(std::rand() % 50)); break;
+      }
+    }
+    const QStringList inMemory = VisibleContent(ini);
+    ini.UpdateFile();
+    TFastIniFile reopened(path);
+    ASSERT_EQ(VisibleContent(reopened), inMemory) << "round " << round << ":\n" << text.toStdString();
+  }
+}
+
+}  // namespace

@@ -217,36 +217,40 @@ QString FloatToIniText(double value) {
 }
 
 bool ParseIniFloat(const QString& text, double& value) {
-  const QStringView trimmed = QStringView(text).trimmed();
-  // sign? digits [("." | ",") digits] [("e" | "E") sign? digits], at least one
-  // mantissa digit; rebuilt in ASCII with "." for from_chars.
+  // sign? digits [("." | ",") digits] [("e" | "E") sign? digits] with at least
+  // one mantissa digit, copied to ASCII with "." for from_chars.
+  const QStringView s = QStringView(text).trimmed();
   std::string ascii;
   qsizetype pos = 0;
-  const qsizetype size = trimmed.size();
-  if (pos < size && (trimmed[pos] == u'+' || trimmed[pos] == u'-')) {
-    if (trimmed[pos] == u'-') ascii += '-';
-    ++pos;
-  }
-  int mantissaDigits = 0;
-  while (pos < size && IsDigit(trimmed[pos])) ascii += static_cast<char>(trimmed[pos++].unicode()), ++mantissaDigits;
-  if (pos < size && (trimmed[pos] == u'.' || trimmed[pos] == u',')) {
+  const auto copySign = [&] {
+    if (pos < s.size() && (s[pos] == u'+' || s[pos] == u'-')) ascii += static_cast<char>(s[pos++].unicode());
+  };
+  const auto copyDigits = [&] {
+    int count = 0;
+    for (; pos < s.size() && IsDigit(s[pos]); ++pos, ++count) ascii += static_cast<char>(s[pos].unicode());
+    return count;
+  };
+  copySign();
+  int mantissaDigits = copyDigits();
+  if (pos < s.size() && (s[pos] == u'.' || s[pos] == u',')) {
     ascii += '.';
     ++pos;
-    while (pos < size && IsDigit(trimmed[pos])) ascii += static_cast<char>(trimmed[pos++].unicode()), ++mantissaDigits;
+    mantissaDigits += copyDigits();
   }
   if (mantissaDigits == 0) return false;
-  if (pos < size && (trimmed[pos] == u'e' || trimmed[pos] == u'E')) {
+  if (pos < s.size() && (s[pos] == u'e' || s[pos] == u'E')) {
     ascii += 'e';
     ++pos;
-    if (pos < size && (trimmed[pos] == u'+' || trimmed[pos] == u'-')) ascii += static_cast<char>(trimmed[pos++].unicode());
-    int exponentDigits = 0;
-    while (pos < size && IsDigit(trimmed[pos])) ascii += static_cast<char>(trimmed[pos++].unicode()), ++exponentDigits;
-    if (exponentDigits == 0) return false;
+    copySign();
+    if (copyDigits() == 0) return false;
   }
-  if (pos != size) return false;
+  if (pos != s.size()) return false;
+  // from_chars takes no "+" before the number.
+  const char* first = ascii.data() + (ascii.front() == '+' ? 1 : 0);
+  const char* last = ascii.data() + ascii.size();
   double parsed = 0;
-  const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), parsed);
-  if (result.ec != std::errc() || result.ptr != ascii.data() + ascii.size()) return false;
+  const auto result = std::from_chars(first, last, parsed);
+  if (result.ec != std::errc() || result.ptr != last) return false;
   value = parsed;
   return true;
 }

@@ -103,7 +103,7 @@ TEST(IniValuesTest, FloatReadingAcceptsPointAndComma) {
     double value;
   };
   const Case cases[] = {
-      {"1.5", true, 1.5},   {"1,5", true, 1.5},     {"-0,25", true, -0.25}, {" 2.5 ", true, 2.5},
+      {"1.5", true, 1.5},   {"1,5", true, 1.5},     {"+2", true, 2},     {"-0,25", true, -0.25}, {" 2.5 ", true, 2.5},
       {"1E20", true, 1e20}, {"1.5E-7", true, 1.5e-7}, {"1e+3", true, 1000},  {".5", true, 0.5},
       {"7", true, 7},       {"", false, 0},           {"abc", false, 0},     {"1.5x", false, 0},
       {"1E", false, 0},     {"1.2.3", false, 0},      {"1 000", false, 0},   {"-", false, 0},
