@@ -40,3 +40,9 @@ inline std::string RunPython(const TestTempDir& dir, const std::string& script) 
   }
   return output;
 }
+
+#include <QString>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

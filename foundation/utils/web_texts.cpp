@@ -102,6 +102,17 @@ bool opensHiddenElement(const QString& html, qsizetype tagStart, QString& closin
   return false;
 }
 
+// The position of the end tag closing ("</script") that is followed by the
+// end of its name, or -1.
+qsizetype findClosingTag(const QString& html, const QString& closing, qsizetype from) {
+  for (qsizetype at; (at = html.indexOf(closing, from, Qt::CaseInsensitive)) >= 0; from = at + 1) {
+    const qsizetype after = at + closing.size();
+    if (after >= html.size() || html[after] == u'>' || html[after] == u'/' || html[after].unicode() <= 32)
+      return at;
+  }
+  return -1;
+}
+
 // The one pass over HTML behind StripHtmlTags and HtmlToPlainText.
 QString htmlToText(const QString& html, bool decodeNamedEntities) {
   QString out;
@@ -112,7 +123,7 @@ QString htmlToText(const QString& html, bool decodeNamedEntities) {
     if (c == u'<') {
       QString closing;
       if (opensHiddenElement(html, pos, closing)) {
-        const qsizetype end = html.indexOf(closing, pos + 1, Qt::CaseInsensitive);
+        const qsizetype end = findClosingTag(html, closing, pos + 1);
         if (end < 0) break;
         pos = end;
       }

@@ -1,0 +1,75 @@
+// The locale's formats rewritten in FormatDateTime codes must print what Qt
+// prints for the same locale (Qt's own formatter is the reference).
+
+#include "foundation/utils/locale_dates.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "foundation/utils/test_support.h"
+
+namespace {
+
+TDateTime toDateTime(const QDateTime& moment) {
+  const QDate d = moment.date();
+  const QTime t = moment.time();
+  return EncodeDateTime({d.year(), d.month(), d.day()}, {t.hour(), t.minute(), t.second(), t.msec()});
+}
+
+}  // namespace
+
+TEST(LocaleDates, ShortAndLongFormatsMatchQt) {
+  const QLocale locales[] = {
+      QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
+      QLocale(QLocale::German, QLocale::Germany),       QLocale(QLocale::French, QLocale::France),
+      QLocale(QLocale::Japanese, QLocale::Japan),       QLocale(QLocale::Russian, QLocale::Russia),
+      QLocale(QLocale::Dutch, QLocale::Netherlands),    QLocale(QLocale::Spanish, QLocale::Mexico),
+  };
+  const QDateTime moments[] = {
+      QDateTime(QDate(2007, 3, 5), QTime(14, 7, 9)),
+      QDateTime(QDate(1999, 12, 31), QTime(0, 30, 0)),
+      QDateTime(QDate(2024, 2, 29), QTime(12, 0, 59)),
+      QDateTime(QDate(2031, 10, 11), QTime(9, 5, 1)),
+  };
+  for (const QLocale& locale : locales) {
+    const TFormatSettings settings = FormatSettingsFromLocale(locale);
+    for (const QDateTime& moment : moments) {
+      const TDateTime value = toDateTime(moment);
+      const auto ours = [&](const char* format) {
+        return QString::fromStdString(FormatDateTime(format, value, settings));
+      };
+      const QString name = locale.name();
+      EXPECT_EQ(ours("ddddd"), locale.toString(moment.date(), QLocale::ShortFormat)) << name.toStdString();
+      EXPECT_EQ(ours("dddddd"), locale.toString(moment.date(), QLocale::LongFormat)) << name.toStdString();
+      EXPECT_EQ(ours("t"), locale.toString(moment.time(), QLocale::ShortFormat)) << name.toStdString();
+      EXPECT_EQ(ours("mmmm"), locale.monthName(moment.date().month())) << name.toStdString();
+      EXPECT_EQ(ours("ddd"), locale.dayName(moment.date().dayOfWeek(), QLocale::ShortFormat)) << name.toStdString();
+    }
+  }
+}
+
+TEST(LocaleDates, GermanSettingsInDetail) {
+  const TFormatSettings german = FormatSettingsFromLocale(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(german.dateSeparator, '.');
+  EXPECT_EQ(german.timeSeparator, ':');
+  EXPECT_EQ(german.decimalSeparator, ',');
+  EXPECT_EQ(german.longMonthNames[2], "M\xC3\xA4rz");
+  EXPECT_EQ(german.longDayNames[0], "Sonntag");
+  // The reader follows the locale's day-month-year order.
+  const auto date = TryStrToDate("5.3.2007", german);
+  ASSERT_TRUE(date.has_value());
+  EXPECT_EQ(*date, EncodeDate(2007, 3, 5));
+}
+
+TEST(LocaleDates, InstalledSettingsServeTheQStringForm) {
+  const TFormatSettings saved = DefaultFormatSettings();
+  SetDefaultFormatSettings(FormatSettingsFromLocale(QLocale(QLocale::French, QLocale::France)));
+  EXPECT_EQ(FormatDateTimeText(QStringLiteral("dddd d mmmm yyyy"), EncodeDate(2024, 2, 29)),
+            QString::fromUtf8("jeudi 29 février 2024"));
+  SetDefaultFormatSettings(saved);
+  InstallLocaleFormatSettings();
+  EXPECT_EQ(DefaultFormatSettings().longMonthNames[0], FormatSettingsFromLocale(QLocale::system()).longMonthNames[0]);
+  SetDefaultFormatSettings(saved);
+}

@@ -1,0 +1,209 @@
+// Sizes, command-line splitting, names, letter case, style letters, file
+// names, GUIDs, key padding and the scrambler.
+
+#include "foundation/utils/text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include "foundation/datetime/datetime_format.h"
+#include "foundation/utils/test_support.h"
+
+TEST(UnitConversion, RoundsHalvesToEven) {
+  EXPECT_EQ(InchesToMillimetres(1), 25);     // 25.4
+  EXPECT_EQ(InchesToMillimetres(0.5), 13);   // 12.7
+  EXPECT_EQ(InchesToMillimetres(2.5), 64);   // 63.5
+  EXPECT_EQ(InchesToMillimetres(7.5), 190);  // 190.5
+  EXPECT_EQ(InchesToMillimetres(-1), -25);
+  EXPECT_DOUBLE_EQ(MillimetresToInches(254), 10);
+  EXPECT_DOUBLE_EQ(MillimetresToInches(1), 0.04);
+  EXPECT_DOUBLE_EQ(MillimetresToInches(210), 8.27);
+}
+
+TEST(SizeTexts, UnitsAtEveryBorder) {
+  struct Case {
+    int32_t bytes;
+    const char* text;
+    const char* shortText;
+  } cases[] = {
+      {0, "0 bytes", "0 b"},
+      {1023, "1023 bytes", "1023 b"},
+      {1024, "1.0 kb", "1.0 k"},
+      {1536, "1.5 kb", "1.5 k"},
+      {1048575, "1024.0 kb", "1024.0 k"},
+      {1048576, "1.0 MB", "1.0 M"},
+      {1073741823, "1024.0 MB", "1024.0 M"},
+      {1073741824, "1.0 GB", "1.0 G"},
+      {2147483647, "2.0 GB", "2.0 G"},
+      {-1, "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeToText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+    EXPECT_EQ(SizeToShortText(c.bytes), QString::fromLatin1(c.shortText)) << c.bytes;
+  }
+  const TFormatSettings saved = DefaultFormatSettings();
+  TFormatSettings comma;
+  comma.decimalSeparator = ',';
+  SetDefaultFormatSettings(comma);
+  EXPECT_EQ(SizeToText(1536), "1,5 kb");
+  SetDefaultFormatSettings(saved);
+}
+
+TEST(Guid, UpperCaseWithoutBracesAndNew) {
+  static const QRegularExpression form(
+      QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+  QSet<QString> seen;
+  for (int i = 0; i < 100; ++i) {
+    const QString guid = NewGuidString();
+    EXPECT_TRUE(form.match(guid).hasMatch()) << guid.toStdString();
+    seen.insert(guid);
+  }
+  EXPECT_EQ(seen.size(), 100);
+}
+
+TEST(PadToBlockSize, ExtendsToTheNextMultiple) {
+  const QByteArray sixteen(16, 'k');
+  EXPECT_EQ(PadToBlockSize(sixteen, 16), sixteen);
+  const QByteArray padded = PadToBlockSize(QByteArray(17, 'k'), 16);
+  EXPECT_EQ(padded.size(), 32);
+  EXPECT_EQ(padded.left(17), QByteArray(17, 'k'));
+  EXPECT_EQ(padded.mid(17), QByteArray(15, '\0'));
+  EXPECT_EQ(PadToBlockSize(QByteArray(), 8), QByteArray(8, '\0'));
+  EXPECT_EQ(PadToBlockSize("abc", 8), QByteArray("abc\0\0\0\0\0", 8));
+}
+
+TEST(CommandLine, QuotedPathsAndLinks) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> params;
+  } cases[] = {
+      {"\"/home/ann/My Notes/zentavo\" -go contact://12",
+       {"/home/ann/My Notes/zentavo", "-go", "contact://12"}},
+      {"\"C:\\Program Files\\Zentavo\\Zentavo.exe\" -go \"task://4 5\"",
+       {"C:\\Program Files\\Zentavo\\Zentavo.exe", "-go", "task://4 5"}},
+      {"  \t one\r\ntwo  ", {"one", "two"}},
+      // A quote may open inside a parameter; empty "" pairs between
+      // parameters are skipped.
+      {"a\"b c\"d \"\" e", {"ab cd", "e"}},
+      {"\"unclosed quote with blanks", {"unclosed quote with blanks"}},
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromLatin1(c.text);
+    ASSERT_EQ(GetParamCountFromText(text), static_cast<int>(c.params.size())) << c.text;
+    for (size_t i = 0; i < c.params.size(); ++i)
+      EXPECT_EQ(GetParamFromText(text, static_cast<int>(i)), QString::fromLatin1(c.params[i])) << c.text;
+    EXPECT_EQ(GetParamFromText(text, static_cast<int>(c.params.size())), "") << c.text;
+  }
+  QString param;
+  EXPECT_EQ(ParseNextParam(QStringLiteral("ab cd"), 1, param), 3);
+  EXPECT_EQ(param, "ab");
+  EXPECT_EQ(ParseNextParam(QStringLiteral("ab cd"), 3, param), 6);
+  EXPECT_EQ(param, "cd");
+}
+
+TEST(Words, SplitStringAndSplitWords) {
+  QStringList list{QStringLiteral("old")};
+  SplitString(QStringLiteral("a,,b,"), u',', list);
+  EXPECT_EQ(list, QStringList({"a", "", "b"}));
+  SplitString(QStringLiteral(","), u',', list);
+  EXPECT_EQ(list, QStringList({""}));
+  SplitString(QString(), u',', list);
+  EXPECT_TRUE(list.isEmpty());
+  SplitString(QStringLiteral("abc"), u',', list);
+  EXPECT_EQ(list, QStringList({"abc"}));
+
+  EXPECT_EQ(SplitWords(QStringLiteral("  John  Smith ")), QStringList({"John", "", "Smith"}));
+  EXPECT_TRUE(SplitWords(QStringLiteral("   ")).isEmpty());
+  EXPECT_EQ(RemoveFirstDot(QStringLiteral("Dr.a.b")), "Dra.b");
+}
+
+TEST(Names, SplitPersonNameWithTitlesAndSuffixes) {
+  const QStringList titles{"Dr.", "Mr", "Mrs", "Prof."};
+  const QStringList suffixes{"Jr.", "Sr.", "PhD", "III"};
+  struct Case {
+    const char* full;
+    PersonNameParts parts;
+  } cases[] = {
+      {"Dr John Smith Jr", {"Dr.", "John", "", "Smith", "Jr."}},
+      {"dr. John Smith jr.", {"Dr.", "John", "", "Smith", "Jr."}},
+      {"John Quincy Adams", {"", "John", "Quincy", "Adams", ""}},
+      {"Prof. Anna Maria von Berg PhD", {"Prof.", "Anna", "Maria", "Berg", "PhD"}},
+      {"Mrs Smith", {"Mrs", "Smith", "", "", ""}},
+      {"John Smith III", {"", "John", "", "Smith", "III"}},
+      {"Cher", {"", "Cher", "", "", ""}},
+      {"Mr", {"Mr", "", "", "", ""}},
+      {"", {"", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    const PersonNameParts parts = SplitPersonName(QString::fromLatin1(c.full), titles, suffixes);
+    EXPECT_EQ(parts.title, c.parts.title) << c.full;
+    EXPECT_EQ(parts.firstName, c.parts.firstName) << c.full;
+    EXPECT_EQ(parts.middleName, c.parts.middleName) << c.full;
+    EXPECT_EQ(parts.lastName, c.parts.lastName) << c.full;
+    EXPECT_EQ(parts.suffix, c.parts.suffix) << c.full;
+  }
+}
+
+TEST(Words, WordAtPosition) {
+  const QString text = QStringLiteral("hello big world");
+  EXPECT_EQ(WordAtPosition(text, 1), "hello");
+  EXPECT_EQ(WordAtPosition(text, 8), "big");
+  EXPECT_EQ(WordAtPosition(text, 6), "hello");  // on the blank: the word before it
+  EXPECT_EQ(WordAtPosition(text, 16), "world");
+  EXPECT_EQ(ReturnText(text), text);
+}
+
+TEST(LetterCase, AsciiRules) {
+  EXPECT_EQ(LowerCaseChar(u'A'), u'a');
+  EXPECT_EQ(LowerCaseChar(u'z'), u'z');
+  EXPECT_EQ(LowerCaseChar(QChar(0xC9)), QChar(0xC9));
+  EXPECT_EQ(CapitalizeAfter(QStringLiteral("hello WORLD-wide web"), QStringLiteral(" -")), "Hello World-Wide Web");
+  EXPECT_EQ(CapitalizeAfter(QStringLiteral("éCOLE"), QStringLiteral(" ")), "école");
+  EXPECT_EQ(ProperCase(QStringLiteral("the QUICK \"brown\" fox.jumps ,over"), BookmarkWordDelimiters(),
+                       BookmarkLeadingSkip()),
+            "The Quick \"Brown\" Fox.Jumps ,Over");
+  EXPECT_EQ(ProperCase(QStringLiteral("ÉMILE ZOLA"), BookmarkWordDelimiters(), BookmarkLeadingSkip()),
+            "émile Zola");
+}
+
+TEST(FontStyleLetters, OrderAndBits) {
+  EXPECT_EQ(FontStyleFlagsToLetters(15), "BUIS");
+  EXPECT_EQ(FontStyleFlagsToLetters(0), "");
+  EXPECT_EQ(FontStyleFlagsToLetters(5), "BU");
+  EXPECT_EQ(FontStyleFlagsToLetters(10), "IS");
+  EXPECT_EQ(FontStyleLettersToFlags(QStringLiteral("SUIB")), 15);
+  EXPECT_EQ(FontStyleLettersToFlags(QStringLiteral("bius")), 0);
+  EXPECT_EQ(FontStyleLettersToFlags(QStringLiteral("xBx")), 1);
+  for (int flags = 0; flags < 16; ++flags)
+    EXPECT_EQ(FontStyleLettersToFlags(FontStyleFlagsToLetters(static_cast<uint8_t>(flags))), flags);
+}
+
+TEST(FileNames, ForbiddenCharacters) {
+  const QString text = QStringLiteral("a/b|c\\d<e>f?g*h:i\"j");
+  EXPECT_EQ(ReplaceFileNameChars(text, QStringLiteral("_")), "a_b_c_d_e_f_g_h_i_j");
+  EXPECT_EQ(RemoveFileNameChars(text), "abcdefghij");
+}
+
+TEST(Scrambler, RoundTripsAndDependsOnTheKey) {
+  QByteArray all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  for (uint16_t key : {0, 1, 1234, 0xBEEF, 0xFFFF}) {
+    const QByteArray scrambled = ScrambleString(all, key);
+    EXPECT_NE(scrambled, all);
+    EXPECT_EQ(UnscrambleString(scrambled, key), all) << key;
+    EXPECT_NE(UnscrambleString(scrambled, static_cast<uint16_t>(key + 1)), all);
+  }
+  EXPECT_NE(ScrambleString("secret password", 1), ScrambleString("secret password", 2));
+  // Pinned outputs: the older products' files were written with this exact
+  // running key, so it must never change.
+  EXPECT_EQ(ScrambleString("Zentavo", 1234).toHex(), "5e4b2061786dbb");
+  EXPECT_EQ(ScrambleString("secret password", 0xBEEF).toHex(), "cd2657a0463e3831c1195d854aa730");
+  // Only the first count bytes are scrambled.
+  const QByteArray partly = ScrambleString("abcdef", 77, 3);
+  EXPECT_EQ(partly.mid(3), "def");
+  EXPECT_EQ(partly.left(3), ScrambleString("abc", 77));
+}
