@@ -95,6 +95,24 @@ TEST(CipherComponent, NullVectorIsTheKeysEncipheredZeroBlock) {
   EXPECT_EQ(toHex(expected, 16), toHex(cipher_test::openssl("AES-128-ECB", kKey, {}, Bytes(16), true)));
 }
 
+TEST(CipherComponent, SetInitVectorRestartsFromTheNewVector) {
+  const Bytes plain = randomBytes(32, 21), other = fromHex("00112233445566778899AABBCCDDEEFF");
+  auto cipher = keyedRijndael();
+  Bytes out(32);
+  cipher->EncryptCBCMode(plain.data(), out.data(), 32);
+  std::uint8_t chain[16];
+  cipher->GetChainVector(chain);
+  EXPECT_EQ(toHex(chain, 16), toHex(out.data() + 16, 16));
+  cipher->SetInitVector(other.data());
+  cipher->GetChainVector(chain);
+  EXPECT_EQ(toHex(chain, 16), toHex(other));
+  cipher->EncryptCBCMode(plain.data(), out.data(), 32);
+  EXPECT_EQ(toHex(out), toHex(cipher_test::openssl("AES-128-CBC", kKey, other, plain, true)));
+  cipher->ResetChain();
+  cipher->GetChainVector(chain);
+  EXPECT_EQ(toHex(chain, 16), toHex(other));
+}
+
 TEST(CipherComponent, WipeKeyLeavesNoKey) {
   auto cipher = keyedRijndael();
   cipher->WipeKey();

@@ -271,6 +271,9 @@ TEST(CipherComponents, Rc4TextAndErrors) {
   EXPECT_EQ(text.size(), 4u);
   cipher.ResetChain();
   EXPECT_EQ(cipher.DecryptText(text), "abc");
+  cipher.WipeKey();
+  EXPECT_FALSE(cipher.Initialized());
+  EXPECT_THROW(cipher.EncryptData(&byte, &byte, 1), ECipherComponent);
 }
 
 // The way program code uses the components for files: SHA-1 digest plus $FF
