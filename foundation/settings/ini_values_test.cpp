@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -84,16 +86,28 @@ TEST(IniValuesTest, FloatTextsAreShortestGeneralFormWithPoint) {
   EXPECT_EQ(FloatToIniText(std::numeric_limits<double>::infinity()), "INF");
 }
 
-TEST(IniValuesTest, FloatWritingIgnoresTheLocale) {
-  // Files written under a locale with a decimal comma must still hold ".".
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+TEST(IniValuesTest, TextsIgnoreALocaleWithDecimalComma) {
+  // Files written under a German locale must still hold "." and ":". The
+  // locale is compiled into a private folder, so the machine needs none.
+  QTemporaryDir folder;
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + folder.path().toStdString() +
+                              "/de_DE.UTF-8' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
+  setenv("LOCPATH", folder.path().toLocal8Bit().constData(), 1);
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
   EXPECT_EQ(FloatToIniText(1234.5), "1234.5");
+  EXPECT_EQ(FloatToIniText(1.5e-7), "1.5E-7");
   EXPECT_EQ(FormatFixedDateTime(45000.5), "15-03-2023 12:00:00");
+  double value = 0;
+  EXPECT_TRUE(ParseIniFloat("1.25", value));
+  EXPECT_EQ(value, 1.25);
+
   QLocale::setDefault(QLocale::c());
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  std::setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
 }
 
 TEST(IniValuesTest, FloatReadingAcceptsPointAndComma) {
