@@ -6,46 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/testsupport/python_reference.h"
+
 namespace {
-
-std::string runPython(const std::string& script) {
-  char dirTemplate[] = "/tmp/codepage_testXXXXXX";
-  const char* dir = mkdtemp(dirTemplate);
-  if (dir == nullptr) return {};
-  const std::string scriptPath = std::string(dir) + "/script.py";
-  std::ofstream(scriptPath) << script;
-  std::string output;
-  if (FILE* pipe = popen(("python3 " + scriptPath).c_str(), "r")) {
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-  }
-  std::filesystem::remove_all(dir);
-  return output;
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char dirTemplate[] = "/tmp/codepage_filesXXXXXX";
-    path_ = mkdtemp(dirTemplate);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -65,7 +33,7 @@ bool isUndefined(int byte) {
 }  // namespace
 
 TEST(Codepage, EveryByteMatchesPythonCp1252) {
-  const std::string output = runPython(
+  const std::string output = RunPython(
       "for b in range(256):\n"
       "    try:\n"
       "        print(ord(bytes([b]).decode('cp1252')))\n"
@@ -98,7 +66,7 @@ TEST(Codepage, AllBytesRoundTripThroughUtf16AndUtf8) {
 TEST(Codepage, EncodingMatchesPythonWithQuestionMarks) {
   // Characters inside and outside Windows-1252, including one beyond the BMP.
   const std::u16string text = u"A\u00e9\u20ac\u0178\u2122 \u0100\u4e2d\U0001F600\u00ff\u2014";
-  const std::string output = runPython(
+  const std::string output = RunPython(
       "import sys\n"
       "t = 'A\\u00e9\\u20ac\\u0178\\u2122 \\u0100\\u4e2d\\U0001F600\\u00ff\\u2014'\n"
       "sys.stdout.write(t.encode('cp1252', errors='replace').hex())\n");
@@ -141,7 +109,7 @@ TEST(Codepage, Utf8ValidityRejectsMalformedSequences) {
 }
 
 TEST(Codepage, ReadsUtf8AndWindows1252FilesWrittenByPython) {
-  TempDir dir;
+  TestTempDir dir;
   const std::u16string expected = u"Caf\u00e9 \u20ac5 \u201cquoted\u201d \u0160koda\nline two \u00fc";
   const std::string script =
       "t = 'Caf\\u00e9 \\u20ac5 \\u201cquoted\\u201d \\u0160koda\\nline two \\u00fc'\n"
@@ -150,7 +118,7 @@ TEST(Codepage, ReadsUtf8AndWindows1252FilesWrittenByPython) {
       "open(d + '/bom.txt', 'wb').write(t.encode('utf-8-sig'))\n"
       "open(d + '/ansi.txt', 'wb').write(t.encode('cp1252'))\n"
       "print('ok')\n";
-  ASSERT_EQ(runPython(script), "ok\n");
+  ASSERT_EQ(RunPython(script), "ok\n");
   for (const char* name : {"/utf8.txt", "/bom.txt", "/ansi.txt"}) {
     const std::string bytes = readFile(dir.path() + name);
     EXPECT_EQ(decodeUtf8OrAnsi(bytes), expected) << name;

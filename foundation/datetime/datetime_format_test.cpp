@@ -6,46 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/testsupport/python_reference.h"
+
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    char dirTemplate[] = "/tmp/datetime_format_testXXXXXX";
-    const char* made = mkdtemp(dirTemplate);
-    path_ = made ? made : "";
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::vector<std::string> pythonLines(const TempDir& dir, const std::string& script) {
-  const std::string scriptPath = dir.path() + "/script.py";
-  std::ofstream(scriptPath) << script;
-  std::string output;
-  if (FILE* pipe = popen(("LC_ALL=C python3 " + scriptPath + " " + dir.path()).c_str(), "r")) {
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-  }
+std::vector<std::string> pythonLines(const TestTempDir& dir, const std::string& script) {
   std::vector<std::string> lines;
-  std::istringstream in(output);
+  std::istringstream in(RunPython(dir, script));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
 }
@@ -103,7 +75,7 @@ TDateTime valueOf(const Moment& m) {
 }  // namespace
 
 TEST(FormatDateTime, AgreesWithPythonStrftimeOnEveryTwinCode) {
-  TempDir dir;
+  TestTempDir dir;
   ASSERT_FALSE(dir.path().empty());
   {
     std::ofstream moments(dir.path() + "/moments.txt");

@@ -4,38 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-namespace {
+#include "foundation/testsupport/python_reference.h"
 
-std::string runPython(const std::string& script) {
-  char dirTemplate[] = "/tmp/datetime_testXXXXXX";
-  const char* dir = mkdtemp(dirTemplate);
-  if (dir == nullptr) return {};
-  const std::string scriptPath = std::string(dir) + "/script.py";
-  std::ofstream(scriptPath) << script;
-  std::string output;
-  if (FILE* pipe = popen(("LC_ALL=C python3 " + scriptPath).c_str(), "r")) {
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
-  }
-  std::filesystem::remove_all(dir);
-  return output;
-}
-
-}  // namespace
 
 TEST(DateTime, DayCountsAndWeekdaysAgreeWithPythonOverTheWholeRange) {
   // Every 97th day from 0001-01-01 to 9999-12-31, plus the ends.
-  const std::string output = runPython(
+  const std::string output = RunPython(
       "import datetime\n"
       "zero = datetime.date(1899, 12, 30).toordinal()\n"
       "last = datetime.date(9999, 12, 31).toordinal()\n"
