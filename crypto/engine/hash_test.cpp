@@ -104,13 +104,6 @@ protected:
         legacy_ = OSSL_PROVIDER_load(nullptr, "legacy");
         default_ = OSSL_PROVIDER_load(nullptr, "default");
     }
-    static void TearDownTestSuite()
-    {
-        if (legacy_)
-            OSSL_PROVIDER_unload(legacy_);
-        if (default_)
-            OSSL_PROVIDER_unload(default_);
-    }
     static std::string Reference(const char* name, std::string_view data)
     {
         EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);

@@ -1,0 +1,260 @@
+// Key handling and block coding of the engine's cipher classes on top of the
+// shared cipher cores.
+#include "crypto/engine/block_ciphers.h"
+
+#include "crypto/cores/aes.h"
+#include "crypto/cores/blowfish.h"
+#include "crypto/cores/des.h"
+#include "crypto/cores/twofish.h"
+
+#include <cstring>
+
+namespace ruv {
+
+namespace {
+
+// size bytes of key in a zeroed, self-wiping buffer of padded bytes.
+TSecureBuffer PaddedKey(const uint8_t* key, int size, int padded)
+{
+    TSecureBuffer buffer(static_cast<size_t>(padded));
+    if (size > 0)
+        std::memcpy(buffer.data(), key, static_cast<size_t>(size));
+    return buffer;
+}
+
+}  // namespace
+
+// ================= Rijndael =================
+
+TRijndaelCipher::TRijndaelCipher(TProtectionRef protection)
+    : TCipher({16, 32, 480}, std::move(protection)), core_(std::make_unique<cores::Aes>())
+{
+}
+
+TRijndaelCipher::~TRijndaelCipher() = default;
+
+void TRijndaelCipher::WipeSchedule()
+{
+    if (core_)
+        core_->wipe();
+    rounds_ = 0;
+}
+
+void TRijndaelCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
+{
+    size = InitBegin(size);
+    const int padded = size <= 16 ? 16 : size <= 24 ? 24 : 32;
+    const TSecureBuffer material = PaddedKey(key, size, padded);
+    core_->setKey(material.data(), material.size());
+    rounds_ = core_->rounds();
+    SetInitVector(iv);
+}
+
+void TRijndaelCipher::EncodeBlock(uint8_t* block)
+{
+    core_->encryptBlock(block, block);
+}
+
+void TRijndaelCipher::DecodeBlock(uint8_t* block)
+{
+    core_->decryptBlock(block, block);
+}
+
+// ================= Blowfish =================
+
+TBlowfishCipher::TBlowfishCipher(TProtectionRef protection)
+    : TCipher({8, 56, 4168}, std::move(protection)), core_(std::make_unique<cores::Blowfish>())
+{
+}
+
+TBlowfishCipher::~TBlowfishCipher() = default;
+
+void TBlowfishCipher::WipeSchedule()
+{
+    if (core_)
+        core_->wipe();
+}
+
+void TBlowfishCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
+{
+    size = InitBegin(size);
+    // The schedule takes the key bytes cyclically, so it needs at least one.
+    if (size == 0)
+        throw ECipherException(kCipherKeyRefused, "TBlowfishCipher cannot be keyed with 0 key bytes.");
+    core_->setKey(key, static_cast<size_t>(size));
+    SetInitVector(iv);
+}
+
+void TBlowfishCipher::EncodeBlock(uint8_t* block)
+{
+    core_->encryptBlock(block, block);
+}
+
+void TBlowfishCipher::DecodeBlock(uint8_t* block)
+{
+    core_->decryptBlock(block, block);
+}
+
+// ================= Twofish =================
+
+TTwofishCipher::TTwofishCipher(TProtectionRef protection)
+    : TCipher({16, 32, 4256}, std::move(protection)), core_(std::make_unique<cores::Twofish>())
+{
+}
+
+TTwofishCipher::~TTwofishCipher() = default;
+
+void TTwofishCipher::WipeSchedule()
+{
+    if (core_)
+        core_->wipe();
+}
+
+void TTwofishCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
+{
+    size = InitBegin(size);
+    const int padded = size <= 16 ? 16 : size <= 24 ? 24 : 32;
+    const TSecureBuffer material = PaddedKey(key, size, padded);
+    core_->setKey(material.data(), material.size());
+    SetInitVector(iv);
+}
+
+void TTwofishCipher::EncodeBlock(uint8_t* block)
+{
+    core_->encryptBlock(block, block);
+}
+
+void TTwofishCipher::DecodeBlock(uint8_t* block)
+{
+    core_->decryptBlock(block, block);
+}
+
+// ================= Square =================
+
+TSquareCipher::TSquareCipher(TProtectionRef protection) : TCipher({16, 16, 288}, std::move(protection)) {}
+
+TSquareCipher::~TSquareCipher()
+{
+    SecureZero(&keys_, sizeof keys_);
+}
+
+void TSquareCipher::WipeSchedule()
+{
+    SecureZero(&keys_, sizeof keys_);
+}
+
+void TSquareCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
+{
+    size = InitBegin(size);
+    const TSecureBuffer material = PaddedKey(key, size, 16);
+    SquareExpandKey(material.data(), keys_);
+    SetInitVector(iv);
+}
+
+void TSquareCipher::EncodeBlock(uint8_t* block)
+{
+    SquareEncryptBlock(keys_, block);
+}
+
+void TSquareCipher::DecodeBlock(uint8_t* block)
+{
+    SquareDecryptBlock(keys_, block);
+}
+
+// ================= DES family =================
+
+T1DESCipher::T1DESCipher(TProtectionRef protection)
+    : T1DESCipher({8, 8, 256}, Layout{1, 1, {{0, true}}, {{0, false}}}, std::move(protection))
+{
+}
+
+T1DESCipher::T1DESCipher(TBlockParameters params, const Layout& layout, TProtectionRef protection)
+    : TCipher(params, std::move(protection)), layout_(layout)
+{
+    for (int i = 0; i < layout_.keyCount; ++i)
+        keys_[i] = std::make_unique<cores::Des>();
+}
+
+T1DESCipher::~T1DESCipher() = default;
+
+void T1DESCipher::WipeSchedule()
+{
+    for (auto& key : keys_)
+        if (key)
+            key->wipe();
+}
+
+void T1DESCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
+{
+    size = InitBegin(size);
+    const TSecureBuffer material = PaddedKey(key, size, 8 * layout_.keyCount);
+    for (int i = 0; i < layout_.keyCount; ++i)
+        keys_[i]->setKey(material.data() + 8 * i);
+    SetInitVector(iv);
+}
+
+void T1DESCipher::Code(uint8_t* block, const Layer* layers)
+{
+    const int parts = GetBlockParameters().blockSize / 8;
+    for (int layer = 0; layer < layout_.layerCount; ++layer) {
+        const cores::Des& des = *keys_[layers[layer].key];
+        for (int part = 0; part < parts; ++part) {
+            uint8_t* p = block + 8 * part;
+            if (layers[layer].encipher)
+                des.encryptBlock(p, p);
+            else
+                des.decryptBlock(p, p);
+        }
+        // The composite forms mix their DES blocks between layers.
+        if (parts > 1 && layer < 2) {
+            for (int k = 0; k < 4; ++k)
+                std::swap(block[4 + k], block[8 + k]);
+            if (parts == 3)
+                for (int k = 0; k < 4; ++k)
+                    std::swap(block[12 + k], block[16 + k]);
+        }
+    }
+}
+
+void T1DESCipher::EncodeBlock(uint8_t* block)
+{
+    Code(block, layout_.encode);
+}
+
+void T1DESCipher::DecodeBlock(uint8_t* block)
+{
+    Code(block, layout_.decode);
+}
+
+namespace {
+
+constexpr int kTwoKeys = 2;
+constexpr int kThreeKeys = 3;
+
+}  // namespace
+
+T2DESCipher::T2DESCipher(TProtectionRef protection) : T2DESCipher({8, 16, 512}, std::move(protection)) {}
+
+T2DESCipher::T2DESCipher(TBlockParameters params, TProtectionRef protection)
+    : T1DESCipher(params,
+                  Layout{kTwoKeys, 3, {{0, true}, {1, false}, {0, true}}, {{0, false}, {1, true}, {0, false}}},
+                  std::move(protection))
+{
+}
+
+T3DESCipher::T3DESCipher(TProtectionRef protection) : T3DESCipher({8, 24, 768}, std::move(protection)) {}
+
+T3DESCipher::T3DESCipher(TBlockParameters params, TProtectionRef protection)
+    : T1DESCipher(params,
+                  Layout{kThreeKeys, 3, {{0, true}, {1, false}, {2, true}}, {{2, false}, {1, true}, {0, false}}},
+                  std::move(protection))
+{
+}
+
+T2DDESCipher::T2DDESCipher(TProtectionRef protection) : T2DESCipher({16, 16, 512}, std::move(protection)) {}
+
+T3DDESCipher::T3DDESCipher(TProtectionRef protection) : T3DESCipher({16, 24, 768}, std::move(protection)) {}
+
+T3TDESCipher::T3TDESCipher(TProtectionRef protection) : T3DESCipher({24, 24, 768}, std::move(protection)) {}
+
+}  // namespace ruv

@@ -1,0 +1,171 @@
+// The engine's block cipher classes: Rijndael (AES), Blowfish, Twofish,
+// Square, single/double/triple DES and the composite DES forms that work on
+// two or three DES blocks side by side. Each class supplies its block
+// parameters, how a key of any length becomes the algorithm's key, and the
+// coding of one block; the chaining modes are TCipher's. The arithmetic of
+// AES, DES, Blowfish and Twofish comes from crypto/cores; Square is in
+// square.h.
+#pragma once
+
+#include "crypto/engine/cipher.h"
+#include "crypto/engine/square.h"
+
+#include <memory>
+
+namespace ruv {
+
+namespace cores {
+class Aes;
+class Blowfish;
+class Twofish;
+class Des;
+}  // namespace cores
+
+class TRijndaelCipher : public TCipher {
+public:
+    explicit TRijndaelCipher(TProtectionRef protection = nullptr);
+    ~TRijndaelCipher() override;
+    const char* ClassName() const override { return "TRijndaelCipher"; }
+    // Keys up to 16 bytes: 10 rounds; 17-24: 12; above: 14. The key is
+    // zero-padded to 16, 24 or 32 bytes accordingly.
+    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
+    void EncodeBlock(uint8_t* block) override;
+    void DecodeBlock(uint8_t* block) override;
+    int Rounds() const { return rounds_; }
+
+protected:
+    void WipeSchedule() override;
+
+private:
+    std::unique_ptr<cores::Aes> core_;
+    int rounds_ = 0;
+};
+
+class TBlowfishCipher : public TCipher {
+public:
+    explicit TBlowfishCipher(TProtectionRef protection = nullptr);
+    ~TBlowfishCipher() override;
+    const char* ClassName() const override { return "TBlowfishCipher"; }
+    // 1 to 56 key bytes; a key of 0 bytes is refused with ECipherException (4).
+    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
+    void EncodeBlock(uint8_t* block) override;
+    void DecodeBlock(uint8_t* block) override;
+
+protected:
+    void WipeSchedule() override;
+
+private:
+    std::unique_ptr<cores::Blowfish> core_;
+};
+
+class TTwofishCipher : public TCipher {
+public:
+    explicit TTwofishCipher(TProtectionRef protection = nullptr);
+    ~TTwofishCipher() override;
+    const char* ClassName() const override { return "TTwofishCipher"; }
+    // The key is zero-padded up to 16, 24 or 32 bytes.
+    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
+    void EncodeBlock(uint8_t* block) override;
+    void DecodeBlock(uint8_t* block) override;
+
+protected:
+    void WipeSchedule() override;
+
+private:
+    std::unique_ptr<cores::Twofish> core_;
+};
+
+class TSquareCipher : public TCipher {
+public:
+    explicit TSquareCipher(TProtectionRef protection = nullptr);
+    ~TSquareCipher() override;
+    const char* ClassName() const override { return "TSquareCipher"; }
+    // The key is zero-padded to 16 bytes.
+    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
+    void EncodeBlock(uint8_t* block) override;
+    void DecodeBlock(uint8_t* block) override;
+
+protected:
+    void WipeSchedule() override;
+
+private:
+    TSquareRoundKeys keys_{};
+};
+
+// Single DES and the base of the DES family. The key is zero-padded to the
+// class's key size and split into K1, K2, K3; a block is coded in three
+// layers (one for single DES), each applied to every 8-byte part of the
+// block, with the composite forms exchanging bytes between the parts after
+// the first and second layers.
+class T1DESCipher : public TCipher {
+public:
+    explicit T1DESCipher(TProtectionRef protection = nullptr);
+    ~T1DESCipher() override;
+    const char* ClassName() const override { return "T1DESCipher"; }
+    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
+    void EncodeBlock(uint8_t* block) override;
+    void DecodeBlock(uint8_t* block) override;
+
+protected:
+    // One layer: which of K1..K3 and whether it enciphers.
+    struct Layer {
+        int key;
+        bool encipher;
+    };
+    struct Layout {
+        int keyCount;          // 1, 2 or 3 DES keys
+        int layerCount;        // 1 or 3
+        Layer encode[3];
+        Layer decode[3];
+    };
+    T1DESCipher(TBlockParameters params, const Layout& layout, TProtectionRef protection);
+    void WipeSchedule() override;
+
+private:
+    void Code(uint8_t* block, const Layer* layers);
+    Layout layout_;
+    std::unique_ptr<cores::Des> keys_[3];
+};
+
+// Two-key triple DES, EDE: E_K1, D_K2, E_K1.
+class T2DESCipher : public T1DESCipher {
+public:
+    explicit T2DESCipher(TProtectionRef protection = nullptr);
+    const char* ClassName() const override { return "T2DESCipher"; }
+
+protected:
+    T2DESCipher(TBlockParameters params, TProtectionRef protection);
+};
+
+// Three-key triple DES, EDE: E_K1, D_K2, E_K3.
+class T3DESCipher : public T1DESCipher {
+public:
+    explicit T3DESCipher(TProtectionRef protection = nullptr);
+    const char* ClassName() const override { return "T3DESCipher"; }
+
+protected:
+    T3DESCipher(TBlockParameters params, TProtectionRef protection);
+};
+
+// Two-key triple DES over two DES blocks side by side (16-byte blocks).
+class T2DDESCipher : public T2DESCipher {
+public:
+    explicit T2DDESCipher(TProtectionRef protection = nullptr);
+    const char* ClassName() const override { return "T2DDESCipher"; }
+};
+
+// Three-key triple DES over two DES blocks side by side (16-byte blocks).
+class T3DDESCipher : public T3DESCipher {
+public:
+    explicit T3DDESCipher(TProtectionRef protection = nullptr);
+    const char* ClassName() const override { return "T3DDESCipher"; }
+};
+
+// Three-key triple DES over three DES blocks side by side (24-byte blocks).
+class T3TDESCipher : public T3DESCipher {
+public:
+    explicit T3TDESCipher(TProtectionRef protection = nullptr);
+    const char* ClassName() const override { return "T3TDESCipher"; }
+};
+
+}  // namespace ruv

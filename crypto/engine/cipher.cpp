@@ -1,0 +1,241 @@
+// TCipher: keying, init vector, feedback and the chaining modes.
+#include "crypto/engine/cipher.h"
+
+#include "crypto/engine/byte_routines.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace ruv {
+
+TCipher::TCipher(TBlockParameters params, TProtectionRef protection)
+    : TProtection(std::move(protection)),
+      params_(params),
+      hashClass_(DefaultHashClass()),
+      initVector_(static_cast<size_t>(params.blockSize)),
+      feedback_(static_cast<size_t>(params.blockSize)),
+      work_(static_cast<size_t>(params.blockSize))
+{
+    TCipher::WipeKey();
+}
+
+TCipher::~TCipher()
+{
+    // Derived parts are gone already; wipe what the base owns.
+    TCipher::WipeKey();
+}
+
+void TCipher::SetHashClass(THashClass hashClass)
+{
+    if (hashClass == nullptr)
+        hashClass = DefaultHashClass();
+    if (hashClass == hashClass_)
+        return;
+    hash_.reset();
+    hashClass_ = hashClass;
+}
+
+THash& TCipher::GetHash()
+{
+    if (!hash_)
+        hash_ = hashClass_->create(nullptr);
+    return *hash_;
+}
+
+void TCipher::SetStateFlag(int index, bool value)
+{
+    if (value)
+        flags_ = static_cast<uint8_t>(flags_ | (1u << index));
+    else
+        flags_ = static_cast<uint8_t>(flags_ & ~(1u << index));
+}
+
+void TCipher::WipeKey()
+{
+    SetStateFlag(0, false);
+    SetStateFlag(1, false);
+    for (TSecureBuffer* buffer : {&work_, &initVector_, &feedback_}) {
+        SecureFill(buffer->data(), buffer->size(), 0xAA);
+        SecureFill(buffer->data(), buffer->size(), 0x55);
+    }
+    SecureFill(initVector_.data(), initVector_.size(), 0xFF);
+    SecureFill(feedback_.data(), feedback_.size(), 0xFF);
+    SecureZero(work_.data(), work_.size());
+    WipeSchedule();
+}
+
+int TCipher::InitBegin(int size)
+{
+    SetStateFlag(1, false);
+    WipeKey();
+    return std::clamp(size, 0, params_.maxKeySize);
+}
+
+void TCipher::SetInitVector(const uint8_t* iv)
+{
+    if (iv != nullptr) {
+        if (iv != initVector_.data())
+            std::memcpy(initVector_.data(), iv, initVector_.size());
+    } else {
+        EncodeBlock(initVector_.data());
+    }
+    std::memcpy(feedback_.data(), initVector_.data(), feedback_.size());
+    SetStateFlag(1, true);
+}
+
+void TCipher::ResetFeedback()
+{
+    if (std::memcmp(feedback_.data(), initVector_.data(), feedback_.size()) != 0)
+        std::memcpy(work_.data(), feedback_.data(), work_.size());
+    std::memcpy(feedback_.data(), initVector_.data(), feedback_.size());
+}
+
+void TCipher::InitKeyFromText(std::string_view keyText, const uint8_t* iv)
+{
+    THash& hash = GetHash();
+    hash.StartHash();
+    hash.HashBuffer(keyText.data(), static_cast<int64_t>(keyText.size()));
+    hash.FinishHash();
+    const int size = std::min(hash.GetDigestSize(), params_.maxKeySize);
+    InitKey(hash.GetDigest(), size, iv);
+    // Leaves no key bytes behind in the hash object.
+    EncodeBuffer(hash.GetDigest(), hash.GetDigest(), hash.GetDigestSize());
+    ResetFeedback();
+    SetStateFlag(0, true);
+}
+
+void TCipher::CheckReady() const
+{
+    if (!GetStateFlag(1)) {
+        char message[160];
+        std::snprintf(message, sizeof message, "%s is not initialized call Init() or InitKey() before.", ClassName());
+        throw ECipherException(kCipherNotInitialized, message);
+    }
+}
+
+void TCipher::EncodeBuffer(const void* source, void* dest, int64_t size)
+{
+    CheckReady();
+    if (size <= 0)
+        return;
+    const int b = params_.blockSize;
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    uint8_t* out = static_cast<uint8_t*>(dest);
+    uint8_t* f = feedback_.data();
+    uint8_t* w = work_.data();
+    switch (mode_) {
+    case cmCFB:
+    case cmOFB:
+        for (int64_t i = 0; i < size; ++i) {
+            std::memcpy(w, f, static_cast<size_t>(b));
+            EncodeBlock(w);
+            const uint8_t c = in[i] ^ w[0];
+            std::memmove(f, f + 1, static_cast<size_t>(b - 1));
+            f[b - 1] = mode_ == cmCFB ? c : w[0];
+            out[i] = c;
+        }
+        return;
+    default: {
+        int64_t pos = 0;
+        for (; pos + b <= size; pos += b) {
+            for (int k = 0; k < b; ++k)
+                out[pos + k] = in[pos + k] ^ f[k];
+            EncodeBlock(out + pos);
+            if (mode_ == cmCBC)
+                std::memcpy(f, out + pos, static_cast<size_t>(b));
+            else
+                XorInto(f, out + pos, static_cast<size_t>(b), f);
+        }
+        if (pos < size) {
+            std::memcpy(w, f, static_cast<size_t>(b));
+            EncodeBlock(w);
+            XorInto(in + pos, w, static_cast<size_t>(size - pos), out + pos);
+            XorInto(f, w, static_cast<size_t>(b), f);
+        }
+        return;
+    }
+    }
+}
+
+void TCipher::DecodeBuffer(const void* source, void* dest, int64_t size)
+{
+    CheckReady();
+    if (size <= 0)
+        return;
+    const int b = params_.blockSize;
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    uint8_t* out = static_cast<uint8_t*>(dest);
+    uint8_t* f = feedback_.data();
+    uint8_t* w = work_.data();
+    switch (mode_) {
+    case cmCFB:
+    case cmOFB:
+        for (int64_t i = 0; i < size; ++i) {
+            std::memcpy(w, f, static_cast<size_t>(b));
+            EncodeBlock(w);
+            const uint8_t c = in[i];
+            std::memmove(f, f + 1, static_cast<size_t>(b - 1));
+            f[b - 1] = mode_ == cmCFB ? c : w[0];
+            out[i] = c ^ w[0];
+        }
+        return;
+    default: {
+        int64_t pos = 0;
+        for (; pos + b <= size; pos += b) {
+            // The ciphertext block is needed after it is overwritten.
+            std::memcpy(w, in + pos, static_cast<size_t>(b));
+            std::memcpy(out + pos, w, static_cast<size_t>(b));
+            DecodeBlock(out + pos);
+            XorInto(out + pos, f, static_cast<size_t>(b), out + pos);
+            if (mode_ == cmCBC)
+                std::memcpy(f, w, static_cast<size_t>(b));
+            else
+                XorInto(f, w, static_cast<size_t>(b), f);
+        }
+        if (pos < size) {
+            std::memcpy(w, f, static_cast<size_t>(b));
+            EncodeBlock(w);
+            XorInto(in + pos, w, static_cast<size_t>(size - pos), out + pos);
+            XorInto(f, w, static_cast<size_t>(b), f);
+        }
+        return;
+    }
+    }
+}
+
+void TCipher::FeedbackTreatment(TCodeAction action)
+{
+    if (action == caCalc)
+        return;
+    if (action == caWipe)
+        MixSeedIntoBuffer(ClockSeed(), feedback_.data(), static_cast<int64_t>(feedback_.size()));
+    else
+        ResetFeedback();
+}
+
+void TCipher::StartCoding(TCodeAction action)
+{
+    CheckReady();
+    FeedbackTreatment(action);
+    TProtection::StartCoding(action);
+}
+
+void TCipher::FinishCoding(TCodeAction action)
+{
+    TProtection::FinishCoding(action);
+    FeedbackTreatment(action);
+}
+
+void TCipher::CodeBuffer(void* buffer, int64_t size, TCodeAction action)
+{
+    if (action == caDecode) {
+        DecodeBuffer(buffer, buffer, size);
+        CodeChained(buffer, size, action);
+    } else {
+        CodeChained(buffer, size, action);
+        EncodeBuffer(buffer, buffer, size);
+    }
+}
+
+}  // namespace ruv
