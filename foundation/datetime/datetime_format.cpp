@@ -82,7 +82,10 @@ class Formatter {
         case 'H': {
           const size_t count = runLength();
           int hour = time_.hour;
-          if (twelveHourClockAhead(format, pos)) {
+          // Locales such as Korean put the am/pm text before the hour.
+          const bool amPmBefore = amPmSinceLastHour_;
+          amPmSinceLastHour_ = false;
+          if (amPmBefore || twelveHourClockAhead(format, pos)) {
             if (hour == 0)
               hour = 12;
             else if (hour > 12)
@@ -164,14 +167,17 @@ class Formatter {
     const bool afternoon = time_.hour >= 12;
     if (startsWithNoCase(format, pos, "AM/PM")) {
       out_ += format.substr(afternoon ? pos + 3 : pos, 2);
+      amPmSinceLastHour_ = true;
       return pos + 5;
     }
     if (startsWithNoCase(format, pos, "A/P")) {
       out_ += format[afternoon ? pos + 2 : pos];
+      amPmSinceLastHour_ = true;
       return pos + 3;
     }
     if (startsWithNoCase(format, pos, "AMPM")) {
       out_ += afternoon ? settings_.timePMString : settings_.timeAMString;
+      amPmSinceLastHour_ = true;
       return pos + 4;
     }
     out_ += format[pos];
@@ -189,6 +195,7 @@ class Formatter {
   TimeParts time_;
   int dayOfWeek_ = 0;
   int depth_ = 0;
+  bool amPmSinceLastHour_ = false;
   std::string out_;
 };
 

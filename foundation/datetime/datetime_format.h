@@ -10,8 +10,9 @@
 //                 only non-letters in between)
 //   mmm mmmm      short / long month name
 //   yy yyyy       two-digit / four-digit year (one or two y: two digits)
-//   h hh          hour (12-hour clock when an am/pm code follows before the
-//                 next hour code)
+//   h hh          hour; on the 12-hour clock when an am/pm code follows
+//                 before the next hour code, or when one came before it
+//                 with no hour code between (as in Korean "ampm h:nn")
 //   n nn  s ss    minute, second
 //   z zzz         milliseconds, without / with leading zeros
 //   t tt          the short / long time format of the settings

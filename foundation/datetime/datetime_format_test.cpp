@@ -129,6 +129,9 @@ TEST(FormatDateTime, CodesWithoutAStrftimeTwin) {
       {"h:nn ampm", EncodeTime(0, 30, 0, 0), "12:30 AM"},
       // The hour code looks for am/pm only up to the next hour code.
       {"h hh am/pm", afternoon, "14 02 pm"},
+      // An am/pm code before the hour also sets the 12-hour clock.
+      {"ampm h:nn", afternoon, "PM 2:07"},
+      {"a/p h, h", afternoon, "p 2, 14"},
       // Quoted text hides the am/pm from the hour code and is copied.
       {"h 'am/pm'", afternoon, "14 am/pm"},
       {"'mm' \"hh's\"", afternoon, "mm hh's"},

@@ -30,8 +30,9 @@ char separatorOf(const QString& pattern, char fallback) {
 
 class PatternConverter {
  public:
-  PatternConverter(char dateSeparator, char timeSeparator)
-      : dateSeparator_(dateSeparator), timeSeparator_(timeSeparator) {}
+  // separator is written as code (the "/" or ":" that FormatDateTime
+  // replaces by the settings' separator).
+  PatternConverter(char separator, char code) : separator_(separator), code_(code) {}
 
   QString convert(const QString& pattern) {
     out_.clear();
@@ -80,12 +81,9 @@ class PatternConverter {
   }
 
   void literalChar(QChar c) {
-    if (c == QChar(dateSeparator_) && dateSeparator_ != ' ') {
+    if (c == QChar(separator_) && separator_ != ' ') {
       flushLiteral();
-      out_ += u'/';
-    } else if (c == QChar(timeSeparator_) && timeSeparator_ != ' ') {
-      flushLiteral();
-      out_ += u':';
+      out_ += QChar(code_);
     } else {
       literal_ += c;
     }
@@ -133,8 +131,8 @@ class PatternConverter {
     literal_.clear();
   }
 
-  char dateSeparator_;
-  char timeSeparator_;
+  char separator_;
+  char code_;
   QString out_;
   QString literal_;
 };
@@ -149,11 +147,12 @@ TFormatSettings FormatSettingsFromLocale(const QLocale& locale) {
   settings.timeSeparator = separatorOf(shortTime, ':');
   const QString decimal = locale.decimalPoint();
   settings.decimalSeparator = decimal.size() == 1 && decimal[0].unicode() < 0x80 ? static_cast<char>(decimal[0].unicode()) : '.';
-  PatternConverter converter(settings.dateSeparator, settings.timeSeparator);
-  settings.shortDateFormat = utf8(converter.convert(shortDate));
-  settings.longDateFormat = utf8(converter.convert(locale.dateFormat(QLocale::LongFormat)));
-  settings.shortTimeFormat = utf8(converter.convert(shortTime));
-  settings.longTimeFormat = utf8(converter.convert(locale.timeFormat(QLocale::LongFormat)));
+  PatternConverter dates(settings.dateSeparator, '/');
+  PatternConverter times(settings.timeSeparator, ':');
+  settings.shortDateFormat = utf8(dates.convert(shortDate));
+  settings.longDateFormat = utf8(dates.convert(locale.dateFormat(QLocale::LongFormat)));
+  settings.shortTimeFormat = utf8(times.convert(shortTime));
+  settings.longTimeFormat = utf8(times.convert(locale.timeFormat(QLocale::LongFormat)));
   settings.timeAMString = utf8(locale.amText());
   settings.timePMString = utf8(locale.pmText());
   for (int month = 1; month <= 12; ++month) {

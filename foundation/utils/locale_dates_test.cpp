@@ -26,6 +26,7 @@ TEST(LocaleDates, ShortAndLongFormatsMatchQt) {
       QLocale(QLocale::German, QLocale::Germany),       QLocale(QLocale::French, QLocale::France),
       QLocale(QLocale::Japanese, QLocale::Japan),       QLocale(QLocale::Russian, QLocale::Russia),
       QLocale(QLocale::Dutch, QLocale::Netherlands),    QLocale(QLocale::Spanish, QLocale::Mexico),
+      QLocale(QLocale::Finnish, QLocale::Finland),      QLocale(QLocale::Korean, QLocale::SouthKorea),
   };
   const QDateTime moments[] = {
       QDateTime(QDate(2007, 3, 5), QTime(14, 7, 9)),
@@ -57,6 +58,12 @@ TEST(LocaleDates, GermanSettingsInDetail) {
   EXPECT_EQ(german.decimalSeparator, ',');
   EXPECT_EQ(german.longMonthNames[2], "M\xC3\xA4rz");
   EXPECT_EQ(german.longDayNames[0], "Sonntag");
+  EXPECT_EQ(german.shortDateFormat, "dd/mm/yy");
+  EXPECT_EQ(german.shortTimeFormat, "hh:nn");
+  // Finnish writes times with "." as well; they stay time separators.
+  const TFormatSettings finnish = FormatSettingsFromLocale(QLocale(QLocale::Finnish, QLocale::Finland));
+  EXPECT_EQ(finnish.timeSeparator, '.');
+  EXPECT_EQ(finnish.shortTimeFormat, "h:nn");
   // The reader follows the locale's day-month-year order.
   const auto date = TryStrToDate("5.3.2007", german);
   ASSERT_TRUE(date.has_value());
