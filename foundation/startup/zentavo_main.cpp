@@ -1,0 +1,269 @@
+// ZentavoMain and the single-instance check (see zentavo_main.h). The order of
+// the steps matters: nothing may touch the settings before the installation
+// check, the lock is taken before any window shows, the reading order is set
+// before and after the settings are read, and the MiniBar and data module go
+// away before the splash and the lock.
+#include "foundation/startup/zentavo_main.h"
+
+#include "app/datamodule/dm.h"
+#include "app/splash/splash_form.h"
+#include "foundation/appstate/app_state.h"
+#include "foundation/controls/palette.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/settings/fast_ini_file.h"
+#include "foundation/settings/velm_registry.h"
+#include "platform/desktop/mail_client.h"
+#include "platform/folders/folders.h"
+#include "platform/instance/single_instance.h"
+#include "tools/minibar/small_main.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const instanceName = "Zentavov3";
+constexpr int handOverTimeoutMs = 10000;
+
+std::unique_ptr<TSingleInstance> singleInstance;
+QStringList startupArguments;
+TStartupHooks hooks;
+
+void report(const char* event)
+{
+    if (hooks.onEvent)
+        hooks.onEvent(QString::fromLatin1(event));
+}
+
+QString settingsFileName()
+{
+    return SettingsFile(QStringLiteral("ZentavoSettings.ini"));
+}
+
+void warn(const QString& text)
+{
+    std::fprintf(stderr, "zentavo: %s\n", text.toLocal8Bit().constData());
+}
+
+// Every start leaves its arguments in App/LastParams, each followed by a blank.
+void writeLastParams()
+{
+    QString text;
+    for (const QString& argument : startupArguments)
+        text += argument + QLatin1Char(' ');
+    try {
+        TvelmRegistry registry(settingsFileName());
+        if (!registry.OpenKey(QStringLiteral("App"), true))
+            return;  // no settings folder: nothing is kept
+        registry.WriteString(QStringLiteral("LastParams"), text);
+        registry.CloseKey();
+        registry.UpdateFile();
+    } catch (const EFileStreamError& e) {
+        warn(QStringLiteral("LastParams not saved: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void applyBiDiSetting()
+{
+    if (BiDiSetting == 0)
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    else if (BiDiSetting == 1)
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+}
+
+void readStartSettings()
+{
+    try {
+        TvelmRegistry registry(settingsFileName());
+        if (!registry.OpenKey(QStringLiteral("App"), false))
+            return;
+        if (registry.ValueExists(QStringLiteral("WantSplashGraphic")))
+            WantSplash = registry.ReadBool(QStringLiteral("WantSplashGraphic"));
+        if (registry.ValueExists(QStringLiteral("CheckDefaultMailClient")))
+            CheckDefaultMailClient = registry.ReadBool(QStringLiteral("CheckDefaultMailClient"));
+        if (registry.ValueExists(QStringLiteral("BiDiMode")))
+            BiDiSetting = registry.ReadInteger(QStringLiteral("BiDiMode"));
+        if (registry.ValueExists(QStringLiteral("WantGecko")))
+            WantGecko = registry.ReadBool(QStringLiteral("WantGecko"));
+        registry.CloseKey();
+    } catch (const EFileStreamError& e) {
+        DynaMessOK(mkError, QStringLiteral("The settings could not be read: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+// The data module reads the settings again while it is created, so a tick of
+// "Don't show this again." is written at once rather than only at exit.
+void saveCheckDefaultMailClient()
+{
+    try {
+        TvelmRegistry registry(settingsFileName());
+        if (!registry.OpenKey(QStringLiteral("App"), true))
+            return;
+        registry.WriteBool(QStringLiteral("CheckDefaultMailClient"), CheckDefaultMailClient);
+        registry.CloseKey();
+        registry.UpdateFile();
+    } catch (const EFileStreamError& e) {
+        DynaMessOK(mkError, QStringLiteral("The settings could not be saved: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void resetStartState()
+{
+    AppTitlePrefix = QStringLiteral("Velm Zentavo ");
+    BiDiSetting = 0;
+    WantSplash = true;
+    CheckDefaultMailClient = false;
+    SplashVisible = false;
+    WantGecko = false;
+    UseGeckoBrowser = false;
+}
+
+TSplashForm* showSplash()
+{
+    SplashVisible = true;
+    auto* splash = new TSplashForm();
+    if (hooks.onSplashCreated)
+        hooks.onSplashCreated(*splash);
+    splash->show();
+    splash->repaint();
+    QCoreApplication::processEvents();
+    report("splash shown");
+    return splash;
+}
+
+void runMessageLoop(TSmallMain& mainForm)
+{
+    QObject::connect(&mainForm, &QDialog::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+    const QStringList own = startupArguments;
+    QTimer::singleShot(0, &mainForm, [&mainForm, own] { mainForm.StartUpMessage(own); });
+    if (hooks.onMainFormCreated)
+        hooks.onMainFormCreated(mainForm);
+    QApplication::exec();
+    report("loop ended");
+}
+
+} // namespace
+
+QStringList StartupArguments()
+{
+    return startupArguments;
+}
+
+void SetStartupHooks(TStartupHooks newHooks)
+{
+    hooks = std::move(newHooks);
+}
+
+bool CheckSingleInstance()
+{
+    writeLastParams();
+    auto instance = std::make_unique<TSingleInstance>(QString::fromLatin1(instanceName));
+    QString error;
+    switch (instance->Claim(error)) {
+    case TInstanceClaim::First:
+        singleInstance = std::move(instance);
+        return true;
+    case TInstanceClaim::AnotherRuns:
+        if (!instance->SendArguments(startupArguments, handOverTimeoutMs, error))
+            warn(QStringLiteral("the running Zentavo did not take the arguments: %1").arg(error));
+        return false;
+    case TInstanceClaim::Failed:
+        break;
+    }
+    DynaMessOK(mkError, QStringLiteral("Zentavo cannot make sure that it runs only once, so it will not start.\n\n%1")
+                            .arg(error));
+    return false;
+}
+
+void ReleaseSingleInstance()
+{
+    singleInstance.reset();
+}
+
+bool IsUserAdmin()
+{
+    return IsRunningAsRoot();
+}
+
+void RegisterAsDefaultMailClient()
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
+    if (IsDefaultMailClient(program))
+        return;
+    const int answer = DynaMessCustom2DontShow(
+        CheckDefaultMailClient, mkConfirmation,
+        QStringLiteral("Would you like to set Zentavo as your Windows default Mail client?"), {},
+        QStringLiteral("&Use Zentavo for Mail"), QStringLiteral("Do &Not Change"));
+    if (!CheckDefaultMailClient)
+        saveCheckDefaultMailClient();
+    if (answer != mrYesSlot)
+        return;
+    QString error;
+    if (!RegisterDefaultMailClient(program, error))
+        DynaMessOK(mkError, QStringLiteral("Zentavo could not be made the default mail client: %1").arg(error));
+}
+
+int ZentavoMain(int argc, char** argv)
+{
+    static int applicationArgc;
+    applicationArgc = argc;
+    startupArguments.clear();
+    for (int i = 1; i < argc; ++i)
+        startupArguments.append(QString::fromLocal8Bit(argv[i]));
+    std::unique_ptr<QApplication> ownApplication;
+    if (!QCoreApplication::instance())
+        ownApplication = std::make_unique<QApplication>(applicationArgc, argv);
+    resetStartState();
+
+    if (!QFileInfo::exists(ProgramFile(QStringLiteral("System/Defaults.ds3")))) {
+        DynaMessOK(mkInformation, QStringLiteral("Zentavo.exe cannot be run. It must be installed correctly."));
+        return 0;
+    }
+    if (!CheckSingleInstance())
+        return 0;
+    applyBiDiSetting();
+    readStartSettings();
+    applyBiDiSetting();
+    if (CheckDefaultMailClient)
+        RegisterAsDefaultMailClient();
+    for (const QString& argument : startupArguments)
+        if (argument == QLatin1String("-nosplash"))
+            WantSplash = false;
+    if (WantSplash)
+        showSplash();
+    PocketPCEnabled = true;
+    OutlookSyncEnabled = true;
+    if (WantGecko)
+        UseGeckoBrowser = true;
+    QGuiApplication::setApplicationDisplayName(QString());
+
+    auto dataModule = std::make_unique<Tdm>();
+    report("data module created");
+    auto mainForm = std::make_unique<TSmallMain>();
+    SetApplicationMainForm(mainForm.get());
+    report("main form created");
+    mainForm->show();
+    singleInstance->SetArgumentsHandler([form = mainForm.get()](const QStringList& arguments) {
+        form->WMRemoteParams(arguments);
+    });
+    runMessageLoop(*mainForm);
+
+    singleInstance->SetArgumentsHandler(nullptr);
+    SetApplicationMainForm(nullptr);
+    mainForm.reset();
+    report("main form destroyed");
+    dataModule.reset();
+    report("data module destroyed");
+    if (WantSplash) {
+        SplashVisible = false;
+        CloseSplashForm();
+        report("splash closed");
+    }
+    ReleaseSingleInstance();
+    report("instance released");
+    return 0;
+}

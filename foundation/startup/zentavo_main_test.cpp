@@ -1,0 +1,302 @@
+// Program start-up: the installation check, the order of the start-up, the
+// splash switch, the reading order, the lock failure, the mail client offer
+// and, with two real processes, the hand-over of a later start's arguments.
+#include "foundation/startup/zentavo_main.h"
+
+#include "app/splash/splash_form.h"
+#include "foundation/appstate/app_state.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "platform/folders/folders.h"
+#include "tools/minibar/small_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A private program folder, settings folder and runtime folder for one test.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        for (const char* name : {"ZENTAVO_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            saved_.emplace_back(name, qgetenv(name));
+        QDir().mkpath(path("prog/System"));
+        QDir().mkpath(path("home"));
+        qputenv("ZENTAVO_HOME", path("home").toUtf8());
+        qputenv("XDG_RUNTIME_DIR", path("run").toUtf8());
+        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+        qputenv("XDG_DATA_HOME", path("data").toUtf8());
+        SetProgramFolder(path("prog"));
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_)
+            if (value.isNull()) qunsetenv(name); else qputenv(name, value);
+        SetProgramFolder({});
+        SetStartupHooks({});
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    QString path(const QString& name) const { return dir_.path() + "/" + name; }
+    void install() const
+    {
+        QFile marker(path("prog/System/Defaults.ds3"));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    void writeSettings(const QByteArray& text) const
+    {
+        QFile settings(path("home/ZentavoSettings.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(text);
+    }
+    QByteArray settingsText() const
+    {
+        QFile settings(path("home/ZentavoSettings.ini"));
+        return settings.open(QIODevice::ReadOnly) ? settings.readAll() : QByteArray();
+    }
+
+    // What one in-process start showed.
+    struct Run {
+        int code = -1;
+        QStringList events, dialogs;
+        bool splashAtMainForm = false, splashVisibleAtMainForm = false;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        QStringList received;
+    };
+
+    // Runs ZentavoMain with arguments; the MiniBar is closed once it has taken
+    // its own arguments. answer() answers dialogs (default: the Yes slot).
+    Run start(QStringList arguments, std::function<int(TteDynaMess&)> answer = {})
+    {
+        Run run;
+        TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+            run.dialogs << d.windowTitle() + "|" + d.MessageLabel->text();
+            return answer ? answer(d) : int(mrYesSlot);
+        });
+        TStartupHooks hooks;
+        hooks.onEvent = [&](const QString& e) { run.events << e; };
+        hooks.onSplashCreated = [](TSplashForm& s) { s.MinimumShowMs = 0; };
+        hooks.onMainFormCreated = [&](TSmallMain& m) {
+            run.splashAtMainForm = SplashForm() != nullptr;
+            run.splashVisibleAtMainForm = SplashVisible;
+            run.direction = QGuiApplication::layoutDirection();
+            m.OnRemoteParams = [&run, &m](const QStringList& a, const std::vector<TRemoteAction>&) {
+                run.received = a;
+                QTimer::singleShot(0, &m, &QWidget::close);
+            };
+        };
+        SetStartupHooks(hooks);
+        arguments.prepend("zentavo");
+        std::vector<QByteArray> storage;
+        std::vector<char*> argv;
+        for (const QString& a : arguments)
+            storage.push_back(a.toLocal8Bit());
+        for (QByteArray& s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        run.code = ZentavoMain(static_cast<int>(storage.size()), argv.data());
+        return run;
+    }
+
+    QTemporaryDir dir_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST_F(StartupTest, WithoutInstallationMarkerShowsTheMessageAndTouchesNoSettings)
+{
+    const Run run = start({"note.ztn"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.dialogs, QStringList{"Velm Zentavo  - Information|Zentavo.exe cannot be run. It must be installed correctly."});
+    EXPECT_FALSE(run.events.contains("main form created"));
+    EXPECT_TRUE(QDir(path("home")).isEmpty());
+    EXPECT_FALSE(QFile::exists(path("prog/ZentavoSettings.ini")));
+    EXPECT_FALSE(QFile::exists(path("run")));
+}
+
+TEST_F(StartupTest, CreatesAndDestroysInOrderAndLeavesLastParams)
+{
+    install();
+    const Run run = start({"a note.ztn", "-go", "task://id.3"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.dialogs.isEmpty()) << run.dialogs.join("\n").toStdString();
+    EXPECT_EQ(run.events, (QStringList{"splash shown", "data module created", "main form created", "loop ended",
+                                       "main form destroyed", "data module destroyed", "splash closed",
+                                       "instance released"}));
+    EXPECT_EQ(run.received, (QStringList{"a note.ztn", "-go", "task://id.3"}));
+    EXPECT_TRUE(settingsText().contains("LastParams=a note.ztn -go task://id.3"));
+    EXPECT_FALSE(SplashVisible);
+    EXPECT_EQ(SplashForm(), nullptr);
+}
+
+TEST_F(StartupTest, OnlyTheExactNosplashArgumentSuppressesTheSplash)
+{
+    install();
+    Run run = start({"note.ztn", "-nosplash"});
+    EXPECT_FALSE(run.splashAtMainForm);
+    EXPECT_FALSE(run.splashVisibleAtMainForm);
+    EXPECT_FALSE(run.events.contains("splash shown"));
+    EXPECT_TRUE(settingsText().contains("LastParams=note.ztn -nosplash"));
+
+    run = start({"-NOSPLASH"});
+    EXPECT_TRUE(run.splashAtMainForm);
+    EXPECT_TRUE(run.splashVisibleAtMainForm);
+    EXPECT_TRUE(run.events.contains("splash shown"));
+}
+
+TEST_F(StartupTest, WantSplashGraphicOffShowsNoSplash)
+{
+    install();
+    writeSettings("[App]\r\nWantSplashGraphic=0\r\n");
+    const Run run = start({});
+    EXPECT_FALSE(run.splashAtMainForm);
+    EXPECT_FALSE(run.splashVisibleAtMainForm);
+}
+
+TEST_F(StartupTest, BiDiModeOneIsRightToLeftOthersStayLeftToRight)
+{
+    install();
+    struct Case { const char* value; Qt::LayoutDirection direction; };
+    for (const Case& c : {Case{"1", Qt::RightToLeft}, Case{"7", Qt::LeftToRight}, Case{"0", Qt::LeftToRight}}) {
+        writeSettings(QByteArray("[App]\r\nBiDiMode=") + c.value + "\r\n");
+        const Run run = start({"-nosplash"});
+        EXPECT_EQ(run.direction, c.direction) << c.value;
+    }
+}
+
+TEST_F(StartupTest, LockFailureIsAnErrorWithAMessage)
+{
+    install();
+    QFile blocker(path("run"));  // a file where the runtime folder should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Run run = start({"-nosplash"});
+    EXPECT_EQ(run.code, 0);
+    ASSERT_EQ(run.dialogs.size(), 1);
+    EXPECT_TRUE(run.dialogs[0].startsWith("Velm Zentavo  - Error|Zentavo cannot make sure that it runs only once"))
+        << run.dialogs[0].toStdString();
+    EXPECT_FALSE(run.events.contains("main form created"));
+}
+
+TEST_F(StartupTest, MailClientOfferKeepsTheTickOnlyForConsent)
+{
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
+        GTEST_SKIP() << "xdg-mime is not installed (package xdg-utils)";
+    install();
+    writeSettings("[App]\r\nCheckDefaultMailClient=1\r\n");
+    auto tickAnd = [](int answer) {
+        return [answer](TteDynaMess& d) {
+            if (!d.cbdaa->isHidden())
+                d.cbdaa->setChecked(true);
+            return answer;
+        };
+    };
+    Run run = start({"-nosplash"}, tickAnd(mrNoSlot));
+    ASSERT_EQ(run.dialogs.size(), 1);
+    EXPECT_TRUE(run.dialogs[0].endsWith("Would you like to set Zentavo as your Windows default Mail client?"));
+    EXPECT_TRUE(settingsText().contains("CheckDefaultMailClient=1")) << settingsText().constData();
+
+    run = start({"-nosplash"}, tickAnd(mrYesSlot));
+    ASSERT_EQ(run.dialogs.size(), 1);
+    EXPECT_TRUE(settingsText().contains("CheckDefaultMailClient=0")) << settingsText().constData();
+    EXPECT_TRUE(QFile::exists(path("data/applications/zentavo-mail.desktop")));
+
+    // Registered already: never asked again, even when the setting is on.
+    writeSettings("[App]\r\nCheckDefaultMailClient=1\r\n");
+    run = start({"-nosplash"});
+    EXPECT_TRUE(run.dialogs.isEmpty());
+}
+
+// Two real processes of the start-up host.
+class HandOverTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        install();
+        probe_ = path("prog/zentavo_start_probe");
+        ASSERT_TRUE(QFile::copy(ZT_START_PROBE, probe_));
+        environment_ = QProcessEnvironment::systemEnvironment();
+        environment_.insert("ZENTAVO_HOME", path("home"));
+        environment_.insert("XDG_RUNTIME_DIR", path("run"));
+        environment_.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    void startProbe(QProcess& process, const QStringList& arguments)
+    {
+        process.setProcessEnvironment(environment_);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(probe_, arguments);
+        ASSERT_TRUE(process.waitForStarted(5000));
+    }
+    // Reads lines of the first probe until one starts with prefix.
+    static bool waitForLine(QProcess& process, QByteArray& seen, const QByteArray& line)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!seen.contains(line + "\n") && timer.elapsed() < 8000) {
+            process.waitForReadyRead(200);
+            seen += process.readAllStandardOutput();
+        }
+        return seen.contains(line + "\n");
+    }
+    QString probe_;
+    QProcessEnvironment environment_;
+};
+
+TEST_F(HandOverTest, LaterStartsHandTheirArgumentsToTheFirstAndEnd)
+{
+    QProcess first;
+    startProbe(first, {"first.ztn"});
+    QByteArray firstOutput;
+    ASSERT_TRUE(waitForLine(first, firstOutput, "READY")) << firstOutput.constData();
+    ASSERT_TRUE(waitForLine(first, firstOutput, "RECEIVED: first.ztn"));
+
+    // Two starts close together: each list arrives whole, whatever LastParams says.
+    QProcess second, third;
+    startProbe(second, {"-nosplash", "two words.ztn"});
+    startProbe(third, {"-go", "contact://id.7"});
+    for (QProcess* later : {&second, &third}) {
+        ASSERT_TRUE(later->waitForFinished(8000));
+        EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later->exitCode(), 0);
+        EXPECT_FALSE(later->readAllStandardOutput().contains("READY"));  // no window of its own
+    }
+    EXPECT_TRUE(waitForLine(first, firstOutput, "RECEIVED: -nosplash|two words.ztn")) << firstOutput.constData();
+    EXPECT_TRUE(waitForLine(first, firstOutput, "RECEIVED: -go|contact://id.7")) << firstOutput.constData();
+
+    QProcess last;
+    startProbe(last, {"--quit-probe"});
+    ASSERT_TRUE(last.waitForFinished(8000));
+    ASSERT_TRUE(first.waitForFinished(8000));
+    firstOutput += first.readAllStandardOutput();
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(firstOutput.contains("RECEIVED: --quit-probe\n"));
+    EXPECT_FALSE(firstOutput.contains("DIALOG:"));
+    EXPECT_TRUE(settingsText().contains("LastParams=--quit-probe"));
+}
+
+TEST_F(HandOverTest, UninstalledProcessShowsTheMessageAndExitsNormally)
+{
+    QFile::remove(path("prog/System/Defaults.ds3"));
+    QProcess process;
+    startProbe(process, {"-nosplash"});
+    ASSERT_TRUE(process.waitForFinished(8000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardOutput().contains(
+        "DIALOG: Velm Zentavo  - Information|Zentavo.exe cannot be run. It must be installed correctly.\n"));
+    EXPECT_TRUE(QDir(path("home")).isEmpty());
+}
+
+} // namespace
