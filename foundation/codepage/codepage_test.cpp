@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,5 +124,18 @@ TEST(Codepage, ReadsUtf8AndWindows1252FilesWrittenByPython) {
     const std::string bytes = readFile(dir.path() + name);
     EXPECT_EQ(decodeUtf8OrAnsi(bytes), expected) << name;
     EXPECT_EQ(decodeUtf8OrAnsiToUtf8(bytes), utf16ToUtf8(expected)) << name;
+  }
+}
+
+TEST(Codepage, RandomBytesDecodeToValidTextAndValidUtf8RoundTrips) {
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes(random() % 24, '\0');
+    for (char& b : bytes) b = static_cast<char>(round % 2 ? random() % 256 : 0xC0 + random() % 0x40);
+    const std::string utf8 = utf16ToUtf8(utf8ToUtf16(bytes));
+    ASSERT_TRUE(isValidUtf8(utf8));
+    if (isValidUtf8(bytes)) ASSERT_EQ(utf8, bytes);
+    ASSERT_TRUE(isValidUtf8(decodeUtf8OrAnsiToUtf8(bytes)));
+    ASSERT_EQ(utf16ToUtf8(decodeUtf8OrAnsi(bytes)), decodeUtf8OrAnsiToUtf8(bytes));
   }
 }

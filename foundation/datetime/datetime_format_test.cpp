@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -280,4 +281,24 @@ TEST(StrToDateTime, DateWithOptionalTimeOrTimeAlone) {
   EXPECT_DOUBLE_EQ(StrToDateTime("29-12-1899 06:00", fixed), -1.25);
   EXPECT_FALSE(TryStrToDateTime("05-03-2007 25:00", fixed).has_value());
   EXPECT_THROW(StrToDateTime("05-03-2007 x", fixed), EConvertError);
+}
+
+TEST(StrToDateTime, RandomTextNeverReadsAsAnImpossibleValue) {
+  const TFormatSettings english;
+  const std::string alphabet = "0123456789/: .APMapm-x";
+  std::mt19937 random(1217);
+  int read = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 20, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    const auto value = TryStrToDateTime(text, english);
+    if (!value) continue;
+    ++read;
+    // Whatever was read formats and reads back to itself.
+    const std::string again = FormatDateTime("m/d/yyyy h:nn:ss", *value, english);
+    const auto reread = TryStrToDateTime(again, english);
+    ASSERT_TRUE(reread.has_value()) << text << " -> " << again;
+    ASSERT_NEAR(*reread, *value, 1.0 / kMSecsPerDay * 1000) << text;
+  }
+  EXPECT_GT(read, 0);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "foundation/utils/test_support.h"
@@ -233,4 +234,17 @@ TEST(HtmlFileDescription, MetaTagForms) {
     EXPECT_EQ(GetHtmlFileDescription(QString::fromStdString(path)), QString::fromUtf8(c.description)) << c.content;
   }
   EXPECT_EQ(GetHtmlFileDescription(QString::fromStdString(dir.path() + "/missing.html")), "");
+}
+
+TEST(HtmlToText, RandomMarkupIsHandledWithinBounds) {
+  const QString alphabet = QStringLiteral("<>&#;x0123456789abscriptSTYLE/ \n\"'");
+  std::mt19937 random(4242);
+  for (int round = 0; round < 5000; ++round) {
+    QString html;
+    for (int i = static_cast<int>(random() % 40); i > 0; --i) html += alphabet[random() % alphabet.size()];
+    const QString text = HtmlToPlainText(html);
+    ASSERT_LE(text.size(), html.size() * 2) << html.toStdString();
+    ASSERT_TRUE(text.isValidUtf16()) << html.toStdString();
+    ParseUrl(html);
+  }
 }
