@@ -43,6 +43,42 @@ TEST(DrawFrameLines, PaintsEdgesWithExclusiveRightAndBottom)
     EXPECT_EQ(at(image, 4, 4), white);
 }
 
+TEST(DrawPaletteFrame, SunkenTwoPixelFrame)
+{
+    ResetThemePalette();
+    SetThemeBaseColor(0x808080);
+    QImage image = blankImage(10, 10);
+    {
+        QPainter painter(&image);
+        DrawPaletteFrame(painter, QRect(0, 0, 10, 10));
+    }
+    EXPECT_EQ(at(image, 0, 0), ThemePalette.BtnShadow);
+    EXPECT_EQ(at(image, 9, 9), ThemePalette.BtnHighlight);
+    EXPECT_EQ(at(image, 1, 1), 0x808080u);
+    EXPECT_EQ(at(image, 8, 8), 0x808080u);
+    EXPECT_EQ(at(image, 4, 4), white);
+    ResetThemePalette();
+}
+
+TEST(DrawPaletteButton, GradientTurnsOverWhenDownAndLightensWhenHot)
+{
+    ResetThemePalette();
+    SetThemeBaseColor(0x808080);  // highlight A0A0A0, face shade 606060
+    auto paint = [](bool hot, bool down) {
+        QImage image = blankImage(20, 40);
+        QPainter painter(&image);
+        DrawPaletteButton(&painter, QRect(0, 0, 20, 40), hot, down);
+        painter.end();
+        return image;
+    };
+    const QImage up = paint(false, false), down = paint(false, true), hot = paint(true, false);
+    EXPECT_GT(RedOf(at(up, 10, 2)), RedOf(at(up, 10, 37)));
+    EXPECT_LT(RedOf(at(down, 10, 2)), RedOf(at(down, 10, 37)));
+    EXPECT_GT(RedOf(at(hot, 10, 2)), RedOf(at(up, 10, 2)));
+    DrawPaletteButton(nullptr, QRect(0, 0, 5, 5), false, false);  // a null painter draws nothing
+    ResetThemePalette();
+}
+
 TEST(DrawArrow, TinyRectangleStillHasATriangle)
 {
     QPoint points[3];

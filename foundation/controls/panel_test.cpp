@@ -32,6 +32,22 @@ TEST(TvelmPanel, RaisedBevelUsesShadesOfItsColour)
     EXPECT_EQ(at(image, 20, 15), 0x808080u);
 }
 
+TEST(TvelmPanel, SingleBorderIsAFrameOutsideTheBevels)
+{
+    TvelmPanel panel;
+    panel.resize(40, 30);
+    panel.SetColor(0x808080);
+    panel.BevelOuter = bvLowered;
+    panel.SetBorderStyle(bsSingle);
+    const QImage image = panel.grab().toImage();
+    EXPECT_EQ(at(image, 0, 0), 0x505050u);    // ShiftColor(Color, -48)
+    EXPECT_EQ(at(image, 39, 29), 0xA0A0A0u);  // ShiftColor(Color, +32)
+    EXPECT_EQ(at(image, 1, 1), 0x808080u);
+    EXPECT_EQ(at(image, 2, 2), 0x505050u);    // the lowered bevel: dark top-left
+    EXPECT_EQ(at(image, 37, 27), 0xC0C0C0u);  // and light bottom-right
+    EXPECT_EQ(panel.contentsRect(), QRect(2, 2, 36, 26));
+}
+
 TEST(TvelmPanel, GradientBackgroundRunsFromColorToColor2)
 {
     TvelmPanel panel;

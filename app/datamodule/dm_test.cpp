@@ -1,0 +1,44 @@
+// The data module's life cycle and its start-up settings.
+#include "app/datamodule/dm.h"
+
+#include "foundation/appstate/app_state.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Tdm, LoadsAtCreationSavesOnRequestAndUnregistersOnDestruction)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray saved = qgetenv("ZENTAVO_HOME");
+    qputenv("ZENTAVO_HOME", dir.path().toUtf8());
+    {
+        QFile settings(dir.path() + "/ZentavoSettings.ini");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[App]\r\nWantGecko=1\r\n");
+    }
+    CheckDefaultMailClient = true;  // absent from the file: stays
+    WantGecko = false;
+    {
+        Tdm module;
+        EXPECT_EQ(dm, &module);
+        EXPECT_TRUE(WantGecko);
+        EXPECT_TRUE(CheckDefaultMailClient);
+        CheckDefaultMailClient = false;
+        module.SaveSettings();
+    }
+    EXPECT_EQ(dm, nullptr);
+    QFile settings(dir.path() + "/ZentavoSettings.ini");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    EXPECT_TRUE(text.contains("CheckDefaultMailClient=0")) << text.constData();
+    EXPECT_TRUE(text.contains("WantGecko=1")) << text.constData();
+    if (saved.isNull()) qunsetenv("ZENTAVO_HOME"); else qputenv("ZENTAVO_HOME", saved);
+    WantGecko = false;
+}
+
+} // namespace
