@@ -5,6 +5,7 @@
 // corrupt stored block from making the engine allocate without bound.
 #include "engine/storage/compression.h"
 
+#include "crypto/engine/byte_routines.h"
 #include "engine/storage/errors.h"
 
 #include <bzlib.h>
@@ -161,23 +162,7 @@ uint8_t CompressionAlgorithmFromName(const std::string& name)
 
 uint32_t CalcCRC32(uint32_t seed, const void* buffer, int64_t length)
 {
-    if (buffer == nullptr || length <= 0)
-        return seed;
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t value = i;
-            for (int bit = 0; bit < 8; ++bit)
-                value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
-            t[i] = value;
-        }
-        return t;
-    }();
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    uint32_t value = seed;
-    for (int64_t i = 0; i < length; ++i)
-        value = table[(value ^ bytes[i]) & 0xFF] ^ (value >> 8);
-    return value;
+    return Crc32Update(seed, buffer, length);
 }
 
 }  // namespace ruv
