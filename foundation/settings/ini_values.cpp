@@ -36,31 +36,6 @@ bool ReadNumber(QStringView text, qsizetype& pos, int maxDigits, int& value, int
   return count > 0 && !(pos < text.size() && IsDigit(text[pos]));
 }
 
-// Days between 1 January 1970 and a date of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(int64_t days, int64_t& year, int& month, int& day) {
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  year = yearOfEra + era * 400 + (month <= 2);
-}
-
-// TDateTime day 0 is 30 December 1899.
-constexpr int64_t kUnixDayOfDateZero = -25569;
-constexpr int64_t kMillisecondsPerDay = 86400000;
 constexpr double kFirstDay = -693593;  // 01-01-0001
 constexpr double kLastDay = 2958465;   // 31-12-9999
 
@@ -78,11 +53,7 @@ bool ParseFixedDate(QStringView text, TDateTime& date) {
     year += thisYear / 100 * 100;
     if (year < thisYear - 50) year += 100;
   }
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth()) {
-    return false;
-  }
-  date = static_cast<TDateTime>(DaysFromCivil(year, month, day) - kUnixDayOfDateZero);
-  return true;
+  return TryEncodeDate(year, month, day, date);
 }
 
 // "h:n" or "h:n:s"; files written under some locales hold "." in place of ":".
@@ -260,24 +231,16 @@ bool ParseIniFloat(const QString& text, double& value) {
 QString FormatFixedDateTime(TDateTime value) {
   // Outside 01-01-0001 .. 31-12-9999 there is no such text; write day 0.
   if (!std::isfinite(value) || value < kFirstDay || value >= kLastDay + 1) value = 0;
-  int64_t day = static_cast<int64_t>(std::trunc(value));
-  int64_t milliseconds = std::llround(std::fabs(value - static_cast<double>(day)) * kMillisecondsPerDay);
-  // Rounding to whole milliseconds may reach midnight: that is the next day.
-  if (milliseconds >= kMillisecondsPerDay) {
-    milliseconds -= kMillisecondsPerDay;
-    day += 1;
-  }
-  int64_t year;
-  int month, dayOfMonth;
-  CivilFromDays(day + kUnixDayOfDateZero, year, month, dayOfMonth);
-  const int64_t secondOfDay = milliseconds / 1000;
+  DateParts date;
+  TimeParts time;
+  DecodeDateTime(value, date, time);
   return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(dayOfMonth, 2, 10, QLatin1Char('0'))
-      .arg(month, 2, 10, QLatin1Char('0'))
-      .arg(year, 4, 10, QLatin1Char('0'))
-      .arg(secondOfDay / 3600, 2, 10, QLatin1Char('0'))
-      .arg(secondOfDay / 60 % 60, 2, 10, QLatin1Char('0'))
-      .arg(secondOfDay % 60, 2, 10, QLatin1Char('0'));
+      .arg(date.day, 2, 10, QLatin1Char('0'))
+      .arg(date.month, 2, 10, QLatin1Char('0'))
+      .arg(date.year, 4, 10, QLatin1Char('0'))
+      .arg(time.hour, 2, 10, QLatin1Char('0'))
+      .arg(time.minute, 2, 10, QLatin1Char('0'))
+      .arg(time.second, 2, 10, QLatin1Char('0'));
 }
 
 TDateTime StrToFixedDateDef(const QString& text, TDateTime defaultValue) {

@@ -14,8 +14,7 @@
 
 #include <cstdint>
 
-// Day count from 30 December 1899; the fraction is the time of day.
-using TDateTime = double;
+#include "foundation/datetime/datetime.h"
 
 // --- integers ---------------------------------------------------------------
 
