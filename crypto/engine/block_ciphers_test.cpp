@@ -65,13 +65,6 @@ std::vector<std::array<Bytes, 3>> ReadVectors(const char* file)
     return vectors;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 TEST(BlockCiphers, AesFips197)
 {
     const Bytes plain = Unhex("00112233445566778899aabbccddeeff");
@@ -231,8 +224,9 @@ TEST(BlockCiphers, EveryClassRoundTripsInEveryMode)
                 encoder->InitKeyFromText("round trip key", nullptr);
                 std::string data = plain;
                 encoder->EncodeBuffer(data.data(), data.data(), size);
-                if (size > 0)
+                if (size > 0) {
                     EXPECT_NE(data, plain) << name << " mode " << int(mode) << " size " << size;
+                }
                 auto decoder = make();
                 decoder->SetMode(mode);
                 decoder->InitKeyFromText("round trip key", nullptr);
@@ -352,10 +346,9 @@ TEST(BlockCiphers, ShortKeysArePaddedAndLongKeysCut)
     Bytes key32(32, 0x42);
     TRijndaelCipher e, f;
     EXPECT_EQ(EncodeBlockWith(e, key40, plain), EncodeBlockWith(f, key32, plain));
-    T1DESCipher g, h;
-    Bytes des3 = Unhex("133457799bbcdff1aabbccdd");
-    EXPECT_EQ(EncodeBlockWith(g, des3, Unhex("0123456789abcdef")), "85e813540f0ab405");
-    (void)h;
+    T1DESCipher g;
+    const Bytes des12 = Unhex("133457799bbcdff1aabbccdd");
+    EXPECT_EQ(EncodeBlockWith(g, des12, Unhex("0123456789abcdef")), "85e813540f0ab405");
 }
 
 TEST(BlockCiphers, BlowfishRefusesAnEmptyKey)

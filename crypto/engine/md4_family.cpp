@@ -60,47 +60,80 @@ constexpr uint32_t kKL[5] = {0x00000000, 0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xA
 constexpr uint32_t kKR160[5] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x7A6D76E9, 0x00000000};
 constexpr uint32_t kKR128[4] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x00000000};
 
-inline uint32_t RipeF(int round, uint32_t x, uint32_t y, uint32_t z)
+template <int Function>
+inline uint32_t RipeF(uint32_t x, uint32_t y, uint32_t z)
 {
-    switch (round) {
-    case 0: return x ^ y ^ z;
-    case 1: return (x & y) | (~x & z);
-    case 2: return (x | ~y) ^ z;
-    case 3: return (x & z) | (y & ~z);
-    default: return x ^ (y | ~z);
-    }
+    if constexpr (Function == 0)
+        return x ^ y ^ z;
+    else if constexpr (Function == 1)
+        return (x & y) | (~x & z);
+    else if constexpr (Function == 2)
+        return (x | ~y) ^ z;
+    else if constexpr (Function == 3)
+        return (x & z) | (y & ~z);
+    else
+        return x ^ (y | ~z);
 }
 
-// Runs one round (16 steps) of a 4-word line; v = {a, b, c, d}.
+// 16 steps of a 4-word line (RIPEMD-128/256); v = {a, b, c, d}.
+template <int Function>
+void Steps128(uint32_t v[4], const uint32_t x[16], const uint8_t* order, const uint8_t* shifts, uint32_t k)
+{
+    uint32_t a = v[0], b = v[1], c = v[2], d = v[3];
+    for (int j = 0; j < 16; ++j) {
+        const uint32_t t = std::rotl(a + RipeF<Function>(b, c, d) + x[order[j]] + k, shifts[j]);
+        a = d;
+        d = c;
+        c = b;
+        b = t;
+    }
+    v[0] = a, v[1] = b, v[2] = c, v[3] = d;
+}
+
+// 16 steps of a 5-word line (RIPEMD-160/320); v = {a, b, c, d, e}.
+template <int Function>
+void Steps160(uint32_t v[5], const uint32_t x[16], const uint8_t* order, const uint8_t* shifts, uint32_t k)
+{
+    uint32_t a = v[0], b = v[1], c = v[2], d = v[3], e = v[4];
+    for (int j = 0; j < 16; ++j) {
+        const uint32_t t = std::rotl(a + RipeF<Function>(b, c, d) + x[order[j]] + k, shifts[j]) + e;
+        a = e;
+        e = d;
+        d = std::rotl(c, 10);
+        c = b;
+        b = t;
+    }
+    v[0] = a, v[1] = b, v[2] = c, v[3] = d, v[4] = e;
+}
+
+// Runs one round (16 steps) of a 4-word line; the right line uses the
+// functions in reverse order.
 void Round128(uint32_t v[4], const uint32_t x[16], int round, bool right)
 {
     const int function = right ? 3 - round : round;
     const uint32_t k = right ? kKR128[round] : kKL[round];
-    const uint8_t* order = right ? kRR : kRL;
-    const uint8_t* shifts = right ? kSR : kSL;
-    for (int j = 16 * round; j < 16 * round + 16; ++j) {
-        const uint32_t t = std::rotl(v[0] + RipeF(function, v[1], v[2], v[3]) + x[order[j]] + k, shifts[j]);
-        v[0] = v[3];
-        v[3] = v[2];
-        v[2] = v[1];
-        v[1] = t;
+    const uint8_t* order = (right ? kRR : kRL) + 16 * round;
+    const uint8_t* shifts = (right ? kSR : kSL) + 16 * round;
+    switch (function) {
+    case 0: Steps128<0>(v, x, order, shifts, k); break;
+    case 1: Steps128<1>(v, x, order, shifts, k); break;
+    case 2: Steps128<2>(v, x, order, shifts, k); break;
+    default: Steps128<3>(v, x, order, shifts, k); break;
     }
 }
 
-// Runs one round of a 5-word line; v = {a, b, c, d, e}.
 void Round160(uint32_t v[5], const uint32_t x[16], int round, bool right)
 {
     const int function = right ? 4 - round : round;
     const uint32_t k = right ? kKR160[round] : kKL[round];
-    const uint8_t* order = right ? kRR : kRL;
-    const uint8_t* shifts = right ? kSR : kSL;
-    for (int j = 16 * round; j < 16 * round + 16; ++j) {
-        const uint32_t t = std::rotl(v[0] + RipeF(function, v[1], v[2], v[3]) + x[order[j]] + k, shifts[j]) + v[4];
-        v[0] = v[4];
-        v[4] = v[3];
-        v[3] = std::rotl(v[2], 10);
-        v[2] = v[1];
-        v[1] = t;
+    const uint8_t* order = (right ? kRR : kRL) + 16 * round;
+    const uint8_t* shifts = (right ? kSR : kSL) + 16 * round;
+    switch (function) {
+    case 0: Steps160<0>(v, x, order, shifts, k); break;
+    case 1: Steps160<1>(v, x, order, shifts, k); break;
+    case 2: Steps160<2>(v, x, order, shifts, k); break;
+    case 3: Steps160<3>(v, x, order, shifts, k); break;
+    default: Steps160<4>(v, x, order, shifts, k); break;
     }
 }
 
@@ -254,21 +287,21 @@ void TMD5Hash::TransformBlock(const uint8_t* block)
     uint32_t x[16];
     LoadBlock(block, x);
     uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3);
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int index;
-        switch (i / 16) {
-        case 0: f = (b & c) | (~b & d); index = i; break;
-        case 1: f = (b & d) | (c & ~d); index = (5 * i + 1) % 16; break;
-        case 2: f = b ^ c ^ d; index = (3 * i + 5) % 16; break;
-        default: f = c ^ (b | ~d); index = (7 * i) % 16; break;
-        }
+    auto step = [&](int i, uint32_t f, int index) {
         const uint32_t t = d;
         d = c;
         c = b;
-        b = b + std::rotl(a + f + sines[i] + x[index], shifts[i / 16][i % 4]);
+        b = b + std::rotl(a + f + sines[i] + x[index], shifts[i >> 4][i & 3]);
         a = t;
-    }
+    };
+    for (int i = 0; i < 16; ++i)
+        step(i, (b & c) | (~b & d), i);
+    for (int i = 16; i < 32; ++i)
+        step(i, (b & d) | (c & ~d), (5 * i + 1) & 15);
+    for (int i = 32; i < 48; ++i)
+        step(i, b ^ c ^ d, (3 * i + 5) & 15);
+    for (int i = 48; i < 64; ++i)
+        step(i, c ^ (b | ~d), (7 * i) & 15);
     SetWord(0, Word(0) + a);
     SetWord(1, Word(1) + b);
     SetWord(2, Word(2) + c);
@@ -433,36 +466,36 @@ const uint8_t* TSHAHash::GetSelfTestVector() const
 
 void TSHAHash::TransformBlock(const uint8_t* block)
 {
-    uint32_t w[80];
+    // The message schedule is kept as a 16-word ring; SHA-1 rotates each
+    // expanded word by one bit, the original SHA does not.
+    uint32_t w[16];
     for (int i = 0; i < 16; ++i)
         w[i] = LoadBE32(block + 4 * i);
-    for (int i = 16; i < 80; ++i) {
-        const uint32_t mixed = w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16];
-        w[i] = rotate_ ? std::rotl(mixed, 1) : mixed;
-    }
+    const int rotation = rotate_ ? 1 : 0;
+    auto expand = [&](int i) {
+        const uint32_t mixed = w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15];
+        w[i & 15] = rotation ? std::rotl(mixed, 1) : mixed;
+        return w[i & 15];
+    };
     uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3), e = Word(4);
-    for (int i = 0; i < 80; ++i) {
-        uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5A827999;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ED9EBA1;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8F1BBCDC;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xCA62C1D6;
-        }
-        const uint32_t t = std::rotl(a, 5) + f + e + k + w[i];
+    auto step = [&](uint32_t f, uint32_t k, uint32_t x) {
+        const uint32_t t = std::rotl(a, 5) + f + e + k + x;
         e = d;
         d = c;
         c = std::rotl(b, 30);
         b = a;
         a = t;
-    }
+    };
+    for (int i = 0; i < 16; ++i)
+        step((b & c) | (~b & d), 0x5A827999, w[i]);
+    for (int i = 16; i < 20; ++i)
+        step((b & c) | (~b & d), 0x5A827999, expand(i));
+    for (int i = 20; i < 40; ++i)
+        step(b ^ c ^ d, 0x6ED9EBA1, expand(i));
+    for (int i = 40; i < 60; ++i)
+        step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, expand(i));
+    for (int i = 60; i < 80; ++i)
+        step(b ^ c ^ d, 0xCA62C1D6, expand(i));
     SetWord(0, Word(0) + a);
     SetWord(1, Word(1) + b);
     SetWord(2, Word(2) + c);
