@@ -1,0 +1,208 @@
+// B-tree node pages: the layout of one node of an index tree and the work
+// done inside and between nodes: binary search, insert with split, delete
+// with merge, exact and condition searches, first/last navigation and
+// freeing a subtree. The index object fetches the root and calls in here;
+// nothing else touches node pages.
+//
+// Node page layout (little-endian, from byte 0 of the page buffer; a node
+// has no other page header):
+//   0  IsRoot (1 byte)         1  IsLeaf (1 byte)
+//   2  PriorPageNo (int32)     6  NextPageNo (int32)   -1 = no neighbour
+//   10 new-root marker (1)     11 HasRecordIDSuffix (1; always written 0)
+//   12 KeySize (uint16)        14 ItemCount (uint16)
+//   16 ExtraHeaderSize (int16; always written 0)
+//   18 + ExtraHeaderSize: the items, ascending by key.
+// A leaf item is a key and the record ID (int32 page, uint16 item); an inner
+// item is a key and the int32 page number of the child holding the keys from
+// that item's key up to the next item's key. Item 0's key of an inner node
+// is never compared. Every level is a doubly linked list.
+#pragma once
+
+#include "engine/storage/index_keys.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ruv {
+
+class TRUVBTreePage;
+
+// Scan condition types, stated in index order.
+enum TRUVScanConditionType : uint8_t {
+    sctNone = 0,
+    sctEqual = 1,
+    sctLess = 2,
+    sctGreater = 3,
+    sctLessOrEqual = 4,
+    sctGreaterOrEqual = 5,
+};
+
+constexpr int32_t BTreeNodeHeaderSize = 18;
+constexpr int32_t BTreeChildRefSize = 4;
+
+// Outcome of FindItem.
+constexpr int32_t FindItemFound = 1;
+constexpr int32_t FindItemNotFound = 2;
+constexpr int32_t FindItemEmptyPage = 5;
+
+// Refuses a key that does not fit twice into a page (a split could not
+// leave both halves holding an item): raises 20026. The index checks this
+// before it makes a tree.
+void CheckBTreeKeyFitsPage(const TRUVBTreeKeyRef& keyRef, int32_t pageSize);
+
+// What node pages need from the index that owns them: page fetching in a
+// session, and the key reference. Every page handed out is given back with
+// ReleasePage exactly once.
+class TRUVBTreePageSource {
+public:
+    virtual ~TRUVBTreePageSource() = default;
+    // A new page of the index, already dirty; its buffer content is undefined.
+    virtual TRUVBTreePage* NewPage(int32_t sessionID) = 0;
+    virtual TRUVBTreePage* GetPage(int32_t sessionID, int32_t pageNo) = 0;
+    virtual void ReleasePage(TRUVBTreePage* page) = 0;
+    // Gives a page number back (the page is freed when the session's changes
+    // are applied).
+    virtual void FreePage(int32_t sessionID, int32_t pageNo) = 0;
+    virtual const TRUVBTreeKeyRef& KeyRef() const = 0;
+};
+
+// One fetched node page. The page store's wrapper derives from it and
+// supplies the page number, the buffer and its growth, and the dirty flag.
+// The leaf and inner-node variants of each operation are chosen by IsLeaf.
+// Several wrappers may stand for one page at once (a parent fetched again
+// while a child splits), so a wrapper never keeps the buffer address.
+class TRUVBTreePage {
+public:
+    explicit TRUVBTreePage(TRUVBTreePageSource& source) : source_(source) {}
+    virtual ~TRUVBTreePage() = default;
+    TRUVBTreePage(const TRUVBTreePage&) = delete;
+    TRUVBTreePage& operator=(const TRUVBTreePage&) = delete;
+
+    // The page image.
+    virtual int32_t GetPageNo() const = 0;
+    virtual int32_t GetPageSize() const = 0;
+    virtual uint8_t* GetBuffer() const = 0;
+    virtual void SetDirty(bool dirty) = 0;
+    // Enlarges the buffer to newSize bytes, keeping its content.
+    virtual void ReallocBuffer(int32_t newSize) = 0;
+
+    // Header fields.
+    bool GetIsRoot() const;
+    void SetIsRoot(bool value);
+    bool GetIsLeaf() const;
+    void SetIsLeaf(bool value);
+    int32_t GetPriorPageNo() const;
+    void SetPriorPageNo(int32_t pageNo);
+    int32_t GetNextPageNo() const;
+    void SetNextPageNo(int32_t pageNo);
+    bool GetHasRecordIDSuffix() const;
+    int32_t GetKeySize() const;
+    void SetKeySize(int32_t size);
+    int32_t GetItemCount() const;
+    void SetItemCount(int32_t count);
+    int32_t GetExtraHeaderSize() const;
+
+    int32_t GetItemSize() const;
+    int32_t GetItemsOffset() const;
+    uint8_t* GetItem(int32_t n) const;
+    uint8_t* GetItemRef(int32_t n) const;  // the bytes after the key
+    void SetItemKey(int32_t n, const uint8_t* key);
+    int32_t GetChildPageNo(int32_t n) const;  // inner nodes
+
+    // Empty non-root inner node layout (all links -1, counts 0).
+    void Clear();
+    // Clear, then an empty root leaf for the source's key size. Raises 20026
+    // when the key does not fit twice into a page.
+    void InitRoot();
+    // Copies src's header and n items from start; the item count becomes n.
+    void CopyItemsFrom(const TRUVBTreePage& src, int32_t start, int32_t n);
+    void AppendItemsFrom(const TRUVBTreePage& src, int32_t start, int32_t n);
+    // Own items move up by n.
+    void PrependItemsFrom(const TRUVBTreePage& src, int32_t start, int32_t n);
+
+    // Binary search from item `from`: mode 0 walks to the first equal item,
+    // 1 to the last, 2 takes the first equal item met. Position: the equal
+    // item, or the first greater item (outcome 2); 0 with outcome 5 on an
+    // empty page.
+    void FindItem(const uint8_t* key, int32_t from, int32_t mode, int32_t& position, int32_t& outcome) const;
+
+    // Capacity rules.
+    bool CanAddItem() const;
+    bool IsOverflow() const;
+    bool IsUnderflow() const;
+    bool CanMergeWith(const TRUVBTreePage& sibling) const;
+    void GrowForOneItem();
+
+    // Inserts an item at pos (key may be nullptr: zero key); ref is
+    // RefSize bytes on a leaf, 4 on an inner node.
+    void InsertItemAt(const uint8_t* key, const uint8_t* ref, int32_t pos);
+    // Raises 20025 on an empty page.
+    void DeleteItemAt(int32_t pos);
+
+    // Tree operations from this page down (this page is the root of the
+    // subtree; the path records the route). Pages fetched here are released
+    // again on every path.
+    void Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID);
+    bool Delete(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID);
+    // key may be nullptr: then every leaf item's record ID is compared.
+    bool FindExact(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID);
+    bool GoFirst(int32_t sessionID, TRUVKeyPath& path);
+    bool GoLast(int32_t sessionID, TRUVKeyPath& path);
+    bool FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& path, uint8_t type, const uint8_t* key);
+    void FreeSubtree(int32_t sessionID);
+    void GetFirstKey(int32_t sessionID, uint8_t* out);
+    void GetLastKey(int32_t sessionID, uint8_t* out);
+
+    // Inner nodes only (a leaf raises 20020 / 20024).
+    void InsertChildEntry(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, int32_t childPageNo);
+    // Where the removed child's keys went: into its prior or next neighbour
+    // (mergedIntoPageNo), or nowhere because the child was empty.
+    enum class TChildRemoval { MergedIntoPrior, MergedIntoNext, Emptied };
+    // Removes the entry of the child at the path's current level, repairing
+    // the separator that bounds the moved keys.
+    void RemoveChildEntry(int32_t sessionID, TRUVKeyPath& path, TChildRemoval removal, int32_t mergedIntoPageNo);
+
+    const TRUVBTreeKeyRef& KeyRef() const { return source_.KeyRef(); }
+    TRUVBTreePageSource& Source() const { return source_; }
+
+private:
+    void Split(int32_t sessionID, TRUVKeyPath& path);
+    void SplitRoot(int32_t sessionID);
+    void SplitPage(int32_t sessionID, TRUVKeyPath& path);
+    // True when the page was merged away (and given back).
+    bool TryMerge(int32_t sessionID, TRUVKeyPath& path);
+    bool TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t siblingPageNo, bool siblingIsPrior);
+    bool IsRemovableWhenEmpty() const;
+    void RemoveEmptyPage(int32_t sessionID, TRUVKeyPath& path);
+    void GetChildRange(const uint8_t* key, uint8_t type, int32_t& lo, int32_t& hi) const;
+    int32_t RefSize() const;
+
+    TRUVBTreePageSource& source_;
+};
+
+// Releases a fetched page when it goes out of scope.
+class TRUVBTreePageHolder {
+public:
+    TRUVBTreePageHolder(TRUVBTreePageSource& source, TRUVBTreePage* page) : source_(source), page_(page) {}
+    ~TRUVBTreePageHolder() { Release(); }
+    TRUVBTreePageHolder(const TRUVBTreePageHolder&) = delete;
+    TRUVBTreePageHolder& operator=(const TRUVBTreePageHolder&) = delete;
+
+    TRUVBTreePage* operator->() const { return page_; }
+    TRUVBTreePage& operator*() const { return *page_; }
+    TRUVBTreePage* Get() const { return page_; }
+    void Release()
+    {
+        if (page_ != nullptr) {
+            TRUVBTreePage* page = page_;
+            page_ = nullptr;
+            source_.ReleasePage(page);
+        }
+    }
+
+private:
+    TRUVBTreePageSource& source_;
+    TRUVBTreePage* page_;
+};
+
+}  // namespace ruv

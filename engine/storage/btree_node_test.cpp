@@ -1,0 +1,592 @@
+// Node pages on an in-memory page source: the split point, searches, the
+// refused oversized key, and long random runs of inserts and deletes checked
+// against std::multimap after every split and merge.
+#include "engine/storage/btree_node.h"
+
+#include "engine/core/metadata_defs.h"
+#include "engine/storage/arrays.h"
+#include "engine/storage/btree_test_support.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct ColumnSpec {
+    TRUVAdvancedFieldType type;
+    int32_t size;
+    bool descending;
+    bool caseInsensitive;
+};
+
+// A table of the given columns, an index over all of them, and a tree on a
+// memory page source.
+class TestTree {
+public:
+    TestTree(const std::vector<ColumnSpec>& columns, int32_t pageSize)
+    {
+        TRUVIndexDef indexDef;
+        indexDef.SetColumnCount(static_cast<int32_t>(columns.size()));
+        for (size_t i = 0; i < columns.size(); ++i) {
+            TRUVFieldDef* field = fields_.AddFieldDef();
+            field->Name = "F" + std::to_string(i);
+            field->SetDataType(columns[i].type, columns[i].size);
+            TRUVIndexColumn& column = indexDef.GetColumn(static_cast<int32_t>(i));
+            column.FieldName = "f" + std::to_string(i);  // names match without regard to case
+            column.Descending = columns[i].descending;
+            column.CaseInsensitive = columns[i].caseInsensitive;
+        }
+        fields_.CalcRecordLayout();
+        TRUVBTreeKeyRef keyRef;
+        keyRef.Build(indexDef, &fields_);
+        source_ = std::make_unique<MemoryPageSource>(keyRef, pageSize);
+        TRUVBTreePageHolder root(*source_, source_->NewPage(1));
+        root->InitRoot();
+        rootPageNo_ = root->GetPageNo();
+    }
+
+    const TRUVBTreeKeyRef& KeyRef() const { return source_->KeyRef(); }
+    MemoryPageSource& Source() { return *source_; }
+    int32_t RootPageNo() const { return rootPageNo_; }
+    const TRUVFieldDefs& Fields() const { return fields_; }
+
+    // A key from a record buffer whose fields are filled by `fill`.
+    Bytes MakeKey(const std::function<void(uint8_t* record)>& fill) const
+    {
+        const TRUVFieldDef* last = fields_.GetFieldDef(fields_.GetCount() - 1);
+        Bytes record(static_cast<size_t>(last->BufferOffset + last->BufferDataSize), 0);
+        fill(record.data());
+        Bytes key(static_cast<size_t>(KeyRef().KeySize));
+        KeyRef().FillKey(record.data(), key.data());
+        return key;
+    }
+
+    void Insert(const Bytes& key, const Bytes& rid)
+    {
+        TRUVKeyPath path;
+        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+        root->Insert(1, key.data(), path, rid.data());
+    }
+    bool Delete(const Bytes& key, const Bytes& rid)
+    {
+        TRUVKeyPath path;
+        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+        return root->Delete(1, key.data(), path, rid.data());
+    }
+    bool FindExact(const Bytes* key, const Bytes& rid, TRUVKeyPath& path)
+    {
+        path.Clear();
+        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+        return root->FindExact(1, key ? key->data() : nullptr, path, rid.data());
+    }
+    bool FindByCondition(bool first, uint8_t type, const Bytes& key, TRUVKeyPath& path, int32_t compareCount = -1)
+    {
+        path.Clear();
+        TRUVBTreeKeyRef& keyRef = const_cast<TRUVBTreeKeyRef&>(KeyRef());
+        const int32_t saved = keyRef.CompareCount;
+        if (compareCount >= 0)
+            keyRef.CompareCount = compareCount;
+        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+        const bool found = root->FindByCondition(1, first, path, type, key.data());
+        keyRef.CompareCount = saved;
+        return found;
+    }
+    bool GoFirst(TRUVKeyPath& path)
+    {
+        path.Clear();
+        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+        return root->GoFirst(1, path);
+    }
+    bool GoLast(TRUVKeyPath& path)
+    {
+        path.Clear();
+        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+        return root->GoLast(1, path);
+    }
+    // The leaf item a path names: key and record ID.
+    std::pair<Bytes, Bytes> EntryAt(const TRUVKeyPath& path)
+    {
+        const TRUVKeyPathLevel& leaf = path.Level(path.Count - 1);
+        TRUVBTreePageHolder page(*source_, source_->GetPage(1, leaf.PageNo));
+        const uint8_t* item = page->GetItem(leaf.ItemNo);
+        return {Bytes(item, item + KeyRef().KeySize),
+                Bytes(item + KeyRef().KeySize, item + KeyRef().KeySize + KeyRef().RefSize)};
+    }
+    // Every leaf item (key and record ID) from the leftmost leaf along the
+    // Next links, one after the other.
+    Bytes LeafImage()
+    {
+        Bytes entries;
+        int32_t pageNo = rootPageNo_;
+        for (;;) {  // down the left edge
+            TRUVBTreePageHolder page(*source_, source_->GetPage(1, pageNo));
+            if (page->GetIsLeaf())
+                break;
+            pageNo = page->GetChildPageNo(0);
+        }
+        while (pageNo != -1) {
+            TRUVBTreePageHolder page(*source_, source_->GetPage(1, pageNo));
+            const uint8_t* items = page->GetItem(0);
+            entries.insert(entries.end(), items, items + page->GetItemCount() * page->GetItemSize());
+            pageNo = page->GetNextPageNo();
+        }
+        return entries;
+    }
+
+    // Full structure check: flags, fill, depth, level links, separators
+    // bounding their subtrees. Returns the number of entries.
+    size_t Validate()
+    {
+        std::vector<std::vector<int32_t>> levels;
+        std::set<int32_t> seen;
+        const size_t entries = ValidateNode(rootPageNo_, 0, nullptr, nullptr, levels, seen);
+        for (const std::vector<int32_t>& level : levels)
+            for (size_t i = 0; i < level.size(); ++i) {
+                TRUVBTreePageHolder page(*source_, source_->GetPage(1, level[i]));
+                EXPECT_EQ(page->GetPriorPageNo(), i == 0 ? -1 : level[i - 1]) << "page " << level[i];
+                EXPECT_EQ(page->GetNextPageNo(), i + 1 == level.size() ? -1 : level[i + 1]) << "page " << level[i];
+            }
+        EXPECT_EQ(seen.size(), source_->LivePageCount()) << "pages lost or leaked";
+        return entries;
+    }
+
+private:
+    size_t ValidateNode(int32_t pageNo, size_t depth, const Bytes* lower, const Bytes* upper,
+                        std::vector<std::vector<int32_t>>& levels, std::set<int32_t>& seen)
+    {
+        EXPECT_TRUE(seen.insert(pageNo).second) << "page " << pageNo << " linked twice";
+        EXPECT_FALSE(source_->IsFreed(pageNo));
+        if (levels.size() <= depth)
+            levels.resize(depth + 1);
+        levels[depth].push_back(pageNo);
+        TRUVBTreePageHolder page(*source_, source_->GetPage(1, pageNo));
+        const int32_t count = page->GetItemCount();
+        const bool isRoot = pageNo == rootPageNo_;
+        EXPECT_EQ(page->GetIsRoot(), isRoot);
+        EXPECT_EQ(page->GetKeySize(), KeyRef().KeySize);
+        EXPECT_FALSE(page->IsOverflow()) << "page " << pageNo;
+        const bool alone = page->GetPriorPageNo() == -1 && page->GetNextPageNo() == -1;
+        if (!isRoot && !alone)
+            EXPECT_GT(count, 0) << "empty non-root page " << pageNo << (page->GetIsLeaf() ? " (leaf)" : " (inner)");
+        const TRUVBTreeKeyRef& keyRef = KeyRef();
+        if (page->GetIsLeaf()) {
+            if (leafDepth_ < 0)
+                leafDepth_ = static_cast<int>(depth);
+            EXPECT_EQ(leafDepth_, static_cast<int>(depth)) << "leaves at different depths";
+            for (int32_t i = 0; i < count; ++i) {
+                const uint8_t* key = page->GetItem(i);
+                if (lower)
+                    EXPECT_LE(keyRef.CompareKeys(lower->data(), key), 0) << "leaf " << pageNo << " item " << i;
+                if (upper)
+                    EXPECT_GE(keyRef.CompareKeys(upper->data(), key), 0) << "leaf " << pageNo << " item " << i;
+                if (i > 0)
+                    EXPECT_LE(keyRef.CompareKeys(page->GetItem(i - 1), key), 0);
+            }
+            return static_cast<size_t>(count);
+        }
+        size_t entries = 0;
+        std::vector<Bytes> keys;
+        std::vector<int32_t> children;
+        for (int32_t i = 0; i < count; ++i) {
+            keys.emplace_back(page->GetItem(i), page->GetItem(i) + keyRef.KeySize);
+            children.push_back(page->GetChildPageNo(i));
+        }
+        page.Release();
+        for (int32_t i = 0; i < count; ++i) {
+            const Bytes* childLower = i == 0 ? lower : &keys[static_cast<size_t>(i)];
+            const Bytes* childUpper = i + 1 == count ? upper : &keys[static_cast<size_t>(i + 1)];
+            entries += ValidateNode(children[static_cast<size_t>(i)], depth + 1, childLower, childUpper, levels, seen);
+        }
+        if (depth == 0)
+            leafDepth_ = -1;
+        return entries;
+    }
+
+    TRUVFieldDefs fields_;
+    std::unique_ptr<MemoryPageSource> source_;
+    int32_t rootPageNo_ = -1;
+    int leafDepth_ = -1;
+};
+
+Bytes RecordID(int32_t pageNo, uint16_t item)
+{
+    Bytes rid(6);
+    StoreInt32LE(rid.data(), pageNo);
+    StoreUInt16LE(rid.data() + 4, item);
+    return rid;
+}
+
+Bytes IntKey(const TestTree& tree, int32_t value)
+{
+    return tree.MakeKey([&](uint8_t* record) {
+        StoreInt32LE(record + tree.Fields().GetFieldDef(0)->BufferOffset, value);
+    });
+}
+
+TEST(BTreeNode, FiveByteKeysSplitAfter370LeafItems)
+{
+    TestTree tree({{AdvancedType::Integer, 0, false, false}}, 4096);
+    ASSERT_EQ(tree.KeyRef().KeySize, 5);
+    const int32_t root = tree.RootPageNo();
+    for (int32_t i = 0; i < 370; ++i)
+        tree.Insert(IntKey(tree, i), RecordID(i, 0));
+    {
+        TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, root));
+        EXPECT_TRUE(page->GetIsLeaf());
+        EXPECT_EQ(page->GetItemCount(), 370);
+        EXPECT_EQ(page->GetItemSize(), 11);
+    }
+    tree.Insert(IntKey(tree, 370), RecordID(370, 0));
+    TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, root));
+    EXPECT_FALSE(page->GetIsLeaf());
+    EXPECT_TRUE(page->GetIsRoot());
+    ASSERT_EQ(page->GetItemCount(), 2);
+    TRUVBTreePageHolder left(tree.Source(), tree.Source().GetPage(1, page->GetChildPageNo(0)));
+    TRUVBTreePageHolder right(tree.Source(), tree.Source().GetPage(1, page->GetChildPageNo(1)));
+    EXPECT_EQ(left->GetItemCount(), 185);
+    EXPECT_EQ(right->GetItemCount(), 186);
+    EXPECT_EQ(tree.KeyRef().CompareKeys(page->GetItem(1), right->GetItem(0)), 0);
+    EXPECT_EQ(LoadInt32LE(right->GetItem(0) + 1), 185);
+    EXPECT_EQ(left->GetNextPageNo(), right->GetPageNo());
+    EXPECT_EQ(right->GetPriorPageNo(), left->GetPageNo());
+    // The root's item 0 carries a zero key.
+    EXPECT_EQ(Bytes(page->GetItem(0), page->GetItem(0) + 5), Bytes(5, 0));
+    page.Release();
+    left.Release();
+    right.Release();
+    EXPECT_EQ(tree.Validate(), 371u);
+    EXPECT_EQ(tree.Source().Outstanding(), 0);
+}
+
+TEST(BTreeNode, FirstInsertGoesToPositionZeroAndLastDeleteLeavesAnEmptyRoot)
+{
+    TestTree tree({{AdvancedType::Integer, 0, false, false}}, 4096);
+    tree.Insert(IntKey(tree, 42), RecordID(1, 1));
+    TRUVKeyPath path;
+    ASSERT_TRUE(tree.FindExact(nullptr, RecordID(1, 1), path));
+    EXPECT_EQ(path.Count, 1);
+    EXPECT_EQ(path.Level(0).ItemNo, 0);
+    EXPECT_FALSE(tree.Delete(IntKey(tree, 42), RecordID(1, 2)));
+    EXPECT_TRUE(tree.Delete(IntKey(tree, 42), RecordID(1, 1)));
+    TRUVBTreePageHolder root(tree.Source(), tree.Source().GetPage(1, tree.RootPageNo()));
+    EXPECT_TRUE(root->GetIsLeaf());
+    EXPECT_EQ(root->GetItemCount(), 0);
+    root.Release();
+    EXPECT_FALSE(tree.GoFirst(path));
+    EXPECT_FALSE(tree.FindByCondition(true, sctNone, IntKey(tree, 0), path));
+}
+
+TEST(BTreeNode, KeysThatDoNotFitTwiceInAPageAreRefused)
+{
+    // 4096-byte page: a leaf item may take at most (4096 - 18) / 2 = 2039 bytes.
+    EXPECT_NO_THROW(TestTree({{AdvancedType::Varchar, 2039 - 6 - 2, false, false}}, 4096));
+    try {
+        TestTree tree({{AdvancedType::Varchar, 2039 - 6 - 1, false, false}}, 4096);
+        FAIL() << "an item of 2040 bytes was accepted";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 20026);
+    }
+}
+
+TEST(BTreeNode, DuplicatesAcrossLeavesAreFoundAndDeletedByRecordID)
+{
+    TestTree tree({{AdvancedType::Integer, 0, false, false}}, 256);  // 21 items a leaf
+    for (int32_t i = 0; i < 300; ++i)
+        tree.Insert(IntKey(tree, i % 3 == 0 ? 7 : i), RecordID(i, 0));
+    tree.Validate();
+    for (int32_t i = 0; i < 300; i += 3) {
+        TRUVKeyPath path;
+        const Bytes key = IntKey(tree, 7);
+        ASSERT_TRUE(tree.FindExact(&key, RecordID(i, 0), path)) << i;
+        EXPECT_EQ(tree.EntryAt(path).second, RecordID(i, 0));
+    }
+    for (int32_t i = 0; i < 300; i += 3)
+        ASSERT_TRUE(tree.Delete(IntKey(tree, 7), RecordID(i, 0))) << i;
+    EXPECT_EQ(tree.Validate(), 200u);
+    EXPECT_EQ(tree.Source().Outstanding(), 0);
+}
+
+TEST(BTreeNode, LessThanOnALeafWithoutSmallerItemsMovesOnToTheNextChild)
+{
+    TestTree tree({{AdvancedType::Integer, 0, false, false}}, 256);
+    for (int32_t i = 0; i < 100; ++i)
+        tree.Insert(IntKey(tree, 1000 + i), RecordID(i, 0));
+    TRUVKeyPath path;
+    EXPECT_FALSE(tree.FindByCondition(true, sctLess, IntKey(tree, 1000), path));
+    ASSERT_TRUE(tree.FindByCondition(true, sctLess, IntKey(tree, 1001), path));
+    EXPECT_EQ(LoadInt32LE(tree.EntryAt(path).first.data() + 1), 1000);
+    ASSERT_TRUE(tree.FindByCondition(false, sctLess, IntKey(tree, 1050), path));
+    EXPECT_EQ(LoadInt32LE(tree.EntryAt(path).first.data() + 1), 1049);
+    ASSERT_TRUE(tree.FindByCondition(true, sctGreater, IntKey(tree, 1050), path));
+    EXPECT_EQ(LoadInt32LE(tree.EntryAt(path).first.data() + 1), 1051);
+}
+
+// The random runs.
+
+struct KeyLess {
+    const TRUVBTreeKeyRef* keyRef;
+    bool operator()(const Bytes& a, const Bytes& b) const { return keyRef->CompareKeys(a.data(), b.data()) < 0; }
+};
+using Reference = std::multimap<Bytes, Bytes, KeyLess>;
+
+// Leaf entries and the reference hold the same entries in the same key order
+// (entries with equal keys may stand in any order).
+void ExpectSameEntries(TestTree& tree, const Reference& reference)
+{
+    const TRUVBTreeKeyRef& keyRef = tree.KeyRef();
+    const size_t keySize = static_cast<size_t>(keyRef.KeySize);
+    const size_t itemSize = keySize + static_cast<size_t>(keyRef.RefSize);
+    const Bytes leaves = tree.LeafImage();
+    const size_t count = leaves.size() / itemSize;
+    ASSERT_EQ(count, reference.size());
+    auto expected = reference.begin();
+    size_t i = 0;
+    while (i < count) {
+        // One run of equal keys on both sides, as key+record ID images.
+        const uint8_t* head = &leaves[i * itemSize];
+        std::vector<Bytes> got, want;
+        while (i < count && keyRef.CompareKeys(head, &leaves[i * itemSize]) == 0) {
+            got.emplace_back(leaves.begin() + static_cast<std::ptrdiff_t>(i * itemSize),
+                             leaves.begin() + static_cast<std::ptrdiff_t>((i + 1) * itemSize));
+            ++i;
+        }
+        while (expected != reference.end() && keyRef.CompareKeys(head, expected->first.data()) == 0) {
+            Bytes item = expected->first;
+            item.insert(item.end(), expected->second.begin(), expected->second.end());
+            want.push_back(std::move(item));
+            ++expected;
+        }
+        if (got != want) {
+            std::sort(got.begin(), got.end());
+            std::sort(want.begin(), want.end());
+            ASSERT_EQ(got, want) << "entries differ in the run ending at leaf entry " << i;
+        }
+    }
+}
+
+void ExpectSearchesAgree(TestTree& tree, const Reference& reference, const Bytes& probe)
+{
+    const TRUVBTreeKeyRef& keyRef = tree.KeyRef();
+    TRUVKeyPath path;
+    const auto expectKey = [&](bool found, const Reference::const_iterator& expected, const char* what) {
+        const bool exists = expected != reference.end();
+        ASSERT_EQ(found, exists) << what;
+        if (found)
+            ASSERT_EQ(keyRef.CompareKeys(tree.EntryAt(path).first.data(), expected->first.data()), 0) << what;
+    };
+    const auto lower = reference.lower_bound(probe);
+    const auto upper = reference.upper_bound(probe);
+    const auto none = reference.end();
+    const auto last = reference.empty() ? none : std::prev(reference.end());
+    expectKey(tree.FindByCondition(true, sctEqual, probe, path), lower != upper ? lower : none, "= first");
+    expectKey(tree.FindByCondition(false, sctEqual, probe, path), lower != upper ? std::prev(upper) : none, "= last");
+    expectKey(tree.FindByCondition(true, sctGreaterOrEqual, probe, path), lower, ">= first");
+    expectKey(tree.FindByCondition(false, sctGreaterOrEqual, probe, path), lower != none ? last : none, ">= last");
+    expectKey(tree.FindByCondition(true, sctGreater, probe, path), upper, "> first");
+    expectKey(tree.FindByCondition(false, sctGreater, probe, path), upper != none ? last : none, "> last");
+    expectKey(tree.FindByCondition(true, sctLess, probe, path),
+              lower != reference.begin() ? reference.begin() : none, "< first");
+    expectKey(tree.FindByCondition(false, sctLess, probe, path), lower != reference.begin() ? std::prev(lower) : none,
+              "< last");
+    expectKey(tree.FindByCondition(true, sctLessOrEqual, probe, path),
+              upper != reference.begin() ? reference.begin() : none, "<= first");
+    expectKey(tree.FindByCondition(false, sctLessOrEqual, probe, path),
+              upper != reference.begin() ? std::prev(upper) : none, "<= last");
+    expectKey(tree.GoFirst(path), reference.begin(), "first");
+    expectKey(tree.GoLast(path), last, "last");
+}
+
+struct RandomRun {
+    std::vector<ColumnSpec> columns;
+    int32_t pageSize;
+    int inserts;
+    int maxLive;
+    std::function<Bytes(TestTree&, std::mt19937&)> randomKey;
+};
+
+struct RandomRunCounts {
+    int64_t emptyLeavesRemoved = 0;
+    int64_t emptyInnerNodesRemoved = 0;
+};
+
+void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nullptr)
+{
+    TestTree tree(run.columns, run.pageSize);
+    Reference reference{KeyLess{&tree.KeyRef()}};
+    std::vector<std::pair<Bytes, Bytes>> live;
+    std::mt19937 random(seed);
+    int inserted = 0;
+    int32_t nextRecord = 0;
+    int64_t checks = 0;
+    while (inserted < run.inserts || !live.empty()) {
+        const int64_t pagesBefore = tree.Source().newPages + tree.Source().freedPages;
+        const bool filling = inserted < run.inserts;
+        const int liveCount = static_cast<int>(live.size());
+        // Grow towards maxLive, wander around it, then drain the tree.
+        const bool insert = filling && (liveCount < run.maxLive / 2 || (liveCount < run.maxLive && random() % 2 == 0));
+        if (insert) {
+            const Bytes key = run.randomKey(tree, random);
+            const Bytes rid = RecordID(nextRecord / 1000, static_cast<uint16_t>(nextRecord % 1000));
+            ++nextRecord;
+            tree.Insert(key, rid);
+            reference.emplace(key, rid);
+            live.emplace_back(key, rid);
+            ++inserted;
+        } else {
+            const size_t victim = random() % live.size();
+            std::swap(live[victim], live.back());
+            const auto [key, rid] = live.back();
+            live.pop_back();
+            ASSERT_TRUE(tree.Delete(key, rid)) << "entry not found for delete";
+            auto range = reference.equal_range(key);
+            for (auto it = range.first; it != range.second; ++it)
+                if (it->second == rid && it->first == key) {
+                    reference.erase(it);
+                    break;
+                }
+            if (random() % 16 == 0)
+                ASSERT_FALSE(tree.Delete(key, rid)) << "deleted entry found again";
+        }
+        ASSERT_EQ(tree.Source().Outstanding(), 0) << "a page was not released";
+        if (tree.Source().newPages + tree.Source().freedPages != pagesBefore) {
+            ++checks;
+            ExpectSameEntries(tree, reference);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            if (checks % 64 == 0)
+                ASSERT_EQ(tree.Validate(), reference.size());
+        }
+        if ((inserted + live.size()) % 997 == 0 && !live.empty()) {
+            ExpectSearchesAgree(tree, reference, run.randomKey(tree, random));
+            const auto& [key, rid] = live[random() % live.size()];
+            TRUVKeyPath path;
+            ASSERT_TRUE(tree.FindExact(&key, rid, path));
+            ASSERT_EQ(tree.EntryAt(path).second, rid);
+        }
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+    EXPECT_EQ(tree.Validate(), 0u);
+    EXPECT_GT(tree.Source().freedPages, 20) << "the run never merged";
+    std::printf("%lld checks, %lld pages made, %lld given back, %lld empty leaves and %lld empty inner nodes removed\n",
+                static_cast<long long>(checks), static_cast<long long>(tree.Source().newPages),
+                static_cast<long long>(tree.Source().freedPages),
+                static_cast<long long>(tree.Source().emptyLeavesRemoved),
+                static_cast<long long>(tree.Source().emptyInnerNodesRemoved));
+    if (counts)
+        *counts = RandomRunCounts{tree.Source().emptyLeavesRemoved, tree.Source().emptyInnerNodesRemoved};
+}
+
+TEST(BTreeNodeRandom, IntegerKeysWithNulls)
+{
+    RandomRun run;
+    run.columns = {{AdvancedType::Integer, 0, false, false}};
+    run.pageSize = 512;
+    run.inserts = 60000;
+    run.maxLive = 6000;
+    run.randomKey = [](TestTree& tree, std::mt19937& random) {
+        const int32_t value = static_cast<int32_t>(random() % 4000) - 2000;
+        const bool null = random() % 50 == 0;
+        return tree.MakeKey([&](uint8_t* record) {
+            StoreInt32LE(record + tree.Fields().GetFieldDef(0)->BufferOffset, value);
+            if (null)
+                SetBufferBit(true, 0, record);
+        });
+    };
+    RunRandom(run, 1);
+}
+
+// Tiny pages (4 leaf items, 5 inner items) make deep trees in which inner
+// nodes run empty while both neighbours are too full to take them in.
+TEST(BTreeNodeRandom, TinyPagesEmptyInnerNodesAreRemoved)
+{
+    RandomRun run;
+    run.columns = {{AdvancedType::Integer, 0, true, false}};
+    run.pageSize = 64;
+    run.inserts = 20000;
+    run.maxLive = 400;
+    run.randomKey = [](TestTree& tree, std::mt19937& random) {
+        const int32_t value = static_cast<int32_t>(random() % 300);
+        const bool null = random() % 30 == 0;
+        return tree.MakeKey([&](uint8_t* record) {
+            StoreInt32LE(record + tree.Fields().GetFieldDef(0)->BufferOffset, value);
+            if (null)
+                SetBufferBit(true, 0, record);
+        });
+    };
+    RandomRunCounts counts;
+    RunRandom(run, 4, &counts);
+    EXPECT_GT(counts.emptyInnerNodesRemoved, 0);
+}
+
+TEST(BTreeNodeRandom, CaseInsensitiveDescendingTextThenNumber)
+{
+    RandomRun run;
+    run.columns = {{AdvancedType::Varchar, 6, true, true}, {AdvancedType::SmallInt, 0, false, false}};
+    run.pageSize = 512;
+    run.inserts = 20000;
+    run.maxLive = 3000;
+    run.randomKey = [](TestTree& tree, std::mt19937& random) {
+        static const char* const words[] = {"apple", "Apple", "APPLE", "b", "B", "co-op", "coop", "", "zz", "\xE9t\xE9",
+                                            "ETE", "\xC9T\xC9", "m", "M", "mm", "x_y"};
+        const std::string word = words[random() % 16];
+        const int16_t number = static_cast<int16_t>(random() % 40);
+        const bool nullText = random() % 40 == 0;
+        const bool nullNumber = random() % 40 == 0;
+        return tree.MakeKey([&](uint8_t* record) {
+            std::memcpy(record + tree.Fields().GetFieldDef(0)->BufferOffset, word.c_str(), word.size() + 1);
+            StoreInt16LE(record + tree.Fields().GetFieldDef(1)->BufferOffset, number);
+            if (nullText)
+                SetBufferBit(true, 0, record);
+            if (nullNumber)
+                SetBufferBit(true, 1, record);
+        });
+    };
+    RunRandom(run, 2);
+}
+
+TEST(BTreeNodeRandom, DescendingDateTimeThenWideTextThenDouble)
+{
+    RandomRun run;
+    run.columns = {{AdvancedType::DateTime, 0, true, false},
+                   {AdvancedType::WideVarchar, 3, false, false},
+                   {AdvancedType::Double, 0, false, false}};
+    run.pageSize = 1024;
+    run.inserts = 20000;
+    run.maxLive = 4000;
+    run.randomKey = [](TestTree& tree, std::mt19937& random) {
+        const int32_t day = 693594 + static_cast<int32_t>(random() % 20);
+        const int32_t ms = random() % 3 == 0 ? -1 : static_cast<int32_t>(random() % 4) * 1000;
+        static const std::u16string texts[] = {u"a", u"ä", u"Ä", u"b", u"ß", u"ss"};
+        const std::u16string text = texts[random() % 6];
+        const double number = static_cast<double>(random() % 7) / 4.0 - 0.5;
+        const bool nullDate = random() % 30 == 0;
+        return tree.MakeKey([&](uint8_t* record) {
+            uint8_t* date = record + tree.Fields().GetFieldDef(0)->BufferOffset;
+            StoreInt32LE(date, day);
+            StoreInt32LE(date + 4, ms);
+            uint8_t* wide = record + tree.Fields().GetFieldDef(1)->BufferOffset;
+            for (size_t i = 0; i < text.size(); ++i)
+                StoreUInt16LE(wide + 2 * i, text[i]);
+            StoreDoubleLE(record + tree.Fields().GetFieldDef(2)->BufferOffset, number);
+            if (nullDate)
+                SetBufferBit(true, 0, record);
+        });
+    };
+    RunRandom(run, 3);
+}
+
+}  // namespace
+}  // namespace ruv
