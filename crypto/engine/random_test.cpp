@@ -235,6 +235,34 @@ TEST(Random, StreamFormCarriesTheShortClassName)
     EXPECT_THROW(TLFSRRandom::Create("x", 128, false)->LoadFromStream(foreign), EAbort);
 }
 
+TEST(Random, JunkStateTextsAndStreamsNeverCrash)
+{
+    auto generator = TLFSRRandom::Create("fuzz", 2032, false);
+    const std::string valid = ConvertFromTextCoding(generator->GetState().c_str(), -1, 4196);
+    for (unsigned seed = 0; seed < 2000; ++seed) {
+        // Random bytes of plausible and implausible sizes, flags kept valid half the time.
+        std::string bytes = ruv::testing::PatternBytes(seed % 2 ? valid.size() : seed % 300, seed);
+        if (seed % 4 < 2 && bytes.size() >= 2) {
+            bytes[bytes.size() - 1] = 1;
+            bytes[bytes.size() - 2] = 0;
+        }
+        const std::string text = ConvertToTextCoding(bytes.data(), static_cast<int64_t>(bytes.size()), 4196);
+        for (TRandomClass create : {&TRandom::Create, &TLFSRRandom::Create}) {
+            auto target = create("t", 128, false, nullptr);
+            try {
+                target->SetState(text);
+            } catch (const ERandom&) {
+            }
+            std::istringstream stream(std::string(target->Size() == 32 ? "Random" : "LFSR") + bytes.substr(0, 40));
+            try {
+                target->LoadFromStream(stream);
+            } catch (const ERandom&) {
+            } catch (const EAbort&) {
+            }
+        }
+    }
+}
+
 TEST(Random, GeneratorAsKeyStream)
 {
     const std::string plain = "a message coded by a generator key stream";
