@@ -21,6 +21,15 @@ const uint8_t* DatabaseSignature()
     return signature.data();
 }
 
+const std::array<const char*, PageTypeCount> PageTypeNames = {
+    "PageTypeIDUnknown",          "PageTypeIDEmpty",       "PageTypeIDGAM",
+    "PageTypeIDSGAM",             "PageTypeIDPFS",         "PageTypeIDFileSystemDirectory",
+    "PageTypeIDActiveSessionList", "PageTypeIDTableList",  "PageTypeIDTablePFSMap",
+    "PageTypeIDTableLocks",       "PageTypeIDTableDataSmall", "PageTypeIDTableDataLarge",
+    "PageTypeIDTableRows",        "PageTypeIDTablePFS",    "RUVPageTypeIDTableMetadata",
+    "RUVPageTypeIDTableMostUpdated",
+};
+
 const std::array<const char*, ReservedWordCount> ReservedWords = {
     // 0-19
     "ABSOLUTE", "ACTION", "ADD", "ALL", "ALLOCATE",

@@ -42,6 +42,27 @@ constexpr int DatabaseSignatureLength = 4;
 // signature never finds it inside the program itself.
 const uint8_t* DatabaseSignature();
 
+// Page type codes, stored at offset 8 of every page header.
+constexpr uint16_t PageTypeIDUnknown = 0;
+constexpr uint16_t PageTypeIDEmpty = 1;
+constexpr uint16_t PageTypeIDGAM = 2;
+constexpr uint16_t PageTypeIDSGAM = 3;
+constexpr uint16_t PageTypeIDPFS = 4;
+constexpr uint16_t PageTypeIDFileSystemDirectory = 5;
+constexpr uint16_t PageTypeIDActiveSessionList = 6;
+constexpr uint16_t PageTypeIDTableList = 7;
+constexpr uint16_t PageTypeIDTablePFSMap = 8;
+constexpr uint16_t PageTypeIDTableLocks = 9;
+constexpr uint16_t PageTypeIDTableDataSmall = 10;
+constexpr uint16_t PageTypeIDTableDataLarge = 11;
+constexpr uint16_t PageTypeIDTableRows = 12;
+constexpr uint16_t PageTypeIDTablePFS = 13;
+constexpr uint16_t RUVPageTypeIDTableMetadata = 14;
+constexpr uint16_t RUVPageTypeIDTableMostUpdated = 15;
+constexpr int PageTypeCount = 16;
+// The constant name of each page type code, for messages.
+extern const std::array<const char*, PageTypeCount> PageTypeNames;
+
 // SQL reserved words; the index of a word is its token number, and 272
 // (ReservedWordCount) means "not reserved".
 constexpr int ReservedWordCount = 272;

@@ -1,0 +1,417 @@
+// TRUVDatabaseFile over POSIX files: seek-then-transfer access (the file
+// position is part of the contract), a whole-file flock for the share modes,
+// and per-object byte locks (see the header).
+#include "engine/storage/database_file.h"
+
+#include "engine/storage/errors.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ruv {
+
+// ---------------------------------------------------------------- retries
+
+int32_t GetRetryDelay(int32_t delay, int32_t /*tryNumber*/, int32_t /*retryCount*/)
+{
+    return delay;
+}
+
+bool RetryUntilWithAttempt(const TRUVLockParams& params, const std::function<bool(int32_t)>& tryFn)
+{
+    for (int32_t attempt = 1; attempt <= params.RetryCount; ++attempt) {
+        if (tryFn(attempt))
+            return true;
+        const int32_t pause = GetRetryDelay(params.Delay, attempt, params.RetryCount);
+        if (pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    return false;
+}
+
+bool RetryUntil(const TRUVLockParams& params, const std::function<bool()>& tryFn)
+{
+    return RetryUntilWithAttempt(params, [&](int32_t) { return tryFn(); });
+}
+
+// ----------------------------------------------------- in-process lock table
+
+namespace {
+
+struct HeldRange {
+    int64_t offset;
+    int64_t count;
+    const TRUVDatabaseFile* owner;
+    pid_t process = ::getpid();
+};
+
+// A forked child inherits the table's memory but none of the locks it lists.
+bool Live(const HeldRange& range)
+{
+    return range.process == ::getpid();
+}
+
+// Ranges held through every open object of this process, by file identity.
+class HeldRangeTable {
+public:
+    bool Overlaps(std::pair<uint64_t, uint64_t> file, int64_t offset, int64_t count)
+    {
+        std::lock_guard guard(lock_);
+        const auto it = ranges_.find(file);
+        if (it == ranges_.end())
+            return false;
+        return std::any_of(it->second.begin(), it->second.end(), [&](const HeldRange& r) {
+            return Live(r) && offset < r.offset + r.count && r.offset < offset + count;
+        });
+    }
+
+    // Adds the range unless any object holds an overlapping one.
+    bool TryAdd(std::pair<uint64_t, uint64_t> file, const HeldRange& range,
+                const std::function<bool()>& systemLock)
+    {
+        std::lock_guard guard(lock_);
+        auto& list = ranges_[file];
+        std::erase_if(list, [](const HeldRange& r) { return !Live(r); });
+        for (const HeldRange& r : list)
+            if (range.offset < r.offset + r.count && r.offset < range.offset + range.count)
+                return false;
+        if (!systemLock())
+            return false;
+        list.push_back(range);
+        return true;
+    }
+
+    // Removes exactly this owner's range; false when it does not hold it.
+    bool Remove(std::pair<uint64_t, uint64_t> file, const HeldRange& range, const std::function<void()>& systemUnlock)
+    {
+        std::lock_guard guard(lock_);
+        auto it = ranges_.find(file);
+        if (it == ranges_.end())
+            return false;
+        auto& list = it->second;
+        const auto found = std::find_if(list.begin(), list.end(), [&](const HeldRange& r) {
+            return Live(r) && r.owner == range.owner && r.offset == range.offset && r.count == range.count;
+        });
+        if (found == list.end())
+            return false;
+        systemUnlock();
+        list.erase(found);
+        if (list.empty())
+            ranges_.erase(it);
+        return true;
+    }
+
+    void RemoveOwner(std::pair<uint64_t, uint64_t> file, const TRUVDatabaseFile* owner)
+    {
+        std::lock_guard guard(lock_);
+        auto it = ranges_.find(file);
+        if (it == ranges_.end())
+            return;
+        std::erase_if(it->second, [&](const HeldRange& r) { return r.owner == owner; });
+        if (it->second.empty())
+            ranges_.erase(it);
+    }
+
+private:
+    std::mutex lock_;
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<HeldRange>> ranges_;
+};
+
+HeldRangeTable& HeldRanges()
+{
+    static HeldRangeTable table;
+    return table;
+}
+
+bool SystemRangeLock(int fd, short type, int64_t offset, int64_t count)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = count;
+    lock.l_pid = 0;
+    int result;
+    do {
+        result = fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- TRUVDatabaseFile
+
+TRUVDatabaseFile::~TRUVDatabaseFile()
+{
+    if (fd_ >= 0) {
+        ReleaseAllLocks();
+        ::close(fd_);
+    }
+}
+
+void TRUVDatabaseFile::RequireOpen(const char* operation) const
+{
+    if (fd_ < 0)
+        throw ERUVException::Fmt(30376, "Cannot perform this operation (%s) on a closed file", operation);
+}
+
+void TRUVDatabaseFile::RequireClosed(const char* operation) const
+{
+    if (fd_ >= 0)
+        throw ERUVException::Fmt(30377, "Cannot perform this operation (%s) on a opened file", operation);
+}
+
+namespace {
+
+// Takes the share-mode lock; false when another opener's mode excludes us.
+bool TakeShareLock(int fd, uint8_t shareMode)
+{
+    int result;
+    do {
+        result = ::flock(fd, (shareMode == DatabaseShareExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+}  // namespace
+
+void TRUVDatabaseFile::CreateFile(const std::string& fileName)
+{
+    RequireClosed("CreateFile");
+    if (fileName.empty())
+        throw ERUVException(30374, "Cannot create file with blank FileName");
+    // Truncate only after the exclusive share lock is ours, so a file that
+    // another process has open is never emptied under it.
+    const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int error = errno;
+    if (fd >= 0 && !TakeShareLock(fd, DatabaseShareExclusive)) {
+        error = EBUSY;
+        ::close(fd);
+    } else if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+        error = errno;
+        ::close(fd);
+    } else if (fd >= 0) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        fd_ = fd;
+        fileName_ = fileName;
+        accessMode_ = DatabaseAccessReadWrite;
+        shareMode_ = DatabaseShareExclusive;
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        return;
+    }
+    throw ERUVException::Fmt(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", fileName.c_str(),
+                             error, ErrorText(error).c_str());
+}
+
+void TRUVDatabaseFile::OpenFile(const std::string& fileName, uint8_t& accessMode, uint8_t& shareMode)
+{
+    RequireClosed("OpenFile");
+    if (accessMode > DatabaseAccessReadWrite)
+        throw ERUVException::Fmt(30366, "Unknown Access mode: '%d'", int(accessMode));
+    if (shareMode > DatabaseShareShared)
+        throw ERUVException::Fmt(30367, "Unknown Share mode: '%d'", int(shareMode));
+    struct stat info {};
+    if (::stat(fileName.c_str(), &info) != 0)
+        throw ERUVException::Fmt(11351, "Error - database file '%s' does not exists", fileName.c_str());
+    // The read-only attribute: no write permission bits (root ignores them
+    // for access checks, so look at the bits themselves too).
+    if ((info.st_mode & 0222) == 0 || ::access(fileName.c_str(), W_OK) != 0)
+        accessMode = DatabaseAccessReadOnly;
+    const int flags = accessMode == DatabaseAccessReadWrite ? O_RDWR : O_RDONLY;
+    const int fd = ::open(fileName.c_str(), flags | O_CLOEXEC);
+    int error = errno;
+    if (fd >= 0 && !TakeShareLock(fd, shareMode)) {
+        error = EBUSY;
+        ::close(fd);
+    } else if (fd >= 0) {
+        ::fstat(fd, &info);
+        fd_ = fd;
+        fileName_ = fileName;
+        accessMode_ = accessMode;
+        shareMode_ = shareMode;
+        device_ = info.st_dev;
+        inode_ = info.st_ino;
+        return;
+    }
+    throw ERUVException::Fmt(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s", fileName.c_str(), error,
+                             ErrorText(error).c_str());
+}
+
+void TRUVDatabaseFile::ReleaseAllLocks()
+{
+    HeldRanges().RemoveOwner({device_, inode_}, this);
+}
+
+void TRUVDatabaseFile::CloseFile()
+{
+    RequireOpen("CloseFile");
+    ReleaseAllLocks();
+    const int result = ::close(fd_);
+    const int error = errno;
+    fd_ = -1;
+    if (result != 0)
+        throw ERUVException::Fmt(30365, "Cannot close file:'%s' Error code: %d. ErrorMessage: %s", fileName_.c_str(),
+                                 error, ErrorText(error).c_str());
+}
+
+void TRUVDatabaseFile::Seek(int32_t errorCode, int64_t offset)
+{
+    RequireOpen("Seek");
+    const off_t result = ::lseek(fd_, offset, SEEK_SET);
+    if (result < 0 || result != offset) {
+        const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+        struct stat info {};
+        ::fstat(fd_, &info);
+        throw ERUVException::Fmt(errorCode == 0 ? 30372 : errorCode,
+                                 "Cannot Set File Position to %lld. FileName='%s'. FilePosition = %lld, FileSize = %lld",
+                                 (long long)offset, fileName_.c_str(), (long long)position, (long long)info.st_size);
+    }
+}
+
+void TRUVDatabaseFile::SetPosition(int64_t offset)
+{
+    RequireOpen("SetPosition");
+    Seek(0, offset);
+}
+
+int64_t TRUVDatabaseFile::GetPosition()
+{
+    RequireOpen("GetPosition");
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0)
+        throw ERUVException::Fmt(30373, "Cannot Get File Position. FileName='%s' ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), errno, ErrorText(errno).c_str());
+    return position;
+}
+
+void TRUVDatabaseFile::SetSize(int64_t size)
+{
+    RequireOpen("SetSize");
+    if (::ftruncate(fd_, size) != 0 || ::lseek(fd_, size, SEEK_SET) != size)
+        throw ERUVException::Fmt(30370, "Cannot Truncate File '%s' to %lld bytes. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), (long long)size, errno, ErrorText(errno).c_str());
+}
+
+int64_t TRUVDatabaseFile::GetSize()
+{
+    RequireOpen("GetSize");
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0)
+        throw ERUVException::Fmt(30371, "Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), errno, ErrorText(errno).c_str());
+    return info.st_size;
+}
+
+void TRUVDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t offset, int64_t count)
+{
+    RequireOpen("ReadBuffer");
+    Seek(errorCode, offset);
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd_, out + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            throw ERUVException::Fmt(errorCode,
+                                     "Cannot Read from file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
+                                     "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
+                                     fileName_.c_str(), (long long)offset, (long long)count,
+                                     (long long)::lseek(fd_, 0, SEEK_CUR), (long long)GetSize(), error,
+                                     ErrorText(error).c_str());
+        }
+        if (n == 0)
+            break;  // end of file: callers keep their reads inside the file
+        done += n;
+    }
+}
+
+void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_t offset, int64_t count)
+{
+    RequireOpen("WriteBuffer");
+    Seek(errorCode, offset);
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, in + done, size_t(count - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            throw ERUVException::Fmt(errorCode,
+                                     "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
+                                     "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
+                                     fileName_.c_str(), (long long)offset, (long long)count,
+                                     (long long)::lseek(fd_, 0, SEEK_CUR), (long long)GetSize(), error,
+                                     ErrorText(error).c_str());
+        }
+        done += n;
+    }
+}
+
+void TRUVDatabaseFile::FlushFileBuffers()
+{
+    RequireOpen("FlushFileBuffers");
+    if (::fsync(fd_) != 0)
+        throw ERUVException::Fmt(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), errno, ErrorText(errno).c_str());
+}
+
+bool TRUVDatabaseFile::LockByte(int64_t offset, int64_t count)
+{
+    RequireOpen("LockByte");
+    if (shareMode_ == DatabaseShareExclusive)
+        return true;
+    // A read-only descriptor cannot hold a write lock; its read lock still
+    // conflicts with every writer's lock.
+    const short type = accessMode_ == DatabaseAccessReadWrite ? F_WRLCK : F_RDLCK;
+    return HeldRanges().TryAdd({device_, inode_}, HeldRange{offset, count, this},
+                               [&] { return SystemRangeLock(fd_, type, offset, count); });
+}
+
+bool TRUVDatabaseFile::UnlockByte(int64_t offset, int64_t count)
+{
+    RequireOpen("UnlockByte");
+    if (shareMode_ == DatabaseShareExclusive)
+        return true;
+    return HeldRanges().Remove({device_, inode_}, HeldRange{offset, count, this},
+                               [&] { SystemRangeLock(fd_, F_UNLCK, offset, count); });
+}
+
+bool TRUVDatabaseFile::IsByteLocked(int64_t offset)
+{
+    RequireOpen("IsByteLocked");
+    return IsRegionLocked(offset, 1);
+}
+
+bool TRUVDatabaseFile::IsRegionLocked(int64_t offset, int64_t count)
+{
+    RequireOpen("IsRegionLocked");
+    if (!LockByte(offset, count))
+        return true;
+    UnlockByte(offset, count);
+    return false;
+}
+
+}  // namespace ruv

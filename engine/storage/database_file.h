@@ -1,0 +1,97 @@
+// TRUVDatabaseFile: the one object that touches the operating-system file of
+// a disk database (open, create, positioned reads and writes, size, flush)
+// and places its byte-range locks, plus the retry rule (RetryUntil) by which
+// every lock of the storage layer is tried.
+//
+// Byte locks follow the per-handle model the file format was built on: a lock
+// belongs to one open object, a second lock of the same bytes fails even
+// through the same object, and closing one object never releases another
+// object's locks. On Linux that is an open-file-description lock
+// (F_OFD_SETLK) per object for other processes, plus an in-process table of
+// held ranges so that a range held through one object is seen as locked by
+// every object of this process, including its holder.
+//
+// Share modes: an exclusive open keeps every other opener out, a shared open
+// keeps exclusive openers out (a whole-file flock, which is independent of
+// the byte locks).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ruv {
+
+// Lock retry parameters of a database: tries and the pause (ms) after each.
+struct TRUVLockParams {
+    int32_t RetryCount = 10;
+    int32_t Delay = 500;
+};
+
+// The pause in milliseconds after a failed try: always delay.
+int32_t GetRetryDelay(int32_t delay, int32_t tryNumber, int32_t retryCount);
+// Calls tryFn up to RetryCount times, sleeping GetRetryDelay after every
+// failed try (the last one too); true as soon as a try succeeds.
+bool RetryUntil(const TRUVLockParams& params, const std::function<bool()>& tryFn);
+// The same, telling tryFn the try number counted from 1.
+bool RetryUntilWithAttempt(const TRUVLockParams& params, const std::function<bool(int32_t)>& tryFn);
+
+constexpr uint8_t DatabaseAccessReadOnly = 0;
+constexpr uint8_t DatabaseAccessReadWrite = 1;
+constexpr uint8_t DatabaseShareExclusive = 0;
+constexpr uint8_t DatabaseShareShared = 1;
+
+class TRUVDatabaseFile {
+public:
+    TRUVDatabaseFile() = default;
+    ~TRUVDatabaseFile();
+    TRUVDatabaseFile(const TRUVDatabaseFile&) = delete;
+    TRUVDatabaseFile& operator=(const TRUVDatabaseFile&) = delete;
+
+    // Creates or empties fileName for reading and writing, exclusively.
+    // 30374 blank name, 30361 refused, 30377 already open.
+    void CreateFile(const std::string& fileName);
+    // Opens an existing file. A file without write permission comes back
+    // with accessMode 0. 11351 missing, 30364 refused (also when another
+    // opener's share mode excludes this one), 30366/30367 bad modes.
+    void OpenFile(const std::string& fileName, uint8_t& accessMode, uint8_t& shareMode);
+    void CloseFile();
+
+    // Moves to offset; errorCode (30372 when 0) when it does not land there.
+    void Seek(int32_t errorCode, int64_t offset);
+    void SetPosition(int64_t offset);
+    int64_t GetPosition();
+    void SetSize(int64_t size);
+    int64_t GetSize();
+    // Count bytes at offset; a failing transfer raises errorCode.
+    void ReadBuffer(void* buffer, int32_t errorCode, int64_t offset, int64_t count);
+    void WriteBuffer(const void* buffer, int32_t errorCode, int64_t offset, int64_t count);
+    void FlushFileBuffers();
+
+    // One try each, never waiting. With ShareMode 0 nothing is locked:
+    // LockByte/UnlockByte answer true and IsByteLocked false.
+    bool LockByte(int64_t offset, int64_t count);
+    bool UnlockByte(int64_t offset, int64_t count);
+    bool IsByteLocked(int64_t offset);
+    bool IsRegionLocked(int64_t offset, int64_t count);
+
+    const std::string& FileName() const { return fileName_; }
+    uint8_t AccessMode() const { return accessMode_; }
+    uint8_t ShareMode() const { return shareMode_; }
+    bool IsOpen() const { return fd_ >= 0; }
+    int Handle() const { return fd_; }
+
+private:
+    void RequireOpen(const char* operation) const;
+    void RequireClosed(const char* operation) const;
+    void ReleaseAllLocks();
+
+    std::string fileName_;
+    uint8_t accessMode_ = DatabaseAccessReadWrite;
+    uint8_t shareMode_ = DatabaseShareShared;
+    int fd_ = -1;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
+
+}  // namespace ruv

@@ -1,0 +1,241 @@
+// Tests of the database file object: modes, errors, byte locks within one
+// process and across processes (fork), and the retry rule.
+#include "engine/storage/database_file.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/page_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace ruv {
+namespace {
+
+using testing::ScratchFolder;
+using testing::Signal;
+using testing::StartChild;
+using testing::WaitChild;
+
+int32_t NativeErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ERUVException& e) {
+        return e.NativeError();
+    }
+    return 0;
+}
+
+void MakeFile(const std::string& name, size_t size)
+{
+    std::ofstream(name, std::ios::binary) << std::string(size, 'x');
+}
+
+bool OpenShared(TRUVDatabaseFile& file, const std::string& name)
+{
+    uint8_t access = DatabaseAccessReadWrite, share = DatabaseShareShared;
+    try {
+        file.OpenFile(name, access, share);
+    } catch (const ERUVException&) {
+        return false;
+    }
+    return true;
+}
+
+TEST(DatabaseFileTest, ModesAndErrors)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    TRUVDatabaseFile file;
+    EXPECT_EQ(NativeErrorOf([&] { file.GetSize(); }), 30376);
+    EXPECT_EQ(NativeErrorOf([&] { file.CreateFile(""); }), 30374);
+    uint8_t access = 1, share = 1;
+    EXPECT_EQ(NativeErrorOf([&] { file.OpenFile(folder.File("none"), access, share); }), 11351);
+    access = 2;
+    MakeFile(name, 10);
+    EXPECT_EQ(NativeErrorOf([&] { file.OpenFile(name, access, share); }), 30366);
+    access = 1;
+    share = 3;
+    EXPECT_EQ(NativeErrorOf([&] { file.OpenFile(name, access, share); }), 30367);
+
+    file.CreateFile(name);
+    EXPECT_EQ(file.AccessMode(), 1);
+    EXPECT_EQ(file.ShareMode(), 0);
+    EXPECT_EQ(NativeErrorOf([&] { file.CreateFile(name); }), 30377);
+    EXPECT_EQ(file.GetSize(), 0);
+    file.WriteBuffer("abcdef", 10469, 100, 6);
+    EXPECT_EQ(file.GetSize(), 106);
+    EXPECT_EQ(file.GetPosition(), 106);
+    char read[6];
+    file.ReadBuffer(read, 10466, 100, 6);
+    EXPECT_EQ(std::string(read, 6), "abcdef");
+    file.SetSize(50);
+    EXPECT_EQ(file.GetSize(), 50);
+    EXPECT_EQ(NativeErrorOf([&] { file.Seek(0, -1); }), 30372);
+    EXPECT_EQ(NativeErrorOf([&] { file.Seek(12345, -1); }), 12345);
+    // Exclusive: locks succeed without touching the system and read as free.
+    EXPECT_TRUE(file.LockByte(296, 1));
+    EXPECT_TRUE(file.LockByte(296, 1));
+    EXPECT_FALSE(file.IsByteLocked(296));
+    EXPECT_TRUE(file.UnlockByte(296, 1));
+    file.FlushFileBuffers();
+    file.CloseFile();
+    EXPECT_FALSE(file.IsOpen());
+
+    chmod(name.c_str(), 0444);
+    access = 1;
+    share = 1;
+    file.OpenFile(name, access, share);
+    EXPECT_EQ(access, 0);
+    EXPECT_EQ(file.AccessMode(), 0);
+    file.CloseFile();
+}
+
+TEST(DatabaseFileTest, LocksBelongToOneHandleWithinAProcess)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    MakeFile(name, 1000);
+    TRUVDatabaseFile a, b;
+    ASSERT_TRUE(OpenShared(a, name));
+    ASSERT_TRUE(OpenShared(b, name));
+    EXPECT_TRUE(a.LockByte(296, 1));
+    EXPECT_TRUE(a.IsByteLocked(296));  // held through this very object
+    EXPECT_FALSE(a.LockByte(296, 1));  // a second lock fails, as from outside
+    EXPECT_TRUE(b.IsByteLocked(296));
+    EXPECT_FALSE(b.LockByte(296, 1));
+    EXPECT_FALSE(b.UnlockByte(296, 1));  // only the holder releases
+    EXPECT_TRUE(a.IsByteLocked(296));
+    EXPECT_TRUE(a.IsRegionLocked(290, 10));
+    EXPECT_FALSE(a.IsRegionLocked(297, 10));
+    EXPECT_TRUE(b.LockByte(5000, 1));  // beyond the end of the file
+    // Another object of this process closing its handle leaves a's lock.
+    b.CloseFile();
+    TRUVDatabaseFile c;
+    ASSERT_TRUE(OpenShared(c, name));
+    EXPECT_TRUE(c.IsByteLocked(296));
+    EXPECT_FALSE(c.IsByteLocked(5000));  // b's lock went with its handle
+    EXPECT_TRUE(a.UnlockByte(296, 1));
+    EXPECT_FALSE(c.IsByteLocked(296));
+    EXPECT_FALSE(a.UnlockByte(296, 1));
+}
+
+TEST(DatabaseFileTest, ByteLockIsSeenByAnotherProcessAndReleasedOnlyByItsOwner)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    MakeFile(name, 1000);
+    TRUVDatabaseFile owner;
+    ASSERT_TRUE(OpenShared(owner, name));
+    ASSERT_TRUE(owner.LockByte(296, 1));
+    Signal childChecked, ownerReleased;
+    const pid_t child = StartChild([&] {
+        TRUVDatabaseFile other;
+        if (!OpenShared(other, name))
+            return 1;
+        if (!other.IsByteLocked(296))
+            return 2;
+        if (other.LockByte(296, 1))
+            return 3;
+        if (other.UnlockByte(296, 1))
+            return 4;
+        if (!other.IsByteLocked(296))
+            return 5;  // the failed unlock must not have freed it
+        childChecked.Send();
+        ownerReleased.Wait();
+        if (other.IsByteLocked(296))
+            return 6;
+        if (!other.LockByte(296, 1))
+            return 7;
+        return 0;
+    });
+    childChecked.Wait();
+    EXPECT_TRUE(owner.IsByteLocked(296));
+    EXPECT_TRUE(owner.UnlockByte(296, 1));
+    ownerReleased.Send();
+    EXPECT_EQ(WaitChild(child), 0);
+}
+
+TEST(DatabaseFileTest, LockSurvivesAnotherHandleOfTheSameProcessClosing)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    MakeFile(name, 1000);
+    TRUVDatabaseFile session1;
+    ASSERT_TRUE(OpenShared(session1, name));
+    ASSERT_TRUE(session1.LockByte(400, 1));
+    {
+        TRUVDatabaseFile session2;
+        ASSERT_TRUE(OpenShared(session2, name));
+        EXPECT_TRUE(session2.LockByte(401, 1));
+        session2.CloseFile();
+    }
+    const pid_t child = StartChild([&] {
+        TRUVDatabaseFile other;
+        if (!OpenShared(other, name))
+            return 1;
+        if (!other.IsByteLocked(400))
+            return 2;  // session 1's lock is still held
+        if (other.IsByteLocked(401))
+            return 3;  // session 2's lock went with its handle
+        return 0;
+    });
+    EXPECT_EQ(WaitChild(child), 0);
+}
+
+TEST(DatabaseFileTest, ExclusiveOpenRefusesOtherOpeners)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    MakeFile(name, 1000);
+    TRUVDatabaseFile exclusive;
+    uint8_t access = DatabaseAccessReadWrite, share = DatabaseShareExclusive;
+    exclusive.OpenFile(name, access, share);
+    TRUVDatabaseFile sameProcess;
+    EXPECT_EQ(NativeErrorOf([&] { OpenShared(sameProcess, name) ? void() : throw ERUVException(30364, ""); }),
+              30364);
+    const pid_t child = StartChild([&] {
+        TRUVDatabaseFile other;
+        if (OpenShared(other, name))
+            return 1;
+        uint8_t a = DatabaseAccessReadWrite, s = DatabaseShareExclusive;
+        try {
+            other.OpenFile(name, a, s);
+            return 2;
+        } catch (const ERUVException& e) {
+            return e.NativeError() == 30364 ? 0 : 3;
+        }
+    });
+    EXPECT_EQ(WaitChild(child), 0);
+    exclusive.CloseFile();
+    EXPECT_TRUE(OpenShared(sameProcess, name));
+    // A shared opener in turn keeps an exclusive opener (and a creator) out.
+    TRUVDatabaseFile latecomer;
+    access = DatabaseAccessReadWrite;
+    share = DatabaseShareExclusive;
+    EXPECT_EQ(NativeErrorOf([&] { latecomer.OpenFile(name, access, share); }), 30364);
+    EXPECT_EQ(NativeErrorOf([&] { latecomer.CreateFile(name); }), 30361);
+    EXPECT_EQ(sameProcess.GetSize(), 1000);  // not emptied by the refused create
+}
+
+TEST(RetryTest, TriesRetryCountTimesWithTheDelayAfterEach)
+{
+    int tries = 0;
+    EXPECT_FALSE(RetryUntil({3, 1}, [&] { return ++tries < 0; }));
+    EXPECT_EQ(tries, 3);
+    tries = 0;
+    EXPECT_FALSE(RetryUntil({0, 1}, [&] { return ++tries > 0; }));
+    EXPECT_EQ(tries, 0);
+    std::vector<int32_t> attempts;
+    EXPECT_TRUE(RetryUntilWithAttempt({5, 0}, [&](int32_t attempt) {
+        attempts.push_back(attempt);
+        return attempt == 2;
+    }));
+    EXPECT_EQ(attempts, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(GetRetryDelay(500, 3, 10), 500);
+}
+
+}  // namespace
+}  // namespace ruv

@@ -1,0 +1,487 @@
+// TRUVDiskPageManager: header, addressing, page transfer, change counter,
+// signature scan and lock bytes of a database file.
+#include "engine/storage/disk_page_manager.h"
+
+#include "engine/storage/byte_order.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/free_space.h"
+#include "engine/storage/memory.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ruv {
+
+// ------------------------------------------------------------ file header
+
+TRUVDatabaseHeader TRUVDatabaseHeader::Read(const uint8_t* bytes)
+{
+    TRUVDatabaseHeader header;
+    std::memcpy(header.Signature, bytes, 4);
+    header.HeaderSize = LoadUInt16LE(bytes + 4);
+    header.Version = LoadDoubleLE(bytes + 6);
+    header.PageSize = LoadUInt16LE(bytes + 14);
+    header.ExtentPageCount = LoadUInt16LE(bytes + 16);
+    header.PageCount = LoadInt32LE(bytes + 18);
+    header.ChangeCounter = LoadInt32LE(bytes + 22);
+    std::memcpy(header.CryptoHeader, bytes + 26, CryptoHeaderSize);
+    return header;
+}
+
+void TRUVDatabaseHeader::Write(uint8_t* bytes) const
+{
+    std::memcpy(bytes, Signature, 4);
+    StoreUInt16LE(bytes + 4, HeaderSize);
+    StoreDoubleLE(bytes + 6, Version);
+    StoreUInt16LE(bytes + 14, PageSize);
+    StoreUInt16LE(bytes + 16, ExtentPageCount);
+    StoreInt32LE(bytes + 18, PageCount);
+    StoreInt32LE(bytes + 22, ChangeCounter);
+    std::memcpy(bytes + 26, CryptoHeader, CryptoHeaderSize);
+}
+
+bool TRUVDatabaseHeader::HasSignature() const
+{
+    return std::memcmp(Signature, DatabaseSignature(), DatabaseSignatureLength) == 0;
+}
+
+namespace {
+
+bool VersionAccepted(double version)
+{
+    return version >= MinimumFormatVersion && version < MaximumFormatVersion;
+}
+
+std::string SignatureText(const uint8_t* signature)
+{
+    return std::string(reinterpret_cast<const char*>(signature), 4);
+}
+
+}  // namespace
+
+// ------------------------------------------------------ TRUVDiskPageManager
+
+TRUVDiskPageManager::TRUVDiskPageManager(const TRUVLockParams& lockParams) : LockParams(lockParams)
+{
+    DataOffset = PageHeaderSize;
+}
+
+TRUVDiskPageManager::~TRUVDiskPageManager()
+{
+    try {
+        CloseDatabase();
+    } catch (const ERUVException&) {
+        // Closing on destruction cannot report; the descriptor is released
+        // by the file object either way.
+    }
+    FreeAllPages();
+    // The key and password in CryptoInfo wipe themselves as they go.
+}
+
+void TRUVDiskPageManager::Encrypt(void* buffer, int32_t size) const
+{
+    EncryptBuffer(CryptoInfo, buffer, size);
+}
+
+void TRUVDiskPageManager::Decrypt(void* buffer, int32_t size) const
+{
+    DecryptBuffer(CryptoInfo, buffer, size);
+}
+
+void TRUVDiskPageManager::RequireFileOpen(int32_t errorCode) const
+{
+    if (!DatabaseFile.IsOpen())
+        throw ERUVException(errorCode, "Error - database file is not opened.");
+}
+
+void TRUVDiskPageManager::InitHeader()
+{
+    Header = TRUVDatabaseHeader{};
+    std::memcpy(Header.Signature, DatabaseSignature(), DatabaseSignatureLength);
+    Header.Version = DatabaseFormatVersion;
+    Header.PageCount = 0;
+    Header.HeaderSize = DatabaseHeaderSize;
+    Header.CryptoHeader[260] = 0;
+    ExtraCount = 2;
+}
+
+void TRUVDiskPageManager::ReadHeader()
+{
+    std::lock_guard guard(lock_);
+    RequireFileOpen(10459);
+    uint8_t bytes[DatabaseHeaderSize];
+    DatabaseFile.ReadBuffer(bytes, 10464, HeaderOffset, DatabaseHeaderSize);
+    Header = TRUVDatabaseHeader::Read(bytes);
+    uint8_t extra[2];
+    DatabaseFile.ReadBuffer(extra, 10465, HeaderOffset + Header.HeaderSize, 2);
+    ExtraCount = LoadUInt16LE(extra);
+}
+
+void TRUVDiskPageManager::WriteHeader()
+{
+    if (ReadOnly)
+        return;
+    std::lock_guard guard(lock_);
+    RequireFileOpen(10460);
+    uint8_t bytes[DatabaseHeaderSize];
+    Header.Write(bytes);
+    DatabaseFile.WriteBuffer(bytes, 10462, HeaderOffset, DatabaseHeaderSize);
+    uint8_t extra[2];
+    StoreUInt16LE(extra, ExtraCount);
+    DatabaseFile.WriteBuffer(extra, 10463, HeaderOffset + Header.HeaderSize, 2);
+    const int64_t end = HeaderOffset + Header.HeaderSize + 2 + ExtraCount;
+    if (DatabaseFile.GetSize() < end)
+        DatabaseFile.SetSize(end);
+}
+
+void TRUVDiskPageManager::CreateDatabaseFile(const std::string& fileName, uint16_t pageSize,
+                                             uint16_t extentPageCount)
+{
+    std::lock_guard guard(lock_);
+    if (DatabaseFile.IsOpen())
+        throw ERUVException::Fmt(10461, "Error - database file %s is in use.", DatabaseFile.FileName().c_str());
+    DatabaseFile.CreateFile(fileName);
+    HeaderOffset = 0;
+    InitHeader();
+    Header.PageSize = pageSize;
+    Header.ExtentPageCount = extentPageCount;
+    uint8_t block[CryptoHeaderSize] = {};
+    ruv::InitCryptoHeader(CryptoInfo, block);
+    std::memcpy(Header.CryptoHeader, block, CryptoHeaderSize);
+    PageSize = pageSize;
+    DataOffset = PageHeaderSize;
+    DataSize = uint16_t(pageSize - PageHeaderSize);
+    ReadOnly = false;
+    StateLockOffset = DatabaseHeaderSize + 2;
+    WriteHeader();
+    FirstPageOffset = DatabaseHeaderSize + 2 + 2;
+    freeSpace_ = std::make_unique<TRUVDatabaseFreeSpaceManager>(*this, LockParams);
+    freeSpace_->Initialize();
+    Exclusive = true;
+}
+
+void TRUVDiskPageManager::OpenDatabaseFile(const std::string& fileName, bool& readOnly, bool skipCryptoCheck,
+                                           bool exclusive)
+{
+    std::lock_guard guard(lock_);
+    Exclusive = exclusive;
+    ReadOnly = readOnly;
+    if (DatabaseFile.IsOpen())
+        throw ERUVException::Fmt(10462, "Error - database file %s is in use.", DatabaseFile.FileName().c_str());
+    uint8_t access = readOnly ? DatabaseAccessReadOnly : DatabaseAccessReadWrite;
+    uint8_t share = exclusive ? DatabaseShareExclusive : DatabaseShareShared;
+    DatabaseFile.OpenFile(fileName, access, share);
+    if (access == DatabaseAccessReadOnly) {
+        readOnly = true;
+        ReadOnly = true;
+    }
+    HeaderOffset = FindHeader();
+    if (HeaderOffset < 0)
+        throw ERUVException::Fmt(11289, "Invalid database file %s - Diduzariz signature not found", fileName.c_str());
+    ReadHeader();
+    CryptoInfo.CryptoAlgorithm = Header.CryptoAlgorithm();
+    CryptoInfo.CryptoMode = Header.CryptoMode();
+    if (!Header.HasSignature())
+        throw ERUVException::Fmt(10470, "Invalid signature = %s. Should be %s", SignatureText(Header.Signature).c_str(),
+                                 SignatureText(DatabaseSignature()).c_str());
+    if (!VersionAccepted(Header.Version))
+        throw ERUVException::Fmt(10637, "Invalid version number = %f. Should be %f", Header.Version,
+                                 DatabaseFormatVersion);
+    if (!skipCryptoCheck && !CheckCryptoHeader(Header.CryptoHeader, CryptoInfo))
+        throw ERUVException::Fmt(10712, "Error opening database file '%s', invalid encryption key", fileName.c_str());
+    freeSpace_ = std::make_unique<TRUVDatabaseFreeSpaceManager>(*this, LockParams);
+    FirstPageOffset = HeaderOffset + Header.HeaderSize + 2 + ExtraCount;
+    PageSize = Header.PageSize;
+    DataOffset = PageHeaderSize;
+    DataSize = uint16_t(PageSize - PageHeaderSize);
+    StateLockOffset = Header.HeaderSize + 2;
+}
+
+void TRUVDiskPageManager::CloseDatabase()
+{
+    std::lock_guard guard(lock_);
+    if (DatabaseFile.IsOpen()) {
+        Flush();
+        DatabaseFile.CloseFile();
+    }
+    freeSpace_.reset();
+}
+
+int32_t TRUVDiskPageManager::GetPageCount()
+{
+    ReadHeader();
+    return Header.PageCount;
+}
+
+int32_t TRUVDiskPageManager::GetChangeCounter()
+{
+    std::lock_guard guard(lock_);
+    ReadHeader();
+    return Header.ChangeCounter;
+}
+
+int32_t TRUVDiskPageManager::IncrementChangeCounter()
+{
+    std::lock_guard guard(lock_);
+    if (!RetryUntil(LockParams, [&] { return LockState(); }))
+        throw ERUVException::Fmt(10638, "Error locking State in database '%s'", DatabaseFile.FileName().c_str());
+    int32_t counter = 0;
+    try {
+        ReadHeader();
+        counter = ++Header.ChangeCounter;
+        WriteHeader();
+    } catch (...) {
+        UnlockState();
+        throw;
+    }
+    if (!UnlockState())
+        throw ERUVException::Fmt(10639, "Error unlocking State in database '%s'", DatabaseFile.FileName().c_str());
+    return counter;
+}
+
+void TRUVDiskPageManager::Flush()
+{
+    if (!ReadOnly && DatabaseFile.IsOpen())
+        DatabaseFile.FlushFileBuffers();
+}
+
+int64_t TRUVDiskPageManager::GetPageOffset(int32_t pageNo) const
+{
+    if (pageNo == -1)
+        throw ERUVException::Fmt(10471, "Invalid PageNo = %d", int(pageNo));
+    return FirstPageOffset + int64_t(pageNo) * PageSize;
+}
+
+void TRUVDiskPageManager::ReadPagePart(void* buffer, int32_t pageNo, int32_t count, int32_t offset)
+{
+    if (offset + count + PageHeaderSize > int32_t(PageSize))
+        throw ERUVException::Fmt(10476, "Error - invalid page offset = %d, page size = %d",
+                                 int(offset + count + PageHeaderSize), int(PageSize));
+    const bool encrypted = IsEncrypted();
+    DatabaseFile.ReadBuffer(buffer, encrypted ? 10724 : 10474, GetPageOffset(pageNo) + PageHeaderSize + offset, count);
+    if (encrypted)
+        Decrypt(static_cast<uint8_t*>(buffer), count);
+}
+
+void TRUVDiskPageManager::WritePagePart(const void* buffer, int32_t pageNo, int32_t count, int32_t offset)
+{
+    if (offset + count + PageHeaderSize > int32_t(PageSize))
+        throw ERUVException::Fmt(10477, "Error - invalid page offset = %d, page size = %d",
+                                 int(offset + count + PageHeaderSize), int(PageSize));
+    const int64_t position = GetPageOffset(pageNo) + PageHeaderSize + offset;
+    if (!IsEncrypted()) {
+        DatabaseFile.WriteBuffer(buffer, 10475, position, count);
+        return;
+    }
+    TRUVScopedBlock copy(count);
+    std::memcpy(copy.Data(), buffer, size_t(count));
+    Encrypt(copy.Data(), count);
+    DatabaseFile.WriteBuffer(copy.Data(), 10725, position, count);
+    copy.Free();
+}
+
+void TRUVDiskPageManager::ReadPage(TRUVPage& page)
+{
+    std::lock_guard guard(lock_);
+    if (page.Buffer == nullptr)
+        page.AllocBuffer();
+    if (!IsEncrypted()) {
+        DatabaseFile.ReadBuffer(page.Buffer, 10466, GetPageOffset(page.PageNo), PageSize);
+        return;
+    }
+    TRUVScopedBlock scratch(PageSize);
+    DatabaseFile.ReadBuffer(scratch.Data(), 10716, GetPageOffset(page.PageNo), PageSize);
+    Decrypt(scratch.Data(), PageSize);
+    std::memcpy(page.Buffer, scratch.Data(), PageSize);
+    scratch.Free();
+}
+
+void TRUVDiskPageManager::WritePage(TRUVPage& page)
+{
+    std::lock_guard guard(lock_);
+    if (!IsEncrypted()) {
+        DatabaseFile.WriteBuffer(page.Buffer, 10469, GetPageOffset(page.PageNo), PageSize);
+        return;
+    }
+    TRUVScopedBlock copy(PageSize);
+    std::memcpy(copy.Data(), page.Buffer, PageSize);
+    Encrypt(copy.Data(), PageSize);
+    DatabaseFile.WriteBuffer(copy.Data(), 10715, GetPageOffset(page.PageNo), PageSize);
+    copy.Free();
+}
+
+int32_t TRUVDiskPageManager::AllocatePageNo()
+{
+    std::lock_guard guard(lock_);
+    const int32_t pageNo = freeSpace_->AllocatePage();
+    if (pageNo == -1 || pageNo >= Header.PageCount)
+        throw ERUVException::Fmt(10707, "Invalid PageNo = %d", int(pageNo));
+    return pageNo;
+}
+
+void TRUVDiskPageManager::AllocatePage(TRUVPage& page)
+{
+    std::lock_guard guard(lock_);
+    page.PageNo = AllocatePageNo();
+    page.AllocBuffer();
+    if (IsEncrypted())
+        FillRandomBuffer(page.Buffer, PageSize);
+    std::memcpy(page.Buffer, "ACSP", 4);
+    StoreInt32LE(page.Buffer + 4, 0);
+    SetPageTypeOf(page.Buffer, PageTypeIDEmpty);
+    SetNextPageNoOf(page.Buffer, -1);
+    SetOwnerIDOf(page.Buffer, OwnerIDNone);
+}
+
+void TRUVDiskPageManager::FreePage(int32_t pageNo)
+{
+    std::lock_guard guard(lock_);
+    freeSpace_->FreePage(pageNo);
+}
+
+void TRUVDiskPageManager::GrowFile(int32_t count)
+{
+    if (count < 1)
+        return;
+    std::lock_guard guard(lock_);
+    Header.PageCount += count;
+    const int64_t end = FirstPageOffset + int64_t(Header.PageCount) * PageSize;
+    if (DatabaseFile.GetSize() < end)
+        DatabaseFile.SetSize(end);
+    WriteHeader();
+}
+
+void TRUVDiskPageManager::SetPageCount(int32_t lastPageNo)
+{
+    std::lock_guard guard(lock_);
+    Header.PageCount = lastPageNo + 1;
+    const int64_t end = FirstPageOffset + int64_t(Header.PageCount) * PageSize;
+    if (DatabaseFile.GetSize() != end)
+        DatabaseFile.SetSize(end);
+    WriteHeader();
+}
+
+bool TRUVDiskPageManager::LockState() { return DatabaseFile.LockByte(StateLockOffset, 1); }
+bool TRUVDiskPageManager::UnlockState() { return DatabaseFile.UnlockByte(StateLockOffset, 1); }
+bool TRUVDiskPageManager::LockTables() { return DatabaseFile.LockByte(StateLockOffset + 1, 1); }
+bool TRUVDiskPageManager::UnlockTables() { return DatabaseFile.UnlockByte(StateLockOffset + 1, 1); }
+
+bool TRUVDiskPageManager::LockPageByte(int32_t pageNo, int32_t offset)
+{
+    return DatabaseFile.LockByte(GetPageOffset(pageNo) + offset, 1);
+}
+
+bool TRUVDiskPageManager::UnlockPageByte(int32_t pageNo, int32_t offset)
+{
+    return DatabaseFile.UnlockByte(GetPageOffset(pageNo) + offset, 1);
+}
+
+bool TRUVDiskPageManager::IsPageByteLocked(int32_t pageNo, int32_t offset)
+{
+    return DatabaseFile.IsByteLocked(GetPageOffset(pageNo) + offset);
+}
+
+bool TRUVDiskPageManager::ReadHeaderAt(int64_t offset, TRUVDatabaseHeader& header, int32_t errorCode)
+{
+    if (offset + DatabaseHeaderSize >= DatabaseFile.GetSize())
+        return false;
+    uint8_t bytes[DatabaseHeaderSize];
+    DatabaseFile.ReadBuffer(bytes, errorCode, offset, DatabaseHeaderSize);
+    header = TRUVDatabaseHeader::Read(bytes);
+    return true;
+}
+
+bool TRUVDiskPageManager::IsHeaderAt(int64_t offset)
+{
+    const int64_t position = DatabaseFile.GetPosition();
+    TRUVDatabaseHeader header;
+    const bool found =
+        ReadHeaderAt(offset, header, 11295) && header.HasSignature() && VersionAccepted(header.Version);
+    DatabaseFile.SetPosition(position);
+    return found;
+}
+
+int64_t TRUVDiskPageManager::FindHeader()
+{
+    if (IsHeaderAt(0))
+        return 0;
+    constexpr int64_t ChunkSize = 65535;
+    constexpr int64_t Overlap = DatabaseSignatureLength - 1;
+    const int64_t position = DatabaseFile.GetPosition();
+    const int64_t size = DatabaseFile.GetSize();
+    const uint8_t* signature = DatabaseSignature();
+    TRUVScopedBlock buffer(int32_t(ChunkSize), true);
+    int64_t result = -1;
+    // Consecutive chunks share their last three bytes, so a signature that
+    // straddles two chunks is seen whole in the second.
+    for (int64_t start = 0; start < size && result < 0;) {
+        const int64_t length = std::min(ChunkSize, size - start);
+        DatabaseFile.ReadBuffer(buffer.Data(), 11293, start, length);
+        for (int64_t i = 0; i + DatabaseSignatureLength <= length && result < 0; ++i) {
+            if (buffer.Data()[i] == signature[0] &&
+                std::memcmp(buffer.Data() + i, signature, DatabaseSignatureLength) == 0 && IsHeaderAt(start + i))
+                result = start + i;
+        }
+        if (start + length >= size)
+            break;
+        start += length - Overlap;
+    }
+    buffer.Free();
+    DatabaseFile.SetPosition(position);
+    return result;
+}
+
+bool TRUVDiskPageManager::FileContainsDatabase(const std::string& fileName)
+{
+    std::lock_guard guard(lock_);
+    if (DatabaseFile.IsOpen() && fileName != DatabaseFile.FileName())
+        throw ERUVException::Fmt(11296, "Invalid parameter DatabaseFileName = %s, FDatabaseFile.FileName = %s",
+                                 fileName.c_str(), DatabaseFile.FileName().c_str());
+    const bool openedHere = !DatabaseFile.IsOpen();
+    if (openedHere) {
+        uint8_t access = DatabaseAccessReadOnly;
+        uint8_t share = DatabaseShareShared;
+        DatabaseFile.OpenFile(fileName, access, share);
+    }
+    bool contains = false;
+    try {
+        contains = FindHeader() >= 0;
+    } catch (...) {
+        if (openedHere)
+            DatabaseFile.CloseFile();
+        throw;
+    }
+    if (openedHere)
+        DatabaseFile.CloseFile();
+    return contains;
+}
+
+void TRUVDiskPageManager::RemoveEmbeddedDatabase(const std::string& fileName)
+{
+    std::lock_guard guard(lock_);
+    if (DatabaseFile.IsOpen() || !FileExists(fileName))
+        return;
+    uint8_t access = DatabaseAccessReadWrite;
+    uint8_t share = DatabaseShareExclusive;
+    DatabaseFile.OpenFile(fileName, access, share);
+    try {
+        HeaderOffset = FindHeader();
+        if (HeaderOffset >= 0)
+            DatabaseFile.SetSize(HeaderOffset);
+    } catch (...) {
+        DatabaseFile.CloseFile();
+        throw;
+    }
+    DatabaseFile.CloseFile();
+}
+
+bool TRUVDiskPageManager::FileExists(const std::string& fileName)
+{
+    struct stat info {};
+    return ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace ruv

@@ -1,0 +1,136 @@
+// TRUVDiskPageManager: the page store of a database held in a file, and the
+// database file format. The file is a 294-byte header (signature "ACS2",
+// page geometry, page count, change counter and the encryption check block),
+// a two-byte count of lock bytes and those bytes, then the pages; a database
+// may also sit appended to another file, found by a signature scan. The
+// manager turns page numbers into offsets, reads and writes whole pages and
+// parts of pages, keeps the shared change counter that tells other processes
+// their cached pages are stale, and offers the byte locks through which
+// processes sharing the file coordinate (the State byte for header and map
+// changes, the Tables byte for the table list, page bytes for internal files).
+#pragma once
+
+#include "crypto/engine/crypto_front.h"
+#include "engine/storage/database_file.h"
+#include "engine/storage/pages.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ruv {
+
+class TRUVDatabaseFreeSpaceManager;
+
+constexpr int32_t DatabaseHeaderSize = 294;
+constexpr int32_t CryptoHeaderSize = 268;
+constexpr double DatabaseFormatVersion = 4.1;
+constexpr double MinimumFormatVersion = 1.299999;
+constexpr double MaximumFormatVersion = 100.00001;
+constexpr uint16_t DefaultDatabasePageSize = 4096;
+constexpr uint16_t DefaultExtentPageCount = 8;
+
+// The file header, read and written field by field (LE).
+struct TRUVDatabaseHeader {
+    uint8_t Signature[4] = {0, 0, 0, 0};
+    uint16_t HeaderSize = DatabaseHeaderSize;
+    double Version = DatabaseFormatVersion;
+    uint16_t PageSize = DefaultDatabasePageSize;
+    uint16_t ExtentPageCount = DefaultExtentPageCount;
+    int32_t PageCount = 0;
+    int32_t ChangeCounter = 0;
+    uint8_t CryptoHeader[CryptoHeaderSize] = {};
+
+    static TRUVDatabaseHeader Read(const uint8_t* bytes);
+    void Write(uint8_t* bytes) const;
+    bool HasSignature() const;
+    // Algorithm and mode bytes inside the check block (file offsets 286, 287).
+    uint8_t CryptoAlgorithm() const { return CryptoHeader[260]; }
+    uint8_t CryptoMode() const { return CryptoHeader[261]; }
+};
+
+class TRUVDiskPageManager : public TRUVPageManager {
+public:
+    explicit TRUVDiskPageManager(const TRUVLockParams& lockParams);
+    ~TRUVDiskPageManager() override;
+
+    int32_t GetPageCount() override;
+    // Under the State byte: header re-read, counter + 1, header written.
+    // 10638 / 10639 when the State byte cannot be locked / unlocked.
+    int32_t IncrementChangeCounter() override;
+    int32_t GetChangeCounter() override;
+    void AllocatePage(TRUVPage& page) override;
+    void FreePage(int32_t pageNo) override;
+    void ReadPage(TRUVPage& page) override;
+    void WritePage(TRUVPage& page) override;
+    void Flush() override;
+
+    void InitHeader();
+    // A new file (10461 while a file is open), three map pages, exclusive.
+    void CreateDatabaseFile(const std::string& fileName, uint16_t pageSize, uint16_t extentPageCount);
+    // Opens an existing database file; readOnly comes back true when the
+    // file could only be opened for reading. 10462 in use, 11289 no
+    // signature, 10470 bad signature, 10637 bad version, 10712 wrong key.
+    void OpenDatabaseFile(const std::string& fileName, bool& readOnly, bool skipCryptoCheck, bool exclusive);
+    void CloseDatabase();
+    void ReadHeader();
+    void WriteHeader();
+
+    // 10471 for page -1.
+    int64_t GetPageOffset(int32_t pageNo) const;
+    // Count bytes at data-area offset `offset` (down to -40, the page
+    // header); 10476 / 10477 past the page's end.
+    void ReadPagePart(void* buffer, int32_t pageNo, int32_t count, int32_t offset);
+    void WritePagePart(const void* buffer, int32_t pageNo, int32_t count, int32_t offset);
+    // A page number from the free-space maps; 10707 when invalid.
+    int32_t AllocatePageNo();
+    void GrowFile(int32_t count);
+    void SetPageCount(int32_t lastPageNo);
+
+    bool LockState();
+    bool UnlockState();
+    bool LockTables();
+    bool UnlockTables();
+    bool LockPageByte(int32_t pageNo, int32_t offset);
+    bool UnlockPageByte(int32_t pageNo, int32_t offset);
+    bool IsPageByteLocked(int32_t pageNo, int32_t offset);
+
+    // Header offset by signature scan (chunks overlap so that a signature
+    // across a chunk boundary is found); -1 when none.
+    int64_t FindHeader();
+    bool IsHeaderAt(int64_t offset);
+    bool FileContainsDatabase(const std::string& fileName);
+    void RemoveEmbeddedDatabase(const std::string& fileName);
+    static bool FileExists(const std::string& fileName);
+
+    // The algorithm in CryptoInfo is not 0.
+    bool IsEncrypted() const { return CryptoInfo.CryptoAlgorithm != craNone; }
+    // Encipher / decipher a buffer as one unit with CryptoInfo.
+    void Encrypt(void* buffer, int32_t size) const;
+    void Decrypt(void* buffer, int32_t size) const;
+
+    TRUVDatabaseFile DatabaseFile;
+    TRUVDatabaseHeader Header;
+    uint16_t ExtraCount = 2;
+    int64_t FirstPageOffset = 0;
+    int64_t StateLockOffset = DatabaseHeaderSize + 2;
+    int64_t HeaderOffset = 0;
+    TRUVLockParams LockParams;
+    // Key, password, algorithm and mode of this file. Set the key or
+    // password (and, for a new file, algorithm and mode) before creating or
+    // opening; opening takes algorithm and mode from the file header.
+    TRUVCryptoInfo CryptoInfo;
+    bool ReadOnly = false;
+    TRUVDatabaseFreeSpaceManager* FreeSpace() const { return freeSpace_.get(); }
+
+protected:
+    const char* ClassName() const override { return "TRUVDiskPageManager"; }
+
+private:
+    void RequireFileOpen(int32_t errorCode) const;
+    bool ReadHeaderAt(int64_t offset, TRUVDatabaseHeader& header, int32_t errorCode);
+
+    std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
+};
+
+}  // namespace ruv

@@ -1,0 +1,392 @@
+// Tests of the database file format and the disk page manager: the header
+// checked by an independent reader (Python struct), the signature scan,
+// addressing, page parts, encryption and the free-space maps.
+#include "engine/storage/byte_order.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/disk_page_manager.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/free_space.h"
+#include "engine/storage/page_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace ruv {
+namespace {
+
+using testing::ScratchFolder;
+
+int32_t NativeErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ERUVException& e) {
+        return e.NativeError();
+    }
+    return 0;
+}
+
+std::string FileBytes(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string RunPython(const std::string& script)
+{
+    FILE* pipe = popen(("python3 -c '" + script + "'").c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        out += buffer;
+    if (pipe != nullptr)
+        pclose(pipe);
+    return out;
+}
+
+void SetPassword(TRUVCryptoInfo& info, const char* password, uint8_t algorithm = craRijndael_128)
+{
+    info.Password.Assign(password);
+    info.CryptoAlgorithm = algorithm;
+    info.CryptoMode = acmCBC;
+}
+
+TEST(DatabaseFileFormatTest, HeaderDecodesWithAnIndependentReader)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("header.zt3");
+    {
+        TRUVDiskPageManager manager({3, 1});
+        manager.CreateDatabaseFile(name, 4096, 8);
+        manager.IncrementChangeCounter();
+        manager.IncrementChangeCounter();
+    }
+    const std::string out = RunPython(
+        "import struct\n"
+        "b = open(\"" + name + "\", \"rb\").read()\n"
+        "sig, hs, ver, ps, ext, pc, cc = struct.unpack_from(\"<4sHdHHii\", b, 0)\n"
+        "extra, = struct.unpack_from(\"<H\", b, hs)\n"
+        "crypto = b[26:294]\n"
+        "print(sig.decode(), hs, ver, ps, ext, pc, cc, extra, len(b), sum(crypto))\n");
+    EXPECT_EQ(out, "ACS2 294 4.1 4096 8 3 2 2 " + std::to_string(298 + 3 * 4096) + " 0\n");
+}
+
+TEST(DatabaseFileFormatTest, HeaderGoldenBytes)
+{
+    TRUVDatabaseHeader header;
+    std::memcpy(header.Signature, DatabaseSignature(), 4);
+    header.PageCount = 0x01020304;
+    header.ChangeCounter = -2;
+    uint8_t bytes[DatabaseHeaderSize];
+    header.Write(bytes);
+    const uint8_t golden[26] = {'A', 'C', 'S', '2', 0x26, 0x01,                          // signature, 294
+                                0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x10, 0x40,          // 4.1
+                                0x00, 0x10, 0x08, 0x00,                                  // 4096, 8
+                                0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF};        // counts
+    EXPECT_EQ(std::memcmp(bytes, golden, sizeof golden), 0);
+    const TRUVDatabaseHeader back = TRUVDatabaseHeader::Read(bytes);
+    EXPECT_EQ(back.PageCount, 0x01020304);
+    EXPECT_EQ(back.ChangeCounter, -2);
+    EXPECT_DOUBLE_EQ(back.Version, 4.1);
+}
+
+TEST(DatabaseFileFormatTest, EmbeddedDatabaseIsFoundAndAddressed)
+{
+    ScratchFolder folder;
+    const std::string plain = folder.File("plain.zt3");
+    int32_t pageNo = 0;
+    {
+        TRUVDiskPageManager manager({3, 1});
+        manager.CreateDatabaseFile(plain, 4096, 8);
+        TRUVPage* page = manager.AddPage(SystemSessionID);
+        pageNo = page->PageNo;
+        std::memcpy(page->GetData(), "payload", 7);
+        manager.ReleasePage(page);
+        manager.ApplyChanges(SystemSessionID);
+    }
+    const std::string database = FileBytes(plain);
+    // Offsets: well inside the first chunk, across the first chunk border
+    // (the signature starts 2 bytes before byte 65535), and further on.
+    for (int64_t offset : {int64_t(70000), int64_t(65533), int64_t(131068)}) {
+        std::string junk(size_t(offset), 'q');
+        junk.replace(100, 4, std::string("ACS") + "2");  // a stray signature without a header
+        const std::string host = folder.File("host" + std::to_string(offset));
+        WriteBytes(host, junk + database);
+        TRUVDiskPageManager manager({3, 1});
+        EXPECT_TRUE(manager.FileContainsDatabase(host));
+        bool readOnly = false;
+        manager.OpenDatabaseFile(host, readOnly, false, false);
+        EXPECT_EQ(manager.HeaderOffset, offset);
+        EXPECT_EQ(manager.StateLockOffset, 296);
+        EXPECT_EQ(manager.FirstPageOffset, offset + 298);
+        TRUVPage* page = manager.GetPage(1, pageNo);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(page->GetData()), 7), "payload");
+        manager.ReleasePage(page);
+        manager.CloseDatabase();
+        manager.RemoveEmbeddedDatabase(host);
+        EXPECT_EQ(FileBytes(host), junk);
+    }
+}
+
+TEST(DatabaseFileFormatTest, InvalidVersionAtStartIsSkippedAndErrorsReported)
+{
+    ScratchFolder folder;
+    const std::string plain = folder.File("plain.zt3");
+    {
+        TRUVDiskPageManager manager({3, 1});
+        manager.CreateDatabaseFile(plain, 4096, 8);
+    }
+    std::string database = FileBytes(plain);
+    std::string broken = database;
+    uint8_t version[8];
+    StoreDoubleLE(version, 200.0);
+    broken.replace(6, 8, reinterpret_cast<char*>(version), 8);
+    const std::string twice = folder.File("twice.zt3");
+    WriteBytes(twice, broken + database);
+    TRUVDiskPageManager manager({3, 1});
+    bool readOnly = false;
+    manager.OpenDatabaseFile(twice, readOnly, false, false);
+    EXPECT_EQ(manager.HeaderOffset, int64_t(broken.size()));
+    EXPECT_EQ(NativeErrorOf([&] { manager.OpenDatabaseFile(twice, readOnly, false, false); }), 10462);
+    manager.CloseDatabase();
+
+    const std::string alone = folder.File("alone.zt3");
+    WriteBytes(alone, broken);
+    EXPECT_EQ(NativeErrorOf([&] { manager.OpenDatabaseFile(alone, readOnly, false, false); }), 11289);
+    EXPECT_EQ(manager.GetPageOffset(2), manager.FirstPageOffset + 2 * 4096);
+    EXPECT_EQ(NativeErrorOf([&] { manager.GetPageOffset(-1); }), 10471);
+}
+
+TEST(DiskPageManagerTest, PagePartsAndPageCount)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("parts.zt3");
+    TRUVDiskPageManager manager({3, 1});
+    manager.CreateDatabaseFile(name, 4096, 8);
+    TRUVPage* page = manager.AddPage(1);
+    const int32_t pageNo = page->PageNo;
+    EXPECT_EQ(pageNo, 3);
+    EXPECT_EQ(GetPageTypeOf(page->GetHeader()), PageTypeIDEmpty);
+    manager.ReleasePage(page);
+    manager.ApplyChanges(1);
+
+    uint8_t header[PageHeaderSize];
+    std::memset(header, 0x5A, sizeof header);
+    const std::string before = FileBytes(name);
+    manager.WritePagePart(header, pageNo, PageHeaderSize, -PageHeaderSize);
+    const std::string after = FileBytes(name);
+    const size_t start = size_t(manager.GetPageOffset(pageNo));
+    EXPECT_EQ(after.substr(start, 40), std::string(40, 0x5A));
+    EXPECT_EQ(after.substr(0, start), before.substr(0, start));
+    EXPECT_EQ(after.substr(start + 40), before.substr(start + 40));
+    uint8_t back[4];
+    manager.ReadPagePart(back, pageNo, 4, -PageHeaderSize);
+    EXPECT_EQ(back[0], 0x5A);
+    EXPECT_EQ(NativeErrorOf([&] { manager.ReadPagePart(back, pageNo, 4, 4054); }), 10476);
+    EXPECT_EQ(NativeErrorOf([&] { manager.WritePagePart(back, pageNo, 4, 4054); }), 10477);
+
+    manager.GrowFile(5);
+    EXPECT_EQ(manager.GetPageCount(), 9);
+    manager.SetPageCount(5);
+    EXPECT_EQ(manager.GetPageCount(), 6);
+    EXPECT_EQ(int64_t(FileBytes(name).size()), manager.FirstPageOffset + 6 * 4096);
+}
+
+TEST(DiskPageManagerTest, EncryptedPagesNeedTheRightKey)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("secret.zt3");
+    int32_t pageNo = 0;
+    {
+        TRUVDiskPageManager manager({3, 1});
+        SetPassword(manager.CryptoInfo, "right horse");
+        manager.CreateDatabaseFile(name, 4096, 8);
+        TRUVPage* page = manager.AddPage(1);
+        pageNo = page->PageNo;
+        std::memcpy(page->GetData(), "confidential", 12);
+        manager.ReleasePage(page);
+        manager.ApplyChanges(1);
+    }
+    const std::string bytes = FileBytes(name);
+    EXPECT_EQ(bytes.find("confidential"), std::string::npos);
+    EXPECT_EQ(uint8_t(bytes[286]), craRijndael_128);
+    {
+        TRUVDiskPageManager wrong({3, 1});
+        wrong.CryptoInfo.Password.Assign("wrong horse");
+        bool readOnly = false;
+        EXPECT_EQ(NativeErrorOf([&] { wrong.OpenDatabaseFile(name, readOnly, false, false); }), 10712);
+    }
+    {
+        TRUVDiskPageManager unchecked({3, 1});
+        unchecked.CryptoInfo.Password.Assign("wrong horse");
+        bool readOnly = false;
+        EXPECT_NO_THROW(unchecked.OpenDatabaseFile(name, readOnly, true, false));
+    }
+    TRUVDiskPageManager right({3, 1});
+    right.CryptoInfo.Password.Assign("right horse");
+    bool readOnly = false;
+    right.OpenDatabaseFile(name, readOnly, false, false);
+    EXPECT_EQ(right.CryptoInfo.CryptoAlgorithm, craRijndael_128);
+    EXPECT_EQ(right.CryptoInfo.CryptoMode, acmCBC);
+    TRUVPage* page = right.GetPage(1, pageNo);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(page->GetData()), 12), "confidential");
+    right.ReleasePage(page);
+}
+
+// ------------------------------------------------------------ free space
+
+class FreeSpaceTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        name_ = folder_.File("maps.zt3");
+        if (GetParam())
+            SetPassword(manager_.CryptoInfo, "maps");
+        manager_.CreateDatabaseFile(name_, 4096, 8);
+    }
+    int32_t Allocate() { return manager_.AllocatePageNo(); }
+    int32_t FreeCount() { return manager_.FreeSpace()->GetFreePageCount(); }
+    int64_t FileSize() { return manager_.DatabaseFile.GetSize(); }
+
+    ScratchFolder folder_;
+    std::string name_;
+    TRUVDiskPageManager manager_{{3, 1}};
+};
+
+TEST_P(FreeSpaceTest, AllocationFreeingAndTruncation)
+{
+    EXPECT_EQ(manager_.FreeSpace()->BitsPerMapPage(), 32448);
+    EXPECT_EQ(manager_.FreeSpace()->IntervalPages(), 259584);
+    std::vector<int32_t> pages;
+    for (int i = 0; i < 40; ++i)
+        pages.push_back(Allocate());
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(pages[size_t(i)], 3 + i);
+    EXPECT_EQ(manager_.GetPageCount(), 43);
+    EXPECT_EQ(FreeCount(), 0);
+
+    manager_.FreePage(10);
+    manager_.FreePage(20);
+    EXPECT_EQ(FreeCount(), 2);
+    EXPECT_EQ(Allocate(), 10);  // freed pages are found again, lowest extent first
+    EXPECT_EQ(Allocate(), 20);
+    // Freeing the tail cuts the file down to the last page in use.
+    for (int32_t page = 42; page >= 30; --page)
+        if (page != 35)
+            manager_.FreePage(page);
+    EXPECT_EQ(manager_.GetPageCount(), 36);
+    EXPECT_EQ(FileSize(), manager_.FirstPageOffset + 36 * 4096);
+    manager_.FreePage(35);
+    EXPECT_EQ(manager_.GetPageCount(), 30);
+    EXPECT_EQ(NativeErrorOf([&] { manager_.FreePage(0); }), 50001);
+
+    // The maps read back through a second store on the same file.
+    manager_.CloseDatabase();
+    TRUVDiskPageManager reopened({3, 1});
+    if (GetParam())
+        reopened.CryptoInfo.Password.Assign("maps");
+    bool readOnly = false;
+    reopened.OpenDatabaseFile(name_, readOnly, false, false);
+    EXPECT_EQ(reopened.FreeSpace()->GetFreePageCount(), 0);
+    EXPECT_EQ(reopened.AllocatePageNo(), 30);
+    reopened.FreePage(5);
+    EXPECT_EQ(reopened.FreeSpace()->GetFreePageCount(), 1);
+    EXPECT_EQ(reopened.AllocatePageNo(), 5);
+}
+
+TEST_P(FreeSpaceTest, FullExtentClearsItsSgamBitWhenAPageIsFreed)
+{
+    for (int i = 0; i < 13; ++i)
+        Allocate();  // pages 3..15: extents 0 and 1 full
+    manager_.FreePage(9);
+    // Extent 1 has room again, so the next allocation goes there.
+    EXPECT_EQ(Allocate(), 9);
+    for (int32_t page = 8; page < 16; ++page)
+        manager_.FreePage(page);  // extent 1 empty: its GAM bit clears
+    EXPECT_EQ(manager_.GetPageCount(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, FreeSpaceTest, ::testing::Bool());
+
+TEST(FreeSpacePfsTest, NewPfsPageAfterTheFirst32448Pages)
+{
+    ScratchFolder folder;
+    TRUVDiskPageManager manager({3, 1});
+    manager.CreateDatabaseFile(folder.File("pfs.zt3"), 4096, 8);
+    int32_t last = 0;
+    for (int32_t i = 3; i < 32448; ++i)
+        last = manager.AllocatePageNo();
+    ASSERT_EQ(last, 32447);
+    ASSERT_EQ(manager.GetPageCount(), 32448);
+    EXPECT_EQ(manager.AllocatePageNo(), 32449);
+    EXPECT_EQ(manager.GetPageCount(), 32450);
+    uint8_t header[PageHeaderSize];
+    manager.ReadPagePart(header, 32448, PageHeaderSize, -PageHeaderSize);
+    EXPECT_EQ(GetPageTypeOf(header), PageTypeIDPFS);
+    EXPECT_EQ(GetOwnerIDOf(header), OwnerIDFreeSpaceMaps);
+    EXPECT_EQ(manager.AllocatePageNo(), 32450);
+    EXPECT_EQ(NativeErrorOf([&] { manager.FreePage(32448); }), 50001);
+}
+
+// Fills the first interval's maps by hand: every page of the first 259584 in
+// use. The file itself stays sparse.
+void FillFirstInterval(TRUVDiskPageManager& manager)
+{
+    const int32_t bits = 32448;
+    std::vector<uint8_t> image(4096, 0xFF);
+    auto writeMap = [&](int32_t pageNo, int16_t type) {
+        std::memset(image.data(), 0, PageHeaderSize);
+        std::memcpy(image.data(), "ACSP", 4);
+        SetPageTypeOf(image.data(), type);
+        SetNextPageNoOf(image.data(), -1);
+        SetOwnerIDOf(image.data(), OwnerIDFreeSpaceMaps);
+        manager.WritePagePart(image.data(), pageNo, 4096, -PageHeaderSize);
+    };
+    manager.GrowFile(259584 - manager.Header.PageCount);
+    for (int32_t pfs = 0; pfs < 259584; pfs += bits)
+        writeMap(pfs, PageTypeIDPFS);
+    writeMap(1, PageTypeIDGAM);
+    writeMap(2, PageTypeIDSGAM);
+}
+
+TEST(FreeSpaceIntervalTest, NewIntervalAfter259584Pages)
+{
+    ScratchFolder folder;
+    TRUVDiskPageManager manager({3, 1});
+    manager.CreateDatabaseFile(folder.File("big.zt3"), 4096, 8);
+    FillFirstInterval(manager);
+    EXPECT_EQ(manager.AllocatePageNo(), 259587);
+    EXPECT_EQ(manager.GetPageCount(), 259588);
+    uint8_t header[PageHeaderSize];
+    const std::pair<int32_t, int16_t> maps[] = {{259584, PageTypeIDPFS}, {259585, PageTypeIDGAM},
+                                                {259586, PageTypeIDSGAM}};
+    for (auto [pageNo, type] : maps) {
+        manager.ReadPagePart(header, pageNo, PageHeaderSize, -PageHeaderSize);
+        EXPECT_EQ(GetPageTypeOf(header), type) << pageNo;
+    }
+    EXPECT_EQ(manager.AllocatePageNo(), 259588);
+    EXPECT_EQ(manager.FreeSpace()->GetFreePageCount(), 0);
+    manager.FreePage(259588);
+    manager.FreePage(259587);
+    // The new interval's maps stay; the pages after them go.
+    EXPECT_EQ(manager.GetPageCount(), 259587);
+}
+
+TEST(FreeSpaceIntervalTest, TooSmallExtent)
+{
+    ScratchFolder folder;
+    TRUVDiskPageManager manager({3, 1});
+    EXPECT_EQ(NativeErrorOf([&] { manager.CreateDatabaseFile(folder.File("e.zt3"), 4096, 3); }), 50028);
+}
+
+}  // namespace
+}  // namespace ruv

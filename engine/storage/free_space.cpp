@@ -1,0 +1,409 @@
+// Free-space maps: allocation, extension, freeing and truncation.
+#include "engine/storage/free_space.h"
+
+#include "engine/storage/arrays.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/disk_page_manager.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/memory.h"
+#include "engine/storage/pages.h"
+
+#include <cstring>
+
+namespace ruv {
+
+namespace {
+
+constexpr const char* InvalidBitText = "Error - invalid BitNo = %d, PageDataSize = %d";
+
+int16_t PageTypeOfKind(int32_t kind)
+{
+    switch (kind) {
+    case MapKindPFS: return PageTypeIDPFS;
+    case MapKindGAM: return PageTypeIDGAM;
+    default: return PageTypeIDSGAM;
+    }
+}
+
+void WriteMapHeader(uint8_t* header, int32_t kind)
+{
+    std::memset(header, 0, PageHeaderSize);
+    std::memcpy(header, "ACSP", 4);
+    StoreInt32LE(header + 4, 0);
+    SetPageTypeOf(header, PageTypeOfKind(kind));
+    SetNextPageNoOf(header, -1);
+    SetOwnerIDOf(header, OwnerIDFreeSpaceMaps);
+}
+
+// Holds the State byte for one operation and always gives it back.
+class StateLock {
+public:
+    StateLock(TRUVDiskPageManager& manager, const TRUVLockParams& params, int32_t lockError, int32_t unlockError)
+        : manager_(manager), unlockError_(unlockError)
+    {
+        if (!RetryUntil(params, [&] { return manager_.LockState(); }))
+            throw ERUVException::Fmt(lockError, "Error - cannot lock FreeSpaceManager, RetryCount = %d, Delay = %d",
+                                     int(params.RetryCount), int(params.Delay));
+    }
+    ~StateLock() noexcept(false)
+    {
+        const bool unlocked = manager_.UnlockState();
+        if (!unlocked && std::uncaught_exceptions() == 0)
+            throw ERUVException(unlockError_, "Error - cannot unlock FreeSpaceManager");
+    }
+
+private:
+    TRUVDiskPageManager& manager_;
+    int32_t unlockError_;
+};
+
+}  // namespace
+
+TRUVDatabaseFreeSpaceManager::TRUVDatabaseFreeSpaceManager(TRUVDiskPageManager& pageManager,
+                                                           const TRUVLockParams& lockParams)
+    : pageManager_(pageManager), lockParams_(lockParams)
+{
+}
+
+TRUVDatabaseFreeSpaceManager::~TRUVDatabaseFreeSpaceManager()
+{
+    for (uint8_t** buffer : {&pfsBuffer_, &gamBuffer_, &sgamBuffer_}) {
+        try {
+            MemoryManager.FreeAndNillMem(*buffer);
+        } catch (const ERUVException&) {
+            // Released either way; nothing can be reported from a destructor.
+        }
+    }
+}
+
+void TRUVDatabaseFreeSpaceManager::ComputeGeometry()
+{
+    const TRUVDatabaseHeader& header = pageManager_.Header;
+    dataSize_ = int32_t(header.PageSize) - PageHeaderSize;
+    bitsPerPage_ = 8 * dataSize_;
+    extentPages_ = header.ExtentPageCount;
+    intervalPages_ = extentPages_ * bitsPerPage_;
+    pfsPageCount_ = (header.PageCount - 1) / bitsPerPage_ + 1;
+    intervalCount_ = (header.PageCount - 1) / intervalPages_ + 1;
+}
+
+uint8_t*& TRUVDatabaseFreeSpaceManager::Buffer(int32_t kind)
+{
+    switch (kind) {
+    case MapKindPFS: return pfsBuffer_;
+    case MapKindGAM: return gamBuffer_;
+    default: return sgamBuffer_;
+    }
+}
+
+void TRUVDatabaseFreeSpaceManager::ClearBuffers()
+{
+    for (int32_t kind : {MapKindPFS, MapKindGAM, MapKindSGAM}) {
+        uint8_t*& buffer = Buffer(kind);
+        if (buffer != nullptr && MemoryManager.GetMemSize(buffer) != dataSize_)
+            MemoryManager.FreeAndNillMem(buffer);
+        if (buffer == nullptr)
+            buffer = static_cast<uint8_t*>(MemoryManager.AllocMem(dataSize_));
+        else
+            std::memset(buffer, 0, size_t(dataSize_));
+    }
+}
+
+void TRUVDatabaseFreeSpaceManager::SetBit(int32_t kind, int64_t bit, int32_t errorCode, bool value)
+{
+    if (bit < 0 || bit >= bitsPerPage_)
+        throw ERUVException::Fmt(errorCode, InvalidBitText, int(bit), int(dataSize_));
+    SetBufferBit(value, int32_t(bit), Buffer(kind));
+}
+
+void TRUVDatabaseFreeSpaceManager::Initialize()
+{
+    pageManager_.Header.PageCount = 0;
+    if (pageManager_.Header.ExtentPageCount < 4)
+        throw ERUVException(50028, "Error - Too small ExtentPageCount: < 4");
+    ComputeGeometry();
+    ClearBuffers();
+    SetBit(MapKindPFS, 0, 50005);
+    SetBit(MapKindPFS, 1, 50005);
+    SetBit(MapKindPFS, 2, 50005);
+    SetBit(MapKindGAM, 0, 50008);
+    pageManager_.GrowFile(3);
+    WriteMapPage(1, MapKindGAM);
+    WriteMapPage(2, MapKindSGAM);
+    WriteMapPage(0, MapKindPFS);
+    ClearBuffers();
+}
+
+void TRUVDatabaseFreeSpaceManager::ReadMapPage(int32_t pageNo, int32_t kind)
+{
+    const bool encrypted = pageManager_.IsEncrypted();
+    if (kind < MapKindPFS || kind > MapKindSGAM)
+        throw ERUVException::Fmt(encrypted ? 10729 : 50013, "Error - unknown FSM page type = %d", int(kind));
+    uint8_t*& buffer = Buffer(kind);
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t*>(MemoryManager.AllocMem(dataSize_));
+    uint8_t header[PageHeaderSize];
+    if (encrypted) {
+        // Map pages are enciphered twice as whole images: once here, once by
+        // the page-part transfer.
+        TRUVScopedBlock image(pageManager_.PageSize);
+        pageManager_.ReadPagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
+        pageManager_.Decrypt(image.Data(), pageManager_.PageSize);
+        std::memcpy(header, image.Data(), PageHeaderSize);
+        std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
+        image.Free();
+    } else {
+        pageManager_.ReadPagePart(header, pageNo, PageHeaderSize, -PageHeaderSize);
+    }
+    if (GetPageTypeOf(header) != PageTypeOfKind(kind)) {
+        const int32_t code = (encrypted ? 10726 : 50015) + kind;
+        throw ERUVException::Fmt(code, "Error - invalid FSM page, pageNo = %d, page type = %d", int(pageNo),
+                                 int(kind));
+    }
+    if (!encrypted)
+        pageManager_.ReadPagePart(buffer, pageNo, dataSize_, 0);
+}
+
+void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
+{
+    if (kind < MapKindPFS || kind > MapKindSGAM)
+        throw ERUVException::Fmt(50014, "Error - unknown FSM page type = %d", int(kind));
+    uint8_t* buffer = Buffer(kind);
+    if (buffer == nullptr)
+        throw ERUVException(50010 + kind, "Error - nil pointer occurred");
+    if (pageManager_.IsEncrypted()) {
+        TRUVScopedBlock image(pageManager_.PageSize, true);
+        WriteMapHeader(image.Data(), kind);
+        std::memcpy(image.Data() + PageHeaderSize, buffer, size_t(dataSize_));
+        pageManager_.Encrypt(image.Data(), pageManager_.PageSize);
+        pageManager_.WritePagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
+        image.Free();
+        return;
+    }
+    pageManager_.WritePagePart(buffer, pageNo, dataSize_, 0);
+    uint8_t header[PageHeaderSize];
+    WriteMapHeader(header, kind);
+    pageManager_.WritePagePart(header, pageNo, PageHeaderSize, -PageHeaderSize);
+}
+
+int32_t TRUVDatabaseFreeSpaceManager::AllocatePage()
+{
+    int32_t pageNo = -1;
+    {
+        StateLock state(pageManager_, lockParams_, 50000, 50003);
+        try {
+            pageNo = AllocateLocked();
+            pageManager_.WriteHeader();
+        } catch (...) {
+            ClearBuffers();
+            throw;
+        }
+        ClearBuffers();
+    }
+    return pageNo;
+}
+
+int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked()
+{
+    pageManager_.ReadHeader();
+    ComputeGeometry();
+    ClearBuffers();
+    const int32_t pageCount = pageManager_.Header.PageCount;
+    const int32_t last = intervalCount_ - 1;
+    if (int64_t(pageCount) == int64_t(intervalCount_) * intervalPages_)
+        return ExtendNewInterval();
+    if (int64_t(pageCount) == int64_t(pfsPageCount_) * bitsPerPage_)
+        return ExtendNewPFSPage(last);
+    for (int32_t j = 0; j < intervalCount_; ++j) {
+        const int32_t base = j * intervalPages_;
+        ReadMapPage(base + 2, MapKindSGAM);
+        ReadMapPage(base + 1, MapKindGAM);
+        const int32_t lastCandidate = j == last ? (pageCount - last * intervalPages_) / extentPages_
+                                                : bitsPerPage_ - 1;
+        int32_t extent = -1;
+        for (int32_t w = 0; w <= lastCandidate; ++w) {
+            if (w > bitsPerPage_ - 1)
+                throw ERUVException::Fmt(50023, InvalidBitText, int(w), int(dataSize_));
+            if (!GetBufferBit(w, sgamBuffer_)) {
+                extent = w;
+                break;
+            }
+        }
+        if (extent < 0) {
+            if (j == last)
+                return ExtendAppendPage(j, -1);
+            continue;
+        }
+        const int32_t firstRelative = extentPages_ * extent;
+        const int32_t pfsPage = base + (firstRelative / bitsPerPage_) * bitsPerPage_;
+        ReadMapPage(pfsPage, MapKindPFS);
+        const int32_t first = firstRelative - (pfsPage - base);
+        if (first < 0 || first > bitsPerPage_ - 1)
+            throw ERUVException::Fmt(50024, InvalidBitText, int(first), int(dataSize_));
+        if (first + extentPages_ - 1 > bitsPerPage_ - 1)
+            throw ERUVException::Fmt(50025, InvalidBitText, int(first + extentPages_ - 1), int(dataSize_));
+        int32_t freeBit = -1;
+        int32_t used = 0;
+        for (int32_t bit = first; bit < first + extentPages_; ++bit) {
+            if (GetBufferBit(bit, pfsBuffer_))
+                ++used;
+            else if (freeBit < 0)
+                freeBit = bit;
+        }
+        if (freeBit >= 0 && pfsPage + freeBit < pageCount) {
+            SetBufferBit(true, freeBit, pfsBuffer_);
+            SetBufferBit(true, extent, gamBuffer_);
+            if (used + 1 == extentPages_)
+                SetBufferBit(true, extent, sgamBuffer_);
+            WriteMapPage(base + 1, MapKindGAM);
+            WriteMapPage(base + 2, MapKindSGAM);
+            WriteMapPage(pfsPage, MapKindPFS);
+            return pfsPage + freeBit;
+        }
+        if (j == last)
+            return ExtendAppendPage(j, pfsPage);
+        throw ERUVException::Fmt(50026, InvalidBitText, -1, int(dataSize_));
+    }
+    throw ERUVException::Fmt(50026, InvalidBitText, -1, int(dataSize_));
+}
+
+int32_t TRUVDatabaseFreeSpaceManager::ExtendNewInterval()
+{
+    const int32_t m = pageManager_.Header.PageCount;
+    ClearBuffers();
+    for (int bit = 0; bit < 4; ++bit)
+        SetBit(MapKindPFS, bit, 50021);
+    SetBit(MapKindGAM, 0, 50020);
+    if (extentPages_ == 4)
+        SetBit(MapKindSGAM, 0, 50022);
+    ++intervalCount_;
+    ++pfsPageCount_;
+    pageManager_.GrowFile(4);
+    WriteMapPage(m + 1, MapKindGAM);
+    WriteMapPage(m + 2, MapKindSGAM);
+    WriteMapPage(m, MapKindPFS);
+    return m + 3;
+}
+
+int32_t TRUVDatabaseFreeSpaceManager::ExtendNewPFSPage(int32_t interval)
+{
+    const int32_t r = pageManager_.Header.PageCount;
+    const int32_t base = interval * intervalPages_;
+    ReadMapPage(base + 1, MapKindGAM);
+    ReadMapPage(base + 2, MapKindSGAM);
+    std::memset(pfsBuffer_, 0, size_t(dataSize_));
+    SetBufferBit(true, 0, pfsBuffer_);
+    SetBufferBit(true, 1, pfsBuffer_);
+    SetBit(MapKindGAM, (r - base) / extentPages_, 50018);
+    ++pfsPageCount_;
+    pageManager_.GrowFile(2);
+    SetBit(MapKindSGAM, (r - base + 2) / extentPages_ - 1, 50019);
+    WriteMapPage(base + 1, MapKindGAM);
+    WriteMapPage(base + 2, MapKindSGAM);
+    WriteMapPage(r, MapKindPFS);
+    return r + 1;
+}
+
+int32_t TRUVDatabaseFreeSpaceManager::ExtendAppendPage(int32_t interval, int32_t loadedPFSPage)
+{
+    const int32_t r = pageManager_.Header.PageCount;
+    const int32_t base = interval * intervalPages_;
+    SetBit(MapKindGAM, (r - base) / extentPages_, 50020);
+    int32_t pfsPage = loadedPFSPage;
+    if (pfsPage < 0) {
+        pfsPage = (r / bitsPerPage_) * bitsPerPage_;
+        ReadMapPage(pfsPage, MapKindPFS);
+    }
+    SetBit(MapKindPFS, r - pfsPage, 50021);
+    const int32_t v = (r - base + 1) / extentPages_;
+    if (v > 0)
+        SetBit(MapKindSGAM, v - 1, 50022);
+    pageManager_.GrowFile(1);
+    WriteMapPage(base + 1, MapKindGAM);
+    WriteMapPage(base + 2, MapKindSGAM);
+    WriteMapPage(pfsPage, MapKindPFS);
+    return r;
+}
+
+void TRUVDatabaseFreeSpaceManager::FreePage(int32_t pageNo)
+{
+    StateLock state(pageManager_, lockParams_, 50002, 50004);
+    try {
+        FreeLocked(pageNo);
+    } catch (...) {
+        ClearBuffers();
+        throw;
+    }
+    std::memset(pfsBuffer_, 0, size_t(dataSize_));
+}
+
+void TRUVDatabaseFreeSpaceManager::FreeLocked(int32_t pageNo)
+{
+    pageManager_.ReadHeader();
+    ComputeGeometry();
+    ClearBuffers();
+    const int32_t pageCount = pageManager_.Header.PageCount;
+    const int32_t pfsPage = (pageNo / bitsPerPage_) * bitsPerPage_;
+    if (pageNo == pfsPage || pfsPage >= pageCount)
+        throw ERUVException::Fmt(50001, "Error - cannot free PFS page, pageNo = %d", int(pageNo));
+    ReadMapPage(pfsPage, MapKindPFS);
+    SetBit(MapKindPFS, pageNo - pfsPage, 50005, false);
+    WriteMapPage(pfsPage, MapKindPFS);
+    const int32_t extent = pageNo / extentPages_;
+    const int32_t first = extent * extentPages_ - pfsPage;
+    if (first < 0 || first > bitsPerPage_ - 1)
+        throw ERUVException::Fmt(50006, InvalidBitText, int(first), int(dataSize_));
+    if (first + extentPages_ - 1 > bitsPerPage_ - 1)
+        throw ERUVException::Fmt(50007, InvalidBitText, int(first + extentPages_ - 1), int(dataSize_));
+    int32_t used = 0;
+    for (int32_t bit = first; bit < first + extentPages_; ++bit)
+        used += GetBufferBit(bit, pfsBuffer_) ? 1 : 0;
+    const int32_t j = pageNo / intervalPages_;
+    const int64_t extentBit = int64_t(extent) - int64_t(j) * bitsPerPage_;
+    if (used == 0) {
+        ReadMapPage(j * intervalPages_ + 1, MapKindGAM);
+        SetBit(MapKindGAM, extentBit, 50008, false);
+        WriteMapPage(j * intervalPages_ + 1, MapKindGAM);
+    }
+    if (used < extentPages_) {
+        ReadMapPage(j * intervalPages_ + 2, MapKindSGAM);
+        SetBit(MapKindSGAM, extentBit, 50009, false);
+        WriteMapPage(j * intervalPages_ + 2, MapKindSGAM);
+    }
+    Truncate();
+    pageManager_.WriteHeader();
+}
+
+void TRUVDatabaseFreeSpaceManager::Truncate()
+{
+    const int32_t lastPage = pageManager_.Header.PageCount - 1;
+    const int32_t pfsPage = (lastPage / bitsPerPage_) * bitsPerPage_;
+    ReadMapPage(pfsPage, MapKindPFS);
+    int32_t freeCount = 0;
+    for (int32_t bit = lastPage - pfsPage; bit > 0 && !GetBufferBit(bit, pfsBuffer_); --bit)
+        ++freeCount;
+    if (freeCount > 0)
+        pageManager_.SetPageCount(lastPage - freeCount);
+}
+
+int32_t TRUVDatabaseFreeSpaceManager::GetFreePageCount()
+{
+    StateLock state(pageManager_, lockParams_, 50030, 50031);
+    pageManager_.ReadHeader();
+    ComputeGeometry();
+    ClearBuffers();
+    const int32_t pageCount = pageManager_.Header.PageCount;
+    int32_t freePages = 0;
+    for (int32_t k = 0; k <= (pageCount - 1) / bitsPerPage_; ++k) {
+        const int32_t first = k * bitsPerPage_;
+        ReadMapPage(first, MapKindPFS);
+        const int32_t end = std::min(first + bitsPerPage_, pageCount);
+        for (int32_t page = first; page < end; ++page)
+            freePages += GetBufferBit(page - first, pfsBuffer_) ? 0 : 1;
+    }
+    ClearBuffers();
+    return freePages;
+}
+
+}  // namespace ruv

@@ -1,0 +1,69 @@
+// TRUVDatabaseFreeSpaceManager: which pages of a database file are in use.
+// Three kinds of map page live in the file: PFS pages (one bit per page),
+// GAM pages (one bit per extent: some page in use) and SGAM pages (one bit
+// per extent: all pages in use). Map pages are read and written straight to
+// the file under the State lock byte, outside the page cache and outside
+// transactions, so every process sharing the file sees an allocation at
+// once. The file grows when no free page is left and shrinks when the pages
+// at its end become free.
+#pragma once
+
+#include "engine/storage/database_file.h"
+
+#include <cstdint>
+
+namespace ruv {
+
+class TRUVDiskPageManager;
+
+enum TRUVMapKind : int32_t { MapKindPFS = 0, MapKindGAM = 1, MapKindSGAM = 2 };
+
+class TRUVDatabaseFreeSpaceManager {
+public:
+    TRUVDatabaseFreeSpaceManager(TRUVDiskPageManager& pageManager, const TRUVLockParams& lockParams);
+    ~TRUVDatabaseFreeSpaceManager();
+    TRUVDatabaseFreeSpaceManager(const TRUVDatabaseFreeSpaceManager&) = delete;
+    TRUVDatabaseFreeSpaceManager& operator=(const TRUVDatabaseFreeSpaceManager&) = delete;
+
+    // Writes the first maps of a new file (PFS 0, GAM 1, SGAM 2).
+    // 50028 when the extent has fewer than 4 pages.
+    void Initialize();
+    // A page number now marked in use; the file grows when needed.
+    int32_t AllocatePage();
+    // Marks the page free and cuts free pages off the end of the file.
+    void FreePage(int32_t pageNo);
+    int32_t GetFreePageCount();
+    void ReadMapPage(int32_t pageNo, int32_t kind);
+    void WriteMapPage(int32_t pageNo, int32_t kind);
+    void Truncate();
+
+    // Geometry of the current header, for tests: bits per map page and
+    // pages per interval.
+    int32_t BitsPerMapPage() const { return bitsPerPage_; }
+    int32_t IntervalPages() const { return intervalPages_; }
+
+private:
+    void ComputeGeometry();
+    void ClearBuffers();
+    uint8_t*& Buffer(int32_t kind);
+    void SetBit(int32_t kind, int64_t bit, int32_t errorCode, bool value = true);
+    int32_t ExtendNewInterval();
+    int32_t ExtendNewPFSPage(int32_t interval);
+    int32_t ExtendAppendPage(int32_t interval, int32_t loadedPFSPage);
+    int32_t AllocateLocked();
+    void FreeLocked(int32_t pageNo);
+
+    TRUVDiskPageManager& pageManager_;
+    TRUVLockParams lockParams_;
+    uint8_t* pfsBuffer_ = nullptr;
+    uint8_t* gamBuffer_ = nullptr;
+    uint8_t* sgamBuffer_ = nullptr;
+    int32_t dataSize_ = 0;       // D
+    int32_t bitsPerPage_ = 0;    // B
+    int32_t extentPages_ = 0;    // E
+    int32_t intervalPages_ = 0;  // I
+    int32_t pfsPageCount_ = 0;
+    int32_t intervalCount_ = 0;
+};
+
+}  // namespace ruv

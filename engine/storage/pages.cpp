@@ -1,0 +1,385 @@
+// Pages, page lists and the session-aware page cache of TRUVPageManager.
+#include "engine/storage/pages.h"
+
+#include "engine/storage/byte_order.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ruv {
+
+// ------------------------------------------------------------ page header
+
+TRUVPageHeader TRUVPageHeader::Read(const uint8_t* buffer)
+{
+    TRUVPageHeader header;
+    std::memcpy(header.Signature, buffer, 4);
+    header.Reserved4 = LoadInt32LE(buffer + 4);
+    header.PageType = LoadInt16LE(buffer + 8);
+    header.NextPageNo = LoadInt32LE(buffer + 10);
+    header.Unused14 = LoadInt32LE(buffer + 14);
+    std::memcpy(header.Unused18, buffer + 18, 4);
+    header.OwnerID = LoadInt32LE(buffer + 22);
+    header.Unused26 = LoadInt32LE(buffer + 26);
+    header.Unused30 = LoadInt16LE(buffer + 30);
+    std::memcpy(header.Unused32, buffer + 32, 8);
+    return header;
+}
+
+void TRUVPageHeader::Write(uint8_t* buffer) const
+{
+    std::memcpy(buffer, Signature, 4);
+    StoreInt32LE(buffer + 4, Reserved4);
+    StoreInt16LE(buffer + 8, PageType);
+    StoreInt32LE(buffer + 10, NextPageNo);
+    StoreInt32LE(buffer + 14, Unused14);
+    std::memcpy(buffer + 18, Unused18, 4);
+    StoreInt32LE(buffer + 22, OwnerID);
+    StoreInt32LE(buffer + 26, Unused26);
+    StoreInt16LE(buffer + 30, Unused30);
+    std::memcpy(buffer + 32, Unused32, 8);
+}
+
+bool TRUVPageHeader::HasSignature() const
+{
+    return std::memcmp(Signature, "ACSP", 4) == 0;
+}
+
+int16_t GetPageTypeOf(const uint8_t* buffer) { return LoadInt16LE(buffer + 8); }
+void SetPageTypeOf(uint8_t* buffer, int16_t pageType) { StoreInt16LE(buffer + 8, pageType); }
+int32_t GetNextPageNoOf(const uint8_t* buffer) { return LoadInt32LE(buffer + 10); }
+void SetNextPageNoOf(uint8_t* buffer, int32_t pageNo) { StoreInt32LE(buffer + 10, pageNo); }
+int32_t GetOwnerIDOf(const uint8_t* buffer) { return LoadInt32LE(buffer + 22); }
+void SetOwnerIDOf(uint8_t* buffer, int32_t ownerID) { StoreInt32LE(buffer + 22, ownerID); }
+
+// ------------------------------------------------------------------ TRUVPage
+
+TRUVPage::TRUVPage(TRUVPageManager* manager)
+    : Manager(manager), DataOffset(manager->DataOffset), PageSize(manager->PageSize)
+{
+}
+
+TRUVPage::~TRUVPage()
+{
+    if (OwnsBuffer && Buffer != nullptr) {
+        try {
+            MemoryManager.FreeAndNillMem(Buffer);
+        } catch (const ERUVException&) {
+            // A destructor cannot raise; the block is released either way.
+        }
+    }
+}
+
+void TRUVPage::AllocBuffer()
+{
+    Buffer = static_cast<uint8_t*>(MemoryManager.AllocMem(PageSize));
+    OwnsBuffer = true;
+    InitHeader();
+}
+
+void TRUVPage::InitHeader()
+{
+    uint8_t header[PageHeaderSize];
+    TRUVPageHeader{}.Write(header);
+    // Only the first 32 bytes carry initial values; the rest keep the
+    // buffer's bytes.
+    std::memcpy(Buffer, header, std::min<size_t>(32, PageSize));
+}
+
+void TRUVPage::FreeBuffer()
+{
+    if (Buffer == nullptr)
+        return;
+    if (OwnsBuffer)
+        MemoryManager.FreeAndNillMem(Buffer);
+    Buffer = nullptr;
+}
+
+void TRUVPage::ReallocBuffer(int32_t newSize)
+{
+    if (Buffer == nullptr)
+        throw ERUVException(20038, "Invalid page buffer. Buffer is Nil");
+    if (newSize < PageSize)
+        throw ERUVException(20039, "Invalid page modification");
+    if (OwnsBuffer) {
+        MemoryManager.ReallocMem(Buffer, newSize, false);
+        return;
+    }
+    auto* owned = static_cast<uint8_t*>(MemoryManager.GetMem(newSize));
+    std::memcpy(owned, Buffer, PageSize);
+    Buffer = owned;
+    OwnsBuffer = true;
+}
+
+void TRUVPage::RefreshIfStale()
+{
+    const int32_t counter = Manager->GetChangeCounter();
+    if (counter != ChangeCounter) {
+        Manager->ReadPage(*this);
+        ChangeCounter = counter;
+    }
+}
+
+// -------------------------------------------------------------- TRUVPageList
+
+void TRUVPageList::Append(TRUVPage* page)
+{
+    order_.push_back(page);
+    byNumber_[page->PageNo] = std::prev(order_.end());
+    page->OwnerList = this;
+}
+
+void TRUVPageList::Remove(TRUVPage* page)
+{
+    const auto found = byNumber_.find(page->PageNo);
+    if (found == byNumber_.end() || *found->second != page)
+        return;
+    order_.erase(found->second);
+    byNumber_.erase(found);
+}
+
+bool TRUVPageList::Contains(const TRUVPage* page) const
+{
+    const auto found = byNumber_.find(page->PageNo);
+    return found != byNumber_.end() && *found->second == page;
+}
+
+TRUVPage* TRUVPageList::Find(int32_t pageNo) const
+{
+    const auto found = byNumber_.find(pageNo);
+    return found == byNumber_.end() ? nullptr : *found->second;
+}
+
+void TRUVPageList::Drop(int32_t pageNo)
+{
+    if (TRUVPage* page = Find(pageNo)) {
+        Remove(page);
+        delete page;
+    }
+}
+
+void TRUVPageList::Clear()
+{
+    for (TRUVPage* page : order_)
+        delete page;
+    order_.clear();
+    byNumber_.clear();
+}
+
+// ----------------------------------------------------------- TRUVPageManager
+
+TRUVPageManager::TRUVPageManager() : CacheCapacity(DefaultPageCacheSize)
+{
+}
+
+TRUVPageManager::~TRUVPageManager() = default;
+
+void TRUVPageManager::CheckCanDestroy()
+{
+    std::lock_guard guard(lock_);
+    for (const auto& session : sessions_)
+        if (!session->DirtyPages.Empty())
+            throw ERUVException::Fmt(20097, "Cannot free not commited pages, page manager classname = %s",
+                                     ClassName());
+}
+
+void TRUVPageManager::FreeAllPages()
+{
+    std::lock_guard guard(lock_);
+    sessions_.clear();
+    cachedPages_.Clear();
+}
+
+int32_t TRUVPageManager::GetPageCount() { return PageCount; }
+int32_t TRUVPageManager::IncrementChangeCounter() { return 0; }
+int32_t TRUVPageManager::GetChangeCounter() { return 0; }
+void TRUVPageManager::LoadFromStream(TRUVStream&) {}
+void TRUVPageManager::SaveToStream(TRUVStream&) {}
+void TRUVPageManager::Flush() {}
+
+TRUVSessionPages* TRUVPageManager::FindSession(int32_t sessionID) const
+{
+    for (const auto& session : sessions_)
+        if (session->SessionID == sessionID)
+            return session.get();
+    return nullptr;
+}
+
+TRUVSessionPages& TRUVPageManager::SessionEntry(int32_t sessionID)
+{
+    if (TRUVSessionPages* found = FindSession(sessionID))
+        return *found;
+    sessions_.push_back(std::make_unique<TRUVSessionPages>(sessionID));
+    return *sessions_.back();
+}
+
+TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
+{
+    std::lock_guard guard(lock_);
+    TRUVSessionPages& session = SessionEntry(sessionID);
+    auto page = std::make_unique<TRUVPage>(this);
+    AllocatePage(*page);
+    if (page->PageNo == -1)
+        throw ERUVException(20064, "Invalid page number");
+    page->UseCount = 1;
+    page->Dirty = true;
+    page->SessionID = sessionID;
+    session.DirtyPages.Append(page.get());
+    session.AddedPages.Append(page->PageNo);
+    return page.release();
+}
+
+void TRUVPageManager::RemovePage(int32_t sessionID, int32_t pageNo)
+{
+    std::lock_guard guard(lock_);
+    SessionEntry(sessionID).RemovedPages.Append(pageNo);
+}
+
+TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUVPageStaleTest& staleTest)
+{
+    std::lock_guard guard(lock_);
+    TRUVSessionPages& session = SessionEntry(sessionID);
+    TRUVPage* page = session.DirtyPages.Find(pageNo);
+    if (page == nullptr) {
+        page = cachedPages_.Find(pageNo);
+        if (page != nullptr) {
+            // Refuse before refreshing: re-reading a page another session
+            // holds would overwrite the changes it is making.
+            if (page->UseCount >= 1 && page->SessionID != sessionID)
+                throw ERUVException(20090, "Page is used by other session");
+            if (!Exclusive && (!staleTest || staleTest(page->ChangeCounter)))
+                page->RefreshIfStale();
+        } else {
+            auto fresh = std::make_unique<TRUVPage>(this);
+            fresh->PageNo = pageNo;
+            fresh->SessionID = sessionID;
+            // The counter is taken before the image: a commit landing in
+            // between then marks the image stale rather than hiding itself.
+            const int32_t counter = GetChangeCounter();
+            ReadPage(*fresh);
+            fresh->ChangeCounter = counter;
+            cachedPages_.Append(fresh.get());
+            page = fresh.release();
+        }
+    }
+    if (page->UseCount >= 1 && page->SessionID != sessionID)
+        throw ERUVException(20090, "Page is used by other session");
+    page->SessionID = sessionID;
+    ++page->UseCount;
+    return page;
+}
+
+void TRUVPageManager::ReleasePage(TRUVPage* page)
+{
+    if (page->PageNo == -1)
+        throw ERUVException(20065, "Invalid page number");
+    std::lock_guard guard(lock_);
+    if (page->OwnerList == nullptr || !page->OwnerList->Contains(page))
+        throw ERUVException(20040, "Used page was released too early");
+    if (--page->UseCount < 0) {
+        const int32_t count = page->UseCount;
+        page->UseCount = 0;
+        throw ERUVException::Fmt(10665, "Error - invalid use count = %d, pageNo = %d", int(count), int(page->PageNo));
+    }
+    if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
+        cachedPages_.Remove(page);
+        if (page->Dirty)
+            SessionEntry(page->SessionID).DirtyPages.Append(page);
+        else
+            cachedPages_.Append(page);
+    }
+    if (page->OwnerList == &cachedPages_ && cachedPages_.Count() > CacheCapacity)
+        TrimCache();
+}
+
+void TRUVPageManager::TrimCache()
+{
+    auto& pages = const_cast<std::list<TRUVPage*>&>(cachedPages_.Pages());
+    for (auto it = pages.begin(); it != pages.end() && cachedPages_.Count() > CacheCapacity;) {
+        TRUVPage* candidate = *it;
+        ++it;
+        if (candidate->UseCount > 0)
+            continue;
+        cachedPages_.Remove(candidate);
+        delete candidate;
+    }
+}
+
+// A committed page joins the cache. A cached image of the same number (read
+// by another session while this one held its private copy) is replaced, or
+// brought up to date when someone is using it.
+void TRUVPageManager::PublishToCache(TRUVPage* page)
+{
+    if (TRUVPage* old = cachedPages_.Find(page->PageNo)) {
+        if (old->UseCount == 0) {
+            cachedPages_.Remove(old);
+            delete old;
+        } else {
+            std::memcpy(old->Buffer, page->Buffer, std::min(old->PageSize, page->PageSize));
+            old->ChangeCounter = page->ChangeCounter;
+            delete page;
+            return;
+        }
+    }
+    cachedPages_.Append(page);
+}
+
+void TRUVPageManager::ApplyChanges(int32_t sessionID)
+{
+    std::lock_guard guard(lock_);
+    TRUVSessionPages* session = FindSession(sessionID);
+    if (session == nullptr)
+        return;
+    // Check every page first: a refusal must not leave half a commit behind.
+    for (TRUVPage* page : session->DirtyPages.Pages()) {
+        if (!page->Dirty)
+            throw ERUVException::Fmt(10822, "Page is not dirty, pageNo = %d", int(page->PageNo));
+        if (page->UseCount > 0)
+            throw ERUVException::Fmt(10823, "Cannot remove used page, pageNo = %d, UseCount = %d",
+                                     int(page->PageNo), int(page->UseCount));
+    }
+    for (TRUVPage* page : session->DirtyPages.Pages())
+        WritePage(*page);
+    // The counter moves after the pages are written, so another process that
+    // reads a page before the write sees the new counter afterwards.
+    const int32_t newCounter = IncrementChangeCounter();
+    while (TRUVPage* page = session->DirtyPages.First()) {
+        session->DirtyPages.Remove(page);
+        page->Dirty = false;
+        page->ChangeCounter = newCounter;
+        PublishToCache(page);
+    }
+    for (int32_t i = 0; i < session->RemovedPages.Count; ++i) {
+        const int32_t pageNo = session->RemovedPages.Items[size_t(i)];
+        FreePage(pageNo);
+        session->DirtyPages.Drop(pageNo);
+        cachedPages_.Drop(pageNo);
+    }
+    session->RemovedPages.SetSize(0);
+    session->AddedPages.SetSize(0);
+}
+
+void TRUVPageManager::CancelChanges(int32_t sessionID)
+{
+    std::lock_guard guard(lock_);
+    TRUVSessionPages* session = FindSession(sessionID);
+    if (session == nullptr)
+        return;
+    for (TRUVPage* page : session->DirtyPages.Pages()) {
+        if (!page->Dirty)
+            throw ERUVException::Fmt(10820, "Page is not dirty, pageNo = %d", int(page->PageNo));
+        if (page->UseCount > 0)
+            throw ERUVException::Fmt(10821, "Cannot remove used page, pageNo = %d, UseCount = %d",
+                                     int(page->PageNo), int(page->UseCount));
+    }
+    for (int32_t i = 0; i < session->AddedPages.Count; ++i)
+        FreePage(session->AddedPages.Items[size_t(i)]);
+    session->AddedPages.SetSize(0);
+    session->DirtyPages.Clear();
+    session->RemovedPages.SetSize(0);
+}
+
+}  // namespace ruv

@@ -1,0 +1,230 @@
+// Pages and the abstract page store. Every table, index and catalog
+// structure lives in fixed-size pages; TRUVPageManager keeps a shared cache
+// of clean pages and, per session, the private copies that session changed,
+// allocated or gave back. ApplyChanges makes a session's changes permanent
+// (write, new change counter, into the cache); CancelChanges drops them.
+// The disk store (disk_page_manager.h) and the memory and temporary stores
+// (memory_pages.h) derive from it.
+#pragma once
+
+#include "engine/storage/arrays.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ruv {
+
+class TRUVPageManager;
+class TRUVStream;
+class TRUVPageList;
+
+// Size of the header that starts every storage page of a disk database.
+constexpr int32_t PageHeaderSize = 40;
+// The pseudo-session of the engine's own work (databases, tables, catalogs).
+constexpr int32_t SystemSessionID = -2;
+
+// Owner IDs stored at page header offset 22.
+constexpr int32_t OwnerIDNone = -1;
+constexpr int32_t OwnerIDSystemDirectory = -2;
+constexpr int32_t OwnerIDSessionsFile = -3;
+constexpr int32_t OwnerIDTableList = -4;
+constexpr int32_t OwnerIDFreeSpaceMaps = -5;
+
+// The 40-byte page header, read and written field by field (LE).
+struct TRUVPageHeader {
+    uint8_t Signature[4] = {'A', 'C', 'S', 'P'};
+    int32_t Reserved4 = 0;
+    int16_t PageType = 0;
+    int32_t NextPageNo = -1;
+    int32_t Unused14 = 0;
+    uint8_t Unused18[4] = {0, 0, 0, 0};
+    int32_t OwnerID = -1;
+    int32_t Unused26 = -1;
+    int16_t Unused30 = 0;
+    uint8_t Unused32[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+
+    static TRUVPageHeader Read(const uint8_t* buffer);
+    void Write(uint8_t* buffer) const;
+    bool HasSignature() const;
+};
+
+// Single header fields of a page image.
+int16_t GetPageTypeOf(const uint8_t* buffer);
+void SetPageTypeOf(uint8_t* buffer, int16_t pageType);
+int32_t GetNextPageNoOf(const uint8_t* buffer);
+void SetNextPageNoOf(uint8_t* buffer, int32_t pageNo);
+int32_t GetOwnerIDOf(const uint8_t* buffer);
+void SetOwnerIDOf(uint8_t* buffer, int32_t ownerID);
+
+// One page held in memory.
+class TRUVPage {
+public:
+    explicit TRUVPage(TRUVPageManager* manager);
+    ~TRUVPage();
+    TRUVPage(const TRUVPage&) = delete;
+    TRUVPage& operator=(const TRUVPage&) = delete;
+
+    uint8_t* GetHeader() const { return Buffer; }
+    uint8_t* GetData() const { return Buffer + DataOffset; }
+    uint16_t GetDataOffset() const { return DataOffset; }
+    uint16_t GetPageSize() const { return PageSize; }
+    int32_t GetDataSize() const { return int32_t(PageSize) - DataOffset; }
+
+    // A zero-filled owned buffer of PageSize bytes, then InitHeader.
+    void AllocBuffer();
+    // The initial header values into the first 32 bytes.
+    void InitHeader();
+    void FreeBuffer();
+    // 20038 without a buffer, 20039 below PageSize; a borrowed buffer is
+    // copied into a new owned one.
+    void ReallocBuffer(int32_t newSize);
+    // Re-reads the image when the store's change counter moved on.
+    void RefreshIfStale();
+
+    TRUVPageManager* Manager;
+    int32_t PageNo = -1;
+    uint8_t* Buffer = nullptr;
+    bool OwnsBuffer = true;
+    bool Dirty = false;
+    int32_t UseCount = 0;
+    TRUVPageList* OwnerList = nullptr;
+    int32_t SessionID = 0;
+    int32_t ChangeCounter = 0;
+    uint16_t DataOffset;
+    uint16_t PageSize;
+};
+
+// Typed access to one page; the B-tree node pages derive from it.
+class TRUVPageController {
+public:
+    explicit TRUVPageController(TRUVPage* page) : page_(page) {}
+    virtual ~TRUVPageController() = default;
+
+    int32_t GetPageNo() const { return page_->PageNo; }
+    void SetPageNo(int32_t pageNo) { page_->PageNo = pageNo; }
+    uint16_t GetPageSize() const { return page_->PageSize; }
+    uint8_t* GetBuffer() const { return page_->Buffer; }
+    void SetDirty(bool dirty) { page_->Dirty = dirty; }
+    void ReallocBuffer(int32_t newSize) { page_->ReallocBuffer(newSize); }
+    TRUVPage* Page() const { return page_; }
+
+protected:
+    TRUVPage* page_;
+};
+
+// An ordered list of pages that owns them, indexed by page number.
+class TRUVPageList {
+public:
+    TRUVPageList() = default;
+    ~TRUVPageList() { Clear(); }
+    TRUVPageList(const TRUVPageList&) = delete;
+    TRUVPageList& operator=(const TRUVPageList&) = delete;
+
+    void Append(TRUVPage* page);
+    // Takes the page out without freeing it.
+    void Remove(TRUVPage* page);
+    bool Contains(const TRUVPage* page) const;
+    TRUVPage* Find(int32_t pageNo) const;
+    // Removes and frees the page with this number when present.
+    void Drop(int32_t pageNo);
+    void Clear();
+    int32_t Count() const { return int32_t(order_.size()); }
+    bool Empty() const { return order_.empty(); }
+    TRUVPage* First() const { return order_.empty() ? nullptr : order_.front(); }
+    const std::list<TRUVPage*>& Pages() const { return order_; }
+
+private:
+    std::list<TRUVPage*> order_;
+    std::unordered_map<int32_t, std::list<TRUVPage*>::iterator> byNumber_;
+};
+
+// One session's uncommitted page changes.
+struct TRUVSessionPages {
+    explicit TRUVSessionPages(int32_t sessionID) : SessionID(sessionID) {}
+    int32_t SessionID;
+    TRUVPageList DirtyPages;
+    TRUVIntegerArray AddedPages{0, 100, 10};
+    TRUVIntegerArray RemovedPages{0, 100, 10};
+};
+
+// Says whether a cached image read at changeCounter may be out of date
+// (the table's page-visibility test, bound to its table).
+using TRUVPageStaleTest = std::function<bool(int32_t changeCounter)>;
+
+class TRUVPageManager {
+public:
+    TRUVPageManager();
+    virtual ~TRUVPageManager();
+    TRUVPageManager(const TRUVPageManager&) = delete;
+    TRUVPageManager& operator=(const TRUVPageManager&) = delete;
+
+    // Raises 20097 while any session still has uncommitted pages. Owners call
+    // it before destroying the store; the destructor itself frees quietly.
+    virtual void CheckCanDestroy();
+
+    virtual int32_t GetPageCount();
+    virtual int32_t IncrementChangeCounter();
+    virtual int32_t GetChangeCounter();
+    virtual void LoadFromStream(TRUVStream& stream);
+    virtual void SaveToStream(TRUVStream& stream);
+    // Gives page a new PageNo and a buffer.
+    virtual void AllocatePage(TRUVPage& page) = 0;
+    virtual void FreePage(int32_t pageNo) = 0;
+    virtual void ReadPage(TRUVPage& page) = 0;
+    virtual void WritePage(TRUVPage& page) = 0;
+    virtual void Flush();
+
+    // A brand-new dirty page private to the session (20064 when the store
+    // gave no number). Release it with ReleasePage.
+    TRUVPage* AddPage(int32_t sessionID);
+    // The page is freed when the session applies its changes.
+    void RemovePage(int32_t sessionID, int32_t pageNo);
+    // The session's own uncommitted copy, else the cached committed image
+    // (re-read when stale), else a fresh read. 20090 while another session
+    // uses the page.
+    TRUVPage* GetPage(int32_t sessionID, int32_t pageNo, const TRUVPageStaleTest& staleTest = nullptr);
+    // Ends one use; 20065, 20040, 10665 for misuse.
+    void ReleasePage(TRUVPage* page);
+    // Writes the session's pages and publishes them with a new change
+    // counter. Every page is checked before the first is written.
+    void ApplyChanges(int32_t sessionID);
+    // Drops the session's changes and returns the pages it allocated.
+    void CancelChanges(int32_t sessionID);
+
+    // The store's lock, for callers that work on its file directly.
+    std::recursive_mutex& LockObject() { return lock_; }
+
+    int32_t CacheCapacity;
+    uint16_t PageSize = 0;
+    uint16_t DataOffset = 0;
+    uint16_t DataSize = 0;
+    int32_t PageCount = 0;
+    bool Exclusive = false;
+
+    // For tests and statistics.
+    const TRUVPageList& CachedPages() const { return cachedPages_; }
+    TRUVSessionPages* FindSession(int32_t sessionID) const;
+
+protected:
+    // The concrete class name for messages.
+    virtual const char* ClassName() const { return "TRUVPageManager"; }
+    void FreeAllPages();
+
+    std::recursive_mutex lock_;
+
+private:
+    TRUVSessionPages& SessionEntry(int32_t sessionID);
+    void PublishToCache(TRUVPage* page);
+    void TrimCache();
+
+    TRUVPageList cachedPages_;
+    std::vector<std::unique_ptr<TRUVSessionPages>> sessions_;
+};
+
+}  // namespace ruv
