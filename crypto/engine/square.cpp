@@ -3,12 +3,16 @@
 // modulo x^8+x^7+x^6+x^5+x^4+x^2+1), gamma (the S-box), pi (transposition) and
 // sigma (round key addition). With theta folded into the round keys the
 // cipher is: add theta(k0); seven rounds of theta(pi(gamma)) plus theta(k_t);
-// a last round pi(gamma) plus k8.
+// a last round pi(gamma) plus k8. The seven middle rounds run as table
+// lookups on row words; decipherment is the same with the inverse S-box and
+// inverse theta (0E 09 0D 0B).
 #include "crypto/engine/square.h"
 
+#include "crypto/engine/byte_routines.h"
 #include "crypto/engine/secure_buffer.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace ruv {
@@ -52,8 +56,12 @@ uint8_t Multiply(uint8_t a, uint8_t b)
 
 struct Tables {
     uint8_t inverseSbox[256];
-    // Products by the coefficients of theta (02 01 01 03) and its inverse (0E 09 0D 0B).
-    uint8_t mul[256][6];  // x2, x3, xE, x9, xD, xB
+    // Products by 2 and 3, the coefficients of theta (02 01 01 03).
+    uint8_t mul[256][2];
+    // A whole round as lookups: the row word that byte x of input row m adds
+    // to the output row (theta(pi(gamma)) and its inverse form).
+    uint32_t encode[4][256];
+    uint32_t decode[4][256];
 };
 
 const Tables& GetTables()
@@ -62,9 +70,18 @@ const Tables& GetTables()
         Tables t{};
         for (int i = 0; i < 256; ++i) {
             t.inverseSbox[kSbox[i]] = static_cast<uint8_t>(i);
-            const uint8_t factors[6] = {2, 3, 0x0E, 0x09, 0x0D, 0x0B};
-            for (int f = 0; f < 6; ++f)
-                t.mul[i][f] = Multiply(static_cast<uint8_t>(i), factors[f]);
+            t.mul[i][0] = Multiply(static_cast<uint8_t>(i), 2);
+            t.mul[i][1] = Multiply(static_cast<uint8_t>(i), 3);
+        }
+        for (int x = 0; x < 256; ++x) {
+            const uint8_t s = kSbox[x], si = t.inverseSbox[x];
+            const uint32_t e = uint32_t(Multiply(s, 2)) | uint32_t(s) << 8 | uint32_t(s) << 16 | uint32_t(Multiply(s, 3)) << 24;
+            const uint32_t d = uint32_t(Multiply(si, 0x0E)) | uint32_t(Multiply(si, 0x09)) << 8 |
+                               uint32_t(Multiply(si, 0x0D)) << 16 | uint32_t(Multiply(si, 0x0B)) << 24;
+            for (int m = 0; m < 4; ++m) {
+                t.encode[m][x] = std::rotl(e, 8 * m);
+                t.decode[m][x] = std::rotl(d, 8 * m);
+            }
         }
         return t;
     }();
@@ -83,36 +100,6 @@ void Theta(uint8_t s[16])
         a[2] = t.mul[a2][0] ^ a1 ^ a0 ^ t.mul[a3][1];
         a[3] = t.mul[a3][0] ^ a2 ^ a1 ^ t.mul[a0][1];
     }
-}
-
-void InverseTheta(uint8_t s[16])
-{
-    const Tables& t = GetTables();
-    for (int row = 0; row < 4; ++row) {
-        uint8_t* a = s + 4 * row;
-        const uint8_t a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
-        // d = 0E 09 0D 0B
-        a[0] = t.mul[a0][2] ^ t.mul[a3][3] ^ t.mul[a2][4] ^ t.mul[a1][5];
-        a[1] = t.mul[a1][2] ^ t.mul[a0][3] ^ t.mul[a3][4] ^ t.mul[a2][5];
-        a[2] = t.mul[a2][2] ^ t.mul[a1][3] ^ t.mul[a0][4] ^ t.mul[a3][5];
-        a[3] = t.mul[a3][2] ^ t.mul[a2][3] ^ t.mul[a1][4] ^ t.mul[a0][5];
-    }
-}
-
-// pi(gamma(s)): substitute every byte and transpose the matrix.
-void SubstituteTranspose(uint8_t s[16], const uint8_t* box)
-{
-    uint8_t out[16];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out[4 * i + j] = box[s[4 * j + i]];
-    std::memcpy(s, out, 16);
-}
-
-void AddKey(uint8_t s[16], const uint8_t k[16])
-{
-    for (int i = 0; i < 16; ++i)
-        s[i] ^= k[i];
 }
 
 }  // namespace
@@ -146,29 +133,46 @@ void SquareExpandKey(const uint8_t key[16], TSquareRoundKeys& keys)
     SecureZero(k, sizeof k);
 }
 
+namespace {
+
+// Rounds on row words: row i is block bytes 4i..4i+3 (byte j at bits 8j).
+void RunRounds(const uint8_t (*keys)[16], const uint32_t (*table)[256], const uint8_t* box, uint8_t block[16])
+{
+    uint32_t row[4], next[4];
+    for (int i = 0; i < 4; ++i)
+        row[i] = LoadLE32(block + 4 * i) ^ LoadLE32(keys[0] + 4 * i);
+    for (int t = 1; t < kSquareRounds; ++t) {
+        for (int i = 0; i < 4; ++i) {
+            const int shift = 8 * i;
+            next[i] = table[0][(row[0] >> shift) & 0xFF] ^ table[1][(row[1] >> shift) & 0xFF] ^
+                      table[2][(row[2] >> shift) & 0xFF] ^ table[3][(row[3] >> shift) & 0xFF] ^
+                      LoadLE32(keys[t] + 4 * i);
+        }
+        std::memcpy(row, next, sizeof row);
+    }
+    // Last round: substitution and transposition only.
+    for (int i = 0; i < 4; ++i) {
+        const int shift = 8 * i;
+        next[i] = uint32_t(box[(row[0] >> shift) & 0xFF]) | uint32_t(box[(row[1] >> shift) & 0xFF]) << 8 |
+                  uint32_t(box[(row[2] >> shift) & 0xFF]) << 16 | uint32_t(box[(row[3] >> shift) & 0xFF]) << 24;
+        StoreLE32(block + 4 * i, next[i] ^ LoadLE32(keys[kSquareRounds] + 4 * i));
+    }
+    SecureZero(row, sizeof row);
+    SecureZero(next, sizeof next);
+}
+
+}  // namespace
+
 void SquareEncryptBlock(const TSquareRoundKeys& keys, uint8_t block[16])
 {
-    AddKey(block, keys.enc[0]);
-    for (int t = 1; t < kSquareRounds; ++t) {
-        SubstituteTranspose(block, kSbox);
-        Theta(block);
-        AddKey(block, keys.enc[t]);
-    }
-    SubstituteTranspose(block, kSbox);
-    AddKey(block, keys.enc[kSquareRounds]);
+    RunRounds(keys.enc, GetTables().encode, kSbox, block);
 }
 
 void SquareDecryptBlock(const TSquareRoundKeys& keys, uint8_t block[16])
 {
-    const uint8_t* inverse = GetTables().inverseSbox;
-    AddKey(block, keys.dec[0]);
-    SubstituteTranspose(block, inverse);
-    for (int t = 1; t < kSquareRounds; ++t) {
-        InverseTheta(block);
-        AddKey(block, keys.dec[t]);
-        SubstituteTranspose(block, inverse);
-    }
-    AddKey(block, keys.dec[kSquareRounds]);
+    // Decipherment has the same shape with the inverse S-box and inverse
+    // theta, the round keys taken in reverse (see SquareExpandKey).
+    RunRounds(keys.dec, GetTables().decode, GetTables().inverseSbox, block);
 }
 
 }  // namespace ruv
