@@ -40,7 +40,8 @@ void TSplashForm::closeEvent(QCloseEvent* event)
     // Stay up the minimum time, keeping the program responsive meanwhile.
     if (shownAt_.isValid() && shownAt_.elapsed() < MinimumShowMs) {
         QEventLoop wait;
-        QTimer::singleShot(static_cast<int>(MinimumShowMs - shownAt_.elapsed()), &wait, &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(MinimumShowMs - shownAt_.elapsed()), Qt::PreciseTimer, &wait,
+                           &QEventLoop::quit);
         wait.exec();
     }
     SplashVisible = false;

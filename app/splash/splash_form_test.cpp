@@ -19,9 +19,9 @@ TEST(TSplashForm, FlagFollowsTheWindowAndCloseWaitsTheMinimumTime)
     EXPECT_EQ(splash->size(), QSize(364, 364));
     EXPECT_EQ(SplashForm(), splash);
     splash->MinimumShowMs = 150;
-    splash->show();
     QElapsedTimer timer;
     timer.start();
+    splash->show();
     CloseSplashForm();
     EXPECT_GE(timer.elapsed(), 100);
     EXPECT_FALSE(SplashVisible);
