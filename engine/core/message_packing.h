@@ -1,0 +1,35 @@
+// Packing of one network message with a connection's compression and
+// encryption settings, and its reverse. A packed message is, by case:
+//   compressed and enciphered: CRC32 (4) | enc( uncompressed size (4) | data )
+//   compressed only:           uncompressed size (4) | data
+//   enciphered only:           CRC32 (4) | enc( message )
+//   neither:                   the message itself
+// where the CRC covers the plain bytes that follow it. Buffers are engine
+// memory blocks (MemoryManager).
+#pragma once
+
+#include <cstdint>
+
+namespace ruv {
+
+struct TRUVCryptoInfo;
+
+// Packs inSize bytes at inBuffer. Without compression and cipher, or for an
+// empty input, outBuffer := inBuffer and outSize := inSize (no copy; check
+// outBuffer != inBuffer before freeing). Otherwise outBuffer receives a new
+// block the caller frees. When compression yields nothing, outBuffer and
+// outSize keep the values the caller gave them.
+void CompressAndEncryptBuffer(const TRUVCryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
+                              uint8_t compressionMode, int32_t& outSize, void*& outBuffer, int32_t inSize,
+                              void* inBuffer);
+
+// Unpacks a message in place: on success buffer and size describe the plain
+// message (a new block when anything was undone; the packed block has then
+// been freed). False means the message is damaged (short, wrong CRC, bad
+// compressed data); the caller drops it. After a false answer buffer is
+// either the caller's untouched block or nullptr when it was already freed.
+// An empty message gives true with buffer nullptr and size 0.
+bool DecryptAndDecompressBuffer(const TRUVCryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
+                                uint8_t compressionMode, int32_t& size, void*& buffer);
+
+}  // namespace ruv

@@ -1,0 +1,112 @@
+// Tests of the session base: refusals of the base operations, named sequence
+// values per session, the engine-running marker and the SQL processor base.
+#include "engine/core/session_base.h"
+#include "engine/core/sql_processor.h"
+#include "engine/storage/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace ruv {
+namespace {
+
+// A session with no database behind it: just enough to reach the base.
+class BareSession : public TRUVBaseSession {
+public:
+    bool GetConnected() override { return connected; }
+    void SetConnected(bool value) override { connected = value; }
+    void FlushBuffers() override {}
+    double GetFormatVersion() override { return 0; }
+    int32_t GetPageCount() override { return 0; }
+    int32_t GetFreePageCount() override { return 0; }
+    bool IsEncrypted() override { return false; }
+    bool HasPassword() override { return false; }
+    bool CheckPassword() override { return true; }
+    bool DatabaseFileExists() override { return false; }
+    void GetTableNames(std::vector<std::string>&) override {}
+    bool TableExists(const std::string&) override { return false; }
+    void AppendDatabaseToFile(const std::string&, int32_t) override {}
+    void RemoveEmbeddedDatabase() override {}
+    bool FileContainsDatabase() override { return false; }
+    bool InTransaction() override { return false; }
+    void StartTransaction() override {}
+    void Commit(bool) override {}
+    void Rollback() override {}
+
+    bool connected = false;
+};
+
+void ExpectEngineError(const std::function<void()>& action, int32_t code, const std::string& message)
+{
+    try {
+        action();
+        FAIL() << "expected native error " << code;
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), code);
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
+TEST(SessionBase, StartsWithoutSessionIDAndRefusesUnsupportedOperations)
+{
+    BareSession session;
+    EXPECT_EQ(session.SessionID, -1);
+    ExpectEngineError([&] { session.CreateDatabase(); }, 10888,
+                      "Error - operation is not supported - Native error: 10888");
+    ExpectEngineError([&] { session.UnsupportedOperation3(); }, 10889,
+                      "Error - operation is not supported - Native error: 10889");
+    ExpectEngineError([&] { session.UnsupportedOperation4("x"); }, 10890,
+                      "Error - operation is not supported - Native error: 10890");
+    // The three hooks of the other session kinds do nothing here.
+    session.ReceiveMessage(1, "hello");
+    session.CheckConnection();
+    session.ReleaseTableLocks();
+}
+
+TEST(SessionBase, SequenceLastValuesArePerSessionAndExactName)
+{
+    BareSession first;
+    BareSession second;
+    SetSequenceLastValue(first, "$S_Autoinc$T$ID", 5);
+    SetSequenceLastValue(first, "$S_Autoinc$T$ID", 7);
+    SetSequenceLastValue(second, "$S_Autoinc$T$ID", 100);
+
+    ASSERT_EQ(first.NamedObjects.size(), 1u);
+    auto* value = dynamic_cast<TRUVSessionNamedObjectSequenceValue*>(FindSessionNamedObject(first, "$S_Autoinc$T$ID"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->LastValue, 7);
+    auto* other = dynamic_cast<TRUVSessionNamedObjectSequenceValue*>(FindSessionNamedObject(second, "$S_Autoinc$T$ID"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->LastValue, 100);
+    // Names of session objects compare case-sensitively.
+    EXPECT_EQ(FindSessionNamedObject(first, "$s_autoinc$t$id"), nullptr);
+}
+
+TEST(SessionBase, ComponentManagerExistsOnlyBetweenInitializeAndFinalize)
+{
+    ExpectEngineError([] { TRUVSessionComponentManager::Instance(); }, 20007,
+                      "Database Engine is not initialized - Native error: 20007");
+    TRUVSessionComponentManager::Initialize();
+    TRUVSessionComponentManager& manager = TRUVSessionComponentManager::Instance();
+    TRUVSessionComponentManager::Initialize();
+    EXPECT_EQ(&manager, &TRUVSessionComponentManager::Instance());
+    TRUVSessionComponentManager::Finalize();
+    EXPECT_THROW(TRUVSessionComponentManager::Instance(), ERUVException);
+}
+
+TEST(SQLProcessorBase, ExecuteReturnsNoCursorAndClearsRowsAffected)
+{
+    TRUVSQLProcessor processor(nullptr);
+    processor.SetSQLText("SELECT * FROM T");
+    EXPECT_EQ(processor.SQLText, "SELECT * FROM T");
+    processor.RowsAffected = 12;
+    EXPECT_EQ(processor.Execute(), nullptr);
+    EXPECT_EQ(processor.RowsAffected, 0);
+    processor.SetSQLText(nullptr);
+    EXPECT_EQ(processor.SQLText, "");
+}
+
+}  // namespace
+}  // namespace ruv

@@ -1,0 +1,21 @@
+// The base SQL processor: it runs nothing; derived processors run the text.
+#include "engine/core/sql_processor.h"
+
+namespace ruv {
+
+TRUVSQLProcessor::TRUVSQLProcessor(TRUVQuery* query) : Query(query) {}
+
+TRUVSQLProcessor::~TRUVSQLProcessor() = default;
+
+TRUVCursor* TRUVSQLProcessor::Execute()
+{
+    RowsAffected = 0;
+    return nullptr;
+}
+
+void TRUVSQLProcessor::SetSQLText(const char* text)
+{
+    SQLText = text == nullptr ? std::string() : std::string(text);
+}
+
+}  // namespace ruv
