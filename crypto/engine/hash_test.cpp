@@ -137,7 +137,7 @@ TEST_F(OpenSslDigests, AgreeOnEveryLengthAcrossTheBlockBoundaries)
 
 TEST(Hash, PiecesOfEverySizeGiveTheSameDigest)
 {
-    const std::string data = PatternBytes(334, 5);  // even: XOR32 takes an odd first byte alone
+    const std::string data = PatternBytes(334, 5);
     const THashClass classes[] = {&TMD4Hash::Class(),       &TMD5Hash::Class(),       &TRipeMD128Hash::Class(),
                                   &TRipeMD160Hash::Class(), &TRipeMD256Hash::Class(), &TRipeMD320Hash::Class(),
                                   &TSHAHash::Class(),       &TSHA1Hash::Class(),      &TSquareHash::Class(),
@@ -145,7 +145,8 @@ TEST(Hash, PiecesOfEverySizeGiveTheSameDigest)
                                   &TCRC16_CCITTHash::Class(), &TCRC16_StandardHash::Class()};
     for (THashClass hashClass : classes) {
         const std::string whole = Digest(hashClass, data);
-        // ...of each call, so only even pieces keep its value.
+        // XOR32 takes the odd first byte of each call alone, so only even
+        // pieces of an even-sized message keep its value.
         const bool evenPiecesOnly = hashClass == &TXOR32Hash::Class();
         for (size_t piece = 1; piece <= 130; ++piece) {
             if (evenPiecesOnly && piece % 2 != 0)
