@@ -1,0 +1,1105 @@
+// The typed value: life, raw access, typed access, the stream form and the
+// conversion matrix between base types. Comparison and arithmetic live in
+// value_ops.cpp.
+//
+// Number texts are read and written with std::from_chars / std::to_chars so
+// that no process-wide locale switch is ever needed; date and time texts use
+// the program's one date formatter with the current format settings.
+#include "engine/core/variant.h"
+
+#include "engine/storage/byte_order.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/extended_float.h"
+#include "engine/storage/memory.h"
+#include "engine/storage/streams.h"
+#include "foundation/codepage/codepage.h"
+#include "foundation/datetime/datetime_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace ruv {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A conversion step that failed (parse or range); reported as 30051.
+struct ConversionFailed {};
+
+bool IsAnsiTextSource(TRUVBaseFieldType type)
+{
+    return type == BaseType::FixedAnsi || type == BaseType::VarAnsi || type == BaseType::Memo ||
+           type == BaseType::Blob;
+}
+
+bool IsWideTextSource(TRUVBaseFieldType type)
+{
+    return type == BaseType::FixedWide || type == BaseType::VarWide || type == BaseType::WideMemo;
+}
+
+bool IsTextSource(TRUVBaseFieldType type) { return IsAnsiTextSource(type) || IsWideTextSource(type); }
+
+bool IsIntegerType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
+
+bool IsFloatType(TRUVBaseFieldType type) { return type >= BaseType::Single && type <= BaseType::Extended; }
+
+// Text bytes before the first zero, never past maxBytes (-1: no bound).
+std::string ReadAnsi(const uint8_t* source, int32_t maxBytes)
+{
+    const size_t limit = maxBytes < 0 ? std::strlen(reinterpret_cast<const char*>(source)) : size_t(maxBytes);
+    const void* zero = std::memchr(source, 0, limit);
+    const size_t length = zero ? size_t(static_cast<const uint8_t*>(zero) - source) : limit;
+    return std::string(reinterpret_cast<const char*>(source), length);
+}
+
+std::u16string ReadWide(const uint8_t* source, int32_t maxBytes)
+{
+    std::u16string text;
+    for (int32_t i = 0; maxBytes < 0 || 2 * i + 1 < maxBytes; ++i) {
+        const char16_t unit = static_cast<char16_t>(LoadUInt16LE(source + 2 * i));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+std::string SourceAsAnsi(const uint8_t* source, TRUVBaseFieldType type, int32_t size)
+{
+    return IsWideTextSource(type) ? utf16ToAnsi(ReadWide(source, size)) : ReadAnsi(source, size);
+}
+
+std::u16string SourceAsWide(const uint8_t* source, TRUVBaseFieldType type, int32_t size)
+{
+    return IsWideTextSource(type) ? ReadWide(source, size) : ansiToUtf16(ReadAnsi(source, size));
+}
+
+Bytes AnsiBytes(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    Bytes bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+Bytes WideBytes(const std::u16string& text)
+{
+    if (text.empty())
+        return {};
+    Bytes bytes(2 * text.size() + 2, 0);
+    for (size_t i = 0; i < text.size(); ++i)
+        StoreUInt16LE(bytes.data() + 2 * i, text[i]);
+    return bytes;
+}
+
+Bytes TextBytes(const std::string& ansi, TRUVBaseFieldType target)
+{
+    return IsWideBaseType(target) ? WideBytes(ansiToUtf16(ansi)) : AnsiBytes(ansi);
+}
+
+// --- numbers as text ---------------------------------------------------
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Decimal, or hexadecimal after "$" or "0x", with an optional sign.
+int64_t ParseInteger(const std::string& raw)
+{
+    const std::string text = Trimmed(raw);
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+        negative = text[pos++] == '-';
+    int base = 10;
+    if (pos < text.size() && text[pos] == '$') {
+        base = 16;
+        ++pos;
+    } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    }
+    if (pos >= text.size() || text[pos] == '-' || text[pos] == '+')
+        throw ConversionFailed{};
+    uint64_t magnitude = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data() + pos, end, magnitude, base);
+    if (error != std::errc() || stop != end)
+        throw ConversionFailed{};
+    if (negative) {
+        if (magnitude > uint64_t(std::numeric_limits<int64_t>::max()) + 1)
+            throw ConversionFailed{};
+        return magnitude == 0 ? 0 : -int64_t(magnitude - 1) - 1;
+    }
+    if (magnitude > uint64_t(std::numeric_limits<int64_t>::max()))
+        throw ConversionFailed{};
+    return int64_t(magnitude);
+}
+
+// A decimal number with `separator` as its decimal point and an optional
+// exponent; no infinities or NaNs.
+double ParseFloat(const std::string& raw, char separator)
+{
+    std::string text = Trimmed(raw);
+    if (!text.empty() && text[0] == '+')
+        text.erase(0, 1);
+    for (char& c : text) {
+        if (c == separator)
+            c = '.';
+        else if (c == '.' || !(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == 'e' ||
+                               c == 'E'))
+            throw ConversionFailed{};
+    }
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end)
+        throw ConversionFailed{};
+    return value;
+}
+
+char DecimalSeparator() { return DefaultFormatSettings().decimalSeparator; }
+
+std::string WithSeparator(std::string text)
+{
+    const char separator = DecimalSeparator();
+    for (char& c : text)
+        if (c == '.')
+            c = separator;
+    return text;
+}
+
+// General format with 15 significant digits, exponent written as E-7 / E20.
+std::string FloatToText(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value > 0 ? "INF" : "-INF";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    std::string text(buffer, result.ptr);
+    const size_t e = text.find('e');
+    if (e != std::string::npos) {
+        std::string exponent = text.substr(e + 1);
+        const bool negative = exponent[0] == '-';
+        exponent.erase(0, 1);
+        exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
+        text = text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
+    }
+    return WithSeparator(text);
+}
+
+// The amount rounded to four decimals, without trailing zeros.
+std::string CurrencyToText(double value)
+{
+    if (!std::isfinite(value))
+        return FloatToText(value);
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    std::string text(buffer, result.ptr);
+    while (!text.empty() && text.back() == '0')
+        text.pop_back();
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    if (text == "-0")
+        text = "0";
+    return WithSeparator(text);
+}
+
+double RoundTo4(double value) { return std::round(value * 10000.0) / 10000.0; }
+
+// --- dates as text -----------------------------------------------------
+
+std::string FormatDate(const char* format, double dateTime)
+{
+    return utf8ToAnsi(FormatDateTime(format, dateTime, DefaultFormatSettings()));
+}
+
+double ParseDate(const std::string& ansi, TRUVBaseFieldType target)
+{
+    const std::string text = ansiToUtf8(ansi);
+    const TFormatSettings settings = DefaultFormatSettings();
+    std::optional<TDateTime> value;
+    if (target == BaseType::Date)
+        value = TryStrToDate(text, settings);
+    else if (target == BaseType::Time)
+        value = TryStrToTime(text, settings);
+    else
+        value = TryStrToDateTime(text, settings);
+    if (!value)
+        throw ConversionFailed{};
+    return *value;
+}
+
+// --- writing target forms ----------------------------------------------
+
+void CheckRange(int64_t value, int64_t low, int64_t high)
+{
+    if (value < low || value > high)
+        throw ConversionFailed{};
+}
+
+int64_t ToInt32Checked(int64_t value)
+{
+    CheckRange(value, INT32_MIN, INT32_MAX);
+    return value;
+}
+
+Bytes Int32Bytes(int32_t value)
+{
+    Bytes bytes(4);
+    StoreInt32LE(bytes.data(), value);
+    return bytes;
+}
+
+Bytes IntegerBytes(int64_t value, TRUVBaseFieldType target)
+{
+    Bytes bytes(size_t(GetBaseTypeDataSize(target, 0)));
+    switch (target) {
+    case BaseType::Int8:
+        CheckRange(value, INT8_MIN, INT8_MAX);
+        bytes[0] = uint8_t(value);
+        break;
+    case BaseType::UInt8:
+        CheckRange(value, 0, UINT8_MAX);
+        bytes[0] = uint8_t(value);
+        break;
+    case BaseType::Int16:
+        CheckRange(value, INT16_MIN, INT16_MAX);
+        StoreInt16LE(bytes.data(), int16_t(value));
+        break;
+    case BaseType::UInt16:
+        CheckRange(value, 0, UINT16_MAX);
+        StoreUInt16LE(bytes.data(), uint16_t(value));
+        break;
+    case BaseType::Int32:
+        CheckRange(value, INT32_MIN, INT32_MAX);
+        StoreInt32LE(bytes.data(), int32_t(value));
+        break;
+    case BaseType::UInt32:
+        CheckRange(value, 0, UINT32_MAX);
+        StoreUInt32LE(bytes.data(), uint32_t(value));
+        break;
+    default:
+        StoreInt64LE(bytes.data(), value);
+        break;
+    }
+    return bytes;
+}
+
+// Truncated toward zero; NaN, infinities and values outside int64 fail.
+int64_t TruncateFloat(double value)
+{
+    const double whole = std::trunc(value);
+    if (!std::isfinite(whole) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0)
+        throw ConversionFailed{};
+    return int64_t(whole);
+}
+
+Bytes FloatBytes(double value, TRUVBaseFieldType target)
+{
+    Bytes bytes(size_t(GetBaseTypeDataSize(target, 0)));
+    switch (target) {
+    case BaseType::Single:
+        if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max()))
+            throw ConversionFailed{};
+        StoreFloatLE(bytes.data(), float(value));
+        break;
+    case BaseType::Extended:
+        DoubleToExtended(value, bytes.data());
+        break;
+    default:  // Double, Currency
+        StoreDoubleLE(bytes.data(), value);
+        break;
+    }
+    return bytes;
+}
+
+Bytes BooleanBytes(bool value)
+{
+    Bytes bytes(2);
+    StoreInt16LE(bytes.data(), value ? -1 : 0);
+    return bytes;
+}
+
+Bytes DateTimeBytes(int64_t day, int64_t milliseconds)
+{
+    Bytes bytes(8);
+    StoreInt32LE(bytes.data(), int32_t(ToInt32Checked(day)));
+    StoreInt32LE(bytes.data() + 4, int32_t(ToInt32Checked(milliseconds)));
+    return bytes;
+}
+
+// A number (integer or date part) into any target that takes numbers.
+Bytes NumberToNumeric(int64_t value, TRUVBaseFieldType target)
+{
+    if (IsIntegerType(target))
+        return IntegerBytes(value, target);
+    return FloatBytes(double(value), target);
+}
+
+// --- conversions by source kind ---------------------------------------
+
+Bytes FromText(const uint8_t* source, TRUVBaseFieldType sourceType, TRUVBaseFieldType target, int32_t size)
+{
+    if (target == BaseType::Blob)
+        return IsWideTextSource(sourceType) ? WideBytes(ReadWide(source, size)) : AnsiBytes(ReadAnsi(source, size));
+    if (IsWideBaseType(target))
+        return WideBytes(SourceAsWide(source, sourceType, size));
+    const std::string text = SourceAsAnsi(source, sourceType, size);
+    if (IsTextBaseType(target))
+        return AnsiBytes(text);
+    if (IsIntegerType(target))
+        return IntegerBytes(ParseInteger(text), target);
+    if (IsFloatType(target))
+        return FloatBytes(ParseFloat(text, '.'), target);
+    switch (target) {
+    case BaseType::Currency:
+        return FloatBytes(ParseFloat(text, DecimalSeparator()), target);
+    case BaseType::Date:
+        return Int32Bytes(DateTimeToStoredDate(ParseDate(text, target)));
+    case BaseType::Time:
+        return Int32Bytes(DateTimeToStoredTime(ParseDate(text, target)));
+    case BaseType::DateTime: {
+        const TRUVStoredDateTime value = DateTimeToStoredDateTime(ParseDate(text, target));
+        return DateTimeBytes(value.Date, value.Time);
+    }
+    case BaseType::Boolean: {
+        std::string upper = text;
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return BooleanBytes(upper == "1" || upper == "TRUE");
+    }
+    default:
+        return {};
+    }
+}
+
+int64_t LoadInteger(const uint8_t* source, TRUVBaseFieldType type)
+{
+    switch (type) {
+    case BaseType::Int8:
+        return int8_t(source[0]);
+    case BaseType::UInt8:
+        return source[0];
+    case BaseType::Int16:
+        return LoadInt16LE(source);
+    case BaseType::UInt16:
+        return LoadUInt16LE(source);
+    case BaseType::Int32:
+        return LoadInt32LE(source);
+    case BaseType::UInt32:
+        return LoadUInt32LE(source);
+    default:
+        return LoadInt64LE(source);
+    }
+}
+
+Bytes FromInteger(int64_t value, TRUVBaseFieldType target)
+{
+    if (IsTextBaseType(target) && !IsBLOBBaseType(target))
+        return TextBytes(std::to_string(value), target);
+    if (IsIntegerType(target) || IsFloatType(target) || target == BaseType::Currency)
+        return NumberToNumeric(value, target);
+    switch (target) {
+    case BaseType::Date:
+    case BaseType::Time:
+        return Int32Bytes(int32_t(ToInt32Checked(value)));
+    case BaseType::DateTime:
+        return DateTimeBytes(value, NoStoredTime);
+    case BaseType::Boolean:
+        return BooleanBytes(value != 0);
+    default:
+        return {};
+    }
+}
+
+double LoadFloat(const uint8_t* source, TRUVBaseFieldType type)
+{
+    switch (type) {
+    case BaseType::Single:
+        return LoadFloatLE(source);
+    case BaseType::Extended:
+        return ExtendedToDouble(source);
+    default:
+        return LoadDoubleLE(source);
+    }
+}
+
+Bytes FromFloat(double value, TRUVBaseFieldType target, bool isCurrency)
+{
+    if (IsTextBaseType(target) && !IsBLOBBaseType(target))
+        return TextBytes(isCurrency ? CurrencyToText(value) : FloatToText(value), target);
+    if (IsIntegerType(target))
+        return IntegerBytes(TruncateFloat(value), target);
+    if (IsFloatType(target) || target == BaseType::Currency)
+        return FloatBytes(value, target);
+    if (target == BaseType::Boolean)
+        return BooleanBytes(value != 0);
+    if (isCurrency)
+        return {};
+    switch (target) {
+    case BaseType::Date:
+        return Int32Bytes(int32_t(ToInt32Checked(TruncateFloat(value))));
+    case BaseType::Time:
+        return Int32Bytes(int32_t(ToInt32Checked(TruncateFloat(value)) % MillisecondsPerDay));
+    case BaseType::DateTime: {
+        const int64_t day = ToInt32Checked(TruncateFloat(value));
+        return DateTimeBytes(day, TruncateFloat((value - std::trunc(value)) * MillisecondsPerDay));
+    }
+    default:
+        return {};
+    }
+}
+
+Bytes FromDate(int32_t day, TRUVBaseFieldType target)
+{
+    if (IsTextBaseType(target) && !IsBLOBBaseType(target))
+        return day == EmptyStoredDate ? Bytes{} : TextBytes(FormatDate("ddddd", StoredDateToDateTime(day)), target);
+    if (IsIntegerType(target) || IsFloatType(target) || target == BaseType::Currency)
+        return NumberToNumeric(day, target);
+    switch (target) {
+    case BaseType::Date:
+        return Int32Bytes(day);
+    case BaseType::Time:
+        return Int32Bytes(day % MillisecondsPerDay);
+    case BaseType::DateTime:
+        return DateTimeBytes(day, NoStoredTime);
+    case BaseType::Boolean:
+        return BooleanBytes(day != EmptyStoredDate);
+    default:
+        return {};
+    }
+}
+
+Bytes FromTime(int32_t milliseconds, TRUVBaseFieldType target)
+{
+    if (IsTextBaseType(target) && !IsBLOBBaseType(target))
+        return milliseconds == NoStoredTime ? Bytes{}
+                                            : TextBytes(FormatDate("tt", StoredTimeToDateTime(milliseconds)), target);
+    if (IsIntegerType(target) || IsFloatType(target) || target == BaseType::Currency)
+        return NumberToNumeric(milliseconds, target);
+    switch (target) {
+    case BaseType::Date:
+    case BaseType::Time:
+        return Int32Bytes(milliseconds);
+    case BaseType::DateTime:
+        return DateTimeBytes(EmptyStoredDate, milliseconds);
+    case BaseType::Boolean:
+        return BooleanBytes(milliseconds != NoStoredTime);
+    default:
+        return {};
+    }
+}
+
+Bytes FromDateTime(const TRUVStoredDateTime& value, TRUVBaseFieldType target)
+{
+    const bool noDate = value.Date == EmptyStoredDate;
+    const bool noTime = value.Time == NoStoredTime;
+    if (IsTextBaseType(target) && !IsBLOBBaseType(target))
+        return noDate && noTime ? Bytes{} : TextBytes(FormatDate("c", StoredDateTimeToDateTime(value)), target);
+    if (IsIntegerType(target))
+        return IntegerBytes(value.Date, target);
+    if (IsFloatType(target) || target == BaseType::Currency) {
+        const double days = (noDate ? 0.0 : double(value.Date)) + (noTime ? 0.0 : value.Time / double(MillisecondsPerDay));
+        return FloatBytes(target == BaseType::Currency ? RoundTo4(days) : days, target);
+    }
+    switch (target) {
+    case BaseType::Date:
+        return Int32Bytes(value.Date);
+    case BaseType::Time:
+        return Int32Bytes(value.Time);
+    case BaseType::DateTime:
+        return DateTimeBytes(value.Date, value.Time);
+    case BaseType::Boolean:
+        return BooleanBytes(!(noDate && noTime));
+    default:
+        return {};
+    }
+}
+
+Bytes FromBoolean(bool value, TRUVBaseFieldType target)
+{
+    if (IsTextBaseType(target) && !IsBLOBBaseType(target))
+        return TextBytes(value ? "True" : "False", target);
+    if (IsIntegerType(target))
+        return IntegerBytes(value ? 1 : 0, target);
+    if (IsFloatType(target))
+        return FloatBytes(value ? 1.0 : 0.0, target);
+    if (target == BaseType::Boolean)
+        return BooleanBytes(value);
+    return {};
+}
+
+Bytes Convert(const uint8_t* source, TRUVBaseFieldType sourceType, TRUVBaseFieldType target, int32_t size)
+{
+    if (target == 0 || target > BaseType::Currency)  // type 0, Bytes, VarBytes, unknown
+        return {};
+    if (IsTextSource(sourceType))
+        return FromText(source, sourceType, target, size);
+    if (IsIntegerType(sourceType))
+        return FromInteger(LoadInteger(source, sourceType), target);
+    if (IsFloatType(sourceType))
+        return FromFloat(LoadFloat(source, sourceType), target, false);
+    switch (sourceType) {
+    case BaseType::Currency:
+        return FromFloat(LoadDoubleLE(source), target, true);
+    case BaseType::Date:
+        return FromDate(LoadInt32LE(source), target);
+    case BaseType::Time:
+        return FromTime(LoadInt32LE(source), target);
+    case BaseType::DateTime:
+        return FromDateTime(LoadStoredDateTime(source), target);
+    case BaseType::Boolean:
+        return FromBoolean(LoadInt16LE(source) != 0, target);
+    default:
+        return {};
+    }
+}
+
+[[noreturn]] void RaiseCast(int32_t code, TRUVBaseFieldType from, TRUVBaseFieldType to)
+{
+    throw ERUVException::Fmt(code, "Cannot cast from '%s' to '%s'", BaseTypeToSQLName(from).c_str(),
+                             BaseTypeToSQLName(to).c_str());
+}
+
+void* NewBlock(const Bytes& bytes)
+{
+    void* block = MemoryManager.GetMem(int32_t(bytes.size()));
+    std::memcpy(block, bytes.data(), bytes.size());
+    return block;
+}
+
+// Fixed size of a base type's stored form, 0 for texts, BLOBs and bytes.
+int32_t FixedSize(TRUVBaseFieldType type)
+{
+    if (type == 0 || type > BaseType::VarBytes || IsTextBaseType(type) || IsBLOBBaseType(type) ||
+        type == BaseType::Bytes || type == BaseType::VarBytes)
+        return 0;
+    return GetBaseTypeDataSize(type, 0);
+}
+
+// A new owned block holding a value given in the stored form of its own
+// type (texts zero-terminated); nullptr for empty text or sizeless types.
+void* CopySourceToNewBlock(const void* source, TRUVBaseFieldType type, int32_t& size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    Bytes copy;
+    if (IsWideBaseType(type))
+        copy = WideBytes(ReadWide(bytes, -1));
+    else if (IsTextBaseType(type) || type == BaseType::Blob)
+        copy = AnsiBytes(ReadAnsi(bytes, -1));
+    else if (FixedSize(type) > 0)
+        copy.assign(bytes, bytes + FixedSize(type));
+    size = int32_t(copy.size());
+    return copy.empty() ? nullptr : NewBlock(copy);
+}
+
+}  // namespace
+
+void* ConvertBuffer(const void* source, TRUVBaseFieldType sourceType, TRUVBaseFieldType targetType, int32_t& size,
+                    int32_t sourceSize)
+{
+    Bytes result;
+    try {
+        result = Convert(static_cast<const uint8_t*>(source), sourceType, targetType, sourceSize);
+    } catch (const std::exception&) {
+        RaiseCast(30051, sourceType, targetType);
+    } catch (const ConversionFailed&) {
+        RaiseCast(30051, sourceType, targetType);
+    }
+    if (result.empty())
+        RaiseCast(30052, sourceType, targetType);
+    size = int32_t(result.size());
+    return NewBlock(result);
+}
+
+void* ConvertToNewBuffer(const void* source, TRUVBaseFieldType sourceType, TRUVBaseFieldType targetType,
+                         int32_t sourceSize)
+{
+    int32_t size = 0;
+    return ConvertBuffer(source, sourceType, targetType, size, sourceSize);
+}
+
+// --- TRUVVariant --------------------------------------------------------
+
+namespace {
+
+// Releases a temporary conversion block on every path out of a scope.
+struct BlockReleaser {
+    uint8_t* block;
+    ~BlockReleaser()
+    {
+        try {
+            MemoryManager.FreeAndNillMem(block);
+        } catch (...) {
+            // Only a guard failure can land here; nothing useful to report.
+        }
+    }
+};
+
+}  // namespace
+
+TRUVVariant::TRUVVariant(TRUVBaseFieldType dataType) : DataType(dataType) {}
+
+TRUVVariant::~TRUVVariant()
+{
+    if (Data != nullptr && !IsReference) {
+        try {
+            MemoryManager.FreeAndNillMem(Data);
+        } catch (...) {
+            // A guard failure found here cannot be reported from a destructor.
+        }
+    }
+}
+
+void TRUVVariant::ReleaseData()
+{
+    if (Data != nullptr && !IsReference)
+        MemoryManager.FreeAndNillMem(Data);
+    Data = nullptr;
+}
+
+void TRUVVariant::InstallOwned(void* block, int32_t size)
+{
+    Data = static_cast<uint8_t*>(block);
+    DataSize = block ? size : 0;
+    IsReference = false;
+}
+
+void TRUVVariant::Clear(TRUVBaseFieldType newType)
+{
+    ReleaseData();
+    DataSize = 0;
+    IsReference = false;
+    NullFlag = VariantNullFlag;
+    DataType = newType;
+}
+
+void TRUVVariant::CheckNotNull() const
+{
+    if (IsNull())
+        throw ERUVException(30016, "Value is Null");
+}
+
+void TRUVVariant::SetSize(int32_t n)
+{
+    if (n == 0) {
+        Clear(DataType);
+        return;
+    }
+    if (Data != nullptr && !IsReference) {
+        if (DataSize != n)
+            MemoryManager.ReallocMem(Data, n, false);
+    } else {
+        Data = static_cast<uint8_t*>(MemoryManager.GetMem(n));
+    }
+    DataSize = n;
+    IsReference = false;
+    NullFlag = 0;
+}
+
+void TRUVVariant::SetData(const void* buffer, int32_t size, bool copy, TRUVBaseFieldType dataType)
+{
+    if (!copy) {
+        Clear(dataType);
+        Data = static_cast<uint8_t*>(const_cast<void*>(buffer));
+        IsReference = true;
+    } else if (Data == nullptr || IsReference || DataSize != size) {
+        Clear(dataType);
+        if (size > 0) {
+            Data = static_cast<uint8_t*>(MemoryManager.GetMem(size));
+            std::memcpy(Data, buffer, size_t(size));
+        }
+    } else {
+        std::memmove(Data, buffer, size_t(size));
+    }
+    DataSize = size;
+    DataType = dataType;
+    NullFlag = Data != nullptr ? 0 : VariantNullFlag;
+}
+
+bool TRUVVariant::CopyDataTo(void* buffer, int32_t bufferSize) const
+{
+    if (IsNull())
+        return false;
+    if (bufferSize != -1 && bufferSize < DataSize)
+        throw ERUVException(20056, "Buffer size exceeded");
+    std::memcpy(buffer, Data, size_t(DataSize));
+    return true;
+}
+
+void TRUVVariant::Assign(const TRUVVariant& source, bool copy)
+{
+    if (&source == this)
+        return;
+    Clear(0);
+    DataType = source.DataType;
+    DataSize = source.DataSize;
+    NullFlag = source.NullFlag;
+    if (source.IsNull())
+        return;
+    if (copy) {
+        Data = static_cast<uint8_t*>(MemoryManager.GetMem(source.DataSize));
+        std::memcpy(Data, source.Data, size_t(source.DataSize));
+    } else {
+        Data = source.Data;
+        IsReference = true;
+    }
+}
+
+int32_t TRUVVariant::GetTextLength() const
+{
+    if (IsNull() || !IsText())
+        return -1;
+    return IsWide() ? DataSize / 2 - 1 : DataSize - 1;
+}
+
+void TRUVVariant::SetValue(const void* source, TRUVBaseFieldType sourceType)
+{
+    const bool inPlace = sourceType == DataType && Data != nullptr && !IsText() && !IsReference &&
+                         FixedSize(DataType) > 0 && DataSize == FixedSize(DataType);
+    if (inPlace) {
+        std::memcpy(Data, source, size_t(DataSize));
+    } else {
+        Clear(DataType);
+        if (DataType == 0)
+            DataType = sourceType;
+        int32_t size = 0;
+        void* block = sourceType == DataType ? CopySourceToNewBlock(source, sourceType, size)
+                                             : ConvertBuffer(source, sourceType, DataType, size);
+        InstallOwned(block, size);
+    }
+    NullFlag = Data != nullptr ? 0 : VariantNullFlag;
+    IsReference = false;
+}
+
+void TRUVVariant::GetValue(void* target, TRUVBaseFieldType targetType) const
+{
+    if (IsNull())
+        throw ERUVException(30016, "Value is Null");
+    const bool ansiTarget = IsAnsiTextSource(targetType);
+    const bool wideTarget = IsWideTextSource(targetType);
+    const bool direct = targetType == DataType ||
+                        (IsTextBaseType(targetType) && IsText() && IsWideBaseType(targetType) == IsWide());
+    if (direct) {
+        if (ansiTarget)
+            *static_cast<std::string*>(target) = ReadAnsi(Data, std::max(DataSize - 1, 0));
+        else if (wideTarget)
+            *static_cast<std::u16string*>(target) = ReadWide(Data, DataSize);
+        else
+            std::memcpy(target, Data, size_t(DataSize));
+        return;
+    }
+    int32_t size = 0;
+    uint8_t* bytes = static_cast<uint8_t*>(ConvertBuffer(Data, DataType, targetType, size, DataSize));
+    const BlockReleaser releaser{bytes};
+    if (ansiTarget)
+        *static_cast<std::string*>(target) = std::string(reinterpret_cast<const char*>(bytes), size_t(size - 1));
+    else if (wideTarget)
+        *static_cast<std::u16string*>(target) = ReadWide(bytes, size);
+    else
+        std::memcpy(target, bytes, size_t(size));
+}
+
+void TRUVVariant::ConvertTo(TRUVBaseFieldType newType)
+{
+    if (DataType == newType)
+        return;
+    if (IsNull()) {
+        Clear(newType);
+        return;
+    }
+    int32_t size = 0;
+    void* block = ConvertBuffer(Data, DataType, newType, size, DataSize);
+    ReleaseData();
+    InstallOwned(block, size);
+    DataType = newType;
+    NullFlag = 0;
+}
+
+void TRUVVariant::SetDataType(TRUVBaseFieldType newType)
+{
+    if (IsNull()) {
+        if (Data != nullptr)
+            Clear(newType);
+        else
+            DataType = newType;
+        return;
+    }
+    try {
+        ConvertTo(newType);
+    } catch (const ERUVException&) {
+        Clear(newType);
+    }
+}
+
+// --- typed access ---------------------------------------------------------
+
+namespace {
+
+struct StoredBytes {
+    uint8_t b[16] = {};
+};
+
+}  // namespace
+
+int8_t TRUVVariant::GetAsShortInt() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Int8);
+    return int8_t(s.b[0]);
+}
+void TRUVVariant::SetAsShortInt(int8_t value)
+{
+    const uint8_t b = uint8_t(value);
+    SetValue(&b, BaseType::Int8);
+}
+int16_t TRUVVariant::GetAsSmallInt() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Int16);
+    return LoadInt16LE(s.b);
+}
+void TRUVVariant::SetAsSmallInt(int16_t value)
+{
+    StoredBytes s;
+    StoreInt16LE(s.b, value);
+    SetValue(s.b, BaseType::Int16);
+}
+int32_t TRUVVariant::GetAsInteger() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Int32);
+    return LoadInt32LE(s.b);
+}
+void TRUVVariant::SetAsInteger(int32_t value)
+{
+    StoredBytes s;
+    StoreInt32LE(s.b, value);
+    SetValue(s.b, BaseType::Int32);
+}
+int64_t TRUVVariant::GetAsLargeInt() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Int64);
+    return LoadInt64LE(s.b);
+}
+void TRUVVariant::SetAsLargeInt(int64_t value)
+{
+    StoredBytes s;
+    StoreInt64LE(s.b, value);
+    SetValue(s.b, BaseType::Int64);
+}
+uint8_t TRUVVariant::GetAsByte() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::UInt8);
+    return s.b[0];
+}
+void TRUVVariant::SetAsByte(uint8_t value) { SetValue(&value, BaseType::UInt8); }
+uint16_t TRUVVariant::GetAsWord() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::UInt16);
+    return LoadUInt16LE(s.b);
+}
+void TRUVVariant::SetAsWord(uint16_t value)
+{
+    StoredBytes s;
+    StoreUInt16LE(s.b, value);
+    SetValue(s.b, BaseType::UInt16);
+}
+uint32_t TRUVVariant::GetAsCardinal() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::UInt32);
+    return LoadUInt32LE(s.b);
+}
+void TRUVVariant::SetAsCardinal(uint32_t value)
+{
+    StoredBytes s;
+    StoreUInt32LE(s.b, value);
+    SetValue(s.b, BaseType::UInt32);
+}
+std::string TRUVVariant::GetAsString() const
+{
+    std::string text;
+    GetValue(&text, BaseType::VarAnsi);
+    return text;
+}
+void TRUVVariant::SetAsString(const std::string& value) { SetValue(value.c_str(), BaseType::VarAnsi); }
+std::u16string TRUVVariant::GetAsWideString() const
+{
+    std::u16string text;
+    GetValue(&text, BaseType::VarWide);
+    return text;
+}
+void TRUVVariant::SetAsWideString(const std::u16string& value)
+{
+    const Bytes bytes = WideBytes(value);
+    const uint8_t zero[2] = {0, 0};
+    SetValue(bytes.empty() ? zero : bytes.data(), BaseType::VarWide);
+}
+float TRUVVariant::GetAsSingle() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Single);
+    return LoadFloatLE(s.b);
+}
+void TRUVVariant::SetAsSingle(float value)
+{
+    StoredBytes s;
+    StoreFloatLE(s.b, value);
+    SetValue(s.b, BaseType::Single);
+}
+double TRUVVariant::GetAsDouble() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Double);
+    return LoadDoubleLE(s.b);
+}
+void TRUVVariant::SetAsDouble(double value)
+{
+    StoredBytes s;
+    StoreDoubleLE(s.b, value);
+    SetValue(s.b, BaseType::Double);
+}
+double TRUVVariant::GetAsExtended() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Extended);
+    return ExtendedToDouble(s.b);
+}
+void TRUVVariant::SetAsExtended(double value)
+{
+    StoredBytes s;
+    DoubleToExtended(value, s.b);
+    SetValue(s.b, BaseType::Extended);
+}
+int32_t TRUVVariant::GetAsStoredDate() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Date);
+    return LoadInt32LE(s.b);
+}
+void TRUVVariant::SetAsStoredDate(int32_t value)
+{
+    StoredBytes s;
+    StoreInt32LE(s.b, value);
+    SetValue(s.b, BaseType::Date);
+}
+double TRUVVariant::GetAsDate() const { return StoredDateToDateTime(GetAsStoredDate()); }
+void TRUVVariant::SetAsDate(double value) { SetAsStoredDate(DateTimeToStoredDate(value)); }
+int32_t TRUVVariant::GetAsStoredTime() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Time);
+    return LoadInt32LE(s.b);
+}
+void TRUVVariant::SetAsStoredTime(int32_t value)
+{
+    StoredBytes s;
+    StoreInt32LE(s.b, value);
+    SetValue(s.b, BaseType::Time);
+}
+double TRUVVariant::GetAsTime() const { return StoredTimeToDateTime(GetAsStoredTime()); }
+void TRUVVariant::SetAsTime(double value) { SetAsStoredTime(DateTimeToStoredTime(value)); }
+TRUVStoredDateTime TRUVVariant::GetAsStoredDateTime() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::DateTime);
+    return LoadStoredDateTime(s.b);
+}
+void TRUVVariant::SetAsStoredDateTime(const TRUVStoredDateTime& value)
+{
+    StoredBytes s;
+    StoreStoredDateTime(s.b, value);
+    SetValue(s.b, BaseType::DateTime);
+}
+double TRUVVariant::GetAsDateTime() const { return StoredDateTimeToDateTime(GetAsStoredDateTime()); }
+void TRUVVariant::SetAsDateTime(double value) { SetAsStoredDateTime(DateTimeToStoredDateTime(value)); }
+bool TRUVVariant::GetAsBoolean() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Boolean);
+    return LoadInt16LE(s.b) != 0;
+}
+void TRUVVariant::SetAsBoolean(bool value)
+{
+    StoredBytes s;
+    StoreInt16LE(s.b, value ? -1 : 0);
+    SetValue(s.b, BaseType::Boolean);
+}
+double TRUVVariant::GetAsCurrency() const
+{
+    StoredBytes s;
+    GetValue(s.b, BaseType::Currency);
+    return LoadDoubleLE(s.b);
+}
+void TRUVVariant::SetAsCurrency(double value)
+{
+    StoredBytes s;
+    StoreDoubleLE(s.b, value);
+    SetValue(s.b, BaseType::Currency);
+}
+
+// --- stream form ----------------------------------------------------------
+
+void TRUVVariant::SaveToStream(TRUVStream& stream) const
+{
+    const uint8_t type = DataType;
+    const uint8_t nullFlag = IsNull() ? (NullFlag != 0 ? NullFlag : VariantNullFlag) : 0;
+    WriteBufferToStream(&type, 1, stream, 10179);
+    WriteBufferToStream(&nullFlag, 1, stream, 10180);
+    if (nullFlag != 0)
+        return;
+    uint8_t size[4];
+    StoreInt32LE(size, DataSize);
+    WriteBufferToStream(size, 4, stream, 10181);
+    WriteBufferToStream(Data, DataSize, stream, 10182);
+}
+
+void TRUVVariant::LoadFromStream(TRUVStream& stream)
+{
+    Clear(0);
+    uint8_t type = 0;
+    uint8_t nullFlag = 0;
+    ReadBufferFromStream(&type, 1, stream, 10183);
+    ReadBufferFromStream(&nullFlag, 1, stream, 10184);
+    DataType = type;
+    NullFlag = nullFlag;
+    if (nullFlag != 0)
+        return;
+    uint8_t sizeBytes[4];
+    ReadBufferFromStream(sizeBytes, 4, stream, 10185);
+    const int32_t size = LoadInt32LE(sizeBytes);
+    // A size the stream cannot hold is refused before anything is allocated.
+    const int64_t position = stream.GetPosition();
+    const int64_t available = stream.GetSize() - position;
+    if (size < 0 || size > available)
+        throw ERUVException::Fmt(10186,
+                                 "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, "
+                                 "Bytes Read = %d",
+                                 int32_t(position), int32_t(stream.GetSize()), size, 0);
+    if (size == 0) {
+        NullFlag = VariantNullFlag;
+        return;
+    }
+    SetSize(size);
+    ReadBufferFromStream(Data, size, stream, 10186);
+}
+
+}  // namespace ruv
