@@ -145,10 +145,12 @@ void TSingleInstance::Impl::accept()
             case TDecodeResult::Complete:
                 timer->stop();
                 buffer->clear();
-                deliver(arguments);
                 socket->write(&acknowledgement, 1);
                 socket->flush();
                 socket->disconnectFromServer();
+                // Acted on after the answer, so a handler that asks the user
+                // something does not keep the later start waiting.
+                QTimer::singleShot(0, server.get(), [this, arguments] { deliver(arguments); });
                 return;
             }
         });

@@ -33,7 +33,8 @@ public:
     TInstanceClaim Claim(QString& error);
 
     // Sends arguments to the running instance and waits up to timeoutMs for it
-    // to take them. True when it acknowledged. Blocks; needs no event loop.
+    // to take them (it acts on them right after answering). True when it
+    // acknowledged. Blocks; needs no event loop.
     bool SendArguments(const QStringList& arguments, int timeoutMs, QString& error);
 
     // The first instance's receiver of later starts' arguments. Lists that

@@ -85,6 +85,7 @@ TEST_F(SingleInstanceTest, ArgumentsBeforeTheHandlerAreKeptInOrder)
     }
     std::vector<QStringList> received;
     first.SetArgumentsHandler([&](const QStringList& a) { received.push_back(a); });
+    ASSERT_TRUE(spinUntil([&] { return received.size() >= 2; }));
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], QStringList{"a"});
     EXPECT_EQ(received[1], QStringList{"b"});
