@@ -71,23 +71,24 @@ TEST_F(DynaMessTest, EveryVariantAnswersEachButtonEscAndClose)
     using Call = std::function<int()>;
     struct Variant {
         const char* name;
+        const char* word;  // header word of the kind the call uses
         Call call;
         std::vector<QString> buttons;
         std::vector<std::pair<Act, int>> answers;
     };
     const std::vector<Variant> variants = {
-        {"OK", [] { return DynaMessOK(mkInformation, "Saved."); }, {"&OK"},
+        {"OK", "Information", [] { return DynaMessOK(mkInformation, "Saved."); }, {"&OK"},
          {{Act::Yes, 6}, {Act::Esc, 2}, {Act::Close, 2}}},
-        {"YesNo", [] { return DynaMessYesNo(mkConfirmation, "Delete?"); }, {"&Yes", "&No"},
+        {"YesNo", "Confirmation", [] { return DynaMessYesNo(mkConfirmation, "Delete?"); }, {"&Yes", "&No"},
          {{Act::Yes, 6}, {Act::No, 7}, {Act::Esc, 2}, {Act::Close, 2}}},
-        {"Custom2", [] { return DynaMessCustom2(mkWarning, "Go on?", {}, "&Go", "&Stay"); }, {"&Go", "&Stay"},
+        {"Custom2", "Warning", [] { return DynaMessCustom2(mkWarning, "Go on?", {}, "&Go", "&Stay"); }, {"&Go", "&Stay"},
          {{Act::Yes, 6}, {Act::No, 7}, {Act::Esc, 2}, {Act::Close, 2}}},
-        {"Three", [] { return DynaMessThreeButtons(mkError, "Save?", {}, "&Save", "&Discard", "&Back"); },
+        {"Three", "Error", [] { return DynaMessThreeButtons(mkError, "Save?", {}, "&Save", "&Discard", "&Back"); },
          {"&Save", "&Discard", "&Back"},
          {{Act::Yes, 6}, {Act::No, 7}, {Act::Cancel, 2}, {Act::Esc, 2}, {Act::Close, 2}}},
-        {"OKDontShow", [] { bool again = true; return DynaMessOKDontShow(again, mkInformation, "Hint."); },
+        {"OKDontShow", "Information", [] { bool again = true; return DynaMessOKDontShow(again, mkInformation, "Hint."); },
          {"&OK"}, {{Act::Yes, 6}, {Act::Esc, 2}, {Act::Close, 2}}},
-        {"Custom2DontShow",
+        {"Custom2DontShow", "Confirmation",
          [] { bool again = true; return DynaMessCustom2DontShow(again, mkConfirmation, "Use?", {}, "&Use", "&Not"); },
          {"&Use", "&Not"}, {{Act::Yes, 6}, {Act::No, 7}, {Act::Esc, 2}, {Act::Close, 2}}},
     };
@@ -97,6 +98,8 @@ TEST_F(DynaMessTest, EveryVariantAnswersEachButtonEscAndClose)
             TScopedDynaMessPresenter scope(actor(act, seen));
             EXPECT_EQ(v.call(), expected) << v.name << " act " << int(act);
             EXPECT_EQ(seen.buttons, v.buttons) << v.name;
+            EXPECT_EQ(seen.caption, QString("Velm Zentavo  - ") + v.word) << v.name;
+            EXPECT_EQ(seen.header, v.word) << v.name;
             EXPECT_EQ(seen.checkBoxShown, QString(v.name).endsWith("DontShow")) << v.name;
         }
     }
