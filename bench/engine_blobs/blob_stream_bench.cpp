@@ -91,8 +91,9 @@ void BM_Read4K(benchmark::State& state)
         position = (position + kPiece) % kValueSize;
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kPiece));
-    // Seconds to read the whole value this way: one read per 4 KB piece.
-    state.counters["s_per_10MB"] = benchmark::Counter(double(kValueSize / kPiece) * double(state.iterations()),
+    // Seconds to read the whole value this way: the time of one 4 KB read
+    // times the 2560 reads it takes.
+    state.counters["s_per_10MB"] = benchmark::Counter(double(state.iterations()) / double(kValueSize / kPiece),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

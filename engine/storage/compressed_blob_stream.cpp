@@ -327,10 +327,11 @@ void TRUVCompressedBLOBStream::SetSize(int64_t newSize)
         baseStream_.SetSize(startPosition_ + newSize);
         // The base stream grows with undefined bytes; the value grows with zeros.
         if (newSize > oldSize) {
+            constexpr int64_t kZeroPiece = 65536;
             baseStream_.Seek(startPosition_ + oldSize, soFromBeginning);
-            TRUVScopedBlock zeros(static_cast<int32_t>(std::min<int64_t>(newSize - oldSize, BlockSize)), true);
+            TRUVScopedBlock zeros(static_cast<int32_t>(std::min(newSize - oldSize, kZeroPiece)), true);
             for (int64_t done = oldSize; done < newSize;) {
-                const int32_t n = static_cast<int32_t>(std::min<int64_t>(newSize - done, BlockSize));
+                const int32_t n = static_cast<int32_t>(std::min(newSize - done, kZeroPiece));
                 WriteBufferToStream(zeros.Data(), n, baseStream_, 10097);
                 done += n;
             }
