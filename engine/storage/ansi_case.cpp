@@ -1,0 +1,39 @@
+// Windows-1252 upper-casing: ASCII letters, the Latin-1 letters a-grave to
+// thorn (not the division sign), and the four letters whose capitals sit in
+// the 0x80-0x9F block. Sharp s and micro sign have no one-byte capital.
+#include "engine/storage/ansi_case.h"
+
+namespace ruv {
+
+unsigned char AnsiUpperChar(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 0x20);
+    switch (c) {
+    case 0x9A: return 0x8A;  // s caron
+    case 0x9C: return 0x8C;  // oe
+    case 0x9E: return 0x8E;  // z caron
+    case 0xFF: return 0x9F;  // y diaeresis
+    default: return c;
+    }
+}
+
+std::string AnsiUpperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(AnsiUpperChar(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+bool AnsiSameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (AnsiUpperChar(static_cast<unsigned char>(a[i])) != AnsiUpperChar(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace ruv
