@@ -1,8 +1,11 @@
-// Overwriting of key material that the optimiser may not drop.
+// Overwriting of key material that the optimiser may not drop: the program's
+// one wipe routine.
 //
 // Every core in this folder keeps its expanded key in plain member arrays and
 // calls wipeBytes() from its destructor and from wipe(); callers that copy
-// raw key bytes into a temporary buffer wipe that buffer the same way.
+// raw key bytes into a temporary buffer wipe that buffer the same way. The
+// engine reaches it as SecureZero/SecureFill (crypto/engine/secure_buffer.h),
+// the cipher components call it directly.
 #pragma once
 
 #include <cstddef>

@@ -7,18 +7,6 @@
 
 namespace ruv {
 
-void SecureFill(void* data, size_t size, uint8_t value) noexcept
-{
-    volatile uint8_t* bytes = static_cast<volatile uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = value;
-}
-
-void SecureZero(void* data, size_t size) noexcept
-{
-    SecureFill(data, size, 0);
-}
-
 TSecureBuffer::TSecureBuffer(size_t size)
 {
     Reset(size);

@@ -4,6 +4,8 @@
 // Clone(). Everything in crypto/engine that holds key material keeps it here.
 #pragma once
 
+#include "crypto/cores/wipe.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,11 +13,18 @@
 
 namespace ruv {
 
-// Overwrites size bytes at data with zeros in a way the compiler keeps.
-void SecureZero(void* data, size_t size) noexcept;
+// Overwrites size bytes at data with zeros in a way the compiler keeps. The
+// engine's names for the one wipe routine of crypto/cores (wipe.h).
+inline void SecureZero(void* data, size_t size) noexcept
+{
+    cores::wipeBytes(data, size, 0);
+}
 
 // Overwrites size bytes at data with value, kept like SecureZero.
-void SecureFill(void* data, size_t size, uint8_t value) noexcept;
+inline void SecureFill(void* data, size_t size, uint8_t value) noexcept
+{
+    cores::wipeBytes(data, size, value);
+}
 
 // A fixed-size heap block of bytes, zero-filled at creation and wiped when it
 // is resized, moved from or destroyed. Move-only.
