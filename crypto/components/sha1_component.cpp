@@ -1,13 +1,14 @@
-// SHA-1 for the hash component, written out in full: the component keeps its
-// own state layout (chain words, a 64-bit bit count in two halves, one block
-// buffer) and wipes its work areas after every compression.
+// SHA-1 for the hash component. The compression function is the shared core
+// (crypto/cores/sha1.h); the component keeps its own state layout (chain
+// words, a 64-bit bit count in two halves, one block buffer) and clears the
+// block buffer after every compression.
 #include "crypto/components/sha1_component.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "crypto/cores/bytes.h"
+#include "crypto/cores/sha1.h"
 #include "crypto/cores/wipe.h"
 
 namespace ciphers {
@@ -29,47 +30,12 @@ void TSHA1Component::WipeState() {
 
 void TSHA1Component::StartHash() {
   WipeState();
-  chain_[0] = 0x67452301u;
-  chain_[1] = 0xEFCDAB89u;
-  chain_[2] = 0x98BADCFEu;
-  chain_[3] = 0x10325476u;
-  chain_[4] = 0xC3D2E1F0u;
+  std::memcpy(chain_, ruv::cores::kSha1InitialState, sizeof chain_);
   SetInitialized(true);
 }
 
 void TSHA1Component::Compress() {
-  std::uint32_t w[80];
-  for (int i = 0; i < 16; ++i) w[i] = ruv::cores::loadBigEndian32(block_ + 4 * i);
-  for (int i = 16; i < 80; ++i) w[i] = std::rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
-  std::uint32_t a = chain_[0], b = chain_[1], c = chain_[2], d = chain_[3], e = chain_[4];
-  for (int i = 0; i < 80; ++i) {
-    std::uint32_t f, k;
-    if (i < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999u;
-    } else if (i < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1u;
-    } else if (i < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6u;
-    }
-    const std::uint32_t t = std::rotl(a, 5) + f + e + k + w[i];
-    e = d;
-    d = c;
-    c = std::rotl(b, 30);
-    b = a;
-    a = t;
-  }
-  chain_[0] += a;
-  chain_[1] += b;
-  chain_[2] += c;
-  chain_[3] += d;
-  chain_[4] += e;
-  ruv::cores::wipeBytes(w, sizeof w);
+  ruv::cores::shaCompress(chain_, block_);
   ruv::cores::wipeBytes(block_, sizeof block_);
   blockFill_ = 0;
 }

@@ -3,6 +3,7 @@
 // digest bytes (little-endian) so that the digest is also the chaining state.
 #include "crypto/engine/hash.h"
 
+#include "crypto/cores/sha1.h"
 #include "crypto/engine/byte_routines.h"
 
 #include <array>
@@ -466,42 +467,13 @@ const uint8_t* TSHAHash::GetSelfTestVector() const
 
 void TSHAHash::TransformBlock(const uint8_t* block)
 {
-    // The message schedule is kept as a 16-word ring; SHA-1 rotates each
-    // expanded word by one bit, the original SHA does not.
-    uint32_t w[16];
-    for (int i = 0; i < 16; ++i)
-        w[i] = LoadBE32(block + 4 * i);
-    const int rotation = rotate_ ? 1 : 0;
-    auto expand = [&](int i) {
-        const uint32_t mixed = w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i & 15];
-        w[i & 15] = rotation ? std::rotl(mixed, 1) : mixed;
-        return w[i & 15];
-    };
-    uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3), e = Word(4);
-    auto step = [&](uint32_t f, uint32_t k, uint32_t x) {
-        const uint32_t t = std::rotl(a, 5) + f + e + k + x;
-        e = d;
-        d = c;
-        c = std::rotl(b, 30);
-        b = a;
-        a = t;
-    };
-    for (int i = 0; i < 16; ++i)
-        step((b & c) | (~b & d), 0x5A827999, w[i]);
-    for (int i = 16; i < 20; ++i)
-        step((b & c) | (~b & d), 0x5A827999, expand(i));
-    for (int i = 20; i < 40; ++i)
-        step(b ^ c ^ d, 0x6ED9EBA1, expand(i));
-    for (int i = 40; i < 60; ++i)
-        step((b & c) | (b & d) | (c & d), 0x8F1BBCDC, expand(i));
-    for (int i = 60; i < 80; ++i)
-        step(b ^ c ^ d, 0xCA62C1D6, expand(i));
-    SetWord(0, Word(0) + a);
-    SetWord(1, Word(1) + b);
-    SetWord(2, Word(2) + c);
-    SetWord(3, Word(3) + d);
-    SetWord(4, Word(4) + e);
-    SecureZero(w, sizeof w);
+    uint32_t state[5];
+    for (int i = 0; i < 5; ++i)
+        state[i] = Word(i);
+    cores::shaCompress(state, block, rotate_ ? cores::ShaVariant::Sha1 : cores::ShaVariant::Sha0);
+    for (int i = 0; i < 5; ++i)
+        SetWord(i, state[i]);
+    SecureZero(state, sizeof state);
 }
 
 void TSHAHash::CompleteDigest()

@@ -1,0 +1,25 @@
+// The compression function of SHA-1 (FIPS 180-1) and of its predecessor SHA
+// (FIPS 180, now called SHA-0), which lacks the one-bit rotation in the
+// message schedule.
+//
+// Shared by the engine's SHA and SHA-1 hash classes and the SHA-1 hash
+// component. Each of them keeps its own state layout, byte count and padding
+// and calls this for every 64-byte block.
+#pragma once
+
+#include <cstdint>
+
+namespace ruv::cores {
+
+// The five chaining words every SHA and SHA-1 message starts from.
+inline constexpr std::uint32_t kSha1InitialState[5] = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u,
+                                                       0xC3D2E1F0u};
+
+enum class ShaVariant { Sha0, Sha1 };
+
+// Adds one 64-byte block (sixteen big-endian words) into the five chaining
+// words. The message schedule is wiped before returning; the block is only
+// read.
+void shaCompress(std::uint32_t state[5], const std::uint8_t* block, ShaVariant variant = ShaVariant::Sha1);
+
+}  // namespace ruv::cores
