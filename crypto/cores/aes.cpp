@@ -28,11 +28,14 @@ constexpr std::uint8_t multiply(std::uint8_t a, std::uint8_t b) {
   return result;
 }
 
+using Sbox = std::array<std::uint8_t, 256>;
+using RoundTables = std::array<std::array<std::uint32_t, 256>, 4>;
+
 struct Tables {
-  std::array<std::uint8_t, 256> sbox{};
-  std::array<std::uint8_t, 256> inverseSbox{};
-  std::array<std::array<std::uint32_t, 256>, 4> encrypt{};
-  std::array<std::array<std::uint32_t, 256>, 4> decrypt{};
+  Sbox sbox{};
+  Sbox inverseSbox{};
+  RoundTables encrypt{};
+  RoundTables decrypt{};
 };
 
 constexpr std::uint32_t packColumn(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
@@ -82,6 +85,39 @@ inline std::uint32_t inverseMixColumn(std::uint32_t w) {
   return d[0][s[w >> 24]] ^ d[1][s[(w >> 16) & 0xFF]] ^ d[2][s[(w >> 8) & 0xFF]] ^ d[3][s[w & 0xFF]];
 }
 
+// Byte k of output column c comes from input column (c + k * shift) mod 4:
+// ShiftRows when enciphering, its inverse when deciphering.
+constexpr int kShiftRows = 1;
+constexpr int kInverseShiftRows = 3;
+
+// The whole cipher or the equivalent inverse cipher on columns read
+// big-endian: first round key, the inner rounds as table look-ups, and the
+// last round through the S-box alone.
+template <int Shift>
+void runRounds(const RoundTables& table, const Sbox& box, const std::uint32_t* rk, int rounds,
+               const std::uint8_t* in, std::uint8_t* out) {
+  std::uint32_t s[4], t[4];
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c) s[c] = loadBigEndian32(in + 4 * c) ^ rk[c];
+  for (int round = 1; round < rounds; ++round) {
+    rk += 4;
+    // Unrolled so that the four columns stay in registers.
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+      t[c] = table[0][s[c] >> 24] ^ table[1][(s[(c + Shift) & 3] >> 16) & 0xFF] ^
+             table[2][(s[(c + 2 * Shift) & 3] >> 8) & 0xFF] ^ table[3][s[(c + 3 * Shift) & 3] & 0xFF] ^ rk[c];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) s[c] = t[c];
+  }
+  rk += 4;
+#pragma GCC unroll 4
+  for (int c = 0; c < 4; ++c)
+    storeBigEndian32(out + 4 * c, packColumn(box[s[c] >> 24], box[(s[(c + Shift) & 3] >> 16) & 0xFF],
+                                             box[(s[(c + 2 * Shift) & 3] >> 8) & 0xFF],
+                                             box[s[(c + 3 * Shift) & 3] & 0xFF]) ^
+                                      rk[c]);
+}
+
 }  // namespace
 
 Aes::~Aes() { wipe(); }
@@ -122,49 +158,11 @@ void Aes::setKey(const std::uint8_t* key, std::size_t size) {
 }
 
 void Aes::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  const auto& te = kTables.encrypt;
-  const auto& s = kTables.sbox;
-  const std::uint32_t* rk = encryptKeys_;
-  std::uint32_t s0 = loadBigEndian32(in) ^ rk[0];
-  std::uint32_t s1 = loadBigEndian32(in + 4) ^ rk[1];
-  std::uint32_t s2 = loadBigEndian32(in + 8) ^ rk[2];
-  std::uint32_t s3 = loadBigEndian32(in + 12) ^ rk[3];
-  for (int round = 1; round < rounds_; ++round) {
-    rk += 4;
-    std::uint32_t t0 = te[0][s0 >> 24] ^ te[1][(s1 >> 16) & 0xFF] ^ te[2][(s2 >> 8) & 0xFF] ^ te[3][s3 & 0xFF] ^ rk[0];
-    std::uint32_t t1 = te[0][s1 >> 24] ^ te[1][(s2 >> 16) & 0xFF] ^ te[2][(s3 >> 8) & 0xFF] ^ te[3][s0 & 0xFF] ^ rk[1];
-    std::uint32_t t2 = te[0][s2 >> 24] ^ te[1][(s3 >> 16) & 0xFF] ^ te[2][(s0 >> 8) & 0xFF] ^ te[3][s1 & 0xFF] ^ rk[2];
-    std::uint32_t t3 = te[0][s3 >> 24] ^ te[1][(s0 >> 16) & 0xFF] ^ te[2][(s1 >> 8) & 0xFF] ^ te[3][s2 & 0xFF] ^ rk[3];
-    s0 = t0; s1 = t1; s2 = t2; s3 = t3;
-  }
-  rk += 4;
-  storeBigEndian32(out, packColumn(s[s0 >> 24], s[(s1 >> 16) & 0xFF], s[(s2 >> 8) & 0xFF], s[s3 & 0xFF]) ^ rk[0]);
-  storeBigEndian32(out + 4, packColumn(s[s1 >> 24], s[(s2 >> 16) & 0xFF], s[(s3 >> 8) & 0xFF], s[s0 & 0xFF]) ^ rk[1]);
-  storeBigEndian32(out + 8, packColumn(s[s2 >> 24], s[(s3 >> 16) & 0xFF], s[(s0 >> 8) & 0xFF], s[s1 & 0xFF]) ^ rk[2]);
-  storeBigEndian32(out + 12, packColumn(s[s3 >> 24], s[(s0 >> 16) & 0xFF], s[(s1 >> 8) & 0xFF], s[s2 & 0xFF]) ^ rk[3]);
+  runRounds<kShiftRows>(kTables.encrypt, kTables.sbox, encryptKeys_, rounds_, in, out);
 }
 
 void Aes::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  const auto& td = kTables.decrypt;
-  const auto& si = kTables.inverseSbox;
-  const std::uint32_t* rk = decryptKeys_;
-  std::uint32_t s0 = loadBigEndian32(in) ^ rk[0];
-  std::uint32_t s1 = loadBigEndian32(in + 4) ^ rk[1];
-  std::uint32_t s2 = loadBigEndian32(in + 8) ^ rk[2];
-  std::uint32_t s3 = loadBigEndian32(in + 12) ^ rk[3];
-  for (int round = 1; round < rounds_; ++round) {
-    rk += 4;
-    std::uint32_t t0 = td[0][s0 >> 24] ^ td[1][(s3 >> 16) & 0xFF] ^ td[2][(s2 >> 8) & 0xFF] ^ td[3][s1 & 0xFF] ^ rk[0];
-    std::uint32_t t1 = td[0][s1 >> 24] ^ td[1][(s0 >> 16) & 0xFF] ^ td[2][(s3 >> 8) & 0xFF] ^ td[3][s2 & 0xFF] ^ rk[1];
-    std::uint32_t t2 = td[0][s2 >> 24] ^ td[1][(s1 >> 16) & 0xFF] ^ td[2][(s0 >> 8) & 0xFF] ^ td[3][s3 & 0xFF] ^ rk[2];
-    std::uint32_t t3 = td[0][s3 >> 24] ^ td[1][(s2 >> 16) & 0xFF] ^ td[2][(s1 >> 8) & 0xFF] ^ td[3][s0 & 0xFF] ^ rk[3];
-    s0 = t0; s1 = t1; s2 = t2; s3 = t3;
-  }
-  rk += 4;
-  storeBigEndian32(out, packColumn(si[s0 >> 24], si[(s3 >> 16) & 0xFF], si[(s2 >> 8) & 0xFF], si[s1 & 0xFF]) ^ rk[0]);
-  storeBigEndian32(out + 4, packColumn(si[s1 >> 24], si[(s0 >> 16) & 0xFF], si[(s3 >> 8) & 0xFF], si[s2 & 0xFF]) ^ rk[1]);
-  storeBigEndian32(out + 8, packColumn(si[s2 >> 24], si[(s1 >> 16) & 0xFF], si[(s0 >> 8) & 0xFF], si[s3 & 0xFF]) ^ rk[2]);
-  storeBigEndian32(out + 12, packColumn(si[s3 >> 24], si[(s2 >> 16) & 0xFF], si[(s1 >> 8) & 0xFF], si[s0 & 0xFF]) ^ rk[3]);
+  runRounds<kInverseShiftRows>(kTables.decrypt, kTables.inverseSbox, decryptKeys_, rounds_, in, out);
 }
 
 }  // namespace ruv::cores
