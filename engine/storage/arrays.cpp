@@ -329,30 +329,10 @@ bool TRUVBitsArray::FindFirst(bool value, int32_t& index) const
     return false;
 }
 
-namespace {
-
-void WriteInt32LE(int32_t value, TRUVStream& stream, int32_t errorCode)
-{
-    uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = uint8_t(uint32_t(value) >> (8 * i));
-    WriteBufferToStream(bytes, 4, stream, errorCode);
-}
-
-int32_t ReadInt32LE(TRUVStream& stream, int32_t errorCode)
-{
-    uint8_t bytes[4];
-    ReadBufferFromStream(bytes, 4, stream, errorCode);
-    return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                   uint32_t(bytes[3]) << 24);
-}
-
-}  // namespace
-
 void TRUVBitsArray::SaveToStream(TRUVStream& stream) const
 {
-    WriteInt32LE(bitCount_, stream, 10398);
-    WriteInt32LE(onesCount_, stream, 10427);
+    WriteInt32ToStream(stream, bitCount_, 10398);
+    WriteInt32ToStream(stream, onesCount_, 10427);
     if (bitCount_ == 0)
         return;
     if (bits_ == nullptr)
@@ -362,8 +342,8 @@ void TRUVBitsArray::SaveToStream(TRUVStream& stream) const
 
 void TRUVBitsArray::LoadFromStream(TRUVStream& stream)
 {
-    const int32_t count = ReadInt32LE(stream, 10401);
-    const int32_t ones = ReadInt32LE(stream, 10426);
+    const int32_t count = ReadInt32FromStream(stream, 10401);
+    const int32_t ones = ReadInt32FromStream(stream, 10426);
     SetBitCount(0);
     SetBitCount(count);
     if (bitCount_ > 0)

@@ -148,14 +148,12 @@ void TRUVInternalDBFile::ReadFile(int32_t sessionID)
         if (read == size_)
             break;
     }
-    if (read != std::max(size_, 0)) {
+    if (read != size_) {
         const int32_t found = size_;
         FreeData();
         size_ = 0;
         throw ERUVException::Fmt(10663, "Cannot read file. Size = %d, BytesRead = %d", int(found), int(read));
     }
-    if (size_ < 0)
-        size_ = 0;
     loaded_ = true;
 }
 

@@ -4,6 +4,7 @@
 // allocator, so the guards see every free.
 #include "engine/storage/memory.h"
 
+#include "engine/storage/byte_order.h"
 #include "engine/storage/errors.h"
 
 #include <sys/mman.h>
@@ -22,24 +23,6 @@ constinit TRUVMemoryManager MemoryManager;
 
 namespace {
 
-uint32_t ReadUInt32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteUInt32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-int32_t ReadInt32(const uint8_t* p)
-{
-    return static_cast<int32_t>(ReadUInt32(p));
-}
-
 uint8_t* BlockStart(const void* user)
 {
     return const_cast<uint8_t*>(static_cast<const uint8_t*>(user)) - MemoryBlockHeaderSize;
@@ -47,7 +30,7 @@ uint8_t* BlockStart(const void* user)
 
 bool HasHeaderSignature(const void* user)
 {
-    return ReadUInt32(static_cast<const uint8_t*>(user) - 4) == MemoryHeaderSignature;
+    return LoadUInt32LE(static_cast<const uint8_t*>(user) - 4) == MemoryHeaderSignature;
 }
 
 // Allocation failures inside GetMem; reported to the caller as 30015.
@@ -118,10 +101,10 @@ void* TRUVMemoryManager::GetMemUncounted(int32_t size)
             throw AllocationFailure{"Integer overflow"};
         const TRUVAllocMethod method = MethodForGrossSize(gross);
         auto* block = static_cast<uint8_t*>(PlatformAllocate(method, size_t(gross)));
-        WriteUInt32(block, static_cast<uint32_t>(size));
+        StoreUInt32LE(block, static_cast<uint32_t>(size));
         block[4] = static_cast<uint8_t>(method);
-        WriteUInt32(block + 5, MemoryHeaderSignature);
-        WriteUInt32(block + MemoryBlockHeaderSize + size, MemoryTrailerSignature);
+        StoreUInt32LE(block + 5, MemoryHeaderSignature);
+        StoreUInt32LE(block + MemoryBlockHeaderSize + size, MemoryTrailerSignature);
         {
             std::lock_guard guard(lock_);
             allocated_ += size;
@@ -156,17 +139,17 @@ void TRUVMemoryManager::FreeUncounted(void*& p)
         if (!HasHeaderSignature(p))
             throw ERUVException(30001, "Invalid pointer");
         uint8_t* block = BlockStart(p);
-        const int32_t size = ReadInt32(block);
+        const int32_t size = LoadInt32LE(block);
         const auto method = static_cast<TRUVAllocMethod>(block[4]);
         const bool trailerIntact =
-            ReadUInt32(static_cast<uint8_t*>(p) + size) == MemoryTrailerSignature;
+            LoadUInt32LE(static_cast<uint8_t*>(p) + size) == MemoryTrailerSignature;
         {
             std::lock_guard guard(lock_);
             allocated_ -= size;
         }
         // Clear the signature so that a second free of the same block is seen
         // as a foreign pointer rather than freeing twice.
-        WriteUInt32(block + 5, 0);
+        StoreUInt32LE(block + 5, 0);
         PlatformRelease(method, block, size_t(size) + MemoryBlockOverhead);
         p = nullptr;
         if (!trailerIntact)
@@ -184,7 +167,7 @@ void TRUVMemoryManager::ReallocMem(void*& p, int32_t newSize, bool zeroGrowth)
     try {
         if (p == nullptr || !HasHeaderSignature(p))
             throw ERUVException(30002, "Invalid pointer");
-        const int32_t oldSize = ReadInt32(BlockStart(p));
+        const int32_t oldSize = LoadInt32LE(BlockStart(p));
         void* fresh = GetMemUncounted(newSize);
         std::memcpy(fresh, p, size_t(std::min(oldSize, newSize)));
         if (zeroGrowth && newSize > oldSize)
@@ -212,7 +195,7 @@ int32_t TRUVMemoryManager::GetMemSize(const void* p) const
         return 0;
     if (!HasHeaderSignature(p))
         throw ERUVException(30005, "Invalid pointer");
-    return ReadInt32(BlockStart(p));
+    return LoadInt32LE(BlockStart(p));
 }
 
 int32_t TRUVMemoryManager::GetAvailableMemory()

@@ -12,52 +12,6 @@
 
 namespace ruv {
 
-namespace {
-
-void WriteInt32(TRUVStream& stream, int32_t value, int32_t errorCode)
-{
-    uint8_t bytes[4];
-    StoreInt32LE(bytes, value);
-    WriteBufferToStream(bytes, 4, stream, errorCode);
-}
-
-void WriteUInt16(TRUVStream& stream, uint16_t value, int32_t errorCode)
-{
-    uint8_t bytes[2];
-    StoreUInt16LE(bytes, value);
-    WriteBufferToStream(bytes, 2, stream, errorCode);
-}
-
-void WriteInt64(TRUVStream& stream, int64_t value, int32_t errorCode)
-{
-    uint8_t bytes[8];
-    StoreInt64LE(bytes, value);
-    WriteBufferToStream(bytes, 8, stream, errorCode);
-}
-
-int32_t ReadInt32(TRUVStream& stream, int32_t errorCode)
-{
-    uint8_t bytes[4];
-    ReadBufferFromStream(bytes, 4, stream, errorCode);
-    return LoadInt32LE(bytes);
-}
-
-uint16_t ReadUInt16(TRUVStream& stream, int32_t errorCode)
-{
-    uint8_t bytes[2];
-    ReadBufferFromStream(bytes, 2, stream, errorCode);
-    return LoadUInt16LE(bytes);
-}
-
-int64_t ReadInt64(TRUVStream& stream, int32_t errorCode)
-{
-    uint8_t bytes[8];
-    ReadBufferFromStream(bytes, 8, stream, errorCode);
-    return LoadInt64LE(bytes);
-}
-
-}  // namespace
-
 // ----------------------------------------------------- TRUVMemoryPageManager
 
 TRUVMemoryPageManager::TRUVMemoryPageManager()
@@ -153,12 +107,12 @@ void TRUVMemoryPageManager::WritePage(TRUVPage& page)
 void TRUVMemoryPageManager::SaveToStream(TRUVStream& stream)
 {
     std::lock_guard guard(lock_);
-    WriteInt32(stream, slotCount_, 10362);
-    WriteInt32(stream, maxPageNo_, 10363);
-    WriteInt32(stream, growBy_, 10364);
-    WriteUInt16(stream, PageSize, 10365);
-    WriteUInt16(stream, DataOffset, 10366);
-    WriteInt32(stream, PageCount, 10367);
+    WriteInt32ToStream(stream, slotCount_, 10362);
+    WriteInt32ToStream(stream, maxPageNo_, 10363);
+    WriteInt32ToStream(stream, growBy_, 10364);
+    WriteUInt16ToStream(stream, PageSize, 10365);
+    WriteUInt16ToStream(stream, DataOffset, 10366);
+    WriteInt32ToStream(stream, PageCount, 10367);
     usedPages_.SaveToStream(stream);
     for (int32_t slot = 0; slot < slotCount_; ++slot) {
         if (slot < int32_t(blocks_.size())) {
@@ -175,13 +129,13 @@ void TRUVMemoryPageManager::LoadFromStream(TRUVStream& stream)
     std::lock_guard guard(lock_);
     FreeAllPages();
     FreeBlocks();
-    slotCount_ = ReadInt32(stream, 10369);
-    maxPageNo_ = ReadInt32(stream, 10370);
-    growBy_ = ReadInt32(stream, 10371);
-    PageSize = ReadUInt16(stream, 10372);
-    DataOffset = ReadUInt16(stream, 10373);
+    slotCount_ = ReadInt32FromStream(stream, 10369);
+    maxPageNo_ = ReadInt32FromStream(stream, 10370);
+    growBy_ = ReadInt32FromStream(stream, 10371);
+    PageSize = ReadUInt16FromStream(stream, 10372);
+    DataOffset = ReadUInt16FromStream(stream, 10373);
     DataSize = uint16_t(PageSize - DataOffset);
-    PageCount = ReadInt32(stream, 10374);
+    PageCount = ReadInt32FromStream(stream, 10374);
     usedPages_.LoadFromStream(stream);
     blocks_.reserve(size_t(std::max(slotCount_, 0)));
     for (int32_t slot = 0; slot < slotCount_; ++slot)
@@ -302,13 +256,13 @@ void TRUVTemporaryPageManager::SaveToStream(TRUVStream& stream)
     std::lock_guard guard(lock_);
     memoryStore_->SaveToStream(stream);
     usedPages_.SaveToStream(stream);
-    WriteInt32(stream, slotCount_, 11196);
-    WriteInt32(stream, memoryPageLimit_, 11197);
-    WriteUInt16(stream, PageSize, 11198);
-    WriteUInt16(stream, DataOffset, 11199);
-    WriteInt32(stream, PageCount, 11200);
+    WriteInt32ToStream(stream, slotCount_, 11196);
+    WriteInt32ToStream(stream, memoryPageLimit_, 11197);
+    WriteUInt16ToStream(stream, PageSize, 11198);
+    WriteUInt16ToStream(stream, DataOffset, 11199);
+    WriteInt32ToStream(stream, PageCount, 11200);
     const int64_t fileSize = tempFile_ ? tempFile_->GetSize() : 0;
-    WriteInt64(stream, fileSize, 11201);
+    WriteInt64ToStream(stream, fileSize, 11201);
     if (fileSize > 0)
         tempFile_->SaveToStream(stream);
 }
@@ -319,13 +273,13 @@ void TRUVTemporaryPageManager::LoadFromStream(TRUVStream& stream)
     FreeAllPages();
     memoryStore_->LoadFromStream(stream);
     usedPages_.LoadFromStream(stream);
-    slotCount_ = ReadInt32(stream, 11202);
-    memoryPageLimit_ = ReadInt32(stream, 11203);
-    PageSize = ReadUInt16(stream, 11204);
-    DataOffset = ReadUInt16(stream, 11205);
+    slotCount_ = ReadInt32FromStream(stream, 11202);
+    memoryPageLimit_ = ReadInt32FromStream(stream, 11203);
+    PageSize = ReadUInt16FromStream(stream, 11204);
+    DataOffset = ReadUInt16FromStream(stream, 11205);
     DataSize = uint16_t(PageSize - DataOffset);
-    PageCount = ReadInt32(stream, 11206);
-    const int64_t fileSize = ReadInt64(stream, 11207);
+    PageCount = ReadInt32FromStream(stream, 11206);
+    const int64_t fileSize = ReadInt64FromStream(stream, 11207);
     if (fileSize > 0) {
         TRUVFileStream& file = File();
         file.CopyFromStream(stream, fileSize, stream.GetPosition());

@@ -2,6 +2,7 @@
 // streams, temporary names, and the checked transfer routines.
 #include "engine/storage/streams.h"
 
+#include "engine/storage/byte_order.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
 
@@ -450,6 +451,60 @@ void WriteBufferToStream(const void* buffer, int32_t size, TRUVStream& stream, i
 void ReadBufferFromStream(void* buffer, int32_t size, TRUVStream& stream, int32_t errorCode)
 {
     ReadChunk(stream, static_cast<uint8_t*>(buffer), size, errorCode);
+}
+
+void WriteUInt8ToStream(TRUVStream& stream, uint8_t value, int32_t errorCode)
+{
+    WriteBufferToStream(&value, 1, stream, errorCode);
+}
+
+void WriteUInt16ToStream(TRUVStream& stream, uint16_t value, int32_t errorCode)
+{
+    uint8_t bytes[2];
+    StoreUInt16LE(bytes, value);
+    WriteBufferToStream(bytes, 2, stream, errorCode);
+}
+
+void WriteInt32ToStream(TRUVStream& stream, int32_t value, int32_t errorCode)
+{
+    uint8_t bytes[4];
+    StoreInt32LE(bytes, value);
+    WriteBufferToStream(bytes, 4, stream, errorCode);
+}
+
+void WriteInt64ToStream(TRUVStream& stream, int64_t value, int32_t errorCode)
+{
+    uint8_t bytes[8];
+    StoreInt64LE(bytes, value);
+    WriteBufferToStream(bytes, 8, stream, errorCode);
+}
+
+uint8_t ReadUInt8FromStream(TRUVStream& stream, int32_t errorCode)
+{
+    uint8_t value = 0;
+    ReadBufferFromStream(&value, 1, stream, errorCode);
+    return value;
+}
+
+uint16_t ReadUInt16FromStream(TRUVStream& stream, int32_t errorCode)
+{
+    uint8_t bytes[2];
+    ReadBufferFromStream(bytes, 2, stream, errorCode);
+    return LoadUInt16LE(bytes);
+}
+
+int32_t ReadInt32FromStream(TRUVStream& stream, int32_t errorCode)
+{
+    uint8_t bytes[4];
+    ReadBufferFromStream(bytes, 4, stream, errorCode);
+    return LoadInt32LE(bytes);
+}
+
+int64_t ReadInt64FromStream(TRUVStream& stream, int32_t errorCode)
+{
+    uint8_t bytes[8];
+    ReadBufferFromStream(bytes, 8, stream, errorCode);
+    return LoadInt64LE(bytes);
 }
 
 void SetStreamPositionChecked(TRUVStream& stream, int32_t errorCode, int64_t position)

@@ -171,6 +171,15 @@ int CreateUnlinkedTemporaryFile(std::string& fileName);
 // Exact transfers; a short one raises errorCode with the stream's figures.
 void WriteBufferToStream(const void* buffer, int32_t size, TRUVStream& stream, int32_t errorCode);
 void ReadBufferFromStream(void* buffer, int32_t size, TRUVStream& stream, int32_t errorCode);
+// Little-endian integers through the checked transfers above.
+void WriteUInt8ToStream(TRUVStream& stream, uint8_t value, int32_t errorCode);
+void WriteUInt16ToStream(TRUVStream& stream, uint16_t value, int32_t errorCode);
+void WriteInt32ToStream(TRUVStream& stream, int32_t value, int32_t errorCode);
+void WriteInt64ToStream(TRUVStream& stream, int64_t value, int32_t errorCode);
+uint8_t ReadUInt8FromStream(TRUVStream& stream, int32_t errorCode);
+uint16_t ReadUInt16FromStream(TRUVStream& stream, int32_t errorCode);
+int32_t ReadInt32FromStream(TRUVStream& stream, int32_t errorCode);
+int64_t ReadInt64FromStream(TRUVStream& stream, int32_t errorCode);
 // Seeks to position; raises errorCode when the stream is not there afterwards.
 void SetStreamPositionChecked(TRUVStream& stream, int32_t errorCode, int64_t position);
 
