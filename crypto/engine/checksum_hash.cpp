@@ -12,12 +12,6 @@ namespace ruv {
 
 namespace {
 
-template <typename Hash>
-THashClassInfo MakeClass(const char* name)
-{
-    return {name, [](TProtectionRef p) -> std::unique_ptr<THash> { return std::make_unique<Hash>(std::move(p)); }};
-}
-
 // Most-significant-bit-first table of the CCITT polynomial 0x1021.
 const std::array<uint16_t, 256>& CcittTable()
 {
@@ -38,17 +32,7 @@ const std::array<uint16_t, 256>& CcittTable()
 
 // ---- TXOR16Hash ----
 
-const THashClassInfo& TXOR16Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TXOR16Hash>("TXOR16Hash");
-    return info;
-}
-
-const uint8_t* TXOR16Hash::GetSelfTestVector() const
-{
-    static const uint8_t v[2] = {0x22, 0x88};
-    return v;
-}
+const uint8_t TXOR16Hash::kSelfTestVector[] = {0x22, 0x88};
 
 void TXOR16Hash::HashBuffer(const void* buffer, int64_t size)
 {
@@ -68,17 +52,7 @@ uint8_t* TXOR16Hash::GetDigest()
 
 // ---- TXOR32Hash ----
 
-const THashClassInfo& TXOR32Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TXOR32Hash>("TXOR32Hash");
-    return info;
-}
-
-const uint8_t* TXOR32Hash::GetSelfTestVector() const
-{
-    static const uint8_t v[4] = {0x42, 0x6F, 0x00, 0x00};
-    return v;
-}
+const uint8_t TXOR32Hash::kSelfTestVector[] = {0x42, 0x6F, 0x00, 0x00};
 
 void TXOR32Hash::HashBuffer(const void* buffer, int64_t size)
 {
@@ -100,17 +74,7 @@ uint8_t* TXOR32Hash::GetDigest()
 
 // ---- TCRC32Hash ----
 
-const THashClassInfo& TCRC32Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TCRC32Hash>("TCRC32Hash");
-    return info;
-}
-
-const uint8_t* TCRC32Hash::GetSelfTestVector() const
-{
-    static const uint8_t v[4] = {0xC2, 0x41, 0x24, 0x35};
-    return v;
-}
+const uint8_t TCRC32Hash::kSelfTestVector[] = {0xC2, 0x41, 0x24, 0x35};
 
 void TCRC32Hash::HashBuffer(const void* buffer, int64_t size)
 {
@@ -119,17 +83,7 @@ void TCRC32Hash::HashBuffer(const void* buffer, int64_t size)
 
 // ---- TCRC16_CCITTHash ----
 
-const THashClassInfo& TCRC16_CCITTHash::Class()
-{
-    static const THashClassInfo info = MakeClass<TCRC16_CCITTHash>("TCRC16_CCITTHash");
-    return info;
-}
-
-const uint8_t* TCRC16_CCITTHash::GetSelfTestVector() const
-{
-    static const uint8_t v[2] = {0x78, 0xD2};
-    return v;
-}
+const uint8_t TCRC16_CCITTHash::kSelfTestVector[] = {0x78, 0xD2};
 
 void TCRC16_CCITTHash::HashBuffer(const void* buffer, int64_t size)
 {
@@ -145,17 +99,7 @@ void TCRC16_CCITTHash::HashBuffer(const void* buffer, int64_t size)
 
 // ---- TCRC16_StandardHash ----
 
-const THashClassInfo& TCRC16_StandardHash::Class()
-{
-    static const THashClassInfo info = MakeClass<TCRC16_StandardHash>("TCRC16_StandardHash");
-    return info;
-}
-
-const uint8_t* TCRC16_StandardHash::GetSelfTestVector() const
-{
-    static const uint8_t v[2] = {0x38, 0x97};
-    return v;
-}
+const uint8_t TCRC16_StandardHash::kSelfTestVector[] = {0x38, 0x97};
 
 void TCRC16_StandardHash::HashBuffer(const void* buffer, int64_t size)
 {
@@ -170,18 +114,7 @@ TSquareHash::~TSquareHash()
     SecureZero(buffer_, sizeof buffer_);
 }
 
-const THashClassInfo& TSquareHash::Class()
-{
-    static const THashClassInfo info = MakeClass<TSquareHash>("TSquareHash");
-    return info;
-}
-
-const uint8_t* TSquareHash::GetSelfTestVector() const
-{
-    static const uint8_t v[16] = {0x06, 0x9b, 0x63, 0xaa, 0x67, 0x87, 0x31, 0x1b,
-                                  0x7f, 0xcd, 0x59, 0x83, 0xbe, 0x9c, 0xc9, 0xdf};
-    return v;
-}
+const uint8_t TSquareHash::kSelfTestVector[] = {0x06, 0x9b, 0x63, 0xaa, 0x67, 0x87, 0x31, 0x1b, 0x7f, 0xcd, 0x59, 0x83, 0xbe, 0x9c, 0xc9, 0xdf};
 
 void TSquareHash::InitState()
 {

@@ -17,10 +17,12 @@ namespace ruv {
 
 class THash;
 
-// A hash class reference: its name and a factory. Compared by address.
+// A hash class reference, the class-level side of a hash class: its name, a
+// factory and its reference digest. Compared by address.
 struct THashClassInfo {
     const char* name;
     std::unique_ptr<THash> (*create)(TProtectionRef protection);
+    const uint8_t* selfTestVector;  // the digest of the three bytes "abc"
 };
 using THashClass = const THashClassInfo*;
 
@@ -30,7 +32,7 @@ public:
 
     virtual THashClass ClassType() const = 0;
     // The digest of the three bytes "abc" (the class's reference result).
-    virtual const uint8_t* GetSelfTestVector() const = 0;
+    const uint8_t* GetSelfTestVector() const { return ClassType()->selfTestVector; }
 
     // Begins a new message. Ends by keying through a chained TMAC, if any.
     void StartHash();
@@ -62,15 +64,34 @@ private:
     void CodeOwn(uint8_t* buffer, int64_t size, TCodeAction action);
 };
 
+// Gives the concrete hash class Derived, built on Base, its class reference.
+// Derived declares kClassName and kSelfTestVector (GetDigestSize() bytes).
+template <typename Derived, typename Base>
+class THashClassOf : public Base {
+public:
+    using Base::Base;
+    static const THashClassInfo& Class()
+    {
+        static const THashClassInfo info{Derived::kClassName, &Create, Derived::kSelfTestVector};
+        return info;
+    }
+    THashClass ClassType() const override { return &Class(); }
+
+private:
+    static std::unique_ptr<THash> Create(TProtectionRef protection)
+    {
+        return std::make_unique<Derived>(std::move(protection));
+    }
+};
+
 // MD4 and the hashes built like it: 64-byte blocks, a byte count, up to ten
 // 32-bit state words kept as little-endian bytes in the digest.
-class TMD4Hash : public THash {
+class TMD4Hash : public THashClassOf<TMD4Hash, THash> {
 public:
-    using THash::THash;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TMD4Hash";
+    static const uint8_t kSelfTestVector[];
     ~TMD4Hash() override;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
     void HashBuffer(const void* buffer, int64_t size) override;
     uint8_t* GetDigest() override { return digest_; }
     int GetDigestSize() const override { return 16; }
@@ -93,40 +114,36 @@ protected:
     uint8_t digest_[40] = {};
 };
 
-class TMD5Hash : public TMD4Hash {
+class TMD5Hash : public THashClassOf<TMD5Hash, TMD4Hash> {
 public:
-    using TMD4Hash::TMD4Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TMD5Hash";
+    static const uint8_t kSelfTestVector[];
     void TransformBlock(const uint8_t* block) override;
 };
 
-class TRipeMD128Hash : public TMD4Hash {
+class TRipeMD128Hash : public THashClassOf<TRipeMD128Hash, TMD4Hash> {
 public:
-    using TMD4Hash::TMD4Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TRipeMD128Hash";
+    static const uint8_t kSelfTestVector[];
     void TransformBlock(const uint8_t* block) override;
 };
 
-class TRipeMD160Hash : public TMD4Hash {
+class TRipeMD160Hash : public THashClassOf<TRipeMD160Hash, TMD4Hash> {
 public:
-    using TMD4Hash::TMD4Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TRipeMD160Hash";
+    static const uint8_t kSelfTestVector[];
     int GetDigestSize() const override { return 20; }
     void TransformBlock(const uint8_t* block) override;
 };
 
-class TRipeMD256Hash : public TMD4Hash {
+class TRipeMD256Hash : public THashClassOf<TRipeMD256Hash, TMD4Hash> {
 public:
-    using TMD4Hash::TMD4Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TRipeMD256Hash";
+    static const uint8_t kSelfTestVector[];
     int GetDigestSize() const override { return 32; }
     void TransformBlock(const uint8_t* block) override;
 
@@ -134,23 +151,21 @@ protected:
     void InitState() override;
 };
 
-class TRipeMD320Hash : public TMD4Hash {
+class TRipeMD320Hash : public THashClassOf<TRipeMD320Hash, TMD4Hash> {
 public:
-    using TMD4Hash::TMD4Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TRipeMD320Hash";
+    static const uint8_t kSelfTestVector[];
     int GetDigestSize() const override { return 40; }
     void TransformBlock(const uint8_t* block) override;
 };
 
 // SHA as first published (FIPS 180, now called SHA-0).
-class TSHAHash : public TRipeMD160Hash {
+class TSHAHash : public THashClassOf<TSHAHash, TRipeMD160Hash> {
 public:
-    using TRipeMD160Hash::TRipeMD160Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TSHAHash";
+    static const uint8_t kSelfTestVector[];
     void TransformBlock(const uint8_t* block) override;
 
 protected:
@@ -158,12 +173,11 @@ protected:
     bool rotate_ = false;  // the one-bit rotation of the message schedule
 };
 
-class TSHA1Hash : public TSHAHash {
+class TSHA1Hash : public THashClassOf<TSHA1Hash, TSHAHash> {
 public:
-    using TSHAHash::TSHAHash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TSHA1Hash";
+    static const uint8_t kSelfTestVector[];
 
 protected:
     void InitState() override;
@@ -171,13 +185,12 @@ protected:
 
 // A 128-bit hash whose compression enciphers each 16-byte block with the
 // Square cipher keyed by the current digest.
-class TSquareHash : public THash {
+class TSquareHash : public THashClassOf<TSquareHash, THash> {
 public:
-    using THash::THash;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TSquareHash";
+    static const uint8_t kSelfTestVector[];
     ~TSquareHash() override;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
     void HashBuffer(const void* buffer, int64_t size) override;
     uint8_t* GetDigest() override { return digest_; }
     int GetDigestSize() const override { return 16; }
@@ -199,12 +212,11 @@ public:
     using THash::THash;
 };
 
-class TXOR16Hash : public TChecksum {
+class TXOR16Hash : public THashClassOf<TXOR16Hash, TChecksum> {
 public:
-    using TChecksum::TChecksum;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TXOR16Hash";
+    static const uint8_t kSelfTestVector[];
     void HashBuffer(const void* buffer, int64_t size) override;
     uint8_t* GetDigest() override;
     int GetDigestSize() const override { return 2; }
@@ -219,12 +231,11 @@ private:
     uint8_t bytes_[2] = {};
 };
 
-class TXOR32Hash : public TChecksum {
+class TXOR32Hash : public THashClassOf<TXOR32Hash, TChecksum> {
 public:
-    using TChecksum::TChecksum;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TXOR32Hash";
+    static const uint8_t kSelfTestVector[];
     void HashBuffer(const void* buffer, int64_t size) override;
     uint8_t* GetDigest() override;
     int GetDigestSize() const override { return 4; }
@@ -239,12 +250,11 @@ private:
     uint8_t bytes_[4] = {};
 };
 
-class TCRC32Hash : public TXOR32Hash {
+class TCRC32Hash : public THashClassOf<TCRC32Hash, TXOR32Hash> {
 public:
-    using TXOR32Hash::TXOR32Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TCRC32Hash";
+    static const uint8_t kSelfTestVector[];
     void HashBuffer(const void* buffer, int64_t size) override;
 
 protected:
@@ -252,24 +262,22 @@ protected:
     void CompleteDigest() override { register_ = ~register_; }
 };
 
-class TCRC16_CCITTHash : public TXOR16Hash {
+class TCRC16_CCITTHash : public THashClassOf<TCRC16_CCITTHash, TXOR16Hash> {
 public:
-    using TXOR16Hash::TXOR16Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TCRC16_CCITTHash";
+    static const uint8_t kSelfTestVector[];
     void HashBuffer(const void* buffer, int64_t size) override;
 
 protected:
     void InitState() override { register_ = 0xFFFF; }
 };
 
-class TCRC16_StandardHash : public TXOR16Hash {
+class TCRC16_StandardHash : public THashClassOf<TCRC16_StandardHash, TXOR16Hash> {
 public:
-    using TXOR16Hash::TXOR16Hash;
-    static const THashClassInfo& Class();
-    THashClass ClassType() const override { return &Class(); }
-    const uint8_t* GetSelfTestVector() const override;
+    using THashClassOf::THashClassOf;
+    static constexpr char kClassName[] = "TCRC16_StandardHash";
+    static const uint8_t kSelfTestVector[];
     void HashBuffer(const void* buffer, int64_t size) override;
 };
 

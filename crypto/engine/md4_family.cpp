@@ -9,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace ruv {
 
@@ -17,22 +16,6 @@ namespace {
 
 constexpr uint32_t kInitialWords[10] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0,
                                         0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567, 0x3C2D1E0F};
-
-template <typename Hash>
-THashClassInfo MakeClass(const char* name)
-{
-    return {name, [](TProtectionRef p) -> std::unique_ptr<THash> { return std::make_unique<Hash>(std::move(p)); }};
-}
-
-std::vector<uint8_t> FromHex(const char* hex)
-{
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; hex[i] != 0 && hex[i + 1] != 0; i += 2) {
-        auto nibble = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-        bytes.push_back(static_cast<uint8_t>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
-    }
-    return bytes;
-}
 
 void LoadBlock(const uint8_t* block, uint32_t x[16])
 {
@@ -160,17 +143,8 @@ TMD4Hash::~TMD4Hash()
     SecureZero(buffer_, sizeof buffer_);
 }
 
-const THashClassInfo& TMD4Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TMD4Hash>("TMD4Hash");
-    return info;
-}
-
-const uint8_t* TMD4Hash::GetSelfTestVector() const
-{
-    static const auto v = FromHex("a448017aaf21d8525fc10ae87aa6729d");
-    return v.data();
-}
+const uint8_t TMD4Hash::kSelfTestVector[] = {
+    0xA4, 0x48, 0x01, 0x7A, 0xAF, 0x21, 0xD8, 0x52, 0x5F, 0xC1, 0x0A, 0xE8, 0x7A, 0xA6, 0x72, 0x9D};
 
 uint32_t TMD4Hash::Word(int i) const
 {
@@ -269,17 +243,8 @@ void TMD4Hash::TransformBlock(const uint8_t* block)
 
 // ================= TMD5Hash =================
 
-const THashClassInfo& TMD5Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TMD5Hash>("TMD5Hash");
-    return info;
-}
-
-const uint8_t* TMD5Hash::GetSelfTestVector() const
-{
-    static const auto v = FromHex("900150983cd24fb0d6963f7d28e17f72");
-    return v.data();
-}
+const uint8_t TMD5Hash::kSelfTestVector[] = {
+    0x90, 0x01, 0x50, 0x98, 0x3C, 0xD2, 0x4F, 0xB0, 0xD6, 0x96, 0x3F, 0x7D, 0x28, 0xE1, 0x7F, 0x72};
 
 void TMD5Hash::TransformBlock(const uint8_t* block)
 {
@@ -312,17 +277,8 @@ void TMD5Hash::TransformBlock(const uint8_t* block)
 
 // ================= RIPEMD =================
 
-const THashClassInfo& TRipeMD128Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TRipeMD128Hash>("TRipeMD128Hash");
-    return info;
-}
-
-const uint8_t* TRipeMD128Hash::GetSelfTestVector() const
-{
-    static const auto v = FromHex("c14a12199c66e4ba84636b0f69144c77");
-    return v.data();
-}
+const uint8_t TRipeMD128Hash::kSelfTestVector[] = {
+    0xC1, 0x4A, 0x12, 0x19, 0x9C, 0x66, 0xE4, 0xBA, 0x84, 0x63, 0x6B, 0x0F, 0x69, 0x14, 0x4C, 0x77};
 
 void TRipeMD128Hash::TransformBlock(const uint8_t* block)
 {
@@ -343,17 +299,9 @@ void TRipeMD128Hash::TransformBlock(const uint8_t* block)
     SecureZero(x, sizeof x);
 }
 
-const THashClassInfo& TRipeMD160Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TRipeMD160Hash>("TRipeMD160Hash");
-    return info;
-}
-
-const uint8_t* TRipeMD160Hash::GetSelfTestVector() const
-{
-    static const auto v = FromHex("8eb208f7e05d987a9b044a8e98c6b087f15a0bfc");
-    return v.data();
-}
+const uint8_t TRipeMD160Hash::kSelfTestVector[] = {
+    0x8E, 0xB2, 0x08, 0xF7, 0xE0, 0x5D, 0x98, 0x7A, 0x9B, 0x04, 0x4A, 0x8E, 0x98, 0xC6, 0xB0, 0x87,
+    0xF1, 0x5A, 0x0B, 0xFC};
 
 void TRipeMD160Hash::TransformBlock(const uint8_t* block)
 {
@@ -375,17 +323,9 @@ void TRipeMD160Hash::TransformBlock(const uint8_t* block)
     SecureZero(x, sizeof x);
 }
 
-const THashClassInfo& TRipeMD256Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TRipeMD256Hash>("TRipeMD256Hash");
-    return info;
-}
-
-const uint8_t* TRipeMD256Hash::GetSelfTestVector() const
-{
-    static const auto v = FromHex("afbd6e228b9d8cbbcef5ca2d03e6dba10ac0bc7dcbe4680e1e42d2e975459b65");
-    return v.data();
-}
+const uint8_t TRipeMD256Hash::kSelfTestVector[] = {
+    0xAF, 0xBD, 0x6E, 0x22, 0x8B, 0x9D, 0x8C, 0xBB, 0xCE, 0xF5, 0xCA, 0x2D, 0x03, 0xE6, 0xDB, 0xA1,
+    0x0A, 0xC0, 0xBC, 0x7D, 0xCB, 0xE4, 0x68, 0x0E, 0x1E, 0x42, 0xD2, 0xE9, 0x75, 0x45, 0x9B, 0x65};
 
 void TRipeMD256Hash::InitState()
 {
@@ -416,18 +356,10 @@ void TRipeMD256Hash::TransformBlock(const uint8_t* block)
     SecureZero(x, sizeof x);
 }
 
-const THashClassInfo& TRipeMD320Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TRipeMD320Hash>("TRipeMD320Hash");
-    return info;
-}
-
-const uint8_t* TRipeMD320Hash::GetSelfTestVector() const
-{
-    static const auto v =
-        FromHex("de4c01b3054f8930a79d09ae738e92301e5a17085beffdc1b8d116713e74f82fa942d64cdbc4682d");
-    return v.data();
-}
+const uint8_t TRipeMD320Hash::kSelfTestVector[] = {
+    0xDE, 0x4C, 0x01, 0xB3, 0x05, 0x4F, 0x89, 0x30, 0xA7, 0x9D, 0x09, 0xAE, 0x73, 0x8E, 0x92, 0x30,
+    0x1E, 0x5A, 0x17, 0x08, 0x5B, 0xEF, 0xFD, 0xC1, 0xB8, 0xD1, 0x16, 0x71, 0x3E, 0x74, 0xF8, 0x2F,
+    0xA9, 0x42, 0xD6, 0x4C, 0xDB, 0xC4, 0x68, 0x2D};
 
 void TRipeMD320Hash::TransformBlock(const uint8_t* block)
 {
@@ -453,17 +385,9 @@ void TRipeMD320Hash::TransformBlock(const uint8_t* block)
 
 // ================= SHA and SHA-1 =================
 
-const THashClassInfo& TSHAHash::Class()
-{
-    static const THashClassInfo info = MakeClass<TSHAHash>("TSHAHash");
-    return info;
-}
-
-const uint8_t* TSHAHash::GetSelfTestVector() const
-{
-    static const auto v = FromHex("0164b8a914cd2a5e74c4f7ff082c4d97f1edf880");
-    return v.data();
-}
+const uint8_t TSHAHash::kSelfTestVector[] = {
+    0x01, 0x64, 0xB8, 0xA9, 0x14, 0xCD, 0x2A, 0x5E, 0x74, 0xC4, 0xF7, 0xFF, 0x08, 0x2C, 0x4D, 0x97,
+    0xF1, 0xED, 0xF8, 0x80};
 
 void TSHAHash::TransformBlock(const uint8_t* block)
 {
@@ -484,17 +408,9 @@ void TSHAHash::CompleteDigest()
         StoreBE32(digest_ + 4 * i, Word(i));
 }
 
-const THashClassInfo& TSHA1Hash::Class()
-{
-    static const THashClassInfo info = MakeClass<TSHA1Hash>("TSHA1Hash");
-    return info;
-}
-
-const uint8_t* TSHA1Hash::GetSelfTestVector() const
-{
-    static const auto v = FromHex("a9993e364706816aba3e25717850c26c9cd0d89d");
-    return v.data();
-}
+const uint8_t TSHA1Hash::kSelfTestVector[] = {
+    0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E, 0x25, 0x71, 0x78, 0x50, 0xC2, 0x6C,
+    0x9C, 0xD0, 0xD8, 0x9D};
 
 void TSHA1Hash::InitState()
 {
