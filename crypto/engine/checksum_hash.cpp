@@ -2,6 +2,7 @@
 // the Square-based 128-bit hash.
 #include "crypto/engine/hash.h"
 
+#include "crypto/engine/block_hash.h"
 #include "crypto/engine/byte_routines.h"
 #include "crypto/engine/square.h"
 
@@ -141,40 +142,12 @@ void TSquareHash::Compress(const uint8_t* block)
 
 void TSquareHash::HashBuffer(const void* buffer, int64_t size)
 {
-    if (buffer == nullptr || size <= 0)
-        return;
-    const uint8_t* in = static_cast<const uint8_t*>(buffer);
-    size_t filled = static_cast<size_t>(count_ % 16);
-    count_ += static_cast<uint64_t>(size);
-    size_t left = static_cast<size_t>(size);
-    if (filled > 0) {
-        const size_t take = std::min(left, 16 - filled);
-        std::memcpy(buffer_ + filled, in, take);
-        in += take;
-        left -= take;
-        if (filled + take < 16)
-            return;
-        Compress(buffer_);
-    }
-    for (; left >= 16; left -= 16, in += 16)
-        Compress(in);
-    std::memcpy(buffer_, in, left);
+    FeedBlocks(buffer_, count_, buffer, size, [this](const uint8_t* block) { Compress(block); });
 }
 
 void TSquareHash::CompleteDigest()
 {
-    size_t filled = static_cast<size_t>(count_ % 16);
-    buffer_[filled] = 0x80;
-    std::memset(buffer_ + filled + 1, 0, 15 - filled);
-    if (filled >= 8) {
-        Compress(buffer_);
-        std::memset(buffer_, 0, sizeof buffer_);
-    }
-    const uint64_t bits = count_ * 8;
-    for (int i = 0; i < 8; ++i)
-        buffer_[8 + i] = static_cast<uint8_t>(bits >> (8 * i));
-    Compress(buffer_);
-    SecureZero(buffer_, sizeof buffer_);
+    FinishBlocks(buffer_, count_, false, [this](const uint8_t* block) { Compress(block); });
 }
 
 }  // namespace ruv

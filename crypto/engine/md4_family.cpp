@@ -4,6 +4,7 @@
 #include "crypto/engine/hash.h"
 
 #include "crypto/cores/sha1.h"
+#include "crypto/engine/block_hash.h"
 #include "crypto/engine/byte_routines.h"
 
 #include <array>
@@ -166,41 +167,12 @@ void TMD4Hash::InitState()
 
 void TMD4Hash::HashBuffer(const void* buffer, int64_t size)
 {
-    if (buffer == nullptr || size <= 0)
-        return;
-    const uint8_t* in = static_cast<const uint8_t*>(buffer);
-    size_t filled = static_cast<size_t>(count_ % 64);
-    count_ += static_cast<uint64_t>(size);
-    size_t left = static_cast<size_t>(size);
-    if (filled > 0) {
-        const size_t take = std::min(left, 64 - filled);
-        std::memcpy(buffer_ + filled, in, take);
-        in += take;
-        left -= take;
-        if (filled + take < 64)
-            return;
-        TransformBlock(buffer_);
-    }
-    for (; left >= 64; left -= 64, in += 64)
-        TransformBlock(in);
-    std::memcpy(buffer_, in, left);
+    FeedBlocks(buffer_, count_, buffer, size, [this](const uint8_t* block) { TransformBlock(block); });
 }
 
 void TMD4Hash::PadAndTransform(bool bigEndian)
 {
-    size_t filled = static_cast<size_t>(count_ % 64);
-    buffer_[filled++] = 0x80;
-    if (64 - filled < 8) {
-        std::memset(buffer_ + filled, 0, 64 - filled);
-        TransformBlock(buffer_);
-        filled = 0;
-    }
-    std::memset(buffer_ + filled, 0, 56 - filled);
-    const uint64_t bits = count_ * 8;
-    for (int i = 0; i < 8; ++i)
-        buffer_[bigEndian ? 63 - i : 56 + i] = static_cast<uint8_t>(bits >> (8 * i));
-    TransformBlock(buffer_);
-    SecureZero(buffer_, sizeof buffer_);
+    FinishBlocks(buffer_, count_, bigEndian, [this](const uint8_t* block) { TransformBlock(block); });
 }
 
 void TMD4Hash::CompleteDigest()
