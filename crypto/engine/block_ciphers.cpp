@@ -22,111 +22,83 @@ TSecureBuffer PaddedKey(const uint8_t* key, int size, int padded)
     return buffer;
 }
 
+// 16, 24 or 32: the standard key size of AES and Twofish that holds size bytes.
+int StandardKeyBytes(int size)
+{
+    return size <= 16 ? 16 : size <= 24 ? 24 : 32;
+}
+
 }  // namespace
 
-// ================= Rijndael =================
+// ================= Ciphers on a shared core =================
 
-TRijndaelCipher::TRijndaelCipher(TProtectionRef protection)
-    : TCipher({16, 32, 480}, std::move(protection)), core_(std::make_unique<cores::Aes>())
+template <typename Core>
+TCoreCipher<Core>::TCoreCipher(TBlockParameters params, TProtectionRef protection)
+    : TCipher(params, std::move(protection)), core_(std::make_unique<Core>())
 {
 }
 
-TRijndaelCipher::~TRijndaelCipher() = default;
+template <typename Core>
+TCoreCipher<Core>::~TCoreCipher() = default;
 
-void TRijndaelCipher::WipeSchedule()
+template <typename Core>
+void TCoreCipher<Core>::WipeSchedule()
 {
-    if (core_)
-        core_->wipe();
-    rounds_ = 0;
+    core_->wipe();
 }
 
-void TRijndaelCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
+template <typename Core>
+void TCoreCipher<Core>::InitKey(const uint8_t* key, int size, const uint8_t* iv)
 {
     size = InitBegin(size);
-    const int padded = size <= 16 ? 16 : size <= 24 ? 24 : 32;
-    const TSecureBuffer material = PaddedKey(key, size, padded);
+    const TSecureBuffer material = PaddedKey(key, size, KeyBytesFor(size));
     core_->setKey(material.data(), material.size());
-    rounds_ = core_->rounds();
     SetInitVector(iv);
 }
 
-void TRijndaelCipher::EncodeBlock(uint8_t* block)
+template <typename Core>
+void TCoreCipher<Core>::EncodeBlock(uint8_t* block)
 {
     core_->encryptBlock(block, block);
 }
 
-void TRijndaelCipher::DecodeBlock(uint8_t* block)
+template <typename Core>
+void TCoreCipher<Core>::DecodeBlock(uint8_t* block)
 {
     core_->decryptBlock(block, block);
 }
 
-// ================= Blowfish =================
+template class TCoreCipher<cores::Aes>;
+template class TCoreCipher<cores::Blowfish>;
+template class TCoreCipher<cores::Twofish>;
 
-TBlowfishCipher::TBlowfishCipher(TProtectionRef protection)
-    : TCipher({8, 56, 4168}, std::move(protection)), core_(std::make_unique<cores::Blowfish>())
+TRijndaelCipher::TRijndaelCipher(TProtectionRef protection) : TCoreCipher({16, 32, 480}, std::move(protection)) {}
+
+int TRijndaelCipher::Rounds() const
 {
+    return core().rounds();
 }
 
-TBlowfishCipher::~TBlowfishCipher() = default;
-
-void TBlowfishCipher::WipeSchedule()
+int TRijndaelCipher::KeyBytesFor(int size) const
 {
-    if (core_)
-        core_->wipe();
+    return StandardKeyBytes(size);
 }
 
-void TBlowfishCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
+TBlowfishCipher::TBlowfishCipher(TProtectionRef protection) : TCoreCipher({8, 56, 4168}, std::move(protection)) {}
+
+int TBlowfishCipher::KeyBytesFor(int size) const
 {
-    size = InitBegin(size);
     // The schedule takes the key bytes cyclically, so it needs at least one.
     if (size == 0)
         throw ECipherException(kCipherKeyRefused, "TBlowfishCipher cannot be keyed with 0 key bytes.");
-    core_->setKey(key, static_cast<size_t>(size));
-    SetInitVector(iv);
+    return size;
 }
 
-void TBlowfishCipher::EncodeBlock(uint8_t* block)
+TTwofishCipher::TTwofishCipher(TProtectionRef protection) : TCoreCipher({16, 32, 4256}, std::move(protection)) {}
+
+int TTwofishCipher::KeyBytesFor(int size) const
 {
-    core_->encryptBlock(block, block);
-}
-
-void TBlowfishCipher::DecodeBlock(uint8_t* block)
-{
-    core_->decryptBlock(block, block);
-}
-
-// ================= Twofish =================
-
-TTwofishCipher::TTwofishCipher(TProtectionRef protection)
-    : TCipher({16, 32, 4256}, std::move(protection)), core_(std::make_unique<cores::Twofish>())
-{
-}
-
-TTwofishCipher::~TTwofishCipher() = default;
-
-void TTwofishCipher::WipeSchedule()
-{
-    if (core_)
-        core_->wipe();
-}
-
-void TTwofishCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
-{
-    size = InitBegin(size);
-    const int padded = size <= 16 ? 16 : size <= 24 ? 24 : 32;
-    const TSecureBuffer material = PaddedKey(key, size, padded);
-    core_->setKey(material.data(), material.size());
-    SetInitVector(iv);
-}
-
-void TTwofishCipher::EncodeBlock(uint8_t* block)
-{
-    core_->encryptBlock(block, block);
-}
-
-void TTwofishCipher::DecodeBlock(uint8_t* block)
-{
-    core_->decryptBlock(block, block);
+    return StandardKeyBytes(size);
 }
 
 // ================= Square =================

@@ -21,58 +21,66 @@ class Twofish;
 class Des;
 }  // namespace cores
 
-class TRijndaelCipher : public TCipher {
+// A cipher class whose block arithmetic is one of the shared cores. The core
+// is held on the heap so that this header does not need its definition.
+template <typename Core>
+class TCoreCipher : public TCipher {
+public:
+    ~TCoreCipher() override;
+    // InitBegin, the key zero-padded to KeyBytesFor(size) bytes given to the
+    // core, SetInitVector(iv).
+    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
+    void EncodeBlock(uint8_t* block) override;
+    void DecodeBlock(uint8_t* block) override;
+
+protected:
+    TCoreCipher(TBlockParameters params, TProtectionRef protection);
+    // How many bytes the core is keyed with for size (already clamped) key
+    // bytes. Throws ECipherException when the algorithm cannot take the key.
+    virtual int KeyBytesFor(int size) const = 0;
+    void WipeSchedule() override;
+    const Core& core() const { return *core_; }
+
+private:
+    std::unique_ptr<Core> core_;
+};
+
+extern template class TCoreCipher<cores::Aes>;
+extern template class TCoreCipher<cores::Blowfish>;
+extern template class TCoreCipher<cores::Twofish>;
+
+class TRijndaelCipher : public TCoreCipher<cores::Aes> {
 public:
     explicit TRijndaelCipher(TProtectionRef protection = nullptr);
-    ~TRijndaelCipher() override;
     const char* ClassName() const override { return "TRijndaelCipher"; }
+    // 10, 12 or 14 once keyed; 0 when wiped.
+    int Rounds() const;
+
+protected:
     // Keys up to 16 bytes: 10 rounds; 17-24: 12; above: 14. The key is
     // zero-padded to 16, 24 or 32 bytes accordingly.
-    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
-    void EncodeBlock(uint8_t* block) override;
-    void DecodeBlock(uint8_t* block) override;
-    int Rounds() const { return rounds_; }
-
-protected:
-    void WipeSchedule() override;
-
-private:
-    std::unique_ptr<cores::Aes> core_;
-    int rounds_ = 0;
+    int KeyBytesFor(int size) const override;
 };
 
-class TBlowfishCipher : public TCipher {
+class TBlowfishCipher : public TCoreCipher<cores::Blowfish> {
 public:
     explicit TBlowfishCipher(TProtectionRef protection = nullptr);
-    ~TBlowfishCipher() override;
     const char* ClassName() const override { return "TBlowfishCipher"; }
-    // 1 to 56 key bytes; a key of 0 bytes is refused with ECipherException (4).
-    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
-    void EncodeBlock(uint8_t* block) override;
-    void DecodeBlock(uint8_t* block) override;
 
 protected:
-    void WipeSchedule() override;
-
-private:
-    std::unique_ptr<cores::Blowfish> core_;
+    // 1 to 56 key bytes as they are; a key of 0 bytes is refused with
+    // ECipherException (4).
+    int KeyBytesFor(int size) const override;
 };
 
-class TTwofishCipher : public TCipher {
+class TTwofishCipher : public TCoreCipher<cores::Twofish> {
 public:
     explicit TTwofishCipher(TProtectionRef protection = nullptr);
-    ~TTwofishCipher() override;
     const char* ClassName() const override { return "TTwofishCipher"; }
-    // The key is zero-padded up to 16, 24 or 32 bytes.
-    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
-    void EncodeBlock(uint8_t* block) override;
-    void DecodeBlock(uint8_t* block) override;
 
 protected:
-    void WipeSchedule() override;
-
-private:
-    std::unique_ptr<cores::Twofish> core_;
+    // The key is zero-padded up to 16, 24 or 32 bytes.
+    int KeyBytesFor(int size) const override;
 };
 
 class TSquareCipher : public TCipher {
