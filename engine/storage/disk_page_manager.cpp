@@ -78,7 +78,13 @@ TRUVDiskPageManager::~TRUVDiskPageManager()
         // by the file object either way.
     }
     FreeAllPages();
-    // The key and password in CryptoInfo wipe themselves as they go.
+    // Key and password wipe themselves; clear the rest of the settings too.
+    CryptoInfo.Password.Clear();
+    CryptoInfo.InitVector.fill(0);
+    CryptoInfo.KeySize = 0;
+    CryptoInfo.CryptoAlgorithm = craNone;
+    CryptoInfo.CryptoMode = acmCTS;
+    CryptoInfo.UseInitVector = 0;
 }
 
 void TRUVDiskPageManager::Encrypt(void* buffer, int32_t size) const
@@ -112,9 +118,15 @@ void TRUVDiskPageManager::ReadHeader()
 {
     std::lock_guard guard(lock_);
     RequireFileOpen(10459);
-    uint8_t bytes[DatabaseHeaderSize];
-    DatabaseFile.ReadBuffer(bytes, 10464, HeaderOffset, DatabaseHeaderSize);
+    // Header and lock-byte count are read in one transfer when the header
+    // has its usual size (every cache check of a shared file comes here).
+    uint8_t bytes[DatabaseHeaderSize + 2];
+    DatabaseFile.ReadBuffer(bytes, 10464, HeaderOffset, DatabaseHeaderSize + 2);
     Header = TRUVDatabaseHeader::Read(bytes);
+    if (Header.HeaderSize == DatabaseHeaderSize) {
+        ExtraCount = LoadUInt16LE(bytes + DatabaseHeaderSize);
+        return;
+    }
     uint8_t extra[2];
     DatabaseFile.ReadBuffer(extra, 10465, HeaderOffset + Header.HeaderSize, 2);
     ExtraCount = LoadUInt16LE(extra);
@@ -257,6 +269,7 @@ int64_t TRUVDiskPageManager::GetPageOffset(int32_t pageNo) const
 
 void TRUVDiskPageManager::ReadPagePart(void* buffer, int32_t pageNo, int32_t count, int32_t offset)
 {
+    std::lock_guard guard(lock_);
     if (offset + count + PageHeaderSize > int32_t(PageSize))
         throw ERUVException::Fmt(10476, "Error - invalid page offset = %d, page size = %d",
                                  int(offset + count + PageHeaderSize), int(PageSize));
@@ -268,6 +281,7 @@ void TRUVDiskPageManager::ReadPagePart(void* buffer, int32_t pageNo, int32_t cou
 
 void TRUVDiskPageManager::WritePagePart(const void* buffer, int32_t pageNo, int32_t count, int32_t offset)
 {
+    std::lock_guard guard(lock_);
     if (offset + count + PageHeaderSize > int32_t(PageSize))
         throw ERUVException::Fmt(10477, "Error - invalid page offset = %d, page size = %d",
                                  int(offset + count + PageHeaderSize), int(PageSize));
