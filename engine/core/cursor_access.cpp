@@ -1,0 +1,75 @@
+// What the table, index and transaction code read from a cursor; see
+// cursor_access.h.
+#include "engine/core/cursor_access.h"
+
+#include "engine/core/cursor.h"
+#include "engine/core/session_base.h"
+
+namespace ruv {
+
+TRUVBaseSession* CursorSession(const TRUVCursor* cursor) { return cursor == nullptr ? nullptr : cursor->Session; }
+
+int32_t CursorSessionID(const TRUVCursor* cursor)
+{
+    const TRUVBaseSession* session = CursorSession(cursor);
+    return session == nullptr ? -2 : session->SessionID;
+}
+
+bool CursorInTransaction(const TRUVCursor* cursor)
+{
+    TRUVBaseSession* session = CursorSession(cursor);
+    return session != nullptr && session->InTransaction();
+}
+
+const std::string& CursorTableName(const TRUVCursor* cursor)
+{
+    static const std::string none;
+    return cursor == nullptr ? none : cursor->TableName;
+}
+
+bool CursorIsTemporary(const TRUVCursor* cursor) { return cursor != nullptr && cursor->Temporary; }
+
+uint8_t* CursorRecordBuffer(const TRUVCursor* cursor) { return cursor == nullptr ? nullptr : cursor->RecordBuffer; }
+
+uint8_t* CursorOldRecordBuffer(const TRUVCursor* cursor)
+{
+    return cursor == nullptr ? nullptr : cursor->OldRecordBuffer;
+}
+
+TRUVRecordID CursorRecordID(const TRUVCursor* cursor)
+{
+    return cursor == nullptr ? TRUVRecordID{} : cursor->CurrentRecordID;
+}
+
+void SetCursorRecordID(TRUVCursor* cursor, const TRUVRecordID& recordID)
+{
+    if (cursor != nullptr)
+        cursor->CurrentRecordID = recordID;
+}
+
+void SetCursorRecordLayout(TRUVCursor* cursor, int32_t firstFieldOffset, int32_t recordDataSize)
+{
+    if (cursor == nullptr)
+        return;
+    cursor->FirstFieldOffset = firstFieldOffset;
+    cursor->RecordDataSize = recordDataSize;
+    cursor->RecordBufferSize = recordDataSize + RecordBufferTailSize;
+    cursor->KeyBufferSize = recordDataSize + KeyBufferTailSize;
+}
+
+TRUVCursorPositionGuard::TRUVCursorPositionGuard(TRUVCursor* cursor) : cursor_(cursor)
+{
+    if (cursor_ != nullptr)
+        saved_ = cursor_->SavePosition();
+}
+
+TRUVCursorPositionGuard::~TRUVCursorPositionGuard()
+{
+    if (cursor_ == nullptr)
+        return;
+    auto* position = static_cast<TRUVSavedPosition*>(saved_);
+    cursor_->RestorePosition(position);
+    cursor_->FreePosition(position);
+}
+
+}  // namespace ruv

@@ -1,0 +1,106 @@
+// TRUVIndex: the 22 operations through which the engine core reads and
+// changes one index. The B-tree index of the storage layer implements them;
+// the index manager (index_manager.h) creates, opens and drops the objects.
+// An index object keeps its own copy of the index definition; the root page
+// number in that copy is the one the index itself maintains.
+//
+// Sessions are int32 session IDs. A position (a path of keys to a record) and
+// a scan state are opaque objects made and freed by the index itself.
+#pragma once
+
+#include "engine/core/navigation.h"
+#include "engine/storage/arrays.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ruv {
+
+class TRUVBaseIndexManager;
+class TRUVCursor;
+class TRUVIndexDef;
+class TRUVRecordBitmap;
+
+// Base of an index's positions; the implementation derives its own.
+class TRUVIndexPosition {
+public:
+    virtual ~TRUVIndexPosition() = default;
+};
+
+// Base of an index's scan states; the implementation derives its own.
+class TRUVIndexScanState {
+public:
+    virtual ~TRUVIndexScanState() = default;
+};
+
+class TRUVIndex {
+public:
+    explicit TRUVIndex(TRUVBaseIndexManager* indexManager);
+    virtual ~TRUVIndex();
+    TRUVIndex(const TRUVIndex&) = delete;
+    TRUVIndex& operator=(const TRUVIndex&) = delete;
+
+    // Base: keeps a copy of the definition and its temporary flag. The
+    // implementation then builds the index from every record of the table,
+    // read in the cursor's session, and stores the root page in its copy.
+    virtual void CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef);
+    // Frees every page; the caller then sets the root page to -1.
+    virtual void EmptyIndex(int32_t sessionID) = 0;
+    // Base: keeps a copy of an existing index's definition.
+    virtual void OpenIndex(const TRUVIndexDef& indexDef);
+    // Next (1) or prior (2) record in index order, the first from BOF, the
+    // last from EOF; the request's buffer holds the current record. Mode 0
+    // raises 20053; no pages: EOF; current record not in the index: 3.
+    virtual void GetRecord(int32_t sessionID, TRUVNavigationRequest& request) = 0;
+    virtual TRUVIndexPosition* CreatePosition() = 0;
+    virtual void FreePosition(TRUVIndexPosition*& position) = 0;
+    // Fills position with the place of the record whose key the buffer holds.
+    virtual bool FindPosition(int32_t sessionID, const TRUVRecordID& recordID, TRUVIndexPosition* position,
+                              const uint8_t* recordBuffer) = 0;
+    // -1, 0, 1; a null position raises "Nil pointer occured".
+    virtual int ComparePositions(TRUVIndexPosition* a, TRUVIndexPosition* b) = 0;
+    // 1-based number in index order, counting only records of a ready set.
+    virtual int64_t GetRecNo(int32_t sessionID, const TRUVRecordID& recordID, TRUVRecordBitmap* recordSet,
+                             const uint8_t* recordBuffer) = 0;
+    // Record at a 1-based number; 20074 for an index without pages.
+    virtual void SetRecNo(int32_t sessionID, TRUVRecordBitmap* recordSet, TRUVRecordID& recordID,
+                          int64_t recordNumber) = 0;
+    // Removes every record whose key equals the previous kept one (DISTINCT).
+    virtual void RemoveDuplicatesFromBitmap(int32_t sessionID, TRUVRecordBitmap* recordSet) = 0;
+    virtual TRUVIndexScanState* CreateScanState() = 0;
+    virtual void FreeScanState(TRUVIndexScanState* scanState) = 0;
+    // Next record ID in scan direction whose key satisfies both conditions;
+    // false when the range is exhausted. recordBuffer is work space.
+    virtual bool ScanNext(int32_t sessionID, bool firstCall, TRUVIndexScanState* scanState, TRUVRecordID& recordID,
+                          uint8_t* recordBuffer, const TRUVScanSearchCondition* secondCondition,
+                          const TRUVScanSearchCondition& firstCondition, bool forward) = 0;
+    // Compares a record's key with a key buffer over the first fieldCount
+    // columns, honouring each column's direction and case rule.
+    virtual int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) = 0;
+    // -1 lower bound, 1 upper bound, 0 equality.
+    virtual int32_t GetConditionDirection(const TRUVScanSearchCondition& condition,
+                                          const TRUVScanSearchCondition* secondCondition) = 0;
+    virtual int64_t EstimateRecordCount(int32_t sessionID, const TRUVScanSearchCondition& condition,
+                                        const TRUVScanSearchCondition& secondCondition, int64_t tableRecordCount) = 0;
+    // True unless the index is unique/primary, has pages and holds the key.
+    virtual bool CheckUnique(int32_t sessionID, const uint8_t* recordBuffer) = 0;
+    // True when the key did not change, else CheckUnique of the new buffer.
+    virtual bool CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuffer, const uint8_t* newBuffer) = 0;
+    // Adds the key of the cursor's record buffer with its current record ID
+    // (the first key gives the index its root page).
+    virtual void InsertKey(TRUVCursor* cursor) = 0;
+    // Removes it; 20027 when the entry is missing.
+    virtual void DeleteKey(TRUVCursor* cursor) = 0;
+    // Old-record key against the record key: equal changes nothing, else
+    // delete (20027 when missing) and insert.
+    virtual void UpdateKey(TRUVCursor* cursor) = 0;
+
+    std::unique_ptr<TRUVIndexDef> IndexDef;  // null until created or opened
+    TRUVBaseIndexManager* IndexManager;
+    bool Temporary = false;
+
+private:
+    void KeepDefinition(const TRUVIndexDef& indexDef);
+};
+
+}  // namespace ruv

@@ -1,0 +1,293 @@
+// The indexes of one table; see index_manager.h.
+#include "engine/core/index_manager.h"
+
+#include "engine/core/cursor_access.h"
+#include "engine/core/index.h"
+#include "engine/core/metadata_defs.h"
+#include "engine/core/navigation.h"
+#include "engine/core/record_manager.h"
+#include "engine/core/table_data.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/memory_pages.h"
+#include "engine/storage/pages.h"
+
+#include <mutex>
+
+namespace ruv {
+
+namespace {
+
+std::mutex factoryLock;
+TRUVIndexFactory& Factory()
+{
+    static TRUVIndexFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+void TRUVBaseIndexManager::SetIndexFactory(TRUVIndexFactory factory)
+{
+    std::lock_guard guard(factoryLock);
+    Factory() = std::move(factory);
+}
+
+std::unique_ptr<TRUVIndex> TRUVBaseIndexManager::NewIndex()
+{
+    TRUVIndexFactory factory;
+    {
+        std::lock_guard guard(factoryLock);
+        factory = Factory();
+    }
+    if (!factory)
+        throw ERUVException(20018, "Index not found");
+    return factory(*this);
+}
+
+TRUVBaseIndexManager::TRUVBaseIndexManager(TRUVTableData* tableData)
+    : TableData(tableData), IndexDefs(std::make_unique<TRUVIndexDefs>()), PageManager(tableData->GetPageManager())
+{
+}
+
+TRUVBaseIndexManager::~TRUVBaseIndexManager()
+{
+    try {
+        DropTemporaryIndexes(-2);
+    } catch (...) {
+        // A destructor cannot report; the temporary store goes with us anyway.
+    }
+    OpenIndexes.clear();
+}
+
+void TRUVBaseIndexManager::LoadFromStream(TRUVStream& stream)
+{
+    IndexDefs->LoadFromStream(stream);
+    if (PageManager != nullptr)
+        PageManager->LoadFromStream(stream);
+}
+
+void TRUVBaseIndexManager::SaveToStream(TRUVStream& stream)
+{
+    IndexDefs->SaveToStream(stream);
+    if (PageManager != nullptr)
+        PageManager->SaveToStream(stream);
+}
+
+TRUVPageManager* TRUVBaseIndexManager::GetTemporaryPageManager()
+{
+    if (!temporaryPageManager_)
+        temporaryPageManager_ = std::make_unique<TRUVTemporaryPageManager>();
+    return temporaryPageManager_.get();
+}
+
+void TRUVBaseIndexManager::SetIndexDefs(const TRUVIndexDefs& indexDefs)
+{
+    IndexDefs->Assign(indexDefs);
+}
+
+TRUVPageManager* TRUVBaseIndexManager::GetPageManagerForIndex(const TRUVIndex& index)
+{
+    return index.Temporary ? GetTemporaryPageManager() : PageManager;
+}
+
+void TRUVBaseIndexManager::DropTemporaryIndexes(int32_t sessionID)
+{
+    for (int32_t i = IndexDefs->GetCount() - 1; i >= 0; --i) {
+        TRUVIndexDef* def = IndexDefs->GetIndexDef(i);
+        if (def->Temporary)
+            DropIndex(sessionID, def->ObjectID);
+    }
+}
+
+TRUVIndex* TRUVBaseIndexManager::FindOpenIndex(int32_t indexID) const
+{
+    for (const std::unique_ptr<TRUVIndex>& index : OpenIndexes)
+        if (index->IndexDef && index->IndexDef->ObjectID == indexID)
+            return index.get();
+    return nullptr;
+}
+
+TRUVIndex* TRUVBaseIndexManager::GetIndex(int32_t indexID)
+{
+    if (TRUVIndex* open = FindOpenIndex(indexID))
+        return open;
+    OpenIndex(indexID);
+    return FindOpenIndex(indexID);
+}
+
+TRUVIndexDef* TRUVBaseIndexManager::RequireDef(int32_t indexID, int32_t errorCode) const
+{
+    auto* def = static_cast<TRUVIndexDef*>(IndexDefs->FindByID(indexID));
+    if (def == nullptr) {
+        if (errorCode == 20018)
+            throw ERUVException(20018, "Index not found");
+        throw ERUVException::Fmt(errorCode, "Cannot find index by ID = %d", static_cast<int>(indexID));
+    }
+    return def;
+}
+
+void TRUVBaseIndexManager::OpenIndex(int32_t indexID)
+{
+    TRUVIndexDef* def = RequireDef(indexID, 20018);
+    std::unique_ptr<TRUVIndex> index = NewIndex();
+    index->OpenIndex(*def);
+    OpenIndexes.push_back(std::move(index));
+}
+
+void TRUVBaseIndexManager::CloseIndex(int32_t indexID)
+{
+    for (auto it = OpenIndexes.begin(); it != OpenIndexes.end(); ++it) {
+        if ((*it)->IndexDef && (*it)->IndexDef->ObjectID == indexID) {
+            OpenIndexes.erase(it);
+            return;
+        }
+    }
+}
+
+int32_t TRUVBaseIndexManager::AddIndex(TRUVCursor* cursor, TRUVIndexDef& indexDef)
+{
+    indexDef.ObjectID = TableData->NewObjectID();
+    auto* stored = static_cast<TRUVIndexDef*>(IndexDefs->InternalAddCreated());
+    stored->Assign(indexDef);
+    BuildIndex(cursor, indexDef);
+    return indexDef.ObjectID;
+}
+
+void TRUVBaseIndexManager::BuildIndex(TRUVCursor* cursor, TRUVIndexDef& indexDef)
+{
+    const int32_t indexID = indexDef.ObjectID;
+    try {
+        std::unique_ptr<TRUVIndex> index = NewIndex();
+        index->CreateIndex(cursor, indexDef);
+        RequireDef(indexID, 20018)->Assign(*index->IndexDef);
+    } catch (...) {
+        const int32_t position = IndexDefs->IndexOfID(indexID);
+        if (position >= 0)
+            IndexDefs->Delete(position);
+        throw;
+    }
+}
+
+void TRUVBaseIndexManager::DropIndex(int32_t sessionID, int32_t indexID)
+{
+    EmptyIndex(sessionID, indexID);
+    const int32_t position = IndexDefs->IndexOfID(indexID);
+    if (position >= 0)
+        IndexDefs->Delete(position);
+}
+
+void TRUVBaseIndexManager::EmptyIndex(int32_t sessionID, int32_t indexID)
+{
+    TRUVIndex* index = GetIndex(indexID);
+    index->EmptyIndex(sessionID);
+    RequireDef(indexID, 20018)->RootPage = -1;
+    CloseIndex(indexID);
+}
+
+void TRUVBaseIndexManager::DropAllIndexes(int32_t sessionID)
+{
+    while (IndexDefs->GetCount() > 0)
+        DropIndex(sessionID, IndexDefs->GetIndexDef(0)->ObjectID);
+}
+
+void TRUVBaseIndexManager::EmptyAllIndexes(int32_t sessionID)
+{
+    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i)
+        EmptyIndex(sessionID, IndexDefs->GetIndexDef(i)->ObjectID);
+}
+
+void TRUVBaseIndexManager::GetRecordByIndex(int32_t sessionID, TRUVNavigationRequest& request)
+{
+    if (!request.Bof && !request.Eof) {
+        TRUVNavigationRequest current = request;
+        current.Mode = grmCurrent;
+        TableData->RecordManager->NavigateRecordID(current);
+        if (current.Result != nrRecordRead) {
+            request.Result = nrNotFound;
+            return;
+        }
+    }
+    GetIndex(request.IndexID)->GetRecord(sessionID, request);
+}
+
+void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor)
+{
+    bool touchedTemporary = false;
+    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
+        TRUVIndexDef* stored = IndexDefs->GetIndexDef(i);
+        TRUVIndex* index = GetIndex(stored->ObjectID);
+        index->InsertKey(cursor);
+        if (index->IndexDef->RootPage != stored->RootPage)
+            stored->RootPage = index->IndexDef->RootPage;  // the index got its first page
+        touchedTemporary = touchedTemporary || index->Temporary;
+    }
+    ApplyTemporaryChanges(cursor, touchedTemporary);
+}
+
+void TRUVBaseIndexManager::UpdateRecordKeys(TRUVCursor* cursor)
+{
+    bool touchedTemporary = false;
+    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
+        TRUVIndex* index = GetIndex(IndexDefs->GetIndexDef(i)->ObjectID);
+        index->UpdateKey(cursor);
+        touchedTemporary = touchedTemporary || index->Temporary;
+    }
+    ApplyTemporaryChanges(cursor, touchedTemporary);
+}
+
+void TRUVBaseIndexManager::DeleteRecordKeys(TRUVCursor* cursor)
+{
+    TRUVNavigationRequest current;
+    current.SessionID = CursorSessionID(cursor);
+    current.Mode = grmCurrent;
+    current.RecordID = CursorRecordID(cursor);
+    current.RecordBuffer = CursorRecordBuffer(cursor);
+    TableData->RecordManager->NavigateRecordID(current);
+    if (current.Result != nrRecordRead)
+        return;  // another session removed it already
+    bool touchedTemporary = false;
+    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
+        TRUVIndex* index = GetIndex(IndexDefs->GetIndexDef(i)->ObjectID);
+        index->DeleteKey(cursor);
+        touchedTemporary = touchedTemporary || index->Temporary;
+    }
+    ApplyTemporaryChanges(cursor, touchedTemporary);
+}
+
+void TRUVBaseIndexManager::ApplyTemporaryChanges(TRUVCursor* cursor, bool touchedTemporary)
+{
+    if (touchedTemporary && !CursorInTransaction(cursor))
+        GetTemporaryPageManager()->ApplyChanges(CursorSessionID(cursor));
+}
+
+int32_t TRUVBaseIndexManager::CompareRecordWithKey(int32_t indexID, const uint8_t* recordBuffer, int32_t fieldCount,
+                                                   const uint8_t* secondBuffer)
+{
+    if (fieldCount == 0)
+        fieldCount = RequireDef(indexID, 11497)->GetColumnCount();
+    struct CloseAfter {
+        TRUVBaseIndexManager& manager;
+        int32_t id;
+        ~CloseAfter() { manager.CloseIndex(id); }
+    } closeAfter{*this, indexID};
+    return GetIndex(indexID)->CompareKeys(recordBuffer, secondBuffer, fieldCount);
+}
+
+int32_t TRUVBaseIndexManager::FindIndexOfFields(const std::vector<std::string>& fieldNames,
+                                                const std::vector<std::string>& orderWords,
+                                                const std::vector<std::string>& caseWords) const
+{
+    return IndexDefs->FindIndexByFields(&fieldNames, &orderWords, &caseWords);
+}
+
+void TRUVBaseIndexManager::UnsupportedOperation1()
+{
+    throw ERUVException(11389, "Error - operation is not supported");
+}
+
+void TRUVBaseIndexManager::UnsupportedOperation2()
+{
+    throw ERUVException(11390, "Error - operation is not supported");
+}
+
+}  // namespace ruv

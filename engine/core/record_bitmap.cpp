@@ -1,0 +1,199 @@
+// The filtered record set of a cursor; see record_bitmap.h.
+#include "engine/core/record_bitmap.h"
+
+#include "engine/core/table_data.h"
+#include "engine/storage/errors.h"
+
+#include <algorithm>
+
+namespace ruv {
+
+namespace {
+
+TRUVTableData* RequireTable(TRUVTableData* tableData)
+{
+    if (tableData == nullptr)
+        throw ERUVException(10425, "Nil pointer occured");
+    return tableData;
+}
+
+}  // namespace
+
+TRUVRecordBitmap::TRUVRecordBitmap(TRUVTableData* tableData)
+    : Records(0, 10, 100), TableData(RequireTable(tableData))
+{
+    Records.CompareInt32Only = tableData->RecordIDCompareInt32Only;
+    Records.CompareInt16First = tableData->RecordIDCompareInt16First;
+}
+
+void TRUVRecordBitmap::SetReady(bool ready)
+{
+    Ready = ready;
+    CollectAll = false;
+    if (!ready) {
+        Records.SetSize(0);
+        Records.Sorted = 1;
+    }
+}
+
+void TRUVRecordBitmap::SetAllocation()
+{
+    int64_t n = TableData->GetTotalRecordCount() / 10;
+    if (n < 1)
+        n = 1000;
+    const int64_t step = std::max<int64_t>(n / 100, 10);
+    // The array counts in int32; a table this large is capped there.
+    const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
+    Records = [&] {
+        TRUVRecordIDArray grown(0, clamp(step), clamp(n));
+        grown.CompareInt32Only = Records.CompareInt32Only;
+        grown.CompareInt16First = Records.CompareInt16First;
+        grown.Sorted = Records.Sorted;
+        for (int32_t i = 0; i < Records.Count; ++i)
+            grown.Append(Records.Items[static_cast<size_t>(i)]);
+        grown.Sorted = Records.Sorted;
+        return grown;
+    }();
+}
+
+int64_t TRUVRecordBitmap::GetRecNoOf(const TRUVRecordID& recordID) const
+{
+    const int32_t index = Records.IndexOf(recordID);
+    return index < 0 ? -1 : int64_t(index) + 1;
+}
+
+TRUVRecordID TRUVRecordBitmap::GetRecordIDAt(int64_t n) const
+{
+    if (n < 1 || n > Records.Count)
+        throw ERUVException::Fmt(11326, "Invalid item number - ItemNo = %d, ItemCount = %d",
+                                 static_cast<int>(n - 1), static_cast<int>(Records.Count));
+    return Records.Items[static_cast<size_t>(n - 1)];
+}
+
+bool TRUVRecordBitmap::TestRecord(const TRUVRecordID& recordID)
+{
+    if (CollectAll) {
+        AddRecordID(recordID);
+        return true;
+    }
+    return Records.IndexOf(recordID) >= 0;
+}
+
+void TRUVRecordBitmap::AddRecordID(const TRUVRecordID& recordID)
+{
+    if (Records.Count == 0) {
+        Records.Append(recordID);
+        lastAdded_ = recordID;
+        return;
+    }
+    if (Records.Sorted) {
+        const int order = Records.Compare(recordID, lastAdded_);
+        if (order == 0)
+            throw ERUVException::Fmt(11328, "Error adding record to record map - duplicate record ID = %d %d",
+                                     static_cast<int>(recordID.PageNo), static_cast<int>(recordID.PageItemNo));
+        Records.Append(recordID);
+        if (order < 0)
+            Records.Sorted = 0;  // arrived out of order: lookups go linear
+        else
+            lastAdded_ = recordID;
+        return;
+    }
+    Records.Append(recordID);
+}
+
+void TRUVRecordBitmap::InsertRecordAt(const TRUVRecordID& newID, const TRUVRecordID& afterID, bool append,
+                                      bool atStart)
+{
+    int32_t position = Records.Count;
+    if (!append) {
+        if (atStart) {
+            position = 0;
+        } else {
+            const int32_t after = Records.IndexOf(afterID);
+            if (after < 0)
+                throw ERUVException::Fmt(11332, "Record does not exist, ID = %d, %d",
+                                         static_cast<int>(afterID.PageNo), static_cast<int>(afterID.PageItemNo));
+            position = after + 1;
+        }
+    }
+    Records.Sorted = 0;
+    Records.Insert(position, newID);
+}
+
+void TRUVRecordBitmap::RemoveRecord(const TRUVRecordID& recordID)
+{
+    const int32_t index = Records.IndexOf(recordID);
+    if (index < 0)
+        throw ERUVException::Fmt(11327, "Record does not exist, ID = %d, %d", static_cast<int>(recordID.PageNo),
+                                 static_cast<int>(recordID.PageItemNo));
+    Records.Delete(index);
+}
+
+void TRUVRecordBitmap::GetRecordFromSet(TRUVNavigationRequest& request) const
+{
+    if (!Ready) {
+        request.Result = nrNotFound;
+        return;
+    }
+    if (Records.Count == 0) {
+        request.Result = nrEOF;
+        return;
+    }
+    if (request.Bof)
+        GetFirstRecord(request);
+    else if (request.Eof)
+        GetLastRecord(request);
+    else
+        GetNearRecord(request);
+}
+
+void TRUVRecordBitmap::GetFirstRecord(TRUVNavigationRequest& request) const
+{
+    switch (request.Mode) {
+        case grmNext:
+            request.RecordID = Records.Items[0];
+            request.Result = nrRecordRead;
+            break;
+        case grmPrior: request.Result = nrBOF; break;
+        default: request.Result = nrNotFound; break;
+    }
+}
+
+void TRUVRecordBitmap::GetLastRecord(TRUVNavigationRequest& request) const
+{
+    switch (request.Mode) {
+        case grmNext: request.Result = nrEOF; break;
+        case grmPrior:
+            request.RecordID = Records.Items[static_cast<size_t>(Records.Count - 1)];
+            request.Result = nrRecordRead;
+            break;
+        default: request.Result = nrNotFound; break;
+    }
+}
+
+void TRUVRecordBitmap::GetNearRecord(TRUVNavigationRequest& request) const
+{
+    const int32_t index = Records.IndexOf(request.RecordID);
+    if (index < 0) {
+        request.Result = nrNotFound;
+        return;
+    }
+    int32_t target = index;
+    if (request.Mode == grmNext) {
+        target = index + 1;
+        if (target >= Records.Count) {
+            request.Result = nrEOF;
+            return;
+        }
+    } else if (request.Mode == grmPrior) {
+        target = index - 1;
+        if (target < 0) {
+            request.Result = nrBOF;
+            return;
+        }
+    }
+    request.RecordID = Records.Items[static_cast<size_t>(target)];
+    request.Result = nrRecordRead;
+}
+
+}  // namespace ruv

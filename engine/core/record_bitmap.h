@@ -1,0 +1,64 @@
+// TRUVRecordBitmap: a cursor's filtered record set, the record IDs that pass
+// the cursor's filter, range and callback, in the order the cursor shows
+// them. The record search builds it in scan order; the cursor then reads,
+// counts and numbers its records through it and keeps it in step with its
+// own inserts and deletes. IDs compare in the owning table's record-ID order.
+// Used under the owning table's lock; not locked itself.
+#pragma once
+
+#include "engine/core/navigation.h"
+#include "engine/storage/arrays.h"
+
+#include <cstdint>
+
+namespace ruv {
+
+class TRUVTableData;
+
+class TRUVRecordBitmap {
+public:
+    // 10425 for a null table.
+    explicit TRUVRecordBitmap(TRUVTableData* tableData);
+    TRUVRecordBitmap(const TRUVRecordBitmap&) = delete;
+    TRUVRecordBitmap& operator=(const TRUVRecordBitmap&) = delete;
+
+    // Clears CollectAll; clearing Ready also empties the set (marked sorted).
+    void SetReady(bool ready);
+    // Sizes the growth steps for the table's record count before a rebuild.
+    void SetAllocation();
+    int64_t GetRecordCount() const { return Records.Count; }
+    // 1-based position of the ID, -1 when absent.
+    int64_t GetRecNoOf(const TRUVRecordID& recordID) const;
+    // ID at 1-based position n; 11326 outside 1..count.
+    TRUVRecordID GetRecordIDAt(int64_t n) const;
+    // In CollectAll mode adds the ID and answers true; else membership.
+    bool TestRecord(const TRUVRecordID& recordID);
+    // Appends while the set is built in scan order; 11328 for an ID equal to
+    // the last one while the set is still in ID order.
+    void AddRecordID(const TRUVRecordID& recordID);
+    // Places newID at the end (append), at the start (atStart) or right after
+    // afterID (11332 when afterID is absent). The set is no longer in ID order.
+    void InsertRecordAt(const TRUVRecordID& newID, const TRUVRecordID& afterID, bool append, bool atStart);
+    // 11327 when absent.
+    void RemoveRecord(const TRUVRecordID& recordID);
+
+    // Answers a navigation request from the set: result 3 while not ready,
+    // 2 when empty; otherwise by the request's BOF/EOF flags and direction.
+    // Sets the request's record ID only when a record is found; leaves its
+    // BOF and EOF flags alone.
+    void GetRecordFromSet(TRUVNavigationRequest& request) const;
+    void GetFirstRecord(TRUVNavigationRequest& request) const;
+    void GetLastRecord(TRUVNavigationRequest& request) const;
+    void GetNearRecord(TRUVNavigationRequest& request) const;
+
+    TRUVRecordIDArray Records;
+    TRUVTableData* TableData;
+    bool Ready = false;
+    bool IndexOrdered = false;  // set by the rebuild for a cursor with an index
+    bool CollectAll = false;
+
+private:
+    TRUVRecordID lastAdded_;
+};
+
+}  // namespace ruv

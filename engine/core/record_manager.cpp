@@ -1,0 +1,16 @@
+// The base behaviour of a record store; engines override it.
+#include "engine/core/record_manager.h"
+
+namespace ruv {
+
+bool TRUVBaseRecordManager::UpdateRecord(const uint8_t*, const TRUVRecordID&, int32_t) { return false; }
+
+bool TRUVBaseRecordManager::DeleteRecord(TRUVRecordID&, int32_t) { return false; }
+
+void TRUVBaseRecordManager::LoadFromStream(TRUVStream&) {}
+
+void TRUVBaseRecordManager::SaveToStream(TRUVStream&) {}
+
+void TRUVBaseRecordManager::LoadRecord(const uint8_t*, TRUVRecordID&) {}
+
+}  // namespace ruv

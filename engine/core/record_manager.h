@@ -1,0 +1,65 @@
+// TRUVBaseRecordManager: the abstract store of one table's records,
+// addressed by record ID. Each storage engine supplies its own; everything
+// above it reads and writes records only through these operations. The
+// table object calls it from its own locked operations; the manager's lock
+// guards the engine's record store itself.
+//
+// NavigateRecordID answers a TRUVNavigationRequest the same way in every
+// engine: an empty table gives EOF; from BOF, next reads the first record and
+// prior gives BOF; from EOF, prior reads the last and next gives EOF;
+// otherwise current/next/prior of the given ID (3 when the ID is unknown,
+// EOF after the last, BOF before the first). A read record clears the
+// request's BOF and EOF flags and copies the record into its buffer.
+#pragma once
+
+#include "engine/core/navigation.h"
+
+#include <cstdint>
+#include <mutex>
+
+namespace ruv {
+
+class TRUVStream;
+
+class TRUVBaseRecordManager {
+public:
+    TRUVBaseRecordManager() = default;
+    virtual ~TRUVBaseRecordManager() = default;
+    TRUVBaseRecordManager(const TRUVBaseRecordManager&) = delete;
+    TRUVBaseRecordManager& operator=(const TRUVBaseRecordManager&) = delete;
+
+    virtual int64_t GetRecordCount() { return RecordCount; }
+    // Removes every record; the count becomes 0.
+    virtual void EmptyRecords(int32_t sessionID) = 0;
+    // Stores a copy of the buffer as a new record and returns its new ID;
+    // false when it could not be stored.
+    virtual bool AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) = 0;
+    // Replaces a stored record; false when the ID is out of range or the
+    // write fails. Base: false.
+    virtual bool UpdateRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID);
+    // Removes a record (false when it does not exist); may move the ID to a
+    // neighbour that stays valid. Base: false.
+    virtual bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID);
+    virtual bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) = 0;
+    virtual void NavigateRecordID(TRUVNavigationRequest& request) = 0;
+    // 1-based record number in natural order (may be an estimate); -1 when
+    // out of range.
+    virtual int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) = 0;
+    // Saved-table forms; nothing in the base.
+    virtual void LoadFromStream(TRUVStream& stream);
+    virtual void SaveToStream(TRUVStream& stream);
+    virtual void LoadRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID);
+
+    void EnterCriticalSection() { lock_.lock(); }
+    void LeaveCriticalSection() { lock_.unlock(); }
+    std::recursive_mutex& Lock() { return lock_; }
+
+    int32_t RecordBufferSize = 0;  // set by the engine
+    int64_t RecordCount = 0;
+    uint8_t RepairMode = 0;  // copied from the table before natural-order reads
+
+private:
+    std::recursive_mutex lock_;
+};
+
+}  // namespace ruv
