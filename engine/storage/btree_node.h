@@ -19,6 +19,7 @@
 #pragma once
 
 #include "engine/storage/index_keys.h"
+#include "engine/storage/pages.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,8 +52,8 @@ constexpr int32_t FindItemEmptyPage = 5;
 void CheckBTreeKeyFitsPage(const TRUVBTreeKeyRef& keyRef, int32_t pageSize);
 
 // What node pages need from the index that owns them: page fetching in a
-// session, and the key reference. Every page handed out is given back with
-// ReleasePage exactly once.
+// session (through the index's page store), and the key reference. Every
+// page handed out is given back with ReleasePage exactly once.
 class TRUVBTreePageSource {
 public:
     virtual ~TRUVBTreePageSource() = default;
@@ -66,25 +67,16 @@ public:
     virtual const TRUVBTreeKeyRef& KeyRef() const = 0;
 };
 
-// One fetched node page. The page store's wrapper derives from it and
-// supplies the page number, the buffer and its growth, and the dirty flag.
-// The leaf and inner-node variants of each operation are chosen by IsLeaf.
-// Several wrappers may stand for one page at once (a parent fetched again
-// while a child splits), so a wrapper never keeps the buffer address.
-class TRUVBTreePage {
+// One fetched node page: the page controller over the page store's page,
+// with the node layout and the tree work on top. The leaf and inner-node
+// variants of each operation are chosen by IsLeaf. Several wrappers may
+// stand for one page at once (a parent fetched again while a child splits);
+// they share the page object, so a grown buffer is seen by all of them.
+class TRUVBTreePage : public TRUVPageController {
 public:
-    explicit TRUVBTreePage(TRUVBTreePageSource& source) : source_(source) {}
-    virtual ~TRUVBTreePage() = default;
+    TRUVBTreePage(TRUVPage* page, TRUVBTreePageSource& source) : TRUVPageController(page), source_(source) {}
     TRUVBTreePage(const TRUVBTreePage&) = delete;
     TRUVBTreePage& operator=(const TRUVBTreePage&) = delete;
-
-    // The page image.
-    virtual int32_t GetPageNo() const = 0;
-    virtual int32_t GetPageSize() const = 0;
-    virtual uint8_t* GetBuffer() const = 0;
-    virtual void SetDirty(bool dirty) = 0;
-    // Enlarges the buffer to newSize bytes, keeping its content.
-    virtual void ReallocBuffer(int32_t newSize) = 0;
 
     // Header fields.
     bool GetIsRoot() const;

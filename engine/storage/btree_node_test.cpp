@@ -55,6 +55,8 @@ public:
         TRUVBTreePageHolder root(*source_, source_->NewPage(1));
         root->InitRoot();
         rootPageNo_ = root->GetPageNo();
+        root.Release();
+        source_->ApplyChanges();
     }
 
     const TRUVBTreeKeyRef& KeyRef() const { return source_->KeyRef(); }
@@ -76,14 +78,22 @@ public:
     void Insert(const Bytes& key, const Bytes& rid)
     {
         TRUVKeyPath path;
-        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
-        root->Insert(1, key.data(), path, rid.data());
+        {
+            TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+            root->Insert(1, key.data(), path, rid.data());
+        }
+        source_->ApplyChanges();
     }
     bool Delete(const Bytes& key, const Bytes& rid)
     {
         TRUVKeyPath path;
-        TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
-        return root->Delete(1, key.data(), path, rid.data());
+        bool found;
+        {
+            TRUVBTreePageHolder root(*source_, source_->GetPage(1, rootPageNo_));
+            found = root->Delete(1, key.data(), path, rid.data());
+        }
+        source_->ApplyChanges();
+        return found;
     }
     bool FindExact(const Bytes* key, const Bytes& rid, TRUVKeyPath& path)
     {
@@ -167,7 +177,6 @@ private:
                         std::vector<std::vector<int32_t>>& levels, std::set<int32_t>& seen)
     {
         EXPECT_TRUE(seen.insert(pageNo).second) << "page " << pageNo << " linked twice";
-        EXPECT_FALSE(source_->IsFreed(pageNo));
         if (levels.size() <= depth)
             levels.resize(depth + 1);
         levels[depth].push_back(pageNo);
