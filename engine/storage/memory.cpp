@@ -200,10 +200,23 @@ int32_t TRUVMemoryManager::GetMemSize(const void* p) const
 
 int32_t TRUVMemoryManager::GetAvailableMemory()
 {
+    // Free memory plus what the system can reclaim at once (its caches),
+    // as the kernel estimates it; plain free memory where that is missing.
+    int64_t available = -1;
+    if (FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        long long kilobytes = 0;
+        while (std::fgets(line, sizeof line, meminfo) != nullptr)
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kilobytes) == 1) {
+                available = kilobytes * 1024;
+                break;
+            }
+        std::fclose(meminfo);
+    }
     struct sysinfo info {};
-    int64_t available = 0;
-    if (sysinfo(&info) == 0)
+    if (available < 0 && sysinfo(&info) == 0)
         available = int64_t(info.freeram) * info.mem_unit;
+    available = std::max<int64_t>(available, 0);
     if (available > std::numeric_limits<int32_t>::max())
         available = std::numeric_limits<int32_t>::max();
     availablePhysicalMemory_.store(static_cast<int32_t>(available));

@@ -108,6 +108,8 @@ TEST(MemoryManagerTest, ForeignPointersAreRefusedWithoutFreeing)
 TEST(MemoryManagerTest, MemoryLimitRefusesAndRecovers)
 {
     TRUVMemoryManager manager;
+    EXPECT_GT(manager.GetAvailableMemory(), 1000);
+    EXPECT_EQ(manager.AvailablePhysicalMemory(), manager.GetAvailableMemory());
     manager.SetMemoryLimit(1000);
     void* first = manager.GetMem(600);
     std::string message;
