@@ -108,8 +108,9 @@ TEST(MemoryManagerTest, ForeignPointersAreRefusedWithoutFreeing)
 TEST(MemoryManagerTest, MemoryLimitRefusesAndRecovers)
 {
     TRUVMemoryManager manager;
-    EXPECT_GT(manager.GetAvailableMemory(), 1000);
-    EXPECT_EQ(manager.AvailablePhysicalMemory(), manager.GetAvailableMemory());
+    const int32_t available = manager.GetAvailableMemory();
+    EXPECT_GT(available, 1000);
+    EXPECT_EQ(manager.AvailablePhysicalMemory(), available);
     manager.SetMemoryLimit(1000);
     void* first = manager.GetMem(600);
     std::string message;
