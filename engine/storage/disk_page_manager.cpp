@@ -138,12 +138,17 @@ void TRUVDiskPageManager::WriteHeader()
         return;
     std::lock_guard guard(lock_);
     RequireFileOpen(10460);
-    uint8_t bytes[DatabaseHeaderSize];
+    uint8_t bytes[DatabaseHeaderSize + 2];
     Header.Write(bytes);
-    DatabaseFile.WriteBuffer(bytes, 10462, HeaderOffset, DatabaseHeaderSize);
-    uint8_t extra[2];
-    StoreUInt16LE(extra, ExtraCount);
-    DatabaseFile.WriteBuffer(extra, 10463, HeaderOffset + Header.HeaderSize, 2);
+    if (Header.HeaderSize == DatabaseHeaderSize) {
+        StoreUInt16LE(bytes + DatabaseHeaderSize, ExtraCount);
+        DatabaseFile.WriteBuffer(bytes, 10462, HeaderOffset, DatabaseHeaderSize + 2);
+    } else {
+        DatabaseFile.WriteBuffer(bytes, 10462, HeaderOffset, DatabaseHeaderSize);
+        uint8_t extra[2];
+        StoreUInt16LE(extra, ExtraCount);
+        DatabaseFile.WriteBuffer(extra, 10463, HeaderOffset + Header.HeaderSize, 2);
+    }
     const int64_t end = HeaderOffset + Header.HeaderSize + 2 + ExtraCount;
     if (DatabaseFile.GetSize() < end)
         DatabaseFile.SetSize(end);

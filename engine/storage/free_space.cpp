@@ -144,7 +144,14 @@ void TRUVDatabaseFreeSpaceManager::ReadMapPage(int32_t pageNo, int32_t kind)
     if (buffer == nullptr)
         buffer = static_cast<uint8_t*>(MemoryManager.AllocMem(dataSize_));
     uint8_t header[PageHeaderSize];
-    if (encrypted) {
+    if (!encrypted) {
+        // Header and bits in one transfer: the same bytes as two parts.
+        TRUVScopedBlock image(pageManager_.PageSize);
+        pageManager_.ReadPagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
+        std::memcpy(header, image.Data(), PageHeaderSize);
+        std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
+        image.Free();
+    } else {
         // Map pages are enciphered twice as whole images: once here, once by
         // the page-part transfer.
         TRUVScopedBlock image(pageManager_.PageSize);
@@ -153,16 +160,12 @@ void TRUVDatabaseFreeSpaceManager::ReadMapPage(int32_t pageNo, int32_t kind)
         std::memcpy(header, image.Data(), PageHeaderSize);
         std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
         image.Free();
-    } else {
-        pageManager_.ReadPagePart(header, pageNo, PageHeaderSize, -PageHeaderSize);
     }
     if (GetPageTypeOf(header) != PageTypeOfKind(kind)) {
         const int32_t code = (encrypted ? 10726 : 50015) + kind;
         throw ERUVException::Fmt(code, "Error - invalid FSM page, pageNo = %d, page type = %d", int(pageNo),
                                  int(kind));
     }
-    if (!encrypted)
-        pageManager_.ReadPagePart(buffer, pageNo, dataSize_, 0);
 }
 
 void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
