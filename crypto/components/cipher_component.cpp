@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "crypto/components/base64.h"
+#include "crypto/cores/chaining.h"
 #include "crypto/cores/wipe.h"
 
 namespace ciphers {
@@ -202,81 +203,57 @@ void TBlockCipherComponent::KeyStreamTail(const std::uint8_t* in, std::uint8_t* 
 
 void TBlockCipherComponent::EncryptCBCMode(const void* inData, void* outData, std::uint32_t size) {
   CheckInitialized();
-  const std::uint32_t n = BlockBytes();
   const std::uint8_t* in = bytesOf(inData);
   std::uint8_t* out = bytesOf(outData);
-  std::uint32_t done = 0;
-  for (; done + n <= size; done += n) {
-    xorBytes(in + done, chainValue_, out + done, n);
-    EncipherBlock(out + done, out + done);
-    std::memcpy(chainValue_, out + done, n);
-  }
+  const auto encipher = [this](const std::uint8_t* from, std::uint8_t* to) { EncipherBlock(from, to); };
+  const std::uint32_t done = std::uint32_t(ruv::cores::cbcEncryptBlocks(encipher, chainValue_, BlockBytes(), in, out, size));
   KeyStreamTail(in + done, out + done, size - done);
 }
 
 void TBlockCipherComponent::DecryptCBCMode(const void* inData, void* outData, std::uint32_t size) {
   CheckInitialized();
-  const std::uint32_t n = BlockBytes();
   const std::uint8_t* in = bytesOf(inData);
   std::uint8_t* out = bytesOf(outData);
-  std::uint8_t saved[kMaxBlockBytes];
-  std::uint32_t done = 0;
-  for (; done + n <= size; done += n) {
-    std::memcpy(saved, in + done, n);
-    DecipherBlock(saved, out + done);
-    xorBytes(out + done, chainValue_, out + done, n);
-    std::memcpy(chainValue_, saved, n);
-  }
+  const auto decipher = [this](const std::uint8_t* from, std::uint8_t* to) { DecipherBlock(from, to); };
+  const std::uint32_t done = std::uint32_t(ruv::cores::cbcDecryptBlocks(decipher, chainValue_, BlockBytes(), in, out, size));
   KeyStreamTail(in + done, out + done, size - done);
 }
 
-void TBlockCipherComponent::EncryptCFBBlockMode(const void* inData, void* outData, std::uint32_t size) {
+// CFB-block and OFB: per whole block CV := E(CV) and out := in xor CV; CFB
+// then puts the cipher block into the chain (the input when deciphering, read
+// before the output overwrites it), OFB keeps the key stream.
+void TBlockCipherComponent::FeedbackMode(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size, Feedback feedback) {
   CheckInitialized();
   const std::uint32_t n = BlockBytes();
-  const std::uint8_t* in = bytesOf(inData);
-  std::uint8_t* out = bytesOf(outData);
-  std::uint32_t done = 0;
-  for (; done + n <= size; done += n) {
-    EncipherBlock(chainValue_, chainValue_);
-    xorBytes(in + done, chainValue_, out + done, n);
-    std::memcpy(chainValue_, out + done, n);
-  }
-  KeyStreamTail(in + done, out + done, size - done);
-}
-
-void TBlockCipherComponent::DecryptCFBBlockMode(const void* inData, void* outData, std::uint32_t size) {
-  CheckInitialized();
-  const std::uint32_t n = BlockBytes();
-  const std::uint8_t* in = bytesOf(inData);
-  std::uint8_t* out = bytesOf(outData);
   std::uint8_t saved[kMaxBlockBytes];
   std::uint32_t done = 0;
   for (; done + n <= size; done += n) {
     std::memcpy(saved, in + done, n);
     EncipherBlock(chainValue_, chainValue_);
     xorBytes(saved, chainValue_, out + done, n);
-    std::memcpy(chainValue_, saved, n);
+    if (feedback == Feedback::kCipherTextOut)
+      std::memcpy(chainValue_, out + done, n);
+    else if (feedback == Feedback::kCipherTextIn)
+      std::memcpy(chainValue_, saved, n);
   }
+  ruv::cores::wipeBytes(saved, sizeof saved);
   KeyStreamTail(in + done, out + done, size - done);
 }
 
-void TBlockCipherComponent::OFB(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size) {
-  CheckInitialized();
-  const std::uint32_t n = BlockBytes();
-  std::uint32_t done = 0;
-  for (; done + n <= size; done += n) {
-    EncipherBlock(chainValue_, chainValue_);
-    xorBytes(in + done, chainValue_, out + done, n);
-  }
-  KeyStreamTail(in + done, out + done, size - done);
+void TBlockCipherComponent::EncryptCFBBlockMode(const void* in, void* out, std::uint32_t size) {
+  FeedbackMode(bytesOf(in), bytesOf(out), size, Feedback::kCipherTextOut);
+}
+
+void TBlockCipherComponent::DecryptCFBBlockMode(const void* in, void* out, std::uint32_t size) {
+  FeedbackMode(bytesOf(in), bytesOf(out), size, Feedback::kCipherTextIn);
 }
 
 void TBlockCipherComponent::EncryptOFBMode(const void* in, void* out, std::uint32_t size) {
-  OFB(bytesOf(in), bytesOf(out), size);
+  FeedbackMode(bytesOf(in), bytesOf(out), size, Feedback::kKeyStream);
 }
 
 void TBlockCipherComponent::DecryptOFBMode(const void* in, void* out, std::uint32_t size) {
-  OFB(bytesOf(in), bytesOf(out), size);
+  FeedbackMode(bytesOf(in), bytesOf(out), size, Feedback::kKeyStream);
 }
 
 // The chain value is one big-endian counter; all $FF bytes wrap to zero.
@@ -302,22 +279,11 @@ void TBlockCipherComponent::DecryptCTRMode(const void* in, void* out, std::uint3
   CTR(bytesOf(in), bytesOf(out), size);
 }
 
-// CFB with 8-bit feedback: one encipherment per byte; the cipher-text byte
-// (read before the output is written, so in-place work is safe) enters the
-// chain at its end.
 void TBlockCipherComponent::CFB8(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size, bool encrypt) {
   CheckInitialized();
-  const std::uint32_t n = BlockBytes();
-  std::uint8_t keyStream[kMaxBlockBytes];
-  for (std::uint32_t i = 0; i < size; ++i) {
-    EncipherBlock(chainValue_, keyStream);
-    const std::uint8_t input = in[i];
-    const std::uint8_t output = input ^ keyStream[0];
-    out[i] = output;
-    std::memmove(chainValue_, chainValue_ + 1, n - 1);
-    chainValue_[n - 1] = encrypt ? output : input;
-  }
-  ruv::cores::wipeBytes(keyStream, sizeof keyStream);
+  const auto encipher = [this](const std::uint8_t* from, std::uint8_t* to) { EncipherBlock(from, to); };
+  ruv::cores::shiftRegisterCrypt(encipher, chainValue_, BlockBytes(), in, out, size, !encrypt,
+                                 ruv::cores::ShiftFeed::kCipherText);
 }
 
 void TBlockCipherComponent::EncryptCFB8Mode(const void* in, void* out, std::uint32_t size) {

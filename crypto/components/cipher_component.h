@@ -163,7 +163,9 @@ class TBlockCipherComponent : public TCipherComponent {
   void CheckInitialized() const;
   void KeyStreamTail(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count);
   void CFB8(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size, bool encrypt);
-  void OFB(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size);
+  // What enters the chain after each block of CFB-block and OFB.
+  enum class Feedback { kCipherTextOut, kCipherTextIn, kKeyStream };
+  void FeedbackMode(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size, Feedback feedback);
   void CTR(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size);
 
   TCipherModeComponent cipherMode_ = cmCBC;

@@ -1,6 +1,7 @@
 // TCipher: keying, init vector, feedback and the chaining modes.
 #include "crypto/engine/cipher.h"
 
+#include "crypto/cores/chaining.h"
 #include "crypto/engine/byte_routines.h"
 
 #include <algorithm>
@@ -117,90 +118,49 @@ void TCipher::CheckReady() const
 void TCipher::EncodeBuffer(const void* source, void* dest, int64_t size)
 {
     CheckReady();
-    if (size <= 0)
-        return;
-    const int b = params_.blockSize;
-    const uint8_t* in = static_cast<const uint8_t*>(source);
-    uint8_t* out = static_cast<uint8_t*>(dest);
-    uint8_t* f = feedback_.data();
-    uint8_t* w = work_.data();
-    switch (mode_) {
-    case cmCFB:
-    case cmOFB:
-        for (int64_t i = 0; i < size; ++i) {
-            std::memcpy(w, f, static_cast<size_t>(b));
-            EncodeBlock(w);
-            const uint8_t c = in[i] ^ w[0];
-            std::memmove(f, f + 1, static_cast<size_t>(b - 1));
-            f[b - 1] = mode_ == cmCFB ? c : w[0];
-            out[i] = c;
-        }
-        return;
-    default: {
-        int64_t pos = 0;
-        for (; pos + b <= size; pos += b) {
-            for (int k = 0; k < b; ++k)
-                out[pos + k] = in[pos + k] ^ f[k];
-            EncodeBlock(out + pos);
-            if (mode_ == cmCBC)
-                std::memcpy(f, out + pos, static_cast<size_t>(b));
-            else
-                XorInto(f, out + pos, static_cast<size_t>(b), f);
-        }
-        if (pos < size) {
-            std::memcpy(w, f, static_cast<size_t>(b));
-            EncodeBlock(w);
-            XorInto(in + pos, w, static_cast<size_t>(size - pos), out + pos);
-            XorInto(f, w, static_cast<size_t>(b), f);
-        }
-        return;
-    }
-    }
+    if (size > 0)
+        Code(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(dest), static_cast<size_t>(size), false);
 }
 
 void TCipher::DecodeBuffer(const void* source, void* dest, int64_t size)
 {
     CheckReady();
-    if (size <= 0)
-        return;
-    const int b = params_.blockSize;
-    const uint8_t* in = static_cast<const uint8_t*>(source);
-    uint8_t* out = static_cast<uint8_t*>(dest);
+    if (size > 0)
+        Code(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(dest), static_cast<size_t>(size), true);
+}
+
+void TCipher::Code(const uint8_t* in, uint8_t* out, size_t size, bool decode)
+{
+    const size_t b = static_cast<size_t>(params_.blockSize);
     uint8_t* f = feedback_.data();
-    uint8_t* w = work_.data();
-    switch (mode_) {
-    case cmCFB:
-    case cmOFB:
-        for (int64_t i = 0; i < size; ++i) {
-            std::memcpy(w, f, static_cast<size_t>(b));
-            EncodeBlock(w);
-            const uint8_t c = in[i];
-            std::memmove(f, f + 1, static_cast<size_t>(b - 1));
-            f[b - 1] = mode_ == cmCFB ? c : w[0];
-            out[i] = c ^ w[0];
-        }
-        return;
-    default: {
-        int64_t pos = 0;
-        for (; pos + b <= size; pos += b) {
-            // The ciphertext block is needed after it is overwritten.
-            std::memcpy(w, in + pos, static_cast<size_t>(b));
-            std::memcpy(out + pos, w, static_cast<size_t>(b));
-            DecodeBlock(out + pos);
-            XorInto(out + pos, f, static_cast<size_t>(b), out + pos);
-            if (mode_ == cmCBC)
-                std::memcpy(f, w, static_cast<size_t>(b));
-            else
-                XorInto(f, w, static_cast<size_t>(b), f);
-        }
-        if (pos < size) {
-            std::memcpy(w, f, static_cast<size_t>(b));
-            EncodeBlock(w);
-            XorInto(in + pos, w, static_cast<size_t>(size - pos), out + pos);
-            XorInto(f, w, static_cast<size_t>(b), f);
-        }
+    auto encipher = [this, b](const uint8_t* from, uint8_t* to) {
+        if (from != to)
+            std::memcpy(to, from, b);
+        EncodeBlock(to);
+    };
+    if (mode_ == cmCFB || mode_ == cmOFB) {
+        cores::shiftRegisterCrypt(encipher, f, b, in, out, size, decode,
+                                  mode_ == cmCFB ? cores::ShiftFeed::kCipherText : cores::ShiftFeed::kKeyStream);
         return;
     }
+    const auto update = mode_ == cmCBC ? cores::ChainUpdate::kCipherText : cores::ChainUpdate::kCipherTextXorChain;
+    size_t done;
+    if (decode) {
+        auto decipher = [this, b](const uint8_t* from, uint8_t* to) {
+            if (from != to)
+                std::memcpy(to, from, b);
+            DecodeBlock(to);
+        };
+        done = cores::cbcDecryptBlocks(decipher, f, b, in, out, size, update);
+    } else {
+        done = cores::cbcEncryptBlocks(encipher, f, b, in, out, size, update);
+    }
+    // The trailing part is a one-step key stream, the same in both directions.
+    if (done < size) {
+        uint8_t* w = work_.data();
+        encipher(f, w);
+        XorInto(in + done, w, size - done, out + done);
+        XorInto(f, w, b, f);
     }
 }
 

@@ -101,6 +101,8 @@ protected:
 
 private:
     void CheckReady() const;
+    // The chaining mode over size > 0 bytes, enciphering or deciphering.
+    void Code(const uint8_t* in, uint8_t* out, size_t size, bool decode);
     void FeedbackTreatment(TCodeAction action);
 
     TBlockParameters params_;

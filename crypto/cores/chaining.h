@@ -1,0 +1,89 @@
+// Chaining-mode loops shared by the engine's ciphers (crypto/engine/cipher.h)
+// and the cipher components (crypto/components/cipher_component.h).
+//
+// Each loop takes the cipher's one-block function as a callable
+// encipher(in, out) or decipher(in, out) (in may equal out), the chain value
+// of n bytes, which it advances, and input and output buffers that may be the
+// same. A tail shorter than a block is left to the caller: the engine and the
+// components treat it differently.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "crypto/cores/wipe.h"
+
+namespace ruv::cores {
+
+// The largest block the loops handle (the engine's three-DES composite has 24).
+inline constexpr std::size_t kMaxChainBlock = 32;
+
+// How the CBC loops advance the chain after each block.
+enum class ChainUpdate {
+  kCipherText,         // CBC: the chain becomes the cipher block
+  kCipherTextXorChain  // the engine's CTS form: the chain is XORed with it
+};
+
+// What the 8-bit shift-register loop feeds into the end of the chain.
+enum class ShiftFeed {
+  kCipherText,  // CFB-8
+  kKeyStream    // the engine's OFB-8
+};
+
+// CBC over the whole blocks of size bytes: out := E(in xor chain). Returns the
+// bytes done, size rounded down to whole blocks. REQUIRES: n <= kMaxChainBlock.
+template <typename Encipher>
+std::size_t cbcEncryptBlocks(const Encipher& encipher, std::uint8_t* chain, std::size_t n, const std::uint8_t* in,
+                             std::uint8_t* out, std::size_t size, ChainUpdate update = ChainUpdate::kCipherText) {
+  std::size_t done = 0;
+  for (; done + n <= size; done += n) {
+    for (std::size_t k = 0; k < n; ++k) out[done + k] = in[done + k] ^ chain[k];
+    encipher(out + done, out + done);
+    for (std::size_t k = 0; k < n; ++k)
+      chain[k] = update == ChainUpdate::kCipherText ? out[done + k] : std::uint8_t(chain[k] ^ out[done + k]);
+  }
+  return done;
+}
+
+// The inverse of cbcEncryptBlocks: out := D(in) xor chain. Returns the bytes
+// done. REQUIRES: n <= kMaxChainBlock.
+template <typename Decipher>
+std::size_t cbcDecryptBlocks(const Decipher& decipher, std::uint8_t* chain, std::size_t n, const std::uint8_t* in,
+                             std::uint8_t* out, std::size_t size, ChainUpdate update = ChainUpdate::kCipherText) {
+  // The cipher block is still needed after the output has overwritten it.
+  std::uint8_t saved[kMaxChainBlock];
+  std::size_t done = 0;
+  for (; done + n <= size; done += n) {
+    std::memcpy(saved, in + done, n);
+    decipher(saved, out + done);
+    for (std::size_t k = 0; k < n; ++k) out[done + k] ^= chain[k];
+    for (std::size_t k = 0; k < n; ++k)
+      chain[k] = update == ChainUpdate::kCipherText ? saved[k] : std::uint8_t(chain[k] ^ saved[k]);
+  }
+  wipeBytes(saved, sizeof saved);
+  return done;
+}
+
+// Eight bits at a time over every byte of size (no tail case): one
+// encipherment of the chain per byte, out := in xor its first byte, then the
+// chain moves one byte towards its start and takes the fed byte at its end.
+// With kCipherText that is the output byte when enciphering and the input
+// byte (read before the output is written) when deciphering.
+// REQUIRES: n <= kMaxChainBlock.
+template <typename Encipher>
+void shiftRegisterCrypt(const Encipher& encipher, std::uint8_t* chain, std::size_t n, const std::uint8_t* in,
+                        std::uint8_t* out, std::size_t size, bool decrypt, ShiftFeed feed) {
+  std::uint8_t keyStream[kMaxChainBlock];
+  for (std::size_t i = 0; i < size; ++i) {
+    encipher(chain, keyStream);
+    const std::uint8_t input = in[i];
+    const std::uint8_t output = input ^ keyStream[0];
+    out[i] = output;
+    std::memmove(chain, chain + 1, n - 1);
+    chain[n - 1] = feed == ShiftFeed::kKeyStream ? keyStream[0] : decrypt ? input : output;
+  }
+  wipeBytes(keyStream, sizeof keyStream);
+}
+
+}  // namespace ruv::cores
