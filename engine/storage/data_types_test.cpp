@@ -217,6 +217,12 @@ TEST(StoredValues, ValueSpecificRules)
     EXPECT_EQ(CompareStoredValues(Ansi("ABC", 5).data(), Ansi("abc", 5).data(), 1, true), 0);
     EXPECT_NE(CompareStoredValues(Ansi("ABC", 5).data(), Ansi("abc", 5).data(), 1, false), 0);
     EXPECT_EQ(CompareStoredValues(Ansi("abc", 8).data(), Ansi("abcdef", 8).data(), 3, false, 3), 0);
+    EXPECT_LT(CompareStoredValues(Ansi("abc", 8).data(), Ansi("abcdef", 8).data(), 3, false, 4), 0);
+    EXPECT_EQ(CompareStoredValues(Wide(u"abc", 8).data(), Wide(u"ABCdef", 8).data(), 4, true, 3), 0);
+    // Past a text's terminator nothing counts, whatever the slot holds.
+    std::vector<uint8_t> junk = Ansi("ab", 8);
+    junk[4] = 'z';
+    EXPECT_EQ(CompareStoredValues(junk.data(), Ansi("ab", 8).data(), 1, false, 6), 0);
     // A slot without a terminator is read only to its end.
     const uint8_t full[4] = {'a', 'b', 'c', 'd'};
     const uint8_t shorter[4] = {'a', 'b', 'c', 0};

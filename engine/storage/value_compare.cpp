@@ -115,9 +115,13 @@ int32_t CompareStoredValues(const uint8_t* left, const uint8_t* right, TRUVBaseF
                             int32_t length)
 {
     if (IsTextBaseType(type)) {
-        if (IsWideBaseType(type))
-            return CompareWide(left, length, right, length, caseInsensitive);
-        return CompareAnsi(left, length, right, length, caseInsensitive);
+        // A text shorter than the partial length compares as a whole: the
+        // bytes after its terminator are not part of it.
+        if (IsWideBaseType(type)) {
+            const int32_t maxBytes = length < 0 ? -1 : 2 * length;
+            return CompareWide(left, WideLength(left, maxBytes), right, WideLength(right, maxBytes), caseInsensitive);
+        }
+        return CompareAnsi(left, AnsiLength(left, length), right, AnsiLength(right, length), caseInsensitive);
     }
     return CompareNonText(left, right, type);
 }

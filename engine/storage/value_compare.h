@@ -12,8 +12,9 @@ namespace ruv {
 
 // Compares two values in their stored byte form (little-endian, unaligned
 // allowed), both of base type `type`: -1, 0 or 1.
-// Text (1-4, 19, 20): `length` characters of both (-1 = up to the
-// terminator); case ignored when caseInsensitive. Floats are equal when
+// Text (1-4, 19, 20): the first `length` characters of both, or the whole
+// text when it is shorter (-1 = up to the terminator); case ignored when
+// caseInsensitive. Floats are equal when
 // neither is less; Date and Time as signed int32; DateTime by day, then
 // milliseconds; Boolean false before true; Currency by value.
 // BLOB, Bytes and VarBytes (and unknown types) raise 30047.
