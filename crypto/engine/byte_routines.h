@@ -49,27 +49,4 @@ inline uint32_t SwapBytes32(uint32_t value)
 // Reverses the byte order of each of count words in place.
 void SwapBytes32(uint32_t* words, size_t count);
 
-inline uint32_t LoadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void StoreLE32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline uint32_t LoadBE32(const uint8_t* p)
-{
-    return uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
-}
-inline void StoreBE32(uint8_t* p, uint32_t v)
-{
-    p[3] = uint8_t(v);
-    p[2] = uint8_t(v >> 8);
-    p[1] = uint8_t(v >> 16);
-    p[0] = uint8_t(v >> 24);
-}
-
 }  // namespace ruv

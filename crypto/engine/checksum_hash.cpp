@@ -2,6 +2,7 @@
 // the Square-based 128-bit hash.
 #include "crypto/engine/hash.h"
 
+#include "crypto/cores/bytes.h"
 #include "crypto/engine/block_hash.h"
 #include "crypto/engine/byte_routines.h"
 #include "crypto/engine/square.h"
@@ -69,7 +70,7 @@ void TXOR32Hash::HashBuffer(const void* buffer, int64_t size)
 
 uint8_t* TXOR32Hash::GetDigest()
 {
-    StoreLE32(bytes_, register_);
+    cores::storeLittleEndian32(bytes_, register_);
     return bytes_;
 }
 
@@ -123,7 +124,7 @@ void TSquareHash::InitState()
     count_ = 0;
     std::memset(buffer_, 0, sizeof buffer_);
     for (int i = 0; i < 4; ++i)
-        StoreLE32(digest_ + 4 * i, kInitial[i]);
+        cores::storeLittleEndian32(digest_ + 4 * i, kInitial[i]);
 }
 
 void TSquareHash::Compress(const uint8_t* block)

@@ -2,6 +2,7 @@
 // database encryption front.
 #include "crypto/engine/crypto_front.h"
 
+#include "crypto/cores/bytes.h"
 #include "crypto/engine/block_ciphers.h"
 #include "crypto/engine/byte_routines.h"
 #include "crypto/engine/os_random.h"
@@ -134,7 +135,7 @@ void InitCryptoHeader(const TRUVCryptoInfo& info, uint8_t* block)
         return;
     FillRandomBuffer(block, 256);
     const uint32_t crc = static_cast<uint32_t>(BufferCRC32(0, block, 256));
-    StoreLE32(block + 256, crc);
+    cores::storeLittleEndian32(block + 256, crc);
     block[261] = info.CryptoMode;
     EncryptBuffer(info, block, 256);
     block[262] = info.Password.empty() ? 0 : 1;
@@ -146,7 +147,7 @@ bool CheckCryptoHeader(const uint8_t* block, const TRUVCryptoInfo& info)
         return true;
     TSecureBuffer copy(block, kCryptoHeaderSize);
     DecryptBuffer(info, copy.data(), 256);
-    return static_cast<uint32_t>(BufferCRC32(0, copy.data(), 256)) == LoadLE32(copy.data() + 256);
+    return static_cast<uint32_t>(BufferCRC32(0, copy.data(), 256)) == cores::loadLittleEndian32(copy.data() + 256);
 }
 
 }  // namespace ruv

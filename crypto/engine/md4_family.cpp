@@ -3,6 +3,7 @@
 // digest bytes (little-endian) so that the digest is also the chaining state.
 #include "crypto/engine/hash.h"
 
+#include "crypto/cores/bytes.h"
 #include "crypto/cores/sha1.h"
 #include "crypto/engine/block_hash.h"
 #include "crypto/engine/byte_routines.h"
@@ -21,7 +22,7 @@ constexpr uint32_t kInitialWords[10] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10
 void LoadBlock(const uint8_t* block, uint32_t x[16])
 {
     for (int i = 0; i < 16; ++i)
-        x[i] = LoadLE32(block + 4 * i);
+        x[i] = cores::loadLittleEndian32(block + 4 * i);
 }
 
 // ---- RIPEMD tables ----
@@ -149,12 +150,12 @@ const uint8_t TMD4Hash::kSelfTestVector[] = {
 
 uint32_t TMD4Hash::Word(int i) const
 {
-    return LoadLE32(digest_ + 4 * i);
+    return cores::loadLittleEndian32(digest_ + 4 * i);
 }
 
 void TMD4Hash::SetWord(int i, uint32_t value)
 {
-    StoreLE32(digest_ + 4 * i, value);
+    cores::storeLittleEndian32(digest_ + 4 * i, value);
 }
 
 void TMD4Hash::InitState()
@@ -377,7 +378,7 @@ void TSHAHash::CompleteDigest()
     PadAndTransform(true);
     // The digest comes out in the standard big-endian byte order.
     for (int i = 0; i < 5; ++i)
-        StoreBE32(digest_ + 4 * i, Word(i));
+        cores::storeBigEndian32(digest_ + 4 * i, Word(i));
 }
 
 const uint8_t TSHA1Hash::kSelfTestVector[] = {

@@ -1,6 +1,7 @@
 // TRandom and TLFSRRandom: seeding, output, state texts and streams.
 #include "crypto/engine/random.h"
 
+#include "crypto/cores/bytes.h"
 #include "crypto/engine/byte_routines.h"
 #include "crypto/engine/secure_buffer.h"
 #include "crypto/engine/text_coding.h"
@@ -43,13 +44,13 @@ const LfsrSize* FindLfsrSize(int bits)
 void PutInt32(std::string& out, int32_t value)
 {
     uint8_t bytes[4];
-    StoreLE32(bytes, static_cast<uint32_t>(value));
+    cores::storeLittleEndian32(bytes, static_cast<uint32_t>(value));
     out.append(reinterpret_cast<const char*>(bytes), 4);
 }
 
 int32_t GetInt32(std::string_view in, size_t offset)
 {
-    return static_cast<int32_t>(LoadLE32(reinterpret_cast<const uint8_t*>(in.data()) + offset));
+    return static_cast<int32_t>(cores::loadLittleEndian32(reinterpret_cast<const uint8_t*>(in.data()) + offset));
 }
 
 uint16_t StateCrc(const std::string& bytes, size_t size)
@@ -121,16 +122,16 @@ void TRandom::Seed(const void* buffer, int size)
         const uint8_t* in = static_cast<const uint8_t*>(buffer);
         for (int k = 0; k < size; ++k)
             bytes[k % 4] = static_cast<uint8_t>(bytes[k % 4] + in[k]);
-        register_ = LoadLE32(bytes);
+        register_ = cores::loadLittleEndian32(bytes);
     } else if (size < 0) {
         register_ = static_cast<uint32_t>(ClockSeed()) + count_ + 1;
     } else {
         register_ = static_cast<uint32_t>(basicSeed_);
     }
     uint8_t bytes[4];
-    StoreLE32(bytes, register_);
+    cores::storeLittleEndian32(bytes, register_);
     ScrambleOutput(bytes, 4);
-    register_ = LoadLE32(bytes);
+    register_ = cores::loadLittleEndian32(bytes);
 }
 
 void TRandom::FillBuffer(void* buffer, int count)
@@ -147,7 +148,7 @@ int32_t TRandom::RandomInt(int32_t range)
 {
     uint8_t bytes[4];
     FillBuffer(bytes, 4);
-    const int32_t raw = static_cast<int32_t>(LoadLE32(bytes));
+    const int32_t raw = static_cast<int32_t>(cores::loadLittleEndian32(bytes));
     if (range == 0 || raw == 0)
         return raw;
     // 64-bit arithmetic so that the most negative values stay in range.

@@ -8,6 +8,7 @@
 // inverse theta (0E 09 0D 0B).
 #include "crypto/engine/square.h"
 
+#include "crypto/cores/bytes.h"
 #include "crypto/engine/byte_routines.h"
 #include "crypto/engine/secure_buffer.h"
 
@@ -140,13 +141,13 @@ void RunRounds(const uint8_t (*keys)[16], const uint32_t (*table)[256], const ui
 {
     uint32_t row[4], next[4];
     for (int i = 0; i < 4; ++i)
-        row[i] = LoadLE32(block + 4 * i) ^ LoadLE32(keys[0] + 4 * i);
+        row[i] = cores::loadLittleEndian32(block + 4 * i) ^ cores::loadLittleEndian32(keys[0] + 4 * i);
     for (int t = 1; t < kSquareRounds; ++t) {
         for (int i = 0; i < 4; ++i) {
             const int shift = 8 * i;
             next[i] = table[0][(row[0] >> shift) & 0xFF] ^ table[1][(row[1] >> shift) & 0xFF] ^
                       table[2][(row[2] >> shift) & 0xFF] ^ table[3][(row[3] >> shift) & 0xFF] ^
-                      LoadLE32(keys[t] + 4 * i);
+                      cores::loadLittleEndian32(keys[t] + 4 * i);
         }
         std::memcpy(row, next, sizeof row);
     }
@@ -155,7 +156,7 @@ void RunRounds(const uint8_t (*keys)[16], const uint32_t (*table)[256], const ui
         const int shift = 8 * i;
         next[i] = uint32_t(box[(row[0] >> shift) & 0xFF]) | uint32_t(box[(row[1] >> shift) & 0xFF]) << 8 |
                   uint32_t(box[(row[2] >> shift) & 0xFF]) << 16 | uint32_t(box[(row[3] >> shift) & 0xFF]) << 24;
-        StoreLE32(block + 4 * i, next[i] ^ LoadLE32(keys[kSquareRounds] + 4 * i));
+        cores::storeLittleEndian32(block + 4 * i, next[i] ^ cores::loadLittleEndian32(keys[kSquareRounds] + 4 * i));
     }
     SecureZero(row, sizeof row);
     SecureZero(next, sizeof next);
