@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,17 @@ public:
     HeldPage(TRUVPageManager* manager, TRUVPage* page) : manager_(manager), page_(page) {}
     ~HeldPage() noexcept(false)
     {
-        if (page_ != nullptr)
+        if (page_ == nullptr)
+            return;
+        if (std::uncaught_exceptions() == 0) {
             manager_->ReleasePage(page_);
+            return;
+        }
+        try {
+            manager_->ReleasePage(page_);
+        } catch (const ERUVException&) {
+            // The error already on its way out is the one to report.
+        }
     }
     HeldPage(const HeldPage&) = delete;
     HeldPage& operator=(const HeldPage&) = delete;
