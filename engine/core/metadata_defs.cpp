@@ -175,6 +175,9 @@ constexpr int64_t MinIndexColumnBytes = 3;
 constexpr int64_t MinUniqueColumnBytes = 8;
 constexpr int64_t MinForeignKeyColumnBytes = 8;
 
+// Largest declared size whose buffer bytes (2 * size + 2 for wide text) fit.
+constexpr int32_t MaxDeclaredFieldSize = (INT32_MAX - 2) / 2;
+
 uint8_t EngineUpperChar(uint8_t c)
 {
     if (c >= 'a' && c <= 'z')
@@ -364,6 +367,10 @@ void TRUVFieldDef::LoadFromStream(TRUVStream& stream)
     BaseType = ReadU8(stream, 10187);
     AdvancedType = ReadU8(stream, 10188);
     Size = ReadI32(stream, 10189);
+    // A size whose record-buffer bytes would not fit an int32 can only come
+    // from damaged metadata.
+    if (Size < 0 || Size > MaxDeclaredFieldSize)
+        throw ERUVException::Fmt(10189, "Invalid field size %d", Size);
     DefaultValue.Clear(BaseType);
     if (HasBlobSettingsInStream()) {
         BlobCompressionAlgorithm = ReadU8(stream, 10192);

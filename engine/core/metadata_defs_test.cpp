@@ -595,6 +595,18 @@ TEST(DefinitionStreams, ShortStreamsRaiseTheFieldsOwnNumber)
             EXPECT_EQ(error.NativeError(), code) << "cut at " << length;
         }
     }
+    // A declared size no record buffer could hold is damaged metadata.
+    Bytes badSize = full;
+    badSize[13] = 0xFF;
+    badSize[16] = 0x7F;
+    Source source(badSize);
+    TRUVFieldDefs fields;
+    try {
+        fields.LoadFromStream(*source);
+        FAIL();
+    } catch (const ERUVException& error) {
+        EXPECT_STREQ(error.what(), "Invalid field size 2130706687 - Native error: 10189");
+    }
 }
 
 // Random bytes into every definition-stream reader: only engine errors, no
