@@ -189,13 +189,12 @@ void TCipher::FinishCoding(TCodeAction action)
 
 void TCipher::CodeBuffer(void* buffer, int64_t size, TCodeAction action)
 {
-    if (action == caDecode) {
-        DecodeBuffer(buffer, buffer, size);
-        CodeChained(buffer, size, action);
-    } else {
-        CodeChained(buffer, size, action);
-        EncodeBuffer(buffer, buffer, size);
-    }
+    CodeInChainOrder(buffer, size, action, [&] {
+        if (action == caDecode)
+            DecodeBuffer(buffer, buffer, size);
+        else
+            EncodeBuffer(buffer, buffer, size);
+    });
 }
 
 }  // namespace ruv

@@ -59,13 +59,7 @@ void THash::CodeBuffer(void* buffer, int64_t size, TCodeAction action)
 {
     if (buffer == nullptr)
         return;
-    if (action == caDecode) {
-        CodeOwn(static_cast<uint8_t*>(buffer), size, action);
-        CodeChained(buffer, size, action);
-    } else {
-        CodeChained(buffer, size, action);
-        CodeOwn(static_cast<uint8_t*>(buffer), size, action);
-    }
+    CodeInChainOrder(buffer, size, action, [&] { CodeOwn(static_cast<uint8_t*>(buffer), size, action); });
 }
 
 void THash::CodeOwn(uint8_t* buffer, int64_t size, TCodeAction action)

@@ -74,6 +74,20 @@ public:
 protected:
     // Runs the chained object's CodeBuffer, when there is one.
     void CodeChained(void* buffer, int64_t size, TCodeAction action);
+    // Runs codeOwn() and the chained object's CodeBuffer in the chain order:
+    // on caDecode this object's own decoding first, otherwise the chained
+    // object first.
+    template <typename CodeOwn>
+    void CodeInChainOrder(void* buffer, int64_t size, TCodeAction action, CodeOwn codeOwn)
+    {
+        if (action == caDecode) {
+            codeOwn();
+            CodeChained(buffer, size, action);
+        } else {
+            CodeChained(buffer, size, action);
+            codeOwn();
+        }
+    }
 
 private:
     TProtectionRef protection_;

@@ -288,7 +288,7 @@ void TRandom::CodeBuffer(void* buffer, int64_t size, TCodeAction action)
 {
     if (buffer == nullptr || size <= 0)
         return;
-    auto own = [&] {
+    CodeInChainOrder(buffer, size, action, [&] {
         TSecureBuffer stream(static_cast<size_t>(std::min<int64_t>(size, 4096)));
         uint8_t* data = static_cast<uint8_t*>(buffer);
         for (int64_t pos = 0; pos < size; pos += 4096) {
@@ -297,14 +297,7 @@ void TRandom::CodeBuffer(void* buffer, int64_t size, TCodeAction action)
             if (action != caCalc)
                 XorInto(data + pos, stream.data(), static_cast<size_t>(chunk), data + pos);
         }
-    };
-    if (action == caDecode) {
-        own();
-        CodeChained(buffer, size, action);
-    } else {
-        CodeChained(buffer, size, action);
-        own();
-    }
+    });
 }
 
 // ================= TLFSRRandom =================
