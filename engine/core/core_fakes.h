@@ -75,9 +75,26 @@ public:
     TRUVTableLockCounters Held(const std::string& table, int32_t sessionID);
 
     std::set<std::string> refuseUnlockOf;  // upper-case names whose unlock fails
+    std::set<uint8_t> refuseModes;         // modes refused whatever others hold
 
 private:
     std::map<std::string, std::map<int32_t, TRUVTableLockCounters>> held_;
+};
+
+// A page store that keeps every page's committed image apart from the copies
+// sessions change, so uncommitted changes are invisible to other sessions.
+class CopyingPageManager : public TRUVPageManager {
+public:
+    CopyingPageManager();
+    ~CopyingPageManager() override;
+    void AllocatePage(TRUVPage& page) override;
+    void FreePage(int32_t pageNo) override;
+    void ReadPage(TRUVPage& page) override;
+    void WritePage(TRUVPage& page) override;
+
+private:
+    std::map<int32_t, std::vector<uint8_t>> images_;
+    int32_t nextPageNo_ = 0;
 };
 
 class FakeTable;
@@ -97,7 +114,7 @@ public:
 
     FakeTable* Table(const std::string& name);
 
-    TRUVMemoryPageManager pages;
+    CopyingPageManager pages;
     FakeLockTable locks;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/core/cursor_access.h"
 #include "engine/core/index_manager.h"
 #include "engine/storage/byte_order.h"
+#include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
 
 #include <algorithm>
@@ -285,6 +286,8 @@ bool Holds(const TRUVTableLockCounters& c)
 
 bool FakeLockTable::Lock(const std::string& table, int32_t sessionID, TRUVTableLockCounters& counters, uint8_t mode)
 {
+    if (refuseModes.count(mode) != 0)
+        return false;
     for (auto& [other, held] : held_[table])
         if (other != sessionID && Conflicts(mode, held))
             return false;
@@ -327,6 +330,61 @@ void FakeLockTable::RemoveSession(int32_t sessionID)
 TRUVTableLockCounters FakeLockTable::Held(const std::string& table, int32_t sessionID)
 {
     return held_[table][sessionID];
+}
+
+// ----- page store -----
+
+CopyingPageManager::CopyingPageManager()
+{
+    PageSize = 4096;
+    DataOffset = 0;
+    DataSize = PageSize;
+}
+
+CopyingPageManager::~CopyingPageManager() { FreeAllPages(); }
+
+namespace {
+
+void GiveOwnBuffer(TRUVPage& page)
+{
+    if (page.Buffer == nullptr || !page.OwnsBuffer) {
+        page.Buffer = static_cast<uint8_t*>(MemoryManager.AllocMem(page.PageSize));
+        page.OwnsBuffer = true;
+    }
+}
+
+}  // namespace
+
+void CopyingPageManager::AllocatePage(TRUVPage& page)
+{
+    page.PageNo = nextPageNo_++;
+    GiveOwnBuffer(page);
+    std::memset(page.Buffer, 0, PageSize);
+    images_[page.PageNo] = std::vector<uint8_t>(PageSize, 0);
+    ++PageCount;
+}
+
+void CopyingPageManager::FreePage(int32_t pageNo)
+{
+    images_.erase(pageNo);
+    --PageCount;
+}
+
+void CopyingPageManager::ReadPage(TRUVPage& page)
+{
+    auto found = images_.find(page.PageNo);
+    if (found == images_.end())
+        throw ERUVException(10392, "Not released page is allocated");
+    GiveOwnBuffer(page);
+    std::memcpy(page.Buffer, found->second.data(), PageSize);
+}
+
+void CopyingPageManager::WritePage(TRUVPage& page)
+{
+    auto found = images_.find(page.PageNo);
+    if (found == images_.end())
+        throw ERUVException(10393, "Not released page is allocated");
+    std::memcpy(found->second.data(), page.Buffer, PageSize);
 }
 
 // ----- database and session -----
