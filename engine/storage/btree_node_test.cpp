@@ -385,36 +385,59 @@ void ExpectSameEntries(TestTree& tree, const Reference& reference)
     }
 }
 
-void ExpectSearchesAgree(TestTree& tree, const Reference& reference, const Bytes& probe)
+// Every condition search lands on the entry that a walk over the leaves in
+// order picks: the first or last entry meeting the condition. With
+// compareCount below the column count only the leading columns count.
+void ExpectSearchesAgree(TestTree& tree, const Bytes& probe, int32_t compareCount)
 {
-    const TRUVBTreeKeyRef& keyRef = tree.KeyRef();
-    TRUVKeyPath path;
-    const auto expectKey = [&](bool found, const Reference::const_iterator& expected, const char* what) {
-        const bool exists = expected != reference.end();
-        ASSERT_EQ(found, exists) << what;
-        if (found)
-            ASSERT_EQ(keyRef.CompareKeys(tree.EntryAt(path).first.data(), expected->first.data()), 0) << what;
+    TRUVBTreeKeyRef partial = tree.KeyRef();
+    partial.CompareCount = compareCount;
+    const size_t keySize = static_cast<size_t>(partial.KeySize);
+    const size_t itemSize = keySize + static_cast<size_t>(partial.RefSize);
+    const Bytes leaves = tree.LeafImage();
+    const int64_t count = static_cast<int64_t>(leaves.size() / itemSize);
+    const auto order = [&](int64_t i) { return partial.CompareKeys(&leaves[static_cast<size_t>(i) * itemSize], probe.data()); };
+    struct Condition {
+        uint8_t type;
+        const char* name;
+        std::function<bool(int)> meets;  // by the entry's order against the probe
     };
-    const auto lower = reference.lower_bound(probe);
-    const auto upper = reference.upper_bound(probe);
-    const auto none = reference.end();
-    const auto last = reference.empty() ? none : std::prev(reference.end());
-    expectKey(tree.FindByCondition(true, sctEqual, probe, path), lower != upper ? lower : none, "= first");
-    expectKey(tree.FindByCondition(false, sctEqual, probe, path), lower != upper ? std::prev(upper) : none, "= last");
-    expectKey(tree.FindByCondition(true, sctGreaterOrEqual, probe, path), lower, ">= first");
-    expectKey(tree.FindByCondition(false, sctGreaterOrEqual, probe, path), lower != none ? last : none, ">= last");
-    expectKey(tree.FindByCondition(true, sctGreater, probe, path), upper, "> first");
-    expectKey(tree.FindByCondition(false, sctGreater, probe, path), upper != none ? last : none, "> last");
-    expectKey(tree.FindByCondition(true, sctLess, probe, path),
-              lower != reference.begin() ? reference.begin() : none, "< first");
-    expectKey(tree.FindByCondition(false, sctLess, probe, path), lower != reference.begin() ? std::prev(lower) : none,
-              "< last");
-    expectKey(tree.FindByCondition(true, sctLessOrEqual, probe, path),
-              upper != reference.begin() ? reference.begin() : none, "<= first");
-    expectKey(tree.FindByCondition(false, sctLessOrEqual, probe, path),
-              upper != reference.begin() ? std::prev(upper) : none, "<= last");
-    expectKey(tree.GoFirst(path), reference.begin(), "first");
-    expectKey(tree.GoLast(path), last, "last");
+    const Condition conditions[] = {
+        {sctNone, "none", [](int) { return true; }},
+        {sctEqual, "=", [](int c) { return c == 0; }},
+        {sctLess, "<", [](int c) { return c < 0; }},
+        {sctGreater, ">", [](int c) { return c > 0; }},
+        {sctLessOrEqual, "<=", [](int c) { return c <= 0; }},
+        {sctGreaterOrEqual, ">=", [](int c) { return c >= 0; }},
+    };
+    for (const Condition& condition : conditions)
+        for (bool first : {true, false}) {
+            int64_t expected = -1;
+            for (int64_t i = first ? 0 : count - 1; i >= 0 && i < count; i += first ? 1 : -1)
+                if (condition.meets(order(i))) {
+                    expected = i;
+                    break;
+                }
+            TRUVKeyPath path;
+            const bool found = tree.FindByCondition(first, condition.type, probe, path, compareCount);
+            ASSERT_EQ(found, expected >= 0) << condition.name << (first ? " first" : " last");
+            if (!found)
+                continue;
+            const auto [key, rid] = tree.EntryAt(path);
+            Bytes entry = key;
+            entry.insert(entry.end(), rid.begin(), rid.end());
+            const Bytes want(leaves.begin() + static_cast<std::ptrdiff_t>(expected * itemSize),
+                             leaves.begin() + static_cast<std::ptrdiff_t>((expected + 1) * itemSize));
+            ASSERT_EQ(entry, want) << condition.name << (first ? " first" : " last") << " found another entry";
+        }
+    TRUVKeyPath path;
+    ASSERT_EQ(tree.GoFirst(path), count > 0);
+    if (count > 0) {
+        ASSERT_EQ(tree.EntryAt(path).second, Bytes(leaves.begin() + static_cast<std::ptrdiff_t>(keySize),
+                                                    leaves.begin() + static_cast<std::ptrdiff_t>(itemSize)));
+        ASSERT_TRUE(tree.GoLast(path));
+        ASSERT_EQ(tree.EntryAt(path).second, Bytes(leaves.end() - partial.RefSize, leaves.end()));
+    }
 }
 
 struct RandomRun {
@@ -439,6 +462,8 @@ void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nu
     int inserted = 0;
     int32_t nextRecord = 0;
     int64_t checks = 0;
+    int64_t operations = 0;
+    int64_t probes = 0;
     while (inserted < run.inserts || !live.empty()) {
         const int64_t pagesBefore = tree.Source().newPages + tree.Source().freedPages;
         const bool filling = inserted < run.inserts;
@@ -477,8 +502,11 @@ void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nu
             if (checks % 64 == 0)
                 ASSERT_EQ(tree.Validate(), reference.size());
         }
-        if ((inserted + live.size()) % 997 == 0 && !live.empty()) {
-            ExpectSearchesAgree(tree, reference, run.randomKey(tree, random));
+        if (++operations % 499 == 0 && !live.empty()) {
+            ++probes;
+            const Bytes probe = run.randomKey(tree, random);
+            for (int32_t columns = 1; columns <= tree.KeyRef().CompareCount; ++columns)
+                ExpectSearchesAgree(tree, probe, columns);
             const auto& [key, rid] = live[random() % live.size()];
             TRUVKeyPath path;
             ASSERT_TRUE(tree.FindExact(&key, rid, path));
@@ -489,8 +517,9 @@ void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nu
     }
     EXPECT_EQ(tree.Validate(), 0u);
     EXPECT_GT(tree.Source().freedPages, 20) << "the run never merged";
-    std::printf("%lld checks, %lld pages made, %lld given back, %lld empty leaves and %lld empty inner nodes removed\n",
-                static_cast<long long>(checks), static_cast<long long>(tree.Source().newPages),
+    std::printf("%lld probes, %lld checks, %lld pages made, %lld given back, %lld empty leaves and %lld empty inner nodes removed\n",
+                static_cast<long long>(probes), static_cast<long long>(checks),
+                static_cast<long long>(tree.Source().newPages),
                 static_cast<long long>(tree.Source().freedPages),
                 static_cast<long long>(tree.Source().emptyLeavesRemoved),
                 static_cast<long long>(tree.Source().emptyInnerNodesRemoved));
