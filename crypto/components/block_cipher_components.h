@@ -21,6 +21,19 @@ class TBlockCipher128Component : public TBlockCipherComponent {
   std::int32_t QueryBlockSize() const override { return 128; }
 };
 
+// A block cipher component whose block arithmetic is the shared core Core
+// (crypto/cores). Derived supplies the class-level constants (see
+// TCipherComponentOf) and ExpandKey(), which keys core_.
+template <typename Derived, typename Core, typename BlockBase>
+class TCoreCipherComponent : public TCipherComponentOf<Derived, BlockBase> {
+ protected:
+  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
+  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
+  void WipeKeyMaterial() override { core_.wipe(); }
+
+  Core core_;
+};
+
 // One self-test vector: key, plain block and cipher block in hexadecimal,
 // bytes in memory order.
 struct TSelfTestVector {

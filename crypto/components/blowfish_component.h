@@ -10,7 +10,8 @@
 
 namespace ciphers {
 
-class TBlowfishComponent : public TBlockCipher64Component {
+class TBlowfishComponent
+    : public TCoreCipherComponent<TBlowfishComponent, ruv::cores::Blowfish, TBlockCipher64Component> {
  public:
   static constexpr std::int32_t kAlgorithmId = 5;
   static constexpr const char* kAlgorithmName = "Blowfish";
@@ -19,19 +20,8 @@ class TBlowfishComponent : public TBlockCipher64Component {
   // True when the class reproduces its fixed test vectors.
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::Blowfish core_;
 };
 
 }  // namespace ciphers

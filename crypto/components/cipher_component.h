@@ -100,6 +100,18 @@ class TCipherComponent {
   bool initialized_ = false;
 };
 
+// The class-level answers of a concrete component class Derived, built on
+// Base, taken from Derived's constants kAlgorithmId, kAlgorithmName and
+// kMaxKeySizeBits and its static SelfTest().
+template <typename Derived, typename Base>
+class TCipherComponentOf : public Base {
+ public:
+  std::int32_t GetAlgorithmId() const override { return Derived::kAlgorithmId; }
+  std::string GetAlgorithmName() const override { return Derived::kAlgorithmName; }
+  std::int32_t QueryMaxKeySize() const override { return Derived::kMaxKeySizeBits; }
+  bool RunSelfTest() const override { return Derived::SelfTest(); }
+};
+
 class TBlockCipherComponent : public TCipherComponent {
  public:
   static constexpr std::uint32_t kMaxBlockBytes = 16;

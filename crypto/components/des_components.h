@@ -14,7 +14,7 @@ namespace ciphers {
 // Common base of the two DES components.
 class TCustomDESComponent : public TBlockCipher64Component {};
 
-class TDESComponent : public TCustomDESComponent {
+class TDESComponent : public TCoreCipherComponent<TDESComponent, ruv::cores::Des, TCustomDESComponent> {
  public:
   static constexpr std::int32_t kAlgorithmId = 23;
   static constexpr const char* kAlgorithmName = "DES";
@@ -22,23 +22,13 @@ class TDESComponent : public TCustomDESComponent {
 
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::Des core_;
 };
 
 // E(K3, D(K2, E(K1, x))).
-class TTripleDESComponent : public TCustomDESComponent {
+class TTripleDESComponent
+    : public TCoreCipherComponent<TTripleDESComponent, ruv::cores::TripleDes, TCustomDESComponent> {
  public:
   static constexpr std::int32_t kAlgorithmId = 24;
   static constexpr const char* kAlgorithmName = "3DES";
@@ -46,19 +36,8 @@ class TTripleDESComponent : public TCustomDESComponent {
 
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::TripleDes core_;
 };
 
 }  // namespace ciphers

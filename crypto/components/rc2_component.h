@@ -10,7 +10,7 @@
 
 namespace ciphers {
 
-class TRC2Component : public TBlockCipher64Component {
+class TRC2Component : public TCoreCipherComponent<TRC2Component, ruv::cores::Rc2, TBlockCipher64Component> {
  public:
   static constexpr std::int32_t kAlgorithmId = 1;
   static constexpr const char* kAlgorithmName = "RC2";
@@ -19,19 +19,8 @@ class TRC2Component : public TBlockCipher64Component {
   // True when the class reproduces its fixed test vectors.
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::Rc2 core_;
 };
 
 }  // namespace ciphers

@@ -14,7 +14,7 @@
 
 namespace ciphers {
 
-class TRC4Component : public TCipherComponent {
+class TRC4Component : public TCipherComponentOf<TRC4Component, TCipherComponent> {
  public:
   static constexpr std::int32_t kAlgorithmId = 19;
   static constexpr const char* kAlgorithmName = "RC4";
@@ -24,11 +24,6 @@ class TRC4Component : public TCipherComponent {
   ~TRC4Component() override;
 
   static bool SelfTest();
-
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
 
   // The standard key scheduling over the key bytes taken cyclically; the
   // vector is ignored.

@@ -9,7 +9,7 @@
 
 namespace ciphers {
 
-class TRC6Component : public TBlockCipher128Component {
+class TRC6Component : public TCoreCipherComponent<TRC6Component, ruv::cores::Rc6, TBlockCipher128Component> {
  public:
   static constexpr std::int32_t kAlgorithmId = 4;
   static constexpr const char* kAlgorithmName = "RC6";
@@ -18,19 +18,8 @@ class TRC6Component : public TBlockCipher128Component {
   // True when the class reproduces its fixed test vectors.
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::Rc6 core_;
 };
 
 }  // namespace ciphers

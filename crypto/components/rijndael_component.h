@@ -12,7 +12,8 @@
 
 namespace ciphers {
 
-class TRijndaelComponent : public TBlockCipher128Component {
+class TRijndaelComponent
+    : public TCoreCipherComponent<TRijndaelComponent, ruv::cores::Aes, TBlockCipher128Component> {
  public:
   static constexpr std::int32_t kAlgorithmId = 9;
   static constexpr const char* kAlgorithmName = "Rijndael";
@@ -21,19 +22,8 @@ class TRijndaelComponent : public TBlockCipher128Component {
   // True when the class reproduces its fixed test vectors.
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::Aes core_;
 };
 
 }  // namespace ciphers

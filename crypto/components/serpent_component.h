@@ -10,7 +10,8 @@
 
 namespace ciphers {
 
-class TSerpentComponent : public TBlockCipher128Component {
+class TSerpentComponent
+    : public TCoreCipherComponent<TSerpentComponent, ruv::cores::Serpent, TBlockCipher128Component> {
  public:
   static constexpr std::int32_t kAlgorithmId = 26;
   static constexpr const char* kAlgorithmName = "Serpent";
@@ -19,19 +20,8 @@ class TSerpentComponent : public TBlockCipher128Component {
   // True when the class reproduces its fixed test vectors.
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::Serpent core_;
 };
 
 }  // namespace ciphers

@@ -13,7 +13,8 @@
 
 namespace ciphers {
 
-class TTwofishComponent : public TBlockCipher128Component {
+class TTwofishComponent
+    : public TCoreCipherComponent<TTwofishComponent, ruv::cores::Twofish, TBlockCipher128Component> {
  public:
   static constexpr std::int32_t kAlgorithmId = 6;
   static constexpr const char* kAlgorithmName = "Twofish";
@@ -23,19 +24,8 @@ class TTwofishComponent : public TBlockCipher128Component {
   // and 256-bit keys.
   static bool SelfTest();
 
-  std::int32_t GetAlgorithmId() const override { return kAlgorithmId; }
-  std::string GetAlgorithmName() const override { return kAlgorithmName; }
-  std::int32_t QueryMaxKeySize() const override { return kMaxKeySizeBits; }
-  bool RunSelfTest() const override { return SelfTest(); }
-
  protected:
   void ExpandKey(const std::uint8_t* key, std::uint32_t sizeBits) override;
-  void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
-  void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
-  void WipeKeyMaterial() override { core_.wipe(); }
-
- private:
-  ruv::cores::Twofish core_;
 };
 
 }  // namespace ciphers
