@@ -17,7 +17,7 @@ namespace ruv {
 
 namespace {
 
-std::mutex factoryLock;
+std::recursive_mutex factoryLock;
 TRUVIndexFactory& Factory()
 {
     static TRUVIndexFactory factory;

@@ -42,7 +42,7 @@ public:
 
 private:
     TRUVSequenceDef* FindSequence(int32_t objectID) const;
-    std::mutex drawLock_;
+    std::recursive_mutex drawLock_;
 };
 
 }  // namespace ruv

@@ -72,7 +72,7 @@ void SetSequenceLastValue(TRUVBaseSession& session, const std::string& sequenceN
 
 namespace {
 
-std::mutex componentManagerLock;
+std::recursive_mutex componentManagerLock;
 std::unique_ptr<TRUVSessionComponentManager> componentManager;
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The base SQL processor: it runs nothing; derived processors run the text.
 #include "engine/core/sql_processor.h"
 
+#include "engine/core/cursor.h"
+
+#include <memory>
+
 namespace ruv {
 
 TRUVSQLProcessor::TRUVSQLProcessor(TRUVQuery* query) : Query(query) {}
@@ -11,6 +15,11 @@ TRUVCursor* TRUVSQLProcessor::Execute()
 {
     RowsAffected = 0;
     return nullptr;
+}
+
+void TRUVSQLProcessor::ExecuteNoResult()
+{
+    std::unique_ptr<TRUVCursor> dropped(Execute());
 }
 
 void TRUVSQLProcessor::SetSQLText(const char* text)

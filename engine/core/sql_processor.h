@@ -24,6 +24,8 @@ public:
     // produced a result set (owned by the caller), or nullptr. The base
     // sets RowsAffected to 0 and returns nullptr.
     virtual TRUVCursor* Execute();
+    // Execute, freeing any result cursor.
+    void ExecuteNoResult();
     // text: a zero-terminated character buffer (nullptr: empty text).
     void SetSQLText(const char* text);
 

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 namespace ruv {
 namespace {
 
@@ -325,6 +328,33 @@ TEST_F(TransactionTest, RollbackPutsTheSessionsCursorsBack)
     EXPECT_EQ(theirs->CurrentRecordID, (TRUVRecordID{21, 0}));  // another session's cursor
     table->CloseTable(mine.get());
     table->CloseTable(theirs.get());
+}
+
+TEST_F(TransactionTest, CriticalSectionsAreReentrantForTheirOwnThreadOnly)
+{
+    const auto otherThreadGets = [](std::recursive_mutex& lock) {
+        bool got = false;
+        std::thread([&] {
+            got = lock.try_lock();
+            if (got)
+                lock.unlock();
+        }).join();
+        return got;
+    };
+    database.EnterCriticalSection();
+    table->EnterCriticalSection();
+    // Operations that lock again from the same thread go through.
+    std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&first, "People");
+    EXPECT_EQ(database.GetTableData(cursor.get()), table);
+    table->EmptyIndex(table->IndexManager->IndexDefs->GetIndexDef(0)->ObjectID, first.SessionID);
+    const int32_t id = database.NewObjectID();
+    EXPECT_EQ(database.NewObjectID(), id + 1);
+    EXPECT_FALSE(otherThreadGets(database.Lock()));
+    EXPECT_FALSE(otherThreadGets(table->Lock()));
+    table->LeaveCriticalSection();
+    database.LeaveCriticalSection();
+    EXPECT_TRUE(otherThreadGets(database.Lock()));
+    EXPECT_TRUE(otherThreadGets(table->Lock()));
 }
 
 }  // namespace
