@@ -26,6 +26,22 @@ void xorBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, s
 const std::uint8_t* bytesOf(const void* p) { return static_cast<const std::uint8_t*>(p); }
 std::uint8_t* bytesOf(void* p) { return static_cast<std::uint8_t*>(p); }
 
+// The text operations: the bytes of s ciphered and written as Base64 text, and
+// Base64 text decoded and deciphered in place.
+template <typename Cipher>
+std::string encipherToBase64(const std::string& s, const Cipher& encipher) {
+  std::string enciphered(s.size(), '\0');
+  encipher(s.data(), enciphered.data(), std::uint32_t(s.size()));
+  return EncodeBase64String(enciphered);
+}
+
+template <typename Cipher>
+std::string decipherFromBase64(const std::string& s, const Cipher& decipher) {
+  std::string result = DecodeBase64String(s);
+  decipher(result.data(), result.data(), std::uint32_t(result.size()));
+  return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TCipherComponent
@@ -50,17 +66,11 @@ void TCipherComponent::EncryptData(const void*, void*, std::uint32_t) {}
 void TCipherComponent::DecryptData(const void*, void*, std::uint32_t) {}
 
 std::string TCipherComponent::EncryptText(const std::string& s) {
-  std::string enciphered(s.size(), '\0');
-  EncryptData(s.data(), enciphered.data(), std::uint32_t(s.size()));
-  std::string text = EncodeBase64String(enciphered);
-  ruv::cores::wipeBytes(enciphered.data(), enciphered.size());
-  return text;
+  return encipherToBase64(s, [this](const void* in, void* out, std::uint32_t size) { EncryptData(in, out, size); });
 }
 
 std::string TCipherComponent::DecryptText(const std::string& s) {
-  std::string result = DecodeBase64String(s);
-  DecryptData(result.data(), result.data(), std::uint32_t(result.size()));
-  return result;
+  return decipherFromBase64(s, [this](const void* in, void* out, std::uint32_t size) { DecryptData(in, out, size); });
 }
 
 std::uint32_t TCipherComponent::CipherStream(std::istream& source, std::ostream& dest, std::uint32_t size,
@@ -180,17 +190,11 @@ void TBlockCipherComponent::DecryptData(const void* in, void* out, std::uint32_t
 }
 
 std::string TBlockCipherComponent::EncryptText(const std::string& s) {
-  std::string enciphered(s.size(), '\0');
-  EncryptCFB8Mode(s.data(), enciphered.data(), std::uint32_t(s.size()));
-  std::string text = EncodeBase64String(enciphered);
-  ruv::cores::wipeBytes(enciphered.data(), enciphered.size());
-  return text;
+  return encipherToBase64(s, [this](const void* in, void* out, std::uint32_t size) { EncryptCFB8Mode(in, out, size); });
 }
 
 std::string TBlockCipherComponent::DecryptText(const std::string& s) {
-  std::string result = DecodeBase64String(s);
-  DecryptCFB8Mode(result.data(), result.data(), std::uint32_t(result.size()));
-  return result;
+  return decipherFromBase64(s, [this](const void* in, void* out, std::uint32_t size) { DecryptCFB8Mode(in, out, size); });
 }
 
 // The tail rule of CBC, CFB-block and OFB: CV := E(CV), the tail is XORed with
