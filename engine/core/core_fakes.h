@@ -76,6 +76,7 @@ public:
 
     std::set<std::string> refuseUnlockOf;  // upper-case names whose unlock fails
     std::set<uint8_t> refuseModes;         // modes refused whatever others hold
+    std::set<std::string> refuseTables;    // upper-case names whose locks are refused
 
 private:
     std::map<std::string, std::map<int32_t, TRUVTableLockCounters>> held_;

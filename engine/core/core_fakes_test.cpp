@@ -286,7 +286,7 @@ bool Holds(const TRUVTableLockCounters& c)
 
 bool FakeLockTable::Lock(const std::string& table, int32_t sessionID, TRUVTableLockCounters& counters, uint8_t mode)
 {
-    if (refuseModes.count(mode) != 0)
+    if (refuseModes.count(mode) != 0 || refuseTables.count(table) != 0)
         return false;
     for (auto& [other, held] : held_[table])
         if (other != sessionID && Conflicts(mode, held))

@@ -7,7 +7,9 @@
 #include "engine/storage/arrays.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_types.h"
+#include "engine/storage/errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ruv {
@@ -43,6 +45,9 @@ void TRUVBaseFieldManager::FillDefaultValues(TRUVBaseSession* session, uint8_t* 
             SetBufferBit(false, i, recordBuffer);
         }
         if (withAutoinc && IsAutoIncAdvancedType(field->AdvancedType)) {
+            // Tables built without sequences (temporary tables) have none to draw from.
+            if (SequenceManager == nullptr)
+                throw ERUVException::Fmt(30010, "Sequence #%d not found", static_cast<int>(field->SequenceID));
             uint8_t bytes[8];
             StoreInt64LE(bytes, SequenceManager->NextValue(session, field->SequenceID));
             std::memcpy(value, bytes, static_cast<size_t>(std::min<int32_t>(field->BufferDataSize, 8)));

@@ -276,6 +276,18 @@ TEST_F(TableDataTest, TwoAutoincFieldsGetTwoSequencesAndDefaultsYieldToThem)
     EXPECT_FALSE(GetBufferBit(table->FieldManager->FieldDefs->IndexOfName("NUMBER"), record.data()));
 }
 
+TEST_F(TableDataTest, TableWithoutSequencesRefusesToDrawAutoincValues)
+{
+    // Temporary tables are built without sequences.
+    PeopleDefinitions definitions;
+    FakeTable table(&database, "TEMPORARY_TABLE_1");
+    table.SetFieldDefs(definitions.fields);
+    std::vector<uint8_t> record = NewRecord(table);
+    table.SetDefaultValues(nullptr, record.data(), false);
+    ExpectEngineError([&] { table.SetDefaultValues(nullptr, record.data(), true); }, 30010,
+                      "Sequence #-1 not found - Native error: 30010");
+}
+
 TEST_F(TableDataTest, AutoincSequencesContinueAfterReopeningTheDefinitions)
 {
     FakeTable* table = CreatePeople("People");

@@ -29,13 +29,22 @@ TRUVTransaction::TRUVTransaction(TRUVBaseSession* session, TRUVDatabaseData* dat
             throw ERUVException::Fmt(10824, "Cannot start transaction due to remaining table locks in table '%s'",
                                      item.TableName.c_str());
     }
-    for (const TRUVTableLockItemForSession& item : held)
-        RegisterTable(item.TableName, item.Counters.XCount > 0);
-
-    std::lock_guard guard(Database->Lock());
-    for (TRUVTableData* table : SessionTables())
-        table->BeginTransaction(SessionID);
-    RememberCursors();
+    try {
+        for (const TRUVTableLockItemForSession& item : held)
+            RegisterTable(item.TableName, item.Counters.XCount > 0);
+        std::lock_guard guard(Database->Lock());
+        for (TRUVTableData* table : SessionTables())
+            table->BeginTransaction(SessionID);
+        RememberCursors();
+    } catch (...) {
+        // A transaction that never started keeps none of the locks it took.
+        try {
+            ReleaseTableLocks();
+        } catch (...) {
+        }
+        FreeSavedCursors();
+        throw;
+    }
 }
 
 TRUVTransaction::~TRUVTransaction() { FreeSavedCursors(); }

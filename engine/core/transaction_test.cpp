@@ -214,6 +214,22 @@ TEST_F(TransactionTest, StartRefusesRemainingShareLocksAndTakesOverExclusiveOnes
     database.UnlockTable("Orders", first.SessionID, counters);
 }
 
+TEST_F(TransactionTest, StartThatFailsKeepsNoneOfItsOwnLocks)
+{
+    TRUVTableLockCounters alpha;
+    TRUVTableLockCounters beta;
+    ASSERT_TRUE(database.LockTable("Alpha", first.SessionID, alpha, TableLockX));
+    ASSERT_TRUE(database.LockTable("Beta", first.SessionID, beta, TableLockX));
+    database.locks.refuseTables = {"BETA"};
+    ExpectEngineError([&] { first.StartTransaction(); }, 10827,
+                      "Error - cannot lock table in 'X' mode, table name = 'BETA' - Native error: 10827");
+    database.locks.refuseTables.clear();
+    EXPECT_EQ(first.transaction, nullptr);
+    EXPECT_EQ(database.locks.Held("ALPHA", first.SessionID).XCount, 1);  // only the session's own
+    database.UnlockTable("Alpha", first.SessionID, alpha);
+    database.UnlockTable("Beta", first.SessionID, beta);
+}
+
 TEST_F(TransactionTest, TableOpenedTwiceHasOneEntryCountingBothLocks)
 {
     first.StartTransaction();
