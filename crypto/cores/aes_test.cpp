@@ -32,10 +32,9 @@ TEST(AesCore, MatchesFips197AppendixC) {
 }
 
 TEST(AesCore, MatchesPublishedRijndaelValues) {
-  auto tokens = knownAnswerTokens("rijndael.dat");
-  ASSERT_EQ(tokens.size() % 3, 0u);
-  ASSERT_GE(tokens.size(), 24u);
-  for (std::size_t i = 0; i < tokens.size(); i += 3) expectKnownAnswer(tokens[i], tokens[i + 1], tokens[i + 2]);
+  const auto answers = knownAnswers("rijndael.dat");
+  ASSERT_GE(answers.size(), 8u);
+  for (const auto& a : answers) expectKnownAnswer(toHex(a.key), toHex(a.plain), a.cipher);
 }
 
 TEST(AesCore, AgreesWithOpenSslOnRandomKeysAndBlocks) {
@@ -44,9 +43,7 @@ TEST(AesCore, AgreesWithOpenSslOnRandomKeysAndBlocks) {
       {16, "AES-128-ECB"}, {24, "AES-192-ECB"}, {32, "AES-256-ECB"}};
   for (const auto& variant : variants) {
     for (int trial = 0; trial < 20; ++trial) {
-      Bytes key(variant.size), data(16 * 8);
-      for (auto& b : key) b = std::uint8_t(random());
-      for (auto& b : data) b = std::uint8_t(random());
+      const Bytes key = randomBytes(random, variant.size), data = randomBytes(random, 16 * 8);
       Aes aes;
       aes.setKey(key.data(), key.size());
       Bytes ours(data.size());

@@ -15,15 +15,7 @@ namespace {
 using namespace cipher_test;
 using ruv::cores::Blowfish;
 
-std::string encrypt(const Bytes& key, const Bytes& block) {
-  Blowfish cipher;
-  cipher.setKey(key.data(), key.size());
-  Bytes out(8), back(8);
-  cipher.encryptBlock(block.data(), out.data());
-  cipher.decryptBlock(out.data(), back.data());
-  EXPECT_EQ(toHex(back), toHex(block));
-  return toHex(out);
-}
+std::string encrypt(const Bytes& key, const Bytes& block) { return encryptChecked<Blowfish>(key, block); }
 
 Bytes textBytes(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
@@ -43,9 +35,8 @@ TEST(BlowfishCore, MatchesSchneierVectors) {
 TEST(BlowfishCore, AgreesWithOpenSslForEveryKeyLength) {
   std::mt19937 random(1993);
   for (std::size_t size = 1; size <= 56; ++size) {
-    Bytes key(size), data(8 * 4), ours(data.size());
-    for (auto& b : key) b = std::uint8_t(random());
-    for (auto& b : data) b = std::uint8_t(random());
+    const Bytes key = randomBytes(random, size), data = randomBytes(random, 8 * 4);
+    Bytes ours(data.size());
     Blowfish cipher;
     cipher.setKey(key.data(), key.size());
     for (std::size_t i = 0; i < data.size(); i += 8) cipher.encryptBlock(data.data() + i, ours.data() + i);

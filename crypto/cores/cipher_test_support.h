@@ -1,10 +1,12 @@
 // Helpers for the cipher tests of crypto/cores and crypto/components: hex
-// text, the published known-answer files of the Crypto++ test data (Debian
+// text, random keys and blocks, a checked one-block encipherment, the
+// published known-answer files of the Crypto++ test data (Debian
 // package libcrypto++-utils, read as plain vectors), OpenSSL as an
 // independent reference, and Python 3 scripts run on temporary files.
 // Header-only so that no test helper ends up in a library.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <stdlib.h>
@@ -14,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -72,6 +76,48 @@ inline std::vector<std::string> knownAnswerTokens(const std::string& name) {
   std::string token;
   while (in >> token) tokens.push_back(token);
   return tokens;
+}
+
+// One line of a known-answer file that holds key, plain text and cipher text;
+// the cipher text in upper-case hexadecimal.
+struct KnownAnswer {
+  Bytes key;
+  Bytes plain;
+  std::string cipher;
+};
+
+inline std::vector<KnownAnswer> knownAnswers(const std::string& name) {
+  const auto tokens = knownAnswerTokens(name);
+  if (tokens.size() % 3 != 0) throw std::runtime_error(name + " does not hold whole lines of three values");
+  std::vector<KnownAnswer> answers;
+  for (std::size_t i = 0; i < tokens.size(); i += 3)
+    answers.push_back({fromHex(tokens[i]), fromHex(tokens[i + 1]), upper(tokens[i + 2])});
+  return answers;
+}
+
+inline Bytes randomBytes(std::mt19937& random, std::size_t size) {
+  Bytes bytes(size);
+  for (auto& b : bytes) b = std::uint8_t(random());
+  return bytes;
+}
+
+// Keys a fresh Cipher with setKey(key, keyLength), enciphers one block,
+// expects deciphering to give the block back, and returns the cipher text in
+// hexadecimal.
+template <typename Cipher>
+std::string encryptChecked(const Bytes& key, const Bytes& block, std::size_t keyLength) {
+  Cipher cipher;
+  cipher.setKey(key.data(), keyLength);
+  Bytes out(block.size()), back(block.size());
+  cipher.encryptBlock(block.data(), out.data());
+  cipher.decryptBlock(out.data(), back.data());
+  if (back != block) ADD_FAILURE() << "deciphering does not restore " << toHex(block);
+  return toHex(out);
+}
+
+template <typename Cipher>
+std::string encryptChecked(const Bytes& key, const Bytes& block) {
+  return encryptChecked<Cipher>(key, block, key.size());
 }
 
 // Loads OpenSSL's default and legacy providers once (RC2, RC4, Blowfish and
@@ -161,6 +207,20 @@ struct KeyAndBlock {
   Bytes key;
   Bytes block;
 };
+
+// perKeySize random keys of each size, each with one random block.
+inline std::vector<KeyAndBlock> randomKeysAndBlocks(unsigned seed, std::initializer_list<std::size_t> keySizes,
+                                                    int perKeySize, std::size_t blockSize) {
+  std::mt19937 random(seed);
+  std::vector<KeyAndBlock> cases;
+  for (std::size_t size : keySizes) {
+    for (int i = 0; i < perKeySize; ++i) {
+      Bytes key = randomBytes(random, size);
+      cases.push_back({key, randomBytes(random, blockSize)});
+    }
+  }
+  return cases;
+}
 
 inline std::vector<std::string> botanEncrypt(const std::string& algorithm, const std::vector<KeyAndBlock>& cases) {
   TempFolder folder;

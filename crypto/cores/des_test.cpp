@@ -34,11 +34,10 @@ TEST(DesCore, MatchesClassicKnownAnswers) {
 // The SP 800-20 tables (variable plaintext, variable key, permutation and
 // substitution tests): each line holds key, plain text and cipher text.
 TEST(DesCore, MatchesSp80020Tables) {
-  auto tokens = knownAnswerTokens("descert.dat");
-  ASSERT_EQ(tokens.size() % 3, 0u);
-  ASSERT_GE(tokens.size(), 3u * 150);
-  for (std::size_t i = 0; i < tokens.size(); i += 3)
-    EXPECT_EQ(desEncrypt(fromHex(tokens[i]), fromHex(tokens[i + 1])), upper(tokens[i + 2])) << "line " << i / 3 + 1;
+  const auto answers = knownAnswers("descert.dat");
+  ASSERT_GE(answers.size(), 150u);
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    EXPECT_EQ(desEncrypt(answers[i].key, answers[i].plain), answers[i].cipher) << "line " << i + 1;
 }
 
 TEST(DesCore, ParityBitsAreIgnored) {
@@ -51,17 +50,18 @@ TEST(DesCore, ParityBitsAreIgnored) {
 // The file's first line is two-key EDE, the second three-key EDE; its third
 // line is DES-X, which is not triple DES.
 TEST(TripleDesCore, MatchesPublishedValues) {
-  auto tokens = knownAnswerTokens("3desval.dat");
-  ASSERT_EQ(tokens.size(), 9u);
-  for (std::size_t i = 0; i < 6; i += 3) {
-    Bytes key = fromHex(tokens[i]), plain = fromHex(tokens[i + 1]), out(8), back(8);
+  const auto answers = knownAnswers("3desval.dat");
+  ASSERT_EQ(answers.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Bytes& key = answers[i].key;
+    Bytes out(8), back(8);
     const std::uint8_t* third = key.size() == 24 ? key.data() + 16 : key.data();
     TripleDes des;
     des.setKeys(key.data(), key.data() + 8, third);
-    des.encryptBlock(plain.data(), out.data());
-    EXPECT_EQ(toHex(out), upper(tokens[i + 2]));
+    des.encryptBlock(answers[i].plain.data(), out.data());
+    EXPECT_EQ(toHex(out), answers[i].cipher);
     des.decryptBlock(out.data(), back.data());
-    EXPECT_EQ(toHex(back), toHex(plain));
+    EXPECT_EQ(toHex(back), toHex(answers[i].plain));
   }
 }
 
@@ -76,9 +76,7 @@ TEST(TripleDesCore, EqualKeysGiveSingleDes) {
 TEST(DesCore, AgreesWithOpenSsl) {
   std::mt19937 random(4631);
   for (int trial = 0; trial < 30; ++trial) {
-    Bytes key(24), data(8 * 6);
-    for (auto& b : key) b = std::uint8_t(random());
-    for (auto& b : data) b = std::uint8_t(random());
+    const Bytes key = randomBytes(random, 24), data = randomBytes(random, 8 * 6);
     Bytes single(key.begin(), key.begin() + 8), ours(data.size()), triple(data.size());
     Des des;
     des.setKey(key.data());

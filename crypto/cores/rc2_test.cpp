@@ -59,9 +59,8 @@ TEST(Rc2Core, MatchesPublishedDataFile) {
 TEST(Rc2Core, AgreesWithOpenSslAtFullEffectiveLength) {
   std::mt19937 random(2268);
   for (std::size_t size : {1u, 5u, 8u, 16u, 32u, 64u, 100u, 128u}) {
-    Bytes key(size), data(8 * 4), ours(data.size());
-    for (auto& b : key) b = std::uint8_t(random());
-    for (auto& b : data) b = std::uint8_t(random());
+    const Bytes key = randomBytes(random, size), data = randomBytes(random, 8 * 4);
+    Bytes ours(data.size());
     Rc2 cipher;
     cipher.setKey(key.data(), key.size(), 1024);
     for (std::size_t i = 0; i < data.size(); i += 8) cipher.encryptBlock(data.data() + i, ours.data() + i);

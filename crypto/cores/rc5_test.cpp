@@ -16,29 +16,21 @@ using ruv::cores::Rc6;
 
 template <typename Cipher>
 std::string encrypt(const Bytes& key, const Bytes& block) {
-  Cipher cipher;
-  cipher.setKey(key.data(), key.size());
-  Bytes out(block.size()), back(block.size());
-  cipher.encryptBlock(block.data(), out.data());
-  cipher.decryptBlock(out.data(), back.data());
-  EXPECT_EQ(toHex(back), toHex(block));
-  return toHex(out);
+  return encryptChecked<Cipher>(key, block);
 }
 
 // Rivest's RC5-32/12/16 chain of values (also quoted with RFC 2040).
 TEST(Rc5Core, MatchesPublishedValues) {
-  auto tokens = knownAnswerTokens("rc5val.dat");
-  ASSERT_EQ(tokens.size(), 15u);
-  for (std::size_t i = 0; i < tokens.size(); i += 3)
-    EXPECT_EQ(encrypt<Rc5>(fromHex(tokens[i]), fromHex(tokens[i + 1])), upper(tokens[i + 2]));
+  const auto answers = knownAnswers("rc5val.dat");
+  ASSERT_EQ(answers.size(), 5u);
+  for (const auto& a : answers) EXPECT_EQ(encrypt<Rc5>(a.key, a.plain), a.cipher);
   EXPECT_EQ(encrypt<Rc5>(Bytes(16), Bytes(8)), "21A5DBEE154B8F6D");
 }
 
 TEST(Rc6Core, MatchesSubmissionValues) {
-  auto tokens = knownAnswerTokens("rc6val.dat");
-  ASSERT_EQ(tokens.size(), 18u);
-  for (std::size_t i = 0; i < tokens.size(); i += 3)
-    EXPECT_EQ(encrypt<Rc6>(fromHex(tokens[i]), fromHex(tokens[i + 1])), upper(tokens[i + 2])) << tokens[i];
+  const auto answers = knownAnswers("rc6val.dat");
+  ASSERT_EQ(answers.size(), 6u);
+  for (const auto& a : answers) EXPECT_EQ(encrypt<Rc6>(a.key, a.plain), a.cipher) << toHex(a.key);
   EXPECT_EQ(encrypt<Rc6>(fromHex("0123456789ABCDEF0112233445566778899AABBCCDDEEFF01032547698BADCFE"),
                          fromHex("02132435465768798A9BACBDCEDFE0F1")),
             "C8241816F0D7E48920AD16A1674E5D48");
@@ -47,10 +39,9 @@ TEST(Rc6Core, MatchesSubmissionValues) {
 TEST(Rc5Rc6Core, RoundTripForEveryKeyLength) {
   std::mt19937 random(2040);
   for (std::size_t size = 0; size <= 256; size += 7) {
-    Bytes key(size), block8(8), block16(16);
-    for (auto& b : key) b = std::uint8_t(random());
-    for (auto& b : block8) b = std::uint8_t(random());
-    for (auto& b : block16) b = std::uint8_t(random());
+    const Bytes key = randomBytes(random, size);
+    const Bytes block8 = randomBytes(random, 8);
+    const Bytes block16 = randomBytes(random, 16);
     EXPECT_NE(encrypt<Rc5>(key, block8), toHex(block8));
     EXPECT_NE(encrypt<Rc6>(key, block16), toHex(block16));
   }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <stdexcept>
 
 #include "crypto/cores/cipher_test_support.h"
@@ -15,37 +14,20 @@ using namespace cipher_test;
 using ruv::cores::Serpent;
 
 std::string encrypt(const Bytes& key, const Bytes& block) {
-  Serpent cipher;
-  cipher.setKey(key.data(), key.size() * 8);
-  Bytes out(16), back(16);
-  cipher.encryptBlock(block.data(), out.data());
-  cipher.decryptBlock(out.data(), back.data());
-  EXPECT_EQ(toHex(back), toHex(block));
-  return toHex(out);
+  return encryptChecked<Serpent>(key, block, key.size() * 8);
 }
 
 // Lines of key, plain text and cipher text; some lines are decryption checks
 // and hold the cipher text in the middle, which the round trip also covers.
 TEST(SerpentCore, MatchesPublishedValues) {
-  auto tokens = knownAnswerTokens("serpentv.dat");
-  ASSERT_EQ(tokens.size() % 3, 0u);
-  ASSERT_GE(tokens.size(), 30u);
-  for (std::size_t i = 0; i < tokens.size(); i += 3)
-    EXPECT_EQ(encrypt(fromHex(tokens[i]), fromHex(tokens[i + 1])), upper(tokens[i + 2])) << tokens[i];
+  const auto answers = knownAnswers("serpentv.dat");
+  ASSERT_GE(answers.size(), 10u);
+  for (const auto& a : answers) EXPECT_EQ(encrypt(a.key, a.plain), a.cipher) << toHex(a.key);
 }
 
 TEST(SerpentCore, AgreesWithBotan) {
-  std::mt19937 random(2000);
-  std::vector<KeyAndBlock> cases;
-  for (std::size_t size : {16u, 24u, 32u}) {
-    for (int trial = 0; trial < 15; ++trial) {
-      KeyAndBlock c{Bytes(size), Bytes(16)};
-      for (auto& b : c.key) b = std::uint8_t(random());
-      for (auto& b : c.block) b = std::uint8_t(random());
-      cases.push_back(c);
-    }
-  }
-  auto expected = botanEncrypt("Serpent", cases);
+  const auto cases = randomKeysAndBlocks(2000, {16, 24, 32}, 15, 16);
+  const auto expected = botanEncrypt("Serpent", cases);
   ASSERT_EQ(expected.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(encrypt(cases[i].key, cases[i].block), expected[i]);
 }
