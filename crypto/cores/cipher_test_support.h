@@ -1,8 +1,9 @@
-// Helpers for the cipher tests of crypto/cores and crypto/components: hex
-// text, random keys and blocks, a checked one-block encipherment, the
-// published known-answer files of the Crypto++ test data (Debian
-// package libcrypto++-utils, read as plain vectors), OpenSSL as an
-// independent reference, and Python 3 scripts run on temporary files.
+// Helpers for the tests of crypto/cores, crypto/components and (through its
+// test_helpers.h) crypto/engine: hex text, random keys and blocks, a checked
+// one-block encipherment, the published known-answer files of the Crypto++
+// test data (Debian package libcrypto++-utils, read as plain vectors),
+// OpenSSL as an independent reference, and Python 3 scripts run on
+// temporary files.
 // Header-only so that no test helper ends up in a library.
 #pragma once
 
