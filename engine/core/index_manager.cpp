@@ -39,6 +39,7 @@ std::unique_ptr<TRUVIndex> TRUVBaseIndexManager::NewIndex()
         std::lock_guard guard(factoryLock);
         factory = Factory();
     }
+    // Without a maker (the B-tree unit not started) no index can be opened.
     if (!factory)
         throw ERUVException(20018, "Index not found");
     return factory(*this);
