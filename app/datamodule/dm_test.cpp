@@ -8,14 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testsupport/scoped_environment.h"
+
 namespace {
 
 TEST(Tdm, LoadsAtCreationSavesOnRequestAndUnregistersOnDestruction)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray saved = qgetenv("ZENTAVO_HOME");
-    qputenv("ZENTAVO_HOME", dir.path().toUtf8());
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
     {
         QFile settings(dir.path() + "/ZentavoSettings.ini");
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
@@ -37,7 +39,6 @@ TEST(Tdm, LoadsAtCreationSavesOnRequestAndUnregistersOnDestruction)
     const QByteArray text = settings.readAll();
     EXPECT_TRUE(text.contains("CheckDefaultMailClient=0")) << text.constData();
     EXPECT_TRUE(text.contains("WantGecko=1")) << text.constData();
-    if (saved.isNull()) qunsetenv("ZENTAVO_HOME"); else qputenv("ZENTAVO_HOME", saved);
     WantGecko = false;
 }
 

@@ -134,7 +134,9 @@ TEST(Codepage, RandomBytesDecodeToValidTextAndValidUtf8RoundTrips) {
     for (char& b : bytes) b = static_cast<char>(round % 2 ? random() % 256 : 0xC0 + random() % 0x40);
     const std::string utf8 = utf16ToUtf8(utf8ToUtf16(bytes));
     ASSERT_TRUE(isValidUtf8(utf8));
-    if (isValidUtf8(bytes)) ASSERT_EQ(utf8, bytes);
+    if (isValidUtf8(bytes)) {
+      ASSERT_EQ(utf8, bytes);
+    }
     ASSERT_TRUE(isValidUtf8(decodeUtf8OrAnsiToUtf8(bytes)));
     ASSERT_EQ(utf16ToUtf8(decodeUtf8OrAnsi(bytes)), decodeUtf8OrAnsiToUtf8(bytes));
   }

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/scoped_environment.h"
 
 
 TEST(DateTime, DayCountsAndWeekdaysAgreeWithPythonOverTheWholeRange) {
@@ -80,8 +80,8 @@ TEST(DateTime, ValuesBeforeDayZeroKeepTheTimeAsAbsoluteFraction) {
 }
 
 TEST(DateTime, LocalUnixTimeMatchesTheLocalClock) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  ScopedEnvironment environment;
+  environment.Set("TZ", "UTC");
   EXPECT_DOUBLE_EQ(DateTimeFromLocalUnixTime(0), EncodeDate(1970, 1, 1));
   EXPECT_DOUBLE_EQ(DateTimeFromLocalUnixTime(86400 + 3600), EncodeDate(1970, 1, 2) + 1.0 / 24);
   EXPECT_GE(Now(), Today());

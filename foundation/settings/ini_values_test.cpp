@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
-#include <QTemporaryDir>
 
 #include <clocale>
-#include <cstdlib>
 #include <cmath>
 #include <limits>
+
+#include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/scoped_environment.h"
 
 namespace {
 
@@ -89,11 +90,11 @@ TEST(IniValuesTest, FloatTextsAreShortestGeneralFormWithPoint) {
 TEST(IniValuesTest, TextsIgnoreALocaleWithDecimalComma) {
   // Files written under a German locale must still hold "." and ":". The
   // locale is compiled into a private folder, so the machine needs none.
-  QTemporaryDir folder;
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + folder.path().toStdString() +
-                              "/de_DE.UTF-8' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE";
-  setenv("LOCPATH", folder.path().toLocal8Bit().constData(), 1);
+  TestTempDir folder;
+  if (RunProgram({"localedef", "-i", "de_DE", "-f", "UTF-8", folder.file("de_DE.UTF-8")}).exitCode != 0)
+    GTEST_SKIP() << "localedef cannot build de_DE";
+  ScopedEnvironment environment;
+  environment.Set("LOCPATH", folder.path());
   ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -107,7 +108,6 @@ TEST(IniValuesTest, TextsIgnoreALocaleWithDecimalComma) {
 
   QLocale::setDefault(QLocale::c());
   std::setlocale(LC_ALL, "C");
-  unsetenv("LOCPATH");
 }
 
 TEST(IniValuesTest, FloatReadingAcceptsPointAndComma) {

@@ -1,6 +1,6 @@
-// Helpers shared by the settings tests: whole-file reads and writes, a limit on
-// the file size that makes saving fail half-way, and running a Python 3 script
-// as an outside reader.
+// Helpers shared by the settings tests: whole-file reads and writes and a limit
+// on the file size that makes saving fail half-way. Python as an outside reader
+// comes from foundation/testsupport/python_reference.h.
 #pragma once
 
 #include <QByteArray>
@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <csignal>
-#include <cstdio>
 #include <sys/resource.h>
 #include <string>
 
@@ -29,24 +28,6 @@ inline void WriteFileBytes(const QString& path, const QByteArray& bytes) {
 
 inline QByteArray FixtureBytes(const char* name) {
   return ReadFileBytes(QStringLiteral(ZT_TEST_DATA_DIR "/") + QString::fromUtf8(name));
-}
-
-// Runs "python3 script args" and returns its standard output; exitCode gets
-// the exit status.
-inline std::string RunPython(const QString& script, const QString& args, int& exitCode) {
-  const std::string command =
-      "python3 '" + script.toStdString() + "' " + args.toStdString() + " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) {
-    exitCode = -1;
-    return output;
-  }
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  exitCode = pclose(pipe);
-  return output;
 }
 
 // Makes every write beyond `bytes` fail for the life of the object.

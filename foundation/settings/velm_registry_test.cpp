@@ -6,6 +6,7 @@
 
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/settings_test_support.h"
+#include "foundation/testsupport/python_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -187,11 +188,11 @@ TEST_F(VelmRegistryTest, FilesWeWriteReadBackWithConfigparser) {
     ASSERT_TRUE(registry.OpenKey("Main\\ToolbarOptions", true));
     registry.WriteInteger("Height", 24);
   }
-  int exitCode = 0;
-  const std::string output = settings_test::RunPython(
-      QStringLiteral(ZT_TEST_DATA_DIR "/read_with_configparser.py"),
-      "'" + SettingsPath() + "' float:App:Ratio float:App:Small date:App:LastRun", exitCode);
-  ASSERT_EQ(exitCode, 0) << output;
+  const ProgramResult python = RunPythonFile(ZT_TEST_DATA_DIR "/read_with_configparser.py",
+                                             {SettingsPath().toStdString(), "float:App:Ratio", "float:App:Small",
+                                              "date:App:LastRun"});
+  ASSERT_EQ(python.exitCode, 0) << python.output;
+  const std::string& output = python.output;
   const QJsonObject result = QJsonDocument::fromJson(QByteArray::fromStdString(output)).object();
   EXPECT_TRUE(result["crlf"].toBool());
   const QJsonObject sections = result["sections"].toObject();

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testsupport/scoped_environment.h"
+
 namespace {
 
 // A private program folder, settings folder and runtime folder for one test.
@@ -30,20 +32,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        for (const char* name : {"ZENTAVO_HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            saved_.emplace_back(name, qgetenv(name));
         QDir().mkpath(path("prog/System"));
         QDir().mkpath(path("home"));
-        qputenv("ZENTAVO_HOME", path("home").toUtf8());
-        qputenv("XDG_RUNTIME_DIR", path("run").toUtf8());
-        qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
-        qputenv("XDG_DATA_HOME", path("data").toUtf8());
+        environment_.Set("ZENTAVO_HOME", path("home").toStdString());
+        environment_.Set("XDG_RUNTIME_DIR", path("run").toStdString());
+        environment_.Set("XDG_CONFIG_HOME", path("config").toStdString());
+        environment_.Set("XDG_DATA_HOME", path("data").toStdString());
         SetProgramFolder(path("prog"));
     }
     void TearDown() override
     {
-        for (const auto& [name, value] : saved_)
-            if (value.isNull()) qunsetenv(name); else qputenv(name, value);
         SetProgramFolder({});
         SetStartupHooks({});
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
@@ -111,7 +109,7 @@ protected:
     }
 
     QTemporaryDir dir_;
-    std::vector<std::pair<const char*, QByteArray>> saved_;
+    ScopedEnvironment environment_;
 };
 
 TEST_F(StartupTest, WithoutInstallationMarkerShowsTheMessageAndTouchesNoSettings)
@@ -227,14 +225,14 @@ protected:
         install();
         probe_ = path("prog/zentavo_start_probe");
         ASSERT_TRUE(QFile::copy(ZT_START_PROBE, probe_));
-        environment_ = QProcessEnvironment::systemEnvironment();
-        environment_.insert("ZENTAVO_HOME", path("home"));
-        environment_.insert("XDG_RUNTIME_DIR", path("run"));
-        environment_.insert("QT_QPA_PLATFORM", "offscreen");
+        probeEnvironment_ = QProcessEnvironment::systemEnvironment();
+        probeEnvironment_.insert("ZENTAVO_HOME", path("home"));
+        probeEnvironment_.insert("XDG_RUNTIME_DIR", path("run"));
+        probeEnvironment_.insert("QT_QPA_PLATFORM", "offscreen");
     }
     void startProbe(QProcess& process, const QStringList& arguments)
     {
-        process.setProcessEnvironment(environment_);
+        process.setProcessEnvironment(probeEnvironment_);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(probe_, arguments);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -251,7 +249,7 @@ protected:
         return seen.contains(line + "\n");
     }
     QString probe_;
-    QProcessEnvironment environment_;
+    QProcessEnvironment probeEnvironment_;
 };
 
 TEST_F(HandOverTest, LaterStartsHandTheirArgumentsToTheFirstAndEnd)

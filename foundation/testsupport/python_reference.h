@@ -1,44 +1,78 @@
-// Helpers shared by the foundation tests: a private temporary folder and a
-// Python 3 run as an independent reference. Header only, plain C++.
+// Running an outside program from a test, above all Python 3 as an
+// independent reference: the program gets an argument list (no shell, so
+// paths need no quoting) and its standard output comes back. Header only,
+// plain C++ (POSIX).
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <string>
+#include <vector>
 
-class TestTempDir {
- public:
-  TestTempDir() {
-    char dirTemplate[] = "/tmp/zt_foundation_testXXXXXX";
-    const char* made = mkdtemp(dirTemplate);
-    path_ = made ? made : "";
-  }
-  ~TestTempDir() {
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-  TestTempDir(const TestTempDir&) = delete;
-  TestTempDir& operator=(const TestTempDir&) = delete;
-  const std::string& path() const { return path_; }
+#include "foundation/testsupport/temp_dir.h"
 
- private:
-  std::string path_;
+struct ProgramResult {
+  int exitCode = -1;   // -1 when the program could not be started or was killed
+  std::string output;  // what it wrote to standard output
 };
 
-// Runs script with python3 in the C locale, with the folder as its argument,
-// and returns what it printed; empty when python3 is missing.
-inline std::string RunPython(const TestTempDir& dir, const std::string& script) {
-  const std::string scriptPath = dir.path() + "/script.py";
-  std::ofstream(scriptPath) << script;
-  std::string output;
-  if (FILE* pipe = popen(("LC_ALL=C python3 " + scriptPath + " " + dir.path()).c_str(), "r")) {
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-    pclose(pipe);
+// Runs arguments[0] (looked up in PATH) with the rest as its arguments and
+// waits for it. Standard error goes to the test's own.
+inline ProgramResult RunProgram(const std::vector<std::string>& arguments) {
+  ProgramResult result;
+  if (arguments.empty()) return result;
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return result;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return result;
   }
-  return output;
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(pipeEnds[0], buffer, sizeof buffer);
+    if (count > 0)
+      result.output.append(buffer, static_cast<size_t>(count));
+    else if (count == 0 || errno != EINTR)
+      break;
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+// python3 on the script file with the arguments, in the C locale (English
+// names, "." in numbers).
+inline ProgramResult RunPythonFile(const std::string& scriptPath, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {"env", "LC_ALL=C", "python3", scriptPath};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(command);
+}
+
+// Writes script into dir as "script.py", runs it with the folder as its one
+// argument and returns what it printed; empty when python3 is missing.
+inline std::string RunPython(const TestTempDir& dir, const std::string& script) {
+  const std::string scriptPath = dir.file("script.py");
+  std::ofstream(scriptPath) << script;
+  return RunPythonFile(scriptPath, {dir.path()}).output;
 }
 
 // RunPython in a folder of its own.

@@ -12,6 +12,7 @@
 
 #include "foundation/datetime/datetime_format.h"
 #include "foundation/utils/test_support.h"
+#include "foundation/testsupport/scoped_environment.h"
 
 namespace {
 
@@ -201,8 +202,8 @@ TEST_F(DateTextsTest, DateFilterNames) {
 }
 
 TEST_F(DateTextsTest, FileDateTimeToTwoSeconds) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  ScopedEnvironment environment;
+  environment.Set("TZ", "UTC");
   TestTempDir dir;
   const std::string path = dir.path() + "/file.txt";
   std::ofstream(path) << "x";

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testsupport/scoped_environment.h"
+
 namespace {
 
 class MailClientTest : public ::testing::Test {
@@ -18,20 +20,14 @@ protected:
         if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
             GTEST_SKIP() << "xdg-mime is not installed (package xdg-utils)";
         ASSERT_TRUE(dir_.isValid());
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CURRENT_DESKTOP", "HOME"})
-            saved_.emplace_back(name, qgetenv(name));
-        qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
-        qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
-        qputenv("HOME", dir_.path().toUtf8());
-        qunsetenv("XDG_CURRENT_DESKTOP");
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : saved_)
-            if (value.isNull()) qunsetenv(name); else qputenv(name, value);
+        const std::string home = dir_.path().toStdString();
+        environment_.Set("XDG_CONFIG_HOME", home + "/config");
+        environment_.Set("XDG_DATA_HOME", home + "/data");
+        environment_.Set("HOME", home);
+        environment_.Unset("XDG_CURRENT_DESKTOP");
     }
     QTemporaryDir dir_;
-    std::vector<std::pair<const char*, QByteArray>> saved_;
+    ScopedEnvironment environment_;
 };
 
 TEST_F(MailClientTest, RegistrationMakesUsTheMailtoHandler)

@@ -9,37 +9,30 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testsupport/scoped_environment.h"
+
 namespace {
 
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedHome_ = qgetenv("ZENTAVO_HOME");
-        savedRuntime_ = qgetenv("XDG_RUNTIME_DIR");
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
         ASSERT_TRUE(dir_.isValid());
     }
     void TearDown() override
     {
-        restore("ZENTAVO_HOME", savedHome_);
-        restore("XDG_RUNTIME_DIR", savedRuntime_);
-        restore("XDG_CONFIG_HOME", savedConfig_);
         SetProgramFolder({});
     }
-    static void restore(const char* name, const QByteArray& value)
-    {
-        if (value.isNull()) qunsetenv(name); else qputenv(name, value);
-    }
     QString path(const QString& name) const { return dir_.path() + "/" + name; }
+    void setVariable(const char* name, const QString& value) { environment_.Set(name, value.toStdString()); }
 
     QTemporaryDir dir_;
-    QByteArray savedHome_, savedRuntime_, savedConfig_;
+    ScopedEnvironment environment_;
 };
 
 TEST_F(FoldersTest, ZentavoHomeTakesThePlaceOfSettingsAndDataFolders)
 {
-    qputenv("ZENTAVO_HOME", path("home").toUtf8());
+    setVariable("ZENTAVO_HOME", path("home"));
     SetProgramFolder(path("prog"));
     EXPECT_EQ(SettingsFile("ZentavoSettings.ini"), path("home") + "/ZentavoSettings.ini");
     EXPECT_EQ(DataFolder(), path("home"));
@@ -48,7 +41,7 @@ TEST_F(FoldersTest, ZentavoHomeTakesThePlaceOfSettingsAndDataFolders)
 
 TEST_F(FoldersTest, WritableProgramFolderHoldsTheSettings)
 {
-    qunsetenv("ZENTAVO_HOME");
+    environment_.Unset("ZENTAVO_HOME");
     QDir().mkpath(path("prog"));
     SetProgramFolder(path("prog"));
     EXPECT_EQ(SettingsFolder(), path("prog"));
@@ -58,8 +51,8 @@ TEST_F(FoldersTest, ReadOnlyProgramFolderSendsSettingsToTheUserConfigFolder)
 {
     if (::getuid() == 0)
         GTEST_SKIP() << "root may write every folder";
-    qunsetenv("ZENTAVO_HOME");
-    qputenv("XDG_CONFIG_HOME", path("config").toUtf8());
+    environment_.Unset("ZENTAVO_HOME");
+    setVariable("XDG_CONFIG_HOME", path("config"));
     QDir().mkpath(path("prog"));
     ::chmod(QFile::encodeName(path("prog")).constData(), 0500);
     SetProgramFolder(path("prog"));
@@ -82,7 +75,7 @@ TEST_F(FoldersTest, PrivateFolderIsUserOnlyAndRefusesLinks)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::symlink(QFile::encodeName(path("run/deep")).constData(), QFile::encodeName(path("link")).constData()), 0);
     EXPECT_FALSE(EnsurePrivateFolder(path("link"), error));
-    qputenv("XDG_RUNTIME_DIR", path("run/deep").toUtf8());
+    setVariable("XDG_RUNTIME_DIR", path("run/deep"));
     EXPECT_EQ(PrivateRuntimeFolder(error), path("run/deep"));
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testsupport/scoped_environment.h"
+
 #include <future>
 #include <thread>
 
@@ -22,16 +24,11 @@ class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = qgetenv("XDG_RUNTIME_DIR");
         ASSERT_TRUE(dir_.isValid());
-        qputenv("XDG_RUNTIME_DIR", (dir_.path() + "/run").toUtf8());
-    }
-    void TearDown() override
-    {
-        if (saved_.isNull()) qunsetenv("XDG_RUNTIME_DIR"); else qputenv("XDG_RUNTIME_DIR", saved_);
+        environment_.Set("XDG_RUNTIME_DIR", (dir_.path() + "/run").toStdString());
     }
     QTemporaryDir dir_;
-    QByteArray saved_;
+    ScopedEnvironment environment_;
 };
 
 // Runs the event loop until done() or about five seconds have passed.
@@ -108,7 +105,7 @@ TEST_F(SingleInstanceTest, UnusableRuntimeFolderIsAnErrorNotAnotherInstance)
     QFile blocker(dir_.path() + "/blocked");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    qputenv("XDG_RUNTIME_DIR", blocker.fileName().toUtf8());
+    environment_.Set("XDG_RUNTIME_DIR", blocker.fileName().toStdString());
     TSingleInstance first("ZtFail");
     QString error;
     EXPECT_EQ(first.Claim(error), TInstanceClaim::Failed);

@@ -6,22 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testsupport/scoped_environment.h"
+
 namespace {
 
 class KeyStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved_ = qgetenv("ZENTAVO_HOME");
         ASSERT_TRUE(dir_.isValid());
-        qputenv("ZENTAVO_HOME", dir_.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (saved_.isNull()) qunsetenv("ZENTAVO_HOME"); else qputenv("ZENTAVO_HOME", saved_);
+        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
     }
     QTemporaryDir dir_;
-    QByteArray saved_;
+    ScopedEnvironment environment_;
 };
 
 TEST_F(KeyStoreTest, ValuesSurviveAndStayApartByRoot)
