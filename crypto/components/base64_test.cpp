@@ -3,15 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 
 #include "crypto/cores/cipher_test_support.h"
 
 namespace {
 
 using namespace ciphers;
-using cipher_test::TempFolder;
 
 TEST(Base64, EmptyTextStaysEmpty) {
   EXPECT_EQ(EncodeBase64String(""), "");
@@ -55,31 +52,9 @@ TEST(Base64, BufferFunctionsReportCounts) {
 // Random byte strings of every length up to 300: our text equals Python's
 // base64.b64encode, never holds a line break, and decodes back.
 TEST(Base64, AgreesWithPythonBase64) {
-  std::mt19937 random(4648);
-  TempFolder folder;
-  const auto input = folder.path() / "data.bin";
-  std::vector<std::string> samples;
-  {
-    std::ofstream out(input, std::ios::binary);
-    for (std::size_t length = 0; length <= 300; ++length) {
-      std::string s(length, '\0');
-      for (char& c : s) c = char(random());
-      samples.push_back(s);
-      out << length << '\n';
-      out.write(s.data(), std::streamsize(s.size()));
-    }
-  }
-  const std::string script =
-      "import sys, base64\n"
-      "data = open(sys.argv[1], 'rb').read()\n"
-      "pos = 0\n"
-      "while pos < len(data):\n"
-      "    end = data.index(b'\\n', pos)\n"
-      "    n = int(data[pos:end])\n"
-      "    chunk = data[end + 1:end + 1 + n]\n"
-      "    pos = end + 1 + n\n"
-      "    print('[' + base64.b64encode(chunk).decode() + ']')\n";
-  auto expected = cipher_test::lines(cipher_test::runPython("python3", script, input.string()));
+  const auto samples = cipher_test::randomStringsUpTo(4648, 300);
+  const auto expected =
+      cipher_test::pythonForEachSample(samples, "base64", "'[' + base64.b64encode(chunk).decode() + ']'");
   ASSERT_EQ(expected.size(), samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const std::string text = EncodeBase64String(samples[i]);

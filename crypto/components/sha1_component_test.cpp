@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 
 #include "crypto/cores/cipher_test_support.h"
@@ -81,30 +80,8 @@ TEST(SHA1Component, IdleStateRaisesAndDigestLeavesTailAlone) {
 }
 
 TEST(SHA1Component, AgreesWithPythonHashlib) {
-  std::mt19937 random(180);
-  cipher_test::TempFolder folder;
-  const auto input = folder.path() / "messages.bin";
-  std::vector<std::string> messages;
-  {
-    std::ofstream out(input, std::ios::binary);
-    for (std::size_t length = 0; length <= 200; ++length) {
-      std::string s(length, '\0');
-      for (char& c : s) c = char(random());
-      messages.push_back(s);
-      out << length << '\n';
-      out.write(s.data(), std::streamsize(s.size()));
-    }
-  }
-  const std::string script =
-      "import sys, hashlib\n"
-      "data = open(sys.argv[1], 'rb').read()\n"
-      "pos = 0\n"
-      "while pos < len(data):\n"
-      "    end = data.index(b'\\n', pos)\n"
-      "    n = int(data[pos:end])\n"
-      "    print(hashlib.sha1(data[end + 1:end + 1 + n]).hexdigest().upper())\n"
-      "    pos = end + 1 + n\n";
-  auto expected = cipher_test::lines(cipher_test::runPython("python3", script, input.string()));
+  const auto messages = cipher_test::randomStringsUpTo(180, 200);
+  const auto expected = cipher_test::pythonForEachSample(messages, "hashlib", "hashlib.sha1(chunk).hexdigest().upper()");
   ASSERT_EQ(expected.size(), messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(sha1(messages[i]), expected[i]) << "length " << i;
 }

@@ -202,6 +202,45 @@ inline std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
+// Random byte strings, one of each length from 0 to maxLength.
+inline std::vector<std::string> randomStringsUpTo(unsigned seed, std::size_t maxLength) {
+  std::mt19937 random(seed);
+  std::vector<std::string> samples;
+  for (std::size_t length = 0; length <= maxLength; ++length) {
+    std::string s(length, '\0');
+    for (char& c : s) c = char(random());
+    samples.push_back(s);
+  }
+  return samples;
+}
+
+// Evaluates the Python expression `expression` for every sample, bound to
+// the name chunk (bytes), after `import modules`; returns the printed lines,
+// one per sample.
+inline std::vector<std::string> pythonForEachSample(const std::vector<std::string>& samples, const std::string& modules,
+                                                    const std::string& expression) {
+  TempFolder folder;
+  const auto input = folder.path() / "samples.bin";
+  {
+    std::ofstream out(input, std::ios::binary);
+    for (const auto& s : samples) {
+      out << s.size() << '\n';
+      out.write(s.data(), std::streamsize(s.size()));
+    }
+  }
+  const std::string script =
+      "import sys, " + modules + "\n"
+      "data = open(sys.argv[1], 'rb').read()\n"
+      "pos = 0\n"
+      "while pos < len(data):\n"
+      "    end = data.index(b'\\n', pos)\n"
+      "    n = int(data[pos:end])\n"
+      "    chunk = data[end + 1:end + 1 + n]\n"
+      "    pos = end + 1 + n\n"
+      "    print(" + expression + ")\n";
+  return lines(runPython("/usr/bin/python3", script, input.string()));
+}
+
 // Enciphers each (key, block) pair with Botan's block cipher `algorithm`
 // through Debian's python3-botan (the system interpreter, which has the module).
 struct KeyAndBlock {
