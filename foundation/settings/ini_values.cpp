@@ -3,7 +3,9 @@
 
 #include "foundation/settings/ini_values.h"
 
-#include <QDate>
+#include "foundation/datetime/datetime_format.h"
+
+#include <QStringList>
 
 #include <array>
 #include <charconv>
@@ -23,53 +25,43 @@ int HexDigit(QChar c) {
 
 bool IsDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
-// Reads 1 to maxDigits decimal digits at pos.
-bool ReadNumber(QStringView text, qsizetype& pos, int maxDigits, int& value, int* digits = nullptr) {
-  int count = 0;
-  value = 0;
-  while (pos < text.size() && IsDigit(text[pos]) && count < maxDigits) {
-    value = value * 10 + (text[pos].unicode() - u'0');
-    ++pos;
-    ++count;
-  }
-  if (digits) *digits = count;
-  return count > 0 && !(pos < text.size() && IsDigit(text[pos]));
+// The fixed texts are read and written by the program's one date formatter
+// and reader with settings of their own, whatever the user's locale.
+const TFormatSettings& FixedDateSettings() {
+  static const TFormatSettings settings = [] {
+    TFormatSettings fixed;
+    fixed.dateSeparator = '-';
+    fixed.shortDateFormat = "dd-mm-yyyy";
+    fixed.timeSeparator = ':';
+    fixed.decimalSeparator = '.';
+    return fixed;
+  }();
+  return settings;
 }
 
-constexpr double kFirstDay = -693593;  // 01-01-0001
-constexpr double kLastDay = 2958465;   // 31-12-9999
-
-// "d-m-yyyy": day and month of one or two digits, a year of up to four.
-bool ParseFixedDate(QStringView text, TDateTime& date) {
-  const QStringView s = text.trimmed();
-  qsizetype pos = 0;
-  int day, month, year, yearDigits;
-  if (!ReadNumber(s, pos, 2, day) || pos >= s.size() || s[pos++] != u'-') return false;
-  if (!ReadNumber(s, pos, 2, month) || pos >= s.size() || s[pos++] != u'-') return false;
-  if (!ReadNumber(s, pos, 4, year, &yearDigits) || pos != s.size()) return false;
-  if (yearDigits <= 2) {
-    // A two-digit year lies within 50 years before or after the present one.
-    const int thisYear = QDate::currentDate().year();
-    year += thisYear / 100 * 100;
-    if (year < thisYear - 50) year += 100;
-  }
-  return TryEncodeDate(year, month, day, date);
+// Files written under some locales hold "." between the time fields.
+const TFormatSettings& DotTimeSettings() {
+  static const TFormatSettings settings = [] {
+    TFormatSettings dots = FixedDateSettings();
+    dots.timeSeparator = '.';
+    dots.decimalSeparator = ',';
+    return dots;
+  }();
+  return settings;
 }
 
-// "h:n" or "h:n:s"; files written under some locales hold "." in place of ":".
-bool ParseFixedTime(QStringView text, TDateTime& time) {
-  const QStringView s = text.trimmed();
-  const auto isSeparator = [](QChar c) { return c == u':' || c == u'.'; };
-  qsizetype pos = 0;
-  int hours, minutes, seconds = 0;
-  if (!ReadNumber(s, pos, 2, hours) || pos >= s.size() || !isSeparator(s[pos++])) return false;
-  if (!ReadNumber(s, pos, 2, minutes)) return false;
-  if (pos < s.size()) {
-    if (!isSeparator(s[pos++]) || !ReadNumber(s, pos, 2, seconds) || pos != s.size()) return false;
-  }
-  if (hours > 23 || minutes > 59 || seconds > 59) return false;
-  time = static_cast<TDateTime>(hours * 3600 + minutes * 60 + seconds) / 86400.0;
-  return true;
+bool ParseFixedDate(const QString& text, TDateTime& date) {
+  const auto parsed = TryStrToDate(text.toStdString(), FixedDateSettings());
+  if (parsed) date = *parsed;
+  return parsed.has_value();
+}
+
+bool ParseFixedTime(const QString& text, TDateTime& time) {
+  const std::string utf8 = text.toStdString();
+  auto parsed = TryStrToTime(utf8, FixedDateSettings());
+  if (!parsed) parsed = TryStrToTime(utf8, DotTimeSettings());
+  if (parsed) time = *parsed;
+  return parsed.has_value();
 }
 
 struct ColorName {
@@ -230,17 +222,8 @@ bool ParseIniFloat(const QString& text, double& value) {
 
 QString FormatFixedDateTime(TDateTime value) {
   // Outside 01-01-0001 .. 31-12-9999 there is no such text; write day 0.
-  if (!std::isfinite(value) || value < kFirstDay || value >= kLastDay + 1) value = 0;
-  DateParts date;
-  TimeParts time;
-  DecodeDateTime(value, date, time);
-  return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(date.day, 2, 10, QLatin1Char('0'))
-      .arg(date.month, 2, 10, QLatin1Char('0'))
-      .arg(date.year, 4, 10, QLatin1Char('0'))
-      .arg(time.hour, 2, 10, QLatin1Char('0'))
-      .arg(time.minute, 2, 10, QLatin1Char('0'))
-      .arg(time.second, 2, 10, QLatin1Char('0'));
+  if (DecodeDate(value).year == 0) value = 0;
+  return QString::fromStdString(FormatDateTime("dd-mm-yyyy hh:nn:ss", value, FixedDateSettings()));
 }
 
 TDateTime StrToFixedDateDef(const QString& text, TDateTime defaultValue) {
@@ -256,7 +239,7 @@ TDateTime StrToFixedTimeDef(const QString& text, TDateTime defaultValue) {
 TDateTime StrToFixedDateTimeDef(const QString& text, TDateTime defaultValue) {
   const qsizetype blank = text.indexOf(u' ');
   TDateTime date;
-  if (blank < 0 || !ParseFixedDate(QStringView(text).left(10), date)) return defaultValue;
+  if (blank < 0 || !ParseFixedDate(text.left(10), date)) return defaultValue;
   const TDateTime time = StrToFixedTimeDef(text.mid(blank + 1, 8), 0);
   // Before day 0 the time counts away from zero, like the date.
   return date < 0 ? date - time : date + time;

@@ -39,17 +39,23 @@ QString FloatToIniText(double value);
 bool ParseIniFloat(const QString& text, double& value);
 
 // --- fixed date-time --------------------------------------------------------
+//
+// Written and read by FormatDateTime and TryStrToDate/TryStrToTime
+// (foundation/datetime) with fixed settings, so these texts follow the same
+// rules as every other date text of the program.
 
 // "dd-mm-yyyy hh:nn:ss" of value (to the whole millisecond, then the seconds
 // cut). A value outside 01-01-0001 .. 31-12-9999 is written as day 0.
 QString FormatFixedDateTime(TDateTime value);
 
 // A date "dd-mm-yyyy" (day, month, year, separator "-"), whatever the locale;
-// defaultValue when the text is no such date.
+// defaultValue when the text is no such date. As with every date the user
+// types, a missing year is the current one and a two-digit year lies within
+// the 50 years before the current year and the 49 after it.
 TDateTime StrToFixedDateDef(const QString& text, TDateTime defaultValue);
 
-// A time "hh:nn[:ss]" with ":" or "." between the fields; defaultValue when the
-// text is no such time.
+// A time "hh[:nn[:ss]]" with ":" or "." between the fields; defaultValue when
+// the text is no such time.
 TDateTime StrToFixedTimeDef(const QString& text, TDateTime defaultValue);
 
 // The text written by FormatFixedDateTime. The text must contain a blank; the

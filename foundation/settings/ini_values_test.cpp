@@ -3,6 +3,8 @@
 
 #include "foundation/settings/ini_values.h"
 
+#include "foundation/datetime/datetime.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -161,6 +163,20 @@ TEST(IniValuesTest, FixedDateTimeTexts) {
   EXPECT_EQ(FormatFixedDateTime(45000.0 + 59.9994 / 86400), "15-03-2023 00:00:59");
   // A time that rounds up to midnight belongs to the next day.
   EXPECT_EQ(FormatFixedDateTime(45000.0 + (86400000 - 0.4) / 86400000.0), "16-03-2023 00:00:00");
+  // The first day has its times too; a time that rounds past the last day has
+  // no text, so day 0 is written rather than a date nothing can read back.
+  EXPECT_EQ(FormatFixedDateTime(-693593.5), "01-01-0001 12:00:00");
+  EXPECT_EQ(FormatFixedDateTime(2958465.0 + (86400000 - 0.4) / 86400000.0), "30-12-1899 00:00:00");
+}
+
+TEST(IniValuesTest, FixedDatesPlaceTwoDigitYearsInTheCenturyAroundThisYear) {
+  // Within the 50 years before this year and the 49 after it, as every date
+  // reader of the program places them.
+  const int thisYear = DecodeDate(Today()).year;
+  for (int year : {thisYear - 50, thisYear - 10, thisYear, thisYear + 30, thisYear + 49}) {
+    const QString text = QStringLiteral("01-07-%1").arg(year % 100, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(StrToFixedDateDef(text, -1), EncodeDate(year, 7, 1)) << text.toStdString();
+  }
 }
 
 TEST(IniValuesTest, FixedDateTimeReadingRules) {
