@@ -3,10 +3,11 @@
 // the concatenated bytes, which stored values may rely on.
 #include "crypto/components/base64.h"
 
+#include "crypto/cores/base64.h"
+
 namespace ciphers {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr int kPadding = 64;
 
 int sixBitValue(char c) {
@@ -23,25 +24,7 @@ int sixBitValue(char c) {
 
 std::int32_t EncodeBase64Buffer(const void* input, char* output, std::int32_t size) {
   if (size <= 0) return 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(input);
-  char* out = output;
-  std::int32_t i = 0;
-  for (; i + 3 <= size; i += 3) {
-    const std::uint32_t group = (std::uint32_t(bytes[i]) << 16) | (std::uint32_t(bytes[i + 1]) << 8) | bytes[i + 2];
-    *out++ = kAlphabet[group >> 18];
-    *out++ = kAlphabet[(group >> 12) & 63];
-    *out++ = kAlphabet[(group >> 6) & 63];
-    *out++ = kAlphabet[group & 63];
-  }
-  const std::int32_t left = size - i;
-  if (left > 0) {
-    const std::uint32_t group = (std::uint32_t(bytes[i]) << 16) | (left == 2 ? std::uint32_t(bytes[i + 1]) << 8 : 0);
-    *out++ = kAlphabet[group >> 18];
-    *out++ = kAlphabet[(group >> 12) & 63];
-    *out++ = left == 2 ? kAlphabet[(group >> 6) & 63] : '=';
-    *out++ = '=';
-  }
-  return std::int32_t(out - output);
+  return std::int32_t(ruv::cores::encodeBase64(static_cast<const std::uint8_t*>(input), std::size_t(size), output));
 }
 
 std::int32_t DecodeBase64Buffer(const char* input, void* output, std::int32_t size) {

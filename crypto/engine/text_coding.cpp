@@ -1,6 +1,8 @@
 // The five text codings and the format registry.
 #include "crypto/engine/text_coding.h"
 
+#include "crypto/cores/base64.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -166,25 +168,8 @@ std::string_view TTextCodingMIME64::GetCharTable() const
 
 std::string TTextCodingMIME64::EncodeToText(std::string_view bytes) const
 {
-    const std::string_view table = GetCharTable();
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t group = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
-        for (int shift = 18; shift >= 0; shift -= 6)
-            out.push_back(table[(group >> shift) & 63]);
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
-        if (rest == 2)
-            group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-        out.push_back(table[(group >> 18) & 63]);
-        out.push_back(table[(group >> 12) & 63]);
-        out.push_back(rest == 2 ? table[(group >> 6) & 63] : '=');
-        out.push_back('=');
-    }
+    std::string out((bytes.size() + 2) / 3 * 4, '\0');
+    cores::encodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.data(), GetCharTable().data());
     return out;
 }
 
