@@ -96,6 +96,28 @@ std::string_view withoutBom(std::string_view bytes) {
   return bytes;
 }
 
+// Calls emit with each character of UTF-8 text; a byte that starts no
+// well-formed sequence is one kReplacement.
+template <typename Emit>
+void forEachUtf8Char(std::string_view utf8, Emit emit) {
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t ch;
+    const size_t length = readUtf8(utf8, pos, ch);
+    emit(length == 0 ? kReplacement : ch);
+    pos += length == 0 ? 1 : length;
+  }
+}
+
+// Calls emit with each character of UTF-16 text (see readUtf16).
+template <typename Emit>
+void forEachUtf16Char(std::u16string_view text, Emit emit) {
+  for (size_t pos = 0; pos < text.size();) {
+    char32_t ch;
+    pos += readUtf16(text, pos, ch);
+    emit(ch);
+  }
+}
+
 }  // namespace
 
 char16_t ansiCharToUnicode(unsigned char byte) {
@@ -121,11 +143,7 @@ std::u16string ansiToUtf16(std::string_view ansi) {
 std::string utf16ToAnsi(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t ch;
-    pos += readUtf16(text, pos, ch);
-    out += static_cast<char>(unicodeToAnsiChar(ch));
-  }
+  forEachUtf16Char(text, [&](char32_t ch) { out += static_cast<char>(unicodeToAnsiChar(ch)); });
   return out;
 }
 
@@ -139,40 +157,22 @@ std::string ansiToUtf8(std::string_view ansi) {
 std::string utf8ToAnsi(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) {
-    char32_t ch;
-    const size_t length = readUtf8(utf8, pos, ch);
-    if (length == 0) {
-      out += '?';
-      ++pos;
-    } else {
-      out += static_cast<char>(unicodeToAnsiChar(ch));
-      pos += length;
-    }
-  }
+  // A bad byte reads as U+FFFD, which has no byte and so becomes '?'.
+  forEachUtf8Char(utf8, [&](char32_t ch) { out += static_cast<char>(unicodeToAnsiChar(ch)); });
   return out;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) {
-    char32_t ch;
-    const size_t length = readUtf8(utf8, pos, ch);
-    appendUtf16(out, length == 0 ? kReplacement : ch);
-    pos += length == 0 ? 1 : length;
-  }
+  forEachUtf8Char(utf8, [&](char32_t ch) { appendUtf16(out, ch); });
   return out;
 }
 
 std::string utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    char32_t ch;
-    pos += readUtf16(text, pos, ch);
-    appendUtf8(out, ch);
-  }
+  forEachUtf16Char(text, [&](char32_t ch) { appendUtf8(out, ch); });
   return out;
 }
 

@@ -87,6 +87,10 @@ TEST(Codepage, UnpairedSurrogatesAndBadUtf8AreReplaced) {
   EXPECT_EQ(utf16ToUtf8(u"a\xDC00"), "a\xEF\xBF\xBD");
   EXPECT_EQ(utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(utf8ToAnsi("a\xC3"), "a?");
+  // One '?' per bad byte, one per character without a byte.
+  EXPECT_EQ(utf8ToAnsi("x\xE2\x82" "y"), "x??y");
+  EXPECT_EQ(utf8ToAnsi("\xF0\x9F\x98\x80\xE2\x82\xAC"), "?\x80");
+  EXPECT_EQ(utf8ToUtf16("\xE2\x82"), u"\uFFFD\uFFFD");
 }
 
 TEST(Codepage, Utf8ValidityRejectsMalformedSequences) {
