@@ -5,7 +5,9 @@
 // Rijndael cipher component; each of them pads or cuts the user's key to 16,
 // 24 or 32 bytes by its own rules before calling setKey(). Decryption uses
 // the equivalent inverse cipher (round keys passed through InvMixColumns).
-// Namespace ruv::cores holds every block cipher core of crypto/cores.
+// Namespace ruv::cores holds everything in crypto/cores: the block cipher
+// cores, the SHA compression, the chaining loops, Base64 encoding, byte order
+// and wiping.
 #pragma once
 
 #include <cstddef>
