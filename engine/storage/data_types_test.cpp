@@ -186,7 +186,7 @@ TEST(StoredValues, EveryBaseTypeStoresReadsBackAndCompares)
         {19, Ansi("memo a", 10), Ansi("memo b", 10)},
         {20, Wide(u"a", 4), Wide(u"b", 4)},
         {21, Stored(2, StoreUInt16LE, uint16_t{0}), Stored(2, StoreUInt16LE, uint16_t{0xFFFF})},
-        {22, Stored(8, StoreInt64LE, int64_t{-12345}), Stored(8, StoreInt64LE, int64_t{10000})},
+        {22, Stored(8, StoreDoubleLE, -2.0), Stored(8, StoreDoubleLE, -1.0)},
     };
     for (const StoredPair& pair : pairs) {
         SCOPED_TRACE("base type " + std::to_string(pair.type));

@@ -2,6 +2,7 @@
 #include "engine/storage/index_keys.h"
 
 #include "engine/core/metadata_defs.h"
+#include "engine/core/variant.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/errors.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -119,6 +121,42 @@ TEST_F(KeyFixture, ComparisonRules)
     EXPECT_EQ(Compare(Key("bob", 1), Key("bob", 2)), 0);
     keyRef.CompareCount = 2;
     EXPECT_NE(Compare(Key("bob", 1), Key("bob", 2)), 0);
+}
+
+// Amounts written into the record by the value type (the form every record
+// buffer carries), keyed on AMOUNT alone, must order by amount: negative
+// amounts included, in both directions.
+TEST_F(KeyFixture, CurrencyKeysOrderByAmount)
+{
+    const std::vector<double> amounts = {-1e12, -2.0, -1.0, -0.5, -0.0001, 0.0, 0.0001, 1.0, 2.5, 1e12};
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        TRUVIndexDef amountIndex;
+        amountIndex.SetColumnCount(1);
+        amountIndex.GetColumn(0).FieldName = "AMOUNT";
+        amountIndex.GetColumn(0).Descending = descending;
+        TRUVBTreeKeyRef amountKey;
+        amountKey.Build(amountIndex, &fields);
+        const auto keyOf = [&](double amount) {
+            std::vector<uint8_t> record(64, 0);
+            TRUVVariant value;
+            value.SetAsCurrency(amount);
+            value.GetValue(record.data() + fields.GetFieldDef(2)->BufferOffset, BaseType::Currency);
+            std::vector<uint8_t> key(static_cast<size_t>(amountKey.KeySize));
+            amountKey.FillKey(record.data(), key.data());
+            return key;
+        };
+        std::vector<std::vector<uint8_t>> keys;
+        for (double amount : amounts)
+            keys.push_back(keyOf(amount));
+        const int32_t expectLess = descending ? 1 : -1;
+        for (size_t i = 0; i < keys.size(); ++i)
+            for (size_t j = 0; j < keys.size(); ++j) {
+                const int32_t expected = i < j ? expectLess : (i > j ? -expectLess : 0);
+                EXPECT_EQ(amountKey.CompareKeys(keys[i].data(), keys[j].data()), expected)
+                    << amounts[i] << " against " << amounts[j];
+            }
+    }
 }
 
 TEST_F(KeyFixture, KeyBuffersComeFromTheMemoryManager)

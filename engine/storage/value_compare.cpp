@@ -90,11 +90,11 @@ int32_t CompareNonText(const uint8_t* left, const uint8_t* right, TRUVBaseFieldT
     case BaseType::UInt32:
         return Order(LoadUInt32LE(left), LoadUInt32LE(right));
     case BaseType::Int64:
-    case BaseType::Currency:
         return Order(LoadInt64LE(left), LoadInt64LE(right));
     case BaseType::Single:
         return Order(LoadFloatLE(left), LoadFloatLE(right));
     case BaseType::Double:
+    case BaseType::Currency:  // record buffers hold the amount as a double
         return Order(LoadDoubleLE(left), LoadDoubleLE(right));
     case BaseType::Extended:
         return CompareExtended(left, right);

@@ -16,7 +16,8 @@ namespace ruv {
 // text when it is shorter (-1 = up to the terminator); case ignored when
 // caseInsensitive. Floats are equal when
 // neither is less; Date and Time as signed int32; DateTime by day, then
-// milliseconds; Boolean false before true; Currency by value.
+// milliseconds; Boolean false before true; Currency (stored as an
+// IEEE double holding the amount) by value, like Double.
 // BLOB, Bytes and VarBytes (and unknown types) raise 30047.
 int32_t CompareStoredValues(const uint8_t* left, const uint8_t* right, TRUVBaseFieldType type, bool caseInsensitive,
                             int32_t length = -1);
