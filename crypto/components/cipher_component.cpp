@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "crypto/components/base64.h"
+#include "crypto/cores/bytes.h"
 #include "crypto/cores/chaining.h"
 #include "crypto/cores/wipe.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 const char kInvalidKeySize[] = "Invalid key size";
 const char kNotInitialized[] = "Cipher not initialized";
-
-void xorBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::uint32_t count) {
-  for (std::uint32_t i = 0; i < count; ++i) out[i] = a[i] ^ b[i];
-}
 
 const std::uint8_t* bytesOf(const void* p) { return static_cast<const std::uint8_t*>(p); }
 std::uint8_t* bytesOf(void* p) { return static_cast<std::uint8_t*>(p); }
@@ -202,7 +199,7 @@ std::string TBlockCipherComponent::DecryptText(const std::string& s) {
 void TBlockCipherComponent::KeyStreamTail(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count) {
   if (count == 0) return;
   EncipherBlock(chainValue_, chainValue_);
-  xorBytes(in, chainValue_, out, count);
+  ruv::cores::xorBytes(in, chainValue_, out, count);
 }
 
 void TBlockCipherComponent::EncryptCBCMode(const void* inData, void* outData, std::uint32_t size) {
@@ -234,7 +231,7 @@ void TBlockCipherComponent::FeedbackMode(const std::uint8_t* in, std::uint8_t* o
   for (; done + n <= size; done += n) {
     std::memcpy(saved, in + done, n);
     EncipherBlock(chainValue_, chainValue_);
-    xorBytes(saved, chainValue_, out + done, n);
+    ruv::cores::xorBytes(saved, chainValue_, out + done, n);
     if (feedback == Feedback::kCipherTextOut)
       std::memcpy(chainValue_, out + done, n);
     else if (feedback == Feedback::kCipherTextIn)
@@ -270,7 +267,7 @@ void TBlockCipherComponent::CTR(const std::uint8_t* in, std::uint8_t* out, std::
     for (std::uint32_t i = n; i-- > 0;)
       if (++chainValue_[i] != 0) break;
     const std::uint32_t count = size - done < n ? size - done : n;
-    xorBytes(in + done, keyStream, out + done, count);
+    ruv::cores::xorBytes(in + done, keyStream, out + done, count);
   }
   ruv::cores::wipeBytes(keyStream, sizeof keyStream);
 }

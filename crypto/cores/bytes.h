@@ -1,8 +1,10 @@
-// Word loads and stores in a fixed byte order, shared by the block cipher
-// cores. Blocks are never reinterpreted through pointer casts: every cipher
-// states its byte order and reads its words with these helpers.
+// Word loads and stores in a fixed byte order, and byte-wise XOR, shared by
+// the cipher cores, the engine's ciphers and hashes and the cipher
+// components. Blocks are never reinterpreted through pointer casts: every
+// cipher states its byte order and reads its words with these helpers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ruv::cores {
@@ -38,6 +40,11 @@ inline std::uint16_t loadLittleEndian16(const std::uint8_t* p) {
 inline void storeLittleEndian16(std::uint8_t* p, std::uint16_t v) {
   p[0] = std::uint8_t(v);
   p[1] = std::uint8_t(v >> 8);
+}
+
+// out[i] = a[i] ^ b[i] for i < count; out may be a or b.
+inline void xorBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) out[i] = std::uint8_t(a[i] ^ b[i]);
 }
 
 }  // namespace ruv::cores

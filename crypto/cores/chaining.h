@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "crypto/cores/bytes.h"
 #include "crypto/cores/wipe.h"
 
 namespace ruv::cores {
@@ -38,7 +39,7 @@ std::size_t cbcEncryptBlocks(const Encipher& encipher, std::uint8_t* chain, std:
                              std::uint8_t* out, std::size_t size, ChainUpdate update = ChainUpdate::kCipherText) {
   std::size_t done = 0;
   for (; done + n <= size; done += n) {
-    for (std::size_t k = 0; k < n; ++k) out[done + k] = in[done + k] ^ chain[k];
+    xorBytes(in + done, chain, out + done, n);
     encipher(out + done, out + done);
     for (std::size_t k = 0; k < n; ++k)
       chain[k] = update == ChainUpdate::kCipherText ? out[done + k] : std::uint8_t(chain[k] ^ out[done + k]);
@@ -57,7 +58,7 @@ std::size_t cbcDecryptBlocks(const Decipher& decipher, std::uint8_t* chain, std:
   for (; done + n <= size; done += n) {
     std::memcpy(saved, in + done, n);
     decipher(saved, out + done);
-    for (std::size_t k = 0; k < n; ++k) out[done + k] ^= chain[k];
+    xorBytes(out + done, chain, out + done, n);
     for (std::size_t k = 0; k < n; ++k)
       chain[k] = update == ChainUpdate::kCipherText ? saved[k] : std::uint8_t(chain[k] ^ saved[k]);
   }

@@ -1,6 +1,8 @@
 // Byte routines: CRC tables are built once on first use.
 #include "crypto/engine/byte_routines.h"
 
+#include "crypto/cores/bytes.h"
+
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -83,11 +85,7 @@ int32_t ClockSeed()
 
 void XorInto(const void* a, const void* b, size_t size, void* dest)
 {
-    const uint8_t* left = static_cast<const uint8_t*>(a);
-    const uint8_t* right = static_cast<const uint8_t*>(b);
-    uint8_t* out = static_cast<uint8_t*>(dest);
-    for (size_t i = 0; i < size; ++i)
-        out[i] = left[i] ^ right[i];
+    cores::xorBytes(static_cast<const uint8_t*>(a), static_cast<const uint8_t*>(b), static_cast<uint8_t*>(dest), size);
 }
 
 std::string WrapLines(std::string_view text, int width)
