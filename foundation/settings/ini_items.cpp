@@ -5,6 +5,7 @@
 
 #include "foundation/codepage/codepage.h"
 #include "foundation/settings/fast_ini_file.h"
+#include "foundation/utils/text_utils.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -21,14 +22,6 @@ char16_t FoldCase(QChar c) { return QChar::toUpper(c.unicode()); }
 
 // Blanks and control characters: everything below "!".
 bool IsBlankChar(QChar c) { return c.unicode() < u'!'; }
-
-QString TrimBlanks(QStringView text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && IsBlankChar(text[begin])) ++begin;
-  while (end > begin && IsBlankChar(text[end - 1])) --end;
-  return text.mid(begin, end - begin).toString();
-}
 
 // Classifies a line by its raw text, without trimming.
 TIniLineKind Classify(QStringView text) {

@@ -120,16 +120,19 @@ void SplitString(const QString& text, QChar delimiter, QStringList& list) {
   if (start < text.size()) list.append(text.mid(start));
 }
 
-QStringList SplitWords(const QString& text) {
-  // Trimmed as the original did: every character up to the blank counts.
+QString TrimBlanks(QStringView text) {
   qsizetype first = 0;
   qsizetype last = text.size();
   while (first < last && text[first].unicode() <= 32) ++first;
   while (last > first && text[last - 1].unicode() <= 32) --last;
+  return text.mid(first, last - first).toString();
+}
+
+QStringList SplitWords(const QString& text) {
   QStringList words;
-  if (first == last) return words;
+  const QString trimmed = TrimBlanks(text);
+  if (trimmed.isEmpty()) return words;
   QString word;
-  const QString trimmed = text.mid(first, last - first);
   for (qsizetype i = 0; i < trimmed.size(); ++i) {
     const QChar c = trimmed[i];
     if (c == u' ' || c == u'\n' || c == u'\r') {

@@ -50,6 +50,9 @@ void SplitString(const QString& text, QChar delimiter, QStringList& list);
 QStringList SplitWords(const QString& text);
 // text without its first ".".
 QString RemoveFirstDot(const QString& text);
+// text without the blanks and control characters (everything up to " ") at
+// either end; other white space (a no-break space) stays.
+QString TrimBlanks(QStringView text);
 
 struct PersonNameParts {
   QString title;

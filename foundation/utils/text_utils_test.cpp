@@ -121,6 +121,13 @@ TEST(Words, SplitStringAndSplitWords) {
   EXPECT_EQ(RemoveFirstDot(QStringLiteral("Dr.a.b")), "Dra.b");
 }
 
+TEST(Words, TrimBlanksTakesControlCharactersButNotOtherSpaces) {
+  EXPECT_EQ(TrimBlanks(u"\t\r\n a b \x01"), "a b");
+  EXPECT_EQ(TrimBlanks(QString(QChar(0)) + "x"), "x");
+  EXPECT_EQ(TrimBlanks(u"\u00A0x\u00A0"), QStringView(u"\u00A0x\u00A0"));
+  EXPECT_EQ(TrimBlanks(u" \t "), "");
+}
+
 TEST(Names, SplitPersonNameWithTitlesAndSuffixes) {
   const QStringList titles{"Dr.", "Mr", "Mrs", "Prof."};
   const QStringList suffixes{"Jr.", "Sr.", "PhD", "III"};

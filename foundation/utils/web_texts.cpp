@@ -154,15 +154,6 @@ QString htmlToText(const QString& html, bool decodeNamedEntities) {
   return out;
 }
 
-// Trimmed of characters up to the blank, as the original did.
-QString trimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first].unicode() <= 32) ++first;
-  while (last > first && text[last - 1].unicode() <= 32) --last;
-  return text.mid(first, last - first);
-}
-
 }  // namespace
 
 UrlParts ParseUrl(const QString& url) {
@@ -391,10 +382,10 @@ QString HtmlEntityToChar(const QString& ref) {
   return QString::fromUcs4(&ch, 1);
 }
 
-QString HtmlToPlainText(const QString& html) { return trimBlanks(htmlToText(html, true)); }
+QString HtmlToPlainText(const QString& html) { return TrimBlanks(htmlToText(html, true)); }
 
 QString HtmlToPlainTextLines(const QString& html) {
-  return trimBlanks(htmlToText(html, true).replace(QStringLiteral("  "), QStringLiteral("\r\n")));
+  return TrimBlanks(htmlToText(html, true).replace(QStringLiteral("  "), QStringLiteral("\r\n")));
 }
 
 QString GetHtmlFileDescription(const QString& fileName) {
