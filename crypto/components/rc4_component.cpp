@@ -8,10 +8,7 @@
 
 namespace ciphers {
 
-TRC4Component::~TRC4Component() {
-  ruv::cores::wipeBytes(state_, sizeof state_, 0xFF);
-  ruv::cores::wipeBytes(savedState_, sizeof savedState_, 0xFF);
-}
+TRC4Component::~TRC4Component() { TRC4Component::WipeKey(); }
 
 void TRC4Component::WipeKey() {
   ruv::cores::wipeBytes(state_, sizeof state_, 0xFF);
