@@ -25,9 +25,7 @@ using cipher_test::toHex;
 
 Bytes randomBytes(std::size_t size, std::uint32_t seed) {
   std::mt19937 random(seed);
-  Bytes out(size);
-  for (auto& b : out) b = std::uint8_t(random());
-  return out;
+  return cipher_test::randomBytes(random, size);
 }
 
 const Bytes kKey = fromHex("000102030405060708090A0B0C0D0E0F");

@@ -23,13 +23,8 @@ namespace {
 using namespace ciphers;
 using cipher_test::Bytes;
 using cipher_test::fromHex;
+using cipher_test::randomBytes;
 using cipher_test::toHex;
-
-Bytes randomBytes(std::size_t size, std::mt19937& random) {
-  Bytes out(size);
-  for (auto& b : out) b = std::uint8_t(random());
-  return out;
-}
 
 struct Expected {
   std::function<std::unique_ptr<TCipherComponent>()> make;
@@ -76,7 +71,7 @@ TEST(CipherComponents, EverySelfTestPasses) {
 
 TEST(CipherComponents, MaximumAndSmallKeysAreAcceptedLargerRefused) {
   std::mt19937 random(77);
-  const Bytes key = randomBytes(256, random);
+  const Bytes key = randomBytes(random, 256);
   for (const auto& e : allComponents()) {
     auto c = e.make();
     for (std::uint32_t bits : {8u, 64u, std::uint32_t(e.maxKeyBits)}) {
@@ -122,14 +117,14 @@ TEST(CipherComponents, BlockModesAgreeWithOpenSsl) {
   for (const auto& c : cases) {
     auto cipher = c.make();
     const std::uint32_t n = std::uint32_t(cipher->BlockSize() / 8);
-    const Bytes key = randomBytes(c.keyBits / 8, random), vector = randomBytes(n, random);
+    const Bytes key = randomBytes(random, c.keyBits / 8), vector = randomBytes(random, n);
     const struct { TCipherModeComponent mode; const char* name; } modes[] = {
         {cmCBC, c.cbc}, {cmCFB8bit, c.cfb8}, {cmCFBblock, c.cfbBlock}, {cmOFB, c.ofb}};
     for (const auto& m : modes) {
       if (!*m.name) continue;
       // CBC only on whole blocks: its tail is this program's own rule.
       const std::uint32_t size = m.mode == cmCBC ? 8 * n : 8 * n + 3;
-      const Bytes plain = randomBytes(size, random);
+      const Bytes plain = randomBytes(random, size);
       cipher->InitKeyAndVector(key.data(), c.keyBits, vector.data());
       cipher->SetCipherMode(m.mode);
       Bytes ours(size);
@@ -146,7 +141,7 @@ TEST(CipherComponents, BlockModesAgreeWithOpenSsl) {
 TEST(CipherComponents, Rc4AgreesWithOpenSslInOneCall) {
   std::mt19937 random(19);
   for (std::uint32_t bits : {40u, 128u, 2048u}) {
-    const Bytes key = randomBytes(bits / 8, random), plain = randomBytes(1000, random);
+    const Bytes key = randomBytes(random, bits / 8), plain = randomBytes(random, 1000);
     TRC4Component cipher;
     cipher.InitKeyAndVector(key.data(), bits, nullptr);
     Bytes ours(plain.size());
@@ -158,14 +153,14 @@ TEST(CipherComponents, Rc4AgreesWithOpenSslInOneCall) {
 // Twofish and Serpent in CBC against Botan's modes.
 TEST(CipherComponents, TwofishAndSerpentCbcAgreeWithBotan) {
   std::mt19937 random(1998);
-  const Bytes vector = randomBytes(16, random), plain = randomBytes(64, random);
+  const Bytes vector = randomBytes(random, 16), plain = randomBytes(random, 64);
   cipher_test::TempFolder folder;
   const auto input = folder.path() / "cases.txt";
   struct Case { std::string algorithm; Bytes key; std::unique_ptr<TBlockCipherComponent> cipher; };
   std::vector<Case> cases;
   for (std::uint32_t bits : {128u, 192u, 256u}) {
-    cases.push_back({"Twofish", randomBytes(bits / 8, random), std::make_unique<TTwofishComponent>()});
-    cases.push_back({"Serpent", randomBytes(bits / 8, random), std::make_unique<TSerpentComponent>()});
+    cases.push_back({"Twofish", randomBytes(random, bits / 8), std::make_unique<TTwofishComponent>()});
+    cases.push_back({"Serpent", randomBytes(random, bits / 8), std::make_unique<TSerpentComponent>()});
   }
   {
     std::ofstream out(input);
@@ -280,7 +275,7 @@ TEST(CipherComponents, Rc4TextAndErrors) {
 // bytes as key buffer, a null vector, a CBC check block, then the data.
 TEST(CipherComponents, FileEncryptionPatternRoundTripsForEveryCipher) {
   std::mt19937 random(17);
-  const Bytes keyBuffer = randomBytes(32, random), plain = randomBytes(10000, random);
+  const Bytes keyBuffer = randomBytes(random, 32), plain = randomBytes(random, 10000);
   for (const auto& e : allComponents()) {
     auto c = e.make();
     const std::uint32_t bits = std::min<std::uint32_t>(256, std::uint32_t(e.maxKeyBits));
