@@ -8,13 +8,6 @@
 
 Tdm* dm = nullptr;
 
-namespace {
-QString settingsFileName()
-{
-    return SettingsFile(QStringLiteral("ZentavoSettings.ini"));
-}
-} // namespace
-
 Tdm::Tdm(QObject* Owner) : QObject(Owner)
 {
     dm = this;
@@ -29,7 +22,7 @@ Tdm::~Tdm()
 
 void Tdm::LoadSettings()
 {
-    TvelmRegistry registry(settingsFileName());
+    TvelmRegistry registry(MainSettingsFile());
     if (!registry.OpenKey(QStringLiteral("App"), false))
         return;
     if (registry.ValueExists(QStringLiteral("CheckDefaultMailClient")))
@@ -41,7 +34,7 @@ void Tdm::LoadSettings()
 
 void Tdm::SaveSettings()
 {
-    TvelmRegistry registry(settingsFileName());
+    TvelmRegistry registry(MainSettingsFile());
     if (!registry.OpenKey(QStringLiteral("App"), true))
         return;
     registry.WriteBool(QStringLiteral("CheckDefaultMailClient"), CheckDefaultMailClient);

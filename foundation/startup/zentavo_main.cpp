@@ -39,11 +39,6 @@ void report(const char* event)
         hooks.onEvent(QString::fromLatin1(event));
 }
 
-QString settingsFileName()
-{
-    return SettingsFile(QStringLiteral("ZentavoSettings.ini"));
-}
-
 void warn(const QString& text)
 {
     std::fprintf(stderr, "zentavo: %s\n", text.toLocal8Bit().constData());
@@ -56,7 +51,7 @@ void writeLastParams()
     for (const QString& argument : startupArguments)
         text += argument + QLatin1Char(' ');
     try {
-        TvelmRegistry registry(settingsFileName());
+        TvelmRegistry registry(MainSettingsFile());
         if (!registry.OpenKey(QStringLiteral("App"), true))
             return;  // no settings folder: nothing is kept
         registry.WriteString(QStringLiteral("LastParams"), text);
@@ -78,7 +73,7 @@ void applyBiDiSetting()
 void readStartSettings()
 {
     try {
-        TvelmRegistry registry(settingsFileName());
+        TvelmRegistry registry(MainSettingsFile());
         if (!registry.OpenKey(QStringLiteral("App"), false))
             return;
         if (registry.ValueExists(QStringLiteral("WantSplashGraphic")))
@@ -100,7 +95,7 @@ void readStartSettings()
 void saveCheckDefaultMailClient()
 {
     try {
-        TvelmRegistry registry(settingsFileName());
+        TvelmRegistry registry(MainSettingsFile());
         if (!registry.OpenKey(QStringLiteral("App"), true))
             return;
         registry.WriteBool(QStringLiteral("CheckDefaultMailClient"), CheckDefaultMailClient);

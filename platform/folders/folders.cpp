@@ -79,6 +79,11 @@ QString SettingsFile(const QString& fileName)
     return SettingsFolder() + QLatin1Char('/') + fileName;
 }
 
+QString MainSettingsFile()
+{
+    return SettingsFile(QStringLiteral("ZentavoSettings.ini"));
+}
+
 QString DataFolder()
 {
     const QString home = homeOverride();

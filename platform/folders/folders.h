@@ -23,6 +23,8 @@ QString ProgramFile(const QString& relativePath);
 // Created (mode 0700) when it is the per-user folder and missing.
 QString SettingsFolder();
 QString SettingsFile(const QString& fileName);
+// The program's own settings file, SettingsFile("ZentavoSettings.ini").
+QString MainSettingsFile();
 
 // The folder of the other files the program writes beside itself.
 QString DataFolder();

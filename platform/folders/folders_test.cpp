@@ -34,7 +34,8 @@ TEST_F(FoldersTest, ZentavoHomeTakesThePlaceOfSettingsAndDataFolders)
 {
     setVariable("ZENTAVO_HOME", path("home"));
     SetProgramFolder(path("prog"));
-    EXPECT_EQ(SettingsFile("ZentavoSettings.ini"), path("home") + "/ZentavoSettings.ini");
+    EXPECT_EQ(SettingsFile("DatabaseStates.ini"), path("home") + "/DatabaseStates.ini");
+    EXPECT_EQ(MainSettingsFile(), path("home") + "/ZentavoSettings.ini");
     EXPECT_EQ(DataFolder(), path("home"));
     EXPECT_EQ(ProgramFile("System/Defaults.ds3"), path("prog") + "/System/Defaults.ds3");
 }
