@@ -37,8 +37,11 @@ void TSplashForm::showEvent(QShowEvent* event)
 
 void TSplashForm::closeEvent(QCloseEvent* event)
 {
-    // Stay up the minimum time, keeping the program responsive meanwhile.
+    // Stay up the minimum time, keeping the program responsive meanwhile. The
+    // main form has appeared by now; where no window manager keeps the splash
+    // on top, it is raised above it for that time.
     if (shownAt_.isValid() && shownAt_.elapsed() < MinimumShowMs) {
+        raise();
         QEventLoop wait;
         QTimer::singleShot(static_cast<int>(MinimumShowMs - shownAt_.elapsed()), Qt::PreciseTimer, &wait,
                            &QEventLoop::quit);
