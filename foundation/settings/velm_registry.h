@@ -13,7 +13,7 @@
 // written as they stand.
 #pragma once
 
-#include "foundation/settings/ini_values.h"
+#include "foundation/datetime/datetime.h"
 
 #include <QString>
 

@@ -143,11 +143,6 @@ void runMessageLoop(TSmallMain& mainForm)
 
 } // namespace
 
-QStringList StartupArguments()
-{
-    return startupArguments;
-}
-
 void SetStartupHooks(TStartupHooks newHooks)
 {
     hooks = std::move(newHooks);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -31,9 +30,6 @@ bool IsUserAdmin();
 // Offers, while CheckDefaultMailClient is set, to make Zentavo the user's
 // default mail client, and registers it on consent. Never asks when it already is.
 void RegisterAsDefaultMailClient();
-
-// This start's arguments (argv[1..]), as ZentavoMain received them.
-QStringList StartupArguments();
 
 // Observation points of the start-up, for hosts that run it (tests). Each is
 // optional; events are "splash shown", "data module created", "main form

@@ -264,11 +264,6 @@ void TSingleInstance::Release()
     }
 }
 
-bool TSingleInstance::Owned() const
-{
-    return d->lockFd >= 0;
-}
-
 QString TSingleInstance::SocketPath() const
 {
     return d->socketPath;

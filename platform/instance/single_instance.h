@@ -45,7 +45,8 @@ public:
     // Stops listening, removes the socket and drops the lock.
     void Release();
 
-    bool Owned() const;
+    // The socket of the instance; empty until Claim or SendArguments has
+    // found the runtime folder.
     QString SocketPath() const;
 
 private:
