@@ -5,6 +5,7 @@
 #include "crypto/cores/aes.h"
 #include "crypto/cores/blowfish.h"
 #include "crypto/cores/des.h"
+#include "crypto/cores/square.h"
 #include "crypto/cores/twofish.h"
 
 #include <cstring>
@@ -71,6 +72,7 @@ void TCoreCipher<Core>::DecodeBlock(uint8_t* block)
 template class TCoreCipher<cores::Aes>;
 template class TCoreCipher<cores::Blowfish>;
 template class TCoreCipher<cores::Twofish>;
+template class TCoreCipher<cores::Square>;
 
 TRijndaelCipher::TRijndaelCipher(TProtectionRef protection) : TCoreCipher({16, 32, 480}, std::move(protection)) {}
 
@@ -101,36 +103,11 @@ int TTwofishCipher::KeyBytesFor(int size) const
     return StandardKeyBytes(size);
 }
 
-// ================= Square =================
+TSquareCipher::TSquareCipher(TProtectionRef protection) : TCoreCipher({16, 16, 288}, std::move(protection)) {}
 
-TSquareCipher::TSquareCipher(TProtectionRef protection) : TCipher({16, 16, 288}, std::move(protection)) {}
-
-TSquareCipher::~TSquareCipher()
+int TSquareCipher::KeyBytesFor(int) const
 {
-    SecureZero(&keys_, sizeof keys_);
-}
-
-void TSquareCipher::WipeSchedule()
-{
-    SecureZero(&keys_, sizeof keys_);
-}
-
-void TSquareCipher::InitKey(const uint8_t* key, int size, const uint8_t* iv)
-{
-    size = InitBegin(size);
-    const TSecureBuffer material = PaddedKey(key, size, 16);
-    SquareExpandKey(material.data(), keys_);
-    SetInitVector(iv);
-}
-
-void TSquareCipher::EncodeBlock(uint8_t* block)
-{
-    SquareEncryptBlock(keys_, block);
-}
-
-void TSquareCipher::DecodeBlock(uint8_t* block)
-{
-    SquareDecryptBlock(keys_, block);
+    return static_cast<int>(cores::Square::kKeySize);
 }
 
 // ================= DES family =================

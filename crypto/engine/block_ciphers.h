@@ -2,13 +2,11 @@
 // Square, single/double/triple DES and the composite DES forms that work on
 // two or three DES blocks side by side. Each class supplies its block
 // parameters, how a key of any length becomes the algorithm's key, and the
-// coding of one block; the chaining modes are TCipher's. The arithmetic of
-// AES, DES, Blowfish and Twofish comes from crypto/cores; Square is in
-// square.h.
+// coding of one block; the chaining modes are TCipher's. The block
+// arithmetic comes from the shared cores of crypto/cores.
 #pragma once
 
 #include "crypto/engine/cipher.h"
-#include "crypto/engine/square.h"
 
 #include <memory>
 
@@ -18,6 +16,7 @@ namespace cores {
 class Aes;
 class Blowfish;
 class Twofish;
+class Square;
 class Des;
 }  // namespace cores
 
@@ -48,6 +47,7 @@ private:
 extern template class TCoreCipher<cores::Aes>;
 extern template class TCoreCipher<cores::Blowfish>;
 extern template class TCoreCipher<cores::Twofish>;
+extern template class TCoreCipher<cores::Square>;
 
 class TRijndaelCipher : public TCoreCipher<cores::Aes> {
 public:
@@ -83,21 +83,14 @@ protected:
     int KeyBytesFor(int size) const override;
 };
 
-class TSquareCipher : public TCipher {
+class TSquareCipher : public TCoreCipher<cores::Square> {
 public:
     explicit TSquareCipher(TProtectionRef protection = nullptr);
-    ~TSquareCipher() override;
     const char* ClassName() const override { return "TSquareCipher"; }
-    // The key is zero-padded to 16 bytes.
-    void InitKey(const uint8_t* key, int size, const uint8_t* iv) override;
-    void EncodeBlock(uint8_t* block) override;
-    void DecodeBlock(uint8_t* block) override;
 
 protected:
-    void WipeSchedule() override;
-
-private:
-    TSquareRoundKeys keys_{};
+    // The key is zero-padded to 16 bytes.
+    int KeyBytesFor(int size) const override;
 };
 
 // Single DES and the base of the DES family. The key is zero-padded to the

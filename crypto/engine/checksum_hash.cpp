@@ -3,9 +3,9 @@
 #include "crypto/engine/hash.h"
 
 #include "crypto/cores/bytes.h"
+#include "crypto/cores/square.h"
 #include "crypto/engine/block_hash.h"
 #include "crypto/engine/byte_routines.h"
-#include "crypto/engine/square.h"
 
 #include <array>
 #include <cstring>
@@ -130,14 +130,11 @@ void TSquareHash::InitState()
 void TSquareHash::Compress(const uint8_t* block)
 {
     // New digest = Square_{digest}(block) XOR block.
-    TSquareRoundKeys keys;
-    SquareExpandKey(digest_, keys);
+    cores::Square square;
+    square.setKey(digest_, sizeof digest_);
     uint8_t out[16];
-    std::memcpy(out, block, 16);
-    SquareEncryptBlock(keys, out);
-    for (int i = 0; i < 16; ++i)
-        digest_[i] = out[i] ^ block[i];
-    SecureZero(&keys, sizeof keys);
+    square.encryptBlock(block, out);
+    cores::xorBytes(out, block, digest_, sizeof digest_);
     SecureZero(out, sizeof out);
 }
 
