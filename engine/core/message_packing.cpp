@@ -43,11 +43,13 @@ uint8_t* DecipheredCopy(const TRUVCryptoInfo& cryptoInfo, const uint8_t* packed,
 }
 
 // Decompresses "uncompressed size | data" into a new block; nullptr when the
-// data does not give exactly that many bytes (at least one).
+// declared size is outside 1..MaxMessageSize (checked first: the decoder
+// reserves that size before it reads anything) or the data does not give
+// exactly that many bytes.
 uint8_t* Decompressed(uint8_t algorithm, const uint8_t* packed, int32_t size, int32_t& plainSize)
 {
     const int32_t expected = LoadInt32LE(packed);
-    if (expected < 1)
+    if (expected < 1 || expected > MaxMessageSize)
         return nullptr;
     std::vector<uint8_t> plain;
     try {

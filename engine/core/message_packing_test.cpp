@@ -197,5 +197,39 @@ TEST(MessagePacking, DeclaredSizeThatDisagreesWithTheDataIsRefused)
     EXPECT_EQ(packed, nullptr);
 }
 
+// A compressed message may declare at most MaxMessageSize bytes: one that
+// declares more is refused even when its data really inflates to that size,
+// plain or enciphered, and a few compressed bytes claiming the int32 maximum
+// are refused before the decoder reserves that much.
+TEST(MessagePacking, DeclaredSizeAboveTheMessageMaximumIsRefused)
+{
+    TRUVCryptoInfo none;
+    TRUVCryptoInfo cipher = MakeCipher(craRijndael_128, acmCBC);
+    const std::vector<uint8_t> oversized(static_cast<size_t>(MaxMessageSize) + 1, 'z');
+    struct Case {
+        const TRUVCryptoInfo* info;
+        uint8_t compression;
+        int32_t declared;  // 0: the true size
+    };
+    for (const Case& c : {Case{&none, kCompressionZlib, 0}, Case{&cipher, kCompressionZlib, 0},
+                          Case{&none, kCompressionBzip, INT32_MAX}, Case{&none, kCompressionZlib, INT32_MAX}}) {
+        SCOPED_TRACE(testing::Message() << "compression " << int(c.compression) << " cipher "
+                                        << int(c.info->CryptoAlgorithm) << " declared " << c.declared);
+        void* packed = nullptr;
+        int32_t packedSize = 0;
+        const std::vector<uint8_t> small = Message(300, 5);
+        const std::vector<uint8_t>& message = c.declared == 0 ? oversized : small;
+        CompressAndEncryptBuffer(*c.info, c.compression, 9, packedSize, packed,
+                                 static_cast<int32_t>(message.size()), const_cast<uint8_t*>(message.data()));
+        ASSERT_NE(packed, nullptr);
+        ASSERT_LT(packedSize, 1 << 20) << "the data compresses well";
+        if (c.declared != 0)
+            StoreInt32LE(static_cast<uint8_t*>(packed), c.declared);
+        EXPECT_FALSE(DecryptAndDecompressBuffer(*c.info, c.compression, 9, packedSize, packed));
+        EXPECT_EQ(packed, nullptr);
+        EXPECT_EQ(packedSize, 0);
+    }
+}
+
 }  // namespace
 }  // namespace ruv
