@@ -847,93 +847,87 @@ void TRUVVariant::SetDataType(TRUVBaseFieldType newType)
 }
 
 // --- typed access ---------------------------------------------------------
+//
+// Every typed accessor is the same two steps around GetValue / SetValue: the
+// value travels in the stored form of one base type, read or written with
+// that type's byte helper.
 
 namespace {
 
-struct StoredBytes {
-    uint8_t b[16] = {};
-};
+// Large enough for the widest fixed stored form (Extended, 10 bytes).
+using StoredBytes = uint8_t[16];
+
+template <typename Load>
+auto ReadAs(const TRUVVariant& value, TRUVBaseFieldType type, Load load)
+{
+    StoredBytes bytes = {};
+    value.GetValue(bytes, type);
+    return load(bytes);
+}
+
+template <typename T, typename Store>
+void WriteAs(TRUVVariant& value, TRUVBaseFieldType type, Store store, const T& number)
+{
+    StoredBytes bytes = {};
+    store(bytes, number);
+    value.SetValue(bytes, type);
+}
+
+int8_t LoadInt8(const uint8_t* p) { return int8_t(p[0]); }
+void StoreInt8(uint8_t* p, int8_t v) { p[0] = uint8_t(v); }
+uint8_t LoadUInt8(const uint8_t* p) { return p[0]; }
+void StoreUInt8(uint8_t* p, uint8_t v) { p[0] = v; }
+void StoreExtended(uint8_t* p, double v) { DoubleToExtended(v, p); }
+bool LoadBoolean(const uint8_t* p) { return LoadInt16LE(p) != 0; }
+void StoreBoolean(uint8_t* p, bool v) { StoreInt16LE(p, v ? -1 : 0); }
 
 }  // namespace
 
-int8_t TRUVVariant::GetAsShortInt() const
+int8_t TRUVVariant::GetAsShortInt() const { return ReadAs(*this, BaseType::Int8, LoadInt8); }
+void TRUVVariant::SetAsShortInt(int8_t value) { WriteAs(*this, BaseType::Int8, StoreInt8, value); }
+int16_t TRUVVariant::GetAsSmallInt() const { return ReadAs(*this, BaseType::Int16, LoadInt16LE); }
+void TRUVVariant::SetAsSmallInt(int16_t value) { WriteAs(*this, BaseType::Int16, StoreInt16LE, value); }
+int32_t TRUVVariant::GetAsInteger() const { return ReadAs(*this, BaseType::Int32, LoadInt32LE); }
+void TRUVVariant::SetAsInteger(int32_t value) { WriteAs(*this, BaseType::Int32, StoreInt32LE, value); }
+int64_t TRUVVariant::GetAsLargeInt() const { return ReadAs(*this, BaseType::Int64, LoadInt64LE); }
+void TRUVVariant::SetAsLargeInt(int64_t value) { WriteAs(*this, BaseType::Int64, StoreInt64LE, value); }
+uint8_t TRUVVariant::GetAsByte() const { return ReadAs(*this, BaseType::UInt8, LoadUInt8); }
+void TRUVVariant::SetAsByte(uint8_t value) { WriteAs(*this, BaseType::UInt8, StoreUInt8, value); }
+uint16_t TRUVVariant::GetAsWord() const { return ReadAs(*this, BaseType::UInt16, LoadUInt16LE); }
+void TRUVVariant::SetAsWord(uint16_t value) { WriteAs(*this, BaseType::UInt16, StoreUInt16LE, value); }
+uint32_t TRUVVariant::GetAsCardinal() const { return ReadAs(*this, BaseType::UInt32, LoadUInt32LE); }
+void TRUVVariant::SetAsCardinal(uint32_t value) { WriteAs(*this, BaseType::UInt32, StoreUInt32LE, value); }
+float TRUVVariant::GetAsSingle() const { return ReadAs(*this, BaseType::Single, LoadFloatLE); }
+void TRUVVariant::SetAsSingle(float value) { WriteAs(*this, BaseType::Single, StoreFloatLE, value); }
+double TRUVVariant::GetAsDouble() const { return ReadAs(*this, BaseType::Double, LoadDoubleLE); }
+void TRUVVariant::SetAsDouble(double value) { WriteAs(*this, BaseType::Double, StoreDoubleLE, value); }
+double TRUVVariant::GetAsExtended() const { return ReadAs(*this, BaseType::Extended, ExtendedToDouble); }
+void TRUVVariant::SetAsExtended(double value) { WriteAs(*this, BaseType::Extended, StoreExtended, value); }
+int32_t TRUVVariant::GetAsStoredDate() const { return ReadAs(*this, BaseType::Date, LoadInt32LE); }
+void TRUVVariant::SetAsStoredDate(int32_t value) { WriteAs(*this, BaseType::Date, StoreInt32LE, value); }
+int32_t TRUVVariant::GetAsStoredTime() const { return ReadAs(*this, BaseType::Time, LoadInt32LE); }
+void TRUVVariant::SetAsStoredTime(int32_t value) { WriteAs(*this, BaseType::Time, StoreInt32LE, value); }
+TRUVStoredDateTime TRUVVariant::GetAsStoredDateTime() const
 {
-    StoredBytes s;
-    GetValue(s.b, BaseType::Int8);
-    return int8_t(s.b[0]);
+    return ReadAs(*this, BaseType::DateTime, LoadStoredDateTime);
 }
-void TRUVVariant::SetAsShortInt(int8_t value)
+void TRUVVariant::SetAsStoredDateTime(const TRUVStoredDateTime& value)
 {
-    const uint8_t b = uint8_t(value);
-    SetValue(&b, BaseType::Int8);
+    WriteAs(*this, BaseType::DateTime, StoreStoredDateTime, value);
 }
-int16_t TRUVVariant::GetAsSmallInt() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Int16);
-    return LoadInt16LE(s.b);
-}
-void TRUVVariant::SetAsSmallInt(int16_t value)
-{
-    StoredBytes s;
-    StoreInt16LE(s.b, value);
-    SetValue(s.b, BaseType::Int16);
-}
-int32_t TRUVVariant::GetAsInteger() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Int32);
-    return LoadInt32LE(s.b);
-}
-void TRUVVariant::SetAsInteger(int32_t value)
-{
-    StoredBytes s;
-    StoreInt32LE(s.b, value);
-    SetValue(s.b, BaseType::Int32);
-}
-int64_t TRUVVariant::GetAsLargeInt() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Int64);
-    return LoadInt64LE(s.b);
-}
-void TRUVVariant::SetAsLargeInt(int64_t value)
-{
-    StoredBytes s;
-    StoreInt64LE(s.b, value);
-    SetValue(s.b, BaseType::Int64);
-}
-uint8_t TRUVVariant::GetAsByte() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::UInt8);
-    return s.b[0];
-}
-void TRUVVariant::SetAsByte(uint8_t value) { SetValue(&value, BaseType::UInt8); }
-uint16_t TRUVVariant::GetAsWord() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::UInt16);
-    return LoadUInt16LE(s.b);
-}
-void TRUVVariant::SetAsWord(uint16_t value)
-{
-    StoredBytes s;
-    StoreUInt16LE(s.b, value);
-    SetValue(s.b, BaseType::UInt16);
-}
-uint32_t TRUVVariant::GetAsCardinal() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::UInt32);
-    return LoadUInt32LE(s.b);
-}
-void TRUVVariant::SetAsCardinal(uint32_t value)
-{
-    StoredBytes s;
-    StoreUInt32LE(s.b, value);
-    SetValue(s.b, BaseType::UInt32);
-}
+bool TRUVVariant::GetAsBoolean() const { return ReadAs(*this, BaseType::Boolean, LoadBoolean); }
+void TRUVVariant::SetAsBoolean(bool value) { WriteAs(*this, BaseType::Boolean, StoreBoolean, value); }
+// Currency keeps its amount as a double.
+double TRUVVariant::GetAsCurrency() const { return ReadAs(*this, BaseType::Currency, LoadDoubleLE); }
+void TRUVVariant::SetAsCurrency(double value) { WriteAs(*this, BaseType::Currency, StoreDoubleLE, value); }
+
+double TRUVVariant::GetAsDate() const { return StoredDateToDateTime(GetAsStoredDate()); }
+void TRUVVariant::SetAsDate(double value) { SetAsStoredDate(DateTimeToStoredDate(value)); }
+double TRUVVariant::GetAsTime() const { return StoredTimeToDateTime(GetAsStoredTime()); }
+void TRUVVariant::SetAsTime(double value) { SetAsStoredTime(DateTimeToStoredTime(value)); }
+double TRUVVariant::GetAsDateTime() const { return StoredDateTimeToDateTime(GetAsStoredDateTime()); }
+void TRUVVariant::SetAsDateTime(double value) { SetAsStoredDateTime(DateTimeToStoredDateTime(value)); }
+
 std::string TRUVVariant::GetAsString() const
 {
     std::string text;
@@ -952,108 +946,6 @@ void TRUVVariant::SetAsWideString(const std::u16string& value)
     const Bytes bytes = WideBytes(value);
     const uint8_t zero[2] = {0, 0};
     SetValue(bytes.empty() ? zero : bytes.data(), BaseType::VarWide);
-}
-float TRUVVariant::GetAsSingle() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Single);
-    return LoadFloatLE(s.b);
-}
-void TRUVVariant::SetAsSingle(float value)
-{
-    StoredBytes s;
-    StoreFloatLE(s.b, value);
-    SetValue(s.b, BaseType::Single);
-}
-double TRUVVariant::GetAsDouble() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Double);
-    return LoadDoubleLE(s.b);
-}
-void TRUVVariant::SetAsDouble(double value)
-{
-    StoredBytes s;
-    StoreDoubleLE(s.b, value);
-    SetValue(s.b, BaseType::Double);
-}
-double TRUVVariant::GetAsExtended() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Extended);
-    return ExtendedToDouble(s.b);
-}
-void TRUVVariant::SetAsExtended(double value)
-{
-    StoredBytes s;
-    DoubleToExtended(value, s.b);
-    SetValue(s.b, BaseType::Extended);
-}
-int32_t TRUVVariant::GetAsStoredDate() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Date);
-    return LoadInt32LE(s.b);
-}
-void TRUVVariant::SetAsStoredDate(int32_t value)
-{
-    StoredBytes s;
-    StoreInt32LE(s.b, value);
-    SetValue(s.b, BaseType::Date);
-}
-double TRUVVariant::GetAsDate() const { return StoredDateToDateTime(GetAsStoredDate()); }
-void TRUVVariant::SetAsDate(double value) { SetAsStoredDate(DateTimeToStoredDate(value)); }
-int32_t TRUVVariant::GetAsStoredTime() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Time);
-    return LoadInt32LE(s.b);
-}
-void TRUVVariant::SetAsStoredTime(int32_t value)
-{
-    StoredBytes s;
-    StoreInt32LE(s.b, value);
-    SetValue(s.b, BaseType::Time);
-}
-double TRUVVariant::GetAsTime() const { return StoredTimeToDateTime(GetAsStoredTime()); }
-void TRUVVariant::SetAsTime(double value) { SetAsStoredTime(DateTimeToStoredTime(value)); }
-TRUVStoredDateTime TRUVVariant::GetAsStoredDateTime() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::DateTime);
-    return LoadStoredDateTime(s.b);
-}
-void TRUVVariant::SetAsStoredDateTime(const TRUVStoredDateTime& value)
-{
-    StoredBytes s;
-    StoreStoredDateTime(s.b, value);
-    SetValue(s.b, BaseType::DateTime);
-}
-double TRUVVariant::GetAsDateTime() const { return StoredDateTimeToDateTime(GetAsStoredDateTime()); }
-void TRUVVariant::SetAsDateTime(double value) { SetAsStoredDateTime(DateTimeToStoredDateTime(value)); }
-bool TRUVVariant::GetAsBoolean() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Boolean);
-    return LoadInt16LE(s.b) != 0;
-}
-void TRUVVariant::SetAsBoolean(bool value)
-{
-    StoredBytes s;
-    StoreInt16LE(s.b, value ? -1 : 0);
-    SetValue(s.b, BaseType::Boolean);
-}
-double TRUVVariant::GetAsCurrency() const
-{
-    StoredBytes s;
-    GetValue(s.b, BaseType::Currency);
-    return LoadDoubleLE(s.b);
-}
-void TRUVVariant::SetAsCurrency(double value)
-{
-    StoredBytes s;
-    StoreDoubleLE(s.b, value);
-    SetValue(s.b, BaseType::Currency);
 }
 
 // --- stream form ----------------------------------------------------------

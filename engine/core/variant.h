@@ -158,10 +158,6 @@ public:
 private:
     void ReleaseData();
     void InstallOwned(void* block, int32_t size);
-    template <typename T>
-    T GetFixed(TRUVBaseFieldType type) const;
-    template <typename T>
-    void SetFixed(TRUVBaseFieldType type, T value);
 };
 
 }  // namespace ruv
