@@ -193,32 +193,42 @@ void StretchTransparentBitmap(QPainter& DC, const QImage& Bitmap, int X, int Y, 
     DC.drawImage(QRect(X, Y, Width, Height), part);
 }
 
-void DrawBitmapStretchedVertically(const QImage& Bitmap, QPainter& Canvas, int X, int Height, int Y)
+namespace {
+
+// A skin bitmap drawn into length pixels along one axis (rows when vertical,
+// columns otherwise): the first half and the rest keep their size, and the two
+// pixels where they meet are stretched over the room in between.
+void drawBitmapStretched(const QImage& Bitmap, QPainter& Canvas, int X, int Y, int Length, bool Vertical)
 {
     if (Bitmap.isNull())
         return;
     const int w = Bitmap.width(), h = Bitmap.height();
     const TColor transparent = pixelColor(Bitmap, 0, h - 1);
-    const int upper = h / 2;
-    DrawTransparentBitmap(Canvas, Bitmap, X, Y, transparent, 0, 0, w, upper);
-    const int stretched = Height - h;
-    if (stretched > 0 && upper >= 1)
-        StretchTransparentBitmap(Canvas, Bitmap, X, Y + upper, transparent, 0, upper - 1, w, 2, w, stretched);
-    const int middle = std::max(stretched, 0);
-    DrawTransparentBitmap(Canvas, Bitmap, X, Y + upper + middle, transparent, 0, upper, w, h - upper);
+    // Draws count rows (columns) of the bitmap from `from` into length rows
+    // (columns) at offset `at`.
+    const auto piece = [&](int from, int count, int at, int length) {
+        if (Vertical)
+            StretchTransparentBitmap(Canvas, Bitmap, X, Y + at, transparent, 0, from, w, count, w, length);
+        else
+            StretchTransparentBitmap(Canvas, Bitmap, X + at, Y, transparent, from, 0, count, h, length, h);
+    };
+    const int size = Vertical ? h : w;
+    const int half = size / 2;
+    piece(0, half, 0, half);
+    const int stretched = Length - size;
+    if (stretched > 0 && half >= 1)
+        piece(half - 1, 2, half, stretched);
+    piece(half, size - half, half + std::max(stretched, 0), size - half);
+}
+
+} // namespace
+
+void DrawBitmapStretchedVertically(const QImage& Bitmap, QPainter& Canvas, int X, int Height, int Y)
+{
+    drawBitmapStretched(Bitmap, Canvas, X, Y, Height, true);
 }
 
 void DrawBitmapStretchedHorizontally(const QImage& Bitmap, QPainter& Canvas, int X, int Width, int Y)
 {
-    if (Bitmap.isNull())
-        return;
-    const int w = Bitmap.width(), h = Bitmap.height();
-    const TColor transparent = pixelColor(Bitmap, 0, h - 1);
-    const int left = w / 2;
-    DrawTransparentBitmap(Canvas, Bitmap, X, Y, transparent, 0, 0, left, h);
-    const int stretched = Width - w;
-    if (stretched > 0 && left >= 1)
-        StretchTransparentBitmap(Canvas, Bitmap, X + left, Y, transparent, left - 1, 0, 2, h, stretched, h);
-    const int middle = std::max(stretched, 0);
-    DrawTransparentBitmap(Canvas, Bitmap, X + left + middle, Y, transparent, left, 0, w - left, h);
+    drawBitmapStretched(Bitmap, Canvas, X, Y, Width, false);
 }

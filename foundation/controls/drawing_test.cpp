@@ -177,4 +177,26 @@ TEST(StretchedBitmap, EndsKeepTheirSize)
     EXPECT_EQ(at(image, 0, 10), white);
 }
 
+TEST(StretchedBitmap, HorizontalEndsKeepTheirSize)
+{
+    // 4 columns red, green, blue, yellow; 2 rows; the bottom-left pixel is the key.
+    QImage skin(4, 2, QImage::Format_RGB32);
+    const QRgb columns[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            skin.setPixel(x, y, columns[x]);
+    skin.setPixel(0, 1, qRgb(1, 2, 3));
+    QImage image = blankImage(12, 2);
+    {
+        QPainter painter(&image);
+        DrawBitmapStretchedHorizontally(skin, painter, 0, 10, 0);
+    }
+    EXPECT_EQ(at(image, 0, 0), red);
+    EXPECT_EQ(at(image, 1, 0), RGBColor(0, 255, 0));
+    EXPECT_EQ(at(image, 8, 0), blue);           // right half starts after the stretched middle
+    EXPECT_EQ(at(image, 9, 0), RGBColor(255, 255, 0));
+    EXPECT_EQ(at(image, 10, 0), white);
+    EXPECT_EQ(at(image, 0, 1), white);          // the key colour is left out
+}
+
 } // namespace
