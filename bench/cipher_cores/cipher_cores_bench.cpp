@@ -15,6 +15,7 @@
 #include "crypto/cores/rc2.h"
 #include "crypto/cores/rc5.h"
 #include "crypto/cores/serpent.h"
+#include "crypto/cores/square.h"
 #include "crypto/cores/twofish.h"
 
 namespace {
@@ -71,6 +72,7 @@ void CoreBlowfish(benchmark::State& s) { Core<Blowfish>(s, [](Blowfish& c) { c.s
 void CoreRc2(benchmark::State& s) { Core<Rc2>(s, [](Rc2& c) { c.setKey(kKey, 16, 1024); }); }
 void CoreTwofish(benchmark::State& s) { Core<Twofish>(s, [](Twofish& c) { c.setKey(kKey, 32); }); }
 void CoreSerpent(benchmark::State& s) { Core<Serpent>(s, [](Serpent& c) { c.setKey(kKey, 256); }); }
+void CoreSquare(benchmark::State& s) { Core<Square>(s, [](Square& c) { c.setKey(kKey, 16); }); }
 void CoreRc5(benchmark::State& s) { Core<Rc5>(s, [](Rc5& c) { c.setKey(kKey, 16); }); }
 void CoreRc6(benchmark::State& s) { Core<Rc6>(s, [](Rc6& c) { c.setKey(kKey, 16); }); }
 
@@ -88,6 +90,7 @@ BENCHMARK(CoreRc2);
 BENCHMARK_CAPTURE(OpenSsl, Rc2, "RC2-ECB", 16);
 BENCHMARK(CoreTwofish);
 BENCHMARK(CoreSerpent);
+BENCHMARK(CoreSquare);
 BENCHMARK(CoreRc5);
 BENCHMARK(CoreRc6);
 
