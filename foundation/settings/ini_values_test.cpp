@@ -290,6 +290,11 @@ TEST(IniValuesTest, FontTextsApplyFieldByField) {
        with([](auto& f) { f.Name = "Arial", f.Size = 10, f.Color = 0xFF, f.Pitch = 1, f.Charset = 0; })},
   };
   for (const Case& c : cases) EXPECT_EQ(StringToFont(QString::fromLatin1(c.text), base), c.expected) << c.text;
+  // "[]", the empty set FontToString writes, clears the style, so every font
+  // text reads back as written whatever font it is applied to.
+  TFontDescription bold = base;
+  bold.Style = fsBold | fsUnderline;
+  EXPECT_EQ(StringToFont(FontToString(base), bold), base);
 }
 
 }  // namespace
