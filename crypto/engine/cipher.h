@@ -48,6 +48,7 @@ public:
     // The class's block size, maximum key size and key-schedule size.
     virtual TBlockParameters GetBlockParameters() const { return params_; }
 
+    // The chaining mode, a TCipherMode (cmCTS after construction).
     uint8_t Mode() const { return mode_; }
     void SetMode(uint8_t mode) { mode_ = mode; }
 
@@ -69,6 +70,8 @@ public:
     void EncodeBuffer(const void* source, void* dest, int64_t size);
     void DecodeBuffer(const void* source, void* dest, int64_t size);
 
+    // Flag 0: keyed from a text; flag 1: ready (an init vector is set), which
+    // coding requires.
     bool GetStateFlag(int index) const { return (flags_ >> index) & 1; }
     virtual void SetStateFlag(int index, bool value);
     // With iv: its first block-size bytes become the init vector; without:
