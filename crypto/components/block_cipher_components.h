@@ -1,7 +1,8 @@
 // The two block-size bases of the block cipher components (8- and 16-byte
-// blocks) and the known-answer self test that every block cipher component
-// runs. The concrete ciphers derive from one of the two bases and supply only
-// their key schedule, block functions and key wipe.
+// blocks), the template that puts a shared cipher core under one of them, and
+// the known-answer self test that every block cipher component runs. A
+// concrete cipher names its core and base and supplies only its class-level
+// constants, its self test and how its key bytes become the core's key.
 #pragma once
 
 #include <cstddef>
