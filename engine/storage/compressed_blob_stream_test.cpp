@@ -6,7 +6,7 @@
 #include "engine/storage/compressed_blob_stream.h"
 
 #include "engine/storage/compression.h"
-#include "engine/storage/compression_test_support.h"
+#include "engine/storage/storage_test_support.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
 #include "engine/storage/streams.h"
@@ -59,8 +59,9 @@ namespace ruv {
 namespace {
 
 using testsupport::PythonRun;
-using testsupport::TempFolder;
+using testsupport::ScratchFolder;
 using testsupport::WriteFileBytes;
+using testsupport::NativeErrorOf;
 
 constexpr int32_t kMB = 1048576;
 
@@ -163,9 +164,9 @@ std::vector<StoredBlock> WalkChain(const std::vector<uint8_t>& run, int64_t star
 std::string PythonCheck(const std::vector<uint8_t>& run, const TRUVBLOBDescriptor& descriptor,
                         const std::vector<uint8_t>& value)
 {
-    TempFolder folder;
-    WriteFileBytes(folder.Path("run"), run);
-    WriteFileBytes(folder.Path("value"), value);
+    ScratchFolder folder;
+    WriteFileBytes(folder.File("run"), run);
+    WriteFileBytes(folder.File("value"), value);
     const char* script =
         "import struct,sys,zlib,bz2\n"
         "run=open(sys.argv[1],'rb').read(); value=open(sys.argv[2],'rb').read()\n"
@@ -178,19 +179,9 @@ std::string PythonCheck(const std::vector<uint8_t>& run, const TRUVBLOBDescripto
         "    ok=ok and len(data)==u and raw==crc and nxt==s+20\n"
         "    sizes.append(str(u)); out+=data; pos+=nxt\n"
         "print(','.join(sizes), 'same' if ok and out==value else 'differ')\n";
-    return PythonRun(script, {folder.Path("run"), folder.Path("value"), std::to_string(descriptor.StartPosition),
+    return PythonRun(script, {folder.File("run"), folder.File("value"), std::to_string(descriptor.StartPosition),
                               std::to_string(descriptor.BlockCount),
                               std::to_string(int(descriptor.CompressionAlgorithm))});
-}
-
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
 }
 
 TEST(CompressedBLOBStreamTest, DefaultBlockSizeFollowsTheMode)

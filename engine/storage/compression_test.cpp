@@ -4,7 +4,7 @@
 #include "engine/storage/compression.h"
 
 #include "engine/storage/errors.h"
-#include "engine/storage/compression_test_support.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 using testsupport::PythonRun;
 using testsupport::ReadFileBytes;
-using testsupport::TempFolder;
+using testsupport::ScratchFolder;
 using testsupport::WriteFileBytes;
 
 std::vector<uint8_t> SampleData(size_t size, uint32_t seed)
@@ -50,9 +50,9 @@ const Coder kCoders[] = {{kCompressionZlib, "zlib", 0}, {kCompressionBzip, "bz2"
 
 TEST(CompressionTest, EveryModeInflatesWithPythonToTheOriginal)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::vector<uint8_t> data = SampleData(300000, 7);
-    WriteFileBytes(folder.Path("original"), data);
+    WriteFileBytes(folder.File("original"), data);
     // One file per coder and mode, named "<module>.<mode>", checked by one script.
     std::vector<std::string> packedFiles;
     std::string expected;
@@ -62,12 +62,12 @@ TEST(CompressionTest, EveryModeInflatesWithPythonToTheOriginal)
             ASSERT_TRUE(CompressBuffer(coder.algorithm, mode, data.data(), static_cast<int32_t>(data.size()), packed))
                 << coder.pythonModule << " mode " << int(mode);
             const std::string name = std::string(coder.pythonModule) + "." + std::to_string(mode);
-            WriteFileBytes(folder.Path(name), packed);
-            packedFiles.push_back(folder.Path(name));
+            WriteFileBytes(folder.File(name), packed);
+            packedFiles.push_back(folder.File(name));
             expected += name + " same\n";
         }
     }
-    std::vector<std::string> arguments{folder.Path("original")};
+    std::vector<std::string> arguments{folder.File("original")};
     arguments.insert(arguments.end(), packedFiles.begin(), packedFiles.end());
     EXPECT_EQ(PythonRun("import zlib,bz2,sys,os\n"
                         "original=open(sys.argv[1],'rb').read()\n"
@@ -82,14 +82,14 @@ TEST(CompressionTest, EveryModeInflatesWithPythonToTheOriginal)
 
 TEST(CompressionTest, PythonStreamsDecompressToTheOriginal)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::vector<uint8_t> data = SampleData(150000, 11);
-    WriteFileBytes(folder.Path("original"), data);
+    WriteFileBytes(folder.File("original"), data);
     for (const Coder& coder : kCoders) {
         const std::string script = std::string("import ") + coder.pythonModule + ",sys\n"
             "open(sys.argv[2],'wb').write(" + coder.pythonModule + ".compress(open(sys.argv[1],'rb').read()))\n";
-        PythonRun(script, {folder.Path("original"), folder.Path("packed")});
-        const std::vector<uint8_t> packed = ReadFileBytes(folder.Path("packed"));
+        PythonRun(script, {folder.File("original"), folder.File("packed")});
+        const std::vector<uint8_t> packed = ReadFileBytes(folder.File("packed"));
         std::vector<uint8_t> out;
         ASSERT_TRUE(DecompressBuffer(coder.algorithm, packed.data(), static_cast<int32_t>(packed.size()),
                                      static_cast<int32_t>(data.size()), out))
@@ -216,13 +216,13 @@ TEST(CompressionTest, BlockCrcHasNoInversion)
 TEST(CompressionTest, BlockCrcAgreesWithPythonZlib)
 {
     // zlib.crc32 inverts on entry and exit; undo both to compare.
-    TempFolder folder;
+    ScratchFolder folder;
     const std::vector<uint8_t> data = SampleData(70000, 21);
-    WriteFileBytes(folder.Path("data"), data);
+    WriteFileBytes(folder.File("data"), data);
     const std::string expected = PythonRun(
         "import zlib,sys\n"
         "print((zlib.crc32(open(sys.argv[1],'rb').read(), 0xFFFFFFFF) ^ 0xFFFFFFFF) & 0xFFFFFFFF)\n",
-        {folder.Path("data")});
+        {folder.File("data")});
     EXPECT_EQ(std::to_string(CalcCRC32(0, data.data(), static_cast<int64_t>(data.size()))) + "\n", expected);
 }
 

@@ -4,7 +4,7 @@
 #include "engine/storage/crypto_info_stream.h"
 
 #include "crypto/engine/crypto_front.h"
-#include "engine/storage/compression_test_support.h"
+#include "engine/storage/storage_test_support.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/streams.h"
 
@@ -17,7 +17,7 @@ namespace ruv {
 namespace {
 
 using testsupport::PythonRun;
-using testsupport::TempFolder;
+using testsupport::ScratchFolder;
 using testsupport::WriteFileBytes;
 
 TRUVCryptoInfo SampleInfo()
@@ -45,8 +45,8 @@ TEST(CryptoInfoStreamTest, FullFormDecodesWithPythonStruct)
     TRUVMemoryStream stream;
     SaveCryptoInfoToStream(SampleInfo(), stream, 11315, false);
     EXPECT_EQ(stream.GetSize(), 4 + 11 + 56 + 2 + 32 + 3);
-    TempFolder folder;
-    WriteFileBytes(folder.Path("info"), Contents(stream));
+    ScratchFolder folder;
+    WriteFileBytes(folder.File("info"), Contents(stream));
     const std::string decoded = PythonRun(
         "import struct,sys\n"
         "b=open(sys.argv[1],'rb').read()\n"
@@ -54,7 +54,7 @@ TEST(CryptoInfoStreamTest, FullFormDecodesWithPythonStruct)
         "key=b[p:p+56]; ks,=struct.unpack_from('<H',b,p+56); iv=b[p+58:p+90]\n"
         "alg,mode,use=struct.unpack_from('<BBB',b,p+90)\n"
         "print(pw.decode(), key[0], key[55], ks, iv[0], iv[31], alg, mode, use, len(b)-(p+93))\n",
-        {folder.Path("info")});
+        {folder.File("info")});
     EXPECT_EQ(decoded, "s3cret pass 160 215 32 1 32 5 2 255 0\n");
 }
 
@@ -78,9 +78,9 @@ TEST(CryptoInfoStreamTest, SkippingTheKeyLeavesNoSecretBytes)
 
 TEST(CryptoInfoStreamTest, KeyFormIsRefusedForFileBackedStreams)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     {
-        TRUVFileStream file(folder.Path("settings"), fmCreate);
+        TRUVFileStream file(folder.File("settings"), fmCreate);
         try {
             SaveCryptoInfoToStream(SampleInfo(), file, 11315, false);
             FAIL() << "written to a file";

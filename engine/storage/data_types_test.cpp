@@ -6,7 +6,9 @@
 #include "engine/storage/errors.h"
 #include "engine/storage/extended_float.h"
 #include "engine/storage/memory.h"
+#include "engine/storage/storage_test_support.h"
 #include "engine/storage/value_compare.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +18,15 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace ruv {
 namespace {
 
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
+using testsupport::NativeErrorOf;
+using testsupport::PythonRun;
 
 TEST(TypeTable, MapsNamesAndNumbersByTheFirstMatchingRow)
 {
@@ -339,24 +335,11 @@ std::vector<PythonMoment> MomentsFromPython()
         "    n = (d - epoch).days\n"
         "    value = n + ms / 86400000 if n >= 0 else n - ms / 86400000\n"
         "    print(repr(value), d.toordinal(), ms)\n";
-    char directory[] = "/tmp/zt_types_XXXXXX";
-    if (mkdtemp(directory) == nullptr)
-        return {};
-    const std::string scriptPath = std::string(directory) + "/moments.py";
-    FILE* file = std::fopen(scriptPath.c_str(), "w");
-    std::fputs(script, file);
-    std::fclose(file);
     std::vector<PythonMoment> moments;
-    FILE* pipe = popen(("python3 " + scriptPath).c_str(), "r");
-    if (pipe) {
-        double value;
-        int ordinal, ms;
-        while (std::fscanf(pipe, "%lf %d %d", &value, &ordinal, &ms) == 3)
-            moments.push_back({value, ordinal, ms});
-        pclose(pipe);
-    }
-    std::remove(scriptPath.c_str());
-    rmdir(directory);
+    std::istringstream lines(PythonRun(script));
+    PythonMoment moment;
+    while (lines >> moment.dateTime >> moment.ordinal >> moment.milliseconds)
+        moments.push_back(moment);
     return moments;
 }
 

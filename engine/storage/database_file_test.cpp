@@ -2,7 +2,7 @@
 // process and across processes (fork), and the retry rule.
 #include "engine/storage/database_file.h"
 #include "engine/storage/errors.h"
-#include "engine/storage/page_test_support.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,11 @@
 namespace ruv {
 namespace {
 
-using testing::ScratchFolder;
-using testing::Signal;
-using testing::StartChild;
-using testing::WaitChild;
-
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
+using testsupport::ScratchFolder;
+using testsupport::Signal;
+using testsupport::StartChild;
+using testsupport::WaitChild;
+using testsupport::NativeErrorOf;
 
 void MakeFile(const std::string& name, size_t size)
 {

@@ -6,7 +6,7 @@
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/free_space.h"
-#include "engine/storage/page_test_support.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -18,40 +18,11 @@
 namespace ruv {
 namespace {
 
-using testing::ScratchFolder;
-
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
-std::string FileBytes(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& name, const std::string& bytes)
-{
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string RunPython(const std::string& script)
-{
-    FILE* pipe = popen(("python3 -c '" + script + "'").c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    if (pipe != nullptr)
-        pclose(pipe);
-    return out;
-}
+using testsupport::ScratchFolder;
+using testsupport::NativeErrorOf;
+using testsupport::FileBytes;
+using testsupport::PythonRun;
+using testsupport::WriteFileBytes;
 
 void SetPassword(TRUVCryptoInfo& info, const char* password, uint8_t algorithm = craRijndael_128)
 {
@@ -70,7 +41,7 @@ TEST(DatabaseFileFormatTest, HeaderDecodesWithAnIndependentReader)
         manager.IncrementChangeCounter();
         manager.IncrementChangeCounter();
     }
-    const std::string out = RunPython(
+    const std::string out = PythonRun(
         "import struct\n"
         "b = open(\"" + name + "\", \"rb\").read()\n"
         "sig, hs, ver, ps, ext, pc, cc = struct.unpack_from(\"<4sHdHHii\", b, 0)\n"
@@ -120,7 +91,7 @@ TEST(DatabaseFileFormatTest, EmbeddedDatabaseIsFoundAndAddressed)
         std::string junk(size_t(offset), 'q');
         junk.replace(100, 4, std::string("ACS") + "2");  // a stray signature without a header
         const std::string host = folder.File("host" + std::to_string(offset));
-        WriteBytes(host, junk + database);
+        WriteFileBytes(host, junk + database);
         TRUVDiskPageManager manager({3, 1});
         EXPECT_TRUE(manager.FileContainsDatabase(host));
         bool readOnly = false;
@@ -151,7 +122,7 @@ TEST(DatabaseFileFormatTest, InvalidVersionAtStartIsSkippedAndErrorsReported)
     StoreDoubleLE(version, 200.0);
     broken.replace(6, 8, reinterpret_cast<char*>(version), 8);
     const std::string twice = folder.File("twice.zt3");
-    WriteBytes(twice, broken + database);
+    WriteFileBytes(twice, broken + database);
     TRUVDiskPageManager manager({3, 1});
     bool readOnly = false;
     manager.OpenDatabaseFile(twice, readOnly, false, false);
@@ -160,7 +131,7 @@ TEST(DatabaseFileFormatTest, InvalidVersionAtStartIsSkippedAndErrorsReported)
     manager.CloseDatabase();
 
     const std::string alone = folder.File("alone.zt3");
-    WriteBytes(alone, broken);
+    WriteFileBytes(alone, broken);
     EXPECT_EQ(NativeErrorOf([&] { manager.OpenDatabaseFile(alone, readOnly, false, false); }), 11289);
     EXPECT_EQ(manager.GetPageOffset(2), manager.FirstPageOffset + 2 * 4096);
     EXPECT_EQ(NativeErrorOf([&] { manager.GetPageOffset(-1); }), 10471);

@@ -3,7 +3,7 @@
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/internal_files.h"
-#include "engine/storage/page_test_support.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +13,10 @@
 namespace ruv {
 namespace {
 
-using testing::ScratchFolder;
-using testing::StartChild;
-using testing::WaitChild;
-
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
+using testsupport::ScratchFolder;
+using testsupport::StartChild;
+using testsupport::WaitChild;
+using testsupport::NativeErrorOf;
 
 // Follows a chain through the page store and lists its page numbers.
 std::vector<int32_t> Chain(TRUVPageManager& manager, int32_t session, int32_t first)

@@ -2,17 +2,21 @@
 // the collation, and a bounded random comparison with Python's re module.
 #include "engine/storage/like_matcher.h"
 
+#include "engine/storage/storage_test_support.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace ruv {
 namespace {
+
+using testsupport::PythonRun;
+using testsupport::ScratchFolder;
+using testsupport::WriteFileBytes;
 
 struct LikeCase {
     const char* text;
@@ -92,37 +96,26 @@ TEST(LikeMatcher, AgreesWithPythonRegularExpressions)
             pattern += alphabet[random() % 4];
         pairs.emplace_back(text, pattern);
     }
-    char directory[] = "/tmp/zt_like_XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
-    const std::string input = std::string(directory) + "/pairs.txt";
-    const std::string script = std::string(directory) + "/like.py";
-    FILE* file = std::fopen(input.c_str(), "w");
+    ScratchFolder folder;
+    std::string input;
     for (const auto& [text, pattern] : pairs)
-        std::fprintf(file, "[%s] [%s]\n", text.c_str(), pattern.c_str());
-    std::fclose(file);
-    file = std::fopen(script.c_str(), "w");
-    std::fputs(
+        input += "[" + text + "] [" + pattern + "]\n";
+    WriteFileBytes(folder.File("pairs.txt"), input);
+    std::istringstream answers(PythonRun(
         "import re, sys\n"
         "for line in open(sys.argv[1]):\n"
         "    text, pattern = line.rstrip('\\n').split(' ')\n"
         "    text, pattern = text[1:-1], pattern[1:-1]\n"
         "    rx = ''.join('.*' if c == '%' else '.' if c == '_' else re.escape(c) for c in pattern)\n"
         "    print(1 if re.fullmatch(rx, text, re.S) else 0)\n",
-        file);
-    std::fclose(file);
-    FILE* pipe = popen(("python3 " + script + " " + input).c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+        {folder.File("pairs.txt")}));
     size_t index = 0;
     int expected;
-    while (std::fscanf(pipe, "%d", &expected) == 1 && index < pairs.size()) {
+    while (answers >> expected && index < pairs.size()) {
         const auto& [text, pattern] = pairs[index++];
         EXPECT_EQ(MatchLikePattern(text.c_str(), pattern.c_str(), false), expected == 1)
             << "'" << text << "' LIKE '" << pattern << "'";
     }
-    pclose(pipe);
-    std::remove(input.c_str());
-    std::remove(script.c_str());
-    rmdir(directory);
     EXPECT_EQ(index, pairs.size());
 }
 

@@ -2,6 +2,7 @@
 #include "engine/storage/errors.h"
 #include "engine/storage/memory_pages.h"
 #include "engine/storage/streams.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@
 namespace ruv {
 namespace {
 
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
+using testsupport::NativeErrorOf;
 
 // Adds a committed page whose bytes all equal fill; returns its number.
 int32_t AddFilled(TRUVPageManager& manager, uint8_t fill)

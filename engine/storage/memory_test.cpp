@@ -2,6 +2,7 @@
 #include "engine/storage/constants.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@
 namespace ruv {
 namespace {
 
-int32_t NativeErrorOf(const std::function<void()>& action, std::string* message = nullptr)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        if (message)
-            *message = e.what();
-        return e.NativeError();
-    }
-    return 0;
-}
+using testsupport::NativeErrorOf;
 
 uint8_t MethodOf(const void* p)
 {

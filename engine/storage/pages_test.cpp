@@ -2,7 +2,7 @@
 #include "engine/storage/constants.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/errors.h"
-#include "engine/storage/page_test_support.h"
+#include "engine/storage/storage_test_support.h"
 #include "engine/storage/pages.h"
 
 #include <gtest/gtest.h>
@@ -14,23 +14,9 @@
 namespace ruv {
 namespace {
 
-using testing::ScratchFolder;
-
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
-std::string FileBytes(const std::string& name)
-{
-    std::ifstream in(name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::ScratchFolder;
+using testsupport::NativeErrorOf;
+using testsupport::FileBytes;
 
 // A fresh database file, reopened shared so that cached pages are checked
 // against the change counter as with several processes.

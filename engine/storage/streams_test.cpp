@@ -2,6 +2,7 @@
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
 #include "engine/storage/streams.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 namespace ruv {
 namespace {
+
+using testsupport::ScratchFolder;
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed)
 {
@@ -47,20 +50,6 @@ int CountEntries(const std::string& folder)
     }
     return count;
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/enginestreams-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 TEST(MemoryStreamTest, WritePastEndGrowsAndZeroFillsTheGap)
 {
@@ -112,7 +101,7 @@ TEST(MemoryStreamTest, SizeZeroFreesBlockAndTakesOverBuffers)
 
 TEST(FileStreamTest, CreateOpenShrinkAndErrors)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string name = folder.File("data.bin");
     {
         TRUVFileStream stream(name, fmCreate);
@@ -283,7 +272,7 @@ TEST(StreamCopyTest, ZeroBlockSizeAndShortTransfersRaiseTheCallersNumber)
         EXPECT_EQ(e.NativeError(), 10148);
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string name = folder.File("ro.bin");
     { TRUVFileStream create(name, fmCreate); }
     TRUVFileStream readOnly(name, fmOpenRead);

@@ -4,54 +4,42 @@
 #include "engine/storage/constants.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/errors.h"
-#include "engine/storage/page_test_support.h"
+#include "engine/storage/storage_test_support.h"
 #include "engine/storage/streams.h"
 #include "engine/storage/system_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 namespace ruv {
 namespace {
 
-using testing::ScratchFolder;
-using testing::Signal;
-using testing::StartChild;
-using testing::WaitChild;
-
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
+using testsupport::ScratchFolder;
+using testsupport::Signal;
+using testsupport::StartChild;
+using testsupport::WaitChild;
+using testsupport::NativeErrorOf;
+using testsupport::PythonRun;
 
 TEST(AnsiCaseTest, MatchesPythonsCp1252UpperCasing)
 {
     // Python maps every byte through cp1252 and upper(); a letter whose
     // capital has no single cp1252 byte (sharp s, micro) stays as it is.
-    FILE* pipe = popen("python3 -c '"
-                       "import sys\n"
-                       "out = []\n"
-                       "for b in range(256):\n"
-                       "    try:\n"
-                       "        u = bytes([b]).decode(\"cp1252\").upper()\n"
-                       "        e = u.encode(\"cp1252\")\n"
-                       "        out.append(e[0] if len(e) == 1 else b)\n"
-                       "    except Exception:\n"
-                       "        out.append(b)\n"
-                       "print(\" \".join(map(str, out)))\n'",
-                       "r");
-    ASSERT_NE(pipe, nullptr);
+    std::istringstream answer(PythonRun("out = []\n"
+                                         "for b in range(256):\n"
+                                         "    try:\n"
+                                         "        u = bytes([b]).decode('cp1252').upper()\n"
+                                         "        e = u.encode('cp1252')\n"
+                                         "        out.append(e[0] if len(e) == 1 else b)\n"
+                                         "    except Exception:\n"
+                                         "        out.append(b)\n"
+                                         "print(' '.join(map(str, out)))\n"));
     std::vector<int> expected;
     int value;
-    while (std::fscanf(pipe, "%d", &value) == 1)
+    while (answer >> value)
         expected.push_back(value);
-    pclose(pipe);
     ASSERT_EQ(expected.size(), 256u);
     for (int b = 0; b < 256; ++b)
         EXPECT_EQ(AnsiUpperChar(static_cast<unsigned char>(b)), expected[size_t(b)]) << b;

@@ -3,7 +3,7 @@
 // release of a dead process's locks.
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/errors.h"
-#include "engine/storage/page_test_support.h"
+#include "engine/storage/storage_test_support.h"
 #include "engine/storage/system_files.h"
 #include "engine/storage/table_locks.h"
 
@@ -14,20 +14,11 @@
 namespace ruv {
 namespace {
 
-using testing::ScratchFolder;
-using testing::Signal;
-using testing::StartChild;
-using testing::WaitChild;
-
-int32_t NativeErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
+using testsupport::ScratchFolder;
+using testsupport::Signal;
+using testsupport::StartChild;
+using testsupport::WaitChild;
+using testsupport::NativeErrorOf;
 
 const uint8_t Modes[] = {TableLockIS, TableLockS, TableLockIRW, TableLockRW, TableLockX};
 const char* ModeName(uint8_t mode)

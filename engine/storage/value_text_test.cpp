@@ -3,6 +3,7 @@
 #include "engine/storage/value_text.h"
 
 #include "engine/storage/memory.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,7 @@
 namespace ruv {
 namespace {
 
-std::string Python(const std::string& code)
-{
-    char directory[] = "/tmp/zt_value_text_XXXXXX";
-    if (mkdtemp(directory) == nullptr)
-        return {};
-    const std::string script = std::string(directory) + "/run.py";
-    FILE* file = std::fopen(script.c_str(), "w");
-    std::fputs(code.c_str(), file);
-    std::fclose(file);
-    std::string output;
-    if (FILE* pipe = popen(("python3 " + script).c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    std::remove(script.c_str());
-    rmdir(directory);
-    return output;
-}
+using testsupport::PythonRun;
 
 TEST(ValueText, HexAndBase64AgreeWithPython)
 {
@@ -50,7 +31,7 @@ TEST(ValueText, HexAndBase64AgreeWithPython)
         literal += std::to_string(b) + ",";
     literal += "])";
     const std::string expected =
-        Python("import base64, binascii\nb = " + literal +
+        PythonRun("import base64, binascii\nb = " + literal +
                "\nprint(binascii.hexlify(b).decode().upper())\nprint(base64.b64encode(b).decode())\n");
     const size_t newline = expected.find('\n');
     ASSERT_NE(newline, std::string::npos);
