@@ -363,7 +363,12 @@ TDateTimeValue FirstDayOfYear(TDateTimeValue value)
 
 int DayOfYear(TDateTimeValue value)
 {
-    return int(std::trunc(DateOf(value)) - FirstDayOfYear(value)) + 1;
+    // From the decoded date, so that a time rounding up to the next day
+    // counts in that day, as every other token does.
+    const DateParts date = DecodeDate(value);
+    if (date.month == 0)
+        return 0;
+    return int(EncodeDate(date.year, date.month, date.day) - EncodeDate(date.year, 1, 1)) + 1;
 }
 
 int MonthOfDate(TDateTimeValue value)
@@ -376,24 +381,15 @@ int HourOfTime(TDateTimeValue value)
     return DecodeTime(value).hour;
 }
 
-namespace {
-
-// Day count where 1 = 1 January 0001.
-int64_t DayNumber(TDateTimeValue value)
-{
-    return int64_t(std::trunc(DateOf(value))) + 693594;
-}
-
-}  // namespace
-
 int WeekDayMondayFirst(TDateTimeValue value)
 {
-    return int((DayNumber(value) - 1) % 7) + 1;
+    const int sundayFirst = DayOfWeek(value);
+    return sundayFirst == 0 ? 0 : (sundayFirst + 5) % 7 + 1;
 }
 
 int WeekDaySundayFirst(TDateTimeValue value)
 {
-    return int(DayNumber(value) % 7) + 1;
+    return DayOfWeek(value);
 }
 
 }  // namespace ruv

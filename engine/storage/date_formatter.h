@@ -56,6 +56,8 @@ private:
     std::vector<TDateFormatToken> items_;
 };
 
+// Calendar parts of a value, its time rounded to the millisecond as
+// foundation/datetime decodes it. Outside 0001-9999 the parts are 0.
 int YearOfDate(TDateTimeValue value);
 TDateTimeValue FirstDayOfYear(TDateTimeValue value);
 int DayOfYear(TDateTimeValue value);

@@ -217,6 +217,13 @@ TEST(DateFormaterTest, MaxLengthAndConstants)
     EXPECT_EQ(WeekDayMondayFirst(newYear), 1);
     EXPECT_EQ(WeekDaySundayFirst(newYear), 2);
     EXPECT_EQ(FirstDayOfYear(EncodeDate(2007, 8, 9) + 0.5), newYear);
+    // A time that rounds up to midnight belongs to the next day for every
+    // calendar routine, as it does for the DD token.
+    const TDateTimeValue lastInstantOf2007 = EncodeDate(2007, 12, 31) + 86399999.6 / 86400000.0;
+    EXPECT_EQ(TDateFormater("DD.MM.YYYY DDD DW").DateTimeToStr(lastInstantOf2007), "01.01.2008 1 2");
+    EXPECT_EQ(DayOfYear(lastInstantOf2007), 1);
+    EXPECT_EQ(WeekDayMondayFirst(lastInstantOf2007), 2);
+    EXPECT_EQ(WeekDaySundayFirst(lastInstantOf2007), 3);
     // Beyond year 9999 no month or day name exists; nothing is read out of bounds.
     EXPECT_EQ(TDateFormater("MONTH|MON|RM|DAY|DY").DateTimeToStr(1e9), "||||");
 }
