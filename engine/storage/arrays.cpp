@@ -315,18 +315,11 @@ int32_t TRUVBitsArray::CountSetBits() const
 
 bool TRUVBitsArray::FindFirst(bool value, int32_t& index) const
 {
-    const uint8_t skip = value ? 0x00 : 0xFF;
-    for (int32_t byte = 0; byte * 8 < bitCount_; ++byte) {
-        if (bits_[byte] == skip)
-            continue;
-        for (int32_t n = byte * 8; n < std::min(bitCount_, byte * 8 + 8); ++n) {
-            if (GetBufferBit(n, bits_) == value) {
-                index = n;
-                return true;
-            }
-        }
-    }
-    return false;
+    const int32_t found = FindBufferBit(value, bits_, bitCount_);
+    if (found < 0)
+        return false;
+    index = found;
+    return true;
 }
 
 void TRUVBitsArray::SaveToStream(TRUVStream& stream) const
@@ -384,6 +377,21 @@ int64_t TRUVCompressedStreamBlockHeadersArray::FindBlock(int64_t position) const
 bool GetBufferBit(int32_t n, const void* buffer)
 {
     return (static_cast<const uint8_t*>(buffer)[n / 8] >> (n % 8)) & 1;
+}
+
+int32_t FindBufferBit(bool value, const void* buffer, int32_t bitCount)
+{
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    const uint8_t skip = value ? 0x00 : 0xFF;
+    for (int32_t byte = 0; byte * 8 < bitCount; ++byte) {
+        if (bytes[byte] == skip)
+            continue;
+        for (int32_t n = byte * 8; n < std::min(bitCount, byte * 8 + 8); ++n) {
+            if (GetBufferBit(n, buffer) == value)
+                return n;
+        }
+    }
+    return -1;
 }
 
 void SetBufferBit(bool value, int32_t n, void* buffer)

@@ -179,8 +179,12 @@ private:
     TRUVArrayGrowth<int64_t> growth_;
 };
 
+// Bit n of a plain bit buffer, numbered as in TRUVBitsArray.
 bool GetBufferBit(int32_t n, const void* buffer);
 void SetBufferBit(bool value, int32_t n, void* buffer);
+// The first bit below bitCount that equals value; -1 when none. Whole bytes
+// that cannot hold it are skipped.
+int32_t FindBufferBit(bool value, const void* buffer, int32_t bitCount);
 // prefix + decimal random number in 0..2147483646.
 std::string MakeUniqueName(const std::string& prefix);
 

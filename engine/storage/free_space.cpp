@@ -9,6 +9,7 @@
 #include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ruv {
@@ -143,24 +144,17 @@ void TRUVDatabaseFreeSpaceManager::ReadMapPage(int32_t pageNo, int32_t kind)
     uint8_t*& buffer = Buffer(kind);
     if (buffer == nullptr)
         buffer = static_cast<uint8_t*>(MemoryManager.AllocMem(dataSize_));
-    uint8_t header[PageHeaderSize];
-    if (!encrypted) {
-        // Header and bits in one transfer: the same bytes as two parts.
-        TRUVScopedBlock image(pageManager_.PageSize);
-        pageManager_.ReadPagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
-        std::memcpy(header, image.Data(), PageHeaderSize);
-        std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
-        image.Free();
-    } else {
-        // Map pages are enciphered twice as whole images: once here, once by
-        // the page-part transfer.
-        TRUVScopedBlock image(pageManager_.PageSize);
-        pageManager_.ReadPagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
+    // Header and bits in one transfer. Map pages of an encrypted file are
+    // enciphered twice as whole images: once here, once by the page-part
+    // transfer.
+    TRUVScopedBlock image(pageManager_.PageSize);
+    pageManager_.ReadPagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
+    if (encrypted)
         pageManager_.Decrypt(image.Data(), pageManager_.PageSize);
-        std::memcpy(header, image.Data(), PageHeaderSize);
-        std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
-        image.Free();
-    }
+    uint8_t header[PageHeaderSize];
+    std::memcpy(header, image.Data(), PageHeaderSize);
+    std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
+    image.Free();
     if (GetPageTypeOf(header) != PageTypeOfKind(kind)) {
         const int32_t code = (encrypted ? 10726 : 50015) + kind;
         throw ERUVException::Fmt(code, "Error - invalid FSM page, pageNo = %d, page type = %d", int(pageNo),
@@ -175,19 +169,13 @@ void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
     uint8_t* buffer = Buffer(kind);
     if (buffer == nullptr)
         throw ERUVException(50010 + kind, "Error - nil pointer occurred");
-    if (pageManager_.IsEncrypted()) {
-        TRUVScopedBlock image(pageManager_.PageSize, true);
-        WriteMapHeader(image.Data(), kind);
-        std::memcpy(image.Data() + PageHeaderSize, buffer, size_t(dataSize_));
+    TRUVScopedBlock image(pageManager_.PageSize);  // every byte written below
+    WriteMapHeader(image.Data(), kind);
+    std::memcpy(image.Data() + PageHeaderSize, buffer, size_t(dataSize_));
+    if (pageManager_.IsEncrypted())
         pageManager_.Encrypt(image.Data(), pageManager_.PageSize);
-        pageManager_.WritePagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
-        image.Free();
-        return;
-    }
-    pageManager_.WritePagePart(buffer, pageNo, dataSize_, 0);
-    uint8_t header[PageHeaderSize];
-    WriteMapHeader(header, kind);
-    pageManager_.WritePagePart(header, pageNo, PageHeaderSize, -PageHeaderSize);
+    pageManager_.WritePagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
+    image.Free();
 }
 
 int32_t TRUVDatabaseFreeSpaceManager::AllocatePage()
@@ -224,15 +212,9 @@ int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked()
         ReadMapPage(base + 1, MapKindGAM);
         const int32_t lastCandidate = j == last ? (pageCount - last * intervalPages_) / extentPages_
                                                 : bitsPerPage_ - 1;
-        int32_t extent = -1;
-        for (int32_t w = 0; w <= lastCandidate; ++w) {
-            if (w > bitsPerPage_ - 1)
-                throw ERUVException::Fmt(50023, InvalidBitText, int(w), int(dataSize_));
-            if (!GetBufferBit(w, sgamBuffer_)) {
-                extent = w;
-                break;
-            }
-        }
+        int32_t extent = FindBufferBit(false, sgamBuffer_, std::min(lastCandidate + 1, bitsPerPage_));
+        if (extent < 0 && lastCandidate > bitsPerPage_ - 1)
+            throw ERUVException::Fmt(50023, InvalidBitText, int(bitsPerPage_), int(dataSize_));
         if (extent < 0) {
             if (j == last)
                 return ExtendAppendPage(j, -1);
