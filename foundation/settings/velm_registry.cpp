@@ -50,6 +50,13 @@ void TvelmRegistry::CloseKey() {
   currentPath_.clear();
 }
 
+bool TvelmRegistry::KeyExists(const QString& key) {
+  if (!iniFile_) return false;
+  QStringList sections;
+  iniFile_->ReadSections(sections);
+  return sections.contains(key, Qt::CaseInsensitive);
+}
+
 bool TvelmRegistry::ValueExists(const QString& name) {
   return iniFile_ && iniFile_->ValueExists(currentPath_, name);
 }

@@ -48,6 +48,9 @@ class TvelmRegistry {
   // canCreate has no effect.
   bool OpenKey(const QString& key, bool canCreate);
   void CloseKey();
+  // True when the file, as this object holds it (changes not yet saved
+  // included), has a section named key (case ignored). False when inert.
+  bool KeyExists(const QString& key);
 
   // Reads and writes go to the section of the open key. Reads of an absent
   // value give "", 0, false, 0.0 and 0 (the date-time).

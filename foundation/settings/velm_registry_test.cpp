@@ -140,6 +140,11 @@ TEST_F(VelmRegistryTest, AbsentSectionOpensWithNoValues) {
   TvelmRegistry registry(SettingsPath());
   ASSERT_TRUE(registry.OpenKey("Software\\Velm\\Nothing", false));
   EXPECT_FALSE(registry.ValueExists("x"));
+  // Opening creates nothing; the first value does, before any save.
+  EXPECT_FALSE(registry.KeyExists("Software\\Velm\\Nothing"));
+  EXPECT_TRUE(registry.KeyExists("other"));
+  registry.WriteInteger("y", 1);
+  EXPECT_TRUE(registry.KeyExists("Software\\Velm\\Nothing"));
 }
 
 TEST_F(VelmRegistryTest, MissingFolderMakesTheObjectInert) {
@@ -150,6 +155,7 @@ TEST_F(VelmRegistryTest, MissingFolderMakesTheObjectInert) {
     registry.WriteString("x", "1");
     registry.WriteInteger("y", 1);
     EXPECT_FALSE(registry.ValueExists("x"));
+    EXPECT_FALSE(registry.KeyExists("App"));
     EXPECT_EQ(registry.ReadString("x"), "");
     EXPECT_EQ(registry.ReadInteger("y"), 0);
     registry.UpdateFile();

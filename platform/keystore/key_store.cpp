@@ -1,7 +1,6 @@
 // TKeyStore over TvelmRegistry (see key_store.h).
 #include "platform/keystore/key_store.h"
 
-#include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 
@@ -42,10 +41,7 @@ QString TKeyStore::sectionOf(const QString& key) const
 
 bool TKeyStore::KeyExists(const QString& key)
 {
-    TFastIniFile ini(KeyStoreFileName());
-    QStringList sections;
-    ini.ReadSections(sections);
-    return sections.contains(sectionOf(key), Qt::CaseInsensitive);
+    return registry_->KeyExists(sectionOf(key));
 }
 
 bool TKeyStore::OpenKey(const QString& key, bool canCreate)

@@ -29,6 +29,8 @@ public:
     // canCreate such a key answers false.
     bool OpenKey(const QString& key, bool canCreate);
     void CloseKey();
+    // True when the key has a value, in the file or written through this
+    // object and not saved yet.
     bool KeyExists(const QString& key);
 
     bool ValueExists(const QString& name);

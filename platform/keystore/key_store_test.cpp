@@ -44,4 +44,17 @@ TEST_F(KeyStoreTest, ValuesSurviveAndStayApartByRoot)
     EXPECT_FALSE(user.KeyExists("Software\\Velm\\Missing"));
 }
 
+TEST_F(KeyStoreTest, KeysWrittenButNotYetSavedExist)
+{
+    TKeyStore store;
+    EXPECT_FALSE(store.KeyExists("Software\\Velm\\New"));
+    ASSERT_TRUE(store.OpenKey("Software\\Velm\\New", true));
+    store.WriteString("Name", "value");
+    store.CloseKey();
+    EXPECT_TRUE(store.KeyExists("Software\\Velm\\New\\"));
+    EXPECT_TRUE(store.OpenKey("software\\velm\\new", false));
+    EXPECT_EQ(store.ReadString("Name"), "value");
+    EXPECT_FALSE(QFile::exists(KeyStoreFileName()));
+}
+
 } // namespace
