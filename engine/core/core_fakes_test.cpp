@@ -4,6 +4,7 @@
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index_manager.h"
+#include "engine/storage/ansi_case.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
@@ -427,12 +428,12 @@ void FakeDatabase::GetSessionTableLocks(int32_t sessionID, std::vector<TRUVTable
 bool FakeDatabase::LockTable(const std::string& tableName, int32_t sessionID, TRUVTableLockCounters& counters,
                              uint8_t mode)
 {
-    return locks.Lock(EngineUpperCase(tableName), sessionID, counters, mode);
+    return locks.Lock(AnsiUpperCase(tableName), sessionID, counters, mode);
 }
 
 bool FakeDatabase::UnlockTable(const std::string& tableName, int32_t sessionID, TRUVTableLockCounters& counters)
 {
-    return locks.Unlock(EngineUpperCase(tableName), sessionID, counters);
+    return locks.Unlock(AnsiUpperCase(tableName), sessionID, counters);
 }
 
 void FakeDatabase::RemoveSessionLocks(int32_t sessionID) { locks.RemoveSession(sessionID); }

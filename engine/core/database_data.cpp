@@ -4,6 +4,7 @@
 #include "engine/core/cursor_access.h"
 #include "engine/core/metadata_defs.h"
 #include "engine/core/table_data.h"
+#include "engine/storage/ansi_case.h"
 #include "engine/storage/data_types.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/table_locks.h"
@@ -48,7 +49,7 @@ TRUVDatabaseData* TRUVDatabaseDataList::Find(const std::string& name)
 {
     std::lock_guard guard(ListLock());
     for (TRUVDatabaseData* database : OpenDatabases())
-        if (SameEngineName(database->DatabaseName, name))
+        if (AnsiSameText(database->DatabaseName, name))
             return database;
     return nullptr;
 }
@@ -105,7 +106,7 @@ bool TRUVDatabaseData::TableExists(const std::string& name)
 {
     std::vector<std::string> names;
     GetTableNames(names);
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameEngineName(n, name); });
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return AnsiSameText(n, name); });
 }
 
 void TRUVDatabaseData::CreateDatabase(TRUVBaseSession*) {}
@@ -164,7 +165,7 @@ TRUVTableData* TRUVDatabaseData::FindTableDataByName(const std::string& tableNam
 {
     std::lock_guard guard(lock_);
     for (const std::unique_ptr<TRUVTableData>& table : Tables)
-        if (SameEngineName(table->TableName, tableName))
+        if (AnsiSameText(table->TableName, tableName))
             return table.get();
     return nullptr;
 }

@@ -7,6 +7,7 @@
 // them, so a damaged stream cannot make the reader allocate without bound.
 #include "engine/core/metadata_defs.h"
 
+#include "engine/storage/ansi_case.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/streams.h"
@@ -178,44 +179,7 @@ constexpr int64_t MinForeignKeyColumnBytes = 8;
 // Largest declared size whose buffer bytes (2 * size + 2 for wide text) fit.
 constexpr int32_t MaxDeclaredFieldSize = (INT32_MAX - 2) / 2;
 
-uint8_t EngineUpperChar(uint8_t c)
-{
-    if (c >= 'a' && c <= 'z')
-        return static_cast<uint8_t>(c - 32);
-    switch (c) {
-    case 0x9A:  // s caron
-    case 0x9C:  // oe
-    case 0x9E:  // z caron
-        return static_cast<uint8_t>(c - 0x10);
-    case 0xFF:  // y diaeresis
-        return 0x9F;
-    default:
-        break;
-    }
-    if (c >= 0xE0 && c != 0xF7)  // accented small letters, not the division sign
-        return static_cast<uint8_t>(c - 0x20);
-    return c;
-}
-
 }  // namespace
-
-std::string EngineUpperCase(const std::string& name)
-{
-    std::string upper = name;
-    for (char& c : upper)
-        c = static_cast<char>(EngineUpperChar(static_cast<uint8_t>(c)));
-    return upper;
-}
-
-bool SameEngineName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (EngineUpperChar(static_cast<uint8_t>(a[i])) != EngineUpperChar(static_cast<uint8_t>(b[i])))
-            return false;
-    return true;
-}
 
 int64_t SequenceTypeMaximum(TRUVBaseFieldType type)
 {
@@ -679,7 +643,7 @@ void TRUVMetaObjectDefs::SetItem(int32_t index, TRUVMetaObjectDef* def)
 int32_t TRUVMetaObjectDefs::IndexOfName(const std::string& name) const
 {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (SameEngineName(items_[i]->Name, name))
+        if (AnsiSameText(items_[i]->Name, name))
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -819,9 +783,9 @@ int32_t TRUVIndexDefs::FindIndexByFields(const std::vector<std::string>* fieldNa
         bool qualifies = true;
         for (size_t c = 0; c < fieldNames->size() && qualifies; ++c) {
             const TRUVIndexColumn& column = index->GetColumn(int32_t(c));
-            const std::string direction = EngineUpperCase((*directions)[c]);
-            const std::string caseRule = EngineUpperCase((*cases)[c]);
-            qualifies = SameEngineName(column.FieldName, (*fieldNames)[c]) &&
+            const std::string direction = AnsiUpperCase((*directions)[c]);
+            const std::string caseRule = AnsiUpperCase((*cases)[c]);
+            qualifies = AnsiSameText(column.FieldName, (*fieldNames)[c]) &&
                         !(direction == "ASC" && column.Descending) && !(direction == "DESC" && !column.Descending) &&
                         !(caseRule == "CASE" && column.CaseInsensitive) &&
                         !(caseRule == "NO_CASE" && !column.CaseInsensitive);

@@ -18,12 +18,6 @@ namespace ruv {
 
 class TRUVStream;
 
-// Windows-1252 upper case, the form in which engine names are compared.
-std::string EngineUpperCase(const std::string& name);
-// Engine names (tables, fields, indexes, constraints, sequences) compare
-// without regard to case.
-bool SameEngineName(const std::string& a, const std::string& b);
-
 // The largest value a sequence of a base type can hand out: the column's own
 // maximum for the integer types, int64's otherwise.
 int64_t SequenceTypeMaximum(TRUVBaseFieldType type);

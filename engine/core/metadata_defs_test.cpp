@@ -3,6 +3,7 @@
 // sequences, and a bounded fuzz loop over the stream readers.
 #include "engine/core/metadata_defs.h"
 
+#include "engine/storage/ansi_case.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
 #include "engine/storage/streams.h"
@@ -495,7 +496,7 @@ TEST(DefinitionLists, LookupCopyAndMove)
     EXPECT_EQ(fields.IndexOfName("Missing"), -1);
     EXPECT_EQ(fields.IndexOfID(14), 3);
     EXPECT_EQ(fields.FindByID(99), nullptr);
-    EXPECT_TRUE(SameEngineName("\xe9t\xe9", "\xc9T\xc9")) << "Windows-1252 letters fold as well";
+    EXPECT_TRUE(AnsiSameText("\xe9t\xe9", "\xc9T\xc9")) << "Windows-1252 letters fold as well";
 
     fields.GetFieldDef(1)->TableFieldNo = 5;
     TRUVFieldDefs copy;

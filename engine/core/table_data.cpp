@@ -10,6 +10,7 @@
 #include "engine/core/metadata_defs.h"
 #include "engine/core/record_manager.h"
 #include "engine/core/sequence_manager.h"
+#include "engine/storage/ansi_case.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/data_types.h"
 #include "engine/storage/errors.h"
@@ -121,7 +122,7 @@ void TRUVTableData::RenameField(TRUVCursor*, const std::string& oldName, const s
     for (int32_t i = 0; i < indexes.GetCount(); ++i) {
         const TRUVIndexDef* index = indexes.GetIndexDef(i);
         for (int32_t c = 0; c < index->GetColumnCount(); ++c)
-            if (SameEngineName(index->GetColumn(c).FieldName, oldName))
+            if (AnsiSameText(index->GetColumn(c).FieldName, oldName))
                 throw ERUVException::Fmt(11489,
                                          "Cannot rename field '%s' in table '%s' - index '%s' includes this field",
                                          oldName.c_str(), TableName.c_str(), index->Name.c_str());
@@ -316,7 +317,7 @@ void TRUVTableData::ValidateFieldDefs(const TRUVFieldDefs& fieldDefs) const
                                      TableName.c_str());
         if (fieldDefs.IndexOfName(name) != i)
             throw ERUVException::Fmt(11430, "Cannot create table '%s'. Duplicate field name '%s'",
-                                     TableName.c_str(), EngineUpperCase(name).c_str());
+                                     TableName.c_str(), AnsiUpperCase(name).c_str());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/metadata_defs.h"
 #include "engine/core/session_base.h"
 #include "engine/core/table_data.h"
+#include "engine/storage/ansi_case.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
@@ -97,7 +98,7 @@ TRUVTableLockItemForSession* TRUVTransaction::FindEntry(const std::string& upper
 
 void TRUVTransaction::RegisterTable(const std::string& tableName, bool exclusive)
 {
-    const std::string name = EngineUpperCase(tableName);
+    const std::string name = AnsiUpperCase(tableName);
     TRUVTableLockItemForSession* entry = FindEntry(name);
     if (entry == nullptr) {
         tables_.push_back(std::make_unique<TRUVTableLockItemForSession>());
@@ -121,7 +122,7 @@ void TRUVTransaction::RegisterTable(const std::string& tableName, bool exclusive
 
 void TRUVTransaction::LockTableForUpdate(const std::string& tableName)
 {
-    const std::string name = EngineUpperCase(tableName);
+    const std::string name = AnsiUpperCase(tableName);
     TRUVTableLockItemForSession* entry = FindEntry(name);
     if (entry == nullptr)
         throw ERUVException::Fmt(10830, "Error - table '%s' is not opened", name.c_str());
