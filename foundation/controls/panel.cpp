@@ -93,7 +93,8 @@ void TvelmPanel::paintEvent(QPaintEvent*)
                           : Alignment == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;
     const QFontMetrics metrics(font());
     const int h = metrics.height();
-    textRect.setTop((r.top() + r.y() + r.height() - h) / 2);
+    const int bottom = r.y() + r.height();  // exclusive
+    textRect.setTop((r.top() + bottom - h) / 2);
     textRect.setHeight(h);
     const QString text = metrics.elidedText(caption_, Qt::ElideRight, textRect.width());
     painter.setFont(font());

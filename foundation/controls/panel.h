@@ -21,6 +21,8 @@ public:
     void SetParentColor(bool value);
     bool ParentColor() const { return parentColor_; }
 
+    // The fields below are read at paint time: after changing one on a visible
+    // panel, call update().
     TColor Color2 = clBtnFace;        // end colour of the gradient background
     int BackgroundPaintStyle = 0;     // 0 solid Color, 1 vertical gradient Color -> Color2
     TBevelCut BevelInner = bvNone;
