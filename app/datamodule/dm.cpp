@@ -2,6 +2,7 @@
 #include "app/datamodule/dm.h"
 
 #include "foundation/appstate/app_state.h"
+#include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 
@@ -22,14 +23,19 @@ Tdm::~Tdm()
 
 void Tdm::LoadSettings()
 {
-    TvelmRegistry registry(MainSettingsFile());
-    if (!registry.OpenKey(QStringLiteral("App"), false))
-        return;
-    if (registry.ValueExists(QStringLiteral("CheckDefaultMailClient")))
-        CheckDefaultMailClient = registry.ReadBool(QStringLiteral("CheckDefaultMailClient"));
-    if (registry.ValueExists(QStringLiteral("WantGecko")))
-        WantGecko = registry.ReadBool(QStringLiteral("WantGecko"));
-    registry.CloseKey();
+    try {
+        TvelmRegistry registry(MainSettingsFile());
+        if (!registry.OpenKey(QStringLiteral("App"), false))
+            return;
+        if (registry.ValueExists(QStringLiteral("CheckDefaultMailClient")))
+            CheckDefaultMailClient = registry.ReadBool(QStringLiteral("CheckDefaultMailClient"));
+        if (registry.ValueExists(QStringLiteral("WantGecko")))
+            WantGecko = registry.ReadBool(QStringLiteral("WantGecko"));
+        registry.CloseKey();
+    } catch (const EFileStreamError& e) {
+        // The start-up has shown the user this failure when it read the file.
+        qWarning("Data module settings not read: %s", e.what());
+    }
 }
 
 void Tdm::SaveSettings()

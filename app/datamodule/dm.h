@@ -15,9 +15,11 @@ public:
     Tdm& operator=(const Tdm&) = delete;
 
     // Reads section "App" of "ZentavoSettings.ini": CheckDefaultMailClient and
-    // WantGecko, each only when present.
+    // WantGecko, each only when present. A file that cannot be read leaves
+    // both as they are (the start-up has already told the user).
     void LoadSettings();
-    // Writes the same values back (at exit, when the MiniBar closes).
+    // Writes the same values back (at exit, when the MiniBar closes). Throws
+    // EFileStreamError when the file cannot be written.
     void SaveSettings();
 };
 

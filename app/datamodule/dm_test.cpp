@@ -3,6 +3,7 @@
 
 #include "foundation/appstate/app_state.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -39,6 +40,22 @@ TEST(Tdm, LoadsAtCreationSavesOnRequestAndUnregistersOnDestruction)
     const QByteArray text = settings.readAll();
     EXPECT_TRUE(text.contains("CheckDefaultMailClient=0")) << text.constData();
     EXPECT_TRUE(text.contains("WantGecko=1")) << text.constData();
+    WantGecko = false;
+}
+
+TEST(Tdm, AnUnreadableSettingsFileLeavesTheStartValues)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    // A folder where the file should be cannot be read as one.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("ZentavoSettings.ini"));
+    CheckDefaultMailClient = true;
+    WantGecko = true;
+    Tdm module;
+    EXPECT_TRUE(CheckDefaultMailClient);
+    EXPECT_TRUE(WantGecko);
     WantGecko = false;
 }
 

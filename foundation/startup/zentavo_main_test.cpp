@@ -187,6 +187,19 @@ TEST_F(StartupTest, LockFailureIsAnErrorWithAMessage)
     EXPECT_FALSE(run.events.contains("main form created"));
 }
 
+TEST_F(StartupTest, UnreadableSettingsAreReportedAndTheProgramStillRuns)
+{
+    install();
+    // A folder where the settings file should be: it can be neither read nor written.
+    ASSERT_TRUE(QDir().mkpath(path("home/ZentavoSettings.ini")));
+    const Run run = start({"-nosplash"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(run.events.contains("data module destroyed"));
+    ASSERT_EQ(run.dialogs.size(), 2) << run.dialogs.join("\n").toStdString();
+    EXPECT_TRUE(run.dialogs[0].startsWith("Velm Zentavo  - Error|The settings could not be read:"));
+    EXPECT_TRUE(run.dialogs[1].startsWith("Velm Zentavo  - Error|The settings could not be saved:"));
+}
+
 TEST_F(StartupTest, MailClientOfferKeepsTheTickOnlyForConsent)
 {
     if (QStandardPaths::findExecutable("xdg-mime").isEmpty())
