@@ -261,6 +261,10 @@ struct PeopleDefinitions {
     TRUVConstraintDefs constraints;
 };
 
+// The table of the cursor's table name, created in database from
+// PeopleDefinitions through the cursor (which takes its record layout).
+FakeTable* CreatePeopleTable(FakeDatabase& database, TRUVCursor* cursor);
+
 // A zeroed record buffer of the table's size with every field null.
 std::vector<uint8_t> NewRecord(TRUVTableData& table);
 void SetIntField(TRUVTableData& table, std::vector<uint8_t>& record, const std::string& field, int32_t value);

@@ -3,10 +3,12 @@
 // tests. A small cursor below supplies the abstract operations.
 #include "engine/core/cursor.h"
 
+#include "engine/core/stub_cursor.h"
 #include "engine/core/variant.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
+#include "engine/storage/storage_test_support.h"
 #include "engine/storage/streams.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +23,10 @@
 namespace ruv {
 namespace {
 
+using testsupport::NativeErrorOf;
+
 // Fields: 0 ID Integer, 1 Name Varchar(10), 2 Wide WideVarchar(4), 3 Notes Memo.
-class TestCursor : public TRUVCursor {
+class TestCursor : public fakes::StubCursor {
 public:
     TestCursor()
     {
@@ -90,79 +94,7 @@ public:
     std::unique_ptr<TRUVMemoryStream> blob;
     int closeBlobCalls = 0;
     int initRecordCalls = 0;
-
-    // The rest of the contract is not used here.
-    void CreateTable(TRUVFieldDefs&, TRUVIndexDefs&, TRUVConstraintDefs&) override {}
-    void DeleteTable(bool) override {}
-    void EmptyTable() override {}
-    void RenameTable(const std::string&) override {}
-    bool RepairTable(std::string&, TRUVBaseSession*) override { return false; }
-    void AddForeignKey(TRUVConstraintDefForeignKey&) override {}
-    void DropConstraint(const std::string&, bool, bool) override {}
-    void LoadFromStream(TRUVStream&) override {}
-    void SaveToStream(TRUVStream&, uint8_t, int32_t, uint8_t) override {}
-    std::string GetTableSQL(uint32_t, TRUVStream*) override { return {}; }
-    void Open(TRUVFieldDefs*, TRUVIndexDefs*, TRUVConstraintDefs*) override {}
-    void Close() override {}
-    void AddIndex(TRUVIndexDef&) override {}
-    void DeleteIndex(const std::string&) override {}
-    void DeleteAllIndexes() override {}
-    bool FindIndexOfFields(const std::vector<std::string>&, const std::vector<std::string>&,
-                           const std::vector<std::string>&, std::string&) override
-    {
-        return false;
-    }
-    void UnsupportedOperation(int32_t, int32_t) override {}
-    bool RecordExists() override { return false; }
-    int64_t GetRecordCount() override { return 0; }
-    uint8_t GetRecord(uint8_t) override { return CursorRecordEOF; }
-    void SetRecNo(int64_t) override {}
-    int64_t GetRecNo() override { return -1; }
-    void BeginInsert() override {}
-    void BeginEdit() override {}
-    void CancelRecord(bool) override {}
-    void PostRecord(bool) override {}
-    void DeleteRecord() override {}
-    void DeleteAllRecords() override {}
-    void UpdateAllRecords(const std::vector<std::string>&, const std::vector<TRUVVariant*>&, bool) override {}
-    void InvalidateRecordSet() override {}
-    void UnsupportedOperation2(int32_t, int32_t) override {}
-    void SetProjection(const std::vector<std::string>&, const std::vector<std::string>&) override {}
-    void SetFilter(const std::string&, bool, bool) override {}
-    void ClearFilter() override {}
-    bool Locate(const std::vector<std::string>&, const std::vector<TRUVVariant*>&, uint32_t) override { return false; }
-    bool SeekKey(uint8_t) override { return false; }
-    void ClearCursorKeyRange() override {}
-    void SetCursorKeyRange(uint8_t*, uint8_t*, int32_t, int32_t, bool, bool) override {}
-    void SetExpressionFilter(TRUVExpression*) override {}
-    void FreeBlobs(bool) override {}
-    int64_t GetLastAutoincValue(int32_t) override { return 0; }
-    void SetLastAutoincValue(int32_t, int64_t) override {}
-    void BeginBatchUpdate() override {}
-    void EndBatchUpdate() override {}
-    bool LockTableShared(int32_t) override { return true; }
-    bool UnlockTableShared(int32_t) override { return true; }
-    bool LockTableIRW(int32_t) override { return true; }
-    bool UnlockTableIRW(int32_t) override { return true; }
-    bool LockTableRW(int32_t) override { return true; }
-    bool UnlockTableRW(int32_t) override { return true; }
-    bool TryLockTableShared() override { return true; }
-    bool TryUnlockTableShared() override { return true; }
-    bool TryLockTableIRW() override { return true; }
-    bool TryUnlockTableIRW() override { return true; }
-    bool TryLockTableRW() override { return true; }
-    bool TryUnlockTableRW() override { return true; }
 };
-
-int32_t ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& error) {
-        return error.NativeError();
-    }
-    return 0;
-}
 
 TEST(CursorBase, LayoutAndBuffers)
 {
@@ -233,24 +165,24 @@ TEST(CursorBase, FieldNumbersAreCheckedBeforeTheBufferIsTouched)
     uint8_t dest[8];
 
     // The set side refuses the number equal to the count as well.
-    EXPECT_EQ(ErrorOf([&] { SetFieldDataToBuffer(count, cursor.TableFieldDefs, source, buffer); }), 10004);
-    EXPECT_EQ(ErrorOf([&] { SetFieldDataToBuffer(count, cursor.TableFieldDefs, nullptr, buffer); }), 10004);
-    EXPECT_EQ(ErrorOf([&] { SetFieldDataToBuffer(-1, cursor.TableFieldDefs, source, buffer); }), 10004);
+    EXPECT_EQ(NativeErrorOf([&] { SetFieldDataToBuffer(count, cursor.TableFieldDefs, source, buffer); }), 10004);
+    EXPECT_EQ(NativeErrorOf([&] { SetFieldDataToBuffer(count, cursor.TableFieldDefs, nullptr, buffer); }), 10004);
+    EXPECT_EQ(NativeErrorOf([&] { SetFieldDataToBuffer(-1, cursor.TableFieldDefs, source, buffer); }), 10004);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + cursor.RecordBufferSize), before) << "nothing written";
 
     // The get side checks the number before it reads a null bit: with a
     // null buffer the number error comes first.
-    EXPECT_EQ(ErrorOf([&] { GetFieldDataFromBuffer(count, cursor.TableFieldDefs, dest, nullptr); }), 10000);
-    EXPECT_EQ(ErrorOf([&] { GetFieldDataFromBuffer(count + 8, cursor.TableFieldDefs, dest, buffer); }), 10000);
-    EXPECT_EQ(ErrorOf([&] { GetFieldDataFromBuffer(0, cursor.TableFieldDefs, dest, nullptr); }), 10003);
+    EXPECT_EQ(NativeErrorOf([&] { GetFieldDataFromBuffer(count, cursor.TableFieldDefs, dest, nullptr); }), 10000);
+    EXPECT_EQ(NativeErrorOf([&] { GetFieldDataFromBuffer(count + 8, cursor.TableFieldDefs, dest, buffer); }), 10000);
+    EXPECT_EQ(NativeErrorOf([&] { GetFieldDataFromBuffer(0, cursor.TableFieldDefs, dest, nullptr); }), 10003);
 
-    EXPECT_EQ(ErrorOf([&] { cursor.GetFieldData(count, dest, buffer); }), 10005);
-    EXPECT_EQ(ErrorOf([&] { cursor.SetFieldData(count, source, buffer); }), 10006);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.GetFieldData(count, dest, buffer); }), 10005);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.SetFieldData(count, source, buffer); }), 10006);
     TRUVVariant value;
-    EXPECT_EQ(ErrorOf([&] { cursor.GetFieldValue(value, count, true, true); }), 10317);
-    EXPECT_EQ(ErrorOf([&] { cursor.GetFieldValue(value, count, true, false); }), 10737);
-    EXPECT_EQ(ErrorOf([&] { cursor.SetFieldValue(value, count, nullptr, true); }), 10318);
-    EXPECT_EQ(ErrorOf([&] { cursor.SetFieldValue(value, count, nullptr, false); }), 10738);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.GetFieldValue(value, count, true, true); }), 10317);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.GetFieldValue(value, count, true, false); }), 10737);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.SetFieldValue(value, count, nullptr, true); }), 10318);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.SetFieldValue(value, count, nullptr, false); }), 10738);
 }
 
 TEST(CursorBase, ProjectionMapsVisibleFieldsToTableFields)
@@ -275,7 +207,7 @@ TEST(CursorBase, ProjectionMapsVisibleFieldsToTableFields)
     EXPECT_TRUE(value.IsReference);
     EXPECT_EQ(value.Data, buffer + cursor.TableFieldDefs.GetFieldDef(1)->BufferOffset);
     EXPECT_EQ(value.GetAsString(), "Ann");
-    EXPECT_EQ(ErrorOf([&] { cursor.GetFieldData(2, text, buffer); }), 10005);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.GetFieldData(2, text, buffer); }), 10005);
 }
 
 TEST(CursorBase, FieldValues)
@@ -304,7 +236,7 @@ TEST(CursorBase, FieldValues)
     const std::vector<uint8_t> before(buffer, buffer + cursor.RecordBufferSize);
     TRUVVariant notANumber;
     notANumber.SetAsString("x");
-    EXPECT_EQ(ErrorOf([&] { cursor.SetFieldValue(notANumber, 0, nullptr, false); }), 30051);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.SetFieldValue(notANumber, 0, nullptr, false); }), 30051);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + cursor.RecordBufferSize), before);
 
     TRUVVariant memo;
@@ -317,7 +249,7 @@ TEST(CursorBase, FieldValues)
                      "Setting blob field value is not allowed in this method, FieldNo = 3, TableName = People - "
                      "Native error: 11591");
     }
-    EXPECT_EQ(ErrorOf([&] { cursor.SetFieldValue(memo, 3, nullptr, true); }), 11589);
+    EXPECT_EQ(NativeErrorOf([&] { cursor.SetFieldValue(memo, 3, nullptr, true); }), 11589);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + cursor.RecordBufferSize), before) << "BLOB refusal writes nothing";
 
     TRUVVariant null;

@@ -12,6 +12,7 @@
 namespace ruv {
 namespace {
 
+using fakes::CreatePeopleTable;
 using fakes::ExpectEngineError;
 using fakes::FakeDatabase;
 using fakes::FakeSession;
@@ -20,7 +21,6 @@ using fakes::InMemoryIndex;
 using fakes::InMemoryIndexScope;
 using fakes::MakeTestCursor;
 using fakes::NewRecord;
-using fakes::PeopleDefinitions;
 using fakes::SetIntField;
 using Values = std::vector<std::optional<int32_t>>;
 
@@ -28,9 +28,7 @@ class IndexManagerTest : public ::testing::Test {
 protected:
     IndexManagerTest()
     {
-        PeopleDefinitions definitions;
-        table = static_cast<FakeTable*>(database.GetTableData(cursor.get()));
-        table->CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes);
+        table = CreatePeopleTable(database, cursor.get());
         table->OpenTable(cursor.get());
         byAge = table->IndexManager->IndexDefs->GetIndexDef(0)->ObjectID;
     }

@@ -1,6 +1,8 @@
 // Tests of the session base: refusals of the base operations, named sequence
 // values per session, the engine-running marker and the SQL processor base.
 #include "engine/core/session_base.h"
+
+#include "engine/core/core_fakes.h"
 #include "engine/core/sql_processor.h"
 #include "engine/storage/errors.h"
 
@@ -38,16 +40,7 @@ public:
     bool connected = false;
 };
 
-void ExpectEngineError(const std::function<void()>& action, int32_t code, const std::string& message)
-{
-    try {
-        action();
-        FAIL() << "expected native error " << code;
-    } catch (const ERUVException& e) {
-        EXPECT_EQ(e.NativeError(), code);
-        EXPECT_EQ(std::string(e.what()), message);
-    }
-}
+using fakes::ExpectEngineError;
 
 TEST(SessionBase, StartsWithoutSessionIDAndRefusesUnsupportedOperations)
 {

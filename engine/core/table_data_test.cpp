@@ -18,6 +18,7 @@
 namespace ruv {
 namespace {
 
+using fakes::CreatePeopleTable;
 using fakes::ExpectEngineError;
 using fakes::FakeDatabase;
 using fakes::FakeSession;
@@ -34,11 +35,8 @@ protected:
     // Creates table name from the people definitions through a cursor.
     FakeTable* CreatePeople(const std::string& name)
     {
-        PeopleDefinitions definitions;
         std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, name);
-        auto* table = static_cast<FakeTable*>(database.GetTableData(cursor.get()));
-        table->CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes);
-        return table;
+        return CreatePeopleTable(database, cursor.get());
     }
 
     void Insert(FakeTable* table, TRUVCursor* cursor, int32_t age)
@@ -58,10 +56,8 @@ protected:
 
 TEST_F(TableDataTest, CreatedTableHasItsLayoutObjectIDsAndSequence)
 {
-    PeopleDefinitions definitions;
     std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, "People");
-    auto* table = static_cast<FakeTable*>(database.GetTableData(cursor.get()));
-    table->CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes);
+    FakeTable* table = CreatePeopleTable(database, cursor.get());
 
     EXPECT_EQ(table->TableName, "People");
     // Null bitmap (1 byte), ID int32, NAME varchar(20) + terminator, AGE int32.

@@ -16,6 +16,7 @@
 namespace ruv {
 namespace {
 
+using fakes::CreatePeopleTable;
 using fakes::ExpectEngineError;
 using fakes::FakeDatabase;
 using fakes::FakeSession;
@@ -24,17 +25,14 @@ using fakes::GetIntField;
 using fakes::InMemoryIndexScope;
 using fakes::MakeTestCursor;
 using fakes::NewRecord;
-using fakes::PeopleDefinitions;
 using fakes::SetIntField;
 
 class TransactionTest : public ::testing::Test {
 protected:
     TransactionTest()
     {
-        PeopleDefinitions definitions;
         std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&first, "People");
-        table = static_cast<FakeTable*>(database.GetTableData(cursor.get()));
-        table->CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes);
+        table = CreatePeopleTable(database, cursor.get());
         table->OpenTable(firstCursor.get());
         table->OpenTable(secondCursor.get());
     }

@@ -5,6 +5,7 @@
 #include "engine/core/variant.h"
 #include "engine/storage/constants.h"
 #include "engine/storage/errors.h"
+#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,7 @@
 namespace ruv {
 namespace {
 
-int32_t ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& error) {
-        return error.NativeError();
-    }
-    return 0;
-}
+using testsupport::NativeErrorOf;
 
 TEST(CommonType, TableFacts)
 {
@@ -172,7 +165,7 @@ TEST(Compare, Failures)
     blob2.SetData("x", 1, true, BaseType::Blob);
     TRUVVariant number;
     number.SetAsInteger(1);
-    EXPECT_EQ(ErrorOf([&] { blob1.Compare(blob2, false, false, false); }), 30047);
+    EXPECT_EQ(NativeErrorOf([&] { blob1.Compare(blob2, false, false, false); }), 30047);
     try {
         blob1.Compare(number, false, false, false);
         FAIL();
@@ -184,8 +177,8 @@ TEST(Compare, Failures)
     text.SetAsString("x");
     TRUVVariant date;
     date.SetAsStoredDate(730000);
-    EXPECT_EQ(ErrorOf([&] { text.Compare(date, false, false, false); }), 30051);
-    EXPECT_EQ(ErrorOf([] { CompareBuffers(nullptr, "x", 7, 7, false, false, -1, false); }), 30140);
+    EXPECT_EQ(NativeErrorOf([&] { text.Compare(date, false, false, false); }), 30051);
+    EXPECT_EQ(NativeErrorOf([] { CompareBuffers(nullptr, "x", 7, 7, false, false, -1, false); }), 30140);
 }
 
 // -- arithmetic ------------------------------------------------------------
@@ -279,12 +272,12 @@ TEST(Arithmetic, DivisionFailuresAreEngineErrors)
     EXPECT_EQ(seven.GetAsDouble(), 3.5);
     TRUVVariant zeroDouble;
     zeroDouble.SetAsDouble(0);
-    EXPECT_EQ(ErrorOf([&] { seven.Divide(zeroDouble); }), 30128);
+    EXPECT_EQ(NativeErrorOf([&] { seven.Divide(zeroDouble); }), 30128);
     TRUVVariant smallest;
     smallest.SetAsShortInt(-128);
     TRUVVariant minusOne;
     minusOne.SetAsShortInt(-1);
-    EXPECT_EQ(ErrorOf([&] { smallest.Divide(minusOne); }), 30128);
+    EXPECT_EQ(NativeErrorOf([&] { smallest.Divide(minusOne); }), 30128);
 }
 
 TEST(Arithmetic, TextAndNonNumbers)
@@ -318,7 +311,7 @@ TEST(Arithmetic, TextAndNonNumbers)
     }
     TRUVVariant b;
     b.SetAsString("a");
-    EXPECT_EQ(ErrorOf([&] { b.Divide(two); }), 30127);
+    EXPECT_EQ(NativeErrorOf([&] { b.Divide(two); }), 30127);
 
     TRUVVariant memo;
     memo.Clear(BaseType::Memo);
@@ -326,11 +319,11 @@ TEST(Arithmetic, TextAndNonNumbers)
     TRUVVariant memo2;
     memo2.Clear(BaseType::Memo);
     memo2.SetAsString("n");
-    EXPECT_EQ(ErrorOf([&] { memo.Add(memo2); }), 30124);
+    EXPECT_EQ(NativeErrorOf([&] { memo.Add(memo2); }), 30124);
 
     TRUVVariant blob;
     blob.SetData("x", 1, true, BaseType::Blob);
-    EXPECT_EQ(ErrorOf([&] { blob.Add(two); }), 30052);
+    EXPECT_EQ(NativeErrorOf([&] { blob.Add(two); }), 30052);
     EXPECT_TRUE(blob.IsNull()) << "a failed conversion leaves null";
 }
 
