@@ -1,6 +1,8 @@
 // TRUVDatabaseFile over POSIX files: seek-then-transfer access (the file
 // position is part of the contract), a whole-file flock for the share modes,
-// and per-object byte locks (see the header).
+// and per-object byte locks (see the header). The position is kept here and
+// every transfer is a pread/pwrite at it: one system call instead of two, and
+// no shared system file pointer for a forked child to move.
 #include "engine/storage/database_file.h"
 
 #include "engine/storage/errors.h"
@@ -212,6 +214,7 @@ void TRUVDatabaseFile::CreateFile(const std::string& fileName)
         struct stat info {};
         ::fstat(fd, &info);
         fd_ = fd;
+        position_ = 0;
         fileName_ = fileName;
         accessMode_ = DatabaseAccessReadWrite;
         shareMode_ = DatabaseShareExclusive;
@@ -246,6 +249,7 @@ void TRUVDatabaseFile::OpenFile(const std::string& fileName, uint8_t& accessMode
     } else if (fd >= 0) {
         ::fstat(fd, &info);
         fd_ = fd;
+        position_ = 0;
         fileName_ = fileName;
         accessMode_ = accessMode;
         shareMode_ = shareMode;
@@ -277,15 +281,16 @@ void TRUVDatabaseFile::CloseFile()
 void TRUVDatabaseFile::Seek(int32_t errorCode, int64_t offset)
 {
     RequireOpen("Seek");
-    const off_t result = ::lseek(fd_, offset, SEEK_SET);
-    if (result < 0 || result != offset) {
-        const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    // Any offset from 0 up is a valid file position; what lies past the
+    // system's largest file fails at the transfer with its own error.
+    if (offset < 0) {
         struct stat info {};
         ::fstat(fd_, &info);
         throw ERUVException::Fmt(errorCode == 0 ? 30372 : errorCode,
                                  "Cannot Set File Position to %lld. FileName='%s'. FilePosition = %lld, FileSize = %lld",
-                                 (long long)offset, fileName_.c_str(), (long long)position, (long long)info.st_size);
+                                 (long long)offset, fileName_.c_str(), (long long)position_, (long long)info.st_size);
     }
+    position_ = offset;
 }
 
 void TRUVDatabaseFile::SetPosition(int64_t offset)
@@ -297,19 +302,18 @@ void TRUVDatabaseFile::SetPosition(int64_t offset)
 int64_t TRUVDatabaseFile::GetPosition()
 {
     RequireOpen("GetPosition");
-    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-    if (position < 0)
-        throw ERUVException::Fmt(30373, "Cannot Get File Position. FileName='%s' ErrorCode:%d. ErrorMessage: %s",
-                                 fileName_.c_str(), errno, ErrorText(errno).c_str());
-    return position;
+    return position_;
 }
 
 void TRUVDatabaseFile::SetSize(int64_t size)
 {
     RequireOpen("SetSize");
-    if (::ftruncate(fd_, size) != 0 || ::lseek(fd_, size, SEEK_SET) != size)
+    if (size < 0 || ::ftruncate(fd_, size) != 0) {
+        const int error = size < 0 ? EINVAL : errno;
         throw ERUVException::Fmt(30370, "Cannot Truncate File '%s' to %lld bytes. ErrorCode:%d. ErrorMessage: %s",
-                                 fileName_.c_str(), (long long)size, errno, ErrorText(errno).c_str());
+                                 fileName_.c_str(), (long long)size, error, ErrorText(error).c_str());
+    }
+    position_ = size;
 }
 
 int64_t TRUVDatabaseFile::GetSize()
@@ -329,7 +333,7 @@ void TRUVDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t offse
     auto* out = static_cast<uint8_t*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, size_t(count - done));
+        const ssize_t n = ::pread(fd_, out + done, size_t(count - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -338,12 +342,13 @@ void TRUVDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t offse
                                      "Cannot Read from file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
                                      "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
                                      fileName_.c_str(), (long long)offset, (long long)count,
-                                     (long long)::lseek(fd_, 0, SEEK_CUR), (long long)GetSize(), error,
+                                     (long long)position_, (long long)GetSize(), error,
                                      ErrorText(error).c_str());
         }
         if (n == 0)
             break;  // end of file: callers keep their reads inside the file
         done += n;
+        position_ = offset + done;
     }
 }
 
@@ -354,7 +359,7 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
     const auto* in = static_cast<const uint8_t*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, in + done, size_t(count - done));
+        const ssize_t n = ::pwrite(fd_, in + done, size_t(count - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -363,10 +368,11 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
                                      "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
                                      "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
                                      fileName_.c_str(), (long long)offset, (long long)count,
-                                     (long long)::lseek(fd_, 0, SEEK_CUR), (long long)GetSize(), error,
+                                     (long long)position_, (long long)GetSize(), error,
                                      ErrorText(error).c_str());
         }
         done += n;
+        position_ = offset + done;
     }
 }
 

@@ -90,6 +90,7 @@ private:
     uint8_t accessMode_ = DatabaseAccessReadWrite;
     uint8_t shareMode_ = DatabaseShareShared;
     int fd_ = -1;
+    int64_t position_ = 0;  // the file position: set by Seek and SetSize, moved by transfers
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
 };

@@ -62,8 +62,13 @@ TEST(DatabaseFileTest, ModesAndErrors)
     char read[6];
     file.ReadBuffer(read, 10466, 100, 6);
     EXPECT_EQ(std::string(read, 6), "abcdef");
+    file.ReadBuffer(read, 10466, 101, 2);
+    EXPECT_EQ(file.GetPosition(), 103);
+    file.SetPosition(7);
+    EXPECT_EQ(file.GetPosition(), 7);
     file.SetSize(50);
     EXPECT_EQ(file.GetSize(), 50);
+    EXPECT_EQ(file.GetPosition(), 50);
     EXPECT_EQ(NativeErrorOf([&] { file.Seek(0, -1); }), 30372);
     EXPECT_EQ(NativeErrorOf([&] { file.Seek(12345, -1); }), 12345);
     // Exclusive: locks succeed without touching the system and read as free.
