@@ -12,6 +12,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
+#include "foundation/utils/locale_dates.h"
 #include "platform/desktop/mail_client.h"
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
@@ -208,6 +209,8 @@ int ZentavoMain(int argc, char** argv)
     if (!QCoreApplication::instance())
         ownApplication = std::make_unique<QApplication>(applicationArgc, argv);
     resetStartState();
+    // Every date text of the program follows the user's locale from here on.
+    InstallLocaleFormatSettings();
 
     if (!QFileInfo::exists(ProgramFile(QStringLiteral("System/Defaults.ds3")))) {
         DynaMessOK(mkInformation, QStringLiteral("Zentavo.exe cannot be run. It must be installed correctly."));

@@ -6,6 +6,7 @@
 #include "app/splash/splash_form.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/utils/locale_dates.h"
 #include "platform/folders/folders.h"
 #include "tools/minibar/small_main.h"
 
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -136,6 +138,17 @@ TEST_F(StartupTest, CreatesAndDestroysInOrderAndLeavesLastParams)
     EXPECT_TRUE(settingsText().contains("LastParams=a note.ztn -go task://id.3"));
     EXPECT_FALSE(SplashVisible);
     EXPECT_EQ(SplashForm(), nullptr);
+}
+
+TEST_F(StartupTest, DateTextsFollowTheUsersLocale)
+{
+    TFormatSettings marked;
+    marked.shortDateFormat = "not the locale's";
+    SetDefaultFormatSettings(marked);
+    start({"-nosplash"});
+    EXPECT_EQ(DefaultFormatSettings().shortDateFormat, FormatSettingsFromLocale(QLocale::system()).shortDateFormat);
+    EXPECT_EQ(DefaultFormatSettings().longMonthNames, FormatSettingsFromLocale(QLocale::system()).longMonthNames);
+    SetDefaultFormatSettings(TFormatSettings{});
 }
 
 TEST_F(StartupTest, OnlyTheExactNosplashArgumentSuppressesTheSplash)
