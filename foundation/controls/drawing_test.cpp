@@ -157,46 +157,38 @@ TEST(TransparentBitmap, LeavesTheKeyColourOut)
     EXPECT_EQ(at(image, 2, 2), white);
 }
 
-TEST(StretchedBitmap, EndsKeepTheirSize)
+TEST(StretchedBitmap, EndsKeepTheirSizeInBothDirections)
 {
-    // 2 columns wide, 4 rows: rows 0,1 red / green, rows 2,3 blue / key (bottom-left).
-    QImage skin(2, 4, QImage::Format_RGB32);
-    const QRgb rows[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(1, 2, 3)};
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 2; ++x)
-            skin.setPixel(x, y, rows[y]);
-    QImage image = blankImage(2, 12);
-    {
-        QPainter painter(&image);
-        DrawBitmapStretchedVertically(skin, painter, 0, 10, 0);
+    // Four stripes red, green, blue, yellow along the stretched axis, two
+    // pixels across it; the bottom-left pixel is the key colour.
+    const QRgb stripes[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    for (const bool vertical : {true, false}) {
+        QImage skin = vertical ? QImage(2, 4, QImage::Format_RGB32) : QImage(4, 2, QImage::Format_RGB32);
+        for (int along = 0; along < 4; ++along)
+            for (int across = 0; across < 2; ++across)
+                skin.setPixel(vertical ? across : along, vertical ? along : across, stripes[along]);
+        skin.setPixel(0, skin.height() - 1, qRgb(1, 2, 3));
+        QImage image = vertical ? blankImage(2, 12) : blankImage(12, 2);
+        {
+            QPainter painter(&image);
+            if (vertical)
+                DrawBitmapStretchedVertically(skin, painter, 0, 10, 0);
+            else
+                DrawBitmapStretchedHorizontally(skin, painter, 0, 10, 0);
+        }
+        const auto pixel = [&](int along, int across) {
+            return vertical ? at(image, across, along) : at(image, along, across);
+        };
+        const int clean = vertical ? 1 : 0;  // the line across without the key pixel
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        EXPECT_EQ(pixel(0, clean), red);
+        EXPECT_EQ(pixel(1, clean), RGBColor(0, 255, 0));
+        EXPECT_EQ(pixel(8, clean), blue);  // the second half starts after the stretched middle
+        EXPECT_EQ(pixel(9, clean), RGBColor(255, 255, 0));
+        EXPECT_EQ(pixel(10, clean), white);
+        // The key colour is left out.
+        EXPECT_EQ(vertical ? pixel(9, 0) : pixel(0, 1), white);
     }
-    EXPECT_EQ(at(image, 0, 0), red);
-    EXPECT_EQ(at(image, 0, 1), RGBColor(0, 255, 0));
-    EXPECT_EQ(at(image, 0, 8), blue);           // lower half starts after the stretched middle
-    EXPECT_EQ(at(image, 0, 9), white);          // the key colour is left out
-    EXPECT_EQ(at(image, 0, 10), white);
-}
-
-TEST(StretchedBitmap, HorizontalEndsKeepTheirSize)
-{
-    // 4 columns red, green, blue, yellow; 2 rows; the bottom-left pixel is the key.
-    QImage skin(4, 2, QImage::Format_RGB32);
-    const QRgb columns[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            skin.setPixel(x, y, columns[x]);
-    skin.setPixel(0, 1, qRgb(1, 2, 3));
-    QImage image = blankImage(12, 2);
-    {
-        QPainter painter(&image);
-        DrawBitmapStretchedHorizontally(skin, painter, 0, 10, 0);
-    }
-    EXPECT_EQ(at(image, 0, 0), red);
-    EXPECT_EQ(at(image, 1, 0), RGBColor(0, 255, 0));
-    EXPECT_EQ(at(image, 8, 0), blue);           // right half starts after the stretched middle
-    EXPECT_EQ(at(image, 9, 0), RGBColor(255, 255, 0));
-    EXPECT_EQ(at(image, 10, 0), white);
-    EXPECT_EQ(at(image, 0, 1), white);          // the key colour is left out
 }
 
 } // namespace

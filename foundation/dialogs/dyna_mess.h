@@ -37,6 +37,8 @@ public:
     // and lines them up from the right edge.
     void ArrangeButtons();
 
+    // The dialog's parts, made by the constructor and owned by the dialog
+    // (their Qt parent). Presenters and tests read and press them.
     TvelmPanel* Panel1;
     QLabel* ImageExclamation;
     QLabel* ImageError;
