@@ -8,6 +8,7 @@
 #include "crypto/engine/os_random.h"
 #include "engine/storage/errors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -49,9 +50,11 @@ std::unique_ptr<TCipher> KeyedCipher(const TRUVCryptoInfo& info, const ErrorCode
         throw ERUVException::Fmt(errors.algorithm, "Error - unknown crypto algorithm = %d", int(info.CryptoAlgorithm));
     if (info.CryptoMode > kLastCryptoMode)
         throw ERUVException::Fmt(errors.mode, "Error - unknown crypto mode = %d", int(info.CryptoMode));
+    // Only bytes the key buffer really holds count, whatever the size field says.
+    const int keyBytes = static_cast<int>(std::min<size_t>({info.KeySize, info.Key.size(), kCryptoKeyBytes}));
     // A database cannot be keyed with nothing: that would encipher under a
     // fixed all-zero key (or fail inside Blowfish).
-    if (info.Password.empty() && info.KeySize == 0)
+    if (info.Password.empty() && keyBytes == 0)
         throw ERUVException(errors.emptyKey, "Error - encryption key is empty");
     std::unique_ptr<TCipher> cipher = CipherFor(info.CryptoAlgorithm);
     if (info.CryptoAlgorithm == craRijndael_128 || info.CryptoAlgorithm == craTwofish_128)
@@ -63,8 +66,7 @@ std::unique_ptr<TCipher> KeyedCipher(const TRUVCryptoInfo& info, const ErrorCode
     if (!info.Password.empty()) {
         cipher->InitKeyFromText(info.Password.view(), iv);
     } else {
-        const int size = std::min<int>(info.KeySize, static_cast<int>(kCryptoKeyBytes));
-        cipher->InitKey(info.Key.data(), size, iv);
+        cipher->InitKey(info.Key.data(), keyBytes, iv);
     }
     return cipher;
 }

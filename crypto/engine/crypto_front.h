@@ -49,7 +49,7 @@ struct TRUVCryptoInfo {
     TRUVCryptoInfo Clone() const;
 
     TSecureBuffer Key;                 // 56 raw key bytes
-    uint16_t KeySize = 0;              // raw key bytes in use
+    uint16_t KeySize = 0;              // raw key bytes in use (at most Key.size() count)
     std::array<uint8_t, kCryptoInitVectorBytes> InitVector{};
     TSecretText Password;              // empty when the raw key is used
     uint8_t CryptoAlgorithm = craNone; // TRUVCryptoAlgorithm

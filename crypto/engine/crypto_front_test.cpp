@@ -211,6 +211,33 @@ TEST(CryptoFront, RefusalsCarryTheirNativeErrors)
     }
 }
 
+// The key size counts only bytes the key buffer holds: settings whose key
+// buffer is shorter (or was moved away) key with what is there, or are
+// refused as empty, instead of reading past the buffer.
+TEST(CryptoFront, KeySizeStaysWithinTheKeyBuffer)
+{
+    TRUVCryptoInfo info = Settings(craRijndael_128, acmCBC, "", false);
+    info.KeySize = 16;
+    const TRUVCryptoInfo movedTo = std::move(info);
+    std::string data = "buffer";
+    try {
+        EncryptBuffer(info, data.data(), 6);
+        ADD_FAILURE();
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 10704);
+    }
+    EXPECT_EQ(data, "buffer");
+
+    TRUVCryptoInfo shortKey = movedTo.Clone();
+    shortKey.Key = TSecureBuffer(movedTo.Key.data(), 8);
+    TRUVCryptoInfo eightBytes = movedTo.Clone();
+    eightBytes.KeySize = 8;
+    std::string a = "same page", b = "same page";
+    EncryptBuffer(shortKey, a.data(), 9);
+    EncryptBuffer(eightBytes, b.data(), 9);
+    EXPECT_EQ(a, b);
+}
+
 TEST(CryptoFront, SettingsCopyOnlyOnPurpose)
 {
     static_assert(!std::is_copy_constructible_v<TRUVCryptoInfo>);
