@@ -63,11 +63,15 @@ void TCipherComponent::EncryptData(const void*, void*, std::uint32_t) {}
 void TCipherComponent::DecryptData(const void*, void*, std::uint32_t) {}
 
 std::string TCipherComponent::EncryptText(const std::string& s) {
-  return encipherToBase64(s, [this](const void* in, void* out, std::uint32_t size) { EncryptData(in, out, size); });
+  return encipherToBase64(s, [this](const void* in, void* out, std::uint32_t size) {
+    EncryptData(in, out, size);
+  });
 }
 
 std::string TCipherComponent::DecryptText(const std::string& s) {
-  return decipherFromBase64(s, [this](const void* in, void* out, std::uint32_t size) { DecryptData(in, out, size); });
+  return decipherFromBase64(s, [this](const void* in, void* out, std::uint32_t size) {
+    DecryptData(in, out, size);
+  });
 }
 
 std::uint32_t TCipherComponent::CipherStream(std::istream& source, std::ostream& dest, std::uint32_t size,
@@ -187,11 +191,15 @@ void TBlockCipherComponent::DecryptData(const void* in, void* out, std::uint32_t
 }
 
 std::string TBlockCipherComponent::EncryptText(const std::string& s) {
-  return encipherToBase64(s, [this](const void* in, void* out, std::uint32_t size) { EncryptCFB8Mode(in, out, size); });
+  return encipherToBase64(s, [this](const void* in, void* out, std::uint32_t size) {
+    EncryptCFB8Mode(in, out, size);
+  });
 }
 
 std::string TBlockCipherComponent::DecryptText(const std::string& s) {
-  return decipherFromBase64(s, [this](const void* in, void* out, std::uint32_t size) { DecryptCFB8Mode(in, out, size); });
+  return decipherFromBase64(s, [this](const void* in, void* out, std::uint32_t size) {
+    DecryptCFB8Mode(in, out, size);
+  });
 }
 
 // The tail rule of CBC, CFB-block and OFB: CV := E(CV), the tail is XORed with
@@ -207,7 +215,7 @@ void TBlockCipherComponent::EncryptCBCMode(const void* inData, void* outData, st
   const std::uint8_t* in = bytesOf(inData);
   std::uint8_t* out = bytesOf(outData);
   const auto encipher = [this](const std::uint8_t* from, std::uint8_t* to) { EncipherBlock(from, to); };
-  const std::uint32_t done = std::uint32_t(ruv::cores::cbcEncryptBlocks(encipher, chainValue_, BlockBytes(), in, out, size));
+  const auto done = std::uint32_t(ruv::cores::cbcEncryptBlocks(encipher, chainValue_, BlockBytes(), in, out, size));
   KeyStreamTail(in + done, out + done, size - done);
 }
 
@@ -216,14 +224,15 @@ void TBlockCipherComponent::DecryptCBCMode(const void* inData, void* outData, st
   const std::uint8_t* in = bytesOf(inData);
   std::uint8_t* out = bytesOf(outData);
   const auto decipher = [this](const std::uint8_t* from, std::uint8_t* to) { DecipherBlock(from, to); };
-  const std::uint32_t done = std::uint32_t(ruv::cores::cbcDecryptBlocks(decipher, chainValue_, BlockBytes(), in, out, size));
+  const auto done = std::uint32_t(ruv::cores::cbcDecryptBlocks(decipher, chainValue_, BlockBytes(), in, out, size));
   KeyStreamTail(in + done, out + done, size - done);
 }
 
 // CFB-block and OFB: per whole block CV := E(CV) and out := in xor CV; CFB
 // then puts the cipher block into the chain (the input when deciphering, read
 // before the output overwrites it), OFB keeps the key stream.
-void TBlockCipherComponent::FeedbackMode(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size, Feedback feedback) {
+void TBlockCipherComponent::FeedbackMode(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size,
+                                         Feedback feedback) {
   CheckInitialized();
   const std::uint32_t n = BlockBytes();
   std::uint8_t saved[kMaxBlockBytes];

@@ -81,7 +81,8 @@ TEST(SHA1Component, IdleStateRaisesAndDigestLeavesTailAlone) {
 
 TEST(SHA1Component, AgreesWithPythonHashlib) {
   const auto messages = cipher_test::randomStringsUpTo(180, 200);
-  const auto expected = cipher_test::pythonForEachSample(messages, "hashlib", "hashlib.sha1(chunk).hexdigest().upper()");
+  const auto expected =
+      cipher_test::pythonForEachSample(messages, "hashlib", "hashlib.sha1(chunk).hexdigest().upper()");
   ASSERT_EQ(expected.size(), messages.size());
   for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(sha1(messages[i]), expected[i]) << "length " << i;
 }

@@ -169,7 +169,8 @@ std::string_view TTextCodingMIME64::GetCharTable() const
 std::string TTextCodingMIME64::EncodeToText(std::string_view bytes) const
 {
     std::string out((bytes.size() + 2) / 3 * 4, '\0');
-    cores::encodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.data(), GetCharTable().data());
+    cores::encodeBase64(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out.data(),
+                        GetCharTable().data());
     return out;
 }
 
