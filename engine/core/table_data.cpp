@@ -384,11 +384,11 @@ void TRUVTableData::BuildTableFromDefinitions(TRUVCursor* cursor, TRUVFieldDefs&
     ValidateFieldDefs(fieldDefs);
     ValidateIndexDefs(indexDefs);
     ValidateConstraintDefs(constraintDefs);
+    SetConstraintDefs(constraintDefs);
     if (withSequences)
         CreateSequenceManager();
     SetFieldDefs(fieldDefs);
     CreateIndexManager(indexDefs);
-    // Constraints and the foreign-key links are the constraint manager's.
     if (withSequences)
         CreateAutoincSequences();
     CreateRecordManager(-1);

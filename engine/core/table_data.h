@@ -169,6 +169,11 @@ public:
     // New field manager holding copies of the definitions with object IDs
     // and the record layout; 10421 for a BLOB field with block size 0.
     void SetFieldDefs(TRUVFieldDefs& fieldDefs);
+    // Hands the constraints to the table's constraint manager. Constraint
+    // checking is not part of the engine yet: an empty list leaves the table
+    // without a constraint manager, and any constraint raises 30040 "Not
+    // implemented yet" instead of a table that silently lacks it.
+    void SetConstraintDefs(TRUVConstraintDefs& constraintDefs);
     void CreateSequenceManager();
     // One sequence per autoincrement field, its ID kept in the field.
     void CreateAutoincSequences();
@@ -215,9 +220,11 @@ public:
 protected:
     // The engine-independent steps of CreateTable, in order: refuse a table
     // without fields (noFieldsCode: the engine's own number), take the
-    // cursor's table name, validate the definitions, build the sequence and
-    // field managers, the index manager and (withSequences) the autoincrement
-    // sequences, then the record manager and the cursor's record layout.
+    // cursor's table name, validate the definitions, hand over the
+    // constraints (refused while unsupported, before anything is built),
+    // build the sequence and field managers, the index manager and
+    // (withSequences) the autoincrement sequences, then the record manager
+    // and the cursor's record layout.
     // Engines that keep storage of their own create it before calling this.
     void BuildTableFromDefinitions(TRUVCursor* cursor, TRUVFieldDefs& fieldDefs,
                                    TRUVConstraintDefs& constraintDefs, TRUVIndexDefs& indexDefs,

@@ -3,6 +3,7 @@
 // refuses them; every engine in this tree that needs them overrides them.
 #include "engine/core/table_data.h"
 
+#include "engine/core/metadata_defs.h"
 #include "engine/storage/errors.h"
 
 namespace ruv {
@@ -12,6 +13,12 @@ namespace {
 [[noreturn]] void NotYet() { throw ERUVException(30040, "Not implemented yet"); }
 
 }  // namespace
+
+void TRUVTableData::SetConstraintDefs(TRUVConstraintDefs& constraintDefs)
+{
+    if (constraintDefs.GetCount() > 0)
+        NotYet();
+}
 
 void TRUVTableData::AddForeignKey(TRUVCursor*, TRUVConstraintDef&) { NotYet(); }
 

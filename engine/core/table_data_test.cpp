@@ -217,6 +217,24 @@ TEST_F(TableDataTest, DefinitionsAreValidatedBeforeCreation)
                       "Error creating table - no fields were specified - Native error: 10131");
 }
 
+// Constraint checking is not part of the engine yet: a table defined with a
+// constraint is refused before anything is built, never created without it.
+TEST_F(TableDataTest, TableWithConstraintsIsRefusedUntilConstraintsAreChecked)
+{
+    PeopleDefinitions definitions;
+    TRUVConstraintDefNotNull* notNull = definitions.constraints.AddNotNull();
+    notNull->Name = "NN";
+    notNull->References[2].Name = "NAME";
+    std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, "T");
+    FakeTable table(&database, "T");
+    ExpectEngineError(
+        [&] { table.CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes); },
+        30040, "Not implemented yet - Native error: 30040");
+    EXPECT_EQ(table.FieldManager, nullptr);
+    EXPECT_EQ(table.IndexManager, nullptr);
+    EXPECT_EQ(table.ConstraintManager, nullptr);
+}
+
 TEST_F(TableDataTest, FieldRenames)
 {
     FakeTable* table = CreatePeople("People");
@@ -270,6 +288,28 @@ TEST_F(TableDataTest, TwoAutoincFieldsGetTwoSequencesAndDefaultsYieldToThem)
     EXPECT_EQ(LoadInt16LE(record.data() + numberField->BufferOffset), 110);  // the sequence wins
     EXPECT_EQ(GetIntField(*table, record, "LEVEL"), 3);
     EXPECT_FALSE(GetBufferBit(table->FieldManager->FieldDefs->IndexOfName("NUMBER"), record.data()));
+}
+
+// A narrow autoincrement column stops at its own maximum: the draw past it
+// raises instead of wrapping into values the column already holds.
+TEST_F(TableDataTest, AutoincColumnStopsAtItsOwnMaximum)
+{
+    PeopleDefinitions definitions;
+    TRUVFieldDef* number = definitions.fields.AddFieldDef();
+    number->Name = "NUMBER";
+    number->SetDataType(AdvancedType::AutoIncSmallInt, 0);
+    number->AutoincInitialValue = 32766;
+    std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, "T");
+    auto* table = static_cast<FakeTable*>(database.GetTableData(cursor.get()));
+    table->CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes);
+    const TRUVFieldDef* numberField = table->FieldManager->FieldDefs->FindFieldDef("NUMBER");
+
+    std::vector<uint8_t> record = NewRecord(*table);
+    table->SetDefaultValues(cursor.get(), record.data(), true);
+    EXPECT_EQ(LoadInt16LE(record.data() + numberField->BufferOffset), 32767);
+    record = NewRecord(*table);
+    ExpectEngineError([&] { table->SetDefaultValues(cursor.get(), record.data(), true); }, 30009,
+                      "Sequence '$S_Autoinc$T$NUMBER' overflow - Native error: 30009");
 }
 
 TEST_F(TableDataTest, TableWithoutSequencesRefusesToDrawAutoincValues)
