@@ -160,6 +160,9 @@ void TRUVTransaction::Commit(bool flush)
         // next write outside this transaction.
         try {
             CancelPages();
+        } catch (...) {
+        }
+        try {
             RollbackTables();
         } catch (...) {
         }
