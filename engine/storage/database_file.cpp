@@ -6,6 +6,7 @@
 #include "engine/storage/database_file.h"
 
 #include "engine/storage/errors.h"
+#include "engine/storage/transfer_loop.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -195,6 +196,19 @@ bool TakeShareLock(int fd, uint8_t shareMode)
 
 }  // namespace
 
+void TRUVDatabaseFile::Adopt(int fd, const std::string& fileName, uint8_t accessMode, uint8_t shareMode)
+{
+    struct stat info {};
+    ::fstat(fd, &info);
+    fd_ = fd;
+    position_ = 0;
+    fileName_ = fileName;
+    accessMode_ = accessMode;
+    shareMode_ = shareMode;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+}
+
 void TRUVDatabaseFile::CreateFile(const std::string& fileName)
 {
     RequireClosed("CreateFile");
@@ -211,15 +225,7 @@ void TRUVDatabaseFile::CreateFile(const std::string& fileName)
         error = errno;
         ::close(fd);
     } else if (fd >= 0) {
-        struct stat info {};
-        ::fstat(fd, &info);
-        fd_ = fd;
-        position_ = 0;
-        fileName_ = fileName;
-        accessMode_ = DatabaseAccessReadWrite;
-        shareMode_ = DatabaseShareExclusive;
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
+        Adopt(fd, fileName, DatabaseAccessReadWrite, DatabaseShareExclusive);
         return;
     }
     throw ERUVException::Fmt(30361, "Cannot create file: '%s' Error code: %d. ErrorMessage: %s", fileName.c_str(),
@@ -247,14 +253,7 @@ void TRUVDatabaseFile::OpenFile(const std::string& fileName, uint8_t& accessMode
         error = EBUSY;
         ::close(fd);
     } else if (fd >= 0) {
-        ::fstat(fd, &info);
-        fd_ = fd;
-        position_ = 0;
-        fileName_ = fileName;
-        accessMode_ = accessMode;
-        shareMode_ = shareMode;
-        device_ = info.st_dev;
-        inode_ = info.st_ino;
+        Adopt(fd, fileName, accessMode, shareMode);
         return;
     }
     throw ERUVException::Fmt(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s", fileName.c_str(), error,
@@ -331,25 +330,18 @@ void TRUVDatabaseFile::ReadBuffer(void* buffer, int32_t errorCode, int64_t offse
     RequireOpen("ReadBuffer");
     Seek(errorCode, offset);
     auto* out = static_cast<uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd_, out + done, size_t(count - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            throw ERUVException::Fmt(errorCode,
-                                     "Cannot Read from file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
-                                     "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
-                                     fileName_.c_str(), (long long)offset, (long long)count,
-                                     (long long)position_, (long long)GetSize(), error,
-                                     ErrorText(error).c_str());
-        }
-        if (n == 0)
-            break;  // end of file: callers keep their reads inside the file
-        done += n;
-        position_ = offset + done;
-    }
+    int error = 0;
+    // A short read at the end of the file is no error: callers keep their
+    // reads inside the file.
+    position_ = offset + TransferAll(count, error, [&](int64_t done) {
+        return ::pread(fd_, out + done, size_t(count - done), off_t(offset + done));
+    });
+    if (error != 0)
+        throw ERUVException::Fmt(errorCode,
+                                 "Cannot Read from file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
+                                 "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), (long long)offset, (long long)count, (long long)position_,
+                                 (long long)GetSize(), error, ErrorText(error).c_str());
 }
 
 void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_t offset, int64_t count)
@@ -357,22 +349,19 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
     RequireOpen("WriteBuffer");
     Seek(errorCode, offset);
     const auto* in = static_cast<const uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(fd_, in + done, size_t(count - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            throw ERUVException::Fmt(errorCode,
-                                     "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
-                                     "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
-                                     fileName_.c_str(), (long long)offset, (long long)count,
-                                     (long long)position_, (long long)GetSize(), error,
-                                     ErrorText(error).c_str());
-        }
-        done += n;
-        position_ = offset + done;
+    int error = 0;
+    const int64_t moved = TransferAll(count, error, [&](int64_t done) {
+        return ::pwrite(fd_, in + done, size_t(count - done), off_t(offset + done));
+    });
+    position_ = offset + moved;
+    if (moved < count) {
+        if (error == 0)
+            error = ENOSPC;  // the device took nothing more
+        throw ERUVException::Fmt(errorCode,
+                                 "Cannot Write to file: '%s' Position = %lld, Count = %lld, FilePosition = %lld, "
+                                 "FileSize = %lld, ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), (long long)offset, (long long)count, (long long)position_,
+                                 (long long)GetSize(), error, ErrorText(error).c_str());
     }
 }
 

@@ -82,6 +82,8 @@ public:
     int Handle() const { return fd_; }
 
 private:
+    // Takes over an opened descriptor whose share lock is held.
+    void Adopt(int fd, const std::string& fileName, uint8_t accessMode, uint8_t shareMode);
     void RequireOpen(const char* operation) const;
     void RequireClosed(const char* operation) const;
     void ReleaseAllLocks();

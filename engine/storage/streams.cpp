@@ -5,6 +5,7 @@
 #include "engine/storage/byte_order.h"
 #include "engine/storage/errors.h"
 #include "engine/storage/memory.h"
+#include "engine/storage/transfer_loop.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -264,34 +265,19 @@ int32_t TRUVFileStream::Read(void* buffer, int32_t count)
 {
     if (count < 1)
         return 0;
-    int32_t total = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    while (total < count) {
-        const ssize_t n = ::read(fd_, out + total, size_t(count - total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += int32_t(n);
-    }
-    return total;
+    int error = 0;
+    return int32_t(TransferAll(count, error, [&](int64_t done) { return ::read(fd_, out + done, size_t(count - done)); }));
 }
 
 int32_t TRUVFileStream::Write(const void* buffer, int32_t count)
 {
     if (count < 1)
         return 0;
-    int32_t total = 0;
     const auto* in = static_cast<const uint8_t*>(buffer);
-    while (total < count) {
-        const ssize_t n = ::write(fd_, in + total, size_t(count - total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += int32_t(n);
-    }
-    return total;
+    int error = 0;
+    return int32_t(
+        TransferAll(count, error, [&](int64_t done) { return ::write(fd_, in + done, size_t(count - done)); }));
 }
 
 int64_t TRUVFileStream::Seek(int64_t offset, int origin)
