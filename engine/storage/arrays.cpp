@@ -54,8 +54,6 @@ void TRUVScanSearchConditionArray::Delete(int32_t index)
 
 // -------------------------------------------------------------------- growth
 
-// Returns the capacity after resizing count to newCount, or -1 when the
-// storage keeps its size.
 template <typename Int>
 Int TRUVArrayGrowth<Int>::NewCapacity(Int count, Int newCount)
 {
@@ -82,21 +80,14 @@ template struct TRUVArrayGrowth<int64_t>;
 // ------------------------------------------------------------- integer array
 
 TRUVIntegerArray::TRUVIntegerArray(int32_t size, int32_t allocBy, int32_t maxAllocBy)
+    : growth_(allocBy, maxAllocBy)
 {
-    growth_.AllocBy = allocBy;
-    growth_.ShrinkBy = allocBy;
-    growth_.MaxAllocBy = maxAllocBy;
     SetSize(size);
 }
 
 void TRUVIntegerArray::SetSize(int32_t newCount)
 {
-    const int32_t capacity = growth_.NewCapacity(Count, newCount);
-    if (capacity >= 0) {
-        Items.resize(size_t(capacity));
-        if (capacity == 0)
-            Items.shrink_to_fit();
-    }
+    growth_.Resize(Items, Count, newCount);
     Count = newCount;
 }
 
@@ -128,21 +119,14 @@ bool TRUVIntegerArray::AddUnique(int32_t value)
 // ----------------------------------------------------------- record-ID array
 
 TRUVRecordIDArray::TRUVRecordIDArray(int32_t size, int32_t allocBy, int32_t maxAllocBy)
+    : growth_(allocBy, maxAllocBy)
 {
-    growth_.AllocBy = allocBy;
-    growth_.ShrinkBy = allocBy;
-    growth_.MaxAllocBy = maxAllocBy;
     SetSize(size);
 }
 
 void TRUVRecordIDArray::SetSize(int32_t newCount)
 {
-    const int32_t capacity = growth_.NewCapacity(Count, newCount);
-    if (capacity >= 0) {
-        Items.resize(size_t(capacity));
-        if (capacity == 0)
-            Items.shrink_to_fit();
-    }
+    growth_.Resize(Items, Count, newCount);
     Count = newCount;
 }
 

@@ -68,8 +68,26 @@ struct TRUVArrayGrowth {
     Int MaxAllocBy = 10000;
     Int Capacity = 0;
 
-    // Returns the capacity that count newCount needs, from a current count.
+    TRUVArrayGrowth() = default;
+    // Grow and shrink steps both start at allocBy.
+    TRUVArrayGrowth(Int allocBy, Int maxAllocBy) : AllocBy(allocBy), ShrinkBy(allocBy), MaxAllocBy(maxAllocBy) {}
+
+    // Returns the capacity that count newCount needs, from a current count,
+    // or -1 when the storage keeps its size.
     Int NewCapacity(Int count, Int newCount);
+
+    // Resizes items (Capacity long) for count newCount; an empty array gives
+    // its memory back.
+    template <typename Item>
+    void Resize(std::vector<Item>& items, Int count, Int newCount)
+    {
+        const Int capacity = NewCapacity(count, newCount);
+        if (capacity < 0)
+            return;
+        items.resize(size_t(capacity));
+        if (capacity == 0)
+            items.shrink_to_fit();
+    }
 };
 
 class TRUVIntegerArray {

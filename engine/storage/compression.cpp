@@ -87,6 +87,25 @@ bool BzipDecompress(const uint8_t* in, int32_t inSize, int32_t expectedSize, std
     return true;
 }
 
+// Runs one coder call into out. A failure, an empty result or running out of
+// memory leaves out empty with its memory given back.
+template <typename Coder>
+bool RunCoder(std::vector<uint8_t>& out, Coder coder)
+{
+    bool ok = false;
+    try {
+        ok = coder();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok || out.empty()) {
+        out.clear();
+        out.shrink_to_fit();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool CompressBuffer(uint8_t algorithm, uint8_t mode, const void* inBuffer, int32_t inSize,
@@ -98,22 +117,13 @@ bool CompressBuffer(uint8_t algorithm, uint8_t mode, const void* inBuffer, int32
     if (algorithm == kCompressionPPM)
         RaiseUnsupported(algorithm);
     const auto* in = static_cast<const uint8_t*>(inBuffer);
-    bool ok = false;
-    try {
+    return RunCoder(outBuffer, [&] {
         switch (algorithm) {
-        case kCompressionZlib: ok = ZlibCompress(mode, in, inSize, outBuffer); break;
-        case kCompressionBzip: ok = BzipCompress(mode, in, inSize, outBuffer); break;
-        default: ok = false; break;
+        case kCompressionZlib: return ZlibCompress(mode, in, inSize, outBuffer);
+        case kCompressionBzip: return BzipCompress(mode, in, inSize, outBuffer);
+        default: return false;
         }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok || outBuffer.empty()) {
-        outBuffer.clear();
-        outBuffer.shrink_to_fit();
-        return false;
-    }
-    return true;
+    });
 }
 
 bool DecompressBuffer(uint8_t algorithm, const void* inBuffer, int32_t inSize, int32_t expectedSize,
@@ -125,22 +135,13 @@ bool DecompressBuffer(uint8_t algorithm, const void* inBuffer, int32_t inSize, i
     if (algorithm == kCompressionPPM)
         RaiseUnsupported(algorithm);
     const auto* in = static_cast<const uint8_t*>(inBuffer);
-    bool ok = false;
-    try {
+    return RunCoder(outBuffer, [&] {
         switch (algorithm) {
-        case kCompressionZlib: ok = ZlibDecompress(in, inSize, expectedSize, outBuffer); break;
-        case kCompressionBzip: ok = BzipDecompress(in, inSize, expectedSize, outBuffer); break;
-        default: ok = false; break;
+        case kCompressionZlib: return ZlibDecompress(in, inSize, expectedSize, outBuffer);
+        case kCompressionBzip: return BzipDecompress(in, inSize, expectedSize, outBuffer);
+        default: return false;
         }
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    if (!ok || outBuffer.empty()) {
-        outBuffer.clear();
-        outBuffer.shrink_to_fit();
-        return false;
-    }
-    return true;
+    });
 }
 
 std::string CompressionAlgorithmToName(uint8_t algorithm)

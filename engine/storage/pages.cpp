@@ -327,6 +327,23 @@ void TRUVPageManager::PublishToCache(TRUVPage* page)
     cachedPages_.Append(page);
 }
 
+namespace {
+
+// Every dirty page of the session must be marked dirty and out of use before
+// any of them is written or dropped.
+void CheckDirtyPagesFree(TRUVSessionPages& session, int32_t notDirtyError, int32_t usedError)
+{
+    for (TRUVPage* page : session.DirtyPages.Pages()) {
+        if (!page->Dirty)
+            throw ERUVException::Fmt(notDirtyError, "Page is not dirty, pageNo = %d", int(page->PageNo));
+        if (page->UseCount > 0)
+            throw ERUVException::Fmt(usedError, "Cannot remove used page, pageNo = %d, UseCount = %d",
+                                     int(page->PageNo), int(page->UseCount));
+    }
+}
+
+}  // namespace
+
 void TRUVPageManager::ApplyChanges(int32_t sessionID)
 {
     std::lock_guard guard(lock_);
@@ -334,13 +351,7 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     if (session == nullptr)
         return;
     // Check every page first: a refusal must not leave half a commit behind.
-    for (TRUVPage* page : session->DirtyPages.Pages()) {
-        if (!page->Dirty)
-            throw ERUVException::Fmt(10822, "Page is not dirty, pageNo = %d", int(page->PageNo));
-        if (page->UseCount > 0)
-            throw ERUVException::Fmt(10823, "Cannot remove used page, pageNo = %d, UseCount = %d",
-                                     int(page->PageNo), int(page->UseCount));
-    }
+    CheckDirtyPagesFree(*session, 10822, 10823);
     for (TRUVPage* page : session->DirtyPages.Pages())
         WritePage(*page);
     // The counter moves after the pages are written, so another process that
@@ -368,13 +379,7 @@ void TRUVPageManager::CancelChanges(int32_t sessionID)
     TRUVSessionPages* session = FindSession(sessionID);
     if (session == nullptr)
         return;
-    for (TRUVPage* page : session->DirtyPages.Pages()) {
-        if (!page->Dirty)
-            throw ERUVException::Fmt(10820, "Page is not dirty, pageNo = %d", int(page->PageNo));
-        if (page->UseCount > 0)
-            throw ERUVException::Fmt(10821, "Cannot remove used page, pageNo = %d, UseCount = %d",
-                                     int(page->PageNo), int(page->UseCount));
-    }
+    CheckDirtyPagesFree(*session, 10820, 10821);
     for (int32_t i = 0; i < session->AddedPages.Count; ++i)
         FreePage(session->AddedPages.Items[size_t(i)]);
     session->AddedPages.SetSize(0);
