@@ -43,6 +43,18 @@ QString createdUserFolder(const QString& folder)
     return folder;
 }
 
+// ZENTAVO_HOME, else the program folder when it is writable (the portable
+// build), else our folder in the user's location.
+QString programOrUserFolder(QStandardPaths::StandardLocation userLocation)
+{
+    const QString home = homeOverride();
+    if (!home.isEmpty())
+        return home;
+    if (programFolderWritable())
+        return ProgramFolder();
+    return createdUserFolder(xdgFolder(userLocation));
+}
+
 } // namespace
 
 QString ProgramFolder()
@@ -66,12 +78,7 @@ QString ProgramFile(const QString& relativePath)
 
 QString SettingsFolder()
 {
-    const QString home = homeOverride();
-    if (!home.isEmpty())
-        return home;
-    if (programFolderWritable())
-        return ProgramFolder();
-    return createdUserFolder(xdgFolder(QStandardPaths::GenericConfigLocation));
+    return programOrUserFolder(QStandardPaths::GenericConfigLocation);
 }
 
 QString SettingsFile(const QString& fileName)
@@ -86,12 +93,7 @@ QString MainSettingsFile()
 
 QString DataFolder()
 {
-    const QString home = homeOverride();
-    if (!home.isEmpty())
-        return home;
-    if (programFolderWritable())
-        return ProgramFolder();
-    return createdUserFolder(xdgFolder(QStandardPaths::GenericDataLocation));
+    return programOrUserFolder(QStandardPaths::GenericDataLocation);
 }
 
 QString UserConfigFolder()
