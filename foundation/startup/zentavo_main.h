@@ -1,9 +1,10 @@
 // The program entry of Zentavo: from the first instruction to the running
-// message loop and back out. It checks the installation, makes sure one
-// instance runs per user (a later start hands its arguments to the running
-// one and ends), reads the settings needed before any window, may offer the
-// default mail client registration, shows the splash, creates the data module
-// and the MiniBar (the main form) and runs the loop. The exit code is 0.
+// message loop and back out. It installs the user's locale for date texts,
+// checks the installation, makes sure one instance runs per user (a later
+// start hands its arguments to the running one and ends), reads the settings
+// needed before any window, may offer the default mail client registration,
+// shows the splash, creates the data module and the MiniBar (the main form)
+// and runs the loop. The exit code is 0.
 #pragma once
 
 #include <QString>
