@@ -27,8 +27,6 @@ const std::string& CursorTableName(const TRUVCursor* cursor)
     return cursor == nullptr ? none : cursor->TableName;
 }
 
-bool CursorIsTemporary(const TRUVCursor* cursor) { return cursor != nullptr && cursor->Temporary; }
-
 uint8_t* CursorRecordBuffer(const TRUVCursor* cursor) { return cursor == nullptr ? nullptr : cursor->RecordBuffer; }
 
 uint8_t* CursorOldRecordBuffer(const TRUVCursor* cursor)
@@ -67,9 +65,13 @@ TRUVCursorPositionGuard::~TRUVCursorPositionGuard()
 {
     if (cursor_ == nullptr)
         return;
-    auto* position = static_cast<TRUVSavedPosition*>(saved_);
-    cursor_->RestorePosition(position);
-    cursor_->FreePosition(position);
+    cursor_->RestorePosition(saved_);
+    try {
+        cursor_->FreePosition(saved_);
+    } catch (...) {
+        // Only a memory guard failure can land here; a destructor cannot
+        // report it, and the position is already back in place.
+    }
 }
 
 }  // namespace ruv

@@ -13,14 +13,13 @@ namespace ruv {
 
 class TRUVBaseSession;
 class TRUVCursor;
+struct TRUVSavedPosition;
 
 TRUVBaseSession* CursorSession(const TRUVCursor* cursor);
 // -2 without cursor or session.
 int32_t CursorSessionID(const TRUVCursor* cursor);
 bool CursorInTransaction(const TRUVCursor* cursor);
 const std::string& CursorTableName(const TRUVCursor* cursor);
-// Whether the cursor is on a table of the temporary database.
-bool CursorIsTemporary(const TRUVCursor* cursor);
 uint8_t* CursorRecordBuffer(const TRUVCursor* cursor);
 // The record as it was before the edit under way.
 uint8_t* CursorOldRecordBuffer(const TRUVCursor* cursor);
@@ -41,7 +40,7 @@ public:
 
 private:
     TRUVCursor* cursor_;
-    void* saved_ = nullptr;
+    TRUVSavedPosition* saved_ = nullptr;
 };
 
 }  // namespace ruv

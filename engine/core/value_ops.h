@@ -23,8 +23,8 @@ constexpr uint8_t CompareBothNull = 5;
 constexpr int32_t UserDefaultLocale = 0x0400;
 
 // The base type two values are combined or compared in; 0 when they have
-// none. Not symmetric: Currency yields to another number on its right and
-// wins on the left's right side, for instance.
+// none. Not symmetric: Currency on the left meets another number in that
+// number's type, a number on the left meets Currency in Currency.
 TRUVBaseFieldType CommonBaseType(TRUVBaseFieldType left, TRUVBaseFieldType right);
 // The same for declared types: the left type when the common base type is
 // the left's, else the right when it is the right's, else the first advanced
