@@ -1,9 +1,9 @@
 // Compression front of the storage engine: one pair of calls through which BLOB
 // blocks, compressed text columns and saved memory-table images are packed and
 // unpacked with zlib or bzip2, chosen by an algorithm number and a mode 0-9.
-// The same unit names the algorithms for SQL, computes the CRC-32 that guards
-// every BLOB block, and writes the stream form of a connection's encryption
-// settings. The BLOB stream (compressed_blob_stream.h) is its main user.
+// The same unit names the algorithms for SQL and computes the CRC-32 that
+// guards every BLOB block. The BLOB stream (compressed_blob_stream.h) is its
+// main user.
 #pragma once
 
 #include <cstdint>

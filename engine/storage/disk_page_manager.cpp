@@ -107,10 +107,6 @@ void TRUVDiskPageManager::InitHeader()
 {
     Header = TRUVDatabaseHeader{};
     std::memcpy(Header.Signature, DatabaseSignature(), DatabaseSignatureLength);
-    Header.Version = DatabaseFormatVersion;
-    Header.PageCount = 0;
-    Header.HeaderSize = DatabaseHeaderSize;
-    Header.CryptoHeader[260] = 0;
     ExtraCount = 2;
 }
 

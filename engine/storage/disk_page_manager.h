@@ -65,6 +65,8 @@ public:
     void WritePage(TRUVPage& page) override;
     void Flush() override;
 
+    // A fresh header of the current format (signature, version, default
+    // geometry, no pages, no encryption) and two lock bytes.
     void InitHeader();
     // A new file (10461 while a file is open), three map pages, exclusive.
     void CreateDatabaseFile(const std::string& fileName, uint16_t pageSize, uint16_t extentPageCount);
@@ -72,7 +74,12 @@ public:
     // file could only be opened for reading. 10462 in use, 11289 no
     // signature, 10470 bad signature, 10637 bad version, 10712 wrong key.
     void OpenDatabaseFile(const std::string& fileName, bool& readOnly, bool skipCryptoCheck, bool exclusive);
+    // Flushes and closes the file; nothing when none is open.
     void CloseDatabase();
+    // Header and lock-byte count between the file (at HeaderOffset) and
+    // Header/ExtraCount; 10459 / 10460 without an open file. WriteHeader does
+    // nothing on a read-only file and lengthens a file too short for the
+    // lock bytes.
     void ReadHeader();
     void WriteHeader();
 
@@ -84,9 +91,15 @@ public:
     void WritePagePart(const void* buffer, int32_t pageNo, int32_t count, int32_t offset);
     // A page number from the free-space maps; 10707 when invalid.
     int32_t AllocatePageNo();
+    // PageCount grows by count (nothing for count < 1), the file is
+    // lengthened to hold the pages and the header written.
     void GrowFile(int32_t count);
+    // PageCount becomes lastPageNo + 1, the file is cut or lengthened to
+    // match and the header written.
     void SetPageCount(int32_t lastPageNo);
 
+    // One try each, never waiting: the State byte (header and map changes),
+    // the Tables byte (table list) and byte `offset` of a page.
     bool LockState();
     bool UnlockState();
     bool LockTables();
@@ -99,8 +112,14 @@ public:
     // across a chunk boundary is found); -1 when none.
     int64_t FindHeader();
     bool IsHeaderAt(int64_t offset);
+    // Whether the file holds a database header anywhere; opens the file
+    // for the scan when none is open (11296 when another file is open).
     bool FileContainsDatabase(const std::string& fileName);
+    // Cuts the file at its database header: an appended database comes off
+    // its host file, a plain database file is left empty. Nothing while a
+    // file is open or when the file does not exist.
     void RemoveEmbeddedDatabase(const std::string& fileName);
+    // A regular file of that name exists.
     static bool FileExists(const std::string& fileName);
 
     // The algorithm in CryptoInfo is not 0.

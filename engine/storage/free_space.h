@@ -28,14 +28,15 @@ public:
     // Writes the first maps of a new file (PFS 0, GAM 1, SGAM 2).
     // 50028 when the extent has fewer than 4 pages.
     void Initialize();
+    // Each of these takes the State lock byte for the call (50000/50002/50030
+    // when it stays locked through the retries) and reads the header afresh.
     // A page number now marked in use; the file grows when needed.
     int32_t AllocatePage();
     // Marks the page free and cuts free pages off the end of the file.
+    // 50001 for a PFS page or a page past the end.
     void FreePage(int32_t pageNo);
+    // Pages inside the file whose PFS bit is clear.
     int32_t GetFreePageCount();
-    void ReadMapPage(int32_t pageNo, int32_t kind);
-    void WriteMapPage(int32_t pageNo, int32_t kind);
-    void Truncate();
 
     // Geometry of the current header, for tests: bits per map page and
     // pages per interval.
@@ -43,6 +44,12 @@ public:
     int32_t IntervalPages() const { return intervalPages_; }
 
 private:
+    // One map page between the file and its buffer (header checked on read:
+    // 50015-50017, or 10726-10728 when encrypted, for the wrong page type).
+    void ReadMapPage(int32_t pageNo, int32_t kind);
+    void WriteMapPage(int32_t pageNo, int32_t kind);
+    // Cuts the free pages after the last used one off the file.
+    void Truncate();
     void ComputeGeometry();
     void ClearBuffers();
     uint8_t*& Buffer(int32_t kind);

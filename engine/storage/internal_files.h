@@ -45,6 +45,8 @@ public:
     int32_t EmptyFile(int32_t sessionID);
     // Gives back every page of the chain from firstPageNo; the object closes.
     void DeleteFile(int32_t sessionID, int32_t firstPageNo);
+    // Forgets the content and every chain page but the first (nothing is
+    // written); the next WriteFile rebuilds the chain from there.
     void Reset();
 
     int32_t FirstPageNo() const { return firstPageNo_; }
@@ -84,13 +86,18 @@ public:
     // with (an encrypted range is one cipher unit).
     void DirectReadBuffer(void* buffer, int32_t count, int32_t position);
     void DirectWriteBuffer(const void* buffer, int32_t count, int32_t position);
+    // Byte locks, one try each, never waiting: the whole file (byte 0 of its
+    // first page) or the file byte under a content position. A position
+    // outside the content raises 10655 and its neighbours.
     bool LockFile();
     bool UnlockFile();
     bool LockByte(int32_t position);
     bool UnlockByte(int32_t position);
     bool IsByteLocked(int32_t position);
+    // Whether any file byte under [position, position + count) is locked.
     bool IsRegionLocked(int32_t position, int32_t count);
 
+    // The chain page index and data-area offset of a content position.
     int32_t PageIndex(int64_t position) const;
     int32_t OffsetInPage(int64_t position) const;
     int32_t FirstPageNo() const { return firstPageNo_; }

@@ -164,16 +164,21 @@ public:
     int32_t CreateFile(int32_t tableID);
     void OpenFile(int32_t firstPageNo, bool cacheContent);
     void DeleteFile(int32_t sessionID, int32_t firstPageNo);
+    // Content: int32 PageLimit, then per row int32 PageNo and int32 Total.
+    // Load reads it into the fields below; Save writes them and returns the
+    // content size (without rows it empties the file and returns -1); Clear
+    // empties both.
     void Load(int32_t sessionID);
     int32_t Save(int32_t sessionID);
     void Clear(int32_t sessionID);
     // Appends {pageNo, 0}; 10480 when the page is already listed.
     void AddMapPage(int32_t pageNo);
     int64_t GetTotalSum() const;
+    // A copy of the rows and limits, owned by the caller (the state is freed
+    // with it), to put back with SetState.
     std::unique_ptr<TRUVTablePFSMapState> GetState() const;
     // 10840 for a null state.
     void SetState(const TRUVTablePFSMapState* state);
-    static void FreeState(std::unique_ptr<TRUVTablePFSMapState>& state) { state.reset(); }
 
     int32_t PageLimit = 0;
     int32_t RowCount = 0;

@@ -232,8 +232,6 @@ TEST_F(SystemFilesTest, PageMapAndMetadataFiles)
     EXPECT_EQ(map.Rows[1].PageNo, 20);
     EXPECT_EQ(map.GetTotalSum(), 12);
     EXPECT_EQ(NativeErrorOf([&] { map.SetState(nullptr); }), 10840);
-    TRUVTablePFSMapFile::FreeState(state);
-    EXPECT_EQ(state, nullptr);
 
     TRUVTableMetadataFile metadata(&manager_);
     const int32_t metadataPage = metadata.CreateFile(SystemSessionID, 7);
