@@ -7,6 +7,7 @@
 // them, so a damaged stream cannot make the reader allocate without bound.
 #include "engine/core/metadata_defs.h"
 
+#include "engine/core/stored_integers.h"
 #include "engine/storage/ansi_case.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/errors.h"
@@ -181,25 +182,7 @@ constexpr int32_t MaxDeclaredFieldSize = (INT32_MAX - 2) / 2;
 
 }  // namespace
 
-int64_t SequenceTypeMaximum(TRUVBaseFieldType type)
-{
-    switch (type) {
-    case BaseType::Int8:
-        return INT8_MAX;
-    case BaseType::Int16:
-        return INT16_MAX;
-    case BaseType::Int32:
-        return INT32_MAX;
-    case BaseType::UInt8:
-        return UINT8_MAX;
-    case BaseType::UInt16:
-        return UINT16_MAX;
-    case BaseType::UInt32:
-        return UINT32_MAX;
-    default:
-        return INT64_MAX;
-    }
-}
+int64_t SequenceTypeMaximum(TRUVBaseFieldType type) { return IntegerTypeRange(type).High; }
 
 // --- TRUVMetaObjectDef ----------------------------------------------------
 

@@ -4,6 +4,7 @@
 // comparison here and the order of an index never disagree.
 #include "engine/core/value_ops.h"
 
+#include "engine/core/stored_integers.h"
 #include "engine/core/variant.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/constants.h"
@@ -235,76 +236,21 @@ int64_t ReadInteger(const TRUVVariant& value, TRUVBaseFieldType type)
 {
     Stored s;
     value.GetValue(s.b, type);
-    switch (type) {
-    case BaseType::Int8:
-        return int8_t(s.b[0]);
-    case BaseType::UInt8:
-        return s.b[0];
-    case BaseType::Int16:
-        return LoadInt16LE(s.b);
-    case BaseType::UInt16:
-        return LoadUInt16LE(s.b);
-    case BaseType::Int32:
-    case BaseType::Date:
-    case BaseType::Time:
-        return LoadInt32LE(s.b);
-    case BaseType::UInt32:
-        return LoadUInt32LE(s.b);
-    default:
-        return LoadInt64LE(s.b);
-    }
+    return LoadStoredInteger(s.b, type);
 }
 
 // Stores an integer already inside the type's range (or wrapped to it).
 void WriteInteger(TRUVVariant& value, TRUVBaseFieldType type, int64_t number)
 {
     Stored s;
-    switch (type) {
-    case BaseType::Int8:
-    case BaseType::UInt8:
-        s.b[0] = uint8_t(number);
-        break;
-    case BaseType::Int16:
-    case BaseType::UInt16:
-        StoreUInt16LE(s.b, uint16_t(number));
-        break;
-    case BaseType::Int32:
-    case BaseType::UInt32:
-    case BaseType::Date:
-    case BaseType::Time:
-        StoreUInt32LE(s.b, uint32_t(number));
-        break;
-    default:
-        StoreInt64LE(s.b, number);
-        break;
-    }
+    StoreStoredInteger(s.b, type, number);
     value.SetValue(s.b, type);
 }
 
 void CheckIntegerRange(TRUVBaseFieldType type, int64_t number)
 {
-    int64_t low = 0;
-    int64_t high = 0;
-    switch (type) {
-    case BaseType::Int8:
-        low = INT8_MIN, high = INT8_MAX;
-        break;
-    case BaseType::Int16:
-        low = INT16_MIN, high = INT16_MAX;
-        break;
-    case BaseType::UInt8:
-        high = UINT8_MAX;
-        break;
-    case BaseType::UInt16:
-        high = UINT16_MAX;
-        break;
-    case BaseType::Int32:
-        low = INT32_MIN, high = INT32_MAX;
-        break;
-    default:
-        return;
-    }
-    if (number < low || number > high)
+    const TRUVIntegerRange range = IntegerTypeRange(type);
+    if (number < range.Low || number > range.High)
         RaiseRange();
 }
 

@@ -7,6 +7,7 @@
 // the program's one date formatter with the current format settings.
 #include "engine/core/variant.h"
 
+#include "engine/core/stored_integers.h"
 #include "engine/storage/byte_order.h"
 #include "engine/storage/constants.h"
 #include "engine/storage/errors.h"
@@ -266,36 +267,10 @@ Bytes Int32Bytes(int32_t value)
 
 Bytes IntegerBytes(int64_t value, TRUVBaseFieldType target)
 {
+    const TRUVIntegerRange range = IntegerTypeRange(target);
+    CheckRange(value, range.Low, range.High);
     Bytes bytes(size_t(GetBaseTypeDataSize(target, 0)));
-    switch (target) {
-    case BaseType::Int8:
-        CheckRange(value, INT8_MIN, INT8_MAX);
-        bytes[0] = uint8_t(value);
-        break;
-    case BaseType::UInt8:
-        CheckRange(value, 0, UINT8_MAX);
-        bytes[0] = uint8_t(value);
-        break;
-    case BaseType::Int16:
-        CheckRange(value, INT16_MIN, INT16_MAX);
-        StoreInt16LE(bytes.data(), int16_t(value));
-        break;
-    case BaseType::UInt16:
-        CheckRange(value, 0, UINT16_MAX);
-        StoreUInt16LE(bytes.data(), uint16_t(value));
-        break;
-    case BaseType::Int32:
-        CheckRange(value, INT32_MIN, INT32_MAX);
-        StoreInt32LE(bytes.data(), int32_t(value));
-        break;
-    case BaseType::UInt32:
-        CheckRange(value, 0, UINT32_MAX);
-        StoreUInt32LE(bytes.data(), uint32_t(value));
-        break;
-    default:
-        StoreInt64LE(bytes.data(), value);
-        break;
-    }
+    StoreStoredInteger(bytes.data(), target, value);
     return bytes;
 }
 
@@ -384,26 +359,6 @@ Bytes FromText(const uint8_t* source, TRUVBaseFieldType sourceType, TRUVBaseFiel
     }
     default:
         return {};
-    }
-}
-
-int64_t LoadInteger(const uint8_t* source, TRUVBaseFieldType type)
-{
-    switch (type) {
-    case BaseType::Int8:
-        return int8_t(source[0]);
-    case BaseType::UInt8:
-        return source[0];
-    case BaseType::Int16:
-        return LoadInt16LE(source);
-    case BaseType::UInt16:
-        return LoadUInt16LE(source);
-    case BaseType::Int32:
-        return LoadInt32LE(source);
-    case BaseType::UInt32:
-        return LoadUInt32LE(source);
-    default:
-        return LoadInt64LE(source);
     }
 }
 
@@ -550,7 +505,7 @@ Bytes Convert(const uint8_t* source, TRUVBaseFieldType sourceType, TRUVBaseField
     if (IsTextSource(sourceType))
         return FromText(source, sourceType, target, size);
     if (IsIntegerType(sourceType))
-        return FromInteger(LoadInteger(source, sourceType), target);
+        return FromInteger(LoadStoredInteger(source, sourceType), target);
     if (IsFloatType(sourceType))
         return FromFloat(LoadFloat(source, sourceType), target, false);
     switch (sourceType) {
