@@ -1,6 +1,7 @@
 // The data module's life cycle and start-up settings (see dm.h).
 #include "app/datamodule/dm.h"
 
+#include "engine/storage/constants.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
@@ -11,6 +12,9 @@ Tdm* dm = nullptr;
 
 Tdm::Tdm(QObject* Owner) : QObject(Owner)
 {
+    // Every page manager copies the cache size when it is made, so the
+    // program's larger cache must be in place before any database opens.
+    ruv::SetProgramPageCacheSize();
     dm = this;
     LoadSettings();
 }

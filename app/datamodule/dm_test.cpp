@@ -1,6 +1,7 @@
 // The data module's life cycle and its start-up settings.
 #include "app/datamodule/dm.h"
 
+#include "engine/storage/constants.h"
 #include "foundation/appstate/app_state.h"
 
 #include <QDir>
@@ -12,6 +13,17 @@
 #include "foundation/testsupport/scoped_environment.h"
 
 namespace {
+
+TEST(Tdm, RaisesThePageCacheBeforeAnyDatabaseOpens)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    ruv::DefaultPageCacheSize = 30;
+    Tdm module;
+    EXPECT_EQ(ruv::DefaultPageCacheSize, 4096);
+}
 
 TEST(Tdm, LoadsAtCreationSavesOnRequestAndUnregistersOnDestruction)
 {
