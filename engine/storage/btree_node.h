@@ -22,7 +22,6 @@
 #include "engine/storage/pages.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace ruv {
 
@@ -118,11 +117,14 @@ public:
     // empty page.
     void FindItem(const uint8_t* key, int32_t from, int32_t mode, int32_t& position, int32_t& outcome) const;
 
-    // Capacity rules.
+    // Capacity rules, in bytes of the page: room for one more item; items
+    // past the page's end (held in a grown buffer until the split); a
+    // non-root node less than half full; both nodes' items fit one page.
     bool CanAddItem() const;
     bool IsOverflow() const;
     bool IsUnderflow() const;
     bool CanMergeWith(const TRUVBTreePage& sibling) const;
+    // Lengthens the buffer by one item so an insert can overflow the page.
     void GrowForOneItem();
 
     // Inserts an item at pos (key may be nullptr: zero key); ref is
@@ -134,14 +136,21 @@ public:
     // Tree operations from this page down (this page is the root of the
     // subtree; the path records the route). Pages fetched here are released
     // again on every path.
+    // The bool results say whether the entry was found (and, for Delete,
+    // removed); the path then leads to it.
     void Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID);
     bool Delete(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID);
     // key may be nullptr: then every leaf item's record ID is compared.
     bool FindExact(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID);
+    // The first / last entry; false on an empty tree.
     bool GoFirst(int32_t sessionID, TRUVKeyPath& path);
     bool GoLast(int32_t sessionID, TRUVKeyPath& path);
+    // The first (or, with first false, the last) entry whose key meets the
+    // condition `type` (TRUVScanConditionType) against key.
     bool FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& path, uint8_t type, const uint8_t* key);
+    // Gives back every page below and including this one.
     void FreeSubtree(int32_t sessionID);
+    // The smallest / largest key into out (KeySize bytes); 20025 when empty.
     void GetFirstKey(int32_t sessionID, uint8_t* out);
     void GetLastKey(int32_t sessionID, uint8_t* out);
 
