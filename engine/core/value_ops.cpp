@@ -135,12 +135,6 @@ uint8_t CompareBuffers(const void* data1, const void* data2, TRUVBaseFieldType t
     const ConvertedSide right(data2, type2, type);
     if (left.Data() == nullptr || right.Data() == nullptr)
         throw ERUVException(30140, "Value is Null");
-    if (type == BaseType::Currency) {
-        // The amount is a double; equal when neither is less.
-        const double a = LoadDoubleLE(left.Data());
-        const double b = LoadDoubleLE(right.Data());
-        return a < b ? CompareLess : (b < a ? CompareGreater : CompareEqual);
-    }
     return OrderToCode(CompareStoredValues(left.Data(), right.Data(), type, caseInsensitive, length));
 }
 
