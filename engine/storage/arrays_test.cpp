@@ -170,8 +170,9 @@ TEST(BitsArrayTest, RandomOperationsMatchVectorAndStreamRoundTrip)
         int32_t index = -1;
         const auto it = std::find(model.begin(), model.end(), value);
         EXPECT_EQ(bits.FindFirst(value, index), it != model.end());
-        if (it != model.end())
+        if (it != model.end()) {
             EXPECT_EQ(index, int32_t(it - model.begin()));
+        }
     }
     TRUVMemoryStream stream;
     bits.SaveToStream(stream);

@@ -187,8 +187,9 @@ private:
         EXPECT_EQ(page->GetKeySize(), KeyRef().KeySize);
         EXPECT_FALSE(page->IsOverflow()) << "page " << pageNo;
         const bool alone = page->GetPriorPageNo() == -1 && page->GetNextPageNo() == -1;
-        if (!isRoot && !alone)
+        if (!isRoot && !alone) {
             EXPECT_GT(count, 0) << "empty non-root page " << pageNo << (page->GetIsLeaf() ? " (leaf)" : " (inner)");
+        }
         const TRUVBTreeKeyRef& keyRef = KeyRef();
         if (page->GetIsLeaf()) {
             if (leafDepth_ < 0)
@@ -196,12 +197,15 @@ private:
             EXPECT_EQ(leafDepth_, static_cast<int>(depth)) << "leaves at different depths";
             for (int32_t i = 0; i < count; ++i) {
                 const uint8_t* key = page->GetItem(i);
-                if (lower)
+                if (lower) {
                     EXPECT_LE(keyRef.CompareKeys(lower->data(), key), 0) << "leaf " << pageNo << " item " << i;
-                if (upper)
+                }
+                if (upper) {
                     EXPECT_GE(keyRef.CompareKeys(upper->data(), key), 0) << "leaf " << pageNo << " item " << i;
-                if (i > 0)
+                }
+                if (i > 0) {
                     EXPECT_LE(keyRef.CompareKeys(page->GetItem(i - 1), key), 0);
+                }
             }
             return static_cast<size_t>(count);
         }
@@ -490,8 +494,9 @@ void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nu
                     reference.erase(it);
                     break;
                 }
-            if (random() % 16 == 0)
+            if (random() % 16 == 0) {
                 ASSERT_FALSE(tree.Delete(key, rid)) << "deleted entry found again";
+            }
         }
         ASSERT_EQ(tree.Source().Outstanding(), 0) << "a page was not released";
         if (tree.Source().newPages + tree.Source().freedPages != pagesBefore) {
@@ -499,8 +504,9 @@ void RunRandom(const RandomRun& run, uint32_t seed, RandomRunCounts* counts = nu
             ExpectSameEntries(tree, reference);
             if (::testing::Test::HasFatalFailure())
                 return;
-            if (checks % 64 == 0)
+            if (checks % 64 == 0) {
                 ASSERT_EQ(tree.Validate(), reference.size());
+            }
         }
         if (++operations % 499 == 0 && !live.empty()) {
             ++probes;

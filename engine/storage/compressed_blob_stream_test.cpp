@@ -58,10 +58,7 @@ void operator delete(void* p, size_t) noexcept
 namespace ruv {
 namespace {
 
-using testsupport::PythonRun;
-using testsupport::ScratchFolder;
-using testsupport::WriteFileBytes;
-using testsupport::NativeErrorOf;
+using namespace testsupport;
 
 constexpr int32_t kMB = 1048576;
 

@@ -15,10 +15,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::PythonRun;
-using testsupport::ReadFileBytes;
-using testsupport::ScratchFolder;
-using testsupport::WriteFileBytes;
+using namespace testsupport;
 
 std::vector<uint8_t> SampleData(size_t size, uint32_t seed)
 {

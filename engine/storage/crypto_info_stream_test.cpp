@@ -16,9 +16,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::PythonRun;
-using testsupport::ScratchFolder;
-using testsupport::WriteFileBytes;
+using namespace testsupport;
 
 TRUVCryptoInfo SampleInfo()
 {

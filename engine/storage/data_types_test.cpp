@@ -25,8 +25,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::NativeErrorOf;
-using testsupport::PythonRun;
+using namespace testsupport;
 
 TEST(TypeTable, MapsNamesAndNumbersByTheFirstMatchingRow)
 {
@@ -352,8 +351,9 @@ TEST(StoredDates, DayNumbersAgreeWithPythonToOrdinal)
         ASSERT_EQ(stored.Date, m.ordinal) << m.dateTime;
         ASSERT_EQ(stored.Time, m.milliseconds) << m.dateTime;
         ASSERT_EQ(StoredDateTimeToDateTime(stored), m.dateTime) << m.ordinal << " " << m.milliseconds;
-        if (m.milliseconds == 0)
+        if (m.milliseconds == 0) {
             ASSERT_EQ(StoredDateToDateTime(m.ordinal), m.dateTime);
+        }
     }
 }
 

@@ -13,11 +13,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::ScratchFolder;
-using testsupport::Signal;
-using testsupport::StartChild;
-using testsupport::WaitChild;
-using testsupport::NativeErrorOf;
+using namespace testsupport;
 
 void MakeFile(const std::string& name, size_t size)
 {

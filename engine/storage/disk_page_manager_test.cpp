@@ -18,11 +18,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::ScratchFolder;
-using testsupport::NativeErrorOf;
-using testsupport::FileBytes;
-using testsupport::PythonRun;
-using testsupport::WriteFileBytes;
+using namespace testsupport;
 
 void SetPassword(TRUVCryptoInfo& info, const char* password, uint8_t algorithm = craRijndael_128)
 {

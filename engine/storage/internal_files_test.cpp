@@ -13,10 +13,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::ScratchFolder;
-using testsupport::StartChild;
-using testsupport::WaitChild;
-using testsupport::NativeErrorOf;
+using namespace testsupport;
 
 // Follows a chain through the page store and lists its page numbers.
 std::vector<int32_t> Chain(TRUVPageManager& manager, int32_t session, int32_t first)

@@ -14,9 +14,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::PythonRun;
-using testsupport::ScratchFolder;
-using testsupport::WriteFileBytes;
+using namespace testsupport;
 
 struct LikeCase {
     const char* text;

@@ -14,9 +14,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::ScratchFolder;
-using testsupport::NativeErrorOf;
-using testsupport::FileBytes;
+using namespace testsupport;
 
 // A fresh database file, reopened shared so that cached pages are checked
 // against the change counter as with several processes.

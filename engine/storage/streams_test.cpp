@@ -34,8 +34,9 @@ std::vector<uint8_t> ReadAll(TRUVStream& stream)
 {
     std::vector<uint8_t> bytes(size_t(stream.GetSize()));
     stream.SetPosition(0);
-    if (!bytes.empty())
+    if (!bytes.empty()) {
         EXPECT_EQ(stream.Read(bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+    }
     return bytes;
 }
 

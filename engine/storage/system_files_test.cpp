@@ -16,12 +16,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::ScratchFolder;
-using testsupport::Signal;
-using testsupport::StartChild;
-using testsupport::WaitChild;
-using testsupport::NativeErrorOf;
-using testsupport::PythonRun;
+using namespace testsupport;
 
 TEST(AnsiCaseTest, MatchesPythonsCp1252UpperCasing)
 {

@@ -14,11 +14,7 @@
 namespace ruv {
 namespace {
 
-using testsupport::ScratchFolder;
-using testsupport::Signal;
-using testsupport::StartChild;
-using testsupport::WaitChild;
-using testsupport::NativeErrorOf;
+using namespace testsupport;
 
 const uint8_t Modes[] = {TableLockIS, TableLockS, TableLockIRW, TableLockRW, TableLockX};
 const char* ModeName(uint8_t mode)
