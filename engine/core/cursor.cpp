@@ -171,10 +171,20 @@ void TRUVCursor::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool copyDat
         return;
     }
     if (IsBLOBBaseType(field.BaseType)) {
-        ReadBlobValue(value, fieldNo);
+        // BLOBs are opened by their visible number, whichever numbering the
+        // caller used.
+        ReadBlobValue(value, byTableFieldNo ? VisibleFieldNo(tableFieldNo, 10317) : fieldNo);
         return;
     }
     value.SetData(RecordBuffer + field.BufferOffset, field.BufferDataSize, copyData, field.BaseType);
+}
+
+int32_t TRUVCursor::VisibleFieldNo(int32_t tableFieldNo, int32_t code) const
+{
+    for (int32_t i = 0; i < FieldDefs.GetCount(); ++i)
+        if (FieldDefs.GetFieldDef(i)->TableFieldNo == tableFieldNo)
+            return i;
+    throw ERUVException::Fmt(code, InvalidFieldNumberText, tableFieldNo, FieldDefs.GetCount());
 }
 
 void TRUVCursor::SetFieldValue(const TRUVVariant& value, int32_t fieldNo, uint8_t* buffer, bool byTableFieldNo)

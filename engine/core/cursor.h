@@ -156,8 +156,9 @@ public:
     void SetFieldData(int32_t fieldNo, const void* source, uint8_t* buffer) const;
     // A field of the current record buffer into value: by table number when
     // byTableFieldNo (10317 outside), else by visible number (10737). Null
-    // fields give null; BLOB fields are read whole; others are handed over
-    // as the field's bytes, copied or referenced.
+    // fields give null; BLOB fields are read whole (through their visible
+    // number: a BLOB table field the projection hides raises 10317); others
+    // are handed over as the field's bytes, copied or referenced.
     void GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool copyData, bool byTableFieldNo);
     // Writes value into buffer (the current record buffer when nullptr),
     // converted to the field's type and cut to its size. Bad numbers raise
@@ -235,6 +236,8 @@ public:
     bool OwnedByQuery = false;
 
 private:
+    // The visible field showing table field tableFieldNo; code when none does.
+    int32_t VisibleFieldNo(int32_t tableFieldNo, int32_t code) const;
     const TRUVFieldDef& FieldForValue(int32_t fieldNo, bool byTableFieldNo, int32_t tableCode, int32_t visibleCode,
                                       int32_t& tableFieldNo) const;
 };

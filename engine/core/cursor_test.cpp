@@ -275,6 +275,16 @@ TEST(CursorBase, BlobFieldsAreReadWhole)
     cursor.GetFieldValue(value, 3, true, false);
     EXPECT_TRUE(value.IsNull()) << "an empty BLOB gives no data";
     EXPECT_EQ(cursor.closeBlobCalls, 2);
+
+    // By table number the BLOB is still opened by its visible number.
+    cursor.Project({"Notes", "ID", "Name", "Wide"});
+    cursor.blobContent.clear();
+    cursor.blobContent[0] = "moved note";
+    cursor.GetFieldValue(value, 3, true, true);
+    EXPECT_EQ(value.GetAsString(), "moved note");
+    cursor.Project({"ID", "Name"});
+    EXPECT_EQ(NativeErrorOf([&] { cursor.GetFieldValue(value, 3, true, true); }), 10317)
+        << "a hidden BLOB cannot be opened";
 }
 
 TEST(CursorBase, PositionsIndexesAndStateTests)
