@@ -61,6 +61,23 @@ TRUVBLOBDescriptor Store(TRUVStream& base, uint8_t algorithm, uint8_t mode)
     return blob.Descriptor();
 }
 
+// A stored value of the benchmark's algorithm (range 0) and mode (range 1),
+// opened for reading.
+class StoredValue {
+public:
+    explicit StoredValue(const benchmark::State& state)
+        : descriptor_(Store(base_, uint8_t(state.range(0)), uint8_t(state.range(1)))),
+          blob_(base_, descriptor_, false, false)
+    {
+    }
+    TRUVCompressedBLOBStream& Blob() { return blob_; }
+
+private:
+    TRUVTemporaryStream base_;
+    TRUVBLOBDescriptor descriptor_;
+    TRUVCompressedBLOBStream blob_;
+};
+
 void BM_WriteValue(benchmark::State& state)
 {
     const auto algorithm = uint8_t(state.range(0));
@@ -78,11 +95,8 @@ void BM_WriteValue(benchmark::State& state)
 
 void BM_Read4K(benchmark::State& state)
 {
-    const auto algorithm = uint8_t(state.range(0));
-    const auto mode = uint8_t(state.range(1));
-    TRUVTemporaryStream base;
-    const TRUVBLOBDescriptor descriptor = Store(base, algorithm, mode);
-    TRUVCompressedBLOBStream blob(base, descriptor, false, false);
+    StoredValue stored(state);
+    TRUVCompressedBLOBStream& blob = stored.Blob();
     std::vector<uint8_t> piece(kPiece);
     int64_t position = 0;
     for (auto _ : state) {
@@ -99,11 +113,8 @@ void BM_Read4K(benchmark::State& state)
 
 void BM_ReadWholeBlocks(benchmark::State& state)
 {
-    const auto algorithm = uint8_t(state.range(0));
-    const auto mode = uint8_t(state.range(1));
-    TRUVTemporaryStream base;
-    const TRUVBLOBDescriptor descriptor = Store(base, algorithm, mode);
-    TRUVCompressedBLOBStream blob(base, descriptor, false, false);
+    StoredValue stored(state);
+    TRUVCompressedBLOBStream& blob = stored.Blob();
     std::vector<uint8_t> buffer(size_t(blob.BlockSize));
     for (auto _ : state) {
         blob.SetPosition(0);
