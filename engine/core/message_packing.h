@@ -27,8 +27,11 @@ constexpr int32_t MaxMessageSize = 64 * 1024 * 1024;
 // Packs inSize bytes at inBuffer. Without compression and cipher, or for an
 // empty input, outBuffer := inBuffer and outSize := inSize (no copy; check
 // outBuffer != inBuffer before freeing). Otherwise outBuffer receives a new
-// block the caller frees. When compression yields nothing, outBuffer and
-// outSize keep the values the caller gave them.
+// block the caller frees. When compression yields nothing (a mode the
+// coder refuses, a coder failure), outBuffer and outSize keep the values the
+// caller gave them: start from outBuffer = nullptr to tell that case apart,
+// and never send the plain input in its place, since the peer expects the
+// compressed (and perhaps enciphered) layout.
 void CompressAndEncryptBuffer(const TRUVCryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
                               uint8_t compressionMode, int32_t& outSize, void*& outBuffer, int32_t inSize,
                               void* inBuffer);

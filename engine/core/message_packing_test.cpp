@@ -96,6 +96,17 @@ TEST(MessagePacking, CompressedOnlyLayoutIsSizeThenZlibStream)
     MemoryManager.FreeAndNillMem(out);
 }
 
+TEST(MessagePacking, CompressionThatYieldsNothingLeavesTheOutputsAlone)
+{
+    TRUVCryptoInfo cipher = MakeCipher(craRijndael_128, acmCBC);
+    std::vector<uint8_t> message = Message(100, 6);
+    void* out = nullptr;
+    int32_t outSize = -7;
+    CompressAndEncryptBuffer(cipher, kCompressionBzip, 0, outSize, out, 100, message.data());  // mode 0 refused
+    EXPECT_EQ(out, nullptr) << "nothing packed, and never the plain message";
+    EXPECT_EQ(outSize, -7);
+}
+
 TEST(MessagePacking, EncipheredOnlyLayoutIsCrcThenCipherText)
 {
     TRUVCryptoInfo cipher = MakeCipher(craRijndael_128, acmCBC);
