@@ -252,6 +252,9 @@ public:
     ~InMemoryIndexScope();
 };
 
+// Names index and gives it the one ascending, case-sensitive column field.
+void DefineOneColumnIndex(TRUVIndexDef& index, const std::string& name, const std::string& field);
+
 // Field, index and constraint lists for a table
 // (ID autoinc integer, NAME varchar(20), AGE integer).
 struct PeopleDefinitions {

@@ -713,6 +713,13 @@ InMemoryIndexScope::~InMemoryIndexScope() { TRUVBaseIndexManager::SetIndexFactor
 
 // ----- definitions and records -----
 
+void DefineOneColumnIndex(TRUVIndexDef& index, const std::string& name, const std::string& field)
+{
+    index.Name = name;
+    index.SetColumnCount(1);
+    index.GetColumn(0).FieldName = field;
+}
+
 PeopleDefinitions::PeopleDefinitions()
 {
     TRUVFieldDef* id = fields.AddFieldDef();
@@ -724,10 +731,7 @@ PeopleDefinitions::PeopleDefinitions()
     TRUVFieldDef* age = fields.AddFieldDef();
     age->Name = "AGE";
     age->SetDataType(AdvancedType::Integer, 0);
-    TRUVIndexDef* byAge = indexes.AddIndexDef();
-    byAge->Name = "BY_AGE";
-    byAge->SetColumnCount(1);
-    byAge->GetColumn(0).FieldName = "AGE";
+    DefineOneColumnIndex(*indexes.AddIndexDef(), "BY_AGE", "AGE");
 }
 
 FakeTable* CreatePeopleTable(FakeDatabase& database, TRUVCursor* cursor)

@@ -13,6 +13,7 @@ namespace ruv {
 namespace {
 
 using fakes::CreatePeopleTable;
+using fakes::DefineOneColumnIndex;
 using fakes::ExpectEngineError;
 using fakes::FakeDatabase;
 using fakes::FakeSession;
@@ -162,9 +163,7 @@ TEST_F(IndexManagerTest, IndexesBuiltLaterAndDroppedNeverReuseTheirIDs)
     Insert(3);
     Insert(1);
     TRUVIndexDef byID;
-    byID.Name = "BY_ID";
-    byID.SetColumnCount(1);
-    byID.GetColumn(0).FieldName = "ID";
+    DefineOneColumnIndex(byID, "BY_ID", "ID");
     table->CreateIndex(byID, cursor.get());
     const int32_t firstID = byID.ObjectID;
     EXPECT_GT(firstID, byAge);
@@ -174,9 +173,7 @@ TEST_F(IndexManagerTest, IndexesBuiltLaterAndDroppedNeverReuseTheirIDs)
     table->DropIndex(firstID, cursor.get());
     EXPECT_EQ(table->IndexManager->IndexDefs->FindByID(firstID), nullptr);
     TRUVIndexDef again;
-    again.Name = "BY_ID";
-    again.SetColumnCount(1);
-    again.GetColumn(0).FieldName = "ID";
+    DefineOneColumnIndex(again, "BY_ID", "ID");
     table->CreateIndex(again, cursor.get());
     EXPECT_GT(again.ObjectID, firstID);
 }
@@ -186,10 +183,8 @@ TEST_F(IndexManagerTest, FailedBuildRemovesTheDefinition)
     Insert(9);
     Insert(9);
     TRUVIndexDef unique;
-    unique.Name = "UNIQUE_AGE";
+    DefineOneColumnIndex(unique, "UNIQUE_AGE", "AGE");
     unique.Unique = true;
-    unique.SetColumnCount(1);
-    unique.GetColumn(0).FieldName = "AGE";
     const TRUVRecordID before = cursor->CurrentRecordID;
     ExpectEngineError([&] { table->CreateIndex(unique, cursor.get()); }, 2,
                       "Duplicate key in a unique index - Native error: 00002");
@@ -231,20 +226,16 @@ TEST_F(IndexManagerTest, TemporaryIndexesLiveInTheirOwnStore)
     TRUVBaseIndexManager& manager = *table->IndexManager;
     InMemoryIndex index(&manager);
     TRUVIndexDef definition;
-    definition.Name = "TEMPORARY_TABLE_INDEX_1";
+    DefineOneColumnIndex(definition, "TEMPORARY_TABLE_INDEX_1", "AGE");
     definition.Temporary = true;
-    definition.SetColumnCount(1);
-    definition.GetColumn(0).FieldName = "AGE";
     index.OpenIndex(definition);
     TRUVPageManager* temporary = manager.GetPageManagerForIndex(index);
     EXPECT_NE(temporary, manager.PageManager);
     EXPECT_EQ(temporary, manager.GetTemporaryPageManager());  // made once
 
     TRUVIndexDef kept;
-    kept.Name = "T1";
+    DefineOneColumnIndex(kept, "T1", "AGE");
     kept.Temporary = true;
-    kept.SetColumnCount(1);
-    kept.GetColumn(0).FieldName = "AGE";
     table->CreateIndex(kept, cursor.get());
     EXPECT_EQ(manager.IndexDefs->GetCount(), 2);
     manager.DropTemporaryIndexes(session.SessionID);
