@@ -268,16 +268,37 @@ int64_t TRUVDiskPageManager::GetPageOffset(int32_t pageNo) const
     return FirstPageOffset + int64_t(pageNo) * PageSize;
 }
 
+void TRUVDiskPageManager::ReadEnciphered(void* buffer, int64_t position, int32_t count, int32_t plainError,
+                                         int32_t encryptedError)
+{
+    const bool encrypted = IsEncrypted();
+    DatabaseFile.ReadBuffer(buffer, encrypted ? encryptedError : plainError, position, count);
+    if (encrypted)
+        Decrypt(buffer, count);
+}
+
+void TRUVDiskPageManager::WriteEnciphered(const void* buffer, int64_t position, int32_t count, int32_t plainError,
+                                          int32_t encryptedError)
+{
+    if (!IsEncrypted()) {
+        DatabaseFile.WriteBuffer(buffer, plainError, position, count);
+        return;
+    }
+    // The caller's bytes stay plain: encipher a copy.
+    TRUVScopedBlock copy(count);
+    std::memcpy(copy.Data(), buffer, size_t(count));
+    Encrypt(copy.Data(), count);
+    DatabaseFile.WriteBuffer(copy.Data(), encryptedError, position, count);
+    copy.Free();
+}
+
 void TRUVDiskPageManager::ReadPagePart(void* buffer, int32_t pageNo, int32_t count, int32_t offset)
 {
     std::lock_guard guard(lock_);
     if (offset + count + PageHeaderSize > int32_t(PageSize))
         throw ERUVException::Fmt(10476, "Error - invalid page offset = %d, page size = %d",
                                  int(offset + count + PageHeaderSize), int(PageSize));
-    const bool encrypted = IsEncrypted();
-    DatabaseFile.ReadBuffer(buffer, encrypted ? 10724 : 10474, GetPageOffset(pageNo) + PageHeaderSize + offset, count);
-    if (encrypted)
-        Decrypt(static_cast<uint8_t*>(buffer), count);
+    ReadEnciphered(buffer, GetPageOffset(pageNo) + PageHeaderSize + offset, count, 10474, 10724);
 }
 
 void TRUVDiskPageManager::WritePagePart(const void* buffer, int32_t pageNo, int32_t count, int32_t offset)
@@ -286,16 +307,7 @@ void TRUVDiskPageManager::WritePagePart(const void* buffer, int32_t pageNo, int3
     if (offset + count + PageHeaderSize > int32_t(PageSize))
         throw ERUVException::Fmt(10477, "Error - invalid page offset = %d, page size = %d",
                                  int(offset + count + PageHeaderSize), int(PageSize));
-    const int64_t position = GetPageOffset(pageNo) + PageHeaderSize + offset;
-    if (!IsEncrypted()) {
-        DatabaseFile.WriteBuffer(buffer, 10475, position, count);
-        return;
-    }
-    TRUVScopedBlock copy(count);
-    std::memcpy(copy.Data(), buffer, size_t(count));
-    Encrypt(copy.Data(), count);
-    DatabaseFile.WriteBuffer(copy.Data(), 10725, position, count);
-    copy.Free();
+    WriteEnciphered(buffer, GetPageOffset(pageNo) + PageHeaderSize + offset, count, 10475, 10725);
 }
 
 void TRUVDiskPageManager::ReadPage(TRUVPage& page)
@@ -303,29 +315,13 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
     std::lock_guard guard(lock_);
     if (page.Buffer == nullptr)
         page.AllocBuffer();
-    if (!IsEncrypted()) {
-        DatabaseFile.ReadBuffer(page.Buffer, 10466, GetPageOffset(page.PageNo), PageSize);
-        return;
-    }
-    TRUVScopedBlock scratch(PageSize);
-    DatabaseFile.ReadBuffer(scratch.Data(), 10716, GetPageOffset(page.PageNo), PageSize);
-    Decrypt(scratch.Data(), PageSize);
-    std::memcpy(page.Buffer, scratch.Data(), PageSize);
-    scratch.Free();
+    ReadEnciphered(page.Buffer, GetPageOffset(page.PageNo), PageSize, 10466, 10716);
 }
 
 void TRUVDiskPageManager::WritePage(TRUVPage& page)
 {
     std::lock_guard guard(lock_);
-    if (!IsEncrypted()) {
-        DatabaseFile.WriteBuffer(page.Buffer, 10469, GetPageOffset(page.PageNo), PageSize);
-        return;
-    }
-    TRUVScopedBlock copy(PageSize);
-    std::memcpy(copy.Data(), page.Buffer, PageSize);
-    Encrypt(copy.Data(), PageSize);
-    DatabaseFile.WriteBuffer(copy.Data(), 10715, GetPageOffset(page.PageNo), PageSize);
-    copy.Free();
+    WriteEnciphered(page.Buffer, GetPageOffset(page.PageNo), PageSize, 10469, 10715);
 }
 
 int32_t TRUVDiskPageManager::AllocatePageNo()

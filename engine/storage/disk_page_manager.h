@@ -147,6 +147,12 @@ protected:
 
 private:
     void RequireFileOpen(int32_t errorCode) const;
+    // count bytes at a file position, deciphered after reading / enciphered
+    // (in a copy) before writing when the file is encrypted; a failing
+    // transfer raises plainError or encryptedError.
+    void ReadEnciphered(void* buffer, int64_t position, int32_t count, int32_t plainError, int32_t encryptedError);
+    void WriteEnciphered(const void* buffer, int64_t position, int32_t count, int32_t plainError,
+                         int32_t encryptedError);
     bool ReadHeaderAt(int64_t offset, TRUVDatabaseHeader& header, int32_t errorCode);
 
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
