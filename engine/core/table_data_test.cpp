@@ -39,6 +39,24 @@ protected:
         return CreatePeopleTable(database, cursor.get());
     }
 
+    // Adds an AutoIncSmallInt field NUMBER starting after initialValue.
+    static TRUVFieldDef* AddNumber(PeopleDefinitions& definitions, int64_t initialValue)
+    {
+        TRUVFieldDef* number = definitions.fields.AddFieldDef();
+        number->Name = "NUMBER";
+        number->SetDataType(AdvancedType::AutoIncSmallInt, 0);
+        number->AutoincInitialValue = initialValue;
+        return number;
+    }
+
+    // Creates the cursor's table from the definitions.
+    FakeTable* Create(PeopleDefinitions& definitions, TRUVCursor* cursor)
+    {
+        auto* table = static_cast<FakeTable*>(database.GetTableData(cursor));
+        table->CreateTable(cursor, definitions.fields, definitions.constraints, definitions.indexes);
+        return table;
+    }
+
     void Insert(FakeTable* table, TRUVCursor* cursor, int32_t age)
     {
         std::vector<uint8_t> record = NewRecord(*table);
@@ -255,10 +273,7 @@ TEST_F(TableDataTest, FieldRenames)
 TEST_F(TableDataTest, TwoAutoincFieldsGetTwoSequencesAndDefaultsYieldToThem)
 {
     PeopleDefinitions definitions;
-    TRUVFieldDef* number = definitions.fields.AddFieldDef();
-    number->Name = "NUMBER";
-    number->SetDataType(AdvancedType::AutoIncSmallInt, 0);
-    number->AutoincInitialValue = 100;
+    TRUVFieldDef* number = AddNumber(definitions, 100);
     number->AutoincIncrement = 10;
     number->DefaultValue.SetAsSmallInt(7);
     TRUVFieldDef* level = definitions.fields.AddFieldDef();
@@ -266,8 +281,7 @@ TEST_F(TableDataTest, TwoAutoincFieldsGetTwoSequencesAndDefaultsYieldToThem)
     level->SetDataType(AdvancedType::Integer, 0);
     level->DefaultValue.SetAsInteger(3);
     std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, "T");
-    auto* table = static_cast<FakeTable*>(database.GetTableData(cursor.get()));
-    table->CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes);
+    FakeTable* table = Create(definitions, cursor.get());
 
     TRUVSequenceDefs& sequences = *table->SequenceManager->SequenceDefs;
     ASSERT_EQ(sequences.GetCount(), 2);
@@ -295,13 +309,9 @@ TEST_F(TableDataTest, TwoAutoincFieldsGetTwoSequencesAndDefaultsYieldToThem)
 TEST_F(TableDataTest, AutoincColumnStopsAtItsOwnMaximum)
 {
     PeopleDefinitions definitions;
-    TRUVFieldDef* number = definitions.fields.AddFieldDef();
-    number->Name = "NUMBER";
-    number->SetDataType(AdvancedType::AutoIncSmallInt, 0);
-    number->AutoincInitialValue = 32766;
+    AddNumber(definitions, 32766);
     std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, "T");
-    auto* table = static_cast<FakeTable*>(database.GetTableData(cursor.get()));
-    table->CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes);
+    FakeTable* table = Create(definitions, cursor.get());
     const TRUVFieldDef* numberField = table->FieldManager->FieldDefs->FindFieldDef("NUMBER");
 
     std::vector<uint8_t> record = NewRecord(*table);
