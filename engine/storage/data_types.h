@@ -28,6 +28,8 @@ constexpr TRUVAdvancedFieldType Unknown = 0, Char = 1, Varchar = 2, WideChar = 3
 constexpr TRUVAdvancedFieldType Last = 35;
 }  // namespace AdvancedType
 
+// Currency (22) is held in record buffers and keys as the IEEE double the
+// engine core's values write (the amount itself), not as a scaled integer.
 namespace BaseType {
 constexpr TRUVBaseFieldType Unknown = 0, FixedAnsi = 1, FixedWide = 2, VarAnsi = 3, VarWide = 4, Int8 = 5,
                             Int16 = 6, Int32 = 7, Int64 = 8, UInt8 = 9, UInt16 = 10, UInt32 = 11, Single = 12,

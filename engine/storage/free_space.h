@@ -62,6 +62,8 @@ private:
 
     TRUVDiskPageManager& pageManager_;
     TRUVLockParams lockParams_;
+    // The bits of one map page of each kind: MemoryManager blocks of
+    // dataSize_ bytes, owned here and freed by the destructor.
     uint8_t* pfsBuffer_ = nullptr;
     uint8_t* gamBuffer_ = nullptr;
     uint8_t* sgamBuffer_ = nullptr;

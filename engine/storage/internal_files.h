@@ -66,7 +66,7 @@ private:
     bool cacheContent_ = false;
     bool loaded_ = false;
     int32_t size_ = 0;
-    uint8_t* data_ = nullptr;
+    uint8_t* data_ = nullptr;  // owned MemoryManager block of size_ bytes
     TRUVIntegerArray pages_{0, 10, 1};
 };
 

@@ -100,7 +100,7 @@ public:
     uint8_t* Memory() const { return data_; }
 
 private:
-    uint8_t* data_ = nullptr;
+    uint8_t* data_ = nullptr;  // owned MemoryManager block of size_ bytes
     int32_t size_ = 0;
     int32_t position_ = 0;
 };
