@@ -94,8 +94,9 @@ void ExpectSameField(const TRUVFieldDef& a, const TRUVFieldDef& b)
     EXPECT_EQ(a.AutoincMaxValue, b.AutoincMaxValue);
     EXPECT_EQ(a.AutoincCycled, b.AutoincCycled);
     EXPECT_EQ(a.DefaultValue.IsNull(), b.DefaultValue.IsNull());
-    if (!a.DefaultValue.IsNull() && !b.DefaultValue.IsNull())
+    if (!a.DefaultValue.IsNull() && !b.DefaultValue.IsNull()) {
         EXPECT_EQ(a.DefaultValue.Compare(b.DefaultValue, true, false, false), 0);
+    }
 }
 
 // Four fields covering every optional part of the field stream.
