@@ -298,8 +298,11 @@ TEST(FreeSpacePfsTest, NewPfsPageAfterTheFirst32448Pages)
     EXPECT_EQ(manager.GetPageCount(), 32450);
     uint8_t header[PageHeaderSize];
     manager.ReadPagePart(header, 32448, PageHeaderSize, -PageHeaderSize);
-    EXPECT_EQ(GetPageTypeOf(header), PageTypeIDPFS);
-    EXPECT_EQ(GetOwnerIDOf(header), OwnerIDFreeSpaceMaps);
+    // The whole map header, byte by byte: signature, type 4 (PFS), no next
+    // page, owner -5, every other field zero.
+    const uint8_t expected[PageHeaderSize] = {'A', 'C', 'S', 'P', 0, 0, 0, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(header, expected, PageHeaderSize), 0);
     EXPECT_EQ(manager.AllocatePageNo(), 32450);
     EXPECT_EQ(NativeErrorOf([&] { manager.FreePage(32448); }), 50001);
 }

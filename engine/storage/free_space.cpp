@@ -27,14 +27,14 @@ int16_t PageTypeOfKind(int32_t kind)
     }
 }
 
+// Map pages are no chain: no next page, and every unused field is zero.
 void WriteMapHeader(uint8_t* header, int32_t kind)
 {
-    std::memset(header, 0, PageHeaderSize);
-    std::memcpy(header, "ACSP", 4);
-    StoreInt32LE(header + 4, 0);
-    SetPageTypeOf(header, PageTypeOfKind(kind));
-    SetNextPageNoOf(header, -1);
-    SetOwnerIDOf(header, OwnerIDFreeSpaceMaps);
+    TRUVPageHeader fields;
+    fields.PageType = PageTypeOfKind(kind);
+    fields.OwnerID = OwnerIDFreeSpaceMaps;
+    fields.Unused26 = 0;
+    fields.Write(header);
 }
 
 // Holds the State byte for one operation and always gives it back.
