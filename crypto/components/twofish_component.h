@@ -20,7 +20,7 @@ class TTwofishComponent
   static constexpr const char* kAlgorithmName = "Twofish";
   static constexpr std::int32_t kMaxKeySizeBits = 256;
 
-  // The iterated 49-step test of the Twofish specification for 128-, 192-
+  // The iterated 49-step test of the Twofish paper for 128-, 192-
   // and 256-bit keys.
   static bool SelfTest();
 

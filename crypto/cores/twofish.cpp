@@ -1,4 +1,4 @@
-// Twofish after the authors' specification. q0 and q1 are generated from
+// Twofish after the authors' paper. q0 and q1 are generated from
 // their 4-bit permutations t0..t3, and the MDS columns from GF(2^8) with the
 // polynomial 169 (hex); the RS code uses the polynomial 14D. All these fixed
 // tables are computed at compile time.
@@ -91,7 +91,7 @@ inline std::uint8_t byteOf(std::uint32_t word, int n) { return std::uint8_t(word
 
 // The key-dependent chain of q-permutations for byte position `position`,
 // before the outermost q that the MDS table already holds. `keyWords` is the
-// list L[0..count-1] of the specification's h function.
+// list L[0..count-1] of the paper's h function.
 std::uint8_t keyedPermutation(int position, std::uint8_t x, const std::uint32_t* keyWords, int count) {
   const auto& q0 = kFixed.q0;
   const auto& q1 = kFixed.q1;

@@ -465,8 +465,8 @@ TEST(RecordLayout, OffsetsAndNullBitmapForFieldSets)
     };
     for (const Case& c : cases) {
         TRUVFieldDefs fields;
-        for (const FieldSpec& spec : c.fields)
-            fields.AddFieldDef()->SetDataType(spec.type, spec.size);
+        for (const FieldSpec& field : c.fields)
+            fields.AddFieldDef()->SetDataType(field.type, field.size);
         fields.CalcRecordLayout();
         EXPECT_EQ(fields.GetNullBitmapSize(), c.bitmap) << c.label;
         for (int32_t i = 0; i < fields.GetCount(); ++i) {

@@ -16,8 +16,8 @@ parser.read_string(raw)
 result = {"crlf": raw.count("\r\n") == raw.count("\n"), "sections": {}, "decoded": {}}
 for section in parser.sections():
     result["sections"][section] = dict(parser.items(section))
-for spec in sys.argv[2:]:
-    kind, section, key = spec.split(":", 2)
+for item in sys.argv[2:]:
+    kind, section, key = item.split(":", 2)
     text = parser.get(section, key)
     if kind == "float":
         value = float(text)
