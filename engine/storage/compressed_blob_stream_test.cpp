@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -29,16 +30,32 @@ std::atomic<bool> gTrackAllocations{false};
 std::atomic<size_t> gLargestAllocation{0};
 }  // namespace
 
-void* operator new(size_t size)
+namespace {
+
+void* TrackedMalloc(size_t size)
 {
     if (gTrackAllocations.load(std::memory_order_relaxed)) {
         size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
         while (size > seen && !gLargestAllocation.compare_exchange_weak(seen, size)) {
         }
     }
-    if (void* p = std::malloc(size == 0 ? 1 : size))
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+void* operator new(size_t size)
+{
+    if (void* p = TrackedMalloc(size))
         return p;
     throw std::bad_alloc();
+}
+
+// The standard library also allocates through the nothrow form (temporary
+// buffers of stable_sort); it must come from the same malloc as the deletes.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return TrackedMalloc(size);
 }
 
 // The matching release; new above takes its memory from malloc.
@@ -50,6 +67,11 @@ void operator delete(void* p) noexcept
 }
 
 void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);
 }

@@ -189,7 +189,8 @@ TEST_F(FastIniFileTest, WritingAnEmptyValueToANewKeyIsSaved) {
 }
 
 TEST_F(FastIniFileTest, LineBreaksSplitAndNulEndsTheText) {
-  const QString path = MakeFile(QByteArray("[S]\ra=1\nb=2\r\n\r\nc=3\0d=4\r\n", 27));
+  static constexpr char kText[] = "[S]\ra=1\nb=2\r\n\r\nc=3\0d=4\r\n";
+  const QString path = MakeFile(QByteArray(kText, sizeof kText - 1));
   TFastIniFile ini(path);
   EXPECT_EQ(ini.ReadString("S", "a", ""), "1");
   EXPECT_EQ(ini.ReadString("S", "b", ""), "2");
