@@ -28,8 +28,8 @@ TEST(ParseUrl, Rfc3986ExamplesAndOurForms) {
       // splitter serves web and mail links, and these read as host:port.
       {"news:comp.infosystems.www.servers.unix", {"", "", "", "news", "comp.infosystems.www.servers.unix", ""}},
       {"tel:+1-816-555-1212", {"", "", "", "tel", "+1-816-555-1212", ""}},
-      {"urn:oasis:names:specification:docbook:dtd:xml:4.1.2",
-       {"", "", "", "urn:oasis:names:specification:docbook:dtd:xml", "4.1.2", ""}},
+      // A URN (RFC 8141's example) likewise.
+      {"urn:isbn:0451450523", {"", "", "", "urn:isbn", "0451450523", ""}},
       // RFC 3986 section 3.
       {"foo://example.com:8042/over/there?name=ferret#nose",
        {"foo", "", "", "example.com", "8042", "/over/there?name=ferret#nose"}},
