@@ -7,6 +7,8 @@
 // Header-only so that no test helper ends up in a library.
 #pragma once
 
+#include "foundation/testsupport/temp_dir.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -159,21 +161,10 @@ inline Bytes openssl(const char* name, const Bytes& key, const Bytes& iv, const 
 // A private temporary folder, removed with everything in it.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zt-cipher-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path path() const { return folder_.path(); }
 
  private:
-  std::filesystem::path path_;
+  TestTempDir folder_;
 };
 
 // Runs `script` with the given Python interpreter, the script's argv[1] being

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/storage/errors.h"
+#include "foundation/testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,28 +26,13 @@
 
 namespace ruv::testsupport {
 
-// A mkdtemp folder removed with everything in it.
+// A private mkdtemp folder removed with everything in it.
 class ScratchFolder {
 public:
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/enginestorage-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        const std::string command = "rm -rf '" + path_ + "'";
-        [[maybe_unused]] const int ignored = std::system(command.c_str());
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::string File(const std::string& name) const { return folder_.file(name); }
 
 private:
-    std::string path_;
+    TestTempDir folder_;
 };
 
 // The native error of the engine exception `action` raises; 0 when it
