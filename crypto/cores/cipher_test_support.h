@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -126,12 +127,17 @@ std::string encryptChecked(const Bytes& key, const Bytes& block) {
 // Loads OpenSSL's default and legacy providers once (RC2, RC4, Blowfish and
 // single DES live in the legacy one).
 inline void loadOpenSslProviders() {
-  static bool loaded = [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
+  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+  static OSSL_PROVIDER* fallback = OSSL_PROVIDER_load(nullptr, "default");
+  // Unloaded at exit so that leak checkers see OpenSSL's state released.
+  static const bool unloadAtExit = [] {
+    std::atexit([] {
+      if (fallback != nullptr) OSSL_PROVIDER_unload(fallback);
+      if (legacy != nullptr) OSSL_PROVIDER_unload(legacy);
+    });
     return true;
   }();
-  (void)loaded;
+  (void)unloadAtExit;
 }
 
 // Runs an OpenSSL cipher without padding. rc2EffectiveBits > 0 sets RC2's

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <cstring>
 #include <fstream>
@@ -133,11 +132,7 @@ TEST(BlockCiphers, TwofishPaperAndSquarePaperVectors)
 
 class OpenSslCiphers : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        legacy_ = OSSL_PROVIDER_load(nullptr, "legacy");
-        default_ = OSSL_PROVIDER_load(nullptr, "default");
-    }
+    static void SetUpTestSuite() { cipher_test::loadOpenSslProviders(); }
     static std::string Encrypt(const char* name, const Bytes& key, const Bytes& iv, const std::string& data)
     {
         EVP_CIPHER* type = EVP_CIPHER_fetch(nullptr, name, nullptr);
@@ -157,9 +152,6 @@ protected:
         out.resize(static_cast<size_t>(len + tail));
         return out;
     }
-    // Providers stay loaded for the rest of the test program.
-    static inline OSSL_PROVIDER* legacy_ = nullptr;
-    static inline OSSL_PROVIDER* default_ = nullptr;
 };
 
 std::string Ours(TCipher& cipher, uint8_t mode, const Bytes& key, const Bytes& iv, const std::string& data)

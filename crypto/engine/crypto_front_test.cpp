@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 
 #include <cstring>
 #include <algorithm>
@@ -72,8 +71,7 @@ TEST(CryptoFront, AlgorithmZeroLeavesTheBufferAlone)
 
 std::string OpenSsl(const char* name, const uint8_t* key, const uint8_t* iv, const std::string& data)
 {
-    static OSSL_PROVIDER* provider = OSSL_PROVIDER_load(nullptr, "default");
-    (void)provider;
+    cipher_test::loadOpenSslProviders();
     EVP_CIPHER* type = EVP_CIPHER_fetch(nullptr, name, nullptr);
     if (type == nullptr)
         return "unavailable";

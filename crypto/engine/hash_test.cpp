@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
-#include <openssl/provider.h>
 #include <openssl/sha.h>
 
 #include <cstring>
@@ -99,11 +98,7 @@ TEST(Hash, PublishedVectors)
 // OpenSSL's digests, with the legacy provider for MD4.
 class OpenSslDigests : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        legacy_ = OSSL_PROVIDER_load(nullptr, "legacy");
-        default_ = OSSL_PROVIDER_load(nullptr, "default");
-    }
+    static void SetUpTestSuite() { cipher_test::loadOpenSslProviders(); }
     static std::string Reference(const char* name, std::string_view data)
     {
         EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
@@ -115,8 +110,6 @@ protected:
         EVP_MD_free(md);
         return Hex(out, size);
     }
-    static inline OSSL_PROVIDER* legacy_ = nullptr;
-    static inline OSSL_PROVIDER* default_ = nullptr;
 };
 
 const std::pair<THashClass, const char*> kOpenSslPairs[] = {{&TMD4Hash::Class(), "MD4"},
