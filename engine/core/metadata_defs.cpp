@@ -23,50 +23,13 @@ namespace {
 constexpr const char* ReadFailureText =
     "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d";
 
-void WriteU8(TRUVStream& stream, uint8_t value, int32_t code) { WriteBufferToStream(&value, 1, stream, code); }
-
-void WriteI32(TRUVStream& stream, int32_t value, int32_t code)
-{
-    uint8_t bytes[4];
-    StoreInt32LE(bytes, value);
-    WriteBufferToStream(bytes, 4, stream, code);
-}
-
-void WriteI64(TRUVStream& stream, int64_t value, int32_t code)
-{
-    uint8_t bytes[8];
-    StoreInt64LE(bytes, value);
-    WriteBufferToStream(bytes, 8, stream, code);
-}
-
 void WriteChars(TRUVStream& stream, const std::string& text, int32_t code)
 {
     if (!text.empty())
         WriteBufferToStream(text.data(), static_cast<int32_t>(text.size()), stream, code);
 }
 
-uint8_t ReadU8(TRUVStream& stream, int32_t code)
-{
-    uint8_t value = 0;
-    ReadBufferFromStream(&value, 1, stream, code);
-    return value;
-}
-
-bool ReadBool(TRUVStream& stream, int32_t code) { return ReadU8(stream, code) != 0; }
-
-int32_t ReadI32(TRUVStream& stream, int32_t code)
-{
-    uint8_t bytes[4];
-    ReadBufferFromStream(bytes, 4, stream, code);
-    return LoadInt32LE(bytes);
-}
-
-int64_t ReadI64(TRUVStream& stream, int32_t code)
-{
-    uint8_t bytes[8];
-    ReadBufferFromStream(bytes, 8, stream, code);
-    return LoadInt64LE(bytes);
-}
+bool ReadBool(TRUVStream& stream, int32_t code) { return ReadUInt8FromStream(stream, code) != 0; }
 
 // Raises code as a short read when the stream cannot hold `wanted` more
 // bytes (or wanted is negative), before the caller sizes anything by it.
@@ -127,12 +90,12 @@ void WriteByteLengthReferences(TRUVStream& stream, const TRUVConstraintReference
                                const ByteLengthCodes& codes)
 {
     for (int i = 0; i < 3; ++i)
-        WriteI32(stream, refs[i].ID, codes.ids[i]);
+        WriteInt32ToStream(stream, refs[i].ID, codes.ids[i]);
     for (int i = 0; i < 3; ++i) {
         if (refs[i].Name.size() >= 255)
             throw std::out_of_range("Range check error: reference name too long");
         const std::string whole = WholeShortString(refs[i].Name);
-        WriteU8(stream, static_cast<uint8_t>(whole.size()), codes.names[2 * i]);
+        WriteUInt8ToStream(stream, static_cast<uint8_t>(whole.size()), codes.names[2 * i]);
         WriteChars(stream, whole, codes.names[2 * i + 1]);
     }
 }
@@ -140,35 +103,35 @@ void WriteByteLengthReferences(TRUVStream& stream, const TRUVConstraintReference
 void ReadByteLengthReferences(TRUVStream& stream, TRUVConstraintReference (&refs)[3], const ByteLengthCodes& codes)
 {
     for (int i = 0; i < 3; ++i)
-        refs[i].ID = ReadI32(stream, codes.ids[i]);
+        refs[i].ID = ReadInt32FromStream(stream, codes.ids[i]);
     for (int i = 0; i < 3; ++i) {
-        const uint8_t length = ReadU8(stream, codes.names[2 * i]);
+        const uint8_t length = ReadUInt8FromStream(stream, codes.names[2 * i]);
         refs[i].Name = NameFromWholeShortString(ReadChars(stream, length, codes.names[2 * i + 1]));
     }
 }
 
 std::string ReadWholeShortString(TRUVStream& stream, int32_t lengthCode, int32_t bytesCode)
 {
-    const int32_t length = ReadI32(stream, lengthCode);
+    const int32_t length = ReadInt32FromStream(stream, lengthCode);
     return NameFromWholeShortString(ReadChars(stream, length, bytesCode));
 }
 
 void WriteWholeShortString(TRUVStream& stream, const std::string& text, int32_t lengthCode, int32_t bytesCode)
 {
     const std::string whole = WholeShortString(text);
-    WriteI32(stream, static_cast<int32_t>(whole.size()), lengthCode);
+    WriteInt32ToStream(stream, static_cast<int32_t>(whole.size()), lengthCode);
     WriteChars(stream, whole, bytesCode);
 }
 
 std::string ReadCountedChars(TRUVStream& stream, int32_t lengthCode, int32_t charsCode)
 {
-    const int32_t length = ReadI32(stream, lengthCode);
+    const int32_t length = ReadInt32FromStream(stream, lengthCode);
     return ReadChars(stream, length, charsCode);
 }
 
 void WriteCountedChars(TRUVStream& stream, const std::string& text, int32_t lengthCode, int32_t charsCode)
 {
-    WriteI32(stream, static_cast<int32_t>(text.size()), lengthCode);
+    WriteInt32ToStream(stream, static_cast<int32_t>(text.size()), lengthCode);
     WriteChars(stream, text, charsCode);
 }
 
@@ -196,16 +159,16 @@ void TRUVMetaObjectDef::Assign(const TRUVMetaObjectDef& source)
 
 void TRUVMetaObjectDef::LoadFromStream(TRUVStream& stream)
 {
-    const uint8_t length = ReadU8(stream, 10166);
+    const uint8_t length = ReadUInt8FromStream(stream, 10166);
     Name = ReadChars(stream, length, 10167);
-    ObjectID = ReadI32(stream, 10169);
+    ObjectID = ReadInt32FromStream(stream, 10169);
 }
 
 void TRUVMetaObjectDef::SaveToStream(TRUVStream& stream)
 {
-    WriteU8(stream, ShortStringLength(Name), 10164);
+    WriteUInt8ToStream(stream, ShortStringLength(Name), 10164);
     WriteChars(stream, Name, 10165);
-    WriteI32(stream, ObjectID, 10168);
+    WriteInt32ToStream(stream, ObjectID, 10168);
 }
 
 // --- TRUVSequenceDef ------------------------------------------------------
@@ -225,23 +188,23 @@ void TRUVSequenceDef::Assign(const TRUVMetaObjectDef& source)
 void TRUVSequenceDef::LoadFromStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::LoadFromStream(stream);
-    DataType = ReadU8(stream, 10212);
-    MinValue = ReadI64(stream, 10213);
-    MaxValue = ReadI64(stream, 10214);
-    CurrentValue = ReadI64(stream, 10215);
-    Increment = ReadI64(stream, 10216);
+    DataType = ReadUInt8FromStream(stream, 10212);
+    MinValue = ReadInt64FromStream(stream, 10213);
+    MaxValue = ReadInt64FromStream(stream, 10214);
+    CurrentValue = ReadInt64FromStream(stream, 10215);
+    Increment = ReadInt64FromStream(stream, 10216);
     Cycled = ReadBool(stream, 10217);
 }
 
 void TRUVSequenceDef::SaveToStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::SaveToStream(stream);
-    WriteU8(stream, DataType, 10206);
-    WriteI64(stream, MinValue, 10207);
-    WriteI64(stream, MaxValue, 10208);
-    WriteI64(stream, CurrentValue, 10209);
-    WriteI64(stream, Increment, 10210);
-    WriteU8(stream, Cycled ? 1 : 0, 10211);
+    WriteUInt8ToStream(stream, DataType, 10206);
+    WriteInt64ToStream(stream, MinValue, 10207);
+    WriteInt64ToStream(stream, MaxValue, 10208);
+    WriteInt64ToStream(stream, CurrentValue, 10209);
+    WriteInt64ToStream(stream, Increment, 10210);
+    WriteUInt8ToStream(stream, Cycled ? 1 : 0, 10211);
 }
 
 int64_t TRUVSequenceDef::NextValue()
@@ -311,25 +274,25 @@ bool TRUVFieldDef::HasBlobSettingsInStream() const
 void TRUVFieldDef::LoadFromStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::LoadFromStream(stream);
-    BaseType = ReadU8(stream, 10187);
-    AdvancedType = ReadU8(stream, 10188);
-    Size = ReadI32(stream, 10189);
+    BaseType = ReadUInt8FromStream(stream, 10187);
+    AdvancedType = ReadUInt8FromStream(stream, 10188);
+    Size = ReadInt32FromStream(stream, 10189);
     // A size whose record-buffer bytes would not fit an int32 can only come
     // from damaged metadata.
     if (Size < 0 || Size > MaxDeclaredFieldSize)
         throw ERUVException::Fmt(10189, "Invalid field size %d", Size);
     DefaultValue.Clear(BaseType);
     if (HasBlobSettingsInStream()) {
-        BlobCompressionAlgorithm = ReadU8(stream, 10192);
-        BlobCompressionMode = ReadU8(stream, 10193);
-        BlobBlockSize = ReadI32(stream, 10194);
+        BlobCompressionAlgorithm = ReadUInt8FromStream(stream, 10192);
+        BlobCompressionMode = ReadUInt8FromStream(stream, 10193);
+        BlobBlockSize = ReadInt32FromStream(stream, 10194);
     }
     if (IsAutoIncAdvancedType(AdvancedType)) {
-        SequenceID = ReadI32(stream, 10195);
-        AutoincIncrement = ReadI64(stream, 10690);
-        AutoincInitialValue = ReadI64(stream, 10691);
-        AutoincMinValue = ReadI64(stream, 10692);
-        AutoincMaxValue = ReadI64(stream, 10693);
+        SequenceID = ReadInt32FromStream(stream, 10195);
+        AutoincIncrement = ReadInt64FromStream(stream, 10690);
+        AutoincInitialValue = ReadInt64FromStream(stream, 10691);
+        AutoincMinValue = ReadInt64FromStream(stream, 10692);
+        AutoincMaxValue = ReadInt64FromStream(stream, 10693);
         AutoincCycled = ReadBool(stream, 10694);
     } else {
         DefaultValue.LoadFromStream(stream);
@@ -340,21 +303,21 @@ void TRUVFieldDef::LoadFromStream(TRUVStream& stream)
 void TRUVFieldDef::SaveToStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::SaveToStream(stream);
-    WriteU8(stream, BaseType, 10170);
-    WriteU8(stream, AdvancedType, 10171);
-    WriteI32(stream, Size, 10172);
+    WriteUInt8ToStream(stream, BaseType, 10170);
+    WriteUInt8ToStream(stream, AdvancedType, 10171);
+    WriteInt32ToStream(stream, Size, 10172);
     if (HasBlobSettingsInStream()) {
-        WriteU8(stream, BlobCompressionAlgorithm, 10175);
-        WriteU8(stream, BlobCompressionMode, 10176);
-        WriteI32(stream, BlobBlockSize, 10177);
+        WriteUInt8ToStream(stream, BlobCompressionAlgorithm, 10175);
+        WriteUInt8ToStream(stream, BlobCompressionMode, 10176);
+        WriteInt32ToStream(stream, BlobBlockSize, 10177);
     }
     if (IsAutoIncAdvancedType(AdvancedType)) {
-        WriteI32(stream, SequenceID, 10178);
-        WriteI64(stream, AutoincIncrement, 10685);
-        WriteI64(stream, AutoincInitialValue, 10686);
-        WriteI64(stream, AutoincMinValue, 10687);
-        WriteI64(stream, AutoincMaxValue, 10688);
-        WriteU8(stream, AutoincCycled ? 1 : 0, 10689);
+        WriteInt32ToStream(stream, SequenceID, 10178);
+        WriteInt64ToStream(stream, AutoincIncrement, 10685);
+        WriteInt64ToStream(stream, AutoincInitialValue, 10686);
+        WriteInt64ToStream(stream, AutoincMinValue, 10687);
+        WriteInt64ToStream(stream, AutoincMaxValue, 10688);
+        WriteUInt8ToStream(stream, AutoincCycled ? 1 : 0, 10689);
     } else {
         DefaultValue.SaveToStream(stream);
     }
@@ -388,17 +351,17 @@ void TRUVIndexDef::Assign(const TRUVMetaObjectDef& source)
 void TRUVIndexDef::LoadFromStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::LoadFromStream(stream);
-    IndexKind = ReadU8(stream, 10349);
+    IndexKind = ReadUInt8FromStream(stream, 10349);
     Unique = ReadBool(stream, 10350);
     Primary = ReadBool(stream, 10351);
-    const int32_t count = ReadI32(stream, 10352);
+    const int32_t count = ReadInt32FromStream(stream, 10352);
     CheckAvailable(stream, int64_t(count) * MinIndexColumnBytes, 10352);
     SetColumnCount(count);
-    RootPage = ReadI32(stream, 10353);
+    RootPage = ReadInt32FromStream(stream, 10353);
     Temporary = false;
     for (int32_t i = 0; i < count; ++i) {
         TRUVIndexColumn& column = GetColumn(i);
-        const uint8_t length = ReadU8(stream, 10358);
+        const uint8_t length = ReadUInt8FromStream(stream, 10358);
         column.FieldName = ReadChars(stream, length, 10359);
         column.Descending = ReadBool(stream, 10360);
         column.CaseInsensitive = ReadBool(stream, 10361);
@@ -408,19 +371,19 @@ void TRUVIndexDef::LoadFromStream(TRUVStream& stream)
 void TRUVIndexDef::SaveToStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::SaveToStream(stream);
-    WriteU8(stream, IndexKind, 10344);
-    WriteU8(stream, Unique ? 1 : 0, 10345);
-    WriteU8(stream, Primary ? 1 : 0, 10346);
-    WriteI32(stream, GetColumnCount(), 10347);
-    WriteI32(stream, RootPage, 10348);
+    WriteUInt8ToStream(stream, IndexKind, 10344);
+    WriteUInt8ToStream(stream, Unique ? 1 : 0, 10345);
+    WriteUInt8ToStream(stream, Primary ? 1 : 0, 10346);
+    WriteInt32ToStream(stream, GetColumnCount(), 10347);
+    WriteInt32ToStream(stream, RootPage, 10348);
     for (int32_t i = 0; i < GetColumnCount(); ++i) {
         const TRUVIndexColumn& column = GetColumn(i);
         if (column.FieldName.empty() || column.FieldName.size() > 255)
             throw std::out_of_range("Range check error: index column name");
-        WriteU8(stream, static_cast<uint8_t>(column.FieldName.size()), 10354);
+        WriteUInt8ToStream(stream, static_cast<uint8_t>(column.FieldName.size()), 10354);
         WriteChars(stream, column.FieldName, 10355);
-        WriteU8(stream, column.Descending ? 1 : 0, 10356);
-        WriteU8(stream, column.CaseInsensitive ? 1 : 0, 10357);
+        WriteUInt8ToStream(stream, column.Descending ? 1 : 0, 10356);
+        WriteUInt8ToStream(stream, column.CaseInsensitive ? 1 : 0, 10357);
     }
 }
 
@@ -479,17 +442,17 @@ void TRUVConstraintDefUnique::Assign(const TRUVMetaObjectDef& source)
 void TRUVConstraintDefUnique::LoadFromStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::LoadFromStream(stream);
-    References[0].ID = ReadI32(stream, 30303);
-    References[1].ID = ReadI32(stream, 30304);
-    References[2].ID = ReadI32(stream, 30317);
+    References[0].ID = ReadInt32FromStream(stream, 30303);
+    References[1].ID = ReadInt32FromStream(stream, 30304);
+    References[2].ID = ReadInt32FromStream(stream, 30317);
     References[0].Name = ReadWholeShortString(stream, 30305, 30306);
     References[1].Name = ReadWholeShortString(stream, 30307, 30308);
     References[2].Name = ReadWholeShortString(stream, 30321, 30322);
-    const int32_t count = ReadI32(stream, 30309);
+    const int32_t count = ReadInt32FromStream(stream, 30309);
     CheckAvailable(stream, int64_t(count) * MinUniqueColumnBytes, 30309);
     Columns.assign(static_cast<size_t>(count), TRUVConstraintColumn{});
     for (TRUVConstraintColumn& column : Columns) {
-        column.FieldID = ReadI32(stream, 30310);
+        column.FieldID = ReadInt32FromStream(stream, 30310);
         column.FieldName = ReadWholeShortString(stream, 30311, 30312);
     }
 }
@@ -497,15 +460,15 @@ void TRUVConstraintDefUnique::LoadFromStream(TRUVStream& stream)
 void TRUVConstraintDefUnique::SaveToStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::SaveToStream(stream);
-    WriteI32(stream, References[0].ID, 30313);
-    WriteI32(stream, References[1].ID, 30314);
-    WriteI32(stream, References[2].ID, 30318);
+    WriteInt32ToStream(stream, References[0].ID, 30313);
+    WriteInt32ToStream(stream, References[1].ID, 30314);
+    WriteInt32ToStream(stream, References[2].ID, 30318);
     WriteWholeShortString(stream, References[0].Name, 30315, 30316);
     WriteWholeShortString(stream, References[1].Name, 30317, 30318);
     WriteWholeShortString(stream, References[2].Name, 30323, 30324);
-    WriteI32(stream, static_cast<int32_t>(Columns.size()), 30319);
+    WriteInt32ToStream(stream, static_cast<int32_t>(Columns.size()), 30319);
     for (const TRUVConstraintColumn& column : Columns) {
-        WriteI32(stream, column.FieldID, 30320);
+        WriteInt32ToStream(stream, column.FieldID, 30320);
         WriteWholeShortString(stream, column.FieldName, 30321, 30322);
     }
 }
@@ -524,17 +487,17 @@ void TRUVConstraintDefForeignKeyAction::LoadFromStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::LoadFromStream(stream);
     References[0].Name = ReadCountedChars(stream, 11398, 11399);
-    References[0].ID = ReadI32(stream, 11400);
+    References[0].ID = ReadInt32FromStream(stream, 11400);
     References[1].Name = ReadCountedChars(stream, 11439, 11440);
-    References[1].ID = ReadI32(stream, 11441);
-    DeleteAction = ReadU8(stream, 11402);
-    UpdateAction = ReadU8(stream, 11403);
-    MatchType = ReadU8(stream, 11401);
-    const int32_t count = ReadI32(stream, 11404);
+    References[1].ID = ReadInt32FromStream(stream, 11441);
+    DeleteAction = ReadUInt8FromStream(stream, 11402);
+    UpdateAction = ReadUInt8FromStream(stream, 11403);
+    MatchType = ReadUInt8FromStream(stream, 11401);
+    const int32_t count = ReadInt32FromStream(stream, 11404);
     CheckAvailable(stream, int64_t(count) * MinForeignKeyColumnBytes, 11404);
     Columns.assign(static_cast<size_t>(count), TRUVConstraintColumn{});
     for (TRUVConstraintColumn& column : Columns) {
-        column.FieldID = ReadI32(stream, 11405);
+        column.FieldID = ReadInt32FromStream(stream, 11405);
         column.FieldName = ReadCountedChars(stream, 11406, 11407);
     }
 }
@@ -543,15 +506,15 @@ void TRUVConstraintDefForeignKeyAction::SaveToStream(TRUVStream& stream)
 {
     TRUVMetaObjectDef::SaveToStream(stream);
     WriteCountedChars(stream, References[0].Name, 11408, 11409);
-    WriteI32(stream, References[0].ID, 11410);
+    WriteInt32ToStream(stream, References[0].ID, 11410);
     WriteCountedChars(stream, References[1].Name, 11436, 11437);
-    WriteI32(stream, References[1].ID, 11438);
-    WriteU8(stream, DeleteAction, 11412);
-    WriteU8(stream, UpdateAction, 11413);
-    WriteU8(stream, MatchType, 11411);
-    WriteI32(stream, static_cast<int32_t>(Columns.size()), 11414);
+    WriteInt32ToStream(stream, References[1].ID, 11438);
+    WriteUInt8ToStream(stream, DeleteAction, 11412);
+    WriteUInt8ToStream(stream, UpdateAction, 11413);
+    WriteUInt8ToStream(stream, MatchType, 11411);
+    WriteInt32ToStream(stream, static_cast<int32_t>(Columns.size()), 11414);
     for (const TRUVConstraintColumn& column : Columns) {
-        WriteI32(stream, column.FieldID, 11415);
+        WriteInt32ToStream(stream, column.FieldID, 11415);
         WriteCountedChars(stream, column.FieldName, 11416, 11417);
     }
 }
@@ -571,10 +534,10 @@ TRUVMetaObjectDef* TRUVMetaObjectDefs::InternalAddCreated()
 void TRUVMetaObjectDefs::LoadFromStream(TRUVStream& stream)
 {
     Clear();
-    LoadedCount = ReadI32(stream, 10159);
+    LoadedCount = ReadInt32FromStream(stream, 10159);
 }
 
-void TRUVMetaObjectDefs::SaveToStream(TRUVStream& stream) { WriteI32(stream, GetCount(), 10158); }
+void TRUVMetaObjectDefs::SaveToStream(TRUVStream& stream) { WriteInt32ToStream(stream, GetCount(), 10158); }
 
 void TRUVMetaObjectDefs::Assign(const TRUVMetaObjectDefs& source)
 {
@@ -729,7 +692,7 @@ void TRUVIndexDefs::SaveToStream(TRUVStream& stream)
     for (int32_t i = 0; i < GetCount(); ++i)
         if (!GetIndexDef(i)->Temporary)
             ++stored;
-    WriteI32(stream, stored, 10343);
+    WriteInt32ToStream(stream, stored, 10343);
     for (int32_t i = 0; i < GetCount(); ++i)
         if (!GetIndexDef(i)->Temporary)
             GetIndexDef(i)->SaveToStream(stream);
@@ -838,7 +801,7 @@ void TRUVConstraintDefs::LoadFromStream(TRUVStream& stream)
     TRUVMetaObjectDefs::LoadFromStream(stream);
     HasForeignKeys = IsReferenced = false;
     for (int32_t i = 0; i < LoadedCount; ++i) {
-        const uint8_t kind = ReadU8(stream, 10220);
+        const uint8_t kind = ReadUInt8FromStream(stream, 10220);
         if (kind > ckForeignKeyAction)
             throw ERUVException::Fmt(30316, "Unknown Constraint Type: '%d'", int32_t(kind));
         AddByKind(kind)->LoadFromStream(stream);
@@ -849,7 +812,7 @@ void TRUVConstraintDefs::SaveToStream(TRUVStream& stream)
 {
     TRUVMetaObjectDefs::SaveToStream(stream);
     for (int32_t i = 0; i < GetCount(); ++i) {
-        WriteU8(stream, GetConstraintDef(i)->Kind, 10219);
+        WriteUInt8ToStream(stream, GetConstraintDef(i)->Kind, 10219);
         GetConstraintDef(i)->SaveToStream(stream);
     }
 }
