@@ -67,3 +67,23 @@ function(zt_benchmark name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# zt_program_artwork(NAME PROGRAM program TABLE file FUNCTION name)
+#   A static library holding one program's pictures: the build's artwork tool
+#   draws every entry of TABLE (icon-theme pictures and placeholders) into
+#   build/artwork/<program>/ and compiles them into the library; FUNCTION()
+#   returns the set for UseProgramResources.
+set(ZT_ICON_THEME /usr/share/icons/Adwaita CACHE PATH "The freedesktop icon theme the program's pictures come from")
+function(zt_program_artwork name)
+  cmake_parse_arguments(ARG "" "PROGRAM;TABLE;FUNCTION" "" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PROGRAM}_artwork.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND zt_artwork --program ${ARG_PROGRAM} --table ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TABLE}
+            --theme ${ZT_ICON_THEME} --png-folder ${CMAKE_BINARY_DIR}/artwork/${ARG_PROGRAM}
+            --source ${source} --function ${ARG_FUNCTION}
+    DEPENDS zt_artwork ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_TABLE}
+    COMMENT "Drawing the pictures of ${ARG_PROGRAM}"
+    VERBATIM)
+  add_library(${name} STATIC ${source})
+  target_link_libraries(${name} PUBLIC foundation_controls)
+endfunction()

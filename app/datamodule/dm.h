@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+class TVelmPngImageList;
+
 class Tdm : public QObject {
 public:
     explicit Tdm(QObject* Owner = nullptr);  // loads the settings
@@ -21,6 +23,24 @@ public:
     // Writes the same values back (at exit, when the MiniBar closes). Throws
     // EFileStreamError when the file cannot be written.
     void SaveSettings();
+
+    // The shared picture lists, owned by the data module and filled at its
+    // creation from the program's resources (LoadImageLists).
+    TVelmPngImageList* ImageListSectionsSmall;   // "SCS_" 0..15, 16 px
+    TVelmPngImageList* ImageListSectionsMedium;  // "SCM_" 0..15, 24 px
+    TVelmPngImageList* ImageListSectionsLarge;   // "SCL_" 0..15, 32 px
+    TVelmPngImageList* ImageListUsers;           // "USR_" 0..199
+    TVelmPngImageList* ImageListSmall;           // "IL1_" 0..557
+    TVelmPngImageList* ImageListBrowser;         // "WebBrowser_" 0..13
+    TVelmPngImageList* ImageListMain32;          // "MainToolbar_" 0..43
+    TVelmPngImageList* ImageListMain24;          // ImageListMain32 scaled to 24 px
+    TVelmPngImageList* ImageListMain16;          // ImageListMain32 scaled to 16 px
+    TVelmPngImageList* ImageListFolders;         // small icons "DEFL_" 0..60
+    TVelmPngImageList* ImageListFlagMarkers;     // small icon "FLAGMARK_0000", then custom flags
+
+    // Fills every list above that is still empty; a list that holds pictures
+    // is left as it is. Throws EResNotFound when the program lacks a picture.
+    void LoadImageLists();
 };
 
 // The data module while it exists (null otherwise).

@@ -3,6 +3,8 @@
 
 #include "engine/storage/constants.h"
 #include "foundation/appstate/app_state.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
+#include "foundation/startup/program/zentavo_artwork.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,9 @@
 #include "foundation/testsupport/scoped_environment.h"
 
 namespace {
+
+// The data module loads its pictures from the program's set, as in Zentavo.
+[[maybe_unused]] const bool zentavoPictures = (UseProgramResources(ZentavoArtwork()), true);
 
 TEST(Tdm, RaisesThePageCacheBeforeAnyDatabaseOpens)
 {
@@ -69,6 +74,36 @@ TEST(Tdm, AnUnreadableSettingsFileLeavesTheStartValues)
     EXPECT_TRUE(CheckDefaultMailClient);
     EXPECT_TRUE(WantGecko);
     WantGecko = false;
+}
+
+TEST(Tdm, FillsTheSharedPictureListsOnceAtCreation)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    const struct {
+        TVelmPngImageList* list;
+        int count;
+        int size;
+    } expected[] = {
+        {module.ImageListSmall, 558, 16},          {module.ImageListSectionsSmall, 16, 16},
+        {module.ImageListSectionsMedium, 16, 24},  {module.ImageListSectionsLarge, 16, 32},
+        {module.ImageListUsers, 200, 16},          {module.ImageListBrowser, 14, 16},
+        {module.ImageListMain32, 44, 32},          {module.ImageListMain24, 44, 24},
+        {module.ImageListMain16, 44, 16},          {module.ImageListFolders, 61, 16},
+        {module.ImageListFlagMarkers, 1, 16},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(e.list->Count(), e.count);
+        QSize size;
+        e.list->GetImageSize(e.list->Count() - 1, size);
+        EXPECT_EQ(size, QSize(e.size, e.size)) << e.count;
+    }
+    module.LoadImageLists();
+    for (const auto& e : expected)
+        EXPECT_EQ(e.list->Count(), e.count);
 }
 
 } // namespace

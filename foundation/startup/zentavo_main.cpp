@@ -12,6 +12,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
+#include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/utils/locale_dates.h"
 #include "platform/desktop/mail_client.h"
 #include "platform/folders/folders.h"
@@ -209,6 +210,8 @@ int ZentavoMain(int argc, char** argv)
     if (!QCoreApplication::instance())
         ownApplication = std::make_unique<QApplication>(applicationArgc, argv);
     resetStartState();
+    // Every picture the windows load comes from Zentavo's own compiled set.
+    UseProgramResources(ZentavoArtwork());
     // Every date text of the program follows the user's locale from here on.
     InstallLocaleFormatSettings();
 

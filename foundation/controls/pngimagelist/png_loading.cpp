@@ -1,0 +1,102 @@
+// Loaders of the PNG image lists (see png_loading.h).
+#include "foundation/controls/pngimagelist/png_loading.h"
+
+#include "foundation/controls/pngimagelist/png_image_list.h"
+#include "foundation/controls/program_resources.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+const QString kPngIcon = QStringLiteral("PNGICON");
+const QString kSmallIcon = QStringLiteral("SICON");
+
+// Appends the small icon Bytes to List; false when the bytes are no picture.
+bool addSmallIcon(TVelmPngImageList* List, const QByteArray& bytes)
+{
+    QImage icon;
+    if (!icon.loadFromData(bytes))
+        return false;
+    List->AddIcon(&icon, true, true);
+    return true;
+}
+
+}  // namespace
+
+void LoadPngIconResources(TVelmPngImageList* List, const QString& Prefix, int LastIndex)
+{
+    if (List == nullptr)
+        return;
+    for (int n = 0; n <= LastIndex; ++n)
+        List->AddPngStream(LoadProgramResource(kPngIcon, NumberedResourceName(Prefix, n)));
+}
+
+void PngToBitmap32(const QByteArray& Png, QImage* Bitmap)
+{
+    if (Bitmap == nullptr)
+        return;
+    QImage picture;
+    if (!picture.loadFromData(Png, "PNG"))
+        throw EInvalidGraphic("The picture is not a valid PNG image");
+    *Bitmap = picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+void CopyPngImageListScaled(TVelmPngImageList* Source, TVelmPngImageList* Dest)
+{
+    if (Source == nullptr || Dest == nullptr)
+        return;
+    const int side = Dest->Width;
+    for (int i = 0; i < Source->Count(); ++i) {
+        const QByteArray& png = Source->Entry(i).Data;
+        if (png.size() <= 2)
+            continue;
+        QImage bitmap;
+        PngToBitmap32(png, &bitmap);
+        // Resampling works on premultiplied pixels so that transparent pixels
+        // lend no colour to their neighbours.
+        const QImage scaled = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                  .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Dest->AddPngStream(EncodePng(scaled.convertToFormat(QImage::Format_ARGB32)));
+    }
+}
+
+void LoadSmallIconList(TVelmPngImageList* List, const QString& Prefix, int LastIndex)
+{
+    if (List == nullptr)
+        return;
+    List->Clear();
+    for (int n = 0; n <= LastIndex; ++n) {
+        const QString name = NumberedResourceName(Prefix, n);
+        if (!ProgramResourceExists(kSmallIcon, name))
+            break;
+        addSmallIcon(List, FindProgramResource(kSmallIcon, name));
+    }
+}
+
+void LoadSmallIcon(TVelmPngImageList* List, const QString& ResName)
+{
+    if (List == nullptr)
+        return;
+    List->Clear();
+    if (ProgramResourceExists(kSmallIcon, ResName))
+        addSmallIcon(List, FindProgramResource(kSmallIcon, ResName));
+}
+
+void LoadPngResourceToBitmap(QImage* Bitmap, const QString& ResName)
+{
+    if (Bitmap == nullptr)
+        return;
+    PngToBitmap32(LoadProgramResource(QStringLiteral("PNGGRAPHIC"), ResName), Bitmap);
+}
+
+void LoadPngFileToBitmap(QImage* Bitmap, const QString& FileName)
+{
+    if (Bitmap == nullptr)
+        return;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic(QStringLiteral("Cannot read %1").arg(FileName).toStdString());
+    PngToBitmap32(file.readAll(), Bitmap);
+}

@@ -1,0 +1,51 @@
+// The program's resources: the pictures the build compiles into each program
+// (icons, bitmaps and graphics), looked up by type and name the way the
+// program's code names them ("PNGICON" "IL1_0000", "SICON" "DEFL_0000",
+// "BITMAP" "INFO", ...). Every program links its own set, generated at build
+// time from the table beside its code; the program start-up hands that set to
+// UseProgramResources before any window loads a picture. Type and name are
+// compared without regard to case. Every stored picture is a PNG file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <stdexcept>
+
+// One compiled resource. The bytes live in the program's read-only data.
+struct TProgramResource {
+    const char* Type;
+    const char* Name;
+    const unsigned char* Data;
+    std::size_t Size;
+};
+
+// A program's whole set, as the build generates it.
+struct TProgramResourceSet {
+    const char* Program;
+    const TProgramResource* Resources;
+    std::size_t Count;
+};
+
+// Raised when a named resource is not part of the program's set.
+class EResNotFound : public std::runtime_error {
+public:
+    explicit EResNotFound(const QString& Name);
+};
+
+// Makes Set's resources the ones FindProgramResource searches (main thread;
+// the resources themselves must outlive their use, the set record need not).
+// A set with Count 0 empties the lookup.
+void UseProgramResources(const TProgramResourceSet& Set);
+
+// The bytes of resource Type/Name, or an empty array when the current set has
+// none of that name. The array refers to the compiled data without copying.
+QByteArray FindProgramResource(const QString& Type, const QString& Name);
+bool ProgramResourceExists(const QString& Type, const QString& Name);
+
+// As FindProgramResource, but a missing resource raises EResNotFound naming it.
+QByteArray LoadProgramResource(const QString& Type, const QString& Name);
+
+// Format("%s%4.4d", Prefix, Number): the numbered names of the icon series.
+QString NumberedResourceName(const QString& Prefix, int Number);
