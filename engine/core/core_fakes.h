@@ -46,8 +46,8 @@ public:
     PagedRecordManager(TRUVPageManager* pages, int32_t recordBufferSize);
 
     void EmptyRecords(int32_t sessionID) override;
-    bool AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
-    bool UpdateRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID) override;
+    bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
+    bool UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID) override;
     bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID) override;
     bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) override;
     void NavigateRecordID(TRUVNavigationRequest& request) override;

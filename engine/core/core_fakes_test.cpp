@@ -79,7 +79,7 @@ void PagedRecordManager::EmptyRecords(int32_t sessionID)
     RecordCount = 0;
 }
 
-bool PagedRecordManager::AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID)
+bool PagedRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID)
 {
     TRUVPage* page = pages_->AddPage(sessionID);
     std::memcpy(page->GetData(), recordBuffer, static_cast<size_t>(RecordBufferSize));
@@ -92,7 +92,7 @@ bool PagedRecordManager::AddRecord(const uint8_t* recordBuffer, TRUVRecordID& re
     return true;
 }
 
-bool PagedRecordManager::UpdateRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID)
+bool PagedRecordManager::UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID)
 {
     if (!RecordExists(recordID, sessionID))
         return false;

@@ -3,7 +3,7 @@
 
 namespace ruv {
 
-bool TRUVBaseRecordManager::UpdateRecord(const uint8_t*, const TRUVRecordID&, int32_t) { return false; }
+bool TRUVBaseRecordManager::UpdateRecord(uint8_t*, const TRUVRecordID&, int32_t) { return false; }
 
 bool TRUVBaseRecordManager::DeleteRecord(TRUVRecordID&, int32_t) { return false; }
 

@@ -32,11 +32,14 @@ public:
     // Removes every record; the count becomes 0.
     virtual void EmptyRecords(int32_t sessionID) = 0;
     // Stores a copy of the buffer as a new record and returns its new ID;
-    // false when it could not be stored.
-    virtual bool AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) = 0;
+    // false when it could not be stored. A store that keeps BLOB values
+    // apart from the record may turn the buffer's loaded BLOB places into
+    // references to what it stored (so AddRecord and UpdateRecord take the
+    // buffer writable).
+    virtual bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) = 0;
     // Replaces a stored record; false when the ID is out of range or the
     // write fails. Base: false.
-    virtual bool UpdateRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID);
+    virtual bool UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID);
     // Removes a record (false when it does not exist); may move the ID to a
     // neighbour that stays valid. Base: false.
     virtual bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID);

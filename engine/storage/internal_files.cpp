@@ -5,6 +5,7 @@
 #include "engine/storage/database_file.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/errors.h"
+#include "engine/storage/held_page.h"
 #include "engine/storage/memory.h"
 
 #include <algorithm>
@@ -24,40 +25,6 @@ void WriteFileHeader(uint8_t* data, int32_t size)
     data[8] = 0;
     data[9] = data[10] = data[11] = 0;
 }
-
-// Releases a page obtained from a page manager when the scope ends.
-class HeldPage {
-public:
-    HeldPage(TRUVPageManager* manager, TRUVPage* page) : manager_(manager), page_(page) {}
-    ~HeldPage() noexcept(false)
-    {
-        if (page_ == nullptr)
-            return;
-        if (std::uncaught_exceptions() == 0) {
-            manager_->ReleasePage(page_);
-            return;
-        }
-        try {
-            manager_->ReleasePage(page_);
-        } catch (const ERUVException&) {
-            // The error already on its way out is the one to report.
-        }
-    }
-    HeldPage(const HeldPage&) = delete;
-    HeldPage& operator=(const HeldPage&) = delete;
-    TRUVPage* operator->() const { return page_; }
-    TRUVPage* Get() const { return page_; }
-    void Release()
-    {
-        TRUVPage* page = page_;
-        page_ = nullptr;
-        manager_->ReleasePage(page);
-    }
-
-private:
-    TRUVPageManager* manager_;
-    TRUVPage* page_;
-};
 
 }  // namespace
 

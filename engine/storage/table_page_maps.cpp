@@ -1,0 +1,352 @@
+// Table page maps: entries in map pages, rows in the page-map file.
+#include "engine/storage/table_page_maps.h"
+
+#include "engine/storage/byte_order.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/disk_record_table.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/held_page.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace ruv {
+
+namespace {
+
+TRUVPageManager* CheckedPageManager(TRUVDiskRecordTable* table)
+{
+    if (table == nullptr)
+        throw ERUVException(10500, "Nil pointer occured");
+    if (!table->HasDatabase())
+        throw ERUVException(10501, "Nil pointer occured");
+    TRUVPageManager* manager = table->GetPageManager();
+    if (manager == nullptr)
+        throw ERUVException(10502, "Nil pointer occured");
+    return manager;
+}
+
+// A value of 0xFFFF adds nothing to a row's total.
+int32_t CountedValue(uint16_t value) { return value == PageEntryUnused ? 0 : value; }
+
+std::function<uint32_t()> DefaultRandomNumber()
+{
+    auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
+    return [engine] { return static_cast<uint32_t>((*engine)() % 2147483647u); };
+}
+
+}  // namespace
+
+TRUVTablePageMapsManager::TRUVTablePageMapsManager(TRUVDiskRecordTable* table, TRUVPageStaleTest staleTest,
+                                                   int32_t retryCount)
+    : RandomNumber(DefaultRandomNumber()),
+      table_(table),
+      pageManager_(CheckedPageManager(table)),
+      staleTest_(staleTest),
+      entriesPerMapPage_(EntriesPerMapPageFor(pageManager_->DataSize)),
+      kindsOffset_(2 * entriesPerMapPage_),
+      retryCount_(std::max(retryCount, 1)),
+      mapFile_(pageManager_, std::move(staleTest))
+{
+}
+
+void TRUVTablePageMapsManager::OpenMapFile() { mapFile_.OpenFile(table_->GetPageMapFilePageNo(), false); }
+
+void TRUVTablePageMapsManager::LoadPageMaps(int32_t sessionID) { mapFile_.Load(sessionID); }
+
+void TRUVTablePageMapsManager::SavePageMaps(int32_t sessionID) { mapFile_.Save(sessionID); }
+
+bool TRUVTablePageMapsManager::CoversPage(int32_t pageNo) const
+{
+    return pageNo >= 0 && pageNo / entriesPerMapPage_ < mapFile_.RowCount;
+}
+
+int32_t TRUVTablePageMapsManager::RowOf(int32_t pageNo, int32_t errorCode) const
+{
+    const int32_t row = pageNo < 0 ? -1 : pageNo / entriesPerMapPage_;
+    if (row < 0 || row >= mapFile_.RowCount)
+        throw ERUVException::Fmt(errorCode, "Invalid PageNo = %d, Count = %d", int(row), int(mapFile_.RowCount));
+    return row;
+}
+
+int32_t TRUVTablePageMapsManager::LastCoveredEntry(int32_t row) const
+{
+    if (row == mapFile_.RowCount - 1 && mapFile_.PageLimit > 0)
+        return std::min((mapFile_.PageLimit - 1) % entriesPerMapPage_, entriesPerMapPage_ - 1);
+    return entriesPerMapPage_ - 1;
+}
+
+TRUVPage* TRUVTablePageMapsManager::GetMapPage(int32_t sessionID, int32_t row)
+{
+    return pageManager_->GetPage(sessionID, mapFile_.Rows[size_t(row)].PageNo, staleTest_);
+}
+
+uint16_t TRUVTablePageMapsManager::EntryValue(const uint8_t* data, int32_t entry) const
+{
+    return LoadUInt16LE(data + 2 * entry);
+}
+
+uint8_t TRUVTablePageMapsManager::EntryKind(const uint8_t* data, int32_t entry) const
+{
+    return (data[kindsOffset_ + entry / 4] >> (2 * (entry % 4))) & 3;
+}
+
+void TRUVTablePageMapsManager::SetPageKind(int32_t sessionID, int32_t pageNo, uint8_t kind)
+{
+    const int32_t row = RowOf(pageNo, 10512);
+    const int32_t entry = pageNo % entriesPerMapPage_;
+    HeldPage page(pageManager_, GetMapPage(sessionID, row));
+    uint8_t& bits = page->GetData()[kindsOffset_ + entry / 4];
+    const int shift = 2 * (entry % 4);
+    bits = static_cast<uint8_t>((bits & ~(3 << shift)) | ((kind & 3) << shift));
+    page->Dirty = true;
+}
+
+void TRUVTablePageMapsManager::SetPageValue(int32_t sessionID, int32_t pageNo, bool noCount, uint16_t value)
+{
+    const int32_t row = RowOf(pageNo, 10513);
+    const int32_t entry = pageNo % entriesPerMapPage_;
+    HeldPage page(pageManager_, GetMapPage(sessionID, row));
+    uint8_t* place = page->GetData() + 2 * entry;
+    const uint16_t old = LoadUInt16LE(place);
+    StoreUInt16LE(place, value);
+    page->Dirty = true;
+    if (!noCount)
+        mapFile_.Rows[size_t(row)].Total += CountedValue(value) - CountedValue(old);
+}
+
+void TRUVTablePageMapsManager::ClearPageEntry(int32_t sessionID, int32_t pageNo, bool noCount)
+{
+    SetPageValue(sessionID, pageNo, noCount, PageEntryUnused);
+}
+
+uint16_t TRUVTablePageMapsManager::GetPageValue(int32_t sessionID, int32_t pageNo)
+{
+    uint16_t value;
+    uint8_t kind;
+    GetPageEntry(sessionID, pageNo, value, kind);
+    return value;
+}
+
+void TRUVTablePageMapsManager::GetPageEntry(int32_t sessionID, int32_t pageNo, uint16_t& value, uint8_t& kind)
+{
+    const int32_t row = RowOf(pageNo, 10515);
+    const int32_t entry = pageNo % entriesPerMapPage_;
+    HeldPage page(pageManager_, GetMapPage(sessionID, row));
+    value = EntryValue(page->GetData(), entry);
+    kind = EntryKind(page->GetData(), entry);
+}
+
+void TRUVTablePageMapsManager::AddMapPage(int32_t sessionID)
+{
+    HeldPage page(pageManager_, pageManager_->AddPage(sessionID));
+    if (page->PageNo == -1)
+        throw ERUVException::Fmt(10511, "Invalid PageNo = %d", int(page->PageNo));
+    TRUVPageHeader header;
+    header.PageType = PageTypeIDTablePFS;
+    header.NextPageNo = -1;
+    header.OwnerID = table_->GetTableID();
+    header.Write(page->GetHeader());
+    uint8_t* data = page->GetData();
+    std::memset(data, 0, size_t(page->GetDataSize()));
+    std::memset(data, 0xFF, size_t(kindsOffset_));
+    page->Dirty = true;
+    mapFile_.AddMapPage(page->PageNo);
+}
+
+TRUVPage* TRUVTablePageMapsManager::AddPage(int32_t sessionID, uint8_t kind)
+{
+    HeldPage page(pageManager_, pageManager_->AddPage(sessionID));
+    if (page->PageNo >= mapFile_.PageLimit) {
+        mapFile_.PageLimit = page->PageNo + 1;
+        while (int64_t(mapFile_.RowCount) * entriesPerMapPage_ < mapFile_.PageLimit)
+            AddMapPage(sessionID);
+    }
+    SetPageKind(sessionID, page->PageNo, kind);
+    return page.Detach();
+}
+
+TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t kind, uint16_t& value,
+                                                      int32_t threshold)
+{
+    const int32_t rowCount = mapFile_.RowCount;
+    std::vector<bool> tried(size_t(std::max(rowCount, 0)), false);
+    for (int32_t attempt = 0; attempt < retryCount_ && rowCount > 0; ++attempt) {
+        const int32_t row = int32_t(RandomNumber() % uint32_t(rowCount));
+        if (tried[size_t(row)])
+            continue;
+        tried[size_t(row)] = true;
+        int32_t found = -1;
+        {
+            HeldPage mapPage(pageManager_, GetMapPage(sessionID, row));
+            const uint8_t* data = mapPage->GetData();
+            const int32_t last = LastCoveredEntry(row);
+            for (int32_t entry = 0; entry <= last; ++entry) {
+                const uint16_t entryValue = EntryValue(data, entry);
+                if (entryValue == PageEntryUnused || EntryKind(data, entry) != kind)
+                    continue;
+                const bool qualifies = kind == PageKindRecords ? entryValue < threshold : entryValue >= threshold;
+                if (qualifies) {
+                    found = entry;
+                    value = entryValue;
+                    break;
+                }
+            }
+        }
+        if (found >= 0)
+            return pageManager_->GetPage(sessionID, row * entriesPerMapPage_ + found, staleTest_);
+    }
+    value = PageEntryUnused;
+    return AddPage(sessionID, kind);
+}
+
+int32_t TRUVTablePageMapsManager::ScanRowForRecordPage(int32_t sessionID, int32_t row, int32_t from, int32_t to,
+                                                       bool forward)
+{
+    HeldPage page(pageManager_, GetMapPage(sessionID, row));
+    const uint8_t* data = page->GetData();
+    const int32_t step = forward ? 1 : -1;
+    for (int32_t entry = from; forward ? entry <= to : entry >= to; entry += step)
+        if (EntryValue(data, entry) != PageEntryUnused && EntryKind(data, entry) == PageKindRecords)
+            return row * entriesPerMapPage_ + entry;
+    return -1;
+}
+
+// From (row, entry) on in the direction given, the first kind-0 entry; an
+// entry of -1 starts at the row's end that the direction reaches first. Rows
+// whose total is not above 0 hold no record page and are skipped.
+int32_t TRUVTablePageMapsManager::WalkRecordPages(int32_t sessionID, int32_t row, int32_t entry, bool forward)
+{
+    for (; row >= 0 && row < mapFile_.RowCount; row += forward ? 1 : -1, entry = -1) {
+        const int32_t last = LastCoveredEntry(row);
+        int32_t start = entry < 0 ? (forward ? 0 : last) : entry;
+        if (forward && start > last)
+            continue;
+        start = std::min(start, last);
+        if (mapFile_.Rows[size_t(row)].Total <= 0)
+            continue;
+        const int32_t found = ScanRowForRecordPage(sessionID, row, start, forward ? last : 0, forward);
+        if (found >= 0)
+            return found;
+    }
+    return -1;
+}
+
+int32_t TRUVTablePageMapsManager::FindFirstRecordPage(int32_t sessionID)
+{
+    return WalkRecordPages(sessionID, 0, 0, true);
+}
+
+int32_t TRUVTablePageMapsManager::FindLastRecordPage(int32_t sessionID)
+{
+    return WalkRecordPages(sessionID, mapFile_.RowCount - 1, -1, false);
+}
+
+int32_t TRUVTablePageMapsManager::FindNextRecordPage(int32_t sessionID, int32_t pageNo)
+{
+    if (pageNo < 0)
+        return -1;
+    const int32_t row = pageNo / entriesPerMapPage_;
+    const int32_t entry = pageNo % entriesPerMapPage_ + 1;
+    if (entry >= entriesPerMapPage_)
+        return WalkRecordPages(sessionID, row + 1, -1, true);
+    return WalkRecordPages(sessionID, row, entry, true);
+}
+
+int32_t TRUVTablePageMapsManager::FindPriorRecordPage(int32_t sessionID, int32_t pageNo)
+{
+    if (pageNo <= 0)
+        return -1;
+    const int32_t row = pageNo / entriesPerMapPage_;
+    const int32_t entry = pageNo % entriesPerMapPage_ - 1;
+    if (row >= mapFile_.RowCount)
+        return FindLastRecordPage(sessionID);
+    if (entry < 0)
+        return WalkRecordPages(sessionID, row - 1, -1, false);
+    return WalkRecordPages(sessionID, row, entry, false);
+}
+
+int64_t TRUVTablePageMapsManager::CountRecordsBeforePage(int32_t sessionID, int32_t pageNo)
+{
+    if (mapFile_.RowCount <= 0 || !CoversPage(pageNo))
+        return -1;
+    const int32_t row = pageNo / entriesPerMapPage_;
+    const int32_t entry = pageNo % entriesPerMapPage_;
+    int64_t count = 0;
+    for (int32_t r = 0; r < row; ++r)
+        count += mapFile_.Rows[size_t(r)].Total;
+    if (mapFile_.Rows[size_t(row)].Total <= 0 || entry == 0)
+        return count;
+    HeldPage page(pageManager_, GetMapPage(sessionID, row));
+    const uint8_t* data = page->GetData();
+    for (int32_t e = 0; e < entry; ++e) {
+        const uint16_t value = EntryValue(data, e);
+        if (value != PageEntryUnused && EntryKind(data, e) == PageKindRecords)
+            count += value;
+    }
+    return count;
+}
+
+void TRUVTablePageMapsManager::FindPageByRecNo(int32_t sessionID, int32_t& pageNo, int32_t& ordinal, int64_t index)
+{
+    pageNo = -1;
+    ordinal = 0;
+    if (index < 0 || index >= GetRecordTotal())
+        return;
+    int64_t sum = 0;
+    for (int32_t row = 0; row < mapFile_.RowCount; ++row) {
+        const int32_t total = mapFile_.Rows[size_t(row)].Total;
+        if (total <= 0)
+            continue;
+        if (sum + total <= index) {
+            sum += total;
+            continue;
+        }
+        HeldPage page(pageManager_, GetMapPage(sessionID, row));
+        const uint8_t* data = page->GetData();
+        const int32_t last = LastCoveredEntry(row);
+        for (int32_t entry = 0; entry <= last; ++entry) {
+            const uint16_t value = EntryValue(data, entry);
+            if (value == PageEntryUnused || EntryKind(data, entry) != PageKindRecords)
+                continue;
+            if (sum + value > index) {
+                pageNo = row * entriesPerMapPage_ + entry;
+                ordinal = int32_t(index - sum);
+                return;
+            }
+            sum += value;
+        }
+        // The row's total promised more records than its entries hold.
+        return;
+    }
+}
+
+int64_t TRUVTablePageMapsManager::GetRecordTotal() const { return mapFile_.GetTotalSum(); }
+
+void TRUVTablePageMapsManager::FreeAllPages(int32_t sessionID)
+{
+    for (int32_t row = 0; row < mapFile_.RowCount; ++row) {
+        const int32_t mapPageNo = mapFile_.Rows[size_t(row)].PageNo;
+        {
+            HeldPage page(pageManager_, GetMapPage(sessionID, row));
+            const uint8_t* data = page->GetData();
+            const int32_t last = LastCoveredEntry(row);
+            for (int32_t entry = 0; entry <= last; ++entry)
+                if (EntryValue(data, entry) != PageEntryUnused)
+                    pageManager_->RemovePage(sessionID, row * entriesPerMapPage_ + entry);
+        }
+        pageManager_->RemovePage(sessionID, mapPageNo);
+    }
+    mapFile_.Clear(sessionID);
+}
+
+std::unique_ptr<TRUVTablePFSMapState> TRUVTablePageMapsManager::SavePageMapState() const
+{
+    return mapFile_.GetState();
+}
+
+void TRUVTablePageMapsManager::RestorePageMapState(const TRUVTablePFSMapState* state) { mapFile_.SetState(state); }
+
+}  // namespace ruv

@@ -1,0 +1,147 @@
+// TRUVTablePageMapsManager: which pages of the database file belong to one
+// disk table and what each is for. Per table a map gives every database page
+// an 18-bit entry, a 16-bit value and a 2-bit kind:
+//   kind 0  record page (rows page, or first page of a large record): its
+//           live records (a large record's first page: 1)
+//   kind 1  continuation page of a large record: 0
+//   kind 2  data page of text items: its free bytes
+//   kind 3  data page of BLOB items: its free bytes
+// and 0xFFFF for a page that is not the table's. The entries sit in map pages
+// (page type 13, owned by the table): with N = EntriesPerMapPage =
+// floor(DataSize x 8 / 18), a map page's data area holds N uint16 values and
+// then ceil(N / 4) bytes of kinds, entry j in bits 2(j mod 4) and
+// 2(j mod 4) + 1 of byte 2N + j div 4. The table's page-map file
+// (system_files.h) lists the map pages as rows in the order they were added,
+// with each row's record total; row k covers database pages kN to kN + N - 1.
+//
+// The disk record manager (disk_record_manager.h) owns one and asks it where
+// to put records and data items, walks records in page order through it and
+// counts them with it. Every call works under a session's page changes
+// (pages.h); pages are released before returning unless returned, in which
+// case the caller releases them. There is no lock here: the record manager's
+// and the table's locks cover it.
+#pragma once
+
+#include "engine/storage/pages.h"
+#include "engine/storage/system_files.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ruv {
+
+class TRUVDiskRecordTable;
+
+// Entry kinds of a table page map.
+constexpr uint8_t PageKindRecords = 0;
+constexpr uint8_t PageKindRecordContinuation = 1;
+constexpr uint8_t PageKindTextItems = 2;
+constexpr uint8_t PageKindBlobItems = 3;
+// The value of a page that is not the table's.
+constexpr uint16_t PageEntryUnused = 0xFFFF;
+
+// Entries one map page holds for a page data area of dataSize bytes.
+constexpr int32_t EntriesPerMapPageFor(int32_t dataSize) { return dataSize * 8 / 18; }
+
+class TRUVTablePageMapsManager {
+public:
+    // table: the owning table (not owned). 10500 "Nil pointer occured"
+    // without a table, 10501 when it has no database, 10502 when the
+    // database has no page store. retryCount: rows tried by
+    // FindPageWithSpace before it adds a page (at least 1 is used).
+    TRUVTablePageMapsManager(TRUVDiskRecordTable* table, TRUVPageStaleTest staleTest, int32_t retryCount);
+    TRUVTablePageMapsManager(const TRUVTablePageMapsManager&) = delete;
+    TRUVTablePageMapsManager& operator=(const TRUVTablePageMapsManager&) = delete;
+
+    // Binds the table's page-map file (its first page from the table).
+    void OpenMapFile();
+    // Read / write the page-map file's limit and rows.
+    void LoadPageMaps(int32_t sessionID);
+    void SavePageMaps(int32_t sessionID);
+
+    // Write one entry. A page beyond the map raises "Invalid PageNo = %d,
+    // Count = %d" (map row, row count): 10512 for the kind, 10513 for the
+    // value. Unless noCount, the row's total changes by new - old, where
+    // 0xFFFF counts as 0.
+    void SetPageKind(int32_t sessionID, int32_t pageNo, uint8_t kind);
+    void SetPageValue(int32_t sessionID, int32_t pageNo, bool noCount, uint16_t value);
+    // SetPageValue with 0xFFFF.
+    void ClearPageEntry(int32_t sessionID, int32_t pageNo, bool noCount);
+    // Read one entry; 10515 beyond the map.
+    uint16_t GetPageValue(int32_t sessionID, int32_t pageNo);
+    void GetPageEntry(int32_t sessionID, int32_t pageNo, uint16_t& value, uint8_t& kind);
+    // Whether the map has an entry for the page (it may be 0xFFFF).
+    bool CoversPage(int32_t pageNo) const;
+
+    // A new database page for the session, held for the caller, with its
+    // entry's kind set and its value left for the caller. The map grows
+    // (new map pages, new rows, a higher limit) to cover it; a map page
+    // without a number raises 10511 "Invalid PageNo = %d".
+    TRUVPage* AddPage(int32_t sessionID, uint8_t kind);
+    // A page of the kind with room, held for the caller, and its entry's
+    // value: for kind 0 a value below threshold (a record page with a free
+    // slot), for kinds 1-3 at least threshold (a data page with that many
+    // free bytes). Up to the retry count of distinct rows, picked at random,
+    // are searched; without a hit a new page comes from AddPage and value is
+    // 0xFFFF.
+    TRUVPage* FindPageWithSpace(int32_t sessionID, uint8_t kind, uint16_t& value, int32_t threshold);
+
+    // Kind-0 pages in page-number order; -1 when there is none.
+    int32_t FindFirstRecordPage(int32_t sessionID);
+    int32_t FindLastRecordPage(int32_t sessionID);
+    int32_t FindNextRecordPage(int32_t sessionID, int32_t pageNo);
+    int32_t FindPriorRecordPage(int32_t sessionID, int32_t pageNo);
+    // Records held by kind-0 pages numbered below pageNo; -1 when the map is
+    // empty or pageNo is beyond it.
+    int64_t CountRecordsBeforePage(int32_t sessionID, int32_t pageNo);
+    // The record page holding the record at zero-based position index in page
+    // order, and the record's ordinal in that page; pageNo -1 when index is
+    // not below the record total.
+    void FindPageByRecNo(int32_t sessionID, int32_t& pageNo, int32_t& ordinal, int64_t index);
+    // The table's record count: the sum of the row totals.
+    int64_t GetRecordTotal() const;
+    // Removes every page of the table and every map page for the session and
+    // empties the page-map file.
+    void FreeAllPages(int32_t sessionID);
+
+    // A copy of the page-map file's limit and rows, taken and put back around
+    // transactions; the caller owns it (dropping it frees it). Restore raises
+    // 10840 for a null state.
+    std::unique_ptr<TRUVTablePFSMapState> SavePageMapState() const;
+    void RestorePageMapState(const TRUVTablePFSMapState* state);
+
+    int32_t EntriesPerMapPage() const { return entriesPerMapPage_; }
+    int32_t KindsOffset() const { return kindsOffset_; }
+    int32_t RetryCount() const { return retryCount_; }
+    const TRUVTablePFSMapFile& MapFile() const { return mapFile_; }
+    TRUVPageManager* PageManager() const { return pageManager_; }
+
+    // Where FindPageWithSpace draws its random numbers (below 2^31 - 1).
+    // Tests replace it to pick rows on purpose.
+    std::function<uint32_t()> RandomNumber;
+
+private:
+    // The row covering the page; beyond the map raises errorCode.
+    int32_t RowOf(int32_t pageNo, int32_t errorCode) const;
+    // Last entry of a row that covers a page below the limit.
+    int32_t LastCoveredEntry(int32_t row) const;
+    TRUVPage* GetMapPage(int32_t sessionID, int32_t row);
+    uint16_t EntryValue(const uint8_t* data, int32_t entry) const;
+    uint8_t EntryKind(const uint8_t* data, int32_t entry) const;
+    void AddMapPage(int32_t sessionID);
+    // The first kind-0 entry of the row in [from, to] (forward) or [to,
+    // from] (backward); -1 when none.
+    int32_t ScanRowForRecordPage(int32_t sessionID, int32_t row, int32_t from, int32_t to, bool forward);
+    int32_t WalkRecordPages(int32_t sessionID, int32_t row, int32_t entry, bool forward);
+
+    TRUVDiskRecordTable* table_;
+    TRUVPageManager* pageManager_;
+    TRUVPageStaleTest staleTest_;
+    int32_t entriesPerMapPage_ = 0;
+    int32_t kindsOffset_ = 0;
+    int32_t retryCount_ = 10;
+    TRUVTablePFSMapFile mapFile_;
+};
+
+}  // namespace ruv

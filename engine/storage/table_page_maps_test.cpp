@@ -1,0 +1,296 @@
+// Tests of the table page map: its geometry, entries and row totals, the
+// search for room, record-page walks and counts, freeing and snapshots.
+#include "engine/storage/table_page_maps.h"
+
+#include "engine/storage/byte_order.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/disk_record_test_table.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/held_page.h"
+#include "engine/storage/storage_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using namespace testsupport;
+
+constexpr int32_t Session = 5;
+
+// A page store of 4096-byte pages that hands out the page number it is told,
+// so that a test can place pages anywhere in the number range.
+class NumberedPageManager : public TRUVPageManager {
+public:
+    NumberedPageManager()
+    {
+        PageSize = 4096;
+        DataOffset = PageHeaderSize;
+        DataSize = 4096 - PageHeaderSize;
+    }
+    ~NumberedPageManager() override { FreeAllPages(); }
+
+    void AllocatePage(TRUVPage& page) override
+    {
+        page.PageNo = NextPageNo++;
+        page.AllocBuffer();
+        ++PageCount;
+    }
+    void FreePage(int32_t pageNo) override
+    {
+        Stored.erase(pageNo);
+        Freed.push_back(pageNo);
+    }
+    void ReadPage(TRUVPage& page) override
+    {
+        if (page.Buffer == nullptr)
+            page.AllocBuffer();
+        auto found = Stored.find(page.PageNo);
+        if (found != Stored.end())
+            std::memcpy(page.Buffer, found->second.data(), PageSize);
+    }
+    void WritePage(TRUVPage& page) override
+    {
+        Stored[page.PageNo].assign(page.Buffer, page.Buffer + PageSize);
+    }
+
+    int32_t NextPageNo = 10;
+    std::map<int32_t, std::vector<uint8_t>> Stored;
+    std::vector<int32_t> Freed;
+};
+
+class TablePageMapsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table_.Manager = &pages_;
+        TRUVTablePFSMapFile mapFile(&pages_, nullptr);
+        table_.MapFilePageNo = mapFile.CreateFile(table_.TableID);
+        pages_.ApplyChanges(SystemSessionID);
+        maps_ = std::make_unique<TRUVTablePageMapsManager>(&table_, nullptr, 10);
+        maps_->OpenMapFile();
+    }
+
+    // A new table page numbered pageNo, of the kind, holding value.
+    int32_t AddPageAt(int32_t pageNo, uint8_t kind, uint16_t value, bool noCount = false)
+    {
+        pages_.NextPageNo = pageNo;
+        HeldPage page(&pages_, maps_->AddPage(Session, kind));
+        maps_->SetPageValue(Session, page->PageNo, noCount, value);
+        return page->PageNo;
+    }
+
+    std::vector<uint8_t> MapPageData(int32_t row)
+    {
+        HeldPage page(&pages_, pages_.GetPage(Session, maps_->MapFile().Rows[size_t(row)].PageNo));
+        return std::vector<uint8_t>(page->GetData(), page->GetData() + page->GetDataSize());
+    }
+
+    NumberedPageManager pages_;
+    TestDiskTable table_;
+    std::unique_ptr<TRUVTablePageMapsManager> maps_;
+};
+
+TEST_F(TablePageMapsTest, GeometryAndTotalsFollowTheMapLayout)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"1802 entries per map page of a 4096-byte page",
+         [&] {
+             EXPECT_EQ(EntriesPerMapPageFor(4096 - PageHeaderSize), 1802);
+             EXPECT_EQ(maps_->EntriesPerMapPage(), 1802);
+             EXPECT_EQ(maps_->KindsOffset(), 3604);
+         }},
+        {"page 1802 is entry 0 of row 1",
+         [&] {
+             AddPageAt(1802, PageKindTextItems, 77, true);
+             ASSERT_EQ(maps_->MapFile().RowCount, 2);
+             const std::vector<uint8_t> row1 = MapPageData(1);
+             EXPECT_EQ(LoadUInt16LE(row1.data()), 77);
+             EXPECT_EQ(row1[3604] & 3, PageKindTextItems);
+             EXPECT_EQ(LoadUInt16LE(MapPageData(0).data()), PageEntryUnused);
+         }},
+        {"page 3700 added to a one-row map adds two map pages and sets the limit to 3701",
+         [&] {
+             AddPageAt(12, PageKindRecords, 1);
+             ASSERT_EQ(maps_->MapFile().RowCount, 1);
+             AddPageAt(3700, PageKindRecords, 1);
+             EXPECT_EQ(maps_->MapFile().RowCount, 3);
+             EXPECT_EQ(maps_->MapFile().PageLimit, 3701);
+             EXPECT_TRUE(maps_->CoversPage(5405));
+             EXPECT_FALSE(maps_->CoversPage(5406));
+         }},
+        {"a value from 0xFFFF to 5 adds 5 to the row total, and back subtracts it",
+         [&] {
+             const int32_t page = AddPageAt(20, PageKindRecords, 5);
+             EXPECT_EQ(maps_->MapFile().Rows[0].Total, 5);
+             maps_->SetPageValue(Session, page, false, PageEntryUnused);
+             EXPECT_EQ(maps_->MapFile().Rows[0].Total, 0);
+             maps_->SetPageValue(Session, page, true, 9);  // not counted
+             EXPECT_EQ(maps_->GetRecordTotal(), 0);
+         }},
+        {"record number 0 and 3 over a first record page of 3 records",
+         [&] {
+             const int32_t first = AddPageAt(30, PageKindRecords, 3);
+             AddPageAt(35, PageKindTextItems, 900, true);  // 31 is the map page
+             const int32_t second = AddPageAt(40, PageKindRecords, 2);
+             int32_t pageNo;
+             int32_t ordinal;
+             const std::vector<std::tuple<int64_t, int32_t, int32_t>> expected = {
+                 {0, first, 0}, {2, first, 2}, {3, second, 0}, {4, second, 1}, {5, -1, 0}};
+             for (const auto& [index, page, ord] : expected) {
+                 maps_->FindPageByRecNo(Session, pageNo, ordinal, index);
+                 EXPECT_EQ(pageNo, page) << index;
+                 if (page != -1) {
+                     EXPECT_EQ(ordinal, ord) << index;
+                 }
+             }
+         }},
+        {"retry count 1 and two rows: picking the full row adds a new page",
+         [&] {
+             TRUVTablePageMapsManager once(&table_, nullptr, 1);
+             once.OpenMapFile();
+             once.LoadPageMaps(SystemSessionID);
+             AddPageAt(50, PageKindRecords, 40);          // row 0: full
+             const int32_t roomy = AddPageAt(1850, PageKindRecords, 2);  // row 1: room
+             once.RestorePageMapState(maps_->SavePageMapState().get());
+             uint16_t value;
+             once.RandomNumber = [] { return 1u; };
+             pages_.NextPageNo = 60;
+             TRUVPage* found = once.FindPageWithSpace(Session, PageKindRecords, value, 40);
+             EXPECT_EQ(found->PageNo, roomy);
+             EXPECT_EQ(value, 2);
+             pages_.ReleasePage(found);
+             once.RandomNumber = [] { return 2u; };  // row 0
+             TRUVPage* added = once.FindPageWithSpace(Session, PageKindRecords, value, 40);
+             EXPECT_EQ(added->PageNo, 60);
+             EXPECT_EQ(value, PageEntryUnused);
+             pages_.ReleasePage(added);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages_.CancelChanges(Session);
+        pages_.CancelChanges(SystemSessionID);
+        maps_ = std::make_unique<TRUVTablePageMapsManager>(&table_, nullptr, 10);
+        maps_->OpenMapFile();
+        maps_->LoadPageMaps(Session);
+        ASSERT_EQ(maps_->MapFile().RowCount, 0);
+        c.check();
+    }
+}
+
+TEST_F(TablePageMapsTest, NewMapPagesAreOwnedTypedAndEmpty)
+{
+    AddPageAt(100, PageKindBlobItems, 300, true);
+    HeldPage page(&pages_, pages_.GetPage(Session, maps_->MapFile().Rows[0].PageNo));
+    const TRUVPageHeader header = TRUVPageHeader::Read(page->GetHeader());
+    EXPECT_EQ(header.PageType, PageTypeIDTablePFS);
+    EXPECT_EQ(header.OwnerID, table_.TableID);
+    EXPECT_EQ(header.NextPageNo, -1);
+    const uint8_t* data = page->GetData();
+    for (int32_t entry = 0; entry < 1802; ++entry) {
+        const uint16_t expected = entry == 100 ? 300 : PageEntryUnused;
+        ASSERT_EQ(LoadUInt16LE(data + 2 * entry), expected) << entry;
+    }
+    // Entry 100: byte 3604 + 25, bits 0-1.
+    EXPECT_EQ(data[3604 + 25], PageKindBlobItems);
+    uint16_t value;
+    uint8_t kind;
+    maps_->GetPageEntry(Session, 100, value, kind);
+    EXPECT_EQ(value, 300);
+    EXPECT_EQ(kind, PageKindBlobItems);
+}
+
+TEST_F(TablePageMapsTest, RecordPagesAreWalkedAndCountedInPageOrder)
+{
+    // Added out of order, across two rows, among data and continuation pages.
+    AddPageAt(1900, PageKindRecords, 4);
+    AddPageAt(15, PageKindRecords, 2);
+    AddPageAt(16, PageKindRecordContinuation, 0, true);
+    AddPageAt(17, PageKindTextItems, 1000, true);
+    AddPageAt(1801, PageKindRecords, 1);
+    EXPECT_EQ(maps_->GetRecordTotal(), 7);
+    EXPECT_EQ(maps_->FindFirstRecordPage(Session), 15);
+    EXPECT_EQ(maps_->FindLastRecordPage(Session), 1900);
+    std::vector<int32_t> forward;
+    for (int32_t page = maps_->FindFirstRecordPage(Session); page != -1;
+         page = maps_->FindNextRecordPage(Session, page))
+        forward.push_back(page);
+    EXPECT_EQ(forward, (std::vector<int32_t>{15, 1801, 1900}));
+    std::vector<int32_t> backward;
+    for (int32_t page = maps_->FindLastRecordPage(Session); page != -1;
+         page = maps_->FindPriorRecordPage(Session, page))
+        backward.push_back(page);
+    EXPECT_EQ(backward, (std::vector<int32_t>{1900, 1801, 15}));
+
+    const std::vector<std::pair<int32_t, int64_t>> before = {{0, 0}, {15, 0}, {16, 2}, {1801, 2}, {1802, 3},
+                                                             {1900, 3}, {1901, 7}, {3603, 7}, {3604, -1}};
+    for (const auto& [page, count] : before)
+        EXPECT_EQ(maps_->CountRecordsBeforePage(Session, page), count) << page;
+
+    struct Refusal {
+        std::function<void()> action;
+        int32_t error;
+    };
+    const std::vector<Refusal> refusals = {
+        {[&] { maps_->SetPageKind(Session, 3604, 0); }, 10512},
+        {[&] { maps_->SetPageValue(Session, 3604, false, 1); }, 10513},
+        {[&] { maps_->GetPageValue(Session, -1); }, 10515},
+    };
+    for (const Refusal& refusal : refusals)
+        EXPECT_EQ(NativeErrorOf(refusal.action), refusal.error);
+    std::string message;
+    NativeErrorOf([&] { maps_->GetPageValue(Session, 4000); }, &message);
+    EXPECT_NE(message.find("Invalid PageNo = 2, Count = 2"), std::string::npos) << message;
+}
+
+TEST_F(TablePageMapsTest, StateSnapshotsAndFreeingEverything)
+{
+    AddPageAt(20, PageKindRecords, 3);
+    maps_->SavePageMaps(Session);
+    pages_.ApplyChanges(Session);
+    const auto state = maps_->SavePageMapState();
+
+    AddPageAt(2000, PageKindRecords, 4);
+    EXPECT_EQ(maps_->GetRecordTotal(), 7);
+    pages_.CancelChanges(Session);
+    maps_->RestorePageMapState(state.get());
+    EXPECT_EQ(maps_->GetRecordTotal(), 3);
+    EXPECT_EQ(maps_->MapFile().RowCount, 1);
+    EXPECT_EQ(NativeErrorOf([&] { maps_->RestorePageMapState(nullptr); }), 10840);
+
+    const int32_t mapPage = maps_->MapFile().Rows[0].PageNo;
+    pages_.Freed.clear();
+    maps_->FreeAllPages(Session);
+    maps_->SavePageMaps(Session);
+    pages_.ApplyChanges(Session);
+    EXPECT_EQ(pages_.Freed, (std::vector<int32_t>{20, mapPage}));
+    EXPECT_EQ(maps_->GetRecordTotal(), 0);
+    EXPECT_EQ(maps_->FindFirstRecordPage(Session), -1);
+    maps_->LoadPageMaps(Session);
+    EXPECT_EQ(maps_->MapFile().RowCount, 0);
+}
+
+TEST_F(TablePageMapsTest, CreationNeedsTableDatabaseAndPageStore)
+{
+    EXPECT_EQ(NativeErrorOf([] { TRUVTablePageMapsManager(nullptr, nullptr, 10); }), 10500);
+    TestDiskTable orphan;
+    orphan.Database = false;
+    EXPECT_EQ(NativeErrorOf([&] { TRUVTablePageMapsManager(&orphan, nullptr, 10); }), 10501);
+    orphan.Database = true;
+    EXPECT_EQ(NativeErrorOf([&] { TRUVTablePageMapsManager(&orphan, nullptr, 10); }), 10502);
+}
+
+}  // namespace
+}  // namespace ruv
