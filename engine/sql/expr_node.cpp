@@ -1,0 +1,639 @@
+#include "engine/sql/expr_node.h"
+
+#include "engine/core/cursor.h"
+#include "engine/core/metadata_defs.h"
+#include "engine/core/value_ops.h"
+#include "engine/sql/select_list.h"
+#include "engine/storage/ansi_case.h"
+#include "engine/storage/arrays.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/like_matcher.h"
+#include "foundation/codepage/codepage.h"
+
+namespace ruv {
+
+std::string GetOperatorName(uint8_t op)
+{
+    switch (op) {
+    case ExprOp::Equal: return "=";
+    case ExprOp::NotEqual: return "<>";
+    case ExprOp::Greater: return ">";
+    case ExprOp::Less: return "<";
+    case ExprOp::GreaterOrEqual: return ">=";
+    case ExprOp::LessOrEqual: return "<=";
+    case ExprOp::Not: return "NOT";
+    case ExprOp::And: return "AND";
+    case ExprOp::Or: return "OR";
+    case ExprOp::Like: return "LIKE";
+    case ExprOp::NotLike: return "NOT LIKE";
+    case ExprOp::IsNullFunction: return "ISNULL";
+    case ExprOp::IsNull: return "IS NULL";
+    case ExprOp::IsNotNull: return "IS NOT NULL";
+    case ExprOp::Add: return "+";
+    case ExprOp::Negate: return "-";
+    case ExprOp::Multiply: return "*";
+    case ExprOp::Divide: return "/";
+    case ExprOp::Concat: return "||";
+    case ExprOp::Upper: return "UPPER";
+    case ExprOp::Lower: return "LOWER";
+    case ExprOp::Trim: return "TRIM";
+    case ExprOp::LTrim: return "LTRIM";
+    case ExprOp::RTrim: return "RTRIM";
+    case ExprOp::Sum: return "SUM";
+    case ExprOp::Avg: return "AVG";
+    case ExprOp::Min: return "MIN";
+    case ExprOp::Max: return "MAX";
+    case ExprOp::Count: return "COUNT";
+    case ExprOp::CountAll: return "COUNT(*)";
+    default: return "unknown";
+    }
+}
+
+void SetBooleanValue(TRUVVariant& value, bool b)
+{
+    if (value.DataType != BaseType::Boolean)
+        value.Clear(BaseType::Boolean);
+    value.SetAsBoolean(b);
+}
+
+void SetAnsiText(TRUVVariant& value, TRUVBaseFieldType type, const std::string& text)
+{
+    value.Clear(type);
+    value.SetAsString(text);
+}
+
+void SetWideText(TRUVVariant& value, TRUVBaseFieldType type, const std::u16string& text)
+{
+    value.Clear(type);
+    value.SetAsWideString(text);
+}
+
+// --- base -------------------------------------------------------------------
+
+TRUVExprNode::TRUVExprNode(uint8_t op, bool caseInsensitive, bool partialCompare, TRUVExprNode* child1,
+                           TRUVExprNode* child2, TRUVExprNode* child3)
+    : Operator(op), CaseInsensitive(caseInsensitive), PartialCompare(partialCompare)
+{
+    for (TRUVExprNode* child : {child1, child2, child3})
+        if (child != nullptr)
+            Children.push_back(child);
+}
+
+TRUVExprNode::~TRUVExprNode()
+{
+    for (TRUVExprNode* child : Children)
+        delete child;
+}
+
+void TRUVExprNode::AddChild(TRUVExprNode* child) { Children.push_back(child); }
+
+void TRUVExprNode::PrepareConstantTypes()
+{
+    for (TRUVExprNode* child : Children)
+        child->PrepareConstantTypes();
+}
+
+bool TRUVExprNode::IsAggregated()
+{
+    for (TRUVExprNode* child : Children)
+        if (child->IsAggregated())
+            return true;
+    return false;
+}
+
+bool TRUVExprNode::IsCountAll()
+{
+    for (TRUVExprNode* child : Children)
+        if (child->IsCountAll())
+            return true;
+    return false;
+}
+
+void TRUVExprNode::ResetAggregate()
+{
+    for (TRUVExprNode* child : Children)
+        child->ResetAggregate();
+}
+
+void TRUVExprNode::AccumulateAggregate()
+{
+    for (TRUVExprNode* child : Children)
+        child->AccumulateAggregate();
+}
+
+void TRUVExprNode::BindToAO(TRUVAO* ao)
+{
+    for (TRUVExprNode* child : Children)
+        child->BindToAO(ao);
+}
+
+void TRUVExprNode::BindToCursor(TRUVCursor* cursor)
+{
+    for (TRUVExprNode* child : Children)
+        child->BindToCursor(cursor);
+}
+
+void TRUVExprNode::BindToRecordBuffer(uint8_t* buffer)
+{
+    for (TRUVExprNode* child : Children)
+        child->BindToRecordBuffer(buffer);
+}
+
+TRUVAdvancedFieldType TRUVExprNode::GetDataType()
+{
+    TRUVAdvancedFieldType type = 0;
+    if (!Children.empty()) {
+        type = Children[0]->GetDataType();
+        for (size_t i = 1; i < Children.size(); ++i)
+            type = CommonAdvancedType(type, Children[i]->GetDataType());
+    }
+    if (type == 0)
+        throw ERUVException(30283, "Cannot determine expression type");
+    return type;
+}
+
+int32_t TRUVExprNode::GetDataSize()
+{
+    const bool sizedOperator = Operator == ExprOp::Add || Operator == ExprOp::Concat || Operator == ExprOp::Min ||
+                               Operator == ExprOp::Max || Operator == ExprOp::Cast;
+    if (!sizedOperator || !IsTextBaseType(AdvancedTypeToBaseType(GetDataType())))
+        return 0;
+    int32_t size = 0;
+    for (TRUVExprNode* child : Children) {
+        const int32_t childSize = child->GetDataSize();
+        size += childSize <= 0 ? 255 : childSize;
+    }
+    return size;
+}
+
+bool TRUVExprNode::CanEvaluateIn(TRUVAO* ao)
+{
+    for (TRUVExprNode* child : Children)
+        if (!child->CanEvaluateIn(ao))
+            return false;
+    return true;
+}
+
+void TRUVExprNode::ResolveSelectListNames(TRUVFields& items)
+{
+    for (TRUVExprNode* child : Children)
+        child->ResolveSelectListNames(items);
+}
+
+// --- constants --------------------------------------------------------------
+
+TRUVAdvancedFieldType TRUVExprNodeConst::GetDataType() { return BaseTypeToAdvancedType(Value.DataType); }
+
+int32_t TRUVExprNodeConst::GetDataSize()
+{
+    if (Value.IsNull() || !Value.IsText())
+        return 0;
+    return Value.DataSize - (Value.IsWide() ? 2 : 1);
+}
+
+// --- field references -------------------------------------------------------
+
+TRUVExprNodeField::TRUVExprNodeField(TRUVCursor* cursor, const std::string& tableName, const std::string& fieldName)
+    : TRUVExprNode(ExprOp::None, false, false), TableName(tableName), FieldName(fieldName)
+{
+    if (cursor != nullptr)
+        BindToCursor(cursor);
+}
+
+void TRUVExprNodeField::BindToCursor(TRUVCursor* cursor)
+{
+    if (cursor == nullptr)
+        throw ERUVException(30202, "Value is Null");
+    AO = nullptr;
+    int32_t fieldNo = cursor->TableFieldDefs.IndexOfName(FieldName);
+    if (fieldNo < 0) {
+        if (const TRUVFieldDef* visible = cursor->FieldDefs.FindFieldDef(FieldName))
+            fieldNo = visible->TableFieldNo;
+    }
+    if (fieldNo < 0 || fieldNo >= cursor->TableFieldDefs.GetCount())
+        throw ERUVException::Fmt(30115, "Field '%s' not found", FieldName.c_str());
+    const TRUVFieldDef* def = cursor->TableFieldDefs.GetFieldDef(fieldNo);
+    Cursor = cursor;
+    FieldNo = fieldNo;
+    BufferOffset = def->BufferOffset;
+    AdvancedType = def->AdvancedType;
+    BaseType = def->BaseType;
+    Size = def->Size;
+    BindToRecordBuffer(cursor->RecordBuffer);
+}
+
+TRUVVariant& TRUVExprNodeField::GetValue()
+{
+    Value.SetNull();
+    if (RecordBuffer == nullptr) {
+        // Reading from an operator comes with the operator tree.
+        throw ERUVException(30196, "Dataset and AO not assigned");
+    }
+    if (GetBufferBit(FieldNo, RecordBuffer))
+        return Value;
+    if (Cursor == nullptr)
+        throw ERUVException(11300, "Nil pointer occured");
+    uint8_t* saved = Cursor->RecordBuffer;
+    Cursor->RecordBuffer = RecordBuffer;
+    try {
+        Cursor->GetFieldValue(Value, FieldNo, false, true);
+    } catch (...) {
+        Cursor->RecordBuffer = saved;
+        throw;
+    }
+    Cursor->RecordBuffer = saved;
+    return Value;
+}
+
+TRUVAdvancedFieldType TRUVExprNodeField::GetDataType()
+{
+    if (AdvancedType == 0)
+        throw ERUVException(30284, "Cannot determine expression type");
+    return AdvancedType;
+}
+
+void TRUVExprNodeField::ResolveSelectListNames(TRUVFields& items)
+{
+    for (const TRUVSelectListItem& item : items.Items) {
+        if (!AnsiSameText(item.Alias, FieldName))
+            continue;
+        if (TableName.empty() && !item.IsExpression) {
+            FieldName = item.FieldName;
+            TableName = item.TableName;
+        }
+    }
+}
+
+void TRUVExprNodeField::FillSelectListItem(TRUVSelectListItem& item) const
+{
+    item.TableName = TableName;
+    item.FieldName = FieldName;
+}
+
+// --- comparisons ------------------------------------------------------------
+
+TRUVExprNodeComparison::TRUVExprNodeComparison(uint8_t op, TRUVExprNode* left, TRUVExprNode* right, bool nullCodes,
+                                               bool caseInsensitive, bool partialCompare)
+    : TRUVExprNode(op, caseInsensitive, partialCompare, left, right), NullCodes(nullCodes)
+{
+}
+
+bool TRUVExprNodeComparison::FieldAndConst(TRUVExprNodeField*& field, TRUVExprNodeConst*& constant,
+                                           bool& constOnLeft) const
+{
+    field = nullptr;
+    constant = nullptr;
+    constOnLeft = false;
+    if (Children.size() != 2)
+        return false;
+    field = dynamic_cast<TRUVExprNodeField*>(Children[0]);
+    constant = dynamic_cast<TRUVExprNodeConst*>(Children[1]);
+    if (field == nullptr || constant == nullptr) {
+        field = dynamic_cast<TRUVExprNodeField*>(Children[1]);
+        constant = dynamic_cast<TRUVExprNodeConst*>(Children[0]);
+        constOnLeft = true;
+    }
+    return field != nullptr && constant != nullptr;
+}
+
+void TRUVExprNodeComparison::PrepareConstantTypes()
+{
+    TRUVExprNode::PrepareConstantTypes();
+    TRUVExprNodeField* field;
+    TRUVExprNodeConst* constant;
+    bool constOnLeft;
+    if (!FieldAndConst(field, constant, constOnLeft))
+        return;
+    const bool ansiField = field->AdvancedType == AdvancedType::Char || field->AdvancedType == AdvancedType::Varchar;
+    if (!ansiField || !constant->Value.IsWide())
+        return;
+    if (constant->Value.IsNull()) {
+        constant->Value.ConvertTo(BaseType::VarAnsi);
+        return;
+    }
+    // A text with characters outside Windows-1252 stays wide: narrowed, it
+    // would turn into "?" and could match a stored "?".
+    const std::u16string wide = constant->Value.GetAsWideString();
+    if (ansiToUtf16(utf16ToAnsi(wide)) == wide)
+        constant->Value.ConvertTo(BaseType::VarAnsi);
+}
+
+TRUVVariant& TRUVExprNodeComparison::GetValue()
+{
+    TRUVVariant& left = Children[0]->GetValue();
+    TRUVVariant& right = Children[1]->GetValue();
+    const uint8_t code = left.Compare(right, NullCodes, CaseInsensitive, PartialCompare);
+    bool result;
+    switch (Operator) {
+    case ExprOp::Equal: result = code == CompareEqual; break;
+    case ExprOp::NotEqual: result = code != CompareEqual; break;
+    case ExprOp::Greater: result = code == CompareGreater; break;
+    case ExprOp::Less: result = code == CompareLess; break;
+    case ExprOp::GreaterOrEqual: result = code == CompareEqual || code == CompareGreater; break;
+    case ExprOp::LessOrEqual: result = code == CompareEqual || code == CompareLess; break;
+    default: throw ERUVException::Fmt(30117, "Unknown operator: '%s'", GetOperatorName(Operator).c_str());
+    }
+    SetBooleanValue(Value, result);
+    return Value;
+}
+
+bool TRUVExprNodeComparison::CanUseIndex(const TRUVIndexDef& indexDef) const
+{
+    TRUVExprNodeField* field;
+    TRUVExprNodeConst* constant;
+    bool constOnLeft;
+    if (!FieldAndConst(field, constant, constOnLeft) || indexDef.GetColumnCount() == 0)
+        return false;
+    const TRUVIndexColumn& column = indexDef.GetColumn(0);
+    if (!AnsiSameText(field->FieldName, column.FieldName))
+        return false;
+    if (IsTextBaseType(field->BaseType) && column.CaseInsensitive != CaseInsensitive)
+        return false;
+    if (PartialCompare)
+        return false;
+    return Operator >= ExprOp::Equal && Operator <= ExprOp::LessOrEqual && Operator != ExprOp::NotEqual;
+}
+
+void TRUVExprNodeComparison::AddScanCondition(TRUVScanSearchConditionArray& conditions, const TRUVIndexDef* indexDef,
+                                              TRUVExpression* owner, std::vector<TRUVScanConditionBuffer>& bufferList)
+{
+    TRUVExprNodeField* field;
+    TRUVExprNodeConst* constant;
+    bool constOnLeft;
+    if (!FieldAndConst(field, constant, constOnLeft))
+        throw ERUVException(20055, "Pointer is nil");
+    if (field->Cursor == nullptr)
+        throw ERUVException(20054, "Pointer is nil");
+    if (indexDef == nullptr || indexDef->GetColumnCount() == 0)
+        throw ERUVException(20057, "Invalid index for search");
+    // "5 < x" asks the same as "x > 5".
+    uint8_t op = Operator;
+    if (constOnLeft) {
+        switch (op) {
+        case ExprOp::Greater: op = ExprOp::Less; break;
+        case ExprOp::Less: op = ExprOp::Greater; break;
+        case ExprOp::GreaterOrEqual: op = ExprOp::LessOrEqual; break;
+        case ExprOp::LessOrEqual: op = ExprOp::GreaterOrEqual; break;
+        default: break;
+        }
+    }
+    const bool descending = indexDef->GetColumn(0).Descending;
+    uint8_t kind = 1;
+    switch (op) {
+    case ExprOp::Greater: kind = descending ? 2 : 3; break;
+    case ExprOp::Less: kind = descending ? 3 : 2; break;
+    case ExprOp::GreaterOrEqual: kind = descending ? 4 : 5; break;
+    case ExprOp::LessOrEqual: kind = descending ? 5 : 4; break;
+    default: kind = 1; break;
+    }
+    TRUVCursor* cursor = field->Cursor;
+    uint8_t* buffer = cursor->AllocRecordBuffer();
+    try {
+        cursor->SetFieldValue(constant->Value, field->FieldNo, buffer, true);
+        TRUVScanSearchCondition condition;
+        condition.Type = kind;
+        condition.Value = buffer;
+        condition.ColumnCount = 1;
+        condition.IndexID = indexDef->ObjectID;
+        condition.Expression = nullptr;
+        conditions.Add(condition);
+        bufferList.push_back(TRUVScanConditionBuffer{buffer, this, owner});
+    } catch (...) {
+        cursor->FreeRecordBuffer(buffer);
+        throw;
+    }
+}
+
+bool TRUVExprNodeComparison::IsConstLongerThanField() const
+{
+    TRUVExprNodeField* field;
+    TRUVExprNodeConst* constant;
+    bool constOnLeft;
+    if (Operator != ExprOp::Equal || !FieldAndConst(field, constant, constOnLeft))
+        return false;
+    if (!IsStringAdvancedType(field->AdvancedType) || constant->Value.IsNull() || !constant->Value.IsText())
+        return false;
+    return constant->Value.GetTextLength() > field->Size;
+}
+
+// --- Boolean operators ------------------------------------------------------
+
+namespace {
+
+enum class Truth { False, True, Null };
+
+Truth Negated(Truth t) { return t == Truth::Null ? t : (t == Truth::True ? Truth::False : Truth::True); }
+
+}  // namespace
+
+TRUVVariant& TRUVExprNodeBoolean::GetValue()
+{
+    auto truthOf = [this](TRUVExprNode* child) {
+        Scratch.Assign(child->GetValue(), false);
+        if (Scratch.IsNull())
+            return Truth::Null;
+        return Scratch.GetAsBoolean() ? Truth::True : Truth::False;
+    };
+    Truth result = Truth::Null;
+    switch (Operator) {
+    case ExprOp::Not:
+        result = Negated(truthOf(Children[0]));
+        break;
+    case ExprOp::And:
+        result = Truth::True;
+        for (TRUVExprNode* child : Children) {
+            const Truth t = truthOf(child);
+            if (t == Truth::False) {
+                result = Truth::False;
+                break;
+            }
+            if (t == Truth::Null)
+                result = Truth::Null;
+        }
+        break;
+    case ExprOp::Or:
+        result = Truth::False;
+        for (TRUVExprNode* child : Children) {
+            const Truth t = truthOf(child);
+            if (t == Truth::True) {
+                result = Truth::True;
+                break;
+            }
+            if (t == Truth::Null)
+                result = Truth::Null;
+        }
+        break;
+    case ExprOp::In:
+    case ExprOp::NotIn: {
+        TRUVVariant& tested = Children[0]->GetValue();
+        if (!tested.IsNull()) {
+            result = Truth::False;
+            for (size_t i = 1; i < Children.size(); ++i)
+                if (tested.Compare(Children[i]->GetValue(), true, true, false) == CompareEqual) {
+                    result = Truth::True;
+                    break;
+                }
+            if (Operator == ExprOp::NotIn)
+                result = Negated(result);
+        }
+        break;
+    }
+    case ExprOp::Between:
+    case ExprOp::NotBetween: {
+        TRUVVariant& value = Children[0]->GetValue();
+        TRUVVariant& low = Children[1]->GetValue();
+        TRUVVariant& high = Children[2]->GetValue();
+        if (!value.IsNull() && !low.IsNull() && !high.IsNull()) {
+            const uint8_t fromLow = value.Compare(low, true, true, false);
+            const uint8_t fromHigh = value.Compare(high, true, true, false);
+            const bool inside = (fromLow == CompareEqual || fromLow == CompareGreater) &&
+                                (fromHigh == CompareEqual || fromHigh == CompareLess);
+            result = inside ? Truth::True : Truth::False;
+            if (Operator == ExprOp::NotBetween)
+                result = Negated(result);
+        }
+        break;
+    }
+    case ExprOp::Like:
+    case ExprOp::NotLike: {
+        TRUVVariant& text = Children[0]->GetValue();
+        TRUVVariant& pattern = Children[1]->GetValue();
+        if (text.IsNull() || pattern.IsNull())
+            break;
+        const TRUVBaseFieldType type = CommonBaseType(text.DataType, pattern.DataType);
+        if (!IsTextBaseType(type))
+            throw ERUVException::Fmt(30120, "Not string argument in function '%s'", "LIKE");
+        bool match;
+        if (IsWideBaseType(type))
+            match = MatchLikePatternW(text.GetAsWideString().c_str(), pattern.GetAsWideString().c_str(),
+                                      CaseInsensitive);
+        else
+            match = MatchLikePattern(text.GetAsString().c_str(), pattern.GetAsString().c_str(), CaseInsensitive);
+        result = match ? Truth::True : Truth::False;
+        if (Operator == ExprOp::NotLike)
+            result = Negated(result);
+        break;
+    }
+    case ExprOp::IsNull:
+        result = Children[0]->GetValue().IsNull() ? Truth::True : Truth::False;
+        break;
+    case ExprOp::IsNotNull:
+        result = Children[0]->GetValue().IsNull() ? Truth::False : Truth::True;
+        break;
+    default:
+        throw ERUVException::Fmt(30116, "Unknown operator: '%s'", GetOperatorName(Operator).c_str());
+    }
+    if (result == Truth::Null) {
+        Value.Clear(BaseType::Boolean);
+    } else {
+        SetBooleanValue(Value, result == Truth::True);
+    }
+    return Value;
+}
+
+// --- ISNULL -----------------------------------------------------------------
+
+TRUVVariant& TRUVExprNodeIsNullFunction::GetValue()
+{
+    if (Children.size() < 2) {
+        SetBooleanValue(Value, Children[0]->GetValue().IsNull());
+        return Value;
+    }
+    Value.Assign(Children[0]->GetValue(), true);
+    if (!Value.IsNull())
+        return Value;
+    if (FirstType == 0 || SecondType == 0) {
+        FirstType = Children[0]->GetDataType();
+        SecondType = Children[1]->GetDataType();
+    }
+    auto mismatch = [this] {
+        return ERUVException::Fmt(11600, "Types mismatches in SQL function %s: %d, %d", "ISNULL", int(FirstType),
+                                  int(SecondType));
+    };
+    if (FirstType != SecondType && !(IsScalarAdvancedType(FirstType) && IsScalarAdvancedType(SecondType)))
+        throw mismatch();
+    Value.Assign(Children[1]->GetValue(), true);
+    try {
+        Value.ConvertTo(AdvancedTypeToBaseType(FirstType));
+    } catch (const ERUVException& error) {
+        if (error.NativeError() != 30051 && error.NativeError() != 30052)
+            throw;
+        Value.Clear(AdvancedTypeToBaseType(FirstType));
+        throw mismatch();
+    }
+    return Value;
+}
+
+TRUVAdvancedFieldType TRUVExprNodeIsNullFunction::GetDataType()
+{
+    if (Children.size() < 2)
+        return AdvancedType::Boolean;
+    return TRUVExprNode::GetDataType();
+}
+
+int32_t TRUVExprNodeIsNullFunction::GetDataSize()
+{
+    if (Children.size() < 2)
+        return 0;
+    return std::max(Children[0]->GetDataSize(), Children[1]->GetDataSize());
+}
+
+// --- arithmetic and CAST ----------------------------------------------------
+
+TRUVVariant& TRUVExprNodeArithmetic::GetValue()
+{
+    Value.Assign(Children[0]->GetValue(), false);
+    switch (Operator) {
+    case ExprOp::Add:
+        for (size_t i = 1; i < Children.size(); ++i)
+            Value.Add(Children[i]->GetValue());
+        break;
+    case ExprOp::Negate:
+        Value.Negate();
+        break;
+    case ExprOp::Multiply:
+        for (size_t i = 1; i < Children.size(); ++i)
+            Value.Multiply(Children[i]->GetValue());
+        break;
+    case ExprOp::Divide:
+        Value.Divide(Children[1]->GetValue());
+        break;
+    default:
+        throw ERUVException::Fmt(30121, "Unknown operator: '%s'", GetOperatorName(Operator).c_str());
+    }
+    return Value;
+}
+
+TRUVVariant& TRUVExprNodeCast::GetValue()
+{
+    Value.Assign(Children[0]->GetValue(), false);
+    Value.ConvertTo(AdvancedTypeToBaseType(TargetType));
+    return Value;
+}
+
+// --- field lists ------------------------------------------------------------
+
+void SplitFieldList(std::vector<std::string>& strings, const std::string& text)
+{
+    strings.clear();
+    auto trimmed = [](const std::string& item) {
+        size_t first = 0;
+        size_t last = item.size();
+        while (first < last && static_cast<unsigned char>(item[first]) <= ' ')
+            ++first;
+        while (last > first && static_cast<unsigned char>(item[last - 1]) <= ' ')
+            --last;
+        return item.substr(first, last - first);
+    };
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t separator = text.find(';', start);
+        const size_t end = separator == std::string::npos ? text.size() : separator;
+        strings.push_back(AnsiUpperCase(trimmed(text.substr(start, end - start))));
+        if (separator == std::string::npos)
+            break;
+        start = separator + 1;
+    }
+}
+
+}  // namespace ruv
