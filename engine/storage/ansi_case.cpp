@@ -18,6 +18,27 @@ unsigned char AnsiUpperChar(unsigned char c)
     }
 }
 
+unsigned char AnsiLowerChar(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<unsigned char>(c + 0x20);
+    switch (c) {
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8E: return 0x9E;
+    case 0x9F: return 0xFF;
+    default: return c;
+    }
+}
+
+std::string AnsiLowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(AnsiLowerChar(static_cast<unsigned char>(c)));
+    return lower;
+}
+
 std::string AnsiUpperCase(std::string_view text)
 {
     std::string upper(text);
