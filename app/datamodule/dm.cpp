@@ -1,7 +1,7 @@
 // The data module's life cycle and start-up settings (see dm.h).
 #include "app/datamodule/dm.h"
 
-#include "engine/storage/constants.h"
+#include "engine/base/constants.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"

@@ -3,9 +3,9 @@
 // in 4 KB pieces, at every zlib and bzip2 level. A 4 KB read decompresses the
 // whole block it falls in, so the read benchmark times single 4 KB reads at
 // successive positions and reports the cost of the whole value as a counter.
+#include "engine/base/streams.h"
 #include "engine/storage/compressed_blob_stream.h"
 #include "engine/storage/compression.h"
-#include "engine/storage/streams.h"
 
 #include <benchmark/benchmark.h>
 

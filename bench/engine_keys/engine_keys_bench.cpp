@@ -1,9 +1,9 @@
 // Cost of one index key comparison per column type, and for text columns
 // the share of it that the collation takes: the same keys compared through
 // the engine's key comparison (collated) and as raw bytes (no collator).
-#include "engine/core/metadata_defs.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/extended_float.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/extended_float.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/storage/index_keys.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Page layer benchmarks: the page cache's hit path with 4096 cached pages
 // (the program's cache size), against the miss path; and 100,000 page
 // allocations through the free-space maps, plain and AES-encrypted.
-#include "engine/storage/constants.h"
+#include "engine/base/constants.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/pages.h"
 

@@ -6,17 +6,17 @@
 // the index interface. Test code only.
 #pragma once
 
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/database_data.h"
 #include "engine/core/field_manager.h"
-#include "engine/core/index_manager.h"
 #include "engine/core/index.h"
-#include "engine/core/metadata_defs.h"
+#include "engine/core/index_manager.h"
 #include "engine/core/record_manager.h"
 #include "engine/core/sequence_manager.h"
 #include "engine/core/session_base.h"
 #include "engine/core/table_data.h"
 #include "engine/core/transaction.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/memory_pages.h"
 #include "engine/storage/table_locks.h"
 

@@ -1,13 +1,13 @@
 // The stand-ins of core_fakes.h (no tests of their own).
 #include "engine/core/core_fakes.h"
 
+#include "engine/base/ansi_case.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/memory.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/stub_cursor.h"
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
 
 #include <algorithm>

@@ -6,11 +6,11 @@
 // turned into a read or write beside the record.
 #include "engine/core/cursor.h"
 
-#include "engine/core/variant.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
+#include "engine/base/variant.h"
 
 #include <algorithm>
 #include <cstring>

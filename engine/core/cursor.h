@@ -10,7 +10,7 @@
 // bookmark-flag byte. A key buffer is the record data and the record ID.
 #pragma once
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/storage/arrays.h"
 
 #include <cstdint>

@@ -3,13 +3,13 @@
 // tests. A small cursor below supplies the abstract operations.
 #include "engine/core/cursor.h"
 
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
+#include "engine/base/variant.h"
 #include "engine/core/stub_cursor.h"
-#include "engine/core/variant.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/storage_test_support.h"
-#include "engine/storage/streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The shared object of an open database; see database_data.h.
 #include "engine/core/database_data.h"
 
+#include "engine/base/ansi_case.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/cursor_access.h"
-#include "engine/core/metadata_defs.h"
 #include "engine/core/table_data.h"
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/data_types.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/table_locks.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 // Field definitions of a table and the values new records start with.
 #include "engine/core/field_manager.h"
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/variant.h"
 #include "engine/core/sequence_manager.h"
-#include "engine/core/variant.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/data_types.h"
-#include "engine/storage/errors.h"
 
 #include <algorithm>
 #include <cstring>

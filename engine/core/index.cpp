@@ -2,7 +2,7 @@
 // definition the index is created or opened on.
 #include "engine/core/index.h"
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 
 namespace ruv {
 

@@ -1,13 +1,13 @@
 // The indexes of one table; see index_manager.h.
 #include "engine/core/index_manager.h"
 
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index.h"
-#include "engine/core/metadata_defs.h"
 #include "engine/core/navigation.h"
 #include "engine/core/record_manager.h"
 #include "engine/core/table_data.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/memory_pages.h"
 #include "engine/storage/pages.h"
 

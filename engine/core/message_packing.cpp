@@ -3,9 +3,9 @@
 #include "engine/core/message_packing.h"
 
 #include "crypto/engine/crypto_front.h"
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/memory.h"
 #include "engine/storage/compression.h"
-#include "engine/storage/memory.h"
 
 #include <cstring>
 #include <vector>

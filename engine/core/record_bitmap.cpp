@@ -1,8 +1,8 @@
 // The filtered record set of a cursor; see record_bitmap.h.
 #include "engine/core/record_bitmap.h"
 
+#include "engine/base/errors.h"
 #include "engine/core/table_data.h"
-#include "engine/storage/errors.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Sequence values per session; see sequence_manager.h.
 #include "engine/core/sequence_manager.h"
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/session_base.h"
-#include "engine/storage/errors.h"
 
 #include <random>
 

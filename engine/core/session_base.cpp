@@ -2,7 +2,7 @@
 // wiping of its secrets, its named values, and the engine-running marker.
 #include "engine/core/session_base.h"
 
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 
 #include <mutex>
 

@@ -2,9 +2,9 @@
 // values per session, the engine-running marker and the SQL processor base.
 #include "engine/core/session_base.h"
 
+#include "engine/base/errors.h"
 #include "engine/core/core_fakes.h"
 #include "engine/core/sql_processor.h"
-#include "engine/storage/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // autoincrement sequences. See table_data.h.
 #include "engine/core/table_data.h"
 
+#include "engine/base/ansi_case.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/streams.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/database_data.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
-#include "engine/core/metadata_defs.h"
 #include "engine/core/record_manager.h"
 #include "engine/core/sequence_manager.h"
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/data_types.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
-#include "engine/storage/streams.h"
 
 #include <algorithm>
 #include <mutex>

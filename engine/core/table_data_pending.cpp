@@ -3,8 +3,8 @@
 // refuses them; every engine in this tree that needs them overrides them.
 #include "engine/core/table_data.h"
 
-#include "engine/core/metadata_defs.h"
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
 
 namespace ruv {
 

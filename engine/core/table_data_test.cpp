@@ -3,13 +3,13 @@
 // definitions; field renames; autoincrement sequences and default values.
 #include "engine/core/table_data.h"
 
+#include "engine/base/byte_order.h"
+#include "engine/base/streams.h"
 #include "engine/core/core_fakes.h"
 #include "engine/core/cursor.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/sequence_manager.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/streams.h"
 
 #include <gtest/gtest.h>
 

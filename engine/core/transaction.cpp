@@ -1,15 +1,15 @@
 // A session's transaction on a database; see transaction.h.
 #include "engine/core/transaction.h"
 
+#include "engine/base/ansi_case.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/database_data.h"
-#include "engine/core/metadata_defs.h"
 #include "engine/core/session_base.h"
 #include "engine/core/table_data.h"
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
 #include "engine/storage/table_locks.h"
 

@@ -4,12 +4,12 @@
 // comparison here and the order of an index never disagree.
 #include "engine/core/value_ops.h"
 
-#include "engine/core/stored_integers.h"
-#include "engine/core/variant.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/stored_integers.h"
+#include "engine/base/variant.h"
 #include "engine/storage/value_compare.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // the arithmetic of TRUVVariant (variant.h) uses the same common type.
 #pragma once
 
-#include "engine/storage/data_types.h"
+#include "engine/base/data_types.h"
 
 #include <cstdint>
 

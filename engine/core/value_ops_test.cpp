@@ -2,10 +2,10 @@
 // NULLs, and the arithmetic of TRUVVariant.
 #include "engine/core/value_ops.h"
 
-#include "engine/core/variant.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
+#include "engine/base/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "engine/sql/aggregate.h"
 
+#include "engine/base/errors.h"
 #include "engine/core/value_ops.h"
-#include "engine/storage/errors.h"
 
 #include <stdexcept>
 #include <utility>

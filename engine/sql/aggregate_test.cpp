@@ -3,9 +3,9 @@
 // declared types, and DISTINCT through the registered value set.
 #include "engine/sql/aggregate.h"
 
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 #include "engine/sql/expr_test_support.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "engine/sql/expr_node.h"
 
+#include "engine/base/ansi_case.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
-#include "engine/core/metadata_defs.h"
 #include "engine/core/value_ops.h"
 #include "engine/sql/select_list.h"
-#include "engine/storage/ansi_case.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/like_matcher.h"
 #include "foundation/codepage/codepage.h"
 

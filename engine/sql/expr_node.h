@@ -16,8 +16,8 @@
 // value errors of TRUVVariant pass through unchanged.
 #pragma once
 
-#include "engine/core/variant.h"
-#include "engine/storage/data_types.h"
+#include "engine/base/data_types.h"
+#include "engine/base/variant.h"
 
 #include <cstdint>
 #include <string>

@@ -4,12 +4,12 @@
 // buffers; index scan support; ISNULL, arithmetic and CAST.
 #include "engine/sql/expr_node.h"
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/test_support.h"
 #include "engine/sql/expr_test_support.h"
 #include "engine/sql/select_list.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // only the first byte of a character moves the column on.
 #include "engine/sql/lexer.h"
 
-#include "engine/core/variant.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/variant.h"
 #include "engine/sql/sql_params.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
 
 #include <cstring>
 

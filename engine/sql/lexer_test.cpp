@@ -3,9 +3,9 @@
 // and column its message names.
 #include "engine/sql/lexer.h"
 
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
 #include "engine/sql/sql_params.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
 
 #include <gtest/gtest.h>
 

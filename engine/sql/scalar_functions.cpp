@@ -1,9 +1,9 @@
 #include "engine/sql/scalar_functions.h"
 
-#include "engine/storage/ansi_case.h"
+#include "engine/base/ansi_case.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 #include "engine/storage/date_formatter.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
 #include "engine/storage/value_text.h"
 #include "foundation/datetime/datetime.h"
 

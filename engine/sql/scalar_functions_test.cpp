@@ -4,9 +4,9 @@
 // codec); and the string function cases as table rows.
 #include "engine/sql/scalar_functions.h"
 
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 #include "engine/sql/expr_test_support.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
 #include "foundation/codepage/codepage.h"
 #include "foundation/datetime/datetime.h"
 

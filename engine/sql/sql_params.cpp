@@ -1,7 +1,7 @@
 #include "engine/sql/sql_params.h"
 
-#include "engine/storage/errors.h"
-#include "engine/storage/streams.h"
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
 #include "foundation/codepage/codepage.h"
 
 #include <vector>

@@ -7,7 +7,7 @@
 // All integers are little-endian.
 #pragma once
 
-#include "engine/core/variant.h"
+#include "engine/base/variant.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,10 +2,10 @@
 // the documented layout, and every value form read back equal.
 #include "engine/sql/sql_params.h"
 
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/storage_test_support.h"
-#include "engine/storage/streams.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // a BLOB's block table both live in them.
 #include "engine/storage/arrays.h"
 
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
 // Tests of the engine arrays against std:: containers and the growth steps.
 #include "engine/storage/arrays.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/streams.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // stored run (compressed_blob_stream.h), then the stored run itself.
 #pragma once
 
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
 
 #include <cstdint>
 #include <cstring>

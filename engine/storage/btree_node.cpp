@@ -9,8 +9,8 @@
 // the key is taken from the moved entries themselves.
 #include "engine/storage/btree_node.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
 
 #include <cstring>
 #include <vector>

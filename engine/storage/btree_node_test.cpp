@@ -3,11 +3,11 @@
 // against std::multimap after every split and merge.
 #include "engine/storage/btree_node.h"
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/btree_test_support.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
 
 #include <gtest/gtest.h>
 

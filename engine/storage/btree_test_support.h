@@ -4,8 +4,8 @@
 // doubly freed and freed-but-used pages.
 #pragma once
 
+#include "engine/base/constants.h"
 #include "engine/storage/btree_node.h"
-#include "engine/storage/constants.h"
 #include "engine/storage/memory_pages.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 // long write leaves a stream that describes exactly what was stored.
 #include "engine/storage/compressed_blob_stream.h"
 
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 #include "engine/storage/compression.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,8 +15,8 @@
 //   20 S bytes compressed data
 #pragma once
 
+#include "engine/base/streams.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/streams.h"
 
 #include <cstdint>
 #include <vector>

@@ -5,11 +5,11 @@
 // damages stored runs at random and watches the largest allocation made.
 #include "engine/storage/compressed_blob_stream.h"
 
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/compression.h"
-#include "engine/storage/storage_test_support.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
 
 #include <gtest/gtest.h>
 

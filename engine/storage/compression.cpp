@@ -6,7 +6,7 @@
 #include "engine/storage/compression.h"
 
 #include "crypto/engine/byte_routines.h"
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 
 #include <bzlib.h>
 #include <zlib.h>

@@ -3,8 +3,8 @@
 // of BLOB blocks and the cap on decompressed output.
 #include "engine/storage/compression.h"
 
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "crypto/engine/crypto_front.h"
 #include "crypto/engine/secure_buffer.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/streams.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
 
 #include <algorithm>
 #include <cstring>

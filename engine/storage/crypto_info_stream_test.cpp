@@ -4,9 +4,9 @@
 #include "engine/storage/crypto_info_stream.h"
 
 #include "crypto/engine/crypto_front.h"
-#include "engine/storage/storage_test_support.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/streams.h"
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Type table, sizes, predicates, stored dates and the same-type value
 // comparison. Day numbers and times are checked against Python's datetime.
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/data_types.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/extended_float.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/extended_float.h"
+#include "engine/base/memory.h"
+#include "engine/base/test_support.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/value_compare.h"
-#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // no shared system file pointer for a forked child to move.
 #include "engine/storage/database_file.h"
 
-#include "engine/storage/errors.h"
-#include "engine/storage/transfer_loop.h"
+#include "engine/base/errors.h"
+#include "engine/base/transfer_loop.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

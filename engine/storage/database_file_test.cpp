@@ -1,8 +1,8 @@
 // Tests of the database file object: modes, errors, byte locks within one
 // process and across processes (fork), and the retry rule.
 #include "engine/storage/database_file.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // TDateFormater: cutting a format into items, writing and reading by them.
 #include "engine/storage/date_formatter.h"
 
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/datetime/datetime_format.h"
 

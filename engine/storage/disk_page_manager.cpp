@@ -2,11 +2,11 @@
 // signature scan and lock bytes of a database file.
 #include "engine/storage/disk_page_manager.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 #include "engine/storage/free_space.h"
-#include "engine/storage/memory.h"
 
 #include <sys/stat.h>
 

@@ -1,12 +1,12 @@
 // Tests of the database file format and the disk page manager: the header
 // checked by an independent reader (Python struct), the signature scan,
 // addressing, page parts, encryption and the free-space maps.
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/free_space.h"
-#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // Header-only so that nothing of it is compiled into the engine.
 #pragma once
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/data_types.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/storage/blob_place.h"
-#include "engine/storage/data_types.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/disk_record_table.h"
 #include "engine/storage/system_files.h"

@@ -1,12 +1,12 @@
 // Free-space maps: allocation, extension, freeing and truncation.
 #include "engine/storage/free_space.h"
 
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
 #include "engine/storage/pages.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // Key building, key comparison and key paths.
 #include "engine/storage/index_keys.h"
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
 #include "engine/storage/value_compare.h"
 
 #include <cstring>

@@ -1,12 +1,12 @@
 // Key building and comparison, and key paths.
 #include "engine/storage/index_keys.h"
 
-#include "engine/core/metadata_defs.h"
-#include "engine/core/variant.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/variant.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Cached and locked internal files.
 #include "engine/storage/internal_files.h"
 
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 #include "engine/storage/database_file.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/held_page.h"
-#include "engine/storage/memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Tests of the cached and locked internal files.
-#include "engine/storage/constants.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/internal_files.h"
-#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the collation, and a bounded random comparison with Python's re module.
 #include "engine/storage/like_matcher.h"
 
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Memory and temporary page stores.
 #include "engine/storage/memory_pages.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Tests of the memory and temporary page stores.
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/memory_pages.h"
-#include "engine/storage/streams.h"
-#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 

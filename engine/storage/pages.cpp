@@ -1,10 +1,10 @@
 // Pages, page lists and the session-aware page cache of TRUVPageManager.
 #include "engine/storage/pages.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 
 #include <algorithm>
 #include <cstring>

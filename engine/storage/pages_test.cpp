@@ -1,8 +1,8 @@
 // Tests of the page cache and session page changes, on the disk store.
-#include "engine/storage/constants.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
 #include "engine/storage/pages.h"
 
 #include <gtest/gtest.h>

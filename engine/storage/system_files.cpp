@@ -1,12 +1,12 @@
 // System directory, session slots, table list and per-table system files.
 #include "engine/storage/system_files.h"
 
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
+#include "engine/base/ansi_case.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/streams.h"
 
 #include <algorithm>
 #include <cstring>

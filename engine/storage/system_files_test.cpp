@@ -1,11 +1,11 @@
 // Tests of the system directory, session slots, table list, page-map and
 // metadata files, and the Windows-1252 upper-casing of names.
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/constants.h"
+#include "engine/base/ansi_case.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/storage_test_support.h"
-#include "engine/storage/streams.h"
 #include "engine/storage/system_files.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Table and record locks in process and in the table-locks files.
 #include "engine/storage/table_locks.h"
 
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
+#include "engine/base/ansi_case.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
 #include "engine/storage/disk_page_manager.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/internal_files.h"
 #include "engine/storage/system_files.h"
 

@@ -1,10 +1,10 @@
 // Table page maps: entries in map pages, rows in the page-map file.
 #include "engine/storage/table_page_maps.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
 #include "engine/storage/disk_record_table.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/held_page.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 // search for room, record-page walks and counts, freeing and snapshots.
 #include "engine/storage/table_page_maps.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/disk_record_test_table.h"
-#include "engine/storage/errors.h"
 #include "engine/storage/held_page.h"
-#include "engine/storage/storage_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Same-type comparison of stored values.
 #include "engine/storage/value_compare.h"
 
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/extended_float.h"
 #include "engine/collation/collation.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/extended_float.h"
 
 #include <cstring>
 #include <vector>

@@ -4,7 +4,7 @@
 // the engine collation; numbers, dates and Booleans compare by value.
 #pragma once
 
-#include "engine/storage/data_types.h"
+#include "engine/base/data_types.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "engine/storage/value_text.h"
 
 #include "crypto/engine/text_coding.h"
-#include "engine/storage/memory.h"
+#include "engine/base/memory.h"
 
 #include <cstring>
 

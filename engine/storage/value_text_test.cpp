@@ -2,8 +2,8 @@
 // and base64 on the same bytes.
 #include "engine/storage/value_text.h"
 
-#include "engine/storage/memory.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/memory.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // definitions, record managers, keys, values and the SQL layer all ask here.
 #pragma once
 
-#include "engine/storage/field_type.h"
+#include "engine/base/field_type.h"
 
 #include <array>
 #include <cstdint>

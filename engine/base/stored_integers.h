@@ -5,8 +5,8 @@
 // counts and are read the same way.
 #pragma once
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/data_types.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // answer). Header-only so that nothing of it is compiled into the engine.
 #pragma once
 
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 #include "foundation/testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>

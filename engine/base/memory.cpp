@@ -2,10 +2,10 @@
 // Block layout: int32 user size, uint8 method, uint32 $ACCACCAC, user bytes,
 // uint32 $ACCEACCE. Nothing is cached: every block goes straight back to its
 // allocator, so the guards see every free.
-#include "engine/storage/memory.h"
+#include "engine/base/memory.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
 
 #include <sys/mman.h>
 #include <sys/sysinfo.h>

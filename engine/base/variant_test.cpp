@@ -1,14 +1,14 @@
 // Tests of the typed value: the conversion matrix between all base types,
 // writing and reading through the typed properties, raw access and the
 // stream form.
-#include "engine/core/variant.h"
+#include "engine/base/variant.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/extended_float.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/extended_float.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
 #include "foundation/datetime/datetime_format.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The engine streams: base copy operations, memory, file and temporary
 // streams, temporary names, and the checked transfer routines.
-#include "engine/storage/streams.h"
+#include "engine/base/streams.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/transfer_loop.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/transfer_loop.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -6,8 +6,8 @@
 // look these up; definitions are copied between layers, never shared.
 #pragma once
 
-#include "engine/core/variant.h"
-#include "engine/storage/data_types.h"
+#include "engine/base/data_types.h"
+#include "engine/base/variant.h"
 
 #include <cstdint>
 #include <memory>

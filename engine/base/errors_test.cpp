@@ -1,5 +1,5 @@
 // Tests of the engine exception's message forms.
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 // exact step that fell short. Counts and lengths read from a stream are
 // checked against what the stream still holds before anything is sized by
 // them, so a damaged stream cannot make the reader allocate without bound.
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 
-#include "engine/core/stored_integers.h"
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/streams.h"
+#include "engine/base/ansi_case.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/stored_integers.h"
+#include "engine/base/streams.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // ERUVException: message building for the engine's one exception type.
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Engine constants: the signature and the reserved-word table.
-#include "engine/storage/constants.h"
+#include "engine/base/constants.h"
 
 namespace ruv {
 

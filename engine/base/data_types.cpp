@@ -1,11 +1,11 @@
 // The SQL type table, the base-type sizes, the type predicates and the stored
 // date and time conversions.
-#include "engine/storage/data_types.h"
+#include "engine/base/data_types.h"
 
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Tests of the guarded-block memory manager and the engine constants.
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Hand conversion of the x87 80-bit extended format. Exact where the format
 // allows it: double to extended never rounds, extended to double rounds once
 // to nearest even, comparison never rounds.
-#include "engine/storage/extended_float.h"
+#include "engine/base/extended_float.h"
 
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
 
 #include <bit>
 #include <cmath>

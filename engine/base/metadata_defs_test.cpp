@@ -1,12 +1,12 @@
 // Tests of the metadata definitions: persisted streams against golden bytes
 // written out field by field, read-back equality, record layouts, lookups,
 // sequences, and a bounded fuzz loop over the stream readers.
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 
-#include "engine/storage/ansi_case.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/ansi_case.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,9 @@ void ExpectSameField(const TRUVFieldDef& a, const TRUVFieldDef& b)
     EXPECT_EQ(a.AutoincCycled, b.AutoincCycled);
     EXPECT_EQ(a.DefaultValue.IsNull(), b.DefaultValue.IsNull());
     if (!a.DefaultValue.IsNull() && !b.DefaultValue.IsNull()) {
-        EXPECT_EQ(a.DefaultValue.Compare(b.DefaultValue, true, false, false), 0);
+        EXPECT_EQ(a.DefaultValue.DataType, b.DefaultValue.DataType);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.DefaultValue.Data), a.DefaultValue.DataSize),
+                  std::string(reinterpret_cast<const char*>(b.DefaultValue.Data), b.DefaultValue.DataSize));
     }
 }
 

@@ -5,15 +5,15 @@
 // Number texts are read and written with std::from_chars / std::to_chars so
 // that no process-wide locale switch is ever needed; date and time texts use
 // the program's one date formatter with the current format settings.
-#include "engine/core/variant.h"
+#include "engine/base/variant.h"
 
-#include "engine/core/stored_integers.h"
-#include "engine/storage/byte_order.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/extended_float.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/extended_float.h"
+#include "engine/base/memory.h"
+#include "engine/base/stored_integers.h"
+#include "engine/base/streams.h"
 #include "foundation/codepage/codepage.h"
 #include "foundation/datetime/datetime_format.h"
 

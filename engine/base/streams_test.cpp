@@ -1,8 +1,8 @@
 // Tests of the engine streams, temporary names and checked transfers.
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // the byte form the type has inside a record buffer: field values read from a
 // record, expression constants and results, parameters, defaults and CHECK
 // bounds. It converts between all base types through ConvertBuffer, streams
-// itself, and (value_ops.cpp) compares and computes with other values.
+// itself. Compare and the arithmetic are defined with the value operations
+// of engine/core (value_ops.cpp), so only engine/core and above call them.
 //
 // Stored forms: ANSI text (1, 3) and Memo (19) end in one zero byte, wide
 // text (2, 4) and WideMemo (20) in a two-byte zero; numbers, dates, Boolean
@@ -10,7 +11,7 @@
 // fixed-size; BLOB, Bytes and VarBytes are raw bytes.
 #pragma once
 
-#include "engine/storage/data_types.h"
+#include "engine/base/data_types.h"
 
 #include <cstdint>
 #include <string>

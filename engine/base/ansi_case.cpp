@@ -1,7 +1,7 @@
 // Windows-1252 upper-casing: ASCII letters, the Latin-1 letters a-grave to
 // thorn (not the division sign), and the four letters whose capitals sit in
 // the 0x80-0x9F block. Sharp s and micro sign have no one-byte capital.
-#include "engine/storage/ansi_case.h"
+#include "engine/base/ansi_case.h"
 
 namespace ruv {
 
