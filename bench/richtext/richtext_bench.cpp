@@ -1,8 +1,12 @@
 // The document layer against QTextDocument on the same text: building the
 // "big" sample item by item and taking its plain text, beside setPlainText and
-// toPlainText of that text. Ratios are read from the two rows of each pair.
+// toPlainText of that text; loading and saving it in the stored XML form,
+// beside setHtml and toHtml of the same document. Ratios are read from the
+// two rows of each pair.
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/document/text_document.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/xml/rich_xml.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -71,5 +75,66 @@ void QtToPlainText(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bigText().size() * 2);
 }
 BENCHMARK(QtToPlainText)->Unit(benchmark::kMillisecond);
+
+const RichDocument& bigDocument()
+{
+    static const RichDocument doc = *makeSample(QStringLiteral("big"));
+    return doc;
+}
+
+const QString& bigHtml()
+{
+    static const QString html = buildTextDocument(bigDocument())->toHtml();
+    return html;
+}
+
+void SaveBigXml(benchmark::State& state)
+{
+    application();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QByteArray xml = saveRichXml(bigDocument());
+        size = xml.size();
+        benchmark::DoNotOptimize(xml.data());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(SaveBigXml)->Unit(benchmark::kMillisecond);
+
+void QtToHtml(benchmark::State& state)
+{
+    application();
+    std::unique_ptr<QTextDocument> doc = buildTextDocument(bigDocument());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(doc->toHtml().size());
+    state.SetBytesProcessed(state.iterations() * bigHtml().size() * 2);
+}
+BENCHMARK(QtToHtml)->Unit(benchmark::kMillisecond);
+
+void LoadBigXml(benchmark::State& state)
+{
+    application();
+    const QByteArray xml = saveRichXml(bigDocument());
+    for (auto _ : state) {
+        RichDocument doc;
+        bool ok = loadRichXml(xml, doc);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(state.iterations() * xml.size());
+}
+BENCHMARK(LoadBigXml)->Unit(benchmark::kMillisecond);
+
+void QtSetHtml(benchmark::State& state)
+{
+    application();
+    const QString& html = bigHtml();
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setHtml(html);
+        benchmark::DoNotOptimize(doc.blockCount());
+    }
+    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+}
+BENCHMARK(QtSetHtml)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
+constexpr int kMaxRuler = 1024;
 
 // Writes the plain text of a level; horizontal lines become `ruler` when it is
 // not empty.
@@ -170,7 +171,7 @@ QString plainText(const RichDocument& document, const DocumentRange& range)
 QString wrappedText(const RichItems& items, int lineWidth)
 {
     lineWidth = std::max(lineWidth, 1);
-    QString text = textOf(items, QString(lineWidth, QLatin1Char('-')));
+    QString text = textOf(items, QString(std::min(lineWidth, kMaxRuler), QLatin1Char('-')));
     const QStringList lines = text.split(kLineEnd);
     QString out;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -227,4 +228,19 @@ DocumentCounts countItems(const RichDocument& document)
     DocumentCounts counts;
     countLevel(document, document.items, counts);
     return counts;
+}
+
+void appendPlainText(RichItems& items, const QString& text, int styleNo, int paraNo)
+{
+    if (text.isEmpty())
+        return;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QLatin1Char('\r') && text[i] != QLatin1Char('\n'))
+            continue;
+        items.addParagraph(text.mid(start, i - start), styleNo, paraNo);
+        if (i + 1 < text.size() && text[i] == QLatin1Char('\r') && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
 }

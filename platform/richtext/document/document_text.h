@@ -25,10 +25,14 @@ QString plainText(const RichDocument& document, const DocumentRange& range);
 // The plain text with every line longer than lineWidth broken at the last
 // space before the width (the space goes); a word longer than the width
 // stands on a line of its own. A horizontal line becomes lineWidth "-" (at
-// least one). lineWidth 1 thus puts every word on a line of its own.
+// least one, at most 1024). lineWidth 1 thus puts every word on a line of its own.
 QString wrappedText(const RichItems& items, int lineWidth);
 // The same as Windows-1252 bytes (a character the code page lacks is '?').
 QByteArray wrappedText8Bit(const RichItems& items, int lineWidth);
+
+// Append text as paragraphs of text style styleNo and paragraph style paraNo:
+// CR LF, LF and CR each end a paragraph; an empty text adds nothing.
+void appendPlainText(RichItems& items, const QString& text, int styleNo = 0, int paraNo = 0);
 
 // One word of the enumerator: its text, the item list, item and UTF-16
 // offset where it begins.

@@ -459,6 +459,19 @@ void RichDocument::removeUnusedStyles()
     renumber(items, textMap, paraMap, listMap);
 }
 
+void RichDocument::mergeStylesInto(StyleSheet& target)
+{
+    std::vector<int> textMap, paraMap, listMap;
+    for (const TextStyle& s : style.textStyles)
+        textMap.push_back(target.findOrAddTextStyle(s));
+    for (const ParaStyle& s : style.paraStyles)
+        paraMap.push_back(target.findOrAddParaStyle(s));
+    for (const ListStyle& s : style.listStyles)
+        listMap.push_back(target.findOrAddListStyle(s));
+    renumber(items, textMap, paraMap, listMap);
+    style = target;
+}
+
 ItemLocation RichDocument::findCheckpoint(const QString& name) const
 {
     return findIn(items, name);

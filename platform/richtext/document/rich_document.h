@@ -261,6 +261,11 @@ public:
     // by row and cell by cell, recursively. Empty when none has it.
     ItemLocation findCheckpoint(const QString& name) const;
 
+    // Move this document onto sheet target: each style is replaced by an
+    // equal style of target (names ignored) or appended to it, the items are
+    // renumbered, and this document's sheet becomes the merged target.
+    void mergeStylesInto(StyleSheet& target);
+
     // A new document holding the range: this sheet and fields, the items in
     // the range (text items cut at the offsets, tables whole).
     RichDocument copyRange(const DocumentRange& range) const;

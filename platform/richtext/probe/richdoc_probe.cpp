@@ -3,11 +3,26 @@
 // in the build's tests folder, never in the program folder.
 //
 //   richdoc_probe sample NAME [--dump|--text|--words]
+//   richdoc_probe sample NAME OUT --to FORM
+//   richdoc_probe convert IN OUT --to FORM [--from FORM]
+//   richdoc_probe dump IN [--from FORM]
+//   richdoc_probe text IN [--from FORM]
+//
+// Forms: xml (the stored XML form), text (8-bit Windows-1252 plain text),
+// utext (UTF-16 plain text with a byte-order mark); reading also takes auto
+// (the default): XML when the data begins with "<?xml", else text.
+// "text" prints the plain text as UTF-8.
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/xml/rich_xml.h"
+
+#include "foundation/codepage/codepage.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 #include <QGuiApplication>
 
@@ -46,7 +61,108 @@ int show(const RichDocument& document, const QString& mode)
 
 int usage()
 {
-    return fail(QStringLiteral("usage: richdoc_probe sample NAME [--dump|--text|--words]"));
+    return fail(QStringLiteral("usage: richdoc_probe sample NAME [--dump|--text|--words] | sample NAME OUT --to FORM | "
+                               "convert IN OUT --to FORM [--from FORM] | dump IN [--from FORM] | text IN [--from FORM]"));
+}
+
+QString fromUtf16(const QByteArray& bytes)
+{
+    QByteArray body = bytes;
+    bool bigEndian = false;
+    if (body.startsWith("\xFF\xFE")) {
+        body = body.mid(2);
+    } else if (body.startsWith("\xFE\xFF")) {
+        body = body.mid(2);
+        bigEndian = true;
+    }
+    QString text;
+    text.reserve(body.size() / 2);
+    for (qsizetype i = 0; i + 1 < body.size(); i += 2) {
+        auto low = static_cast<unsigned char>(body[bigEndian ? i + 1 : i]);
+        auto high = static_cast<unsigned char>(body[bigEndian ? i : i + 1]);
+        text += QChar(static_cast<char16_t>(low | (high << 8)));
+    }
+    return text;
+}
+
+QByteArray toUtf16(const QString& text)
+{
+    QByteArray out("\xFF\xFE");
+    for (QChar ch : text) {
+        out += static_cast<char>(ch.unicode() & 0xFF);
+        out += static_cast<char>(ch.unicode() >> 8);
+    }
+    return out;
+}
+
+bool knownForm(const QString& form, bool reading)
+{
+    return form == QLatin1String("xml") || form == QLatin1String("text") || form == QLatin1String("utext")
+        || (reading && form == QLatin1String("auto"));
+}
+
+// Reads bytes in form into document; false with *error on failure.
+bool readForm(const QString& form, const QByteArray& bytes, RichDocument& document, QString* error)
+{
+    QString chosen = form;
+    if (chosen == QLatin1String("auto"))
+        chosen = looksLikeXml(bytes) ? QStringLiteral("xml") : QStringLiteral("text");
+    if (chosen == QLatin1String("xml"))
+        return loadRichXml(bytes, document, error);
+    document.reset();
+    if (chosen == QLatin1String("text")) {
+        std::u16string wide = ansiToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        appendPlainText(document.items, QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size())));
+        return true;
+    }
+    appendPlainText(document.items, fromUtf16(bytes));
+    return true;
+}
+
+QByteArray writeForm(const QString& form, const RichDocument& document)
+{
+    if (form == QLatin1String("xml"))
+        return saveRichXml(document);
+    if (form == QLatin1String("text")) {
+        const QString text = plainText(document);
+        return QByteArray::fromStdString(
+            utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()))));
+    }
+    return toUtf16(plainText(document));
+}
+
+// The value of "--name VALUE" in args (removed from them), or fallback.
+QString option(QStringList& args, const char* name, const QString& fallback)
+{
+    qsizetype at = args.indexOf(QLatin1String(name));
+    if (at < 0 || at + 1 >= args.size())
+        return fallback;
+    QString value = args[at + 1];
+    args.remove(at, 2);
+    return value;
+}
+
+int readFile(const QString& path, const QString& form, RichDocument& document)
+{
+    if (!knownForm(form, true))
+        return fail(QStringLiteral("unknown form %1").arg(form));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!readForm(form, file.readAll(), document, &error))
+        return fail(QStringLiteral("%1: %2").arg(path, error));
+    return 0;
+}
+
+int writeFile(const QString& path, const QString& form, const RichDocument& document)
+{
+    if (!knownForm(form, false))
+        return fail(QStringLiteral("unknown form %1").arg(form));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(writeForm(form, document)) < 0 || !file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    return 0;
 }
 
 }  // namespace
@@ -56,14 +172,35 @@ int main(int argc, char** argv)
     // Pictures and fonts need a GUI application; no window is ever shown.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    registerSampleControls();
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2)
         return usage();
-    if (args[0] == QLatin1String("sample")) {
-        std::optional<RichDocument> document = makeSample(args[1]);
+    const QString command = args.takeFirst();
+    const QString from = option(args, "--from", QStringLiteral("auto"));
+    const QString to = option(args, "--to", QString());
+    if (command == QLatin1String("sample")) {
+        std::optional<RichDocument> document = makeSample(args[0]);
         if (!document)
-            return fail(QStringLiteral("no sample named %1 (samples: %2)").arg(args[1], sampleNames().join(QLatin1String(", "))));
-        return show(*document, args.size() > 2 ? args[2] : QStringLiteral("--dump"));
+            return fail(QStringLiteral("no sample named %1 (samples: %2)").arg(args[0], sampleNames().join(QLatin1String(", "))));
+        if (args.size() > 1 && !args[1].startsWith(QLatin1String("--")))
+            return to.isEmpty() ? usage() : writeFile(args[1], to, *document);
+        return show(*document, args.size() > 1 ? args[1] : QStringLiteral("--dump"));
+    }
+    RichDocument document;
+    if (command == QLatin1String("convert")) {
+        if (args.size() != 2 || to.isEmpty())
+            return usage();
+        if (int status = readFile(args[0], from, document))
+            return status;
+        return writeFile(args[1], to, document);
+    }
+    if (command == QLatin1String("dump") || command == QLatin1String("text")) {
+        if (args.size() != 1)
+            return usage();
+        if (int status = readFile(args[0], from, document))
+            return status;
+        return show(document, command == QLatin1String("dump") ? QStringLiteral("--dump") : QStringLiteral("--text"));
     }
     return usage();
 }
