@@ -1,51 +1,14 @@
-// The data-set field kinds (the platform's TFieldType numbering), which the
-// engine's type table maps to and from its own type numbers. The numbers are
-// the platform's and stay fixed: ftBCD is 8, ftTimeStamp 36.
+// The data-set field kinds, which the engine's type table maps to and from its
+// own type numbers. They are the dataset layer's TFieldType (the platform's
+// numbering, fixed: ftBCD is 8, ftTimeStamp 36), named here inside the
+// engine's namespace as well.
 #pragma once
 
-#include <cstdint>
+#include "platform/dataset/field_type.h"
 
 namespace ruv {
 
-enum TFieldType : uint8_t {
-    ftUnknown = 0,
-    ftString,
-    ftSmallint,
-    ftInteger,
-    ftWord,
-    ftBoolean,
-    ftFloat,
-    ftCurrency,
-    ftBCD,
-    ftDate,
-    ftTime,
-    ftDateTime,
-    ftBytes,
-    ftVarBytes,
-    ftAutoInc,
-    ftBlob,
-    ftMemo,
-    ftGraphic,
-    ftFmtMemo,
-    ftParadoxOle,
-    ftDBaseOle,
-    ftTypedBinary,
-    ftCursor,
-    ftFixedChar,
-    ftWideString,
-    ftLargeint,
-    ftADT,
-    ftArray,
-    ftReference,
-    ftDataSet,
-    ftOraBlob,
-    ftOraClob,
-    ftVariant,
-    ftInterface,
-    ftIDispatch,
-    ftGuid,
-    ftTimeStamp,
-    ftFMTBcd,
-};
+using ::TFieldType;
+using enum ::TFieldType;
 
 }  // namespace ruv

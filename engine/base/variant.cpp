@@ -16,6 +16,7 @@
 #include "engine/base/streams.h"
 #include "foundation/codepage/codepage.h"
 #include "foundation/datetime/datetime_format.h"
+#include "platform/dataset/number_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -107,117 +108,27 @@ Bytes TextBytes(const std::string& ansi, TRUVBaseFieldType target)
 
 // --- numbers as text ---------------------------------------------------
 
-std::string Trimmed(const std::string& text)
+int64_t ParseInteger(const std::string& text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    const std::optional<int64_t> value = TryParseInteger(text);
+    if (!value)
+        throw ConversionFailed{};
+    return *value;
 }
 
-// Decimal, or hexadecimal after "$" or "0x", with an optional sign.
-int64_t ParseInteger(const std::string& raw)
+double ParseFloat(const std::string& text, char separator)
 {
-    const std::string text = Trimmed(raw);
-    size_t pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-        negative = text[pos++] == '-';
-    int base = 10;
-    if (pos < text.size() && text[pos] == '$') {
-        base = 16;
-        ++pos;
-    } else if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-        base = 16;
-        pos += 2;
-    }
-    if (pos >= text.size() || text[pos] == '-' || text[pos] == '+')
+    const std::optional<double> value = TryParseFloat(text, separator);
+    if (!value)
         throw ConversionFailed{};
-    uint64_t magnitude = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data() + pos, end, magnitude, base);
-    if (error != std::errc() || stop != end)
-        throw ConversionFailed{};
-    if (negative) {
-        if (magnitude > uint64_t(std::numeric_limits<int64_t>::max()) + 1)
-            throw ConversionFailed{};
-        return magnitude == 0 ? 0 : -int64_t(magnitude - 1) - 1;
-    }
-    if (magnitude > uint64_t(std::numeric_limits<int64_t>::max()))
-        throw ConversionFailed{};
-    return int64_t(magnitude);
-}
-
-// A decimal number with `separator` as its decimal point and an optional
-// exponent; no infinities or NaNs.
-double ParseFloat(const std::string& raw, char separator)
-{
-    std::string text = Trimmed(raw);
-    if (!text.empty() && text[0] == '+')
-        text.erase(0, 1);
-    for (char& c : text) {
-        if (c == separator)
-            c = '.';
-        else if (c == '.' || !(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == 'e' ||
-                               c == 'E'))
-            throw ConversionFailed{};
-    }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
-        throw ConversionFailed{};
-    return value;
+    return *value;
 }
 
 char DecimalSeparator() { return DefaultFormatSettings().decimalSeparator; }
 
-std::string WithSeparator(std::string text)
-{
-    const char separator = DecimalSeparator();
-    for (char& c : text)
-        if (c == '.')
-            c = separator;
-    return text;
-}
+std::string FloatToText(double value) { return ::FloatToText(value, DecimalSeparator()); }
 
-// General format with 15 significant digits, exponent written as E-7 / E20.
-std::string FloatToText(double value)
-{
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value > 0 ? "INF" : "-INF";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    std::string text(buffer, result.ptr);
-    const size_t e = text.find('e');
-    if (e != std::string::npos) {
-        std::string exponent = text.substr(e + 1);
-        const bool negative = exponent[0] == '-';
-        exponent.erase(0, 1);
-        exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-        text = text.substr(0, e) + "E" + (negative ? "-" : "") + exponent;
-    }
-    return WithSeparator(text);
-}
-
-// The amount rounded to four decimals, without trailing zeros.
-std::string CurrencyToText(double value)
-{
-    if (!std::isfinite(value))
-        return FloatToText(value);
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
-    std::string text(buffer, result.ptr);
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    if (text == "-0")
-        text = "0";
-    return WithSeparator(text);
-}
+std::string CurrencyToText(double value) { return ::CurrencyToText(value, DecimalSeparator()); }
 
 double RoundTo4(double value) { return std::round(value * 10000.0) / 10000.0; }
 

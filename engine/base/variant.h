@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <string>
 
+class TVariant;
+class TField;
+
 namespace ruv {
 
 class TRUVStream;
@@ -133,6 +136,28 @@ public:
     double GetAsCurrency() const;
     void SetAsCurrency(double value);
 
+    // Exchange with the dataset layer's value. SetAsVariant calls the typed
+    // setter of the value's type code (so a typed value converts it into its
+    // own type): 1 makes the value null, 8209 (bytes) makes it Bytes; code 0
+    // and codes without a setter raise 30113 "Unsupported Variant Type %s"
+    // with the code. Into a Date, Time or DateTime value a single, double or
+    // currency is read as a TDateTime; into a BLOB value an ANSI string is
+    // taken byte for byte (zero bytes included). GetAsVariant gives the variant of the value's type:
+    // integers of their width, floats, Date and Time as a double day count,
+    // DateTime as a date, BLOB as an ANSI string of all its bytes, Bytes as a
+    // byte array (empty when null); a null value of those types raises 30016;
+    // Memo, WideMemo, VarBytes and type 0 give null when null, else raise
+    // 30114 "Unsupported Variant Type %s" with the SQL type name.
+    void SetAsVariant(const ::TVariant& value);
+    ::TVariant GetAsVariant() const;
+    // Writes the value into a dataset field (the dataset must be in a writing
+    // state): null clears it; date, time, date-time and time-stamp fields
+    // take the value as a TDateTime, bytes fields the raw data, BLOB and
+    // graphic fields all DataSize bytes through the dataset's BLOB stream in
+    // write mode, memo fields the text (cleared when DataSize <= 1), large
+    // integers AsLargeInt, every other field GetAsVariant.
+    void AssignToField(::TField& field) const;
+
     // Comparison codes: 0 equal, 1 left less, 2 left greater, 3 only the left
     // null, 4 only the right null, 5 both null; without nullCodes 3, 4, 5 are
     // reported as 1, 2, 0. partial compares texts over the shorter length.
@@ -160,5 +185,8 @@ private:
     void ReleaseData();
     void InstallOwned(void* block, int32_t size);
 };
+
+// value->AssignToField(field); a missing value raises 30359 "Value is Null".
+void AssignToField(const TRUVVariant* value, ::TField& field);
 
 }  // namespace ruv

@@ -1,0 +1,652 @@
+// Field objects; see fields.h.
+#include "platform/dataset/fields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "foundation/codepage/codepage.h"
+#include "foundation/datetime/datetime_format.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/name_compare.h"
+#include "platform/dataset/number_text.h"
+
+namespace {
+
+std::u16string Utf8ToWide(const std::string& utf8) { return utf8ToUtf16(utf8); }
+
+char DecimalSeparator() { return DefaultFormatSettings().decimalSeparator; }
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+int64_t ParseIntegerText(const std::string& text) {
+  if (auto value = TryParseInteger(text)) return *value;
+  throw EConvertError("'" + text + "' is not a valid integer value");
+}
+
+double ParseFloatText(const std::string& text) {
+  if (auto value = TryParseFloat(text, DecimalSeparator())) return *value;
+  if (auto value = TryParseFloatAnySeparator(text)) return *value;
+  throw EConvertError("'" + text + "' is not a valid floating point value");
+}
+
+template <typename T>
+T Load(const std::vector<uint8_t>& bytes) {
+  T value{};
+  std::memcpy(&value, bytes.data(), std::min(sizeof(T), bytes.size()));
+  return value;
+}
+
+}  // namespace
+
+// --- TField -----------------------------------------------------------------
+
+TField::TField(TComponent* owner) : TComponent(owner) {}
+
+TField::TField(TComponent* owner, TFieldType dataType, int size)
+    : TComponent(owner), dataType_(dataType), size_(size) {}
+
+TField::~TField() {
+  if (dataSet_) dataSet_->Fields().Remove(this);
+}
+
+void TField::SetDataSet(TDataSet* dataSet) {
+  if (dataSet == dataSet_) return;
+  if (dataSet_) {
+    dataSet_->CheckInactive("remove a field");
+    dataSet_->Fields().Remove(this);
+  }
+  if (dataSet) {
+    dataSet->CheckInactive("add a field");
+    dataSet->Fields().Add(this);
+  }
+  dataSet_ = dataSet;
+}
+
+void TField::Bind(int fieldNo, int offset) {
+  fieldNo_ = fieldNo;
+  offset_ = offset;
+}
+
+bool TField::GetData(void* buffer) const {
+  if (hasValidating_) {
+    if (validating_ && buffer) std::memcpy(buffer, validating_, size_t(DataSize()));
+    return validating_ != nullptr;
+  }
+  if (!dataSet_) DatabaseError("Field '" + DisplayName() + "' has no dataset");
+  return dataSet_->GetFieldData(this, buffer);
+}
+
+void TField::SetData(const void* buffer) {
+  if (!dataSet_) DatabaseError("Field '" + DisplayName() + "' has no dataset");
+  dataSet_->SetFieldData(this, buffer);
+}
+
+void TField::Validate(const void* buffer) {
+  if (!OnValidate) return;
+  struct Showing {
+    TField& field;
+    Showing(TField& f, const void* value) : field(f) {
+      field.validating_ = value;
+      field.hasValidating_ = true;
+    }
+    ~Showing() {
+      field.validating_ = nullptr;
+      field.hasValidating_ = false;
+    }
+  } showing(*this, buffer);
+  OnValidate(*this);
+}
+
+bool TField::IsNull() const { return !GetData(nullptr); }
+
+bool TField::ReadBytes(std::vector<uint8_t>& bytes) const {
+  bytes.assign(size_t(std::max(DataSize(), 0)), 0);
+  return GetData(bytes.data());
+}
+
+void TField::AccessError(const char* typeName) const {
+  DatabaseError("Cannot access field '" + DisplayName() + "' as type " + typeName);
+}
+
+void TField::RangeError(const std::string& value, const std::string& low, const std::string& high) const {
+  DatabaseError(value + " is not a valid value for field '" + DisplayName() + "'. The allowed range is " + low +
+                " to " + high);
+}
+
+std::string TField::AsString() const { AccessError("String"); }
+void TField::SetAsString(const std::string&) { AccessError("String"); }
+std::u16string TField::AsWideString() const { return ansiToUtf16(AsString()); }
+void TField::SetAsWideString(const std::u16string& value) { SetAsString(utf16ToAnsi(value)); }
+int32_t TField::AsInteger() const { AccessError("Integer"); }
+void TField::SetAsInteger(int32_t) { AccessError("Integer"); }
+int64_t TField::AsLargeInt() const { return AsInteger(); }
+void TField::SetAsLargeInt(int64_t value) {
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    AccessError("LargeInt");
+  SetAsInteger(int32_t(value));
+}
+double TField::AsFloat() const { AccessError("Float"); }
+void TField::SetAsFloat(double) { AccessError("Float"); }
+double TField::AsCurrency() const { AccessError("Currency"); }
+void TField::SetAsCurrency(double) { AccessError("Currency"); }
+bool TField::AsBoolean() const { AccessError("Boolean"); }
+void TField::SetAsBoolean(bool) { AccessError("Boolean"); }
+TDateTime TField::AsDateTime() const { AccessError("DateTime"); }
+void TField::SetAsDateTime(TDateTime) { AccessError("DateTime"); }
+TSQLTimeStamp TField::AsSQLTimeStamp() const { AccessError("SQLTimeStamp"); }
+void TField::SetAsSQLTimeStamp(const TSQLTimeStamp&) { AccessError("SQLTimeStamp"); }
+std::vector<uint8_t> TField::AsBytes() const { AccessError("Bytes"); }
+void TField::SetAsBytes(const std::vector<uint8_t>&) { AccessError("Bytes"); }
+TVariant TField::AsVariant() const { AccessError("Variant"); }
+void TField::SetAsVariant(const TVariant&) { AccessError("Variant"); }
+
+std::u16string TField::DisplayText() const {
+  if (IsNull()) return {};
+  return GetDisplayText();
+}
+
+std::u16string TField::GetDisplayText() const { return ansiToUtf16(AsString()); }
+
+// --- TStringField -----------------------------------------------------------
+
+TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type, 20) {}
+
+std::string TStringField::AsString() const {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(bytes)) return {};
+  const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
+  return std::string(bytes.begin(), end);
+}
+
+void TStringField::SetAsString(const std::string& value) {
+  std::vector<uint8_t> bytes(size_t(DataSize()), 0);
+  std::memcpy(bytes.data(), value.data(), std::min(value.size(), size_t(size_)));
+  SetData(bytes.data());
+}
+
+std::u16string TStringField::AsWideString() const { return ansiToUtf16(AsString()); }
+void TStringField::SetAsWideString(const std::u16string& value) { SetAsString(utf16ToAnsi(value)); }
+int32_t TStringField::AsInteger() const {
+  const int64_t value = AsLargeInt();
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    throw EConvertError("'" + AsString() + "' is not a valid integer value");
+  return int32_t(value);
+}
+void TStringField::SetAsInteger(int32_t value) { SetAsString(std::to_string(value)); }
+int64_t TStringField::AsLargeInt() const {
+  const std::string text = AsString();
+  return text.empty() ? 0 : ParseIntegerText(text);
+}
+void TStringField::SetAsLargeInt(int64_t value) { SetAsString(std::to_string(value)); }
+double TStringField::AsFloat() const {
+  const std::string text = AsString();
+  return text.empty() ? 0 : ParseFloatText(text);
+}
+void TStringField::SetAsFloat(double value) { SetAsString(FloatToText(value, DecimalSeparator())); }
+bool TStringField::AsBoolean() const {
+  const std::string text = AsString();
+  return !text.empty() && std::strchr("TtYy", text[0]) != nullptr;
+}
+void TStringField::SetAsBoolean(bool value) { SetAsString(value ? "T" : "F"); }
+TDateTime TStringField::AsDateTime() const {
+  const std::string text = AsString();
+  return text.empty() ? 0 : StrToDateTime(ansiToUtf8(text));
+}
+void TStringField::SetAsDateTime(TDateTime value) { SetAsString(utf8ToAnsi(FormatDateTime("c", value))); }
+TVariant TStringField::AsVariant() const {
+  return IsNull() ? TVariant::Null() : TVariant::FromString(AsString());
+}
+void TStringField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  SetAsString(value.AsString());
+}
+
+// --- TWideStringField -------------------------------------------------------
+
+TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner, ftWideString) {}
+
+std::u16string TWideStringField::AsWideString() const {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(bytes)) return {};
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t unit = char16_t(bytes[i] | (bytes[i + 1] << 8));
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+void TWideStringField::SetAsWideString(const std::u16string& value) {
+  std::vector<uint8_t> bytes(size_t(DataSize()), 0);
+  const size_t count = std::min(value.size(), size_t(size_));
+  for (size_t i = 0; i < count; ++i) {
+    bytes[2 * i] = uint8_t(value[i]);
+    bytes[2 * i + 1] = uint8_t(value[i] >> 8);
+  }
+  SetData(bytes.data());
+}
+
+std::string TWideStringField::AsString() const { return utf16ToAnsi(AsWideString()); }
+void TWideStringField::SetAsString(const std::string& value) { SetAsWideString(ansiToUtf16(value)); }
+TVariant TWideStringField::AsVariant() const {
+  return IsNull() ? TVariant::Null() : TVariant::FromWideString(AsWideString());
+}
+void TWideStringField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  SetAsWideString(value.AsWideString());
+}
+
+// --- TIntegerField ----------------------------------------------------------
+
+TIntegerField::TIntegerField(TComponent* owner, TFieldType type) : TField(owner, type, 0) {}
+
+int TIntegerField::DataSize() const {
+  switch (dataType_) {
+    case ftSmallint:
+    case ftWord: return 2;
+    case ftLargeint: return 8;
+    default: return 4;
+  }
+}
+
+int64_t TIntegerField::AsLargeInt() const {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(bytes)) return 0;
+  switch (dataType_) {
+    case ftSmallint: return Load<int16_t>(bytes);
+    case ftWord: return Load<uint16_t>(bytes);
+    case ftLargeint: return Load<int64_t>(bytes);
+    default: return Load<int32_t>(bytes);
+  }
+}
+
+int32_t TIntegerField::AsInteger() const {
+  // A large integer gives its low 32 bits (readers of bit masks rely on it).
+  return int32_t(uint32_t(uint64_t(AsLargeInt())));
+}
+
+void TIntegerField::SetAsLargeInt(int64_t value) {
+  int64_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+  if (dataType_ == ftSmallint) low = -32768, high = 32767;
+  if (dataType_ == ftWord) low = 0, high = 65535;
+  if (dataType_ == ftLargeint) low = std::numeric_limits<int64_t>::min(), high = std::numeric_limits<int64_t>::max();
+  if (value < low || value > high) RangeError(std::to_string(value), std::to_string(low), std::to_string(high));
+  uint8_t bytes[8] = {};
+  if (dataType_ == ftSmallint || dataType_ == ftWord) {
+    const uint16_t v = uint16_t(value);
+    std::memcpy(bytes, &v, 2);
+  } else if (dataType_ == ftLargeint) {
+    std::memcpy(bytes, &value, 8);
+  } else {
+    const int32_t v = int32_t(value);
+    std::memcpy(bytes, &v, 4);
+  }
+  SetData(bytes);
+}
+
+void TIntegerField::SetAsFloat(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+    RangeError(FloatToText(value), "", "");
+  SetAsLargeInt(int64_t(rounded));
+}
+
+std::string TIntegerField::AsString() const { return IsNull() ? std::string() : std::to_string(AsLargeInt()); }
+
+void TIntegerField::SetAsString(const std::string& value) {
+  const std::string text = Trim(value);
+  if (text.empty()) return Clear();
+  SetAsLargeInt(ParseIntegerText(text));
+}
+
+std::u16string TIntegerField::GetDisplayText() const { return ansiToUtf16(AsString()); }
+
+TVariant TIntegerField::AsVariant() const {
+  if (IsNull()) return TVariant::Null();
+  switch (dataType_) {
+    case ftSmallint: return TVariant::FromSmallint(int16_t(AsLargeInt()));
+    case ftWord: return TVariant::FromWord(uint16_t(AsLargeInt()));
+    case ftLargeint: return TVariant::FromInt64(AsLargeInt());
+    default: return TVariant::FromInteger(int32_t(AsLargeInt()));
+  }
+}
+
+void TIntegerField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  SetAsLargeInt(value.AsInt64());
+}
+
+// --- TFloatField ------------------------------------------------------------
+
+TFloatField::TFloatField(TComponent* owner, TFieldType type) : TField(owner, type, 0) {}
+
+double TFloatField::AsFloat() const {
+  std::vector<uint8_t> bytes;
+  return ReadBytes(bytes) ? Load<double>(bytes) : 0.0;
+}
+
+void TFloatField::SetAsFloat(double value) { SetData(&value); }
+
+int32_t TFloatField::AsInteger() const {
+  const double value = std::nearbyint(AsFloat());
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) AccessError("Integer");
+  return int32_t(value);
+}
+
+int64_t TFloatField::AsLargeInt() const {
+  const double value = std::nearbyint(AsFloat());
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) AccessError("LargeInt");
+  return int64_t(value);
+}
+
+std::string TFloatField::AsString() const {
+  return IsNull() ? std::string() : FloatToText(AsFloat(), DecimalSeparator(), Precision);
+}
+
+void TFloatField::SetAsString(const std::string& value) {
+  const std::string text = Trim(value);
+  if (text.empty()) return Clear();
+  SetAsFloat(ParseFloatText(text));
+}
+
+std::u16string TFloatField::GetDisplayText() const { return ansiToUtf16(AsString()); }
+
+TVariant TFloatField::AsVariant() const {
+  return IsNull() ? TVariant::Null() : TVariant::FromDouble(AsFloat());
+}
+
+void TFloatField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  SetAsFloat(value.AsDouble());
+}
+
+TVariant TCurrencyField::AsVariant() const {
+  return IsNull() ? TVariant::Null() : TVariant::FromCurrency(AsFloat());
+}
+
+// --- TBooleanField ----------------------------------------------------------
+
+TBooleanField::TBooleanField(TComponent* owner) : TField(owner, ftBoolean, 0) {}
+
+bool TBooleanField::AsBoolean() const {
+  std::vector<uint8_t> bytes;
+  return ReadBytes(bytes) && Load<uint16_t>(bytes) != 0;
+}
+
+void TBooleanField::SetAsBoolean(bool value) {
+  const uint16_t word = value ? 0xFFFF : 0;
+  SetData(&word);
+}
+
+std::string TBooleanField::AsString() const {
+  if (IsNull()) return {};
+  return AsBoolean() ? TrueText : FalseText;
+}
+
+void TBooleanField::SetAsString(const std::string& value) {
+  const std::string text = Trim(value);
+  if (text.empty()) return Clear();
+  auto startsText = [&](const std::string& word) { return text.size() <= word.size() && SameName(text, word.substr(0, text.size())); };
+  if (startsText(TrueText)) return SetAsBoolean(true);
+  if (startsText(FalseText)) return SetAsBoolean(false);
+  DatabaseError("'" + value + "' is not a valid boolean value for field '" + DisplayName() + "'");
+}
+
+std::u16string TBooleanField::GetDisplayText() const { return ansiToUtf16(AsString()); }
+
+TVariant TBooleanField::AsVariant() const {
+  return IsNull() ? TVariant::Null() : TVariant::FromBoolean(AsBoolean());
+}
+
+void TBooleanField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  SetAsBoolean(value.AsBoolean());
+}
+
+// --- TDateTimeField and kin -------------------------------------------------
+
+TDateTimeField::TDateTimeField(TComponent* owner, TFieldType type) : TField(owner, type, 0) {}
+
+TDateTime TDateTimeField::AsDateTime() const {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(bytes)) return 0;
+  switch (dataType_) {
+    case ftDate: return TimeStampToDateTime(TTimeStamp{0, Load<int32_t>(bytes)});
+    case ftTime: return TimeStampToDateTime(TTimeStamp{Load<int32_t>(bytes), kDateDelta});
+    default: return TimeStampToDateTime(MSecsToTimeStamp(Load<double>(bytes)));
+  }
+}
+
+void TDateTimeField::SetAsDateTime(TDateTime value) {
+  const TTimeStamp stamp = DateTimeToTimeStamp(value);
+  if (dataType_ == ftDate) {
+    SetData(&stamp.Date);
+  } else if (dataType_ == ftTime) {
+    SetData(&stamp.Time);
+  } else {
+    const double msecs = TimeStampToMSecs(stamp);
+    SetData(&msecs);
+  }
+}
+
+TSQLTimeStamp TDateTimeField::AsSQLTimeStamp() const {
+  return IsNull() ? TSQLTimeStamp{} : DateTimeToSQLTimeStamp(AsDateTime());
+}
+
+void TDateTimeField::SetAsSQLTimeStamp(const TSQLTimeStamp& value) { SetAsDateTime(SQLTimeStampToDateTime(value)); }
+
+std::u16string TDateTimeField::GetDisplayText() const {
+  const TFormatSettings settings = DefaultFormatSettings();
+  const TDateTime value = AsDateTime();
+  switch (dataType_) {
+    case ftDate: return Utf8ToWide(FormatDateTime(settings.shortDateFormat, value, settings));
+    case ftTime: return Utf8ToWide(FormatDateTime(settings.longTimeFormat, value, settings));
+    default: return Utf8ToWide(FormatDateTime("c", value, settings));
+  }
+}
+
+std::string TDateTimeField::AsString() const { return IsNull() ? std::string() : utf16ToAnsi(GetDisplayText()); }
+
+void TDateTimeField::SetAsString(const std::string& value) {
+  const std::string text = Trim(value);
+  if (text.empty()) return Clear();
+  const std::string utf8 = ansiToUtf8(text);
+  if (dataType_ == ftDate) return SetAsDateTime(StrToDate(utf8));
+  if (dataType_ == ftTime) return SetAsDateTime(StrToTime(utf8));
+  SetAsDateTime(StrToDateTime(utf8));
+}
+
+TVariant TDateTimeField::AsVariant() const {
+  return IsNull() ? TVariant::Null() : TVariant::FromDate(AsDateTime());
+}
+
+void TDateTimeField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  SetAsDateTime(value.AsDateTime());
+}
+
+TSQLTimeStampField::TSQLTimeStampField(TComponent* owner) : TDateTimeField(owner, ftTimeStamp) {}
+
+TSQLTimeStamp TSQLTimeStampField::AsSQLTimeStamp() const {
+  std::vector<uint8_t> bytes;
+  return ReadBytes(bytes) ? LoadSQLTimeStamp(bytes.data()) : TSQLTimeStamp{};
+}
+
+void TSQLTimeStampField::SetAsSQLTimeStamp(const TSQLTimeStamp& value) {
+  SQLTimeStampToDateTime(value);  // refuses parts out of range
+  uint8_t bytes[kSQLTimeStampSize];
+  StoreSQLTimeStamp(bytes, value);
+  SetData(bytes);
+}
+
+TDateTime TSQLTimeStampField::AsDateTime() const {
+  return IsNull() ? 0 : SQLTimeStampToDateTime(AsSQLTimeStamp());
+}
+
+void TSQLTimeStampField::SetAsDateTime(TDateTime value) { SetAsSQLTimeStamp(DateTimeToSQLTimeStamp(value)); }
+
+// --- TBytesField ------------------------------------------------------------
+
+TBytesField::TBytesField(TComponent* owner, TFieldType type) : TField(owner, type, 16) {}
+
+std::vector<uint8_t> TBytesField::AsBytes() const {
+  std::vector<uint8_t> bytes;
+  if (!ReadBytes(bytes)) return {};
+  if (dataType_ == ftVarBytes) {
+    const size_t length = std::min<size_t>(Load<uint16_t>(bytes), size_t(size_));
+    return std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 2 + std::ptrdiff_t(length));
+  }
+  return bytes;
+}
+
+void TBytesField::SetAsBytes(const std::vector<uint8_t>& value) {
+  std::vector<uint8_t> bytes(size_t(DataSize()), 0);
+  const size_t count = std::min(value.size(), size_t(size_));
+  if (dataType_ == ftVarBytes) {
+    bytes[0] = uint8_t(count);
+    bytes[1] = uint8_t(count >> 8);
+    std::copy_n(value.begin(), count, bytes.begin() + 2);
+  } else {
+    std::copy_n(value.begin(), count, bytes.begin());
+  }
+  SetData(bytes.data());
+}
+
+std::string TBytesField::AsString() const {
+  const std::vector<uint8_t> bytes = AsBytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void TBytesField::SetAsString(const std::string& value) { SetAsBytes(std::vector<uint8_t>(value.begin(), value.end())); }
+
+TVariant TBytesField::AsVariant() const { return IsNull() ? TVariant::Null() : TVariant::FromBytes(AsBytes()); }
+
+void TBytesField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  SetAsBytes(value.AsBytes());
+}
+
+// --- TBlobField -------------------------------------------------------------
+
+TBlobField::TBlobField(TComponent* owner, TFieldType type) : TField(owner, type, 0) {}
+
+std::vector<uint8_t> TBlobField::AsBytes() const {
+  if (!DataSet()) DatabaseError("Field '" + DisplayName() + "' has no dataset");
+  std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(const_cast<TBlobField*>(this), TBlobStreamMode::bmRead);
+  return stream ? stream->ReadAll() : std::vector<uint8_t>();
+}
+
+void TBlobField::SetAsBytes(const std::vector<uint8_t>& value) {
+  if (!DataSet()) DatabaseError("Field '" + DisplayName() + "' has no dataset");
+  std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(this, TBlobStreamMode::bmWrite);
+  if (stream) stream->WriteAll(value);
+}
+
+int64_t TBlobField::BlobSize() const { return int64_t(AsBytes().size()); }
+
+std::string TBlobField::AsString() const {
+  const std::vector<uint8_t> bytes = AsBytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void TBlobField::SetAsString(const std::string& value) { SetAsBytes(std::vector<uint8_t>(value.begin(), value.end())); }
+
+std::u16string TBlobField::AsWideString() const { return ansiToUtf16(AsString()); }
+void TBlobField::SetAsWideString(const std::u16string& value) { SetAsString(utf16ToAnsi(value)); }
+
+std::u16string TBlobField::GetDisplayText() const {
+  return u"(" + ansiToUtf16(FieldTypeName(dataType_)) + u")";
+}
+
+TVariant TBlobField::AsVariant() const { return IsNull() ? TVariant::Null() : TVariant::FromString(AsString()); }
+
+void TBlobField::SetAsVariant(const TVariant& value) {
+  if (value.IsClear()) return Clear();
+  if (value.VarType() == varByteArray) return SetAsBytes(value.AsBytes());
+  SetAsString(value.AsString());
+}
+
+// --- making fields ----------------------------------------------------------
+
+TField* CreateFieldOfType(TFieldType type, TComponent* owner) {
+  switch (type) {
+    case ftString:
+    case ftFixedChar: return new TStringField(owner, type);
+    case ftWideString: return new TWideStringField(owner);
+    case ftSmallint: return new TSmallintField(owner);
+    case ftInteger: return new TIntegerField(owner);
+    case ftWord: return new TWordField(owner);
+    case ftAutoInc: return new TAutoIncField(owner);
+    case ftLargeint: return new TLargeintField(owner);
+    case ftFloat: return new TFloatField(owner);
+    case ftCurrency: return new TCurrencyField(owner);
+    case ftBoolean: return new TBooleanField(owner);
+    case ftDate: return new TDateField(owner);
+    case ftTime: return new TTimeField(owner);
+    case ftDateTime: return new TDateTimeField(owner);
+    case ftTimeStamp: return new TSQLTimeStampField(owner);
+    case ftBytes: return new TBytesField(owner);
+    case ftVarBytes: return new TVarBytesField(owner);
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob: return new TMemoField(owner, type);
+    case ftGraphic: return new TGraphicField(owner);
+    case ftBlob:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: return new TBlobField(owner, type);
+    default: DatabaseError("Field type " + FieldTypeName(type) + " has no field kind");
+  }
+}
+
+std::string FieldTypeName(TFieldType type) {
+  static const char* const names[] = {
+      "Unknown",  "String",    "SmallInt", "Integer",   "Word",       "Boolean",    "Float",    "Currency",
+      "BCD",      "Date",      "Time",     "DateTime",  "Bytes",      "VarBytes",   "AutoInc",  "Blob",
+      "Memo",     "Graphic",   "FmtMemo",  "ParadoxOle", "DBaseOle",  "TypedBinary", "Cursor",  "FixedChar",
+      "WideString", "LargeInt", "ADT",     "Array",     "Reference",  "DataSet",    "OraBlob",  "OraClob",
+      "Variant",  "Interface", "IDispatch", "Guid",     "TimeStamp",  "FMTBcd"};
+  return size_t(type) < std::size(names) ? names[type] : "Unknown";
+}
+
+// --- TFields ----------------------------------------------------------------
+
+TField* TFields::FindField(const std::string& name) const {
+  for (TField* field : fields_)
+    if (SameName(field->FieldName(), name)) return field;
+  return nullptr;
+}
+
+TField* TFields::FieldByName(const std::string& name) const {
+  TField* field = FindField(name);
+  if (!field) DatabaseError("Field '" + name + "' not found", dataSet_);
+  return field;
+}
+
+TField* TFields::FieldByNumber(int fieldNo) const {
+  for (TField* field : fields_)
+    if (field->FieldNo() == fieldNo && field->FieldKind() == TFieldKind::fkData) return field;
+  return nullptr;
+}
+
+int TFields::IndexOf(const TField* field) const {
+  const auto found = std::find(fields_.begin(), fields_.end(), field);
+  return found == fields_.end() ? -1 : int(found - fields_.begin());
+}
+
+void TFields::Add(TField* field) {
+  if (IndexOf(field) < 0) fields_.push_back(field);
+}
+
+void TFields::Remove(TField* field) {
+  fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+}

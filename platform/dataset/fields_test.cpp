@@ -1,0 +1,340 @@
+// Field objects against a dataset: every client field type writes the client
+// form the dataset expects and reads back equal; day numbers and millisecond
+// counts are computed independently by Python's datetime.
+#include "platform/dataset/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "foundation/codepage/codepage.h"
+#include "foundation/datetime/datetime_format.h"
+#include "foundation/testsupport/python_reference.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/test_dataset.h"
+
+namespace {
+
+// A dataset with one column, one row appended and posted through `write`.
+struct OneField {
+  TTestDataSet dataSet;
+  TField* field = nullptr;
+
+  OneField(TFieldType type, int size) {
+    dataSet.Columns = {{"Value", type, size}};
+    dataSet.Open();
+    field = dataSet.Fields()[0];
+  }
+  ~OneField() { dataSet.Close(); }
+
+  // The client bytes stored for the row (after the has-value byte).
+  std::vector<uint8_t> Stored() const {
+    const auto& data = dataSet.Rows().at(0).data;
+    return std::vector<uint8_t>(data.begin() + 1, data.end());
+  }
+  bool StoredHasValue() const { return dataSet.Rows().at(0).data.at(0) != 0; }
+};
+
+template <typename T>
+std::vector<uint8_t> BytesOf(T value) {
+  std::vector<uint8_t> bytes(sizeof(T));
+  std::memcpy(bytes.data(), &value, sizeof(T));
+  return bytes;
+}
+
+struct PythonDates {
+  int32_t day = 0;       // date.toordinal()
+  int32_t msecs = 0;     // milliseconds of the day
+  double stamp = 0;      // day * 86400000 + msecs
+};
+
+// day numbers and milliseconds of the moments below, from Python.
+std::vector<PythonDates> DatesFromPython() {
+  const std::string output = RunPython(R"(
+import datetime
+for y, mo, d, h, mi, s, ms in [(2008, 2, 1, 13, 45, 10, 123), (1850, 7, 14, 6, 30, 0, 250),
+                               (1, 1, 1, 0, 0, 0, 0), (1899, 12, 29, 18, 0, 0, 0), (9999, 12, 31, 23, 59, 59, 999)]:
+    day = datetime.date(y, mo, d).toordinal()
+    msecs = ((h * 60 + mi) * 60 + s) * 1000 + ms
+    print(day, msecs, day * 86400000 + msecs)
+)");
+  std::vector<PythonDates> result;
+  std::istringstream lines(output);
+  PythonDates dates;
+  long long stamp = 0;
+  while (lines >> dates.day >> dates.msecs >> stamp) {
+    dates.stamp = double(stamp);
+    result.push_back(dates);
+  }
+  return result;
+}
+
+const TDateTime kMoments[] = {
+    EncodeDateTime({2008, 2, 1}, {13, 45, 10, 123}), EncodeDateTime({1850, 7, 14}, {6, 30, 0, 250}),
+    EncodeDateTime({1, 1, 1}, {0, 0, 0, 0}),         EncodeDateTime({1899, 12, 29}, {18, 0, 0, 0}),
+    EncodeDateTime({9999, 12, 31}, {23, 59, 59, 999})};
+
+}  // namespace
+
+TEST(TFieldClientForms, EveryFieldTypeWritesItsClientFormAndReadsBackEqual) {
+  struct Case {
+    TFieldType type;
+    int size;
+    std::function<void(TField&)> write;
+    std::vector<uint8_t> expected;
+    std::function<void(TField&)> check;
+  };
+  const std::u16string wide = u"\u00e9t\u00e9 \u4e2d";
+  std::vector<uint8_t> wideBytes(2 * 11, 0);
+  for (size_t i = 0; i < wide.size(); ++i) {
+    wideBytes[2 * i] = uint8_t(wide[i]);
+    wideBytes[2 * i + 1] = uint8_t(wide[i] >> 8);
+  }
+  const std::vector<Case> cases = {
+      {ftString, 5, [](TField& f) { f.SetAsString("abc"); }, {'a', 'b', 'c', 0, 0, 0},
+       [](TField& f) { EXPECT_EQ(f.AsString(), "abc"); }},
+      {ftString, 3, [](TField& f) { f.SetAsString("abcdef"); }, {'a', 'b', 'c', 0},
+       [](TField& f) { EXPECT_EQ(f.AsString(), "abc"); }},
+      {ftFixedChar, 2, [](TField& f) { f.SetAsString("\xe9"); }, {0xe9, 0, 0},
+       [](TField& f) { EXPECT_EQ(f.AsWideString(), u"\u00e9"); }},
+      {ftWideString, 10, [&](TField& f) { f.SetAsWideString(wide); }, wideBytes,
+       [&](TField& f) { EXPECT_EQ(f.AsWideString(), wide); }},
+      {ftSmallint, 0, [](TField& f) { f.SetAsInteger(-1234); }, BytesOf<int16_t>(-1234),
+       [](TField& f) { EXPECT_EQ(f.AsInteger(), -1234); }},
+      {ftWord, 0, [](TField& f) { f.SetAsInteger(65535); }, BytesOf<uint16_t>(65535),
+       [](TField& f) { EXPECT_EQ(f.AsInteger(), 65535); }},
+      {ftInteger, 0, [](TField& f) { f.SetAsString(" -2147483648 "); }, BytesOf<int32_t>(INT32_MIN),
+       [](TField& f) { EXPECT_EQ(f.AsInteger(), INT32_MIN); }},
+      {ftAutoInc, 0, [](TField& f) { f.SetAsInteger(7); }, BytesOf<int32_t>(7),
+       [](TField& f) { EXPECT_EQ(f.AsVariant(), TVariant::FromInteger(7)); }},
+      {ftLargeint, 0, [](TField& f) { f.SetAsLargeInt(0x1234567887654321LL); }, BytesOf<int64_t>(0x1234567887654321LL),
+       [](TField& f) {
+         EXPECT_EQ(f.AsLargeInt(), 0x1234567887654321LL);
+         EXPECT_EQ(uint32_t(f.AsInteger()), 0x87654321u);  // the low 32 bits
+       }},
+      {ftBoolean, 0, [](TField& f) { f.SetAsBoolean(true); }, BytesOf<uint16_t>(0xFFFF),
+       [](TField& f) {
+         EXPECT_TRUE(f.AsBoolean());
+         EXPECT_EQ(f.AsString(), "True");
+       }},
+      {ftFloat, 0, [](TField& f) { f.SetAsFloat(0.1); }, BytesOf<double>(0.1),
+       [](TField& f) { EXPECT_EQ(f.AsFloat(), 0.1); }},
+      {ftCurrency, 0, [](TField& f) { f.SetAsCurrency(12.5); }, BytesOf<double>(12.5),
+       [](TField& f) { EXPECT_EQ(f.AsVariant(), TVariant::FromCurrency(12.5)); }},
+      {ftBytes, 4, [](TField& f) { f.SetAsBytes({1, 0, 2}); }, {1, 0, 2, 0},
+       [](TField& f) { EXPECT_EQ(f.AsBytes(), (std::vector<uint8_t>{1, 0, 2, 0})); }},
+      {ftVarBytes, 4, [](TField& f) { f.SetAsBytes({9, 0, 8}); }, {3, 0, 9, 0, 8, 0},
+       [](TField& f) { EXPECT_EQ(f.AsBytes(), (std::vector<uint8_t>{9, 0, 8})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FieldTypeName(c.type));
+    OneField one(c.type, c.size);
+    one.dataSet.Append();
+    c.write(*one.field);
+    one.dataSet.Post();
+    EXPECT_TRUE(one.StoredHasValue());
+    EXPECT_EQ(one.Stored(), c.expected);
+    EXPECT_FALSE(one.field->IsNull());
+    c.check(*one.field);
+  }
+}
+
+TEST(TFieldClientForms, DatesAndTimesAgreeWithPythonDayNumbersAndMilliseconds) {
+  const std::vector<PythonDates> python = DatesFromPython();
+  ASSERT_EQ(python.size(), std::size(kMoments)) << "python3 is needed for this test";
+  for (size_t i = 0; i < python.size(); ++i) {
+    SCOPED_TRACE(i);
+    const TDateTime moment = kMoments[i];
+    {
+      OneField one(ftDate, 0);
+      one.dataSet.Append();
+      one.field->SetAsDateTime(moment);
+      one.dataSet.Post();
+      EXPECT_EQ(one.Stored(), BytesOf<int32_t>(python[i].day));
+      EXPECT_EQ(one.field->AsDateTime(), DateOf(moment));  // a date reads as midnight of its day
+    }
+    {
+      OneField one(ftTime, 0);
+      one.dataSet.Append();
+      one.field->SetAsDateTime(moment);
+      one.dataSet.Post();
+      EXPECT_EQ(one.Stored(), BytesOf<int32_t>(python[i].msecs));
+      const TimeParts time = DecodeTime(one.field->AsDateTime());
+      EXPECT_EQ(((time.hour * 60 + time.minute) * 60 + time.second) * 1000 + time.msec, python[i].msecs);
+    }
+    {
+      OneField one(ftDateTime, 0);
+      one.dataSet.Append();
+      one.field->SetAsDateTime(moment);
+      one.dataSet.Post();
+      EXPECT_EQ(one.Stored(), BytesOf<double>(python[i].stamp));
+      EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", one.field->AsDateTime()),
+                FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", moment));
+    }
+    {
+      OneField one(ftTimeStamp, 0);
+      one.dataSet.Append();
+      one.field->SetAsDateTime(moment);
+      one.dataSet.Post();
+      const std::vector<uint8_t> stored = one.Stored();
+      ASSERT_EQ(stored.size(), 16u);
+      const TSQLTimeStamp stamp = LoadSQLTimeStamp(stored.data());
+      DateParts date;
+      TimeParts time;
+      DecodeDateTime(moment, date, time);
+      EXPECT_EQ(stamp.Year, date.year);
+      EXPECT_EQ(stamp.Month, date.month);
+      EXPECT_EQ(stamp.Day, date.day);
+      EXPECT_EQ(((stamp.Hour * 60 + stamp.Minute) * 60 + stamp.Second) * 1000 + int(stamp.Fractions),
+                python[i].msecs);
+      EXPECT_EQ(one.field->AsSQLTimeStamp().Fractions, stamp.Fractions);
+    }
+  }
+}
+
+TEST(TFieldClientForms, NullAndClearAndEmptyTextsOfNonTextFields) {
+  for (TFieldType type : {ftString, ftWideString, ftSmallint, ftInteger, ftWord, ftLargeint, ftBoolean, ftFloat,
+                          ftCurrency, ftDate, ftTime, ftDateTime, ftTimeStamp, ftBytes, ftVarBytes, ftBlob, ftMemo,
+                          ftGraphic}) {
+    SCOPED_TRACE(FieldTypeName(type));
+    OneField one(type, 8);
+    one.dataSet.Append();
+    EXPECT_TRUE(one.field->IsNull());
+    EXPECT_TRUE(one.field->AsVariant().IsNull());
+    EXPECT_EQ(one.field->DisplayText(), u"");
+    const bool bytes = type == ftBytes || type == ftVarBytes;
+    one.field->SetAsVariant(bytes ? TVariant::FromBytes({1}) : TVariant::FromInteger(1));
+    EXPECT_FALSE(one.field->IsNull());
+    one.field->Clear();
+    EXPECT_TRUE(one.field->IsNull());
+    one.dataSet.Post();
+    EXPECT_FALSE(one.StoredHasValue());
+    EXPECT_TRUE(one.field->IsNull());
+  }
+  OneField number(ftInteger, 0);
+  number.dataSet.Append();
+  number.field->SetAsInteger(5);
+  number.field->SetAsString("");
+  EXPECT_TRUE(number.field->IsNull());
+  EXPECT_THROW(number.field->SetAsString("x1"), EConvertError);
+  number.dataSet.Cancel();
+}
+
+TEST(TFieldClientForms, BlobMemoAndGraphicGoThroughTheBlobStream) {
+  for (TFieldType type : {ftBlob, ftMemo, ftGraphic, ftFmtMemo}) {
+    SCOPED_TRACE(FieldTypeName(type));
+    OneField one(type, 0);
+    const std::vector<uint8_t> bytes = {0, 1, 2, 0, 255};
+    one.dataSet.Append();
+    one.field->SetAsBytes(bytes);
+    one.dataSet.Post();
+    EXPECT_EQ(one.dataSet.Rows()[0].blobs.at(1), bytes);
+    EXPECT_EQ(one.field->AsBytes(), bytes);
+    one.dataSet.Edit();
+    one.field->SetAsString("");
+    one.dataSet.Post();
+    EXPECT_TRUE(one.field->IsNull());
+  }
+}
+
+TEST(TFieldClientForms, RangesAndAccessErrors) {
+  OneField small(ftSmallint, 0);
+  small.dataSet.Append();
+  EXPECT_THROW(small.field->SetAsInteger(40000), EDatabaseError);
+  EXPECT_THROW(small.field->AsSQLTimeStamp(), EDatabaseError);
+  small.dataSet.Cancel();
+  OneField word(ftWord, 0);
+  word.dataSet.Append();
+  EXPECT_THROW(word.field->SetAsInteger(-1), EDatabaseError);
+  word.dataSet.Cancel();
+  OneField flag(ftBoolean, 0);
+  flag.dataSet.Append();
+  flag.field->SetAsString("f");
+  EXPECT_FALSE(flag.field->AsBoolean());
+  flag.field->SetAsString("TR");
+  EXPECT_TRUE(flag.field->AsBoolean());
+  EXPECT_THROW(flag.field->SetAsString("maybe"), EDatabaseError);
+  flag.dataSet.Cancel();
+}
+
+TEST(TFieldClientForms, WritingOutsideEditingIsRefusedAndValidateSeesTheNewValue) {
+  OneField one(ftInteger, 0);
+  EXPECT_THROW(one.field->SetAsInteger(1), EDatabaseError);
+  int seen = 0;
+  one.field->OnValidate = [&](TField& field) {
+    seen = field.AsInteger();
+    if (seen < 0) throw EDatabaseError("negative");
+  };
+  one.dataSet.Append();
+  one.field->SetAsInteger(42);
+  EXPECT_EQ(seen, 42);
+  EXPECT_THROW(one.field->SetAsInteger(-3), EDatabaseError);
+  EXPECT_EQ(one.field->AsInteger(), 42);  // the refused value never reached the record
+  one.dataSet.Post();
+  EXPECT_EQ(one.Stored(), BytesOf<int32_t>(42));
+}
+
+TEST(TFieldDisplayText, FloatsAgreeWithPythonGeneralFormat) {
+  const std::vector<double> values = {0.1, 1.0 / 3, 1234.5, 100.0, 123456789012345.0, -0.00025, 2.5, 1e14 + 0.5,
+                                      -7.0, 0.000123456789012345678};
+  std::string script = "for v in [";
+  for (double v : values) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g,", v);
+    script += text;
+  }
+  script += "]: print('%.15g' % v)\n";
+  std::istringstream python(RunPython(script));
+  for (double v : values) {
+    std::string expected;
+    ASSERT_TRUE(python >> expected) << "python3 is needed for this test";
+    OneField one(ftFloat, 0);
+    one.dataSet.Append();
+    one.field->SetAsFloat(v);
+    EXPECT_EQ(utf16ToUtf8(one.field->DisplayText()), expected) << v;
+    one.dataSet.Cancel();
+  }
+}
+
+TEST(TFieldDisplayText, DatesFollowTheInstalledFormatSettings) {
+  const TFormatSettings saved = DefaultFormatSettings();
+  TFormatSettings german = saved;
+  german.dateSeparator = '.';
+  german.shortDateFormat = "dd.mm.yyyy";
+  german.longTimeFormat = "hh:nn:ss";
+  SetDefaultFormatSettings(german);
+  const TDateTime moment = EncodeDateTime({2008, 2, 1}, {13, 45, 10, 0});
+  struct Case {
+    TFieldType type;
+    std::u16string text;
+  };
+  for (const Case& c : {Case{ftDate, u"01.02.2008"}, Case{ftTime, u"13:45:10"}, Case{ftDateTime, u"01.02.2008 13:45:10"},
+                        Case{ftTimeStamp, u"01.02.2008 13:45:10"}}) {
+    OneField one(c.type, 0);
+    one.dataSet.Append();
+    one.field->SetAsDateTime(moment);
+    EXPECT_EQ(one.field->DisplayText(), c.text) << FieldTypeName(c.type);
+    one.dataSet.Cancel();
+  }
+  SetDefaultFormatSettings(saved);
+}
+
+TEST(TFields, FieldByNameIgnoresCaseAndNamesTheMissingField) {
+  TTestDataSet dataSet;
+  dataSet.SetName("Orders");
+  dataSet.Columns = {{"Id", ftInteger}, {"Title", ftString, 10}};
+  dataSet.Open();
+  EXPECT_EQ(dataSet.FieldByName("title"), dataSet.Fields()[1]);
+  EXPECT_EQ(dataSet.FindField("nope"), nullptr);
+  try {
+    dataSet.FieldByName("Nope");
+    FAIL();
+  } catch (const EDatabaseError& error) {
+    EXPECT_STREQ(error.what(), "Orders: Field 'Nope' not found");
+  }
+  EXPECT_EQ(dataSet.Fields()[0]->FieldNo(), 1);
+  EXPECT_EQ(dataSet.Fields().FieldByNumber(2), dataSet.Fields()[1]);
+  dataSet.Close();
+  EXPECT_EQ(dataSet.FieldCount(), 0);  // default fields go with the close
+}
