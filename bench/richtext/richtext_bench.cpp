@@ -2,9 +2,10 @@
 // "big" sample item by item and taking its plain text, beside setPlainText and
 // toPlainText of that text; loading and saving it in the stored XML form,
 // beside setHtml and toHtml of the same document. Ratios are read from the
-// two rows of each pair.
+// two rows of each pair. The native binary form is measured beside them.
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/text_document.h"
+#include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/xml/rich_xml.h"
 
@@ -123,6 +124,32 @@ void LoadBigXml(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * xml.size());
 }
 BENCHMARK(LoadBigXml)->Unit(benchmark::kMillisecond);
+
+void SaveBigNative(benchmark::State& state)
+{
+    application();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QByteArray data = saveRichNative(bigDocument());
+        size = data.size();
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(SaveBigNative)->Unit(benchmark::kMillisecond);
+
+void LoadBigNative(benchmark::State& state)
+{
+    application();
+    const QByteArray data = saveRichNative(bigDocument());
+    for (auto _ : state) {
+        RichDocument doc;
+        bool ok = loadRichNative(data, doc);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(LoadBigNative)->Unit(benchmark::kMillisecond);
 
 void QtSetHtml(benchmark::State& state)
 {

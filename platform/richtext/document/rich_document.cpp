@@ -333,7 +333,8 @@ void RichTable::addColumns(int count)
 
 bool RichTable::mergeCells(int row, int col, int rowSpan, int colSpan)
 {
-    if (row < 0 || col < 0 || rowSpan < 1 || colSpan < 1 || row + rowSpan > rows_ || col + colSpan > cols_)
+    if (row < 0 || col < 0 || rowSpan < 1 || colSpan < 1 || qint64(row) + rowSpan > rows_
+        || qint64(col) + colSpan > cols_)
         return false;
     for (int r = row; r < row + rowSpan; ++r)
         for (int c = col; c < col + colSpan; ++c) {
@@ -426,6 +427,26 @@ void renumber(RichItems& level, const std::vector<int>& textMap, const std::vect
     }
 }
 
+// Style numbers beyond the sheet become 0; negative image indices 0.
+void resetNumbers(RichItems& items, const StyleSheet& sheet)
+{
+    const int texts = static_cast<int>(sheet.textStyles.size());
+    const int paras = static_cast<int>(sheet.paraStyles.size());
+    const int lists = static_cast<int>(sheet.listStyles.size());
+    for (int i = 0; i < items.count(); ++i) {
+        RichItem& item = items[i];
+        if (item.styleNo < 0 || item.styleNo >= texts) item.styleNo = 0;
+        if (item.paraNo < 0 || item.paraNo >= paras) item.paraNo = 0;
+        if (item.listNo < 0 || item.listNo >= lists) item.listNo = 0;
+        if (item.imageIndex < 0) item.imageIndex = 0;
+        if (item.hotImageIndex < 0) item.hotImageIndex = 0;
+        if (item.table)
+            for (int r = 0; r < item.table->rows(); ++r)
+                for (int c = 0; c < item.table->cols(); ++c)
+                    resetNumbers(item.table->cell(r, c).items, sheet);
+    }
+}
+
 ItemLocation findIn(const RichItems& level, const QString& name)
 {
     int index = level.findCheckpoint(name);
@@ -470,6 +491,27 @@ void RichDocument::mergeStylesInto(StyleSheet& target)
         listMap.push_back(target.findOrAddListStyle(s));
     renumber(items, textMap, paraMap, listMap);
     style = target;
+}
+
+void RichDocument::resetUnknownNumbers()
+{
+    resetNumbers(items, style);
+}
+
+void RichDocument::insertDocument(RichDocument source, int after)
+{
+    source.mergeStylesInto(style);
+    after = std::clamp(after, -1, items.count() - 1);
+    for (int i = 0; i < source.items.count(); ++i) {
+        RichItem& item = source.items[i];
+        bool newParagraph = i == 0 || item.newParagraph;
+        int paraNo = item.paraNo;
+        bool newLine = item.newLine;
+        int index = items.insertAfter(after, std::move(item), newParagraph);
+        items[index].paraNo = paraNo;
+        items[index].newLine = !newParagraph && newLine;
+        after = index;
+    }
 }
 
 ItemLocation RichDocument::findCheckpoint(const QString& name) const

@@ -266,6 +266,16 @@ public:
     // renumbered, and this document's sheet becomes the merged target.
     void mergeStylesInto(StyleSheet& target);
 
+    // Text, paragraph and list style numbers beyond the sheet become 0, and
+    // negative image indices 0 (what the readers of stored forms do).
+    void resetUnknownNumbers();
+
+    // Insert source's items after top-level item `after` (-1: at the start,
+    // items.count() - 1: at the end), the first of them starting a
+    // paragraph; source's styles are merged into this sheet first
+    // (mergeStylesInto). Source's fields are ignored.
+    void insertDocument(RichDocument source, int after);
+
     // A new document holding the range: this sheet and fields, the items in
     // the range (text items cut at the offsets, tables whole).
     RichDocument copyRange(const DocumentRange& range) const;

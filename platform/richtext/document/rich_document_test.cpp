@@ -490,6 +490,7 @@ TEST(RichDocumentStructure, TablesCheckpointsAndRanges)
     EXPECT_TRUE(table.cell(1, 1).covered);
     EXPECT_FALSE(table.mergeCells(1, 1, 1, 2));  // crosses the span
     EXPECT_FALSE(table.mergeCells(2, 3, 1, 2));  // leaves the table
+    EXPECT_FALSE(table.mergeCells(1, 0, 0x7FFFFFFF, 1));  // no overflow
     table.changed();
     EXPECT_EQ(table.changeCount(), 1);
 

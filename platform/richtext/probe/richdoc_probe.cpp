@@ -8,14 +8,16 @@
 //   richdoc_probe dump IN [--from FORM]
 //   richdoc_probe text IN [--from FORM]
 //
-// Forms: xml (the stored XML form), text (8-bit Windows-1252 plain text),
+// Forms: xml (the stored XML form), native (the native binary form), text (8-bit Windows-1252 plain text),
 // utext (UTF-16 plain text with a byte-order mark); reading also takes auto
-// (the default): XML when the data begins with "<?xml", else text.
+// (the default): native when the data begins with "-8", XML when it begins
+// with "<?xml", else text.
 // "text" prints the plain text as UTF-8.
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/xml/rich_xml.h"
 
@@ -97,7 +99,7 @@ QByteArray toUtf16(const QString& text)
 
 bool knownForm(const QString& form, bool reading)
 {
-    return form == QLatin1String("xml") || form == QLatin1String("text") || form == QLatin1String("utext")
+    return form == QLatin1String("xml") || form == QLatin1String("native") || form == QLatin1String("text") || form == QLatin1String("utext")
         || (reading && form == QLatin1String("auto"));
 }
 
@@ -106,9 +108,13 @@ bool readForm(const QString& form, const QByteArray& bytes, RichDocument& docume
 {
     QString chosen = form;
     if (chosen == QLatin1String("auto"))
-        chosen = looksLikeXml(bytes) ? QStringLiteral("xml") : QStringLiteral("text");
+        chosen = looksLikeNative(bytes) ? QStringLiteral("native")
+               : looksLikeXml(bytes)    ? QStringLiteral("xml")
+                                        : QStringLiteral("text");
     if (chosen == QLatin1String("xml"))
         return loadRichXml(bytes, document, error);
+    if (chosen == QLatin1String("native"))
+        return loadRichNative(bytes, document, error);
     document.reset();
     if (chosen == QLatin1String("text")) {
         std::u16string wide = ansiToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
@@ -123,6 +129,8 @@ QByteArray writeForm(const QString& form, const RichDocument& document)
 {
     if (form == QLatin1String("xml"))
         return saveRichXml(document);
+    if (form == QLatin1String("native"))
+        return saveRichNative(document);
     if (form == QLatin1String("text")) {
         const QString text = plainText(document);
         return QByteArray::fromStdString(

@@ -537,32 +537,12 @@ private:
     std::optional<int> itemPara_;
 };
 
-// Style numbers beyond the sheet become 0; negative image indices 0.
-void clampNumbers(RichItems& items, const StyleSheet& sheet)
-{
-    const int texts = static_cast<int>(sheet.textStyles.size());
-    const int paras = static_cast<int>(sheet.paraStyles.size());
-    const int lists = static_cast<int>(sheet.listStyles.size());
-    for (int i = 0; i < items.count(); ++i) {
-        RichItem& item = items[i];
-        if (item.styleNo < 0 || item.styleNo >= texts) item.styleNo = 0;
-        if (item.paraNo < 0 || item.paraNo >= paras) item.paraNo = 0;
-        if (item.listNo < 0 || item.listNo >= lists) item.listNo = 0;
-        if (item.imageIndex < 0) item.imageIndex = 0;
-        if (item.hotImageIndex < 0) item.hotImageIndex = 0;
-        if (item.table)
-            for (int r = 0; r < item.table->rows(); ++r)
-                for (int c = 0; c < item.table->cols(); ++c)
-                    clampNumbers(item.table->cell(r, c).items, sheet);
-    }
-}
-
 bool parse(const QByteArray& xml, RichDocument& out, QString* error)
 {
     try {
         Reader reader(xml);
         out = reader.read();
-        clampNumbers(out.items, out.style);
+        out.resetUnknownNumbers();
         return true;
     } catch (const ReadFailure& failure) {
         if (error)
@@ -570,6 +550,10 @@ bool parse(const QByteArray& xml, RichDocument& out, QString* error)
     } catch (const std::bad_alloc&) {
         if (error)
             *error = QStringLiteral("Out of memory");
+    } catch (const std::exception&) {
+        // A check the reader missed must still not take the program down.
+        if (error)
+            *error = QStringLiteral("Damaged document");
     }
     return false;
 }
@@ -590,17 +574,6 @@ bool insertRichXml(const QByteArray& xml, RichDocument& target, int after, QStri
     RichDocument loaded;
     if (!parse(xml, loaded, error))
         return false;
-    loaded.mergeStylesInto(target.style);
-    after = std::clamp(after, -1, target.items.count() - 1);
-    for (int i = 0; i < loaded.items.count(); ++i) {
-        RichItem& item = loaded.items[i];
-        bool newParagraph = i == 0 || item.newParagraph;
-        int paraNo = item.paraNo;
-        bool newLine = item.newLine;
-        int index = target.items.insertAfter(after, std::move(item), newParagraph);
-        target.items[index].paraNo = paraNo;
-        target.items[index].newLine = !newParagraph && newLine;
-        after = index;
-    }
+    target.insertDocument(std::move(loaded), after);
     return true;
 }

@@ -294,6 +294,8 @@ TEST(RichXmlReader, HostileInputIsRefusedWithoutHarm)
                "<cell row=\"0\" col=\"0\" rowspan=\"3\"/></table></p></document></rvxml>",
         head + "<rvxml format=\"zentavo-richtext\"><document><p><table rows=\"2\" cols=\"2\">"
                "<cell row=\"5\" col=\"0\"/></table></p></document></rvxml>",
+        head + "<rvxml format=\"zentavo-richtext\"><document><p><table rows=\"2\" cols=\"2\">"
+               "<cell row=\"1\" col=\"0\" rowspan=\"2147483647\"/></table></p></document></rvxml>",
         head + "<rvxml format=\"zentavo-richtext\"><document><p><picture><data>!!notbase64</data></picture></p></document></rvxml>",
         head + "<rvxml format=\"zentavo-richtext\"><document><p><text text-x=\"00D\"/></p></document></rvxml>",
         head + "<rvxml format=\"zentavo-richtext\"><document><p><text style=\"x\"/></p></document></rvxml>",
