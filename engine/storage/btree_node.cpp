@@ -37,6 +37,25 @@ std::vector<uint8_t> CopyKey(const TRUVBTreePage& page, int32_t item)
     return std::vector<uint8_t>(key, key + page.GetKeySize());
 }
 
+// Counts the levels a tree operation has descended in this thread. A damaged
+// tree whose child points back up would otherwise recurse without end.
+thread_local int32_t descentDepth = 0;
+
+class DescentGuard {
+public:
+    DescentGuard()
+    {
+        if (++descentDepth > TRUVKeyPath::MaxLevels) {
+            --descentDepth;
+            throw ERUVException::Fmt(IndexDamagedError, "Index is damaged: tree deeper than %d levels",
+                                     int(TRUVKeyPath::MaxLevels));
+        }
+    }
+    ~DescentGuard() { --descentDepth; }
+    DescentGuard(const DescentGuard&) = delete;
+    DescentGuard& operator=(const DescentGuard&) = delete;
+};
+
 }  // namespace
 
 void CheckBTreeKeyFitsPage(const TRUVBTreeKeyRef& keyRef, int32_t pageSize)
@@ -45,6 +64,47 @@ void CheckBTreeKeyFitsPage(const TRUVBTreeKeyRef& keyRef, int32_t pageSize)
     if (keyRef.KeySize <= 0 || leafItemSize > (pageSize - BTreeNodeHeaderSize) / 2)
         throw ERUVException::Fmt(20026, "Index key too large for the page: key size = %d, page size = %d",
                                  static_cast<int>(keyRef.KeySize), static_cast<int>(pageSize));
+}
+
+void TRUVBTreePage::CheckNode(int32_t pageCount) const
+{
+    // A page the session is changing may hold a grown buffer mid-split; it
+    // was checked when it was first fetched.
+    if (page_->Dirty)
+        return;
+    const auto damaged = [&](const char* what, int32_t value) {
+        return ERUVException::Fmt(IndexDamagedError, "Index is damaged: page %d, %s = %d", int(GetPageNo()), what,
+                                  int(value));
+    };
+    if (GetKeySize() != KeyRef().KeySize)
+        throw damaged("key size", GetKeySize());
+    const int32_t extra = GetExtraHeaderSize();
+    if (extra < 0 || BTreeNodeHeaderSize + extra > GetPageSize())
+        throw damaged("extra header size", extra);
+    if (int64_t(GetItemCount()) * GetItemSize() + GetItemsOffset() > GetPageSize())
+        throw damaged("item count", GetItemCount());
+    const auto checkLink = [&](const char* what, int32_t pageNo, bool allowNone) {
+        if ((pageNo == -1 && allowNone) || (pageNo >= 0 && pageNo < pageCount && pageNo != GetPageNo()))
+            return;
+        throw damaged(what, pageNo);
+    };
+    checkLink("prior page", GetPriorPageNo(), true);
+    checkLink("next page", GetNextPageNo(), true);
+    if (!GetIsLeaf())
+        for (int32_t i = 0; i < GetItemCount(); ++i)
+            checkLink("child page", GetChildPageNo(i), false);
+}
+
+TRUVBTreePage* TRUVBTreePage::Fetch(int32_t sessionID, int32_t pageNo) const
+{
+    TRUVBTreePage* page = source_.GetPage(sessionID, pageNo);
+    try {
+        page->CheckNode(page->Page()->Manager->PageNumberLimit());
+    } catch (...) {
+        source_.ReleasePage(page);
+        throw;
+    }
+    return page;
 }
 
 // Header fields.
@@ -237,6 +297,7 @@ void TRUVBTreePage::DeleteItemAt(int32_t pos)
 
 void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID)
 {
+    DescentGuard descent;
     int32_t pos, outcome;
     if (!GetIsLeaf()) {
         FindItem(key, 1, 2, pos, outcome);
@@ -245,7 +306,7 @@ void TRUVBTreePage::Insert(int32_t sessionID, const uint8_t* key, TRUVKeyPath& p
         if (outcome == FindItemNotFound)
             --pos;
         path.Push(GetPageNo(), pos, GetItemCount());
-        TRUVBTreePageHolder child(source_, source_.GetPage(sessionID, GetChildPageNo(pos)));
+        TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(pos)));
         child->Insert(sessionID, key, path, recordID);
         return;
     }
@@ -316,7 +377,7 @@ void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path)
     newPage->SetNextPageNo(GetNextPageNo());
     newPage->SetPriorPageNo(GetPageNo());
     if (GetNextPageNo() != -1) {
-        TRUVBTreePageHolder oldNext(source_, source_.GetPage(sessionID, GetNextPageNo()));
+        TRUVBTreePageHolder oldNext(source_, Fetch(sessionID, GetNextPageNo()));
         oldNext->SetPriorPageNo(newPage->GetPageNo());
         oldNext->SetDirty(true);
     }
@@ -330,7 +391,7 @@ void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path)
 
     path.LevelUp();
     {
-        TRUVBTreePageHolder parent(source_, source_.GetPage(sessionID, path.CurrentPageNo()));
+        TRUVBTreePageHolder parent(source_, Fetch(sessionID, path.CurrentPageNo()));
         parent->InsertChildEntry(sessionID, separator.data(), path, newPageNo);
     }
     path.LevelDown();
@@ -340,12 +401,13 @@ void TRUVBTreePage::SplitPage(int32_t sessionID, TRUVKeyPath& path)
 
 bool TRUVBTreePage::Delete(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID)
 {
+    DescentGuard descent;
     if (!GetIsLeaf()) {
         int32_t lo, hi;
         GetChildRange(key, sctEqual, lo, hi);
         for (int32_t child = lo; child <= hi; ++child) {
             path.Push(GetPageNo(), child, GetItemCount());
-            TRUVBTreePageHolder page(source_, source_.GetPage(sessionID, GetChildPageNo(child)));
+            TRUVBTreePageHolder page(source_, Fetch(sessionID, GetChildPageNo(child)));
             if (page->Delete(sessionID, key, path, recordID))
                 return true;
             page.Release();
@@ -399,13 +461,13 @@ bool TRUVBTreePage::TryMerge(int32_t sessionID, TRUVKeyPath& path)
 
 bool TRUVBTreePage::TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t siblingPageNo, bool siblingIsPrior)
 {
-    TRUVBTreePageHolder sibling(source_, source_.GetPage(sessionID, siblingPageNo));
+    TRUVBTreePageHolder sibling(source_, Fetch(sessionID, siblingPageNo));
     if (!CanMergeWith(*sibling))
         return false;
     const int32_t count = GetItemCount();
     if (siblingIsPrior) {
         if (GetNextPageNo() != -1) {
-            TRUVBTreePageHolder next(source_, source_.GetPage(sessionID, GetNextPageNo()));
+            TRUVBTreePageHolder next(source_, Fetch(sessionID, GetNextPageNo()));
             next->SetPriorPageNo(sibling->GetPageNo());
             next->SetDirty(true);
         }
@@ -419,7 +481,7 @@ bool TRUVBTreePage::TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t s
         sibling->SetNextPageNo(GetNextPageNo());
     } else {
         if (GetPriorPageNo() != -1) {
-            TRUVBTreePageHolder prior(source_, source_.GetPage(sessionID, GetPriorPageNo()));
+            TRUVBTreePageHolder prior(source_, Fetch(sessionID, GetPriorPageNo()));
             prior->SetNextPageNo(sibling->GetPageNo());
             prior->SetDirty(true);
         }
@@ -436,7 +498,7 @@ bool TRUVBTreePage::TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t s
 
     path.LevelUp();
     {
-        TRUVBTreePageHolder parent(source_, source_.GetPage(sessionID, path.CurrentPageNo()));
+        TRUVBTreePageHolder parent(source_, Fetch(sessionID, path.CurrentPageNo()));
         parent->RemoveChildEntry(sessionID, path,
                                  siblingIsPrior ? TChildRemoval::MergedIntoPrior : TChildRemoval::MergedIntoNext,
                                  siblingPageNo);
@@ -449,18 +511,18 @@ bool TRUVBTreePage::TryMergeWith(int32_t sessionID, TRUVKeyPath& path, int32_t s
 void TRUVBTreePage::RemoveEmptyPage(int32_t sessionID, TRUVKeyPath& path)
 {
     if (GetPriorPageNo() != -1) {
-        TRUVBTreePageHolder prior(source_, source_.GetPage(sessionID, GetPriorPageNo()));
+        TRUVBTreePageHolder prior(source_, Fetch(sessionID, GetPriorPageNo()));
         prior->SetNextPageNo(GetNextPageNo());
         prior->SetDirty(true);
     }
     if (GetNextPageNo() != -1) {
-        TRUVBTreePageHolder next(source_, source_.GetPage(sessionID, GetNextPageNo()));
+        TRUVBTreePageHolder next(source_, Fetch(sessionID, GetNextPageNo()));
         next->SetPriorPageNo(GetPriorPageNo());
         next->SetDirty(true);
     }
     path.LevelUp();
     {
-        TRUVBTreePageHolder parent(source_, source_.GetPage(sessionID, path.CurrentPageNo()));
+        TRUVBTreePageHolder parent(source_, Fetch(sessionID, path.CurrentPageNo()));
         parent->RemoveChildEntry(sessionID, path, TChildRemoval::Emptied, -1);
     }
     path.LevelDown();
@@ -487,10 +549,10 @@ void TRUVBTreePage::RemoveChildEntry(int32_t sessionID, TRUVKeyPath& path, TChil
             if (count >= 2) {
                 newKey = CopyKey(*this, 1);
             } else {
-                TRUVBTreePageHolder into(source_, source_.GetPage(sessionID, mergedIntoPageNo));
+                TRUVBTreePageHolder into(source_, Fetch(sessionID, mergedIntoPageNo));
                 into->GetLastKey(sessionID, newKey.data());
             }
-            TRUVBTreePageHolder upper(source_, source_.GetPage(sessionID, path.Level(k).PageNo));
+            TRUVBTreePageHolder upper(source_, Fetch(sessionID, path.Level(k).PageNo));
             upper->SetItemKey(path.Level(k).ItemNo, newKey.data());
             upper->SetDirty(true);
         }
@@ -501,7 +563,7 @@ void TRUVBTreePage::RemoveChildEntry(int32_t sessionID, TRUVKeyPath& path, TChil
         if (entry > 0) {
             newKey = CopyKey(*this, entry);
         } else {
-            TRUVBTreePageHolder into(source_, source_.GetPage(sessionID, mergedIntoPageNo));
+            TRUVBTreePageHolder into(source_, Fetch(sessionID, mergedIntoPageNo));
             into->GetFirstKey(sessionID, newKey.data());
         }
         int32_t k = level;
@@ -510,7 +572,7 @@ void TRUVBTreePage::RemoveChildEntry(int32_t sessionID, TRUVKeyPath& path, TChil
         if (k == level) {
             SetItemKey(entry + 1, newKey.data());
         } else if (k >= 0) {
-            TRUVBTreePageHolder upper(source_, source_.GetPage(sessionID, path.Level(k).PageNo));
+            TRUVBTreePageHolder upper(source_, Fetch(sessionID, path.Level(k).PageNo));
             upper->SetItemKey(path.Level(k).ItemNo + 1, newKey.data());
             upper->SetDirty(true);
         }
@@ -562,13 +624,14 @@ void TRUVBTreePage::GetChildRange(const uint8_t* key, uint8_t type, int32_t& lo,
 
 bool TRUVBTreePage::FindExact(int32_t sessionID, const uint8_t* key, TRUVKeyPath& path, const uint8_t* recordID)
 {
+    DescentGuard descent;
     const int32_t count = GetItemCount();
     if (!GetIsLeaf()) {
         int32_t lo, hi;
         GetChildRange(key, sctEqual, lo, hi);
         for (int32_t child = lo; child <= hi; ++child) {
             path.Push(GetPageNo(), child, count);
-            TRUVBTreePageHolder page(source_, source_.GetPage(sessionID, GetChildPageNo(child)));
+            TRUVBTreePageHolder page(source_, Fetch(sessionID, GetChildPageNo(child)));
             if (page->FindExact(sessionID, key, path, recordID))
                 return true;
             path.Pop();
@@ -597,6 +660,7 @@ bool TRUVBTreePage::FindExact(int32_t sessionID, const uint8_t* key, TRUVKeyPath
 bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& path, uint8_t type,
                                     const uint8_t* key)
 {
+    DescentGuard descent;
     const int32_t n = GetItemCount();
     if (n == 0)
         return false;
@@ -606,7 +670,7 @@ bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& 
         for (int32_t i = 0; i <= hi - lo; ++i) {
             const int32_t child = first ? lo + i : hi - i;
             path.Push(GetPageNo(), child, n);
-            TRUVBTreePageHolder page(source_, source_.GetPage(sessionID, GetChildPageNo(child)));
+            TRUVBTreePageHolder page(source_, Fetch(sessionID, GetChildPageNo(child)));
             if (page->FindByCondition(sessionID, first, path, type, key))
                 return true;
             path.Pop();
@@ -674,30 +738,33 @@ bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& 
 
 bool TRUVBTreePage::GoFirst(int32_t sessionID, TRUVKeyPath& path)
 {
+    DescentGuard descent;
     const int32_t count = GetItemCount();
     if (count == 0)
         return false;
     path.Push(GetPageNo(), 0, count);
     if (GetIsLeaf())
         return true;
-    TRUVBTreePageHolder child(source_, source_.GetPage(sessionID, GetChildPageNo(0)));
+    TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(0)));
     return child->GoFirst(sessionID, path);
 }
 
 bool TRUVBTreePage::GoLast(int32_t sessionID, TRUVKeyPath& path)
 {
+    DescentGuard descent;
     const int32_t count = GetItemCount();
     if (count == 0)
         return false;
     path.Push(GetPageNo(), count - 1, count);
     if (GetIsLeaf())
         return true;
-    TRUVBTreePageHolder child(source_, source_.GetPage(sessionID, GetChildPageNo(count - 1)));
+    TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(count - 1)));
     return child->GoLast(sessionID, path);
 }
 
 void TRUVBTreePage::GetFirstKey(int32_t sessionID, uint8_t* out)
 {
+    DescentGuard descent;
     const int32_t count = GetItemCount();
     if (count == 0)
         throw ERUVException(20025, "Index error: page is empty");
@@ -705,12 +772,13 @@ void TRUVBTreePage::GetFirstKey(int32_t sessionID, uint8_t* out)
         std::memcpy(out, GetItem(0), static_cast<size_t>(GetKeySize()));
         return;
     }
-    TRUVBTreePageHolder child(source_, source_.GetPage(sessionID, GetChildPageNo(0)));
+    TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(0)));
     child->GetFirstKey(sessionID, out);
 }
 
 void TRUVBTreePage::GetLastKey(int32_t sessionID, uint8_t* out)
 {
+    DescentGuard descent;
     const int32_t count = GetItemCount();
     if (count == 0)
         throw ERUVException(20025, "Index error: page is empty");
@@ -718,17 +786,18 @@ void TRUVBTreePage::GetLastKey(int32_t sessionID, uint8_t* out)
         std::memcpy(out, GetItem(count - 1), static_cast<size_t>(GetKeySize()));
         return;
     }
-    TRUVBTreePageHolder child(source_, source_.GetPage(sessionID, GetChildPageNo(count - 1)));
+    TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(count - 1)));
     child->GetLastKey(sessionID, out);
 }
 
 void TRUVBTreePage::FreeSubtree(int32_t sessionID)
 {
+    DescentGuard descent;
     if (GetPageNo() == -1)
         return;
     if (!GetIsLeaf())
         for (int32_t i = 0; i < GetItemCount(); ++i) {
-            TRUVBTreePageHolder child(source_, source_.GetPage(sessionID, GetChildPageNo(i)));
+            TRUVBTreePageHolder child(source_, Fetch(sessionID, GetChildPageNo(i)));
             child->FreeSubtree(sessionID);
         }
     source_.FreePage(sessionID, GetPageNo());

@@ -38,6 +38,9 @@ enum TRUVScanConditionType : uint8_t {
 };
 
 constexpr int32_t BTreeNodeHeaderSize = 18;
+// A node page whose header cannot be right, a child or neighbour outside the
+// store, or a tree that leads back up or deeper than a key path can go.
+constexpr int32_t IndexDamagedError = 20029;
 constexpr int32_t BTreeChildRefSize = 4;
 
 // Outcome of FindItem.
@@ -76,6 +79,13 @@ public:
     TRUVBTreePage(TRUVPage* page, TRUVBTreePageSource& source) : TRUVPageController(page), source_(source) {}
     TRUVBTreePage(const TRUVBTreePage&) = delete;
     TRUVBTreePage& operator=(const TRUVBTreePage&) = delete;
+
+    // Checks a node read from the store against the index and the store's
+    // pageCount: key size, extra header size, item count within the page,
+    // neighbours and children inside the store. Raises IndexDamagedError.
+    // Every page fetched by the tree operations is checked; the index checks
+    // the root it fetches itself.
+    void CheckNode(int32_t pageCount) const;
 
     // Header fields.
     bool GetIsRoot() const;
@@ -167,6 +177,9 @@ public:
     TRUVBTreePageSource& Source() const { return source_; }
 
 private:
+    // source_.GetPage followed by CheckNode (the page is released again when
+    // the check fails).
+    TRUVBTreePage* Fetch(int32_t sessionID, int32_t pageNo) const;
     void Split(int32_t sessionID, TRUVKeyPath& path);
     void SplitRoot(int32_t sessionID);
     void SplitPage(int32_t sessionID, TRUVKeyPath& path);

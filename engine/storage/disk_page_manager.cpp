@@ -60,6 +60,21 @@ std::string SignatureText(const uint8_t* signature)
     return std::string(reinterpret_cast<const char*>(signature), 4);
 }
 
+// The free-space maps divide each map page's bits into whole extents; an
+// extent count that does not divide them would leave the database full from
+// the first map boundary, and a zero one divides by zero.
+void CheckGeometry(int32_t pageSize, int32_t extentPageCount, const char* fileName)
+{
+    if (pageSize < MinimumDatabasePageSize || pageSize > MaximumDatabasePageSize)
+        throw ERUVException::Fmt(DatabaseGeometryError, "Invalid page size = %d in database '%s'", int(pageSize),
+                                 fileName);
+    const int32_t mapBits = 8 * (pageSize - PageHeaderSize);
+    if (extentPageCount < 4 || mapBits % extentPageCount != 0)
+        throw ERUVException::Fmt(DatabaseGeometryError,
+                                 "Invalid extent page count = %d for page size = %d in database '%s'",
+                                 int(extentPageCount), int(pageSize), fileName);
+}
+
 }  // namespace
 
 // ------------------------------------------------------ TRUVDiskPageManager
@@ -156,6 +171,9 @@ void TRUVDiskPageManager::CreateDatabaseFile(const std::string& fileName, uint16
     std::lock_guard guard(lock_);
     if (DatabaseFile.IsOpen())
         throw ERUVException::Fmt(10461, "Error - database file %s is in use.", DatabaseFile.FileName().c_str());
+    if (extentPageCount < 4)
+        throw ERUVException(50028, "Error - Too small ExtentPageCount: < 4");
+    CheckGeometry(pageSize, extentPageCount, fileName.c_str());
     DatabaseFile.CreateFile(fileName);
     HeaderOffset = 0;
     InitHeader();
@@ -205,8 +223,18 @@ void TRUVDiskPageManager::OpenDatabaseFile(const std::string& fileName, bool& re
                                  DatabaseFormatVersion);
     if (!skipCryptoCheck && !CheckCryptoHeader(Header.CryptoHeader, CryptoInfo))
         throw ERUVException::Fmt(10712, "Error opening database file '%s', invalid encryption key", fileName.c_str());
-    freeSpace_ = std::make_unique<TRUVDatabaseFreeSpaceManager>(*this, LockParams);
+    CheckGeometry(Header.PageSize, Header.ExtentPageCount, fileName.c_str());
+    if (Header.HeaderSize < DatabaseHeaderSize)
+        throw ERUVException::Fmt(DatabaseGeometryError, "Invalid header size = %d in database '%s'",
+                                 int(Header.HeaderSize), fileName.c_str());
     FirstPageOffset = HeaderOffset + Header.HeaderSize + 2 + ExtraCount;
+    // A file may be longer than its pages (growth writes the pages before
+    // the header that counts them), never shorter.
+    if (Header.PageCount < 3 ||
+        FirstPageOffset + int64_t(Header.PageCount) * Header.PageSize > DatabaseFile.GetSize())
+        throw ERUVException::Fmt(DatabaseGeometryError, "Invalid page count = %d for the size of database '%s'",
+                                 int(Header.PageCount), fileName.c_str());
+    freeSpace_ = std::make_unique<TRUVDatabaseFreeSpaceManager>(*this, LockParams);
     PageSize = Header.PageSize;
     DataOffset = PageHeaderSize;
     DataSize = uint16_t(PageSize - PageHeaderSize);

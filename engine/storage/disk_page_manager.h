@@ -29,6 +29,10 @@ constexpr double MinimumFormatVersion = 1.299999;
 constexpr double MaximumFormatVersion = 100.00001;
 constexpr uint16_t DefaultDatabasePageSize = 4096;
 constexpr uint16_t DefaultExtentPageCount = 8;
+constexpr int32_t MinimumDatabasePageSize = 128;
+constexpr int32_t MaximumDatabasePageSize = 65535;
+// A header whose page geometry, header size or page count cannot be right.
+constexpr int32_t DatabaseGeometryError = 10478;
 
 // The file header, read and written field by field (LE).
 struct TRUVDatabaseHeader {
@@ -55,6 +59,7 @@ public:
     ~TRUVDiskPageManager() override;
 
     int32_t GetPageCount() override;
+    int32_t PageNumberLimit() override { return GetPageCount(); }
     // Under the State byte: header re-read, counter + 1, header written.
     // 10638 / 10639 when the State byte cannot be locked / unlocked.
     int32_t IncrementChangeCounter() override;
@@ -69,10 +74,16 @@ public:
     // geometry, no pages, no encryption) and two lock bytes.
     void InitHeader();
     // A new file (10461 while a file is open), three map pages, exclusive.
+    // 50028 for fewer than 4 pages per extent; DatabaseGeometryError for a
+    // page size outside 128-65535 or an extent that does not divide the
+    // 8 x (page size - 40) bits of a map page.
     void CreateDatabaseFile(const std::string& fileName, uint16_t pageSize, uint16_t extentPageCount);
     // Opens an existing database file; readOnly comes back true when the
     // file could only be opened for reading. 10462 in use, 11289 no
-    // signature, 10470 bad signature, 10637 bad version, 10712 wrong key.
+    // signature, 10470 bad signature, 10637 bad version, 10712 wrong key,
+    // DatabaseGeometryError for a geometry CreateDatabaseFile refuses, a
+    // header size below 294, or fewer than 3 pages or more than the file
+    // holds.
     void OpenDatabaseFile(const std::string& fileName, bool& readOnly, bool skipCryptoCheck, bool exclusive);
     // Flushes and closes the file; nothing when none is open.
     void CloseDatabase();

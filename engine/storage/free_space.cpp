@@ -129,10 +129,10 @@ void TRUVDatabaseFreeSpaceManager::Initialize()
     SetBit(MapKindPFS, 1, 50005);
     SetBit(MapKindPFS, 2, 50005);
     SetBit(MapKindGAM, 0, 50008);
-    pageManager_.GrowFile(3);
     WriteMapPage(1, MapKindGAM);
     WriteMapPage(2, MapKindSGAM);
     WriteMapPage(0, MapKindPFS);
+    pageManager_.GrowFile(3);
     ClearBuffers();
 }
 
@@ -155,11 +155,38 @@ void TRUVDatabaseFreeSpaceManager::ReadMapPage(int32_t pageNo, int32_t kind)
     std::memcpy(header, image.Data(), PageHeaderSize);
     std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
     image.Free();
+    if (GetPageTypeOf(header) != PageTypeOfKind(kind) && IsUnwrittenPage(pageNo)) {
+        // A map page counted by the header but never written (a file grown
+        // by an older engine that died between header and maps): empty,
+        // apart from the map pages' own bits.
+        std::memset(buffer, 0, size_t(dataSize_));
+        if (kind == MapKindPFS) {
+            SetBufferBit(true, 0, buffer);
+            if (pageNo % intervalPages_ == 0) {
+                SetBufferBit(true, 1, buffer);
+                SetBufferBit(true, 2, buffer);
+            }
+        }
+        return;
+    }
     if (GetPageTypeOf(header) != PageTypeOfKind(kind)) {
         const int32_t code = (encrypted ? 10726 : 50015) + kind;
         throw ERUVException::Fmt(code, "Error - invalid FSM page, pageNo = %d, page type = %d", int(pageNo),
                                  int(kind));
     }
+}
+
+bool TRUVDatabaseFreeSpaceManager::IsUnwrittenPage(int32_t pageNo)
+{
+    TRUVScopedBlock raw(pageManager_.PageSize);
+    const int64_t offset = pageManager_.GetPageOffset(pageNo);
+    if (offset + pageManager_.PageSize > pageManager_.DatabaseFile.GetSize())
+        return true;
+    pageManager_.DatabaseFile.ReadBuffer(raw.Data(), 50015, offset, pageManager_.PageSize);
+    const uint8_t* bytes = raw.Data();
+    const bool zero = std::all_of(bytes, bytes + pageManager_.PageSize, [](uint8_t b) { return b == 0; });
+    raw.Free();
+    return zero;
 }
 
 void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
@@ -264,10 +291,12 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendNewInterval()
         SetBit(MapKindSGAM, 0, 50022);
     ++intervalCount_;
     ++pfsPageCount_;
-    pageManager_.GrowFile(4);
+    // The new maps reach the file before the header counts them: a crash in
+    // between leaves a longer file whose header still ends at m.
     WriteMapPage(m + 1, MapKindGAM);
     WriteMapPage(m + 2, MapKindSGAM);
     WriteMapPage(m, MapKindPFS);
+    pageManager_.GrowFile(4);
     return m + 3;
 }
 
@@ -282,11 +311,11 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendNewPFSPage(int32_t interval)
     SetBufferBit(true, 1, pfsBuffer_);
     SetBit(MapKindGAM, (r - base) / extentPages_, 50018);
     ++pfsPageCount_;
-    pageManager_.GrowFile(2);
     SetBit(MapKindSGAM, (r - base + 2) / extentPages_ - 1, 50019);
+    WriteMapPage(r, MapKindPFS);
     WriteMapPage(base + 1, MapKindGAM);
     WriteMapPage(base + 2, MapKindSGAM);
-    WriteMapPage(r, MapKindPFS);
+    pageManager_.GrowFile(2);
     return r + 1;
 }
 
@@ -304,10 +333,10 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendAppendPage(int32_t interval, int32_t
     const int32_t v = (r - base + 1) / extentPages_;
     if (v > 0)
         SetBit(MapKindSGAM, v - 1, 50022);
-    pageManager_.GrowFile(1);
     WriteMapPage(base + 1, MapKindGAM);
     WriteMapPage(base + 2, MapKindSGAM);
     WriteMapPage(pfsPage, MapKindPFS);
+    pageManager_.GrowFile(1);
     return r;
 }
 
@@ -323,39 +352,54 @@ void TRUVDatabaseFreeSpaceManager::FreePage(int32_t pageNo)
     std::memset(pfsBuffer_, 0, size_t(dataSize_));
 }
 
+bool TRUVDatabaseFreeSpaceManager::IsMapPage(int32_t pageNo) const
+{
+    if (pageNo < 3 || pageNo % bitsPerPage_ == 0)
+        return true;
+    const int32_t inInterval = pageNo % intervalPages_;
+    return inInterval == 1 || inInterval == 2;
+}
+
 void TRUVDatabaseFreeSpaceManager::FreeLocked(int32_t pageNo)
 {
     pageManager_.ReadHeader();
     ComputeGeometry();
     ClearBuffers();
     const int32_t pageCount = pageManager_.Header.PageCount;
-    const int32_t pfsPage = (pageNo / bitsPerPage_) * bitsPerPage_;
-    if (pageNo == pfsPage || pfsPage >= pageCount)
+    // Map pages (and anything outside the file) are never data pages: giving
+    // one back would hand the map itself out as data.
+    if (pageNo < 0 || pageNo >= pageCount || IsMapPage(pageNo))
         throw ERUVException::Fmt(50001, "Error - cannot free PFS page, pageNo = %d", int(pageNo));
-    ReadMapPage(pfsPage, MapKindPFS);
-    SetBit(MapKindPFS, pageNo - pfsPage, 50005, false);
-    WriteMapPage(pfsPage, MapKindPFS);
+    const int32_t pfsPage = (pageNo / bitsPerPage_) * bitsPerPage_;
     const int32_t extent = pageNo / extentPages_;
     const int32_t first = extent * extentPages_ - pfsPage;
+    // Every bit position is checked before the first bit is written, so a
+    // refusal leaves all three maps as they were.
     if (first < 0 || first > bitsPerPage_ - 1)
         throw ERUVException::Fmt(50006, InvalidBitText, int(first), int(dataSize_));
     if (first + extentPages_ - 1 > bitsPerPage_ - 1)
         throw ERUVException::Fmt(50007, InvalidBitText, int(first + extentPages_ - 1), int(dataSize_));
+    const int32_t j = pageNo / intervalPages_;
+    const int64_t extentBit = int64_t(extent) - int64_t(j) * bitsPerPage_;
+    if (extentBit < 0 || extentBit >= bitsPerPage_)
+        throw ERUVException::Fmt(50008, InvalidBitText, int(extentBit), int(dataSize_));
+    ReadMapPage(pfsPage, MapKindPFS);
+    SetBit(MapKindPFS, pageNo - pfsPage, 50005, false);
     int32_t used = 0;
     for (int32_t bit = first; bit < first + extentPages_; ++bit)
         used += GetBufferBit(bit, pfsBuffer_) ? 1 : 0;
-    const int32_t j = pageNo / intervalPages_;
-    const int64_t extentBit = int64_t(extent) - int64_t(j) * bitsPerPage_;
     if (used == 0) {
         ReadMapPage(j * intervalPages_ + 1, MapKindGAM);
         SetBit(MapKindGAM, extentBit, 50008, false);
+    }
+    ReadMapPage(j * intervalPages_ + 2, MapKindSGAM);  // the extent has a free page now
+    SetBit(MapKindSGAM, extentBit, 50009, false);
+    // The page's own bit goes first: a crash after it leaves the summary
+    // bits claiming more use than there is, which allocation repairs.
+    WriteMapPage(pfsPage, MapKindPFS);
+    if (used == 0)
         WriteMapPage(j * intervalPages_ + 1, MapKindGAM);
-    }
-    if (used < extentPages_) {
-        ReadMapPage(j * intervalPages_ + 2, MapKindSGAM);
-        SetBit(MapKindSGAM, extentBit, 50009, false);
-        WriteMapPage(j * intervalPages_ + 2, MapKindSGAM);
-    }
+    WriteMapPage(j * intervalPages_ + 2, MapKindSGAM);
     Truncate();
     pageManager_.WriteHeader();
 }

@@ -33,7 +33,8 @@ public:
     // A page number now marked in use; the file grows when needed.
     int32_t AllocatePage();
     // Marks the page free and cuts free pages off the end of the file.
-    // 50001 for a PFS page or a page past the end.
+    // 50001 for a map page (PFS, GAM, SGAM, any page below 3) or a page
+    // outside the file; every bit is checked before any is written.
     void FreePage(int32_t pageNo);
     // Pages inside the file whose PFS bit is clear.
     int32_t GetFreePageCount();
@@ -46,10 +47,15 @@ public:
 private:
     // One map page between the file and its buffer (header checked on read:
     // 50015-50017, or 10726-10728 when encrypted, for the wrong page type).
+    // A map page whose bytes in the file are all zero (or missing) was
+    // counted but never written, and reads as an empty map.
     void ReadMapPage(int32_t pageNo, int32_t kind);
     void WriteMapPage(int32_t pageNo, int32_t kind);
     // Cuts the free pages after the last used one off the file.
     void Truncate();
+    bool IsUnwrittenPage(int32_t pageNo);
+    // PFS pages, the GAM and SGAM pages of each interval, pages 0-2.
+    bool IsMapPage(int32_t pageNo) const;
     void ComputeGeometry();
     void ClearBuffers();
     uint8_t*& Buffer(int32_t kind);

@@ -91,7 +91,7 @@ bool TRUVBTreeKeyRef::RefEquals(const uint8_t* ref1, const uint8_t* ref2, int32_
 void TRUVKeyPath::Push(int32_t pageNo, int32_t itemNo, int32_t itemCount)
 {
     if (Current < 0 || Current >= MaxLevels)
-        throw std::out_of_range("Key path deeper than 32 levels");
+        throw ERUVException::Fmt(20029, "Index is damaged: key path deeper than %d levels", int(MaxLevels));
     Levels[static_cast<size_t>(Current)] = TRUVKeyPathLevel{pageNo, itemNo, itemCount};
     ++Current;
     ++Count;

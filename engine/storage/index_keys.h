@@ -74,7 +74,8 @@ public:
 
     void Clear() { Count = Current = 0; }
     // Writes level Current, then moves Current and Count on. A path deeper
-    // than MaxLevels raises std::out_of_range.
+    // than MaxLevels raises 20029 (a damaged index: a sound tree of this
+    // engine never gets that deep).
     void Push(int32_t pageNo, int32_t itemNo, int32_t itemCount);
     void Pop();
     void LevelUp() { --Current; }

@@ -218,12 +218,17 @@ TEST(KeyPath, ComparePaths)
     }
 }
 
-TEST(KeyPath, DeeperThan32LevelsIsARangeError)
+TEST(KeyPath, DeeperThan32LevelsIsADamagedIndex)
 {
     TRUVKeyPath path;
     for (int i = 0; i < TRUVKeyPath::MaxLevels; ++i)
         path.Push(i, 0, 1);
-    EXPECT_THROW(path.Push(99, 0, 1), std::out_of_range);
+    try {
+        path.Push(99, 0, 1);
+        FAIL();
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 20029);
+    }
 }
 
 }  // namespace

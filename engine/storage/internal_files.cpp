@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace ruv {
@@ -102,10 +103,23 @@ void TRUVInternalDBFile::ReadFile(int32_t sessionID)
     pages_.SetSize(0);
     FreeData();
     size_ = 0;
+    // A damaged chain must neither loop nor make us allocate more than the
+    // store holds: the size is checked against the store's pages before the
+    // buffer is taken, and a page met twice ends the walk.
+    const int64_t pageCount = pageManager_->GetPageCount();
+    std::unordered_set<int32_t> visited;
     int32_t pageNo = firstPageNo_;
     int32_t read = 0;
     bool first = true;
+    const auto fail = [&](int32_t found) {
+        FreeData();
+        size_ = 0;
+        pages_.SetSize(0);
+        return ERUVException::Fmt(10663, "Cannot read file. Size = %d, BytesRead = %d", int(found), int(read));
+    };
     while (pageNo != -1) {
+        if (pageNo < 0 || pageNo >= pageCount || !visited.insert(pageNo).second)
+            throw fail(size_);
         HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
         pages_.Append(pageNo);
         const int32_t dataSize = page->GetDataSize();
@@ -114,6 +128,9 @@ void TRUVInternalDBFile::ReadFile(int32_t sessionID)
             size_ = LoadInt32LE(page->GetData() + 4);
             if (size_ < 1)
                 break;
+            const int64_t needed = (int64_t(size_) + InternalFileHeaderSize + dataSize - 1) / dataSize;
+            if (needed > pageCount)
+                throw fail(size_);
             data_ = static_cast<uint8_t*>(MemoryManager.GetMem(size_));
             offset = InternalFileHeaderSize;
             first = false;
@@ -125,12 +142,8 @@ void TRUVInternalDBFile::ReadFile(int32_t sessionID)
         if (read == size_)
             break;
     }
-    if (read != size_) {
-        const int32_t found = size_;
-        FreeData();
-        size_ = 0;
-        throw ERUVException::Fmt(10663, "Cannot read file. Size = %d, BytesRead = %d", int(found), int(read));
-    }
+    if (read != size_)
+        throw fail(size_);
     loaded_ = true;
 }
 
@@ -306,7 +319,12 @@ void TRUVInternalLockedDBFile::OpenFile(int32_t firstPageNo)
     int32_t pageNo = firstPageNo;
     int32_t index = 0;
     int32_t expected = 1;
+    const int32_t pageCount = pageManager_->GetPageCount();
+    std::unordered_set<int32_t> visited;
     while (pageNo != -1 && index < expected) {
+        if (pageNo < 0 || pageNo >= pageCount || !visited.insert(pageNo).second)
+            throw ERUVException::Fmt(10663, "Cannot read file. Size = %d, BytesRead = %d", int(fileSize_),
+                                     int(int64_t(index) * DataSize()));
         // Another user holds the file lock while it rewrites the file; wait
         // for it by the database's retry rule, not without limit.
         if (!RetryUntil(pageManager_->LockParams, [&] { return !pageManager_->IsPageByteLocked(pageNo, 0); }))
@@ -328,6 +346,8 @@ void TRUVInternalLockedDBFile::OpenFile(int32_t firstPageNo)
             if (fileSize_ <= 0)
                 throw ERUVException::Fmt(10645, "Error - invalid file size = %d", int(fileSize_));
             expected = int32_t((fileSize_ + InternalFileHeaderSize + DataSize() - 1) / DataSize());
+            if (expected > pageCount)
+                throw ERUVException::Fmt(10663, "Cannot read file. Size = %d, BytesRead = %d", int(fileSize_), 0);
             pages_.SetSize(expected);
         }
         pages_.Items[size_t(index++)] = pageNo;

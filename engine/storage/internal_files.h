@@ -34,7 +34,9 @@ public:
     void CreateFile(int32_t sessionID, int32_t ownerID);
     // 10698 for a first page below 3.
     void OpenFile(int32_t firstPageNo, bool cacheContent);
-    // Loads the content into Data (10663 when the chain is short).
+    // Loads the content into Data. 10663 when the chain is short, meets a
+    // page twice or outside the store, or its size needs more pages than
+    // the store has (checked before the content buffer is taken).
     void ReadFile(int32_t sessionID);
     // Frees Data and allocates newSize bytes for the caller to fill.
     void SetSize(int32_t newSize);
@@ -78,7 +80,8 @@ public:
     // returns size. The content bytes are undefined until written.
     int32_t CreateFile(int32_t size, int32_t ownerID);
     // Walks and checks the chain. A page whose lock byte stays held through
-    // the retries raises 10697; 10697 also for a first page of 3 or less.
+    // the retries raises 10697; 10697 also for a first page of 3 or less;
+    // 10663 for a chain that loops, leaves the file or is too long for it.
     void OpenFile(int32_t firstPageNo);
     // Gives every page back with the system session's changes.
     void DeleteFile();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace ruv {
 
@@ -194,6 +195,7 @@ void TRUVPageManager::FreeAllPages()
 }
 
 int32_t TRUVPageManager::GetPageCount() { return PageCount; }
+int32_t TRUVPageManager::PageNumberLimit() { return std::numeric_limits<int32_t>::max(); }
 int32_t TRUVPageManager::IncrementChangeCounter() { return 0; }
 int32_t TRUVPageManager::GetChangeCounter() { return 0; }
 void TRUVPageManager::LoadFromStream(TRUVStream&) {}

@@ -169,6 +169,9 @@ public:
     virtual void CheckCanDestroy();
 
     virtual int32_t GetPageCount();
+    // Every page number the store can hand out is below this (for checks of
+    // page numbers read from stored bytes); no bound unless a store knows one.
+    virtual int32_t PageNumberLimit();
     virtual int32_t IncrementChangeCounter();
     virtual int32_t GetChangeCounter();
     virtual void LoadFromStream(TRUVStream& stream);
