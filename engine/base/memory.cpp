@@ -93,7 +93,7 @@ void* TRUVMemoryManager::GetMemUncounted(int32_t size)
     if (size == 0)
         throw ERUVException(30286, "Cannot alocate 0 bytes");
     const int32_t limit = memoryLimit_.load();
-    if (limit != 0 && int64_t(Allocated()) + size > limit)
+    if (limit != 0 && Allocated() + size > limit)
         throw ERUVException::Fmt(30004, "Memory limit exceeded (Limit = %d bytes)", limit);
     try {
         const int64_t gross = int64_t(size) + MemoryBlockOverhead;
@@ -232,13 +232,13 @@ void TRUVMemoryManager::MoveOverlapping(const void* source, void* dest, int32_t 
         std::memmove(dest, source, size_t(count));
 }
 
-int32_t TRUVMemoryManager::Allocated() const
+int64_t TRUVMemoryManager::Allocated() const
 {
     std::lock_guard guard(lock_);
     return allocated_;
 }
 
-int32_t TRUVMemoryManager::Peak() const
+int64_t TRUVMemoryManager::Peak() const
 {
     std::lock_guard guard(lock_);
     return peak_;

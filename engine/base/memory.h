@@ -75,8 +75,10 @@ public:
     // 0 = no limit.
     void SetMemoryLimit(int32_t limit) { memoryLimit_.store(limit); }
     int32_t MemoryLimit() const { return memoryLimit_.load(); }
-    int32_t Allocated() const;
-    int32_t Peak() const;
+    // Live and highest user bytes, counted in 64 bits (more than 2 GiB may
+    // be live at once).
+    int64_t Allocated() const;
+    int64_t Peak() const;
     int32_t AvailablePhysicalMemory() const { return availablePhysicalMemory_.load(); }
     int32_t AllocMemCalls() const { return allocMemCalls_.load(); }
     int32_t GetMemCalls() const { return getMemCalls_.load(); }
@@ -91,8 +93,8 @@ private:
     void FreeUncounted(void*& p);
 
     std::atomic<int32_t> memoryLimit_{0};
-    int32_t allocated_ = 0;
-    int32_t peak_ = 0;
+    int64_t allocated_ = 0;
+    int64_t peak_ = 0;
     std::atomic<int32_t> availablePhysicalMemory_{0};
     std::atomic<int32_t> allocMemCalls_{0};
     std::atomic<int32_t> getMemCalls_{0};

@@ -200,4 +200,21 @@ TEST(EngineConstantsTest, LibraryNeverHoldsTheSignatureInOnePiece)
 }
 
 }  // namespace
+// Past 2 GiB live the counters keep counting (the blocks come from the
+// virtual-memory class, so untouched pages cost no real memory).
+TEST(MemoryManagerTest, CountersPassTwoGibibytes)
+{
+    TRUVMemoryManager manager;
+    constexpr int32_t kBlock = 1500000000;
+    void* first = manager.GetMem(kBlock);
+    void* second = manager.GetMem(kBlock);
+    EXPECT_EQ(manager.Allocated(), 2 * int64_t{kBlock});
+    EXPECT_EQ(manager.Peak(), 2 * int64_t{kBlock});
+    manager.FreeAndNillMem(first);
+    EXPECT_EQ(manager.Allocated(), int64_t{kBlock});
+    manager.FreeAndNillMem(second);
+    EXPECT_EQ(manager.Allocated(), 0);
+    EXPECT_EQ(manager.Peak(), 2 * int64_t{kBlock});
+}
+
 }  // namespace ruv

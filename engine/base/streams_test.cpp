@@ -77,7 +77,7 @@ TEST(MemoryStreamTest, WritePastEndGrowsAndZeroFillsTheGap)
 
 TEST(MemoryStreamTest, SizeZeroFreesBlockAndTakesOverBuffers)
 {
-    const int32_t before = MemoryManager.Allocated();
+    const int64_t before = MemoryManager.Allocated();
     {
         TRUVMemoryStream stream;
         stream.Write("abc", 3);

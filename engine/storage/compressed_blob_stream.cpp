@@ -173,8 +173,11 @@ void TRUVCompressedBLOBStream::CheckLoadedHeader(int64_t index, const TRUVCompre
                                  ll(header.NextHeaderOffset), int(descriptor_.BlockSize));
 }
 
-std::vector<uint8_t> TRUVCompressedBLOBStream::ReadBlock(int64_t index)
+const std::vector<uint8_t>& TRUVCompressedBLOBStream::ReadBlock(int64_t index)
 {
+    if (index == cachedBlockIndex_)
+        return cachedBlock_;
+    cachedBlockIndex_ = -1;
     if (index < 0 || index >= BlockCount())
         throw ERUVException::Fmt(kErrorInvalidBlockHeader, "Invalid BLOB block number = %lld, block count = %lld",
                                  ll(index), ll(BlockCount()));
@@ -190,7 +193,7 @@ std::vector<uint8_t> TRUVCompressedBLOBStream::ReadBlock(int64_t index)
     TRUVScopedBlock stored(header.StoredSize);
     ReadBufferFromStream(stored.Data(), header.StoredSize, baseStream_, 10086);
 
-    std::vector<uint8_t> data;
+    std::vector<uint8_t>& data = cachedBlock_;
     if (!DecompressBuffer(compressionAlgorithm_, stored.Data(), header.StoredSize, header.UncompressedSize, data))
         throw ERUVException::Fmt(10087, "Decompress buffer failed. CompAlg = %d, InSize = %d, OutSize = %d",
                                  int(compressionAlgorithm_), int(header.StoredSize), int(header.UncompressedSize));
@@ -201,12 +204,14 @@ std::vector<uint8_t> TRUVCompressedBLOBStream::ReadBlock(int64_t index)
     if (checksum != header.CRC32)
         throw ERUVException::Fmt(10089, "Decompress buffer failed. CheckSum = %lld, Header.CRC32 = %lld",
                                  ll(checksum), ll(header.CRC32));
+    cachedBlockIndex_ = index;
     return data;
 }
 
 void TRUVCompressedBLOBStream::WriteBlock(int64_t index, const uint8_t* data, int32_t size)
 {
     PackedBlock block = Pack(compressionAlgorithm_, compressionMode_, data, size);
+    ForgetCachedBlock();
     SetStreamPositionChecked(baseStream_, 10099, headers_.Positions[index]);
     WritePacked(baseStream_, block, 10100, 10101);
     headers_.Headers[index] = block.header;
@@ -233,7 +238,7 @@ int32_t TRUVCompressedBLOBStream::Read(void* buffer, int32_t count)
     int64_t block = position_ / blockSize;
     int32_t delivered = 0;
     while (position_ < dataSize_ && delivered < count) {
-        const std::vector<uint8_t> data = ReadBlock(block);
+        const std::vector<uint8_t>& data = ReadBlock(block);
         const int64_t offset = position_ % blockSize;
         const int64_t n = std::min({blockSize - offset, int64_t{count - delivered}, dataSize_ - position_});
         if (n <= 0 || offset + n > static_cast<int64_t>(data.size()))
@@ -373,6 +378,7 @@ void TRUVCompressedBLOBStream::CutTo(int64_t newSize)
         block = Pack(compressionAlgorithm_, compressionMode_, data.data(), rest);
     }
     const int64_t newCount = rest > 0 ? whole + 1 : whole;
+    ForgetCachedBlock();
     headers_.SetSize(newCount);
     descriptor_.BlockCount = newCount;
     if (rest > 0) {

@@ -60,6 +60,8 @@ public:
     void SetSize(int64_t newSize) override;
     // Reads from the uncompressed value at the position. Raises 10086-10090
     // when a touched block is unreadable, damaged or fails its CRC (10089).
+    // The base stream's bytes of a block are taken to stay as they are
+    // while this stream is open (it is their only writer).
     int32_t Read(void* buffer, int32_t count) override;
     // Compressed values are append-only: a write at a position inside the
     // value writes nothing and returns 0; a write past the end first fills
@@ -84,8 +86,15 @@ private:
 
     void LoadBlockHeaders();
     void CheckLoadedHeader(int64_t index, const TRUVCompressedStreamBlockHeader& header) const;
-    // The U uncompressed bytes of block index, checked against its CRC.
-    std::vector<uint8_t> ReadBlock(int64_t index);
+    // The U uncompressed bytes of block index, checked against its CRC. The
+    // last block decoded is kept (reads in small pieces touch one block many
+    // times); the reference holds until the next ReadBlock or change.
+    const std::vector<uint8_t>& ReadBlock(int64_t index);
+    void ForgetCachedBlock()
+    {
+        cachedBlockIndex_ = -1;
+        cachedBlock_.clear();
+    }
     // Compresses size bytes of data into the header of block index; returns
     // the stored bytes.
     std::vector<uint8_t> CompressBlock(int64_t index, const uint8_t* data, int32_t size);
@@ -108,6 +117,8 @@ private:
     uint8_t compressionMode_ = 0;
     uint8_t compressionAlgorithm_ = 0;
     double compressionRate_ = 0;
+    int64_t cachedBlockIndex_ = -1;
+    std::vector<uint8_t> cachedBlock_;
 };
 
 }  // namespace ruv

@@ -5,6 +5,7 @@
 // damages stored runs at random and watches the largest allocation made.
 #include "engine/storage/compressed_blob_stream.h"
 
+#include "engine/base/byte_order.h"
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
@@ -559,7 +560,7 @@ TEST(CompressedBLOBStreamTest, RandomDamageGivesEngineErrorsWithinTheCap)
             gLargestAllocation = 0;
             gTrackAllocations = true;
             // The base stream's block is live too: room for it and one more.
-            MemoryManager.SetMemoryLimit(MemoryManager.Allocated() + static_cast<int32_t>(cap * 2));
+            MemoryManager.SetMemoryLimit(static_cast<int32_t>(MemoryManager.Allocated() + cap * 2));
             try {
                 TRUVCompressedBLOBStream blob(base, descriptor, false, random() % 2 == 0);
                 EXPECT_LE(blob.GetSize(), descriptor.BlockCount * blockSize);
@@ -581,6 +582,58 @@ TEST(CompressedBLOBStreamTest, RandomDamageGivesEngineErrorsWithinTheCap)
         }
         EXPECT_GT(failures, kRounds / 3);
     }
+}
+
+// A block header may claim any uncompressed size; the decoder's output grows
+// only with what the stored bytes really decode to.
+TEST(CompressedBLOBStreamTest, AHugeClaimedBlockSizeCostsOnlyWhatDecodes)
+{
+    for (const uint8_t algorithm : {kCompressionZlib, kCompressionBzip}) {
+        std::vector<uint8_t> packed;
+        const std::vector<uint8_t> zeros(4096, 0);
+        ASSERT_TRUE(CompressBuffer(algorithm, 9, zeros.data(), int32_t(zeros.size()), packed));
+        packed.resize(10);  // ten stored bytes of a real stream
+        constexpr int32_t kClaim = 2000000000;
+        std::vector<uint8_t> run(TRUVCompressedStreamBlockHeaderSize, 0);
+        StoreInt32LE(run.data(), int32_t(packed.size()));
+        StoreInt32LE(run.data() + 4, kClaim);
+        StoreInt64LE(run.data() + 12, int64_t(packed.size()) + TRUVCompressedStreamBlockHeaderSize);
+        run.insert(run.end(), packed.begin(), packed.end());
+        TRUVMemoryStream base;
+        Replace(base, run);
+        TRUVBLOBDescriptor descriptor = NewDescriptor(algorithm, 9, kClaim);
+        descriptor.BlockCount = 1;
+        descriptor.DataSize = kClaim;
+        gLargestAllocation = 0;
+        gTrackAllocations = true;
+        std::vector<uint8_t> piece(4096);
+        const int32_t error = NativeErrorOf([&] {
+            TRUVCompressedBLOBStream blob(base, descriptor, false, false);
+            blob.Read(piece.data(), int32_t(piece.size()));
+        });
+        gTrackAllocations = false;
+        EXPECT_EQ(error, 10087) << int(algorithm);
+        EXPECT_LE(gLargestAllocation.load(), size_t(1) << 20) << int(algorithm);
+    }
+}
+
+// Reading in small pieces decodes each block once (every decode reads the
+// block's stored bytes into one engine memory block).
+TEST(CompressedBLOBStreamTest, SmallReadsDecodeEachBlockOnce)
+{
+    TRUVMemoryStream base;
+    const std::vector<uint8_t> value = ValueBytes(200000, 7);
+    const TRUVBLOBDescriptor descriptor = StoreValue(base, NewDescriptor(kCompressionZlib, 6, 65536), value);
+    TRUVCompressedBLOBStream blob(base, descriptor, false, false);
+    std::vector<uint8_t> back(value.size());
+    const int32_t before = MemoryManager.GetMemCalls();
+    for (size_t done = 0; done < back.size();) {
+        const int32_t n = blob.Read(back.data() + done, 1000);
+        ASSERT_GT(n, 0);
+        done += size_t(n);
+    }
+    EXPECT_EQ(back, value);
+    EXPECT_LE(MemoryManager.GetMemCalls() - before, 4) << "one decode per block";
 }
 
 TEST(CompressedBLOBStreamTest, PpmdBlobsAreReportedAsUnsupported)

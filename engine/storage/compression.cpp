@@ -1,8 +1,9 @@
-// Compression front over zlib and bzip2. Both coders are driven through their
-// one-shot buffer calls: every caller hands in a whole block or value and knows
-// the uncompressed size, so decompression writes into a buffer of exactly that
-// size and treats any data that would run past it as damage. That keeps a
-// corrupt stored block from making the engine allocate without bound.
+// Compression front over zlib and bzip2. Every caller hands in a whole block
+// or value and knows the uncompressed size: compression goes through the
+// coders' one-shot calls, decompression through their stream calls with an
+// output that grows only as bytes decode, capped at that size (data that
+// would run past it is damage). That keeps a corrupt stored block from
+// making the engine allocate more than a small step beyond what it decodes.
 #include "engine/storage/compression.h"
 
 #include "crypto/engine/byte_routines.h"
@@ -61,29 +62,77 @@ bool BzipCompress(uint8_t blockSize100k, const uint8_t* in, int32_t inSize, std:
     return true;
 }
 
-// Both decoders stop with an error when the output buffer is full before the
-// end of the compressed stream, so the buffer size is the cap.
+// Output grows only as the coder produces it: a stored size field cannot make
+// us reserve more than a chunk ahead of the bytes actually decoded, whatever
+// it claims. expectedSize stays the cap; data that would run past it is
+// damage.
+constexpr size_t kDecodeChunk = 64 * 1024;
+
+size_t NextOutputSize(size_t current, int32_t expectedSize)
+{
+    const size_t grown = std::max(kDecodeChunk, current * 2);
+    return std::min(grown, static_cast<size_t>(expectedSize));
+}
+
 bool ZlibDecompress(const uint8_t* in, int32_t inSize, int32_t expectedSize, std::vector<uint8_t>& out)
 {
-    out.resize(static_cast<size_t>(expectedSize));
-    uLongf outLength = static_cast<uLongf>(expectedSize);
-    uLong inLength = static_cast<uLong>(inSize);
-    if (uncompress2(out.data(), &outLength, in, &inLength) != Z_OK)
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
         return false;
-    out.resize(outLength);
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(inSize);
+    size_t produced = 0;
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (produced == out.size()) {
+            if (out.size() == static_cast<size_t>(expectedSize))
+                break;  // full before the stream's end: too long
+            out.resize(NextOutputSize(out.size(), expectedSize));
+        }
+        stream.next_out = out.data() + produced;
+        stream.avail_out = static_cast<uInt>(out.size() - produced);
+        result = inflate(&stream, Z_NO_FLUSH);
+        produced = out.size() - stream.avail_out;
+        if (result == Z_BUF_ERROR && stream.avail_out > 0)
+            break;  // input ended before the stream did
+        if (result == Z_BUF_ERROR)
+            result = Z_OK;
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        return false;
+    out.resize(produced);
     return true;
 }
 
 bool BzipDecompress(const uint8_t* in, int32_t inSize, int32_t expectedSize, std::vector<uint8_t>& out)
 {
-    out.resize(static_cast<size_t>(expectedSize));
-    unsigned int outLength = static_cast<unsigned int>(expectedSize);
-    const int result = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out.data()), &outLength,
-                                                  const_cast<char*>(reinterpret_cast<const char*>(in)),
-                                                  static_cast<unsigned int>(inSize), 0, 0);
-    if (result != BZ_OK)
+    bz_stream stream{};
+    if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
         return false;
-    out.resize(outLength);
+    stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(in));
+    stream.avail_in = static_cast<unsigned int>(inSize);
+    size_t produced = 0;
+    int result = BZ_OK;
+    while (result == BZ_OK) {
+        if (produced == out.size()) {
+            if (out.size() == static_cast<size_t>(expectedSize))
+                break;
+            out.resize(NextOutputSize(out.size(), expectedSize));
+        }
+        stream.next_out = reinterpret_cast<char*>(out.data() + produced);
+        stream.avail_out = static_cast<unsigned int>(out.size() - produced);
+        const unsigned int inBefore = stream.avail_in;
+        result = BZ2_bzDecompress(&stream);
+        const size_t before = produced;
+        produced = out.size() - stream.avail_out;
+        if (result == BZ_OK && stream.avail_in == 0 && inBefore == 0 && produced == before)
+            break;  // input ended before the stream did
+    }
+    BZ2_bzDecompressEnd(&stream);
+    if (result != BZ_STREAM_END)
+        return false;
+    out.resize(produced);
     return true;
 }
 

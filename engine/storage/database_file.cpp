@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -166,8 +167,52 @@ TRUVDatabaseFile::~TRUVDatabaseFile()
 {
     if (fd_ >= 0) {
         ReleaseAllLocks();
+        CloseLockDescriptor();
         ::close(fd_);
     }
+}
+
+void TRUVDatabaseFile::CloseLockDescriptor()
+{
+    if (lockFd_ >= 0 && lockFd_ != fd_)
+        ::close(lockFd_);
+    lockFd_ = -1;
+}
+
+namespace {
+
+// The folder for lock files of databases this user may only read: the
+// user's runtime folder, else a private folder of the user in /tmp.
+std::string LockFolder()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
+        return runtime;
+    const std::string folder = "/tmp/zentavo-locks-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 0077) != 0)
+        return {};
+    return folder;
+}
+
+}  // namespace
+
+// Byte locks must exclude other openers whatever the access mode, and only
+// a write lock does that. A read-only opener therefore locks through a
+// second descriptor open for writing when the file allows one, else
+// through a lock file of its own for this database (by device and inode).
+int TRUVDatabaseFile::OpenLockDescriptor(const std::string& fileName) const
+{
+    int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    const std::string folder = LockFolder();
+    if (folder.empty())
+        return -1;
+    const std::string lockName = folder + "/zentavo-db-" + std::to_string(device_) + "-" + std::to_string(inode_) + ".lock";
+    fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return fd;
 }
 
 void TRUVDatabaseFile::RequireOpen(const char* operation) const
@@ -201,6 +246,7 @@ void TRUVDatabaseFile::Adopt(int fd, const std::string& fileName, uint8_t access
     struct stat info {};
     ::fstat(fd, &info);
     fd_ = fd;
+    lockFd_ = fd;
     position_ = 0;
     fileName_ = fileName;
     accessMode_ = accessMode;
@@ -254,6 +300,8 @@ void TRUVDatabaseFile::OpenFile(const std::string& fileName, uint8_t& accessMode
         ::close(fd);
     } else if (fd >= 0) {
         Adopt(fd, fileName, accessMode, shareMode);
+        if (accessMode != DatabaseAccessReadWrite)
+            lockFd_ = OpenLockDescriptor(fileName);
         return;
     }
     throw ERUVException::Fmt(30364, "Cannot open file:'%s' Error code: %d. ErrorMessage: %s", fileName.c_str(), error,
@@ -269,6 +317,7 @@ void TRUVDatabaseFile::CloseFile()
 {
     RequireOpen("CloseFile");
     ReleaseAllLocks();
+    CloseLockDescriptor();
     const int result = ::close(fd_);
     const int error = errno;
     fd_ = -1;
@@ -378,11 +427,13 @@ bool TRUVDatabaseFile::LockByte(int64_t offset, int64_t count)
     RequireOpen("LockByte");
     if (shareMode_ == DatabaseShareExclusive)
         return true;
-    // A read-only descriptor cannot hold a write lock; its read lock still
-    // conflicts with every writer's lock.
-    const short type = accessMode_ == DatabaseAccessReadWrite ? F_WRLCK : F_RDLCK;
+    // Without a descriptor for writing (the lock file could not be made)
+    // a read lock is all there is; it still conflicts with every writer.
+    const bool writable = lockFd_ >= 0;
+    const int fd = writable ? lockFd_ : fd_;
+    const short type = writable ? F_WRLCK : F_RDLCK;
     return HeldRanges().TryAdd({device_, inode_}, HeldRange{offset, count, this},
-                               [&] { return SystemRangeLock(fd_, type, offset, count); });
+                               [&] { return SystemRangeLock(fd, type, offset, count); });
 }
 
 bool TRUVDatabaseFile::UnlockByte(int64_t offset, int64_t count)
@@ -390,8 +441,9 @@ bool TRUVDatabaseFile::UnlockByte(int64_t offset, int64_t count)
     RequireOpen("UnlockByte");
     if (shareMode_ == DatabaseShareExclusive)
         return true;
+    const int fd = lockFd_ >= 0 ? lockFd_ : fd_;
     return HeldRanges().Remove({device_, inode_}, HeldRange{offset, count, this},
-                               [&] { SystemRangeLock(fd_, F_UNLCK, offset, count); });
+                               [&] { SystemRangeLock(fd, F_UNLCK, offset, count); });
 }
 
 bool TRUVDatabaseFile::IsByteLocked(int64_t offset)

@@ -11,6 +11,11 @@
 // held ranges so that a range held through one object is seen as locked by
 // every object of this process, including its holder.
 //
+// Byte locks keep their meaning whatever the access mode: a read-only opener
+// places write locks too, through a second descriptor open for writing, or,
+// when the file cannot be opened so, on a per-database lock file in the
+// user's runtime folder.
+//
 // Share modes: an exclusive open keeps every other opener out, a shared open
 // keeps exclusive openers out (a whole-file flock, which is independent of
 // the byte locks).
@@ -87,11 +92,14 @@ private:
     void RequireOpen(const char* operation) const;
     void RequireClosed(const char* operation) const;
     void ReleaseAllLocks();
+    int OpenLockDescriptor(const std::string& fileName) const;
+    void CloseLockDescriptor();
 
     std::string fileName_;
     uint8_t accessMode_ = DatabaseAccessReadWrite;
     uint8_t shareMode_ = DatabaseShareShared;
     int fd_ = -1;
+    int lockFd_ = -1;  // the descriptor byte locks go through (see OpenLockDescriptor)
     int64_t position_ = 0;  // the file position: set by Seek and SetSize, moved by transfers
     uint64_t device_ = 0;
     uint64_t inode_ = 0;

@@ -252,8 +252,14 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
             // holds would overwrite the changes it is making.
             if (page->UseCount >= 1 && page->SessionID != sessionID)
                 throw ERUVException(20090, "Page is used by other session");
-            if (!Exclusive && (!staleTest || staleTest(page->ChangeCounter)))
+            if (page->Stale && page->UseCount == 0) {
+                const int32_t counter = GetChangeCounter();
+                ReadPage(*page);
+                page->ChangeCounter = counter;
+                page->Stale = false;
+            } else if (!Exclusive && (!staleTest || staleTest(page->ChangeCounter))) {
                 page->RefreshIfStale();
+            }
         } else {
             auto fresh = std::make_unique<TRUVPage>(this);
             fresh->PageNo = pageNo;
@@ -288,6 +294,8 @@ void TRUVPageManager::ReleasePage(TRUVPage* page)
     }
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
         cachedPages_.Remove(page);
+        if (page->Dirty && page->Stale)
+            page->Conflict = true;  // changed from an image older than a commit
         if (page->Dirty)
             SessionEntry(page->SessionID).DirtyPages.Append(page);
         else
@@ -311,8 +319,10 @@ void TRUVPageManager::TrimCache()
 }
 
 // A committed page joins the cache. A cached image of the same number (read
-// by another session while this one held its private copy) is replaced, or
-// brought up to date when someone is using it.
+// by another session while this one held its private copy) is replaced when
+// nobody uses it. One in use is never written into: a clean one is read
+// again before its next use, a changed one can no longer be committed; the
+// committed image then stays out of the cache (the store has it).
 void TRUVPageManager::PublishToCache(TRUVPage* page)
 {
     if (TRUVPage* old = cachedPages_.Find(page->PageNo)) {
@@ -320,13 +330,27 @@ void TRUVPageManager::PublishToCache(TRUVPage* page)
             cachedPages_.Remove(old);
             delete old;
         } else {
-            std::memcpy(old->Buffer, page->Buffer, std::min(old->PageSize, page->PageSize));
-            old->ChangeCounter = page->ChangeCounter;
+            if (old->Buffer != page->Buffer) {
+                if (old->Dirty)
+                    old->Conflict = true;
+                else
+                    old->Stale = true;
+            }
             delete page;
             return;
         }
     }
     cachedPages_.Append(page);
+}
+
+void TRUVPageManager::MarkOtherCopies(int32_t sessionID, const TRUVPage* committed)
+{
+    for (const auto& other : sessions_) {
+        if (other->SessionID == sessionID)
+            continue;
+        if (TRUVPage* copy = other->DirtyPages.Find(committed->PageNo); copy != nullptr && copy->Buffer != committed->Buffer)
+            copy->Conflict = true;
+    }
 }
 
 namespace {
@@ -355,6 +379,10 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     // Check every page first: a refusal must not leave half a commit behind.
     CheckDirtyPagesFree(*session, 10822, 10823);
     for (TRUVPage* page : session->DirtyPages.Pages())
+        if (page->Conflict)
+            throw ERUVException::Fmt(20098, "Page was changed by another session's commit, pageNo = %d",
+                                     int(page->PageNo));
+    for (TRUVPage* page : session->DirtyPages.Pages())
         WritePage(*page);
     // The counter moves after the pages are written, so another process that
     // reads a page before the write sees the new counter afterwards.
@@ -363,6 +391,7 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         session->DirtyPages.Remove(page);
         page->Dirty = false;
         page->ChangeCounter = newCounter;
+        MarkOtherCopies(sessionID, page);
         PublishToCache(page);
     }
     for (int32_t i = 0; i < session->RemovedPages.Count; ++i) {

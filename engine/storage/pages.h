@@ -96,6 +96,11 @@ public:
     TRUVPageList* OwnerList = nullptr;
     int32_t SessionID = 0;
     int32_t ChangeCounter = 0;
+    // Another session committed this page while this copy was in use: a
+    // clean copy is read again before its next use (Stale); a changed one
+    // can no longer be committed (Conflict).
+    bool Stale = false;
+    bool Conflict = false;
     uint16_t DataOffset;
     uint16_t PageSize;
 };
@@ -195,7 +200,10 @@ public:
     // Ends one use; 20065, 20040, 10665 for misuse.
     void ReleasePage(TRUVPage* page);
     // Writes the session's pages and publishes them with a new change
-    // counter. Every page is checked before the first is written.
+    // counter. Every page is checked before the first is written; 20098
+    // when another session committed one of them after this session took
+    // its copy (nothing is written; the session can cancel and retry). A
+    // commit never writes into a copy another session is using.
     void ApplyChanges(int32_t sessionID);
     // Drops the session's changes and returns the pages it allocated.
     void CancelChanges(int32_t sessionID);
@@ -224,6 +232,8 @@ protected:
 private:
     TRUVSessionPages& SessionEntry(int32_t sessionID);
     void PublishToCache(TRUVPage* page);
+    // Marks other sessions' private copies of a committed page.
+    void MarkOtherCopies(int32_t sessionID, const TRUVPage* committed);
     void TrimCache();
 
     TRUVPageList cachedPages_;
