@@ -53,6 +53,20 @@ std::string Aggregate(uint8_t op, const Column& column, TRUVBaseFieldType* resul
     return value.IsNull() ? "NULL" : value.GetAsString();
 }
 
+// The two rules side by side: the + operator gives NULL when either side is
+// NULL, and SUM over the same values ignores the NULLs instead of relying on
+// "NULL + x gives x".
+TEST(TRUVExprNodeAggregated, SumSkipsTheNullsThatPlusPropagates)
+{
+    TRUVVariant four;
+    four.SetAsInteger(4);
+    TRUVVariant null(BaseType::Int32);
+    four.Add(null);
+    EXPECT_TRUE(four.IsNull());
+    EXPECT_EQ(Aggregate(ExprOp::Sum, {BaseType::Int32, {"4", nullptr, "1"}}), "5");
+    EXPECT_EQ(Aggregate(ExprOp::Sum, {BaseType::Int32, {nullptr, "4"}}), "4");
+}
+
 TEST(TRUVExprNodeAggregated, ValueTables)
 {
     const Column twoBillions = {BaseType::Int32, {"2000000000", "2000000000"}};

@@ -6,6 +6,7 @@
 #include "engine/base/byte_order.h"
 #include "engine/base/errors.h"
 #include "engine/base/metadata_defs.h"
+#include "engine/base/test_support.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/btree_test_support.h"
 
@@ -23,6 +24,7 @@ namespace ruv {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testsupport::NativeErrorOf;
 
 struct ColumnSpec {
     TRUVAdvancedFieldType type;
@@ -630,6 +632,78 @@ TEST(BTreeNodeRandom, DescendingDateTimeThenWideTextThenDouble)
         });
     };
     RunRandom(run, 3);
+}
+
+// Damaged node pages raise the index-damage engine error instead of reading
+// outside the page or descending without end.
+TEST(BTreeNodeTest, DamagedNodesAreRefusedWhenFetched)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(uint8_t* node, int32_t rootPageNo)> apply;
+    };
+    const Damage damages[] = {
+        {"item count past the page", [](uint8_t* node, int32_t) { StoreUInt16LE(node + 14, 60000); }},
+        {"key size of another index", [](uint8_t* node, int32_t) { StoreUInt16LE(node + 12, 200); }},
+        {"extra header past the page", [](uint8_t* node, int32_t) { StoreInt16LE(node + 16, 30000); }},
+        {"negative extra header", [](uint8_t* node, int32_t) { StoreInt16LE(node + 16, -100); }},
+        {"negative next neighbour", [](uint8_t* node, int32_t) { StoreInt32LE(node + 6, -7); }},
+    };
+    for (const Damage& damage : damages) {
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512);
+        for (int32_t i = 0; i < 300; ++i)
+            tree.Insert(IntKey(tree, i), RecordID(i, 0));
+        int32_t leafPageNo;
+        {
+            TRUVBTreePageHolder root(tree.Source(), tree.Source().GetPage(1, tree.RootPageNo()));
+            ASSERT_FALSE(root->GetIsLeaf());
+            leafPageNo = root->GetChildPageNo(0);
+            while (true) {
+                TRUVBTreePageHolder page(tree.Source(), tree.Source().GetPage(1, leafPageNo));
+                if (page->GetIsLeaf()) {
+                    damage.apply(page->GetBuffer(), tree.RootPageNo());  // the store's image itself
+                    break;
+                }
+                leafPageNo = page->GetChildPageNo(0);
+            }
+        }
+        TRUVKeyPath path;
+        std::string message;
+        EXPECT_EQ(NativeErrorOf([&] { tree.GoFirst(path); }, &message), IndexDamagedError) << damage.name;
+        EXPECT_EQ(NativeErrorOf([&] { tree.FindExact(nullptr, RecordID(5, 0), path); }), IndexDamagedError)
+            << damage.name;
+        EXPECT_EQ(tree.Source().Outstanding(), 0) << damage.name;
+    }
+}
+
+TEST(BTreeNodeTest, AChildPointingBackUpIsADamagedIndex)
+{
+    TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512);
+    for (int32_t i = 0; i < 300; ++i)
+        tree.Insert(IntKey(tree, i), RecordID(i, 0));
+    {
+        TRUVBTreePageHolder root(tree.Source(), tree.Source().GetPage(1, tree.RootPageNo()));
+        ASSERT_FALSE(root->GetIsLeaf());
+        StoreInt32LE(root->GetItemRef(0), tree.RootPageNo());  // child 0 is the root again
+    }
+    TRUVKeyPath path;
+    EXPECT_EQ(NativeErrorOf([&] { tree.GoFirst(path); }), IndexDamagedError);
+    EXPECT_EQ(NativeErrorOf([&] { tree.Insert(IntKey(tree, 0), RecordID(1, 1)); }), IndexDamagedError);
+    EXPECT_EQ(tree.Source().Outstanding(), 0);
+}
+
+TEST(BTreeNodeTest, ChildAndNeighbourNumbersAreCheckedAgainstTheStore)
+{
+    TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512);
+    for (int32_t i = 0; i < 300; ++i)
+        tree.Insert(IntKey(tree, i), RecordID(i, 0));
+    TRUVBTreePageHolder root(tree.Source(), tree.Source().GetPage(1, tree.RootPageNo()));
+    EXPECT_NO_THROW(root->CheckNode(1000));
+    const int32_t child = root->GetChildPageNo(1);
+    EXPECT_EQ(NativeErrorOf([&] { root->CheckNode(child); }), IndexDamagedError);
+    StoreInt32LE(root->GetItemRef(1), -1);
+    EXPECT_EQ(NativeErrorOf([&] { root->CheckNode(1000); }), IndexDamagedError);
+    StoreInt32LE(root->GetItemRef(1), child);
 }
 
 }  // namespace

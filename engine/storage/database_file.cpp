@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +26,23 @@
 #include <vector>
 
 namespace ruv {
+
+// ------------------------------------------------------------ test seam
+
+namespace {
+std::atomic<TRUVFileOperationHook> fileOperationHook{nullptr};
+}
+
+void SetFileOperationHook(TRUVFileOperationHook hook)
+{
+    fileOperationHook.store(hook);
+}
+
+void NotifyFileOperation(const TRUVFileOperation& operation)
+{
+    if (TRUVFileOperationHook hook = fileOperationHook.load())
+        hook(operation);
+}
 
 // ---------------------------------------------------------------- retries
 
@@ -356,6 +374,8 @@ int64_t TRUVDatabaseFile::GetPosition()
 void TRUVDatabaseFile::SetSize(int64_t size)
 {
     RequireOpen("SetSize");
+    if (size >= 0)
+        NotifyFileOperation({TRUVFileOperation::Resize, fd_, nullptr, size, 0});
     if (size < 0 || ::ftruncate(fd_, size) != 0) {
         const int error = size < 0 ? EINVAL : errno;
         throw ERUVException::Fmt(30370, "Cannot Truncate File '%s' to %lld bytes. ErrorCode:%d. ErrorMessage: %s",
@@ -397,6 +417,7 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
 {
     RequireOpen("WriteBuffer");
     Seek(errorCode, offset);
+    NotifyFileOperation({TRUVFileOperation::Write, fd_, buffer, offset, count});
     const auto* in = static_cast<const uint8_t*>(buffer);
     int error = 0;
     const int64_t moved = TransferAll(count, error, [&](int64_t done) {
@@ -417,6 +438,7 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
 void TRUVDatabaseFile::FlushFileBuffers()
 {
     RequireOpen("FlushFileBuffers");
+    NotifyFileOperation({TRUVFileOperation::Sync, fd_, nullptr, 0, 0});
     if (::fsync(fd_) != 0)
         throw ERUVException::Fmt(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                                  fileName_.c_str(), errno, ErrorText(errno).c_str());

@@ -41,6 +41,21 @@ bool RetryUntil(const TRUVLockParams& params, const std::function<bool()>& tryFn
 // The same, telling tryFn the try number counted from 1.
 bool RetryUntilWithAttempt(const TRUVLockParams& params, const std::function<bool(int32_t)>& tryFn);
 
+// A seam for crash tests: when set, called before every write, resize and
+// sync of a database file (and of its journal) in this process. The hook may
+// end the process there, or write part of the bytes itself first.
+struct TRUVFileOperation {
+    enum Kind { Write, Resize, Sync } Operation;
+    int Descriptor;
+    const void* Buffer;  // Write: the bytes about to be written
+    int64_t Offset;      // Write: file offset; Resize: the new size
+    int64_t Count;       // Write: byte count
+};
+using TRUVFileOperationHook = void (*)(const TRUVFileOperation& operation);
+void SetFileOperationHook(TRUVFileOperationHook hook);
+// Calls the hook when one is set.
+void NotifyFileOperation(const TRUVFileOperation& operation);
+
 constexpr uint8_t DatabaseAccessReadOnly = 0;
 constexpr uint8_t DatabaseAccessReadWrite = 1;
 constexpr uint8_t DatabaseShareExclusive = 0;

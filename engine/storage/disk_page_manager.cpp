@@ -396,11 +396,17 @@ void TRUVDiskPageManager::GrowFile(int32_t count)
 void TRUVDiskPageManager::SetPageCount(int32_t lastPageNo)
 {
     std::lock_guard guard(lock_);
+    // The header never counts pages the file lacks: a shorter file is cut
+    // after the header is written, a longer one grows before.
+    const bool shrinking = lastPageNo + 1 < Header.PageCount;
     Header.PageCount = lastPageNo + 1;
     const int64_t end = FirstPageOffset + int64_t(Header.PageCount) * PageSize;
+    if (shrinking)
+        WriteHeader();
     if (DatabaseFile.GetSize() != end)
         DatabaseFile.SetSize(end);
-    WriteHeader();
+    if (!shrinking)
+        WriteHeader();
 }
 
 bool TRUVDiskPageManager::LockState() { return DatabaseFile.LockByte(StateLockOffset, 1); }
