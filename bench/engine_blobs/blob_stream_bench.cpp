@@ -1,8 +1,8 @@
 // Throughput of the compressed BLOB stream on a 10 MB value: writing it in
 // block-size pieces (the way whole-stream copies feed it) and reading it back
-// in 4 KB pieces, at every zlib and bzip2 level. A 4 KB read decompresses the
-// whole block it falls in, so the read benchmark times single 4 KB reads at
-// successive positions and reports the cost of the whole value as a counter.
+// in 4 KB pieces and in whole blocks, at every zlib and bzip2 level. The
+// stream keeps the last block it decoded, so reading in 4 KB pieces should
+// cost little more than reading whole blocks (goal: at most 1.5 times).
 #include "engine/base/streams.h"
 #include "engine/storage/compressed_blob_stream.h"
 #include "engine/storage/compression.h"
@@ -98,17 +98,12 @@ void BM_Read4K(benchmark::State& state)
     StoredValue stored(state);
     TRUVCompressedBLOBStream& blob = stored.Blob();
     std::vector<uint8_t> piece(kPiece);
-    int64_t position = 0;
     for (auto _ : state) {
-        blob.SetPosition(position);
-        benchmark::DoNotOptimize(blob.Read(piece.data(), kPiece));
-        position = (position + kPiece) % kValueSize;
+        blob.SetPosition(0);
+        while (blob.Read(piece.data(), kPiece) > 0) {
+        }
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(kPiece));
-    // Seconds to read the whole value this way: the time of one 4 KB read
-    // times the 2560 reads it takes.
-    state.counters["s_per_10MB"] = benchmark::Counter(double(state.iterations()) / double(kValueSize / kPiece),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetBytesProcessed(state.iterations() * int64_t(kValueSize));
 }
 
 void BM_ReadWholeBlocks(benchmark::State& state)
@@ -135,7 +130,7 @@ void Levels(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_WriteValue)->Apply(Levels)->Iterations(2);
-BENCHMARK(BM_Read4K)->Apply(Levels)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
+BENCHMARK(BM_Read4K)->Apply(Levels)->Iterations(2);
 BENCHMARK(BM_ReadWholeBlocks)->Apply(Levels)->Iterations(2);
 
 }  // namespace
