@@ -106,7 +106,7 @@ void TRUVInternalDBFile::ReadFile(int32_t sessionID)
     // A damaged chain must neither loop nor make us allocate more than the
     // store holds: the size is checked against the store's pages before the
     // buffer is taken, and a page met twice ends the walk.
-    const int64_t pageCount = pageManager_->GetPageCount();
+    const int64_t pageCount = pageManager_->PageNumberLimit();
     std::unordered_set<int32_t> visited;
     int32_t pageNo = firstPageNo_;
     int32_t read = 0;
@@ -319,7 +319,7 @@ void TRUVInternalLockedDBFile::OpenFile(int32_t firstPageNo)
     int32_t pageNo = firstPageNo;
     int32_t index = 0;
     int32_t expected = 1;
-    const int32_t pageCount = pageManager_->GetPageCount();
+    const int32_t pageCount = pageManager_->PageNumberLimit();
     std::unordered_set<int32_t> visited;
     while (pageNo != -1 && index < expected) {
         if (pageNo < 0 || pageNo >= pageCount || !visited.insert(pageNo).second)
