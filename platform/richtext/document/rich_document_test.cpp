@@ -512,6 +512,19 @@ TEST(RichDocumentQt, BuildsTextDocumentOfEverySample)
     EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("After a page break.")));
 }
 
+TEST(RichDocumentQt, PagesSampleFillsAboutAHundredA4Pages)
+{
+    std::optional<RichDocument> pages = makeSample(QStringLiteral("pages"));
+    ASSERT_TRUE(pages);
+    std::unique_ptr<QTextDocument> text = buildTextDocument(*pages);
+    // A4 at 96 pixels to the inch, less 20 mm margins on each side.
+    const int margin = pages->fields.leftMargin;
+    EXPECT_EQ(margin, 76);
+    text->setPageSize(QSizeF(794 - 2 * margin, 1123 - 2 * margin));
+    EXPECT_GE(text->pageCount(), 80);
+    EXPECT_LE(text->pageCount(), 125);
+}
+
 TEST(RichDocumentProbe, SampleAllDumpListsEveryItemKind)
 {
     QProcess probe;

@@ -378,13 +378,13 @@ RichDocument makePages()
     heading.bold = true;
     int headingNo = doc.style.addTextStyle(heading);
     Words words;
-    // About 45 lines of 10-point text a page, 12 words a line.
+    // Thirteen paragraphs of 60 words fill about one A4 page at 10 points.
     for (int page = 0; page < 100; ++page) {
         if (page % 10 == 0) {
             int index = doc.items.addParagraph(QStringLiteral("Chapter %1").arg(page / 10 + 1), headingNo, 0);
             doc.items[index].pageBreak = page > 0;
         }
-        for (int paragraph = 0; paragraph < 9; ++paragraph)
+        for (int paragraph = 0; paragraph < 13; ++paragraph)
             doc.items.addParagraph(words.sentence(60), 0, 0);
     }
     return doc;
