@@ -108,8 +108,9 @@ TEST(TRUVExprNodeAggregated, ValueTables)
     for (const Row& row : rows) {
         TRUVBaseFieldType type = 255;
         EXPECT_EQ(Aggregate(row.op, row.column, &type), row.expected) << GetOperatorName(row.op);
-        if (row.type != 0)
+        if (row.type != 0) {
             EXPECT_EQ(type, row.type) << GetOperatorName(row.op) << " " << row.expected;
+        }
     }
 }
 

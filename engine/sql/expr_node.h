@@ -87,7 +87,7 @@ public:
     virtual int32_t GetPrecision() { return 0; }
     // True when every child can be evaluated in the operator.
     virtual bool CanEvaluateIn(TRUVAO* ao);
-    virtual bool IsJoinCondition(TRUVAO* ao1, TRUVAO* ao2) { return false; }
+    virtual bool IsJoinCondition(TRUVAO* /*ao1*/, TRUVAO* /*ao2*/) { return false; }
     // References to select-list aliases are turned into their columns.
     virtual void ResolveSelectListNames(TRUVFields& items);
 
@@ -221,12 +221,19 @@ public:
     TRUVAdvancedFieldType SecondType = 0;
 };
 
-// "+" over any number of terms, unary "-", "*" left to right, "/" of two.
+// "+" over any number of terms, unary "-", "*" and "/" left to right over
+// any number of factors. A chain that mixes "*" and "/" is one node whose
+// ChildOperators say how each further child is combined, so a long chain
+// never nests deeper than one level.
 class TRUVExprNodeArithmetic : public TRUVExprNode {
 public:
     using TRUVExprNode::TRUVExprNode;
     // Unknown operators raise 30121.
     TRUVVariant& GetValue() override;
+
+    // Empty, or one operator (Multiply or Divide) for each child after the
+    // first.
+    std::vector<uint8_t> ChildOperators;
 };
 
 class TRUVExprNodeCast : public TRUVExprNode {

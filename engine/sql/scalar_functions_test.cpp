@@ -132,8 +132,9 @@ TEST(TRUVExprNodeDateFunction, ToStringAndToDateAgreeWithPython)
         EXPECT_EQ(stored.Date - StoredDateOffset, std::stoi(fields[2])) << fields[0];
         const int32_t milliseconds = std::stoi(fields[3]);
         EXPECT_EQ(value.DataType, milliseconds == 0 ? BaseType::Date : BaseType::DateTime) << fields[0];
-        if (milliseconds != 0)
+        if (milliseconds != 0) {
             EXPECT_EQ(stored.Time, milliseconds) << fields[0];
+        }
         TRUVExprNodeDateFunction day(ExprOp::ToDate, TextConst(fields[1]), "DD.MM.YYYY");
         EXPECT_EQ(day.GetValue().DataType, BaseType::Date);
         EXPECT_EQ(day.GetValue().GetAsStoredDate() - StoredDateOffset, std::stoi(fields[2]));
