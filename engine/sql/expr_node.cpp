@@ -583,6 +583,18 @@ int32_t TRUVExprNodeIsNullFunction::GetDataSize()
 TRUVVariant& TRUVExprNodeArithmetic::GetValue()
 {
     Value.Assign(Children[0]->GetValue(), false);
+    if (!ChildOperators.empty()) {
+        for (size_t i = 1; i < Children.size(); ++i) {
+            const uint8_t op = i - 1 < ChildOperators.size() ? ChildOperators[i - 1] : Operator;
+            if (op == ExprOp::Multiply)
+                Value.Multiply(Children[i]->GetValue());
+            else if (op == ExprOp::Divide)
+                Value.Divide(Children[i]->GetValue());
+            else
+                throw ERUVException::Fmt(30121, "Unknown operator: '%s'", GetOperatorName(op).c_str());
+        }
+        return Value;
+    }
     switch (Operator) {
     case ExprOp::Add:
         for (size_t i = 1; i < Children.size(); ++i)
@@ -596,7 +608,8 @@ TRUVVariant& TRUVExprNodeArithmetic::GetValue()
             Value.Multiply(Children[i]->GetValue());
         break;
     case ExprOp::Divide:
-        Value.Divide(Children[1]->GetValue());
+        for (size_t i = 1; i < Children.size(); ++i)
+            Value.Divide(Children[i]->GetValue());
         break;
     default:
         throw ERUVException::Fmt(30121, "Unknown operator: '%s'", GetOperatorName(Operator).c_str());

@@ -7,6 +7,7 @@
 #include "engine/base/constants.h"
 #include "engine/base/errors.h"
 #include "engine/base/variant.h"
+#include "engine/sql/sql_limits.h"
 #include "engine/sql/sql_params.h"
 
 #include <cstring>
@@ -349,6 +350,9 @@ bool TRUVLexer::NextCommand()
     FreeCommandValues();
     Command = TSQLCommand();
     ++CommandNo;
+    if (SQLText.size() > size_t(MaxSQLTextLength))
+        throw ERUVException::Fmt(30400, "SQL text is too long: %lld characters, at most %d are allowed",
+                                 static_cast<long long>(SQLText.size()), MaxSQLTextLength);
     CommandScanner scanner(SQLText, static_cast<size_t>(NextCommandPosition), Params, Command);
     const bool begun = scanner.Run();
     NextCommandPosition = static_cast<int32_t>(scanner.position());

@@ -87,7 +87,8 @@ public:
     // command and puts the cursor on its first token. False when the text up
     // to the next ";" (or the end) holds no token. Raises 30059 (a "(" left
     // open), 30060 (a ")" too many), 30061 (unterminated string), 30062
-    // (invalid character in a number), 30358 (unknown parameter); after an
+    // (invalid character in a number), 30358 (unknown parameter), 30400 (a
+    // text longer than MaxSQLTextLength, sql_limits.h); after an
     // error the lexer is not usable for the rest of the text.
     bool NextCommand();
 

@@ -231,7 +231,7 @@ int32_t TRUVExprNodeStringFunction::GetDataSize()
 // --- date functions ---------------------------------------------------------
 
 TRUVExprNodeDateFunction::TRUVExprNodeDateFunction(uint8_t op, TRUVExprNode* child, const std::string& format)
-    : TRUVExprNode(op, false, false, child)
+    : TRUVExprNode(op, false, false, child), FormatText(format)
 {
     if (op == ExprOp::ToDate || op == ExprOp::ToString)
         Formatter = std::make_unique<TDateFormater>(format);

@@ -50,6 +50,7 @@ public:
     // TOSTRING: the format's longest output; DAYNAME, MONTHNAME: 9; else 0.
     int32_t GetDataSize() override;
 
+    std::string FormatText;
     std::unique_ptr<TDateFormater> Formatter;
 };
 
