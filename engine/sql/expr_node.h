@@ -156,6 +156,7 @@ struct TRUVScanConditionBuffer {
     uint8_t* Buffer = nullptr;  // a record buffer of the field's cursor
     TRUVExprNode* Node = nullptr;
     TRUVExpression* Owner = nullptr;
+    int32_t Position = -1;  // the node's place under its root AND; -1: it was the root
 };
 
 class TRUVExprNodeComparison : public TRUVExprNode {

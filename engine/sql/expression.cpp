@@ -321,6 +321,11 @@ void TRUVExpression::GetScanConditions(const TRUVIndexDefs& indexDefs, TRUVScanS
             const TRUVIndexDef* index = indexDefs.GetIndexDef(i);
             if (candidate->CanUseIndex(*index)) {
                 candidate->AddScanCondition(conditions, index, this, extracted);
+                if (candidate != Root) {
+                    const auto& children = Root->Children;
+                    extracted.back().Position =
+                        int32_t(std::find(children.begin(), children.end(), candidate) - children.begin());
+                }
                 break;
             }
         }
@@ -409,7 +414,13 @@ void RestoreExtractedConditions(std::vector<TRUVScanConditionBuffer>& extracted)
             throw ERUVException(20061, "Pointer is nil");
         if (entry.Buffer == nullptr)
             throw ERUVException(20062, "Pointer is nil");
-        entry.Owner->AddCondition(entry.Node);
+        // Back in its old place, so the conditions keep the order they were
+        // written in (and evaluated in).
+        TRUVExprNode* root = entry.Owner->Root;
+        if (IsAndNode(root) && entry.Position >= 0 && size_t(entry.Position) <= root->Children.size())
+            root->Children.insert(root->Children.begin() + entry.Position, entry.Node);
+        else
+            entry.Owner->AddCondition(entry.Node);
         entry.Node = nullptr;
         MemoryManager.FreeAndNillMem(entry.Buffer);
     }

@@ -148,7 +148,8 @@ std::string AdvancedTypeToTypeTableName(TRUVAdvancedFieldType type);
 // expressions it holds. ExtractIndexConditions asks every condition holding
 // an expression for its index conditions (TRUVExpression::GetScanConditions);
 // RestoreExtractedConditions puts the listed nodes back into their
-// expressions in list order, frees their key buffers and empties the list.
+// expressions in list order, each at the place it was taken from, frees their
+// key buffers and empties the list.
 // An entry without expression, node or key buffer raises 20060, 20061 or
 // 20062.
 void ExtractIndexConditions(TRUVScanSearchConditionArray& conditions, const TRUVIndexDefs& indexDefs,

@@ -96,8 +96,10 @@ void CommandScanner::Count(char c)
 
 bool CommandScanner::StartsToken(char c) const
 {
+    if (IsWhitespace(c))
+        return false;
     if (!tokenOpen_)
-        return !IsWhitespace(c);
+        return true;
     const TTokenType open = command_.Tokens.back().TokenType;
     if (IsSeparator(c))
         return true;

@@ -61,6 +61,8 @@ const LexerCase lexerCases[] = {
     {"x.5", "String(x)@1:1 Float(.5)@1:2"},
     {".5", "Float(.5)@1:1"},
     {"t.a", "String(t)@1:1 Dot(.)@1:2 String(a)@1:3"},
+    {"2 . x", "Int(2)@1:1 Dot(.)@1:3 String(x)@1:5"},
+    {"t. x", "String(t)@1:1 Dot(.)@1:2 String(x)@1:4"},
     {"-5", "String(-)@1:1 Int(5)@1:2"},
     // Operators.
     {"a<>b", "String(a)@1:1 String(<>)@1:2 String(b)@1:4"},
