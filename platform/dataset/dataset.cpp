@@ -203,17 +203,12 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
 }
 
 void TDataSet::CalculateFields(TRecordBuffer buffer) {
-  TRecordBuffer saved = calcBuffer_;
+  // The buffer stays the calculation buffer, so that the calculated values
+  // can be read in the calc-fields state afterwards (Lookup does).
   calcBuffer_ = buffer;
-  try {
-    for (TField* field : fields_.Items())
-      if (field->FieldKind() == TFieldKind::fkLookup) CalcLookupValue(field);
-    RunEvent(OnCalcFields);
-  } catch (...) {
-    calcBuffer_ = saved;
-    throw;
-  }
-  calcBuffer_ = saved;
+  for (TField* field : fields_.Items())
+    if (field->FieldKind() == TFieldKind::fkLookup) CalcLookupValue(field);
+  RunEvent(OnCalcFields);
 }
 
 void TDataSet::CalcLookupValue(TField* field) {
@@ -683,7 +678,6 @@ void TDataSet::AddRecord(const std::vector<TVariant>& values, bool append) {
     }
     state_ = TDataSetState::dsBrowse;
     modified_ = false;
-    if (append) InternalLast();
     CursorPosChanged();
     Resync(0);
     RunEvent(AfterPost);
@@ -692,6 +686,13 @@ void TDataSet::AddRecord(const std::vector<TVariant>& values, bool append) {
     throw;
   }
   EnableControls();
+}
+
+void TDataSet::Refresh() {
+  CheckBrowseMode();
+  UpdateCursorPos();
+  InternalRefresh();
+  Resync(0);
 }
 
 void TDataSet::InsertRecord(const std::vector<TVariant>& values) { AddRecord(values, false); }

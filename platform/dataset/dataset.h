@@ -174,6 +174,9 @@ class TDataSet : public TComponent {
   // order (an empty value leaves a field as the new record has it) and posts it.
   void InsertRecord(const std::vector<TVariant>& values);
   void AppendRecord(const std::vector<TVariant>& values);
+  // Reads the records afresh (InternalRefresh), keeping the current one
+  // where it still exists.
+  void Refresh();
   bool Modified() const { return modified_; }
   // Sends the update-record data event so that controls write their values;
   // outside the editing states it raises EDatabaseError.

@@ -144,6 +144,7 @@ class TTestDataSet : public TDataSet {
     const int index = FindMatch(keyFields, keyValues, 0);
     if (index < 0) return TVariant::Null();
     LoadRow(scratch_, rows_[size_t(index)]);
+    ClearCalcFields(scratch_);
     TempState calculating(*this, TDataSetState::dsCalcFields);
     CalculateFields(scratch_);
     return FieldValues(resultFields);
@@ -154,8 +155,18 @@ class TTestDataSet : public TDataSet {
     DoBeforeScroll();
     UpdateCursorPos();
     CursorPosChanged();
-    if (restart) goForward ? InternalFirst() : InternalLast();
-    const TGetResult result = GetRecord(scratch_, goForward ? TGetMode::gmNext : TGetMode::gmPrior, false);
+    // The search applies the filter for itself when the dataset is unfiltered.
+    const bool wasFiltered = Filtered();
+    TDataSet::SetFiltered(true);
+    TGetResult result = TGetResult::grError;
+    try {
+      if (restart) goForward ? InternalFirst() : InternalLast();
+      result = GetRecord(scratch_, goForward ? TGetMode::gmNext : TGetMode::gmPrior, false);
+    } catch (...) {
+      TDataSet::SetFiltered(wasFiltered);
+      throw;
+    }
+    TDataSet::SetFiltered(wasFiltered);
     SetFound(result == TGetResult::grOK);
     if (Found()) {
       Resync(rmExact | rmCenter);
@@ -249,9 +260,13 @@ class TTestDataSet : public TDataSet {
   }
   int GetRecordSize() override { return recordSize_; }
 
-  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool) override {
+  TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override {
     const int n = int(rows_.size());
     if (mode == TGetMode::gmCurrent) {
+      if (cursor_ == -2) {
+        if (doCheck) DatabaseError("Record not found", this);
+        return TGetResult::grError;
+      }
       if (cursor_ < 0) return TGetResult::grBOF;
       if (cursor_ >= n || !Accepted(cursor_)) return TGetResult::grEOF;
     } else if (mode == TGetMode::gmNext) {
@@ -293,9 +308,11 @@ class TTestDataSet : public TDataSet {
   void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override {
     buffer[dataSize_ + 6] = uint8_t(flag);
   }
+  // A bookmark of a row that is gone leaves the cursor nowhere, so that the
+  // read that follows finds no current record.
   void InternalGotoBookmark(const uint8_t* bookmark) override {
     const int index = IndexOfId(IdAt(bookmark));
-    if (index >= 0) cursor_ = index;
+    cursor_ = index < 0 ? -2 : index;
   }
   void InternalSetToRecord(TRecordBuffer buffer) override { InternalGotoBookmark(buffer + dataSize_); }
 
