@@ -1,0 +1,1130 @@
+// Disk records: rows pages and large records, data items in small data pages
+// and large chains, the record conversion and natural-order navigation.
+#include "engine/storage/disk_record_manager.h"
+
+#include "engine/core/metadata_defs.h"
+#include "engine/storage/blob_place.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/compression.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/data_types.h"
+#include "engine/storage/disk_record_table.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/held_page.h"
+#include "engine/storage/memory.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+namespace ruv {
+
+namespace {
+
+// The largest data item: its size (header and payload) and everything built
+// from it (memory blocks, record fields, chain offsets) are 32-bit.
+constexpr int64_t MaxDataItemSize = INT32_MAX - MemoryBlockOverhead - BlobBlockPrefixSize;
+
+bool IsNullField(const uint8_t* record, int32_t field) { return ((record[field / 8] >> (field % 8)) & 1) != 0; }
+
+void SetNullField(uint8_t* record, int32_t field) { record[field / 8] |= uint8_t(1u << (field % 8)); }
+
+bool IsTextField(const TRUVFieldDef& field) { return IsVarStringBaseType(field.BaseType); }
+bool IsBlobField(const TRUVFieldDef& field) { return IsBLOBBaseType(field.BaseType); }
+int32_t TerminatorSize(const TRUVFieldDef& field) { return IsWideBaseType(field.BaseType) ? 2 : 1; }
+
+// Bytes of a zero-terminated text before its terminator, looking at no more
+// than limit bytes (a text without a terminator there is cut to leave room
+// for one).
+int32_t BoundedTextLength(const uint8_t* text, int32_t limit, bool wide)
+{
+    const int32_t unit = wide ? 2 : 1;
+    int32_t length = 0;
+    while (length + unit <= limit && !(text[length] == 0 && (!wide || text[length + 1] == 0)))
+        length += unit;
+    return std::min(length, std::max(limit - unit, 0)) / unit * unit;
+}
+
+// One entry of a small data page's item map.
+struct ItemEntry {
+    uint16_t ItemNo;
+    uint16_t Size;
+};
+
+// The item map at the end of a small data page, checked: a count of 0, a
+// map that does not fit the page, or items that overrun the map raise
+// countError.
+std::vector<ItemEntry> ReadItemMap(const uint8_t* data, int32_t dataSize, int32_t countError)
+{
+    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+    auto refuse = [&] { return ERUVException::Fmt(countError, "Invalid item count - ItemCount = %d", int(count)); };
+    if (count == 0 || count > MaxItemsPerDataPage || mapStart < 0)
+        throw refuse();
+    std::vector<ItemEntry> entries;
+    entries.reserve(size_t(count));
+    int64_t used = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
+        entries.push_back({LoadUInt16LE(entry), LoadUInt16LE(entry + 2)});
+        used += entries.back().Size;
+    }
+    if (used > mapStart)
+        throw refuse();
+    return entries;
+}
+
+int32_t ItemBytes(const std::vector<ItemEntry>& entries)
+{
+    int32_t sum = 0;
+    for (const ItemEntry& entry : entries)
+        sum += entry.Size;
+    return sum;
+}
+
+int32_t FreeBytes(int32_t dataSize, const std::vector<ItemEntry>& entries)
+{
+    return dataSize - ItemBytes(entries) - ItemMapEntrySize * int32_t(entries.size()) - 2;
+}
+
+// Writes the map and count; the bytes between the packed items and the map
+// are cleared so that nothing of a deleted item stays in the page.
+void WriteItemMap(uint8_t* data, int32_t dataSize, const std::vector<ItemEntry>& entries)
+{
+    const int32_t count = int32_t(entries.size());
+    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+    const int32_t packedEnd = ItemBytes(entries);
+    std::memset(data + packedEnd, 0, size_t(mapStart - packedEnd));
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
+        StoreUInt16LE(entry, entries[size_t(i)].ItemNo);
+        StoreUInt16LE(entry + 2, entries[size_t(i)].Size);
+    }
+    StoreUInt16LE(data + dataSize - 2, uint16_t(count));
+}
+
+void WritePageHeader(TRUVPage* page, int16_t pageType, int32_t ownerID, int32_t nextPageNo)
+{
+    SetPageTypeOf(page->GetHeader(), pageType);
+    SetOwnerIDOf(page->GetHeader(), ownerID);
+    SetNextPageNoOf(page->GetHeader(), nextPageNo);
+    page->Dirty = true;
+}
+
+// A MemoryManager block freed when the scope ends unless released.
+struct BlockOwner {
+    uint8_t* Block = nullptr;
+    ~BlockOwner()
+    {
+        if (Block != nullptr) {
+            try {
+                MemoryManager.FreeAndNillMem(Block);
+            } catch (const ERUVException&) {
+                // A guard failure found while unwinding cannot be reported.
+            }
+        }
+    }
+    uint8_t* Release()
+    {
+        uint8_t* block = Block;
+        Block = nullptr;
+        return block;
+    }
+};
+
+}  // namespace
+
+TRUVDataItemHeader TRUVDataItemHeader::Read(const uint8_t* bytes)
+{
+    return {LoadInt32LE(bytes), LoadInt64LE(bytes + 4), LoadInt64LE(bytes + 12)};
+}
+
+void TRUVDataItemHeader::Write(uint8_t* bytes) const
+{
+    StoreInt32LE(bytes, BlockCount);
+    StoreInt64LE(bytes + 4, DataSize);
+    StoreInt64LE(bytes + 12, PayloadSize);
+}
+
+TRUVDataItemRef TRUVDataItemRef::Read(const uint8_t* bytes) { return {LoadInt32LE(bytes), LoadUInt16LE(bytes + 4)}; }
+
+void TRUVDataItemRef::Write(uint8_t* bytes) const
+{
+    StoreInt32LE(bytes, PageNo);
+    StoreUInt16LE(bytes + 4, ItemNo);
+}
+
+int32_t CalcRecordsPerPage(int32_t diskRecordSize, int32_t dataSize)
+{
+    int32_t count = diskRecordSize > 0 ? dataSize / diskRecordSize : 0;
+    while (count > 0 && (count + 7) / 8 + int64_t(count) * diskRecordSize > dataSize)
+        --count;
+    if (count <= 1)
+        throw ERUVException::Fmt(10522,
+                                 "Error calculating records per page. RecordsPerPage = %d, "
+                                 "DiskRecordBufferSize = %d, PageDataSize = %d",
+                                 int(count), int(diskRecordSize), int(dataSize));
+    return count;
+}
+
+// --- creation ---------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<TRUVTablePageMapsManager> MakePageMaps(TRUVDiskRecordTable* table)
+{
+    if (table == nullptr)
+        throw ERUVException(10500, "Nil pointer occured");
+    return std::make_unique<TRUVTablePageMapsManager>(table, table->GetPageStaleTest(),
+                                                      table->GetRandomSearchRetryCount());
+}
+
+}  // namespace
+
+TRUVDiskRecordManager::TRUVDiskRecordManager(TRUVDiskRecordTable* table, TRUVPageManager* pageManager,
+                                             int32_t diskRecordSize, int32_t recordBufferSize)
+    : table_(table),
+      pageManager_(pageManager),
+      pageMaps_(MakePageMaps(table)),
+      diskRecordSize_(diskRecordSize),
+      largeRecords_(diskRecordSize > (pageManager->DataSize - 1) / 2)
+{
+    RecordBufferSize = recordBufferSize;
+    if (!largeRecords_)
+        recordsPerPage_ = CalcRecordsPerPage(diskRecordSize_, DataSize());
+    pageMaps_->OpenMapFile();
+    diskRecord_ = static_cast<uint8_t*>(MemoryManager.AllocMem(diskRecordSize_));
+}
+
+TRUVDiskRecordManager::~TRUVDiskRecordManager()
+{
+    try {
+        MemoryManager.FreeAndNillMem(diskRecord_);
+    } catch (const ERUVException&) {
+        // A destructor cannot report a damaged guard.
+    }
+}
+
+const TRUVFieldDefs& TRUVDiskRecordManager::Fields() const { return table_->GetFieldDefs(); }
+
+bool TRUVDiskRecordManager::HasVariableFields() const { return Fields().HasBlobOrVarStringFields; }
+
+std::string TRUVDiskRecordManager::TableName() const { return table_->GetTableName(); }
+
+// --- data items -------------------------------------------------------------
+
+TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUVDataItemHeader& header,
+                                                   uint8_t kind, const uint8_t* payload)
+{
+    const int64_t itemSize = int64_t(DataItemHeaderSize) + header.PayloadSize;
+    if (header.PayloadSize < 0 || itemSize > MaxDataItemSize)
+        throw ERUVException::Fmt(10548, "Error - data item too large. TableName = '%s', PayloadSize = %lld",
+                                 TableName().c_str(), static_cast<long long>(header.PayloadSize));
+    const int32_t dataSize = DataSize();
+    const int32_t tableID = table_->GetTableID();
+
+    if (itemSize < dataSize - 6) {
+        uint16_t value = 0;
+        HeldPage page(pageManager_,
+                      pageMaps_->FindPageWithSpace(sessionID, kind, value, int32_t(itemSize) + ItemMapEntrySize));
+        uint8_t* data = page->GetData();
+        std::vector<ItemEntry> entries;
+        uint16_t itemNo = 0;
+        if (value != PageEntryUnused) {
+            const int16_t pageType = GetPageTypeOf(page->GetHeader());
+            if (pageType != PageTypeIDTableDataSmall)
+                throw ERUVException::Fmt(10535, "Error - invalid page type = %d, table name = '%s', pageNo = %d",
+                                         int(pageType), TableName().c_str(), int(page->PageNo));
+            entries = ReadItemMap(data, dataSize, 10535);
+            if (FreeBytes(dataSize, entries) < itemSize + ItemMapEntrySize ||
+                int32_t(entries.size()) >= MaxItemsPerDataPage)
+                throw ERUVException::Fmt(10535, "Invalid item count - ItemCount = %d", int(entries.size()));
+            std::vector<bool> taken(entries.size() + 1, false);
+            for (const ItemEntry& entry : entries)
+                if (entry.ItemNo < taken.size())
+                    taken[entry.ItemNo] = true;
+            while (taken[itemNo])
+                ++itemNo;
+        } else {
+            std::memset(data, 0, size_t(dataSize));
+        }
+        WritePageHeader(page.Get(), PageTypeIDTableDataSmall, tableID, -1);
+        const int32_t offset = ItemBytes(entries);
+        header.Write(data + offset);
+        if (header.PayloadSize > 0)
+            std::memcpy(data + offset + DataItemHeaderSize, payload, size_t(header.PayloadSize));
+        entries.push_back({itemNo, uint16_t(itemSize)});
+        WriteItemMap(data, dataSize, entries);
+        pageMaps_->SetPageValue(sessionID, page->PageNo, true, uint16_t(FreeBytes(dataSize, entries)));
+        return {page->PageNo, itemNo};
+    }
+
+    // A chain of large data pages: the header and the payload's start on the
+    // first page, DataSize bytes on each following one.
+    int32_t firstPageNo = -1;
+    int32_t previousPageNo = -1;
+    int64_t written = 0;
+    while (firstPageNo == -1 || written < header.PayloadSize) {
+        HeldPage page(pageManager_, pageMaps_->AddPage(sessionID, kind));
+        uint8_t* data = page->GetData();
+        std::memset(data, 0, size_t(dataSize));
+        WritePageHeader(page.Get(), PageTypeIDTableDataLarge, tableID, -1);
+        int32_t room = dataSize;
+        if (firstPageNo == -1) {
+            firstPageNo = page->PageNo;
+            header.Write(data);
+            data += DataItemHeaderSize;
+            room -= DataItemHeaderSize;
+        }
+        const int32_t part = int32_t(std::min<int64_t>(room, header.PayloadSize - written));
+        std::memcpy(data, payload + written, size_t(part));
+        written += part;
+        pageMaps_->SetPageValue(sessionID, page->PageNo, true, 0);
+        const int32_t pageNo = page->PageNo;
+        page.Release();
+        if (previousPageNo != -1) {
+            HeldPage previous(pageManager_, pageManager_->GetPage(sessionID, previousPageNo));
+            SetNextPageNoOf(previous->GetHeader(), pageNo);
+            previous->Dirty = true;
+        }
+        previousPageNo = pageNo;
+    }
+    return {firstPageNo, 0};
+}
+
+void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef,
+                                           const TRUVFieldDef& field)
+{
+    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
+    auto invalidType = [&](int32_t pageType, int32_t pageNo) {
+        return ERUVException::Fmt(10544, "Error - invalid page type = %d, table name = '%s', pageNo = %d",
+                                  int(pageType), TableName().c_str(), int(pageNo));
+    };
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest));
+    const int16_t pageType = GetPageTypeOf(page->GetHeader());
+    if (pageType != PageTypeIDTableDataSmall && pageType != PageTypeIDTableDataLarge)
+        throw invalidType(pageType, itemRef.PageNo);
+
+    if (pageType == PageTypeIDTableDataSmall) {
+        const int32_t dataSize = DataSize();
+        uint8_t* data = page->GetData();
+        std::vector<ItemEntry> entries = ReadItemMap(data, dataSize, 10545);
+        size_t index = 0;
+        while (index < entries.size() && entries[index].ItemNo != itemRef.ItemNo)
+            ++index;
+        if (index == entries.size() || entries[index].Size == 0)
+            throw ERUVException::Fmt(10546,
+                                     "Error deleting record - cannot delete blob item. TableName = '%s', "
+                                     "FieldName = '%s', PageNo = %d, PageItemNo = %d, ItemCount = %d",
+                                     TableName().c_str(), field.Name.c_str(), int(itemRef.PageNo),
+                                     int(itemRef.ItemNo), int(entries.size()));
+        if (entries.size() == 1) {
+            page.Release();
+            pageMaps_->ClearPageEntry(sessionID, itemRef.PageNo, true);
+            pageManager_->RemovePage(sessionID, itemRef.PageNo);
+            return;
+        }
+        int32_t offset = 0;
+        for (size_t i = 0; i < index; ++i)
+            offset += entries[i].Size;
+        const int32_t size = entries[index].Size;
+        const int32_t packedEnd = ItemBytes(entries);
+        std::memmove(data + offset, data + offset + size, size_t(packedEnd - offset - size));
+        entries.erase(entries.begin() + std::ptrdiff_t(index));
+        WriteItemMap(data, dataSize, entries);
+        page->Dirty = true;
+        pageMaps_->SetPageValue(sessionID, itemRef.PageNo, true, uint16_t(FreeBytes(dataSize, entries)));
+        return;
+    }
+
+    // A large chain: every page is checked to be one of this table's large
+    // data pages before it is given back, so a damaged link never removes a
+    // page that belongs to something else.
+    std::vector<int32_t> chain;
+    int32_t pageNo = itemRef.PageNo;
+    int32_t nextPageNo = GetNextPageNoOf(page->GetHeader());
+    page.Release();
+    chain.push_back(pageNo);
+    while (nextPageNo != -1) {
+        if (std::find(chain.begin(), chain.end(), nextPageNo) != chain.end() ||
+            int32_t(chain.size()) >= pageManager_->GetPageCount() || !pageMaps_->CoversPage(nextPageNo) ||
+            pageMaps_->GetPageValue(sessionID, nextPageNo) == PageEntryUnused)
+            throw invalidType(-1, nextPageNo);
+        HeldPage next(pageManager_, pageManager_->GetPage(sessionID, nextPageNo, staleTest));
+        if (GetPageTypeOf(next->GetHeader()) != PageTypeIDTableDataLarge)
+            throw invalidType(GetPageTypeOf(next->GetHeader()), nextPageNo);
+        chain.push_back(nextPageNo);
+        nextPageNo = GetNextPageNoOf(next->GetHeader());
+    }
+    for (int32_t chainPage : chain) {
+        pageMaps_->ClearPageEntry(sessionID, chainPage, true);
+        pageManager_->RemovePage(sessionID, chainPage);
+    }
+}
+
+uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef,
+                                             TRUVDataItemHeader& header, uint8_t* payload, int64_t capacity)
+{
+    const int32_t dataSize = DataSize();
+    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
+    auto outsideFile = [&](int32_t pageNo) { return pageNo < 0 || pageNo >= pageManager_->GetPageCount(); };
+    if (RepairMode && outsideFile(itemRef.PageNo))
+        throw ERUVException::Fmt(10248, "Invalid PageNo = %d", int(itemRef.PageNo));
+    auto invalidType = [&](int32_t pageType, int32_t pageNo) {
+        return ERUVException::Fmt(10536, "Error - invalid page type = %d, table name = '%s', pageNo = %d",
+                                  int(pageType), TableName().c_str(), int(pageNo));
+    };
+    auto invalidSize = [&](int64_t stored) {
+        return ERUVException::Fmt(10538,
+                                  "Error reading row data - invalid DataSize. DataSize = %lld, CompressedSize = "
+                                  "%lld, TableName = '%s', PageNo = %d",
+                                  static_cast<long long>(stored), static_cast<long long>(header.PayloadSize),
+                                  TableName().c_str(), int(itemRef.PageNo));
+    };
+    // The payload's destination, once its length is known to be sound.
+    BlockOwner owned;
+    auto destination = [&]() -> uint8_t* {
+        if (header.PayloadSize < 0 || int64_t(DataItemHeaderSize) + header.PayloadSize > MaxDataItemSize)
+            throw ERUVException::Fmt(10548, "Error - data item too large. TableName = '%s', PayloadSize = %lld",
+                                     TableName().c_str(), static_cast<long long>(header.PayloadSize));
+        if (payload != nullptr) {
+            if (header.PayloadSize > capacity)
+                throw invalidSize(capacity);
+            return payload;
+        }
+        if (header.PayloadSize > 0)
+            owned.Block = static_cast<uint8_t*>(MemoryManager.GetMem(int32_t(header.PayloadSize)));
+        return owned.Block;
+    };
+
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest));
+    const int16_t pageType = GetPageTypeOf(page->GetHeader());
+    const uint8_t* data = page->GetData();
+    if (pageType == PageTypeIDTableDataSmall) {
+        const std::vector<ItemEntry> entries = ReadItemMap(data, dataSize, 10537);
+        int32_t offset = 0;
+        size_t index = 0;
+        for (; index < entries.size() && entries[index].ItemNo != itemRef.ItemNo; ++index)
+            offset += entries[index].Size;
+        if (index == entries.size())
+            throw ERUVException::Fmt(10549,
+                                     "Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
+                                     TableName().c_str(), int(sessionID), int(itemRef.PageNo), int(itemRef.ItemNo));
+        const int32_t itemSize = entries[index].Size;
+        if (itemSize < DataItemHeaderSize) {
+            header = {};
+            throw invalidSize(itemSize);
+        }
+        header = TRUVDataItemHeader::Read(data + offset);
+        if (header.PayloadSize != itemSize - DataItemHeaderSize)
+            throw invalidSize(itemSize - DataItemHeaderSize);
+        uint8_t* target = destination();
+        if (header.PayloadSize > 0)
+            std::memcpy(target, data + offset + DataItemHeaderSize, size_t(header.PayloadSize));
+        return payload != nullptr ? payload : owned.Release();
+    }
+    if (pageType != PageTypeIDTableDataLarge)
+        throw invalidType(pageType, itemRef.PageNo);
+
+    header = TRUVDataItemHeader::Read(data);
+    // A chain cannot hold more than the file's pages do: refuse a larger
+    // length before anything is allocated for it.
+    if (header.PayloadSize > int64_t(pageManager_->GetPageCount()) * dataSize)
+        throw invalidSize(int64_t(pageManager_->GetPageCount()) * dataSize);
+    uint8_t* target = destination();
+    int64_t copied = std::min<int64_t>(header.PayloadSize, dataSize - DataItemHeaderSize);
+    if (copied > 0)
+        std::memcpy(target, data + DataItemHeaderSize, size_t(copied));
+    int32_t nextPageNo = GetNextPageNoOf(page->GetHeader());
+    page.Release();
+    while (copied < header.PayloadSize && nextPageNo != -1) {
+        if (RepairMode && outsideFile(nextPageNo))
+            throw ERUVException::Fmt(10247, "Invalid PageNo = %d", int(nextPageNo));
+        HeldPage next(pageManager_, pageManager_->GetPage(sessionID, nextPageNo, staleTest));
+        if (GetPageTypeOf(next->GetHeader()) != PageTypeIDTableDataLarge)
+            throw invalidType(GetPageTypeOf(next->GetHeader()), nextPageNo);
+        const int64_t part = std::min<int64_t>(header.PayloadSize - copied, dataSize);
+        std::memcpy(target + copied, next->GetData(), size_t(part));
+        copied += part;
+        nextPageNo = GetNextPageNoOf(next->GetHeader());
+    }
+    // Shorter than its header says, or going on past it.
+    if (copied != header.PayloadSize || nextPageNo != -1)
+        throw invalidSize(nextPageNo != -1 ? copied + 1 : copied);
+    return payload != nullptr ? payload : owned.Release();
+}
+
+// --- record conversion --------------------------------------------------------
+
+void TRUVDiskRecordManager::BuildDiskRecord(int32_t sessionID, uint8_t* recordBuffer)
+{
+    const TRUVFieldDefs& fields = Fields();
+    std::memset(diskRecord_, 0, size_t(diskRecordSize_));
+    std::memcpy(diskRecord_, recordBuffer, size_t(fields.GetNullBitmapSize()));
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        if (IsNullField(recordBuffer, i) || IsTextField(field) || IsBlobField(field))
+            continue;
+        if (field.BufferDataSize != field.StoredDataSize)
+            throw ERUVException::Fmt(10517,
+                                     "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, "
+                                     "AdvancedFieldType = %d, MemoryDataSize = %d, DiskDataSize = %d",
+                                     field.Name.c_str(), int(field.BaseType), int(field.AdvancedType),
+                                     int(field.BufferDataSize), int(field.StoredDataSize));
+        std::memcpy(diskRecord_ + field.StoredOffset, recordBuffer + field.BufferOffset,
+                    size_t(field.StoredDataSize));
+    }
+    if (!HasVariableFields())
+        return;
+
+    // Loaded BLOB blocks are freed, and their places turned into references,
+    // only once every item is stored: a failure before that leaves the
+    // caller's buffer as it was.
+    struct StoredBlob {
+        uint8_t* Place;
+        TRUVDataItemRef Ref;
+    };
+    std::vector<StoredBlob> storedBlobs;
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        if (IsNullField(recordBuffer, i) || !(IsTextField(field) || IsBlobField(field)))
+            continue;
+        uint8_t* place = recordBuffer + field.BufferOffset;
+        uint8_t* stored = diskRecord_ + field.StoredOffset;
+        if (IsTextField(field)) {
+            const int32_t terminator = TerminatorSize(field);
+            const int32_t length = BoundedTextLength(place, field.BufferDataSize, terminator == 2);
+            std::vector<uint8_t> text(place, place + length);
+            text.resize(size_t(length + terminator), 0);
+            TRUVDataItemHeader header;
+            header.DataSize = int64_t(text.size());
+            std::vector<uint8_t> packed;
+            const std::vector<uint8_t>* payload = &text;
+            if (field.BlobCompressionAlgorithm != kCompressionNone) {
+                if (!CompressBuffer(field.BlobCompressionAlgorithm, field.BlobCompressionMode, text.data(),
+                                    int32_t(text.size()), packed))
+                    throw ERUVException::Fmt(10530,
+                                             "Error compressing text. TableName = '%s', FieldName = '%s', "
+                                             "Algorithm = %d, Mode = %d",
+                                             TableName().c_str(), field.Name.c_str(),
+                                             int(field.BlobCompressionAlgorithm), int(field.BlobCompressionMode));
+                payload = &packed;
+            }
+            header.PayloadSize = int64_t(payload->size());
+            AddDataItem(sessionID, header, PageKindTextItems, payload->data()).Write(stored);
+            continue;
+        }
+        if (!IsBlobPlaceLoaded(place)) {
+            std::memcpy(stored, place, DataItemReferenceSize);
+            continue;
+        }
+        const uint8_t* block = LoadBlobPointer(place);
+        const int32_t blockSize = MemoryManager.GetMemSize(block);
+        TRUVDataItemHeader header{0, 0, 0};
+        if (block != nullptr) {
+            if (blockSize < BlobBlockPrefixSize)
+                throw ERUVException::Fmt(10517,
+                                         "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, "
+                                         "AdvancedFieldType = %d, MemoryDataSize = %d, DiskDataSize = %d",
+                                         field.Name.c_str(), int(field.BaseType), int(field.AdvancedType),
+                                         int(blockSize), int(DataItemReferenceSize));
+            header = {LoadInt32LE(block), LoadInt64LE(block + 4), int64_t(blockSize) - BlobBlockPrefixSize};
+        }
+        const TRUVDataItemRef ref =
+            AddDataItem(sessionID, header, PageKindBlobItems, block != nullptr ? block + BlobBlockPrefixSize : nullptr);
+        ref.Write(stored);
+        storedBlobs.push_back({place, ref});
+    }
+    for (const StoredBlob& blob : storedBlobs) {
+        uint8_t* block = LoadBlobPointer(blob.Place);
+        MemoryManager.FreeAndNillMem(block);
+        StoreBlobPointer(blob.Place, nullptr);
+        blob.Ref.Write(blob.Place);
+        SetBlobPlaceLoaded(blob.Place, false);
+    }
+}
+
+void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer)
+{
+    const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
+    TRUVDataItemHeader header;
+    BlockOwner payload;
+    payload.Block = ReadDataItem(sessionID, ref, header);
+    const uint8_t* text = payload.Block;
+    int64_t textSize = header.PayloadSize;
+    std::vector<uint8_t> inflated;
+    if (field.BlobCompressionAlgorithm != kCompressionNone) {
+        if (header.DataSize <= 0 || header.DataSize > MaxDataItemSize || header.PayloadSize <= 0 ||
+            !DecompressBuffer(field.BlobCompressionAlgorithm, payload.Block, int32_t(header.PayloadSize),
+                              int32_t(header.DataSize), inflated) ||
+            int64_t(inflated.size()) != header.DataSize)
+            throw ERUVException::Fmt(10538,
+                                     "Error reading row data - invalid DataSize. DataSize = %lld, CompressedSize = "
+                                     "%lld, TableName = '%s', PageNo = %d",
+                                     static_cast<long long>(header.DataSize),
+                                     static_cast<long long>(header.PayloadSize), TableName().c_str(),
+                                     int(ref.PageNo));
+        text = inflated.data();
+        textSize = int64_t(inflated.size());
+    }
+    // A stored text longer than the field (a damaged or restructured file)
+    // is cut so that the field still ends with its terminator.
+    uint8_t* place = recordBuffer + field.BufferOffset;
+    const int32_t terminator = TerminatorSize(field);
+    int64_t length = std::min<int64_t>(textSize, field.BufferDataSize - terminator);
+    length = std::max<int64_t>(length, 0) / terminator * terminator;
+    if (length > 0)
+        std::memcpy(place, text, size_t(length));
+    std::memset(place + length, 0, size_t(field.BufferDataSize - length));
+}
+
+void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer)
+{
+    const TRUVFieldDefs& fields = Fields();
+    std::memcpy(recordBuffer, diskRecord_, size_t(fields.GetNullBitmapSize()));
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        uint8_t* place = recordBuffer + field.BufferOffset;
+        if (IsBlobField(field)) {
+            // Whatever the buffer held, it now holds no loaded block.
+            StoreBlobPointer(place, nullptr);
+            SetBlobPlaceLoaded(place, false);
+            if (!IsNullField(recordBuffer, i))
+                std::memcpy(place, diskRecord_ + field.StoredOffset, DataItemReferenceSize);
+            continue;
+        }
+        if (IsNullField(recordBuffer, i) || IsTextField(field))
+            continue;
+        if (field.BufferDataSize != field.StoredDataSize)
+            throw ERUVException::Fmt(10520,
+                                     "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, "
+                                     "AdvancedFieldType = %d, MemoryDataSize = %d, DiskDataSize = %d",
+                                     field.Name.c_str(), int(field.BaseType), int(field.AdvancedType),
+                                     int(field.BufferDataSize), int(field.StoredDataSize));
+        std::memcpy(place, diskRecord_ + field.StoredOffset, size_t(field.StoredDataSize));
+    }
+    if (!HasVariableFields())
+        return;
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        if (IsNullField(recordBuffer, i) || !IsTextField(field))
+            continue;
+        try {
+            ReadTextField(sessionID, field, recordBuffer);
+        } catch (const ERUVException&) {
+            if (!RepairMode)
+                throw;
+            SetNullField(recordBuffer, i);
+            std::memset(recordBuffer + field.BufferOffset, 0, size_t(field.BufferDataSize));
+        }
+    }
+}
+
+// --- loading records ----------------------------------------------------------
+
+void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID)
+{
+    const int32_t dataSize = DataSize();
+    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
+    auto outside = [&](int32_t errorCode, int32_t offset, int32_t pageNo, int32_t nextPageNo) {
+        return ERUVException::Fmt(errorCode,
+                                  "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
+                                  "PageNo = %d, NextPageNo = %d",
+                                  TableName().c_str(), int(offset), int(diskRecordSize_), int(pageNo),
+                                  int(nextPageNo));
+    };
+    if (!largeRecords_) {
+        const int64_t offset = SlotBitmapSize() + int64_t(recordID.PageItemNo) * diskRecordSize_;
+        if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > dataSize)
+            throw outside(10526, int32_t(std::min<int64_t>(offset, INT32_MAX)), recordID.PageNo, -1);
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, staleTest));
+        const uint8_t* data = page->GetData();
+        if ((data[recordID.PageItemNo / 8] >> (recordID.PageItemNo % 8)) & 1)
+            throw ERUVException::Fmt(10525,
+                                     "Error loading record - record is deleted. TableName = '%s', PageNo = %d, "
+                                     "PageItemNo = %d",
+                                     TableName().c_str(), int(recordID.PageNo), int(recordID.PageItemNo));
+        std::memcpy(diskRecord_, data + offset, size_t(diskRecordSize_));
+        return;
+    }
+    int32_t pageNo = recordID.PageNo;
+    int32_t copied = 0;
+    while (copied < diskRecordSize_) {
+        if (pageNo == -1)
+            throw outside(10524, copied, recordID.PageNo, pageNo);
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
+        const int32_t part = std::min(dataSize, diskRecordSize_ - copied);
+        std::memcpy(diskRecord_ + copied, page->GetData(), size_t(part));
+        copied += part;
+        pageNo = GetNextPageNoOf(page->GetHeader());
+    }
+    if (pageNo != -1)
+        throw outside(10524, copied, recordID.PageNo, pageNo);
+}
+
+void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer)
+{
+    const bool variable = HasVariableFields();
+    try {
+        LoadDiskRecord(sessionID, recordID);
+        if (variable)
+            BuildRecordBuffer(sessionID, recordBuffer);
+        else
+            std::memcpy(recordBuffer, diskRecord_, size_t(diskRecordSize_));
+    } catch (const ERUVException&) {
+        throw ERUVException::Fmt(variable ? 10519 : 10518,
+                                 "Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
+                                 TableName().c_str(), int(sessionID), int(recordID.PageNo),
+                                 int(recordID.PageItemNo));
+    }
+}
+
+// --- adding, updating, deleting -----------------------------------------------
+
+bool TRUVDiskRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID)
+{
+    BuildDiskRecord(sessionID, recordBuffer);
+    return largeRecords_ ? AddLargeRecord(sessionID, recordID) : AddSlotRecord(sessionID, recordID);
+}
+
+bool TRUVDiskRecordManager::AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID)
+{
+    uint16_t count = 0;
+    HeldPage page(pageManager_, pageMaps_->FindPageWithSpace(sessionID, PageKindRecords, count, recordsPerPage_));
+    uint8_t* data = page->GetData();
+    const int32_t bitmapSize = SlotBitmapSize();
+    if (count == PageEntryUnused) {
+        std::memset(data, 0, size_t(DataSize()));
+        std::memset(data, 0xFF, size_t(bitmapSize));
+    }
+    WritePageHeader(page.Get(), PageTypeIDTableRows, table_->GetTableID(), -1);
+    int32_t slot = 0;
+    while (slot < recordsPerPage_ && !((data[slot / 8] >> (slot % 8)) & 1))
+        ++slot;
+    if (slot == recordsPerPage_)
+        throw ERUVException::Fmt(10527, "Error adding record to page. TableName = '%s', PageNo = %d",
+                                 TableName().c_str(), int(page->PageNo));
+    if (count != PageEntryUnused && count >= recordsPerPage_)
+        throw ERUVException::Fmt(10529,
+                                 "Error - invalid page record count. TableName = '%s', PageRecordCount = %d, "
+                                 "RecordsPerPage = %d",
+                                 TableName().c_str(), int(count), int(recordsPerPage_));
+    const int64_t offset = bitmapSize + int64_t(slot) * diskRecordSize_;
+    if (offset + diskRecordSize_ > DataSize())
+        throw ERUVException::Fmt(10528,
+                                 "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
+                                 "PageNo = %d, NextPageNo = %d",
+                                 TableName().c_str(), int(offset), int(diskRecordSize_), int(page->PageNo), -1);
+    data[slot / 8] &= uint8_t(~(1u << (slot % 8)));
+    std::memcpy(data + offset, diskRecord_, size_t(diskRecordSize_));
+    const uint16_t newCount = count == PageEntryUnused ? 1 : uint16_t(count + 1);
+    pageMaps_->SetPageValue(sessionID, page->PageNo, false, newCount);
+    recordID = {page->PageNo, uint16_t(slot)};
+    return true;
+}
+
+bool TRUVDiskRecordManager::AddLargeRecord(int32_t sessionID, TRUVRecordID& recordID)
+{
+    const int32_t pageCount = (diskRecordSize_ + DataSize() - 1) / DataSize();
+    std::vector<int32_t> pages;
+    for (int32_t i = 0; i < pageCount; ++i) {
+        HeldPage page(pageManager_,
+                      pageMaps_->AddPage(sessionID, i == 0 ? PageKindRecords : PageKindRecordContinuation));
+        pages.push_back(page->PageNo);
+        pageMaps_->SetPageValue(sessionID, page->PageNo, i != 0, i == 0 ? 1 : 0);
+    }
+    WriteLargeRecord(sessionID, pages);
+    recordID = {pages.front(), 0};
+    return true;
+}
+
+std::vector<int32_t> TRUVDiskRecordManager::RecordChain(int32_t sessionID, int32_t firstPageNo)
+{
+    const int32_t dataSize = DataSize();
+    const int32_t pageCount = (diskRecordSize_ + dataSize - 1) / dataSize;
+    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
+    std::vector<int32_t> pages;
+    int32_t pageNo = firstPageNo;
+    while (int32_t(pages.size()) < pageCount && pageNo != -1) {
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
+        pages.push_back(pageNo);
+        pageNo = GetNextPageNoOf(page->GetHeader());
+    }
+    if (int32_t(pages.size()) != pageCount || pageNo != -1)
+        throw ERUVException::Fmt(10524,
+                                 "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
+                                 "PageNo = %d, NextPageNo = %d",
+                                 TableName().c_str(), int(int64_t(pages.size()) * dataSize), int(diskRecordSize_),
+                                 int(firstPageNo), int(pageNo));
+    return pages;
+}
+
+void TRUVDiskRecordManager::WriteLargeRecord(int32_t sessionID, const std::vector<int32_t>& pages)
+{
+    const int32_t dataSize = DataSize();
+    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest));
+        const int64_t start = int64_t(i) * dataSize;
+        const int32_t part = int32_t(std::min<int64_t>(dataSize, diskRecordSize_ - start));
+        std::memset(page->GetData(), 0, size_t(dataSize));
+        std::memcpy(page->GetData(), diskRecord_ + start, size_t(part));
+        WritePageHeader(page.Get(), PageTypeIDTableRows, table_->GetTableID(),
+                        i + 1 < pages.size() ? pages[i + 1] : -1);
+    }
+}
+
+bool TRUVDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID)
+{
+    if (!IsStoredRecord(sessionID, recordID))
+        return false;
+    if (HasVariableFields()) {
+        LoadDiskRecord(sessionID, recordID);
+        const TRUVFieldDefs& fields = Fields();
+        // An old BLOB item stays only while the new buffer still refers to it
+        // (a BLOB that was not opened); a NULL, a loaded value or another
+        // reference leaves it to nobody.
+        DeleteFieldItems(sessionID, [&](int32_t i) {
+            const TRUVFieldDef& field = *fields.GetFieldDef(i);
+            if (!IsBlobField(field) || IsNullField(recordBuffer, i))
+                return false;
+            const uint8_t* place = recordBuffer + field.BufferOffset;
+            return !IsBlobPlaceLoaded(place) &&
+                   std::memcmp(place, diskRecord_ + field.StoredOffset, DataItemReferenceSize) == 0;
+        });
+    }
+    BuildDiskRecord(sessionID, recordBuffer);
+    if (largeRecords_) {
+        WriteLargeRecord(sessionID, RecordChain(sessionID, recordID.PageNo));
+        return true;
+    }
+    const int64_t offset = SlotBitmapSize() + int64_t(recordID.PageItemNo) * diskRecordSize_;
+    if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > DataSize())
+        throw ERUVException::Fmt(10547,
+                                 "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
+                                 "PageNo = %d, NextPageNo = %d",
+                                 TableName().c_str(), int(offset), int(diskRecordSize_), int(recordID.PageNo), -1);
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
+    std::memcpy(page->GetData() + offset, diskRecord_, size_t(diskRecordSize_));
+    page->Dirty = true;
+    return true;
+}
+
+template <typename Keep>
+void TRUVDiskRecordManager::DeleteFieldItems(int32_t sessionID, Keep keep)
+{
+    const TRUVFieldDefs& fields = Fields();
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        if (IsNullField(diskRecord_, i) || !(IsTextField(field) || IsBlobField(field)) || keep(i))
+            continue;
+        DeleteDataItem(sessionID, TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset), field);
+    }
+}
+
+bool TRUVDiskRecordManager::DeleteRecord(TRUVRecordID& recordID, int32_t sessionID)
+{
+    if (!IsStoredRecord(sessionID, recordID))
+        return false;
+    if (HasVariableFields()) {
+        LoadDiskRecord(sessionID, recordID);
+        DeleteFieldItems(sessionID, [](int32_t) { return false; });
+    }
+    if (largeRecords_)
+        DeleteLargeRecord(sessionID, recordID);
+    else
+        DeleteSlotRecord(sessionID, recordID);
+    return true;
+}
+
+void TRUVDiskRecordManager::DeleteSlotRecord(int32_t sessionID, const TRUVRecordID& recordID)
+{
+    const uint16_t count = pageMaps_->GetPageValue(sessionID, recordID.PageNo);
+    if (count == 0 || count == PageEntryUnused)
+        throw ERUVException::Fmt(count == 0 ? 10539 : 10540,
+                                 "Error - invalid page record count. TableName = '%s', PageRecordCount = %d, "
+                                 "RecordsPerPage = %d",
+                                 TableName().c_str(), int(count), int(recordsPerPage_));
+    if (count == 1) {
+        pageMaps_->ClearPageEntry(sessionID, recordID.PageNo, false);
+        pageManager_->RemovePage(sessionID, recordID.PageNo);
+        return;
+    }
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
+    uint8_t* data = page->GetData();
+    const int32_t slot = recordID.PageItemNo;
+    data[slot / 8] |= uint8_t(1u << (slot % 8));
+    std::memset(data + SlotBitmapSize() + int64_t(slot) * diskRecordSize_, 0, size_t(diskRecordSize_));
+    page->Dirty = true;
+    pageMaps_->SetPageValue(sessionID, recordID.PageNo, false, uint16_t(count - 1));
+}
+
+void TRUVDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TRUVRecordID& recordID)
+{
+    const int32_t dataSize = DataSize();
+    const uint16_t first = pageMaps_->GetPageValue(sessionID, recordID.PageNo);
+    if (first != 1)
+        throw ERUVException::Fmt(10541,
+                                 "Error - invalid page record count. TableName = '%s', PageRecordCount = %d, "
+                                 "RecordsPerPage = %d",
+                                 TableName().c_str(), int(first), int(recordsPerPage_));
+    // The whole chain is checked before any page of it goes.
+    const int32_t pageCount = (diskRecordSize_ + dataSize - 1) / dataSize;
+    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
+    std::vector<int32_t> chain;
+    int32_t pageNo = recordID.PageNo;
+    auto cannotRemove = [&](int32_t badPageNo) {
+        return ERUVException::Fmt(10543,
+                                  "Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = "
+                                  "%d, PageNo = %d, DataSize = %d, DiskRecordBufferSize = %d",
+                                  TableName().c_str(), int(recordID.PageNo), int(badPageNo), int(dataSize),
+                                  int(diskRecordSize_));
+    };
+    for (int32_t i = 0; i < pageCount; ++i) {
+        if (pageNo == -1 || !pageMaps_->CoversPage(pageNo))
+            throw cannotRemove(pageNo);
+        if (i > 0) {
+            uint16_t value;
+            uint8_t kind;
+            pageMaps_->GetPageEntry(sessionID, pageNo, value, kind);
+            if (value == PageEntryUnused || kind != PageKindRecordContinuation)
+                throw cannotRemove(pageNo);
+        }
+        int32_t nextPageNo;
+        try {
+            HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
+            nextPageNo = GetNextPageNoOf(page->GetHeader());
+        } catch (const ERUVException&) {
+            throw cannotRemove(pageNo);
+        }
+        chain.push_back(pageNo);
+        pageNo = nextPageNo;
+    }
+    if (pageNo != -1)
+        throw ERUVException::Fmt(10542,
+                                 "Error deleting record - the record's page chain is longer than the record. "
+                                 "TableName = '%s', RecordID.PageNo = %d, PagesOfRecord = %d, NextPageNo = %d, "
+                                 "DiskRecordBufferSize = %d",
+                                 TableName().c_str(), int(recordID.PageNo), int(pageCount), int(pageNo),
+                                 int(diskRecordSize_));
+    for (size_t i = 0; i < chain.size(); ++i) {
+        pageMaps_->ClearPageEntry(sessionID, chain[i], i != 0);
+        pageManager_->RemovePage(sessionID, chain[i]);
+    }
+}
+
+void TRUVDiskRecordManager::EmptyRecords(int32_t sessionID) { pageMaps_->FreeAllPages(sessionID); }
+
+// --- existence, numbers and navigation ------------------------------------------
+
+int64_t TRUVDiskRecordManager::GetRecordCount()
+{
+    std::lock_guard guard(Lock());
+    return pageMaps_->GetRecordTotal();
+}
+
+bool TRUVDiskRecordManager::IsRecordPage(int32_t sessionID, int32_t pageNo)
+{
+    if (!pageMaps_->CoversPage(pageNo))
+        return false;
+    uint16_t value;
+    uint8_t kind;
+    pageMaps_->GetPageEntry(sessionID, pageNo, value, kind);
+    return kind == PageKindRecords && value != PageEntryUnused;
+}
+
+bool TRUVDiskRecordManager::IsStoredRecord(int32_t sessionID, const TRUVRecordID& recordID)
+{
+    if (!IsRecordPage(sessionID, recordID.PageNo))
+        return false;
+    return largeRecords_ ||
+           (recordID.PageItemNo < recordsPerPage_ && UsedSlots(sessionID, recordID.PageNo)[recordID.PageItemNo]);
+}
+
+std::vector<bool> TRUVDiskRecordManager::UsedSlots(int32_t sessionID, int32_t pageNo)
+{
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
+    const uint8_t* data = page->GetData();
+    std::vector<bool> used(static_cast<size_t>(recordsPerPage_), false);
+    for (int32_t slot = 0; slot < recordsPerPage_; ++slot)
+        used[size_t(slot)] = ((data[slot / 8] >> (slot % 8)) & 1) == 0;
+    return used;
+}
+
+bool TRUVDiskRecordManager::RecordExists(const TRUVRecordID& recordID, int32_t sessionID)
+{
+    std::lock_guard guard(Lock());
+    if (pageMaps_->GetRecordTotal() <= 0 || !IsStoredRecord(sessionID, recordID))
+        return false;
+    // A large record's first page counts 1; a rows page counts its records.
+    const uint16_t value = pageMaps_->GetPageValue(sessionID, recordID.PageNo);
+    return largeRecords_ ? value == 1 : value != 0;
+}
+
+int32_t TRUVDiskRecordManager::EdgeSlot(int32_t sessionID, int32_t pageNo, bool first)
+{
+    if (largeRecords_)
+        return 0;
+    const std::vector<bool> used = UsedSlots(sessionID, pageNo);
+    for (int32_t i = 0; i < recordsPerPage_; ++i) {
+        const int32_t slot = first ? i : recordsPerPage_ - 1 - i;
+        if (used[size_t(slot)])
+            return slot;
+    }
+    return -1;
+}
+
+uint8_t TRUVDiskRecordManager::MoveFirst(int32_t sessionID, TRUVRecordID& recordID)
+{
+    const int32_t pageNo = pageMaps_->FindFirstRecordPage(sessionID);
+    if (pageNo == -1)
+        return nrEOF;
+    const int32_t slot = EdgeSlot(sessionID, pageNo, true);
+    if (slot == -1)
+        return nrNotFound;
+    recordID = {pageNo, uint16_t(slot)};
+    return nrRecordRead;
+}
+
+uint8_t TRUVDiskRecordManager::MoveLast(int32_t sessionID, TRUVRecordID& recordID)
+{
+    const int32_t pageNo = pageMaps_->FindLastRecordPage(sessionID);
+    if (pageNo == -1)
+        return nrBOF;
+    const int32_t slot = EdgeSlot(sessionID, pageNo, false);
+    if (slot == -1)
+        return nrNotFound;
+    recordID = {pageNo, uint16_t(slot)};
+    return nrRecordRead;
+}
+
+uint8_t TRUVDiskRecordManager::MoveNext(int32_t sessionID, TRUVRecordID& recordID)
+{
+    if (!largeRecords_ && IsRecordPage(sessionID, recordID.PageNo)) {
+        const std::vector<bool> used = UsedSlots(sessionID, recordID.PageNo);
+        for (int32_t slot = recordID.PageItemNo + 1; slot < recordsPerPage_; ++slot)
+            if (used[size_t(slot)]) {
+                recordID.PageItemNo = uint16_t(slot);
+                return nrRecordRead;
+            }
+    }
+    const int32_t pageNo = pageMaps_->FindNextRecordPage(sessionID, recordID.PageNo);
+    if (pageNo == -1)
+        return nrEOF;
+    const int32_t slot = EdgeSlot(sessionID, pageNo, true);
+    if (slot == -1)
+        return nrNotFound;
+    recordID = {pageNo, uint16_t(slot)};
+    return nrRecordRead;
+}
+
+uint8_t TRUVDiskRecordManager::MovePrior(int32_t sessionID, TRUVRecordID& recordID)
+{
+    if (!largeRecords_ && IsRecordPage(sessionID, recordID.PageNo)) {
+        const std::vector<bool> used = UsedSlots(sessionID, recordID.PageNo);
+        for (int32_t slot = std::min<int32_t>(recordID.PageItemNo, recordsPerPage_) - 1; slot >= 0; --slot)
+            if (used[size_t(slot)]) {
+                recordID.PageItemNo = uint16_t(slot);
+                return nrRecordRead;
+            }
+    }
+    const int32_t pageNo = pageMaps_->FindPriorRecordPage(sessionID, recordID.PageNo);
+    if (pageNo == -1)
+        return nrBOF;
+    const int32_t slot = EdgeSlot(sessionID, pageNo, false);
+    if (slot == -1)
+        return nrNotFound;
+    recordID = {pageNo, uint16_t(slot)};
+    return nrRecordRead;
+}
+
+void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
+{
+    std::lock_guard guard(Lock());
+    const int32_t sessionID = request.SessionID;
+    TRUVRecordID recordID = request.RecordID;
+    uint8_t result = nrNotFound;
+    if (pageMaps_->GetRecordTotal() <= 0) {
+        result = nrEOF;
+    } else {
+        try {
+            if (request.Bof)
+                result = request.Mode == grmNext    ? MoveFirst(sessionID, recordID)
+                         : request.Mode == grmPrior ? uint8_t(nrBOF)
+                                                    : uint8_t(nrNotFound);
+            else if (request.Eof)
+                result = request.Mode == grmPrior  ? MoveLast(sessionID, recordID)
+                         : request.Mode == grmNext ? uint8_t(nrEOF)
+                                                   : uint8_t(nrNotFound);
+            else if (request.Mode == grmNext)
+                result = MoveNext(sessionID, recordID);
+            else if (request.Mode == grmPrior)
+                result = MovePrior(sessionID, recordID);
+            else
+                result = IsStoredRecord(sessionID, recordID) ? nrRecordRead : nrNotFound;
+        } catch (const ERUVException&) {
+            // A page that cannot be read: no record there.
+            result = nrNotFound;
+        }
+    }
+    if (result == nrRecordRead) {
+        if (request.RecordBuffer != nullptr)
+            LoadRecordInto(sessionID, recordID, request.RecordBuffer);
+        request.RecordID = recordID;
+        request.Bof = false;
+        request.Eof = false;
+    } else if (result == nrBOF) {
+        request.Bof = true;
+        request.Eof = false;
+    } else if (result == nrEOF) {
+        request.Eof = true;
+        request.Bof = false;
+    }
+    request.Result = result;
+}
+
+int64_t TRUVDiskRecordManager::GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID)
+{
+    const int64_t before = pageMaps_->CountRecordsBeforePage(sessionID, recordID.PageNo);
+    return before < 0 ? -1 : before + 1;
+}
+
+int64_t TRUVDiskRecordManager::RecordIDToRecNo(int32_t sessionID, const TRUVRecordID& recordID)
+{
+    if (!pageMaps_->CoversPage(recordID.PageNo) ||
+        pageMaps_->GetPageValue(sessionID, recordID.PageNo) == PageEntryUnused)
+        return -1;
+    const int64_t before = pageMaps_->CountRecordsBeforePage(sessionID, recordID.PageNo);
+    if (largeRecords_)
+        return before + 1;
+    const std::vector<bool> used = UsedSlots(sessionID, recordID.PageNo);
+    int64_t rank = 0;
+    for (int32_t slot = 0; slot <= std::min<int32_t>(recordID.PageItemNo, recordsPerPage_ - 1); ++slot)
+        rank += used[size_t(slot)] ? 1 : 0;
+    return before + rank;
+}
+
+void TRUVDiskRecordManager::RecNoToRecordID(int32_t sessionID, TRUVRecordID& recordID, int64_t recNo)
+{
+    int32_t pageNo = -1;
+    int32_t ordinal = 0;
+    pageMaps_->FindPageByRecNo(sessionID, pageNo, ordinal, recNo - 1);
+    recordID = {-1, 0};
+    if (pageNo == -1)
+        return;
+    if (largeRecords_) {
+        recordID = {pageNo, 0};
+        return;
+    }
+    const std::vector<bool> used = UsedSlots(sessionID, pageNo);
+    int32_t rank = 0;
+    for (int32_t slot = 0; slot < recordsPerPage_; ++slot)
+        if (used[size_t(slot)] && ++rank == ordinal + 1) {
+            recordID = {pageNo, uint16_t(slot)};
+            return;
+        }
+}
+
+}  // namespace ruv

@@ -1,0 +1,199 @@
+// TRUVDiskRecordManager: the records of one disk table in the database file.
+// The disk table creates it beside its page map (table_page_maps.h) and calls
+// it for every record it adds, changes, deletes and reads; it is the disk
+// form of the engine's record store (engine/core/record_manager.h).
+//
+// A disk record is DiskRecordSize bytes: the null bitmap (bit i of byte
+// i div 8 set = field i NULL), then each field at its stored offset. Fixed
+// fields are stored as they are in the record buffer; variable text fields
+// (base types 3, 4) and BLOB fields (18-20) are stored as a 6-byte reference
+// (int32 page, uint16 item number) to a data item kept outside the record.
+//
+// Records of up to (DataSize - 1) div 2 bytes sit in slots of rows pages
+// (type 12): a slot bitmap of ceil(RecordsPerPage / 8) bytes (bit set = slot
+// free), then the slots. A larger record has pages of its own, type 12,
+// chained by the header's next-page field, DataSize bytes a page.
+//
+// A data item is a 20-byte header (int32: -1 for text, the BLOB's block count
+// otherwise; int64 uncompressed length; int64 payload length) and its
+// payload. Items of fewer than DataSize - 6 bytes share small data pages
+// (type 10): items packed from the start of the data area; at its end a map of
+// {uint16 item number, uint16 item size} entries and a uint16 count in the
+// last two bytes. Larger items get a chain of large data pages (type 11),
+// item number 0.
+//
+// Every change happens in the session's page changes; a failure leaves them
+// to be cancelled by the caller. Reads of stored bytes check them and raise
+// engine errors for a damaged page, never reading outside it.
+#pragma once
+
+#include "engine/core/record_manager.h"
+#include "engine/storage/table_page_maps.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+class TRUVDiskRecordTable;
+class TRUVFieldDef;
+class TRUVFieldDefs;
+
+constexpr int32_t DataItemHeaderSize = 20;
+constexpr int32_t DataItemReferenceSize = 6;
+constexpr int32_t ItemMapEntrySize = 4;
+constexpr int32_t MaxItemsPerDataPage = 16383;
+
+struct TRUVDataItemHeader {
+    int32_t BlockCount = -1;  // -1 for a text item
+    int64_t DataSize = 0;     // uncompressed length
+    int64_t PayloadSize = 0;  // bytes stored after the header
+
+    static TRUVDataItemHeader Read(const uint8_t* bytes);
+    void Write(uint8_t* bytes) const;
+};
+
+// Where a data item is: its first page and its number there.
+struct TRUVDataItemRef {
+    int32_t PageNo = -1;
+    uint16_t ItemNo = 0;
+
+    static TRUVDataItemRef Read(const uint8_t* bytes);
+    void Write(uint8_t* bytes) const;
+};
+
+// Records per rows page for records of diskRecordSize bytes: the most n with
+// ceil(n / 8) + n x diskRecordSize <= dataSize. 10522 when that is 1 or less.
+int32_t CalcRecordsPerPage(int32_t diskRecordSize, int32_t dataSize);
+
+class TRUVDiskRecordManager : public TRUVBaseRecordManager {
+public:
+    // table: the owning disk table (not owned). Creates the page map with the
+    // table's page-visibility test and retry count and opens its page-map
+    // file. LargeRecords when diskRecordSize > (DataSize - 1) div 2.
+    // Raises the page map's 10500-10502 and 10522.
+    TRUVDiskRecordManager(TRUVDiskRecordTable* table, TRUVPageManager* pageManager, int32_t diskRecordSize,
+                          int32_t recordBufferSize);
+    ~TRUVDiskRecordManager() override;
+
+    // The sum of the page map's row totals.
+    int64_t GetRecordCount() override;
+    // Gives every page of the table back.
+    void EmptyRecords(int32_t sessionID) override;
+    // Stores the record buffer's record. Loaded BLOBs of the buffer are
+    // stored as data items, their blocks freed and their places turned into
+    // references. Returns true; failures raise the Part's errors.
+    bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
+    // Rewrites the record in place (its ID stays). Old text items go; an old
+    // BLOB item goes unless the new buffer still refers to it.
+    bool UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID) override;
+    // Deletes the record and its data items; a rows page left empty and a
+    // large record's pages are given back.
+    bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID) override;
+    bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) override;
+    // Natural order is page order, then slot order. Result 0 loads the
+    // record into the request's buffer (10518 / 10519 when that fails).
+    void NavigateRecordID(TRUVNavigationRequest& request) override;
+    // The number of the first record of the record's page (exact for large
+    // records); -1 when the page is beyond the map.
+    int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
+
+    // 1-based number of the record in natural order; -1 when its page is not
+    // the table's.
+    int64_t RecordIDToRecNo(int32_t sessionID, const TRUVRecordID& recordID);
+    // The record with that 1-based number; PageNo -1 when there is none.
+    void RecNoToRecordID(int32_t sessionID, TRUVRecordID& recordID, int64_t recNo);
+
+    // The page map's file, for the disk table.
+    void LoadPageMaps(int32_t sessionID) { pageMaps_->LoadPageMaps(sessionID); }
+    void SavePageMaps(int32_t sessionID) { pageMaps_->SavePageMaps(sessionID); }
+    std::unique_ptr<TRUVTablePFSMapState> SavePageMapState() const { return pageMaps_->SavePageMapState(); }
+    void RestorePageMapState(const TRUVTablePFSMapState* state) { pageMaps_->RestorePageMapState(state); }
+
+    // Reads a data item. Without a buffer (payload null) the payload comes
+    // back in a new MemoryManager block the caller frees (null for an empty
+    // payload); with one, capacity bytes of it may be filled. Raises 10536
+    // (not a data page), 10537 (bad item map), 10549 (no such item), 10538
+    // (stored length differs from the header, or more than capacity), 10548
+    // (more than a memory block can hold); in repair mode 10248 / 10247 for
+    // item / chain pages outside the database.
+    uint8_t* ReadDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header,
+                          uint8_t* payload = nullptr, int64_t capacity = 0);
+
+    // Stores a data item of the kind (text 2, BLOB 3) and returns where it
+    // is: in a small data page with room when its size (20 + payload) is
+    // below DataSize - 6, else in a new large chain. 10548 for a payload
+    // larger than a memory block can hold; 10535 for a damaged page chosen.
+    TRUVDataItemRef AddDataItem(int32_t sessionID, const TRUVDataItemHeader& header, uint8_t kind,
+                                const uint8_t* payload);
+    // Removes a data item; a small page left empty and every page of a large
+    // chain are given back. 10544 not a data page (or a chain that leads out
+    // of the table's data pages), 10545 bad item map, 10546 no such item.
+    // field names the column in messages.
+    void DeleteDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef, const TRUVFieldDef& field);
+
+    int32_t DiskRecordSize() const { return diskRecordSize_; }
+    bool LargeRecords() const { return largeRecords_; }
+    int32_t RecordsPerPage() const { return recordsPerPage_; }
+    TRUVTablePageMapsManager& PageMaps() { return *pageMaps_; }
+
+private:
+    const TRUVFieldDefs& Fields() const;
+    bool HasVariableFields() const;
+    std::string TableName() const;
+    int32_t DataSize() const { return pageManager_->DataSize; }
+    int32_t SlotBitmapSize() const { return (recordsPerPage_ + 7) / 8; }
+
+    // The record buffer turned into the disk record buffer; text and loaded
+    // BLOB values become new data items.
+    void BuildDiskRecord(int32_t sessionID, uint8_t* recordBuffer);
+    // The disk record buffer turned into the record buffer; text items read.
+    void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer);
+    void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer);
+
+    // The stored record into the disk record buffer (10525, 10526, 10524).
+    void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID);
+    // The record loaded into a caller's buffer (10518 / 10519 on failure).
+    void LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer);
+    // Deletes the data items the disk record buffer refers to; keep(i) true
+    // spares field i's item.
+    template <typename Keep>
+    void DeleteFieldItems(int32_t sessionID, Keep keep);
+
+
+    bool AddSlotRecord(int32_t sessionID, TRUVRecordID& recordID);
+    bool AddLargeRecord(int32_t sessionID, TRUVRecordID& recordID);
+    // The pages of a large record's chain; 10524 when it is shorter or
+    // longer than the record.
+    std::vector<int32_t> RecordChain(int32_t sessionID, int32_t firstPageNo);
+    // The disk record over those pages, linked in that order.
+    void WriteLargeRecord(int32_t sessionID, const std::vector<int32_t>& pages);
+    void DeleteSlotRecord(int32_t sessionID, const TRUVRecordID& recordID);
+    void DeleteLargeRecord(int32_t sessionID, const TRUVRecordID& recordID);
+
+    // Used slots of a rows page: the slot bitmap's clear bits.
+    std::vector<bool> UsedSlots(int32_t sessionID, int32_t pageNo);
+    // The page's entry says record page (kind 0, any value but 0xFFFF).
+    bool IsRecordPage(int32_t sessionID, int32_t pageNo);
+    // A record page whose slot is in use (any slot for large records).
+    bool IsStoredRecord(int32_t sessionID, const TRUVRecordID& recordID);
+    // The first / last used slot of a record page; -1 when none.
+    int32_t EdgeSlot(int32_t sessionID, int32_t pageNo, bool first);
+    // Navigation steps; result 0 with recordID set, or 1, 2, 3.
+    uint8_t MoveFirst(int32_t sessionID, TRUVRecordID& recordID);
+    uint8_t MoveLast(int32_t sessionID, TRUVRecordID& recordID);
+    uint8_t MoveNext(int32_t sessionID, TRUVRecordID& recordID);
+    uint8_t MovePrior(int32_t sessionID, TRUVRecordID& recordID);
+
+    TRUVDiskRecordTable* table_;
+    TRUVPageManager* pageManager_;
+    std::unique_ptr<TRUVTablePageMapsManager> pageMaps_;
+    int32_t diskRecordSize_;
+    bool largeRecords_;
+    int32_t recordsPerPage_ = 1;
+    uint8_t* diskRecord_ = nullptr;  // MemoryManager block of diskRecordSize_ bytes
+};
+
+}  // namespace ruv

@@ -1,0 +1,866 @@
+// Tests of the disk record manager over real database files: record and item
+// placement, navigation and record numbers, a random session run checked
+// against a model (applied, cancelled, reopened; plain and enciphered), an
+// independent Python reader of the stored pages, and damaged pages.
+#include "engine/storage/disk_record_manager.h"
+
+#include "engine/storage/blob_place.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/compression.h"
+#include "engine/storage/constants.h"
+#include "engine/storage/disk_record_test_table.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/free_space.h"
+#include "engine/storage/held_page.h"
+#include "engine/storage/memory.h"
+#include "engine/storage/storage_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using namespace testsupport;
+
+constexpr int32_t Session = 3;
+
+using Bytes = std::vector<uint8_t>;
+
+struct BlockDeleter {
+    void operator()(uint8_t* block) const { MemoryManager.FreeAndNillMem(block); }
+};
+// A MemoryManager block that a read handed over.
+using OwnedBlock = std::unique_ptr<uint8_t, BlockDeleter>;
+
+uint32_t StandardCrc32(const Bytes& bytes)
+{
+    return CalcCRC32(0xFFFFFFFFu, bytes.data(), int64_t(bytes.size())) ^ 0xFFFFFFFFu;
+}
+
+// A record buffer of a test table: every field starts NULL.
+class RecordBuffer {
+public:
+    explicit RecordBuffer(const TestDiskTable& table) : table_(table), bytes_(size_t(table.RecordBufferSize()), 0)
+    {
+        for (int32_t i = 0; i < table.Fields.GetCount(); ++i)
+            SetNull(i, true);
+    }
+    ~RecordBuffer() { FreeLoadedBlobs(); }
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+    uint8_t* Data() { return bytes_.data(); }
+    const TRUVFieldDef& Field(int32_t i) const { return *table_.Fields.GetFieldDef(i); }
+    uint8_t* Place(int32_t i) { return bytes_.data() + Field(i).BufferOffset; }
+
+    bool IsNull(int32_t i) const { return ((bytes_[size_t(i / 8)] >> (i % 8)) & 1) != 0; }
+    void SetNull(int32_t i, bool null)
+    {
+        if (null)
+            bytes_[size_t(i / 8)] |= uint8_t(1u << (i % 8));
+        else
+            bytes_[size_t(i / 8)] &= uint8_t(~(1u << (i % 8)));
+    }
+    void SetInt(int32_t i, int32_t value)
+    {
+        StoreInt32LE(Place(i), value);
+        SetNull(i, false);
+    }
+    int32_t GetInt(int32_t i) { return LoadInt32LE(Place(i)); }
+    void SetBytes(int32_t i, const Bytes& value)
+    {
+        std::memcpy(Place(i), value.data(), value.size());
+        SetNull(i, false);
+    }
+    Bytes GetBytes(int32_t i) { return Bytes(Place(i), Place(i) + Field(i).BufferDataSize); }
+    // Text bytes without their terminator (UTF-16LE for wide fields).
+    void SetText(int32_t i, const Bytes& text)
+    {
+        std::memset(Place(i), 0, size_t(Field(i).BufferDataSize));
+        std::memcpy(Place(i), text.data(), text.size());
+        SetNull(i, false);
+    }
+    Bytes GetText(int32_t i)
+    {
+        const bool wide = IsWideBaseType(Field(i).BaseType);
+        const uint8_t* place = Place(i);
+        int32_t length = 0;
+        while (!(place[length] == 0 && (!wide || place[length + 1] == 0)))
+            length += wide ? 2 : 1;
+        return Bytes(place, place + length);
+    }
+    // A loaded BLOB: a block of the 12-byte prefix and the stored run.
+    void SetLoadedBlob(int32_t i, int32_t blockCount, int64_t dataSize, const Bytes& run)
+    {
+        FreeBlob(i);
+        auto* block = static_cast<uint8_t*>(MemoryManager.GetMem(BlobBlockPrefixSize + int32_t(run.size())));
+        StoreInt32LE(block, blockCount);
+        StoreInt64LE(block + 4, dataSize);
+        std::memcpy(block + BlobBlockPrefixSize, run.data(), run.size());
+        StoreBlobPointer(Place(i), block);
+        SetBlobPlaceLoaded(Place(i), true);
+        SetNull(i, false);
+    }
+    TRUVDataItemRef BlobRef(int32_t i) { return TRUVDataItemRef::Read(Place(i)); }
+    void FreeBlob(int32_t i)
+    {
+        if (!IsBlobPlaceLoaded(Place(i)))
+            return;
+        uint8_t* block = LoadBlobPointer(Place(i));
+        MemoryManager.FreeAndNillMem(block);
+        SetBlobPlaceLoaded(Place(i), false);
+    }
+    void FreeLoadedBlobs()
+    {
+        for (int32_t i = 0; i < table_.Fields.GetCount(); ++i)
+            if (IsBLOBBaseType(Field(i).BaseType))
+                FreeBlob(i);
+    }
+
+private:
+    const TestDiskTable& table_;
+    Bytes bytes_;
+};
+
+// One table in its own database file, with its record manager.
+class TableFile {
+public:
+    explicit TableFile(const std::function<void(TestDiskTable&)>& defineFields, uint8_t cipher = craNone)
+        : cipher_(cipher)
+    {
+        defineFields(table);
+        name_ = folder_.File("records.zt3");
+        SetKey(*manager_);
+        CreateTableDatabase(*manager_, table, name_);
+        Open();
+    }
+    ~TableFile()
+    {
+        records.reset();
+        manager_->CancelChanges(Session);
+        manager_->CloseDatabase();
+    }
+
+    TRUVDiskPageManager& Manager() { return *manager_; }
+    TRUVDiskRecordManager& Records() { return *records; }
+    const std::string& FileName() const { return name_; }
+
+    void Apply()
+    {
+        records->SavePageMaps(Session);
+        manager_->ApplyChanges(Session);
+    }
+    void Reopen()
+    {
+        records.reset();
+        manager_->CloseDatabase();
+        manager_ = std::make_unique<TRUVDiskPageManager>(TRUVLockParams{3, 1});
+        SetKey(*manager_);
+        bool readOnly = false;
+        manager_->OpenDatabaseFile(name_, readOnly, false, false);
+        table.Manager = manager_.get();
+        Open();
+    }
+    void Close()
+    {
+        records.reset();
+        manager_->CloseDatabase();
+    }
+    // Rewrites a stored page through the system session.
+    void DamagePage(int32_t pageNo, const std::function<void(uint8_t* header, uint8_t* data)>& change)
+    {
+        {
+            HeldPage page(manager_.get(), manager_->GetPage(SystemSessionID, pageNo));
+            change(page->GetHeader(), page->GetData());
+            page->Dirty = true;
+        }
+        manager_->ApplyChanges(SystemSessionID);
+    }
+    int32_t PagesInUse() { return manager_->GetPageCount() - manager_->FreeSpace()->GetFreePageCount(); }
+
+    TestDiskTable table;
+    std::unique_ptr<TRUVDiskRecordManager> records;
+
+private:
+    void SetKey(TRUVDiskPageManager& manager)
+    {
+        if (cipher_ == craNone)
+            return;
+        manager.CryptoInfo.Password.Assign("record pages");
+        manager.CryptoInfo.CryptoAlgorithm = cipher_;
+        manager.CryptoInfo.CryptoMode = acmCBC;
+    }
+    void Open()
+    {
+        records = std::make_unique<TRUVDiskRecordManager>(&table, manager_.get(), table.DiskRecordSize(),
+                                                          table.RecordBufferSize());
+        records->LoadPageMaps(Session);
+    }
+
+    uint8_t cipher_;
+    ScratchFolder folder_;
+    std::string name_;
+    std::unique_ptr<TRUVDiskPageManager> manager_ = std::make_unique<TRUVDiskPageManager>(TRUVLockParams{3, 1});
+};
+
+// A table of one fixed bytes field sized so that the disk record has
+// diskRecordSize bytes (one null-bitmap byte first).
+std::function<void(TestDiskTable&)> FixedRecordsOf(int32_t diskRecordSize)
+{
+    return [diskRecordSize](TestDiskTable& table) { table.AddField("Payload", AdvancedType::Bytes, diskRecordSize - 1); };
+}
+
+TRUVRecordID AddFixed(TableFile& file, uint8_t fill)
+{
+    RecordBuffer record(file.table);
+    record.SetBytes(0, Bytes(size_t(file.table.Fields.GetFieldDef(0)->BufferDataSize), fill));
+    TRUVRecordID id;
+    EXPECT_TRUE(file.Records().AddRecord(record.Data(), id, Session));
+    return id;
+}
+
+// The records in natural order, read from BOF; with their first byte.
+std::vector<std::pair<TRUVRecordID, uint8_t>> ReadForward(TableFile& file)
+{
+    std::vector<std::pair<TRUVRecordID, uint8_t>> seen;
+    RecordBuffer record(file.table);
+    TRUVNavigationRequest request;
+    request.SessionID = Session;
+    request.Mode = grmNext;
+    request.RecordBuffer = record.Data();
+    request.Bof = true;
+    for (;;) {
+        file.Records().NavigateRecordID(request);
+        if (request.Result != nrRecordRead)
+            break;
+        seen.push_back({request.RecordID, record.Place(0)[0]});
+    }
+    EXPECT_EQ(request.Result, nrEOF);
+    return seen;
+}
+
+TEST(DiskRecordManagerTest, RecordsAndItemsArePlacedAsTheLayoutSays)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"100-byte records: 40 a page",
+         [] {
+             TableFile file(FixedRecordsOf(100));
+             EXPECT_FALSE(file.Records().LargeRecords());
+             EXPECT_EQ(file.Records().RecordsPerPage(), 40);
+             std::set<int32_t> pages;
+             for (int i = 0; i < 41; ++i)
+                 pages.insert(AddFixed(file, uint8_t(i)).PageNo);
+             EXPECT_EQ(pages.size(), 2u);
+         }},
+        {"2027-byte records: two a page; 2028 bytes: large records",
+         [] {
+             TableFile slots(FixedRecordsOf(2027));
+             EXPECT_EQ(slots.Records().RecordsPerPage(), 2);
+             EXPECT_FALSE(slots.Records().LargeRecords());
+             TableFile large(FixedRecordsOf(2028));
+             EXPECT_TRUE(large.Records().LargeRecords());
+             EXPECT_EQ(AddFixed(large, 1).PageItemNo, 0);
+             EXPECT_EQ(NativeErrorOf([] { CalcRecordsPerPage(3000, 4056); }), 10522);
+         }},
+        {"5000-byte records take a page of 4056 bytes and one of 944",
+         [] {
+             TableFile file(FixedRecordsOf(5000));
+             RecordBuffer record(file.table);
+             Bytes payload(4999);
+             for (size_t i = 0; i < payload.size(); ++i)
+                 payload[i] = uint8_t(i * 7 + 1);
+             record.SetBytes(0, payload);
+             TRUVRecordID id;
+             file.Records().AddRecord(record.Data(), id, Session);
+             HeldPage first(&file.Manager(), file.Manager().GetPage(Session, id.PageNo));
+             const int32_t second = GetNextPageNoOf(first->GetHeader());
+             EXPECT_EQ(GetPageTypeOf(first->GetHeader()), PageTypeIDTableRows);
+             EXPECT_EQ(first->GetData()[0], 0);  // the null bitmap
+             EXPECT_EQ(first->GetData()[4055], payload[4054]);
+             HeldPage last(&file.Manager(), file.Manager().GetPage(Session, second));
+             EXPECT_EQ(GetNextPageNoOf(last->GetHeader()), -1);
+             EXPECT_EQ(last->GetData()[943], payload[4998]);
+             EXPECT_EQ(last->GetData()[944], 0);
+             uint16_t value;
+             uint8_t kind;
+             file.Records().PageMaps().GetPageEntry(Session, id.PageNo, value, kind);
+             EXPECT_EQ(std::make_pair(value, kind), std::make_pair(uint16_t(1), PageKindRecords));
+             file.Records().PageMaps().GetPageEntry(Session, second, value, kind);
+             EXPECT_EQ(std::make_pair(value, kind), std::make_pair(uint16_t(0), PageKindRecordContinuation));
+             EXPECT_EQ(file.Records().GetRecordCount(), 1);
+         }},
+        {"text payloads of 4029 and 4030 bytes: a small data page and a one-page chain",
+         [] {
+             TableFile file([](TestDiskTable& table) { table.AddField("Note", AdvancedType::Varchar, 5000); });
+             for (int32_t payload : {4029, 4030}) {
+                 RecordBuffer record(file.table);
+                 record.SetText(0, Bytes(size_t(payload - 1), 'x'));
+                 TRUVRecordID id;
+                 file.Records().AddRecord(record.Data(), id, Session);
+                 HeldPage rows(&file.Manager(), file.Manager().GetPage(Session, id.PageNo));
+                 const TRUVDataItemRef ref = TRUVDataItemRef::Read(
+                     rows->GetData() + (file.Records().RecordsPerPage() + 7) / 8 +
+                     id.PageItemNo * file.Records().DiskRecordSize() +
+                     file.table.Fields.GetFieldDef(0)->StoredOffset);
+                 HeldPage item(&file.Manager(), file.Manager().GetPage(Session, ref.PageNo));
+                 const bool small = payload == 4029;
+                 EXPECT_EQ(GetPageTypeOf(item->GetHeader()), small ? PageTypeIDTableDataSmall : PageTypeIDTableDataLarge);
+                 EXPECT_EQ(GetNextPageNoOf(item->GetHeader()), -1);
+                 EXPECT_EQ(file.Records().PageMaps().GetPageValue(Session, ref.PageNo), small ? 1 : 0)
+                     << "free bytes: 4056 - 4049 - 4 - 2";
+             }
+         }},
+        {"deleting the only record of a rows page gives the page back",
+         [] {
+             TableFile file(FixedRecordsOf(100));
+             TRUVRecordID id = AddFixed(file, 9);
+             file.Apply();
+             const int32_t inUse = file.PagesInUse();
+             EXPECT_TRUE(file.Records().DeleteRecord(id, Session));
+             file.Apply();
+             EXPECT_EQ(file.PagesInUse(), inUse - 1);
+             EXPECT_EQ(file.Records().PageMaps().GetPageValue(Session, id.PageNo), PageEntryUnused);
+             EXPECT_EQ(file.Records().GetRecordCount(), 0);
+             EXPECT_FALSE(file.Records().RecordExists(id, Session));
+         }},
+        {"navigation follows page numbers, not insertion order",
+         [] {
+             TableFile file(FixedRecordsOf(2027));
+             TRUVRecordID first1 = AddFixed(file, 1);
+             TRUVRecordID first2 = AddFixed(file, 2);
+             const TRUVRecordID later3 = AddFixed(file, 3);
+             AddFixed(file, 4);
+             file.Apply();
+             ASSERT_EQ(first1.PageNo, first2.PageNo);
+             ASSERT_GT(later3.PageNo, first1.PageNo);
+             file.Records().DeleteRecord(first1, Session);
+             file.Records().DeleteRecord(first2, Session);
+             file.Apply();
+             const TRUVRecordID reused = AddFixed(file, 5);  // the freed, lower page
+             AddFixed(file, 6);
+             ASSERT_LT(reused.PageNo, later3.PageNo);
+             std::vector<uint8_t> order;
+             for (const auto& [id, fill] : ReadForward(file))
+                 order.push_back(fill);
+             EXPECT_EQ(order, (std::vector<uint8_t>{5, 6, 3, 4}));
+         }},
+        {"an update that did not open a BLOB keeps its item and reference",
+         [] {
+             TableFile file([](TestDiskTable& table) {
+                 table.AddField("ID", AdvancedType::Integer);
+                 table.AddField("Data", AdvancedType::BLOB);
+             });
+             RecordBuffer record(file.table);
+             record.SetInt(0, 1);
+             record.SetLoadedBlob(1, 3, 12345, Bytes(700, 0x5A));
+             TRUVRecordID id;
+             file.Records().AddRecord(record.Data(), id, Session);
+             EXPECT_FALSE(IsBlobPlaceLoaded(record.Place(1)));
+             const TRUVDataItemRef ref = record.BlobRef(1);
+             const int32_t freeBytes = file.Records().PageMaps().GetPageValue(Session, ref.PageNo);
+             record.SetInt(0, 2);
+             EXPECT_TRUE(file.Records().UpdateRecord(record.Data(), id, Session));
+             RecordBuffer read(file.table);
+             TRUVNavigationRequest request{Session, grmCurrent, -1, id, read.Data()};
+             file.Records().NavigateRecordID(request);
+             ASSERT_EQ(request.Result, nrRecordRead);
+             EXPECT_EQ(read.GetInt(0), 2);
+             EXPECT_EQ(read.BlobRef(1).PageNo, ref.PageNo);
+             EXPECT_EQ(read.BlobRef(1).ItemNo, ref.ItemNo);
+             EXPECT_EQ(file.Records().PageMaps().GetPageValue(Session, ref.PageNo), freeBytes);
+             TRUVDataItemHeader header;
+             OwnedBlock run(file.Records().ReadDataItem(Session, ref, header));
+             EXPECT_EQ(header.BlockCount, 3);
+             EXPECT_EQ(header.DataSize, 12345);
+             EXPECT_EQ(header.PayloadSize, 700);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check();
+    }
+}
+
+
+// ----- a random session run checked against a model --------------------------
+
+struct BlobValue {
+    int32_t BlockCount = 0;
+    int64_t DataSize = 0;
+    Bytes Run;
+};
+
+// Field numbers of the model table.
+enum ModelField : int32_t { fID, fNote, fTitle, fTag, fData, fMemo, fFiller };
+
+struct ModelRecord {
+    int32_t ID = 0;
+    std::optional<Bytes> Note;   // 8-bit text, stored plain
+    std::optional<Bytes> Title;  // wide text (UTF-16LE), zlib
+    std::optional<Bytes> Tag;    // 8-bit text, bzip2
+    std::optional<BlobValue> Data;
+    std::optional<BlobValue> Memo;
+    Bytes Filler;                // large-record tables only
+};
+
+void DefineModelTable(TestDiskTable& table, bool largeRecords)
+{
+    table.AddField("ID", AdvancedType::Integer);
+    table.AddField("Note", AdvancedType::Varchar, 9000);
+    table.AddField("Title", AdvancedType::WideVarchar, 3000, kCompressionZlib, 6);
+    table.AddField("Tag", AdvancedType::Varchar, 300, kCompressionBzip, 9);
+    table.AddField("Data", AdvancedType::BLOB);
+    table.AddField("Memo", AdvancedType::Memo);
+    if (largeRecords)
+        table.AddField("Filler", AdvancedType::Bytes, 4100);
+}
+
+class RandomRecords {
+public:
+    explicit RandomRecords(uint32_t seed) : random_(seed) {}
+
+    int32_t Below(int32_t bound) { return int32_t(random_() % uint32_t(bound)); }
+
+    // Lengths around the page and item boundaries, up to several pages.
+    int32_t Length(int32_t limit)
+    {
+        static const int32_t picks[] = {0, 1, 37, 4027, 4028, 4029, 4030, 4100, 8200, 12500};
+        const int32_t pick = Below(4) == 0 ? Below(limit + 1) : picks[Below(10)];
+        return std::min(pick, limit);
+    }
+    // Either words that compress well or noise; never a zero byte.
+    Bytes Text(int32_t length, int32_t unit)
+    {
+        static const char* words[] = {"alpha ", "notes ", "zentavo ", "page ", "record "};
+        Bytes text;
+        const bool noisy = Below(2) == 0;
+        while (int32_t(text.size()) < length * unit) {
+            if (noisy) {
+                text.push_back(uint8_t(1 + Below(255)));
+                if (unit == 2)
+                    text.push_back(uint8_t(Below(3)));
+            } else {
+                for (const char* c = words[Below(5)]; *c != 0; ++c) {
+                    text.push_back(uint8_t(*c));
+                    if (unit == 2)
+                        text.push_back(0);
+                }
+            }
+        }
+        text.resize(size_t(length * unit));
+        return text;
+    }
+    std::optional<Bytes> MaybeText(int32_t limit, int32_t unit)
+    {
+        if (Below(5) == 0)
+            return std::nullopt;
+        return Text(Length(limit), unit);
+    }
+    std::optional<BlobValue> MaybeBlob()
+    {
+        if (Below(4) == 0)
+            return std::nullopt;
+        BlobValue blob;
+        blob.Run.resize(size_t(Length(12500)));
+        for (uint8_t& byte : blob.Run)
+            byte = uint8_t(Below(256));
+        blob.BlockCount = Below(9);
+        blob.DataSize = int64_t(blob.Run.size()) * 3 + Below(100);
+        return blob;
+    }
+    ModelRecord Record(int32_t id, bool largeRecords)
+    {
+        ModelRecord record;
+        record.ID = id;
+        record.Note = MaybeText(9000, 1);
+        record.Title = MaybeText(3000, 2);
+        record.Tag = MaybeText(300, 1);
+        record.Data = MaybeBlob();
+        record.Memo = MaybeBlob();
+        if (largeRecords)
+            record.Filler = Text(4100, 1);
+        return record;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+void FillBuffer(RecordBuffer& buffer, const ModelRecord& record, bool largeRecords)
+{
+    buffer.SetInt(fID, record.ID);
+    auto text = [&](int32_t field, const std::optional<Bytes>& value) {
+        if (value)
+            buffer.SetText(field, *value);
+        else
+            buffer.SetNull(field, true);
+    };
+    text(fNote, record.Note);
+    text(fTitle, record.Title);
+    text(fTag, record.Tag);
+    auto blob = [&](int32_t field, const std::optional<BlobValue>& value) {
+        if (value)
+            buffer.SetLoadedBlob(field, value->BlockCount, value->DataSize, value->Run);
+        else
+            buffer.SetNull(field, true);
+    };
+    blob(fData, record.Data);
+    blob(fMemo, record.Memo);
+    if (largeRecords)
+        buffer.SetBytes(fFiller, record.Filler);
+}
+
+// The line the Python reader prints for a record, built from the model.
+std::string ModelLine(const ModelRecord& record)
+{
+    std::ostringstream line;
+    line << "R " << record.ID;
+    auto text = [&](const std::optional<Bytes>& value) {
+        if (value)
+            line << ' ' << value->size() << ':' << StandardCrc32(*value);
+        else
+            line << " -";
+    };
+    auto blob = [&](const std::optional<BlobValue>& value) {
+        if (value)
+            line << ' ' << value->BlockCount << ':' << value->DataSize << ':' << value->Run.size() << ':'
+                 << StandardCrc32(value->Run);
+        else
+            line << " -";
+    };
+    text(record.Note);
+    text(record.Title);
+    text(record.Tag);
+    blob(record.Data);
+    blob(record.Memo);
+    if (!record.Filler.empty())
+        line << ' ' << StandardCrc32(record.Filler);
+    return line.str();
+}
+
+struct Model {
+    std::map<int32_t, ModelRecord> Records;
+    std::map<int32_t, TRUVRecordID> IDs;
+};
+
+class DiskRecordModelTest : public ::testing::TestWithParam<std::tuple<uint8_t, bool>> {
+protected:
+    uint8_t Cipher() const { return std::get<0>(GetParam()); }
+    bool Large() const { return std::get<1>(GetParam()); }
+
+    // Every record read in natural order both ways, numbered, and compared
+    // with the model, BLOB items included.
+    void Verify(TableFile& file, const Model& model)
+    {
+        TRUVDiskRecordManager& records = file.Records();
+        ASSERT_EQ(records.GetRecordCount(), int64_t(model.Records.size()));
+        RecordBuffer buffer(file.table);
+        TRUVNavigationRequest request;
+        request.SessionID = Session;
+        request.RecordBuffer = buffer.Data();
+        request.Bof = true;
+        request.Mode = grmNext;
+        std::vector<TRUVRecordID> order;
+        for (records.NavigateRecordID(request); request.Result == nrRecordRead; records.NavigateRecordID(request)) {
+            const int32_t id = buffer.GetInt(fID);
+            auto found = model.Records.find(id);
+            ASSERT_NE(found, model.Records.end()) << id;
+            const ModelRecord& expected = found->second;
+            EXPECT_EQ(model.IDs.at(id), request.RecordID) << id;
+            if (!order.empty()) {
+                const TRUVRecordID& last = order.back();
+                EXPECT_TRUE(last.PageNo < request.RecordID.PageNo ||
+                            (last.PageNo == request.RecordID.PageNo && last.PageItemNo < request.RecordID.PageItemNo));
+            }
+            order.push_back(request.RecordID);
+            auto text = [&](int32_t field, const std::optional<Bytes>& value) {
+                ASSERT_EQ(buffer.IsNull(field), !value.has_value()) << id << ' ' << field;
+                if (value)
+                    EXPECT_EQ(buffer.GetText(field), *value) << id << ' ' << field;
+            };
+            text(fNote, expected.Note);
+            text(fTitle, expected.Title);
+            text(fTag, expected.Tag);
+            auto blob = [&](int32_t field, const std::optional<BlobValue>& value) {
+                ASSERT_EQ(buffer.IsNull(field), !value.has_value()) << id << ' ' << field;
+                if (!value)
+                    return;
+                ASSERT_FALSE(IsBlobPlaceLoaded(buffer.Place(field)));
+                TRUVDataItemHeader header;
+                OwnedBlock run(records.ReadDataItem(Session, buffer.BlobRef(field), header));
+                EXPECT_EQ(header.BlockCount, value->BlockCount);
+                EXPECT_EQ(header.DataSize, value->DataSize);
+                ASSERT_EQ(header.PayloadSize, int64_t(value->Run.size()));
+                EXPECT_TRUE(value->Run.empty() || std::memcmp(run.get(), value->Run.data(), value->Run.size()) == 0);
+            };
+            blob(fData, expected.Data);
+            blob(fMemo, expected.Memo);
+            if (Large())
+                EXPECT_EQ(buffer.GetBytes(fFiller), expected.Filler);
+        }
+        ASSERT_EQ(request.Result, nrEOF);
+        ASSERT_EQ(order.size(), model.Records.size());
+
+        request.Bof = false;
+        request.Eof = true;
+        request.Mode = grmPrior;
+        std::vector<TRUVRecordID> backward;
+        for (records.NavigateRecordID(request); request.Result == nrRecordRead; records.NavigateRecordID(request))
+            backward.push_back(request.RecordID);
+        EXPECT_EQ(request.Result, nrBOF);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, order);
+
+        for (size_t i = 0; i < order.size(); ++i) {
+            EXPECT_EQ(records.RecordIDToRecNo(Session, order[i]), int64_t(i) + 1);
+            TRUVRecordID back;
+            records.RecNoToRecordID(Session, back, int64_t(i) + 1);
+            EXPECT_EQ(back, order[i]);
+            EXPECT_TRUE(records.RecordExists(order[i], Session));
+        }
+        TRUVRecordID none;
+        records.RecNoToRecordID(Session, none, int64_t(order.size()) + 1);
+        EXPECT_EQ(none.PageNo, -1);
+    }
+
+    // The run: sessions of random adds, updates and deletes, each applied or
+    // cancelled, the file checked after each; then closed and reopened.
+    void Run(TableFile& file, Model& model)
+    {
+        RandomRecords random(Large() ? 2901 : 29);
+        int32_t nextID = 1;
+        const int sessions = Large() ? 8 : 12;
+        for (int round = 0; round < sessions; ++round) {
+            Model pending = model;
+            const auto state = file.Records().SavePageMapState();
+            const int operations = 3 + random.Below(10);
+            for (int op = 0; op < operations; ++op) {
+                const int choice = pending.Records.empty() ? 0 : random.Below(10);
+                RecordBuffer buffer(file.table);
+                if (choice < 5) {
+                    ModelRecord record = random.Record(nextID++, Large());
+                    FillBuffer(buffer, record, Large());
+                    TRUVRecordID id;
+                    ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), id, Session));
+                    pending.IDs[record.ID] = id;
+                    pending.Records[record.ID] = std::move(record);
+                    continue;
+                }
+                auto victim = pending.Records.begin();
+                std::advance(victim, random.Below(int32_t(pending.Records.size())));
+                TRUVRecordID id = pending.IDs.at(victim->first);
+                if (choice < 8) {
+                    // Read the stored record first, as a cursor edits it:
+                    // BLOBs not opened stay references.
+                    TRUVNavigationRequest request{Session, grmCurrent, -1, id, buffer.Data()};
+                    file.Records().NavigateRecordID(request);
+                    ASSERT_EQ(request.Result, nrRecordRead);
+                    ModelRecord changed = random.Record(victim->first, Large());
+                    const bool keepData = random.Below(3) == 0 && victim->second.Data.has_value();
+                    if (keepData)
+                        changed.Data = victim->second.Data;
+                    const TRUVDataItemRef keptRef = buffer.BlobRef(fData);
+                    FillBuffer(buffer, changed, Large());
+                    if (keepData) {
+                        buffer.FreeBlob(fData);
+                        keptRef.Write(buffer.Place(fData));
+                        buffer.SetNull(fData, false);
+                    }
+                    ASSERT_TRUE(file.Records().UpdateRecord(buffer.Data(), id, Session));
+                    victim->second = std::move(changed);
+                } else {
+                    ASSERT_TRUE(file.Records().DeleteRecord(id, Session));
+                    pending.IDs.erase(victim->first);
+                    pending.Records.erase(victim);
+                }
+            }
+            if (random.Below(3) == 0) {
+                file.Manager().CancelChanges(Session);
+                file.Records().RestorePageMapState(state.get());
+            } else {
+                file.Apply();
+                model = std::move(pending);
+            }
+            SCOPED_TRACE(round);
+            Verify(file, model);
+            if (HasFatalFailure())
+                return;
+        }
+        file.Reopen();
+        SCOPED_TRACE("reopened");
+        Verify(file, model);
+    }
+};
+
+TEST_P(DiskRecordModelTest, RandomSessionsMatchTheModel)
+{
+    TableFile file([this](TestDiskTable& table) { DefineModelTable(table, Large()); }, Cipher());
+    EXPECT_EQ(file.Records().LargeRecords(), Large());
+    Model model;
+    Run(file, model);
+    if (HasFatalFailure() || Cipher() != craNone)
+        return;
+
+    // An independent reader of the stored pages finds the same records.
+    std::vector<std::string> expected;
+    std::map<int32_t, int> perPage;
+    for (const auto& [id, record] : model.Records) {
+        expected.push_back(ModelLine(record));
+        ++perPage[model.IDs.at(id).PageNo];
+    }
+    for (const auto& [page, count] : perPage)
+        expected.push_back("P " + std::to_string(page) + " " + std::to_string(count));
+    expected.push_back("T " + std::to_string(model.Records.size()));
+    std::string offsets;
+    for (int32_t i = 0; i < file.table.Fields.GetCount(); ++i)
+        offsets += (i ? "," : "") + std::to_string(file.table.Fields.GetFieldDef(i)->StoredOffset);
+    const std::string firstPage = std::to_string(file.Manager().FirstPageOffset);
+    const std::string mapFile = std::to_string(file.table.MapFilePageNo);
+    const std::string recordSize = std::to_string(file.table.DiskRecordSize());
+    file.Close();
+    std::istringstream answer(PythonRun(R"PY(
+import bz2, struct, sys, zlib
+path, first, page_size, map_file, record_size = sys.argv[1], *map(int, sys.argv[2:6])
+offsets = [int(x) for x in sys.argv[6].split(',')]
+data = open(path, 'rb').read()
+D = page_size - 40
+def page(n): return data[first + n * page_size: first + (n + 1) * page_size]
+def page_type(p): return struct.unpack_from('<h', p, 8)[0]
+def next_page(p): return struct.unpack_from('<i', p, 10)[0]
+
+def internal_file(n):
+    chunks = []
+    while n != -1:
+        chunks.append(page(n)[40:])
+        n = next_page(page(n))
+    content = b''.join(chunks)
+    assert content[:4] == b'ACSF'
+    return content[12:12 + struct.unpack_from('<i', content, 4)[0]]
+
+content = internal_file(map_file)
+rows = [struct.unpack_from('<ii', content, 4 + 8 * k) for k in range((len(content) - 4) // 8)]
+N = D * 8 // 18
+entries = {}
+for k, (map_page, total) in enumerate(rows):
+    p = page(map_page)
+    assert page_type(p) == 13
+    d = p[40:]
+    counted = 0
+    for j in range(N):
+        value = struct.unpack_from('<H', d, 2 * j)[0]
+        kind = (d[2 * N + j // 4] >> (2 * (j % 4))) & 3
+        if value != 0xFFFF:
+            entries[k * N + j] = (value, kind)
+            counted += value if kind == 0 else 0
+    assert counted == total, (k, counted, total)
+print('T', sum(total for _, total in rows))
+
+def read_item(page_no, item_no):
+    p = page(page_no)
+    d = p[40:]
+    if page_type(p) == 10:
+        count = struct.unpack_from('<H', d, D - 2)[0]
+        map_start = D - 2 - 4 * count
+        position = 0
+        for i in range(count):
+            number, size = struct.unpack_from('<HH', d, map_start + 4 * i)
+            if number == item_no:
+                blocks, data_size, length = struct.unpack_from('<iqq', d, position)
+                assert length == size - 20
+                return blocks, data_size, d[position + 20: position + 20 + length]
+            position += size
+        raise Exception('no item %d in page %d' % (item_no, page_no))
+    assert page_type(p) == 11 and item_no == 0
+    blocks, data_size, length = struct.unpack_from('<iqq', d, 0)
+    payload = d[20: 20 + min(length, D - 20)]
+    n = next_page(p)
+    while len(payload) < length:
+        q = page(n)
+        assert page_type(q) == 11
+        payload += q[40: 40 + min(length - len(payload), D)]
+        n = next_page(q)
+    assert n == -1
+    return blocks, data_size, payload
+
+def text(record, field, unpack, terminator):
+    if record[field // 8] >> (field % 8) & 1:
+        return '-'
+    ref_page, ref_item = struct.unpack_from('<iH', record, offsets[field])
+    blocks, size, payload = read_item(ref_page, ref_item)
+    value = unpack(payload)
+    assert blocks == -1 and size == len(value) and value.endswith(b'\0' * terminator)
+    value = value[:-terminator]
+    return '%d:%d' % (len(value), zlib.crc32(value))
+
+def blob(record, field):
+    if record[field // 8] >> (field % 8) & 1:
+        return '-'
+    blocks, size, payload = read_item(*struct.unpack_from('<iH', record, offsets[field]))
+    return '%d:%d:%d:%d' % (blocks, size, len(payload), zlib.crc32(payload))
+
+large = record_size > (D - 1) // 2
+per_page = record_size
+count_per_page = D // record_size
+while count_per_page > 0 and (count_per_page + 7) // 8 + count_per_page * record_size > D:
+    count_per_page -= 1
+for page_no in sorted(entries):
+    value, kind = entries[page_no]
+    if kind != 0:
+        continue
+    p = page(page_no)
+    assert page_type(p) == 12
+    if large:
+        record, n = b'', page_no
+        while n != -1:
+            record += page(n)[40: 40 + min(D, record_size - len(record))]
+            n = next_page(page(n))
+        records = [record]
+    else:
+        d = p[40:]
+        base = (count_per_page + 7) // 8
+        records = [d[base + s * record_size: base + (s + 1) * record_size]
+                   for s in range(count_per_page) if not (d[s // 8] >> (s % 8)) & 1]
+    assert len(records) == value, (page_no, len(records), value)
+    print('P', page_no, len(records))
+    for record in records:
+        fields = [str(struct.unpack_from('<i', record, offsets[0])[0]),
+                  text(record, 1, lambda b: b, 1),
+                  text(record, 2, zlib.decompress, 2),
+                  text(record, 3, bz2.decompress, 1),
+                  blob(record, 4), blob(record, 5)]
+        if len(offsets) > 6:
+            fields.append(str(zlib.crc32(record[offsets[6]: offsets[6] + 4100])))
+        print('R', *fields)
+)PY",
+                                         {file.FileName(), firstPage, "4096", mapFile, recordSize, offsets}));
+    std::vector<std::string> found;
+    for (std::string line; std::getline(answer, line);)
+        found.push_back(line);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEnciphered, DiskRecordModelTest,
+                         ::testing::Combine(::testing::Values(uint8_t(craNone), uint8_t(craRijndael_256)),
+                                            ::testing::Bool()));
+
+}  // namespace
+}  // namespace ruv
