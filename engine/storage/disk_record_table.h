@@ -4,7 +4,7 @@
 // test that says whether a cached page may be stale for it, the database's
 // random-search retry count and its field definitions. The disk table object
 // implements it; the page map (table_page_maps.h) and the disk record manager
-// (disk_record_manager.h) only read it and never own it.
+// (engine/core/disk_record_manager.h) only read it and never own it.
 #pragma once
 
 #include "engine/storage/pages.h"

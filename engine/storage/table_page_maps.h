@@ -14,7 +14,7 @@
 // (system_files.h) lists the map pages as rows in the order they were added,
 // with each row's record total; row k covers database pages kN to kN + N - 1.
 //
-// The disk record manager (disk_record_manager.h) owns one and asks it where
+// The disk record manager (engine/core/disk_record_manager.h) owns one and asks it where
 // to put records and data items, walks records in page order through it and
 // counts them with it. Every call works under a session's page changes
 // (pages.h); pages are released before returning unless returned, in which

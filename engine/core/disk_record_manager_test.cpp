@@ -2,7 +2,7 @@
 // placement, navigation and record numbers, a random session run checked
 // against a model (applied, cancelled, reopened; plain and enciphered), an
 // independent Python reader of the stored pages, and damaged pages.
-#include "engine/storage/disk_record_manager.h"
+#include "engine/core/disk_record_manager.h"
 
 #include "engine/storage/blob_place.h"
 #include "engine/storage/byte_order.h"
@@ -398,6 +398,256 @@ TEST(DiskRecordManagerTest, RecordsAndItemsArePlacedAsTheLayoutSays)
     }
 }
 
+
+// The data-item reference a stored record holds for a field.
+TRUVDataItemRef StoredRef(TableFile& file, const TRUVRecordID& id, int32_t field)
+{
+    TRUVDiskRecordManager& records = file.Records();
+    HeldPage rows(&file.Manager(), file.Manager().GetPage(Session, id.PageNo));
+    return TRUVDataItemRef::Read(rows->GetData() + (records.RecordsPerPage() + 7) / 8 +
+                                 id.PageItemNo * records.DiskRecordSize() +
+                                 file.table.Fields.GetFieldDef(field)->StoredOffset);
+}
+
+// The chain of pages from a large page's next-page links.
+std::vector<int32_t> Chain(TableFile& file, int32_t pageNo)
+{
+    std::vector<int32_t> pages;
+    while (pageNo != -1) {
+        pages.push_back(pageNo);
+        HeldPage page(&file.Manager(), file.Manager().GetPage(Session, pageNo));
+        pageNo = GetNextPageNoOf(page->GetHeader());
+    }
+    return pages;
+}
+
+TEST(DiskRecordManagerTest, DamagedDataPagesGiveTheirErrors)
+{
+    // One record whose text is a small item, one whose text is a 3-page chain.
+    struct Stored {
+        TRUVRecordID SmallID, ChainID;
+        TRUVDataItemRef Small, Chained;
+        std::vector<int32_t> ChainPages;
+    };
+    auto build = [](TableFile& file) {
+        Stored stored;
+        for (int32_t length : {100, 9000}) {
+            RecordBuffer record(file.table);
+            record.SetInt(0, length);
+            record.SetText(1, Bytes(size_t(length), 'q'));
+            TRUVRecordID& id = length == 100 ? stored.SmallID : stored.ChainID;
+            file.Records().AddRecord(record.Data(), id, Session);
+        }
+        file.Apply();
+        stored.Small = StoredRef(file, stored.SmallID, 1);
+        stored.Chained = StoredRef(file, stored.ChainID, 1);
+        stored.ChainPages = Chain(file, stored.Chained.PageNo);
+        return stored;
+    };
+    auto define = [](TestDiskTable& table) {
+        table.AddField("ID", AdvancedType::Integer);
+        table.AddField("Note", AdvancedType::Varchar, 9000);
+    };
+    auto read = [](TableFile& file, const TRUVDataItemRef& ref) {
+        TRUVDataItemHeader header;
+        OwnedBlock payload(file.Records().ReadDataItem(Session, ref, header));
+    };
+    auto readRecord = [](TableFile& file, const TRUVRecordID& id) {
+        RecordBuffer record(file.table);
+        TRUVNavigationRequest request{Session, grmCurrent, -1, id, record.Data()};
+        file.Records().NavigateRecordID(request);
+    };
+    auto remove = [](TableFile& file, TRUVRecordID id) { file.Records().DeleteRecord(id, Session); };
+
+    struct Case {
+        const char* name;
+        std::function<void(TableFile&, const Stored&)> damage;
+        std::function<void(TableFile&, const Stored&)> action;
+        int32_t error;
+    };
+    auto onSmall = [](auto change) {
+        return [change](TableFile& file, const Stored& s) { file.DamagePage(s.Small.PageNo, change); };
+    };
+    auto onChain = [](size_t index, auto change) {
+        return [index, change](TableFile& file, const Stored& s) { file.DamagePage(s.ChainPages[index], change); };
+    };
+    const int32_t dataSize = 4056;
+    auto typeTo = [](int16_t type) { return [type](uint8_t* header, uint8_t*) { SetPageTypeOf(header, type); }; };
+    auto countTo = [dataSize](uint16_t count) {
+        return [=](uint8_t*, uint8_t* data) { StoreUInt16LE(data + dataSize - 2, count); };
+    };
+    auto itemNumberTo = [dataSize](uint16_t number) {
+        return [=](uint8_t*, uint8_t* data) { StoreUInt16LE(data + dataSize - 2 - 4, number); };
+    };
+    const std::vector<Case> cases = {
+        {"a data page of the wrong type, read", onSmall(typeTo(PageTypeIDTableRows)),
+         [&](TableFile& f, const Stored& s) { read(f, s.Small); }, 10536},
+        {"a data page of the wrong type, deleted", onSmall(typeTo(PageTypeIDTableRows)),
+         [&](TableFile& f, const Stored& s) { remove(f, s.SmallID); }, 10544},
+        {"a data page of the wrong type, in a record read", onSmall(typeTo(PageTypeIDEmpty)),
+         [&](TableFile& f, const Stored& s) { readRecord(f, s.SmallID); }, 10519},
+        {"an item count of 0, read", onSmall(countTo(0)), [&](TableFile& f, const Stored& s) { read(f, s.Small); },
+         10537},
+        {"an item count of 0, deleted", onSmall(countTo(0)),
+         [&](TableFile& f, const Stored& s) { remove(f, s.SmallID); }, 10545},
+        {"an item count past the page", onSmall(countTo(0xFFFF)),
+         [&](TableFile& f, const Stored& s) { read(f, s.Small); }, 10537},
+        {"a missing item number, read", onSmall(itemNumberTo(5)),
+         [&](TableFile& f, const Stored& s) { read(f, s.Small); }, 10549},
+        {"a missing item number, deleted", onSmall(itemNumberTo(5)),
+         [&](TableFile& f, const Stored& s) { remove(f, s.SmallID); }, 10546},
+        {"an item header that disagrees with the item map",
+         onSmall([](uint8_t*, uint8_t* data) { StoreInt64LE(data + 12, 99); }),
+         [&](TableFile& f, const Stored& s) { read(f, s.Small); }, 10538},
+        {"a chain shorter than its item header", onChain(1, [](uint8_t* header, uint8_t*) { SetNextPageNoOf(header, -1); }),
+         [&](TableFile& f, const Stored& s) { read(f, s.Chained); }, 10538},
+        {"a chain longer than its item header",
+         [&](TableFile& f, const Stored& s) {
+             f.DamagePage(s.ChainPages[2], [&](uint8_t* header, uint8_t*) { SetNextPageNoOf(header, s.Small.PageNo); });
+         },
+         [&](TableFile& f, const Stored& s) { read(f, s.Chained); }, 10538},
+        {"a chain header claiming 3 GB is refused before any allocation",
+         onChain(0, [](uint8_t*, uint8_t* data) { StoreInt64LE(data + 12, int64_t(3) << 30); }),
+         [&](TableFile& f, const Stored& s) { read(f, s.Chained); }, 10538},
+        {"a chain page of another type", onChain(2, typeTo(PageTypeIDTableRows)),
+         [&](TableFile& f, const Stored& s) { read(f, s.Chained); }, 10536},
+        {"a chain that leads into another page, deleted",
+         [&](TableFile& f, const Stored& s) {
+             f.DamagePage(s.ChainPages[2], [&](uint8_t* header, uint8_t*) { SetNextPageNoOf(header, 1); });
+         },
+         [&](TableFile& f, const Stored& s) { remove(f, s.ChainID); }, 10544},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFile file(define);
+        const Stored stored = build(file);
+        c.damage(file, stored);
+        std::string message;
+        EXPECT_EQ(NativeErrorOf([&] { c.action(file, stored); }, &message), c.error) << message;
+    }
+}
+
+TEST(DiskRecordManagerTest, RepairModeTurnsUnreadableTextIntoNull)
+{
+    TableFile file([](TestDiskTable& table) {
+        table.AddField("ID", AdvancedType::Integer);
+        table.AddField("Note", AdvancedType::Varchar, 50);
+    });
+    RecordBuffer record(file.table);
+    record.SetInt(0, 4);
+    record.SetText(1, Bytes(20, 'r'));
+    TRUVRecordID id;
+    file.Records().AddRecord(record.Data(), id, Session);
+    file.Apply();
+    const TRUVDataItemRef ref = StoredRef(file, id, 1);
+    file.DamagePage(ref.PageNo, [](uint8_t* header, uint8_t*) { SetPageTypeOf(header, PageTypeIDEmpty); });
+
+    RecordBuffer read(file.table);
+    TRUVNavigationRequest request{Session, grmCurrent, -1, id, read.Data()};
+    EXPECT_EQ(NativeErrorOf([&] { file.Records().NavigateRecordID(request); }), 10519);
+    file.Records().RepairMode = 1;
+    file.Records().NavigateRecordID(request);
+    ASSERT_EQ(request.Result, nrRecordRead);
+    EXPECT_EQ(read.GetInt(0), 4);
+    EXPECT_TRUE(read.IsNull(1));
+
+    TRUVDataItemHeader header;
+    const TRUVDataItemRef outside{file.Manager().GetPageCount() + 5, 0};
+    EXPECT_EQ(NativeErrorOf([&] { file.Records().ReadDataItem(Session, outside, header); }), 10248);
+}
+
+TEST(DiskRecordManagerTest, LargeRecordChainsAreCheckedBeforeUse)
+{
+    struct Case {
+        const char* name;
+        bool longer;  // else shorter
+        bool deleting;
+        int32_t error;
+    };
+    const std::vector<Case> cases = {
+        {"a chain longer than the record, deleted", true, true, 10542},
+        {"a chain longer than the record, read", true, false, 10518},
+        {"a chain shorter than the record, deleted", false, true, 10543},
+        {"a chain shorter than the record, read", false, false, 10518},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFile file(FixedRecordsOf(5000));
+        TRUVRecordID id = AddFixed(file, 1);
+        const TRUVRecordID other = AddFixed(file, 2);
+        file.Apply();
+        const std::vector<int32_t> pages = Chain(file, id.PageNo);
+        ASSERT_EQ(pages.size(), 2u);
+        file.DamagePage(pages[c.longer ? 1 : 0], [&](uint8_t* header, uint8_t*) {
+            SetNextPageNoOf(header, c.longer ? other.PageNo : -1);
+        });
+        const int32_t error = NativeErrorOf([&] {
+            if (c.deleting) {
+                file.Records().DeleteRecord(id, Session);
+            } else {
+                RecordBuffer record(file.table);
+                TRUVNavigationRequest request{Session, grmCurrent, -1, id, record.Data()};
+                file.Records().NavigateRecordID(request);
+            }
+        });
+        EXPECT_EQ(error, c.error);
+        if (c.deleting) {
+            file.Manager().CancelChanges(Session);
+            EXPECT_EQ(file.Records().GetRecordCount(), 2) << "nothing given back before the check";
+        }
+    }
+}
+
+TEST(DiskRecordManagerTest, StoredTextLongerThanItsFieldIsCutBeforeTheTerminator)
+{
+    TableFile file([](TestDiskTable& table) {
+        table.AddField("Note", AdvancedType::Varchar, 100);
+        table.AddField("Title", AdvancedType::WideVarchar, 100, kCompressionZlib, 9);
+        table.AddField("After", AdvancedType::Integer);
+    });
+    RecordBuffer record(file.table);
+    record.SetText(0, Bytes(100, 'n'));
+    Bytes wide;
+    for (int i = 0; i < 100; ++i)
+        wide.insert(wide.end(), {uint8_t('w'), 0x01});
+    record.SetText(1, wide);
+    record.SetInt(2, 77);
+    TRUVRecordID id;
+    file.Records().AddRecord(record.Data(), id, Session);
+    file.Apply();
+
+    // The table narrows both columns (a restructured file): the stored texts
+    // no longer fit their fields.
+    file.table.Fields.GetFieldDef(0)->SetDataType(AdvancedType::Varchar, 10);
+    file.table.Fields.GetFieldDef(1)->SetDataType(AdvancedType::WideVarchar, 10);
+    file.table.Fields.CalcRecordLayout();
+    RecordBuffer narrow(file.table);
+    TRUVNavigationRequest request{Session, grmCurrent, -1, id, narrow.Data()};
+    file.Records().NavigateRecordID(request);
+    ASSERT_EQ(request.Result, nrRecordRead);
+    EXPECT_EQ(narrow.GetText(0), Bytes(10, 'n'));
+    EXPECT_EQ(narrow.Place(0)[10], 0);
+    EXPECT_EQ(narrow.GetText(1), Bytes(wide.begin(), wide.begin() + 20));
+    EXPECT_EQ(narrow.GetInt(2), 77);
+}
+
+TEST(DiskRecordManagerTest, ItemSizesAreComputedIn64BitsAndRefusedWhenTooLarge)
+{
+    TableFile file([](TestDiskTable& table) { table.AddField("Data", AdvancedType::BLOB); });
+    const int32_t pages = file.Manager().GetPageCount();
+    // 2^31 - 10 would make a negative 32-bit item size; 2^32 + 5 a 25-byte one.
+    for (int64_t payload : {(int64_t(1) << 31) - 10, (int64_t(1) << 32) + 5, int64_t(-1)}) {
+        SCOPED_TRACE(payload);
+        const TRUVDataItemHeader header{1, payload, payload};
+        std::string message;
+        EXPECT_EQ(NativeErrorOf([&] { file.Records().AddDataItem(Session, header, PageKindBlobItems, nullptr); },
+                                &message),
+                  10548);
+        EXPECT_NE(message.find("PayloadSize = " + std::to_string(payload)), std::string::npos) << message;
+    }
+    EXPECT_EQ(file.Manager().GetPageCount(), pages);
+    EXPECT_EQ(file.Records().PageMaps().MapFile().RowCount, 0);
+}
 
 // ----- a random session run checked against a model --------------------------
 

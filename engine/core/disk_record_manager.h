@@ -28,6 +28,7 @@
 #pragma once
 
 #include "engine/core/record_manager.h"
+#include "engine/storage/errors.h"
 #include "engine/storage/table_page_maps.h"
 
 #include <cstdint>
@@ -144,6 +145,16 @@ private:
     bool HasVariableFields() const;
     std::string TableName() const;
     int32_t DataSize() const { return pageManager_->DataSize; }
+
+    // Errors of the Part's wording that several steps raise.
+    ERUVException InvalidPageType(int32_t errorCode, int32_t pageType, int32_t pageNo) const;
+    ERUVException InvalidItemSize(int64_t dataSize, int64_t payloadSize, int32_t pageNo) const;
+    ERUVException ItemTooLarge(int64_t payloadSize) const;
+    ERUVException RecordOutsidePage(int32_t errorCode, int64_t offset, int32_t pageNo, int32_t nextPageNo) const;
+    ERUVException InvalidRecordCount(int32_t errorCode, int32_t count) const;
+    ERUVException InvalidFieldSize(int32_t errorCode, const TRUVFieldDef& field, int32_t memorySize,
+                                   int32_t diskSize) const;
+    ERUVException CannotAddRecord(int32_t pageNo) const;
     int32_t SlotBitmapSize() const { return (recordsPerPage_ + 7) / 8; }
 
     // The record buffer turned into the disk record buffer; text and loaded
@@ -182,10 +193,9 @@ private:
     // The first / last used slot of a record page; -1 when none.
     int32_t EdgeSlot(int32_t sessionID, int32_t pageNo, bool first);
     // Navigation steps; result 0 with recordID set, or 1, 2, 3.
-    uint8_t MoveFirst(int32_t sessionID, TRUVRecordID& recordID);
-    uint8_t MoveLast(int32_t sessionID, TRUVRecordID& recordID);
-    uint8_t MoveNext(int32_t sessionID, TRUVRecordID& recordID);
-    uint8_t MovePrior(int32_t sessionID, TRUVRecordID& recordID);
+    uint8_t LandOn(int32_t sessionID, int32_t pageNo, bool forward, uint8_t noPage, TRUVRecordID& recordID);
+    uint8_t MoveToEdge(int32_t sessionID, bool first, TRUVRecordID& recordID);
+    uint8_t Step(int32_t sessionID, bool forward, TRUVRecordID& recordID);
 
     TRUVDiskRecordTable* table_;
     TRUVPageManager* pageManager_;

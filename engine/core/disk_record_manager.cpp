@@ -1,6 +1,6 @@
 // Disk records: rows pages and large records, data items in small data pages
 // and large chains, the record conversion and natural-order navigation.
-#include "engine/storage/disk_record_manager.h"
+#include "engine/core/disk_record_manager.h"
 
 #include "engine/core/metadata_defs.h"
 #include "engine/storage/blob_place.h"
@@ -213,6 +213,63 @@ bool TRUVDiskRecordManager::HasVariableFields() const { return Fields().HasBlobO
 
 std::string TRUVDiskRecordManager::TableName() const { return table_->GetTableName(); }
 
+// --- the errors several steps share --------------------------------------------
+
+ERUVException TRUVDiskRecordManager::InvalidPageType(int32_t errorCode, int32_t pageType, int32_t pageNo) const
+{
+    return ERUVException::Fmt(errorCode, "Error - invalid page type = %d, table name = '%s', pageNo = %d",
+                              int(pageType), TableName().c_str(), int(pageNo));
+}
+
+ERUVException TRUVDiskRecordManager::InvalidItemSize(int64_t dataSize, int64_t payloadSize, int32_t pageNo) const
+{
+    return ERUVException::Fmt(10538,
+                              "Error reading row data - invalid DataSize. DataSize = %lld, CompressedSize = %lld, "
+                              "TableName = '%s', PageNo = %d",
+                              static_cast<long long>(dataSize), static_cast<long long>(payloadSize),
+                              TableName().c_str(), int(pageNo));
+}
+
+ERUVException TRUVDiskRecordManager::ItemTooLarge(int64_t payloadSize) const
+{
+    return ERUVException::Fmt(10548, "Error - data item too large. TableName = '%s', PayloadSize = %lld",
+                              TableName().c_str(), static_cast<long long>(payloadSize));
+}
+
+ERUVException TRUVDiskRecordManager::RecordOutsidePage(int32_t errorCode, int64_t offset, int32_t pageNo,
+                                                       int32_t nextPageNo) const
+{
+    return ERUVException::Fmt(errorCode,
+                              "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, PageNo = %d, "
+                              "NextPageNo = %d",
+                              TableName().c_str(), int(std::min<int64_t>(offset, INT32_MAX)), int(diskRecordSize_),
+                              int(pageNo), int(nextPageNo));
+}
+
+ERUVException TRUVDiskRecordManager::InvalidRecordCount(int32_t errorCode, int32_t count) const
+{
+    return ERUVException::Fmt(errorCode,
+                              "Error - invalid page record count. TableName = '%s', PageRecordCount = %d, "
+                              "RecordsPerPage = %d",
+                              TableName().c_str(), int(count), int(recordsPerPage_));
+}
+
+ERUVException TRUVDiskRecordManager::InvalidFieldSize(int32_t errorCode, const TRUVFieldDef& field,
+                                                      int32_t memorySize, int32_t diskSize) const
+{
+    return ERUVException::Fmt(errorCode,
+                              "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, "
+                              "AdvancedFieldType = %d, MemoryDataSize = %d, DiskDataSize = %d",
+                              field.Name.c_str(), int(field.BaseType), int(field.AdvancedType), int(memorySize),
+                              int(diskSize));
+}
+
+ERUVException TRUVDiskRecordManager::CannotAddRecord(int32_t pageNo) const
+{
+    return ERUVException::Fmt(10527, "Error adding record to page. TableName = '%s', PageNo = %d",
+                              TableName().c_str(), int(pageNo));
+}
+
 // --- data items -------------------------------------------------------------
 
 TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUVDataItemHeader& header,
@@ -220,8 +277,7 @@ TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUV
 {
     const int64_t itemSize = int64_t(DataItemHeaderSize) + header.PayloadSize;
     if (header.PayloadSize < 0 || itemSize > MaxDataItemSize)
-        throw ERUVException::Fmt(10548, "Error - data item too large. TableName = '%s', PayloadSize = %lld",
-                                 TableName().c_str(), static_cast<long long>(header.PayloadSize));
+        throw ItemTooLarge(header.PayloadSize);
     const int32_t dataSize = DataSize();
     const int32_t tableID = table_->GetTableID();
 
@@ -233,10 +289,11 @@ TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUV
         std::vector<ItemEntry> entries;
         uint16_t itemNo = 0;
         if (value != PageEntryUnused) {
+            // The map chose it; it must still be one of this table's small
+            // data pages before anything is written into it.
             const int16_t pageType = GetPageTypeOf(page->GetHeader());
-            if (pageType != PageTypeIDTableDataSmall)
-                throw ERUVException::Fmt(10535, "Error - invalid page type = %d, table name = '%s', pageNo = %d",
-                                         int(pageType), TableName().c_str(), int(page->PageNo));
+            if (pageType != PageTypeIDTableDataSmall || GetOwnerIDOf(page->GetHeader()) != tableID)
+                throw InvalidPageType(10535, pageType, page->PageNo);
             entries = ReadItemMap(data, dataSize, 10535);
             if (FreeBytes(dataSize, entries) < itemSize + ItemMapEntrySize ||
                 int32_t(entries.size()) >= MaxItemsPerDataPage)
@@ -298,10 +355,7 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
                                            const TRUVFieldDef& field)
 {
     const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
-    auto invalidType = [&](int32_t pageType, int32_t pageNo) {
-        return ERUVException::Fmt(10544, "Error - invalid page type = %d, table name = '%s', pageNo = %d",
-                                  int(pageType), TableName().c_str(), int(pageNo));
-    };
+    auto invalidType = [&](int32_t pageType, int32_t pageNo) { return InvalidPageType(10544, pageType, pageNo); };
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest));
     const int16_t pageType = GetPageTypeOf(page->GetHeader());
     if (pageType != PageTypeIDTableDataSmall && pageType != PageTypeIDTableDataLarge)
@@ -372,23 +426,13 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
     auto outsideFile = [&](int32_t pageNo) { return pageNo < 0 || pageNo >= pageManager_->GetPageCount(); };
     if (RepairMode && outsideFile(itemRef.PageNo))
         throw ERUVException::Fmt(10248, "Invalid PageNo = %d", int(itemRef.PageNo));
-    auto invalidType = [&](int32_t pageType, int32_t pageNo) {
-        return ERUVException::Fmt(10536, "Error - invalid page type = %d, table name = '%s', pageNo = %d",
-                                  int(pageType), TableName().c_str(), int(pageNo));
-    };
-    auto invalidSize = [&](int64_t stored) {
-        return ERUVException::Fmt(10538,
-                                  "Error reading row data - invalid DataSize. DataSize = %lld, CompressedSize = "
-                                  "%lld, TableName = '%s', PageNo = %d",
-                                  static_cast<long long>(stored), static_cast<long long>(header.PayloadSize),
-                                  TableName().c_str(), int(itemRef.PageNo));
-    };
+    auto invalidType = [&](int32_t pageType, int32_t pageNo) { return InvalidPageType(10536, pageType, pageNo); };
+    auto invalidSize = [&](int64_t stored) { return InvalidItemSize(stored, header.PayloadSize, itemRef.PageNo); };
     // The payload's destination, once its length is known to be sound.
     BlockOwner owned;
     auto destination = [&]() -> uint8_t* {
         if (header.PayloadSize < 0 || int64_t(DataItemHeaderSize) + header.PayloadSize > MaxDataItemSize)
-            throw ERUVException::Fmt(10548, "Error - data item too large. TableName = '%s', PayloadSize = %lld",
-                                     TableName().c_str(), static_cast<long long>(header.PayloadSize));
+            throw ItemTooLarge(header.PayloadSize);
         if (payload != nullptr) {
             if (header.PayloadSize > capacity)
                 throw invalidSize(capacity);
@@ -468,11 +512,7 @@ void TRUVDiskRecordManager::BuildDiskRecord(int32_t sessionID, uint8_t* recordBu
         if (IsNullField(recordBuffer, i) || IsTextField(field) || IsBlobField(field))
             continue;
         if (field.BufferDataSize != field.StoredDataSize)
-            throw ERUVException::Fmt(10517,
-                                     "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, "
-                                     "AdvancedFieldType = %d, MemoryDataSize = %d, DiskDataSize = %d",
-                                     field.Name.c_str(), int(field.BaseType), int(field.AdvancedType),
-                                     int(field.BufferDataSize), int(field.StoredDataSize));
+            throw InvalidFieldSize(10517, field, field.BufferDataSize, field.StoredDataSize);
         std::memcpy(diskRecord_ + field.StoredOffset, recordBuffer + field.BufferOffset,
                     size_t(field.StoredDataSize));
     }
@@ -525,11 +565,7 @@ void TRUVDiskRecordManager::BuildDiskRecord(int32_t sessionID, uint8_t* recordBu
         TRUVDataItemHeader header{0, 0, 0};
         if (block != nullptr) {
             if (blockSize < BlobBlockPrefixSize)
-                throw ERUVException::Fmt(10517,
-                                         "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, "
-                                         "AdvancedFieldType = %d, MemoryDataSize = %d, DiskDataSize = %d",
-                                         field.Name.c_str(), int(field.BaseType), int(field.AdvancedType),
-                                         int(blockSize), int(DataItemReferenceSize));
+                throw InvalidFieldSize(10517, field, blockSize, DataItemReferenceSize);
             header = {LoadInt32LE(block), LoadInt64LE(block + 4), int64_t(blockSize) - BlobBlockPrefixSize};
         }
         const TRUVDataItemRef ref =
@@ -560,12 +596,7 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
             !DecompressBuffer(field.BlobCompressionAlgorithm, payload.Block, int32_t(header.PayloadSize),
                               int32_t(header.DataSize), inflated) ||
             int64_t(inflated.size()) != header.DataSize)
-            throw ERUVException::Fmt(10538,
-                                     "Error reading row data - invalid DataSize. DataSize = %lld, CompressedSize = "
-                                     "%lld, TableName = '%s', PageNo = %d",
-                                     static_cast<long long>(header.DataSize),
-                                     static_cast<long long>(header.PayloadSize), TableName().c_str(),
-                                     int(ref.PageNo));
+            throw InvalidItemSize(header.DataSize, header.PayloadSize, ref.PageNo);
         text = inflated.data();
         textSize = int64_t(inflated.size());
     }
@@ -598,11 +629,7 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
         if (IsNullField(recordBuffer, i) || IsTextField(field))
             continue;
         if (field.BufferDataSize != field.StoredDataSize)
-            throw ERUVException::Fmt(10520,
-                                     "Error - invalid field data size. FieldName = %s, BaseFieldType = %d, "
-                                     "AdvancedFieldType = %d, MemoryDataSize = %d, DiskDataSize = %d",
-                                     field.Name.c_str(), int(field.BaseType), int(field.AdvancedType),
-                                     int(field.BufferDataSize), int(field.StoredDataSize));
+            throw InvalidFieldSize(10520, field, field.BufferDataSize, field.StoredDataSize);
         std::memcpy(place, diskRecord_ + field.StoredOffset, size_t(field.StoredDataSize));
     }
     if (!HasVariableFields())
@@ -628,17 +655,10 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
 {
     const int32_t dataSize = DataSize();
     const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
-    auto outside = [&](int32_t errorCode, int32_t offset, int32_t pageNo, int32_t nextPageNo) {
-        return ERUVException::Fmt(errorCode,
-                                  "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
-                                  "PageNo = %d, NextPageNo = %d",
-                                  TableName().c_str(), int(offset), int(diskRecordSize_), int(pageNo),
-                                  int(nextPageNo));
-    };
     if (!largeRecords_) {
         const int64_t offset = SlotBitmapSize() + int64_t(recordID.PageItemNo) * diskRecordSize_;
         if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > dataSize)
-            throw outside(10526, int32_t(std::min<int64_t>(offset, INT32_MAX)), recordID.PageNo, -1);
+            throw RecordOutsidePage(10526, offset, recordID.PageNo, -1);
         HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, staleTest));
         const uint8_t* data = page->GetData();
         if ((data[recordID.PageItemNo / 8] >> (recordID.PageItemNo % 8)) & 1)
@@ -653,7 +673,7 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
     int32_t copied = 0;
     while (copied < diskRecordSize_) {
         if (pageNo == -1)
-            throw outside(10524, copied, recordID.PageNo, pageNo);
+            throw RecordOutsidePage(10524, copied, recordID.PageNo, pageNo);
         HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
         const int32_t part = std::min(dataSize, diskRecordSize_ - copied);
         std::memcpy(diskRecord_ + copied, page->GetData(), size_t(part));
@@ -661,7 +681,7 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
         pageNo = GetNextPageNoOf(page->GetHeader());
     }
     if (pageNo != -1)
-        throw outside(10524, copied, recordID.PageNo, pageNo);
+        throw RecordOutsidePage(10524, copied, recordID.PageNo, pageNo);
 }
 
 void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer)
@@ -698,25 +718,23 @@ bool TRUVDiskRecordManager::AddSlotRecord(int32_t sessionID, TRUVRecordID& recor
     if (count == PageEntryUnused) {
         std::memset(data, 0, size_t(DataSize()));
         std::memset(data, 0xFF, size_t(bitmapSize));
+    } else if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableRows ||
+               GetOwnerIDOf(page->GetHeader()) != table_->GetTableID()) {
+        // A damaged map never sends a record into a page that is not one of
+        // this table's rows pages.
+        throw CannotAddRecord(page->PageNo);
     }
     WritePageHeader(page.Get(), PageTypeIDTableRows, table_->GetTableID(), -1);
     int32_t slot = 0;
     while (slot < recordsPerPage_ && !((data[slot / 8] >> (slot % 8)) & 1))
         ++slot;
     if (slot == recordsPerPage_)
-        throw ERUVException::Fmt(10527, "Error adding record to page. TableName = '%s', PageNo = %d",
-                                 TableName().c_str(), int(page->PageNo));
+        throw CannotAddRecord(page->PageNo);
     if (count != PageEntryUnused && count >= recordsPerPage_)
-        throw ERUVException::Fmt(10529,
-                                 "Error - invalid page record count. TableName = '%s', PageRecordCount = %d, "
-                                 "RecordsPerPage = %d",
-                                 TableName().c_str(), int(count), int(recordsPerPage_));
+        throw InvalidRecordCount(10529, count);
     const int64_t offset = bitmapSize + int64_t(slot) * diskRecordSize_;
     if (offset + diskRecordSize_ > DataSize())
-        throw ERUVException::Fmt(10528,
-                                 "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
-                                 "PageNo = %d, NextPageNo = %d",
-                                 TableName().c_str(), int(offset), int(diskRecordSize_), int(page->PageNo), -1);
+        throw RecordOutsidePage(10528, offset, page->PageNo, -1);
     data[slot / 8] &= uint8_t(~(1u << (slot % 8)));
     std::memcpy(data + offset, diskRecord_, size_t(diskRecordSize_));
     const uint16_t newCount = count == PageEntryUnused ? 1 : uint16_t(count + 1);
@@ -753,11 +771,7 @@ std::vector<int32_t> TRUVDiskRecordManager::RecordChain(int32_t sessionID, int32
         pageNo = GetNextPageNoOf(page->GetHeader());
     }
     if (int32_t(pages.size()) != pageCount || pageNo != -1)
-        throw ERUVException::Fmt(10524,
-                                 "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
-                                 "PageNo = %d, NextPageNo = %d",
-                                 TableName().c_str(), int(int64_t(pages.size()) * dataSize), int(diskRecordSize_),
-                                 int(firstPageNo), int(pageNo));
+        throw RecordOutsidePage(10524, int64_t(pages.size()) * dataSize, firstPageNo, pageNo);
     return pages;
 }
 
@@ -802,10 +816,7 @@ bool TRUVDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TRUVRecord
     }
     const int64_t offset = SlotBitmapSize() + int64_t(recordID.PageItemNo) * diskRecordSize_;
     if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > DataSize())
-        throw ERUVException::Fmt(10547,
-                                 "Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, "
-                                 "PageNo = %d, NextPageNo = %d",
-                                 TableName().c_str(), int(offset), int(diskRecordSize_), int(recordID.PageNo), -1);
+        throw RecordOutsidePage(10547, offset, recordID.PageNo, -1);
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
     std::memcpy(page->GetData() + offset, diskRecord_, size_t(diskRecordSize_));
     page->Dirty = true;
@@ -843,10 +854,7 @@ void TRUVDiskRecordManager::DeleteSlotRecord(int32_t sessionID, const TRUVRecord
 {
     const uint16_t count = pageMaps_->GetPageValue(sessionID, recordID.PageNo);
     if (count == 0 || count == PageEntryUnused)
-        throw ERUVException::Fmt(count == 0 ? 10539 : 10540,
-                                 "Error - invalid page record count. TableName = '%s', PageRecordCount = %d, "
-                                 "RecordsPerPage = %d",
-                                 TableName().c_str(), int(count), int(recordsPerPage_));
+        throw InvalidRecordCount(count == 0 ? 10539 : 10540, count);
     if (count == 1) {
         pageMaps_->ClearPageEntry(sessionID, recordID.PageNo, false);
         pageManager_->RemovePage(sessionID, recordID.PageNo);
@@ -866,10 +874,7 @@ void TRUVDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TRUVRecor
     const int32_t dataSize = DataSize();
     const uint16_t first = pageMaps_->GetPageValue(sessionID, recordID.PageNo);
     if (first != 1)
-        throw ERUVException::Fmt(10541,
-                                 "Error - invalid page record count. TableName = '%s', PageRecordCount = %d, "
-                                 "RecordsPerPage = %d",
-                                 TableName().c_str(), int(first), int(recordsPerPage_));
+        throw InvalidRecordCount(10541, first);
     // The whole chain is checked before any page of it goes.
     const int32_t pageCount = (diskRecordSize_ + dataSize - 1) / dataSize;
     const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
@@ -976,68 +981,42 @@ int32_t TRUVDiskRecordManager::EdgeSlot(int32_t sessionID, int32_t pageNo, bool 
     return -1;
 }
 
-uint8_t TRUVDiskRecordManager::MoveFirst(int32_t sessionID, TRUVRecordID& recordID)
+// The first (forward) or last used slot of a record page as the record
+// found; noPage when there is no page, 3 when the page has no used slot.
+uint8_t TRUVDiskRecordManager::LandOn(int32_t sessionID, int32_t pageNo, bool forward, uint8_t noPage,
+                                      TRUVRecordID& recordID)
 {
-    const int32_t pageNo = pageMaps_->FindFirstRecordPage(sessionID);
     if (pageNo == -1)
-        return nrEOF;
-    const int32_t slot = EdgeSlot(sessionID, pageNo, true);
+        return noPage;
+    const int32_t slot = EdgeSlot(sessionID, pageNo, forward);
     if (slot == -1)
         return nrNotFound;
     recordID = {pageNo, uint16_t(slot)};
     return nrRecordRead;
 }
 
-uint8_t TRUVDiskRecordManager::MoveLast(int32_t sessionID, TRUVRecordID& recordID)
+uint8_t TRUVDiskRecordManager::MoveToEdge(int32_t sessionID, bool first, TRUVRecordID& recordID)
 {
-    const int32_t pageNo = pageMaps_->FindLastRecordPage(sessionID);
-    if (pageNo == -1)
-        return nrBOF;
-    const int32_t slot = EdgeSlot(sessionID, pageNo, false);
-    if (slot == -1)
-        return nrNotFound;
-    recordID = {pageNo, uint16_t(slot)};
-    return nrRecordRead;
+    const int32_t pageNo =
+        first ? pageMaps_->FindFirstRecordPage(sessionID) : pageMaps_->FindLastRecordPage(sessionID);
+    return LandOn(sessionID, pageNo, first, first ? nrEOF : nrBOF, recordID);
 }
 
-uint8_t TRUVDiskRecordManager::MoveNext(int32_t sessionID, TRUVRecordID& recordID)
+uint8_t TRUVDiskRecordManager::Step(int32_t sessionID, bool forward, TRUVRecordID& recordID)
 {
     if (!largeRecords_ && IsRecordPage(sessionID, recordID.PageNo)) {
         const std::vector<bool> used = UsedSlots(sessionID, recordID.PageNo);
-        for (int32_t slot = recordID.PageItemNo + 1; slot < recordsPerPage_; ++slot)
+        const int32_t step = forward ? 1 : -1;
+        int32_t slot = forward ? recordID.PageItemNo + 1 : std::min<int32_t>(recordID.PageItemNo, recordsPerPage_) - 1;
+        for (; slot >= 0 && slot < recordsPerPage_; slot += step)
             if (used[size_t(slot)]) {
                 recordID.PageItemNo = uint16_t(slot);
                 return nrRecordRead;
             }
     }
-    const int32_t pageNo = pageMaps_->FindNextRecordPage(sessionID, recordID.PageNo);
-    if (pageNo == -1)
-        return nrEOF;
-    const int32_t slot = EdgeSlot(sessionID, pageNo, true);
-    if (slot == -1)
-        return nrNotFound;
-    recordID = {pageNo, uint16_t(slot)};
-    return nrRecordRead;
-}
-
-uint8_t TRUVDiskRecordManager::MovePrior(int32_t sessionID, TRUVRecordID& recordID)
-{
-    if (!largeRecords_ && IsRecordPage(sessionID, recordID.PageNo)) {
-        const std::vector<bool> used = UsedSlots(sessionID, recordID.PageNo);
-        for (int32_t slot = std::min<int32_t>(recordID.PageItemNo, recordsPerPage_) - 1; slot >= 0; --slot)
-            if (used[size_t(slot)]) {
-                recordID.PageItemNo = uint16_t(slot);
-                return nrRecordRead;
-            }
-    }
-    const int32_t pageNo = pageMaps_->FindPriorRecordPage(sessionID, recordID.PageNo);
-    if (pageNo == -1)
-        return nrBOF;
-    const int32_t slot = EdgeSlot(sessionID, pageNo, false);
-    if (slot == -1)
-        return nrNotFound;
-    recordID = {pageNo, uint16_t(slot)};
-    return nrRecordRead;
+    const int32_t pageNo = forward ? pageMaps_->FindNextRecordPage(sessionID, recordID.PageNo)
+                                   : pageMaps_->FindPriorRecordPage(sessionID, recordID.PageNo);
+    return LandOn(sessionID, pageNo, forward, forward ? nrEOF : nrBOF, recordID);
 }
 
 void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
@@ -1051,17 +1030,15 @@ void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
     } else {
         try {
             if (request.Bof)
-                result = request.Mode == grmNext    ? MoveFirst(sessionID, recordID)
+                result = request.Mode == grmNext    ? MoveToEdge(sessionID, true, recordID)
                          : request.Mode == grmPrior ? uint8_t(nrBOF)
                                                     : uint8_t(nrNotFound);
             else if (request.Eof)
-                result = request.Mode == grmPrior  ? MoveLast(sessionID, recordID)
+                result = request.Mode == grmPrior  ? MoveToEdge(sessionID, false, recordID)
                          : request.Mode == grmNext ? uint8_t(nrEOF)
                                                    : uint8_t(nrNotFound);
-            else if (request.Mode == grmNext)
-                result = MoveNext(sessionID, recordID);
-            else if (request.Mode == grmPrior)
-                result = MovePrior(sessionID, recordID);
+            else if (request.Mode == grmNext || request.Mode == grmPrior)
+                result = Step(sessionID, request.Mode == grmNext, recordID);
             else
                 result = IsStoredRecord(sessionID, recordID) ? nrRecordRead : nrNotFound;
         } catch (const ERUVException&) {
