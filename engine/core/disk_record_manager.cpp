@@ -26,6 +26,9 @@ namespace {
 // The largest data item: its size (header and payload) and everything built
 // from it (memory blocks, record fields, chain offsets) are 32-bit.
 constexpr int64_t MaxDataItemSize = INT32_MAX - MemoryBlockOverhead - BlobBlockPrefixSize;
+// Deflate cannot inflate a byte to more than 1032; stored texts longer than
+// their field are held to that ratio whatever their coder.
+constexpr int64_t MaxTextInflation = 1032;
 
 bool IsNullField(const uint8_t* record, int32_t field) { return ((record[field / 8] >> (field % 8)) & 1) != 0; }
 
@@ -173,10 +176,12 @@ int32_t CalcRecordsPerPage(int32_t diskRecordSize, int32_t dataSize)
 
 namespace {
 
-std::unique_ptr<TRUVTablePageMapsManager> MakePageMaps(TRUVDiskRecordTable* table)
+std::unique_ptr<TRUVTablePageMapsManager> MakePageMaps(TRUVDiskRecordTable* table, TRUVPageManager* pageManager)
 {
     if (table == nullptr)
         throw ERUVException(10500, "Nil pointer occured");
+    if (pageManager == nullptr)
+        throw ERUVException(10502, "Nil pointer occured");
     return std::make_unique<TRUVTablePageMapsManager>(table, table->GetPageStaleTest(),
                                                       table->GetRandomSearchRetryCount());
 }
@@ -187,7 +192,7 @@ TRUVDiskRecordManager::TRUVDiskRecordManager(TRUVDiskRecordTable* table, TRUVPag
                                              int32_t diskRecordSize, int32_t recordBufferSize)
     : table_(table),
       pageManager_(pageManager),
-      pageMaps_(MakePageMaps(table)),
+      pageMaps_(MakePageMaps(table, pageManager)),
       diskRecordSize_(diskRecordSize),
       largeRecords_(diskRecordSize > (pageManager->DataSize - 1) / 2)
 {
@@ -592,7 +597,12 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
     int64_t textSize = header.PayloadSize;
     std::vector<uint8_t> inflated;
     if (field.BlobCompressionAlgorithm != kCompressionNone) {
-        if (header.DataSize <= 0 || header.DataSize > MaxDataItemSize || header.PayloadSize <= 0 ||
+        // The stored length sizes the output before anything decodes, so a
+        // damaged one must not cost more than the text could: the field's
+        // size, or for a text longer than its field (a restructured file) as
+        // much as the payload can inflate to at the coders' usual ratios.
+        const int64_t limit = std::max<int64_t>(field.BufferDataSize, header.PayloadSize * MaxTextInflation);
+        if (header.DataSize <= 0 || header.DataSize > std::min(limit, MaxDataItemSize) || header.PayloadSize <= 0 ||
             !DecompressBuffer(field.BlobCompressionAlgorithm, payload.Block, int32_t(header.PayloadSize),
                               int32_t(header.DataSize), inflated) ||
             int64_t(inflated.size()) != header.DataSize)
@@ -669,19 +679,12 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
         std::memcpy(diskRecord_, data + offset, size_t(diskRecordSize_));
         return;
     }
-    int32_t pageNo = recordID.PageNo;
-    int32_t copied = 0;
-    while (copied < diskRecordSize_) {
-        if (pageNo == -1)
-            throw RecordOutsidePage(10524, copied, recordID.PageNo, pageNo);
-        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
-        const int32_t part = std::min(dataSize, diskRecordSize_ - copied);
-        std::memcpy(diskRecord_ + copied, page->GetData(), size_t(part));
-        copied += part;
-        pageNo = GetNextPageNoOf(page->GetHeader());
+    const std::vector<int32_t> pages = RecordChain(sessionID, recordID.PageNo);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest));
+        const int64_t start = int64_t(i) * dataSize;
+        std::memcpy(diskRecord_ + start, page->GetData(), size_t(std::min<int64_t>(dataSize, diskRecordSize_ - start)));
     }
-    if (pageNo != -1)
-        throw RecordOutsidePage(10524, copied, recordID.PageNo, pageNo);
 }
 
 void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer)
@@ -767,6 +770,9 @@ std::vector<int32_t> TRUVDiskRecordManager::RecordChain(int32_t sessionID, int32
     int32_t pageNo = firstPageNo;
     while (int32_t(pages.size()) < pageCount && pageNo != -1) {
         HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
+        if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableRows ||
+            GetOwnerIDOf(page->GetHeader()) != table_->GetTableID())
+            break;
         pages.push_back(pageNo);
         pageNo = GetNextPageNoOf(page->GetHeader());
     }
@@ -953,6 +959,11 @@ std::vector<bool> TRUVDiskRecordManager::UsedSlots(int32_t sessionID, int32_t pa
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
     const uint8_t* data = page->GetData();
     std::vector<bool> used(static_cast<size_t>(recordsPerPage_), false);
+    // A page the map calls a record page but that is not one of this table's
+    // rows pages (a damaged map) holds no record to read, change or delete.
+    if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableRows ||
+        GetOwnerIDOf(page->GetHeader()) != table_->GetTableID())
+        return used;
     for (int32_t slot = 0; slot < recordsPerPage_; ++slot)
         used[size_t(slot)] = ((data[slot / 8] >> (slot % 8)) & 1) == 0;
     return used;

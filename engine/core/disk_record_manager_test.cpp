@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -399,6 +401,13 @@ TEST(DiskRecordManagerTest, RecordsAndItemsArePlacedAsTheLayoutSays)
 }
 
 
+long PeakResidentKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // The data-item reference a stored record holds for a field.
 TRUVDataItemRef StoredRef(TableFile& file, const TRUVRecordID& id, int32_t field)
 {
@@ -629,6 +638,24 @@ TEST(DiskRecordManagerTest, StoredTextLongerThanItsFieldIsCutBeforeTheTerminator
     EXPECT_EQ(narrow.Place(0)[10], 0);
     EXPECT_EQ(narrow.GetText(1), Bytes(wide.begin(), wide.begin() + 20));
     EXPECT_EQ(narrow.GetInt(2), 77);
+
+    // A compressed text whose stored length claims a gigabyte is refused
+    // before any output is sized for it.
+    const TRUVDataItemRef title = StoredRef(file, id, 1);
+    file.DamagePage(title.PageNo, [&](uint8_t*, uint8_t* data) {
+        const int32_t count = LoadUInt16LE(data + 4056 - 2);
+        int32_t offset = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* entry = data + 4056 - 2 - 4 * count + 4 * i;
+            if (LoadUInt16LE(entry) == title.ItemNo)
+                break;
+            offset += LoadUInt16LE(entry + 2);
+        }
+        StoreInt64LE(data + offset + 4, int64_t(1) << 30);
+    });
+    const long peakBefore = PeakResidentKilobytes();
+    EXPECT_EQ(NativeErrorOf([&] { file.Records().NavigateRecordID(request); }), 10519);
+    EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
 }
 
 TEST(DiskRecordManagerTest, ItemSizesAreComputedIn64BitsAndRefusedWhenTooLarge)
