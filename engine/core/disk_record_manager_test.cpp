@@ -92,7 +92,8 @@ public:
     void SetText(int32_t i, const Bytes& text)
     {
         std::memset(Place(i), 0, size_t(Field(i).BufferDataSize));
-        std::memcpy(Place(i), text.data(), text.size());
+        if (!text.empty())
+            std::memcpy(Place(i), text.data(), text.size());
         SetNull(i, false);
     }
     Bytes GetText(int32_t i)
@@ -111,7 +112,8 @@ public:
         auto* block = static_cast<uint8_t*>(MemoryManager.GetMem(BlobBlockPrefixSize + int32_t(run.size())));
         StoreInt32LE(block, blockCount);
         StoreInt64LE(block + 4, dataSize);
-        std::memcpy(block + BlobBlockPrefixSize, run.data(), run.size());
+        if (!run.empty())
+            std::memcpy(block + BlobBlockPrefixSize, run.data(), run.size());
         StoreBlobPointer(Place(i), block);
         SetBlobPlaceLoaded(Place(i), true);
         SetNull(i, false);
