@@ -4,7 +4,7 @@
 // leaks a memory block on a damaged page fails here as well.
 #include "engine/core/disk_record_damage.h"
 
-#include "engine/storage/memory.h"
+#include "engine/base/memory.h"
 
 #include <gtest/gtest.h>
 

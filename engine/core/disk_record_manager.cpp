@@ -2,16 +2,16 @@
 // and large chains, the record conversion and natural-order navigation.
 #include "engine/core/disk_record_manager.h"
 
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/storage/blob_place.h"
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/storage/compression.h"
-#include "engine/storage/constants.h"
-#include "engine/storage/data_types.h"
+#include "engine/base/constants.h"
+#include "engine/base/data_types.h"
 #include "engine/storage/disk_record_table.h"
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 #include "engine/storage/held_page.h"
-#include "engine/storage/memory.h"
+#include "engine/base/memory.h"
 
 #include <algorithm>
 #include <climits>

@@ -28,7 +28,7 @@
 #pragma once
 
 #include "engine/core/record_manager.h"
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 #include "engine/storage/table_page_maps.h"
 
 #include <cstdint>

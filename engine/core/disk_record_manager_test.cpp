@@ -5,15 +5,15 @@
 #include "engine/core/disk_record_manager.h"
 
 #include "engine/storage/blob_place.h"
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/storage/compression.h"
-#include "engine/storage/constants.h"
+#include "engine/base/constants.h"
 #include "engine/storage/disk_record_test_table.h"
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 #include "engine/storage/free_space.h"
 #include "engine/storage/held_page.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/storage_test_support.h"
+#include "engine/base/memory.h"
+#include "engine/base/test_support.h"
 
 #include <gtest/gtest.h>
 
