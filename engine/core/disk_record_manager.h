@@ -1,7 +1,9 @@
 // TRUVDiskRecordManager: the records of one disk table in the database file.
-// The disk table creates it beside its page map (table_page_maps.h) and calls
-// it for every record it adds, changes, deletes and reads; it is the disk
-// form of the engine's record store (engine/core/record_manager.h).
+// The disk table creates it and calls it for every record it adds, changes,
+// deletes and reads; it is the disk form of the engine's record store
+// (record_manager.h), which is why it sits here beside that store rather than
+// in engine/storage, whose page map (engine/storage/table_page_maps.h) it
+// owns and through which it finds room and walks records.
 //
 // A disk record is DiskRecordSize bytes: the null bitmap (bit i of byte
 // i div 8 set = field i NULL), then each field at its stored offset. Fixed
@@ -85,13 +87,15 @@ public:
     void EmptyRecords(int32_t sessionID) override;
     // Stores the record buffer's record. Loaded BLOBs of the buffer are
     // stored as data items, their blocks freed and their places turned into
-    // references. Returns true; failures raise the Part's errors.
+    // references. Returns true; failures raise engine errors.
     bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
-    // Rewrites the record in place (its ID stays). Old text items go; an old
-    // BLOB item goes unless the new buffer still refers to it.
+    // Rewrites the record in place (its ID stays); false when no record is
+    // stored under the ID. Old text items go; an old BLOB item goes unless the
+    // new buffer still refers to it (a BLOB that was not opened).
     bool UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID) override;
-    // Deletes the record and its data items; a rows page left empty and a
-    // large record's pages are given back.
+    // Deletes the record and its data items; false when no record is stored
+    // under the ID. A rows page left empty and a large record's pages are
+    // given back.
     bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID) override;
     bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) override;
     // Natural order is page order, then slot order. Result 0 loads the
@@ -146,7 +150,7 @@ private:
     std::string TableName() const;
     int32_t DataSize() const { return pageManager_->DataSize; }
 
-    // Errors of the Part's wording that several steps raise.
+    // Errors that several steps raise.
     ERUVException InvalidPageType(int32_t errorCode, int32_t pageType, int32_t pageNo) const;
     ERUVException InvalidItemSize(int64_t dataSize, int64_t payloadSize, int32_t pageNo) const;
     ERUVException ItemTooLarge(int64_t payloadSize) const;
