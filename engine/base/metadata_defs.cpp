@@ -261,7 +261,7 @@ void TRUVFieldDef::SetDataType(TRUVAdvancedFieldType advancedType, int32_t size)
 
 void TRUVFieldDef::CalcDataSizes()
 {
-    BufferDataSize = GetBaseTypeDataSize(BaseType, Size);
+    BufferDataSize = IsBLOBBaseType(BaseType) ? BlobBufferPlaceSize : GetBaseTypeDataSize(BaseType, Size);
     StoredDataSize = (IsBLOBBaseType(BaseType) || IsVarStringBaseType(BaseType)) ? 6 : BufferDataSize;
 }
 

@@ -64,6 +64,13 @@ public:
 // Format versions from which variable-string fields carry BLOB settings.
 constexpr double VarStringBlobSettingsVersion = 2.099;
 
+// A BLOB field's place in a record buffer: an 8-byte pointer to the value's
+// block (a temporary table keeps the value's Int64 position in its BLOB file
+// there instead), then the 2-byte loaded marker. Stored records keep their
+// own 6-byte reference; only buffers in memory have this shape.
+constexpr int32_t BlobPointerSize = 8;
+constexpr int32_t BlobBufferPlaceSize = BlobPointerSize + 2;
+
 class TRUVFieldDef : public TRUVMetaObjectDef {
 public:
     // Copies every field except TableFieldNo and FormatVersion.
@@ -75,7 +82,8 @@ public:
     // Stores the advanced type, derives the base type and the sizes.
     // A type without a base type raises 30007.
     void SetDataType(TRUVAdvancedFieldType advancedType, int32_t size);
-    // Buffer size from the base type and size; stored size 6 for BLOB and
+    // Buffer size from the base type and size (BlobBufferPlaceSize for the
+    // BLOB kinds); stored size 6 for BLOB and
     // variable-string base types (a reference to outside data), else the same.
     void CalcDataSizes();
     bool HasBlobSettingsInStream() const;

@@ -459,7 +459,7 @@ TEST(RecordLayout, OffsetsAndNullBitmapForFieldSets)
         {"wide text, extended, boolean, memo",
          {{AdvancedType::WideChar, 3}, {AdvancedType::Extended, 0}, {AdvancedType::Boolean, 0},
           {AdvancedType::WideMemo, 0}},
-         1, {1, 9, 19, 21}, {1, 9, 19, 21}, 29, true, false},
+         1, {1, 9, 19, 21}, {1, 9, 19, 21}, 21 + BlobBufferPlaceSize, true, false},
         {"nine bytes fields",
          {{A(9), 0}, {A(9), 0}, {A(9), 0}, {A(9), 0}, {A(9), 0}, {A(9), 0}, {A(9), 0}, {A(9), 0},
           {AdvancedType::Bytes, 16}},

@@ -5,6 +5,8 @@
 #include "engine/core/cursor.h"
 #include "engine/core/session_base.h"
 
+#include <utility>
+
 namespace ruv {
 
 TRUVBaseSession* CursorSession(const TRUVCursor* cursor) { return cursor == nullptr ? nullptr : cursor->Session; }
@@ -43,6 +45,12 @@ void SetCursorRecordID(TRUVCursor* cursor, const TRUVRecordID& recordID)
 {
     if (cursor != nullptr)
         cursor->CurrentRecordID = recordID;
+}
+
+void SwapCursorRecordBuffers(TRUVCursor* cursor)
+{
+    if (cursor != nullptr)
+        std::swap(cursor->RecordBuffer, cursor->OldRecordBuffer);
 }
 
 void SetCursorRecordLayout(TRUVCursor* cursor, int32_t firstFieldOffset, int32_t recordDataSize)

@@ -25,6 +25,8 @@ uint8_t* CursorRecordBuffer(const TRUVCursor* cursor);
 uint8_t* CursorOldRecordBuffer(const TRUVCursor* cursor);
 TRUVRecordID CursorRecordID(const TRUVCursor* cursor);
 void SetCursorRecordID(TRUVCursor* cursor, const TRUVRecordID& recordID);
+// Exchanges the record buffer and the old-record buffer.
+void SwapCursorRecordBuffers(TRUVCursor* cursor);
 // Stores the table's layout in the cursor: the offset of the first field
 // (the null bitmap's size) and the record data size.
 void SetCursorRecordLayout(TRUVCursor* cursor, int32_t firstFieldOffset, int32_t recordDataSize);

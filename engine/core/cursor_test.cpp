@@ -100,7 +100,7 @@ TEST(CursorBase, LayoutAndBuffers)
 {
     TestCursor cursor;
     EXPECT_EQ(cursor.FirstFieldOffset, 1);
-    EXPECT_EQ(cursor.RecordDataSize, 1 + 4 + 11 + 10 + 8);
+    EXPECT_EQ(cursor.RecordDataSize, 1 + 4 + 11 + 10 + BlobBufferPlaceSize);
     EXPECT_EQ(cursor.RecordBufferSize, cursor.RecordDataSize + 7);
     EXPECT_EQ(cursor.KeyBufferSize, cursor.RecordDataSize + 6);
     EXPECT_EQ(MemoryManager.GetMemSize(cursor.RecordBuffer), cursor.RecordBufferSize);

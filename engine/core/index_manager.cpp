@@ -211,30 +211,64 @@ void TRUVBaseIndexManager::GetRecordByIndex(int32_t sessionID, TRUVNavigationReq
     GetIndex(request.IndexID)->GetRecord(sessionID, request);
 }
 
-void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor)
+namespace {
+
+void InsertKeyOf(TRUVIndex& index, TRUVCursor* cursor) { index.InsertKey(cursor); }
+void DeleteKeyOf(TRUVIndex& index, TRUVCursor* cursor) { index.DeleteKey(cursor); }
+void UpdateKeyOf(TRUVIndex& index, TRUVCursor* cursor) { index.UpdateKey(cursor); }
+
+// UpdateKey with the record and old-record buffers exchanged: the key goes
+// back from the new values to the old ones.
+void RevertKeyOf(TRUVIndex& index, TRUVCursor* cursor)
+{
+    SwapCursorRecordBuffers(cursor);
+    try {
+        index.UpdateKey(cursor);
+    } catch (...) {
+        SwapCursorRecordBuffers(cursor);
+        throw;
+    }
+    SwapCursorRecordBuffers(cursor);
+}
+
+}  // namespace
+
+void TRUVBaseIndexManager::ChangeEveryIndex(TRUVCursor* cursor, void (*change)(TRUVIndex&, TRUVCursor*),
+                                            void (*undo)(TRUVIndex&, TRUVCursor*))
 {
     bool touchedTemporary = false;
-    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
-        TRUVIndexDef* stored = IndexDefs->GetIndexDef(i);
-        TRUVIndex* index = GetIndex(stored->ObjectID);
-        index->InsertKey(cursor);
-        if (index->IndexDef->RootPage != stored->RootPage)
-            stored->RootPage = index->IndexDef->RootPage;  // the index got its first page
-        touchedTemporary = touchedTemporary || index->Temporary;
+    int32_t changed = 0;
+    try {
+        for (; changed < IndexDefs->GetCount(); ++changed) {
+            TRUVIndexDef* stored = IndexDefs->GetIndexDef(changed);
+            TRUVIndex* index = GetIndex(stored->ObjectID);
+            change(*index, cursor);
+            if (index->IndexDef->RootPage != stored->RootPage)
+                stored->RootPage = index->IndexDef->RootPage;  // the index got or lost its first page
+            touchedTemporary = touchedTemporary || index->Temporary;
+        }
+    } catch (...) {
+        for (int32_t i = changed - 1; i >= 0; --i) {
+            try {
+                TRUVIndexDef* stored = IndexDefs->GetIndexDef(i);
+                TRUVIndex* index = GetIndex(stored->ObjectID);
+                undo(*index, cursor);
+                stored->RootPage = index->IndexDef->RootPage;
+            } catch (...) {
+                // The first failure is the one the caller must see; an index
+                // that cannot be put back is left as the failed undo left it.
+            }
+        }
+        if (touchedTemporary)
+            ApplyTemporaryChanges(cursor, true);
+        throw;
     }
     ApplyTemporaryChanges(cursor, touchedTemporary);
 }
 
-void TRUVBaseIndexManager::UpdateRecordKeys(TRUVCursor* cursor)
-{
-    bool touchedTemporary = false;
-    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
-        TRUVIndex* index = GetIndex(IndexDefs->GetIndexDef(i)->ObjectID);
-        index->UpdateKey(cursor);
-        touchedTemporary = touchedTemporary || index->Temporary;
-    }
-    ApplyTemporaryChanges(cursor, touchedTemporary);
-}
+void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, InsertKeyOf, DeleteKeyOf); }
+
+void TRUVBaseIndexManager::UpdateRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, UpdateKeyOf, RevertKeyOf); }
 
 void TRUVBaseIndexManager::DeleteRecordKeys(TRUVCursor* cursor)
 {
@@ -246,14 +280,14 @@ void TRUVBaseIndexManager::DeleteRecordKeys(TRUVCursor* cursor)
     TableData->RecordManager->NavigateRecordID(current);
     if (current.Result != nrRecordRead)
         return;  // another session removed it already
-    bool touchedTemporary = false;
-    for (int32_t i = 0; i < IndexDefs->GetCount(); ++i) {
-        TRUVIndex* index = GetIndex(IndexDefs->GetIndexDef(i)->ObjectID);
-        index->DeleteKey(cursor);
-        touchedTemporary = touchedTemporary || index->Temporary;
-    }
-    ApplyTemporaryChanges(cursor, touchedTemporary);
+    ChangeEveryIndex(cursor, DeleteKeyOf, InsertKeyOf);
 }
+
+void TRUVBaseIndexManager::RemoveRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, DeleteKeyOf, InsertKeyOf); }
+
+void TRUVBaseIndexManager::RestoreRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, InsertKeyOf, DeleteKeyOf); }
+
+void TRUVBaseIndexManager::RevertRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, RevertKeyOf, UpdateKeyOf); }
 
 void TRUVBaseIndexManager::ApplyTemporaryChanges(TRUVCursor* cursor, bool touchedTemporary)
 {

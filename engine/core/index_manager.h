@@ -67,11 +67,22 @@ public:
     // Reads the current record first (gone: result 3); then the index named
     // by the request answers it.
     void GetRecordByIndex(int32_t sessionID, TRUVNavigationRequest& request);
+    // The three key changes of a record are all or nothing: when one index
+    // fails, the indexes already changed are put back before the failure
+    // is passed on.
     void InsertRecordKeys(TRUVCursor* cursor);
+    // Moves keys from the cursor's old-record buffer to its record buffer.
     void UpdateRecordKeys(TRUVCursor* cursor);
     // Reads the stored record into the cursor's buffer first; a record that
     // is gone leaves every index alone.
     void DeleteRecordKeys(TRUVCursor* cursor);
+    // Undo of the three above for a step that failed after them: the keys
+    // of the cursor's buffer leave (RemoveRecordKeys) or return
+    // (RestoreRecordKeys) every index; RevertRecordKeys moves them back to
+    // the old-record buffer's.
+    void RemoveRecordKeys(TRUVCursor* cursor);
+    void RestoreRecordKeys(TRUVCursor* cursor);
+    void RevertRecordKeys(TRUVCursor* cursor);
     // fieldCount 0: all columns (11497 for an unknown index).
     int32_t CompareRecordWithKey(int32_t indexID, const uint8_t* recordBuffer, int32_t fieldCount,
                                  const uint8_t* secondBuffer);
@@ -95,6 +106,10 @@ private:
     // After key changes: outside a transaction, the temporary store keeps
     // what a temporary index changed at once.
     void ApplyTemporaryChanges(TRUVCursor* cursor, bool touchedTemporary);
+    // Runs change on every index in order; when one fails, runs undo on the
+    // indexes already changed, newest first, and passes the failure on.
+    void ChangeEveryIndex(TRUVCursor* cursor, void (*change)(TRUVIndex&, TRUVCursor*),
+                          void (*undo)(TRUVIndex&, TRUVCursor*));
 
     std::unique_ptr<TRUVPageManager> temporaryPageManager_;
 };

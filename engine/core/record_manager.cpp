@@ -7,6 +7,12 @@ bool TRUVBaseRecordManager::UpdateRecord(uint8_t*, const TRUVRecordID&, int32_t)
 
 bool TRUVBaseRecordManager::DeleteRecord(TRUVRecordID&, int32_t) { return false; }
 
+bool TRUVBaseRecordManager::RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID)
+{
+    TRUVRecordID id = recordID;
+    return DeleteRecord(id, sessionID);
+}
+
 void TRUVBaseRecordManager::LoadFromStream(TRUVStream&) {}
 
 void TRUVBaseRecordManager::SaveToStream(TRUVStream&) {}

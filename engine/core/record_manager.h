@@ -43,6 +43,10 @@ public:
     // Removes a record (false when it does not exist); may move the ID to a
     // neighbour that stays valid. Base: false.
     virtual bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID);
+    // Takes back the record the last AddRecord stored, when a later step of
+    // the insert failed: afterwards the store is as it was before the add.
+    // Base: DeleteRecord.
+    virtual bool RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID);
     virtual bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) = 0;
     virtual void NavigateRecordID(TRUVNavigationRequest& request) = 0;
     // 1-based record number in natural order (may be an estimate); -1 when

@@ -171,11 +171,6 @@ void TRUVTableData::FlushMetadata(int32_t) {}
 
 int64_t TRUVTableData::GetRecordIDUpperBound(int32_t) { return GetTotalRecordCount(); }
 
-bool TRUVTableData::RecordExists(TRUVCursor* cursor)
-{
-    return RecordManager->RecordExists(CursorRecordID(cursor), CursorSessionID(cursor));
-}
-
 void TRUVTableData::SetDefaultValues(TRUVCursor* cursor, uint8_t* recordBuffer, bool withAutoinc)
 {
     FieldManager->FillDefaultValues(CursorSession(cursor), recordBuffer, withAutoinc);

@@ -6,15 +6,25 @@
 // It is abstract: the disk, memory and temporary engines derive from it and
 // supply where records live; the table-level life cycle that does not depend
 // on that (creation from definitions, open/close, empty, rename, drop, field
-// renames, index creation and removal, autoincrement sequences) is here.
+// renames, index creation and removal, autoincrement sequences) is here, and
+// so are the record operations every engine shares (table_data_records.cpp):
+// reading for a cursor, counting and numbering records, the one order of the
+// insert, update and delete steps with their undo, and the BLOB places of
+// record buffers.
+//
+// Insert, update and delete are all or nothing: when a later step fails, the
+// steps already done are undone before the error reaches the caller, so the
+// records and every index stay as they were.
 //
 // The database object (database_data.h) creates and lists the table objects.
 // Names of tables, fields and indexes compare without regard to case.
 #pragma once
 
+#include "engine/core/navigation.h"
 #include "engine/storage/arrays.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +43,7 @@ class TRUVConstraintDefs;
 class TRUVCursor;
 class TRUVDatabaseData;
 class TRUVExpression;
+class TRUVFieldDef;
 class TRUVFieldDefs;
 class TRUVIndexDef;
 class TRUVIndexDefs;
@@ -40,6 +51,11 @@ class TRUVMetaObjectDefs;
 class TRUVPageManager;
 class TRUVRecordBitmap;
 class TRUVStream;
+struct TRUVSavedPosition;
+
+// The 2-byte marker after a BLOB field's pointer in a record buffer.
+constexpr uint16_t BlobLoadedMarker = 0x0F0F;     // the buffer owns the block
+constexpr uint16_t BlobNotLoadedMarker = 0xF0F0;  // the block is the stored record's
 
 class TRUVTableData {
 public:
@@ -109,10 +125,26 @@ public:
     // Whether the cursor's current record still exists.
     virtual bool RecordExists(TRUVCursor* cursor);
     virtual int CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordID& b) = 0;
+    // Reads the current (0), next (1) or prior (2) record into the cursor's
+    // buffer, through its record set when it has a record filter, else in
+    // its index or natural order; the cursor takes the position reached.
+    // Returns a navigation result; an empty table gives EOF and leaves the
+    // cursor alone. A record that is gone gives 3, never an exception.
     virtual uint8_t GetRecord(TRUVCursor* cursor, uint8_t direction);
+    // A TRUVLocalBLOBStream over BLOB table field fieldNo of the cursor's
+    // buffer; mode 0 (or no buffer, or a null field) starts it empty.
+    // 10420 for a block size of 0, 10112 for a field without its block.
     virtual TRUVStream* OpenBlobStream(TRUVCursor* cursor, bool reserved, uint16_t openMode, int32_t fieldNo);
+    // Stores a modified stream's value into the cursor's buffer as a new
+    // loaded block (an empty value makes the field null), freeing a loaded
+    // old block. 10117 when the stored bytes cannot be read back.
     virtual void CloseBlobStream(TRUVCursor* cursor, int32_t fieldNo, TRUVStream* blobStream);
+    // Frees the block of a non-null BLOB field and makes the field null
+    // (10118 for a non-null field without block). Tables without BLOB
+    // fields: nothing.
     virtual void FreeBlobData(uint8_t* recordBuffer, int32_t fieldNo);
+    // Constraints are checked by the constraint manager; a table without
+    // one passes.
     virtual void CheckConstraints(TRUVCursor* cursor, int32_t sessionID, bool skipForeignKeys,
                                   const TRUVRecordID& recordID, bool isInsert, const uint8_t* oldBuffer,
                                   const uint8_t* newBuffer);
@@ -123,12 +155,28 @@ public:
     virtual bool DeleteRecord(TRUVCursor* cursor) = 0;
     virtual bool UpdateRecord(TRUVCursor* cursor) = 0;
     virtual void LockRecordForEdit(TRUVCursor* cursor);
+    // Frees the BLOB blocks the cancelled edit made (FreeLoadedBlobs).
     virtual void CancelRecordEdit(TRUVCursor* cursor, bool reserved);
+    // Deletes the records the cursor sees (its ready record set, else the
+    // whole table), each with its keys and BLOB blocks, the cursor's buffer
+    // as work space. 11466 when a record cannot be read; records already
+    // deleted stay deleted, the failing one stays whole.
     virtual void DeleteAllRecords(TRUVCursor* cursor);
+    // Stores values (TRUVVariant*, lastValueIndex + 1 of them) into the
+    // named visible fields of every record the cursor sees. 11448 when the
+    // counts differ, 11447 for an unknown field, 11449 for an unreadable
+    // record; records already updated stay updated.
     virtual void UpdateAllRecords(TRUVCursor* cursor, const std::vector<std::string>& fieldNames, bool cascade,
                                   int32_t lastValueIndex, const std::vector<void*>& values);
+    // The records the cursor sees: its record set's count with a record
+    // filter, else the table's.
     virtual int64_t GetRecordCount(TRUVCursor* cursor, bool reserved);
+    // Places the cursor on its 1-based record number without reading it; a
+    // number past the count gives the last record. 11326 outside a record
+    // set's range.
     virtual void SetRecNo(TRUVCursor* cursor, int64_t recordNumber);
+    // The cursor's 1-based record number in its own order; -1 at BOF, EOF
+    // or when it stands on no record.
     virtual int64_t GetRecNo(TRUVCursor* cursor);
     virtual void LocateRecNo(TRUVCursor* cursor, int64_t recordNumber) = 0;
     virtual int64_t RecordIDToRecNo(TRUVCursor* cursor) = 0;
@@ -153,6 +201,51 @@ public:
     virtual void CommitTransaction(int32_t sessionID);
     virtual void RollbackTransaction(int32_t sessionID);
     virtual bool IsPageVisible(int32_t pageNo);
+
+    // ----- record operations shared by the engines -----
+
+    // The one place records are read for a cursor: through the request's
+    // index (directions 1 and 2; a current record that is gone gives 3),
+    // else in natural order. 10015 without record manager, 10016 without
+    // index manager, 10380 without buffer.
+    void NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request);
+    // Reads for the cursor in its index or natural order (no record set).
+    uint8_t ReadCursorRecord(TRUVCursor* cursor, uint8_t direction);
+    // Whether the cursor's buffer lies in its key range and passes its
+    // filter expressions and callback.
+    bool RecordMatchesCursor(TRUVCursor* cursor);
+    bool IsRecordInRange(TRUVCursor* cursor);
+    // Keeps the cursor's ready record set in step with its own insert and
+    // update (SyncCursorAfterInsert restores the saved position when the new
+    // record does not match the cursor).
+    void SyncCursorAfterInsert(TRUVCursor* cursor, const TRUVSavedPosition* savedPosition);
+    void SyncCursorAfterUpdate(TRUVCursor* cursor);
+    // Puts the cursor's current record into its record set after the first
+    // matching record before it in the cursor's index (at the start when
+    // none); its keys must be in the index already.
+    void PlaceInsertedRecord(TRUVCursor* cursor);
+    // Search by expression or by the cursor's key buffer; both go through
+    // SearchRecord. 11375 for a null expression.
+    bool LocateByExpression(TRUVCursor* cursor, TRUVExpression* expression);
+    bool SeekKey(TRUVCursor* cursor, uint8_t conditionType);
+
+    // How a filter expression is tested on a record buffer; the expression
+    // layer registers it. Without one, a cursor with a filter expression
+    // raises 30040.
+    using ExpressionTest = std::function<bool(TRUVExpression& expression, const uint8_t* recordBuffer)>;
+    static void SetExpressionTest(ExpressionTest test);
+
+    // BLOB places of record buffers (see metadata_defs.h).
+    static bool IsBlobDataLoaded(const uint8_t* recordBuffer, const TRUVFieldDef& field);
+    static void SetBlobDataLoaded(bool loaded, uint8_t* recordBuffer, const TRUVFieldDef& field);
+    static uint8_t* GetBlobBlock(const uint8_t* recordBuffer, const TRUVFieldDef& field);
+    static void SetBlobBlock(uint8_t* recordBuffer, const TRUVFieldDef& field, uint8_t* block);
+    // FreeBlobData for every BLOB field of the buffer.
+    void FreeBlobBuffers(uint8_t* recordBuffer);
+    // FreeBlobData for every BLOB field of the cursor's buffer marked loaded.
+    void FreeLoadedBlobs(TRUVCursor* cursor);
+    // Marks every non-null BLOB field of the cursor's buffer.
+    void MarkBlobFields(bool loaded, TRUVCursor* cursor);
 
     // ----- the table lock (re-entrant for its owning thread) -----
 
@@ -231,6 +324,28 @@ protected:
                                    int32_t noFieldsCode, bool withSequences);
     // Creates an autoincrement field's sequence and returns its object ID.
     int32_t CreateAutoincSequence(const TRUVFieldDefs& fieldDefs, int32_t fieldNo);
+
+    // The engines' insert, update and delete, after their own checks, under
+    // the table lock, in the one order of steps. Each undoes what it did
+    // when a later step fails and passes the failure on; false (nothing
+    // changed) when the record store refuses.
+    //   insert: AddRecord, the index keys, AfterKeyChanges, the record set;
+    //   update: the index keys, UpdateRecord (keys put back on refusal),
+    //           AfterKeyChanges, the record set;
+    //   delete: the neighbour, the keys, DeleteRecord (keys put back on
+    //           refusal), then the record's BLOB blocks, AfterKeyChanges,
+    //           the record set and the cursor's new position.
+    // markBlobsStored: the store takes over the buffer's BLOB blocks.
+    bool InsertRecordSteps(TRUVCursor* cursor, bool markBlobsStored);
+    bool UpdateRecordSteps(TRUVCursor* cursor, bool markBlobsStored);
+    bool DeleteRecordSteps(TRUVCursor* cursor);
+    // After the index keys of an operation changed: the engine commits the
+    // session's index pages (the memory and temporary stores at once).
+    virtual void AfterKeyChanges(TRUVCursor* cursor);
+    // The cursor's record set is ready (built by the record search).
+    static bool HasReadyRecordSet(const TRUVCursor* cursor);
+    // The records UpdateAllRecords and DeleteAllRecords visit, in order.
+    std::vector<TRUVRecordID> RecordsOfCursor(TRUVCursor* cursor);
 
 private:
     std::recursive_mutex lock_;

@@ -1,6 +1,6 @@
-// Slots of the table object whose base behaviour belongs to the record
-// operations, constraints and record search. Until those land here, the base
-// refuses them; every engine in this tree that needs them overrides them.
+// Slots of the table object whose base behaviour belongs to the constraints
+// and the record search. Until those land here, the base refuses them; every
+// engine in this tree that needs them overrides them.
 #include "engine/core/table_data.h"
 
 #include "engine/base/errors.h"
@@ -32,34 +32,18 @@ bool TRUVTableData::SearchRecord(TRUVCursor*, TRUVExpression*, bool, bool, TRUVR
     NotYet();
 }
 
-uint8_t TRUVTableData::GetRecord(TRUVCursor*, uint8_t) { NotYet(); }
-
-TRUVStream* TRUVTableData::OpenBlobStream(TRUVCursor*, bool, uint16_t, int32_t) { NotYet(); }
-
-void TRUVTableData::CloseBlobStream(TRUVCursor*, int32_t, TRUVStream*) { NotYet(); }
-
-void TRUVTableData::FreeBlobData(uint8_t*, int32_t) { NotYet(); }
-
 void TRUVTableData::CheckConstraints(TRUVCursor*, int32_t, bool, const TRUVRecordID&, bool, const uint8_t*,
                                      const uint8_t*)
 {
-    NotYet();
+    // A table without constraint manager has no constraints to check.
+    if (ConstraintManager != nullptr)
+        NotYet();
 }
 
-void TRUVTableData::CancelRecordEdit(TRUVCursor*, bool) { NotYet(); }
-
-void TRUVTableData::DeleteAllRecords(TRUVCursor*) { NotYet(); }
-
-void TRUVTableData::UpdateAllRecords(TRUVCursor*, const std::vector<std::string>&, bool, int32_t,
-                                     const std::vector<void*>&)
+bool TRUVTableData::SeekKey(TRUVCursor*, uint8_t)
 {
+    // The record search builds the key condition from the cursor's key buffer.
     NotYet();
 }
-
-int64_t TRUVTableData::GetRecordCount(TRUVCursor*, bool) { NotYet(); }
-
-void TRUVTableData::SetRecNo(TRUVCursor*, int64_t) { NotYet(); }
-
-int64_t TRUVTableData::GetRecNo(TRUVCursor*) { NotYet(); }
 
 }  // namespace ruv

@@ -1,0 +1,51 @@
+// TRUVLocalBLOBStream: one BLOB value of a cursor's record buffer as a
+// stream. The table object makes it (OpenBlobStream) over a compressed BLOB
+// stream whose stored bytes sit in a temporary stream; the cursor keeps it
+// in its list of open BLOBs until it closes the field, when a modified value
+// goes back to the table object (CloseBlobStream). The client cursor wraps a
+// plain temporary stream instead (PlainStream).
+//
+// Mode 1 is read-only: writes and size changes are refused. The stream never
+// sets Modified itself; whoever changes the value does.
+#pragma once
+
+#include "engine/storage/streams.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ruv {
+
+class TRUVBlobStream;
+class TRUVCursor;
+
+class TRUVLocalBLOBStream : public TRUVStream {
+public:
+    // Takes ownership of wrapped; when it is a compressed BLOB stream (and
+    // PlainStream stays clear) also of the base stream it reads.
+    TRUVLocalBLOBStream(std::unique_ptr<TRUVStream> wrapped, int32_t fieldNo, uint8_t mode, TRUVCursor* cursor);
+    // Frees the compressed stream's base stream, then the wrapped stream.
+    ~TRUVLocalBLOBStream() override;
+
+    // 10116 in mode 1.
+    void SetSize(int64_t newSize) override;
+    int32_t Read(void* buffer, int32_t count) override;
+    // 10115 in mode 1.
+    int32_t Write(const void* buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, int origin) override;
+
+    TRUVStream& Wrapped() const { return *wrapped_; }
+    // Whether the mode writes (0 or 2).
+    bool IsWriting() const { return Mode != 1; }
+
+    uint8_t Mode;
+    TRUVBlobStream* Owner = nullptr;  // the component stream wrapping this one, set by it
+    int32_t FieldNo;                  // table field number
+    TRUVCursor* Cursor;               // not owned
+    bool PlainStream = false;
+
+private:
+    std::unique_ptr<TRUVStream> wrapped_;
+};
+
+}  // namespace ruv

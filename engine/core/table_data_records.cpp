@@ -1,0 +1,840 @@
+// The record level of the shared table object: reading records for a
+// cursor, counting and numbering them, the insert, update and delete steps
+// every engine runs (with their undo), deleting and updating all records a
+// cursor sees, and the BLOB places of record buffers. See table_data.h.
+#include "engine/core/table_data.h"
+
+#include "engine/core/cursor.h"
+#include "engine/core/cursor_access.h"
+#include "engine/core/field_manager.h"
+#include "engine/core/index.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_blob_stream.h"
+#include "engine/core/metadata_defs.h"
+#include "engine/core/record_bitmap.h"
+#include "engine/core/record_manager.h"
+#include "engine/core/variant.h"
+#include "engine/storage/byte_order.h"
+#include "engine/storage/compressed_blob_stream.h"
+#include "engine/storage/data_types.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/memory.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace ruv {
+
+namespace {
+
+constexpr int32_t BlobBlockHeaderSize = 12;  // int32 block count, Int64 data size
+
+std::mutex expressionTestLock;
+TRUVTableData::ExpressionTest& RegisteredExpressionTest()
+{
+    static TRUVTableData::ExpressionTest test;
+    return test;
+}
+
+bool TestExpression(TRUVExpression& expression, const uint8_t* recordBuffer)
+{
+    TRUVTableData::ExpressionTest test;
+    {
+        std::lock_guard guard(expressionTestLock);
+        test = RegisteredExpressionTest();
+    }
+    if (!test)
+        throw ERUVException(30040, "Not implemented yet");
+    return test(expression, recordBuffer);
+}
+
+// Takes the cursor's position and gives it back when the scope ends.
+class SavedCursorPosition {
+public:
+    explicit SavedCursorPosition(TRUVCursor* cursor) : cursor_(cursor), saved_(cursor->SavePosition()) {}
+    ~SavedCursorPosition()
+    {
+        try {
+            cursor_->FreePosition(saved_);
+        } catch (...) {
+            // Only a memory guard failure lands here; nothing to report it to.
+        }
+    }
+    SavedCursorPosition(const SavedCursorPosition&) = delete;
+    SavedCursorPosition& operator=(const SavedCursorPosition&) = delete;
+
+    const TRUVSavedPosition* Get() const { return saved_; }
+    void Restore() { cursor_->RestorePosition(saved_); }
+
+private:
+    TRUVCursor* cursor_;
+    TRUVSavedPosition* saved_;
+};
+
+// Points the cursor's record buffer at other for a while.
+class BorrowedRecordBuffer {
+public:
+    BorrowedRecordBuffer(TRUVCursor* cursor, uint8_t* other) : cursor_(cursor), own_(cursor->RecordBuffer)
+    {
+        cursor_->RecordBuffer = other;
+    }
+    ~BorrowedRecordBuffer() { cursor_->RecordBuffer = own_; }
+    BorrowedRecordBuffer(const BorrowedRecordBuffer&) = delete;
+    BorrowedRecordBuffer& operator=(const BorrowedRecordBuffer&) = delete;
+
+private:
+    TRUVCursor* cursor_;
+    uint8_t* own_;
+};
+
+void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
+{
+    switch (request.Result) {
+    case nrRecordRead:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->Bof = cursor->Eof = false;
+        break;
+    case nrBOF:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->SetToBOF();
+        break;
+    case nrEOF:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->SetToEOF();
+        break;
+    default:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->Bof = request.Bof;
+        cursor->Eof = request.Eof;
+        break;
+    }
+}
+
+}  // namespace
+
+void TRUVTableData::SetExpressionTest(ExpressionTest test)
+{
+    std::lock_guard guard(expressionTestLock);
+    RegisteredExpressionTest() = std::move(test);
+}
+
+bool TRUVTableData::HasReadyRecordSet(const TRUVCursor* cursor)
+{
+    return cursor != nullptr && cursor->RecordBitmap != nullptr && cursor->RecordBitmap->Ready;
+}
+
+// ----- reading -----
+
+void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request)
+{
+    if (!RecordManager)
+        throw ERUVException(10015, "Nil pointer occured");
+    if (!IndexManager)
+        throw ERUVException(10016, "Nil pointer occured");
+    if (request.RecordBuffer == nullptr)
+        throw ERUVException(10380, "Nil pointer occured");
+    request.SessionID = sessionID;
+    if (request.IndexID != -1 && request.Mode != grmCurrent) {
+        IndexManager->GetRecordByIndex(sessionID, request);
+        return;
+    }
+    RecordManager->RepairMode = RepairMode;
+    RecordManager->NavigateRecordID(request);
+}
+
+uint8_t TRUVTableData::ReadCursorRecord(TRUVCursor* cursor, uint8_t direction)
+{
+    TRUVNavigationRequest request;
+    request.Mode = direction;
+    request.IndexID = cursor->CurrentIndexID;
+    request.RecordBuffer = cursor->RecordBuffer;
+    request.RecordID = cursor->CurrentRecordID;
+    request.Bof = cursor->Bof;
+    request.Eof = cursor->Eof;
+    NavigateRecord(CursorSessionID(cursor), request);
+    TakeReadResult(cursor, request);
+    return request.Result;
+}
+
+uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
+{
+    std::lock_guard guard(Lock());
+    RepairMode = cursor->RepairMode ? 1 : 0;
+    SessionID = CursorSessionID(cursor);
+    struct ClearRepairMode {
+        TRUVTableData& table;
+        ~ClearRepairMode() { table.RepairMode = 0; }
+    } clearRepairMode{*this};
+
+    if (GetTotalRecordCount() == 0)
+        return nrEOF;
+    if (!cursor->HasRecordFilter())
+        return ReadCursorRecord(cursor, direction);
+
+    if (!HasReadyRecordSet(cursor)) {
+        TRUVRecordID found;
+        SearchRecord(cursor, cursor->FilterExpression, false, false, cursor->RecordBitmap, found, true, true,
+                     cursor->ExtraFilterExpression);
+    }
+    TRUVNavigationRequest request;
+    request.Mode = direction;
+    request.RecordID = cursor->CurrentRecordID;
+    request.Bof = cursor->Bof;
+    request.Eof = cursor->Eof;
+    request.RecordBuffer = cursor->RecordBuffer;
+    cursor->RecordBitmap->GetRecordFromSet(request);
+    if (request.Result == nrRecordRead) {
+        TRUVNavigationRequest read;
+        read.Mode = grmCurrent;
+        read.RecordID = request.RecordID;
+        read.RecordBuffer = cursor->RecordBuffer;
+        NavigateRecord(SessionID, read);
+        request.Result = read.Result;
+    }
+    if (request.Result == nrNotFound) {
+        // The set's record is gone: the cursor stands on it without a read.
+        cursor->CurrentRecordID = request.RecordID;
+        return request.Result;
+    }
+    TakeReadResult(cursor, request);
+    return request.Result;
+}
+
+bool TRUVTableData::RecordMatchesCursor(TRUVCursor* cursor)
+{
+    if (!IsRecordInRange(cursor))
+        return false;
+    if (cursor->FilterExpression != nullptr && !TestExpression(*cursor->FilterExpression, cursor->RecordBuffer))
+        return false;
+    if (cursor->ExtraFilterExpression != nullptr &&
+        !TestExpression(*cursor->ExtraFilterExpression, cursor->RecordBuffer))
+        return false;
+    if (cursor->OnFilterRecord && !cursor->OnFilterRecord(*cursor))
+        return false;
+    return true;
+}
+
+bool TRUVTableData::IsRecordInRange(TRUVCursor* cursor)
+{
+    if (cursor->RangeStartKey != nullptr) {
+        const int32_t c = IndexManager->CompareRecordWithKey(cursor->CurrentIndexID, cursor->RecordBuffer,
+                                                             cursor->RangeStartFieldCount, cursor->RangeStartKey);
+        if (cursor->RangeStartExclusive ? c <= 0 : c < 0)
+            return false;
+    }
+    if (cursor->RangeEndKey != nullptr) {
+        const int32_t c = IndexManager->CompareRecordWithKey(cursor->CurrentIndexID, cursor->RecordBuffer,
+                                                             cursor->RangeEndFieldCount, cursor->RangeEndKey);
+        if (cursor->RangeEndExclusive ? c >= 0 : c > 0)
+            return false;
+    }
+    return true;
+}
+
+bool TRUVTableData::RecordExists(TRUVCursor* cursor)
+{
+    return RecordManager->RecordExists(CursorRecordID(cursor), CursorSessionID(cursor));
+}
+
+int64_t TRUVTableData::GetRecordCount(TRUVCursor* cursor, bool)
+{
+    std::lock_guard guard(Lock());
+    if (cursor == nullptr || !cursor->HasRecordFilter())
+        return GetTotalRecordCount();
+    if (!HasReadyRecordSet(cursor)) {
+        TRUVRecordID found;
+        SearchRecord(cursor, cursor->FilterExpression, false, false, cursor->RecordBitmap, found, true, true,
+                     cursor->ExtraFilterExpression);
+    }
+    return cursor->RecordBitmap->GetRecordCount();
+}
+
+void TRUVTableData::SetRecNo(TRUVCursor* cursor, int64_t recordNumber)
+{
+    std::lock_guard guard(Lock());
+    const int64_t count = GetRecordCount(cursor, false);
+    if (count == 0)
+        return;
+    if (recordNumber > count)
+        recordNumber = count;
+    cursor->Bof = cursor->Eof = false;
+    if (cursor->HasRecordFilter()) {
+        cursor->CurrentRecordID = cursor->RecordBitmap->GetRecordIDAt(recordNumber);
+    } else if (cursor->IsIndexed()) {
+        TRUVRecordID recordID = cursor->CurrentRecordID;
+        IndexManager->GetIndex(cursor->CurrentIndexID)
+            ->SetRecNo(CursorSessionID(cursor), cursor->RecordBitmap, recordID, recordNumber);
+        cursor->CurrentRecordID = recordID;
+    } else {
+        LocateRecNo(cursor, recordNumber);
+    }
+}
+
+int64_t TRUVTableData::GetRecNo(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (cursor->Bof || cursor->Eof || GetRecordCount(cursor, false) == 0)
+        return -1;
+    if (cursor->HasRecordFilter())
+        return cursor->RecordBitmap->GetRecNoOf(cursor->CurrentRecordID);
+    if (cursor->IsIndexed()) {
+        std::vector<uint8_t> scratch(static_cast<size_t>(GetRecordBufferSize()));
+        TRUVNavigationRequest read;
+        read.Mode = grmCurrent;
+        read.RecordID = cursor->CurrentRecordID;
+        read.RecordBuffer = scratch.data();
+        NavigateRecord(CursorSessionID(cursor), read);
+        if (read.Result != nrRecordRead)
+            return -1;
+        return IndexManager->GetIndex(cursor->CurrentIndexID)
+            ->GetRecNo(CursorSessionID(cursor), cursor->CurrentRecordID, cursor->RecordBitmap, scratch.data());
+    }
+    return RecordIDToRecNo(cursor);
+}
+
+bool TRUVTableData::LocateByExpression(TRUVCursor* cursor, TRUVExpression* expression)
+{
+    if (expression == nullptr)
+        throw ERUVException(11375, "Nil pointer occured");
+    std::lock_guard guard(Lock());
+    SavedCursorPosition saved(cursor);
+    TRUVRecordID found;
+    if (!SearchRecord(cursor, expression, false, false, nullptr, found, true, true, nullptr)) {
+        saved.Restore();
+        return false;
+    }
+    cursor->Bof = cursor->Eof = false;
+    cursor->CurrentRecordID = found;
+    GetRecord(cursor, grmCurrent);
+    return true;
+}
+
+// ----- keeping a cursor's record set in step -----
+
+void TRUVTableData::SyncCursorAfterInsert(TRUVCursor* cursor, const TRUVSavedPosition* savedPosition)
+{
+    if (!RecordMatchesCursor(cursor)) {
+        cursor->RestorePosition(savedPosition);
+        if (!cursor->Bof && !cursor->Eof)
+            GetRecord(cursor, grmCurrent);
+        return;
+    }
+    if (cursor->IsIndexed())
+        PlaceInsertedRecord(cursor);
+    else
+        cursor->RecordBitmap->InsertRecordAt(cursor->CurrentRecordID, TRUVRecordID{}, true, false);
+}
+
+void TRUVTableData::PlaceInsertedRecord(TRUVCursor* cursor)
+{
+    const TRUVRecordID inserted = cursor->CurrentRecordID;
+    const int32_t size = GetRecordBufferSize();
+    std::vector<uint8_t> kept(cursor->RecordBuffer, cursor->RecordBuffer + size);
+    struct PutBack {
+        TRUVCursor* cursor;
+        std::vector<uint8_t>& kept;
+        ~PutBack() { std::memcpy(cursor->RecordBuffer, kept.data(), kept.size()); }
+    } putBack{cursor, kept};
+
+    TRUVNavigationRequest request;
+    request.Mode = grmPrior;
+    request.IndexID = cursor->CurrentIndexID;
+    request.RecordID = inserted;
+    request.RecordBuffer = cursor->RecordBuffer;
+    bool found = false;
+    for (;;) {
+        NavigateRecord(CursorSessionID(cursor), request);
+        if (request.Result != nrRecordRead)
+            break;
+        if (RecordMatchesCursor(cursor) && cursor->RecordBitmap->GetRecNoOf(request.RecordID) > 0) {
+            found = true;
+            break;
+        }
+    }
+    if (found)
+        cursor->RecordBitmap->InsertRecordAt(inserted, request.RecordID, false, false);
+    else
+        cursor->RecordBitmap->InsertRecordAt(inserted, TRUVRecordID{}, false, true);
+}
+
+void TRUVTableData::SyncCursorAfterUpdate(TRUVCursor* cursor)
+{
+    const TRUVRecordID updated = cursor->CurrentRecordID;
+    if (RecordMatchesCursor(cursor)) {
+        if (!cursor->IsIndexed())
+            return;
+        const bool keyChanged =
+            cursor->OldRecordBuffer == nullptr ||
+            IndexManager->CompareRecordWithKey(cursor->CurrentIndexID, cursor->RecordBuffer, 0,
+                                               cursor->OldRecordBuffer) != 0;
+        if (keyChanged) {
+            cursor->RecordBitmap->RemoveRecord(updated);
+            PlaceInsertedRecord(cursor);
+        }
+        return;
+    }
+    // The record left the cursor's view: the cursor moves on to its neighbour.
+    SavedCursorPosition saved(cursor);
+    if (GetRecord(cursor, grmNext) != nrRecordRead) {
+        saved.Restore();
+        if (GetRecord(cursor, grmPrior) != nrRecordRead) {
+            cursor->SetToBOF();
+        }
+    }
+    cursor->RecordBitmap->RemoveRecord(updated);
+}
+
+// ----- insert, update, delete -----
+
+void TRUVTableData::AfterKeyChanges(TRUVCursor*) {}
+
+bool TRUVTableData::InsertRecordSteps(TRUVCursor* cursor, bool markBlobsStored)
+{
+    const int32_t sessionID = CursorSessionID(cursor);
+    if (markBlobsStored)
+        MarkBlobFields(false, cursor);
+    SavedCursorPosition saved(cursor);
+    TRUVRecordID recordID;
+    bool added = false;
+    try {
+        added = RecordManager->AddRecord(cursor->RecordBuffer, recordID, sessionID);
+    } catch (...) {
+        added = false;
+    }
+    if (!added) {
+        if (markBlobsStored)
+            MarkBlobFields(true, cursor);
+        return false;
+    }
+    cursor->CurrentRecordID = recordID;
+    cursor->Bof = cursor->Eof = false;
+    try {
+        if (IndexManager->IndexDefs->GetCount() > 0)
+            IndexManager->InsertRecordKeys(cursor);  // puts its own keys back on failure
+        AfterKeyChanges(cursor);
+    } catch (...) {
+        try {
+            RecordManager->RemoveAddedRecord(recordID, sessionID);
+            AfterKeyChanges(cursor);
+        } catch (...) {
+            // The caller must see the first failure.
+        }
+        saved.Restore();
+        if (markBlobsStored)
+            MarkBlobFields(true, cursor);  // the buffer owns its blocks again
+        throw;
+    }
+    if (HasReadyRecordSet(cursor)) {
+        try {
+            SyncCursorAfterInsert(cursor, saved.Get());
+        } catch (...) {
+            // The record is stored with its keys; the cursor's view of it is
+            // rebuilt from the table on its next read.
+            cursor->RecordBitmap->SetReady(false);
+        }
+    }
+    return true;
+}
+
+bool TRUVTableData::UpdateRecordSteps(TRUVCursor* cursor, bool markBlobsStored)
+{
+    const int32_t sessionID = CursorSessionID(cursor);
+    const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
+    if (withKeys)
+        IndexManager->UpdateRecordKeys(cursor);  // puts its own keys back on failure
+    bool stored = false;
+    try {
+        stored = RecordManager->UpdateRecord(cursor->RecordBuffer, cursor->CurrentRecordID, sessionID);
+    } catch (...) {
+        if (withKeys) {
+            try {
+                IndexManager->RevertRecordKeys(cursor);
+                AfterKeyChanges(cursor);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (!stored) {
+        if (withKeys) {
+            IndexManager->RevertRecordKeys(cursor);
+            AfterKeyChanges(cursor);
+        }
+        return false;
+    }
+    if (markBlobsStored)
+        MarkBlobFields(false, cursor);
+    AfterKeyChanges(cursor);
+    if (HasReadyRecordSet(cursor)) {
+        try {
+            SyncCursorAfterUpdate(cursor);
+        } catch (...) {
+            cursor->RecordBitmap->SetReady(false);  // rebuilt on the next read
+        }
+    }
+    return true;
+}
+
+bool TRUVTableData::DeleteRecordSteps(TRUVCursor* cursor)
+{
+    const int32_t sessionID = CursorSessionID(cursor);
+    const TRUVRecordID recordID = cursor->CurrentRecordID;
+    // The buffer takes the stored record: its keys leave the indexes and its
+    // BLOB blocks are freed once the record is gone.
+    TRUVNavigationRequest current;
+    current.Mode = grmCurrent;
+    current.RecordID = recordID;
+    current.RecordBuffer = cursor->RecordBuffer;
+    NavigateRecord(sessionID, current);
+    if (current.Result != nrRecordRead)
+        return false;
+
+    TRUVRecordID neighbour;
+    bool haveNeighbour = false;
+    {
+        std::vector<uint8_t> scratch(static_cast<size_t>(GetRecordBufferSize()));
+        SavedCursorPosition saved(cursor);
+        BorrowedRecordBuffer borrowed(cursor, scratch.data());
+        if (GetRecord(cursor, grmNext) == nrRecordRead) {
+            neighbour = cursor->CurrentRecordID;
+            haveNeighbour = true;
+        } else {
+            saved.Restore();
+            if (GetRecord(cursor, grmPrior) == nrRecordRead) {
+                neighbour = cursor->CurrentRecordID;
+                haveNeighbour = true;
+            }
+        }
+        saved.Restore();
+    }
+    cursor->CurrentRecordID = recordID;
+
+    const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
+    if (withKeys)
+        IndexManager->DeleteRecordKeys(cursor);  // puts its own keys back on failure
+    bool deleted = false;
+    try {
+        TRUVRecordID target = recordID;
+        deleted = RecordManager->DeleteRecord(target, sessionID);
+    } catch (...) {
+        if (withKeys) {
+            try {
+                IndexManager->RestoreRecordKeys(cursor);
+                AfterKeyChanges(cursor);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (!deleted) {
+        if (withKeys) {
+            IndexManager->RestoreRecordKeys(cursor);
+            AfterKeyChanges(cursor);
+        }
+        return false;
+    }
+    FreeBlobBuffers(cursor->RecordBuffer);
+    AfterKeyChanges(cursor);
+    if (HasReadyRecordSet(cursor)) {
+        try {
+            cursor->RecordBitmap->RemoveRecord(recordID);
+        } catch (...) {
+            cursor->RecordBitmap->SetReady(false);  // rebuilt on the next read
+        }
+    }
+    // A cursor never stands on an ID it did not read: without a readable
+    // neighbour it goes to BOF, also when records remain.
+    if (haveNeighbour && GetRecordCount(cursor, false) > 0) {
+        cursor->Bof = cursor->Eof = false;
+        cursor->CurrentRecordID = neighbour;
+    } else {
+        cursor->SetToBOF();
+    }
+    return true;
+}
+
+std::vector<TRUVRecordID> TRUVTableData::RecordsOfCursor(TRUVCursor* cursor)
+{
+    std::vector<TRUVRecordID> records;
+    if (HasReadyRecordSet(cursor)) {
+        const int64_t count = cursor->RecordBitmap->GetRecordCount();
+        records.reserve(static_cast<size_t>(count));
+        for (int64_t n = 1; n <= count; ++n)
+            records.push_back(cursor->RecordBitmap->GetRecordIDAt(n));
+        return records;
+    }
+    std::vector<uint8_t> scratch(static_cast<size_t>(GetRecordBufferSize()));
+    TRUVNavigationRequest request;
+    request.Mode = grmNext;
+    request.Bof = true;
+    request.RecordBuffer = scratch.data();
+    for (;;) {
+        NavigateRecord(SessionID, request);
+        if (request.Result != nrRecordRead)
+            break;
+        records.push_back(request.RecordID);
+        request.Bof = request.Eof = false;
+    }
+    return records;
+}
+
+void TRUVTableData::DeleteAllRecords(TRUVCursor* cursor)
+{
+    const std::vector<TRUVRecordID> records = RecordsOfCursor(cursor);
+    cursor->Bof = cursor->Eof = false;
+    const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
+    struct CommitKeys {
+        TRUVTableData& table;
+        TRUVCursor* cursor;
+        ~CommitKeys()
+        {
+            try {
+                table.AfterKeyChanges(cursor);
+            } catch (...) {
+            }
+        }
+    } commitKeys{*this, cursor};
+    for (const TRUVRecordID& recordID : records) {
+        TRUVNavigationRequest read;
+        read.Mode = grmCurrent;
+        read.RecordID = recordID;
+        read.RecordBuffer = cursor->RecordBuffer;
+        NavigateRecord(SessionID, read);
+        if (read.Result != nrRecordRead)
+            throw ERUVException::Fmt(11466, "Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'",
+                                     static_cast<int>(recordID.PageNo), static_cast<int>(recordID.PageItemNo),
+                                     TableName.c_str());
+        cursor->CurrentRecordID = recordID;
+        if (withKeys)
+            IndexManager->DeleteRecordKeys(cursor);
+        bool deleted = false;
+        try {
+            TRUVRecordID target = recordID;
+            deleted = RecordManager->DeleteRecord(target, SessionID);
+        } catch (...) {
+            if (withKeys)
+                IndexManager->RestoreRecordKeys(cursor);
+            throw;
+        }
+        if (!deleted) {
+            if (withKeys)
+                IndexManager->RestoreRecordKeys(cursor);
+            continue;
+        }
+        FreeBlobBuffers(cursor->RecordBuffer);
+    }
+}
+
+void TRUVTableData::UpdateAllRecords(TRUVCursor* cursor, const std::vector<std::string>& fieldNames, bool cascade,
+                                     int32_t lastValueIndex, const std::vector<void*>& values)
+{
+    const int32_t valueCount = lastValueIndex + 1;
+    if (valueCount <= 0 || valueCount != static_cast<int32_t>(fieldNames.size()) ||
+        valueCount > static_cast<int32_t>(values.size()))
+        throw ERUVException::Fmt(11448, "Invalid item number - ItemNo = %d, ItemCount = %d", valueCount,
+                                 static_cast<int>(fieldNames.size()));
+    std::vector<uint8_t> oldRecord(static_cast<size_t>(GetRecordBufferSize()));
+    uint8_t* const ownOld = cursor->OldRecordBuffer;
+    cursor->OldRecordBuffer = oldRecord.data();
+    struct PutBackOld {
+        TRUVCursor* cursor;
+        uint8_t* own;
+        ~PutBackOld() { cursor->OldRecordBuffer = own; }
+    } putBackOld{cursor, ownOld};
+
+    const std::vector<TRUVRecordID> records = RecordsOfCursor(cursor);
+    cursor->Bof = cursor->Eof = false;
+    const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
+    for (const TRUVRecordID& recordID : records) {
+        TRUVNavigationRequest read;
+        read.Mode = grmCurrent;
+        read.RecordID = recordID;
+        read.RecordBuffer = cursor->RecordBuffer;
+        NavigateRecord(SessionID, read);
+        if (read.Result != nrRecordRead)
+            throw ERUVException::Fmt(11449, "Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'",
+                                     static_cast<int>(recordID.PageNo), static_cast<int>(recordID.PageItemNo),
+                                     TableName.c_str());
+        cursor->CurrentRecordID = recordID;
+        std::memcpy(oldRecord.data(), cursor->RecordBuffer, oldRecord.size());
+        for (int32_t i = 0; i < valueCount; ++i) {
+            const int32_t fieldNo = cursor->FieldDefs.IndexOfName(fieldNames[static_cast<size_t>(i)]);
+            if (fieldNo < 0)
+                throw ERUVException::Fmt(11447, "Cannot find field %s in table %s",
+                                         fieldNames[static_cast<size_t>(i)].c_str(), TableName.c_str());
+            cursor->SetFieldValue(*static_cast<const TRUVVariant*>(values[static_cast<size_t>(i)]), fieldNo,
+                                  cursor->RecordBuffer, false);
+        }
+        CheckConstraints(cursor, SessionID, cascade, recordID, false, oldRecord.data(), cursor->RecordBuffer);
+        if (withKeys)
+            IndexManager->UpdateRecordKeys(cursor);
+        bool stored = false;
+        try {
+            stored = RecordManager->UpdateRecord(cursor->RecordBuffer, recordID, SessionID);
+        } catch (...) {
+            if (withKeys)
+                IndexManager->RevertRecordKeys(cursor);
+            throw;
+        }
+        if (!stored && withKeys)
+            IndexManager->RevertRecordKeys(cursor);
+    }
+}
+
+// ----- BLOB places -----
+
+bool TRUVTableData::IsBlobDataLoaded(const uint8_t* recordBuffer, const TRUVFieldDef& field)
+{
+    return LoadUInt16LE(recordBuffer + field.BufferOffset + BlobPointerSize) == BlobLoadedMarker;
+}
+
+void TRUVTableData::SetBlobDataLoaded(bool loaded, uint8_t* recordBuffer, const TRUVFieldDef& field)
+{
+    StoreUInt16LE(recordBuffer + field.BufferOffset + BlobPointerSize,
+                  loaded ? BlobLoadedMarker : BlobNotLoadedMarker);
+}
+
+uint8_t* TRUVTableData::GetBlobBlock(const uint8_t* recordBuffer, const TRUVFieldDef& field)
+{
+    uint8_t* block = nullptr;
+    std::memcpy(&block, recordBuffer + field.BufferOffset, sizeof block);
+    return block;
+}
+
+void TRUVTableData::SetBlobBlock(uint8_t* recordBuffer, const TRUVFieldDef& field, uint8_t* block)
+{
+    std::memset(recordBuffer + field.BufferOffset, 0, BlobPointerSize);
+    std::memcpy(recordBuffer + field.BufferOffset, &block, sizeof block);
+}
+
+TRUVStream* TRUVTableData::OpenBlobStream(TRUVCursor* cursor, bool, uint16_t openMode, int32_t fieldNo)
+{
+    std::lock_guard guard(Lock());
+    const TRUVFieldDef& field = *FieldManager->FieldDefs->GetFieldDef(fieldNo);
+    TRUVBLOBDescriptor descriptor;
+    descriptor.BlockSize = field.BlobBlockSize;
+    if (descriptor.BlockSize == 0)
+        throw ERUVException(10420, "Stream block size = 0 is not allowed");
+    descriptor.CompressionAlgorithm = field.BlobCompressionAlgorithm;
+    descriptor.CompressionMode = field.BlobCompressionMode;
+    auto base = std::make_unique<TRUVTemporaryStream>();
+    const uint8_t* buffer = CursorRecordBuffer(cursor);
+    const bool startsEmpty = openMode == 0 || buffer == nullptr || GetBufferBit(fieldNo, buffer);
+    std::unique_ptr<TRUVCompressedBLOBStream> compressed;
+    if (startsEmpty) {
+        compressed = std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, true, false);
+    } else {
+        const uint8_t* block = GetBlobBlock(buffer, field);
+        if (block == nullptr)
+            throw ERUVException(10112, "Nil pointer occured");
+        descriptor.BlockCount = LoadInt32LE(block);
+        descriptor.DataSize = LoadInt64LE(block + 4);
+        const int32_t storedSize = MemoryManager.GetMemSize(block) - BlobBlockHeaderSize;
+        if (storedSize > 0)
+            WriteBufferToStream(block + BlobBlockHeaderSize, storedSize, *base, 10117);
+        base->SetPosition(0);
+        compressed = std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, false, cursor->RepairMode);
+    }
+    auto stream = std::make_unique<TRUVLocalBLOBStream>(std::move(compressed), fieldNo,
+                                                        static_cast<uint8_t>(openMode), cursor);
+    base.release();  // the local stream frees it now
+    return stream.release();
+}
+
+void TRUVTableData::CloseBlobStream(TRUVCursor* cursor, int32_t fieldNo, TRUVStream* blobStream)
+{
+    std::lock_guard guard(Lock());
+    if (blobStream == nullptr || blobStream->Modified == 0)
+        return;
+    auto& local = dynamic_cast<TRUVLocalBLOBStream&>(*blobStream);
+    auto& compressed = dynamic_cast<TRUVCompressedBLOBStream&>(local.Wrapped());
+    uint8_t* buffer = CursorRecordBuffer(cursor);
+    const TRUVFieldDef& field = *FieldManager->FieldDefs->GetFieldDef(fieldNo);
+    const bool oldLoaded = !GetBufferBit(fieldNo, buffer) && IsBlobDataLoaded(buffer, field);
+    if (compressed.GetSize() == 0) {
+        if (oldLoaded)
+            FreeBlobData(buffer, fieldNo);
+        SetBlobBlock(buffer, field, nullptr);
+        SetBufferBit(true, fieldNo, buffer);
+        return;
+    }
+    const int64_t storedSize = compressed.GetBaseStreamSize();
+    if (storedSize > INT32_MAX - MemoryBlockOverhead - BlobBlockHeaderSize)
+        throw ERUVException::Fmt(30004, "Memory limit exceeded (Limit = %d bytes)", INT32_MAX);
+    auto* block = static_cast<uint8_t*>(MemoryManager.GetMem(static_cast<int32_t>(storedSize) + BlobBlockHeaderSize));
+    StoreInt32LE(block, static_cast<int32_t>(compressed.Descriptor().BlockCount));
+    StoreInt64LE(block + 4, compressed.Descriptor().DataSize);
+    TRUVStream& base = compressed.BaseStream();
+    const int64_t position = base.GetPosition();
+    base.SetPosition(0);
+    const int32_t read = storedSize > 0 ? base.Read(block + BlobBlockHeaderSize, static_cast<int32_t>(storedSize)) : 0;
+    base.SetPosition(position);
+    if (read != storedSize) {
+        MemoryManager.FreeAndNillMem(block);
+        throw ERUVException::Fmt(10117,
+                                 "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes "
+                                 "Read = %d",
+                                 0, static_cast<int>(base.GetSize()), static_cast<int>(storedSize),
+                                 static_cast<int>(read));
+    }
+    if (oldLoaded)
+        FreeBlobData(buffer, fieldNo);
+    SetBlobBlock(buffer, field, block);
+    SetBlobDataLoaded(true, buffer, field);
+    SetBufferBit(false, fieldNo, buffer);
+}
+
+void TRUVTableData::FreeBlobData(uint8_t* recordBuffer, int32_t fieldNo)
+{
+    std::lock_guard guard(Lock());
+    if (!HasBlobFields || GetBufferBit(fieldNo, recordBuffer))
+        return;
+    const TRUVFieldDef& field = *FieldManager->FieldDefs->GetFieldDef(fieldNo);
+    uint8_t* block = GetBlobBlock(recordBuffer, field);
+    if (block == nullptr)
+        throw ERUVException(10118, "Nil pointer occured");
+    MemoryManager.FreeAndNillMem(block);
+    SetBlobBlock(recordBuffer, field, nullptr);
+    SetBufferBit(true, fieldNo, recordBuffer);
+}
+
+void TRUVTableData::FreeBlobBuffers(uint8_t* recordBuffer)
+{
+    if (!HasBlobFields || recordBuffer == nullptr)
+        return;
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    for (int32_t i = 0; i < fields.GetCount(); ++i)
+        if (IsBLOBBaseType(fields.GetFieldDef(i)->BaseType))
+            FreeBlobData(recordBuffer, i);
+}
+
+void TRUVTableData::FreeLoadedBlobs(TRUVCursor* cursor)
+{
+    uint8_t* buffer = CursorRecordBuffer(cursor);
+    if (!HasBlobFields || buffer == nullptr)
+        return;
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        if (IsBLOBBaseType(field.BaseType) && !GetBufferBit(i, buffer) && IsBlobDataLoaded(buffer, field))
+            FreeBlobData(buffer, i);
+    }
+}
+
+void TRUVTableData::MarkBlobFields(bool loaded, TRUVCursor* cursor)
+{
+    uint8_t* buffer = CursorRecordBuffer(cursor);
+    if (!HasBlobFields || buffer == nullptr)
+        return;
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+        const TRUVFieldDef& field = *fields.GetFieldDef(i);
+        if (IsBLOBBaseType(field.BaseType) && !GetBufferBit(i, buffer))
+            SetBlobDataLoaded(loaded, buffer, field);
+    }
+}
+
+void TRUVTableData::CancelRecordEdit(TRUVCursor* cursor, bool) { FreeLoadedBlobs(cursor); }
+
+}  // namespace ruv

@@ -1,0 +1,76 @@
+// TRUVTemporaryRecordManager: the append-only record store of a temporary
+// table. Records are numbered 0, 1, 2... in order of insertion; the first
+// MemoryLimit of them live in one memory block (grown by GrowthStep records
+// at a time), the rest in an overflow file written one record at a time
+// through a small write buffer. A record's ID holds its number as a 48-bit
+// value (low 32 bits in PageNo, the next 16 in PageItemNo).
+//
+// The overflow file is one of the engine's private temporary files: made in
+// the 0700 temporary folder and unlinked as soon as it is open, so the
+// records (query results, of encrypted databases too) are never reachable by
+// name. Records cannot be updated or deleted one by one.
+#pragma once
+
+#include "engine/core/record_manager.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ruv {
+
+class TRUVFileStream;
+
+class TRUVTemporaryRecordManager : public TRUVBaseRecordManager {
+public:
+    // 10124 for a record size of 0; writeBufferRecords 0 becomes 1.
+    // MemoryLimit: a tenth of the available memory in records, computed in
+    // 64 bits and capped so the memory block stays addressable.
+    TRUVTemporaryRecordManager(int32_t recordSize, int32_t growthStep, int32_t writeBufferRecords);
+    ~TRUVTemporaryRecordManager() override;
+
+    // Frees the memory block and the overflow file; every count becomes 0.
+    void EmptyRecords(int32_t sessionID) override;
+    // Appends the record (memory first, then the overflow file); false on
+    // any failure.
+    bool AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
+    // Drops the last record again.
+    bool RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID) override;
+    bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) override;
+    void NavigateRecordID(TRUVNavigationRequest& request) override;
+    // n + 1 for a record of the table, else -1.
+    int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
+    // The record part of the temporary table stream. Reading checks every
+    // stated size and count against the bytes left in the stream and
+    // against the record size the table's fields give before anything is
+    // allocated, and raises the item's read code otherwise.
+    void LoadFromStream(TRUVStream& stream) override;
+    void SaveToStream(TRUVStream& stream) override;
+
+    // Writes the waiting records to the overflow file. 10126 for more than
+    // BufferCapacity waiting, 10128 when the file cannot be positioned,
+    // 10125 for a short write.
+    void FlushWriteBuffer();
+    // Reads record n into buffer (false never: any failure raises 10127).
+    bool ReadRecordNo(uint8_t* buffer, int64_t n);
+
+    static int64_t RecordNumber(const TRUVRecordID& recordID);
+    static TRUVRecordID RecordIDOf(int64_t n);
+
+    int32_t BufferCapacity;
+    int32_t WriteBufferSize;
+    int32_t MemoryCount = 0;
+    int32_t MemoryCapacity = 0;
+    int32_t BufferedCount = 0;
+    int32_t MemoryLimit = 0;  // may be lowered before the first record (tests)
+    int32_t GrowthStep;
+    std::unique_ptr<TRUVFileStream> OverflowFile;
+
+private:
+    void FreeMemory();
+    void CreateOverflowFile();
+
+    uint8_t* memory_ = nullptr;       // MemoryManager block, MemoryCapacity records
+    uint8_t* writeBuffer_ = nullptr;  // MemoryManager block, BufferCapacity records
+};
+
+}  // namespace ruv
