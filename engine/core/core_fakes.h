@@ -187,7 +187,6 @@ public:
     // The first column's values in the order of the index, as the session sees them.
     std::vector<std::optional<int32_t>> ReadThroughIndex(int32_t indexID, int32_t sessionID);
 
-    std::map<int32_t, std::vector<InMemoryKey>> indexKeys;
     bool failCommit = false;  // CommitTransaction raises
 
 private:
@@ -197,20 +196,29 @@ private:
     FakeDatabase* database_;
 };
 
-// An index of one int32 column kept in FakeTable::indexKeys.
+// An index of one int32 column over any table object: its keys live in a
+// store of their own per table and index ID (they outlive the index objects,
+// which the index manager opens and closes at will), its records are read
+// through the table's record manager. An index opened without a root page
+// starts empty. A fault hook lets tests make any key change fail.
 class InMemoryIndex : public TRUVIndex {
 public:
     explicit InMemoryIndex(TRUVBaseIndexManager* manager);
 
     void CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef) override;
+    void OpenIndex(const TRUVIndexDef& indexDef) override;
     void EmptyIndex(int32_t sessionID) override;
     void GetRecord(int32_t sessionID, TRUVNavigationRequest& request) override;
     TRUVIndexPosition* CreatePosition() override { return nullptr; }
     void FreePosition(TRUVIndexPosition*& position) override { position = nullptr; }
     bool FindPosition(int32_t, const TRUVRecordID&, TRUVIndexPosition*, const uint8_t*) override { return false; }
     int ComparePositions(TRUVIndexPosition*, TRUVIndexPosition*) override { return 0; }
-    int64_t GetRecNo(int32_t, const TRUVRecordID&, TRUVRecordBitmap*, const uint8_t*) override { return -1; }
-    void SetRecNo(int32_t, TRUVRecordBitmap*, TRUVRecordID&, int64_t) override {}
+    // Position of the record's key, counting only the record set's records
+    // when a ready set is given; -1 when the key is missing.
+    int64_t GetRecNo(int32_t sessionID, const TRUVRecordID& recordID, TRUVRecordBitmap* recordSet,
+                     const uint8_t* recordBuffer) override;
+    void SetRecNo(int32_t sessionID, TRUVRecordBitmap* recordSet, TRUVRecordID& recordID,
+                  int64_t recordNumber) override;
     void RemoveDuplicatesFromBitmap(int32_t, TRUVRecordBitmap*) override {}
     TRUVIndexScanState* CreateScanState() override { return nullptr; }
     void FreeScanState(TRUVIndexScanState*) override {}
@@ -235,14 +243,22 @@ public:
     void DeleteKey(TRUVCursor* cursor) override;
     void UpdateKey(TRUVCursor* cursor) override;
 
+    // The keys of a table's index in index order (null first, then by
+    // record ID).
+    static std::vector<InMemoryKey>& KeysOf(const TRUVTableData* table, int32_t indexID);
+
     static int updateKeyChanges;  // UpdateKey calls that changed an entry
+    // Called first by InsertKey, DeleteKey and UpdateKey with the operation
+    // ("insert", "delete", "update") and the index name; may throw.
+    static std::function<void(const std::string& operation, const std::string& indexName)> faultHook;
 
 private:
     std::vector<InMemoryKey>& Keys();
     std::optional<int32_t> KeyOf(const uint8_t* recordBuffer) const;
     void Insert(std::optional<int32_t> value, const TRUVRecordID& recordID);
     void Remove(std::optional<int32_t> value, const TRUVRecordID& recordID);
-    FakeTable& Table() const;
+    void Fault(const char* operation) const;
+    TRUVTableData& Table() const;
 };
 
 // Registers InMemoryIndex as the maker of index objects while in scope.

@@ -7,6 +7,7 @@
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/index_manager.h"
+#include "engine/core/record_bitmap.h"
 #include "engine/core/stub_cursor.h"
 #include "engine/storage/pages.h"
 
@@ -536,6 +537,7 @@ std::vector<std::optional<int32_t>> FakeTable::ReadThroughIndex(int32_t indexID,
 // ----- in-memory index -----
 
 int InMemoryIndex::updateKeyChanges = 0;
+std::function<void(const std::string&, const std::string&)> InMemoryIndex::faultHook;
 
 namespace {
 
@@ -543,21 +545,35 @@ bool KeyLess(const InMemoryKey& a, const InMemoryKey& b)
 {
     if (a.value != b.value)
         return a.value < b.value;  // nullopt sorts first
-    return a.recordID.PageNo < b.recordID.PageNo;
+    if (a.recordID.PageNo != b.recordID.PageNo)
+        return a.recordID.PageNo < b.recordID.PageNo;
+    return a.recordID.PageItemNo < b.recordID.PageItemNo;
 }
 
 }  // namespace
 
 InMemoryIndex::InMemoryIndex(TRUVBaseIndexManager* manager) : TRUVIndex(manager) {}
 
-FakeTable& InMemoryIndex::Table() const { return static_cast<FakeTable&>(*IndexManager->TableData); }
+TRUVTableData& InMemoryIndex::Table() const { return *IndexManager->TableData; }
 
-std::vector<InMemoryKey>& InMemoryIndex::Keys() { return Table().indexKeys[IndexDef->ObjectID]; }
+std::vector<InMemoryKey>& InMemoryIndex::KeysOf(const TRUVTableData* table, int32_t indexID)
+{
+    static std::map<std::pair<const TRUVTableData*, int32_t>, std::vector<InMemoryKey>> store;
+    return store[{table, indexID}];
+}
+
+std::vector<InMemoryKey>& InMemoryIndex::Keys() { return KeysOf(&Table(), IndexDef->ObjectID); }
 
 std::optional<int32_t> InMemoryIndex::KeyOf(const uint8_t* recordBuffer) const
 {
     std::vector<uint8_t> record(recordBuffer, recordBuffer + Table().GetRecordBufferSize());
     return GetIntField(Table(), record, IndexDef->GetColumn(0).FieldName);
+}
+
+void InMemoryIndex::Fault(const char* operation) const
+{
+    if (faultHook)
+        faultHook(operation, IndexDef->Name);
 }
 
 void InMemoryIndex::Insert(std::optional<int32_t> value, const TRUVRecordID& recordID)
@@ -585,22 +601,30 @@ void InMemoryIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef
 {
     TRUVIndex::CreateIndex(cursor, indexDef);
     Keys().clear();
-    PagedRecordManager& records = Table().Records();
     std::vector<uint8_t> buffer = NewRecord(Table());
-    const int32_t sessionID = CursorSessionID(cursor);
-    for (int32_t pageNo : records.RecordPages(sessionID)) {
-        TRUVNavigationRequest request;
-        request.SessionID = sessionID;
-        request.RecordID = TRUVRecordID{pageNo, 0};
-        request.RecordBuffer = buffer.data();
-        records.NavigateRecordID(request);
+    TRUVNavigationRequest request;
+    request.SessionID = CursorSessionID(cursor);
+    request.Mode = grmNext;
+    request.Bof = true;
+    request.RecordBuffer = buffer.data();
+    for (;;) {
+        Table().RecordManager->NavigateRecordID(request);
+        if (request.Result != nrRecordRead)
+            break;
         const std::optional<int32_t> value = KeyOf(buffer.data());
-        if ((IndexDef->Unique || IndexDef->Primary) && !CheckUnique(sessionID, buffer.data())) {
-            Table().indexKeys.erase(IndexDef->ObjectID);
+        if ((IndexDef->Unique || IndexDef->Primary) && !CheckUnique(request.SessionID, buffer.data())) {
+            Keys().clear();
             throw ERUVException(2, "Duplicate key in a unique index");
         }
         Insert(value, request.RecordID);
     }
+}
+
+void InMemoryIndex::OpenIndex(const TRUVIndexDef& indexDef)
+{
+    TRUVIndex::OpenIndex(indexDef);
+    if (IndexDef->RootPage == -1)
+        Keys().clear();  // keys of an earlier table at the same address
 }
 
 void InMemoryIndex::EmptyIndex(int32_t) { Keys().clear(); }
@@ -652,12 +676,44 @@ void InMemoryIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request)
     read.Eof = false;
     read.SessionID = sessionID;
     read.RecordID = keys[size_t(target)].recordID;
-    Table().Records().NavigateRecordID(read);
+    Table().RecordManager->NavigateRecordID(read);
     request.RecordID = read.RecordID;
     request.Result = read.Result;
     if (read.Result == nrRecordRead) {
         request.Bof = false;
         request.Eof = false;
+    }
+}
+
+int64_t InMemoryIndex::GetRecNo(int32_t, const TRUVRecordID& recordID, TRUVRecordBitmap* recordSet,
+                                const uint8_t* recordBuffer)
+{
+    const bool throughSet = recordSet != nullptr && recordSet->Ready;
+    const std::optional<int32_t> value = KeyOf(recordBuffer);
+    int64_t number = 0;
+    for (const InMemoryKey& key : Keys()) {
+        if (throughSet && recordSet->GetRecNoOf(key.recordID) < 0)
+            continue;
+        ++number;
+        if (key.value == value && key.recordID == recordID)
+            return number;
+    }
+    return -1;
+}
+
+void InMemoryIndex::SetRecNo(int32_t, TRUVRecordBitmap* recordSet, TRUVRecordID& recordID, int64_t recordNumber)
+{
+    const std::vector<InMemoryKey>& keys = Keys();
+    if (keys.empty())
+        throw ERUVException(20074, "Index has no pages");
+    const bool throughSet = recordSet != nullptr && recordSet->Ready;
+    int64_t number = 0;
+    for (const InMemoryKey& key : keys) {
+        if (throughSet && recordSet->GetRecNoOf(key.recordID) < 0)
+            continue;
+        recordID = key.recordID;
+        if (++number >= recordNumber)
+            return;
     }
 }
 
@@ -684,16 +740,19 @@ bool InMemoryIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuf
 
 void InMemoryIndex::InsertKey(TRUVCursor* cursor)
 {
+    Fault("insert");
     Insert(KeyOf(CursorRecordBuffer(cursor)), CursorRecordID(cursor));
 }
 
 void InMemoryIndex::DeleteKey(TRUVCursor* cursor)
 {
+    Fault("delete");
     Remove(KeyOf(CursorRecordBuffer(cursor)), CursorRecordID(cursor));
 }
 
 void InMemoryIndex::UpdateKey(TRUVCursor* cursor)
 {
+    Fault("update");
     const std::optional<int32_t> before = KeyOf(CursorOldRecordBuffer(cursor));
     const std::optional<int32_t> after = KeyOf(CursorRecordBuffer(cursor));
     if (before == after)

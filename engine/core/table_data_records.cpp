@@ -364,6 +364,8 @@ void TRUVTableData::SyncCursorAfterUpdate(TRUVCursor* cursor)
     if (RecordMatchesCursor(cursor)) {
         if (!cursor->IsIndexed())
             return;
+        if (cursor->RecordBitmap->GetRecNoOf(updated) < 0)
+            return;  // not in the cursor's view before: it does not join it
         const bool keyChanged =
             cursor->OldRecordBuffer == nullptr ||
             IndexManager->CompareRecordWithKey(cursor->CurrentIndexID, cursor->RecordBuffer, 0,
@@ -382,7 +384,8 @@ void TRUVTableData::SyncCursorAfterUpdate(TRUVCursor* cursor)
             cursor->SetToBOF();
         }
     }
-    cursor->RecordBitmap->RemoveRecord(updated);
+    if (cursor->RecordBitmap->GetRecNoOf(updated) > 0)
+        cursor->RecordBitmap->RemoveRecord(updated);
 }
 
 // ----- insert, update, delete -----
