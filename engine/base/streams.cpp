@@ -493,6 +493,14 @@ int64_t ReadInt64FromStream(TRUVStream& stream, int32_t errorCode)
     return LoadInt64LE(bytes);
 }
 
+void RequireStreamBytes(TRUVStream& stream, int64_t count, int32_t errorCode)
+{
+    const int64_t position = stream.GetPosition();
+    const int64_t size = stream.GetSize();
+    if (count < 0 || count > size - position)
+        throw ERUVException::Fmt(errorCode, ReadFailureText, int(position), int(size), int(count), 0);
+}
+
 void SetStreamPositionChecked(TRUVStream& stream, int32_t errorCode, int64_t position)
 {
     const int64_t old = stream.GetPosition();

@@ -180,6 +180,9 @@ uint8_t ReadUInt8FromStream(TRUVStream& stream, int32_t errorCode);
 uint16_t ReadUInt16FromStream(TRUVStream& stream, int32_t errorCode);
 int32_t ReadInt32FromStream(TRUVStream& stream, int32_t errorCode);
 int64_t ReadInt64FromStream(TRUVStream& stream, int32_t errorCode);
+// Before a stated count drives an allocation: raises errorCode with the
+// short-read message unless count bytes (count >= 0) are left in the stream.
+void RequireStreamBytes(TRUVStream& stream, int64_t count, int32_t errorCode);
 // Seeks to position; raises errorCode when the stream is not there afterwards.
 void SetStreamPositionChecked(TRUVStream& stream, int32_t errorCode, int64_t position);
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/core/cursor.h"
+#include "engine/core/record_suite_support.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/metadata_defs.h"
 #include "engine/core/navigation.h"
@@ -32,43 +33,6 @@
 #include <vector>
 
 namespace ruv::recordsuite {
-
-// ID integer (a serial the suite gives), VAL integer (may be null), index
-// "BY_VAL" on VAL.
-struct SuiteDefinitions {
-    SuiteDefinitions()
-    {
-        TRUVFieldDef* id = fields.AddFieldDef();
-        id->Name = "ID";
-        id->SetDataType(AdvancedType::Integer, 0);
-        TRUVFieldDef* value = fields.AddFieldDef();
-        value->Name = "VAL";
-        value->SetDataType(AdvancedType::Integer, 0);
-        TRUVIndexDef* index = indexes.AddIndexDef();
-        index->Name = "BY_VAL";
-        index->SetColumnCount(1);
-        index->GetColumn(0).FieldName = "VAL";
-    }
-    TRUVFieldDefs fields;
-    TRUVIndexDefs indexes;
-    TRUVConstraintDefs constraints;
-};
-
-// A cursor with record and old-record buffers of its own.
-class SuiteCursor : public fakes::StubCursor {
-public:
-    // Takes the table's layout and makes the buffers.
-    void Attach(TRUVTableData& table)
-    {
-        table.GetRecordLayout(this);
-        record.assign(static_cast<size_t>(RecordBufferSize), 0);
-        old.assign(static_cast<size_t>(RecordBufferSize), 0);
-        RecordBuffer = record.data();
-        OldRecordBuffer = old.data();
-    }
-    std::vector<uint8_t> record;
-    std::vector<uint8_t> old;
-};
 
 // An empty table made from SuiteDefinitions and one cursor open on it.
 class SuiteTable {

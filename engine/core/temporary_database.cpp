@@ -323,10 +323,7 @@ void TRUVTemporaryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stre
     CreateRecordManager(-1);
     RecordManager->LoadFromStream(stream);
     const int64_t blobSize = ReadInt64FromStream(stream, 11195);
-    const int64_t left = stream.GetSize() - stream.GetPosition();
-    if (blobSize < 0 || blobSize > left)
-        throw ERUVException::Fmt(11195, ReadFailureText, static_cast<int>(stream.GetPosition()),
-                                 static_cast<int>(stream.GetSize()), static_cast<int>(blobSize), 0);
+    RequireStreamBytes(stream, blobSize, 11195);
     DeleteBlobFile();
     CreateBlobFile();
     if (blobSize > 0) {

@@ -18,8 +18,6 @@ constexpr const char* ReadFailureText =
     "Cannot read from stream. Position = %d, Stream size = %d, Block size = %d, Bytes Read = %d";
 constexpr const char* SeekFailureText = "Cannot set stream position to %d. Position = %d, Size = %d";
 
-int64_t BytesLeft(TRUVStream& stream) { return stream.GetSize() - stream.GetPosition(); }
-
 // A stated value the rest of the stream cannot back: the item's read code.
 [[noreturn]] void RefuseStated(TRUVStream& stream, int32_t code, int64_t stated)
 {
@@ -291,10 +289,9 @@ void TRUVTemporaryRecordManager::LoadFromStream(TRUVStream& stream)
     if (memoryCapacity < memoryCount || memoryCapacity > memoryLimit)
         RefuseStated(stream, 11222, memoryCapacity);
     const int64_t memoryBytes = static_cast<int64_t>(memoryCount) * recordSize;
-    if (memoryCapacity > 0 && memoryBytes > BytesLeft(stream))
-        RefuseStated(stream, 11225, memoryBytes);
     if (memoryCapacity == 0 && memoryCount > 0)
         RefuseStated(stream, 11222, memoryCapacity);
+    RequireStreamBytes(stream, memoryBytes, 11225);
 
     EmptyRecords(-2);
     MemoryManager.FreeAndNillMem(writeBuffer_);  // made again with the next file-bound record
@@ -313,8 +310,9 @@ void TRUVTemporaryRecordManager::LoadFromStream(TRUVStream& stream)
 
     const int64_t overflowSize = ReadInt64FromStream(stream, 11227);
     const int64_t expectedOverflow = (count - memoryCount) * recordSize;
-    if (overflowSize != expectedOverflow || overflowSize > BytesLeft(stream))
+    if (overflowSize != expectedOverflow)
         RefuseStated(stream, 11227, overflowSize);
+    RequireStreamBytes(stream, overflowSize, 11227);
     if (overflowSize > 0) {
         CreateOverflowFile();
         const int64_t start = stream.GetPosition();

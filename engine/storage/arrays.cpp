@@ -321,6 +321,7 @@ void TRUVBitsArray::LoadFromStream(TRUVStream& stream)
 {
     const int32_t count = ReadInt32FromStream(stream, 10401);
     const int32_t ones = ReadInt32FromStream(stream, 10426);
+    RequireStreamBytes(stream, count < 0 ? -1 : (int64_t(count) + 7) / 8, 10402);
     SetBitCount(0);
     SetBitCount(count);
     if (bitCount_ > 0)

@@ -137,6 +137,7 @@ void TRUVMemoryPageManager::LoadFromStream(TRUVStream& stream)
     DataSize = uint16_t(PageSize - DataOffset);
     PageCount = ReadInt32FromStream(stream, 10374);
     usedPages_.LoadFromStream(stream);
+    RequireStreamBytes(stream, slotCount_ < 0 ? -1 : int64_t(slotCount_) * PageSize, 10375);
     blocks_.reserve(size_t(std::max(slotCount_, 0)));
     for (int32_t slot = 0; slot < slotCount_; ++slot)
         blocks_.push_back(static_cast<uint8_t*>(MemoryManager.AllocMem(PageSize)));
@@ -280,6 +281,7 @@ void TRUVTemporaryPageManager::LoadFromStream(TRUVStream& stream)
     DataSize = uint16_t(PageSize - DataOffset);
     PageCount = ReadInt32FromStream(stream, 11206);
     const int64_t fileSize = ReadInt64FromStream(stream, 11207);
+    RequireStreamBytes(stream, std::max<int64_t>(fileSize, 0), 11207);
     if (fileSize > 0) {
         TRUVFileStream& file = File();
         file.CopyFromStream(stream, fileSize, stream.GetPosition());

@@ -1,0 +1,457 @@
+// Tests of the temporary engine: records in memory up to the limit and then
+// in the overflow file, BLOB values in the BLOB file, emptying, dropping with
+// the last cursor, the private temporary files, and the temporary table
+// stream: a round trip, an independent Python reader of its record part, and
+// damaged streams that must give engine errors only.
+#include "engine/core/temporary_database.h"
+
+#include "engine/core/core_fakes.h"
+#include "engine/core/engine_databases.h"
+#include "engine/core/field_manager.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/record_suite_support.h"
+#include "engine/core/temporary_record_manager.h"
+#include "engine/storage/errors.h"
+#include "engine/storage/memory.h"
+#include "engine/storage/streams.h"
+#include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace ruv {
+namespace {
+
+using fakes::InMemoryIndexScope;
+using recordsuite::SuiteCursor;
+
+std::set<std::string> PrivateFolderEntries()
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(TemporaryPath()))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class TemporaryTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartEngineDatabases(); }
+    void TearDown() override { StopEngineDatabases(); }
+
+    // ID integer, DATA BLOB (and AUTO autoinc with withAutoinc), index BY_ID.
+    TRUVTemporaryTableData& Create(SuiteCursor& c, const std::string& name, bool withAutoinc = false)
+    {
+        c.TableName = name;
+        auto* table = static_cast<TRUVTemporaryTableData*>(TemporaryDatabase->GetTableData(&c));
+        TRUVFieldDefs fields;
+        TRUVFieldDef* id = fields.AddFieldDef();
+        id->Name = "ID";
+        id->SetDataType(AdvancedType::Integer, 0);
+        TRUVFieldDef* data = fields.AddFieldDef();
+        data->Name = "DATA";
+        data->SetDataType(AdvancedType::Memo, 0);
+        if (withAutoinc) {
+            TRUVFieldDef* autoinc = fields.AddFieldDef();
+            autoinc->Name = "AUTO";
+            autoinc->SetDataType(AdvancedType::AutoInc, 0);
+        }
+        TRUVIndexDefs indexes;
+        TRUVIndexDef* index = indexes.AddIndexDef();
+        index->Name = "BY_ID";
+        index->SetColumnCount(1);
+        index->GetColumn(0).FieldName = "ID";
+        TRUVConstraintDefs constraints;
+        table->CreateTable(&c, fields, constraints, indexes);
+        table->OpenTable(&c);
+        c.Attach(*table);
+        return *table;
+    }
+
+    void NewRecord(TRUVTableData& table, SuiteCursor& c, int32_t id)
+    {
+        std::fill(c.record.begin(), c.record.end(), 0);
+        for (int32_t i = 0; i < table.FieldManager->FieldDefs->GetCount(); ++i)
+            SetBufferBit(true, i, c.RecordBuffer);
+        SetFieldDataToBuffer(0, *table.FieldManager->FieldDefs, &id, c.RecordBuffer);
+    }
+
+    void WriteBlob(TRUVTableData& table, SuiteCursor& c, const std::string& text)
+    {
+        std::unique_ptr<TRUVStream> stream(table.OpenBlobStream(&c, true, 0, 1));
+        if (!text.empty())
+            ASSERT_EQ(stream->Write(text.data(), int32_t(text.size())), int32_t(text.size()));
+        stream->Modified = 1;
+        table.CloseBlobStream(&c, 1, stream.get());
+    }
+
+    std::string ReadBlob(TRUVTableData& table, SuiteCursor& c)
+    {
+        if (GetBufferBit(1, c.RecordBuffer))
+            return "<null>";
+        std::unique_ptr<TRUVStream> stream(table.OpenBlobStream(&c, false, 1, 1));
+        std::string text(size_t(stream->GetSize()), '\0');
+        if (!text.empty())
+            EXPECT_EQ(stream->Read(text.data(), int32_t(text.size())), int32_t(text.size()));
+        return text;
+    }
+
+    void Insert(TRUVTableData& table, SuiteCursor& c, int32_t id, const std::string& blob)
+    {
+        NewRecord(table, c, id);
+        if (!blob.empty())
+            WriteBlob(table, c, blob);
+        ASSERT_TRUE(table.InsertRecord(&c));
+    }
+
+    static int32_t IdOf(TRUVTableData& table, const SuiteCursor& c)
+    {
+        int32_t id = -1;
+        GetFieldDataFromBuffer(0, *table.FieldManager->FieldDefs, &id, c.RecordBuffer);
+        return id;
+    }
+
+    // "id:blob" of every record in natural order.
+    std::vector<std::string> ReadAll(TRUVTableData& table, SuiteCursor& c)
+    {
+        std::vector<std::string> rows;
+        c.CurrentIndexID = -1;
+        c.SetToBOF();
+        while (table.GetRecord(&c, grmNext) == nrRecordRead)
+            rows.push_back(std::to_string(IdOf(table, c)) + ":" + ReadBlob(table, c));
+        return rows;
+    }
+
+    InMemoryIndexScope indexes;
+};
+
+TEST_F(TemporaryTableTest, RecordsPastTheMemoryLimitGoToTheOverflowFileAndReadBackAtOnce)
+{
+    SuiteCursor c;
+    TRUVTemporaryTableData& table = Create(c, "TEMPORARY_TABLE_1");
+    TRUVTemporaryRecordManager& records = table.Records();
+    records.MemoryLimit = 2;
+    Insert(table, c, 0, "zero");
+    Insert(table, c, 1, "one");
+    EXPECT_EQ(records.MemoryCount, 2);
+    EXPECT_EQ(records.OverflowFile, nullptr);
+    Insert(table, c, 2, "two");
+    EXPECT_EQ(c.CurrentRecordID, (TRUVRecordID{2, 0}));
+    EXPECT_EQ(records.MemoryCount, 2);
+    ASSERT_NE(records.OverflowFile, nullptr);
+    EXPECT_EQ(records.BufferedCount, 1);
+    ASSERT_EQ(table.GetRecord(&c, grmCurrent), nrRecordRead);  // flushes the waiting record first
+    EXPECT_EQ(IdOf(table, c), 2);
+    EXPECT_EQ(records.BufferedCount, 0);
+    EXPECT_EQ(ReadBlob(table, c), "two");
+    for (int i = 3; i < 6; ++i)
+        Insert(table, c, i, "value " + std::to_string(i));
+    EXPECT_EQ(ReadAll(table, c),
+              (std::vector<std::string>{"0:zero", "1:one", "2:two", "3:value 3", "4:value 4", "5:value 5"}));
+    EXPECT_TRUE(records.RecordExists(TRUVRecordID{0, 0}, -1));
+    EXPECT_FALSE(records.RecordExists(TRUVRecordID{6, 0}, -1));
+    table.SetRecNo(&c, 4);
+    EXPECT_EQ(table.GetRecNo(&c), 4);
+    ASSERT_EQ(table.GetRecord(&c, grmCurrent), nrRecordRead);
+    EXPECT_EQ(IdOf(table, c), 3);
+    // Through the index too.
+    c.CurrentIndexID = table.IndexManager->IndexDefs->GetIndexDef(0)->ObjectID;
+    c.SetToEOF();
+    ASSERT_EQ(table.GetRecord(&c, grmPrior), nrRecordRead);
+    EXPECT_EQ(IdOf(table, c), 5);
+    table.CloseTable(&c);
+}
+
+TEST_F(TemporaryTableTest, BlobValuesAreWrittenReplacedAndReadBack)
+{
+    SuiteCursor c;
+    TRUVTemporaryTableData& table = Create(c, "TEMPORARY_TABLE_2");
+    NewRecord(table, c, 1);
+    WriteBlob(table, c, "first");
+    WriteBlob(table, c, "second value");
+    ASSERT_TRUE(table.InsertRecord(&c));
+    Insert(table, c, 2, "");
+    EXPECT_EQ(ReadAll(table, c), (std::vector<std::string>{"1:second value", "2:<null>"}));
+    // Entries are appended; the replaced one stays in the file unused.
+    EXPECT_EQ(table.BlobFile->GetSize(), 20 + 5 + 20 + 12);
+    table.CloseTable(&c);
+}
+
+TEST_F(TemporaryTableTest, EmptyTableLeavesAnEmptyUsableBlobFile)
+{
+    SuiteCursor c;
+    TRUVTemporaryTableData& table = Create(c, "TEMPORARY_TABLE_3");
+    Insert(table, c, 1, "gone soon");
+    c.KeepTemporaryTable = true;
+    table.CloseTable(&c);
+    ASSERT_EQ(TemporaryDatabase->FindTableDataByName("TEMPORARY_TABLE_3"), &table);
+    table.EmptyTable(nullptr);
+    EXPECT_EQ(table.GetTotalRecordCount(), 0);
+    ASSERT_NE(table.BlobFile, nullptr);
+    EXPECT_EQ(table.BlobFile->GetSize(), 0);
+    table.OpenTable(&c);
+    Insert(table, c, 2, "after emptying");
+    EXPECT_EQ(ReadAll(table, c), (std::vector<std::string>{"2:after emptying"}));
+    c.KeepTemporaryTable = false;
+    table.CloseTable(&c);
+    EXPECT_EQ(TemporaryDatabase->FindTableDataByName("TEMPORARY_TABLE_3"), nullptr);
+}
+
+TEST_F(TemporaryTableTest, AnAutoincrementFieldMakesNoSequence)
+{
+    SuiteCursor c;
+    TRUVTemporaryTableData& table = Create(c, "TEMPORARY_TABLE_4", true);
+    EXPECT_EQ(table.SequenceManager, nullptr);
+    NewRecord(table, c, 1);
+    const int32_t autoValue = 12;
+    SetFieldDataToBuffer(2, *table.FieldManager->FieldDefs, &autoValue, c.RecordBuffer);
+    ASSERT_TRUE(table.InsertRecord(&c));
+    EXPECT_EQ(table.GetTotalRecordCount(), 1);
+    table.CloseTable(&c);
+}
+
+TEST_F(TemporaryTableTest, TheTableGoesWithItsLastCursorUnlessThatCursorKeepsIt)
+{
+    SuiteCursor a, b;
+    TRUVTemporaryTableData& table = Create(a, "TEMPORARY_TABLE_5");
+    b.TableName = a.TableName;
+    table.OpenTable(&b);
+    table.CloseTable(&a);
+    EXPECT_EQ(TemporaryDatabase->FindTableDataByName(a.TableName), &table);
+    table.CloseTable(&b);
+    EXPECT_EQ(TemporaryDatabase->FindTableDataByName(a.TableName), nullptr);
+
+    TRUVTemporaryTableData& kept = Create(a, "TEMPORARY_TABLE_6");
+    a.KeepTemporaryTable = true;
+    kept.CloseTable(&a);
+    EXPECT_EQ(TemporaryDatabase->FindTableDataByName("TEMPORARY_TABLE_6"), &kept);
+    kept.DeleteTable(nullptr, true, false);
+    EXPECT_EQ(TemporaryDatabase->FindTableDataByName("TEMPORARY_TABLE_6"), nullptr);
+}
+
+TEST_F(TemporaryTableTest, NoFileOfTheseTablesIsReachableInThePrivateFolder)
+{
+    const std::set<std::string> before = PrivateFolderEntries();
+    {
+        SuiteCursor c;
+        TRUVTemporaryTableData& table = Create(c, "TEMPORARY_TABLE_7");
+        table.Records().MemoryLimit = 1;
+        for (int i = 0; i < 4; ++i)
+            Insert(table, c, i, std::string(3000, char('a' + i)));
+        ASSERT_NE(table.Records().OverflowFile, nullptr);
+        ASSERT_NE(table.BlobFile, nullptr);
+        EXPECT_EQ(PrivateFolderEntries(), before);  // open, but already unlinked
+        table.CloseTable(&c);
+    }
+    EXPECT_EQ(PrivateFolderEntries(), before);
+}
+
+TEST_F(TemporaryTableTest, RefusalsAndTheirCodes)
+{
+    SuiteCursor c;
+    TRUVTemporaryTableData& table = Create(c, "TEMPORARY_TABLE_8");
+    Insert(table, c, 1, "x");
+    try {
+        table.DeleteAllRecords(&c);
+        ADD_FAILURE();
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 11301);
+    }
+    EXPECT_FALSE(table.UpdateRecord(&c));
+    EXPECT_FALSE(table.DeleteRecord(&c));
+    table.CloseTable(&c);
+
+    struct Case {
+        const char* label;
+        bool withField;
+        bool withForeignKey;
+        int32_t code;
+    };
+    for (const Case& k : {Case{"no fields", false, false, 10132}, Case{"foreign key", true, true, 11426}}) {
+        SCOPED_TRACE(k.label);
+        SuiteCursor d;
+        d.TableName = "TEMPORARY_TABLE_9";
+        TRUVTableData* refused = TemporaryDatabase->GetTableData(&d);
+        TRUVFieldDefs fields;
+        if (k.withField) {
+            fields.AddFieldDef()->Name = "A";
+            fields.GetFieldDef(0)->SetDataType(AdvancedType::Integer, 0);
+        }
+        TRUVIndexDefs indexes;
+        TRUVConstraintDefs constraints;
+        if (k.withForeignKey)
+            constraints.AddByKind(ckForeignKey);
+        try {
+            refused->CreateTable(&d, fields, constraints, indexes);
+            ADD_FAILURE();
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), k.code);
+        }
+        TemporaryDatabase->FreeTableData(refused);
+    }
+}
+
+// ----- the temporary table stream -----
+
+class TemporaryStreamTest : public TemporaryTableTest {
+protected:
+    // A table of five records (two in memory, three in the overflow file)
+    // with BLOB values, saved to a stream.
+    std::vector<uint8_t> SavedTable(std::vector<std::string>* rows = nullptr, int64_t* recordPartOffset = nullptr)
+    {
+        SuiteCursor c;
+        TRUVTemporaryTableData& table = Create(c, "TEMPORARY_TABLE_10");
+        table.Records().MemoryLimit = 2;
+        for (int i = 0; i < 5; ++i)
+            Insert(table, c, 100 + i, i == 3 ? "" : "blob of record " + std::to_string(i));
+        if (rows != nullptr)
+            *rows = ReadAll(table, c);
+        TRUVMemoryStream stream;
+        table.SaveToStream(stream, 0, 0, 0);
+        if (recordPartOffset != nullptr) {
+            TRUVMemoryStream head;
+            table.FieldManager->SaveToStream(head);
+            table.IndexManager->SaveToStream(head);
+            *recordPartOffset = head.GetSize();
+        }
+        std::vector<uint8_t> bytes(size_t(stream.GetSize()));
+        stream.SetPosition(0);
+        stream.Read(bytes.data(), int32_t(bytes.size()));
+        table.CloseTable(&c);
+        return bytes;
+    }
+
+    // Loads bytes into a new table object of "TEMP"; the caller frees it.
+    TRUVTemporaryTableData* Load(const std::vector<uint8_t>& bytes, SuiteCursor& c)
+    {
+        c.TableName = "LOADING";
+        auto* table = static_cast<TRUVTemporaryTableData*>(TemporaryDatabase->GetTableData(&c));
+        TRUVMemoryStream stream;
+        if (!bytes.empty())
+            stream.Write(bytes.data(), int32_t(bytes.size()));
+        stream.SetPosition(0);
+        try {
+            table->LoadFromStream(&c, stream);
+        } catch (...) {
+            TemporaryDatabase->FreeTableData(table);
+            throw;
+        }
+        return table;
+    }
+};
+
+TEST_F(TemporaryStreamTest, ASavedTableLoadsUnderANewNameWithTheSameRecordsAndBlobs)
+{
+    std::vector<std::string> rows;
+    const std::vector<uint8_t> bytes = SavedTable(&rows);
+    ASSERT_EQ(rows.size(), 5u);
+    SuiteCursor c;
+    TRUVTemporaryTableData* table = Load(bytes, c);
+    EXPECT_EQ(table->TableName.rfind("TEMPORARY_TABLE_", 0), 0u);
+    EXPECT_NE(table->TableName, "TEMPORARY_TABLE_10");
+    EXPECT_EQ(table->Records().MemoryLimit, 2);
+    c.TableName = table->TableName;
+    table->OpenTable(&c);
+    c.Attach(*table);
+    EXPECT_EQ(ReadAll(*table, c), rows);
+    // The loaded table takes more records.
+    Insert(*table, c, 7, "added after loading");
+    EXPECT_EQ(ReadAll(*table, c).back(), "7:added after loading");
+    table->CloseTable(&c);
+}
+
+TEST_F(TemporaryStreamTest, APythonReaderDecodesTheRecordPartIntoTheSameRecords)
+{
+    int64_t offset = 0;
+    const std::vector<uint8_t> bytes = SavedTable(nullptr, &offset);
+    TestTempDir dir;
+    std::ofstream(dir.file("table.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ostringstream script;
+    script << "import struct, sys\n"
+              "data = open(sys.argv[1] + '/table.bin', 'rb').read()\n"
+              "pos = " << offset << "\n"
+              "def take(fmt):\n"
+              "    global pos\n"
+              "    value = struct.unpack_from('<' + fmt, data, pos)[0]\n"
+              "    pos += struct.calcsize(fmt)\n"
+              "    return value\n"
+              "size = take('i'); count = take('q'); buffered = take('i'); buffer_bytes = take('i')\n"
+              "memory_count = take('i'); memory_capacity = take('i'); limit = take('i'); step = take('i')\n"
+              "records = []\n"
+              "if memory_capacity > 0:\n"
+              "    for n in range(memory_count):\n"
+              "        records.append(data[pos:pos + size]); pos += size\n"
+              "overflow = take('q')\n"
+              "for n in range(overflow // size):\n"
+              "    records.append(data[pos:pos + size]); pos += size\n"
+              "# ID is the first field, after the one-byte null bitmap\n"
+              "ids = [struct.unpack_from('<i', r, 1)[0] for r in records]\n"
+              "print(size, count, buffered, buffer_bytes, memory_count, limit, overflow // size,\n"
+              "      ','.join(str(i) for i in ids))\n";
+    const std::string output = RunPython(dir, script.str());
+    ASSERT_FALSE(output.empty()) << "python3 missing";
+    // Null bitmap, ID, the BLOB field's place; ten records of write buffer.
+    const int32_t size = 1 + 4 + BlobBufferPlaceSize;
+    const std::string expected = std::to_string(size) + " 5 10 " + std::to_string(10 * size) +
+                                 " 2 2 3 100,101,102,103,104\n";
+    EXPECT_EQ(output, expected);
+}
+
+TEST_F(TemporaryStreamTest, DamagedStreamsGiveEngineErrorsOnly)
+{
+    const std::vector<uint8_t> original = SavedTable();
+    std::mt19937 random(58);
+    const int32_t limitBefore = MemoryManager.MemoryLimit();
+    int failures = 0, loads = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = original;
+        std::uniform_int_distribution<size_t> at(0, bytes.size() - 1);
+        switch (round % 4) {
+        case 0:  // flipped bytes
+            for (int i = 0; i < 3; ++i)
+                bytes[at(random)] ^= uint8_t(1u << (random() % 8));
+            break;
+        case 1: {  // a stated size made huge or negative
+            const size_t p = at(random) & ~size_t(3);
+            const uint32_t values[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x00100000u};
+            const uint32_t v = values[random() % 4];
+            for (int b = 0; b < 4 && p + size_t(b) < bytes.size(); ++b)
+                bytes[p + size_t(b)] = uint8_t(v >> (8 * b));
+            break;
+        }
+        case 2:  // cut short
+            bytes.resize(at(random));
+            break;
+        default:  // a run of random bytes
+            for (size_t p = at(random), n = 0; p < bytes.size() && n < 16; ++p, ++n)
+                bytes[p] = uint8_t(random());
+            break;
+        }
+        // Nothing the load allocates may be larger than a fixed room plus a
+        // few times the stream: the memory manager refuses beyond that.
+        MemoryManager.SetMemoryLimit(MemoryManager.Allocated() + 8 * int32_t(bytes.size()) + (4 << 20));
+        SuiteCursor c;
+        try {
+            TRUVTemporaryTableData* table = Load(bytes, c);
+            ++loads;
+            TemporaryDatabase->FreeTableData(table);
+        } catch (const ERUVException& e) {
+            EXPECT_NE(e.NativeError(), 30004) << "round " << round << ": " << e.what();
+            ++failures;
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "round " << round << ": not an engine error: " << e.what();
+        }
+        MemoryManager.SetMemoryLimit(limitBefore);
+    }
+    EXPECT_GT(failures, 100);
+    EXPECT_EQ(loads + failures, 400);
+}
+
+}  // namespace
+}  // namespace ruv
