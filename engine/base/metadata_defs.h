@@ -66,10 +66,10 @@ constexpr double VarStringBlobSettingsVersion = 2.099;
 
 // A BLOB field's place in a record buffer: an 8-byte pointer to the value's
 // block (a temporary table keeps the value's Int64 position in its BLOB file
-// there instead), then the 2-byte loaded marker. Stored records keep their
-// own 6-byte reference; only buffers in memory have this shape.
-constexpr int32_t BlobPointerSize = 8;
-constexpr int32_t BlobBufferPlaceSize = BlobPointerSize + 2;
+// there instead), then the 2-byte loaded marker (engine/storage/blob_place.h
+// reads and writes it). Stored records keep their own 6-byte reference;
+// only buffers in memory have this shape.
+constexpr int32_t BlobBufferPlaceSize = 10;
 
 class TRUVFieldDef : public TRUVMetaObjectDef {
 public:

@@ -2,7 +2,7 @@
 #include "engine/core/local_blob_stream.h"
 
 #include "engine/storage/compressed_blob_stream.h"
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 
 namespace ruv {
 

@@ -9,7 +9,7 @@
 // sets Modified itself; whoever changes the value does.
 #pragma once
 
-#include "engine/storage/streams.h"
+#include "engine/base/streams.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,11 +6,11 @@
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/memory_record_manager.h"
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/record_bitmap.h"
 #include "engine/core/sequence_manager.h"
 #include "engine/core/session_base.h"
-#include "engine/storage/errors.h"
+#include "engine/base/errors.h"
 #include "engine/storage/memory_pages.h"
 
 #include <mutex>

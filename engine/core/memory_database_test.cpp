@@ -12,9 +12,9 @@
 #include "engine/core/memory_record_manager.h"
 #include "engine/core/record_operations_suite.h"
 #include "engine/core/temporary_database.h"
-#include "engine/core/variant.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
+#include "engine/base/variant.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -459,13 +459,13 @@ class FailingRecords : public TRUVMemoryRecordManager {
 public:
     using TRUVMemoryRecordManager::TRUVMemoryRecordManager;
     enum class Mode { None, Refuse, Throw };
-    bool AddRecord(const uint8_t* buffer, TRUVRecordID& id, int32_t session) override
+    bool AddRecord(uint8_t* buffer, TRUVRecordID& id, int32_t session) override
     {
         if (Fail(addMode))
             return false;
         return TRUVMemoryRecordManager::AddRecord(buffer, id, session);
     }
-    bool UpdateRecord(const uint8_t* buffer, const TRUVRecordID& id, int32_t session) override
+    bool UpdateRecord(uint8_t* buffer, const TRUVRecordID& id, int32_t session) override
     {
         if (Fail(updateMode))
             return false;

@@ -2,11 +2,11 @@
 #include "engine/core/memory_record_manager.h"
 
 #include "engine/core/field_manager.h"
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/table_data.h"
-#include "engine/storage/data_types.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,7 +95,7 @@ void TRUVMemoryRecordManager::Grow()
     Capacity = static_cast<int32_t>(newCapacity);
 }
 
-bool TRUVMemoryRecordManager::AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t)
+bool TRUVMemoryRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t)
 {
     std::lock_guard guard(Lock());
     try {
@@ -137,7 +137,7 @@ void TRUVMemoryRecordManager::ReleaseReplacedBlobs(uint8_t* recordBuffer, uint8_
     }
 }
 
-bool TRUVMemoryRecordManager::UpdateRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t)
+bool TRUVMemoryRecordManager::UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t)
 {
     std::lock_guard guard(Lock());
     try {
@@ -146,11 +146,8 @@ bool TRUVMemoryRecordManager::UpdateRecord(const uint8_t* recordBuffer, const TR
         // revive it and free its BLOB blocks a second time.
         if (!SlotInLiveRange(slot) || IsSlotDeleted(slot))
             return false;
-        // The marker bytes of the buffer change with the ownership; the
-        // caller's buffer is its own to mark (see the table's update steps).
-        auto* buffer = const_cast<uint8_t*>(recordBuffer);
-        ReleaseReplacedBlobs(buffer, SlotData(slot));
-        std::memcpy(SlotData(slot), buffer, static_cast<size_t>(RecordBufferSize));
+        ReleaseReplacedBlobs(recordBuffer, SlotData(slot));
+        std::memcpy(SlotData(slot), recordBuffer, static_cast<size_t>(RecordBufferSize));
         return true;
     } catch (...) {
         return false;

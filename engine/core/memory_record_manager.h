@@ -33,11 +33,11 @@ public:
     void EmptyRecords(int32_t sessionID) override;
     // Copies the record data into the slot after LastSlot (0 when empty),
     // growing the slot array by AllocBy when it is full.
-    bool AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
+    bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
     // False for a slot outside FirstSlot..LastSlot or deleted. The store
     // takes over the buffer's loaded BLOB blocks and frees the stored
     // blocks they replace (ReleaseReplacedBlobs).
-    bool UpdateRecord(const uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID) override;
+    bool UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID) override;
     // False for a slot outside FirstSlot..LastSlot or already deleted.
     bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID) override;
     // Deletes the last added record and keeps NoDeletions as it was: the

@@ -14,7 +14,7 @@
 #include "engine/core/cursor.h"
 #include "engine/core/record_suite_support.h"
 #include "engine/core/index_manager.h"
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/navigation.h"
 #include "engine/core/record_bitmap.h"
 #include "engine/core/stub_cursor.h"

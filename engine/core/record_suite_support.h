@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/cursor.h"
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/stub_cursor.h"
 #include "engine/core/table_data.h"
 

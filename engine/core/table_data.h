@@ -53,10 +53,6 @@ class TRUVRecordBitmap;
 class TRUVStream;
 struct TRUVSavedPosition;
 
-// The 2-byte marker after a BLOB field's pointer in a record buffer.
-constexpr uint16_t BlobLoadedMarker = 0x0F0F;     // the buffer owns the block
-constexpr uint16_t BlobNotLoadedMarker = 0xF0F0;  // the block is the stored record's
-
 class TRUVTableData {
 public:
     // database: the owning database (not owned).
@@ -235,7 +231,8 @@ public:
     using ExpressionTest = std::function<bool(TRUVExpression& expression, const uint8_t* recordBuffer)>;
     static void SetExpressionTest(ExpressionTest test);
 
-    // BLOB places of record buffers (see metadata_defs.h).
+    // BLOB places of record buffers (engine/storage/blob_place.h): loaded,
+    // the buffer owns the block; not loaded, the block is the stored record's.
     static bool IsBlobDataLoaded(const uint8_t* recordBuffer, const TRUVFieldDef& field);
     static void SetBlobDataLoaded(bool loaded, uint8_t* recordBuffer, const TRUVFieldDef& field);
     static uint8_t* GetBlobBlock(const uint8_t* recordBuffer, const TRUVFieldDef& field);

@@ -10,15 +10,16 @@
 #include "engine/core/index.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/local_blob_stream.h"
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/record_bitmap.h"
 #include "engine/core/record_manager.h"
-#include "engine/core/variant.h"
-#include "engine/storage/byte_order.h"
+#include "engine/base/variant.h"
+#include "engine/base/byte_order.h"
+#include "engine/storage/blob_place.h"
 #include "engine/storage/compressed_blob_stream.h"
-#include "engine/storage/data_types.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
 
 #include <cstring>
 #include <mutex>
@@ -28,7 +29,7 @@ namespace ruv {
 
 namespace {
 
-constexpr int32_t BlobBlockHeaderSize = 12;  // int32 block count, Int64 data size
+constexpr int32_t BlobBlockHeaderSize = BlobBlockPrefixSize;  // int32 block count, Int64 data size
 
 std::mutex expressionTestLock;
 TRUVTableData::ExpressionTest& RegisteredExpressionTest()
@@ -687,28 +688,26 @@ void TRUVTableData::UpdateAllRecords(TRUVCursor* cursor, const std::vector<std::
 
 // ----- BLOB places -----
 
+static_assert(BlobBufferPlaceSize == BlobPlaceSize, "record layouts and BLOB places agree");
+
 bool TRUVTableData::IsBlobDataLoaded(const uint8_t* recordBuffer, const TRUVFieldDef& field)
 {
-    return LoadUInt16LE(recordBuffer + field.BufferOffset + BlobPointerSize) == BlobLoadedMarker;
+    return IsBlobPlaceLoaded(recordBuffer + field.BufferOffset);
 }
 
 void TRUVTableData::SetBlobDataLoaded(bool loaded, uint8_t* recordBuffer, const TRUVFieldDef& field)
 {
-    StoreUInt16LE(recordBuffer + field.BufferOffset + BlobPointerSize,
-                  loaded ? BlobLoadedMarker : BlobNotLoadedMarker);
+    SetBlobPlaceLoaded(recordBuffer + field.BufferOffset, loaded);
 }
 
 uint8_t* TRUVTableData::GetBlobBlock(const uint8_t* recordBuffer, const TRUVFieldDef& field)
 {
-    uint8_t* block = nullptr;
-    std::memcpy(&block, recordBuffer + field.BufferOffset, sizeof block);
-    return block;
+    return LoadBlobPointer(recordBuffer + field.BufferOffset);
 }
 
 void TRUVTableData::SetBlobBlock(uint8_t* recordBuffer, const TRUVFieldDef& field, uint8_t* block)
 {
-    std::memset(recordBuffer + field.BufferOffset, 0, BlobPointerSize);
-    std::memcpy(recordBuffer + field.BufferOffset, &block, sizeof block);
+    StoreBlobPointer(recordBuffer + field.BufferOffset, block);
 }
 
 TRUVStream* TRUVTableData::OpenBlobStream(TRUVCursor* cursor, bool, uint16_t openMode, int32_t fieldNo)

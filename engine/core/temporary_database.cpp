@@ -7,16 +7,16 @@
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/local_blob_stream.h"
-#include "engine/core/metadata_defs.h"
+#include "engine/base/metadata_defs.h"
 #include "engine/core/session_base.h"
 #include "engine/core/temporary_record_manager.h"
 #include "engine/storage/arrays.h"
-#include "engine/storage/byte_order.h"
+#include "engine/base/byte_order.h"
 #include "engine/storage/compressed_blob_stream.h"
-#include "engine/storage/data_types.h"
-#include "engine/storage/errors.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
 #include "engine/storage/memory_pages.h"
-#include "engine/storage/streams.h"
+#include "engine/base/streams.h"
 
 #include <mutex>
 

@@ -11,9 +11,9 @@
 #include "engine/core/index_manager.h"
 #include "engine/core/record_suite_support.h"
 #include "engine/core/temporary_record_manager.h"
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
 #include "foundation/testsupport/python_reference.h"
 #include "foundation/testsupport/temp_dir.h"
 

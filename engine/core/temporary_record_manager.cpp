@@ -2,9 +2,9 @@
 // temporary_record_manager.h.
 #include "engine/core/temporary_record_manager.h"
 
-#include "engine/storage/errors.h"
-#include "engine/storage/memory.h"
-#include "engine/storage/streams.h"
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/streams.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +97,7 @@ TRUVRecordID TRUVTemporaryRecordManager::RecordIDOf(int64_t n)
                         static_cast<uint16_t>((n >> 32) & 0xFFFF)};
 }
 
-bool TRUVTemporaryRecordManager::AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t)
+bool TRUVTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t)
 {
     std::lock_guard guard(Lock());
     try {

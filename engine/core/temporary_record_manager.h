@@ -32,7 +32,7 @@ public:
     void EmptyRecords(int32_t sessionID) override;
     // Appends the record (memory first, then the overflow file); false on
     // any failure.
-    bool AddRecord(const uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
+    bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override;
     // Drops the last record again.
     bool RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID) override;
     bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) override;
