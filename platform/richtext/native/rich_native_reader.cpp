@@ -64,8 +64,11 @@ public:
         if (length > static_cast<quint64>(remaining()) / 2)
             fail("Damaged document: text longer than the data");
         QString text(static_cast<qsizetype>(length), Qt::Uninitialized);
+        const auto* in = reinterpret_cast<const unsigned char*>(data_ + at_);
+        QChar* out = text.data();
         for (quint32 k = 0; k < length; ++k)
-            text[k] = QChar(static_cast<char16_t>(u16()));
+            out[k] = QChar(static_cast<char16_t>(in[2 * k] | (in[2 * k + 1] << 8)));
+        at_ += 2 * static_cast<qsizetype>(length);
         return text;
     }
     QByteArray bytes()

@@ -15,8 +15,9 @@ public:
     }
     void u32(quint32 value)
     {
-        for (int shift = 0; shift < 32; shift += 8)
-            u8(value >> shift);
+        const char field[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                               static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+        bytes_.append(field, 4);
     }
     void i32(int value) { u32(static_cast<quint32>(value)); }
     void color(TColor value) { u32(value); }
@@ -24,8 +25,13 @@ public:
     void string(const QString& text)
     {
         u32(static_cast<quint32>(text.size()));
-        for (QChar ch : text)
-            u16(ch.unicode());
+        qsizetype at = bytes_.size();
+        bytes_.resize(at + 2 * text.size());
+        char* out = bytes_.data() + at;
+        for (QChar ch : text) {
+            *out++ = static_cast<char>(ch.unicode() & 0xFF);
+            *out++ = static_cast<char>(ch.unicode() >> 8);
+        }
     }
     void bytes(const QByteArray& data)
     {
