@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QProcess>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -510,6 +511,28 @@ TEST(RichDocumentQt, BuildsTextDocumentOfEverySample)
     std::unique_ptr<QTextDocument> text = buildTextDocument(*all);
     EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("Inner B")));
     EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("After a page break.")));
+}
+
+TEST(RichDocumentQt, UndrawablePicturesShowTheSheetPictureAndBulletsAskTheOwner)
+{
+    RichDocument doc;
+    doc.style.invalidPicture = samplePng(9, 7);
+    doc.items.append(RichItem::makePicture(samplePcx()), true, 0);
+    doc.items.append(RichItem::makeBullet(QStringLiteral("flags"), 2), false);
+    QStringList asked;
+    std::unique_ptr<QTextDocument> text = buildTextDocument(doc, [&](const QString& list, int index) {
+        asked << QStringLiteral("%1:%2").arg(list).arg(index);
+        return QImage(5, 5, QImage::Format_ARGB32);
+    });
+    EXPECT_EQ(asked, QStringList{QStringLiteral("flags:2")});
+    std::vector<QSize> sizes;
+    for (QTextBlock block = text->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                QTextImageFormat format = it.fragment().charFormat().toImageFormat();
+                sizes.emplace_back(static_cast<int>(format.width()), static_cast<int>(format.height()));
+            }
+    EXPECT_EQ(sizes, (std::vector<QSize>{QSize(9, 7), QSize(5, 5)}));
 }
 
 TEST(RichDocumentQt, PagesSampleFillsAboutAHundredA4Pages)
