@@ -1,0 +1,132 @@
+// The MySQL client; see mysql_client.h.
+#include "data/front/mysql_client.h"
+
+#include <mysql.h>
+
+#include <stdexcept>
+
+#include "platform/dataset/name_compare.h"
+
+int TMySQLResult::ColumnIndex(std::string_view name) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (SameName(columns_[i], name)) return int(i);
+  return -1;
+}
+
+std::optional<std::string> TMySQLResult::Value(int column) const {
+  if (column < 0 || Eof() || size_t(column) >= rows_[row_].size()) return std::nullopt;
+  return rows_[row_][size_t(column)];
+}
+
+TMySQLClient::TMySQLClient() = default;
+
+TMySQLClient::~TMySQLClient() { Close(); }
+
+std::unique_ptr<TMySQLClient> TMySQLClient::CloneSettings() const {
+  auto copy = std::make_unique<TMySQLClient>();
+  copy->Host = Host;
+  copy->User = User;
+  copy->Port = Port;
+  copy->Compression = Compression;
+  copy->password_ = password_.Clone();
+  return copy;
+}
+
+bool TMySQLClient::Connect(const std::string& database) {
+  Close();
+  errorText_.clear();
+  MYSQL* handle = mysql_init(nullptr);
+  if (!handle) {
+    errorText_ = "The MySQL client could not be created";
+    return false;
+  }
+  mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  if (Compression) mysql_options(handle, MYSQL_OPT_COMPRESS, nullptr);
+  const std::string password(password_.view());
+  unsigned long flags = CLIENT_FOUND_ROWS;
+  if (Compression) flags |= CLIENT_COMPRESS;
+  if (!mysql_real_connect(handle, Host.c_str(), User.c_str(), password.c_str(),
+                          database.empty() ? nullptr : database.c_str(), Port, nullptr, flags)) {
+    errorText_ = mysql_error(handle);
+    mysql_close(handle);
+    return false;
+  }
+  connection_ = handle;
+  return true;
+}
+
+void TMySQLClient::Close() {
+  if (connection_) mysql_close(connection_);
+  connection_ = nullptr;
+}
+
+void TMySQLClient::TakeError() { errorText_ = connection_ ? mysql_error(connection_) : "Not connected"; }
+
+bool TMySQLClient::SelectDatabase(const std::string& name) {
+  if (!connection_) return TakeError(), false;
+  if (mysql_select_db(connection_, name.c_str()) != 0) return TakeError(), false;
+  return true;
+}
+
+bool TMySQLClient::Execute(const std::string& sql) {
+  errorText_.clear();
+  affectedRows_ = 0;
+  if (!connection_) return TakeError(), false;
+  if (mysql_real_query(connection_, sql.data(), sql.size()) != 0) return TakeError(), false;
+  // A statement that returns rows anyway has them read and dropped.
+  if (MYSQL_RES* rows = mysql_store_result(connection_)) mysql_free_result(rows);
+  const my_ulonglong affected = mysql_affected_rows(connection_);
+  affectedRows_ = affected == my_ulonglong(-1) ? 0 : int64_t(affected);
+  return true;
+}
+
+std::unique_ptr<TMySQLResult> TMySQLClient::Query(const std::string& sql) {
+  errorText_.clear();
+  affectedRows_ = 0;
+  if (!connection_) return TakeError(), nullptr;
+  if (mysql_real_query(connection_, sql.data(), sql.size()) != 0) return TakeError(), nullptr;
+  MYSQL_RES* rows = mysql_store_result(connection_);
+  if (!rows) {
+    if (mysql_field_count(connection_) != 0) return TakeError(), nullptr;
+    affectedRows_ = int64_t(mysql_affected_rows(connection_));
+    return std::make_unique<TMySQLResult>(std::vector<std::string>{},
+                                          std::vector<std::vector<std::optional<std::string>>>{});
+  }
+  const unsigned columnCount = mysql_num_fields(rows);
+  std::vector<std::string> columns;
+  MYSQL_FIELD* fields = mysql_fetch_fields(rows);
+  for (unsigned i = 0; i < columnCount; ++i) columns.emplace_back(fields[i].name, fields[i].name_length);
+  std::vector<std::vector<std::optional<std::string>>> values;
+  while (MYSQL_ROW row = mysql_fetch_row(rows)) {
+    const unsigned long* lengths = mysql_fetch_lengths(rows);
+    std::vector<std::optional<std::string>> line;
+    for (unsigned i = 0; i < columnCount; ++i) {
+      if (row[i])
+        line.emplace_back(std::string(row[i], lengths[i]));
+      else
+        line.emplace_back(std::nullopt);
+    }
+    values.push_back(std::move(line));
+  }
+  mysql_free_result(rows);
+  return std::make_unique<TMySQLResult>(std::move(columns), std::move(values));
+}
+
+int64_t TMySQLClient::LastInsertId() const { return connection_ ? int64_t(mysql_insert_id(connection_)) : 0; }
+
+std::string TMySQLClient::Quote(std::string_view text) const {
+  if (!connection_) throw std::logic_error("A MySQL value was quoted without a connection");
+  std::string escaped(text.size() * 2 + 1, '\0');
+  const unsigned long length = mysql_real_escape_string(connection_, escaped.data(), text.data(), text.size());
+  escaped.resize(length);
+  return "'" + escaped + "'";
+}
+
+std::string QuoteMySQLIdentifier(std::string_view name) {
+  std::string quoted = "`";
+  for (char c : name) {
+    if (c == '`') quoted += '`';
+    quoted += c;
+  }
+  return quoted + "`";
+}
