@@ -86,6 +86,14 @@ void SetLiteralText(TRUVVariant& value, const std::string& utf8)
 
 bool IsTextLike(const TRUVVariant& value) { return value.IsText() || value.IsBLOB(); }
 
+void CountTree(const TRUVExprNode& node, int64_t& nodes, int64_t& bytes)
+{
+    ++nodes;
+    bytes += node.Value.IsNull() ? 0 : node.Value.DataSize;
+    for (const TRUVExprNode* child : node.Children)
+        CountTree(*child, nodes, bytes);
+}
+
 // A word that can name a column (no operator or other symbol), or a
 // backquoted name.
 bool IsNameToken(const TToken& token)
@@ -598,6 +606,10 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::Memoized(int kind, NodePtr (
     NodePtr result = (this->*production)();
     MemoEntry entry;
     if (result) {
+        CountTree(*result, copiedNodes_, copiedBytes_);
+        if (copiedNodes_ > MaxParseCopyNodes || copiedBytes_ > MaxParseCopyBytes)
+            throw ERUVException::Fmt(30406, "Expression is too large to parse at line %d, column %d",
+                                     Token().LineNo, Token().ColumnNo);
         entry.found = true;
         entry.node = CloneExprNode(*result);
         entry.end = Save();

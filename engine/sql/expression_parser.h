@@ -114,6 +114,8 @@ private:
 
     TRUVExpression& expression_;
     int32_t depth_ = 0;
+    int64_t copiedNodes_ = 0;
+    int64_t copiedBytes_ = 0;
     std::map<std::pair<int, int32_t>, MemoEntry> memo_;
 };
 

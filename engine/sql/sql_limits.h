@@ -19,4 +19,11 @@ constexpr int32_t MaxExpressionDepth = 128;
 // of "+", "*", "/" and "||". Passing it raises 30402.
 constexpr int32_t MaxChainTerms = 4096;
 
+// What the parser may keep of the value expressions it found at each token
+// position, so that it never parses one twice: nodes and bytes of constant
+// values in those kept copies. An expression whose copies pass either
+// raises 30406. Ordinary expressions keep a few hundred nodes.
+constexpr int64_t MaxParseCopyNodes = 1000000;
+constexpr int64_t MaxParseCopyBytes = 64 * 1024 * 1024;
+
 }  // namespace ruv
