@@ -355,6 +355,28 @@ bool RichTable::mergeCells(int row, int col, int rowSpan, int colSpan)
     return true;
 }
 
+bool RichTable::fillCells(int rows, int cols, std::vector<PlacedCell> cells)
+{
+    addColumns(cols);
+    addRows(rows);
+    for (const PlacedCell& p : cells) {
+        if (p.row < 0 || p.row >= rows_ || p.col < 0 || p.col >= cols_)
+            return false;
+        if ((p.cell.rowSpan != 1 || p.cell.colSpan != 1) && !mergeCells(p.row, p.col, p.cell.rowSpan, p.cell.colSpan))
+            return false;
+    }
+    for (PlacedCell& p : cells) {
+        RichCell& target = cell(p.row, p.col);
+        if (target.covered)
+            return false;
+        int rowSpan = target.rowSpan, colSpan = target.colSpan;
+        target = std::move(p.cell);
+        target.rowSpan = rowSpan;
+        target.colSpan = colSpan;
+    }
+    return true;
+}
+
 // ---- RichDocument ----
 
 void RichDocument::reset()

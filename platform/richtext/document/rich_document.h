@@ -176,6 +176,12 @@ struct RichCell {
     bool covered = false;  // part of another cell's span; holds no items
 };
 
+// A cell read from a stored form, with its place.
+struct PlacedCell {
+    int row = 0, col = 0;
+    RichCell cell;  // its rowSpan and colSpan say how far it reaches
+};
+
 class RichTable {
 public:
     int bestWidth = 0;  // negative: percent; positive: pixels; 0: automatic
@@ -207,6 +213,13 @@ public:
     // and lose their items. Returns false (nothing changed) when the rectangle
     // leaves the table or crosses another span.
     bool mergeCells(int row, int col, int rowSpan, int colSpan);
+
+    // For the readers of stored forms: make this (empty) table rows x cols
+    // and put the cells in, spans merged first. Returns false when a cell
+    // lies outside the table, a span leaves it or crosses another, or a cell
+    // lies inside another cell's span; the table is then unusable.
+    // REQUIRES: rows() == 0 and cols() == 0.
+    bool fillCells(int rows, int cols, std::vector<PlacedCell> cells);
 
     // The "table changed" notice: bumps changeCount().
     void changed() { ++changes_; }

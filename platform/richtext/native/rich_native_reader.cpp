@@ -217,10 +217,6 @@ RichItem readItem(In in, int tableDepth)
         quint32 cellCount = in.count(4);
         if (qint64(rows) * cols > 16 * (qint64(cellCount) + 1))
             fail("Damaged document: table size");
-        struct PlacedCell {
-            int row, col;
-            RichCell cell;
-        };
         std::vector<PlacedCell> placed;
         for (quint32 k = 0; k < cellCount; ++k) {
             In body = in.record();
@@ -246,20 +242,8 @@ RichItem readItem(In in, int tableDepth)
             readItems(body, c.items, tableDepth + 1);
             placed.push_back(std::move(p));
         }
-        table.addColumns(cols);
-        table.addRows(rows);
-        for (const PlacedCell& p : placed)
-            if ((p.cell.rowSpan != 1 || p.cell.colSpan != 1) && !table.mergeCells(p.row, p.col, p.cell.rowSpan, p.cell.colSpan))
-                fail("Damaged document: cell span");
-        for (PlacedCell& p : placed) {
-            RichCell& target = table.cell(p.row, p.col);
-            if (target.covered)
-                fail("Damaged document: cell inside another cell's span");
-            int rowSpan = target.rowSpan, colSpan = target.colSpan;
-            target = std::move(p.cell);
-            target.rowSpan = rowSpan;
-            target.colSpan = colSpan;
-        }
+        if (!table.fillCells(rows, cols, std::move(placed)))
+            fail("Damaged document: table cells");
         item.table = std::make_unique<RichTable>(std::move(table));
         break;
     }

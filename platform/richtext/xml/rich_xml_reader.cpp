@@ -442,10 +442,6 @@ private:
         fields.borderVSpacing = number("bordervspacing", fields.borderVSpacing);
         fields.backStyle = static_cast<TableBackStyle>(std::clamp(number("backstyle", 0), 0, 3));
 
-        struct PlacedCell {
-            int row, col;
-            RichCell cell;
-        };
         std::vector<PlacedCell> placed;
         while (nextStart()) {
             if (x_.name() == u"backpicture") {
@@ -488,25 +484,11 @@ private:
         // cells it holds is damage, not a document.
         if (qint64(rows) * cols > 64 * (qint64(placed.size()) + 1))
             fail(QStringLiteral("Damaged table size"));
-        fields.addColumns(cols);
-        fields.addRows(rows);
+        if (!fields.fillCells(rows, cols, std::move(placed)))
+            fail(QStringLiteral("Damaged table cells"));
         RichItem item;
         item.kind = ItemKind::Table;
         item.table = std::make_unique<RichTable>(std::move(fields));
-        RichTable& table = *item.table;
-        for (const PlacedCell& p : placed)
-            if ((p.cell.rowSpan != 1 || p.cell.colSpan != 1)
-                && !table.mergeCells(p.row, p.col, p.cell.rowSpan, p.cell.colSpan))
-                fail(QStringLiteral("Damaged cell span"));
-        for (PlacedCell& p : placed) {
-            RichCell& target = table.cell(p.row, p.col);
-            if (target.covered)
-                fail(QStringLiteral("Table cell inside another cell's span"));
-            int rowSpan = target.rowSpan, colSpan = target.colSpan;
-            target = std::move(p.cell);
-            target.rowSpan = rowSpan;
-            target.colSpan = colSpan;
-        }
         return item;
     }
 
