@@ -7,6 +7,7 @@
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
 #include "engine/storage/free_space.h"
+#include "engine/storage/page_reclaim.h"
 
 #include <sys/stat.h>
 
@@ -175,6 +176,9 @@ void TRUVDiskPageManager::CreateDatabaseFile(const std::string& fileName, uint16
         throw ERUVException(50028, "Error - Too small ExtentPageCount: < 4");
     CheckGeometry(pageSize, extentPageCount, fileName.c_str());
     DatabaseFile.CreateFile(fileName);
+    journal_ = std::make_unique<TRUVRollbackJournal>(fileName);
+    journal_->Remove(false);  // a journal of an older file of this name is not ours
+    JournalRecoveredAtOpen = false;
     HeaderOffset = 0;
     InitHeader();
     Header.PageSize = pageSize;
@@ -239,6 +243,21 @@ void TRUVDiskPageManager::OpenDatabaseFile(const std::string& fileName, bool& re
     DataOffset = PageHeaderSize;
     DataSize = uint16_t(PageSize - PageHeaderSize);
     StateLockOffset = Header.HeaderSize + 2;
+    journal_ = std::make_unique<TRUVRollbackJournal>(fileName);
+    JournalRecoveredAtOpen = false;
+    if (journal_->Exists() && RecoverHotJournal()) {
+        JournalRecoveredAtOpen = true;
+        // The commit that died may have taken pages it never got to own.
+        // Only an exclusive opener can tell them from the pages that other
+        // processes' running transactions hold; otherwise (and when the
+        // sweep fails) they stay for the whole-database repair.
+        if (Exclusive) {
+            try {
+                ReclaimUnownedPages(*this);
+            } catch (const ERUVException&) {
+            }
+        }
+    }
 }
 
 void TRUVDiskPageManager::CloseDatabase()
@@ -249,6 +268,7 @@ void TRUVDiskPageManager::CloseDatabase()
         DatabaseFile.CloseFile();
     }
     freeSpace_.reset();
+    journal_.reset();
 }
 
 int32_t TRUVDiskPageManager::GetPageCount()
@@ -341,6 +361,10 @@ void TRUVDiskPageManager::WritePagePart(const void* buffer, int32_t pageNo, int3
 void TRUVDiskPageManager::ReadPage(TRUVPage& page)
 {
     std::lock_guard guard(lock_);
+    // A commit that died left pages of its own in the file: put the
+    // committed ones back before reading any (one existence check a read).
+    if (!commitLocked_ && journal_ != nullptr && journal_->Exists())
+        RecoverHotJournal();
     if (page.Buffer == nullptr)
         page.AllocBuffer();
     ReadEnciphered(page.Buffer, GetPageOffset(page.PageNo), PageSize, 10466, 10716);
@@ -407,6 +431,146 @@ void TRUVDiskPageManager::SetPageCount(int32_t lastPageNo)
         DatabaseFile.SetSize(end);
     if (!shrinking)
         WriteHeader();
+}
+
+// ------------------------------------------------------------ journal
+
+bool TRUVDiskPageManager::LockCommit()
+{
+    if (!RetryUntil(LockParams, [&] { return DatabaseFile.LockByte(CommitLockOffset, 1); }))
+        return false;
+    commitLocked_ = true;
+    return true;
+}
+
+void TRUVDiskPageManager::UnlockCommit()
+{
+    if (commitLocked_)
+        DatabaseFile.UnlockByte(CommitLockOffset, 1);
+    commitLocked_ = false;
+}
+
+void TRUVDiskPageManager::WriteImagesBack(const TRUVJournalContent& content)
+{
+    // The images are the file's own bytes (enciphered when it is).
+    for (const TRUVJournalRecord& record : content.Records)
+        DatabaseFile.WriteBuffer(record.Image.data(), RecoveryError, GetPageOffset(record.PageNo), PageSize);
+}
+
+bool TRUVDiskPageManager::RollBackJournalLocked()
+{
+    if (!journal_->Exists())
+        return false;
+    TRUVJournalContent content;
+    if (journal_->Read(PageSize, content)) {
+        WriteImagesBack(content);
+        DatabaseFile.FlushFileBuffers();
+    }
+    // An invalid journal was never complete, so no page had been written.
+    journal_->Remove(true);
+    return true;
+}
+
+bool TRUVDiskPageManager::RecoverHotJournal()
+{
+    std::lock_guard guard(lock_);
+    if (journal_ == nullptr || !journal_->Exists())
+        return false;
+    if (ReadOnly) {
+        TRUVJournalContent content;
+        if (journal_->Read(PageSize, content))
+            throw ERUVException::Fmt(RecoveryReadOnlyError,
+                                     "Database '%s' was left in the middle of a commit; open it for writing once "
+                                     "to restore its last committed state",
+                                     DatabaseFile.FileName().c_str());
+        return false;
+    }
+    if (!LockCommit())
+        throw ERUVException::Fmt(CommitLockError, "Error locking the commit of database '%s'",
+                                 DatabaseFile.FileName().c_str());
+    bool rolledBack = false;
+    try {
+        rolledBack = RollBackJournalLocked();
+        if (rolledBack)
+            IncrementChangeCounter();
+    } catch (...) {
+        UnlockCommit();
+        throw;
+    }
+    UnlockCommit();
+    return rolledBack;
+}
+
+void TRUVDiskPageManager::BeginCommit(const TRUVSessionPages& session)
+{
+    if (journal_ == nullptr || ReadOnly || !DatabaseFile.IsOpen())
+        return;
+    if (!LockCommit())
+        throw ERUVException::Fmt(CommitLockError, "Error locking the commit of database '%s'",
+                                 DatabaseFile.FileName().c_str());
+    try {
+        if (RollBackJournalLocked())
+            IncrementChangeCounter();
+        ReadHeader();
+        commitImages_.PageSize = PageSize;
+        commitImages_.PageCount = Header.PageCount;
+        commitImages_.Records.clear();
+        // Pages this transaction allocated held nothing of anyone's: they
+        // need no image (rolling back leaves them unowned, for the sweep).
+        std::vector<int32_t> added(session.AddedPages.Items.begin(),
+                                   session.AddedPages.Items.begin() + session.AddedPages.Count);
+        std::sort(added.begin(), added.end());
+        for (const TRUVPage* page : session.DirtyPages.Pages()) {
+            if (page->PageNo >= Header.PageCount || std::binary_search(added.begin(), added.end(), page->PageNo))
+                continue;
+            TRUVJournalRecord record;
+            record.PageNo = page->PageNo;
+            record.Image.assign(PageSize, 0);
+            DatabaseFile.ReadBuffer(record.Image.data(), 10466, GetPageOffset(page->PageNo), PageSize);
+            commitImages_.Records.push_back(std::move(record));
+        }
+        journalWritten_ = false;
+        if (!commitImages_.Records.empty()) {
+            journal_->Write(commitImages_, SyncCommits);
+            journalWritten_ = true;
+        }
+    } catch (...) {
+        commitImages_.Records.clear();
+        UnlockCommit();
+        throw;
+    }
+}
+
+void TRUVDiskPageManager::EndCommit()
+{
+    if (!commitLocked_)
+        return;
+    if (SyncCommits)
+        DatabaseFile.FlushFileBuffers();
+    if (journalWritten_)
+        journal_->Remove(false);
+    journalWritten_ = false;
+    commitImages_.Records.clear();
+    UnlockCommit();
+}
+
+void TRUVDiskPageManager::AbortCommit() noexcept
+{
+    if (!commitLocked_)
+        return;
+    try {
+        if (journalWritten_) {
+            WriteImagesBack(commitImages_);
+            DatabaseFile.FlushFileBuffers();
+            journal_->Remove(true);
+            IncrementChangeCounter();
+        }
+    } catch (...) {
+        // The journal stays: the next reader, committer or opener rolls back.
+    }
+    journalWritten_ = false;
+    commitImages_.Records.clear();
+    UnlockCommit();
 }
 
 bool TRUVDiskPageManager::LockState() { return DatabaseFile.LockByte(StateLockOffset, 1); }

@@ -13,6 +13,7 @@
 #include "crypto/engine/crypto_front.h"
 #include "engine/storage/database_file.h"
 #include "engine/storage/pages.h"
+#include "engine/storage/rollback_journal.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,10 @@
 namespace ruv {
 
 class TRUVDatabaseFreeSpaceManager;
+
+// The byte whose lock a process holds while it commits (far past any page,
+// so no page byte lock meets it).
+constexpr int64_t CommitLockOffset = int64_t(1) << 40;
 
 constexpr int32_t DatabaseHeaderSize = 294;
 constexpr int32_t CryptoHeaderSize = 268;
@@ -153,8 +158,34 @@ public:
     bool ReadOnly = false;
     TRUVDatabaseFreeSpaceManager* FreeSpace() const { return freeSpace_.get(); }
 
+    // Commits sync the journal and the database file (full syncs, the
+    // default); off leaves ordering to the system (faster, not crash safe
+    // against power loss, still safe against a killed process).
+    bool SyncCommits = true;
+    // Set when opening found a journal left by a commit that never
+    // finished: the file was rolled back to its last commit. Pages that
+    // commit had taken may be marked in use without an owner; an exclusive
+    // opener frees them at once (page_reclaim.h), others leave them to the
+    // whole-database repair.
+    bool JournalRecoveredAtOpen = false;
+    // The journal beside the open file (nullptr while none is open).
+    const TRUVRollbackJournal* Journal() const { return journal_.get(); }
+    // A hot journal (one whose commit died) is rolled back: under the commit
+    // lock (CommitLockError when it stays held through the retries), the
+    // images are written back, the file synced, the journal removed and the
+    // change counter raised. Reading a page from the file checks first.
+    // RecoveryReadOnlyError on a read-only open, RecoveryError when the
+    // journal cannot be read or removed. True when a journal was rolled back
+    // (or, being incomplete, removed).
+    bool RecoverHotJournal();
+
 protected:
     const char* ClassName() const override { return "TRUVDiskPageManager"; }
+    // Journal, write, sync, then remove the journal (the commit point); the
+    // commit lock is held from BeginCommit to the end.
+    void BeginCommit(const TRUVSessionPages& session) override;
+    void EndCommit() override;
+    void AbortCommit() noexcept override;
 
 private:
     void RequireFileOpen(int32_t errorCode) const;
@@ -166,7 +197,18 @@ private:
                          int32_t encryptedError);
     bool ReadHeaderAt(int64_t offset, TRUVDatabaseHeader& header, int32_t errorCode);
 
+    bool LockCommit();
+    void UnlockCommit();
+    // With the commit lock held: rolls a journal on disk back; false when
+    // there was none.
+    bool RollBackJournalLocked();
+    void WriteImagesBack(const TRUVJournalContent& content);
+
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
+    std::unique_ptr<TRUVRollbackJournal> journal_;
+    TRUVJournalContent commitImages_;  // what the running commit journaled
+    bool commitLocked_ = false;
+    bool journalWritten_ = false;
 };
 
 }  // namespace ruv

@@ -416,6 +416,27 @@ void TRUVDatabaseFreeSpaceManager::Truncate()
         pageManager_.SetPageCount(lastPage - freeCount);
 }
 
+void TRUVDatabaseFreeSpaceManager::GetPageUse(std::vector<bool>& used, std::vector<bool>& mapPages)
+{
+    StateLock state(pageManager_, lockParams_, 50030, 50031);
+    pageManager_.ReadHeader();
+    ComputeGeometry();
+    ClearBuffers();
+    const int32_t pageCount = pageManager_.Header.PageCount;
+    used.assign(size_t(std::max(pageCount, 0)), false);
+    mapPages.assign(used.size(), false);
+    for (int32_t k = 0; k <= (pageCount - 1) / bitsPerPage_; ++k) {
+        const int32_t first = k * bitsPerPage_;
+        ReadMapPage(first, MapKindPFS);
+        const int32_t end = std::min(first + bitsPerPage_, pageCount);
+        for (int32_t page = first; page < end; ++page) {
+            used[size_t(page)] = GetBufferBit(page - first, pfsBuffer_);
+            mapPages[size_t(page)] = IsMapPage(page);
+        }
+    }
+    ClearBuffers();
+}
+
 int32_t TRUVDatabaseFreeSpaceManager::GetFreePageCount()
 {
     StateLock state(pageManager_, lockParams_, 50030, 50031);

@@ -11,6 +11,7 @@
 #include "engine/storage/database_file.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ruv {
 
@@ -38,6 +39,9 @@ public:
     void FreePage(int32_t pageNo);
     // Pages inside the file whose PFS bit is clear.
     int32_t GetFreePageCount();
+    // Under the State byte: for every page of the file whether its PFS bit
+    // is set, and whether it is a map page (PFS, GAM, SGAM, pages 0-2).
+    void GetPageUse(std::vector<bool>& used, std::vector<bool>& mapPages);
 
     // Geometry of the current header, for tests: bits per map page and
     // pages per interval.

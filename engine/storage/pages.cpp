@@ -382,11 +382,20 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         if (page->Conflict)
             throw ERUVException::Fmt(20098, "Page was changed by another session's commit, pageNo = %d",
                                      int(page->PageNo));
-    for (TRUVPage* page : session->DirtyPages.Pages())
-        WritePage(*page);
     // The counter moves after the pages are written, so another process that
-    // reads a page before the write sees the new counter afterwards.
-    const int32_t newCounter = IncrementChangeCounter();
+    // reads a page before the write sees the new counter afterwards. A
+    // failure rolls the store back (the session keeps its changes).
+    int32_t newCounter = 0;
+    BeginCommit(*session);
+    try {
+        for (TRUVPage* page : session->DirtyPages.Pages())
+            WritePage(*page);
+        newCounter = IncrementChangeCounter();
+        EndCommit();
+    } catch (...) {
+        AbortCommit();
+        throw;
+    }
     while (TRUVPage* page = session->DirtyPages.First()) {
         session->DirtyPages.Remove(page);
         page->Dirty = false;

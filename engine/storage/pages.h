@@ -223,6 +223,15 @@ public:
     TRUVSessionPages* FindSession(int32_t sessionID) const;
 
 protected:
+    // Steps a store may wrap around the writes of a commit (the disk store
+    // journals the pages they overwrite), called with the store's lock held:
+    // before the first page is written; after the last, when the commit is
+    // complete; and instead of EndCommit when a write or EndCommit failed,
+    // to put back what the commit had written.
+    virtual void BeginCommit(const TRUVSessionPages&) {}
+    virtual void EndCommit() {}
+    virtual void AbortCommit() noexcept {}
+
     // The concrete class name for messages.
     virtual const char* ClassName() const { return "TRUVPageManager"; }
     void FreeAllPages();

@@ -7,6 +7,7 @@
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/system_files.h"
+#include "engine/storage/system_files_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -50,16 +51,7 @@ protected:
         name_ = folder_.File("system.zt3");
         TRUVDiskPageManager creator({3, 1});
         creator.CreateDatabaseFile(name_, 4096, 8);
-        TRUVSystemDirectory directory(&creator);
-        directory.CreateDirectory();
-        TRUVActiveSessionsFile sessions(&creator, creator.LockParams);
-        const int32_t sessionsPage = sessions.CreateFile(2);
-        TRUVTableListFile tables(&creator);
-        const int32_t tablesPage = tables.CreateFile();
-        directory.AddEntry(DirectoryKindTableList, tablesPage);
-        directory.AddEntry(DirectoryKindActiveSessions, sessionsPage);
-        directory.SaveDirectory();
-        creator.ApplyChanges(SystemSessionID);
+        CreateSystemFiles(creator);
         creator.CloseDatabase();
         Open(manager_);
     }

@@ -1,0 +1,197 @@
+// Rollback journal encoding and its file beside the database.
+#include "engine/storage/rollback_journal.h"
+
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/storage/database_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ruv {
+
+namespace {
+
+constexpr char JournalMagic[8] = {'Z', 'T', 'J', 'O', 'U', 'R', 'N', '1'};
+
+uint32_t Crc(uint32_t crc, const uint8_t* bytes, size_t size)
+{
+    return uint32_t(crc32(crc, bytes, uInt(size)));
+}
+
+size_t RecordSize(uint32_t pageSize)
+{
+    return 8 + size_t(pageSize);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJournal(const TRUVJournalContent& content)
+{
+    const size_t recordSize = RecordSize(content.PageSize);
+    std::vector<uint8_t> bytes(JournalHeaderSize + content.Records.size() * recordSize);
+    std::memcpy(bytes.data(), JournalMagic, 8);
+    StoreUInt32LE(bytes.data() + 8, content.PageSize);
+    StoreInt32LE(bytes.data() + 12, content.PageCount);
+    StoreUInt32LE(bytes.data() + 16, uint32_t(content.Records.size()));
+    uint32_t whole = Crc(0, bytes.data(), 20);
+    uint8_t* record = bytes.data() + JournalHeaderSize;
+    for (const TRUVJournalRecord& r : content.Records) {
+        StoreInt32LE(record, r.PageNo);
+        std::memcpy(record + 4, r.Image.data(), content.PageSize);
+        const uint32_t crc = Crc(0, record, 4 + size_t(content.PageSize));
+        StoreUInt32LE(record + 4 + content.PageSize, crc);
+        whole = Crc(whole, record + 4 + content.PageSize, 4);
+        record += recordSize;
+    }
+    StoreUInt32LE(bytes.data() + 20, whole);
+    return bytes;
+}
+
+bool DecodeJournal(const uint8_t* bytes, size_t size, uint32_t expectedPageSize, TRUVJournalContent& content)
+{
+    if (bytes == nullptr || size < size_t(JournalHeaderSize) || std::memcmp(bytes, JournalMagic, 8) != 0)
+        return false;
+    const uint32_t pageSize = LoadUInt32LE(bytes + 8);
+    const uint32_t count = LoadUInt32LE(bytes + 16);
+    if (pageSize != expectedPageSize || pageSize == 0)
+        return false;
+    const size_t recordSize = RecordSize(pageSize);
+    if ((size - JournalHeaderSize) % recordSize != 0 || (size - JournalHeaderSize) / recordSize != count)
+        return false;
+    uint32_t whole = Crc(0, bytes, 20);
+    const uint8_t* record = bytes + JournalHeaderSize;
+    for (uint32_t i = 0; i < count; ++i, record += recordSize) {
+        if (Crc(0, record, 4 + size_t(pageSize)) != LoadUInt32LE(record + 4 + pageSize))
+            return false;
+        whole = Crc(whole, record + 4 + pageSize, 4);
+    }
+    if (whole != LoadUInt32LE(bytes + 20))
+        return false;
+    content.PageSize = pageSize;
+    content.PageCount = LoadInt32LE(bytes + 12);
+    content.Records.clear();
+    content.Records.reserve(count);
+    record = bytes + JournalHeaderSize;
+    for (uint32_t i = 0; i < count; ++i, record += recordSize) {
+        TRUVJournalRecord r;
+        r.PageNo = LoadInt32LE(record);
+        r.Image.assign(record + 4, record + 4 + pageSize);
+        content.Records.push_back(std::move(r));
+    }
+    return true;
+}
+
+TRUVRollbackJournal::TRUVRollbackJournal(const std::string& databaseFileName)
+    : fileName_(databaseFileName + "-journal")
+{
+    const size_t slash = databaseFileName.rfind('/');
+    folder_ = slash == std::string::npos ? "." : (slash == 0 ? "/" : databaseFileName.substr(0, slash));
+}
+
+bool TRUVRollbackJournal::Exists() const
+{
+    return ::access(fileName_.c_str(), F_OK) == 0;
+}
+
+void TRUVRollbackJournal::SyncFolder() const
+{
+    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    NotifyFileOperation({TRUVFileOperation::Sync, fd, nullptr, 0, 0});
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void TRUVRollbackJournal::Write(const TRUVJournalContent& content, bool sync)
+{
+    const std::vector<uint8_t> bytes = EncodeJournal(content);
+    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        try {
+            NotifyFileOperation({TRUVFileOperation::Write, fd, bytes.data(), 0, int64_t(bytes.size())});
+            size_t done = 0;
+            while (done < bytes.size() && error == 0) {
+                const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+                if (n > 0)
+                    done += size_t(n);
+                else if (n == 0)
+                    error = ENOSPC;
+                else if (errno != EINTR)
+                    error = errno;
+            }
+            if (error == 0 && sync) {
+                NotifyFileOperation({TRUVFileOperation::Sync, fd, nullptr, 0, 0});
+                if (::fsync(fd) != 0)
+                    error = errno;
+            }
+        } catch (...) {
+            ::close(fd);
+            ::unlink(fileName_.c_str());
+            throw;
+        }
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0) {
+        ::unlink(fileName_.c_str());
+        throw ERUVException::Fmt(JournalWriteError, "Cannot write journal '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), error, std::strerror(error));
+    }
+    if (sync && !folderSynced_) {
+        SyncFolder();
+        folderSynced_ = true;
+    }
+}
+
+bool TRUVRollbackJournal::Read(uint32_t pageSize, TRUVJournalContent& content) const
+{
+    const int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return false;
+        throw ERUVException::Fmt(RecoveryError, "Cannot read journal '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), errno, std::strerror(errno));
+    }
+    struct stat info {};
+    std::vector<uint8_t> bytes;
+    bool readAll = ::fstat(fd, &info) == 0;
+    if (readAll) {
+        bytes.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+            if (n > 0) {
+                done += size_t(n);
+            } else if (n == 0 || errno != EINTR) {
+                readAll = n == 0;  // a file shorter than it was: an invalid journal
+                bytes.resize(done);
+                break;
+            }
+        }
+    }
+    const int error = errno;
+    ::close(fd);
+    if (!readAll)
+        throw ERUVException::Fmt(RecoveryError, "Cannot read journal '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), error, std::strerror(error));
+    return DecodeJournal(bytes.data(), bytes.size(), pageSize, content);
+}
+
+void TRUVRollbackJournal::Remove(bool sync)
+{
+    if (::unlink(fileName_.c_str()) != 0 && errno != ENOENT)
+        throw ERUVException::Fmt(RecoveryError, "Cannot remove journal '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), errno, std::strerror(errno));
+    if (sync)
+        SyncFolder();
+}
+
+}  // namespace ruv

@@ -1,0 +1,80 @@
+// The rollback journal of a disk database: "<database file>-journal" in the
+// same folder. Before a commit overwrites its first page, the images those
+// pages have on disk (enciphered as they are, for an encrypted file) go to
+// the journal, which is synced; removing the journal is the commit point.
+// A journal left behind by a process that died in a commit is "hot": its
+// images are written back before anyone reads the database again.
+//
+// Journal bytes (little-endian):
+//   0  8 bytes  "ZTJOURN1"
+//   8  uint32   page size
+//   12 int32    page count of the database when the journal was written
+//   16 uint32   record count N
+//   20 uint32   CRC-32 of bytes 0-19 followed by the N record checksums
+//   24 N records: int32 page number, the page image, uint32 CRC-32 of the
+//      page number's 4 bytes and the image
+// Anything else (a different length, a bad checksum, another page size) is
+// a journal that never reached its commit point's precondition (it was not
+// completely written and synced), so the database was not touched yet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+constexpr int32_t JournalHeaderSize = 24;
+// Native errors of the journal and of commits through it.
+constexpr int32_t JournalWriteError = 30395;
+constexpr int32_t CommitLockError = 30396;
+constexpr int32_t RecoveryReadOnlyError = 30397;
+constexpr int32_t CommitRolledBackError = 30398;
+constexpr int32_t RecoveryError = 30399;
+
+struct TRUVJournalRecord {
+    int32_t PageNo = 0;
+    std::vector<uint8_t> Image;
+};
+
+struct TRUVJournalContent {
+    uint32_t PageSize = 0;
+    int32_t PageCount = 0;
+    std::vector<TRUVJournalRecord> Records;
+};
+
+// The journal's bytes for content (every image must be PageSize bytes).
+std::vector<uint8_t> EncodeJournal(const TRUVJournalContent& content);
+// Decodes journal bytes; false (content unspecified) for anything that is
+// not one whole, valid journal of pages of expectedPageSize bytes. Never
+// raises and takes no more memory than the bytes it is given.
+bool DecodeJournal(const uint8_t* bytes, size_t size, uint32_t expectedPageSize, TRUVJournalContent& content);
+
+// The journal file beside one database file.
+class TRUVRollbackJournal {
+public:
+    explicit TRUVRollbackJournal(const std::string& databaseFileName);
+
+    const std::string& FileName() const { return fileName_; }
+    bool Exists() const;
+    // Writes the journal (replacing any file of that name) and, with sync,
+    // syncs it, and the folder the first time this object creates it.
+    // Raises JournalWriteError (the partial file is removed).
+    void Write(const TRUVJournalContent& content, bool sync);
+    // Reads and decodes the journal; false when it is missing or invalid.
+    // Raises RecoveryError when it exists but cannot be read.
+    bool Read(uint32_t pageSize, TRUVJournalContent& content) const;
+    // Removes the journal (nothing when there is none); with sync the folder
+    // is synced afterwards. Raises RecoveryError when it stays.
+    void Remove(bool sync);
+
+private:
+    void SyncFolder() const;
+
+    std::string fileName_;
+    std::string folder_;
+    bool folderSynced_ = false;
+};
+
+}  // namespace ruv

@@ -1,0 +1,436 @@
+// Crash-safe commits: the journal's own encoding, a child killed before each
+// write and sync of a run of commits (the reopened file holds whole commits
+// only), a page write torn in half, a second process recovering the journal
+// of one that died, a full disk and a failing write (the file stays as it
+// was, the session keeps its changes), and the sweep of pages nobody owns.
+#include "engine/storage/rollback_journal.h"
+
+#include "engine/base/constants.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
+#include "engine/storage/disk_page_manager.h"
+#include "engine/storage/free_space.h"
+#include "engine/storage/internal_files.h"
+#include "engine/storage/page_reclaim.h"
+#include "engine/storage/system_files.h"
+#include "engine/storage/system_files_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using namespace testsupport;
+
+TEST(RollbackJournalTest, EncodingRoundTripsAndAnyDamageInvalidatesIt)
+{
+    TRUVJournalContent content;
+    content.PageSize = 128;
+    content.PageCount = 77;
+    for (int32_t pageNo : {5, 9, 40}) {
+        TRUVJournalRecord record;
+        record.PageNo = pageNo;
+        record.Image.assign(128, uint8_t(pageNo));
+        content.Records.push_back(record);
+    }
+    const std::vector<uint8_t> bytes = EncodeJournal(content);
+    ASSERT_EQ(bytes.size(), size_t(JournalHeaderSize + 3 * (8 + 128)));
+    TRUVJournalContent back;
+    ASSERT_TRUE(DecodeJournal(bytes.data(), bytes.size(), 128, back));
+    EXPECT_EQ(back.PageCount, 77);
+    ASSERT_EQ(back.Records.size(), 3u);
+    EXPECT_EQ(back.Records[2].PageNo, 40);
+    EXPECT_EQ(back.Records[2].Image, content.Records[2].Image);
+    EXPECT_FALSE(DecodeJournal(bytes.data(), bytes.size(), 256, back)) << "another page size";
+    for (size_t cut : {size_t(0), size_t(10), size_t(JournalHeaderSize), bytes.size() - 1})
+        EXPECT_FALSE(DecodeJournal(bytes.data(), cut, 128, back)) << "cut at " << cut;
+    for (size_t at = 0; at < bytes.size(); at += 7) {
+        std::vector<uint8_t> damaged = bytes;
+        damaged[at] ^= 0x20;
+        EXPECT_FALSE(DecodeJournal(damaged.data(), damaged.size(), 128, back)) << "byte " << at;
+    }
+}
+
+// ------------------------------------------------------- the workload
+
+constexpr int32_t kSession = 1;
+constexpr int32_t kStep = 1100;  // content bytes each commit adds
+
+uint8_t ContentByte(int32_t commit, int32_t i)
+{
+    return uint8_t(commit * 37 + i * 11 + i / 251);
+}
+
+// A database of 128-byte pages with its system files and one table whose
+// most-updated file holds ballast (so the run crosses the map boundary at
+// page 704) and whose metadata file each commit rewrites, one step longer.
+struct Workload {
+    std::string name;
+    int32_t metadataPage = -1;
+
+    void Create(int32_t ballastBytes)
+    {
+        TRUVDiskPageManager creator({3, 1});
+        creator.CreateDatabaseFile(name, 128, 4);
+        const int32_t tablesPage = CreateSystemFiles(creator);
+        TRUVTableListEntry entry;
+        entry.TableName = "Notes";
+        entry.TableID = 1;
+        TRUVTableMetadataFile metadata(&creator);
+        entry.MetadataFile = metadata.CreateFile(SystemSessionID, 1);
+        TRUVTableMostUpdatedFile ballast(&creator, nullptr);
+        entry.MostUpdatedFile = ballast.CreateFile(SystemSessionID, 1);
+        ballast.File().SetSize(ballastBytes);
+        std::memset(ballast.File().Data(), 0x5A, size_t(ballastBytes));
+        ballast.WriteFile(SystemSessionID);
+        TRUVTableListFile tables(&creator);
+        tables.OpenFile(tablesPage);
+        tables.Load();
+        tables.AddTable(entry);
+        tables.Save();
+        creator.ApplyChanges(SystemSessionID);
+        metadataPage = entry.MetadataFile;
+    }
+
+    static void Commit(TRUVDiskPageManager& manager, int32_t firstPage, int32_t commit)
+    {
+        TRUVInternalDBFile file(&manager, nullptr, RUVPageTypeIDTableMetadata);
+        file.OpenFile(firstPage, false);
+        file.ReadFile(kSession);
+        file.SetSize(commit * kStep);
+        for (int32_t i = 0; i < file.Size(); ++i)
+            file.Data()[i] = ContentByte(commit, i);
+        file.WriteFile(kSession);
+        manager.ApplyChanges(kSession);
+    }
+
+    // The commit whose content the file holds; -1 for a mixed content.
+    static int32_t CommittedState(TRUVDiskPageManager& manager, int32_t firstPage)
+    {
+        TRUVInternalDBFile file(&manager, nullptr, RUVPageTypeIDTableMetadata);
+        file.OpenFile(firstPage, false);
+        file.ReadFile(kSession);
+        if (file.Size() == 0)
+            return 0;
+        if (file.Size() % kStep != 0)
+            return -1;
+        const int32_t commit = file.Size() / kStep;
+        for (int32_t i = 0; i < file.Size(); ++i)
+            if (file.Data()[i] != ContentByte(commit, i))
+                return -1;
+        return commit;
+    }
+};
+
+void OpenShared(TRUVDiskPageManager& manager, const std::string& name)
+{
+    bool readOnly = false;
+    manager.OpenDatabaseFile(name, readOnly, false, false);
+}
+
+// Every page marked in use has an owner.
+void ExpectNoUnownedPages(TRUVDiskPageManager& manager, const std::string& context)
+{
+    std::vector<bool> owned;
+    ASSERT_TRUE(CollectOwnedPages(manager, nullptr, owned)) << context;
+    std::vector<bool> used;
+    std::vector<bool> mapPages;
+    manager.FreeSpace()->GetPageUse(used, mapPages);
+    for (size_t pageNo = 0; pageNo < used.size(); ++pageNo)
+        ASSERT_FALSE(used[pageNo] && !owned[pageNo]) << "page " << pageNo << " in use without owner, " << context;
+}
+
+// --------------------------------------------------------- kill hooks
+
+int gKillAt = -1;
+int gSeen = 0;
+bool gTear = false;
+
+void KillHook(const TRUVFileOperation& operation)
+{
+    if (gSeen++ != gKillAt)
+        return;
+    if (gTear && operation.Operation == TRUVFileOperation::Write && operation.Count > 1)
+        (void)!::pwrite(operation.Descriptor, operation.Buffer, size_t(operation.Count / 2), off_t(operation.Offset));
+    ::raise(SIGKILL);
+}
+
+constexpr int32_t kRunFinished = INT32_MIN;
+
+struct RunResult {
+    bool finished = false;
+    int32_t operations = 0;
+    int32_t lastCommitted = 0;
+    int status = 0;
+};
+
+// Commits 1..commits in a child that is killed before operation killAt
+// (-1: never); each finished commit is reported through a pipe.
+RunResult RunCommits(const Workload& workload, int killAt, bool tear, int32_t commits, int32_t firstCommit = 1)
+{
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    const pid_t pid = StartChild([&] {
+        ::close(fds[0]);
+        TRUVDiskPageManager manager({3, 1});
+        OpenShared(manager, workload.name);
+        gKillAt = killAt;
+        gSeen = 0;
+        gTear = tear;
+        SetFileOperationHook(&KillHook);
+        for (int32_t commit = firstCommit; commit <= commits; ++commit) {
+            Workload::Commit(manager, workload.metadataPage, commit);
+            (void)!::write(fds[1], &commit, sizeof commit);
+        }
+        const int32_t tail[2] = {kRunFinished, gSeen};
+        (void)!::write(fds[1], tail, sizeof tail);
+        return 0;
+    });
+    ::close(fds[1]);
+    RunResult result;
+    result.lastCommitted = firstCommit - 1;
+    int32_t value;
+    while (::read(fds[0], &value, sizeof value) == sizeof value) {
+        if (value == kRunFinished)
+            result.finished = ::read(fds[0], &result.operations, sizeof value) == sizeof value;
+        else
+            result.lastCommitted = value;
+    }
+    ::close(fds[0]);
+    result.status = WaitChild(pid);
+    return result;
+}
+
+// The crash runs sync thousands of times; on a memory file system when the
+// machine has one, so that they cost no disk flushes.
+class SyncFriendlyFolder {
+public:
+    SyncFriendlyFolder()
+    {
+        std::string pattern = "/dev/shm/zt_journalXXXXXX";
+        if (std::filesystem::is_directory("/dev/shm") && ::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~SyncFriendlyFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name) const { return path_.empty() ? fallback_.File(name) : path_ + "/" + name; }
+
+private:
+    std::string path_;
+    ScratchFolder fallback_;
+};
+
+class CrashTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        snapshot_.name = folder_.File("snapshot.zt3");
+        snapshot_.Create(670 * 88);  // about 690 pages with the system files
+        work_ = snapshot_;
+        work_.name = folder_.File("work.zt3");
+    }
+
+    void Restore()
+    {
+        std::filesystem::copy_file(snapshot_.name, work_.name, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(work_.name + "-journal");
+    }
+
+    // After a kill: the file opens, holds a whole commit (the last one
+    // reported, or the next when the kill came after its commit point),
+    // allocation works, and after the sweep no page is in use unowned.
+    void CheckReopened(const RunResult& run, const std::string& context)
+    {
+        TRUVDiskPageManager manager({3, 1});
+        ASSERT_EQ(NativeErrorOf([&] { OpenShared(manager, work_.name); }), 0) << context;
+        EXPECT_FALSE(std::filesystem::exists(work_.name + "-journal")) << context;
+        const int32_t state = Workload::CommittedState(manager, work_.metadataPage);
+        EXPECT_TRUE(state == run.lastCommitted || state == run.lastCommitted + 1)
+            << "file holds " << state << " after commit " << run.lastCommitted << ", " << context;
+        ASSERT_GE(ReclaimUnownedPages(manager), 0) << context;
+        ExpectNoUnownedPages(manager, context);
+        ASSERT_EQ(NativeErrorOf([&] { manager.FreePage(manager.AllocatePageNo()); }), 0) << context;
+    }
+
+    SyncFriendlyFolder folder_;
+    Workload snapshot_;
+    Workload work_;
+};
+
+TEST_F(CrashTest, AKillBeforeAnyWriteOrSyncLeavesWholeCommitsOnly)
+{
+    constexpr int32_t kCommits = 3;
+    Restore();
+    const RunResult whole = RunCommits(work_, -1, false, kCommits);
+    ASSERT_TRUE(whole.finished && whole.status == 0);
+    ASSERT_EQ(whole.lastCommitted, kCommits);
+    {
+        TRUVDiskPageManager manager({3, 1});
+        OpenShared(manager, work_.name);
+        ASSERT_GT(manager.GetPageCount(), 704) << "the run must cross the map boundary";
+    }
+    CheckReopened(whole, "no kill");
+    for (int killAt = 0; killAt < whole.operations; ++killAt) {
+        Restore();
+        const RunResult run = RunCommits(work_, killAt, false, kCommits);
+        ASSERT_TRUE(!run.finished && run.status == 98) << "not killed at " << killAt;
+        CheckReopened(run, "kill at " + std::to_string(killAt));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The last page write cut to half a page: the journal restores the page.
+TEST_F(CrashTest, APageWriteTornInHalfIsRestored)
+{
+    Restore();
+    const RunResult whole = RunCommits(work_, -1, false, 1);
+    ASSERT_TRUE(whole.finished);
+    // Tear every write of the second commit in turn (once its journal is
+    // out, the writes are the database's own pages).
+    std::filesystem::copy_file(work_.name, snapshot_.name, std::filesystem::copy_options::overwrite_existing);
+    const RunResult second = RunCommits(work_, -1, false, 2);
+    ASSERT_TRUE(second.finished);
+    int torn = 0;
+    for (int killAt = whole.operations; killAt < second.operations; ++killAt) {
+        Restore();
+        const RunResult run = RunCommits(work_, killAt, true, 2);
+        ASSERT_EQ(run.status, 98);
+        CheckReopened(run, "torn write " + std::to_string(killAt));
+        ++torn;
+    }
+    EXPECT_GT(torn, 10);
+}
+
+// One process dies in a commit holding the commit lock; the other, which
+// had the file open all along, recovers on its next read.
+TEST_F(CrashTest, AnotherProcessRecoversOnItsNextRead)
+{
+    Restore();
+    ASSERT_TRUE(RunCommits(work_, -1, false, 2).finished);
+    const std::string atTwo = folder_.File("two.zt3");
+    std::filesystem::copy_file(work_.name, atTwo);
+    const RunResult third = RunCommits(work_, -1, false, 3, 3);
+    ASSERT_TRUE(third.finished);
+    std::filesystem::copy_file(atTwo, work_.name, std::filesystem::copy_options::overwrite_existing);
+
+    TRUVDiskPageManager reader({3, 1});
+    OpenShared(reader, work_.name);
+    const RunResult dead = RunCommits(work_, third.operations * 3 / 4, false, 3, 3);
+    ASSERT_EQ(dead.status, 98);
+    ASSERT_TRUE(std::filesystem::exists(work_.name + "-journal")) << "the kill must fall inside the commit";
+    EXPECT_EQ(Workload::CommittedState(reader, work_.metadataPage), 2);
+    EXPECT_FALSE(std::filesystem::exists(work_.name + "-journal"));
+}
+
+// A full disk (a file-size limit) fails the commit before any page is
+// touched; a write failing inside the commit rolls it back at once. Either
+// way the session keeps its changes and can commit them later.
+TEST_F(CrashTest, AFailedCommitLeavesTheFileAsItWas)
+{
+    Restore();
+    ASSERT_TRUE(RunCommits(work_, -1, false, 2).finished);
+    const std::vector<uint8_t> before = ReadFileBytes(work_.name);
+    const pid_t child = StartChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        TRUVDiskPageManager manager({3, 1});
+        OpenShared(manager, work_.name);
+        const rlimit limit{1000, 1000};  // less than the journal
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int32_t error = NativeErrorOf([&] { Workload::Commit(manager, work_.metadataPage, 1); });
+        return error == JournalWriteError ? 0 : 1;
+    });
+    ASSERT_EQ(WaitChild(child), 0);
+    EXPECT_EQ(ReadFileBytes(work_.name), before);
+    EXPECT_FALSE(std::filesystem::exists(work_.name + "-journal"));
+
+    static int failAt;
+    failAt = 0;
+    SetFileOperationHook([](const TRUVFileOperation& operation) {
+        if (operation.Operation == TRUVFileOperation::Write && operation.Count == 128 && ++failAt == 3)
+            throw ERUVException(10469, "Simulated write failure");
+    });
+    TRUVDiskPageManager manager({3, 1});
+    OpenShared(manager, work_.name);
+    TRUVInternalDBFile file(&manager, nullptr, RUVPageTypeIDTableMetadata);
+    file.OpenFile(work_.metadataPage, false);
+    file.ReadFile(kSession);
+    for (int32_t i = 0; i < file.Size(); ++i)
+        file.Data()[i] = ContentByte(7, i);
+    file.WriteFile(kSession);
+    EXPECT_EQ(NativeErrorOf([&] { manager.ApplyChanges(kSession); }), 10469);
+    SetFileOperationHook(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(work_.name + "-journal"));
+    {
+        TRUVDiskPageManager other({3, 1});
+        OpenShared(other, work_.name);
+        EXPECT_EQ(Workload::CommittedState(other, work_.metadataPage), 2);
+    }
+    manager.ApplyChanges(kSession);  // the session still has its changes
+    TRUVDiskPageManager other({3, 1});
+    OpenShared(other, work_.name);
+    TRUVInternalDBFile check(&other, nullptr, RUVPageTypeIDTableMetadata);
+    check.OpenFile(work_.metadataPage, false);
+    check.ReadFile(kSession);
+    ASSERT_EQ(check.Size(), 2 * kStep);
+    EXPECT_EQ(check.Data()[100], ContentByte(7, 100));
+}
+
+TEST_F(CrashTest, EncryptedPagesAreJournaledAsStored)
+{
+    const std::string name = folder_.File("secret.zt3");
+    TRUVDiskPageManager manager({3, 1});
+    manager.CryptoInfo.Password.Assign("journal test");
+    manager.CryptoInfo.CryptoAlgorithm = craRijndael_128;
+    manager.CryptoInfo.CryptoMode = acmCBC;
+    manager.CreateDatabaseFile(name, 512, 8);
+    TRUVPage* page = manager.AddPage(kSession);
+    const int32_t pageNo = page->PageNo;
+    std::memset(page->GetData(), 'q', 100);
+    manager.ReleasePage(page);
+    manager.ApplyChanges(kSession);
+    page = manager.GetPage(kSession, pageNo);
+    std::memset(page->GetData(), 'r', 100);
+    page->Dirty = true;
+    manager.ReleasePage(page);
+    static std::vector<uint8_t> journal;
+    static std::string journalName;
+    journalName = name + "-journal";
+    journal.clear();
+    SetFileOperationHook([](const TRUVFileOperation& operation) {
+        if (operation.Operation == TRUVFileOperation::Write && operation.Offset == 0 && journal.empty() &&
+            std::filesystem::exists(journalName)) {
+            const auto* bytes = static_cast<const uint8_t*>(operation.Buffer);
+            journal.assign(bytes, bytes + operation.Count);
+        }
+    });
+    manager.ApplyChanges(kSession);
+    SetFileOperationHook(nullptr);
+    ASSERT_FALSE(journal.empty());
+    TRUVJournalContent content;
+    ASSERT_TRUE(DecodeJournal(journal.data(), journal.size(), 512, content));
+    ASSERT_EQ(content.Records.size(), 1u);
+    std::vector<uint8_t> image = content.Records[0].Image;
+    const std::string clear(100, 'q');
+    EXPECT_EQ(std::string(image.begin(), image.end()).find(clear), std::string::npos) << "an image in the clear";
+    manager.Decrypt(image.data(), int32_t(image.size()));
+    EXPECT_EQ(std::string(image.begin() + PageHeaderSize, image.begin() + PageHeaderSize + 100), clear);
+}
+
+}  // namespace
+}  // namespace ruv
