@@ -10,6 +10,9 @@
 #include "data/front/mysql_text.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_field.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/codepage/codepage.h"
 #include "foundation/datetime/datetime_format.h"
 
 namespace {
@@ -137,6 +140,229 @@ TEST(MySQLServer, ClientKeepsTextAndBytesAndReportsRefusals) {
   EXPECT_NE(wrong.MySQLClient()->ErrorText().find("Access denied"), std::string::npos);
   db->SetConnected(false);
   EXPECT_FALSE(db->GetConnected());
+}
+
+namespace {
+
+// Lines of the server's general query log that contain text.
+int LogLinesWith(const std::string& text) {
+  std::ifstream log(server->GeneralLogPath());
+  std::string line;
+  int count = 0;
+  while (std::getline(log, line)) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+std::string LogLineWith(const std::string& text) {
+  std::ifstream log(server->GeneralLogPath());
+  std::string line;
+  while (std::getline(log, line))
+    if (line.find(text) != std::string::npos) return line;
+  return {};
+}
+
+}  // namespace
+
+TEST(MySQLServer, TypeMapOfEveryColumnType) {
+  REQUIRE_SERVER();
+  ASSERT_EQ(server->Sql("CREATE TABLE types (c_varchar varchar(10), c_char char(3), c_int int, c_int_u int unsigned, "
+                        "c_tinyint1 tinyint(1), c_tinyint tinyint(4), c_bool bool, c_smallint smallint, "
+                        "c_mediumint mediumint, c_bigint bigint unsigned, c_float float, c_double double, "
+                        "c_decimal decimal(10,2), c_datetime datetime, c_date date, c_timestamp timestamp NULL, "
+                        "c_text text, c_mediumtext mediumtext, c_tinytext tinytext, c_longtext longtext, c_blob blob, "
+                        "c_mediumblob mediumblob, c_tinyblob tinyblob, c_longblob longblob, c_binary binary(4), "
+                        "c_varbinary varbinary(8), c_enum enum('a','b'))")
+                .exitCode,
+            0);
+  std::unique_ptr<TVelmDB> db = Connected();
+  TVelmDBTable table(db.get(), false, "types");
+  ASSERT_TRUE(table.ReadServerStructure()) << db->LastError;
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"c_varchar", 24}, {"c_char", 24},     {"c_int", 3},       {"c_int_u", 3},      {"c_tinyint1", 5},
+      {"c_tinyint", 3},  {"c_bool", 5},      {"c_smallint", 3},  {"c_mediumint", 3},  {"c_bigint", 3},
+      {"c_float", 6},    {"c_double", 6},    {"c_decimal", 6},   {"c_datetime", 11},  {"c_date", 11},
+      {"c_timestamp", 11}, {"c_text", 1},    {"c_mediumtext", 1}, {"c_tinytext", 1},  {"c_longtext", 1},
+      {"c_blob", 15},    {"c_mediumblob", 15}, {"c_tinyblob", 15}, {"c_longblob", 15}, {"c_binary", 15},
+      {"c_varbinary", 15}, {"c_enum", 0}};
+  ASSERT_EQ(table.FieldCount(), int(expected.size()));
+  for (const auto& [name, type] : expected) EXPECT_EQ(table.GetFieldType(name), type) << name;
+
+  // A longblob holding zero bytes goes in and comes back byte for byte.
+  const std::string bytes("\x00\x01\x00\xfe\x00", 5);
+  table.Append();
+  std::unique_ptr<TStream> writer = table.CreateBlobStream("c_longblob", TBlobStreamMode::bmWrite);
+  writer->Write(bytes.data(), int64_t(bytes.size()));
+  table.StoreBlobStream("c_longblob", writer.get());
+  table.SetAsInteger("c_int", 77);
+  ASSERT_TRUE(table.Post()) << db->LastError;
+  EXPECT_EQ(server->Value("SELECT HEX(c_longblob) FROM types WHERE c_int = 77"), Hex(bytes));
+  ASSERT_TRUE(table.Locate("c_int", TVariant::FromInteger(77)));
+  const std::vector<uint8_t> read = table.CreateBlobStream("C_LONGBLOB", TBlobStreamMode::bmRead)->ReadAll();
+  EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
+}
+
+TEST(MySQLServer, AwkwardValuesAndNamesSurviveEveryRoad) {
+  REQUIRE_SERVER();
+  ASSERT_EQ(server->Sql("CREATE TABLE `we``ird name` (id INT AUTO_INCREMENT PRIMARY KEY, `col name` VARCHAR(200), "
+                        "b LONGBLOB)")
+                .exitCode,
+            0);
+  std::unique_ptr<TVelmDB> db = Connected();
+  TVelmDBTable table(db.get(), false, "we`ird name");
+  ASSERT_TRUE(table.ReadServerStructure()) << db->LastError;
+  const std::vector<std::string> values = {"it's",       "say \"hi\"", "back\\slash", "quote \\\" pair",
+                                           "two\nlines", "x'; DROP TABLE t;--", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+                                           "smile \xf0\x9f\x98\x80"};
+  const std::string blob("\x00zero\x00", 6);
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    table.Append();
+    table.SetAsWideString("col name", QString::fromStdString(value));
+    TMemoryStream stream(std::vector<uint8_t>(blob.begin(), blob.end()));
+    table.StoreBlobStream("b", &stream);
+    ASSERT_TRUE(table.Post()) << db->LastError;
+    const std::string id = std::to_string(table.GetAsInteger("id"));
+    EXPECT_EQ(server->Value("SELECT HEX(`col name`) FROM `we``ird name` WHERE id = " + id), Hex(value));
+    EXPECT_EQ(server->Value("SELECT HEX(b) FROM `we``ird name` WHERE id = " + id), Hex(blob));
+
+    ASSERT_TRUE(table.Locate("col name", TVariant::FromUtf8(value)));
+    EXPECT_EQ(table.GetAsWideString("col name").toStdString(), value);
+    EXPECT_EQ(std::to_string(table.GetAsInteger("ID")), id);
+
+    TVelmDBQuery query(db.get());
+    query.GetSQL()->Add("SELECT id, `col name` FROM `we``ird name` WHERE `col name` = :v AND ':v' = ':v'");
+    query.ParamByName("v").SetAsWideString(utf8ToUtf16(value));
+    query.Open();
+    EXPECT_EQ(query.GetRecordCount(), 1) << db->LastError;
+    EXPECT_EQ(query.GetAsWideString("COL NAME").toStdString(), value);
+
+    ASSERT_TRUE(table.LocateAndDelete("col name", TVariant::FromUtf8(value)));
+    EXPECT_FALSE(table.LocateAndDelete("col name", TVariant::FromUtf8(value)));  // nothing left to delete
+    EXPECT_FALSE(table.Locate("col name", TVariant::FromUtf8(value)));
+  }
+  EXPECT_EQ(server->Value("SELECT COUNT(*) FROM `we``ird name`"), "0");  // the table is still there
+}
+
+TEST(MySQLServer, PostSendsExactlyTheChangedFields) {
+  REQUIRE_SERVER();
+  ASSERT_EQ(server->Sql("CREATE TABLE posted (id INT AUTO_INCREMENT PRIMARY KEY, a INT, b VARCHAR(10), c INT); "
+                        "CREATE TABLE noid (a INT); CREATE TABLE strict (a INT, must INT NOT NULL)")
+                .exitCode,
+            0);
+  std::unique_ptr<TVelmDB> db = Connected();
+  TVelmDBTable table(db.get(), false, "posted");
+  ASSERT_TRUE(table.ReadServerStructure());
+  table.Append();
+  table.SetAsInteger("a", 5);
+  table.SetAsString("B", "x");
+  ASSERT_TRUE(table.Post()) << db->LastError;
+  EXPECT_EQ(LogLinesWith("INSERT INTO `posted`"), 1);
+  EXPECT_NE(LogLineWith("INSERT INTO `posted`").find("INSERT INTO `posted` SET `a` = '5', `b` = 'x'"), std::string::npos)
+      << LogLineWith("INSERT INTO `posted`");
+  const std::string newest = server->Value("SELECT MAX(id) FROM posted");
+  EXPECT_EQ(std::to_string(table.GetAsInteger("id")), newest);
+  EXPECT_EQ(std::to_string(table.GetLastAutoIncValue("id")), newest);
+  EXPECT_EQ(table.RecordState(), rsBrowse);
+
+  table.SetAsInteger("id", -1);
+  table.Edit();
+  table.SetAsInteger("a", 6);
+  EXPECT_FALSE(table.Post());
+  TVelmDBTable noid(db.get(), false, "noid");
+  ASSERT_TRUE(noid.ReadServerStructure());
+  noid.Edit();
+  noid.SetAsInteger("a", 1);
+  EXPECT_FALSE(noid.Post());
+  EXPECT_EQ(LogLinesWith("UPDATE `posted`") + LogLinesWith("UPDATE `noid`"), 0);
+
+  ASSERT_TRUE(table.Locate("id", TVariant::FromString(newest)));
+  table.Edit();
+  table.SetAsInteger("c", 9);
+  ASSERT_TRUE(table.Post());
+  EXPECT_NE(LogLineWith("UPDATE `posted`").find("UPDATE `posted` SET `c` = '9' WHERE `id` = " + newest),
+            std::string::npos);
+
+  TVelmDBTable refused(db.get(), false, "strict");
+  ASSERT_TRUE(refused.ReadServerStructure());
+  refused.Append();
+  refused.SetAsInteger("a", 1);
+  EXPECT_FALSE(refused.Post());
+  EXPECT_NE(db->LastError.find("must"), std::string::npos) << db->LastError;
+  EXPECT_EQ(server->Value("SELECT COUNT(*) FROM strict"), "0");
+}
+
+TEST(MySQLServer, RecordCountIsCachedFor30SecondsOfTheClock) {
+  REQUIRE_SERVER();
+  ASSERT_EQ(server->Sql("CREATE TABLE counted (id INT AUTO_INCREMENT PRIMARY KEY, a INT); "
+                        "INSERT INTO counted (a) VALUES (1), (2)")
+                .exitCode,
+            0);
+  std::unique_ptr<TVelmDB> db = Connected();
+  TVelmDBTable table(db.get(), false, "counted");
+  ASSERT_TRUE(table.ReadServerStructure());
+  uint64_t now = 1000000;
+  table.SetClock([&] { return now; });
+  const std::string countStatement = "SELECT count(*) as tc FROM `counted`";
+  EXPECT_EQ(table.GetRecordCount(), 2);
+  now += 29000;
+  EXPECT_EQ(table.GetRecordCount(), 2);
+  EXPECT_EQ(LogLinesWith(countStatement), 1);
+  ASSERT_EQ(server->Sql("INSERT INTO counted (a) VALUES (3)").exitCode, 0);
+  EXPECT_EQ(table.GetRecordCount(), 2);  // cached
+  now += 2000;
+  EXPECT_EQ(table.GetRecordCount(), 3);
+  EXPECT_EQ(LogLinesWith(countStatement), 2);
+  table.Append();
+  table.SetAsInteger("a", 4);
+  ASSERT_TRUE(table.Post());
+  EXPECT_EQ(table.GetRecordCount(), 4);  // the object's own write made it count again
+  ASSERT_TRUE(table.LocateAndDelete("a", TVariant::FromInteger(4)));
+  EXPECT_EQ(table.GetRecordCount(), 3);
+  EXPECT_EQ(LogLinesWith(countStatement), 4);
+}
+
+TEST(MySQLServer, QueriesReadRowsAndCountMatchedRows) {
+  REQUIRE_SERVER();
+  std::unique_ptr<TVelmDB> db = Connected();
+  TVelmDBQuery query(db.get());
+  query.GetSQL()->Add("SELECT '0' AS a, '00' AS b, '' AS c, NULL AS d, '01' AS e, 'x' AS f");
+  query.Open();
+  ASSERT_FALSE(query.GetEof()) << db->LastError;
+  EXPECT_FALSE(query.GetAsBoolean("a"));
+  EXPECT_FALSE(query.GetAsBoolean("b"));
+  EXPECT_FALSE(query.GetAsBoolean("c"));
+  EXPECT_FALSE(query.GetAsBoolean("d"));
+  EXPECT_TRUE(query.GetAsBoolean("e"));
+  EXPECT_TRUE(query.GetAsBoolean("f"));
+  EXPECT_FALSE(query.GetAsBoolean("missing"));
+  EXPECT_EQ(query.GetFieldCount(), 6);
+  EXPECT_EQ(query.GetFieldName(4), "e");
+  query.Close();
+  EXPECT_EQ(query.GetSQL()->Count(), 0);  // Close empties the text when a result was held
+
+  ASSERT_EQ(server->Sql("CREATE TABLE boss (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO boss VALUES (1, 'same')")
+                .exitCode,
+            0);
+  TVelmDBQuery update(db.get());
+  EXPECT_EQ(update.GetRowsAffected(), -1);
+  update.GetSQL()->Add("UPDATE boss SET v = :v WHERE id = :id");
+  update.ParamByName("v").SetAsString("same");
+  update.ParamByName("id").SetAsInteger(1);
+  update.ExecSQL();
+  EXPECT_EQ(update.GetRowsAffected(), 1);  // an equal value still counts the matched row
+
+  TVelmDBQuery failing(db.get());
+  failing.GetSQL()->Add("SELECT * FROM no_such_table");
+  failing.Open();
+  EXPECT_TRUE(failing.GetEof());
+  EXPECT_EQ(failing.GetRecordCount(), 0);
+  EXPECT_NE(db->LastError.find("no_such_table"), std::string::npos);
+  failing.Close();
+  EXPECT_EQ(failing.GetSQL()->Count(), 1);  // no result, so Close leaves the text
+
+  TVelmDBQuery unbound(nullptr);
+  EXPECT_EQ(unbound.GetSQL(), nullptr);
+  EXPECT_TRUE(unbound.GetEof());
 }
 
 int main(int argc, char** argv) {

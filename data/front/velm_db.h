@@ -49,6 +49,10 @@ class TVelmDB {
   bool TableExists(const std::string& tableName) const;
   bool GetLocalDatabase() const { return false; }
 
+  // The server's text of the last failed statement of this handle's tables
+  // and queries; empty after a statement that worked. Never logged.
+  std::string LastError;
+
  private:
   std::string databaseName_;
   TVelmDBKind kind_ = dbkNone;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/front/mysql_text.h"
+#include "data/front/mysql_types.h"
 #include "data/front/velm_db_field.h"
 #include "foundation/datetime/datetime_format.h"
 #include "platform/dataset/field_type.h"
@@ -138,4 +139,22 @@ TEST(MySQLText, DateTimeTextsBothWays) {
 TEST(MySQLText, IdentifiersAreBackquotedWithInnerBackquotesDoubled) {
   EXPECT_EQ(QuoteMySQLIdentifier("Folders"), "`Folders`");
   EXPECT_EQ(QuoteMySQLIdentifier("a`b c"), "`a``b c`");
+}
+
+TEST(MySQLTypes, TypeTextsToFieldTypeCodes) {
+  struct Case {
+    const char* text;
+    int type;
+  };
+  for (const Case& c : {Case{"varchar(40)", 24}, Case{"char(3)", 24}, Case{"int(11)", 3}, Case{"int(10) unsigned", 3},
+                        Case{"tinyint", 5}, Case{"tinyint(1)", 5}, Case{"bool", 5}, Case{"boolean", 5},
+                        Case{"tinyint(4)", 3}, Case{"smallint(6)", 3}, Case{"mediumint", 3},
+                        Case{"bigint(20) unsigned", 3}, Case{"float", 6}, Case{"double", 6},
+                        Case{"decimal(10,2)", 6}, Case{"datetime", 11}, Case{"date", 11}, Case{"timestamp", 11},
+                        Case{"text", 1}, Case{"mediumtext", 1}, Case{"tinytext", 1}, Case{"longtext", 1},
+                        Case{"blob", 15}, Case{"mediumblob", 15}, Case{"largeblob", 15}, Case{"tinyblob", 15},
+                        Case{"longblob", 15}, Case{"binary(16)", 15}, Case{"varbinary(255)", 15},
+                        Case{"enum('a')", 0}, Case{"geometry", 0}, Case{"", 0}}) {
+    EXPECT_EQ(MySQLTypeToFieldType(c.text), c.type) << c.text;
+  }
 }

@@ -140,13 +140,15 @@ void TParams::AssignValues(const TParams& source) {
     if (TParam* mine = FindParam(param->Name); mine && mine != param.get()) mine->Assign(*param);
 }
 
-std::string TParams::ParseSQL(const std::string& sql, bool create) {
+std::string ReplaceSQLMarkers(const std::string& sql,
+                              const std::function<std::optional<std::string>(const std::string& name)>& replace) {
   std::string result;
   result.reserve(sql.size());
   size_t i = 0;
-  auto addName = [&](const std::string& name) {
-    if (create && !FindParam(name)) CreateParam(ftUnknown, name, TParamType::ptInput);
-    result += '?';
+  auto marker = [&](const std::string& name, size_t end) {
+    const std::optional<std::string> text = replace(name);
+    result += text ? *text : sql.substr(i, end - i);
+    i = end;
   };
   while (i < sql.size()) {
     const char c = sql[i];
@@ -171,8 +173,7 @@ std::string TParams::ParseSQL(const std::string& sql, bool create) {
     if (i + 1 < sql.size() && sql[i + 1] == '"') {
       const size_t end = sql.find('"', i + 2);
       if (end != std::string::npos && end > i + 2) {
-        addName(sql.substr(i + 2, end - i - 2));
-        i = end + 1;
+        marker(sql.substr(i + 2, end - i - 2), end + 1);
         continue;
       }
     }
@@ -183,8 +184,14 @@ std::string TParams::ParseSQL(const std::string& sql, bool create) {
       ++i;
       continue;
     }
-    addName(sql.substr(i + 1, end - i - 1));
-    i = end;
+    marker(sql.substr(i + 1, end - i - 1), end);
   }
   return result;
+}
+
+std::string TParams::ParseSQL(const std::string& sql, bool create) {
+  return ReplaceSQLMarkers(sql, [&](const std::string& name) -> std::optional<std::string> {
+    if (create && !FindParam(name)) CreateParam(ftUnknown, name, TParamType::ptInput);
+    return std::string("?");
+  });
 }

@@ -3,7 +3,9 @@
 // text by ParseSQL. Names compare without regard to ASCII case.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,12 @@ class TParam {
   TVariant value_ = TVariant::Null();
 };
 
+// The marker scan of ParseSQL on its own: returns the text with each ":name"
+// marker replaced by what replace answers for the name (the same rules as
+// ParseSQL; a marker whose replacement is nothing stays as written).
+std::string ReplaceSQLMarkers(const std::string& sql,
+                              const std::function<std::optional<std::string>(const std::string& name)>& replace);
+
 class TParams {
  public:
   // owner names the component in error messages (may be null).
@@ -102,6 +110,7 @@ class TParams {
   std::string ParseSQL(const std::string& sql, bool create);
 
  private:
+
   const TComponent* owner_;
   std::vector<std::unique_ptr<TParam>> items_;
 };

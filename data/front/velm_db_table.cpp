@@ -1,0 +1,285 @@
+// The table object's MySQL side; see velm_db_table.h.
+#include "data/front/velm_db_table.h"
+
+#include <chrono>
+
+#include "data/front/mysql_text.h"
+#include "data/front/mysql_types.h"
+#include "platform/dataset/field_type.h"
+#include "platform/dataset/name_compare.h"
+
+namespace {
+
+constexpr uint64_t kCountLifetimeMs = 30000;
+
+uint64_t SteadyMilliseconds() {
+  return uint64_t(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// A search value as the server's text.
+std::string ValueText(const TVariant& value) {
+  if (value.VarType() == varDate) return FormatMySQLDateTime(value.AsDateTime());
+  return value.IsClear() ? std::string() : value.AsUtf8();
+}
+
+}  // namespace
+
+TVelmDBTable::TVelmDBTable(TVelmDB* db, bool, const std::string& tableName) : db_(db), clock_(SteadyMilliseconds) {
+  if (db_) {
+    kind_ = db_->Kind();
+    databaseName_ = db_->DatabaseName();
+    tableName_ = tableName;
+  }
+}
+
+TVelmDBTable::~TVelmDBTable() = default;
+
+TMySQLClient* TVelmDBTable::Client() const {
+  return kind_ == dbkMySQL && db_ ? db_->MySQLClient() : nullptr;
+}
+
+void TVelmDBTable::SetActive(bool) {
+  if (db_) kind_ = db_->Kind();
+}
+
+bool TVelmDBTable::GetActive() const { return kind_ == dbkMySQL && db_ && db_->GetConnected(); }
+
+bool TVelmDBTable::Run(const std::string& sql) {
+  TMySQLClient* client = Client();
+  if (!client) return false;
+  const bool ok = client->Execute(sql);
+  db_->LastError = ok ? std::string() : client->ErrorText();
+  return ok;
+}
+
+bool TVelmDBTable::ReadServerStructure() {
+  kind_ = dbkMySQL;
+  fields_.clear();
+  TMySQLClient* client = Client();
+  if (!client) return false;
+  std::unique_ptr<TMySQLResult> result = client->Query("DESCRIBE " + QuoteMySQLIdentifier(tableName_));
+  if (!result) {
+    db_->LastError = client->ErrorText();
+    return false;
+  }
+  db_->LastError.clear();
+  for (result->First(); !result->Eof(); result->Next()) {
+    auto field = std::make_unique<TvelmDBField>();
+    field->SetFieldName(result->Value("Field").value_or(""));
+    field->SetFieldType(MySQLTypeToFieldType(result->Value("Type").value_or("")));
+    fields_.push_back(std::move(field));
+  }
+  return true;
+}
+
+TvelmDBField* TVelmDBTable::FieldByName(const std::string& name) const {
+  for (const auto& field : fields_)
+    if (SameName(field->FieldName(), name)) return field.get();
+  return nullptr;
+}
+
+uint8_t TVelmDBTable::GetFieldType(const std::string& name) const {
+  const TvelmDBField* field = FieldByName(name);
+  return field ? field->FieldType() : uint8_t(ftUnknown);
+}
+
+void TVelmDBTable::Append() {
+  if (kind_ != dbkMySQL) return;
+  state_ = rsInsert;
+  countValid_ = false;
+  for (const auto& field : fields_) {
+    field->SetValue(nullptr, 0);
+    field->SetChanged(false);
+  }
+}
+
+void TVelmDBTable::Edit() {
+  if (kind_ != dbkMySQL) return;
+  state_ = rsEdit;
+  for (const auto& field : fields_) field->SetChanged(false);
+}
+
+std::string TVelmDBTable::ValueLiteral(const TvelmDBField& field) const {
+  if (field.FieldType() == ftBlob) return FormatMySQLBlobLiteral(field);
+  if (field.FieldType() == ftDateTime) return Client()->Quote(FormatMySQLDateTime(field.GetAsDateTime()));
+  return Client()->Quote(field.Text());
+}
+
+bool TVelmDBTable::Post() {
+  TMySQLClient* client = Client();
+  if (!client || !client->Connected()) {
+    state_ = rsBrowse;
+    return false;
+  }
+  bool idKnown = false;
+  int64_t id = -1;
+  std::string assignments;
+  for (const auto& field : fields_) {
+    if (SameName(field->FieldName(), "id") && field->HasValue()) {
+      idKnown = true;
+      id = field->GetAsInteger();
+    }
+    if (!field->Changed()) continue;
+    if (!assignments.empty()) assignments += ", ";
+    assignments += QuoteMySQLIdentifier(field->FieldName()) + " = " + ValueLiteral(*field);
+  }
+  const TVelmRecordState state = state_;
+  state_ = rsBrowse;
+  if (assignments.empty()) return false;
+  std::string sql;
+  if (state == rsInsert)
+    sql = "INSERT INTO " + QuoteMySQLIdentifier(tableName_) + " SET " + assignments;
+  else if (state == rsEdit && idKnown && id >= 0)
+    sql = "UPDATE " + QuoteMySQLIdentifier(tableName_) + " SET " + assignments + " WHERE " +
+          QuoteMySQLIdentifier("id") + " = " + std::to_string(id);
+  else
+    return false;
+  if (!Run(sql)) return false;
+  countValid_ = false;
+  if (state == rsInsert) {
+    lastInsertId_ = client->LastInsertId();
+    if (TvelmDBField* idField = FieldByName("id")) idField->SetAsInteger(int32_t(lastInsertId_));
+  }
+  return true;
+}
+
+std::unique_ptr<TMySQLClient> TVelmDBTable::SecondConnection() const {
+  TMySQLClient* client = Client();
+  if (!client || !client->Connected()) return nullptr;
+  std::unique_ptr<TMySQLClient> second = client->CloneSettings();
+  if (!second->Connect(databaseName_)) {
+    db_->LastError = second->ErrorText();
+    return nullptr;
+  }
+  return second;
+}
+
+std::string TVelmDBTable::WhereEquals(const TMySQLClient& connection, const std::string& fieldName,
+                                      const TVariant& value) const {
+  return " WHERE " + QuoteMySQLIdentifier(fieldName) + " = " + connection.Quote(ValueText(value));
+}
+
+bool TVelmDBTable::Locate(const std::string& fieldName, const TVariant& value, TLocateOptions) {
+  std::unique_ptr<TMySQLClient> second = SecondConnection();
+  if (!second) return false;
+  std::unique_ptr<TMySQLResult> result =
+      second->Query("SELECT * FROM " + QuoteMySQLIdentifier(tableName_) + WhereEquals(*second, fieldName, value));
+  if (!result) {
+    db_->LastError = second->ErrorText();
+    return false;
+  }
+  db_->LastError.clear();
+  for (const auto& field : fields_) {
+    field->SetValue(nullptr, 0);
+    field->SetChanged(false);
+  }
+  result->First();
+  if (result->Eof()) return false;
+  for (int column = 0; column < result->ColumnCount(); ++column) {
+    const std::optional<std::string> bytes = result->Value(column);
+    TvelmDBField* field = FieldByName(result->ColumnName(column));
+    if (!field || result->ColumnName(column).empty() || !bytes || bytes->empty()) continue;
+    field->SetValue(bytes->data(), int32_t(bytes->size()));
+  }
+  return true;
+}
+
+bool TVelmDBTable::LocateAndDelete(const std::string& fieldName, const TVariant& value, TLocateOptions) {
+  std::unique_ptr<TMySQLClient> second = SecondConnection();
+  if (!second) return false;
+  const bool ok =
+      second->Execute("DELETE FROM " + QuoteMySQLIdentifier(tableName_) + WhereEquals(*second, fieldName, value));
+  db_->LastError = ok ? std::string() : second->ErrorText();
+  if (!ok) return false;
+  countValid_ = false;
+  return second->AffectedRows() > 0;
+}
+
+int64_t TVelmDBTable::GetRecordCount() {
+  TMySQLClient* client = Client();
+  if (!client) return 0;
+  const uint64_t now = clock_();
+  if (!countValid_ || now - countTime_ > kCountLifetimeMs) {
+    countTime_ = now;
+    std::unique_ptr<TMySQLResult> result =
+        client->Query("SELECT count(*) as tc FROM " + QuoteMySQLIdentifier(tableName_));
+    db_->LastError = result ? std::string() : client->ErrorText();
+    if (result) {
+      for (result->First(); !result->Eof(); result->Next())
+        cachedCount_ = ReadMySQLInteger(result->Value("tc").value_or("0")).value_or(0);
+      countValid_ = true;
+    }
+  }
+  return cachedCount_;
+}
+
+int64_t TVelmDBTable::GetLastAutoIncValue(const std::string&) const { return Client() ? lastInsertId_ : 0; }
+
+bool TVelmDBTable::GetAsBoolean(const std::string& name) const {
+  const TvelmDBField* field = FieldByName(name);
+  return field && field->GetAsBoolean();
+}
+
+TDateTime TVelmDBTable::GetAsDateTime(const std::string& name) const {
+  const TvelmDBField* field = FieldByName(name);
+  return field ? field->GetAsDateTime() : 0;
+}
+
+double TVelmDBTable::GetAsFloat(const std::string& name) const {
+  const TvelmDBField* field = FieldByName(name);
+  return field ? field->GetAsFloat() : 0;
+}
+
+int32_t TVelmDBTable::GetAsInteger(const std::string& name) const {
+  const TvelmDBField* field = FieldByName(name);
+  return field ? field->GetAsInteger() : 0;
+}
+
+std::string TVelmDBTable::GetAsString(const std::string& name) const {
+  const TvelmDBField* field = FieldByName(name);
+  return field ? field->GetAsString() : std::string();
+}
+
+QString TVelmDBTable::GetAsWideString(const std::string& name) const {
+  const TvelmDBField* field = FieldByName(name);
+  return field ? field->GetAsWideString() : QString();
+}
+
+void TVelmDBTable::SetAsBoolean(const std::string& name, bool value) {
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsBoolean(value);
+}
+
+void TVelmDBTable::SetAsDateTime(const std::string& name, TDateTime value) {
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsDateTime(value);
+}
+
+void TVelmDBTable::SetAsFloat(const std::string& name, double value) {
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsFloat(value);
+}
+
+void TVelmDBTable::SetAsInteger(const std::string& name, int32_t value) {
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsInteger(value);
+}
+
+void TVelmDBTable::SetAsString(const std::string& name, const std::string& value) {
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsString(value);
+}
+
+void TVelmDBTable::SetAsWideString(const std::string& name, const QString& value) {
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsWideString(value);
+}
+
+std::unique_ptr<TStream> TVelmDBTable::CreateBlobStream(const std::string& name, TBlobStreamMode mode) const {
+  const TvelmDBField* field = FieldByName(name);
+  if (mode == TBlobStreamMode::bmWrite || !field || field->Length() == 0) return std::make_unique<TMemoryStream>();
+  return std::make_unique<TMemoryStream>(field->Bytes());
+}
+
+void TVelmDBTable::StoreBlobStream(const std::string& name, TStream* stream) {
+  TvelmDBField* field = FieldByName(name);
+  if (!field) return;
+  const std::vector<uint8_t> bytes = stream ? stream->ReadAll() : std::vector<uint8_t>();
+  field->SetValue(bytes.empty() ? nullptr : bytes.data(), int32_t(bytes.size()));
+  field->SetChanged(true);
+}
