@@ -292,5 +292,7 @@ std::optional<int32_t> GetIntField(TRUVTableData& table, const std::vector<uint8
 
 // Runs action and checks the engine error's number and whole message.
 void ExpectEngineError(const std::function<void()>& action, int32_t code, const std::string& message);
+// The same for the start of the message (the native-error suffix follows).
+void ExpectEngineErrorStart(const std::function<void()>& action, int32_t code, const std::string& text);
 
 }  // namespace ruv::fakes

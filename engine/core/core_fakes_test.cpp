@@ -828,15 +828,31 @@ std::optional<int32_t> GetIntField(TRUVTableData& table, const std::vector<uint8
     return LoadInt32LE(record.data() + fields.GetFieldDef(index)->BufferOffset);
 }
 
-void ExpectEngineError(const std::function<void()>& action, int32_t code, const std::string& message)
+namespace {
+
+// The message of the engine error action raises, after checking its number.
+std::string EngineErrorText(const std::function<void()>& action, int32_t code)
 {
     try {
         action();
         ADD_FAILURE() << "expected native error " << code;
     } catch (const ERUVException& e) {
         EXPECT_EQ(e.NativeError(), code);
-        EXPECT_EQ(std::string(e.what()), message);
+        return e.what();
     }
+    return std::string();
+}
+
+}  // namespace
+
+void ExpectEngineError(const std::function<void()>& action, int32_t code, const std::string& message)
+{
+    EXPECT_EQ(EngineErrorText(action, code), message);
+}
+
+void ExpectEngineErrorStart(const std::function<void()>& action, int32_t code, const std::string& text)
+{
+    EXPECT_EQ(EngineErrorText(action, code).substr(0, text.size()), text);
 }
 
 }  // namespace ruv::fakes

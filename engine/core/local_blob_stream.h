@@ -16,8 +16,18 @@
 
 namespace ruv {
 
-class TRUVBlobStream;
 class TRUVCursor;
+
+// What the component layer's BLOB stream, which wraps a local BLOB stream
+// for the dataset, lets the cursor do with it. Its destructor detaches it
+// from its local stream (Owner := nullptr) and closes the field through the
+// dataset; ReleaseStream tells it that its local stream was closed and freed
+// under it.
+class TRUVBlobStreamOwner {
+public:
+    virtual ~TRUVBlobStreamOwner() = default;
+    virtual void ReleaseStream() = 0;
+};
 
 class TRUVLocalBLOBStream : public TRUVStream {
 public:
@@ -39,7 +49,7 @@ public:
     bool IsWriting() const { return Mode != 1; }
 
     uint8_t Mode;
-    TRUVBlobStream* Owner = nullptr;  // the component stream wrapping this one, set by it
+    TRUVBlobStreamOwner* Owner = nullptr;  // the component stream wrapping this one, set by it
     int32_t FieldNo;                  // table field number
     TRUVCursor* Cursor;               // not owned
     bool PlainStream = false;

@@ -24,24 +24,12 @@
 namespace ruv {
 namespace {
 
+using fakes::ExpectEngineErrorStart;
 using fakes::InMemoryIndex;
 using fakes::InMemoryIndexScope;
 using recordsuite::RecordOperationsSuite;
 using recordsuite::SuiteCursor;
 using recordsuite::SuiteDefinitions;
-
-// The engine error's number and the start of its message (the native-error
-// suffix follows).
-void ExpectEngineError(const std::function<void()>& action, int32_t code, const std::string& text)
-{
-    try {
-        action();
-        ADD_FAILURE() << "expected native error " << code;
-    } catch (const ERUVException& e) {
-        EXPECT_EQ(e.NativeError(), code);
-        EXPECT_EQ(std::string(e.what()).substr(0, text.size()), text);
-    }
-}
 
 // Starts the process's databases for one test and stops them afterwards.
 class EngineDatabasesScope {
@@ -405,8 +393,8 @@ TEST_F(MemoryBlobTest, StreamModesAndRefusals)
     EXPECT_FALSE(local.PlainStream);
     EXPECT_EQ(local.Owner, nullptr);
     char byte = 'x';
-    ExpectEngineError([&] { reader->Write(&byte, 1); }, 10115, "Cannot write to read only stream");
-    ExpectEngineError([&] { reader->SetSize(0); }, 10116, "Cannot write to read only stream");
+    ExpectEngineErrorStart([&] { reader->Write(&byte, 1); }, 10115, "Cannot write to read only stream");
+    ExpectEngineErrorStart([&] { reader->SetSize(0); }, 10116, "Cannot write to read only stream");
     EXPECT_EQ(reader->Seek(5, soFromBeginning), 5);
     char text[4] = {};
     EXPECT_EQ(reader->Read(text, 4), 4);
@@ -417,15 +405,15 @@ TEST_F(MemoryBlobTest, StreamModesAndRefusals)
     EXPECT_EQ(appender->GetSize(), 9);
 
     table->FieldManager->FieldDefs->GetFieldDef(1)->BlobBlockSize = 0;
-    ExpectEngineError([&] { table->OpenBlobStream(&cursor, false, 0, 1); }, 10420,
+    ExpectEngineErrorStart([&] { table->OpenBlobStream(&cursor, false, 0, 1); }, 10420,
                       "Stream block size = 0 is not allowed");
     table->FieldManager->FieldDefs->GetFieldDef(1)->BlobBlockSize = 102400;
 
     // A non-null field without block is a broken buffer, not a crash.
     NewRecord(cursor, 5);
     SetBufferBit(false, 1, cursor.RecordBuffer);
-    ExpectEngineError([&] { table->OpenBlobStream(&cursor, false, 1, 1); }, 10112, "Nil pointer occured");
-    ExpectEngineError([&] { table->FreeBlobData(cursor.RecordBuffer, 1); }, 10118, "Nil pointer occured");
+    ExpectEngineErrorStart([&] { table->OpenBlobStream(&cursor, false, 1, 1); }, 10112, "Nil pointer occured");
+    ExpectEngineErrorStart([&] { table->FreeBlobData(cursor.RecordBuffer, 1); }, 10118, "Nil pointer occured");
 }
 
 TEST_F(MemoryBlobTest, DeletesAndClearingFreeEveryStoredBlock)
@@ -701,29 +689,29 @@ TEST_F(MemoryTableTest, RefusalsAndTheirCodes)
     TRUVTableData* table = Create(a, "Alpha");
     Create(b, "Beta");
     table->OpenTable(&a);
-    ExpectEngineError([&] { table->EmptyTable(nullptr); }, 10072,
+    ExpectEngineErrorStart([&] { table->EmptyTable(nullptr); }, 10072,
                       "Cannot delete table 'Alpha'. Table is open by another dataset");
     table->CloseTable(&a);
-    ExpectEngineError([&] { table->RenameTable(&a, "BETA"); }, 11491,
+    ExpectEngineErrorStart([&] { table->RenameTable(&a, "BETA"); }, 11491,
                       "Cannot rename table 'Alpha' to 'BETA' - table with such name already exists");
     table->RenameTable(&a, "ALPHA");  // its own name in other letters
     EXPECT_EQ(table->TableName, "ALPHA");
-    ExpectEngineError([&] { table->GetLastAutoincValue(5, 0); }, 30335, "Field #5 not found");
-    ExpectEngineError([&] { table->SetLastAutoincValue(5, &a, 1); }, 10575, "Field #5 not found");
+    ExpectEngineErrorStart([&] { table->GetLastAutoincValue(5, 0); }, 30335, "Field #5 not found");
+    ExpectEngineErrorStart([&] { table->SetLastAutoincValue(5, &a, 1); }, 10575, "Field #5 not found");
     TRUVMemoryStream stream;
-    ExpectEngineError([&] { table->SaveToStream(stream, 0, 0, 0); }, 30040, "Not implemented yet");
+    ExpectEngineErrorStart([&] { table->SaveToStream(stream, 0, 0, 0); }, 30040, "Not implemented yet");
 
     TRUVFieldDefs none;
     TRUVIndexDefs noIndexes;
     TRUVConstraintDefs noConstraints;
     SuiteCursor c;
     c.TableName = "Empty";
-    ExpectEngineError([&] { MemoryDatabase->GetTableData(&c)->CreateTable(&c, none, noConstraints, noIndexes); },
+    ExpectEngineErrorStart([&] { MemoryDatabase->GetTableData(&c)->CreateTable(&c, none, noConstraints, noIndexes); },
                       10025, "Error creating table - no fields were specified");
 
-    ExpectEngineError([&] { table->LocateByExpression(&a, nullptr); }, 11375, "Nil pointer occured");
+    ExpectEngineErrorStart([&] { table->LocateByExpression(&a, nullptr); }, 11375, "Nil pointer occured");
     std::vector<std::string> names{"VAL"};
-    ExpectEngineError([&] { table->UpdateAllRecords(&a, names, false, 1, {}); }, 11448,
+    ExpectEngineErrorStart([&] { table->UpdateAllRecords(&a, names, false, 1, {}); }, 11448,
                       "Invalid item number - ItemNo = 2, ItemCount = 1");
 }
 
@@ -746,7 +734,7 @@ TEST_F(MemoryTableTest, UpdateAllAndDeleteAllWorkOnEveryRecord)
     TRUVVariant seven;
     seven.SetAsInteger(7);
     std::vector<std::string> names{"VAL"};
-    ExpectEngineError([&] { table->UpdateAllRecords(&c, {"NOPE"}, false, 0, {&seven}); }, 11447,
+    ExpectEngineErrorStart([&] { table->UpdateAllRecords(&c, {"NOPE"}, false, 0, {&seven}); }, 11447,
                       "Cannot find field NOPE in table Bulk");
     table->UpdateAllRecords(&c, names, false, 0, {&seven});
     c.CurrentIndexID = table->IndexManager->IndexDefs->GetIndexDef(0)->ObjectID;

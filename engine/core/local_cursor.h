@@ -1,0 +1,155 @@
+// TRUVLocalCursor: the in-process cursor. It works directly on the shared
+// table object of its session's database: it finds (or creates) the table
+// object, runs the table-level commands, forwards the record operations and
+// leaves the result codes of record changes for the dataset, hands out BLOB
+// streams and keeps them in its list, and keeps the visible fields of a
+// projection.
+//
+// Result codes of record changes (ErrorCode, with ErrorText): 0 success,
+// -1 insert refused ("Error adding record"), -2 update failed ("Error
+// updating record: " and the cause), -3 delete failed, -8 the constraint
+// check failed, -9 / -10 / -11 edit, delete and cancel refused on a
+// temporary table.
+//
+// Filters, Locate and expression filters need the expression object and the
+// record search; table repair, the table script and foreign keys have units
+// of their own: until those land here they raise 30040.
+#pragma once
+
+#include "engine/core/cursor.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+class TRUVDatabaseData;
+class TRUVTableData;
+
+class TRUVLocalCursor : public TRUVCursor {
+public:
+    TRUVLocalCursor();
+    // Closes the cursor.
+    ~TRUVLocalCursor() override;
+
+    // The table-level commands close the cursor first and leave it closed.
+    // A memory or temporary table of that name is dropped first; 10523.
+    void CreateTable(TRUVFieldDefs& fieldDefs, TRUVIndexDefs& indexDefs, TRUVConstraintDefs& constraintDefs) override;
+    // 10027 / 10838 (disk table inside a transaction).
+    void DeleteTable(bool keepForeignKeys) override;
+    // 10073.
+    void EmptyTable() override;
+    // 10151 / 10839; the cursor takes the new name.
+    void RenameTable(const std::string& newName) override;
+    // 11166 / 11165.
+    void RenameField(const std::string& oldName, const std::string& newName) override;
+    bool RepairTable(std::string& log, TRUVBaseSession* destination) override;
+    // 11582 / 11583 on a closed or shared cursor.
+    void AddForeignKey(TRUVConstraintDefForeignKey& foreignKey) override;
+    // 11484 / 11486 on a closed or shared cursor.
+    void DropConstraint(const std::string& name, bool keepCounterpart, bool force) override;
+    // The table of that name is replaced by the stream's; the cursor takes
+    // the loaded table's name. 10154. A failed load leaves no table of it.
+    void LoadFromStream(TRUVStream& stream) override;
+    // 10154.
+    void SaveToStream(TRUVStream& stream, uint8_t compressionAlgorithm, int32_t headerValue,
+                      uint8_t compressionMode) override;
+    std::string GetTableSQL(uint32_t options, TRUVStream* stream) override;
+    // Field copies and the record layout (a record too large for a record
+    // buffer raises 30004).
+    void InitFieldDefs() override;
+    // Finds the table object; an InMemory cursor creates a missing memory
+    // table from the definitions given. 10028.
+    void Open(TRUVFieldDefs* fieldDefs, TRUVIndexDefs* indexDefs, TRUVConstraintDefs* constraintDefs) override;
+    // Opens on a table object without registering with it.
+    void OpenOnTableData(TRUVTableData* tableData);
+    void RefreshMetadata() override;
+    void Close() override;
+    void InitRecord(uint8_t* buffer, bool fillDefaults) override;
+    TRUVIndexDefs& GetIndexDefs() override;
+    // 20022 for a name already used.
+    void AddIndex(TRUVIndexDef& indexDef) override;
+    // 20021 for an unknown name.
+    void DeleteIndex(const std::string& name) override;
+    void DeleteAllIndexes() override;
+    bool FindIndexOfFields(const std::vector<std::string>& fieldNames, const std::vector<std::string>& directions,
+                           const std::vector<std::string>& cases, std::string& indexName) override;
+    // 11394.
+    void UnsupportedOperation(int32_t first, int32_t second) override;
+
+    bool RecordExists() override;
+    int64_t GetRecordCount() override;
+    uint8_t GetRecord(uint8_t mode) override;
+    void SetRecNo(int64_t recNo) override;
+    int64_t GetRecNo() override;
+    void BeginInsert() override {}
+    void BeginEdit() override;
+    void CancelRecord(bool isInsert) override;
+    // After an insert the buffer holds the new record's ID and bookmark
+    // flag 3.
+    void PostRecord(bool insert) override;
+    void DeleteRecord() override;
+    void DeleteAllRecords() override;
+    void UpdateAllRecords(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values,
+                          bool cascade) override;
+    void InvalidateRecordSet() override;
+    // 11393.
+    void UnsupportedOperation2(int32_t first, int32_t second) override;
+    // 10321 different counts, 10322 no fields, 10323 unknown field.
+    void SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames) override;
+    void SetFilter(const std::string& filterText, bool caseInsensitive, bool noPartialCompare) override;
+    void ClearFilter() override;
+    bool Locate(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values,
+                uint32_t options) override;
+    bool SeekKey(uint8_t conditionType) override;
+    void ClearCursorKeyRange() override;
+    void SetCursorKeyRange(uint8_t* startKey, uint8_t* endKey, int32_t startFieldCount, int32_t endFieldCount,
+                           bool startExclusive, bool endExclusive) override;
+    void SetExpressionFilter(TRUVExpression* expression) override;
+    // Visible field fieldNo: 10110 outside the fields, 10113 closed, 10114
+    // empty list entry, 10115 a second writer on one field.
+    TRUVStream* OpenBlob(bool newRecord, int32_t fieldNo, uint8_t mode) override;
+    // Closes every stream of the field, storing the writers' values: 10118,
+    // 10119, 10120.
+    void CloseBlob(int32_t fieldNo) override;
+    // Frees the writers (writeModesOnly) or every stream without storing;
+    // a stream with an owner is closed through it. 10121.
+    void FreeBlobs(bool writeModesOnly) override;
+    int64_t GetLastAutoincValue(int32_t fieldNo) override;
+    void SetLastAutoincValue(int32_t fieldNo, int64_t value) override;
+    void BeginBatchUpdate() override;
+    void EndBatchUpdate() override;
+    // Inside a transaction every lock answers true at once; otherwise a
+    // refusal raises errorCode naming the mode and the table.
+    bool LockTableShared(int32_t errorCode) override;
+    bool UnlockTableShared(int32_t errorCode) override;
+    bool LockTableIRW(int32_t errorCode) override;
+    bool UnlockTableIRW(int32_t errorCode) override;
+    bool LockTableRW(int32_t errorCode) override;
+    bool UnlockTableRW(int32_t errorCode) override;
+    bool TryLockTableShared() override;
+    bool TryUnlockTableShared() override;
+    bool TryLockTableIRW() override;
+    bool TryUnlockTableIRW() override;
+    bool TryLockTableRW() override;
+    bool TryUnlockTableRW() override;
+
+    TRUVTableData* TableData = nullptr;
+    TRUVDatabaseData* DatabaseData = nullptr;
+    bool OpenedOnTableData = false;
+
+private:
+    TRUVDatabaseData* SessionDatabase() const;
+    bool IsTemporaryTable() const;
+    // Algorithms of the table-level commands around operation.
+    void RunTableCommand(int32_t notFoundCode, int32_t inTransactionCode, bool isDelete,
+                         const std::function<void(TRUVTableData&)>& operation);
+    void RefreshDefinitions();
+    bool Locking(bool (TRUVTableData::*operation)(), int32_t errorCode, const char* mode, bool lock);
+    bool TryLocking(bool (TRUVTableData::*operation)());
+    TRUVRecordID BufferRecordID() const;
+};
+
+}  // namespace ruv

@@ -1,0 +1,535 @@
+// Tests of the in-process session and cursor on the process's memory and
+// temporary databases (and on a stand-in disk database for what only disk
+// databases do): matching a session to its database object, transactions
+// and their refusals, the cursor's result codes, projections, opening,
+// BLOB streams through the cursor, and two threads on one memory table.
+#include "engine/core/local_cursor.h"
+
+#include "engine/base/errors.h"
+#include "engine/core/core_fakes.h"
+#include "engine/core/engine_databases.h"
+#include "engine/core/field_manager.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_blob_stream.h"
+#include "engine/core/local_session.h"
+#include "engine/core/memory_database.h"
+#include "engine/core/table_data.h"
+#include "engine/core/temporary_database.h"
+#include "foundation/testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace ruv {
+namespace {
+
+using fakes::ExpectEngineErrorStart;
+using fakes::InMemoryIndex;
+using fakes::InMemoryIndexScope;
+
+// ID integer, NAME varchar(10), DATA memo; index BY_ID.
+struct Definitions {
+    Definitions()
+    {
+        auto add = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
+            TRUVFieldDef* field = fields.AddFieldDef();
+            field->Name = name;
+            field->SetDataType(type, size);
+        };
+        add("ID", AdvancedType::Integer, 0);
+        add("NAME", AdvancedType::Varchar, 10);
+        add("DATA", AdvancedType::Memo, 0);
+        TRUVIndexDef* index = indexes.AddIndexDef();
+        index->Name = "BY_ID";
+        index->SetColumnCount(1);
+        index->GetColumn(0).FieldName = "ID";
+    }
+    TRUVFieldDefs fields;
+    TRUVIndexDefs indexes;
+    TRUVConstraintDefs constraints;
+};
+
+class LocalCursorTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartEngineDatabases(); }
+    void TearDown() override
+    {
+        for (auto& c : cursors)
+            c->Close();
+        cursors.clear();
+        for (auto& s : sessions)
+            s->SetConnected(false);
+        sessions.clear();
+        TRUVLocalSession::SetDiskDatabaseMaker(nullptr);
+        StopEngineDatabases();
+    }
+
+    TRUVLocalSession& Session(const std::string& databaseName, const std::string& fileName = "")
+    {
+        sessions.push_back(std::make_unique<TRUVLocalSession>());
+        TRUVLocalSession& session = *sessions.back();
+        session.DatabaseName = databaseName;
+        session.DatabaseFileName = fileName;
+        return session;
+    }
+
+    // An open cursor on table name of a MEMORY (or, temporary, TEMP) session.
+    TRUVLocalCursor& OpenCursor(const std::string& name, bool temporary = false, int32_t allocBy = 1000)
+    {
+        TRUVLocalSession& session = Session(temporary ? "TEMP" : "MEMORY");
+        session.SetConnected(true);
+        cursors.push_back(std::make_unique<TRUVLocalCursor>());
+        TRUVLocalCursor& cursor = *cursors.back();
+        cursor.Session = &session;
+        cursor.TableName = name;
+        cursor.InMemory = !temporary;
+        cursor.Temporary = temporary;
+        cursor.MemoryTableAllocBy = allocBy;
+        Definitions definitions;
+        if (temporary)
+            cursor.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
+        cursor.Open(&definitions.fields, &definitions.indexes, &definitions.constraints);
+        cursor.InitFieldDefs();
+        buffers.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        olds.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = buffers.back().data();
+        cursor.OldRecordBuffer = olds.back().data();
+        return cursor;
+    }
+
+    static void NewRecord(TRUVLocalCursor& c, int32_t id, const char* name = nullptr)
+    {
+        std::fill(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, 0);
+        c.InitRecord(c.RecordBuffer, false);
+        c.SetFieldData(0, &id, c.RecordBuffer);
+        if (name != nullptr)
+            c.SetFieldData(1, name, c.RecordBuffer);
+    }
+
+    static int32_t IdOf(TRUVLocalCursor& c)
+    {
+        int32_t id = -1;
+        c.GetFieldData(0, &id, c.RecordBuffer);
+        return id;
+    }
+
+    static void WriteBlob(TRUVLocalCursor& c, int32_t fieldNo, const std::string& value, bool newRecord)
+    {
+        TRUVStream* stream = c.OpenBlob(newRecord, fieldNo, BlobModeWrite);
+        for (size_t at = 0; at < value.size(); at += 65536) {
+            const auto piece = int32_t(std::min<size_t>(65536, value.size() - at));
+            ASSERT_EQ(stream->Write(value.data() + at, piece), piece);
+        }
+        stream->Modified = 1;
+        c.CloseBlob(fieldNo);
+    }
+
+    static std::string ReadBlob(TRUVLocalCursor& c, int32_t fieldNo)
+    {
+        TRUVStream* stream = c.OpenBlob(false, fieldNo, BlobModeRead);
+        std::string value(size_t(stream->GetSize()), '\0');
+        int64_t at = 0;
+        while (at < int64_t(value.size())) {
+            const int32_t read = stream->Read(value.data() + at, int32_t(std::min<int64_t>(65536, value.size() - at)));
+            if (read <= 0)
+                break;
+            at += read;
+        }
+        c.CloseBlob(fieldNo);
+        return value;
+    }
+
+    InMemoryIndexScope indexes;
+    std::vector<std::unique_ptr<TRUVLocalSession>> sessions;
+    std::vector<std::unique_ptr<TRUVLocalCursor>> cursors;
+    std::vector<std::vector<uint8_t>> buffers, olds;
+};
+
+// A stand-in disk database whose tables refuse every table lock on demand.
+class RefusingTable : public fakes::FakeTable {
+public:
+    using FakeTable::FakeTable;
+    bool LockTableShared() override { return Answer(); }
+    bool UnlockTableIRW() override { return Answer(); }
+    bool LockTableRW() override { return Answer(); }
+    bool refuse = false;
+    int calls = 0;
+
+private:
+    bool Answer()
+    {
+        ++calls;
+        return !refuse;
+    }
+};
+
+class RefusingDatabase : public fakes::FakeDatabase {
+public:
+    TRUVTableData* CreateTableData(TRUVCursor* cursor) override
+    {
+        return AddTableData(std::make_unique<RefusingTable>(this, cursor->TableName));
+    }
+};
+
+// ----- sessions -----
+
+TEST_F(LocalCursorTest, SessionsFindTheirDatabaseObject)
+{
+    TRUVLocalSession& memory = Session("MEMORY");
+    memory.SessionID = 9;
+    memory.SetConnected(true);
+    EXPECT_EQ(memory.DatabaseData, MemoryDatabase);
+    EXPECT_EQ(memory.SessionID, 0);
+    memory.SetConnected(true);  // twice: nothing more
+    TRUVLocalSession& temp = Session("TEMP");
+    temp.SetConnected(true);
+    EXPECT_EQ(temp.DatabaseData, TemporaryDatabase);
+    EXPECT_EQ(temp.SessionID, -1);
+    // "memory" is a file name like any other; no disk engine here.
+    TRUVLocalSession& lower = Session("memory", "memory");
+    ExpectEngineErrorStart([&] { lower.SetConnected(true); }, 30040, "Not implemented yet");
+    EXPECT_FALSE(lower.GetConnected());
+    TRUVLocalSession& detached = Session("TEMP");
+    detached.SetConnected(false);  // disconnecting a detached session does nothing
+    EXPECT_FALSE(detached.GetConnected());
+}
+
+TEST_F(LocalCursorTest, DiskSessionsShareOneObjectPerFile)
+{
+    TestTempDir dir;
+    std::ofstream(dir.file("x.zt3")) << "x";
+    std::filesystem::create_symlink(dir.file("x.zt3"), dir.file("link.zt3"));
+    std::vector<std::unique_ptr<fakes::FakeDatabase>> made;
+    TRUVLocalSession::SetDiskDatabaseMaker([&](TRUVLocalSession&) -> TRUVDatabaseData* {
+        made.push_back(std::make_unique<fakes::FakeDatabase>());
+        return made.back().get();
+    });
+    struct Case {
+        std::string first, second;
+        bool shared;
+    };
+    const Case cases[] = {
+        {dir.file("x.zt3"), dir.path() + "/./sub/../x.zt3", true},
+        {dir.file("x.zt3"), dir.file("link.zt3"), true},
+        {dir.file("x.zt3"), dir.file("X.zt3"), false},
+        {dir.file("new.zt3"), dir.path() + "//new.zt3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first + " / " + c.second);
+        TRUVLocalSession& a = Session("", c.first);
+        TRUVLocalSession& b = Session("", c.second);
+        a.SetConnected(true);
+        b.SetConnected(true);
+        EXPECT_EQ(a.DatabaseData == b.DatabaseData, c.shared);
+        a.SetConnected(false);
+        b.SetConnected(false);
+        for (auto& database : made)
+            TRUVDatabaseDataList::Remove(database.get());
+    }
+    // A question to a file that no session has open leaves no object behind.
+    TRUVLocalSession& asking = Session("", dir.file("x.zt3"));
+    const size_t listed = TRUVDatabaseDataList::Snapshot().size();
+    EXPECT_FALSE(asking.IsEncrypted());
+    EXPECT_EQ(TRUVDatabaseDataList::Snapshot().size(), listed);
+    EXPECT_FALSE(asking.GetConnected());
+    made.back().release();  // the temporary attach freed it
+}
+
+TEST_F(LocalCursorTest, TransactionsAndTheirRefusals)
+{
+    TRUVLocalSession& detached = Session("MEMORY");
+    ExpectEngineErrorStart([&] { detached.StartTransaction(); }, 10813, "Nil pointer occured");
+    ExpectEngineErrorStart([&] { detached.Commit(false); }, 10815, "Nil pointer occured");
+    ExpectEngineErrorStart([&] { detached.Rollback(); }, 10817, "Nil pointer occured");
+    ExpectEngineErrorStart([&] { detached.FlushBuffers(); }, 11235, "Nil pointer occured");
+    for (const char* name : {"MEMORY", "TEMP"}) {
+        TRUVLocalSession& session = Session(name);
+        session.SetConnected(true);
+        ExpectEngineErrorStart([&] { session.StartTransaction(); }, 10831,
+                          "Cannot start transaction. Only disk databases are allowed for this");
+        ExpectEngineErrorStart([&] { session.Commit(false); }, 10816,
+                          std::string("Transaction is not started in database '") + name + "'");
+        ExpectEngineErrorStart([&] { session.Rollback(); }, 10818,
+                          std::string("Transaction is not started in database '") + name + "'");
+    }
+
+    // A stand-in disk database: locks inside a transaction answer at once.
+    RefusingDatabase disk;
+    TRUVLocalSession::SetDiskDatabaseMaker([&](TRUVLocalSession&) -> TRUVDatabaseData* { return &disk; });
+    TestTempDir dir;
+    TRUVLocalSession& session = Session("", dir.file("disk.zt3"));
+    session.SetConnected(true);
+    fakes::PeopleDefinitions people;
+    TRUVLocalCursor cursor;
+    cursor.Session = &session;
+    cursor.TableName = "PEOPLE";
+    cursor.CreateTable(people.fields, people.indexes, people.constraints);
+    cursor.Open(nullptr, nullptr, nullptr);
+    cursor.InitFieldDefs();
+    auto& table = dynamic_cast<RefusingTable&>(*disk.FindTableDataByName("PEOPLE"));
+    table.refuse = true;
+    ExpectEngineErrorStart([&] { cursor.LockTableShared(12345); }, 12345,
+                      "Error - cannot lock table in 'S' mode, table name = 'PEOPLE'");
+    ExpectEngineErrorStart([&] { cursor.UnlockTableIRW(12346); }, 12346,
+                      "Error - cannot unlock table in 'IRW' mode, table name = 'PEOPLE'");
+    EXPECT_FALSE(cursor.TryLockTableRW());
+    session.StartTransaction();
+    ExpectEngineErrorStart([&] { session.StartTransaction(); }, 10814, "Transaction already started in database '");
+    const int callsBefore = table.calls;
+    EXPECT_TRUE(cursor.LockTableShared(12345));
+    EXPECT_TRUE(cursor.TryLockTableRW());
+    EXPECT_TRUE(cursor.UnlockTableIRW(12345));
+    EXPECT_EQ(table.calls, callsBefore);  // the table was not asked
+    table.refuse = false;
+    session.Rollback();
+    session.StartTransaction();
+    cursor.Close();
+    session.SetConnected(false);  // rolls the running transaction back
+    EXPECT_FALSE(session.InTransaction());
+    TRUVDatabaseDataList::Remove(&disk);
+}
+
+// ----- the cursor -----
+
+TEST_F(LocalCursorTest, OpenCreatesAMissingMemoryTableAndRefusesAMissingTemporaryOne)
+{
+    TRUVLocalCursor& memory = OpenCursor("Cache");
+    EXPECT_TRUE(memory.IsOpen);
+    EXPECT_TRUE(memory.Bof);
+    EXPECT_NE(MemoryDatabase->FindTableDataByName("Cache"), nullptr);
+    EXPECT_EQ(memory.FieldDefs.GetCount(), 3);
+    EXPECT_EQ(memory.IndexDefs.GetCount(), 1);
+
+    TRUVLocalSession& temp = Session("TEMP");
+    temp.SetConnected(true);
+    TRUVLocalCursor missing;
+    missing.Session = &temp;
+    missing.Temporary = true;
+    missing.TableName = "TEMPORARY_TABLE_404";
+    ExpectEngineErrorStart([&] { missing.Open(nullptr, nullptr, nullptr); }, 10028,
+                      "Table not found, table name = TEMPORARY_TABLE_404");
+    memory.Close();
+    memory.Open(nullptr, nullptr, nullptr);  // opens again
+    EXPECT_TRUE(memory.IsOpen);
+}
+
+TEST_F(LocalCursorTest, RecordChangesLeaveTheirResultCodes)
+{
+    TRUVLocalCursor& c = OpenCursor("Codes");
+    TRUVLocalCursor& refusing = OpenCursor("Refusing", false, 0);
+    TRUVLocalCursor& temp = OpenCursor("TEMPORARY_TABLE_77", true);
+    int constraintStandIn = 0;
+
+    struct Case {
+        const char* label;
+        std::function<void()> run;
+        TRUVLocalCursor* cursor;
+        int32_t code;
+        std::string text;  // the start of ErrorText
+    };
+    const Case cases[] = {
+        {"insert", [&] { NewRecord(c, 1, "one"); c.PostRecord(true); }, &c, 0, ""},
+        {"insert refused", [&] { NewRecord(refusing, 1); refusing.PostRecord(true); }, &refusing, -1,
+         "Error adding record"},
+        {"update", [&] {
+             c.SetToBOF();
+             ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+             std::copy(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, c.OldRecordBuffer);
+             c.SetFieldData(1, "uno", c.RecordBuffer);
+             c.BeginEdit();
+             c.PostRecord(false);
+         }, &c, 0, ""},
+        {"constraint check fails", [&] {
+             c.Session->SessionID = 0;
+             auto* table = MemoryDatabase->FindTableDataByName("Codes");
+             table->ConstraintManager = reinterpret_cast<TRUVBaseConstraintManager*>(&constraintStandIn);
+             c.PostRecord(false);
+             table->ConstraintManager = nullptr;
+         }, &c, -8, "Not implemented yet"},
+        {"delete", [&] { c.DeleteRecord(); }, &c, 0, ""},
+        {"update of a deleted record", [&] { c.PostRecord(false); }, &c, -2, "Error updating record: "},
+        {"delete of a deleted record", [&] { c.DeleteRecord(); }, &c, -3, ""},
+        {"cancel", [&] { c.CancelRecord(false); }, &c, 0, ""},
+        {"insert into a temporary table", [&] { NewRecord(temp, 5); temp.PostRecord(true); }, &temp, 0, ""},
+        {"edit of a temporary table", [&] { temp.BeginEdit(); }, &temp, -9, ""},
+        {"delete from a temporary table", [&] { temp.DeleteRecord(); }, &temp, -10, ""},
+        {"cancel on a temporary table", [&] { temp.CancelRecord(false); }, &temp, -11, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        k.cursor->ErrorCode = 12345;
+        k.run();
+        EXPECT_EQ(k.cursor->ErrorCode, k.code);
+        EXPECT_EQ(k.cursor->ErrorText.substr(0, k.text.size()), k.text);
+    }
+    // A posted insert leaves the new ID and bookmark flag 3 in the buffer.
+    NewRecord(c, 2);
+    c.PostRecord(true);
+    ASSERT_EQ(c.ErrorCode, 0);
+    const uint8_t* tail = c.RecordBuffer + c.RecordDataSize;
+    EXPECT_EQ(tail[0] | tail[1] << 8 | tail[2] << 16 | tail[3] << 24, c.CurrentRecordID.PageNo);
+    EXPECT_EQ(tail[6], 3);
+    EXPECT_EQ(c.GetRecordCount(), 1);
+}
+
+TEST_F(LocalCursorTest, ProjectionsRenameAndRefuse)
+{
+    TRUVLocalCursor& c = OpenCursor("Projected");
+    c.SetProjection({"ID", "NAME"}, {"", "X"});
+    ASSERT_EQ(c.FieldDefs.GetCount(), 2);
+    EXPECT_EQ(c.FieldDefs.GetFieldDef(0)->Name, "ID");
+    EXPECT_EQ(c.FieldDefs.GetFieldDef(1)->Name, "X");
+    EXPECT_EQ(c.FieldDefs.GetFieldDef(1)->TableFieldNo, 1);
+    ExpectEngineErrorStart([&] { c.SetProjection({"ID", "NOPE"}, {"", ""}); }, 10323, "Cannot find field NOPE");
+    ExpectEngineErrorStart([&] { c.SetProjection({"ID"}, {"", ""}); }, 10321,
+                      "Error - different lists length. L1 = 1, L2 = 2");
+    ExpectEngineErrorStart([&] { c.SetProjection({}, {}); }, 10322, "No fields were specified while setting projection");
+    ExpectEngineErrorStart([&] { c.UnsupportedOperation(0, 0); }, 11394, "Error - operation is not supported");
+    ExpectEngineErrorStart([&] { c.UnsupportedOperation2(0, 0); }, 11393, "Error - operation is not supported");
+    ExpectEngineErrorStart([&] { c.DeleteIndex("NONE"); }, 20021, "Cannot delete index 'NONE'. Index not found");
+    TRUVIndexDef again;
+    again.Name = "BY_ID";
+    ExpectEngineErrorStart([&] { c.AddIndex(again); }, 20022, "Cannot create index 'BY_ID'. Index already exists");
+}
+
+TEST_F(LocalCursorTest, BlobStreamsOfTheCursor)
+{
+    TRUVLocalCursor& c = OpenCursor("Blobs");
+    NewRecord(c, 1);
+    WriteBlob(c, 2, "stored value", true);
+    c.PostRecord(true);
+    ASSERT_EQ(c.ErrorCode, 0);
+    c.SetToBOF();
+    ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+
+    TRUVStream* first = c.OpenBlob(false, 2, BlobModeRead);
+    TRUVStream* second = c.OpenBlob(false, 2, BlobModeRead);
+    TRUVStream* writer = c.OpenBlob(false, 2, BlobModeReadWrite);
+    EXPECT_EQ(c.OpenBlobs.size(), 3u);
+    ExpectEngineErrorStart([&] { c.OpenBlob(false, 2, BlobModeWrite); }, 10115,
+                      "BLOB field already opened. FieldNo = 2, FieldName = DATA");
+    ExpectEngineErrorStart([&] { c.OpenBlob(false, 7, BlobModeRead); }, 10110,
+                      "Invalid field number - FieldNo = 7, FieldCount = 3");
+    char byte = 'x';
+    ExpectEngineErrorStart([&] { first->Write(&byte, 1); }, 10115, "Cannot write to read only stream");
+    (void)second;
+    (void)writer;
+    c.FreeBlobs(true);  // the writer goes, the readers stay
+    EXPECT_EQ(c.OpenBlobs.size(), 2u);
+    c.CloseBlob(2);  // both readers, without the table
+    EXPECT_TRUE(c.OpenBlobs.empty());
+
+    // A written stream whose Modified is clear stores nothing.
+    TRUVStream* unmarked = c.OpenBlob(false, 2, BlobModeWrite);
+    unmarked->Write("changed", 7);
+    c.CloseBlob(2);
+    EXPECT_EQ(ReadBlob(c, 2), "stored value");
+    ExpectEngineErrorStart([&] { c.CloseBlob(9); }, 10118, "Invalid field number - FieldNo = 9, FieldCount = 3");
+}
+
+// Owners are the component streams; closing a field through one takes every
+// entry of the field out of the list, earlier ones included.
+class RecordingOwner : public TRUVBlobStreamOwner {
+public:
+    RecordingOwner(TRUVLocalCursor& cursor, TRUVLocalBLOBStream* stream, int& released)
+        : cursor_(cursor), stream_(stream), released_(released)
+    {
+        stream_->Owner = this;
+    }
+    ~RecordingOwner() override
+    {
+        if (stream_ != nullptr) {
+            stream_->Owner = nullptr;
+            cursor_.CloseBlob(stream_->FieldNo);
+        }
+    }
+    void ReleaseStream() override
+    {
+        stream_ = nullptr;
+        ++released_;
+    }
+
+private:
+    TRUVLocalCursor& cursor_;
+    TRUVLocalBLOBStream* stream_;
+    int& released_;
+};
+
+TEST_F(LocalCursorTest, FreeingStreamsThroughTheirOwnersReleasesEachOnce)
+{
+    TRUVLocalCursor& c = OpenCursor("Owners");
+    NewRecord(c, 1);
+    auto* reader = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeRead));
+    auto* writer = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeWrite));
+    int released = 0;
+    new RecordingOwner(c, reader, released);
+    new RecordingOwner(c, writer, released);  // its close takes the reader out too
+    writer->Write("owned", 5);
+    writer->Modified = 1;
+    c.FreeBlobs(false);
+    EXPECT_TRUE(c.OpenBlobs.empty());
+    EXPECT_EQ(released, 1);  // the reader's owner was told; the writer's owner closed it itself
+    EXPECT_EQ(ReadBlob(c, 2), "owned");
+    c.CancelRecord(true);
+}
+
+TEST_F(LocalCursorTest, ALargeValueGoesThroughTheCursorIntoMemoryAndTemporaryTables)
+{
+    std::string value(2621440, '\0');
+    for (size_t i = 0; i < value.size(); ++i)
+        value[i] = char((i * 131 + i / 4096) & 0xFF);
+    for (const bool temporary : {false, true}) {
+        SCOPED_TRACE(temporary ? "temporary" : "memory");
+        TRUVLocalCursor& c = OpenCursor(temporary ? "TEMPORARY_TABLE_55" : "Large", temporary);
+        NewRecord(c, 1);
+        WriteBlob(c, 2, value, true);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0);
+        c.SetToBOF();
+        ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+        EXPECT_TRUE(ReadBlob(c, 2) == value);
+    }
+}
+
+TEST_F(LocalCursorTest, TwoThreadsInsertAndReadOneMemoryTable)
+{
+    TRUVLocalCursor& first = OpenCursor("Shared");
+    TRUVLocalCursor& second = OpenCursor("Shared");
+    constexpr int perThread = 400;
+    auto work = [&](TRUVLocalCursor& c, int base) {
+        std::vector<uint8_t> buffer(size_t(c.RecordBufferSize));
+        c.RecordBuffer = buffer.data();
+        for (int i = 0; i < perThread; ++i) {
+            NewRecord(c, base + i);
+            c.PostRecord(true);
+            ASSERT_EQ(c.ErrorCode, 0);
+            ASSERT_EQ(c.GetRecord(CursorGetCurrent), CursorRecordOK);
+            ASSERT_EQ(IdOf(c), base + i);
+            (void)c.GetRecordCount();
+        }
+        c.RecordBuffer = nullptr;
+    };
+    std::thread a([&] { work(first, 0); });
+    std::thread b([&] { work(second, 100000); });
+    a.join();
+    b.join();
+    first.RecordBuffer = buffers[0].data();
+    EXPECT_EQ(first.GetRecordCount(), 2 * perThread);
+    std::vector<int32_t> seen;
+    first.CurrentIndexID = first.IndexDefs.GetIndexDef(0)->ObjectID;
+    first.SetToBOF();
+    while (first.GetRecord(CursorGetNext) == CursorRecordOK)
+        seen.push_back(IdOf(first));
+    std::vector<int32_t> expected;
+    for (int i = 0; i < perThread; ++i)
+        expected.push_back(i);
+    for (int i = 0; i < perThread; ++i)
+        expected.push_back(100000 + i);
+    EXPECT_EQ(seen, expected);
+}
+
+}  // namespace
+}  // namespace ruv
