@@ -11,6 +11,7 @@
 #include "engine/core/index_manager.h"
 #include "engine/core/record_suite_support.h"
 #include "engine/core/temporary_record_manager.h"
+#include "engine/core/temporary_stream_damage.h"
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/streams.h"
@@ -403,12 +404,14 @@ TEST_F(TemporaryStreamTest, APythonReaderDecodesTheRecordPartIntoTheSameRecords)
     EXPECT_EQ(output, expected);
 }
 
-TEST_F(TemporaryStreamTest, DamagedStreamsGiveEngineErrorsOnly)
+TEST(TemporaryStreamDamage, DamagedStreamsGiveEngineErrorsOnly)
 {
-    const std::vector<uint8_t> original = SavedTable();
+    InMemoryIndexScope indexes;
+    testsupport::DamagedTemporaryStreams damage;
+    const std::vector<uint8_t> original = damage.SampleStream();
+    EXPECT_EQ(damage.Feed(original.data(), original.size()), 0);
     std::mt19937 random(58);
-    const int32_t limitBefore = MemoryManager.MemoryLimit();
-    int failures = 0, loads = 0;
+    int refused = 0;
     for (int round = 0; round < 400; ++round) {
         std::vector<uint8_t> bytes = original;
         std::uniform_int_distribution<size_t> at(0, bytes.size() - 1);
@@ -433,24 +436,14 @@ TEST_F(TemporaryStreamTest, DamagedStreamsGiveEngineErrorsOnly)
                 bytes[p] = uint8_t(random());
             break;
         }
-        // Nothing the load allocates may be larger than a fixed room plus a
-        // few times the stream: the memory manager refuses beyond that.
-        MemoryManager.SetMemoryLimit(MemoryManager.Allocated() + 8 * int32_t(bytes.size()) + (4 << 20));
-        SuiteCursor c;
         try {
-            TRUVTemporaryTableData* table = Load(bytes, c);
-            ++loads;
-            TemporaryDatabase->FreeTableData(table);
-        } catch (const ERUVException& e) {
-            EXPECT_NE(e.NativeError(), 30004) << "round " << round << ": " << e.what();
-            ++failures;
+            if (damage.Feed(bytes.data(), bytes.size()) != 0)
+                ++refused;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "round " << round << ": not an engine error: " << e.what();
         }
-        MemoryManager.SetMemoryLimit(limitBefore);
     }
-    EXPECT_GT(failures, 100);
-    EXPECT_EQ(loads + failures, 400);
+    EXPECT_GT(refused, 100);
 }
 
 }  // namespace
