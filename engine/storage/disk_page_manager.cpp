@@ -503,7 +503,7 @@ bool TRUVDiskPageManager::RecoverHotJournal()
 
 void TRUVDiskPageManager::BeginCommit(const TRUVSessionPages& session)
 {
-    if (journal_ == nullptr || ReadOnly || !DatabaseFile.IsOpen())
+    if (journal_ == nullptr || ReadOnly || !DatabaseFile.IsOpen() || !JournalCommits)
         return;
     if (!LockCommit())
         throw ERUVException::Fmt(CommitLockError, "Error locking the commit of database '%s'",

@@ -162,6 +162,9 @@ public:
     // default); off leaves ordering to the system (faster, not crash safe
     // against power loss, still safe against a killed process).
     bool SyncCommits = true;
+    // Commits go through the journal (the default). Off gives commits that a
+    // crash can tear; it exists to measure what the journal costs.
+    bool JournalCommits = true;
     // Set when opening found a journal left by a commit that never
     // finished: the file was rolled back to its last commit. Pages that
     // commit had taken may be marked in use without an owner; an exclusive
