@@ -457,16 +457,26 @@ void TRUVDiskPageManager::WriteImagesBack(const TRUVJournalContent& content)
         DatabaseFile.WriteBuffer(record.Image.data(), RecoveryError, GetPageOffset(record.PageNo), PageSize);
 }
 
+bool TRUVDiskPageManager::JournalFitsFile(const TRUVJournalContent& content)
+{
+    ReadHeader();
+    for (const TRUVJournalRecord& record : content.Records)
+        if (record.PageNo < 3 || record.PageNo >= Header.PageCount)
+            return false;
+    return true;
+}
+
 bool TRUVDiskPageManager::RollBackJournalLocked()
 {
     if (!journal_->Exists())
         return false;
     TRUVJournalContent content;
-    if (journal_->Read(PageSize, content)) {
+    if (journal_->Read(PageSize, content) && JournalFitsFile(content)) {
         WriteImagesBack(content);
         DatabaseFile.FlushFileBuffers();
     }
-    // An invalid journal was never complete, so no page had been written.
+    // An invalid journal was never complete, so no page had been written;
+    // one naming pages this file cannot have is not this file's.
     journal_->Remove(true);
     return true;
 }

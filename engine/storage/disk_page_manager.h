@@ -205,6 +205,8 @@ private:
     // With the commit lock held: rolls a journal on disk back; false when
     // there was none.
     bool RollBackJournalLocked();
+    // Every image is of a data page inside the file.
+    bool JournalFitsFile(const TRUVJournalContent& content);
     void WriteImagesBack(const TRUVJournalContent& content);
 
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
