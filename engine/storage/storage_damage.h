@@ -28,6 +28,7 @@
 #include "engine/storage/page_reclaim.h"
 #include "engine/storage/rollback_journal.h"
 #include "engine/storage/system_files.h"
+#include "engine/storage/system_files_test_support.h"
 
 #include <stdlib.h>
 
@@ -55,16 +56,7 @@ public:
         work_ = folder_ + "/work.zt3";
         TRUVDiskPageManager creator({1, 0});
         creator.CreateDatabaseFile(sound_, 256, 4);
-        TRUVSystemDirectory directory(&creator);
-        directory.CreateDirectory();
-        TRUVActiveSessionsFile sessions(&creator, creator.LockParams);
-        const int32_t sessionsPage = sessions.CreateFile(2);
-        TRUVTableListFile tables(&creator);
-        const int32_t tablesPage = tables.CreateFile();
-        directory.AddEntry(DirectoryKindTableList, tablesPage);
-        directory.AddEntry(DirectoryKindActiveSessions, sessionsPage);
-        directory.SaveDirectory();
-        creator.ApplyChanges(SystemSessionID);
+        const int32_t tablesPage = CreateSystemFiles(creator);
         TRUVTableListEntry entry;
         entry.TableName = "Notes";
         entry.TableID = 1;
@@ -77,6 +69,7 @@ public:
         for (int32_t i = 0; i < 1500; ++i)
             file.Data()[i] = uint8_t(i * 7);
         file.WriteFile(SystemSessionID);
+        TRUVTableListFile tables(&creator);
         tables.OpenFile(tablesPage);
         tables.Load();
         tables.AddTable(entry);
