@@ -3,6 +3,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/dataset/name_compare.h"
@@ -42,10 +43,13 @@ bool TMySQLClient::Connect(const std::string& database) {
   }
   mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (Compression) mysql_options(handle, MYSQL_OPT_COMPRESS, nullptr);
-  const std::string password(password_.view());
+  // The library wants a zero-terminated password; the copy is wiped too.
+  const std::string_view secret = password_.view();
+  ruv::TSecureBuffer password(secret.size() + 1);
+  std::copy(secret.begin(), secret.end(), password.data());
   unsigned long flags = CLIENT_FOUND_ROWS;
   if (Compression) flags |= CLIENT_COMPRESS;
-  if (!mysql_real_connect(handle, Host.c_str(), User.c_str(), password.c_str(),
+  if (!mysql_real_connect(handle, Host.c_str(), User.c_str(), reinterpret_cast<const char*>(password.data()),
                           database.empty() ? nullptr : database.c_str(), Port, nullptr, flags)) {
     errorText_ = mysql_error(handle);
     mysql_close(handle);

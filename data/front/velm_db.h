@@ -44,10 +44,17 @@ class TVelmDB {
   // outcome); False closes the connection.
   void SetConnected(bool value);
   void SetDatabaseName(const std::string& name) { databaseName_ = name; }
-  std::string GetDatabaseFileName() const { return {}; }
   // MySQL: True whenever a client exists (the server is not asked).
   bool TableExists(const std::string& tableName) const;
+
+  // The local engine's file, exclusive and local-database settings: empty,
+  // False and nothing on MySQL and without back end; the local side comes
+  // with the engine's database component.
+  std::string GetDatabaseFileName() const { return {}; }
+  void SetDatabaseFileName(const std::string&) {}
+  void SetExclusive(bool) {}
   bool GetLocalDatabase() const { return false; }
+  void SetLocalDatabase(bool) {}
 
   // The server's text of the last failed statement of this handle's tables
   // and queries; empty after a statement that worked. Never logged.
