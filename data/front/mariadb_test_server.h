@@ -115,9 +115,13 @@ class MariaDbTestServer {
     const passwd* me = getpwuid(getuid());
     const std::string user = me ? me->pw_name : "root";
     const std::string data = dir_.file("data");
+    // The server's own temporary files stay in the private folder too, so
+    // servers of test programs running side by side never meet in /tmp.
+    const std::string temporary = dir_.file("tmp");
+    std::filesystem::create_directory(temporary);
     const ProgramResult installed =
         RunProgram({installer, "--no-defaults", "--auth-root-authentication-method=normal", "--skip-test-db",
-                    "--datadir=" + data, "--user=" + user});
+                    "--datadir=" + data, "--user=" + user, "--tmpdir=" + temporary});
     if (installed.exitCode != 0) {
       skipReason_ = "mariadb-install-db failed";
       return;
@@ -127,7 +131,7 @@ class MariaDbTestServer {
         server, "--no-defaults", "--datadir=" + data, "--socket=" + dir_.file("mysqld.sock"),
         "--bind-address=127.0.0.1", "--port=" + std::to_string(port_), "--skip-name-resolve",
         "--general-log=1", "--general-log-file=" + GeneralLogPath(), "--log-error=" + dir_.file("error.log"),
-        "--pid-file=" + dir_.file("mysqld.pid"), "--user=" + user};
+        "--pid-file=" + dir_.file("mysqld.pid"), "--tmpdir=" + temporary, "--user=" + user};
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
