@@ -1,4 +1,4 @@
-// Fuzz target: the query parameter list's stream form, read parameter by
+// libFuzzer target: the query parameter list's stream form, read parameter by
 // parameter as a server reads a client's command. Engine errors are the
 // expected answer to bad bytes; anything else (a crash, a sanitizer report,
 // an allocation the stream cannot back) is a finding.

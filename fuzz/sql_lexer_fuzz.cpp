@@ -1,4 +1,4 @@
-// Fuzz target: the SQL tokenizer over arbitrary text, every command of it,
+// libFuzzer target: the SQL tokenizer over arbitrary text, every command of it,
 // with one bound parameter. Engine errors are expected; crashes, sanitizer
 // reports and hangs are findings.
 #include "engine/base/errors.h"

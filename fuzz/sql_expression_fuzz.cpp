@@ -1,4 +1,4 @@
-// Fuzz target: arbitrary text parsed as a search condition and as a value
+// libFuzzer target: arbitrary text parsed as a search condition and as a value
 // expression, and each tree evaluated once. Engine errors (and the date
 // formatter's conversion errors, which TODATE passes on) are expected;
 // crashes, sanitizer reports, hangs and memory past the parser's limits are

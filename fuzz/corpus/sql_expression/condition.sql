@@ -1,0 +1,1 @@
+x >= 1 AND (y IN (1, 2, NULL) OR z LIKE 'A%') AND NOT w BETWEEN 1 AND 5
