@@ -30,7 +30,6 @@ constexpr int32_t JournalHeaderSize = 24;
 constexpr int32_t JournalWriteError = 30395;
 constexpr int32_t CommitLockError = 30396;
 constexpr int32_t RecoveryReadOnlyError = 30397;
-constexpr int32_t CommitRolledBackError = 30398;
 constexpr int32_t RecoveryError = 30399;
 
 struct TRUVJournalRecord {
