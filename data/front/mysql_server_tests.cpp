@@ -291,6 +291,29 @@ TEST(MySQLServer, PostSendsExactlyTheChangedFields) {
   EXPECT_EQ(server->Value("SELECT COUNT(*) FROM strict"), "0");
 }
 
+TEST(MySQLServer, TablesMadeBeforeTheBackEndWasChosenFollowTheHandle) {
+  REQUIRE_SERVER();
+  ASSERT_EQ(server->Sql("CREATE TABLE early (id INT AUTO_INCREMENT PRIMARY KEY, a INT); INSERT INTO early (a) VALUES (8)")
+                .exitCode,
+            0);
+  // The data module makes its table objects at start, before a database is
+  // opened on a server.
+  TVelmDB db("Zentv");
+  TVelmDBTable table(&db, false, "early");
+  EXPECT_EQ(table.Kind(), dbkNone);
+  EXPECT_FALSE(table.ReadServerStructure());  // no client yet
+  db.UseMySQL(MariaDbTestServer::kDatabase);
+  db.MySQLClient()->Host = "127.0.0.1";
+  db.MySQLClient()->Port = server->Port();
+  db.MySQLClient()->User = MariaDbTestServer::kUser;
+  db.MySQLClient()->SetPassword(MariaDbTestServer::kPassword);
+  db.SetConnected(true);
+  ASSERT_TRUE(table.ReadServerStructure()) << db.LastError;
+  EXPECT_TRUE(table.GetActive());
+  ASSERT_TRUE(table.Locate("a", TVariant::FromInteger(8))) << db.LastError;
+  EXPECT_EQ(table.GetAsInteger("id"), 1);
+}
+
 TEST(MySQLServer, RecordCountIsCachedFor30SecondsOfTheClock) {
   REQUIRE_SERVER();
   ASSERT_EQ(server->Sql("CREATE TABLE counted (id INT AUTO_INCREMENT PRIMARY KEY, a INT); "

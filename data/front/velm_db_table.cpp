@@ -148,7 +148,7 @@ std::unique_ptr<TMySQLClient> TVelmDBTable::SecondConnection() const {
   TMySQLClient* client = Client();
   if (!client || !client->Connected()) return nullptr;
   std::unique_ptr<TMySQLClient> second = client->CloneSettings();
-  if (!second->Connect(databaseName_)) {
+  if (!second->Connect(db_->DatabaseName())) {
     db_->LastError = second->ErrorText();
     return nullptr;
   }
