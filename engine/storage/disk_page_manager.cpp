@@ -486,23 +486,25 @@ bool TRUVDiskPageManager::RecoverHotJournal()
     std::lock_guard guard(lock_);
     if (journal_ == nullptr || !journal_->Exists())
         return false;
-    if (ReadOnly) {
-        TRUVJournalContent content;
-        if (journal_->Read(PageSize, content))
-            throw ERUVException::Fmt(RecoveryReadOnlyError,
-                                     "Database '%s' was left in the middle of a commit; open it for writing once "
-                                     "to restore its last committed state",
-                                     DatabaseFile.FileName().c_str());
-        return false;
-    }
+    // A journal whose writer still commits is not hot: its lock is held
+    // until the journal is gone.
     if (!LockCommit())
         throw ERUVException::Fmt(CommitLockError, "Error locking the commit of database '%s'",
                                  DatabaseFile.FileName().c_str());
     bool rolledBack = false;
     try {
-        rolledBack = RollBackJournalLocked();
-        if (rolledBack)
-            IncrementChangeCounter();
+        if (ReadOnly) {
+            TRUVJournalContent content;
+            if (journal_->Exists() && journal_->Read(PageSize, content))
+                throw ERUVException::Fmt(RecoveryReadOnlyError,
+                                         "Database '%s' was left in the middle of a commit; open it for writing "
+                                         "once to restore its last committed state",
+                                         DatabaseFile.FileName().c_str());
+        } else {
+            rolledBack = RollBackJournalLocked();
+            if (rolledBack)
+                IncrementChangeCounter();
+        }
     } catch (...) {
         UnlockCommit();
         throw;

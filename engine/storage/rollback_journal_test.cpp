@@ -391,6 +391,35 @@ TEST_F(CrashTest, AFailedCommitLeavesTheFileAsItWas)
     EXPECT_EQ(check.Data()[100], ContentByte(7, 100));
 }
 
+// A read-only opener cannot write the images back: it refuses a file left
+// in the middle of a commit instead of reading it torn, and reads it again
+// once a writer has recovered it.
+TEST_F(CrashTest, AReadOnlyOpenerRefusesAHotJournal)
+{
+    Restore();
+    ASSERT_TRUE(RunCommits(work_, -1, false, 1).finished);
+    const RunResult second = RunCommits(work_, -1, false, 2, 2);
+    ASSERT_TRUE(second.finished);
+    Restore();
+    ASSERT_TRUE(RunCommits(work_, -1, false, 1).finished);
+    ASSERT_EQ(RunCommits(work_, second.operations * 3 / 4, false, 2, 2).status, 98);
+    ASSERT_TRUE(std::filesystem::exists(work_.name + "-journal"));
+    EXPECT_EQ(NativeErrorOf([&] {
+                  TRUVDiskPageManager reader({3, 1});
+                  bool readOnly = true;
+                  reader.OpenDatabaseFile(work_.name, readOnly, false, false);
+              }),
+              RecoveryReadOnlyError);
+    {
+        TRUVDiskPageManager writer({3, 1});
+        OpenShared(writer, work_.name);
+    }
+    TRUVDiskPageManager reader({3, 1});
+    bool readOnly = true;
+    reader.OpenDatabaseFile(work_.name, readOnly, false, false);
+    EXPECT_EQ(Workload::CommittedState(reader, work_.metadataPage), 1);
+}
+
 TEST_F(CrashTest, EncryptedPagesAreJournaledAsStored)
 {
     const std::string name = folder_.File("secret.zt3");
