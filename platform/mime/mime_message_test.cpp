@@ -5,9 +5,7 @@
 #include "platform/mime/mime_message.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -16,6 +14,7 @@
 
 #include <functional>
 
+#include "foundation/testsupport/limited_child.h"
 #include "foundation/testsupport/python_reference.h"
 #include "foundation/testsupport/temp_dir.h"
 #include "platform/mime/mime_decode.h"
@@ -287,22 +286,6 @@ TEST(MimeMessage, PrivateTempFile) {
   QDir(QFileInfo(second).absolutePath()).removeRecursively();
 }
 
-// Runs body in a child under a 512 MiB address-space limit; its exit code,
-// or -1 when it died.
-int RunLimited(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-#if !defined(__SANITIZE_ADDRESS__)
-    const rlimit limit{512ul << 20, 512ul << 20};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // 0 when parsing refuses with the kind, 1 when it does not refuse, 2 for
 // another kind.
 int RefusedWith(const QByteArray& bytes, MimeError::Kind kind, const MimeLimits& limits = {}) {
@@ -343,19 +326,19 @@ TEST(MimeMessage, LimitsRefuseWithTheirOwnErrors) {
 
 TEST(MimeMessage, HostileMessagesEndInBoundedMemory) {
   // A header bomb.
-  EXPECT_EQ(RunLimited([] {
+  EXPECT_EQ(RunInLimitedChild([] {
               QByteArray bomb;
               for (int i = 0; i < 200000; ++i) bomb += "X-H: v\n";
               return RefusedWith(bomb + "\nbody", MimeError::TooManyHeaders);
             }),
             0);
   // One endless header line.
-  EXPECT_EQ(RunLimited([] { return RefusedWith("Subject: " + QByteArray(3 << 20, 'a') + "\n\n", MimeError::HeaderBlockTooLarge); }),
+  EXPECT_EQ(RunInLimitedChild([] { return RefusedWith("Subject: " + QByteArray(3 << 20, 'a') + "\n\n", MimeError::HeaderBlockTooLarge); }),
             0);
   // Beyond the message size.
-  EXPECT_EQ(RunLimited([] { return RefusedWith(QByteArray((100 << 20) + 1, 'a'), MimeError::MessageTooLarge); }), 0);
+  EXPECT_EQ(RunInLimitedChild([] { return RefusedWith(QByteArray((100 << 20) + 1, 'a'), MimeError::MessageTooLarge); }), 0);
   // 10,000 nested multiparts.
-  EXPECT_EQ(RunLimited([] {
+  EXPECT_EQ(RunInLimitedChild([] {
               QByteArray nested;
               for (int i = 0; i < 10000; ++i)
                 nested += "Content-Type: multipart/mixed; boundary=b" + QByteArray::number(i) + "\n\n--b" +
@@ -364,7 +347,7 @@ TEST(MimeMessage, HostileMessagesEndInBoundedMemory) {
             }),
             0);
   // Too many parts.
-  EXPECT_EQ(RunLimited([] {
+  EXPECT_EQ(RunInLimitedChild([] {
               QByteArray many = "Content-Type: multipart/mixed; boundary=b\n\n";
               for (int i = 0; i < 10001; ++i) many += "--b\n\nx\n";
               return RefusedWith(many + "--b--\n", MimeError::TooManyParts);
@@ -372,7 +355,7 @@ TEST(MimeMessage, HostileMessagesEndInBoundedMemory) {
             0);
   // Parsed without error: a declared 2 GB part, a boundary that never comes,
   // an unterminated encoded word.
-  EXPECT_EQ(RunLimited([] {
+  EXPECT_EQ(RunInLimitedChild([] {
               const QByteArray declared =
                   "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Length: 2147483648\n"
                   "Content-Disposition: attachment; filename=x; size=2147483648\n\nsmall\n--b--\n";
@@ -380,13 +363,13 @@ TEST(MimeMessage, HostileMessagesEndInBoundedMemory) {
               return message.parts().size() == 2 && message.parts()[1].body == "small" ? 0 : 1;
             }),
             0);
-  EXPECT_EQ(RunLimited([] {
+  EXPECT_EQ(RunInLimitedChild([] {
               const QByteArray never = "Content-Type: multipart/mixed; boundary=never\n\n" + QByteArray(50 << 20, 'z');
               const MimeMessage message = MimeMessage::parse(never, MimeMode::Decoded);
               return message.parts().size() == 1 && message.parts()[0].kind == MimePartKind::Attachment ? 0 : 1;
             }),
             0);
-  EXPECT_EQ(RunLimited([] {
+  EXPECT_EQ(RunInLimitedChild([] {
               const QByteArray subject = "Subject: =?utf-8?b?" + QByteArray(1 << 19, 'A') + "\n\n";
               return MimeMessage::parse(subject, MimeMode::Decoded).subject().size() > 0 ? 0 : 1;
             }),
