@@ -188,10 +188,13 @@ TEST_F(LocalCursorTest, SessionsFindTheirDatabaseObject)
     temp.SetConnected(true);
     EXPECT_EQ(temp.DatabaseData, TemporaryDatabase);
     EXPECT_EQ(temp.SessionID, -1);
-    // "memory" is a file name like any other; no disk engine here.
-    TRUVLocalSession& lower = Session("memory", "memory");
-    ExpectEngineErrorStart([&] { lower.SetConnected(true); }, 30040, "Not implemented yet");
+    // "memory" is a file name like any other: a missing file here.
+    TestTempDir dir;
+    TRUVLocalSession& lower = Session("memory", dir.file("memory"));
+    const size_t listed = TRUVDatabaseDataList::Snapshot().size();
+    EXPECT_THROW(lower.SetConnected(true), ERUVException);
     EXPECT_FALSE(lower.GetConnected());
+    EXPECT_EQ(TRUVDatabaseDataList::Snapshot().size(), listed);
     TRUVLocalSession& detached = Session("TEMP");
     detached.SetConnected(false);  // disconnecting a detached session does nothing
     EXPECT_FALSE(detached.GetConnected());

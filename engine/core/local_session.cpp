@@ -4,6 +4,7 @@
 #include "engine/base/ansi_case.h"
 #include "engine/base/errors.h"
 #include "engine/core/database_data.h"
+#include "engine/core/disk_database.h"
 #include "engine/core/memory_database.h"
 #include "engine/core/temporary_database.h"
 #include "engine/core/transaction.h"
@@ -91,10 +92,11 @@ TRUVDatabaseData* TRUVLocalSession::CreateDatabaseData()
         std::lock_guard guard(makerLock);
         maker = Maker();
     }
-    if (!maker || NamesMemory() || NamesTemp())
+    // "MEMORY" and "TEMP" are made by the engine's start routine only.
+    if (NamesMemory() || NamesTemp())
         throw ERUVException(30040, "Not implemented yet");
     std::lock_guard guard(TRUVDatabaseDataList::Lock());
-    TRUVDatabaseData* database = maker(*this);
+    TRUVDatabaseData* database = maker ? maker(*this) : new TRUVDiskDatabaseData;
     database->DatabaseName = DatabaseFileName;
     TRUVDatabaseDataList::Add(database);
     return database;

@@ -10,9 +10,8 @@
 // spellings of one path and a link to it share one object; names that
 // differ in case are two files).
 //
-// Disk database objects are made by the disk engine, which registers its
-// maker (SetDiskDatabaseMaker); without one, sessions of disk databases are
-// refused with 30040.
+// Disk database objects are TRUVDiskDatabaseData (disk_database.h); tests
+// may register another maker (SetDiskDatabaseMaker).
 #pragma once
 
 #include "engine/core/session_base.h"

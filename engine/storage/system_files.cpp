@@ -138,6 +138,8 @@ void TRUVActiveSessionsFile::DisconnectSession(int32_t slot)
         throw ERUVException(20095, "Cannot disconnect session");
 }
 
+int32_t TRUVActiveSessionsFile::SlotCount() const { return file_ ? int32_t(file_->FileSize()) : 0; }
+
 // --------------------------------------------------------------- table list
 
 TRUVTableListEntry TRUVTableListEntry::Read(const uint8_t* bytes)

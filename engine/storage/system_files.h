@@ -63,6 +63,8 @@ public:
     int32_t ConnectSession();
     // 10504 file lock, 20095 slot not held, 20096 file unlock.
     void DisconnectSession(int32_t slot);
+    // Session slots of the open file (0 while none is open).
+    int32_t SlotCount() const;
 
 private:
     TRUVDiskPageManager* pageManager_;

@@ -1,0 +1,133 @@
+// Tests of the disk database object through the in-process session: a new
+// file's size and header read by an independent Python reader, session
+// numbering in exclusive and shared mode, a refused session that leaves no
+// slot taken, and questions about files that no session has open.
+#include "engine/core/disk_database.h"
+
+#include "engine/base/errors.h"
+#include "engine/core/local_session.h"
+#include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+class DiskDatabaseTest : public ::testing::Test {
+protected:
+    TRUVLocalSession& Session(const std::string& file, bool exclusive = false)
+    {
+        sessions.push_back(std::make_unique<TRUVLocalSession>());
+        TRUVLocalSession& session = *sessions.back();
+        session.DatabaseFileName = file;
+        session.Exclusive = exclusive;
+        session.PageSize = 4096;
+        session.ExtentPageCount = 8;
+        session.MaxSessionCount = 2;
+        session.RetryCount = 2;
+        session.Delay = 1;
+        return session;
+    }
+    void TearDown() override
+    {
+        for (auto& s : sessions)
+            s->SetConnected(false);
+    }
+
+    TestTempDir dir;
+    std::vector<std::unique_ptr<TRUVLocalSession>> sessions;
+};
+
+TEST_F(DiskDatabaseTest, ANewFileHasItsSizeAndHeader)
+{
+    TRUVLocalSession& creator = Session(dir.file("new.zt3"));
+    creator.MaxSessionCount = 100;
+    creator.CreateDatabase();
+    EXPECT_FALSE(creator.GetConnected());
+    EXPECT_EQ(std::filesystem::file_size(dir.file("new.zt3")), 24874u);
+    const std::string output = RunPython(dir, R"(import struct, sys
+data = open(sys.argv[1] + '/new.zt3', 'rb').read()
+signature = data[0:4].decode('latin-1')
+header_size, version, page_size, extent, pages = struct.unpack_from('<Hd HHi', data, 4)
+print(signature, header_size, round(version, 3), page_size, extent, pages, len(data))
+)");
+    ASSERT_FALSE(output.empty()) << "python3 missing";
+    EXPECT_EQ(output, "ACS2 294 4.1 4096 8 6 24874\n");
+    // Creating it again while a session has it open is refused.
+    TRUVLocalSession& user = Session(dir.file("new.zt3"));
+    user.SetConnected(true);
+    std::vector<std::string> names;
+    user.GetTableNames(names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_FALSE(user.TableExists("ANY"));
+    EXPECT_DOUBLE_EQ(user.GetFormatVersion(), 4.1);
+    EXPECT_EQ(user.GetPageCount(), 6);
+    try {
+        Session(dir.file("new.zt3")).CreateDatabase();
+        ADD_FAILURE();
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 20092);
+    }
+}
+
+TEST_F(DiskDatabaseTest, SessionNumbering)
+{
+    Session(dir.file("numbers.zt3")).CreateDatabase();
+    // Exclusive: 1, 2, and 1 again after the first disconnects.
+    TRUVLocalSession& first = Session(dir.file("numbers.zt3"), true);
+    TRUVLocalSession& second = Session(dir.file("numbers.zt3"), true);
+    first.SetConnected(true);
+    second.SetConnected(true);
+    EXPECT_EQ(first.SessionID, 1);
+    EXPECT_EQ(second.SessionID, 2);
+    EXPECT_EQ(first.DatabaseData, second.DatabaseData);
+    first.SetConnected(false);
+    TRUVLocalSession& third = Session(dir.file("numbers.zt3"), true);
+    third.SetConnected(true);
+    EXPECT_EQ(third.SessionID, 1);
+    second.SetConnected(false);
+    third.SetConnected(false);
+
+    // Shared: slot 0 first; at the limit of two slots a third session is
+    // refused and leaves no slot taken.
+    TRUVLocalSession& a = Session(dir.file("numbers.zt3"));
+    TRUVLocalSession& b = Session(dir.file("numbers.zt3"));
+    TRUVLocalSession& c = Session(dir.file("numbers.zt3"));
+    a.SetConnected(true);
+    EXPECT_EQ(a.SessionID, 0);
+    EXPECT_EQ(a.MaxSessionCount, 2);
+    b.SetConnected(true);
+    EXPECT_EQ(b.SessionID, 1);
+    EXPECT_THROW(c.SetConnected(true), ERUVException);
+    EXPECT_FALSE(c.GetConnected());
+    b.SetConnected(false);
+    c.SetConnected(true);
+    EXPECT_EQ(c.SessionID, 1);
+}
+
+TEST_F(DiskDatabaseTest, QuestionsAboutFilesNobodyHasOpen)
+{
+    Session(dir.file("plain.zt3")).CreateDatabase();
+    const size_t listed = TRUVDatabaseDataList::Snapshot().size();
+    TRUVLocalSession& asking = Session(dir.file("plain.zt3"));
+    EXPECT_FALSE(asking.IsEncrypted());
+    EXPECT_FALSE(asking.HasPassword());
+    EXPECT_TRUE(asking.CheckPassword());
+    EXPECT_TRUE(asking.FileContainsDatabase());
+    EXPECT_EQ(TRUVDatabaseDataList::Snapshot().size(), listed);
+    EXPECT_FALSE(asking.GetConnected());
+    // A file that cannot be opened is no proof of a password.
+    TRUVLocalSession& missing = Session(dir.file("missing.zt3"));
+    EXPECT_FALSE(missing.IsEncrypted());
+    EXPECT_THROW(missing.CheckPassword(), ERUVException);
+    EXPECT_FALSE(missing.FileContainsDatabase());
+    EXPECT_EQ(TRUVDatabaseDataList::Snapshot().size(), listed);
+}
+
+}  // namespace
+}  // namespace ruv
