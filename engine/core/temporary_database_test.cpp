@@ -444,6 +444,13 @@ TEST(TemporaryStreamDamage, DamagedStreamsGiveEngineErrorsOnly)
         }
     }
     EXPECT_GT(refused, 100);
+    // The fuzz target's seeds, among them inputs it once found faults with.
+    for (const auto& seed : std::filesystem::directory_iterator(ZT_SOURCE_DIR "/fuzz/corpus/temporary_table_stream")) {
+        std::ifstream in(seed.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SCOPED_TRACE(seed.path().filename().string());
+        EXPECT_NO_THROW(damage.Feed(bytes.data(), bytes.size()));
+    }
 }
 
 }  // namespace

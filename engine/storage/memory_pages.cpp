@@ -137,7 +137,10 @@ void TRUVMemoryPageManager::LoadFromStream(TRUVStream& stream)
     DataSize = uint16_t(PageSize - DataOffset);
     PageCount = ReadInt32FromStream(stream, 10374);
     usedPages_.LoadFromStream(stream);
-    RequireStreamBytes(stream, slotCount_ < 0 ? -1 : int64_t(slotCount_) * PageSize, 10375);
+    // Every slot brings a page of PageSize bytes; slots of empty pages
+    // cannot be.
+    const bool impossible = slotCount_ < 0 || (slotCount_ > 0 && PageSize == 0);
+    RequireStreamBytes(stream, impossible ? -1 : int64_t(slotCount_) * PageSize, 10375);
     blocks_.reserve(size_t(std::max(slotCount_, 0)));
     for (int32_t slot = 0; slot < slotCount_; ++slot)
         blocks_.push_back(static_cast<uint8_t*>(MemoryManager.AllocMem(PageSize)));
