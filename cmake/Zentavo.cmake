@@ -7,6 +7,10 @@
 #   plus one test program "<NAME>_tests" from every *_test.cpp here. Tests get a
 #   CTest label equal to the top folder (foundation, platform, crypto, engine...).
 #   QT_TEST_MAIN links a test main that creates a QApplication first.
+#   Test sources compile with ZT_TEST_COMPILE_OPTIONS; both targets reuse the
+#   shared precompiled header of their kind (cmake/Precompiled.cmake).
+
+include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 
 function(zt_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -37,6 +41,8 @@ function(zt_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   if(NOT sources)
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+  else()
+    zt_register_pch_user(${name} LIBRARY)
   endif()
 
   if(tests)
@@ -44,6 +50,8 @@ function(zt_library name)
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock)
+    target_compile_options(${name}_tests PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
+    zt_register_pch_user(${name}_tests TEST)
     if(ARG_QT_TEST_MAIN)
       target_link_libraries(${name}_tests PRIVATE zt_qt_test_main)
     else()
