@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <vector>
 
 TThemePalette ThemePalette;
 
@@ -209,7 +210,15 @@ void ResetThemePalette()
     ThemePalette.MenuFontSize = 0;
 }
 
-void SetThemeBaseColor(TColor Color)
+namespace {
+
+std::vector<void (*)()>& paletteListeners()
+{
+    static std::vector<void (*)()> listeners;
+    return listeners;
+}
+
+void rebuildPalette(TColor Color)
 {
     TThemePalette& p = ThemePalette;
     p.BtnFace = Color;
@@ -240,6 +249,22 @@ void SetThemeBaseColor(TColor Color)
     else
         setDarkEntries(p, Color);
     setFixedSystemEntries(p);
+}
+
+}  // namespace
+
+void SetThemeBaseColor(TColor Color)
+{
+    rebuildPalette(Color);
+    for (void (*listener)() : paletteListeners())
+        listener();
+}
+
+void AddThemePaletteListener(void (*Listener)())
+{
+    auto& listeners = paletteListeners();
+    if (Listener != nullptr && std::find(listeners.begin(), listeners.end(), Listener) == listeners.end())
+        listeners.push_back(Listener);
 }
 
 void ApplyThemeBaseColor(TColor Color)

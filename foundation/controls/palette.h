@@ -68,6 +68,10 @@ void ResetThemePalette();
 // table to system colours; any other value derives every entry from it.
 void SetThemeBaseColor(TColor Color);
 
+// Listener is called after every SetThemeBaseColor (main thread), for example
+// to repaint chrome that reads the table; adding one twice adds it once.
+void AddThemePaletteListener(void (*Listener)());
+
 // SetThemeBaseColor, then ApplyFormColors on the application's main form.
 void ApplyThemeBaseColor(TColor Color);
 

@@ -8,6 +8,7 @@
 #include "app/datamodule/dm.h"
 #include "app/splash/splash_form.h"
 #include "foundation/appstate/app_state.h"
+#include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/fast_ini_file.h"
@@ -212,6 +213,8 @@ int ZentavoMain(int argc, char** argv)
     resetStartState();
     // Every picture the windows load comes from Zentavo's own compiled set.
     UseProgramResources(ZentavoArtwork());
+    // The program's toolbar theme; the MiniBar selects it when it is created.
+    InstallVelmGrayTheme();
     // Every date text of the program follows the user's locale from here on.
     InstallLocaleFormatSettings();
 

@@ -4,9 +4,11 @@
 
 #include "app/datamodule/dm.h"
 #include "app/splash/splash_form.h"
+#include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/panel.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/fast_ini_file.h"
+#include "platform/themes/theme_registry.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -24,6 +26,8 @@ const char* const sectionNames[] = {"Home", "Calendar", "Contacts", "Tasks", "No
 
 TSmallMain::TSmallMain(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
 {
+    // Every toolbar, menu and status bar of the program is drawn by the gray theme.
+    SelectTheme(QString::fromLatin1(kVelmGrayThemeName));
     setWindowTitle(QStringLiteral("Zentavo MiniBar"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

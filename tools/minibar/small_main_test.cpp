@@ -1,11 +1,14 @@
 // The MiniBar window: its title, its answer to compose requests, its look.
 #include "tools/minibar/small_main.h"
 
+#include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/dialogs/dyna_mess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,13 @@ TEST(TSmallMain, TitleAndScreenshot)
     QDir().mkpath(folder);
     EXPECT_TRUE(main.grab().save(folder + "/minibar.png"));
     main.hide();
+}
+
+TEST(TSmallMain, SelectsTheGrayThemeWhenCreated)
+{
+    InstallVelmGrayTheme();
+    TSmallMain main;
+    EXPECT_EQ(QApplication::style()->objectName(), QString::fromLatin1(kVelmGrayThemeName));
 }
 
 } // namespace
