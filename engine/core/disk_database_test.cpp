@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -108,6 +112,58 @@ TEST_F(DiskDatabaseTest, SessionNumbering)
     b.SetConnected(false);
     c.SetConnected(true);
     EXPECT_EQ(c.SessionID, 1);
+}
+
+TEST_F(DiskDatabaseTest, ProcessesSharingAFileGetDifferentSlotsAndADeadOnesSlotComesFree)
+{
+    TRUVLocalSession& creator = Session(dir.file("shared.zt3"));
+    creator.MaxSessionCount = 4;
+    creator.CreateDatabase();
+    TRUVLocalSession& first = Session(dir.file("shared.zt3"));
+    first.SetConnected(true);
+    ASSERT_EQ(first.SessionID, 0);
+
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other process: its own session on the file, then it waits to
+        // be killed holding its slot.
+        alarm(20);
+        close(report[0]);
+        // A process of its own opens the file itself: forget the copy of
+        // this process's database object.
+        TRUVDatabaseDataList::Remove(first.DatabaseData);
+        int32_t slot = -1;
+        try {
+            TRUVLocalSession other;
+            other.DatabaseFileName = dir.file("shared.zt3");
+            other.RetryCount = 2;
+            other.Delay = 1;
+            other.SetConnected(true);
+            slot = other.SessionID;
+            (void)!write(report[1], &slot, sizeof slot);
+            pause();
+        } catch (...) {
+            (void)!write(report[1], &slot, sizeof slot);
+        }
+        _exit(0);
+    }
+    close(report[1]);
+    int32_t childSlot = -1;
+    ASSERT_EQ(read(report[0], &childSlot, sizeof childSlot), ssize_t(sizeof childSlot));
+    close(report[0]);
+    EXPECT_EQ(childSlot, 1);
+    TRUVLocalSession& second = Session(dir.file("shared.zt3"));
+    second.SetConnected(true);
+    EXPECT_EQ(second.SessionID, 2);  // slot 1 is the other process's
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    TRUVLocalSession& third = Session(dir.file("shared.zt3"));
+    third.SetConnected(true);
+    EXPECT_EQ(third.SessionID, 1);  // the killed process's slot came free
 }
 
 TEST_F(DiskDatabaseTest, QuestionsAboutFilesNobodyHasOpen)
