@@ -2,9 +2,12 @@
 // "big" sample item by item and taking its plain text, beside setPlainText and
 // toPlainText of that text; loading and saving it in the stored XML form,
 // beside setHtml and toHtml of the same document. Ratios are read from the
-// two rows of each pair. The native binary form is measured beside them.
+// two rows of each pair. The native binary form is measured beside them, and
+// both HTML writers beside toHtml (pictures through a hook, so no file is
+// written by either side).
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/text_document.h"
+#include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/xml/rich_xml.h"
@@ -111,6 +114,27 @@ void QtToHtml(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bigHtml().size() * 2);
 }
 BENCHMARK(QtToHtml)->Unit(benchmark::kMillisecond);
+
+void WriteBigHtml(benchmark::State& state)
+{
+    application();
+    HtmlOptions options;
+    options.css = state.range(0) != 0;
+    options.inlineCss = state.range(0) == 2;
+    options.imageSizes = true;
+    HtmlHooks hooks;
+    int pictures = 0;
+    hooks.picture = [&](const HtmlPicture&) { return QStringLiteral("cid:%1").arg(++pictures); };
+    qsizetype size = 0;
+    for (auto _ : state) {
+        HtmlResult result = writeHtml(bigDocument(), options, hooks);
+        size = result.html.size();
+        benchmark::DoNotOptimize(result.html.data());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+// 0: plain HTML, 1: CSS in the head, 2: inline CSS.
+BENCHMARK(WriteBigHtml)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void LoadBigXml(benchmark::State& state)
 {

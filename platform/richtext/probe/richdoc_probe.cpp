@@ -13,10 +13,15 @@
 // (the default): native when the data begins with "-8", XML when it begins
 // with "<?xml", else text.
 // "text" prints the plain text as UTF-8.
+// Writing also takes html (the plain HTML writer) and css (HTML with CSS),
+// with --content-only, --inline-css, --title TEXT and --anchors; pictures go
+// beside the output file as img1.png, img2.gif, ... (older files overwritten),
+// with their sizes and without borders inside links.
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/xml/rich_xml.h"
@@ -24,6 +29,7 @@
 #include "foundation/codepage/codepage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <QGuiApplication>
@@ -97,8 +103,17 @@ QByteArray toUtf16(const QString& text)
     return out;
 }
 
+HtmlOptions htmlOptions;
+
+bool isHtmlForm(const QString& form)
+{
+    return form == QLatin1String("html") || form == QLatin1String("css");
+}
+
 bool knownForm(const QString& form, bool reading)
 {
+    if (!reading && isHtmlForm(form))
+        return true;
     return form == QLatin1String("xml") || form == QLatin1String("native") || form == QLatin1String("text") || form == QLatin1String("utext")
         || (reading && form == QLatin1String("auto"));
 }
@@ -167,8 +182,20 @@ int writeFile(const QString& path, const QString& form, const RichDocument& docu
 {
     if (!knownForm(form, false))
         return fail(QStringLiteral("unknown form %1").arg(form));
+    QByteArray bytes;
+    if (isHtmlForm(form)) {
+        HtmlOptions options = htmlOptions;
+        options.css = form == QLatin1String("css");
+        options.folder = QFileInfo(path).absolutePath();
+        HtmlResult result = writeHtml(document, options);
+        if (!result.ok)
+            return fail(result.error);
+        bytes = result.html;
+    } else {
+        bytes = writeForm(form, document);
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writeForm(form, document)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     return 0;
 }
@@ -187,6 +214,13 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     const QString from = option(args, "--from", QStringLiteral("auto"));
     const QString to = option(args, "--to", QString());
+    htmlOptions.title = option(args, "--title", QString());
+    htmlOptions.contentOnly = args.removeAll(QStringLiteral("--content-only")) > 0;
+    htmlOptions.inlineCss = args.removeAll(QStringLiteral("--inline-css")) > 0;
+    htmlOptions.checkpointAnchors = args.removeAll(QStringLiteral("--anchors")) > 0;
+    htmlOptions.overwriteImages = true;
+    htmlOptions.imageSizes = true;
+    htmlOptions.noLinkedImageBorders = true;
     if (command == QLatin1String("sample")) {
         std::optional<RichDocument> document = makeSample(args[0]);
         if (!document)
