@@ -265,7 +265,11 @@ private:
 class InMemoryIndexScope {
 public:
     InMemoryIndexScope();
+    // Puts back the maker that was set before.
     ~InMemoryIndexScope();
+
+private:
+    TRUVIndexFactory previous_;
 };
 
 // Names index and gives it the one ascending, case-sensitive column field.

@@ -762,13 +762,13 @@ void InMemoryIndex::UpdateKey(TRUVCursor* cursor)
     ++updateKeyChanges;
 }
 
-InMemoryIndexScope::InMemoryIndexScope()
+InMemoryIndexScope::InMemoryIndexScope() : previous_(TRUVBaseIndexManager::GetIndexFactory())
 {
     TRUVBaseIndexManager::SetIndexFactory(
         [](TRUVBaseIndexManager& manager) { return std::make_unique<InMemoryIndex>(&manager); });
 }
 
-InMemoryIndexScope::~InMemoryIndexScope() { TRUVBaseIndexManager::SetIndexFactory(nullptr); }
+InMemoryIndexScope::~InMemoryIndexScope() { TRUVBaseIndexManager::SetIndexFactory(previous_); }
 
 // ----- definitions and records -----
 

@@ -14,8 +14,9 @@ class TRUVTemporaryDatabaseData;
 extern TRUVMemoryDatabaseData* MemoryDatabase;
 extern TRUVTemporaryDatabaseData* TemporaryDatabase;
 
-// Makes MemoryDatabase, then TemporaryDatabase, and lists both; a second
-// call while they exist does nothing.
+// Makes MemoryDatabase, then TemporaryDatabase, and lists both; makes
+// B-tree indexes the index objects of every table unless another maker is
+// set. A second call while they exist does nothing.
 void StartEngineDatabases();
 // Frees TemporaryDatabase, then MemoryDatabase, with every table in them;
 // nothing when they do not exist.

@@ -32,6 +32,12 @@ void TRUVBaseIndexManager::SetIndexFactory(TRUVIndexFactory factory)
     Factory() = std::move(factory);
 }
 
+TRUVIndexFactory TRUVBaseIndexManager::GetIndexFactory()
+{
+    std::lock_guard guard(factoryLock);
+    return Factory();
+}
+
 std::unique_ptr<TRUVIndex> TRUVBaseIndexManager::NewIndex()
 {
     TRUVIndexFactory factory;

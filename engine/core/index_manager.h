@@ -94,6 +94,8 @@ public:
 
     // The maker of index objects for every index manager.
     static void SetIndexFactory(TRUVIndexFactory factory);
+    // The maker set now (empty when none is).
+    static TRUVIndexFactory GetIndexFactory();
 
     TRUVTableData* TableData;
     std::unique_ptr<TRUVIndexDefs> IndexDefs;

@@ -1,0 +1,741 @@
+// The B-tree index; see btree_index.h.
+#include "engine/core/btree_index.h"
+
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/core/cursor.h"
+#include "engine/core/cursor_access.h"
+#include "engine/core/field_manager.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_cursor.h"
+#include "engine/core/record_bitmap.h"
+#include "engine/core/record_manager.h"
+#include "engine/core/table_data.h"
+#include "engine/storage/pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace ruv {
+
+namespace {
+
+class KeyPosition : public TRUVIndexPosition {
+public:
+    TRUVKeyPath Path;
+};
+
+using KeyBytes = std::vector<uint8_t>;
+
+void StoreRecordID(uint8_t* out, const TRUVRecordID& recordID)
+{
+    StoreUInt32LE(out, static_cast<uint32_t>(recordID.PageNo));
+    StoreUInt16LE(out + 4, recordID.PageItemNo);
+}
+
+TRUVRecordID LoadRecordID(const uint8_t* in)
+{
+    TRUVRecordID recordID;
+    recordID.PageNo = LoadInt32LE(in);
+    recordID.PageItemNo = LoadUInt16LE(in + 4);
+    return recordID;
+}
+
+KeyBytes RecordIDBytes(const TRUVRecordID& recordID)
+{
+    KeyBytes bytes(TRUVRecordIDSize);
+    StoreRecordID(bytes.data(), recordID);
+    return bytes;
+}
+
+bool SetActive(const TRUVRecordBitmap* recordSet) { return recordSet != nullptr && recordSet->Ready; }
+
+// Share of the index one entry of the path stands for.
+double EntryWidth(const TRUVKeyPath& path)
+{
+    double width = 1.0;
+    for (int32_t i = 0; i < path.Count; ++i)
+        width /= std::max<int32_t>(1, path.Level(i).ItemCount);
+    return width;
+}
+
+}  // namespace
+
+class TRUVBTreeIndex::ScanState : public TRUVIndexScanState {
+public:
+    bool Direction = false;
+    bool Started = false;
+    std::unique_ptr<TRUVKeyPath> EndPath;
+    TRUVKeyPath Path;
+};
+
+// Compares only the leading columns while in scope.
+class TRUVBTreeIndex::CompareCountScope {
+public:
+    CompareCountScope(TRUVBTreeKeyRef& keyRef, int32_t count) : keyRef_(keyRef), saved_(keyRef.CompareCount)
+    {
+        const auto columns = static_cast<int32_t>(keyRef.Columns.size());
+        keyRef.CompareCount = (count <= 0 || count > columns) ? columns : count;
+    }
+    ~CompareCountScope() { keyRef_.CompareCount = saved_; }
+    CompareCountScope(const CompareCountScope&) = delete;
+    CompareCountScope& operator=(const CompareCountScope&) = delete;
+
+private:
+    TRUVBTreeKeyRef& keyRef_;
+    int32_t saved_;
+};
+
+TRUVBTreeIndex::TRUVBTreeIndex(TRUVBaseIndexManager* indexManager) : TRUVIndex(indexManager) {}
+
+TRUVBTreeIndex::~TRUVBTreeIndex() = default;
+
+void TRUVBTreeIndex::Register()
+{
+    TRUVBaseIndexManager::SetIndexFactory(
+        [](TRUVBaseIndexManager& manager) { return std::make_unique<TRUVBTreeIndex>(&manager); });
+}
+
+// ----- page source -----
+
+TRUVPageManager* TRUVBTreeIndex::Store() { return IndexManager->GetPageManagerForIndex(*this); }
+
+TRUVBTreePage* TRUVBTreeIndex::NewPage(int32_t sessionID)
+{
+    TRUVPageManager* store = Store();
+    TRUVPage* page = store->AddPage(sessionID);
+    try {
+        return new TRUVBTreePage(page, *this);
+    } catch (...) {
+        store->ReleasePage(page);
+        throw;
+    }
+}
+
+TRUVBTreePage* TRUVBTreeIndex::GetPage(int32_t sessionID, int32_t pageNo)
+{
+    TRUVPageManager* store = Store();
+    TRUVTableData* table = IndexManager->TableData;
+    TRUVPageStaleTest staleTest;
+    if (table != nullptr && !Temporary)
+        staleTest = [table](int32_t changeCounter) { return table->IsPageVisible(changeCounter); };
+    TRUVPage* page = store->GetPage(sessionID, pageNo, staleTest);
+    try {
+        return new TRUVBTreePage(page, *this);
+    } catch (...) {
+        store->ReleasePage(page);
+        throw;
+    }
+}
+
+void TRUVBTreeIndex::ReleasePage(TRUVBTreePage* page)
+{
+    std::unique_ptr<TRUVBTreePage> owned(page);
+    Store()->ReleasePage(page->Page());
+}
+
+void TRUVBTreeIndex::FreePage(int32_t sessionID, int32_t pageNo) { Store()->RemovePage(sessionID, pageNo); }
+
+bool TRUVBTreeIndex::HasTree() const { return IndexDef != nullptr && IndexDef->RootPage >= 0; }
+
+void TRUVBTreeIndex::BuildKeyRef()
+{
+    TRUVTableData* table = IndexManager->TableData;
+    const TRUVFieldDefs* fields =
+        (table != nullptr && table->FieldManager != nullptr) ? table->FieldManager->FieldDefs.get() : nullptr;
+    keyRef_ = TRUVBTreeKeyRef();
+    keyRef_.Build(*IndexDef, fields);
+    keyRef_.RefSize = TRUVRecordIDSize;
+}
+
+TRUVBTreePage* TRUVBTreeIndex::FetchChecked(int32_t sessionID, int32_t pageNo)
+{
+    TRUVBTreePage* page = GetPage(sessionID, pageNo);
+    try {
+        page->CheckNode(page->Page()->Manager->PageNumberLimit());
+    } catch (...) {
+        ReleasePage(page);
+        throw;
+    }
+    return page;
+}
+
+TRUVBTreePage* TRUVBTreeIndex::FetchRoot(int32_t sessionID) { return FetchChecked(sessionID, IndexDef->RootPage); }
+
+// ----- walking a path -----
+
+bool TRUVBTreeIndex::GotoFirst(int32_t sessionID, TRUVKeyPath& path)
+{
+    if (!HasTree())
+        return false;
+    path.Clear();
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    return root->GoFirst(sessionID, path);
+}
+
+bool TRUVBTreeIndex::GotoLast(int32_t sessionID, TRUVKeyPath& path)
+{
+    if (!HasTree())
+        return false;
+    path.Clear();
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    return root->GoLast(sessionID, path);
+}
+
+bool TRUVBTreeIndex::GotoNext(int32_t sessionID, TRUVKeyPath& path)
+{
+    if (path.Count <= 0)
+        throw ERUVException(20069, "Index error: invalid position");
+    int32_t level = path.Count - 1;
+    while (level >= 0 && path.Level(level).ItemNo >= path.Level(level).ItemCount - 1)
+        --level;
+    if (level < 0)
+        return false;
+    TRUVKeyPath moved = path;
+    ++moved.Level(level).ItemNo;
+    for (int32_t deeper = level + 1; deeper < moved.Count; ++deeper) {
+        int32_t next = -1;
+        {
+            TRUVBTreePageHolder page(*this, FetchChecked(sessionID, moved.Level(deeper).PageNo));
+            next = page->GetNextPageNo();
+        }
+        if (next < 0)
+            throw ERUVException(20070, "Index error: invalid page number");
+        TRUVBTreePageHolder page(*this, FetchChecked(sessionID, next));
+        moved.Level(deeper) = TRUVKeyPathLevel{next, 0, page->GetItemCount()};
+    }
+    path = moved;
+    return true;
+}
+
+bool TRUVBTreeIndex::GotoPrior(int32_t sessionID, TRUVKeyPath& path)
+{
+    if (path.Count <= 0)
+        throw ERUVException(20069, "Index error: invalid position");
+    int32_t level = path.Count - 1;
+    while (level >= 0 && path.Level(level).ItemNo <= 0)
+        --level;
+    if (level < 0)
+        return false;
+    TRUVKeyPath moved = path;
+    --moved.Level(level).ItemNo;
+    for (int32_t deeper = level + 1; deeper < moved.Count; ++deeper) {
+        int32_t prior = -1;
+        {
+            TRUVBTreePageHolder page(*this, FetchChecked(sessionID, moved.Level(deeper).PageNo));
+            prior = page->GetPriorPageNo();
+        }
+        if (prior < 0)
+            throw ERUVException(20071, "Index error: invalid page number");
+        TRUVBTreePageHolder page(*this, FetchChecked(sessionID, prior));
+        const int32_t count = page->GetItemCount();
+        moved.Level(deeper) = TRUVKeyPathLevel{prior, count - 1, count};
+    }
+    path = moved;
+    return true;
+}
+
+bool TRUVBTreeIndex::Step(int32_t sessionID, TRUVKeyPath& path, bool forward)
+{
+    return forward ? GotoNext(sessionID, path) : GotoPrior(sessionID, path);
+}
+
+TRUVRecordID TRUVBTreeIndex::GetRecordIDAt(int32_t sessionID, const TRUVKeyPath& path)
+{
+    if (path.Count <= 0)
+        throw ERUVException(20068, "Index error: invalid position");
+    const TRUVKeyPathLevel& leaf = path.Level(path.Count - 1);
+    TRUVBTreePageHolder page(*this, FetchChecked(sessionID, leaf.PageNo));
+    if (leaf.ItemNo < 0 || leaf.ItemNo >= page->GetItemCount())
+        throw ERUVException(20068, "Index error: invalid position");
+    return LoadRecordID(page->GetItemRef(leaf.ItemNo));
+}
+
+bool TRUVBTreeIndex::FindEntry(int32_t sessionID, const TRUVRecordID& recordID, const uint8_t* recordBuffer,
+                               TRUVKeyPath& path)
+{
+    if (!HasTree())
+        return false;
+    path.Clear();
+    KeyBytes key(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(recordBuffer, key.data());
+    const KeyBytes ref = RecordIDBytes(recordID);
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    return root->FindExact(sessionID, key.data(), path, ref.data());
+}
+
+bool TRUVBTreeIndex::FindByCondition(int32_t sessionID, const TRUVScanSearchCondition& condition, bool first,
+                                     TRUVKeyPath& path)
+{
+    if (!HasTree())
+        return false;
+    path.Clear();
+    KeyBytes key(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key.data());
+    CompareCountScope columns(keyRef_, condition.ColumnCount);
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    return root->FindByCondition(sessionID, first, path, condition.Type, key.data());
+}
+
+// ----- building, opening, emptying -----
+
+void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef)
+{
+    TRUVIndex::CreateIndex(cursor, indexDef);
+    BuildKeyRef();
+    const int32_t sessionID = CursorSessionID(cursor);
+    {
+        TRUVBTreePageHolder root(*this, NewPage(sessionID));
+        root->InitRoot();
+        IndexDef->RootPage = root->GetPageNo();
+    }
+    TRUVTableData* table = IndexManager->TableData;
+    if (table == nullptr)
+        return;
+    TRUVLocalCursor reader;
+    if (cursor != nullptr) {
+        reader.Session = cursor->Session;
+        reader.TableName = cursor->TableName;
+        reader.InMemory = cursor->InMemory;
+    } else {
+        reader.TableName = table->TableName;
+    }
+    reader.OpenOnTableData(table);
+    struct Buffer {
+        TRUVLocalCursor& owner;
+        uint8_t* bytes;
+        ~Buffer() { owner.FreeRecordBuffer(bytes); }
+    } buffer{reader, reader.AllocRecordBuffer()};
+    reader.RecordBuffer = buffer.bytes;
+    reader.Bof = true;
+    reader.Eof = false;
+    while (reader.GetRecord(grmNext) == nrRecordRead) {
+        const KeyBytes key = [&] {
+            KeyBytes k(size_t(keyRef_.KeySize));
+            keyRef_.FillKey(reader.RecordBuffer, k.data());
+            return k;
+        }();
+        InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
+    }
+}
+
+void TRUVBTreeIndex::EmptyIndex(int32_t sessionID)
+{
+    if (!HasTree())
+        return;
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    root->FreeSubtree(sessionID);
+}
+
+void TRUVBTreeIndex::OpenIndex(const TRUVIndexDef& indexDef)
+{
+    TRUVIndex::OpenIndex(indexDef);
+    BuildKeyRef();
+}
+
+// ----- navigation and positions -----
+
+void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request)
+{
+    if (request.Mode == grmCurrent)
+        throw ERUVException(20053, "Invalid get record mode for index: grmCurrent");
+    if (!HasTree()) {
+        request.Result = nrEOF;
+        return;
+    }
+    TRUVKeyPath path;
+    bool moved = false;
+    if (request.Bof || request.Eof) {
+        moved = request.Bof ? GotoFirst(sessionID, path) : GotoLast(sessionID, path);
+        if (!moved) {  // a tree whose entries are all gone
+            request.Result = nrEOF;
+            request.Eof = true;
+            request.Bof = false;
+            return;
+        }
+    } else {
+        if (!FindEntry(sessionID, request.RecordID, request.RecordBuffer, path)) {
+            request.Result = nrNotFound;
+            return;
+        }
+        moved = Step(sessionID, path, request.Mode == grmNext);
+    }
+    if (!moved) {
+        const bool next = request.Mode == grmNext;
+        request.Result = next ? nrEOF : nrBOF;
+        request.Eof = next;
+        request.Bof = !next;
+        return;
+    }
+    request.RecordID = GetRecordIDAt(sessionID, path);
+    request.Result = nrRecordRead;
+    request.Bof = request.Eof = false;
+    const uint8_t mode = request.Mode;
+    request.Mode = grmCurrent;
+    try {
+        IndexManager->TableData->RecordManager->NavigateRecordID(request);
+    } catch (...) {
+        request.Mode = mode;
+        throw;
+    }
+    request.Mode = mode;
+}
+
+TRUVIndexPosition* TRUVBTreeIndex::CreatePosition() { return new KeyPosition; }
+
+void TRUVBTreeIndex::FreePosition(TRUVIndexPosition*& position)
+{
+    delete position;
+    position = nullptr;
+}
+
+bool TRUVBTreeIndex::FindPosition(int32_t sessionID, const TRUVRecordID& recordID, TRUVIndexPosition* position,
+                                  const uint8_t* recordBuffer)
+{
+    if (!HasTree() || position == nullptr)
+        return false;
+    return FindEntry(sessionID, recordID, recordBuffer, static_cast<KeyPosition*>(position)->Path);
+}
+
+int TRUVBTreeIndex::ComparePositions(TRUVIndexPosition* a, TRUVIndexPosition* b)
+{
+    if (a == nullptr)
+        throw ERUVException(10384, "Nil pointer occured");
+    if (b == nullptr)
+        throw ERUVException(10385, "Nil pointer occured");
+    return TRUVKeyPath::ComparePaths(static_cast<KeyPosition*>(a)->Path, static_cast<KeyPosition*>(b)->Path);
+}
+
+// ----- record numbers -----
+
+int64_t TRUVBTreeIndex::GetRecNo(int32_t sessionID, const TRUVRecordID& recordID, TRUVRecordBitmap* recordSet,
+                                 const uint8_t* recordBuffer)
+{
+    TRUVKeyPath path;
+    if (!FindEntry(sessionID, recordID, recordBuffer, path))
+        return -1;
+    const bool active = SetActive(recordSet);
+    const int32_t pageLimit = std::max(Store()->GetPageCount(), 1) * 2 + 1024;
+    int64_t count = 0;
+    int32_t pageNo = path.Level(path.Count - 1).PageNo;
+    int32_t last = path.Level(path.Count - 1).ItemNo;
+    for (int32_t pages = 0; pageNo >= 0; ++pages) {
+        if (pages > pageLimit)
+            throw ERUVException(IndexDamagedError, "Index error: the leaf chain runs in a circle");
+        TRUVBTreePageHolder page(*this, FetchChecked(sessionID, pageNo));
+        if (last < 0)
+            last = page->GetItemCount() - 1;
+        if (!active)
+            count += last + 1;
+        else
+            for (int32_t i = 0; i <= last; ++i)
+                if (recordSet->TestRecord(LoadRecordID(page->GetItemRef(i))))
+                    ++count;
+        pageNo = page->GetPriorPageNo();
+        last = -1;
+    }
+    return count;
+}
+
+void TRUVBTreeIndex::SetRecNo(int32_t sessionID, TRUVRecordBitmap* recordSet, TRUVRecordID& recordID,
+                              int64_t recordNumber)
+{
+    TRUVKeyPath path;
+    if (!GotoFirst(sessionID, path))
+        throw ERUVException(20074, "Cannot retreive record from empty index");
+    if (recordNumber < 1)
+        throw ERUVException(20075, "Cannot set RecNo less than 1");
+    const bool active = SetActive(recordSet);
+    const int32_t pageLimit = std::max(Store()->GetPageCount(), 1) * 2 + 1024;
+    int64_t seen = 0;
+    int32_t pageNo = path.Level(path.Count - 1).PageNo;
+    for (int32_t pages = 0; pageNo >= 0; ++pages) {
+        if (pages > pageLimit)
+            throw ERUVException(IndexDamagedError, "Index error: the leaf chain runs in a circle");
+        TRUVBTreePageHolder page(*this, FetchChecked(sessionID, pageNo));
+        const int32_t count = page->GetItemCount();
+        if (!active) {
+            if (seen + count >= recordNumber) {
+                recordID = LoadRecordID(page->GetItemRef(int32_t(recordNumber - 1 - seen)));
+                return;
+            }
+            seen += count;
+        } else {
+            for (int32_t i = 0; i < count; ++i) {
+                const TRUVRecordID candidate = LoadRecordID(page->GetItemRef(i));
+                if (recordSet->TestRecord(candidate) && ++seen == recordNumber) {
+                    recordID = candidate;
+                    return;
+                }
+            }
+        }
+        pageNo = page->GetNextPageNo();
+    }
+    throw ERUVException(20075, "Cannot set RecNo greater than RecordCount");
+}
+
+void TRUVBTreeIndex::RemoveDuplicatesFromBitmap(int32_t sessionID, TRUVRecordBitmap* recordSet)
+{
+    if (recordSet == nullptr)
+        throw ERUVException(20076, "Pointer is nil");
+    TRUVKeyPath path;
+    if (!GotoFirst(sessionID, path))
+        return;
+    CompareCountScope allColumns(keyRef_, 0);
+    KeyBytes kept(size_t(keyRef_.KeySize));
+    bool haveKept = false;
+    const int32_t pageLimit = std::max(Store()->GetPageCount(), 1) * 2 + 1024;
+    int32_t pageNo = path.Level(path.Count - 1).PageNo;
+    for (int32_t pages = 0; pageNo >= 0; ++pages) {
+        if (pages > pageLimit)
+            throw ERUVException(IndexDamagedError, "Index error: the leaf chain runs in a circle");
+        TRUVBTreePageHolder page(*this, FetchChecked(sessionID, pageNo));
+        for (int32_t i = 0; i < page->GetItemCount(); ++i) {
+            const TRUVRecordID candidate = LoadRecordID(page->GetItemRef(i));
+            if (!recordSet->TestRecord(candidate))
+                continue;
+            const uint8_t* key = page->GetItem(i);
+            if (haveKept && keyRef_.CompareKeys(kept.data(), key) == 0) {
+                recordSet->RemoveRecord(candidate);
+            } else {
+                std::copy(key, key + keyRef_.KeySize, kept.begin());
+                haveKept = true;
+            }
+        }
+        pageNo = page->GetNextPageNo();
+    }
+}
+
+// ----- condition scans -----
+
+TRUVIndexScanState* TRUVBTreeIndex::CreateScanState() { return new ScanState; }
+
+void TRUVBTreeIndex::FreeScanState(TRUVIndexScanState* scanState) { delete scanState; }
+
+bool TRUVBTreeIndex::PlaceScan(int32_t sessionID, bool firstCall, ScanState& state, const TRUVRecordID& recordID,
+                               const uint8_t* recordBuffer, const TRUVScanSearchCondition* start, bool forward,
+                               bool& landed)
+{
+    landed = firstCall;
+    state.Path.Clear();
+    if (start == nullptr) {
+        if (firstCall)
+            return forward ? GotoFirst(sessionID, state.Path) : GotoLast(sessionID, state.Path);
+        return FindEntry(sessionID, recordID, recordBuffer, state.Path);
+    }
+    if (!FindByCondition(sessionID, *start, forward, state.Path))
+        return false;
+    if (firstCall)
+        return true;
+    // Resumed from a record: go on after it, or with the first match when
+    // the record lies before the range in scan direction.
+    TRUVKeyPath own;
+    if (!FindEntry(sessionID, recordID, recordBuffer, own))
+        return false;
+    const int32_t order = TRUVKeyPath::ComparePaths(own, state.Path);
+    if (forward ? order < 0 : order > 0)
+        landed = true;
+    else
+        state.Path = own;
+    return true;
+}
+
+void TRUVBTreeIndex::SetScanEndBound(int32_t sessionID, ScanState& state, const TRUVScanSearchCondition* start,
+                                     const TRUVScanSearchCondition* end, bool forward)
+{
+    state.EndPath.reset();
+    const TRUVScanSearchCondition* bound = end != nullptr ? end : start;
+    if (bound == nullptr)
+        return;
+    auto endPath = std::make_unique<TRUVKeyPath>();
+    if (!FindByCondition(sessionID, *bound, !forward, *endPath))
+        throw ERUVException(20079, "Index error: invalid params");
+    state.EndPath = std::move(endPath);
+}
+
+bool TRUVBTreeIndex::ScanNext(int32_t sessionID, bool firstCall, TRUVIndexScanState* scanState,
+                              TRUVRecordID& recordID, uint8_t* recordBuffer,
+                              const TRUVScanSearchCondition* secondCondition,
+                              const TRUVScanSearchCondition& firstCondition, bool forward)
+{
+    if (scanState == nullptr)
+        throw ERUVException(20077, "Pointer is nil");
+    auto& state = static_cast<ScanState&>(*scanState);
+    if (firstCall && state.Started)
+        throw ERUVException(20078, "Index error: invalid params");
+    if (!HasTree())
+        return false;
+    const TRUVScanSearchCondition* start = firstCondition.Type != sctNone ? &firstCondition : nullptr;
+    const TRUVScanSearchCondition* end =
+        (secondCondition != nullptr && secondCondition->Type != sctNone) ? secondCondition : nullptr;
+    bool landed = false;
+    if (firstCall || !state.Started) {
+        if (!PlaceScan(sessionID, firstCall, state, recordID, recordBuffer, start, forward, landed))
+            return false;
+        SetScanEndBound(sessionID, state, start, end, forward);
+    }
+    if (!landed && !Step(sessionID, state.Path, forward))
+        return false;
+    // The first step is bounded too: a start match beyond the end bound
+    // means the range is empty.
+    if (state.EndPath != nullptr) {
+        const int32_t order = TRUVKeyPath::ComparePaths(state.Path, *state.EndPath);
+        if (forward ? order > 0 : order < 0)
+            return false;
+    }
+    recordID = GetRecordIDAt(sessionID, state.Path);
+    if (!state.Started) {
+        state.Direction = forward;
+        state.Started = true;
+    }
+    return true;
+}
+
+// ----- keys -----
+
+int32_t TRUVBTreeIndex::CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount)
+{
+    KeyBytes first(size_t(keyRef_.KeySize));
+    KeyBytes second(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(recordBuffer, first.data());
+    keyRef_.FillKey(keyBuffer, second.data());
+    CompareCountScope columns(keyRef_, fieldCount);
+    return keyRef_.CompareKeys(first.data(), second.data());
+}
+
+int32_t TRUVBTreeIndex::GetConditionDirection(const TRUVScanSearchCondition& condition,
+                                              const TRUVScanSearchCondition*)
+{
+    switch (condition.Type) {
+    case sctGreater:
+    case sctGreaterOrEqual:
+        return -1;
+    case sctLess:
+    case sctLessOrEqual:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int64_t TRUVBTreeIndex::EstimateRecordCount(int32_t sessionID, const TRUVScanSearchCondition& condition,
+                                            const TRUVScanSearchCondition& secondCondition,
+                                            int64_t tableRecordCount)
+{
+    if (!HasTree() || tableRecordCount <= 0)
+        return 0;
+    const TRUVScanSearchCondition* lower = nullptr;
+    const TRUVScanSearchCondition* upper = nullptr;
+    if (condition.Type == sctEqual) {
+        lower = upper = &condition;
+    } else if (secondCondition.Type == sctEqual) {
+        lower = upper = &secondCondition;
+    } else if (GetConditionDirection(condition, &secondCondition) == -1) {
+        lower = &condition;
+        upper = &secondCondition;
+    } else {
+        lower = &secondCondition;
+        upper = &condition;
+    }
+    double from = 0.0;
+    double to = 1.0;
+    TRUVKeyPath path;
+    if (lower->Type != sctNone) {
+        if (!FindByCondition(sessionID, *lower, true, path))
+            return 0;
+        from = path.RelativePosition();
+    }
+    if (upper->Type != sctNone) {
+        if (!FindByCondition(sessionID, *upper, false, path))
+            return 0;
+        // The last match itself belongs to the range.
+        to = path.RelativePosition() + EntryWidth(path);
+    }
+    const double estimate = std::nearbyint((to - from) * double(tableRecordCount));
+    if (estimate <= 0)
+        return 0;
+    if (estimate >= double(tableRecordCount))
+        return tableRecordCount;
+    return int64_t(estimate);
+}
+
+bool TRUVBTreeIndex::CheckUnique(int32_t sessionID, const uint8_t* recordBuffer)
+{
+    if (!HasTree() || (!IndexDef->Unique && !IndexDef->Primary))
+        return true;
+    KeyBytes key(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(recordBuffer, key.data());
+    CompareCountScope allColumns(keyRef_, 0);
+    TRUVKeyPath path;
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    return !root->FindByCondition(sessionID, true, path, sctEqual, key.data());
+}
+
+bool TRUVBTreeIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuffer, const uint8_t* newBuffer)
+{
+    if (CompareKeys(oldBuffer, newBuffer, 0) == 0)
+        return true;
+    return CheckUnique(sessionID, newBuffer);
+}
+
+void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
+{
+    if (!HasTree()) {
+        TRUVBTreePageHolder root(*this, NewPage(sessionID));
+        root->InitRoot();
+        IndexDef->RootPage = root->GetPageNo();
+    }
+    const KeyBytes ref = RecordIDBytes(recordID);
+    CompareCountScope allColumns(keyRef_, 0);
+    TRUVKeyPath path;
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    root->Insert(sessionID, key, path, ref.data());
+}
+
+bool TRUVBTreeIndex::DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
+{
+    if (!HasTree())
+        return false;
+    const KeyBytes ref = RecordIDBytes(recordID);
+    CompareCountScope allColumns(keyRef_, 0);
+    TRUVKeyPath path;
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    return root->Delete(sessionID, key, path, ref.data());
+}
+
+void TRUVBTreeIndex::InsertKey(TRUVCursor* cursor)
+{
+    KeyBytes key(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(CursorRecordBuffer(cursor), key.data());
+    InsertEntry(CursorSessionID(cursor), key.data(), CursorRecordID(cursor));
+}
+
+void TRUVBTreeIndex::DeleteKey(TRUVCursor* cursor)
+{
+    KeyBytes key(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(CursorRecordBuffer(cursor), key.data());
+    if (!DeleteEntry(CursorSessionID(cursor), key.data(), CursorRecordID(cursor)))
+        throw ERUVException(20027, "Index error: cannot delete entry. Entry not found");
+}
+
+void TRUVBTreeIndex::UpdateKey(TRUVCursor* cursor)
+{
+    KeyBytes oldKey(size_t(keyRef_.KeySize));
+    KeyBytes newKey(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(CursorOldRecordBuffer(cursor), oldKey.data());
+    keyRef_.FillKey(CursorRecordBuffer(cursor), newKey.data());
+    {
+        CompareCountScope allColumns(keyRef_, 0);
+        if (keyRef_.CompareKeys(oldKey.data(), newKey.data()) == 0)
+            return;
+    }
+    const int32_t sessionID = CursorSessionID(cursor);
+    if (!DeleteEntry(sessionID, oldKey.data(), CursorRecordID(cursor)))
+        throw ERUVException(20027, "Index error: cannot delete entry. Entry not found");
+    InsertEntry(sessionID, newKey.data(), CursorRecordID(cursor));
+}
+
+}  // namespace ruv

@@ -1,0 +1,110 @@
+// TRUVBTreeIndex: the engine's one index, a tree of node pages kept in the
+// page store the index manager names for it (a temporary index's private
+// store, else the table's). It answers all operations of TRUVIndex and is
+// also the page source its node pages fetch through. Positions are key
+// paths; a scan state keeps the running path and the end of the range.
+//
+// Every page an operation fetches is released again on every path,
+// exceptions included. Failures raise ERUVException: 10384 / 10385 null
+// positions, 20027 missing entry, 20053 grmCurrent navigation, 20068-20071
+// broken paths, 20074 / 20075 record numbers outside the index, 20076 /
+// 20077 null set or state, 20078 a first step of a started scan, 20079 an
+// end condition that matches no entry; besides those of the node pages.
+#pragma once
+
+#include "engine/core/index.h"
+#include "engine/storage/btree_node.h"
+#include "engine/storage/index_keys.h"
+
+#include <cstdint>
+
+namespace ruv {
+
+class TRUVPageManager;
+
+class TRUVBTreeIndex : public TRUVIndex, public TRUVBTreePageSource {
+public:
+    explicit TRUVBTreeIndex(TRUVBaseIndexManager* indexManager);
+    ~TRUVBTreeIndex() override;
+
+    // Makes B-tree indexes the ones every index manager creates.
+    static void Register();
+
+    void CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef) override;
+    void EmptyIndex(int32_t sessionID) override;
+    void OpenIndex(const TRUVIndexDef& indexDef) override;
+    // At BOF the first entry is taken, at EOF the last, whatever the mode.
+    void GetRecord(int32_t sessionID, TRUVNavigationRequest& request) override;
+    TRUVIndexPosition* CreatePosition() override;
+    void FreePosition(TRUVIndexPosition*& position) override;
+    bool FindPosition(int32_t sessionID, const TRUVRecordID& recordID, TRUVIndexPosition* position,
+                      const uint8_t* recordBuffer) override;
+    int ComparePositions(TRUVIndexPosition* a, TRUVIndexPosition* b) override;
+    // -1 when the record has no entry.
+    int64_t GetRecNo(int32_t sessionID, const TRUVRecordID& recordID, TRUVRecordBitmap* recordSet,
+                     const uint8_t* recordBuffer) override;
+    // 20074 without entries, 20075 for a number below 1 or past the end.
+    void SetRecNo(int32_t sessionID, TRUVRecordBitmap* recordSet, TRUVRecordID& recordID,
+                  int64_t recordNumber) override;
+    void RemoveDuplicatesFromBitmap(int32_t sessionID, TRUVRecordBitmap* recordSet) override;
+    TRUVIndexScanState* CreateScanState() override;
+    void FreeScanState(TRUVIndexScanState* scanState) override;
+    // Every returned entry lies between both conditions, the first one
+    // included; a scan resumed from a record (firstCall false, not started)
+    // goes on with the first matching entry after that record in scan
+    // direction, or with the first matching entry when the record lies
+    // before the range.
+    bool ScanNext(int32_t sessionID, bool firstCall, TRUVIndexScanState* scanState, TRUVRecordID& recordID,
+                  uint8_t* recordBuffer, const TRUVScanSearchCondition* secondCondition,
+                  const TRUVScanSearchCondition& firstCondition, bool forward) override;
+    int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) override;
+    int32_t GetConditionDirection(const TRUVScanSearchCondition& condition,
+                                  const TRUVScanSearchCondition* secondCondition) override;
+    // Within 0..tableRecordCount.
+    int64_t EstimateRecordCount(int32_t sessionID, const TRUVScanSearchCondition& condition,
+                                const TRUVScanSearchCondition& secondCondition, int64_t tableRecordCount) override;
+    bool CheckUnique(int32_t sessionID, const uint8_t* recordBuffer) override;
+    bool CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBuffer, const uint8_t* newBuffer) override;
+    void InsertKey(TRUVCursor* cursor) override;
+    void DeleteKey(TRUVCursor* cursor) override;
+    void UpdateKey(TRUVCursor* cursor) override;
+
+    // Page source of the node pages.
+    TRUVBTreePage* NewPage(int32_t sessionID) override;
+    TRUVBTreePage* GetPage(int32_t sessionID, int32_t pageNo) override;
+    void ReleasePage(TRUVBTreePage* page) override;
+    void FreePage(int32_t sessionID, int32_t pageNo) override;
+    const TRUVBTreeKeyRef& KeyRef() const override { return keyRef_; }
+
+private:
+    class ScanState;
+    class CompareCountScope;
+
+    TRUVPageManager* Store();
+    bool HasTree() const;
+    void BuildKeyRef();
+    // The root, checked against the store.
+    TRUVBTreePage* FetchRoot(int32_t sessionID);
+    TRUVBTreePage* FetchChecked(int32_t sessionID, int32_t pageNo);
+    bool GotoFirst(int32_t sessionID, TRUVKeyPath& path);
+    bool GotoLast(int32_t sessionID, TRUVKeyPath& path);
+    bool GotoNext(int32_t sessionID, TRUVKeyPath& path);
+    bool GotoPrior(int32_t sessionID, TRUVKeyPath& path);
+    bool Step(int32_t sessionID, TRUVKeyPath& path, bool forward);
+    TRUVRecordID GetRecordIDAt(int32_t sessionID, const TRUVKeyPath& path);
+    bool FindEntry(int32_t sessionID, const TRUVRecordID& recordID, const uint8_t* recordBuffer, TRUVKeyPath& path);
+    // The first (first true) or last entry meeting condition into path.
+    bool FindByCondition(int32_t sessionID, const TRUVScanSearchCondition& condition, bool first,
+                         TRUVKeyPath& path);
+    bool PlaceScan(int32_t sessionID, bool firstCall, ScanState& state, const TRUVRecordID& recordID,
+                   const uint8_t* recordBuffer, const TRUVScanSearchCondition* start, bool forward,
+                   bool& landed);
+    void SetScanEndBound(int32_t sessionID, ScanState& state, const TRUVScanSearchCondition* start,
+                         const TRUVScanSearchCondition* end, bool forward);
+    void InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
+    bool DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
+
+    TRUVBTreeKeyRef keyRef_;
+};
+
+}  // namespace ruv
