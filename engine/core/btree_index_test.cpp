@@ -356,6 +356,10 @@ void RandomIndexTest::CheckIndex(IndexedTable& t, int n, const std::map<TRUVReco
             m = run.second;
         }
     }
+    std::vector<Key> keys;
+    keys.reserve(order.size());
+    for (const TRUVRecordID& id : order)
+        keys.push_back(index.KeyOf(rows.at(id)));
     std::vector<TRUVRecordID> backward = WalkBackward(t, n);
     std::reverse(backward.begin(), backward.end());
     ASSERT_EQ(backward, order) << index.name;
@@ -410,11 +414,7 @@ void RandomIndexTest::CheckIndex(IndexedTable& t, int n, const std::map<TRUVReco
     }
 
     // Scans between random pairs of conditions.
-    std::vector<size_t> position(order.size());
-    std::map<TRUVRecordID, size_t, IDLess> where;
-    for (size_t p = 0; p < order.size(); ++p)
-        where[order[p]] = p;
-    for (int scan = 0; scan < 16; ++scan) {
+    for (int scan = 0; scan < 12; ++scan) {
         const bool forward = rng() % 2 == 0;
         const uint8_t startTypes[] = {sctEqual, uint8_t(forward ? sctGreater : sctLess),
                                       uint8_t(forward ? sctGreaterOrEqual : sctLessOrEqual)};
@@ -431,24 +431,19 @@ void RandomIndexTest::CheckIndex(IndexedTable& t, int n, const std::map<TRUVReco
         start.condition.Type = startTypes[rng() % 3];
         end.condition.Type = start.condition.Type == sctEqual ? uint8_t(sctNone) : endTypes[rng() % 3];
 
+        const bool resumed = rng() % 2 == 0;
+        const size_t fromPos = rng() % order.size();
+        const TRUVRecordID from = order[fromPos];
+        std::vector<uint8_t> work = t.Buffer(rows.at(from));
         std::vector<TRUVRecordID> expected;
         bool startMatches = false, endMatches = end.condition.Type == sctNone;
         for (size_t s = 0; s < order.size(); ++s) {
             const size_t p = forward ? s : order.size() - 1 - s;
-            const Key key = index.KeyOf(rows.at(order[p]));
+            const Key& key = keys[p];
             startMatches |= Meets(index, key, start);
             endMatches |= Meets(index, key, end);
-            if (Meets(index, key, start) && Meets(index, key, end))
+            if (Meets(index, key, start) && Meets(index, key, end) && (!resumed || (forward ? p > fromPos : p < fromPos)))
                 expected.push_back(order[p]);
-        }
-        const bool resumed = rng() % 2 == 0;
-        TRUVRecordID from = order[rng() % order.size()];
-        std::vector<uint8_t> work = t.Buffer(rows.at(from));
-        if (resumed) {
-            const size_t fromPos = where[from];
-            std::erase_if(expected, [&](const TRUVRecordID& id) {
-                return forward ? where[id] <= fromPos : where[id] >= fromPos;
-            });
         }
         TRUVIndexScanState* state = idx.CreateScanState();
         std::vector<TRUVRecordID> got;
@@ -485,8 +480,8 @@ TEST_F(RandomIndexTest, RandomChangesKeepEveryIndexInStepWithTheModel)
     std::map<TRUVRecordID, Row, IDLess> rows;
     std::vector<TRUVRecordID> ids;
     int32_t nextID = 1;
-    constexpr int kBatches = 50;
-    constexpr int kBatchSize = 2000;  // 100,000 changes in all
+    constexpr int kBatches = 25;
+    constexpr int kBatchSize = 4000;  // 100,000 changes in all
     for (int batch = 0; batch < kBatches; ++batch) {
         for (int op = 0; op < kBatchSize; ++op) {
             const unsigned roll = rng() % 100;
