@@ -599,7 +599,12 @@ std::vector<int32_t> Scan(IndexedTable& t, uint8_t startType, int32_t startValue
     end.Value = endBuffer.data();
     end.ColumnCount = 1;
     TRUVIndex& index = t.Index(0);
-    TRUVIndexScanState* state = index.CreateScanState();
+    struct State {
+        TRUVIndex& index;
+        TRUVIndexScanState* state;
+        ~State() { index.FreeScanState(state); }
+    } held{index, index.CreateScanState()};
+    TRUVIndexScanState* state = held.state;
     std::vector<uint8_t> work(size_t(t.cursor.RecordBufferSize));
     std::vector<int32_t> values;
     TRUVRecordID id;
@@ -618,7 +623,6 @@ std::vector<int32_t> Scan(IndexedTable& t, uint8_t startType, int32_t startValue
                   index.ScanNext(kSession, true, state, id, work.data(), nullptr, start, true);
               }),
               values.empty() ? 0 : 20078);
-    index.FreeScanState(state);
     return values;
 }
 
