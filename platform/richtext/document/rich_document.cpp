@@ -190,7 +190,7 @@ int RichItems::insertAfter(int after, RichItem item, bool newParagraph)
         item.paraNo = items_[after].paraNo;
         item.pageBreak = false;
     }
-    items_.insert(items_.begin() + after + 1, std::move(item));
+    items_.insert(items_.begin() + (after + 1), std::move(item));
     return after + 1;
 }
 
