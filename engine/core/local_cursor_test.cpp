@@ -468,13 +468,14 @@ TEST_F(LocalCursorTest, FreeingStreamsThroughTheirOwnersReleasesEachOnce)
     auto* reader = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeRead));
     auto* writer = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeWrite));
     int released = 0;
-    new RecordingOwner(c, reader, released);
-    new RecordingOwner(c, writer, released);  // its close takes the reader out too
+    new RecordingOwner(c, reader, released);  // the cursor frees it: its close takes the writer out too
+    auto* writerOwner = new RecordingOwner(c, writer, released);
     writer->Write("owned", 5);
     writer->Modified = 1;
     c.FreeBlobs(false);
     EXPECT_TRUE(c.OpenBlobs.empty());
-    EXPECT_EQ(released, 1);  // the reader's owner was told; the writer's owner closed it itself
+    EXPECT_EQ(released, 1);  // the writer's owner was told; it stays its user's to free
+    delete writerOwner;
     EXPECT_EQ(ReadBlob(c, 2), "owned");
     c.CancelRecord(true);
 }
