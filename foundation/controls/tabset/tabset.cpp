@@ -771,37 +771,6 @@ void TvelmTabset::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-void TvelmTabset::paintEvent(QPaintEvent*)
-{
-    UpdateLayout();
-    QPainter painter(this);
-    painter.fillRect(rect(), ToQColor(FBackgroundColor));
-    for (int slot = 0; slot < FLayout.size(); ++slot) {
-        const int position = FFirstIndex + slot;
-        const TTabCollectionItem* tab = FTabItems->Items(FTabMap[position]);
-        const QRect r = TabRect(slot);
-        const bool selected = position == FTabIndex;
-        TColor fill = selected ? FSelectedColor : tab->TabColor();
-        if (!selected && position == FHoverIndex && TabHoverColor != clNone)
-            fill = TabHoverColor;
-        FillRectColor(painter, r, fill);
-        DrawFrameLines(painter, r, FTabBorderColor, FTabBorderColor);
-        int textLeft = r.left() + FTabMargin->LeftMargin() + 3;
-        if (FImages != nullptr && tab->ImageIndex() >= 0) {
-            DrawPngImageAlpha(FImages, tab->ImageIndex(), painter, textLeft, r.top() + FTabMargin->TopMargin(),
-                              isEnabled() ? 255 : 96);
-            textLeft += FImages->Width;
-        }
-        painter.setPen(ToQColor(tab->TextColor()));
-        painter.drawText(QRect(textLeft, r.top(), r.right() - textLeft, r.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, FTabs[position].trimmed());
-        if (tab->ShowClose() && FCloseButtonAt == cbTabs && selected) {
-            const QRect box(r.left() + FTabMargin->LeftMargin() + 2 + (r.width() - 24), FTabMargin->TopMargin() + 2, 10, 10);
-            DrawFrameLines(painter, box, FCloseHot ? clBtnHighlight : FTabBorderColor, FTabBorderColor);
-        }
-    }
-}
-
 void TvelmTabset::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
@@ -890,6 +859,11 @@ void TvelmTabset::mouseReleaseEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const int across = horizontal() ? at.y() : at.x();
     FCloseDown = false;
+    const bool setCloseWasDown = FSetCloseDown;
+    if (setCloseWasDown) {
+        FSetCloseDown = false;
+        update();
+    }
     if (across > FTabExtent)
         return;
     const TTabCollectionItem* selected = SelectedTab();

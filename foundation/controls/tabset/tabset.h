@@ -13,6 +13,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/tabset/scroller.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
@@ -23,6 +24,7 @@
 #include <stdexcept>
 #include <vector>
 
+class QPainter;
 class TVelmPngImageList;
 class TvelmTabset;
 class TTabCollection;
@@ -254,6 +256,20 @@ public:
     const QImage& TabBackGround() const { return FTabBackGround; }
 
     // Mouse state, for the painting.
+    // Drawing routines of the strip. Rectangles keep Qt's meaning (right() and
+    // bottom() inside); the shapes follow the strip's pixel rules.
+    // DrawTabShape: on Canvas (over what its image holds), the tab outline with one rounded corner (Kind 2 top right,
+    // Kind 1 bottom right) filled in Fill and outlined in Border, anti-aliased,
+    // then a two-colour band along its page side.
+    static void DrawTabShape(QPainter& Canvas, const QRect& Rect, TColor Fill, int Kind, TColor Border);
+    // The 12 x 11 close box of the tab drawn at TabRect in the given look.
+    enum TCloseLook { clkNormal, clkHot, clkPressed };
+    void DrawTabCloseButton(QPainter& Canvas, const QRect& TabRect, bool Selected, TCloseLook Look) const;
+    QRect TabCloseBox(const QRect& TabRect, bool Selected) const;
+    // The strip's single close button at its end; thin when disabled. Drawing
+    // it unpressed clears SetCloseDown(), pressed sets it.
+    void DrawSetCloseButton(QPainter& Canvas, bool Enabled, bool Pressed);
+
     int HoverIndex() const { return FHoverIndex; }
     bool CloseHot() const { return FCloseHot; }
     bool SetCloseDown() const { return FSetCloseDown; }
@@ -299,6 +315,10 @@ private:
     int measuredWidth(int Position, bool oneCharacterRule);
     void repaint() { update(); }
     void grabAccelerators();
+    void paintTab(QPainter& Canvas, QImage& Buffer, int Slot, bool SkinnedSelected);
+    void paintTabContent(QPainter& Canvas, const QRect& R, const TTabCollectionItem* Tab, bool Selected,
+                         int FocusRightInset);
+    void paintBaseLine(QPainter& Canvas);
     template <class T>
     void setAndRepaint(T& field, T value);
 
