@@ -1,0 +1,608 @@
+// The database component: names, binding to a session, open and close, file
+// questions, transactions, event dispatch and server messages.
+#include "engine/components/database.h"
+
+#include "engine/base/errors.h"
+#include "engine/base/streams.h"
+#include "engine/components/session.h"
+#include "engine/core/local_session.h"
+#include "engine/storage/arrays.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/dataset.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace ruv {
+
+namespace {
+
+constexpr const char* kOpenDatabaseRefusal = "Cannot perform this operation on an open database";
+
+// Enters the session lock for a scope.
+class SessionEntry {
+public:
+    explicit SessionEntry(TRUVSession& session) : session_(session) { session_.EnterSession(); }
+    ~SessionEntry() { session_.LeaveSession(); }
+    SessionEntry(const SessionEntry&) = delete;
+    SessionEntry& operator=(const SessionEntry&) = delete;
+
+private:
+    TRUVSession& session_;
+};
+
+bool fileExists(const std::string& fileName)
+{
+    struct stat info {};
+    return !fileName.empty() && ::stat(fileName.c_str(), &info) == 0;
+}
+
+// Reads the fields of a server message, never past its end.
+class MessageReader {
+public:
+    MessageReader(const uint8_t* data, int64_t size) : data_(data), left_(size < 0 ? 0 : size) {}
+
+    template <typename Integer>
+    Integer read(int32_t errorCode, const char* what)
+    {
+        uint8_t bytes[sizeof(Integer)];
+        take(bytes, sizeof bytes, errorCode, what);
+        uint64_t value = 0;
+        for (size_t i = sizeof(Integer); i-- > 0;)
+            value = (value << 8) | bytes[i];
+        return static_cast<Integer>(value);
+    }
+
+    // A view of count bytes; count must be within what is left.
+    const uint8_t* bytes(int64_t count, int32_t errorCode, const char* what)
+    {
+        if (count < 0 || count > left_)
+            fail(errorCode, what);
+        const uint8_t* at = data_;
+        data_ += count;
+        left_ -= count;
+        return at;
+    }
+
+private:
+    void take(uint8_t* out, size_t count, int32_t errorCode, const char* what)
+    {
+        std::memcpy(out, bytes(int64_t(count), errorCode, what), count);
+    }
+    [[noreturn]] static void fail(int32_t errorCode, const char* what)
+    {
+        throw ERUVException::Fmt(errorCode, "Cannot read %s of the server message", what);
+    }
+
+    const uint8_t* data_;
+    int64_t left_;
+};
+
+}  // namespace
+
+TRUVDatabase::TRUVDatabase(TComponent* owner) : TComponent(owner)
+{
+    TRUVSession* session = dynamic_cast<TRUVSession*>(owner);
+    if (session == nullptr)
+        session = DefaultSession;
+    if (session == nullptr)
+        throw ERUVException(20007, "Database Engine is not initialized");
+    databaseName_ = MakeUniqueName("DiduzarizDB_");
+    sessionName_ = session->SessionName();
+    joinSession(session);
+}
+
+TRUVDatabase::~TRUVDatabase()
+{
+    destroying_ = true;
+    try {
+        Close();
+    } catch (...) {
+        HandleApplicationException(std::current_exception());
+    }
+    leaveSession();
+}
+
+void TRUVDatabase::joinSession(TRUVSession* session)
+{
+    session_ = session;
+    session_->AttachDatabase(this);
+}
+
+void TRUVDatabase::leaveSession()
+{
+    if (session_ != nullptr)
+        session_->DetachDatabase(this);
+    session_ = nullptr;
+}
+
+void TRUVDatabase::Notification(TComponent* component, TOperation operation)
+{
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component != nullptr && component == session_ &&
+        session_ != DefaultSession) {
+        Close();
+        session_ = nullptr;
+        sessionName_.clear();
+    }
+}
+
+// --- properties ---
+
+void TRUVDatabase::SetConnected(bool value)
+{
+    if (value)
+        Open();
+    else
+        Close();
+}
+
+void TRUVDatabase::checkClosedForChange()
+{
+    if (Connected())
+        DatabaseError(kOpenDatabaseRefusal, this);
+}
+
+void TRUVDatabase::SetDatabaseName(const std::string& value)
+{
+    if (value == databaseName_)
+        return;
+    checkClosedForChange();
+    CheckNameUnique(value);
+    databaseName_ = value;
+}
+
+void TRUVDatabase::SetDatabaseFileName(const std::string& value)
+{
+    if (value == databaseFileName_)
+        return;
+    Close();
+    databaseFileName_ = value;
+}
+
+void TRUVDatabase::SetSessionName(const std::string& value)
+{
+    checkClosedForChange();
+    if (value == sessionName_)
+        return;
+    sessionName_ = value;
+    if (!destroying_)
+        BindSession(false);
+}
+
+void TRUVDatabase::SetKeepConnection(bool value)
+{
+    if (value == keepConnection_)
+        return;
+    keepConnection_ = value;
+    if (!value && UseCount == 0)
+        Close();
+}
+
+double TRUVDatabase::FormatVersion()
+{
+    return Connected() ? engineSession_->GetFormatVersion() : 4.1;
+}
+
+// --- checks ---
+
+void TRUVDatabase::CheckDatabaseName()
+{
+    if (databaseName_.empty() && !temporary_)
+        DatabaseError("Database name missing", this);
+}
+
+void TRUVDatabase::BindSession(bool required)
+{
+    if (SessionList == nullptr)
+        throw ERUVException(20007, "Database Engine is not initialized");
+    TRUVSession* found = SessionList->FindSessionByName(sessionName_);
+    if (found == nullptr) {
+        if (required)
+            SessionList->SessionByName(sessionName_);  // raises 20002
+        return;
+    }
+    if (found != session_) {
+        leaveSession();
+        joinSession(found);
+        try {
+            CheckNameUnique(databaseName_);
+        } catch (...) {
+            databaseName_.clear();
+        }
+    }
+    if (required)
+        session_->SetActive(true);
+}
+
+void TRUVDatabase::CheckNameUnique(const std::string& name)
+{
+    if (session_ == nullptr)
+        return;
+    for (TRUVDatabase* other : std::vector<TRUVDatabase*>(session_->Databases())) {
+        if (other == this || !SameEngineName(other->databaseName_, name) || (HandleShared && other->HandleShared))
+            continue;
+        if (!other->temporary_ || other->UseCount > 0)
+            DatabaseError(kOpenDatabaseRefusal, this);
+        delete other;
+    }
+}
+
+void TRUVDatabase::CheckActive()
+{
+    if (!Connected())
+        DatabaseError("Database is not opened", this);
+}
+
+void TRUVDatabase::CheckInactive()
+{
+    if (Connected())
+        DatabaseError(kOpenDatabaseRefusal, this);
+}
+
+// --- open and close ---
+
+std::unique_ptr<TRUVBaseSession> TRUVDatabase::CreateEngineSession()
+{
+    if (!LocalDatabase)
+        throw ERUVException(10888, "Cannot connect to a database server: this program has no client/server mode");
+    auto session = std::make_unique<TRUVLocalSession>();
+    session->DatabaseName = databaseName_;
+    session->DatabaseFileName = databaseFileName_;
+    LockParams.GetLockParams(*session);
+    Options.GetOptions(*session);
+    CryptoParams.GetCryptoInfo(session->CryptoInfo);
+    return session;
+}
+
+void TRUVDatabase::Open()
+{
+    if (Connected())
+        return;
+    if (BeforeConnect)
+        BeforeConnect(*this);
+    CheckDatabaseName();
+    BindSession(true);
+    if (HandleShared) {
+        for (TRUVDatabase* other : session_->Databases())
+            if (other != this && other->Connected() && other->HandleShared &&
+                SameEngineName(other->databaseName_, databaseName_)) {
+                engineSession_ = other->engineSession_;
+                handleBorrowed_ = true;
+                if (AfterConnect)
+                    AfterConnect(*this);
+                return;
+            }
+    }
+    std::unique_ptr<TRUVBaseSession> engine;
+    {
+        SessionEntry entry(*session_);
+        engine = CreateEngineSession();
+        if (!engine)
+            DatabaseError("Database open error", this);
+        if (LocalDatabase) {
+            engine->ReadOnly = ReadOnly;
+            engine->Exclusive = Exclusive;
+        }
+        engine->SetConnected(true);
+        ReadOnly = engine->ReadOnly;
+        if (!LocalDatabase)
+            Exclusive = engine->Exclusive;
+        // Only a file reports its options; the global databases have none.
+        if (engine->PageSize > 0)
+            Options.SetOptions(*engine);
+        CryptoParams.SetCryptoInfo(engine->CryptoInfo);
+    }
+    engineSession_ = engine.release();
+    handleBorrowed_ = false;
+    if (AfterConnect)
+        AfterConnect(*this);
+}
+
+void TRUVDatabase::Close()
+{
+    if (!Connected())
+        return;
+    if (BeforeDisconnect)
+        BeforeDisconnect(*this);
+    for (auto it = DataSets.rbegin(); it != DataSets.rend(); ++it)
+        (*it)->Close();
+    TRUVBaseSession* engine = engineSession_;
+    engineSession_ = nullptr;
+    UseCount = 0;
+    if (handleBorrowed_) {
+        handleBorrowed_ = false;
+    } else {
+        // The sessions that borrowed this engine session lose it too.
+        if (session_ != nullptr)
+            for (TRUVDatabase* other : session_->Databases())
+                if (other != this && other->handleBorrowed_ && other->engineSession_ == engine)
+                    other->Close();
+        std::unique_ptr<TRUVBaseSession> owned(engine);
+        owned->SetConnected(false);
+    }
+    if (AfterDisconnect)
+        AfterDisconnect(*this);
+}
+
+// --- whole files ---
+
+void TRUVDatabase::CreateDatabase()
+{
+    CheckDatabaseName();
+    BindSession(true);
+    CheckInactive();
+    SessionEntry entry(*session_);
+    std::unique_ptr<TRUVBaseSession> engine = CreateEngineSession();
+    if (!engine)
+        DatabaseError("Cannot create database", this);
+    engine->CreateDatabase();
+}
+
+void TRUVDatabase::DeleteDatabase()
+{
+    CheckDatabaseName();
+    BindSession(true);
+    CheckInactive();
+    if (std::remove(databaseFileName_.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        DatabaseError("Cannot delete database file '" + databaseFileName_ + "': " + std::strerror(error), this);
+    }
+}
+
+void TRUVDatabase::RenameDatabase(const std::string& newFileName)
+{
+    CheckDatabaseName();
+    BindSession(true);
+    CheckInactive();
+    if (std::rename(databaseFileName_.c_str(), newFileName.c_str()) != 0) {
+        const int error = errno;
+        DatabaseError("Cannot rename database file '" + databaseFileName_ + "' to '" + newFileName +
+                          "': " + std::strerror(error),
+                      this);
+    }
+    databaseFileName_ = newFileName;
+}
+
+void TRUVDatabase::GetTableNames(std::vector<std::string>* list)
+{
+    if (list == nullptr)
+        throw ERUVException(10877, "Nil pointer occured");
+    const bool wasConnected = Connected();
+    Open();
+    try {
+        list->clear();
+        engineSession_->GetTableNames(*list);
+    } catch (...) {
+        if (!wasConnected)
+            Close();
+        throw;
+    }
+    if (!wasConnected)
+        Close();
+}
+
+bool TRUVDatabase::TableExists(const std::string& name)
+{
+    const bool wasConnected = Connected();
+    try {
+        Open();
+    } catch (const std::exception&) {
+        return false;
+    }
+    bool exists = false;
+    try {
+        exists = engineSession_->TableExists(name);
+    } catch (...) {
+        if (!wasConnected)
+            Close();
+        throw;
+    }
+    if (!wasConnected)
+        Close();
+    return exists;
+}
+
+template <typename Result>
+Result TRUVDatabase::askEngineSession(int32_t missingFileCode, bool copyCrypto,
+                                      const std::function<Result(TRUVBaseSession&)>& question)
+{
+    if (missingFileCode != 0 && LocalDatabase && !fileExists(databaseFileName_))
+        throw ERUVException::Fmt(missingFileCode, "Database file '%s' does not exists", databaseFileName_.c_str());
+    CheckDatabaseName();
+    BindSession(true);
+    SessionEntry entry(*session_);
+    if (Connected()) {
+        if (copyCrypto)
+            CryptoParams.GetCryptoInfo(engineSession_->CryptoInfo);
+        return question(*engineSession_);
+    }
+    std::unique_ptr<TRUVBaseSession> engine = CreateEngineSession();
+    if (!engine)
+        DatabaseError("Cannot create database", this);
+    return question(*engine);
+}
+
+bool TRUVDatabase::DatabaseExists()
+{
+    return askEngineSession<bool>(0, false, [](TRUVBaseSession& engine) { return engine.DatabaseFileExists(); });
+}
+
+bool TRUVDatabase::IsEncrypted()
+{
+    return askEngineSession<bool>(10735, false, [](TRUVBaseSession& engine) { return engine.IsEncrypted(); });
+}
+
+bool TRUVDatabase::IsPasswordProtected()
+{
+    return askEngineSession<bool>(10736, false, [](TRUVBaseSession& engine) { return engine.HasPassword(); });
+}
+
+bool TRUVDatabase::CheckPassword()
+{
+    return askEngineSession<bool>(10737, true, [](TRUVBaseSession& engine) { return engine.CheckPassword(); });
+}
+
+// --- transactions ---
+
+bool TRUVDatabase::InTransaction()
+{
+    CheckActive();
+    return engineSession_->InTransaction();
+}
+
+void TRUVDatabase::StartTransaction()
+{
+    CheckActive();
+    engineSession_->StartTransaction();
+}
+
+void TRUVDatabase::Commit(bool flush)
+{
+    CheckActive();
+    engineSession_->Commit(flush);
+}
+
+void TRUVDatabase::Rollback()
+{
+    CheckActive();
+    engineSession_->Rollback();
+}
+
+// --- networked mode ---
+
+void TRUVDatabase::ReceiveMessage(const uint8_t* buffer, int64_t size)
+{
+    if (LocalDatabase)
+        DatabaseError("Error - operation is not supported", this);
+    CheckActive();
+    if (buffer == nullptr)
+        size = 0;
+    MessageReader reader(buffer, size);
+    const uint8_t kind = reader.read<uint8_t>(11369, "the message kind");
+    switch (kind) {
+    case 0: {
+        const int32_t length = reader.read<int32_t>(11370, "the text length");
+        const uint8_t* text = reader.bytes(length, 11371, "the text");
+        if (OnReceiveTextMessage)
+            OnReceiveTextMessage(std::string(reinterpret_cast<const char*>(text), size_t(length)));
+        break;
+    }
+    case 1: {
+        const int32_t length = reader.read<int32_t>(11372, "the data size");
+        const uint8_t* data = length > 0 ? reader.bytes(length, 11373, "the data") : nullptr;
+        if (OnReceiveBinaryMessage)
+            OnReceiveBinaryMessage(data, length);
+        break;
+    }
+    case 2: {
+        const int64_t length = reader.read<int64_t>(11374, "the stream size");
+        const uint8_t* data = reader.bytes(length, 11374, "the stream");
+        if (OnReceiveStreamMessage) {
+            TRUVMemoryStream stream;
+            stream.Write(data, int32_t(length));
+            stream.SetPosition(0);
+            OnReceiveStreamMessage(stream);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TRUVDatabase::HandleConnectionLoss(bool serverShutdown)
+{
+    if (LocalDatabase || !Connected())
+        return;
+    std::lock_guard guard(networkLock_);
+    const TNotifyEvent& before = serverShutdown ? BeforeServerShutdown : BeforeConnectionLost;
+    if (before)
+        before(*this);
+    for (auto it = DataSets.rbegin(); it != DataSets.rend(); ++it)
+        if ((*it)->Active())
+            (*it)->Close();
+    Close();
+    const TNotifyEvent& after = serverShutdown ? AfterServerShutdown : AfterConnectionLost;
+    if (after)
+        after(*this);
+}
+
+// --- dispatchers ---
+
+bool TRUVDatabase::DoBeforeInsertRecord(TComponent* sender, const std::string& table, const TFieldValues& values)
+{
+    bool abort = false;
+    if (BeforeInsertRecord)
+        BeforeInsertRecord(sender, table, values, abort);
+    return abort;
+}
+
+void TRUVDatabase::DoAfterInsertRecord(TComponent* sender, const std::string& table, const TFieldValues& values)
+{
+    if (AfterInsertRecord)
+        AfterInsertRecord(sender, table, values);
+}
+
+bool TRUVDatabase::DoBeforeUpdateRecord(TComponent* sender, const std::string& table,
+                                        const TFieldValues& oldValues, const TFieldValues& newValues)
+{
+    bool abort = false;
+    if (BeforeUpdateRecord)
+        BeforeUpdateRecord(sender, table, oldValues, newValues, abort);
+    return abort;
+}
+
+void TRUVDatabase::DoAfterUpdateRecord(TComponent* sender, const std::string& table,
+                                       const TFieldValues& oldValues, const TFieldValues& newValues)
+{
+    if (AfterUpdateRecord)
+        AfterUpdateRecord(sender, table, oldValues, newValues);
+}
+
+bool TRUVDatabase::DoBeforeDeleteRecord(TComponent* sender, const std::string& table, const TFieldValues& values)
+{
+    bool abort = false;
+    if (BeforeDeleteRecord)
+        BeforeDeleteRecord(sender, table, values, abort);
+    return abort;
+}
+
+void TRUVDatabase::DoAfterDeleteRecord(TComponent* sender, const std::string& table, const TFieldValues& values)
+{
+    if (AfterDeleteRecord)
+        AfterDeleteRecord(sender, table, values);
+}
+
+bool TRUVDatabase::DoBeforeExecuteSQL(TRUVQuery* query)
+{
+    bool abort = false;
+    if (BeforeExecuteSQL)
+        BeforeExecuteSQL(query, abort);
+    return abort;
+}
+
+void TRUVDatabase::DoAfterExecuteSQL(TRUVQuery* query)
+{
+    if (AfterExecuteSQL)
+        AfterExecuteSQL(query);
+}
+
+void TRUVDatabase::DoError(int32_t errorCode, int32_t nativeError, const std::string& message)
+{
+    if (OnError)
+        OnError(*this, errorCode, nativeError, message);
+}
+
+bool TRUVDatabase::DoProgress(int32_t progress, TRUVDatabaseOperation operation)
+{
+    bool abort = false;
+    if (OnProgress)
+        OnProgress(*this, progress, operation, abort);
+    return abort;
+}
+
+}  // namespace ruv
