@@ -3,6 +3,7 @@
 #include "engine/base/errors.h"
 #include "engine/base/streams.h"
 #include "engine/components/session.h"
+#include "engine/components/stand_in_session.h"
 #include "engine/core/session_base.h"
 #include "platform/dataset/database_error.h"
 
@@ -315,39 +316,6 @@ TEST_F(DatabaseComponent, ExclusiveOpenShutsOutOtherProcesses)
     }
 }
 
-// A stand-in for the networked engine session.
-class StandInSession : public TRUVBaseSession {
-public:
-    bool GetConnected() override { return connected; }
-    void SetConnected(bool value) override { connected = value; }
-    void FlushBuffers() override {}
-    double GetFormatVersion() override { return 4.1; }
-    int32_t GetPageCount() override { return 0; }
-    int32_t GetFreePageCount() override { return 0; }
-    bool IsEncrypted() override { return false; }
-    bool HasPassword() override { return false; }
-    bool CheckPassword() override { return true; }
-    bool DatabaseFileExists() override { return true; }
-    void GetTableNames(std::vector<std::string>&) override {}
-    bool TableExists(const std::string&) override { return false; }
-    void AppendDatabaseToFile(const std::string&, int32_t) override {}
-    void RemoveEmbeddedDatabase() override {}
-    bool FileContainsDatabase() override { return false; }
-    bool InTransaction() override { return false; }
-    void StartTransaction() override {}
-    void Commit(bool) override {}
-    void Rollback() override {}
-    bool connected = false;
-};
-
-class NetworkedDatabase : public TRUVDatabase {
-public:
-    NetworkedDatabase() { LocalDatabase = false; }
-
-protected:
-    std::unique_ptr<TRUVBaseSession> CreateEngineSession() override { return std::make_unique<StandInSession>(); }
-};
-
 std::vector<uint8_t> message(std::initializer_list<uint8_t> bytes) { return bytes; }
 
 TEST_F(DatabaseComponent, ServerMessagesReachTheirHandlers)
@@ -363,7 +331,7 @@ TEST_F(DatabaseComponent, ServerMessagesReachTheirHandlers)
     server.LocalDatabase = false;
     EXPECT_NE(engineError([&] { server.Open(); }), 0) << "no client session yet";
 
-    NetworkedDatabase database;
+    StandInNetworkedDatabase database;
     database.Open();
     std::string text;
     std::vector<uint8_t> binary;

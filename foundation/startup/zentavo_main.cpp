@@ -7,6 +7,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/splash/splash_form.h"
+#include "engine/components/session.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
@@ -240,6 +241,11 @@ int ZentavoMain(int argc, char** argv)
         UseGeckoBrowser = true;
     QGuiApplication::setApplicationDisplayName(QString());
 
+    // The database engine starts before the data module and stops after it.
+    ruv::StartDatabaseEngine();
+    struct EngineStop {
+        ~EngineStop() { ruv::StopDatabaseEngine(); }
+    } engineStop;
     auto dataModule = std::make_unique<Tdm>();
     report("data module created");
     auto mainForm = std::make_unique<TSmallMain>();

@@ -323,4 +323,28 @@ TEST_F(HandOverTest, UninstalledProcessShowsTheMessageAndExitsNormally)
     EXPECT_TRUE(QDir(path("home")).isEmpty());
 }
 
+// The template the build writes into the program folder is what gets a new
+// user past the installation check: a program folder holding it starts, with
+// an empty settings folder, up to the MiniBar window.
+TEST_F(HandOverTest, TheBuiltTemplateLetsTheProgramStart)
+{
+    QFile::remove(path("prog/System/Defaults.ds3"));
+    ASSERT_TRUE(QFile::copy(ZT_BUILT_TEMPLATE, path("prog/System/Defaults.ds3")))
+        << "the build did not write " << ZT_BUILT_TEMPLATE;
+    ASSERT_TRUE(QDir(path("home")).isEmpty());
+    QProcess process;
+    startProbe(process, {"-nosplash"});
+    QByteArray output;
+    ASSERT_TRUE(waitForLine(process, output, "EVENT: main form created")) << output.constData();
+    EXPECT_FALSE(output.contains("cannot be run"));
+
+    QProcess quit;
+    startProbe(quit, {"--quit-probe"});
+    ASSERT_TRUE(quit.waitForFinished(8000));
+    ASSERT_TRUE(process.waitForFinished(8000));
+    output += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(output.contains("EVENT: data module destroyed\n")) << output.constData();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // A host of the program start-up for tests: every message dialog is printed as
 // "DIALOG: <caption>|<message>" and answered with the Yes slot, the splash
-// shows no minimum time, "READY" is printed once the MiniBar exists, and each
+// shows no minimum time, each start-up event is printed as "EVENT: <event>",
+// "READY" is printed once the MiniBar exists, and each
 // argument list the MiniBar receives is printed as "RECEIVED: " followed by
 // the arguments joined with "|". The argument "--quit-probe" closes the MiniBar.
 #include "app/splash/splash_form.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         return int(mrYesSlot);
     });
     TStartupHooks hooks;
+    hooks.onEvent = [](const QString& event) { printLine(QStringLiteral("EVENT: ") + event); };
     hooks.onSplashCreated = [](TSplashForm& splash) { splash.MinimumShowMs = 0; };
     hooks.onMainFormCreated = [](TSmallMain& mainForm) {
         mainForm.OnRemoteParams = [&mainForm](const QStringList& arguments, const std::vector<TRemoteAction>&) {
