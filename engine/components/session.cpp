@@ -6,6 +6,7 @@
 #include "engine/components/database.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/session_base.h"
+#include "engine/sql/sql_services.h"
 #include "platform/dataset/database_error.h"
 
 #include <algorithm>
@@ -49,6 +50,7 @@ void StartDatabaseEngine()
     if (SessionList != nullptr)
         return;
     StartEngineDatabases();
+    RegisterSqlServices();
     TRUVSessionComponentManager::Initialize();
     DesignMode = false;
     SessionList = new TRUVSessionList;

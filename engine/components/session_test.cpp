@@ -2,6 +2,7 @@
 
 #include "engine/base/errors.h"
 #include "engine/components/database.h"
+#include "engine/core/table_data.h"
 #include "platform/dataset/database_error.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,11 @@ TEST_F(Sessions, StartMakesTheDefaultSession)
     EXPECT_FALSE(DefaultSession->Active());
     StartDatabaseEngine();  // a second start changes nothing
     EXPECT_EQ(SessionList->Sessions().size(), 1u);
+}
+
+TEST_F(Sessions, StartLetsTableObjectsTestFilterExpressions)
+{
+    EXPECT_TRUE(TRUVTableData::HasExpressionTest());
 }
 
 // Each step acts on the sessions and names what it expects.

@@ -230,6 +230,8 @@ public:
     // raises 30040.
     using ExpressionTest = std::function<bool(TRUVExpression& expression, const uint8_t* recordBuffer)>;
     static void SetExpressionTest(ExpressionTest test);
+    // True once a higher layer has registered the expression test.
+    static bool HasExpressionTest();
 
     // BLOB places of record buffers (engine/storage/blob_place.h): loaded,
     // the buffer owns the block; not loaded, the block is the stored record's.

@@ -114,6 +114,12 @@ void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
 
 }  // namespace
 
+bool TRUVTableData::HasExpressionTest()
+{
+    std::lock_guard guard(expressionTestLock);
+    return static_cast<bool>(RegisteredExpressionTest());
+}
+
 void TRUVTableData::SetExpressionTest(ExpressionTest test)
 {
     std::lock_guard guard(expressionTestLock);
