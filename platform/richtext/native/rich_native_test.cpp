@@ -36,6 +36,19 @@ void noteAllocation(size_t size)
 }
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns malloc; its allocation hook sees the same requests.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*));
+namespace {
+void noteSanitizerAllocation(const volatile void*, size_t size)
+{
+    noteAllocation(size);
+}
+void noteSanitizerFree(const volatile void*) {}
+const int allocationHooksInstalled = __sanitizer_install_malloc_and_free_hooks(noteSanitizerAllocation, noteSanitizerFree);
+}  // namespace
+#else
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -56,6 +69,7 @@ void* realloc(void* pointer, size_t size)
     return __libc_realloc(pointer, size);
 }
 }
+#endif
 
 namespace {
 
