@@ -264,7 +264,7 @@ void TRUVTemporaryRecordManager::LoadFromStream(TRUVStream& stream)
     // The record size the table's fields give was set by the constructor;
     // the stream must state the same one.
     const int32_t recordSize = ReadInt32FromStream(stream, 11217);
-    if (recordSize != RecordBufferSize)
+    if (recordSize != RecordBufferSize || recordSize <= 0)
         RefuseStated(stream, 11217, recordSize);
     const int64_t count = ReadInt64FromStream(stream, 11218);
     const int32_t bufferCapacity = ReadInt32FromStream(stream, 11219);
@@ -276,7 +276,7 @@ void TRUVTemporaryRecordManager::LoadFromStream(TRUVStream& stream)
 
     // Every count must agree with the others and with the bytes that follow
     // before a byte is allocated.
-    if (count < 0)
+    if (count < 0 || count > INT64_MAX / recordSize)
         RefuseStated(stream, 11218, count);
     if (bufferCapacity < 1 || static_cast<int64_t>(bufferCapacity) * recordSize > INT32_MAX - MemoryBlockOverhead)
         RefuseStated(stream, 11219, bufferCapacity);
