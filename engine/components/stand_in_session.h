@@ -4,34 +4,17 @@
 #pragma once
 
 #include "engine/components/database.h"
-#include "engine/core/session_base.h"
+#include "engine/core/bare_session.h"
 
 #include <memory>
 
 namespace ruv {
 
-class StandInSession : public TRUVBaseSession {
+// An opened version-4.1 database that is there and answers nothing more.
+class StandInSession : public BareSession {
 public:
-    bool GetConnected() override { return connected; }
-    void SetConnected(bool value) override { connected = value; }
-    void FlushBuffers() override {}
     double GetFormatVersion() override { return 4.1; }
-    int32_t GetPageCount() override { return 0; }
-    int32_t GetFreePageCount() override { return 0; }
-    bool IsEncrypted() override { return false; }
-    bool HasPassword() override { return false; }
-    bool CheckPassword() override { return true; }
     bool DatabaseFileExists() override { return true; }
-    void GetTableNames(std::vector<std::string>&) override {}
-    bool TableExists(const std::string&) override { return false; }
-    void AppendDatabaseToFile(const std::string&, int32_t) override {}
-    void RemoveEmbeddedDatabase() override {}
-    bool FileContainsDatabase() override { return false; }
-    bool InTransaction() override { return false; }
-    void StartTransaction() override {}
-    void Commit(bool) override {}
-    void Rollback() override {}
-    bool connected = false;
 };
 
 // A networked database component whose engine session is a StandInSession.

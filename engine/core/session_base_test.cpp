@@ -3,6 +3,7 @@
 #include "engine/core/session_base.h"
 
 #include "engine/base/errors.h"
+#include "engine/core/bare_session.h"
 #include "engine/core/core_fakes.h"
 #include "engine/core/sql_processor.h"
 
@@ -13,32 +14,6 @@
 
 namespace ruv {
 namespace {
-
-// A session with no database behind it: just enough to reach the base.
-class BareSession : public TRUVBaseSession {
-public:
-    bool GetConnected() override { return connected; }
-    void SetConnected(bool value) override { connected = value; }
-    void FlushBuffers() override {}
-    double GetFormatVersion() override { return 0; }
-    int32_t GetPageCount() override { return 0; }
-    int32_t GetFreePageCount() override { return 0; }
-    bool IsEncrypted() override { return false; }
-    bool HasPassword() override { return false; }
-    bool CheckPassword() override { return true; }
-    bool DatabaseFileExists() override { return false; }
-    void GetTableNames(std::vector<std::string>&) override {}
-    bool TableExists(const std::string&) override { return false; }
-    void AppendDatabaseToFile(const std::string&, int32_t) override {}
-    void RemoveEmbeddedDatabase() override {}
-    bool FileContainsDatabase() override { return false; }
-    bool InTransaction() override { return false; }
-    void StartTransaction() override {}
-    void Commit(bool) override {}
-    void Rollback() override {}
-
-    bool connected = false;
-};
 
 using fakes::ExpectEngineError;
 
