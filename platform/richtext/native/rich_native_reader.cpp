@@ -3,6 +3,8 @@
 // damaged or hostile file costs at most a fixed multiple of its own size.
 #include "platform/richtext/native/rich_native.h"
 
+#include "platform/richtext/document/document_reading.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,13 +12,9 @@ namespace {
 constexpr int kMaxTableDepth = 32;
 constexpr qint64 kMaxTableCells = 1'000'000;
 
-struct ReadFailure {
-    QString message;
-};
-
 [[noreturn]] void fail(const char* message)
 {
-    throw ReadFailure{QString::fromLatin1(message)};
+    throw RichReadFailure{QString::fromLatin1(message)};
 }
 
 // A bounded view of the bytes still to read.
@@ -377,52 +375,29 @@ void readFields(In in, DocumentFields& f)
     f.bottomMargin = in.i32();
 }
 
-bool parse(const QByteArray& data, RichDocument& out, QString* error)
+void readDocument(const QByteArray& data, RichDocument& out)
 {
-    try {
-        if (!data.startsWith("-8ZTRD"))
-            fail(data.startsWith("-8") ? "Not a Zentavo native document (documents of other programs cannot be read)"
-                                       : "Not a native document");
-        In in(data.constData() + 6, data.size() - 6);
-        unsigned version = in.u16();
-        in.u16();  // flags
-        if (version != 1)
-            fail("Native document of a later version");
-        readSheet(in.record(), out.style);
-        readFields(in.record(), out.fields);
-        readItems(in, out.items, 0);
-        out.resetUnknownNumbers();
-        return true;
-    } catch (const ReadFailure& failure) {
-        if (error)
-            *error = failure.message;
-    } catch (const std::bad_alloc&) {
-        if (error)
-            *error = QStringLiteral("Out of memory");
-    } catch (const std::exception&) {
-        // A check the reader missed must still not take the program down.
-        if (error)
-            *error = QStringLiteral("Damaged document");
-    }
-    return false;
+    if (!data.startsWith("-8ZTRD"))
+        fail(data.startsWith("-8") ? "Not a Zentavo native document (documents of other programs cannot be read)"
+                                   : "Not a native document");
+    In in(data.constData() + 6, data.size() - 6);
+    unsigned version = in.u16();
+    in.u16();  // flags
+    if (version != 1)
+        fail("Native document of a later version");
+    readSheet(in.record(), out.style);
+    readFields(in.record(), out.fields);
+    readItems(in, out.items, 0);
 }
 
 }  // namespace
 
 bool loadRichNative(const QByteArray& data, RichDocument& target, QString* error)
 {
-    RichDocument loaded;
-    if (!parse(data, loaded, error))
-        return false;
-    target = std::move(loaded);
-    return true;
+    return loadRichDocument([&](RichDocument& out) { readDocument(data, out); }, target, error);
 }
 
 bool insertRichNative(const QByteArray& data, RichDocument& target, int after, QString* error)
 {
-    RichDocument loaded;
-    if (!parse(data, loaded, error))
-        return false;
-    target.insertDocument(std::move(loaded), after);
-    return true;
+    return insertRichDocument([&](RichDocument& out) { readDocument(data, out); }, target, after, error);
 }

@@ -5,6 +5,8 @@
 #include "platform/richtext/xml/rich_xml.h"
 #include "platform/richtext/xml/rich_xml_names.h"
 
+#include "platform/richtext/document/document_reading.h"
+
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -16,13 +18,9 @@ constexpr qint64 kMaxElements = 8'000'000;
 constexpr qint64 kMaxTableCells = 1'000'000;
 constexpr qint64 kMaxBinaryBytes = 256ll * 1024 * 1024;
 
-struct ReadFailure {
-    QString message;
-};
-
 [[noreturn]] void fail(const QString& message)
 {
-    throw ReadFailure{message};
+    throw RichReadFailure{message};
 }
 
 class Reader {
@@ -519,43 +517,20 @@ private:
     std::optional<int> itemPara_;
 };
 
-bool parse(const QByteArray& xml, RichDocument& out, QString* error)
+void readDocument(const QByteArray& xml, RichDocument& out)
 {
-    try {
-        Reader reader(xml);
-        out = reader.read();
-        out.resetUnknownNumbers();
-        return true;
-    } catch (const ReadFailure& failure) {
-        if (error)
-            *error = failure.message;
-    } catch (const std::bad_alloc&) {
-        if (error)
-            *error = QStringLiteral("Out of memory");
-    } catch (const std::exception&) {
-        // A check the reader missed must still not take the program down.
-        if (error)
-            *error = QStringLiteral("Damaged document");
-    }
-    return false;
+    Reader reader(xml);
+    out = reader.read();
 }
 
 }  // namespace
 
 bool loadRichXml(const QByteArray& xml, RichDocument& target, QString* error)
 {
-    RichDocument loaded;
-    if (!parse(xml, loaded, error))
-        return false;
-    target = std::move(loaded);
-    return true;
+    return loadRichDocument([&](RichDocument& out) { readDocument(xml, out); }, target, error);
 }
 
 bool insertRichXml(const QByteArray& xml, RichDocument& target, int after, QString* error)
 {
-    RichDocument loaded;
-    if (!parse(xml, loaded, error))
-        return false;
-    target.insertDocument(std::move(loaded), after);
-    return true;
+    return insertRichDocument([&](RichDocument& out) { readDocument(xml, out); }, target, after, error);
 }
