@@ -110,7 +110,7 @@ void SetFieldDataToBuffer(int32_t fieldNo, const TRUVFieldDefs& fieldDefs, const
 
 // --- TRUVCursor -----------------------------------------------------------
 
-TRUVCursor::~TRUVCursor() = default;
+TRUVCursor::~TRUVCursor() { ClearSavedState(); }
 
 void TRUVCursor::RenameField(const std::string& oldName, const std::string& newName)
 {
@@ -289,6 +289,32 @@ void TRUVCursor::FreePosition(TRUVSavedPosition*& position) const
 {
     if (position != nullptr)
         MemoryManager.FreeAndNillMem(position);
+}
+
+void TRUVCursor::SaveState()
+{
+    ClearSavedState();
+    if (RecordBuffer != nullptr && RecordBufferSize > 0)
+        SavedRecordBuffer.assign(RecordBuffer, RecordBuffer + RecordBufferSize);
+    SavedPosition = SavePosition();
+}
+
+void TRUVCursor::RestoreState()
+{
+    if (SavedPosition == nullptr)
+        return;
+    RestorePosition(SavedPosition);
+    if (SavedRecordBuffer.empty())
+        RecordBuffer = nullptr;
+    else if (RecordBuffer != nullptr && RecordBufferSize == static_cast<int32_t>(SavedRecordBuffer.size()))
+        std::copy(SavedRecordBuffer.begin(), SavedRecordBuffer.end(), RecordBuffer);
+    ClearSavedState();
+}
+
+void TRUVCursor::ClearSavedState()
+{
+    FreePosition(SavedPosition);
+    SavedRecordBuffer.clear();
 }
 
 }  // namespace ruv

@@ -180,6 +180,20 @@ public:
     void RestorePosition(const TRUVSavedPosition* position);
     void FreePosition(TRUVSavedPosition*& position) const;
 
+    // The transaction snapshot, taken by TRUVTransaction for every cursor of
+    // its session when it starts and put back by its rollback. SaveState
+    // keeps the position and, when RecordBuffer is set, a copy of the record
+    // (replacing an earlier snapshot). RestoreState does nothing without a
+    // snapshot; otherwise it restores the position, copies the record back
+    // into RecordBuffer (or clears RecordBuffer when none was kept) and drops
+    // the snapshot. ClearSavedState drops it; opening and closing a cursor
+    // and its destructor do too, so a cursor never restores a snapshot taken
+    // before it was reopened.
+    void SaveState();
+    void RestoreState();
+    void ClearSavedState();
+    bool HasSavedState() const { return SavedPosition != nullptr; }
+
     bool IsIndexed() const { return CurrentIndexID != -1; }
     bool HasKeyScan() const { return KeyScanFieldCount > 0; }
     bool HasFilter() const
@@ -234,6 +248,8 @@ public:
     FilterCallback OnFilterRecord;  // true accepts the cursor's current record
     bool KeepScanOrder = false;
     bool OwnedByQuery = false;
+    TRUVSavedPosition* SavedPosition = nullptr;  // the snapshot (SaveState)
+    std::vector<uint8_t> SavedRecordBuffer;      // its record copy, empty for none
 
 private:
     // The visible field showing table field tableFieldNo; code when none does.

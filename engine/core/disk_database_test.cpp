@@ -1,9 +1,11 @@
 // Tests of the disk database object through the in-process session: a new
 // file's size and header read by an independent Python reader, session
 // numbering in exclusive and shared mode, a refused session that leaves no
-// slot taken, and questions about files that no session has open.
+// slot taken, questions about files that no session has open, and an
+// enciphered file that opens with its password only.
 #include "engine/core/disk_database.h"
 
+#include "crypto/engine/crypto_front.h"
 #include "engine/base/errors.h"
 #include "engine/core/local_session.h"
 #include "foundation/testsupport/python_reference.h"
@@ -16,7 +18,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ruv {
@@ -59,9 +64,29 @@ data = open(sys.argv[1] + '/new.zt3', 'rb').read()
 signature = data[0:4].decode('latin-1')
 header_size, version, page_size, extent, pages = struct.unpack_from('<Hd HHi', data, 4)
 print(signature, header_size, round(version, 3), page_size, extent, pages, len(data))
+first_page = header_size + 4
+def internal_file(page_no):
+    # page header: signature, page type at 8, owner at 22; the first data
+    # bytes: "ACSF", the content size, a zero byte, then the content
+    at = first_page + page_no * page_size
+    signature, = struct.unpack_from('<4s', data, at)
+    page_type, = struct.unpack_from('<h', data, at + 8)
+    owner, = struct.unpack_from('<i', data, at + 22)
+    magic, size = struct.unpack_from('<4si', data, at + 40)
+    return (signature.decode('latin-1'), page_type, owner, magic.decode('latin-1'), size,
+            data[at + 52:at + 52 + size])
+signature, page_type, owner, magic, size, body = internal_file(3)
+print('directory', signature, owner, magic, size)
+entries = dict(struct.unpack_from('<Bi', body, i) for i in range(0, size, 5))
+for kind, name in ((1, 'tables'), (2, 'sessions')):
+    signature, page_type, owner, magic, size, body = internal_file(entries[kind])
+    print(name, entries[kind], signature, owner, magic, size)
 )");
     ASSERT_FALSE(output.empty()) << "python3 missing";
-    EXPECT_EQ(output, "ACS2 294 4.1 4096 8 6 24874\n");
+    EXPECT_EQ(output, "ACS2 294 4.1 4096 8 6 24874\n"
+                      "directory ACSP -2 ACSF 10\n"
+                      "tables 5 ACSP -4 ACSF 0\n"
+                      "sessions 4 ACSP -3 ACSF 100\n");
     // Creating it again while a session has it open is refused.
     TRUVLocalSession& user = Session(dir.file("new.zt3"));
     user.SetConnected(true);
@@ -183,6 +208,54 @@ TEST_F(DiskDatabaseTest, QuestionsAboutFilesNobodyHasOpen)
     EXPECT_THROW(missing.CheckPassword(), ERUVException);
     EXPECT_FALSE(missing.FileContainsDatabase());
     EXPECT_EQ(TRUVDatabaseDataList::Snapshot().size(), listed);
+}
+
+TEST_F(DiskDatabaseTest, AnAes256FileOpensWithItsPasswordOnly)
+{
+    const auto withPassword = [&](const char* password) -> TRUVLocalSession& {
+        TRUVLocalSession& session = Session(dir.file("secret.zt3"));
+        session.CryptoInfo.CryptoAlgorithm = craRijndael_256;
+        session.CryptoInfo.CryptoMode = acmCBC;
+        session.CryptoInfo.Password.Assign(password);
+        return session;
+    };
+    withPassword("correct horse").CreateDatabase();
+    const size_t listed = TRUVDatabaseDataList::Snapshot().size();
+
+    TRUVLocalSession& asking = withPassword("correct horse");
+    EXPECT_TRUE(asking.IsEncrypted());
+    EXPECT_TRUE(asking.HasPassword());
+    EXPECT_TRUE(asking.CheckPassword());
+    EXPECT_FALSE(withPassword("wrong horse").CheckPassword());
+    try {
+        withPassword("").CheckPassword();
+        ADD_FAILURE() << "no key accepted";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 10705);  // no key to try
+    }
+    EXPECT_EQ(TRUVDatabaseDataList::Snapshot().size(), listed);
+
+    // The file holds none of its catalog in the clear.
+    const std::string bytes = [&] {
+        std::ifstream in(dir.file("secret.zt3"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_EQ(uint8_t(bytes[286]), craRijndael_256);
+    EXPECT_EQ(bytes.find("ACSF"), std::string::npos);
+
+    TRUVLocalSession& wrong = withPassword("wrong horse");
+    EXPECT_THROW(wrong.SetConnected(true), ERUVException);
+    EXPECT_FALSE(wrong.GetConnected());
+
+    TRUVLocalSession& user = withPassword("correct horse");
+    user.SetConnected(true);
+    std::vector<std::string> names;
+    user.GetTableNames(names);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(user.GetPageCount(), 6);
+    // While the file is open the key is checked against the open file.
+    EXPECT_TRUE(withPassword("correct horse").CheckPassword());
+    EXPECT_FALSE(withPassword("wrong horse").CheckPassword());
 }
 
 }  // namespace

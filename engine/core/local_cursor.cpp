@@ -258,6 +258,7 @@ void TRUVLocalCursor::InitFieldDefs()
 
 void TRUVLocalCursor::Open(TRUVFieldDefs* fieldDefs, TRUVIndexDefs* indexDefs, TRUVConstraintDefs* constraintDefs)
 {
+    ClearSavedState();
     if (IsOpen)
         return;
     DatabaseData = SessionDatabase();
@@ -293,6 +294,7 @@ void TRUVLocalCursor::Open(TRUVFieldDefs* fieldDefs, TRUVIndexDefs* indexDefs, T
 
 void TRUVLocalCursor::OpenOnTableData(TRUVTableData* tableData)
 {
+    ClearSavedState();
     TableData = tableData;
     Bof = true;
     Eof = false;
@@ -315,6 +317,7 @@ void TRUVLocalCursor::RefreshMetadata()
 
 void TRUVLocalCursor::Close()
 {
+    ClearSavedState();
     if (TableData != nullptr) {
         TRUVTableData* table = TableData;
         TableData = nullptr;

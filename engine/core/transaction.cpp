@@ -43,42 +43,35 @@ TRUVTransaction::TRUVTransaction(TRUVBaseSession* session, TRUVDatabaseData* dat
             ReleaseTableLocks();
         } catch (...) {
         }
-        FreeSavedCursors();
+        ForgetCursors();
         throw;
     }
 }
 
-TRUVTransaction::~TRUVTransaction() { FreeSavedCursors(); }
+TRUVTransaction::~TRUVTransaction() = default;
 
 void TRUVTransaction::RememberCursors()
 {
-    for (TRUVCursor* cursor : SessionCursors()) {
-        SavedCursor saved{cursor, cursor->SavePosition(), {}};
-        if (cursor->RecordBuffer != nullptr && cursor->RecordBufferSize > 0)
-            saved.Record.assign(cursor->RecordBuffer, cursor->RecordBuffer + cursor->RecordBufferSize);
-        savedCursors_.push_back(std::move(saved));
-    }
+    for (TRUVCursor* cursor : SessionCursors())
+        cursor->SaveState();
 }
 
 void TRUVTransaction::RestoreCursors()
 {
-    // Only cursors still open on a table of the database are put back.
-    const std::vector<TRUVCursor*> open = SessionCursors();
-    for (SavedCursor& saved : savedCursors_) {
-        if (std::find(open.begin(), open.end(), saved.Cursor) == open.end())
-            continue;
-        saved.Cursor->RestorePosition(saved.Position);
-        if (!saved.Record.empty() && saved.Cursor->RecordBuffer != nullptr &&
-            saved.Cursor->RecordBufferSize == static_cast<int32_t>(saved.Record.size()))
-            std::copy(saved.Record.begin(), saved.Record.end(), saved.Cursor->RecordBuffer);
-    }
+    // Cursors opened (or reopened) since the start have no snapshot.
+    for (TRUVCursor* cursor : SessionCursors())
+        cursor->RestoreState();
 }
 
-void TRUVTransaction::FreeSavedCursors()
+void TRUVTransaction::ForgetCursors() noexcept
 {
-    for (SavedCursor& saved : savedCursors_)
-        MemoryManager.FreeAndNillMem(saved.Position);
-    savedCursors_.clear();
+    try {
+        for (TRUVCursor* cursor : SessionCursors())
+            cursor->ClearSavedState();
+    } catch (...) {
+        // The snapshots stay with their cursors, which drop them when they
+        // close or take the next one.
+    }
 }
 
 void TRUVTransaction::Free(std::unique_ptr<TRUVTransaction>& transaction)
@@ -167,6 +160,7 @@ void TRUVTransaction::Commit(bool flush)
         } catch (...) {
         }
         finished_ = true;
+        ForgetCursors();
         try {
             ReleaseTableLocks();
         } catch (...) {
@@ -174,6 +168,7 @@ void TRUVTransaction::Commit(bool flush)
         throw;
     }
     finished_ = true;
+    ForgetCursors();
     ReleaseTableLocks();
 }
 

@@ -22,7 +22,6 @@ class TRUVBaseSession;
 class TRUVCursor;
 class TRUVDatabaseData;
 class TRUVTableData;
-struct TRUVSavedPosition;
 struct TRUVTableLockItemForSession;
 
 class TRUVTransaction {
@@ -70,19 +69,15 @@ private:
     // Tries every entry; 10825 names the first table that would not unlock.
     void ReleaseTableLocks();
 
-    // Where each cursor of the session stood at the start, and its record.
-    struct SavedCursor {
-        TRUVCursor* Cursor;
-        TRUVSavedPosition* Position;
-        std::vector<uint8_t> Record;
-    };
+    // Each cursor of the session keeps its own snapshot of where it stood
+    // at the start (TRUVCursor::SaveState); rollback puts back those still
+    // open, and the end of the transaction drops the rest.
     void RememberCursors();
     void RestoreCursors();
-    void FreeSavedCursors();
+    void ForgetCursors() noexcept;
 
     bool finished_ = false;
     std::vector<std::unique_ptr<TRUVTableLockItemForSession>> tables_;
-    std::vector<SavedCursor> savedCursors_;
 };
 
 }  // namespace ruv

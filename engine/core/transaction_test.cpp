@@ -340,8 +340,43 @@ TEST_F(TransactionTest, RollbackPutsTheSessionsCursorsBack)
     EXPECT_FALSE(mine->Eof);
     EXPECT_EQ(GetIntField(*table, record, "AGE"), 5);
     EXPECT_EQ(theirs->CurrentRecordID, (TRUVRecordID{21, 0}));  // another session's cursor
+    EXPECT_FALSE(mine->HasSavedState());
     table->CloseTable(mine.get());
     table->CloseTable(theirs.get());
+}
+
+TEST_F(TransactionTest, EachCursorKeepsItsOwnSnapshotUntilTheTransactionEnds)
+{
+    std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&first, "People");
+    std::vector<uint8_t> record = NewRecord(*table);
+    table->OpenTable(cursor.get());
+
+    // Without a record at the start, rollback leaves none behind.
+    first.StartTransaction();
+    EXPECT_TRUE(cursor->HasSavedState());
+    cursor->RecordBuffer = record.data();
+    cursor->RecordBufferSize = static_cast<int32_t>(record.size());
+    first.Rollback();
+    EXPECT_EQ(cursor->RecordBuffer, nullptr);
+    EXPECT_FALSE(cursor->HasSavedState());
+
+    // Commit drops the snapshot; the position stays where the work left it.
+    first.StartTransaction();
+    cursor->CurrentRecordID = TRUVRecordID{7, 1};
+    first.Commit(false);
+    EXPECT_FALSE(cursor->HasSavedState());
+    EXPECT_EQ(cursor->CurrentRecordID, (TRUVRecordID{7, 1}));
+
+    // A cursor freed while its snapshot is held takes the snapshot with it.
+    std::unique_ptr<TRUVCursor> brief = MakeTestCursor(&first, "People");
+    table->OpenTable(brief.get());
+    first.StartTransaction();
+    EXPECT_TRUE(brief->HasSavedState());
+    table->CloseTable(brief.get());
+    brief.reset();
+    first.Rollback();
+    EXPECT_EQ(cursor->CurrentRecordID, (TRUVRecordID{7, 1}));
+    table->CloseTable(cursor.get());
 }
 
 TEST_F(TransactionTest, CriticalSectionsAreReentrantForTheirOwnThreadOnly)
