@@ -405,3 +405,31 @@ QString GetHtmlFileDescription(const QString& fileName) {
   if (end < 0) return {};
   return attributeValue(text.mid(start, end - start), QStringLiteral("content")).trimmed();
 }
+
+namespace {
+
+const char* const kUrlPrefixes[] = {
+    "http://",   "ftp://",      "file://",   "gopher://",   "mailto:",        "https://",
+    "plennick://id.", "contact://", "calendar://", "task://", "note://",      "mindscape://",
+    "planner://", "journal://", "emailmess://", "urlbookmark://", "dialer://", "mms://",
+    "news:",     "telnet:",     "wais:",     "www.",        "ftp."};
+
+}  // namespace
+
+QString URLPrefix(const QString& text) {
+  const QString lower = text.toLower();
+  for (const char* prefix : kUrlPrefixes) {
+    const QLatin1String p(prefix);
+    if (lower.size() > p.size() && lower.startsWith(p)) return p;
+  }
+  return {};
+}
+
+bool IsURL(const QString& text) { return !URLPrefix(text).isEmpty(); }
+
+bool IsEmailAddress(const QString& text) {
+  if (text.contains(QLatin1Char('\\')) || text.contains(QLatin1Char('/'))) return false;
+  const qsizetype at = text.indexOf(QLatin1Char('@'));
+  if (at < 1) return false;
+  return text.lastIndexOf(QLatin1Char('.')) >= at;
+}

@@ -20,6 +20,20 @@ struct UrlParts {
 // protocol before "/..." or "http:..." reads as http, "mailto:" as mailto.
 UrlParts ParseUrl(const QString& url);
 
+// The link scanner's address tests.
+// True when the lower-cased text starts with a web or item address prefix
+// ("http://", "ftp://", "file://", "gopher://", "mailto:", "https://",
+// "plennick://id.", "contact://", "calendar://", "task://", "note://",
+// "mindscape://", "planner://", "journal://", "emailmess://",
+// "urlbookmark://", "dialer://", "mms://", "news:", "telnet:", "wais:",
+// "www.", "ftp.") and has more text after it. Only the prefix is tested.
+bool IsURL(const QString& text);
+// The prefix IsURL found (lower case), empty when none.
+QString URLPrefix(const QString& text);
+// True when text holds no "\" and no "/", has an at sign after its first
+// character and its last "." at or after that at sign.
+bool IsEmailAddress(const QString& text);
+
 // The 1-based position of the last sub in text, 0 when none.
 int LastPos(const QString& sub, const QString& text);
 

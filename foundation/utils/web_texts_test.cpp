@@ -248,3 +248,35 @@ TEST(HtmlToText, RandomMarkupIsHandledWithinBounds) {
     ParseUrl(html);
   }
 }
+
+TEST(LinkScanner, AddressPrefixesAndMailAddresses) {
+  struct Case {
+    const char* text;
+    bool url;
+    bool mail;
+  } cases[] = {
+      {"www.example.org", true, false},
+      {"WWW.Example.org", true, false},
+      {"www.", false, false},  // nothing after the prefix
+      {"ftp.example.org", true, false},
+      {"HTTPS://example.org/a", true, false},
+      {"mailto:a@b.example", true, true},
+      {"news:comp.lang", true, false},
+      {"plennick://id.12", true, false},
+      {"plennick://go.x", false, false},
+      {"note://5", true, false},
+      {"javascript:alert(1)", false, false},
+      {"/home/user/file.txt", false, false},
+      {"user@example.org", false, true},
+      {"first.last@example", false, false},  // the last "." lies before the at sign
+      {"@example.org", false, false},        // at sign first
+      {"a@b.", false, true},
+      {"dir\\a@b.org", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsURL(QString::fromUtf8(c.text)), c.url) << c.text;
+    EXPECT_EQ(IsEmailAddress(QString::fromUtf8(c.text)), c.mail) << c.text;
+  }
+  EXPECT_EQ(URLPrefix("WWW.example.org"), "www.");
+  EXPECT_EQ(URLPrefix("text"), "");
+}

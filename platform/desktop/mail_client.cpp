@@ -2,10 +2,11 @@
 // mail_client.h). xdg-mime runs with an argument list, never through a shell.
 #include "platform/desktop/mail_client.h"
 
+#include "platform/desktop/desktop_open.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -14,33 +15,6 @@
 namespace {
 
 const char* const mailtoType = "x-scheme-handler/mailto";
-constexpr int xdgMimeTimeoutMs = 15000;
-
-bool runXdgMime(const QStringList& arguments, QString& output, QString& error)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (program.isEmpty()) {
-        error = QStringLiteral("xdg-mime was not found (package xdg-utils).");
-        return false;
-    }
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForFinished(xdgMimeTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        error = QStringLiteral("xdg-mime did not finish.");
-        return false;
-    }
-    output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        error = QStringLiteral("xdg-mime failed: %1").arg(QString::fromUtf8(process.readAllStandardError()).trimmed());
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -86,7 +60,7 @@ QString MailDesktopEntryText(const QString& programPath)
 bool IsDefaultMailClient(const QString& programPath)
 {
     QString output, error;
-    if (!runXdgMime({QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mailtoType)}, output, error))
+    if (!RunXdgMime({QStringLiteral("query"), QStringLiteral("default"), QLatin1String(mailtoType)}, output, error))
         return false;
     if (output != MailDesktopEntryName())
         return false;
@@ -115,7 +89,7 @@ bool RegisterDefaultMailClient(const QString& programPath, QString& error)
         return false;
     }
     QString output;
-    return runXdgMime({QStringLiteral("default"), MailDesktopEntryName(), QLatin1String(mailtoType)}, output, error);
+    return RunXdgMime({QStringLiteral("default"), MailDesktopEntryName(), QLatin1String(mailtoType)}, output, error);
 }
 
 bool IsRunningAsRoot()
