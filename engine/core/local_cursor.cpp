@@ -5,6 +5,7 @@
 #include "engine/base/data_types.h"
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
+#include "engine/core/constraint_manager.h"
 #include "engine/core/database_data.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
@@ -172,6 +173,7 @@ void TRUVLocalCursor::DropConstraint(const std::string& name, bool keepCounterpa
     if (!Exclusive)
         throw ERUVException::Fmt(11486, "Error - table '%s' is not opened in exclusive mode", TableName.c_str());
     TableData->DropConstraint(this, name, keepCounterpart, force);
+    RefreshDefinitions();  // a primary key takes its index with it
 }
 
 void TRUVLocalCursor::LoadFromStream(TRUVStream& stream)
@@ -228,7 +230,15 @@ std::string TRUVLocalCursor::GetTableSQL(uint32_t, TRUVStream*) { NotYet(); }
 void TRUVLocalCursor::RefreshDefinitions()
 {
     IndexDefs.Assign(*TableData->IndexManager->IndexDefs);
-    ConstraintDefs.Clear();  // the constraint manager keeps none yet
+    RefreshConstraintDefs();
+}
+
+void TRUVLocalCursor::RefreshConstraintDefs()
+{
+    if (TableData != nullptr && TableData->ConstraintManager)
+        ConstraintDefs.Assign(*TableData->ConstraintManager->ConstraintDefs);
+    else
+        ConstraintDefs.Clear();
 }
 
 void TRUVLocalCursor::InitFieldDefs()
@@ -253,7 +263,7 @@ void TRUVLocalCursor::InitFieldDefs()
     KeyBufferSize = RecordDataSize + KeyBufferTailSize;
     RecordBufferSize = RecordDataSize + RecordBufferTailSize;
     FirstFieldOffset = TableFieldDefs.GetCount() > 0 ? TableFieldDefs.GetFieldDef(0)->BufferOffset : 0;
-    ConstraintDefs.Clear();
+    RefreshConstraintDefs();
 }
 
 void TRUVLocalCursor::Open(TRUVFieldDefs* fieldDefs, TRUVIndexDefs* indexDefs, TRUVConstraintDefs* constraintDefs)
@@ -433,9 +443,19 @@ void TRUVLocalCursor::CancelRecord(bool isInsert)
 void TRUVLocalCursor::PostRecord(bool insert)
 {
     ErrorText.clear();
+    // The check and the write run under one lock: no other writer can store
+    // the key this check found free before this write does.
+    struct WriteScope {
+        TRUVTableData& table;
+        TRUVCursor* cursor;
+        WriteScope(TRUVTableData& t, TRUVCursor* c) : table(t), cursor(c) { table.BeginRecordWrite(cursor); }
+        ~WriteScope() { table.EndRecordWrite(cursor); }
+    } writeScope(*TableData, this);
     try {
-        TableData->CheckConstraints(this, Session != nullptr ? Session->SessionID : -2, false, CurrentRecordID, insert,
-                                    OldRecordBuffer, RecordBuffer);
+        // An update checks the record it will write: the one the buffer names.
+        TableData->CheckConstraints(this, Session != nullptr ? Session->SessionID : -2, false,
+                                    insert ? CurrentRecordID : BufferRecordID(), insert, OldRecordBuffer,
+                                    RecordBuffer);
     } catch (const std::exception& e) {
         ErrorCode = -8;
         ErrorText = e.what();

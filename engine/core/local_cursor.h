@@ -11,6 +11,10 @@
 // check failed, -9 / -10 / -11 edit, delete and cancel refused on a
 // temporary table.
 //
+// PostRecord checks the record's constraints and writes it under one lock
+// (TRUVTableData::BeginRecordWrite), so two cursors cannot both store one
+// unique key.
+//
 // Filters, Locate and expression filters need the expression object and the
 // record search; table repair, the table script and foreign keys have units
 // of their own: until those land here they raise 30040.
@@ -147,6 +151,8 @@ private:
     void RunTableCommand(int32_t notFoundCode, int32_t inTransactionCode, bool isDelete,
                          const std::function<void(TRUVTableData&)>& operation);
     void RefreshDefinitions();
+    // ConstraintDefs := a copy of the table's constraints (none without).
+    void RefreshConstraintDefs();
     bool Locking(bool (TRUVTableData::*operation)(), int32_t errorCode, const char* mode, bool lock);
     bool TryLocking(bool (TRUVTableData::*operation)());
     TRUVRecordID BufferRecordID() const;

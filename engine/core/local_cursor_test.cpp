@@ -6,6 +6,7 @@
 #include "engine/core/local_cursor.h"
 
 #include "engine/base/errors.h"
+#include "engine/core/constraint_manager.h"
 #include "engine/core/core_fakes.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
@@ -324,7 +325,6 @@ TEST_F(LocalCursorTest, RecordChangesLeaveTheirResultCodes)
     TRUVLocalCursor& c = OpenCursor("Codes");
     TRUVLocalCursor& refusing = OpenCursor("Refusing", false, 0);
     TRUVLocalCursor& temp = OpenCursor("TEMPORARY_TABLE_77", true);
-    int constraintStandIn = 0;
 
     struct Case {
         const char* label;
@@ -347,11 +347,14 @@ TEST_F(LocalCursorTest, RecordChangesLeaveTheirResultCodes)
          }, &c, 0, ""},
         {"constraint check fails", [&] {
              c.Session->SessionID = 0;
-             auto* table = MemoryDatabase->FindTableDataByName("Codes");
-             table->ConstraintManager = reinterpret_cast<TRUVBaseConstraintManager*>(&constraintStandIn);
+             TRUVConstraintDefs& constraints =
+                 *MemoryDatabase->FindTableDataByName("Codes")->ConstraintManager->ConstraintDefs;
+             TRUVConstraintDefNotNull* notNull = constraints.AddNotNull();
+             notNull->Name = "DATA_SET";
+             notNull->References[2] = {"DATA", c.TableFieldDefs.GetFieldDef(2)->ObjectID};
              c.PostRecord(false);
-             table->ConstraintManager = nullptr;
-         }, &c, -8, "Not implemented yet"},
+             constraints.Clear();
+         }, &c, -8, "Constraint 'DATA_SET' violated. Value in field 'DATA' cannot be null"},
         {"delete", [&] { c.DeleteRecord(); }, &c, 0, ""},
         {"update of a deleted record", [&] { c.PostRecord(false); }, &c, -2, "Error updating record: "},
         {"delete of a deleted record", [&] { c.DeleteRecord(); }, &c, -3, ""},

@@ -10,6 +10,8 @@
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
+#include "engine/core/constraint_manager.h"
+#include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/database_data.h"
 #include "engine/core/field_manager.h"
@@ -35,6 +37,7 @@ TRUVTableData::~TRUVTableData()
 {
     IndexManager.reset();
     FieldManager.reset();
+    ConstraintManager.reset();
     RecordManager.reset();
     SequenceManager.reset();
     if (Database != nullptr)
@@ -136,14 +139,19 @@ void TRUVTableData::CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor)
     std::lock_guard guard(lock_);
     TRUVCursorPositionGuard position(cursor);
     IndexManager->AddIndex(cursor, indexDef);
-    // The UNIQUE / PRIMARY KEY constraint an index carries is the
-    // constraint manager's to add.
+    if (ConstraintManager && !indexDef.Temporary && (cursor == nullptr || !cursor->Temporary))
+        ConstraintManager->AddUniqueConstraintForIndex(indexDef);
 }
 
 void TRUVTableData::DropIndex(int32_t indexID, TRUVCursor* cursor)
 {
     std::lock_guard guard(lock_);
     const int32_t sessionID = CursorSessionID(cursor);
+    if (ConstraintManager && cursor != nullptr && !cursor->Temporary) {
+        const auto* index = static_cast<const TRUVIndexDef*>(IndexManager->IndexDefs->FindByID(indexID));
+        if (index != nullptr && !index->Temporary)
+            ConstraintManager->DropUniqueConstraintForIndex(indexID);
+    }
     IndexManager->DropIndex(sessionID, indexID);
     if (TRUVPageManager* pages = GetPageManager())
         pages->ApplyChanges(sessionID);
@@ -379,11 +387,12 @@ void TRUVTableData::BuildTableFromDefinitions(TRUVCursor* cursor, TRUVFieldDefs&
     ValidateFieldDefs(fieldDefs);
     ValidateIndexDefs(indexDefs);
     ValidateConstraintDefs(constraintDefs);
-    SetConstraintDefs(constraintDefs);
+    RefuseForeignKeys(constraintDefs);
     if (withSequences)
         CreateSequenceManager();
     SetFieldDefs(fieldDefs);
     CreateIndexManager(indexDefs);
+    SetConstraintDefs(constraintDefs);
     if (withSequences)
         CreateAutoincSequences();
     CreateRecordManager(-1);

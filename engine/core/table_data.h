@@ -88,6 +88,9 @@ public:
     // 10150 while cursors have it open; then the table takes the new name.
     virtual void RenameTable(TRUVCursor* cursor, const std::string& newName);
     virtual void AddForeignKey(TRUVCursor* cursor, TRUVConstraintDef& foreignKey);
+    // 11482 for an unknown name. A PRIMARY KEY goes with its index
+    // (DropIndex); UNIQUE, NOT NULL and CHECK are deleted (a UNIQUE
+    // constraint's index stays). Foreign keys and action entries: 30040.
     virtual void DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force);
     virtual void RenameReferencedTable(TRUVCursor* cursor, const std::string& oldName, const std::string& newName);
     // The base refuses while cursors have the table open (10152 / 10153) and
@@ -103,10 +106,14 @@ public:
     // field, 11488 a foreign key uses it.
     virtual void RenameField(TRUVCursor* cursor, const std::string& oldName, const std::string& newName);
     // Under the table lock with the cursor's position kept: the index manager
-    // adds and builds the index.
+    // adds and builds the index; a unique or primary index that is not
+    // temporary, created through a cursor that is not a temporary table's,
+    // adds its constraint.
     virtual void CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor);
-    // Under the table lock; cursor may be null (system session -2). The
-    // table's page manager applies the session's changes afterwards.
+    // Under the table lock; cursor may be null (system session -2). With a
+    // cursor (not a temporary table's) the constraint of a non-temporary
+    // index goes first. The table's page manager applies the session's
+    // changes afterwards.
     virtual void DropIndex(int32_t indexID, TRUVCursor* cursor);
     virtual void EmptyIndex(int32_t indexID, int32_t sessionID);
     virtual void DropAllIndexes(TRUVCursor* cursor);
@@ -139,8 +146,11 @@ public:
     // (10118 for a non-null field without block). Tables without BLOB
     // fields: nothing.
     virtual void FreeBlobData(uint8_t* recordBuffer, int32_t fieldNo);
-    // Constraints are checked by the constraint manager; a table without
-    // one passes.
+    // Under the table lock, the constraint manager checks the new record
+    // (constraint_manager.h); nothing is changed. For an update the old key
+    // is taken from the record as stored (oldBuffer only when it cannot be
+    // read), never from a copy the cursor may have read before another
+    // cursor changed the record.
     virtual void CheckConstraints(TRUVCursor* cursor, int32_t sessionID, bool skipForeignKeys,
                                   const TRUVRecordID& recordID, bool isInsert, const uint8_t* oldBuffer,
                                   const uint8_t* newBuffer);
@@ -197,6 +207,13 @@ public:
     virtual void CommitTransaction(int32_t sessionID);
     virtual void RollbackTransaction(int32_t sessionID);
     virtual bool IsPageVisible(int32_t pageNo);
+    // The lock a record change holds from its constraint check to its write
+    // (the local cursor's PostRecord), so that no other writer can store the
+    // same key in between. The base holds the table lock; an engine with
+    // table locks of its own takes the lock its write uses instead (or as
+    // well). Every BeginRecordWrite is matched by one EndRecordWrite.
+    virtual void BeginRecordWrite(TRUVCursor* cursor);
+    virtual void EndRecordWrite(TRUVCursor* cursor);
 
     // ----- record operations shared by the engines -----
 
@@ -205,6 +222,9 @@ public:
     // else in natural order. 10015 without record manager, 10016 without
     // index manager, 10380 without buffer.
     void NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request);
+    // Reads the record as stored into recordBuffer (the table's record-buffer
+    // size); false when it is gone.
+    bool ReadStoredRecord(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer);
     // Reads for the cursor in its index or natural order (no record set).
     uint8_t ReadCursorRecord(TRUVCursor* cursor, uint8_t direction);
     // Whether the cursor's buffer lies in its key range and passes its
@@ -261,11 +281,17 @@ public:
     // New field manager holding copies of the definitions with object IDs
     // and the record layout; 10421 for a BLOB field with block size 0.
     void SetFieldDefs(TRUVFieldDefs& fieldDefs);
-    // Hands the constraints to the table's constraint manager. Constraint
-    // checking is not part of the engine yet: an empty list leaves the table
-    // without a constraint manager, and any constraint raises 30040 "Not
-    // implemented yet" instead of a table that silently lacks it.
+    // Replaces the constraint manager with a new one holding copies of the
+    // definitions: they get object IDs, the table's name (reference 2), are
+    // resolved against the fields and indexes (which must exist) and the
+    // unnamed ones named. Foreign keys and their action entries are not
+    // supported yet: 30040 before anything changes.
     void SetConstraintDefs(TRUVConstraintDefs& constraintDefs);
+    // Whether the index (unique or primary) holds another record with the
+    // new buffer's key: false for an empty table; an update whose key is
+    // unchanged (as the index compares) is no duplicate.
+    bool IsDuplicateKey(int32_t sessionID, int32_t indexID, const TRUVRecordID& recordID, bool isInsert,
+                        const uint8_t* oldBuffer, const uint8_t* newBuffer);
     void CreateSequenceManager();
     // One sequence per autoincrement field, its ID kept in the field.
     void CreateAutoincSequences();
@@ -293,8 +319,9 @@ public:
     TRUVDatabaseData* Database;
     std::string TableName;
     std::unique_ptr<TRUVBaseFieldManager> FieldManager;
-    // Filled once the constraint manager exists; none until then.
-    TRUVBaseConstraintManager* ConstraintManager = nullptr;
+    // Made by SetConstraintDefs (an engine that reads its metadata makes
+    // its own); a table without one has no constraints.
+    std::unique_ptr<TRUVBaseConstraintManager> ConstraintManager;
     std::unique_ptr<TRUVBaseIndexManager> IndexManager;
     std::unique_ptr<TRUVBaseRecordManager> RecordManager;
     std::unique_ptr<TRUVBaseSequenceManager> SequenceManager;
@@ -313,14 +340,17 @@ protected:
     // The engine-independent steps of CreateTable, in order: refuse a table
     // without fields (noFieldsCode: the engine's own number), take the
     // cursor's table name, validate the definitions, hand over the
-    // constraints (refused while unsupported, before anything is built),
-    // build the sequence and field managers, the index manager and
-    // (withSequences) the autoincrement sequences, then the record manager
-    // and the cursor's record layout.
+    // foreign keys (refused while unsupported, before anything is built),
+    // build the sequence and field managers, the index manager, the
+    // constraint manager and (withSequences) the autoincrement sequences,
+    // then the record manager and the cursor's record layout.
     // Engines that keep storage of their own create it before calling this.
     void BuildTableFromDefinitions(TRUVCursor* cursor, TRUVFieldDefs& fieldDefs,
                                    TRUVConstraintDefs& constraintDefs, TRUVIndexDefs& indexDefs,
                                    int32_t noFieldsCode, bool withSequences);
+    // Foreign keys and their action entries (and unknown kinds) are not
+    // supported yet: 30040.
+    static void RefuseForeignKeys(const TRUVConstraintDefs& constraintDefs);
     // Creates an autoincrement field's sequence and returns its object ID.
     int32_t CreateAutoincSequence(const TRUVFieldDefs& fieldDefs, int32_t fieldNo);
 
@@ -330,7 +360,8 @@ protected:
     // changed) when the record store refuses.
     //   insert: AddRecord, the index keys, AfterKeyChanges, the record set;
     //   update: the index keys, UpdateRecord (keys put back on refusal),
-    //           AfterKeyChanges, the record set;
+    //           AfterKeyChanges, the record set; the old keys are those of
+    //           the record as stored (a record that is gone: false);
     //   delete: the neighbour, the keys, DeleteRecord (keys put back on
     //           refusal), then the record's BLOB blocks, AfterKeyChanges,
     //           the record set and the cursor's new position.

@@ -1,4 +1,4 @@
-// Slots of the table object whose base behaviour belongs to the constraints
+// Slots of the table object whose base behaviour belongs to the foreign keys
 // and the record search. Until those land here, the base refuses them; every
 // engine in this tree that needs them overrides them.
 #include "engine/core/table_data.h"
@@ -14,15 +14,7 @@ namespace {
 
 }  // namespace
 
-void TRUVTableData::SetConstraintDefs(TRUVConstraintDefs& constraintDefs)
-{
-    if (constraintDefs.GetCount() > 0)
-        NotYet();
-}
-
 void TRUVTableData::AddForeignKey(TRUVCursor*, TRUVConstraintDef&) { NotYet(); }
-
-void TRUVTableData::DropConstraint(TRUVCursor*, const std::string&, bool, bool) { NotYet(); }
 
 void TRUVTableData::RenameReferencedTable(TRUVCursor*, const std::string&, const std::string&) { NotYet(); }
 
@@ -30,14 +22,6 @@ bool TRUVTableData::SearchRecord(TRUVCursor*, TRUVExpression*, bool, bool, TRUVR
                                  bool, TRUVExpression*)
 {
     NotYet();
-}
-
-void TRUVTableData::CheckConstraints(TRUVCursor*, int32_t, bool, const TRUVRecordID&, bool, const uint8_t*,
-                                     const uint8_t*)
-{
-    // A table without constraint manager has no constraints to check.
-    if (ConstraintManager != nullptr)
-        NotYet();
 }
 
 bool TRUVTableData::SeekKey(TRUVCursor*, uint8_t)

@@ -451,6 +451,21 @@ bool TRUVTableData::UpdateRecordSteps(TRUVCursor* cursor, bool markBlobsStored)
 {
     const int32_t sessionID = CursorSessionID(cursor);
     const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
+    // The keys leave the indexes as the record is stored now, not as the
+    // cursor's old-record copy has them: another cursor may have changed
+    // the record since this one read it.
+    std::vector<uint8_t> storedRecord;
+    struct LendOld {
+        TRUVCursor* cursor;
+        uint8_t* own;
+        ~LendOld() { cursor->OldRecordBuffer = own; }
+    } lendOld{cursor, cursor->OldRecordBuffer};
+    if (withKeys) {
+        storedRecord.resize(static_cast<size_t>(GetRecordBufferSize()));
+        if (!ReadStoredRecord(sessionID, cursor->CurrentRecordID, storedRecord.data()))
+            return false;  // gone: nothing to update
+        cursor->OldRecordBuffer = storedRecord.data();
+    }
     if (withKeys)
         IndexManager->UpdateRecordKeys(cursor);  // puts its own keys back on failure
     bool stored = false;

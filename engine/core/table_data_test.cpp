@@ -235,14 +235,17 @@ TEST_F(TableDataTest, DefinitionsAreValidatedBeforeCreation)
                       "Error creating table - no fields were specified - Native error: 10131");
 }
 
-// Constraint checking is not part of the engine yet: a table defined with a
-// constraint is refused before anything is built, never created without it.
-TEST_F(TableDataTest, TableWithConstraintsIsRefusedUntilConstraintsAreChecked)
+// Foreign keys are not part of the engine yet: a table defined with one (or
+// with an action entry) is refused before anything is built, never created
+// without it.
+TEST_F(TableDataTest, TableWithForeignKeysIsRefusedUntilForeignKeysAreChecked)
 {
     PeopleDefinitions definitions;
     TRUVConstraintDefNotNull* notNull = definitions.constraints.AddNotNull();
-    notNull->Name = "NN";
     notNull->References[2].Name = "NAME";
+    TRUVConstraintDefForeignKey* foreignKey = definitions.constraints.AddForeignKey();
+    foreignKey->Name = "FK";
+    foreignKey->References[0].Name = "OTHER";
     std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, "T");
     FakeTable table(&database, "T");
     ExpectEngineError(
