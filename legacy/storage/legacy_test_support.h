@@ -1,0 +1,30 @@
+// Helpers of the older engine's tests: running the legacydump driver and
+// Python scripts as an independent reference (/usr/bin/python3, the
+// interpreter that imports Debian's Python packages).
+#pragma once
+
+#include "foundation/testsupport/python_reference.h"
+
+#include <string>
+#include <vector>
+
+namespace ruv::legacy::testing {
+
+inline std::string LegacyDumpPath() { return std::string(ZT_BINARY_DIR) + "/tests/legacydump"; }
+
+// legacydump with the arguments.
+inline ProgramResult RunLegacyDump(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), LegacyDumpPath());
+    return RunProgram(arguments);
+}
+
+// /usr/bin/python3 -c script with the arguments (sys.argv[1:]).
+inline ProgramResult RunPythonScript(const std::string& script, const std::vector<std::string>& arguments = {})
+{
+    std::vector<std::string> command = {"/usr/bin/python3", "-c", script};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram(command);
+}
+
+}  // namespace ruv::legacy::testing
