@@ -2,8 +2,14 @@
 //
 //   legacydump crctext FILE          the CRC-32 text of the file's bytes
 //   legacydump checksum KIND FILE    the checksum of kind 0 or 1, hexadecimal
+//   legacydump header CONTAINER [--password-file F]
+//                                    the container header's fields as JSON
 //
-// Exit status: 0 done, 1 usage or an unreadable file.
+// A password file holds the password's bytes; one line end after them is
+// dropped. Exit status: 0 done, 1 usage, an unreadable file or another
+// failure, 2 a damaged container, 3 a wrong password.
+#include "legacy/container/container_errors.h"
+#include "legacy/container/single_file_system.h"
 #include "legacy/storage/checksums.h"
 #include "legacy/storage/cipher_units.h"
 
@@ -18,6 +24,9 @@
 namespace {
 
 constexpr int kExitUsage = 1;
+constexpr int kExitFailed = 1;
+constexpr int kExitDamaged = 2;
+constexpr int kExitWrongPassword = 3;
 
 std::optional<std::string> ReadWholeFile(const char* path)
 {
@@ -30,7 +39,8 @@ std::optional<std::string> ReadWholeFile(const char* path)
 int Usage()
 {
     std::cerr << "usage: legacydump crctext FILE\n"
-                 "       legacydump checksum KIND FILE\n";
+                 "       legacydump checksum KIND FILE\n"
+                 "       legacydump header CONTAINER [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -63,10 +73,71 @@ int Checksum(const char* kindText, const char* path)
     return 0;
 }
 
+// The container and the password of the command line "CONTAINER
+// [--password-file F]" from argv[first] on; false for anything else.
+bool ContainerArguments(int argc, char** argv, int first, std::string& container, std::string& password)
+{
+    if (argc - first != 1 && argc - first != 3)
+        return false;
+    container = argv[first];
+    if (argc - first == 3) {
+        if (std::strcmp(argv[first + 1], "--password-file") != 0)
+            return false;
+        const auto bytes = ReadWholeFile(argv[first + 2]);
+        if (!bytes)
+            return false;
+        password = *bytes;
+        if (!password.empty() && password.back() == '\n')
+            password.pop_back();
+        if (!password.empty() && password.back() == '\r')
+            password.pop_back();
+    }
+    return true;
+}
+
+// Runs body on the opened container (read-only) and turns the container's
+// failures into the exit status.
+template <typename Body>
+int WithContainer(const std::string& path, const std::string& password, Body body)
+{
+    try {
+        ruv::legacy::TVSingleFileSystem::Options options;
+        options.password = password;
+        ruv::legacy::TVSingleFileSystem container(path, ruv::legacy::kModeReadOnly, options);
+        return body(container);
+    } catch (const ruv::legacy::EContainerPassword& e) {
+        std::cerr << "legacydump: " << e.what() << "\n";
+        return kExitWrongPassword;
+    } catch (const ruv::legacy::EContainerDamaged& e) {
+        std::cerr << "legacydump: " << e.what() << "\n";
+        return kExitDamaged;
+    } catch (const std::exception& e) {
+        std::cerr << "legacydump: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+int Header(const std::string& path, const std::string& password)
+{
+    return WithContainer(path, password, [](ruv::legacy::TVSingleFileSystem& container) {
+        const ruv::legacy::TContainerHeader& header = container.Pages().Header();
+        std::printf("{\"signature_ok\": %s, \"version\": %.2f, \"page_size\": %d, \"extent_page_count\": %d, "
+                    "\"page_count\": %d, \"dir_item_count\": %d, \"encrypted\": %s}\n",
+                    header.SignatureOk() ? "true" : "false", static_cast<double>(header.Version()), header.PageSize(),
+                    header.ExtentPageCount(), header.PageCount(), header.DIRItemCount(),
+                    header.Encrypted() ? "true" : "false");
+        return 0;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::string container;
+    std::string password;
+    if (argc >= 3 && std::strcmp(argv[1], "header") == 0)
+        return ContainerArguments(argc, argv, 2, container, password) ? Header(container, password) : Usage();
     if (argc == 3 && std::strcmp(argv[1], "crctext") == 0)
         return CrcText(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "checksum") == 0)

@@ -27,4 +27,12 @@ inline ProgramResult RunPythonScript(const std::string& script, const std::vecto
     return RunProgram(command);
 }
 
+// legacy/testdata/oldformats.py with the arguments.
+inline ProgramResult RunOldFormats(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"/usr/bin/python3", std::string(ZT_SOURCE_DIR) + "/legacy/testdata/oldformats.py"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunProgram(command);
+}
+
 }  // namespace ruv::legacy::testing
