@@ -69,7 +69,7 @@ protected:
     // ID integer (PRIMARY KEY through index "PK_CONS"), CODE varchar(10)
     // (UNIQUE through the case-insensitive index "UQ_CODE"), NAME
     // varchar(20) NOT NULL, QTY integer CHECK 1..100, GRADE varchar(5)
-    // CHECK "B".."Y"; NOT NULL and CHECK unnamed.
+    // CHECK "B".."Y"; a plain index "BY_QTY"; NOT NULL and CHECK unnamed.
     struct Definitions {
         Definitions();
         TRUVFieldDefs fields;
@@ -91,8 +91,8 @@ protected:
     // Every record (natural order, its ID and values), then every index's
     // order of record IDs: what must not change after a refused change.
     std::string Snapshot(TRUVLocalCursor& cursor);
-    // Every index lists each stored record exactly once, and each unique
-    // index finds each stored record's key.
+    // Every index lists each stored record exactly once, under the key the
+    // record holds.
     void ExpectIndexesAgreeWithRecords(TRUVLocalCursor& cursor);
 
     std::unique_ptr<SuiteDatabase> database;

@@ -55,6 +55,10 @@ ConstraintSuite::Definitions::Definitions()
     };
     addIndex("PK_CONS", "ID", true, false);
     addIndex("UQ_CODE", "CODE", false, true);
+    TRUVIndexDef* byQty = indexes.AddIndexDef();
+    byQty->Name = "BY_QTY";
+    byQty->SetColumnCount(1);
+    byQty->GetColumn(0).FieldName = "QTY";
     constraints.AddNotNull()->References[2].Name = "NAME";
     TRUVConstraintDefCheck* qty = constraints.AddCheck();
     qty->References[2].Name = "QTY";
@@ -210,16 +214,17 @@ void ConstraintSuite::ExpectIndexesAgreeWithRecords(TRUVLocalCursor& cursor)
         auto listed = Walk(cursor, def.ObjectID, Read);
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, stored);
-        if (!def.Unique && !def.Primary)
-            continue;
-        // Each stored record's key is in the index (and, being unique, once).
+        // Each stored record is in the index under the key it holds now.
         cursor.CurrentIndexID = -1;
         cursor.SetToBOF();
         std::lock_guard guard(table.Lock());
+        TRUVIndex& index = *table.IndexManager->GetIndex(def.ObjectID);
+        TRUVIndexPosition* position = index.CreatePosition();
         while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
-            EXPECT_FALSE(table.IndexManager->GetIndex(def.ObjectID)->CheckUnique(cursor.Session->SessionID,
-                                                                                  cursor.RecordBuffer))
+            EXPECT_TRUE(index.FindPosition(cursor.Session->SessionID, cursor.CurrentRecordID, position,
+                                           cursor.RecordBuffer))
                 << Describe(Read(cursor));
+        index.FreePosition(position);
     }
 }
 
@@ -379,6 +384,14 @@ TEST_P(ConstraintSuite, UpdateThroughAStaleCopyJudgesTheStoredRecord)
     // And "ghi" is free again.
     EXPECT_EQ(Insert(other, {5, "GHI", "five", 5, {}}), 0) << other.ErrorText;
     ExpectIndexesAgreeWithRecords(other);
+
+    // A stale copy that keeps a plain index's old value: the stored value's
+    // entry moves back to it.
+    Edit(mine, 2);
+    Edit(other, 2);
+    ASSERT_EQ(Update(other, {2, "abc", "two", 30, {}}), 0) << other.ErrorText;
+    ASSERT_EQ(Update(mine, {2, "abc", "deux", 20, {}}), 0) << mine.ErrorText;
+    ExpectIndexesAgreeWithRecords(other);
 }
 
 TEST_P(ConstraintSuite, NamesIndexesAndDroppedConstraints)
@@ -430,11 +443,11 @@ TEST_P(ConstraintSuite, NamesIndexesAndDroppedConstraints)
     EXPECT_EQ(cursor.ConstraintDefs.FindByName("UQ_NAME"), nullptr);
     EXPECT_EQ(Insert(cursor, {2, "b", "same", 5, {}}), 0) << cursor.ErrorText;
     // A plain index adds nothing.
-    TRUVIndexDef byQty;
-    byQty.Name = "BY_QTY";
-    byQty.SetColumnCount(1);
-    byQty.GetColumn(0).FieldName = "QTY";
-    cursor.AddIndex(byQty);
+    TRUVIndexDef byGrade;
+    byGrade.Name = "BY_GRADE";
+    byGrade.SetColumnCount(1);
+    byGrade.GetColumn(0).FieldName = "GRADE";
+    cursor.AddIndex(byGrade);
     EXPECT_EQ(cursor.ConstraintDefs.GetCount(), 6);
 
     // Dropping constraints: unknown names, CHECK and UNIQUE (the index
