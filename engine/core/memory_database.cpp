@@ -122,6 +122,14 @@ void TRUVMemoryTableData::OpenTable(TRUVCursor* cursor)
     TRUVTableData::OpenTable(cursor);
 }
 
+void TRUVMemoryTableData::DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart,
+                                         bool force)
+{
+    std::lock_guard guard(Lock());
+    TRUVTableData::DropConstraint(cursor, name, keepCounterpart, force);
+    pageManager_->ApplyChanges(CursorSessionID(cursor));
+}
+
 void TRUVMemoryTableData::CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor)
 {
     std::lock_guard guard(Lock());

@@ -49,6 +49,8 @@ public:
                       uint8_t compressionMode) override;
     // The table takes the letter case of its latest opener's name.
     void OpenTable(TRUVCursor* cursor) override;
+    // Both under the table lock; the pages the session changed are kept.
+    void DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force) override;
     void CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor) override;
     int64_t GetRecordIDUpperBound(int32_t sessionID) override;
     int64_t RecordIDToInt64(const TRUVRecordID& recordID) override;

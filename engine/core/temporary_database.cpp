@@ -2,6 +2,7 @@
 // temporary_database.h.
 #include "engine/core/temporary_database.h"
 
+#include "engine/core/constraint_manager.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/field_manager.h"
@@ -317,6 +318,7 @@ void TRUVTemporaryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stre
         if (field.BlobBlockSize <= 0)
             throw ERUVException::Fmt(11333, "BLOB block size should be > 0 for field %s", field.Name.c_str());
     }
+    ConstraintManager = std::make_unique<TRUVBaseConstraintManager>(this);  // the stream keeps none
     IndexManager.reset();
     IndexManager = std::make_unique<TRUVBaseIndexManager>(this);
     IndexManager->LoadFromStream(stream);
