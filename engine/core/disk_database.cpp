@@ -4,6 +4,8 @@
 #include "engine/base/errors.h"
 #include "engine/base/streams.h"
 #include "engine/core/cursor.h"
+#include "engine/core/cursor_access.h"
+#include "engine/core/disk_table.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/session_base.h"
 #include "engine/core/table_data.h"
@@ -274,10 +276,23 @@ void TRUVDiskDatabaseData::CreateDatabase(TRUVBaseSession* session)
     pages->Flush();
 }
 
-TRUVTableData* TRUVDiskDatabaseData::CreateTableData(TRUVCursor*)
+TRUVTableData* TRUVDiskDatabaseData::CreateTableData(TRUVCursor* cursor)
 {
-    // The disk table object comes with the disk tables.
-    throw ERUVException(30040, "Not implemented yet");
+    std::lock_guard guard(Lock());
+    if (!pageManager_)
+        throw ERUVException(10523, "Nil pointer occured");
+    auto table = std::make_unique<TRUVDiskTableData>(this);
+    table->TableName = CursorTableName(cursor);
+    return AddTableData(std::move(table));
+}
+
+void TRUVDiskDatabaseData::WithTableList(int32_t lockError, int32_t unlockError,
+                                         const std::function<void(TRUVTableListFile&)>& action)
+{
+    std::lock_guard guard(Lock());
+    if (!tableList_)
+        throw ERUVException(10523, "Nil pointer occured");
+    UnderTablesByte(lockError, unlockError, [&] { action(*tableList_); });
 }
 
 void TRUVDiskDatabaseData::FlushBuffers()

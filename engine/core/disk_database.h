@@ -7,8 +7,7 @@
 // retries, and answers questions about a file that no session has open
 // through a page store opened for the question alone.
 //
-// The disk table object that CreateTableData makes comes with the disk
-// tables; until then it raises 30040.
+// CreateTableData makes the disk table object (disk_table.h).
 #pragma once
 
 #include "engine/core/database_data.h"
@@ -83,6 +82,13 @@ public:
     void CheckCanDestroy() const;
     bool IsOpen() const { return static_cast<bool>(pageManager_); }
     TRUVDiskPageManager* DiskPageManager() const { return pageManager_.get(); }
+    // The table locks of the open file (null while it is closed).
+    TRUVTableLocksManager* TableLocks() const { return locks_.get(); }
+    // Runs action on the table list with the file's Tables byte held, tried
+    // by the lock parameters: lockError / unlockError ("Error locking /
+    // unlocking Tables in database '%s'") when the byte cannot be taken or
+    // given back; the action's own failure passes on after the unlock.
+    void WithTableList(int32_t lockError, int32_t unlockError, const std::function<void(TRUVTableListFile&)>& action);
 
     TRUVLockParams LockParams;
     int32_t MaxSessionCount = 0;

@@ -10,7 +10,8 @@
 #include "engine/core/field_manager.h"
 #include "engine/core/local_blob_stream.h"
 #include "engine/core/memory_record_manager.h"
-#include "engine/core/record_operations_suite.h"
+#include "engine/core/record_bitmap.h"
+#include "engine/core/record_suite_support.h"
 #include "engine/core/temporary_database.h"
 #include "engine/base/variant.h"
 #include "engine/base/errors.h"
@@ -27,7 +28,6 @@ namespace {
 using fakes::ExpectEngineErrorStart;
 using fakes::InMemoryIndex;
 using fakes::InMemoryIndexScope;
-using recordsuite::RecordOperationsSuite;
 using recordsuite::SuiteCursor;
 using recordsuite::SuiteDefinitions;
 
@@ -38,39 +38,6 @@ public:
     ~EngineDatabasesScope() { StopEngineDatabases(); }
 };
 
-// A memory table made from the suite's definitions with a cursor open on it.
-class MemorySuiteTable : public recordsuite::SuiteTable {
-public:
-    explicit MemorySuiteTable(int32_t allocBy = 7)
-    {
-        cursor_.TableName = "Suite";
-        cursor_.MemoryTableAllocBy = allocBy;
-        table_ = MemoryDatabase->GetTableData(&cursor_);
-        SuiteDefinitions definitions;
-        table_->CreateTable(&cursor_, definitions.fields, definitions.constraints, definitions.indexes);
-        table_->OpenTable(&cursor_);
-        cursor_.Attach(*table_);
-    }
-    ~MemorySuiteTable() override
-    {
-        table_->CloseTable(&cursor_);
-        table_->DeleteTable(nullptr, false, false);
-    }
-    TRUVTableData& Table() override { return *table_; }
-    SuiteCursor& Cursor() override { return cursor_; }
-
-private:
-    InMemoryIndexScope indexes_;
-    EngineDatabasesScope databases_;
-    SuiteCursor cursor_;
-    TRUVTableData* table_;
-};
-
-const recordsuite::SuiteEngine MemoryEngine{"MemoryTables",
-                                            [] { return std::make_unique<MemorySuiteTable>(); }};
-
-INSTANTIATE_TEST_SUITE_P(Memory, RecordOperationsSuite, ::testing::Values(MemoryEngine),
-                         recordsuite::SuiteEngineName);
 
 
 // ----- the slot store -----

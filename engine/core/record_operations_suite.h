@@ -12,6 +12,7 @@
 #pragma once
 
 #include "engine/core/cursor.h"
+#include "engine/core/field_manager.h"
 #include "engine/core/record_suite_support.h"
 #include "engine/core/index_manager.h"
 #include "engine/base/metadata_defs.h"
@@ -45,6 +46,12 @@ public:
 struct SuiteEngine {
     std::string name;
     std::function<std::unique_ptr<SuiteTable>()> make;
+    // How the engine's index orders records of equal keys: by record ID,
+    // or as the index placed them (a B-tree puts a new key among its equals
+    // where its descent lands): the model then takes that order of ties
+    // from the index, after checking that the index holds the model's
+    // records in key order.
+    bool tiesInEngineOrder = false;
 };
 
 inline void PrintTo(const SuiteEngine& engine, std::ostream* out) { *out << engine.name; }
@@ -100,14 +107,24 @@ protected:
         SetFieldDataToBuffer(1, Fields(), value ? &*value : nullptr, cursor->RecordBuffer);
     }
 
-    // The model's rows in the order of index orderID (-1 natural).
+    // The model's rows in the order of index orderID (-1 natural: record-ID
+    // order, as stores reuse the places of deleted records).
     std::vector<ModelRow> Ordered(int32_t orderID) const
     {
         std::vector<ModelRow> rows = model;
-        if (orderID != -1)
+        std::vector<TRUVRecordID> ranks;
+        if (orderID != -1 && GetParam().tiesInEngineOrder)
+            ranks = const_cast<RecordOperationsSuite*>(this)->IndexOrder();
+        if (orderID == -1)
+            std::stable_sort(rows.begin(), rows.end(), [&](const ModelRow& a, const ModelRow& b) {
+                return table->CompareRecordIDs(a.id, b.id) < 0;
+            });
+        else
             std::stable_sort(rows.begin(), rows.end(), [&](const ModelRow& a, const ModelRow& b) {
                 if (a.value != b.value)
                     return a.value < b.value;
+                if (GetParam().tiesInEngineOrder)
+                    return TieRank(ranks, a.id) < TieRank(ranks, b.id);
                 return table->CompareRecordIDs(a.id, b.id) < 0;
             });
         return rows;
@@ -119,6 +136,48 @@ protected:
         for (const ModelRow& row : rows)
             keys.push_back(row.key);
         return keys;
+    }
+
+    // Where the index has the record among records of its key, read from the
+    // index with the cursor's state kept; the index must hold exactly the
+    // model's records in key order.
+    static size_t TieRank(const std::vector<TRUVRecordID>& order, const TRUVRecordID& id)
+    {
+        const auto at = std::find(order.begin(), order.end(), id);
+        EXPECT_NE(at, order.end()) << "record missing from the index";
+        return size_t(at - order.begin());
+    }
+
+    std::vector<TRUVRecordID> IndexOrder()
+    {
+        const std::vector<uint8_t> record = cursor->record;
+        const TRUVRecordID current = cursor->CurrentRecordID;
+        const bool bof = cursor->Bof, eof = cursor->Eof;
+        const int32_t order = cursor->CurrentIndexID;
+        TRUVRecordBitmap* const set = cursor->RecordBitmap;
+        const TRUVCursor::FilterCallback filter = cursor->OnFilterRecord;
+        cursor->RecordBitmap = nullptr;
+        cursor->OnFilterRecord = nullptr;
+        cursor->CurrentIndexID = indexID;
+        cursor->SetToBOF();
+        std::vector<TRUVRecordID> ids;
+        std::vector<std::optional<int32_t>> values;
+        for (int guard = 0; guard < 100000; ++guard) {
+            if (table->GetRecord(cursor, grmNext) != nrRecordRead)
+                break;
+            ids.push_back(cursor->CurrentRecordID);
+            values.push_back(ValueOf(cursor->RecordBuffer));
+        }
+        cursor->RecordBitmap = set;
+        cursor->OnFilterRecord = filter;
+        cursor->CurrentIndexID = order;
+        cursor->CurrentRecordID = current;
+        cursor->Bof = bof;
+        cursor->Eof = eof;
+        cursor->record = record;
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << "index out of key order";
+        EXPECT_EQ(ids.size(), model.size()) << "index and table differ";
+        return ids;
     }
 
     // Every record from BOF forwards or from EOF backwards.

@@ -128,6 +128,11 @@ void TRUVTransaction::LockTableForUpdate(const std::string& tableName)
 
 void TRUVTransaction::Commit(bool flush)
 {
+    if (Failed) {
+        Rollback();
+        throw ERUVException(TransactionFailedError,
+                            "Commit operation failed - rollback called. A write of the transaction failed");
+    }
     for (const std::unique_ptr<TRUVTableLockItemForSession>& entry : tables_) {
         if (entry->Counters.IRWCount <= 0)
             continue;

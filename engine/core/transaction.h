@@ -24,6 +24,9 @@ class TRUVDatabaseData;
 class TRUVTableData;
 struct TRUVTableLockItemForSession;
 
+// Commit of a transaction in which a write failed.
+constexpr int32_t TransactionFailedError = 30411;
+
 class TRUVTransaction {
 public:
     // Takes over the session's table locks: 10824 while it holds S, IRW or
@@ -48,6 +51,8 @@ public:
     void LockTableForUpdate(const std::string& tableName);
     // RW on every written table (a refusal rolls back and raises 10826), the
     // tables' commit, the session's pages applied and, with flush, written.
+    // A transaction marked failed rolls back and raises
+    // TransactionFailedError instead.
     void Commit(bool flush);
     void Rollback();
 
@@ -58,6 +63,9 @@ public:
     TRUVBaseSession* Session;
     int32_t SessionID;
     TRUVDatabaseData* Database;
+    // Set by a table whose write failed inside the transaction: its pages
+    // cannot be told from the transaction's, so nothing of it may commit.
+    bool Failed = false;
 
 private:
     TRUVTableLockItemForSession* FindEntry(const std::string& upperName) const;

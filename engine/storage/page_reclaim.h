@@ -6,8 +6,10 @@
 // page 3, every file the directory lists (the table list, the active
 // sessions file), and for every table of the table list its metadata,
 // most-updated, page-map and table-locks files and the map pages its
-// page-map file lists. The pages a table's map pages list (its records,
-// indexes and BLOBs) are walked by the caller's table walker.
+// page-map file lists; then, through those map pages, every page the table
+// gives a value (record pages, large-record pages, text and BLOB data
+// pages), and through the root pages of its most-updated file every node
+// page of its index trees (MarkTablePages).
 #pragma once
 
 #include "engine/storage/system_files.h"
@@ -23,9 +25,15 @@ class TRUVDiskPageManager;
 // Adds to owned the pages a table reaches through its page maps.
 using TRUVTablePagesWalker = std::function<void(const TRUVTableListEntry& table, std::vector<bool>& owned)>;
 
+// Marks in owned the pages one table reaches through its page maps and its
+// index trees. Raises the engine error of a damaged map, most-updated file
+// or tree (IndexDamagedError for a tree that loops or leaves the file).
+void MarkTablePages(TRUVDiskPageManager& manager, const TRUVTableListEntry& table, std::vector<bool>& owned);
+
 // Marks in owned (one flag per page of the file) every page an owner
-// reaches. False when ownership cannot be told: no system directory yet, or
-// a table whose page maps list pages and no walker for them.
+// reaches; the tables' own pages through tableWalker, or MarkTablePages
+// when it is empty. False when ownership cannot be told: no system
+// directory yet, or a table whose pages cannot be walked (damaged).
 bool CollectOwnedPages(TRUVDiskPageManager& manager, const TRUVTablePagesWalker& tableWalker,
                        std::vector<bool>& owned);
 
@@ -33,11 +41,13 @@ bool CollectOwnedPages(TRUVDiskPageManager& manager, const TRUVTablePagesWalker&
 // or -1 (nothing freed) when CollectOwnedPages cannot tell ownership. Run
 // it with no session changes pending: after opening a file whose journal
 // was rolled back, and from the repair of the whole database.
-// Without a walker the one registered below is used.
+// Without a walker the one registered below is used, and without that
+// MarkTablePages.
 int32_t ReclaimUnownedPages(TRUVDiskPageManager& manager, const TRUVTablePagesWalker& tableWalker = nullptr);
 
-// The walker of the table layer, used when a caller names none (the disk
-// page manager runs the sweep itself after rolling a journal back at open).
+// A walker used instead of MarkTablePages when a caller names none (the
+// disk page manager runs the sweep itself after rolling a journal back at
+// open); an empty one puts MarkTablePages back.
 void RegisterTablePagesWalker(TRUVTablePagesWalker walker);
 
 }  // namespace ruv

@@ -1,0 +1,741 @@
+// The record level of the disk table: reads under S with fresh page maps,
+// writes under the write lock with the apply step, record locks for
+// editing, whole-table deletes and updates, stored BLOBs, record numbers,
+// autoincrement values and batch updates. See disk_table.h.
+#include "engine/core/disk_table.h"
+
+#include "engine/base/errors.h"
+#include "engine/base/memory.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/streams.h"
+#include "engine/core/cursor.h"
+#include "engine/core/cursor_access.h"
+#include "engine/core/disk_database.h"
+#include "engine/core/disk_record_manager.h"
+#include "engine/core/field_manager.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_blob_stream.h"
+#include "engine/core/record_bitmap.h"
+#include "engine/core/sequence_manager.h"
+#include "engine/core/session_base.h"
+#include "engine/core/transaction.h"
+#include "engine/storage/compressed_blob_stream.h"
+#include "engine/storage/disk_page_manager.h"
+
+#include <mutex>
+
+namespace ruv {
+
+namespace {
+
+[[noreturn]] void NilPointer(int32_t code) { throw ERUVException(code, "Nil pointer occured"); }
+
+}  // namespace
+
+// Marks a record operation under way: reads and searches it makes run the
+// base operation alone, on the maps and locks the operation holds.
+class TRUVDiskTableData::Nested {
+public:
+    explicit Nested(TRUVDiskTableData& table) : table_(table) { ++table_.nested_; }
+    ~Nested() { --table_.nested_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+
+private:
+    TRUVDiskTableData& table_;
+};
+
+// The read wrapper: S and fresh page maps unless the table is exclusive or
+// in its transaction (ownLock), and for a reader outside the table's running
+// transaction the committed page maps for the time of the read.
+class TRUVDiskTableData::ReadScope {
+public:
+    ReadScope(TRUVDiskTableData& table, TRUVCursor* cursor, bool ownLock, int32_t lockCode, int32_t unlockCode)
+        : table_(table), ownLock_(ownLock), unlockCode_(unlockCode), nested_(table)
+    {
+        const int32_t sessionID = CursorSessionID(cursor);
+        table_.SessionID = sessionID;
+        if (ownLock_) {
+            if (!table_.LockTableShared())
+                table_.LockFailure(lockCode, "S", true);
+            try {
+                // Another process may have given an index its first page.
+                if (table_.HasIndexWithoutTree())
+                    table_.LoadMostUpdated(sessionID);
+                table_.LoadPageMaps(sessionID);
+            } catch (...) {
+                table_.UnlockTableShared();
+                throw;
+            }
+        }
+        if (table_.InTransaction && !CursorInTransaction(cursor)) {
+            try {
+                table_.SavePageMapState();
+                snapshot_ = true;
+                table_.LoadPageMaps(sessionID);
+            } catch (...) {
+                Finish(false);
+                throw;
+            }
+        }
+        sessionID_ = sessionID;
+    }
+    ~ReadScope() noexcept(false) { Finish(std::uncaught_exceptions() == exceptions_); }
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    void Finish(bool raise)
+    {
+        if (snapshot_) {
+            snapshot_ = false;
+            try {
+                table_.RestorePageMapState();
+            } catch (...) {
+                table_.FreePageMapState();
+                if (raise)
+                    throw;
+            }
+            table_.FreePageMapState();
+        }
+        if (ownLock_) {
+            ownLock_ = false;
+            table_.SessionID = sessionID_;
+            if (!table_.UnlockTableShared() && raise)
+                table_.LockFailure(unlockCode_, "S", false);
+        }
+    }
+
+    TRUVDiskTableData& table_;
+    bool ownLock_;
+    int32_t unlockCode_;
+    bool snapshot_ = false;
+    int32_t sessionID_ = SystemSessionID;
+    int exceptions_ = std::uncaught_exceptions();
+    Nested nested_;
+};
+
+// ----- the write lock and the apply step -----
+
+void TRUVDiskTableData::TakeWriteLock(TRUVCursor* cursor, int32_t lockCode)
+{
+    SessionID = CursorSessionID(cursor);
+    if (CursorInTransaction(cursor)) {
+        if (TRUVTransaction* transaction = TransactionOf(cursor))
+            transaction->LockTableForUpdate(TableName);
+        return;
+    }
+    if (!LockTableRW())
+        LockFailure(lockCode, "RW", true);
+}
+
+void TRUVDiskTableData::ReleaseWriteLock(TRUVCursor* cursor, int32_t unlockCode, bool raise)
+{
+    if (CursorInTransaction(cursor))
+        return;
+    SessionID = CursorSessionID(cursor);
+    if (!UnlockTableRW() && raise)
+        LockFailure(unlockCode, "RW", false);
+}
+
+void TRUVDiskTableData::ApplyStep(TRUVCursor* cursor)
+{
+    if (CursorInTransaction(cursor))
+        return;
+    const int32_t sessionID = CursorSessionID(cursor);
+    if (HasIndexes())
+        IndexManager->GetTemporaryPageManager()->ApplyChanges(sessionID);
+    DiskPageManager->ApplyChanges(sessionID);
+}
+
+void TRUVDiskTableData::ReloadCommittedState(int32_t sessionID)
+{
+    if (!IsOpen || !RecordManager)
+        return;
+    // A cached most-updated file (exclusive tables) is read again too.
+    mostUpdatedFile_->OpenFile(TableEntry.MostUpdatedFile, Exclusive != 0);
+    LoadMostUpdated(sessionID);
+    LoadPageMaps(sessionID);
+    if (BatchUpdateCount > 0)
+        CachedRecordCount = RecordManager->GetRecordCount();
+}
+
+void TRUVDiskTableData::WriteFailed(TRUVCursor* cursor) noexcept
+{
+    const int32_t sessionID = CursorSessionID(cursor);
+    if (CursorInTransaction(cursor)) {
+        // The failed write's pages cannot be told from the transaction's.
+        if (TRUVTransaction* transaction = TransactionOf(cursor))
+            transaction->Failed = true;
+        return;
+    }
+    try {
+        if (IndexManager)
+            IndexManager->GetTemporaryPageManager()->CancelChanges(sessionID);
+    } catch (...) {
+    }
+    try {
+        DiskPageManager->CancelChanges(sessionID);
+    } catch (...) {
+    }
+    try {
+        ReloadCommittedState(sessionID);
+    } catch (...) {
+        // The next operation loads the maps again; the failure reported is
+        // the write's own.
+    }
+}
+
+// The write wrapper: the write lock, the nesting mark, and on failure the
+// session's changes dropped before the error passes on.
+class TRUVDiskTableData::WriteScope {
+public:
+    WriteScope(TRUVDiskTableData& table, TRUVCursor* cursor, int32_t lockCode, int32_t unlockCode)
+        : table_(table), cursor_(cursor), unlockCode_(unlockCode)
+    {
+        table_.TakeWriteLock(cursor, lockCode);
+        ++table_.nested_;
+    }
+    ~WriteScope() noexcept(false)
+    {
+        --table_.nested_;
+        const bool failing = std::uncaught_exceptions() != exceptions_;
+        if (failing)
+            table_.WriteFailed(cursor_);
+        table_.ReleaseWriteLock(cursor_, unlockCode_, !failing);
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+private:
+    TRUVDiskTableData& table_;
+    TRUVCursor* cursor_;
+    int32_t unlockCode_;
+    int exceptions_ = std::uncaught_exceptions();
+};
+
+// ----- reads -----
+
+bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
+                                     TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
+                                     bool fromBoundary, TRUVExpression* extraCondition)
+{
+    std::lock_guard guard(Lock());
+    const auto search = [&] {
+        return TRUVTableData::SearchRecord(cursor, expression, stopAtFirst, reserved, recordSet, foundRecordID,
+                                           forward, fromBoundary, extraCondition);
+    };
+    if (nested_ > 0)
+        return search();
+    const int32_t sessionID = CursorSessionID(cursor);
+    // A search is one batch: its pages are trusted once read. A search
+    // inside a running batch adds none.
+    const bool beginsBatch = Shared() && BatchUpdateCount == 0;
+    if (beginsBatch)
+        BeginBatchUpdate(sessionID);
+    bool found = false;
+    WithCleanupOf([&] {
+        ReadScope read(*this, cursor, false, 0, 0);
+        if (Shared() && !beginsBatch)
+            LoadPageMaps(sessionID);
+        found = search();
+    }, [&] {
+        if (beginsBatch)
+            EndBatchUpdate(sessionID);
+    });
+    return found;
+}
+
+bool TRUVDiskTableData::RecordExists(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0)
+        return TRUVTableData::RecordExists(cursor);
+    ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 11281, 11282);
+    return TRUVTableData::RecordExists(cursor);
+}
+
+uint8_t TRUVDiskTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0)
+        return TRUVTableData::GetRecord(cursor, direction);
+    ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 10812, 10813);
+    return TRUVTableData::GetRecord(cursor, direction);
+}
+
+int64_t TRUVDiskTableData::GetRecordCount(TRUVCursor* cursor, bool nested)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0 || nested)
+        return TRUVTableData::GetRecordCount(cursor, nested);
+    ReadScope read(*this, cursor, Shared(), 10589, 10590);
+    return TRUVTableData::GetRecordCount(cursor, nested);
+}
+
+void TRUVDiskTableData::SetRecNo(TRUVCursor* cursor, int64_t recordNumber)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0 || cursor->HasRecordFilter()) {
+        TRUVTableData::SetRecNo(cursor, recordNumber);
+        return;
+    }
+    ReadScope read(*this, cursor, Shared(), 10591, 10592);
+    TRUVTableData::SetRecNo(cursor, recordNumber);
+}
+
+int64_t TRUVDiskTableData::GetRecNo(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (nested_ > 0 || cursor->HasRecordFilter())
+        return TRUVTableData::GetRecNo(cursor);
+    ReadScope read(*this, cursor, Shared(), 10593, 10594);
+    return TRUVTableData::GetRecNo(cursor);
+}
+
+// ----- BLOBs -----
+
+TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved, uint16_t openMode, int32_t fieldNo)
+{
+    std::lock_guard guard(Lock());
+    const uint8_t* buffer = CursorRecordBuffer(cursor);
+    const TRUVFieldDef& field = *FieldManager->FieldDefs->GetFieldDef(fieldNo);
+    if (openMode == BlobModeWrite || buffer == nullptr || GetBufferBit(fieldNo, buffer) ||
+        IsBlobDataLoaded(buffer, field))
+        return TRUVTableData::OpenBlobStream(cursor, reserved, openMode, fieldNo);
+    if (field.BlobBlockSize == 0)
+        throw ERUVException(10628, "Stream block size = 0 is not allowed");
+    SessionID = CursorSessionID(cursor);
+    if (!LockTableShared())
+        LockFailure(10629, "S", true);
+    std::unique_ptr<TRUVStream> stream;
+    WithCleanupOf(
+        [&] {
+            Nested nested(*this);
+            if (Shared())
+                LoadPageMaps(SessionID);
+            TRUVDataItemHeader header;
+            const TRUVDataItemRef reference = TRUVDataItemRef::Read(buffer + field.BufferOffset);
+            uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header);
+            if (payload == nullptr && header.PayloadSize > 0)
+                throw ERUVException(10631, "Nil pointer occured");
+            auto base = std::make_unique<TRUVTemporaryStream>();
+            try {
+                if (header.PayloadSize > 0)
+                    WriteBufferToStream(payload, static_cast<int32_t>(header.PayloadSize), *base, 10631);
+            } catch (...) {
+                MemoryManager.FreeAndNillMem(payload);
+                throw;
+            }
+            MemoryManager.FreeAndNillMem(payload);
+            base->SetPosition(0);
+            TRUVBLOBDescriptor descriptor;
+            descriptor.BlockSize = field.BlobBlockSize;
+            descriptor.CompressionAlgorithm = field.BlobCompressionAlgorithm;
+            descriptor.CompressionMode = field.BlobCompressionMode;
+            descriptor.BlockCount = header.BlockCount;
+            descriptor.DataSize = header.DataSize;
+            auto compressed =
+                std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, false, cursor->RepairMode);
+            stream = std::make_unique<TRUVLocalBLOBStream>(std::move(compressed), fieldNo,
+                                                           static_cast<uint8_t>(openMode), cursor);
+            base.release();  // the local stream frees it now
+        },
+        [&] {
+            SessionID = CursorSessionID(cursor);
+            if (!UnlockTableShared())
+                LockFailure(10630, "S", false);
+        });
+    return stream.release();
+}
+
+void TRUVDiskTableData::FreeBlobData(uint8_t* recordBuffer, int32_t fieldNo)
+{
+    std::lock_guard guard(Lock());
+    if (!HasBlobFields || GetBufferBit(fieldNo, recordBuffer))
+        return;
+    const TRUVFieldDef& field = *FieldManager->FieldDefs->GetFieldDef(fieldNo);
+    // A place that is not loaded holds the stored record's reference, not a
+    // block of the buffer.
+    if (IsBlobDataLoaded(recordBuffer, field)) {
+        uint8_t* block = GetBlobBlock(recordBuffer, field);
+        if (block == nullptr)
+            throw ERUVException(10118, "Nil pointer occured");
+        MemoryManager.FreeAndNillMem(block);
+    }
+    SetBlobBlock(recordBuffer, field, nullptr);
+    SetBlobDataLoaded(false, recordBuffer, field);
+    SetBufferBit(true, fieldNo, recordBuffer);
+}
+
+// ----- constraints and default values -----
+
+void TRUVDiskTableData::CheckConstraints(TRUVCursor* cursor, int32_t sessionID, bool skipForeignKeys,
+                                         const TRUVRecordID& recordID, bool isInsert, const uint8_t* oldBuffer,
+                                         const uint8_t* newBuffer)
+{
+    std::lock_guard guard(Lock());
+    if (ConstraintManager == nullptr)
+        return;
+    SessionID = sessionID;
+    if (!LockTableShared())
+        LockFailure(10832, "S", true);
+    WithCleanupOf(
+        [&] {
+            Nested nested(*this);
+            if (Shared())
+                LoadPageMaps(sessionID);
+            TRUVTableData::CheckConstraints(cursor, sessionID, skipForeignKeys, recordID, isInsert, oldBuffer,
+                                            newBuffer);
+        },
+        [&] {
+            SessionID = sessionID;
+            if (!UnlockTableShared())
+                LockFailure(10833, "S", false);
+        });
+}
+
+void TRUVDiskTableData::SetDefaultValues(TRUVCursor* cursor, uint8_t* recordBuffer, bool withAutoinc)
+{
+    std::lock_guard guard(Lock());
+    if (!SequenceManager || SequenceManager->SequenceDefs->GetCount() == 0 || !withAutoinc) {
+        TRUVTableData::SetDefaultValues(cursor, recordBuffer, withAutoinc);
+        return;
+    }
+    SessionID = CursorSessionID(cursor);
+    if (!LockTableRW())
+        LockFailure(10550, "RW", true);
+    WithCleanupOf(
+        [&] {
+            try {
+                if (Shared())
+                    LoadMostUpdated(SessionID);
+                TRUVTableData::SetDefaultValues(cursor, recordBuffer, withAutoinc);
+                if (!InTransaction)
+                    SaveMostUpdated(SessionID);
+                if (!CursorInTransaction(cursor) && !Exclusive)
+                    DiskPageManager->ApplyChanges(SessionID);
+            } catch (...) {
+                WriteFailed(cursor);
+                throw;
+            }
+        },
+        [&] {
+            SessionID = CursorSessionID(cursor);
+            if (!UnlockTableRW())
+                LockFailure(10551, "RW", false);
+        });
+}
+
+// ----- insert, update, delete -----
+
+bool TRUVDiskTableData::InsertRecord(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager)
+        NilPointer(10531);
+    if (CursorRecordBuffer(cursor) == nullptr)
+        NilPointer(10532);
+    WriteScope write(*this, cursor, 10533, 10534);
+    const int32_t sessionID = SessionID;
+    if (Shared())
+        LoadPageMaps(sessionID);
+    const bool wasEmpty = RecordManager->GetRecordCount() == 0;
+    const bool withKeys = HasIndexes();
+    if (withKeys && wasEmpty && Shared())
+        LoadMostUpdated(sessionID);
+    // The disk store takes the buffer's loaded BLOBs itself.
+    if (!InsertRecordSteps(cursor, false)) {
+        WriteFailed(cursor);
+        return false;
+    }
+    if (!InTransaction) {
+        SavePageMaps(sessionID);
+        if (withKeys && wasEmpty)
+            SaveMostUpdated(sessionID);  // the first key gave each index its root page
+    }
+    ApplyStep(cursor);
+    if (BatchUpdateCount > 0)
+        ++CachedRecordCount;
+    return true;
+}
+
+bool TRUVDiskTableData::DeleteRecord(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager)
+        NilPointer(10560);
+    WriteScope write(*this, cursor, 10561, 10564);
+    const int32_t sessionID = SessionID;
+    LockedRecordID = CursorRecordID(cursor);
+    const bool heldAlready = SessionHoldsRecordLock();
+    if (!heldAlready && !LockRecord())
+        RecordLockFailure(10562, true);
+    bool deleted = false;
+    try {
+        if (Shared())
+            LoadPageMaps(sessionID);
+        const bool last = RecordManager->GetRecordCount() == 1;
+        const bool withKeys = HasIndexes();
+        if (withKeys && last && Shared())
+            LoadMostUpdated(sessionID);
+        deleted = DeleteRecordSteps(cursor);
+        if (deleted) {
+            if (!InTransaction) {
+                SavePageMaps(sessionID);
+                if (withKeys && last)
+                    SaveMostUpdated(sessionID);
+            }
+            ApplyStep(cursor);
+            if (BatchUpdateCount > 0)
+                --CachedRecordCount;
+        } else if (!CursorInTransaction(cursor)) {
+            WriteFailed(cursor);  // the record was gone: the undo's pages go too
+        }
+    } catch (...) {
+        SessionID = sessionID;
+        UnlockRecord();
+        throw;
+    }
+    SessionID = sessionID;
+    if (!UnlockRecord())
+        RecordLockFailure(10563, false);
+    return deleted;
+}
+
+bool TRUVDiskTableData::UpdateRecord(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager)
+        NilPointer(10556);
+    if (CursorRecordBuffer(cursor) == nullptr)
+        NilPointer(10557);
+    WriteScope write(*this, cursor, 10558, 10559);
+    const int32_t sessionID = SessionID;
+    if (Shared())
+        LoadPageMaps(sessionID);
+    if (!UpdateRecordSteps(cursor, false)) {
+        if (!CursorInTransaction(cursor))
+            WriteFailed(cursor);
+        return false;
+    }
+    if (!InTransaction)
+        SavePageMaps(sessionID);
+    ApplyStep(cursor);
+    LockedRecordID = CursorRecordID(cursor);
+    if (SessionHoldsRecordLock() && !UnlockRecord())
+        RecordLockFailure(10582, false);
+    return true;
+}
+
+void TRUVDiskTableData::LockRecordForEdit(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    SessionID = CursorSessionID(cursor);
+    LockedRecordID = CursorRecordID(cursor);
+    if (!CursorInTransaction(cursor)) {
+        if (!LockTableIRW())
+            LockFailure(10552, "IRW", true);
+        if (!UnlockTableIRW())
+            LockFailure(10554, "IRW", false);
+    }
+    if (SessionHoldsRecordLock())
+        return;  // an edit of this session is under way already
+    if (!LockRecord())
+        RecordLockFailure(DiskRecordLockedError, true);
+}
+
+void TRUVDiskTableData::CancelRecordEdit(TRUVCursor* cursor, bool keepLock)
+{
+    std::lock_guard guard(Lock());
+    SessionID = CursorSessionID(cursor);
+    LockedRecordID = CursorRecordID(cursor);
+    TRUVTableData::CancelRecordEdit(cursor, keepLock);
+    if (!keepLock && SessionHoldsRecordLock() && !UnlockRecord())
+        RecordLockFailure(10581, false);
+}
+
+void TRUVDiskTableData::DeleteAllRecords(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager)
+        NilPointer(11307);
+    WriteScope write(*this, cursor, 11308, 11309);
+    const int32_t sessionID = SessionID;
+    BeginBatchUpdate(sessionID);
+    WithCleanupOf(
+        [&] {
+            SessionID = sessionID;
+            const int64_t cached = CachedRecordCount;
+            const int64_t seen = cursor->HasRecordFilter() ? TRUVTableData::GetRecordCount(cursor, false) : cached;
+            if (seen > 0) {
+                if (cached < seen)
+                    throw ERUVException::Fmt(11311, "Invalid record count = %d. Limit is %d", static_cast<int>(seen),
+                                             static_cast<int>(cached));
+                if (seen != cached) {
+                    TRUVTableData::DeleteAllRecords(cursor);
+                } else {
+                    RecordManager->EmptyRecords(sessionID);
+                    EmptyAllIndexes(sessionID);
+                    if (!InTransaction)
+                        SaveMostUpdated(sessionID);
+                }
+            }
+            cursor->SetToBOF();
+            if (!InTransaction)
+                SavePageMaps(sessionID);
+            ApplyStep(cursor);
+            CachedRecordCount = RecordManager->GetRecordCount();
+        },
+        [&] { EndBatchUpdate(sessionID); });
+}
+
+void TRUVDiskTableData::UpdateAllRecords(TRUVCursor* cursor, const std::vector<std::string>& fieldNames, bool cascade,
+                                         int32_t lastValueIndex, const std::vector<void*>& values)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager)
+        NilPointer(11451);
+    WriteScope write(*this, cursor, 11452, 11453);
+    const int32_t sessionID = SessionID;
+    BeginBatchUpdate(sessionID);
+    WithCleanupOf(
+        [&] {
+            SessionID = sessionID;
+            TRUVTableData::UpdateAllRecords(cursor, fieldNames, cascade, lastValueIndex, values);
+            if (!InTransaction)
+                SavePageMaps(sessionID);
+            ApplyStep(cursor);
+        },
+        [&] { EndBatchUpdate(sessionID); });
+}
+
+// ----- record numbers and counts -----
+
+void TRUVDiskTableData::LocateRecNo(TRUVCursor* cursor, int64_t recordNumber)
+{
+    if (!RecordManager)
+        NilPointer(10566);
+    TRUVRecordID recordID;
+    DiskRecords().RecNoToRecordID(CursorSessionID(cursor), recordID, recordNumber);
+    if (recordID.PageNo == -1)
+        throw ERUVException::Fmt(10580, "Error - cannot set RecNo = %d, TableName = '%s'",
+                                 static_cast<int>(recordNumber), TableName.c_str());
+    cursor->CurrentRecordID = recordID;
+}
+
+int64_t TRUVDiskTableData::RecordIDToRecNo(TRUVCursor* cursor)
+{
+    if (!RecordManager)
+        NilPointer(10567);
+    return DiskRecords().RecordIDToRecNo(CursorSessionID(cursor), CursorRecordID(cursor));
+}
+
+int64_t TRUVDiskTableData::GetTotalRecordCount()
+{
+    if (!RecordManager)
+        NilPointer(10560);
+    if (BatchUpdateCount > 0)
+        return CachedRecordCount;
+    return RecordManager->GetRecordCount();
+}
+
+// ----- autoincrement values -----
+
+int64_t TRUVDiskTableData::GetLastAutoincValue(int32_t fieldNo, int32_t sessionID)
+{
+    std::lock_guard guard(Lock());
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    if (fieldNo < 0 || fieldNo >= fields.GetCount())
+        throw ERUVException::Fmt(10568, "Field #%d not found", static_cast<int>(fieldNo));
+    SessionID = sessionID;
+    if (!LockTableShared())
+        LockFailure(10569, "S", true);
+    int64_t value = 0;
+    WithCleanupOf(
+        [&] {
+            if (Shared())
+                LoadMostUpdated(sessionID);
+            TRUVBaseSession* session = nullptr;
+            for (TRUVBaseSession* candidate : Database->Sessions)
+                if (candidate->SessionID == sessionID)
+                    session = candidate;
+            value = SequenceManager->GetLastValue(session, fields.GetFieldDef(fieldNo)->SequenceID);
+        },
+        [&] {
+            SessionID = sessionID;
+            if (!UnlockTableShared())
+                LockFailure(10570, "S", false);
+        });
+    return value;
+}
+
+void TRUVDiskTableData::SetLastAutoincValue(int32_t fieldNo, TRUVCursor* cursor, int64_t value)
+{
+    std::lock_guard guard(Lock());
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    if (fieldNo < 0 || fieldNo >= fields.GetCount())
+        throw ERUVException::Fmt(10584, "Field #%d not found", static_cast<int>(fieldNo));
+    SessionID = CursorSessionID(cursor);
+    if (!LockTableRW())
+        LockFailure(10586, "RW", true);
+    WithCleanupOf(
+        [&] {
+            try {
+                if (Shared())
+                    LoadMostUpdated(SessionID);
+                auto* sequence = static_cast<TRUVSequenceDef*>(
+                    SequenceManager->SequenceDefs->FindByID(fields.GetFieldDef(fieldNo)->SequenceID));
+                if (sequence != nullptr)
+                    sequence->CurrentValue = value;
+                SaveMostUpdated(SessionID);
+                if (!CursorInTransaction(cursor))
+                    DiskPageManager->ApplyChanges(SessionID);
+            } catch (...) {
+                WriteFailed(cursor);
+                throw;
+            }
+        },
+        [&] {
+            SessionID = CursorSessionID(cursor);
+            if (!UnlockTableRW())
+                LockFailure(10585, "RW", false);
+        });
+}
+
+// ----- batch updates -----
+
+void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
+{
+    std::lock_guard guard(Lock());
+    SessionID = sessionID;
+    // A batch trusts the pages it read: it needs S so that no other process
+    // changes them meanwhile. Refused, nothing of the batch begins.
+    if (!LockTableShared())
+        throw ERUVException::Fmt(DiskBatchLockError, "Error - cannot lock table in '%s' mode, table name = '%s'", "S", TableName.c_str());
+    if (BatchUpdateCount == 0) {
+        try {
+            if (!InTransaction)
+                LoadPageMaps(sessionID);
+            CachedRecordCount = RecordManager->GetRecordCount();
+            BatchPageMark = DiskPageManager->GetChangeCounter();
+        } catch (...) {
+            SessionID = sessionID;
+            UnlockTableShared();
+            throw;
+        }
+    }
+    TRUVTableData::BeginBatchUpdate(sessionID);
+}
+
+void TRUVDiskTableData::EndBatchUpdate(int32_t sessionID)
+{
+    std::lock_guard guard(Lock());
+    if (BatchUpdateCount <= 0)
+        return;
+    TRUVTableData::EndBatchUpdate(sessionID);
+    SessionID = sessionID;
+    UnlockTableShared();
+}
+
+}  // namespace ruv

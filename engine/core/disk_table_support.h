@@ -1,0 +1,98 @@
+// A database file for the disk-table tests: made in a private folder, with
+// sessions connected to it (shared or exclusive, plain or AES-256) and the
+// table object of a name. Commits skip their syncs so that the tests stay
+// fast; the journal still runs. Indexes are B-trees while it exists.
+// Test code only.
+#pragma once
+
+#include "crypto/engine/crypto_front.h"
+#include "engine/core/disk_database.h"
+#include "engine/core/btree_index.h"
+#include "engine/core/disk_table.h"
+#include "engine/core/engine_databases.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_session.h"
+#include "engine/storage/disk_page_manager.h"
+#include "foundation/testsupport/temp_dir.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv::disktest {
+
+class DiskFile {
+public:
+    explicit DiskFile(uint8_t cipher = craNone, int32_t pageSize = 4096) : cipher_(cipher), pageSize_(pageSize)
+    {
+        StartEngineDatabases();
+        previousIndexes_ = TRUVBaseIndexManager::GetIndexFactory();
+        TRUVBTreeIndex::Register();
+        TRUVLocalSession creator;
+        Configure(creator, false);
+        creator.MaxSessionCount = 8;
+        creator.CreateDatabase();
+    }
+    ~DiskFile()
+    {
+        for (auto& session : sessions_)
+            session->SetConnected(false);
+        sessions_.clear();
+        TRUVBaseIndexManager::SetIndexFactory(previousIndexes_);
+        StopEngineDatabases();
+    }
+    DiskFile(const DiskFile&) = delete;
+    DiskFile& operator=(const DiskFile&) = delete;
+
+    // A new session connected to the file.
+    TRUVLocalSession& Connect(bool exclusive = false)
+    {
+        sessions_.push_back(std::make_unique<TRUVLocalSession>());
+        TRUVLocalSession& session = *sessions_.back();
+        Configure(session, exclusive);
+        session.SetConnected(true);
+        Pages(session).SyncCommits = false;
+        return session;
+    }
+    // Disconnects and forgets every session (the file closes).
+    void DisconnectAll()
+    {
+        for (auto& session : sessions_)
+            session->SetConnected(false);
+        sessions_.clear();
+    }
+
+    static TRUVDiskDatabaseData& Database(TRUVLocalSession& session)
+    {
+        return *static_cast<TRUVDiskDatabaseData*>(session.DatabaseData);
+    }
+    static TRUVDiskPageManager& Pages(TRUVLocalSession& session) { return *Database(session).DiskPageManager(); }
+
+    void Configure(TRUVLocalSession& session, bool exclusive) const
+    {
+        session.DatabaseFileName = Name();
+        session.DatabaseName = Name();
+        session.Exclusive = exclusive;
+        session.PageSize = pageSize_;
+        session.ExtentPageCount = 8;
+        session.MaxSessionCount = 8;
+        session.RetryCount = 2;
+        session.Delay = 1;
+        if (cipher_ != craNone) {
+            session.CryptoInfo.Password.Assign("disk tables");
+            session.CryptoInfo.CryptoAlgorithm = cipher_;
+            session.CryptoInfo.CryptoMode = acmCBC;
+        }
+    }
+    std::string Name() const { return dir_.file("tables.zt3"); }
+    const TestTempDir& Dir() const { return dir_; }
+
+private:
+    TestTempDir dir_;
+    uint8_t cipher_;
+    int32_t pageSize_;
+    std::vector<std::unique_ptr<TRUVLocalSession>> sessions_;
+    TRUVIndexFactory previousIndexes_;
+};
+
+}  // namespace ruv::disktest
