@@ -40,6 +40,9 @@ public:
 struct ConstraintSuiteEngine {
     std::string name;
     std::function<std::unique_ptr<SuiteDatabase>()> make;
+    // The engine locks a record for its edit (disk tables): a second
+    // cursor cannot edit it meanwhile, so no copy of it can go stale.
+    bool locksRecordsForEdit = false;
 };
 
 inline void PrintTo(const ConstraintSuiteEngine& engine, std::ostream* out) { *out << engine.name; }

@@ -357,6 +357,22 @@ TEST_P(ConstraintSuite, UpdateThroughAStaleCopyJudgesTheStoredRecord)
     for (const Row& row : {First, Second})
         ASSERT_EQ(Insert(mine, row), 0) << mine.ErrorText;
 
+    if (GetParam().locksRecordsForEdit) {
+        // The other cursor cannot edit the record this one edits: its copy
+        // cannot go stale.
+        Edit(mine, 1);
+        try {
+            Edit(other, 1);
+            ADD_FAILURE() << "a second edit of a locked record";
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), 10583);
+        }
+        ASSERT_EQ(Update(mine, {1, "def", "one", 10, "C"}), 0) << mine.ErrorText;
+        Edit(other, 1);
+        ASSERT_EQ(Update(other, {1, "abc", "one", 10, "C"}), 0) << other.ErrorText;
+        ExpectIndexesAgreeWithRecords(other);
+        return;
+    }
     // This cursor reads record 1; the other gives it a new code and hands its
     // old code to record 2. The stale copy still says "abc": writing it
     // back would store a second "abc".
@@ -400,7 +416,11 @@ TEST_P(ConstraintSuite, NamesIndexesAndDroppedConstraints)
     definitions.constraints.AddNotNull()->References[2].Name = "NAME";  // a second one: its name is taken
     database->CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
     TRUVLocalCursor& cursor = database->OpenCursor();
+    // Index and constraint changes need the table open exclusively.
+    cursor.Close();
     cursor.Exclusive = true;
+    cursor.Open(nullptr, nullptr, nullptr);
+    cursor.InitFieldDefs();
     auto names = [&] {
         std::vector<std::string> all;
         for (int32_t i = 0; i < cursor.ConstraintDefs.GetCount(); ++i)

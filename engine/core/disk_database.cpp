@@ -195,6 +195,14 @@ void TRUVDiskDatabaseData::DisconnectSession(TRUVBaseSession* session)
     if (at == Sessions.end())
         return;
     Sessions.erase(at);
+    // A session that leaves takes its table and record locks along (an
+    // edit it never finished would otherwise keep its record locked).
+    if (locks_) {
+        try {
+            locks_->RemoveSessionLocks(session->SessionID);
+        } catch (...) {
+        }
+    }
     if (pageManager_ && !exclusive_)
         sessionsFile_->DisconnectSession(session->SessionID);
     if (Sessions.empty())

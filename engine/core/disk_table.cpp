@@ -7,6 +7,7 @@
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
+#include "engine/core/constraint_manager.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/disk_database.h"
@@ -111,9 +112,9 @@ void TRUVDiskTableData::LoadMetadata(int32_t sessionID, int32_t fileID)
     for (int32_t i = 0; i < fields.GetCount(); ++i)
         if (IsBLOBAdvancedType(fields.GetFieldDef(i)->AdvancedType))
             HasBlobFields = 1;
-    TRUVConstraintDefs constraints;
-    constraints.LoadFromStream(stream);
-    SetConstraintDefs(constraints);
+    // Bound to the fields and indexes once the index definitions are read.
+    ConstraintManager = std::make_unique<TRUVBaseConstraintManager>(this);
+    ConstraintManager->LoadFromStream(stream);
 }
 
 void TRUVDiskTableData::SaveMetadata(int32_t sessionID, int32_t fileID)
@@ -121,10 +122,12 @@ void TRUVDiskTableData::SaveMetadata(int32_t sessionID, int32_t fileID)
     TRUVMemoryStream stream;
     FieldManager->FormatVersion = DiskPageManager->Header.Version;
     FieldManager->SaveToStream(stream);
-    // The constraint manager writes its definitions here once tables keep
-    // them; until then the list is stored empty.
-    TRUVConstraintDefs constraints;
-    constraints.SaveToStream(stream);
+    if (ConstraintManager) {
+        ConstraintManager->SaveToStream(stream);
+    } else {
+        TRUVConstraintDefs none;
+        none.SaveToStream(stream);
+    }
     metadataFile_->SaveFromStream(sessionID, fileID, stream);
 }
 
@@ -192,6 +195,8 @@ void TRUVDiskTableData::ReserveObjectIDs()
     take(*FieldManager->FieldDefs);
     take(*IndexManager->IndexDefs);
     take(*SequenceManager->SequenceDefs);
+    if (ConstraintManager)
+        take(*ConstraintManager->ConstraintDefs);
     std::lock_guard guard(Database->Lock());
     if (Database->ObjectIDSequence && Database->ObjectIDSequence->CurrentValue < largest)
         Database->ObjectIDSequence->CurrentValue = largest;
@@ -211,6 +216,7 @@ void TRUVDiskTableData::OpenMetadata()
         LoadMetadata(SessionID, TableEntry.MetadataFile);
         mostUpdatedFile_->OpenFile(TableEntry.MostUpdatedFile, Exclusive != 0);
         LoadMostUpdated(SessionID);
+        ConstraintManager->ResolveAllConstraints();
         CreateRecordManager(TableEntry.PFSMapFile);
         if (Exclusive || InTransaction)
             LoadPageMaps(SessionID);
@@ -243,6 +249,7 @@ void TRUVDiskTableData::FreeManagers()
 {
     pageMapState_.reset();
     RecordManager.reset();
+    ConstraintManager.reset();
     IndexManager.reset();
     if (FieldManager)
         FieldManager->SequenceManager = nullptr;
@@ -505,6 +512,8 @@ void TRUVDiskTableData::OpenTable(TRUVCursor* cursor)
                 BeginTransaction(SessionID);
         }
         TRUVTableData::OpenTable(cursor);
+        if (exclusiveCursor)
+            exclusiveCursors_.push_back(cursor);
     } catch (...) {
         SessionID = CursorSessionID(cursor);
         if (exclusiveCursor)
@@ -529,6 +538,11 @@ void TRUVDiskTableData::CloseTable(TRUVCursor* cursor)
     SessionID = CursorSessionID(cursor);
     TRUVTableData::CloseTable(cursor);
     const bool last = Cursors.empty();
+    // The session's last cursor on the table ends the edit it left open.
+    const bool sessionLeaves = std::none_of(Cursors.begin(), Cursors.end(),
+                                            [&](TRUVCursor* other) { return CursorSessionID(other) == SessionID; });
+    if (sessionLeaves)
+        ReleaseSessionRecordLock();
     std::exception_ptr failure;
     if (last) {
         try {
@@ -540,8 +554,13 @@ void TRUVDiskTableData::CloseTable(TRUVCursor* cursor)
     SessionID = CursorSessionID(cursor);
     if (SessionID < 0)
         throw ERUVException::Fmt(10801, "Error - invalid session ID = %d", static_cast<int>(SessionID));
-    if (cursor->Exclusive ? !UnlockTableExclusive() : !UnlockTableIS())
-        LockFailure(cursor->Exclusive ? 10802 : 10803, cursor->Exclusive ? "X" : "IS", false);
+    // The lock the cursor took when it opened, whatever its flag says now.
+    const auto held = std::find(exclusiveCursors_.begin(), exclusiveCursors_.end(), cursor);
+    const bool heldX = held != exclusiveCursors_.end();
+    if (heldX)
+        exclusiveCursors_.erase(held);
+    if (heldX ? !UnlockTableExclusive() : !UnlockTableIS())
+        LockFailure(heldX ? 10802 : 10803, heldX ? "X" : "IS", false);
     if (last && BatchUpdateCount > 0) {
         const int32_t count = BatchUpdateCount;
         BatchUpdateCount = 0;
@@ -556,8 +575,8 @@ void TRUVDiskTableData::CloseTable(TRUVCursor* cursor)
 
 void TRUVDiskTableData::RequireExclusive(TRUVCursor* cursor, int32_t code) const
 {
-    const bool registered = std::find(Cursors.begin(), Cursors.end(), cursor) != Cursors.end();
-    if (!IsOpen || !Exclusive || cursor == nullptr || !cursor->Exclusive || !registered)
+    const bool holdsX = std::find(exclusiveCursors_.begin(), exclusiveCursors_.end(), cursor) != exclusiveCursors_.end();
+    if (!IsOpen || !Exclusive || cursor == nullptr || !holdsX)
         throw ERUVException::Fmt(code, "Error - table '%s' is not opened in exclusive mode", TableName.c_str());
 }
 
@@ -624,15 +643,67 @@ void TRUVDiskTableData::DropAllIndexes(TRUVCursor* cursor)
     RequireExclusive(cursor, 10611);
     SessionID = CursorSessionID(cursor);
     try {
+        // Each index with its constraint, as DropIndex takes them.
         while (IndexManager->IndexDefs->GetCount() > 0)
-            IndexManager->DropIndex(SessionID, IndexManager->IndexDefs->GetIndexDef(0)->ObjectID);
+            TRUVTableData::DropIndex(IndexManager->IndexDefs->GetIndexDef(0)->ObjectID, cursor);
         SaveMostUpdated(SessionID);
+        SaveMetadata(SessionID, TableEntry.MetadataFile);
         ApplyStep(cursor);
         DiskPageManager->Flush();
     } catch (...) {
         WriteFailed(cursor);
         throw;
     }
+}
+
+void TRUVDiskTableData::DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force)
+{
+    std::lock_guard guard(Lock());
+    RequireExclusive(cursor, 11486);
+    SessionID = CursorSessionID(cursor);
+    try {
+        TRUVTableData::DropConstraint(cursor, name, keepCounterpart, force);
+        SaveMostUpdated(SessionID);  // a primary key takes its index along
+        SaveMetadata(SessionID, TableEntry.MetadataFile);
+        ApplyStep(cursor);
+        DiskPageManager->Flush();
+    } catch (...) {
+        WriteFailed(cursor);
+        try {
+            LoadMetadata(SessionID, TableEntry.MetadataFile);
+            ConstraintManager->ResolveAllConstraints();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void TRUVDiskTableData::BeginRecordWrite(TRUVCursor* cursor)
+{
+    Lock().lock();
+    try {
+        TakeWriteLock(cursor, 10533);
+        // The check that follows reads the index and the stored record: both
+        // as committed now, under the lock the write keeps.
+        if (Shared() && RecordManager) {
+            if (HasIndexWithoutTree())
+                LoadMostUpdated(SessionID);
+            LoadPageMaps(SessionID);
+        }
+    } catch (...) {
+        ReleaseWriteLock(cursor, 10534, false);
+        Lock().unlock();
+        throw;
+    }
+}
+
+void TRUVDiskTableData::EndRecordWrite(TRUVCursor* cursor)
+{
+    try {
+        ReleaseWriteLock(cursor, 10534, false);
+    } catch (...) {
+    }
+    Lock().unlock();
 }
 
 void TRUVDiskTableData::FlushMetadata(int32_t sessionID)
@@ -754,6 +825,21 @@ bool TRUVDiskTableData::UnlockRecord()
         return locks->UnlockRecord(TableName, SessionID, LockedRecordID);
     } catch (const ERUVException&) {
         return false;
+    }
+}
+
+void TRUVDiskTableData::ReleaseSessionRecordLock() noexcept
+{
+    TRUVTableLocksManager* locks = Locks();
+    if (locks == nullptr)
+        return;
+    try {
+        std::vector<TRUVTableLockItemForSession> held;
+        locks->GetSessionTableLocks(SessionID, held);
+        for (const TRUVTableLockItemForSession& item : held)
+            if (AnsiSameText(item.TableName, TableName) && item.Counters.RecordLocked)
+                locks->UnlockRecord(TableName, SessionID, item.Counters.LockedRecordID);
+    } catch (...) {
     }
 }
 

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ruv {
 
@@ -96,6 +97,13 @@ public:
     void CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor) override;
     void DropIndex(int32_t indexID, TRUVCursor* cursor) override;
     void DropAllIndexes(TRUVCursor* cursor) override;
+    // Exclusive cursor only (11486); the metadata saved.
+    void DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force) override;
+    // The write lock of the cursor's session (10533 refused) from the
+    // constraint check to the write, with the committed page maps and root
+    // pages loaded for the check.
+    void BeginRecordWrite(TRUVCursor* cursor) override;
+    void EndRecordWrite(TRUVCursor* cursor) override;
     // Metadata saved, the session's changes applied, the file flushed.
     void FlushMetadata(int32_t sessionID) override;
 
@@ -232,6 +240,7 @@ private:
     [[noreturn]] void LockFailure(int32_t code, const char* mode, bool lock) const;
     [[noreturn]] void RecordLockFailure(int32_t code, bool lock) const;
     bool SessionHoldsRecordLock() const;
+    void ReleaseSessionRecordLock() noexcept;
 
     void LoadMetadata(int32_t sessionID, int32_t fileID);
     void SaveMetadata(int32_t sessionID, int32_t fileID);
@@ -277,6 +286,8 @@ private:
     std::unique_ptr<TRUVTableMetadataFile> metadataFile_;
     std::unique_ptr<TRUVTableMostUpdatedFile> mostUpdatedFile_;
     std::unique_ptr<TRUVTablePFSMapState> pageMapState_;
+    // The cursors that hold X (opened exclusively) rather than IS.
+    std::vector<TRUVCursor*> exclusiveCursors_;
     // Depth of record operations under way on this object: nested reads and
     // searches they make run the base operation alone.
     int32_t nested_ = 0;

@@ -8,6 +8,7 @@
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
+#include "engine/core/constraint_manager.h"
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
 #include "engine/core/disk_database.h"
@@ -375,7 +376,7 @@ void TRUVDiskTableData::CheckConstraints(TRUVCursor* cursor, int32_t sessionID, 
                                          const uint8_t* newBuffer)
 {
     std::lock_guard guard(Lock());
-    if (ConstraintManager == nullptr)
+    if (!ConstraintManager || ConstraintManager->ConstraintDefs->GetCount() == 0)
         return;
     SessionID = sessionID;
     if (!LockTableShared())

@@ -30,7 +30,7 @@ public:
         TRUVBTreeIndex::Register();
         TRUVLocalSession creator;
         Configure(creator, false);
-        creator.MaxSessionCount = 8;
+        creator.MaxSessionCount = 32;
         creator.CreateDatabase();
     }
     ~DiskFile()
@@ -75,7 +75,7 @@ public:
         session.Exclusive = exclusive;
         session.PageSize = pageSize_;
         session.ExtentPageCount = 8;
-        session.MaxSessionCount = 8;
+        session.MaxSessionCount = 32;
         session.RetryCount = 2;
         session.Delay = 1;
         if (cipher_ != craNone) {

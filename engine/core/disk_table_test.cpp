@@ -10,6 +10,7 @@
 #include "engine/base/metadata_defs.h"
 #include "engine/base/streams.h"
 #include "engine/core/btree_index.h"
+#include "engine/core/constraint_suite.h"
 #include "engine/core/disk_record_manager.h"
 #include "engine/core/disk_table_support.h"
 #include "engine/core/field_manager.h"
@@ -578,5 +579,66 @@ TEST_F(DiskTableTest, TheSweepKnowsEveryPageOfTablesIndexesAndBlobs)
     EXPECT_EQ(ReadN(c, "BY_N").size(), 400u);
 }
 
+// ----- the constraint suite on disk tables -----
+
+class DiskConstraintDatabase : public constraintsuite::SuiteDatabase {
+public:
+    DiskConstraintDatabase(uint8_t cipher, bool exclusiveFile) : file_(cipher), exclusiveFile_(exclusiveFile) {}
+    ~DiskConstraintDatabase() override
+    {
+        for (auto& cursor : cursors_)
+            cursor->Close();
+        cursors_.clear();
+    }
+
+    void CreateTable(TRUVFieldDefs& fields, TRUVIndexDefs& indexes, TRUVConstraintDefs& constraints) override
+    {
+        NewCursor().CreateTable(fields, indexes, constraints);
+    }
+
+    TRUVLocalCursor& OpenCursor() override
+    {
+        TRUVLocalCursor& cursor = NewCursor();
+        cursor.Open(nullptr, nullptr, nullptr);
+        cursor.InitFieldDefs();
+        buffers_.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = buffers_.back().data();
+        buffers_.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        cursor.OldRecordBuffer = buffers_.back().data();
+        return cursor;
+    }
+
+private:
+    TRUVLocalCursor& NewCursor()
+    {
+        TRUVLocalSession& session = file_.Connect(exclusiveFile_);
+        cursors_.push_back(std::make_unique<TRUVLocalCursor>());
+        TRUVLocalCursor& cursor = *cursors_.back();
+        cursor.Session = &session;
+        cursor.TableName = "CONS";
+        return cursor;
+    }
+
+    DiskFile file_;
+    bool exclusiveFile_;
+    std::vector<std::unique_ptr<TRUVLocalCursor>> cursors_;
+    std::vector<std::vector<uint8_t>> buffers_;
+};
+
+constraintsuite::ConstraintSuiteEngine DiskConstraintEngine(const char* name, uint8_t cipher, bool exclusiveFile)
+{
+    return {name, [=] { return std::make_unique<DiskConstraintDatabase>(cipher, exclusiveFile); }, true};
+}
+
 }  // namespace
+
+namespace constraintsuite {
+
+INSTANTIATE_TEST_SUITE_P(DiskTables, ConstraintSuite,
+                         ::testing::Values(DiskConstraintEngine("PlainShared", craNone, false),
+                                           DiskConstraintEngine("PlainExclusiveFile", craNone, true),
+                                           DiskConstraintEngine("Aes256Shared", craRijndael_256, false)),
+                         ConstraintSuiteEngineName);
+
+}  // namespace constraintsuite
 }  // namespace ruv
