@@ -4,6 +4,11 @@
 //   legacydump checksum KIND FILE    the checksum of kind 0 or 1, hexadecimal
 //   legacydump header CONTAINER [--password-file F]
 //                                    the container header's fields as JSON
+//   legacydump files CONTAINER [--password-file F]
+//                                    one line "NAME SIZE" per user file, NAME
+//                                    its path below the root with "/"
+//   legacydump cat CONTAINER NAME [--password-file F]
+//                                    the user file's bytes
 //
 // A password file holds the password's bytes; one line end after them is
 // dropped. Exit status: 0 done, 1 usage, an unreadable file or another
@@ -20,6 +25,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,7 +46,9 @@ int Usage()
 {
     std::cerr << "usage: legacydump crctext FILE\n"
                  "       legacydump checksum KIND FILE\n"
-                 "       legacydump header CONTAINER [--password-file F]\n";
+                 "       legacydump header CONTAINER [--password-file F]\n"
+                 "       legacydump files CONTAINER [--password-file F]\n"
+                 "       legacydump cat CONTAINER NAME [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -130,6 +138,57 @@ int Header(const std::string& path, const std::string& password)
     });
 }
 
+int Files(const std::string& path, const std::string& password)
+{
+    return WithContainer(path, password, [](ruv::legacy::TVSingleFileSystem& container) {
+        const ruv::legacy::TDIRManager& directory = container.Directory();
+        for (int32_t n = 0; n < directory.ItemCount(); ++n) {
+            const ruv::legacy::TDIRItem& item = directory.Item(n);
+            if (item.Deleted || item.IsDirectory)
+                continue;
+            const std::string name = directory.PathOf(n, '/');
+            if (name.empty())
+                throw ruv::legacy::EContainerDamaged("the directory's parents do not lead to the root");
+            std::printf("%s %lld\n", name.c_str(), static_cast<long long>(item.Size));
+        }
+        return 0;
+    });
+}
+
+// Asks for a user file's own password on standard error; the text comes
+// from standard input.
+void AskOnTerminal(const std::string& fileName, std::string& password, bool& cancel)
+{
+    std::cerr << "Enter password: (" << fileName << ") ";
+    cancel = !std::getline(std::cin, password);
+}
+
+int Cat(const std::string& path, const std::string& password, const std::string& name)
+{
+    return WithContainer(path, password, [&](ruv::legacy::TVSingleFileSystem& container) {
+        container.OnPassword = AskOnTerminal;
+        const int32_t handle = container.FileOpen(name, ruv::legacy::kModeReadOnly);
+        if (handle < 0) {
+            std::cerr << "legacydump: no file " << name << " in the container\n";
+            return kExitFailed;
+        }
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const int64_t n = container.FileRead(handle, buffer.data(), static_cast<int64_t>(buffer.size()));
+            if (container.LastError() != 0) {
+                std::cerr << "legacydump: page error " << container.LastError() << "\n";
+                return kExitDamaged;
+            }
+            if (n <= 0)
+                break;
+            std::cout.write(buffer.data(), n);
+        }
+        container.FileClose(handle);
+        std::cout.flush();
+        return std::cout ? 0 : kExitFailed;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -138,6 +197,17 @@ int main(int argc, char** argv)
     std::string password;
     if (argc >= 3 && std::strcmp(argv[1], "header") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Header(container, password) : Usage();
+    if (argc >= 3 && std::strcmp(argv[1], "files") == 0)
+        return ContainerArguments(argc, argv, 2, container, password) ? Files(container, password) : Usage();
+    if (argc >= 4 && std::strcmp(argv[1], "cat") == 0) {
+        // CONTAINER NAME [--password-file F]: the name is taken out first.
+        std::vector<char*> rest(argv, argv + argc);
+        const std::string name = rest[3];
+        rest.erase(rest.begin() + 3);
+        return ContainerArguments(argc - 1, rest.data(), 2, container, password)
+                   ? Cat(container, password, name)
+                   : Usage();
+    }
     if (argc == 3 && std::strcmp(argv[1], "crctext") == 0)
         return CrcText(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "checksum") == 0)

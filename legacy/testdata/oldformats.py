@@ -5,15 +5,25 @@ byte layouts alone, as an independent check of the engine's readers.
   oldformats.py selftest
   oldformats.py container OUT [--page-size N] [--extent N] [--part-size N]
                 [--prefix N] [--password-file F] [--data-pages N]
+                [--tree SPEC.json] [--forge-password-file F] [FILE...]
   oldformats.py dump CONTAINER [--password-file F]
+  oldformats.py files CONTAINER [--password-file F] [--file-password PATH=F]
 
 `container` writes a single-file container: its 256-byte header, and with
 --data-pages N as many user-data pages whose payload byte i of page n is
 (n * 31 + i * 7) mod 256, enciphered under the page key when a password is
 given; --part-size splits the logical file into a chain of part files and
---prefix puts N bytes of other data in front of the first part. `dump`
-prints the header's fields and, for every user-data page, its page header
-and the CRC-32 of its deciphered payload, as JSON.
+--prefix puts N bytes of other data in front of the first part. The FILEs
+go into the root under their base names; --tree names a JSON list of
+entries {"path": "Data/T.dat", "file": SOURCE, "password": "...",
+"dir": true, "deleted": true} for directories, files with their own
+password and deleted items. Files come with their page maps, directory
+pages and free-space pages. --forge-password-file stores in the password
+record the key checksum that this other password deciphers, so that it
+passes the 16-bit test although it is wrong. `dump` prints the header's
+fields and, for every user-data page of --data-pages, its page header and
+the CRC-32 of its deciphered payload, as JSON; `files` lists every live
+user file with its size and CRC-32 as JSON.
 
 Rijndael blocks come from the `cryptography` package; the chaining (the
 engine's cipher-text stealing mode), the key derivation through RIPEMD-256
@@ -349,6 +359,238 @@ def dump_container(path, password):
     return result
 
 
+# --- The file system inside the container ----------------------------------
+
+ITEM_SIZE = 512
+DIRECTORY_PAGE, GAM_PAGE, SGAM_PAGE, PFS_PAGE, MAP_PAGE = 1, 2, 3, 4, 5
+FILETIME_EPOCH = 11644473600
+
+
+class Sizes:
+    """The free-space and map sizes of a page size and an extent size."""
+
+    def __init__(self, page_size, extent):
+        self.payload = page_size - PAGE_HEADER
+        self.extent = extent
+        bits = 8 * self.payload
+        self.pfs_bytes = (bits - bits % extent) // 8
+        self.extents_per_pfs = 8 * self.pfs_bytes // extent
+        self.gam_bytes = (bits - bits % self.extents_per_pfs) // 8
+        self.extents_per_gam = 8 * self.gam_bytes
+        self.map_entries = self.payload // 4
+        self.items_per_page = self.payload // ITEM_SIZE
+
+
+def now_filetime():
+    import time
+    seconds = int(time.time())
+    return (seconds - seconds % 2 + FILETIME_EPOCH) * 10000000
+
+
+def make_item(first_map, size, is_dir, parent, name, record, deleted):
+    item = bytearray(ITEM_SIZE)
+    stamp = now_filetime()
+    struct.pack_into("<iqQQQIi", item, 0, first_map, size, stamp, stamp, stamp, 16 if is_dir else 0, parent)
+    if record:
+        item[48:220] = record
+    item[220] = 1 if is_dir else 0
+    item[221] = 1 if deleted else 0
+    item[222] = 1 if record else 0
+    encoded = name.encode("cp1252")[:259]
+    item[224:224 + len(encoded)] = encoded
+    return bytes(item)
+
+
+def page(next_page, kind, payload, key):
+    """A page header and payload, enciphered under key when there is one."""
+    stored = KeyTextCipher(key).encode(payload) if key else payload
+    return struct.pack("<iIBBB", next_page, xor32(stored), kind, 1 if key else 0, 0) + bytes(21) + stored
+
+
+def set_bit(bits, n, value):
+    if value:
+        bits[n // 8] |= 1 << (n % 8)
+    else:
+        bits[n // 8] &= ~(1 << (n % 8)) & 0xFF
+
+
+def build_tree(entries, page_size, extent, password, forge):
+    """The logical bytes of a container holding the entries."""
+    sizes = Sizes(page_size, extent)
+    record, page_key = (make_password_record(password) if password else (bytes(172), b""))
+    if forge:
+        forged = bytearray(record)
+        struct.pack_into("<I", forged, 64, crc16_arc(KeyTextCipher(forge).decode(record[0:32])))
+        record = bytes(forged)
+
+    # Items in the order given; a directory must come before its contents.
+    items, numbers = [], {}
+    for entry in entries:
+        path = entry["path"].replace("\\", "/").strip("/")
+        parent_path, _, name = path.rpartition("/")
+        parent = numbers[parent_path] if parent_path else -1
+        data = b""
+        if entry.get("file"):
+            with open(entry["file"], "rb") as source:
+                data = source.read()
+        own = entry.get("password", "").encode("cp1252")
+        own_record, own_key = make_password_record(own) if own else (b"", b"")
+        items.append({"name": name, "parent": parent, "dir": bool(entry.get("dir")),
+                      "deleted": bool(entry.get("deleted")), "data": b"" if entry.get("deleted") else data,
+                      "record": own_record, "key": own_key or page_key})
+        if not entry.get("deleted"):
+            numbers[path] = len(items) - 1
+
+    # Pages by number: free-space pages where they fall due, the rest in order.
+    reserved = set()
+
+    def is_reserved(page_no):
+        extent_no = (page_no - 1) // extent
+        index = (page_no - 1) % extent
+        if extent_no % sizes.extents_per_pfs == 0 and index == 0:
+            return True
+        start = (page_no - 1) - (page_no - 1) % (sizes.extents_per_gam * extent)
+        return (page_no - 1) - start in (1, 2) and (start // extent) % sizes.extents_per_gam == 0
+
+    next_free = [1]
+
+    def take():
+        while is_reserved(next_free[0]):
+            reserved.add(next_free[0])
+            next_free[0] += 1
+        next_free[0] += 1
+        return next_free[0] - 1
+
+    pages = {}
+    dir_pages = [take() for _ in range(-(-len(items) // sizes.items_per_page))]
+    for item in items:
+        count = -(-len(item["data"]) // sizes.payload)
+        map_pages = [take() for _ in range(-(-count // sizes.map_entries))]
+        data_pages = [take() for _ in range(count)]
+        item["first_map"] = map_pages[0] if map_pages else -1
+        for i, map_page in enumerate(map_pages):
+            entries_here = data_pages[i * sizes.map_entries:(i + 1) * sizes.map_entries]
+            payload = struct.pack("<%di" % len(entries_here), *entries_here)
+            payload += bytes(sizes.payload - len(payload))
+            pages[map_page] = page(map_pages[i + 1] if i + 1 < len(map_pages) else -1, MAP_PAGE, payload, b"")
+        for i, data_page in enumerate(data_pages):
+            chunk = item["data"][i * sizes.payload:(i + 1) * sizes.payload]
+            pages[data_page] = page(-1, USER_DATA_PAGE, chunk + bytes(sizes.payload - len(chunk)), item["key"])
+
+    used = set(pages) | set(dir_pages)
+    last = max(used | {0})
+    extents = -(-last // extent) if last else 0
+    for page_no in range(1, 1 + extents * extent):
+        if is_reserved(page_no):
+            reserved.add(page_no)
+    page_count = 1 + extents * extent
+    pfs_count = -(-extents // sizes.extents_per_pfs)
+    gam_count = -(-extents // sizes.extents_per_gam)
+
+    # Bitmaps: a set bit is a free page (PFS), a wholly free extent (GAM) or
+    # a mixed extent (SGAM).
+    pfs = bytearray(b"\xff" * (pfs_count * sizes.pfs_bytes))
+    gam = bytearray(b"\xff" * (gam_count * sizes.gam_bytes))
+    sgam = bytearray(gam_count * sizes.gam_bytes)
+    taken = used | reserved
+    for page_no in taken:
+        set_bit(pfs, page_no - 1, False)
+    for extent_no in range(extents):
+        busy = sum(1 for r in range(extent) if 1 + extent_no * extent + r in taken)
+        set_bit(gam, extent_no, busy == 0)
+        set_bit(sgam, extent_no, 0 < busy < extent)
+    for k in range(pfs_count):
+        pfs_page = 1 + k * sizes.extents_per_pfs * extent
+        pages[pfs_page] = page(-1, PFS_PAGE, bytes(pfs[k * sizes.pfs_bytes:(k + 1) * sizes.pfs_bytes]), b"")
+    for k in range(gam_count):
+        gam_page = 2 + k * sizes.extents_per_gam * extent
+        piece = slice(k * sizes.gam_bytes, (k + 1) * sizes.gam_bytes)
+        pages[gam_page] = page(-1, GAM_PAGE, bytes(gam[piece]), b"")
+        pages[gam_page + 1] = page(-1, SGAM_PAGE, bytes(sgam[piece]), b"")
+
+    slots = b"".join(make_item(item["first_map"], len(item["data"]), item["dir"], item["parent"], item["name"],
+                               item["record"], item["deleted"]) for item in items)
+    per_page = sizes.items_per_page * ITEM_SIZE
+    for i, dir_page in enumerate(dir_pages):
+        chunk = slots[i * per_page:(i + 1) * per_page]
+        pages[dir_page] = page(dir_pages[i + 1] if i + 1 < len(dir_pages) else -1, DIRECTORY_PAGE,
+                               chunk + bytes(per_page - len(chunk)), page_key)
+
+    fields = dict.fromkeys(HEADER_FIELDS, 0)
+    fields.update(page_size=page_size, extent_page_count=extent, first_data_page_no=1, page_count=page_count,
+                  gam_page_count=gam_count, pfs_page_count=pfs_count, dir_page_count=len(dir_pages),
+                  first_dir_page_no=dir_pages[0] if dir_pages else 0, dir_item_count=len(items))
+    logical = bytearray(build_header(fields, record, bool(password)))
+    if page_count > 1:
+        logical += bytes(page_size - len(logical))
+        for page_no in range(1, page_count):
+            stored = pages.get(page_no, b"")
+            logical += stored + bytes(page_size - len(stored))
+    return bytes(logical)
+
+
+def read_tree(path, password, file_passwords):
+    """Every live user file of the container: {path: (size, crc32)}."""
+    logical = read_parts(path)
+    header = logical[0:256]
+    fields = dict(zip(HEADER_FIELDS, struct.unpack_from("<9i", header, 16)))
+    page_size = fields["page_size"]
+    sizes = Sizes(page_size, fields["extent_page_count"])
+    page_key = b""
+    if header[224]:
+        page_key = open_password_record(header[52:224], password) if password else None
+        if page_key is None:
+            raise PermissionError("wrong password")
+
+    def read_page(page_no, length, key):
+        raw = logical[page_no * page_size:(page_no + 1) * page_size]
+        next_page, stored_sum, kind, cipher_kind, sum_kind = struct.unpack_from("<iIBBB", raw, 0)
+        stored = raw[PAGE_HEADER:PAGE_HEADER + length]
+        if checksum(sum_kind, stored) not in (None, stored_sum):
+            raise ValueError("page %d fails its checksum" % page_no)
+        return next_page, (KeyTextCipher(key).decode(stored) if cipher_kind == 1 else stored)
+
+    slots, page_no = b"", fields["first_dir_page_no"]
+    for _ in range(fields["dir_page_count"]):
+        page_no, payload = read_page(page_no, sizes.items_per_page * ITEM_SIZE, page_key)
+        slots += payload
+    items = []
+    for n in range(fields["dir_item_count"]):
+        raw = slots[n * ITEM_SIZE:(n + 1) * ITEM_SIZE]
+        first_map, size = struct.unpack_from("<iq", raw, 0)
+        parent = struct.unpack_from("<i", raw, 40)[0]
+        name = raw[224:484].split(b"\0")[0].decode("cp1252")
+        items.append({"first_map": first_map, "size": size, "parent": parent, "name": name,
+                      "dir": raw[220] == 1, "deleted": raw[221] == 1, "record": raw[48:220],
+                      "has_password": raw[222] == 1})
+
+    def full_path(n):
+        parts = []
+        while n != -1:
+            parts.append(items[n]["name"])
+            n = items[n]["parent"]
+        return "/".join(reversed(parts))
+
+    files = {}
+    for n, item in enumerate(items):
+        if item["dir"] or item["deleted"]:
+            continue
+        name = full_path(n)
+        key = page_key
+        if item["has_password"]:
+            key = open_password_record(item["record"], file_passwords.get(name, b""))
+            if key is None:
+                raise PermissionError("wrong password of " + name)
+        count = -(-item["size"] // sizes.payload)
+        data_pages, map_page = [], item["first_map"]
+        while len(data_pages) < count:
+            map_page, payload = read_page(map_page, sizes.payload, b"")
+            data_pages += struct.unpack_from("<%di" % sizes.map_entries, payload)[:count - len(data_pages)]
+        data = b"".join(read_page(p, sizes.payload, key)[1] for p in data_pages)[:item["size"]]
+        files[name] = {"size": item["size"], "crc32": zlib.crc32(data)}
+    return files
+
+
 def read_password(path):
     if not path:
         return b""
@@ -384,20 +626,53 @@ def main():
     make.add_argument("--prefix", type=int, default=0)
     make.add_argument("--password-file")
     make.add_argument("--data-pages", type=int, default=0)
+    make.add_argument("--tree")
+    make.add_argument("--forge-password-file")
     make.add_argument("files", nargs="*")
     dump = commands.add_parser("dump")
     dump.add_argument("container")
     dump.add_argument("--password-file")
-    args = parser.parse_args()
+    listing = commands.add_parser("files")
+    listing.add_argument("container")
+    listing.add_argument("--password-file")
+    listing.add_argument("--file-password", action="append", default=[])
+    # Files may stand before or after the options.
+    args, rest = parser.parse_known_args()
+    if rest and (args.command != "container" or any(r.startswith("--") for r in rest)):
+        parser.error("unrecognized arguments: " + " ".join(rest))
+    if args.command == "container":
+        args.files += rest
 
     if args.command == "selftest":
         selftest()
     elif args.command == "container":
-        if args.files:
-            raise SystemExit("user files are not written yet")
-        parts = write_container(args.out, args.page_size, args.extent, args.part_size, args.prefix,
-                                read_password(args.password_file), args.data_pages)
+        entries = [{"path": os.path.basename(f), "file": f} for f in args.files]
+        if args.tree:
+            with open(args.tree) as spec:
+                entries += json.load(spec)
+        if entries and args.data_pages:
+            raise SystemExit("--data-pages and user files do not go together")
+        if entries or args.tree:
+            logical = build_tree(entries, args.page_size, args.extent, read_password(args.password_file),
+                                 read_password(args.forge_password_file))
+            parts = write_parts(args.out, logical, args.part_size, os.urandom(args.prefix) if args.prefix else b"")
+        else:
+            parts = write_container(args.out, args.page_size, args.extent, args.part_size, args.prefix,
+                                    read_password(args.password_file), args.data_pages)
         print(json.dumps({"parts": parts}))
+    elif args.command == "files":
+        file_passwords = {}
+        for pair in args.file_password:
+            name, _, source = pair.partition("=")
+            file_passwords[name] = read_password(source)
+        try:
+            print(json.dumps(read_tree(args.container, read_password(args.password_file), file_passwords),
+                             sort_keys=True))
+        except PermissionError:
+            sys.exit(3)
+        except ValueError as error:
+            print(error, file=sys.stderr)
+            sys.exit(2)
     else:
         try:
             print(json.dumps(dump_container(args.container, read_password(args.password_file)), sort_keys=True))

@@ -1,0 +1,434 @@
+// The file system inside the container: arrays, free space, page maps,
+// directory items, paths, handles and the user-file operations.
+#include "legacy/container/container_errors.h"
+#include "legacy/container/container_test_support.h"
+#include "legacy/container/single_file_system.h"
+
+#include "foundation/testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ruv::legacy {
+namespace {
+
+using namespace ruv::legacy::testing;
+
+TVSingleFileSystem::Options Layout(int32_t pageSize, int32_t extent, const char* password = "")
+{
+    TVSingleFileSystem::Options options;
+    options.pageSize = pageSize;
+    options.extentPageCount = extent;
+    options.password = password;
+    return options;
+}
+
+std::string Bytes(size_t size, int seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(seed + i * 7 + i / 251);
+    return bytes;
+}
+
+// Creates path and writes bytes into it; the handle is closed.
+void PutFile(TVSingleFileSystem& fs, const std::string& path, const std::string& bytes, const char* password = "")
+{
+    const int32_t handle = fs.FileOpen(path, kModeCreate, password);
+    ASSERT_GE(handle, 0) << path;
+    ASSERT_EQ(fs.FileWrite(handle, bytes.data(), static_cast<int64_t>(bytes.size())),
+              static_cast<int64_t>(bytes.size()));
+    fs.FileClose(handle);
+}
+
+std::string GetFile(TVSingleFileSystem& fs, const std::string& path, const char* password = "")
+{
+    const int32_t handle = fs.FileOpen(path, kModeReadWrite, password);
+    if (handle < 0)
+        return "<not opened>";
+    std::string bytes(static_cast<size_t>(fs.FileSize(handle)), '\0');
+    const int64_t n = fs.FileRead(handle, bytes.data(), static_cast<int64_t>(bytes.size()));
+    fs.FileClose(handle);
+    bytes.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
+    return bytes;
+}
+
+std::vector<std::string> Search(TVSingleFileSystem& fs, const std::string& mask, uint32_t attributes, int* first = nullptr)
+{
+    std::vector<std::string> names;
+    TVSFSSearchRec rec;
+    int code = fs.FindFirst(mask, attributes, rec);
+    if (first != nullptr)
+        *first = code;
+    for (; code == kFindOk; code = fs.FindNext(rec))
+        names.push_back(rec.Name);
+    fs.FindClose(rec);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TIntegerArray, MovesInsertsAndGrows)
+{
+    struct Case {
+        int32_t from, to;
+        std::vector<int32_t> result;
+    };
+    const Case cases[] = {
+        {0, 3, {1, 2, 0, 3, 4}}, {4, 1, {0, 4, 1, 2, 3}}, {1, 2, {0, 2, 1, 3, 4}},
+        {2, 1, {0, 2, 1, 3, 4}}, {2, 2, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        TIntegerArray array(0, 2, 8);
+        for (int32_t i = 0; i < 5; ++i)
+            array.Add(i);
+        array.Move(c.from, c.to);
+        EXPECT_EQ(array.Items(), c.result) << c.from << " -> " << c.to;
+    }
+    TIntegerArray array(0, 2, 8);
+    array.Add(5);
+    array.Insert(0, 4);
+    array.Delete(1);
+    EXPECT_EQ(array.Items(), std::vector<int32_t>{4});
+    array.SetCount(100);
+    EXPECT_GE(array.Room(), 100);
+    array.SetCount(0);
+    EXPECT_EQ(array.Room(), 0);
+}
+
+TEST(TSortedPtrArray, KeepsKeysInOrderAndHandsOutNumbers)
+{
+    TSortedPtrArray<int> array;
+    int a = 1, b = 2, c = 3;
+    EXPECT_THROW(array.Delete(4), ELegacyError);
+    array.Add(20, &b);
+    array.Add(10, &a);
+    array.Add(30, &c);
+    EXPECT_EQ(array.KeyAt(0), 10);
+    EXPECT_EQ(array.FindPos(25), 2);
+    EXPECT_EQ(array.IndexOf(25), -1);
+    EXPECT_EQ(array.Find(30), &c);
+    EXPECT_EQ(array.Find(31), nullptr);
+    try {
+        array.Delete(25);
+        ADD_FAILURE();
+    } catch (const ELegacyError& e) {
+        EXPECT_STREQ(e.what(), "TSortedPtrArray.Delete - element not found, key = 25, itemCount = 3!");
+    }
+    array.Delete(20);
+    EXPECT_EQ(array.Count(), 2);
+    EXPECT_EQ(array.NextKey(), 0);
+    EXPECT_EQ(array.NextKey(), 1);
+}
+
+TEST(TFreeSpaceManager, TheSizesOfTheThreeLayouts)
+{
+    struct Case {
+        int32_t pageSize, extent, pfsBytes, extentsPerPFS, gamBytes, extentsPerGAM, mapEntries;
+    };
+    const Case cases[] = {{544, 2, 512, 2048, 512, 4096, 128},
+                          {4096, 8, 4064, 4064, 4064, 32512, 1016},
+                          {8192, 16, 8160, 4080, 8160, 65280, 2040}};
+    for (const Case& c : cases) {
+        const TFreeSpaceSizes sizes = TFreeSpaceSizes::For(c.pageSize, c.extent);
+        EXPECT_EQ(sizes.pfsBytes, c.pfsBytes);
+        EXPECT_EQ(sizes.extentsPerPFS, c.extentsPerPFS);
+        EXPECT_EQ(sizes.gamBytes, c.gamBytes);
+        EXPECT_EQ(sizes.extentsPerGAM, c.extentsPerGAM);
+        EXPECT_EQ(sizes.mapEntries, c.mapEntries);
+    }
+}
+
+TEST(TFreeSpaceManager, TheFirstPageOfANewContainer)
+{
+    TestTempDir dir;
+    TVSingleFileSystem fs(dir.file("n.zt2"), kModeCreate, Layout(4096, 8));
+    TIntegerArray pages;
+    ASSERT_TRUE(fs.FreeSpace().GetPages(1, 1, false, pages));
+    EXPECT_EQ(pages.Items(), std::vector<int32_t>{4});
+    EXPECT_EQ(fs.Pages().Header().PageCount(), 9);
+    for (int bit = 0; bit < 8; ++bit)
+        EXPECT_EQ(fs.FreeSpace().PFSBit(bit), bit >= 4) << bit;
+    EXPECT_FALSE(fs.FreeSpace().GAMBit(0));
+    EXPECT_TRUE(fs.FreeSpace().SGAMBit(0));
+    EXPECT_EQ(fs.FreeSpace().PFSPageMap(), std::vector<int32_t>{1});
+    EXPECT_EQ(fs.FreeSpace().GAMPageMap(), std::vector<int32_t>{2});
+
+    // The 544-byte layout: the SGAM page is page 3, the first of extent 1.
+    TVSingleFileSystem small(dir.file("s.zt2"), kModeCreate, Layout(544, 2));
+    ASSERT_TRUE(small.FreeSpace().GetPages(1, 1, false, pages));
+    EXPECT_EQ(pages.Items(), std::vector<int32_t>{4});
+    EXPECT_EQ(small.FreeSpace().GAMPageMap(), std::vector<int32_t>{2});
+    EXPECT_FALSE(small.FreeSpace().PFSBit(2));  // page 3
+    EXPECT_EQ(small.Pages().Header().PageCount(), 5);
+}
+
+TEST(TFreeSpaceManager, StateSurvivesReopeningAndFreedPagesComeBack)
+{
+    TestTempDir dir;
+    const std::string name = dir.file("r.zt2");
+    int64_t freeExtents = 0;
+    {
+        TVSingleFileSystem fs(name, kModeCreate, Layout(4096, 8));
+        TIntegerArray pages;
+        ASSERT_TRUE(fs.FreeSpace().GetPages(20, 1, true, pages));
+        EXPECT_EQ(pages.Count(), 20);
+        EXPECT_EQ(std::set<int32_t>(pages.Items().begin(), pages.Items().end()).size(), 20u);
+        fs.FreeSpace().FreePages(pages);
+        freeExtents = fs.FreeSpace().FreeExtentCount();
+        for (int32_t pageNo : pages.Items())
+            EXPECT_TRUE(fs.FreeSpace().PFSBit(pageNo - 1));
+    }
+    TVSingleFileSystem fs(name, kModeReadOnly, {});
+    EXPECT_EQ(fs.FreeSpace().FreeExtentCount(), freeExtents);
+    EXPECT_EQ(fs.FreeSpace().ExtentCount(), (fs.Pages().Header().PageCount() - 1) / 8);
+}
+
+TEST(TUserFilePageMapManager, OneMapPageHolds1016DataPagesAndTheNextAddsASecond)
+{
+    TestTempDir dir;
+    TVSingleFileSystem fs(dir.file("m.zt2"), kModeCreate, Layout(4096, 8));
+    ASSERT_GE(fs.FileCreate("big.dat"), 0);
+    const int32_t handle = fs.FileOpen("big.dat", kModeReadWrite);
+    ASSERT_EQ(fs.FileSetSize(handle, 1016LL * 4064), 1016LL * 4064);
+    TDIRItem item = fs.Directory().Item(fs.Directory().FindItem("big.dat"));
+    std::vector<int32_t> maps, data;
+    fs.PageMaps().GetMaps({item.FirstMapPageNo, item.Size}, maps, data);
+    EXPECT_EQ(maps.size(), 1u);
+    EXPECT_EQ(data.size(), 1016u);
+    ASSERT_EQ(fs.FileSetSize(handle, 1016LL * 4064 + 1), 1016LL * 4064 + 1);
+    item = fs.Directory().Item(fs.Directory().FindItem("big.dat"));
+    fs.PageMaps().GetMaps({item.FirstMapPageNo, item.Size}, maps, data);
+    ASSERT_EQ(maps.size(), 2u);
+    TPageHeader header;
+    fs.Pages().NewPageBuffer(header);
+    ASSERT_TRUE(fs.Pages().ReadPage(header, maps[0]));
+    EXPECT_EQ(header.NextPageNo, maps[1]);
+    EXPECT_EQ(header.PageKind, pkMap);
+
+    // Shrinking to 0 frees every page and forgets the map.
+    std::set<int32_t> owned(data.begin(), data.end());
+    owned.insert(maps.begin(), maps.end());
+    ASSERT_EQ(fs.FileSetSize(handle, 0), 0);
+    EXPECT_EQ(fs.Directory().Item(fs.Directory().FindItem("big.dat")).FirstMapPageNo, -1);
+    for (int32_t pageNo : owned)
+        EXPECT_TRUE(fs.FreeSpace().PFSBit(pageNo - 1)) << pageNo;
+    fs.FileClose(handle);
+}
+
+TEST(TDIRManager, TheEighthItemStartsASecondDirectoryPage)
+{
+    TestTempDir dir;
+    TVSingleFileSystem fs(dir.file("d.zt2"), kModeCreate, Layout(4096, 8));
+    for (int i = 0; i < 7; ++i)
+        ASSERT_GE(fs.FileCreate("f" + std::to_string(i)), 0);
+    EXPECT_EQ(fs.Pages().Header().DIRPageCount(), 1);
+    ASSERT_GE(fs.FileCreate("f7"), 0);
+    EXPECT_EQ(fs.Pages().Header().DIRPageCount(), 2);
+    const auto& list = fs.Directory().PageList();
+    TPageHeader header;
+    ASSERT_TRUE(fs.Pages().ReadPage(header, list[0], 0));
+    EXPECT_EQ(header.NextPageNo, list[1]);
+
+    TVSingleFileSystem small(dir.file("s.zt2"), kModeCreate, Layout(544, 2));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(small.FileCreate("f" + std::to_string(i)), 0);
+    EXPECT_EQ(small.Pages().Header().DIRPageCount(), 3);
+}
+
+TEST(TVSingleFileSystem, WritingPastTheEndLeavesZerosAndReadsStopAtTheSize)
+{
+    TestTempDir dir;
+    TVSingleFileSystem fs(dir.file("w.zt2"), kModeCreate, Layout(4096, 8));
+    const int32_t handle = fs.FileOpen("T.dat", kModeCreate);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(fs.FileSeek(handle, 5000, 0), 5000);
+    EXPECT_EQ(fs.FileWrite(handle, "0123456789", 10), 10);
+    EXPECT_EQ(fs.FileSize(handle), 5010);
+    fs.FileSeek(handle, 5000, 0);
+    char buffer[100];
+    EXPECT_EQ(fs.FileRead(handle, buffer, 100), 10);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+    fs.FileSeek(handle, 0, 0);
+    std::string head(4064, 'x');
+    EXPECT_EQ(fs.FileRead(handle, head.data(), 4064), 4064);
+    EXPECT_EQ(head, std::string(4064, '\0'));
+    EXPECT_EQ(fs.FileSeek(handle, 0, 2), 5010);
+    EXPECT_EQ(fs.FileRead(handle, buffer, 1), 0);
+    fs.FileClose(handle);
+    EXPECT_EQ(fs.FileSetSize(77, 1), -6);
+    EXPECT_EQ(fs.FileRead(77, buffer, 1), 0);
+}
+
+TEST(TVSingleFileSystem, PathsDirectoriesAndRenames)
+{
+    TestTempDir dir;
+    TVSingleFileSystem fs(dir.file("p.zt2"), kModeCreate, Layout(4096, 8));
+    EXPECT_EQ(fs.FileCreate("Data\\T.dat"), -1);  // no directory Data
+    ASSERT_GE(fs.FileCreate("T.dat"), 0);
+    ASSERT_TRUE(fs.RenameFile("T.dat", "Data\\T.dat"));
+    EXPECT_TRUE(fs.Directory().DirectoryExists("Data"));
+    EXPECT_TRUE(fs.FileExists("data/t.DAT"));
+    EXPECT_FALSE(fs.FileExists("T.dat"));
+
+    // Paths: both separators, "..", ".." at the root staying there.
+    const int32_t data = fs.Directory().FindItem("Data");
+    const int32_t file = fs.Directory().FindItem("Data/T.dat");
+    struct Case {
+        const char* path;
+        int32_t item;
+    };
+    const Case cases[] = {
+        {"\\Data\\T.dat", file}, {"Data/../Data/T.dat", file}, {"../Data", data}, {"..", kRootItem},
+        {"/", kRootItem},        {"Data\\", data},             {"Data//T.dat", kPathInvalid},
+        {"Nothing", kPathInvalid}, {"T.dat", kPathNotInDirectory}, {"", kPathInvalid},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs.Directory().FindItem(c.path), c.item) << c.path;
+
+    // A rename in letter case only, and one onto another file.
+    ASSERT_GE(fs.FileCreate("t.dat"), 0);
+    ASSERT_GE(fs.FileCreate("other.dat"), 0);
+    EXPECT_TRUE(fs.RenameFile("t.dat", "T.DAT"));
+    EXPECT_EQ(fs.Directory().Item(fs.Directory().FindItem("t.dat")).FileName, "T.DAT");
+    EXPECT_FALSE(fs.RenameFile("T.DAT", "other.dat"));
+
+    // Open files are neither deleted, replaced nor renamed.
+    const int32_t handle = fs.FileOpen("other.dat", kModeReadWrite);
+    EXPECT_FALSE(fs.DeleteFile("other.dat"));
+    EXPECT_EQ(fs.FileCreate("other.dat"), -16);
+    EXPECT_FALSE(fs.RenameFile("other.dat", "x.dat"));
+    fs.FileClose(handle);
+    EXPECT_TRUE(fs.DeleteFile("other.dat"));
+
+    // A long name is stored cut and found by its first 259 characters.
+    const std::string longName(300, 'n');
+    ASSERT_GE(fs.FileCreate(longName), 0);
+    EXPECT_EQ(fs.Directory().Item(fs.Directory().FindItem(longName)).FileName, longName.substr(0, 259));
+    EXPECT_TRUE(fs.FileExists(longName.substr(0, 259)));
+}
+
+TEST(TVSingleFileSystem, DeletedItemsAreReusedAndNoLongerListed)
+{
+    TestTempDir dir;
+    TVSingleFileSystem fs(dir.file("r.zt2"), kModeCreate, Layout(4096, 8));
+    PutFile(fs, "a.dat", Bytes(10000, 1));
+    ASSERT_GE(fs.FileCreate("b.dat"), 0);
+    const int32_t a = fs.Directory().FindItem("a.dat");
+    ASSERT_TRUE(fs.DeleteFile("a.dat"));
+    EXPECT_EQ(Search(fs, "*", 63), std::vector<std::string>{"b.dat"});
+    ASSERT_GE(fs.FileCreate("c.dat"), 0);
+    EXPECT_EQ(fs.Directory().FindItem("c.dat"), a);
+    EXPECT_EQ(fs.Pages().Header().DIRItemCount(), 2);
+}
+
+TEST(TVSingleFileSystem, SearchMasks)
+{
+    TestTempDir dir;
+    TVSingleFileSystem fs(dir.file("f.zt2"), kModeCreate, Layout(4096, 8));
+    for (const char* name : {"a.dat", "B.DAT", "c.idx", "Data\\inner.dat"})
+        if (std::string(name).find('\\') == std::string::npos)
+            ASSERT_GE(fs.FileCreate(name), 0);
+    ASSERT_TRUE(fs.Directory().CreateDir("Data"));
+    ASSERT_GE(fs.FileCreate("Data\\inner.dat"), 0);
+    EXPECT_EQ(Search(fs, "*.dat", 63), (std::vector<std::string>{"B.DAT", "a.dat"}));
+    EXPECT_EQ(Search(fs, "*", 16), (std::vector<std::string>{"B.DAT", "Data", "a.dat", "c.idx"}));
+    EXPECT_EQ(Search(fs, "*", 0), (std::vector<std::string>{"B.DAT", "a.dat", "c.idx"}));
+    EXPECT_EQ(Search(fs, "Data\\*.*", 63), std::vector<std::string>{"inner.dat"});
+    EXPECT_EQ(Search(fs, "?.IDX", 63), std::vector<std::string>{"c.idx"});
+    int code = 0;
+    EXPECT_TRUE(Search(fs, "*.none", 63, &code).empty());
+    EXPECT_EQ(code, kFindNothing);
+    Search(fs, "Missing\\*", 63, &code);
+    EXPECT_EQ(code, kFindNoDirectory);
+    TVSFSSearchRec rec;
+    ASSERT_EQ(fs.FindFirst("*", 63, rec), kFindOk);
+    fs.FindClose(rec);
+    EXPECT_EQ(fs.FindNext(rec), kFindSlotFreed);
+    // Time stamps are even seconds.
+    const TDIRItem& item = fs.Directory().Item(fs.Directory().FindItem("a.dat"));
+    EXPECT_EQ(item.CreationTime % 20000000, 0u);
+    EXPECT_EQ(item.LastWriteTime % 20000000, 0u);
+}
+
+TEST(TVSingleFileSystem, AFileWithItsOwnPasswordIsAskedForUntilItOpens)
+{
+    TestTempDir dir;
+    const std::string name = dir.file("o.zt2");
+    {
+        TVSingleFileSystem fs(name, kModeCreate, Layout(4096, 8, "container"));
+        PutFile(fs, "own.dat", Bytes(6000, 3), "mine");
+        PutFile(fs, "plain.dat", Bytes(100, 4));
+    }
+    TVSingleFileSystem::Options options;
+    options.password = "container";
+    TVSingleFileSystem fs(name, kModeReadOnly, options);
+    EXPECT_EQ(GetFile(fs, "plain.dat"), Bytes(100, 4));
+    std::vector<std::string> offered = {"wrong", "mine"};
+    int asked = 0;
+    fs.OnPassword = [&](const std::string& file, std::string& password, bool& cancel) {
+        EXPECT_EQ(file, "own.dat");
+        password = offered[static_cast<size_t>(asked++)];
+        cancel = false;
+    };
+    EXPECT_EQ(GetFile(fs, "own.dat", "first guess"), Bytes(6000, 3));
+    EXPECT_EQ(asked, 2);
+    fs.OnPassword = [](const std::string&, std::string&, bool& cancel) { cancel = true; };
+    EXPECT_EQ(fs.FileOpen("own.dat", kModeReadOnly, "nope"), -1);
+}
+
+TEST(TVSingleFileSystem, AFailedGrowthGivesEveryPageBack)
+{
+    TestTempDir dir;
+    const std::string name = dir.file("full.zt2");
+    { TVSingleFileSystem fs(name, kModeCreate, Layout(4096, 8)); }
+    // A child whose files cannot pass 200 KB stands in for a full volume.
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{200000, 200000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int status = 0;
+        try {
+            TVSingleFileSystem fs(name, kModeReadWrite, {});
+            PutFile(fs, "small.dat", Bytes(50000, 1));
+            const int64_t freeBefore = fs.FreeSpace().FreeExtentCount();
+            const int64_t mixedBefore = fs.FreeSpace().MixedExtentCount();
+            const int32_t pagesBefore = fs.Pages().Header().PageCount();
+            int full = 0;
+            fs.OnDiskFull = [&] { ++full; };
+            const int32_t handle = fs.FileOpen("big.dat", kModeCreate);
+            const std::string big = Bytes(1000000, 2);
+            const bool failed = fs.FileWrite(handle, big.data(), static_cast<int64_t>(big.size())) == 0 &&
+                                fs.LastError() == kNoSpace && full == 1;
+            // Pages added for the map before the data failed are free again.
+            bool restored = fs.FreeSpace().MixedExtentCount() == mixedBefore && fs.FileSize(handle) == 0 &&
+                            fs.Directory().Item(fs.Directory().FindItem("big.dat")).FirstMapPageNo == -1 &&
+                            fs.FreeSpace().FreeExtentCount() ==
+                                freeBefore + (fs.Pages().Header().PageCount() - pagesBefore) / 8;
+            for (int32_t pageNo = pagesBefore; pageNo < fs.Pages().Header().PageCount(); ++pageNo)
+                restored = restored && fs.FreeSpace().PFSBit(pageNo - 1);
+            status = (failed ? 0 : 1) | (restored ? 0 : 2);
+            if (status != 0)
+                fprintf(stderr, "free %lld/%lld mixed %lld/%lld pages %d/%d size %lld\n",
+                        (long long)fs.FreeSpace().FreeExtentCount(), (long long)freeBefore,
+                        (long long)fs.FreeSpace().MixedExtentCount(), (long long)mixedBefore,
+                        fs.Pages().Header().PageCount(), pagesBefore, (long long)fs.FileSize(handle));
+        } catch (...) {
+            status = 4;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write did not fail with -17, 2: pages were not given back";
+}
+
+}  // namespace
+}  // namespace ruv::legacy
