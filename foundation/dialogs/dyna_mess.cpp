@@ -175,6 +175,11 @@ void TteDynaMess::paintEvent(QPaintEvent* event)
     DrawFrameLines(painter, rect(), ThemePalette.BtnShadow, ThemePalette.DkShadow3D);
 }
 
+int PresentDynaMess(TteDynaMess& dialog)
+{
+    return present(dialog);
+}
+
 TDynaMessPresenter SetDynaMessPresenter(TDynaMessPresenter presenter)
 {
     TDynaMessPresenter old = std::move(presenterSlot());

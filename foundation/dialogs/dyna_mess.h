@@ -80,6 +80,10 @@ private:
     TDynaMessPresenter previous_;
 };
 
+// Shows a dialog the caller has set up itself (a program's own message box
+// built on this one) through the current presenter; returns its modal result.
+int PresentDynaMess(TteDynaMess& dialog);
+
 int DynaMessOK(int Kind, const QString& Msg, const QString& HelpTopic = {});
 int DynaMessYesNo(int Kind, const QString& Msg, const QString& HelpTopic = {});
 int DynaMessCustom2(int Kind, const QString& Msg, const QString& HelpTopic, const QString& YesCaption,

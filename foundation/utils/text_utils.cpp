@@ -25,13 +25,13 @@ QString oneDecimal(double value, const char* unit) {
   return text;
 }
 
-QString sizeText(int32_t bytes, const char* byteUnit, const char* kiloUnit, const char* megaUnit,
+QString sizeText(int64_t bytes, const char* byteUnit, const char* kiloUnit, const char* megaUnit,
                  const char* gigaUnit) {
   if (bytes < 0) return {};
   if (bytes < 1024) return QString::number(bytes) + QString::fromLatin1(byteUnit);
   if (bytes < (1 << 20)) return oneDecimal(bytes / 1024.0, kiloUnit);
-  if (bytes < (1 << 30)) return oneDecimal(bytes / 1048576.0, megaUnit);
-  return oneDecimal(bytes / 1073741824.0, gigaUnit);
+  if (bytes < (1 << 30)) return oneDecimal(static_cast<double>(bytes) / 1048576.0, megaUnit);
+  return oneDecimal(static_cast<double>(bytes) / 1073741824.0, gigaUnit);
 }
 
 // The running key of the scrambler: the pair the older products used.
@@ -59,6 +59,8 @@ int64_t InchesToMillimetres(double inches) { return static_cast<int64_t>(std::ne
 double MillimetresToInches(int millimetres) { return std::nearbyint(millimetres / 25.4 * 100) / 100; }
 
 QString SizeToText(int32_t bytes) { return sizeText(bytes, " bytes", " kb", " MB", " GB"); }
+
+QString SizeToText64(int64_t bytes) { return sizeText(bytes, " bytes", " kb", " MB", " GB"); }
 
 QString SizeToShortText(int32_t bytes) { return sizeText(bytes, " b", " k", " M", " G"); }
 

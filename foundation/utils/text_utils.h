@@ -21,6 +21,8 @@ double MillimetresToInches(int millimetres);
 // "N bytes", "N.N kb", "N.N MB", "N.N GB" (the locale's decimal separator);
 // empty for a negative size.
 QString SizeToText(int32_t bytes);
+// SizeToText for sizes beyond 2 GB (memory figures); still "N.N GB" above 1 GB.
+QString SizeToText64(int64_t bytes);
 // The same with " b", " k", " M", " G".
 QString SizeToShortText(int32_t bytes);
 // A new random GUID: 36 upper-case hexadecimal digits and hyphens, no braces.

@@ -42,7 +42,10 @@ TEST(SizeTexts, UnitsAtEveryBorder) {
   for (const Case& c : cases) {
     EXPECT_EQ(SizeToText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
     EXPECT_EQ(SizeToShortText(c.bytes), QString::fromLatin1(c.shortText)) << c.bytes;
+    EXPECT_EQ(SizeToText64(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
   }
+  EXPECT_EQ(SizeToText64(int64_t{3} << 31), "6.0 GB");
+  EXPECT_EQ(SizeToText64((int64_t{1} << 40) + (int64_t{1} << 39)), "1536.0 GB");
   const TFormatSettings saved = DefaultFormatSettings();
   TFormatSettings comma;
   comma.decimalSeparator = ',';
