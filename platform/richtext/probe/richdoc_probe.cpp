@@ -9,9 +9,9 @@
 //   richdoc_probe text IN [--from FORM]
 //
 // Forms: xml (the stored XML form), native (the native binary form), text (8-bit Windows-1252 plain text),
-// utext (UTF-16 plain text with a byte-order mark); reading also takes auto
-// (the default): native when the data begins with "-8", XML when it begins
-// with "<?xml", else text.
+// utext (UTF-16 plain text with a byte-order mark); reading also takes rtf and
+// auto (the default): XML when the data begins with "<?xml", else the generic
+// loader (native by its mark, RTF by "{\rtf", else text as its test finds).
 // "text" prints the plain text as UTF-8.
 // Writing also takes html (the plain HTML writer) and css (HTML with CSS),
 // with --content-only, --inline-css, --title TEXT and --anchors; pictures go
@@ -21,6 +21,7 @@
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
@@ -115,17 +116,20 @@ bool knownForm(const QString& form, bool reading)
     if (!reading && isHtmlForm(form))
         return true;
     return form == QLatin1String("xml") || form == QLatin1String("native") || form == QLatin1String("text") || form == QLatin1String("utext")
-        || (reading && form == QLatin1String("auto"));
+        || (reading && (form == QLatin1String("auto") || form == QLatin1String("rtf")));
 }
 
 // Reads bytes in form into document; false with *error on failure.
 bool readForm(const QString& form, const QByteArray& bytes, RichDocument& document, QString* error)
 {
-    QString chosen = form;
-    if (chosen == QLatin1String("auto"))
-        chosen = looksLikeNative(bytes) ? QStringLiteral("native")
-               : looksLikeXml(bytes)    ? QStringLiteral("xml")
-                                        : QStringLiteral("text");
+    const QString& chosen = form;
+    if (chosen == QLatin1String("auto")) {
+        if (looksLikeXml(bytes))
+            return loadRichXml(bytes, document, error);
+        return loadRichGeneric(bytes, document, TextLoadMode::Detect, error);
+    }
+    if (chosen == QLatin1String("rtf"))
+        return loadRichRtf(bytes, document, error);
     if (chosen == QLatin1String("xml"))
         return loadRichXml(bytes, document, error);
     if (chosen == QLatin1String("native"))

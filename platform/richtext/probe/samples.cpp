@@ -415,9 +415,7 @@ std::optional<RichDocument> makeSample(const QString& name)
     return std::nullopt;
 }
 
-namespace {
-
-QByteArray encode(const QImage& image, const char* format)
+QByteArray encodeImage(const QImage& image, const char* format)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -425,6 +423,8 @@ QByteArray encode(const QImage& image, const char* format)
     image.save(&buffer, format);
     return bytes;
 }
+
+namespace {
 
 QImage pattern(int width, int height)
 {
@@ -439,12 +439,12 @@ QImage pattern(int width, int height)
 
 Picture samplePng(int width, int height)
 {
-    return {QStringLiteral("png"), encode(pattern(width, height), "PNG")};
+    return {QStringLiteral("png"), encodeImage(pattern(width, height), "PNG")};
 }
 
 Picture sampleJpeg()
 {
-    return {QStringLiteral("jpeg"), encode(pattern(8, 8), "JPEG")};
+    return {QStringLiteral("jpeg"), encodeImage(pattern(8, 8), "JPEG")};
 }
 
 Picture sampleGif()

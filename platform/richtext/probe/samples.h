@@ -10,6 +10,7 @@
 
 #include "platform/richtext/document/rich_document.h"
 
+#include <QImage>
 #include <QStringList>
 
 #include <optional>
@@ -31,5 +32,7 @@ std::optional<RichDocument> makeSample(const QString& name);
 Picture samplePng(int width, int height);
 Picture sampleJpeg();
 Picture sampleGif();
+// The image in a file format Qt writes ("PNG", "JPEG", "BMP", ...).
+QByteArray encodeImage(const QImage& image, const char* format);
 // Bytes in a format Qt has no reader for.
 Picture samplePcx();

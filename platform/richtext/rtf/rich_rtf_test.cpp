@@ -1,0 +1,559 @@
+// Tests of the RTF reader: RTF that LibreOffice wrote from a small HTML
+// fixture, checked item by item; a table of small RTF texts written from the
+// format's published description; the host's picture request; load and
+// insert; damage and bounds, with a bounded mutation loop.
+#include "platform/richtext/rtf/rich_rtf.h"
+
+#include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/probe/samples.h"
+#include "foundation/testsupport/python_reference.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace {
+
+// Every item of the document, depth first (table cells row by row).
+void walk(const RichItems& items, const std::function<void(const RichItem&)>& visit)
+{
+    for (const RichItem& item : items.items()) {
+        visit(item);
+        if (item.kind == ItemKind::Table)
+            for (int r = 0; r < item.table->rows(); ++r)
+                for (int c = 0; c < item.table->cols(); ++c)
+                    walk(item.table->cell(r, c).items, visit);
+    }
+}
+
+const RichItem* findText(const RichDocument& doc, const QString& text)
+{
+    const RichItem* found = nullptr;
+    walk(doc.items, [&](const RichItem& item) {
+        if (!found && item.kind == ItemKind::Text && item.text.contains(text))
+            found = &item;
+    });
+    return found;
+}
+
+RichDocument read(const QByteArray& rtf, const RtfReadOptions& options = {})
+{
+    RichDocument doc;
+    QString error;
+    EXPECT_TRUE(loadRichRtf(rtf, doc, &error, options)) << error.toStdString() << "\n" << rtf.toStdString();
+    return doc;
+}
+
+// The paragraphs of the top level as texts (text items joined).
+QStringList paragraphs(const RichDocument& doc)
+{
+    QStringList out;
+    for (const RichItem& item : doc.items.items()) {
+        if (item.newParagraph)
+            out << QString();
+        if (item.kind == ItemKind::Text)
+            out.last() += item.text;
+    }
+    return out;
+}
+
+QImage testImage(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// Runs LibreOffice headless with a private profile: converts input into
+// outDir as the given target ("rtf", ...). Returns the output file's bytes.
+QByteArray convertWithLibreOffice(const QString& input, const QString& target, const QString& outDir,
+                                  const QStringList& extra = {})
+{
+    QTemporaryDir profile;
+    std::vector<std::string> command{"soffice",
+                                     ("-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString()).toStdString(),
+                                     "--headless"};
+    for (const QString& arg : extra)
+        command.push_back(arg.toStdString());
+    command.insert(command.end(), {"--convert-to", target.toStdString(), "--outdir", outDir.toStdString(), input.toStdString()});
+    const ProgramResult result = RunProgram(command);
+    EXPECT_EQ(result.exitCode, 0) << "soffice (Debian libreoffice-writer-nogui) failed: " << result.output;
+    const QString extension = target.section(QLatin1Char(':'), 0, 0);
+    QFile file(QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + extension));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+TEST(RichRtf, ReadsWhatLibreOfficeWroteFromAnHtmlFixture)
+{
+    QTemporaryDir dir;
+    const QByteArray png = encodeImage(testImage(12, 7, Qt::red), "PNG");
+    const QByteArray jpeg = encodeImage(testImage(20, 10, Qt::blue), "JPEG");
+    const QString html = QStringLiteral(
+        "<html><head><meta charset=\"utf-8\"></head><body>\n"
+        "<p>Plain <b>bold</b> <i>italic</i> <span style=\"color:#ff0000\">red</span> "
+        "<a href=\"https://example.org/x?a=1\">link text</a></p>\n"
+        "<ul><li>bullet one</li><li>bullet two</li></ul>\n"
+        "<ol><li>number one</li><li>number two</li></ol>\n"
+        "<table border=\"1\"><tr><td colspan=\"2\">A1</td><td>C1</td></tr>"
+        "<tr><td>A2</td><td>B2</td><td>C2</td></tr><tr><td>A3</td><td>B3</td><td>C3</td></tr></table>\n"
+        "<p><img src=\"data:image/png;base64,%1\" width=\"12\" height=\"7\"> "
+        "<img src=\"data:image/jpeg;base64,%2\" width=\"20\" height=\"10\"></p>\n"
+        "<p style=\"page-break-before: always\">\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430 "
+        "\u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac</p>\n"
+        "</body></html>\n")
+                             .arg(QString::fromLatin1(png.toBase64()), QString::fromLatin1(jpeg.toBase64()));
+    const QString input = dir.filePath(QStringLiteral("fixture.html"));
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html.toUtf8());
+    file.close();
+    const QByteArray rtf = convertWithLibreOffice(input, QStringLiteral("rtf"), dir.path(),
+                                                  {QStringLiteral("--infilter=HTML (StarWriter)")});
+    ASSERT_TRUE(looksLikeRtf(rtf));
+    const RichDocument doc = read(rtf);
+    SCOPED_TRACE(dumpDocument(doc).toStdString());
+
+    // Paragraph texts, in order.
+    const QStringList texts = paragraphs(doc);
+    ASSERT_GE(texts.size(), 8);
+    EXPECT_EQ(texts[0], QStringLiteral("Plain bold italic red link text"));
+    EXPECT_EQ(texts.mid(1, 4), (QStringList{QStringLiteral("bullet one"), QStringLiteral("bullet two"),
+                                            QStringLiteral("number one"), QStringLiteral("number two")}));
+
+    // Style flags and colour.
+    const StyleSheet& sheet = doc.style;
+    ASSERT_TRUE(findText(doc, QStringLiteral("bold")));
+    EXPECT_TRUE(sheet.textStyle(findText(doc, QStringLiteral("bold"))->styleNo).bold);
+    EXPECT_FALSE(sheet.textStyle(findText(doc, QStringLiteral("bold"))->styleNo).italic);
+    EXPECT_TRUE(sheet.textStyle(findText(doc, QStringLiteral("italic"))->styleNo).italic);
+    EXPECT_EQ(sheet.textStyle(findText(doc, QStringLiteral("red"))->styleNo).color, RGBColor(255, 0, 0));
+    EXPECT_FALSE(sheet.textStyle(findText(doc, QStringLiteral("Plain"))->styleNo).bold);
+
+    // The link keeps its target as the tag, in a hyperlink style.
+    const RichItem* link = findText(doc, QStringLiteral("link text"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->tag, QStringLiteral("https://example.org/x?a=1"));
+    EXPECT_TRUE(sheet.textStyle(link->styleNo).hyperlink);
+
+    // The lists: markers of a bullet and of a numbered list style.
+    std::vector<const RichItem*> markers;
+    walk(doc.items, [&](const RichItem& item) {
+        if (item.kind == ItemKind::ListMarker)
+            markers.push_back(&item);
+    });
+    ASSERT_EQ(markers.size(), 4u);
+    auto kindOf = [&](const RichItem* marker) { return sheet.listStyles.at(marker->listNo).levels.at(marker->level).kind; };
+    EXPECT_EQ(kindOf(markers[0]), ListKind::Bullet);
+    EXPECT_EQ(markers[0]->listNo, markers[1]->listNo);
+    EXPECT_EQ(kindOf(markers[2]), ListKind::Decimal);
+    EXPECT_EQ(markers[2]->listNo, markers[3]->listNo);
+
+    // The 3 x 3 table with its merged cell.
+    const RichItem* table = nullptr;
+    walk(doc.items, [&](const RichItem& item) {
+        if (item.kind == ItemKind::Table)
+            table = &item;
+    });
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->table->rows(), 3);
+    ASSERT_EQ(table->table->cols(), 3);
+    EXPECT_EQ(table->table->cell(0, 0).colSpan, 2);
+    EXPECT_TRUE(table->table->cell(0, 1).covered);
+    const char* const cells[3][3] = {{"A1", nullptr, "C1"}, {"A2", "B2", "C2"}, {"A3", "B3", "C3"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (cells[r][c]) {
+                EXPECT_EQ(plainText(table->table->cell(r, c).items), QLatin1String(cells[r][c])) << r << "," << c;
+            }
+
+    // The pictures, decoded at their sizes.
+    std::vector<const RichItem*> pictures;
+    walk(doc.items, [&](const RichItem& item) {
+        if (item.kind == ItemKind::Picture)
+            pictures.push_back(&item);
+    });
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0]->picture.format, QStringLiteral("png"));
+    EXPECT_EQ(decodePicture(pictures[0]->picture).size(), QSize(12, 7));
+    EXPECT_EQ(decodePicture(pictures[1]->picture).size(), QSize(20, 10));
+    EXPECT_EQ(decodePicture(pictures[1]->picture).pixelColor(5, 5).blue() > 200, true);
+
+    // The page break before the Cyrillic and Greek paragraph.
+    const RichItem* last = findText(doc, QStringLiteral("\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430"));
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->pageBreak);
+    EXPECT_EQ(texts.last(), QStringLiteral("\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430 \u03b5\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac"));
+}
+
+// Small RTF texts written from the format's description, with the top-level
+// paragraphs they must give.
+TEST(RichRtf, SmallTextsFromTheFormatDescription)
+{
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        QStringList paragraphs;
+    };
+    const Case cases[] = {
+        {"uc2 fallback skipped", "{\\rtf1\\ansi\\uc2 a\\u1078\\'e6\\'e6b\\u-4064 ??c\\u955 \\'e6 d}",
+         {QStringLiteral("a\u0436b\uF020c\u03BBd")}},
+        {"uc0 has no fallback", "{\\rtf1\\uc0\\u955 x}", {QStringLiteral("\u03BBx")}},
+        {"uc scoped to its group", "{\\rtf1\\uc1{\\uc3\\u955 abcd}\\u955 ef}", {QStringLiteral("\u03BBd\u03BBf")}},
+        {"hex in 1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", {QStringLiteral("\u041F\u0440\u0438")}},
+        {"hex in 1252", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80}", {QStringLiteral("caf\u00E9 \u20AC")}},
+        {"font charset 204 over 1252",
+         "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Arial Cyr;}}\\f0\\'e9{\\f1\\'e9}}",
+         {QStringLiteral("\u00E9\u0439")}},
+        {"cpg over fcharset", "{\\rtf1{\\fonttbl{\\f1\\fcharset0\\cpg1253 G;}}\\f1\\'e1}", {QStringLiteral("\u03B1")}},
+        {"nested groups and ignorable destinations",
+         "{\\rtf1 a{\\*\\unknown x{y}z}b{\\*\\generator g;}{\\b c{\\i d}}{\\info{\\title t}}e}", {QStringLiteral("abcde")}},
+        {"unknown destination without star keeps its text", "{\\rtf1 a{\\madeup b}c}", {QStringLiteral("abc")}},
+        {"bin skipped outside pictures", "{\\rtf1 a{\\*\\blob\\bin3 }{}b}c}", {QStringLiteral("ac")}},
+        {"bin as a fallback character", "{\\rtf1\\uc1\\u955\\bin2 xyz}", {QStringLiteral("\u03BBz")}},
+        {"field without result", "{\\rtf1 a{\\field{\\*\\fldinst PAGE}}b}", {QStringLiteral("ab")}},
+        {"field result kept", "{\\rtf1 a{\\field{\\*\\fldinst DATE}{\\fldrslt 1.2.}}b}", {QStringLiteral("a1.2.b")}},
+        {"unbalanced brace at the end", "{\\rtf1 one\\par two", {QStringLiteral("one"), QStringLiteral("two")}},
+        {"extra brace at the end", "{\\rtf1 one}} trailing", {QStringLiteral("one")}},
+        {"paragraphs and escapes", "{\\rtf1 a\\{b\\}\\\\c\\par\\par d\\~e\\emdash\\par}",
+         {QStringLiteral("a{b}\\c"), QString(), QStringLiteral("d\u00A0e\u2014")}},
+        {"object gives its result only",
+         "{\\rtf1 a{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 01ff}{\\result r}}b}", {QStringLiteral("arb")}},
+        {"list text skipped", "{\\rtf1{\\listtext 1.\\tab}x}", {QStringLiteral("x")}},
+        {"header and footnote skipped", "{\\rtf1{\\header h}a{\\footnote f}b}", {QStringLiteral("ab")}},
+        {"line and tab", "{\\rtf1 a\\line b\\tab c}", {QStringLiteral("ab\tc")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RichDocument doc = read(c.rtf);
+        EXPECT_EQ(paragraphs(doc), c.paragraphs) << dumpDocument(doc).toStdString();
+    }
+}
+
+TEST(RichRtf, CharacterAndParagraphFormatting)
+{
+    const RichDocument doc = read(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+        "{\\stylesheet{\\s0 Normal;}{\\s3\\qc\\sb240 Centred Title;}}"
+        "\\pard\\s3\\qc\\sb240 {\\f1\\fs28\\b\\i\\ul\\strike\\caps\\cf1\\highlight2 all}{\\super up}{\\sub down}{\\up6 raised}\\par"
+        "\\pard\\qr\\li720\\ri360\\fi-360\\sa120\\sl360\\slmult1\\rtlpar\\brdrb\\brdrdb\\brdrw30\\brdrcf2\\cbpat1 para\\par"
+        "\\pard\\pagebb after\\par}");
+    const StyleSheet& sheet = doc.style;
+    const TextStyle& all = sheet.textStyle(findText(doc, QStringLiteral("all"))->styleNo);
+    EXPECT_EQ(all.fontName, QStringLiteral("Courier New"));
+    EXPECT_EQ(all.size, 14);
+    EXPECT_TRUE(all.bold && all.italic && all.underline && all.strikeOut && all.allCaps);
+    EXPECT_EQ(all.color, RGBColor(255, 0, 0));
+    EXPECT_EQ(all.backColor, RGBColor(0, 0, 255));
+    EXPECT_GT(sheet.textStyle(findText(doc, QStringLiteral("up"))->styleNo).verticalShift, 0);
+    EXPECT_LT(sheet.textStyle(findText(doc, QStringLiteral("down"))->styleNo).verticalShift, 0);
+    EXPECT_EQ(sheet.textStyle(findText(doc, QStringLiteral("raised"))->styleNo).verticalShift, 25);  // 6 of 24 half-points
+    EXPECT_EQ(sheet.textStyle(findText(doc, QStringLiteral("raised"))->styleNo).fontName, QStringLiteral("Arial"));
+
+    const ParaStyle& title = sheet.paraStyle(findText(doc, QStringLiteral("all"))->paraNo);
+    EXPECT_EQ(title.name, QStringLiteral("Centred Title"));
+    EXPECT_EQ(title.alignment, ParaAlignment::Center);
+    EXPECT_EQ(title.spaceBefore, 16);
+    const ParaStyle& para = sheet.paraStyle(findText(doc, QStringLiteral("para"))->paraNo);
+    EXPECT_EQ(para.alignment, ParaAlignment::Right);
+    EXPECT_EQ(para.leftIndent, 48);
+    EXPECT_EQ(para.rightIndent, 24);
+    EXPECT_EQ(para.firstIndent, -24);
+    EXPECT_EQ(para.spaceAfter, 8);
+    EXPECT_EQ(para.lineSpacing, 150);
+    EXPECT_TRUE(para.rightToLeft);
+    EXPECT_EQ(para.borderStyle, ParaBorderStyle::Double);
+    EXPECT_EQ(para.borderColor, RGBColor(0, 0, 255));
+    EXPECT_EQ(para.borderWidth, 2);
+    EXPECT_EQ(para.backColor, RGBColor(255, 0, 0));
+    EXPECT_TRUE(findText(doc, QStringLiteral("after"))->pageBreak);
+    EXPECT_FALSE(findText(doc, QStringLiteral("para"))->pageBreak);
+}
+
+TEST(RichRtf, PicturesInEveryEncoding)
+{
+    const QByteArray png = encodeImage(testImage(200, 100, Qt::green), "PNG");
+    const QByteArray hex = png.toHex();
+    // A device-independent bitmap: the BMP file without its 14-byte header.
+    const QByteArray dib = encodeImage(testImage(3, 2, Qt::red), "BMP").mid(14);
+    const QByteArray rtf = "{\\rtf1 "
+                           "{\\pict\\pngblip\\picw200\\pich100 " + hex + "}"                               // natural size
+                           "{\\pict\\pngblip\\picw200\\pich100\\picscalex50\\picscaley200 " + hex + "}"   // scaled
+                           "{\\pict\\pngblip\\picwgoal1500\\pichgoal1500 " + hex + "}"                      // goal in twips
+                           "{\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}"      // binary
+                           "{\\pict\\dibitmap0\\picw3\\pich2 " + dib.toHex() + "}"
+                           "{\\pict\\wmetafile8\\picw2540\\pich1270 0102030405}"
+                           "{\\pict\\emfblip\\picw100\\pich100 0a0b}"
+                           "{\\pict\\wbitmap0 00ff}"
+                           "{\\*\\shppict{\\pict\\jpegblip " + encodeImage(testImage(4, 4, Qt::blue), "JPEG").toHex() + "}}"
+                           "{\\nonshppict{\\pict\\wmetafile8 0102}}"
+                           "}";
+    const RichDocument doc = read(rtf);
+    std::vector<const RichItem*> pictures;
+    walk(doc.items, [&](const RichItem& item) {
+        if (item.kind == ItemKind::Picture)
+            pictures.push_back(&item);
+    });
+    ASSERT_EQ(pictures.size(), 8u) << dumpDocument(doc).toStdString();
+    for (int k : {0, 1, 2, 3})
+        EXPECT_EQ(pictures[k]->picture.data, png) << k;
+    EXPECT_EQ(QSize(pictures[0]->width, pictures[0]->height), QSize(0, 0));
+    EXPECT_EQ(QSize(pictures[1]->width, pictures[1]->height), QSize(100, 200));
+    EXPECT_EQ(QSize(pictures[2]->width, pictures[2]->height), QSize(100, 0));
+    EXPECT_EQ(pictures[4]->picture.format, QStringLiteral("bmp"));
+    EXPECT_EQ(decodePicture(pictures[4]->picture).size(), QSize(3, 2));
+    EXPECT_EQ(decodePicture(pictures[4]->picture).pixelColor(1, 1), QColor(Qt::red));
+    // Metafiles are kept as placeholders with their bytes.
+    EXPECT_EQ(pictures[5]->picture.format, QStringLiteral("wmf"));
+    EXPECT_EQ(pictures[5]->picture.data, QByteArray::fromHex("0102030405"));
+    EXPECT_EQ(QSize(pictures[5]->width, pictures[5]->height), QSize(96, 48));
+    EXPECT_EQ(pictures[6]->picture.format, QStringLiteral("emf"));
+    EXPECT_EQ(pictures[7]->picture.format, QStringLiteral("jpeg"));
+}
+
+TEST(RichRtf, FieldsBookmarksAndThePictureRequest)
+{
+    const QByteArray rtf =
+        "{\\rtf1{\\*\\bkmkstart top}{\\*\\bkmkend top}Start "
+        "{\\field{\\*\\fldinst{HYPERLINK \"http://example.org/a b\" \\\\o \"tip\"}}{\\fldrslt{\\ul site}}} "
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"top\"}{\\fldrslt back}} "
+        "{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt{\\pict\\pngblip " +
+        encodeImage(testImage(2, 2, Qt::red), "PNG").toHex() +
+        "}}}"
+        "{\\field{\\*\\fldinst INCLUDEPICTURE \"file:///etc/passwd\" \\\\d}{\\fldrslt kept}}"
+        "{\\field{\\*\\fldinst INCLUDEPICTURE \"http://example.org/p.png\"}{\\fldrslt dropped}}}";
+    // Without a host answer nothing is read from the location; the result stays.
+    {
+        const RichDocument doc = read(rtf);
+        const RichItem* site = findText(doc, QStringLiteral("site"));
+        ASSERT_TRUE(site);
+        EXPECT_EQ(site->tag, QStringLiteral("http://example.org/a b"));
+        EXPECT_TRUE(doc.style.textStyle(site->styleNo).hyperlink);
+        EXPECT_TRUE(doc.style.textStyle(site->styleNo).underline);
+        EXPECT_EQ(findText(doc, QStringLiteral("back"))->tag, QStringLiteral("#top"));
+        EXPECT_EQ(findText(doc, QStringLiteral("Start"))->checkpoint, std::optional<QString>(QStringLiteral("top")));
+        EXPECT_TRUE(findText(doc, QStringLiteral(" "))->tag.isEmpty());
+        int hot = 0, plain = 0;
+        walk(doc.items, [&](const RichItem& item) {
+            hot += item.kind == ItemKind::HotPicture && item.tag == QLatin1String("http://x/");
+            plain += item.kind == ItemKind::Picture;
+        });
+        EXPECT_EQ(hot, 1);
+        EXPECT_EQ(plain, 0);
+        EXPECT_TRUE(findText(doc, QStringLiteral("kept")));
+    }
+    // The host's picture request answers for one location.
+    QStringList asked;
+    RtfReadOptions options;
+    const Picture answer{QStringLiteral("png"), encodeImage(testImage(5, 5, Qt::red), "PNG")};
+    options.pictureRequest = [&](const QString& location) {
+        asked << location;
+        return location.startsWith(QLatin1String("http")) ? answer : Picture();
+    };
+    const RichDocument doc = read(rtf, options);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("file:///etc/passwd"), QStringLiteral("http://example.org/p.png")}));
+    EXPECT_FALSE(findText(doc, QStringLiteral("dropped")));
+    int pictures = 0;
+    walk(doc.items, [&](const RichItem& item) {
+        if (item.kind == ItemKind::Picture) {
+            ++pictures;
+            EXPECT_EQ(item.picture, answer);
+            EXPECT_EQ(item.name, QStringLiteral("http://example.org/p.png"));
+        }
+    });
+    EXPECT_EQ(pictures, 1);
+}
+
+TEST(RichRtf, ListsTablesAndMerges)
+{
+    const RichDocument doc = read(
+        "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f2\\fcharset2 Symbol;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat3{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u9679 ?;}}\\listid5}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls2}}"
+        "\\pard\\ls2 first\\par\\pard\\ls2\\ilvl1 second\\par"
+        "\\pard{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxta .}}old\\par"
+        "\\pard{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'b7}}dot\\par"
+        "\\trowd\\trftsWidth2\\trwWidth2500\\clvmgf\\clcbpat1\\clvertalb\\clftsWidth3\\clwWidth1500\\cellx1500"
+        "\\clbrdrl\\brdrnone\\clbrdrb\\brdrs\\cellx3000\\cellx4500"
+        "\\pard\\intbl a\\cell b\\par b2\\cell c\\cell\\row"
+        "\\trowd\\clvmrg\\cellx1500\\cellx4500\\pard\\intbl\\cell de\\cell\\row"
+        "\\pard after\\par}");
+    const StyleSheet& sheet = doc.style;
+    ASSERT_GE(doc.items.count(), 8) << dumpDocument(doc).toStdString();
+    const RichItem& first = doc.items[0];
+    ASSERT_EQ(first.kind, ItemKind::ListMarker);
+    const ListStyle& list = sheet.listStyles.at(first.listNo);
+    ASSERT_EQ(list.levels.size(), 2u);
+    EXPECT_EQ(list.levels[0].kind, ListKind::LowerAlpha);
+    EXPECT_EQ(list.levels[0].text, QStringLiteral("(%0:s)"));
+    EXPECT_EQ(list.levels[0].startFrom, 3);
+    EXPECT_EQ(list.levels[0].leftIndent, 48);
+    EXPECT_EQ(list.levels[1].text, QStringLiteral("\u25CF"));
+    EXPECT_EQ(first.startFrom, 3);
+    EXPECT_EQ(doc.items[2].kind, ItemKind::ListMarker);
+    EXPECT_EQ(doc.items[2].level, 1);
+    const RichItem& old = doc.items[4];
+    ASSERT_EQ(old.kind, ItemKind::ListMarker);
+    EXPECT_EQ(sheet.listStyles.at(old.listNo).levels.at(0).kind, ListKind::UpperRoman);
+    EXPECT_EQ(sheet.listStyles.at(old.listNo).levels.at(0).text, QStringLiteral("%0:s."));
+    EXPECT_EQ(sheet.listStyles.at(old.listNo).levels.at(0).startFrom, 4);
+    const RichItem& dot = doc.items[6];
+    ASSERT_EQ(dot.kind, ItemKind::ListMarker);
+    EXPECT_EQ(sheet.listStyles.at(dot.listNo).levels.at(0).kind, ListKind::Bullet);
+    EXPECT_EQ(sheet.listStyles.at(dot.listNo).levels.at(0).text, QStringLiteral("\u2022"));
+    EXPECT_EQ(sheet.listStyles.at(dot.listNo).levels.at(0).fontName, QStringLiteral("Symbol"));
+
+    const RichItem* tableItem = nullptr;
+    for (const RichItem& item : doc.items.items())
+        if (item.kind == ItemKind::Table)
+            tableItem = &item;
+    ASSERT_TRUE(tableItem);
+    const RichTable& table = *tableItem->table;
+    ASSERT_EQ(table.rows(), 2);
+    ASSERT_EQ(table.cols(), 3);
+    EXPECT_EQ(table.bestWidth, -50);
+    EXPECT_EQ(table.cell(0, 0).rowSpan, 2);
+    EXPECT_TRUE(table.cell(1, 0).covered);
+    EXPECT_EQ(table.cell(0, 0).color, RGBColor(255, 0, 0));
+    EXPECT_EQ(table.cell(0, 0).verticalAlign, CellVerticalAlign::Bottom);
+    EXPECT_EQ(table.cell(0, 0).bestWidth, 100);
+    EXPECT_EQ(plainText(table.cell(0, 1).items), QStringLiteral("b\r\nb2"));
+    EXPECT_FALSE(table.cell(0, 1).borderLeft);
+    EXPECT_TRUE(table.cell(0, 1).borderBottom);
+    EXPECT_EQ(table.cell(1, 1).colSpan, 2);
+    EXPECT_EQ(plainText(table.cell(1, 1).items), QStringLiteral("de"));
+    EXPECT_EQ(doc.items[doc.items.count() - 1].text, QStringLiteral("after"));
+}
+
+TEST(RichRtf, InsertMergesStylesAndLoadReplaces)
+{
+    RichDocument target;
+    target.items.addParagraph(QStringLiteral("one"), 0);
+    target.items.addParagraph(QStringLiteral("two"), 0);
+    TextStyle bold = target.style.textStyles[0];
+    bold.bold = true;
+    const int boldNo = target.style.addTextStyle(bold);
+    QString error;
+    ASSERT_TRUE(insertRichRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20{\\b pasted}\\par}", target, 0, &error)) << error.toStdString();
+    ASSERT_EQ(target.items.count(), 3);
+    EXPECT_EQ(target.items[1].text, QStringLiteral("pasted"));
+    EXPECT_TRUE(target.items[1].newParagraph);
+    EXPECT_EQ(target.items[1].styleNo, boldNo);  // the equal style of the target is reused
+    EXPECT_EQ(target.style.textStyles.size(), 2u);
+
+    // Failures leave the target as it was.
+    const QString before = dumpDocument(target);
+    EXPECT_FALSE(insertRichRtf("plain text", target, 0, &error));
+    EXPECT_FALSE(loadRichRtf("{\\rtf1 {\\pict\\pngblip\\bin999 ab}}", target, &error));
+    EXPECT_EQ(error, QStringLiteral("Damaged \\bin length"));
+    EXPECT_EQ(dumpDocument(target), before);
+
+    ASSERT_TRUE(loadRichRtf("{\\rtf1 only}", target, &error));
+    EXPECT_EQ(paragraphs(target), QStringList{QStringLiteral("only")});
+}
+
+TEST(RichRtf, DamageAndBoundsGiveErrors)
+{
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        const char* error;
+    };
+    QByteArray deep = "{\\rtf1 ";
+    deep += QByteArray(100000, '{');
+    QByteArray wide = "{\\rtf1\\trowd";
+    for (int k = 1; k <= 300; ++k)
+        wide += "\\cellx" + QByteArray::number(k * 10);
+    QByteArray manyCells = "{\\rtf1\\trowd\\cellx10\\intbl";
+    manyCells += QByteArray(300, 'x').replace("x", "a\\cell ");
+    QByteArray fonts = "{\\rtf1{\\fonttbl";
+    for (int k = 0; k < 9000; ++k)
+        fonts += "\\f" + QByteArray::number(k) + " F;";
+    QByteArray colors = "{\\rtf1{\\colortbl" + QByteArray(9000, ';') + "}}";
+    // One cell per row at shifting edges: a grid far larger than its cells.
+    QByteArray sparse = "{\\rtf1";
+    for (int k = 1; k < 100; ++k)
+        sparse += "\\trowd\\cellx" + QByteArray::number(k * 10) + "\\cellx" + QByteArray::number(k * 10 + 5) + "\\intbl\\cell\\cell\\row";
+    const Case cases[] = {
+        {"not RTF", "{\\rtx1 a}", "Not RTF"},
+        {"leading space", " {\\rtf1 a}", "Not RTF"},
+        {"empty", "", "Not RTF"},
+        {"deep nesting", deep, "RTF groups nested too deeply"},
+        {"bin past the end", "{\\rtf1\\bin10 abc}", "Damaged \\bin length"},
+        {"negative bin", "{\\rtf1\\bin-1 abc}", "Damaged \\bin length"},
+        {"too many cell definitions", wide, "Too many table cells in a row"},
+        {"too many cells in a row", manyCells, "Too many table cells in a row"},
+        {"too many fonts", fonts, "Too many fonts"},
+        {"too many colours", colors, "Too many colours"},
+        {"sparse table grid", sparse, "Damaged table size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichDocument doc;
+        QString error;
+        EXPECT_FALSE(loadRichRtf(c.rtf, doc, &error));
+        EXPECT_EQ(error, QLatin1String(c.error));
+    }
+    // Large but sound input stays readable: a picture of many hex digits,
+    // long runs of unknown words.
+    QByteArray words = "{\\rtf1 ";
+    for (int k = 0; k < 20000; ++k)
+        words += "\\zzunknown" + QByteArray::number(k) + " ";
+    words += "end}";
+    EXPECT_EQ(paragraphs(read(words)), QStringList{QStringLiteral("end")});
+}
+
+// A bounded mutation loop over the seeds: no crash, no escaped exception,
+// and what is read stays in proportion to the input.
+TEST(RichRtf, MutatedInputIsReadOrRefused)
+{
+    QDir seeds(QStringLiteral(ZT_SOURCE_DIR "/fuzz/corpus/richtext_rtf"));
+    std::vector<QByteArray> inputs;
+    for (const QString& name : seeds.entryList(QDir::Files)) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        inputs.push_back(file.readAll());
+    }
+    ASSERT_GE(inputs.size(), 3u);
+    std::mt19937 random(59);
+    const char tokens[][12] = {"{", "}", "\\", "\\par", "\\cell", "\\row", "\\intbl", "\\bin", "\\'", "\\u-1",
+                               "\\uc9", "\\pict", "\\*", "\\trowd", "\\cellx9", "\\clvmrg", "\\field", "\\ls1", "99999999999"};
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray input = inputs[random() % inputs.size()];
+        const int edits = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < edits && !input.isEmpty(); ++e) {
+            const qsizetype at = static_cast<qsizetype>(random() % static_cast<unsigned>(input.size()));
+            switch (random() % 4) {
+            case 0: input[at] = static_cast<char>(random()); break;
+            case 1: input.remove(at, 1 + random() % 16); break;
+            case 2: input.insert(at, tokens[random() % std::size(tokens)]); break;
+            case 3: input.insert(at, input.mid(static_cast<qsizetype>(random() % input.size()), 64)); break;
+            }
+        }
+        if (round % 3 == 0)
+            input.prepend("{\\rtf1 ");
+        RichDocument doc;
+        QString error;
+        if (!loadRichRtf(input, doc, &error))
+            continue;
+        qint64 items = 0, pictureBytes = 0;
+        walk(doc.items, [&](const RichItem& item) {
+            ++items;
+            pictureBytes += item.picture.data.size();
+        });
+        EXPECT_LE(items, 64 * (input.size() + 1)) << round;
+        EXPECT_LE(pictureBytes, input.size()) << round;
+    }
+}
+
+}  // namespace
