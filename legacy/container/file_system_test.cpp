@@ -430,5 +430,42 @@ TEST(TVSingleFileSystem, AFailedGrowthGivesEveryPageBack)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write did not fail with -17, 2: pages were not given back";
 }
 
+TEST(TUserFilePageMapManager, TheCachesAreEmptiedPastAHundredFiles)
+{
+    TestTempDir dir;
+    const std::string name = dir.file("cache.zt2");
+    {
+        TVSingleFileSystem fs(name, kModeCreate, Layout(544, 2));
+        for (int i = 0; i < 102; ++i)
+            PutFile(fs, "f" + std::to_string(i), "x");
+    }
+    TVSingleFileSystem fs(name, kModeReadOnly, {});
+    for (int i = 0; i < 101; ++i)
+        ASSERT_EQ(GetFile(fs, "f" + std::to_string(i)), "x");
+    EXPECT_EQ(fs.PageMaps().CachedFileCount(), 101u);
+    ASSERT_EQ(GetFile(fs, "f101"), "x");
+    EXPECT_EQ(fs.PageMaps().CachedFileCount(), 1u);
+}
+
+TEST(TDIRManager, ADirectoryChainThatLoopsIsRefused)
+{
+    TestTempDir dir;
+    const std::string name = dir.file("loop.zt2");
+    std::vector<int32_t> pageList;
+    {
+        TVSingleFileSystem fs(name, kModeCreate, Layout(4096, 8));
+        for (int i = 0; i < 8; ++i)
+            ASSERT_GE(fs.FileCreate("f" + std::to_string(i)), 0);
+        pageList = fs.Directory().PageList();
+    }
+    ASSERT_EQ(pageList.size(), 2u);
+    std::string bytes = ReadAll(name);
+    // The next-page field lies outside the checksummed payload.
+    StoreInt32LE(reinterpret_cast<uint8_t*>(bytes.data()) + kPartHeaderSize + static_cast<size_t>(pageList[0]) * 4096,
+                 pageList[0]);
+    WriteAll(name, bytes);
+    EXPECT_THROW(TVSingleFileSystem(name, kModeReadOnly, {}), EContainerDamaged);
+}
+
 }  // namespace
 }  // namespace ruv::legacy
