@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
+#include <QProcess>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -130,17 +131,22 @@ TEST(ReaderLinks, LaunchLinkOpensOnlyWhatIsSafeAsATable) {
     for (const QStringList& call : calls) opened << call.join(' ');
     EXPECT_EQ(opened, c.opened) << c.link.toStdString();
   }
-  // A text file: asked, then opened (xdg-open finds no program for it here,
-  // so the launching layer's text is shown).
+  // A text file: asked, then opened by the program the desktop has for it.
+  QProcess mime;
+  mime.start("xdg-mime", {"default", "recorder.desktop", "text/plain"});
+  ASSERT_TRUE(mime.waitForFinished(15000));
+  ASSERT_EQ(mime.exitCode(), 0);
   desktop.ClearCalls();
   QStringList dialogs;
   TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
     dialogs << dialog.MessageLabel->text();
     return mrYesSlot;
   });
-  LaunchLink(text);
-  ASSERT_FALSE(dialogs.isEmpty());
-  EXPECT_EQ(dialogs[0], text + question);
+  LaunchLink("file://" + text);
+  EXPECT_EQ(dialogs, QStringList{text + question});
+  const QList<QStringList> calls = desktop.WaitForCalls(1);
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0], QStringList{text});
 }
 
 TEST(ReaderFolders, TheSettingsFolderIsPrivateAndMadeOnlyWhenAsked) {
