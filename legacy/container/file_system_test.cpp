@@ -3,12 +3,17 @@
 #include "legacy/container/container_errors.h"
 #include "legacy/container/container_test_support.h"
 #include "legacy/container/single_file_system.h"
+#include "legacy/storage/legacy_test_support.h"
+
+#include "crypto/engine/byte_routines.h"
 
 #include "foundation/testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
+#include <random>
 #include <set>
 
 #include <sys/resource.h>
@@ -260,6 +265,16 @@ TEST(TVSingleFileSystem, WritingPastTheEndLeavesZerosAndReadsStopAtTheSize)
     EXPECT_EQ(head, std::string(4064, '\0'));
     EXPECT_EQ(fs.FileSeek(handle, 0, 2), 5010);
     EXPECT_EQ(fs.FileRead(handle, buffer, 1), 0);
+    // Bytes cut off by a smaller size come back as zeros when it grows again.
+    EXPECT_EQ(fs.FileSetSize(handle, 3000), 3000);
+    fs.FileSeek(handle, 0, 0);
+    ASSERT_EQ(fs.FileWrite(handle, std::string(3000, 'x').data(), 3000), 3000);
+    EXPECT_EQ(fs.FileSetSize(handle, 1000), 1000);
+    EXPECT_EQ(fs.FileSetSize(handle, 3000), 3000);
+    std::string grown(3000, '?');
+    fs.FileSeek(handle, 0, 0);
+    ASSERT_EQ(fs.FileRead(handle, grown.data(), 3000), 3000);
+    EXPECT_TRUE(grown == std::string(1000, 'x') + std::string(2000, '\0'));
     fs.FileClose(handle);
     EXPECT_EQ(fs.FileSetSize(77, 1), -6);
     EXPECT_EQ(fs.FileRead(77, buffer, 1), 0);
@@ -465,6 +480,104 @@ TEST(TDIRManager, ADirectoryChainThatLoopsIsRefused)
                  pageList[0]);
     WriteAll(name, bytes);
     EXPECT_THROW(TVSingleFileSystem(name, kModeReadOnly, {}), EContainerDamaged);
+}
+
+// Every page of the data area is a free-space page, a directory page, a map
+// or data page of exactly one file, or free - and the PFS bitmap says so.
+void ExpectEveryPageOwnedOnce(TVSingleFileSystem& fs, const std::map<std::string, std::string>& model)
+{
+    std::map<int32_t, std::string> owner;
+    const auto own = [&](int32_t pageNo, const std::string& who) {
+        const auto [at, fresh] = owner.emplace(pageNo, who);
+        EXPECT_TRUE(fresh) << "page " << pageNo << " belongs to " << at->second << " and " << who;
+    };
+    for (int32_t pageNo : fs.FreeSpace().PFSPageMap())
+        own(pageNo, "PFS");
+    for (int32_t pageNo : fs.FreeSpace().GAMPageMap()) {
+        own(pageNo, "GAM");
+        own(pageNo + 1, "SGAM");
+    }
+    for (int32_t pageNo : fs.Directory().PageList())
+        own(pageNo, "directory");
+    for (const auto& [name, bytes] : model) {
+        const TDIRItem& item = fs.Directory().Item(fs.Directory().FindItem(name));
+        EXPECT_EQ(item.Size, static_cast<int64_t>(bytes.size())) << name;
+        if (item.FirstMapPageNo == -1)
+            continue;
+        std::vector<int32_t> maps, data;
+        fs.PageMaps().GetMaps({item.FirstMapPageNo, item.Size}, maps, data);
+        EXPECT_EQ(static_cast<int64_t>(data.size()), fs.PageMaps().PageCountOfSize(item.Size)) << name;
+        for (int32_t pageNo : maps)
+            own(pageNo, name + " map");
+        for (int32_t pageNo : data)
+            own(pageNo, name + " data");
+    }
+    const int32_t pageCount = fs.Pages().Header().PageCount();
+    for (int32_t pageNo = 1; pageNo < pageCount; ++pageNo)
+        EXPECT_EQ(fs.FreeSpace().PFSBit(pageNo - 1), owner.count(pageNo) == 0) << "page " << pageNo;
+}
+
+TEST(TVSingleFileSystem, RandomOperationsKeepEveryPageOwnedOnceAndEveryByteInPlace)
+{
+    const struct {
+        int32_t pageSize, extent;
+        const char* password;
+    } layouts[] = {{544, 2, ""}, {4096, 8, "random"}};
+    for (const auto& [pageSize, extent, password] : layouts) {
+        TestTempDir dir;
+        const std::string name = dir.file("random.zt2");
+        std::map<std::string, std::string> model;
+        std::mt19937 random(static_cast<unsigned>(pageSize));
+        {
+            TVSingleFileSystem fs(name, kModeCreate, Layout(pageSize, extent, password));
+            for (int step = 0; step < 600; ++step) {
+                const std::string file = "f" + std::to_string(random() % 12) + ".dat";
+                const unsigned action = random() % 10;
+                if (action < 5) {
+                    const int32_t handle = fs.FileOpen(file, model.count(file) ? kModeReadWrite : kModeCreate);
+                    ASSERT_GE(handle, 0);
+                    std::string& bytes = model[file];
+                    const size_t at = random() % (bytes.size() + 3000);
+                    const std::string piece = Bytes(random() % 9000, static_cast<int>(step));
+                    fs.FileSeek(handle, static_cast<int64_t>(at), 0);
+                    ASSERT_EQ(fs.FileWrite(handle, piece.data(), static_cast<int64_t>(piece.size())),
+                              static_cast<int64_t>(piece.size()));
+                    if (bytes.size() < at + piece.size())
+                        bytes.resize(piece.empty() ? bytes.size() : at + piece.size(), '\0');
+                    bytes.replace(at < bytes.size() ? at : bytes.size(), piece.size(), piece);
+                    fs.FileClose(handle);
+                } else if (action < 7 && model.count(file)) {
+                    const int32_t handle = fs.FileOpen(file, kModeReadWrite);
+                    const size_t size = random() % 20000;
+                    ASSERT_EQ(fs.FileSetSize(handle, static_cast<int64_t>(size)), static_cast<int64_t>(size));
+                    model[file].resize(size, '\0');
+                    fs.FileClose(handle);
+                } else if (action < 9 && model.count(file)) {
+                    ASSERT_TRUE(fs.DeleteFile(file));
+                    model.erase(file);
+                } else if (model.count(file)) {
+                    EXPECT_TRUE(GetFile(fs, file) == model[file]) << file << " at step " << step;
+                }
+            }
+            ExpectEveryPageOwnedOnce(fs, model);
+        }
+        TVSingleFileSystem fs(name, kModeReadOnly, Layout(pageSize, extent, password));
+        ExpectEveryPageOwnedOnce(fs, model);
+        for (const auto& [file, bytes] : model)
+            EXPECT_TRUE(GetFile(fs, file) == bytes) << file;
+
+        // The independent reader agrees on every file.
+        WriteAll(dir.file("password.txt"), password);
+        const ProgramResult listed = RunOldFormats({"files", name, "--password-file", dir.file("password.txt")});
+        ASSERT_EQ(listed.exitCode, 0);
+        for (const auto& [file, bytes] : model) {
+            const uint32_t crc = ~Crc32Update(0xFFFFFFFFu, bytes.data(), static_cast<int64_t>(bytes.size()));
+            EXPECT_NE(listed.output.find("\"" + file + "\": {\"crc32\": " + std::to_string(crc) + ", \"size\": " +
+                                         std::to_string(bytes.size()) + "}"),
+                      std::string::npos)
+                << file;
+        }
+    }
 }
 
 }  // namespace

@@ -274,6 +274,26 @@ int64_t TVSingleFileSystem::FileSetSize(int32_t handle, int64_t newSize)
         return lastError_;
     }
     item.FirstMapPageNo = file.FirstMapPageNo;
+    // Bytes cut off inside the new last page are cleared, so that growing
+    // the file again shows zeros and not what was cut.
+    const int64_t payload = pages_->PageDataSize();
+    if (newSize < item.Size && newSize % payload != 0) {
+        std::vector<int32_t> last;
+        file.Size = newSize;
+        pageMaps_->GetFilePages(file, false, newSize - 1, 1, last);
+        TPageHeader page;
+        pages_->NewPageBuffer(page);
+        if (last.empty() || !pages_->ReadPage(page, last[0], -1, PageKeyOf(*open))) {
+            lastError_ = last.empty() ? -1 : pages_->LastError();
+            return lastError_;
+        }
+        std::fill(page.Data.begin() + newSize % payload, page.Data.end(), 0);
+        page.CipherKind = CipherOf(*open);
+        if (!pages_->WritePage(page, last[0], -1, PageKeyOf(*open))) {
+            lastError_ = pages_->LastError();
+            return lastError_;
+        }
+    }
     item.Size = newSize;
     item.LastWriteTime = NowFileTime();
     directory_->WriteItem(open->itemNo, item);
