@@ -1,7 +1,10 @@
 // libFuzzer target: damaged mail fed to the MIME parser (seeds in
 // fuzz/corpus/mime_message). A refusal with MimeError is fine; a crash, another
 // escaped exception, a leak or an allocation out of proportion to the input is
-// a fault. Every derived field and every part's text is read.
+// a fault. Every derived field and every part's text is read; the raw
+// write-back must give the input exactly, and the message taken over by the
+// builder must be written and read again.
+#include "platform/mime/mime_builder.h"
 #include "platform/mime/mime_message.h"
 
 #include <cstddef>
@@ -25,6 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             message.mailer();
             for (const MimePart& part : message.parts())
                 part.text();
+            if (message.rawBytes() != input)
+                __builtin_trap();
+            if (mode == MimeMode::Decoded && size < 64 * 1024)
+                MimeMessage::parse(MimeBuilder::fromMessage(message).write(), MimeMode::Raw, limits);
         } catch (const MimeError&) {
         }
     }

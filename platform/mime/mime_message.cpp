@@ -15,6 +15,7 @@
 #include "foundation/codepage/charsetmap.h"
 #include "foundation/codepage/codepage.h"
 #include "platform/mime/mime_decode.h"
+#include "platform/mime/mime_encode.h"
 
 namespace {
 
@@ -193,10 +194,17 @@ QString FindParam(const QList<MimeParam>& params, const QByteArray& name) {
 
 // ---- The parser -------------------------------------------------------------
 
+// Where the top entity's pieces lie in the input, for the raw write-back.
+struct TopLayout {
+  qsizetype leadingEnd = 0;   // end of an mbox "From " line; 0 when none
+  qsizetype headersEnd = 0;   // end of the last header line
+  qsizetype bodyStart = 0;
+};
+
 class Parser {
  public:
-  Parser(const QByteArray& data, MimeMode mode, const MimeLimits& limits, QList<MimePart>& parts)
-      : data_(data), mode_(mode), limits_(limits), parts_(parts) {}
+  Parser(const QByteArray& data, MimeMode mode, const MimeLimits& limits, QList<MimePart>& parts, TopLayout& top)
+      : data_(data), mode_(mode), limits_(limits), parts_(parts), top_(top) {}
 
   void parseEntity(qsizetype begin, qsizetype end, int parent, int depth, const char* defaultType) {
     if (depth > limits_.maxDepth)
@@ -210,6 +218,7 @@ class Parser {
     part.parent = parent;
     part.depth = depth;
     const qsizetype bodyStart = readHeaders(begin, end, part.headers, parent < 0);
+    if (parent < 0) top_.bodyStart = bodyStart;
 
     QList<RawParam> rawParams;
     const QByteArray type = SplitParams(part.headers.rawValue("Content-Type"), rawParams).toLower();
@@ -281,11 +290,13 @@ class Parser {
       const QByteArray line = data_.mid(pos, contentEnd - pos);
       if (line.isEmpty()) {
         flush();
+        if (topLevel) top_.headersEnd = pos;
         return next;
       }
       if (firstLine && topLevel && line.startsWith("From ")) {  // an mbox separator line
         firstLine = false;
         pos = next;
+        top_.leadingEnd = next;
         continue;
       }
       firstLine = false;
@@ -296,6 +307,7 @@ class Parser {
           pos = next;
           continue;
         }
+        if (topLevel) top_.headersEnd = pos;
         return pos;  // a continuation of nothing: the body starts here
       }
       const qsizetype colon = line.indexOf(':');
@@ -306,6 +318,7 @@ class Parser {
       }
       if (!isHeader) {
         flush();
+        if (topLevel) top_.headersEnd = pos;
         return pos;  // not a header: the body starts here
       }
       flush();
@@ -318,6 +331,7 @@ class Parser {
       pos = next;
     }
     flush();
+    if (topLevel) top_.headersEnd = end;
     return end;
   }
 
@@ -373,6 +387,7 @@ class Parser {
   MimeMode mode_;
   const MimeLimits& limits_;
   QList<MimePart>& parts_;
+  TopLayout& top_;
 };
 
 int MonthNumber(const QByteArray& token) {
@@ -447,8 +462,32 @@ bool MimeHeaders::contains(const QByteArray& name) const {
                      [&](const MimeHeader& header) { return header.name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
-void MimeHeaders::set(const QByteArray& name, const QByteArray& value) {
-  const MimeHeader replacement{name, value, name + ": " + value + "\r\n"};
+namespace {
+
+// A header name keeps only the characters RFC 5322 allows in one.
+QByteArray CleanHeaderName(const QByteArray& name) {
+  QByteArray out;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u > 32 && u < 127 && c != ':') out += c;
+  }
+  return out.isEmpty() ? QByteArray("X-Unnamed") : out;
+}
+
+}  // namespace
+
+QByteArray MimeHeaders::lineEnd() const {
+  for (const MimeHeader& header : headers_) {
+    if (header.raw.endsWith("\r\n")) return "\r\n";
+    if (header.raw.endsWith('\n')) return "\n";
+  }
+  return "\r\n";
+}
+
+void MimeHeaders::set(const QByteArray& rawName, const QByteArray& value) {
+  const QByteArray name = CleanHeaderName(rawName);
+  const QByteArray flat = UnfoldLineBreaks(value);
+  const MimeHeader replacement{name, flat, FormatHeaderLine(name, flat, lineEnd())};
   bool placed = false;
   for (qsizetype i = 0; i < headers_.size();) {
     if (headers_[i].name.compare(name, Qt::CaseInsensitive) != 0) {
@@ -460,12 +499,21 @@ void MimeHeaders::set(const QByteArray& name, const QByteArray& value) {
       headers_.removeAt(i);
     }
   }
-  if (!placed) headers_.append(replacement);
+  if (!placed) add(name, flat);
 }
 
-void MimeHeaders::add(const QByteArray& name, const QByteArray& value) {
-  headers_.append({name, value, name + ": " + value + "\r\n"});
+void MimeHeaders::add(const QByteArray& rawName, const QByteArray& value) {
+  const QByteArray name = CleanHeaderName(rawName);
+  const QByteArray flat = UnfoldLineBreaks(value);
+  const QByteArray end = lineEnd();
+  // A last header that ended the input without a line end gets one first.
+  if (!headers_.isEmpty() && !headers_.back().raw.endsWith('\n')) headers_.back().raw += end;
+  headers_.append({name, flat, FormatHeaderLine(name, flat, end)});
 }
+
+void MimeHeaders::setText(const QByteArray& name, const QString& text) { set(name, EncodeHeaderValue(name, text)); }
+
+void MimeHeaders::addText(const QByteArray& name, const QString& text) { add(name, EncodeHeaderValue(name, text)); }
 
 void MimeHeaders::remove(const QByteArray& name) {
   headers_.removeIf([&](const MimeHeader& header) { return header.name.compare(name, Qt::CaseInsensitive) == 0; });
@@ -663,8 +711,18 @@ MimeMessage MimeMessage::parse(const QByteArray& bytes, MimeMode mode, const Mim
     throw MimeError(MimeError::MessageTooLarge,
                     "The message is larger than " + std::to_string(limits.maxMessageBytes) + " bytes");
   MimeMessage message;
-  Parser(bytes, mode, limits, message.parts_).parseEntity(0, bytes.size(), -1, 0, "text/plain");
+  TopLayout top;
+  Parser(bytes, mode, limits, message.parts_, top).parseEntity(0, bytes.size(), -1, 0, "text/plain");
+  message.leading_ = bytes.left(top.leadingEnd);
+  message.separator_ = bytes.mid(top.headersEnd, top.bodyStart - top.headersEnd);
+  message.rawBody_ = bytes.mid(top.bodyStart);
   return message;
+}
+
+QByteArray MimeMessage::rawBytes() const {
+  QByteArray out = leading_;
+  for (const MimeHeader& header : headers().all()) out += header.raw;
+  return out + separator_ + rawBody_;
 }
 
 MimeAddress MimeMessage::from() const {

@@ -67,11 +67,22 @@ class MimeHeaders {
   QString value(const QByteArray& name) const;
   QList<QByteArray> rawValues(const QByteArray& name) const;
   bool contains(const QByteArray& name) const;
-  // Replaces the first header of the name (appends when absent) and removes
-  // the others of that name.
+  // Replaces the first header of the name in its place (appends when
+  // absent) and removes the others of that name. The value is header bytes
+  // as they go out (already encoded); its line breaks become blanks, so it
+  // can never start a header of its own. The new line is folded at 78
+  // characters and ends as the block's other lines end (CR LF when none).
+  // Every other header keeps its raw bytes.
   void set(const QByteArray& name, const QByteArray& value);
+  // Appends a header (see set).
   void add(const QByteArray& name, const QByteArray& value);
+  // set and add with text: encoded as EncodeHeaderValue does (RFC 2047
+  // words in UTF-8 where needed; address lists for address headers).
+  void setText(const QByteArray& name, const QString& text);
+  void addText(const QByteArray& name, const QString& text);
   void remove(const QByteArray& name);
+  // "\r\n", or "\n" when the block's first header ends in a bare LF.
+  QByteArray lineEnd() const;
   const QList<MimeHeader>& all() const { return headers_; }
   void append(MimeHeader header) { headers_.append(std::move(header)); }
 
@@ -131,6 +142,14 @@ class MimeMessage {
   static MimeMessage parse(const QByteArray& bytes, MimeMode mode, const MimeLimits& limits = {});
 
   const MimeHeaders& headers() const { return parts_.front().headers; }
+  // The top header block, for edits before a raw write-back.
+  MimeHeaders& headers() { return parts_.front().headers; }
+
+  // The message as it was loaded, in either mode: the input's bytes exactly
+  // (an mbox "From " line in front included) when nothing was edited; after
+  // header edits only the edited header lines differ. The body is never
+  // encoded again.
+  QByteArray rawBytes() const;
   const QList<MimePart>& parts() const { return parts_; }
   // The top part's body (the whole body of a single-part message).
   const QByteArray& body() const { return parts_.front().body; }
@@ -156,6 +175,9 @@ class MimeMessage {
 
  private:
   QList<MimePart> parts_;
+  QByteArray leading_;    // an mbox "From " line before the headers
+  QByteArray separator_;  // the empty line between headers and body
+  QByteArray rawBody_;    // the top body as it came
 };
 
 // RFC 2047 words decoded; other 8-bit bytes UTF-8 when valid, else

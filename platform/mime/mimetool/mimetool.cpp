@@ -1,5 +1,13 @@
-// mimetool tree FILE: one JSON line for the message, then one per part.
-// A refused message exits with status 2 and its error on standard error.
+// A test driver of the message object:
+//   mimetool tree FILE            one JSON line for the message, then one per part
+//   mimetool raw IN OUT           a raw load written back
+//   mimetool edit IN OUT [--set NAME=VALUE]... [--remove NAME]...
+//                                 a raw load, header edits, a raw write-back
+//   mimetool build SPEC.json OUT  a message built from a JSON description
+//   mimetool mbox-write OUT IN... the messages as one mbox file
+//   mimetool mbox-read MBOX DIR   each message of the mbox as DIR/N.eml
+// A refused message exits with status 2 and its error on standard error;
+// usage and file errors with status 1.
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,10 +17,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QStringList>
+
 #include <cstdio>
+#include <stdexcept>
 #include <iostream>
 
+#include "platform/mime/mbox.h"
+#include "platform/mime/mime_builder.h"
 #include "platform/mime/mime_message.h"
+#include "foundation/codepage/charsetmap.h"
 
 namespace {
 
@@ -40,20 +54,148 @@ void Print(const QJsonObject& object) {
   std::cout << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << "\n";
 }
 
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+    throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+int Raw(const QString& in, const QString& out, const QStringList& edits) {
+  MimeMessage message = MimeMessage::parse(ReadFile(in), MimeMode::Raw);
+  for (qsizetype i = 0; i < edits.size(); ++i) {
+    if (edits[i] == QLatin1String("--set") && i + 1 < edits.size()) {
+      const QString edit = edits[++i];
+      const qsizetype eq = edit.indexOf(QLatin1Char('='));
+      if (eq <= 0) throw std::runtime_error("--set wants NAME=VALUE");
+      message.headers().setText(edit.left(eq).toUtf8(), edit.mid(eq + 1));
+    } else if (edits[i] == QLatin1String("--remove") && i + 1 < edits.size()) {
+      message.headers().remove(edits[++i].toUtf8());
+    } else {
+      throw std::runtime_error("unknown edit " + edits[i].toStdString());
+    }
+  }
+  WriteFile(out, message.rawBytes());
+  return 0;
+}
+
+MimeParamList ParamsOf(const QJsonValue& value) {
+  MimeParamList params;
+  const QJsonObject object = value.toObject();
+  for (auto it = object.begin(); it != object.end(); ++it) params.append({it.key().toUtf8(), it.value().toString()});
+  return params;
+}
+
+// Text in the charset's bytes, as the message window converts it.
+QByteArray InCharset(const QString& text, const QString& charset) {
+  const std::string bytes = WideToCodePageString(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                                     static_cast<size_t>(text.size())),
+                                                 CharsetToCodePage(charset.toStdString()));
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The description: {"from", "to", "cc", "bcc", "replyTo", "subject": text,
+// "date": seconds since 1970, "priority": 0-4, "charset", "contentType",
+// "contentTypeParams": {}, "headers": [[name, text]...], "removeHeaders": [],
+// "body": text (written in the charset), "parts": [{"kind": "container" |
+// "text" | "attachment", "parent": index, "type", "params": {}, "charset",
+// "text", "dataBase64", "file", "fileName", "cid", "disposition": "inline" |
+// "attachment"}], "removeTextParts": bool, "removeAttachments": bool}.
+int Build(const QString& specPath, const QString& out) {
+  QJsonParseError parseError;
+  const QJsonObject spec = QJsonDocument::fromJson(ReadFile(specPath), &parseError).object();
+  if (parseError.error != QJsonParseError::NoError) throw std::runtime_error("bad JSON: " + parseError.errorString().toStdString());
+  MimeBuilder builder;
+  builder.setFrom(spec["from"].toString());
+  builder.setTo(spec["to"].toString());
+  builder.setCc(spec["cc"].toString());
+  builder.setBcc(spec["bcc"].toString());
+  builder.setReplyTo(spec["replyTo"].toString());
+  if (spec.contains("subject")) builder.setSubject(spec["subject"].toString());
+  if (spec.contains("date")) builder.setDate(static_cast<qint64>(spec["date"].toDouble()));
+  builder.setPriority(static_cast<MimePriority>(spec["priority"].toInt(2)));
+  const QString charset = spec["charset"].toString();
+  builder.setCharset(charset.toLatin1());
+  builder.setContentType(spec["contentType"].toString().toLatin1(), ParamsOf(spec["contentTypeParams"]));
+  for (const QJsonValue& header : spec["headers"].toArray())
+    builder.addHeader(header.toArray()[0].toString().toUtf8(), header.toArray()[1].toString());
+  for (const QJsonValue& name : spec["removeHeaders"].toArray()) builder.removeHeader(name.toString().toUtf8());
+  if (spec.contains("body")) builder.setBody(InCharset(spec["body"].toString(), charset));
+  for (const QJsonValue& value : spec["parts"].toArray()) {
+    const QJsonObject part = value.toObject();
+    const QString kind = part["kind"].toString();
+    const int parent = part["parent"].toInt(-1);
+    const QByteArray type = part["type"].toString().toLatin1();
+    if (kind == QLatin1String("container")) {
+      builder.addContainer(type, ParamsOf(part["params"]), parent);
+    } else if (kind == QLatin1String("text")) {
+      const QString partCharset = part["charset"].toString();
+      builder.addText(InCharset(part["text"].toString(), partCharset), type, partCharset.toLatin1(), parent);
+    } else {
+      const MimeDisposition disposition = part["disposition"].toString() == QLatin1String("inline")
+                                              ? MimeDisposition::Inline
+                                              : MimeDisposition::Attachment;
+      const QByteArray cid = part["cid"].toString().toLatin1();
+      if (part.contains("file")) {
+        QString error;
+        if (builder.addAttachmentFile(part["file"].toString(), &error, part["fileName"].toString(), type, cid,
+                                      disposition, parent) < 0)
+          throw std::runtime_error(error.toStdString());
+      } else {
+        builder.addAttachment(QByteArray::fromBase64(part["dataBase64"].toString().toLatin1()),
+                              part["fileName"].toString(), type, cid, disposition, parent);
+      }
+    }
+  }
+  if (spec["removeTextParts"].toBool()) builder.removeTextParts();
+  if (spec["removeAttachments"].toBool()) builder.removeAttachments();
+  WriteFile(out, builder.write());
+  return 0;
+}
+
+int MboxWrite(const QString& out, const QStringList& inputs) {
+  QFile file(out);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write " + out.toStdString());
+  MboxWriter writer(file);
+  for (const QString& input : inputs)
+    if (!writer.write(ReadFile(input), 1700000000)) throw std::runtime_error("cannot write " + out.toStdString());
+  return 0;
+}
+
+int MboxRead(const QString& path, const QString& dir) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  MboxReader reader(file);
+  MboxMessage message;
+  int count = 0;
+  while (reader.next(message)) {
+    WriteFile(dir + QStringLiteral("/%1.eml").arg(++count), message.bytes);
+    std::cout << message.fromLine.toStdString() << "\n";
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::string(argv[1]) != "tree") {
-    std::cerr << "usage: mimetool tree FILE\n";
-    return 1;
-  }
-  QFile file(QString::fromLocal8Bit(argv[2]));
-  if (!file.open(QIODevice::ReadOnly)) {
-    std::cerr << "cannot read " << argv[2] << "\n";
-    return 1;
-  }
+  const std::string command = argc > 1 ? argv[1] : "";
   try {
-    const MimeMessage message = MimeMessage::parse(file.readAll(), MimeMode::Decoded);
+    if (command == "raw" && argc == 4) return Raw(argv[2], argv[3], {});
+    if (command == "edit" && argc >= 4) return Raw(argv[2], argv[3], QStringList(argv + 4, argv + argc));
+    if (command == "build" && argc == 4) return Build(argv[2], argv[3]);
+    if (command == "mbox-write" && argc >= 3) return MboxWrite(argv[2], QStringList(argv + 3, argv + argc));
+    if (command == "mbox-read" && argc == 4) return MboxRead(argv[2], argv[3]);
+    if (command != "tree" || argc != 3) {
+      std::cerr << "usage: mimetool tree FILE | raw IN OUT | edit IN OUT [--set NAME=VALUE]... [--remove NAME]...\n"
+                   "       | build SPEC.json OUT | mbox-write OUT IN... | mbox-read MBOX DIR\n";
+      return 1;
+    }
+    const MimeMessage message = MimeMessage::parse(ReadFile(argv[2]), MimeMode::Decoded);
     QJsonObject top;
     top["subject"] = message.subject();
     top["from"] = message.from().address;
@@ -88,6 +230,9 @@ int main(int argc, char** argv) {
   } catch (const MimeError& error) {
     std::cerr << error.what() << "\n";
     return 2;
+  } catch (const std::runtime_error& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
   }
   return 0;
 }
