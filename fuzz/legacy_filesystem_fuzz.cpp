@@ -9,11 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The input goes to a file in a private folder, removed when the process
+// ends.
+std::string folder;
+
+void RemoveFolder() { std::filesystem::remove_all(folder); }
 
 const std::string& FuzzFile()
 {
@@ -21,6 +28,8 @@ const std::string& FuzzFile()
         std::string pattern = "/tmp/zt_legacy_fs_fuzzXXXXXX";
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
+        folder = pattern;
+        std::atexit(RemoveFolder);
         return pattern + "/input.zt2";
     }();
     return path;
