@@ -4,12 +4,14 @@
 // beside setHtml and toHtml of the same document. Ratios are read from the
 // two rows of each pair. The native binary form is measured beside them, and
 // both HTML writers beside toHtml (pictures through a hook, so no file is
-// written by either side).
+// written by either side), and RTF writing and reading beside toHtml and
+// setHtml.
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/text_document.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/rtf/rich_rtf.h"
 #include "platform/richtext/xml/rich_xml.h"
 
 #include <QGuiApplication>
@@ -174,6 +176,33 @@ void LoadBigNative(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * data.size());
 }
 BENCHMARK(LoadBigNative)->Unit(benchmark::kMillisecond);
+
+// RTF out and in, read beside QtToHtml and QtSetHtml.
+void SaveBigRtf(benchmark::State& state)
+{
+    application();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QByteArray data = saveRichRtf(bigDocument());
+        size = data.size();
+        benchmark::DoNotOptimize(data.data());
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+BENCHMARK(SaveBigRtf)->Unit(benchmark::kMillisecond);
+
+void LoadBigRtf(benchmark::State& state)
+{
+    application();
+    const QByteArray data = saveRichRtf(bigDocument());
+    for (auto _ : state) {
+        RichDocument doc;
+        bool ok = loadRichRtf(data, doc);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(LoadBigRtf)->Unit(benchmark::kMillisecond);
 
 void QtSetHtml(benchmark::State& state)
 {

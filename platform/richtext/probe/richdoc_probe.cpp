@@ -13,7 +13,8 @@
 // auto (the default): XML when the data begins with "<?xml", else the generic
 // loader (native by its mark, RTF by "{\rtf", else text as its test finds).
 // "text" prints the plain text as UTF-8.
-// Writing also takes html (the plain HTML writer) and css (HTML with CSS),
+// Writing also takes rtf (bullets and hotspots as small generated pictures),
+// html (the plain HTML writer) and css (HTML with CSS),
 // with --content-only, --inline-css, --title TEXT and --anchors; pictures go
 // beside the output file as img1.png, img2.gif, ... (older files overwritten),
 // with their sizes and without borders inside links.
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <QColor>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -113,7 +115,7 @@ bool isHtmlForm(const QString& form)
 
 bool knownForm(const QString& form, bool reading)
 {
-    if (!reading && isHtmlForm(form))
+    if (!reading && (isHtmlForm(form) || form == QLatin1String("rtf")))
         return true;
     return form == QLatin1String("xml") || form == QLatin1String("native") || form == QLatin1String("text") || form == QLatin1String("utext")
         || (reading && (form == QLatin1String("auto") || form == QLatin1String("rtf")));
@@ -150,6 +152,15 @@ QByteArray writeForm(const QString& form, const RichDocument& document)
         return saveRichXml(document);
     if (form == QLatin1String("native"))
         return saveRichNative(document);
+    if (form == QLatin1String("rtf")) {
+        RtfWriteHooks hooks;
+        hooks.imageList = [](const QString&, int index) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(QColor(index * 20 % 256, 0, 0));
+            return image;
+        };
+        return saveRichRtf(document, hooks);
+    }
     if (form == QLatin1String("text")) {
         const QString text = plainText(document);
         return QByteArray::fromStdString(

@@ -9,7 +9,9 @@
 // paragraph styles found or added in the sheet), lists (\listtable and the
 // older \pn forms), tables with merged cells, pictures, HYPERLINK and
 // INCLUDEPICTURE fields, bookmarks and the results of embedded objects.
-// What it does not keep is listed in rtf_format.md beside this file.
+// The writer gives the same features back (the RTF export of every rich-text
+// view, the clipboard's RTF, notes sent as RTF). What either side does not
+// keep is listed in rtf_format.md beside this file.
 //
 // The input is never trusted: nesting depth, \bin lengths, picture data,
 // table sizes, font, colour and style tables are bounded, and damage gives an
@@ -22,6 +24,7 @@
 #include "platform/richtext/document/rich_document.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -47,3 +50,28 @@ bool insertRichRtf(const QByteArray& data, RichDocument& target, int after, QStr
 
 // True when data begins with "{\rtf".
 bool looksLikeRtf(const QByteArray& data);
+
+struct RtfWriteHooks {
+    // The target of a link item (a text item of a hyperlink style, a hot
+    // picture, a hotspot), asked once per item; by default the tag, or the
+    // text when the tag is empty. An empty result writes no link.
+    std::function<QString(const RichItem&)> hyperlinkTarget;
+    // When set, asked for every picture before the writer's own form: true
+    // with the RTF text to write in rtf, false for the writer's form.
+    std::function<bool(const RichItem& item, const Picture& picture, QByteArray& rtf)> picture;
+    // The owner's image list: the picture of bullets and hotspots, or a null
+    // image (then the item writes nothing).
+    std::function<QImage(const QString& imageList, int index)> imageList;
+};
+
+// The whole document / a range of it as RTF: "\rtf1\ansi\ansicpg1252", the
+// font, colour and style tables, the list tables, then the items. Text
+// outside Windows-1252 goes as \uN with a "?" fallback. Never throws.
+QByteArray saveRichRtf(const RichDocument& document, const RtfWriteHooks& hooks = {});
+QByteArray saveRichRtf(const RichDocument& document, const DocumentRange& range, const RtfWriteHooks& hooks = {});
+
+// A picture in the one form the writer uses for PNG and JPEG data:
+// "{\pict\<blip>\picwW\pichH", "\picscalexN" only when ownWidth > 0 and
+// "\picscaleyN" only when ownHeight > 0 (own size x 100 / picture size,
+// rounded), a space, the bytes in hexadecimal, "}".
+QByteArray rtfPicture(const char* blip, const QByteArray& data, QSize size, int ownWidth, int ownHeight);

@@ -1,7 +1,10 @@
-// Tests of the RTF reader: RTF that LibreOffice wrote from a small HTML
-// fixture, checked item by item; a table of small RTF texts written from the
-// format's published description; the host's picture request; load and
-// insert; damage and bounds, with a bounded mutation loop.
+// Tests of the RTF reader and writer. Reader: RTF that LibreOffice wrote from
+// a small HTML fixture, checked item by item; a table of small RTF texts
+// written from the format's published description; the host's picture
+// request; load and insert; damage and bounds, with a bounded mutation loop.
+// Writer: the fixed picture form byte for byte; the "all" sample read by
+// LibreOffice (text and HTML), unrtf and PIL; round trips through our reader
+// and through LibreOffice; the hyperlink target hook.
 #include "platform/richtext/rtf/rich_rtf.h"
 
 #include "platform/richtext/document/document_dump.h"
@@ -554,6 +557,316 @@ TEST(RichRtf, MutatedInputIsReadOrRefused)
         EXPECT_LE(items, 64 * (input.size() + 1)) << round;
         EXPECT_LE(pictureBytes, input.size()) << round;
     }
+}
+
+// ---- the writer ----
+
+// The owner's image list of the tests: an 8 x 8 picture for every index.
+QImage testImageList(const QString&, int index)
+{
+    return testImage(8, 8, QColor(index * 20, 0, 0));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+ProgramResult runPython(const QStringList& args)
+{
+    std::vector<std::string> command{"/usr/bin/python3"};
+    for (const QString& arg : args)
+        command.push_back(arg.toStdString());
+    return RunProgram(command);
+}
+
+// The words of a text as enumerateWords finds them.
+QStringList wordsOf(const RichDocument& doc)
+{
+    QStringList words;
+    enumerateWords(doc.items, [&](const DocumentWord& word) { words << word.text; });
+    return words;
+}
+
+// True when every word of `words` appears in `text` in order.
+bool inOrder(const QStringList& words, const QString& text, QString* missing)
+{
+    qsizetype at = 0;
+    for (const QString& word : words) {
+        const qsizetype found = text.indexOf(word, at);
+        if (found < 0) {
+            *missing = word;
+            return false;
+        }
+        at = found + word.size();
+    }
+    return true;
+}
+
+RichDocument pictureDocument(const Picture& picture, int width, int height)
+{
+    RichDocument doc;
+    doc.items.append(RichItem::makePicture(picture, width, height), true, 0);
+    return doc;
+}
+
+TEST(RichRtfWriter, PicturesInTheFixedFormByteForByte)
+{
+    const Picture png{QStringLiteral("png"), encodeImage(testImage(200, 100, Qt::green), "PNG")};
+    const QByteArray hex = png.data.toHex();
+    struct Case {
+        const char* name;
+        int width, height;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"natural size", 0, 0, "{\\pict\\pngblip\\picw200\\pich100 " + hex + "}"},
+        {"own width only", 100, 0, "{\\pict\\pngblip\\picw200\\pich100\\picscalex50 " + hex + "}"},
+        {"own height only", 0, 300, "{\\pict\\pngblip\\picw200\\pich100\\picscaley300 " + hex + "}"},
+        {"both", 400, 50, "{\\pict\\pngblip\\picw200\\pich100\\picscalex200\\picscaley50 " + hex + "}"},
+        {"a scale that rounds", 75, 0, "{\\pict\\pngblip\\picw200\\pich100\\picscalex38 " + hex + "}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray rtf = saveRichRtf(pictureDocument(png, c.width, c.height));
+        EXPECT_TRUE(rtf.contains(c.expected)) << rtf.toStdString();
+        EXPECT_EQ(rtf.count("{\\pict"), 1);
+    }
+    // A bitmap goes out as PNG in the same form; JPEG as JPEG; metafiles as they came.
+    const Picture bmp{QStringLiteral("bmp"), encodeImage(testImage(3, 2, Qt::red), "BMP")};
+    const QByteArray bmpRtf = saveRichRtf(pictureDocument(bmp, 0, 0));
+    EXPECT_TRUE(bmpRtf.contains("{\\pict\\pngblip\\picw3\\pich2 89504e47")) << bmpRtf.toStdString();
+    const Picture jpeg{QStringLiteral("jpeg"), encodeImage(testImage(4, 4, Qt::blue), "JPEG")};
+    EXPECT_TRUE(saveRichRtf(pictureDocument(jpeg, 8, 0)).contains("{\\pict\\jpegblip\\picw4\\pich4\\picscalex200 " + jpeg.data.toHex() + "}"));
+    const Picture wmf{QStringLiteral("wmf"), QByteArray::fromHex("d7cdc69a0000")};
+    const RichDocument wmfBack = read(saveRichRtf(pictureDocument(wmf, 96, 48)));
+    ASSERT_EQ(wmfBack.items.count(), 1);
+    EXPECT_EQ(wmfBack.items[0].picture, wmf);
+    EXPECT_EQ(QSize(wmfBack.items[0].width, wmfBack.items[0].height), QSize(96, 48));
+    // The picture hook replaces the form.
+    RtfWriteHooks hooks;
+    hooks.picture = [](const RichItem&, const Picture&, QByteArray& rtf) {
+        rtf = "{\\pict\\custom}";
+        return true;
+    };
+    EXPECT_TRUE(saveRichRtf(pictureDocument(png, 0, 0), hooks).contains("{\\pict\\custom}"));
+}
+
+TEST(RichRtfWriter, TheAllSampleReadsBackInOtherPrograms)
+{
+    QTemporaryDir dir;
+    const RichDocument doc = *makeSample(QStringLiteral("all"));
+    RtfWriteHooks hooks;
+    hooks.imageList = testImageList;
+    const QByteArray rtf = saveRichRtf(doc, hooks);
+    const QString path = dir.filePath(QStringLiteral("all.rtf"));
+    writeFile(path, rtf);
+
+    // Every \pngblip decodes with PIL at \picw x \pich.
+    const ProgramResult pictures = runPython({QStringLiteral(ZT_TEST_DATA_DIR "/check_rtf_pictures.py"), path});
+    EXPECT_EQ(pictures.exitCode, 0) << pictures.output;
+    EXPECT_EQ(pictures.output.rfind("pictures 5", 0), 0u) << pictures.output;  // png, gif, hot picture, bullet, hotspot
+
+    // LibreOffice's plain text holds the document's words in order.
+    const QStringList words = wordsOf(doc);
+    const QString text = QString::fromUtf8(convertWithLibreOffice(path, QStringLiteral("txt:Text (encoded):UTF8"), dir.path()));
+    QString missing;
+    EXPECT_TRUE(inOrder(words, text, &missing)) << "missing " << missing.toStdString() << " in\n" << text.toStdString();
+
+    // unrtf: the Latin words (it writes "?" for what it cannot convert).
+    const ProgramResult unrtf = RunProgram({"unrtf", "--text", path.toStdString()});
+    EXPECT_EQ(unrtf.exitCode, 0) << "unrtf (Debian unrtf) failed";
+    QStringList latin;
+    for (const QString& word : words)
+        if (std::all_of(word.begin(), word.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
+            latin << word;
+    EXPECT_TRUE(inOrder(latin, QString::fromUtf8(unrtf.output.c_str()), &missing)) << "missing " << missing.toStdString();
+
+    // LibreOffice's HTML shows the bold and italic words, the link with its
+    // target, the merged cells and the pictures.
+    const QByteArray page = convertWithLibreOffice(path, QStringLiteral("html"), dir.path());
+    const QString expect = QStringLiteral(R"({"bold": ["Every", "kind", "item"], "italic": ["fancy"], "links": ["https://example.org/?a=1&b=%222%22"],
+        "spans": [[1, 2], [2, 1]], "images": 5})");
+    writeFile(dir.filePath(QStringLiteral("expect.json")), expect.toUtf8());
+    const ProgramResult html = runPython({QStringLiteral(ZT_TEST_DATA_DIR "/check_rtf_html.py"), dir.filePath(QStringLiteral("all.html")),
+                                          dir.filePath(QStringLiteral("expect.json"))});
+    EXPECT_EQ(html.exitCode, 0) << html.output << "\n" << page.toStdString();
+}
+
+// What survives RTF: per item its kind, text, style flags, tag and picture
+// bytes; per table its shape and cell texts. Lines, pictures the writer
+// cannot encode, controls and nested tables are the documented losses.
+QStringList summary(const RichDocument& doc, const RichItems& items, bool nested = false)
+{
+    QStringList out;
+    for (const RichItem& item : items.items()) {
+        switch (item.kind) {
+        case ItemKind::Text: {
+            if (item.text.isEmpty())
+                break;
+            const TextStyle& s = doc.style.textStyle(item.styleNo);
+            out << QStringLiteral("text %1 %2%3%4%5%6%7 %8 %9 tag=%10")
+                       .arg(dumpQuoted(item.text))
+                       .arg(s.bold ? "b" : "").arg(s.italic ? "i" : "").arg(s.underline ? "u" : "")
+                       .arg(s.strikeOut ? "s" : "").arg(s.allCaps ? "c" : "").arg(s.hyperlink ? "h" : "")
+                       .arg(s.fontName).arg(s.size).arg(s.hyperlink ? QString(item.tag).replace(QLatin1Char('"'), QLatin1String("%22")) : QString());
+            break;
+        }
+        case ItemKind::Picture: case ItemKind::HotPicture: {
+            // Formats other than PNG and JPEG go out as PNG: their pixels stay.
+            const QImage image = decodePicture(item.picture);
+            if (!image.isNull())
+                out << QStringLiteral("picture %1x%2 own %3x%4").arg(image.width()).arg(image.height()).arg(item.width).arg(item.height);
+            break;
+        }
+        case ItemKind::ListMarker:
+            out << QStringLiteral("marker %1").arg(item.level);
+            break;
+        case ItemKind::Table: {
+            const RichTable& t = *item.table;
+            if (nested) {
+                out << QStringLiteral("nested table");
+                break;
+            }
+            out << QStringLiteral("table %1x%2").arg(t.rows()).arg(t.cols());
+            for (int r = 0; r < t.rows(); ++r)
+                for (int c = 0; c < t.cols(); ++c)
+                    if (!t.cell(r, c).covered)
+                        out << QStringLiteral("cell %1,%2 span %3x%4").arg(r).arg(c).arg(t.cell(r, c).rowSpan).arg(t.cell(r, c).colSpan)
+                            << summary(doc, t.cell(r, c).items, true);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+TEST(RichRtfWriter, OursToRtfToOursKeepsWhatRtfCarries)
+{
+    RichDocument doc = *makeSample(QStringLiteral("all"));
+    // The nested table goes out flat: take it out of the comparison.
+    int tableAt = -1;
+    for (int k = 0; k < doc.items.count(); ++k)
+        if (doc.items[k].kind == ItemKind::Table)
+            tableAt = k;
+    ASSERT_GE(tableAt, 0);
+    RichTable& outer = *doc.items[tableAt].table;
+    RichItems& cell = outer.cell(2, 1).items;
+    while (cell.count() > 1)
+        cell.remove(cell.count() - 1);
+    const RichDocument back = read(saveRichRtf(doc));
+    QStringList before = summary(doc, doc.items), after = summary(back, back.items);
+    // The sample's control characters and the lone surrogate cannot travel.
+    for (QString& line : before)
+        line.replace(QStringLiteral("\\u{0001}"), QString()).replace(QStringLiteral("\\u{FFFE}"), QString());
+    EXPECT_EQ(after.join(QLatin1Char('\n')).toStdString(), before.join(QLatin1Char('\n')).toStdString());
+    // PNG and JPEG bytes travel unchanged.
+    QList<QByteArray> sent, received;
+    walk(doc.items, [&](const RichItem& item) {
+        if (item.picture.format == QLatin1String("png") || item.picture.format == QLatin1String("jpeg"))
+            sent << item.picture.data;
+    });
+    walk(back.items, [&](const RichItem& item) { received << item.picture.data; });
+    for (const QByteArray& data : sent)
+        EXPECT_TRUE(received.contains(data));
+    // Horizontal lines come back as lines; checkpoints and the page break stay.
+    int lines = 0;
+    for (const RichItem& item : back.items.items())
+        lines += item.kind == ItemKind::Line;
+    EXPECT_EQ(lines, 3);
+    EXPECT_TRUE(back.findCheckpoint(QStringLiteral("start")));
+    EXPECT_TRUE(back.findCheckpoint(QStringLiteral("in-cell")));
+    EXPECT_TRUE(findText(back, QStringLiteral("After a page break."))->pageBreak);
+    // Paragraph styles and style names.
+    const RichItem* heading = findText(back, QStringLiteral("Every kind of item"));
+    EXPECT_EQ(back.style.paraStyle(heading->paraNo), [&] {
+        ParaStyle p = doc.style.paraStyle(doc.items[0].paraNo);
+        p.noWrap = false;
+        p.standard = true;
+        return p;
+    }());
+    EXPECT_EQ(back.style.textStyle(heading->styleNo).name, QStringLiteral("Heading"));
+    EXPECT_EQ(back.style.textStyle(heading->styleNo).color, doc.style.textStyles[1].color);
+    EXPECT_EQ(back.style.textStyle(heading->styleNo).backColor, doc.style.textStyles[1].backColor);
+    // A range.
+    DocumentRange range{1, 0, 1, 5};
+    EXPECT_EQ(paragraphs(read(saveRichRtf(doc, range))), QStringList{QStringLiteral("Plain")});
+}
+
+TEST(RichRtfWriter, OursToRtfThroughLibreOfficeAndBack)
+{
+    QTemporaryDir dir;
+    const RichDocument doc = *makeSample(QStringLiteral("all"));
+    const QString path = dir.filePath(QStringLiteral("ours.rtf"));
+    writeFile(path, saveRichRtf(doc));
+    QTemporaryDir out;
+    const QByteArray theirs = convertWithLibreOffice(path, QStringLiteral("rtf"), out.path());
+    const RichDocument back = read(theirs);
+    QString missing;
+    EXPECT_TRUE(inOrder(wordsOf(doc), plainText(back), &missing)) << missing.toStdString() << "\n" << plainText(back).toStdString();
+    const StyleSheet& sheet = back.style;
+    EXPECT_TRUE(sheet.textStyle(findText(back, QStringLiteral("Every kind"))->styleNo).bold);
+    EXPECT_TRUE(sheet.textStyle(findText(back, QStringLiteral("fancy text"))->styleNo).italic);
+    const RichItem* link = findText(back, QStringLiteral("a link"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->tag, QStringLiteral("https://example.org/?a=1&b=%222%22"));
+    const RichItem* table = nullptr;
+    walk(back.items, [&](const RichItem& item) {
+        if (item.kind == ItemKind::Table && !table)
+            table = &item;
+    });
+    ASSERT_TRUE(table);
+    for (const char* text : {"Cell 0,0", "Cell 0,2", "Cell 1,0", "Cell 1,1", "Cell 1,2", "Cell 2,0", "Cell 2,1"}) {
+        bool found = false;
+        for (int r = 0; r < table->table->rows(); ++r)
+            for (int c = 0; c < table->table->cols(); ++c)
+                found = found || plainText(table->table->cell(r, c).items).startsWith(QLatin1String(text));
+        EXPECT_TRUE(found) << text;
+    }
+}
+
+TEST(RichRtfWriter, TheTargetHookIsAskedOncePerLinkAndLibreOfficeReadsItsAnswer)
+{
+    RichDocument doc;
+    TextStyle link = doc.style.textStyles[0];
+    link.hyperlink = true;
+    const int linkNo = doc.style.addTextStyle(link);
+    doc.items.addParagraph(QStringLiteral("Write to "), 0);
+    doc.items.addText(QStringLiteral("someone@example.org"), linkNo);
+    doc.items.addText(QStringLiteral(" or see "), 0);
+    const int site = doc.items.addText(QStringLiteral("the site"), linkNo);
+    doc.items[site].tag = QStringLiteral("https://example.org/");
+    const int mail = doc.items.addText(QStringLiteral("mail"), linkNo);
+    doc.items[mail].tag = QStringLiteral("mailto:x@example.org");
+    QStringList asked;
+    RtfWriteHooks hooks;
+    // Our host's hook: "mailto:" before an e-mail address that has none.
+    hooks.hyperlinkTarget = [&](const RichItem& item) {
+        const QString target = item.tag.isEmpty() ? item.text : item.tag;
+        asked << target;
+        if (target.contains(QLatin1Char('@')) && !target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+            return QStringLiteral("mailto:") + target;
+        return target;
+    };
+    const QByteArray rtf = saveRichRtf(doc, hooks);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("someone@example.org"), QStringLiteral("https://example.org/"),
+                                  QStringLiteral("mailto:x@example.org")}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("links.rtf"));
+    writeFile(path, rtf);
+    convertWithLibreOffice(path, QStringLiteral("html"), dir.path());
+    writeFile(dir.filePath(QStringLiteral("expect.json")),
+              R"({"links": ["mailto:someone@example.org", "https://example.org/", "mailto:x@example.org"]})");
+    const ProgramResult html = runPython({QStringLiteral(ZT_TEST_DATA_DIR "/check_rtf_html.py"), dir.filePath(QStringLiteral("links.html")),
+                                          dir.filePath(QStringLiteral("expect.json"))});
+    EXPECT_EQ(html.exitCode, 0) << html.output;
+    // Our reader reads the same targets back.
+    const RichDocument back = read(rtf);
+    EXPECT_EQ(findText(back, QStringLiteral("someone"))->tag, QStringLiteral("mailto:someone@example.org"));
 }
 
 }  // namespace

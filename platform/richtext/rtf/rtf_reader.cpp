@@ -110,6 +110,7 @@ struct CharProps {
     int script = 0;  // 1 superscript, -1 subscript
     int offset = 0;  // \up (positive) or \dn (negative), half-points
     int link = 0;    // index into the link targets; 0 no link
+    int charStyle = -1;  // the \cs style, for the text style's name
     auto operator<=>(const CharProps&) const = default;
 };
 
@@ -123,6 +124,7 @@ struct ParaProps {
     bool lineMultiple = false;
     int shading = 0;  // colour index
     BorderKind border = BorderKind::None;
+    int borderSides = 0;  // 1 top, 2 bottom, 4 left, 8 right
     int borderColor = 0;
     int borderWidth = 0;  // twips
     bool rightToLeft = false;
@@ -767,7 +769,11 @@ private:
         const int number = out_.style.findTextStyle(style);
         int result = number;
         if (number < 0) {
-            style.name = style.hyperlink ? QStringLiteral("Hyperlink") : QStringLiteral("Text %1").arg(out_.style.textStyles.size());
+            const auto named = styles_.find(props.charStyle + (1 << 20));
+            if (props.charStyle >= 0 && named != styles_.end() && !named->second.name.isEmpty())
+                style.name = named->second.name;
+            else
+                style.name = style.hyperlink ? QStringLiteral("Hyperlink") : QStringLiteral("Text %1").arg(out_.style.textStyles.size());
             result = out_.style.addTextStyle(style);
         }
         textStyles_[props] = result;
@@ -1105,6 +1111,22 @@ private:
         if (!intoCell)
             finishTable();
         RichItems& target = intoCell ? cell_ : out_.items;
+        if (paragraph_.empty() && p.border != BorderKind::None && p.borderSides == 2) {
+            // An empty paragraph with only a bottom border: a horizontal line.
+            ParaProps plain = p;
+            plain.border = BorderKind::None;
+            plain.borderSides = 0;
+            RichItem line = RichItem::makeLine(colorAt(p.borderColor, clNone), std::max(1, twipsToPixels(p.borderWidth)), LineStyle::Plain);
+            line.pageBreak = (pendingPageBreak_ || p.pageBreakBefore) && !intoCell;
+            pendingPageBreak_ = false;
+            if (pendingCheckpoint_) {
+                line.checkpoint = pendingCheckpoint_;
+                pendingCheckpoint_.reset();
+            }
+            target.append(std::move(line), true, paraStyleOf(plain));
+            pendingNewLine_ = false;
+            return;
+        }
         if (paragraph_.empty()) {
             pendingNewLine_ = false;
             addItem(RichItem::makeText(QString(), textStyleOf(s.chars)));
@@ -1432,6 +1454,7 @@ private:
                     s.chars = style->second.chars;
                     s.chars.link = link;
                 }
+                s.chars.charStyle = value;
             }
             break;
         case Word::ds: case Word::ts:
@@ -1441,6 +1464,7 @@ private:
         case Word::plain: {
             const int link = s.chars.link;
             s.chars = CharProps();
+            s.chars.charStyle = -1;
             s.chars.font = defaultFont_;
             s.chars.link = link;
             break;
@@ -1534,6 +1558,7 @@ private:
         case Word::cbpat: s.para.shading = value; break;
         case Word::brdrt: case Word::brdrb: case Word::brdrl: case Word::brdrr: case Word::box:
             borderTarget_ = BorderTarget::Paragraph;
+            s.para.borderSides |= word == Word::brdrt ? 1 : word == Word::brdrb ? 2 : word == Word::brdrl ? 4 : word == Word::brdrr ? 8 : 15;
             break;
         case Word::brdrs: case Word::brdrother: setBorderKind(BorderKind::Single); break;
         case Word::brdrdb: setBorderKind(BorderKind::Double); break;
