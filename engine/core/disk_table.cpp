@@ -765,18 +765,25 @@ int TRUVDiskTableData::CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordI
 
 TRUVTableLocksManager* TRUVDiskTableData::Locks() const { return DiskDatabase->TableLocks(); }
 
-bool TRUVDiskTableData::LockMode(uint8_t mode)
+bool TRUVDiskTableData::Retried(const std::function<bool(int32_t attempt)>& tryOnce) const
 {
-    TRUVTableLocksManager* locks = Locks();
-    if (locks == nullptr)
-        return false;
     for (int32_t attempt = 1; attempt <= RetryCount; ++attempt) {
-        if (locks->LockTable(attempt, TableEntry, nullptr, mode, SessionID, TableName))
+        if (tryOnce(attempt))
             return true;
         if (attempt < RetryCount)
             std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelay));
     }
     return false;
+}
+
+bool TRUVDiskTableData::LockMode(uint8_t mode)
+{
+    TRUVTableLocksManager* locks = Locks();
+    if (locks == nullptr)
+        return false;
+    return Retried([&](int32_t attempt) {
+        return locks->LockTable(attempt, TableEntry, nullptr, mode, SessionID, TableName);
+    });
 }
 
 bool TRUVDiskTableData::UnlockMode(uint8_t mode)
@@ -807,13 +814,7 @@ bool TRUVDiskTableData::LockRecord()
     TRUVTableLocksManager* locks = Locks();
     if (locks == nullptr)
         return false;
-    for (int32_t attempt = 1; attempt <= RetryCount; ++attempt) {
-        if (locks->LockRecord(TableName, SessionID, LockedRecordID))
-            return true;
-        if (attempt < RetryCount)
-            std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelay));
-    }
-    return false;
+    return Retried([&](int32_t) { return locks->LockRecord(TableName, SessionID, LockedRecordID); });
 }
 
 bool TRUVDiskTableData::UnlockRecord()

@@ -28,6 +28,7 @@
 #include "engine/storage/system_files.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,8 @@ private:
 
     TRUVDiskRecordManager& DiskRecords();
     TRUVTableLocksManager* Locks() const;
+    // tryOnce up to RetryCount times, RetryDelay milliseconds apart.
+    bool Retried(const std::function<bool(int32_t attempt)>& tryOnce) const;
     bool LockMode(uint8_t mode);
     bool UnlockMode(uint8_t mode);
     [[noreturn]] void LockFailure(int32_t code, const char* mode, bool lock) const;

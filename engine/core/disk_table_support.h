@@ -76,8 +76,8 @@ public:
         session.PageSize = pageSize_;
         session.ExtentPageCount = 8;
         session.MaxSessionCount = 32;
-        session.RetryCount = 2;
-        session.Delay = 1;
+        session.RetryCount = RetryCount;
+        session.Delay = Delay;
         if (cipher_ != craNone) {
             session.CryptoInfo.Password.Assign("disk tables");
             session.CryptoInfo.CryptoAlgorithm = cipher_;
@@ -85,6 +85,9 @@ public:
         }
     }
     std::string Name() const { return dir_.file("tables.zt3"); }
+    // Lock retries of the sessions connected from now on.
+    int32_t RetryCount = 2;
+    int32_t Delay = 1;
     const TestTempDir& Dir() const { return dir_; }
 
 private:
