@@ -62,12 +62,18 @@ struct Definitions {
 };
 
 // Raises on demand in every key change, to fail a write after its record
-// was stored.
+// was stored; with failAfterChange an insert raises only after its key went
+// into the tree, as a failure in the middle of a tree change would leave it
+// (the table's undo cannot know of that key).
 class FailingIndex : public TRUVBTreeIndex {
 public:
     using TRUVBTreeIndex::TRUVBTreeIndex;
     void InsertKey(TRUVCursor* cursor) override
     {
+        if (fail && failAfterChange) {
+            TRUVBTreeIndex::InsertKey(cursor);
+            Check();
+        }
         Check();
         TRUVBTreeIndex::InsertKey(cursor);
     }
@@ -82,6 +88,7 @@ public:
         TRUVBTreeIndex::DeleteKey(cursor);
     }
     static inline bool fail = false;
+    static inline bool failAfterChange = false;
 
 private:
     static void Check()
@@ -401,6 +408,7 @@ public:
     ~FailingIndexScope()
     {
         FailingIndex::fail = false;
+        FailingIndex::failAfterChange = false;
         TRUVBaseIndexManager::SetIndexFactory(previous_);
     }
 
@@ -420,9 +428,11 @@ TEST_F(DiskTableTest, AFailedWriteOutsideATransactionLeavesNothingForTheNextWrit
     struct Step {
         const char* name;
         std::function<void()> write;
+        bool afterChange = false;
     };
     const std::vector<Step> steps = {
         {"insert", [&] { Insert(c, 1001); }},
+        {"insert failing inside a tree change", [&] { Insert(c, 1003); }, true},
         {"update",
          [&] {
              StandOnFirst(c);
@@ -447,6 +457,7 @@ TEST_F(DiskTableTest, AFailedWriteOutsideATransactionLeavesNothingForTheNextWrit
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         FailingIndex::fail = true;
+        FailingIndex::failAfterChange = step.afterChange;
         EXPECT_THROW(step.write(), ERUVException);
         FailingIndex::fail = false;
         c.CancelRecord(false);
