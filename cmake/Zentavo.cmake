@@ -4,13 +4,63 @@
 #
 # zt_library(NAME [QT] [DEPS targets...] [TEST_DEPS targets...] [QT_TEST_MAIN])
 #   One static library per folder from every *.cpp here that is not a test,
-#   plus one test program "<NAME>_tests" from every *_test.cpp here. Tests get a
+#   plus one test program "<NAME>_tests" from every *_test.cpp here. A
+#   *_tests.cpp file is a test program the folder adds itself (its own main),
+#   kept out of both. Tests get a
 #   CTest label equal to the top folder (foundation, platform, crypto, engine...).
 #   QT_TEST_MAIN links a test main that creates a QApplication first.
 #   Test sources compile with ZT_TEST_COMPILE_OPTIONS; both targets reuse the
-#   shared precompiled header of their kind (cmake/Precompiled.cmake).
+#   shared precompiled header of their kind (cmake/Precompiled.cmake) and
+#   compile in unity batches (see ZT_UNITY_BUILD below).
 
 include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
+
+# Unity builds: every target compiles its sources in batches of
+# ZT_UNITY_BATCH_SIZE files, one compiler run per batch, so the headers the
+# files share are read and their templates instantiated once per batch.
+# Names local to a file (anonymous namespaces, static functions) then meet
+# the other files of the batch: a source whose local names clash with a
+# neighbour's is listed in ZT_UNITY_EXCLUDE (path from the top folder) and
+# compiles alone. A clash shows as a compile error ("redefinition of ...",
+# "ambiguous"), never silently, but only in a unity build: a new file
+# batched with a neighbour may need an entry here.
+# Measured on clean builds without ccache: about 30% less compile CPU time
+# for the libraries and tests. Off by default for now: switching it on
+# recompiles every object once, and an incremental build recompiles a
+# changed file's whole batch. Configure with -DZT_UNITY_BUILD=ON.
+option(ZT_UNITY_BUILD "Compile the sources of each target in batches" OFF)
+set(ZT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(CMAKE_UNITY_BUILD ${ZT_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZT_UNITY_BATCH_SIZE})
+set(ZT_UNITY_EXCLUDE
+  crypto/cores/serpent.cpp
+  crypto/cores/serpent_test.cpp
+  engine/base/streams.cpp
+  engine/base/variant_exchange_test.cpp
+  engine/core/disk_table_session_test.cpp
+  engine/core/local_cursor_test.cpp
+  engine/core/record_operations_suite_test.cpp
+  engine/core/temporary_record_manager.cpp
+  engine/storage/data_types_test.cpp
+  foundation/controls/panel_test.cpp
+  foundation/controls/scrolling/wrappers_test.cpp
+  foundation/ebook/ebook_stream.cpp
+  foundation/ebook/ebook_stream_test.cpp
+  foundation/forms/section/section_rules_test.cpp
+  legacy/container/oldformats_test.cpp
+  legacy/container/page_file_manager.cpp
+  platform/mime/mime_message.cpp
+  platform/richtext/rtf/rtf_writer.cpp
+)
+
+function(_zt_unity_exclusions)
+  foreach(source ${ARGN})
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(relative IN_LIST ZT_UNITY_EXCLUDE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 
 function(zt_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -32,10 +82,13 @@ function(zt_library name)
   cmake_parse_arguments(ARG "QT_TEST_MAIN" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  if(tests)
-    list(REMOVE_ITEM sources ${tests})
+  # *_tests.cpp: a test program of its own that the folder adds itself.
+  file(GLOB own_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_tests.cpp)
+  if(tests OR own_programs)
+    list(REMOVE_ITEM sources ${tests} ${own_programs})
   endif()
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  _zt_unity_exclusions(${sources} ${tests})
   add_library(${name} STATIC ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)

@@ -8,6 +8,7 @@
 // The one instance is made by the engine's start routine (engine_databases.h).
 #pragma once
 
+#include "engine/base/constants.h"
 #include "engine/core/database_data.h"
 #include "engine/core/table_data.h"
 
@@ -18,9 +19,6 @@ namespace ruv {
 
 class TRUVMemoryPageManager;
 class TRUVMemoryRecordManager;
-
-// Slots a memory table's slot array grows by unless its creator says.
-constexpr int32_t DefaultMemoryTableAllocBy = 1000;
 
 class TRUVMemoryTableData : public TRUVTableData {
 public:
