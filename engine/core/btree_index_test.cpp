@@ -9,6 +9,7 @@
 #include "engine/base/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/test_support.h"
+#include "engine/core/disk_table_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
@@ -151,14 +152,23 @@ private:
     TRUVIndexFactory previous_;
 };
 
-// A memory table with the four fields and the given indexes.
+// A memory table (or, given a database file, a disk table) with the four
+// fields and the given indexes.
 class IndexedTable {
 public:
-    explicit IndexedTable(const std::vector<ModelIndex>& indexes, bool uniqueFirst = false)
+    explicit IndexedTable(const std::vector<ModelIndex>& indexes, bool uniqueFirst = false,
+                          disktest::DiskFile* file = nullptr)
+        : onDisk_(file != nullptr)
     {
         cursor.TableName = "Keys";
         cursor.MemoryTableAllocBy = 1000;
-        table = MemoryDatabase->GetTableData(&cursor);
+        if (file != nullptr) {
+            TRUVLocalSession& session = file->Connect();
+            cursor.Session = &session;
+            table = session.DatabaseData->GetTableData(&cursor);
+        } else {
+            table = MemoryDatabase->GetTableData(&cursor);
+        }
         TRUVFieldDefs fields;
         const TRUVAdvancedFieldType types[] = {AdvancedType::Integer, AdvancedType::Integer,
                                                AdvancedType::WideVarchar, AdvancedType::Integer};
@@ -181,7 +191,8 @@ public:
     ~IndexedTable()
     {
         table->CloseTable(&cursor);
-        table->DeleteTable(nullptr, false, false);
+        if (!onDisk_)
+            table->DeleteTable(nullptr, false, false);
     }
 
     int32_t IndexID(int n) const { return table->IndexManager->IndexDefs->GetIndexDef(n)->ObjectID; }
@@ -224,6 +235,9 @@ public:
 
     SuiteCursor cursor;
     TRUVTableData* table;
+
+private:
+    bool onDisk_;
 };
 
 struct IDLess {
@@ -323,6 +337,9 @@ public:
     }
 
     void CheckIndex(IndexedTable& t, int n, const std::map<TRUVRecordID, Row, IDLess>& rows);
+    // Random inserts, updates and deletes in batches, every index checked
+    // against the model after each batch.
+    void RandomChanges(IndexedTable& t, std::map<TRUVRecordID, Row, IDLess>& rows, int batches, int batchSize);
 
     std::mt19937 rng{20261217};
 };
@@ -473,17 +490,13 @@ void RandomIndexTest::CheckIndex(IndexedTable& t, int n, const std::map<TRUVReco
     }
 }
 
-TEST_F(RandomIndexTest, RandomChangesKeepEveryIndexInStepWithTheModel)
+void RandomIndexTest::RandomChanges(IndexedTable& t, std::map<TRUVRecordID, Row, IDLess>& rows, int batches,
+                                    int batchSize)
 {
-    EngineScope engine;
-    IndexedTable t(ModelIndexes());
-    std::map<TRUVRecordID, Row, IDLess> rows;
     std::vector<TRUVRecordID> ids;
     int32_t nextID = 1;
-    constexpr int kBatches = 25;
-    constexpr int kBatchSize = 4000;  // 100,000 changes in all
-    for (int batch = 0; batch < kBatches; ++batch) {
-        for (int op = 0; op < kBatchSize; ++op) {
+    for (int batch = 0; batch < batches; ++batch) {
+        for (int op = 0; op < batchSize; ++op) {
             const unsigned roll = rng() % 100;
             const unsigned insertShare = ids.size() < 2500 ? 55 : 30;
             if (ids.empty() || roll < insertShare) {
@@ -513,6 +526,16 @@ TEST_F(RandomIndexTest, RandomChangesKeepEveryIndexInStepWithTheModel)
                 return;
         }
     }
+}
+
+TEST_F(RandomIndexTest, RandomChangesKeepEveryIndexInStepWithTheModel)
+{
+    EngineScope engine;
+    IndexedTable t(ModelIndexes());
+    std::map<TRUVRecordID, Row, IDLess> rows;
+    RandomChanges(t, rows, 25, 4000);  // 100,000 changes in all
+    if (HasFatalFailure())
+        return;
 
     // An index built over the existing records holds the same entries as
     // the one kept up by the changes.
@@ -540,6 +563,16 @@ TEST_F(RandomIndexTest, RandomChangesKeepEveryIndexInStepWithTheModel)
     std::sort(a.begin(), a.end(), IDLess{});
     std::sort(b.begin(), b.end(), IDLess{});
     EXPECT_EQ(a, b);
+}
+
+TEST_F(RandomIndexTest, RandomChangesOnADiskTableKeepEveryIndexInStep)
+{
+    // Every change is a commit of its own on a journaled file: fewer of them.
+    EngineScope engine;
+    disktest::DiskFile file;
+    std::map<TRUVRecordID, Row, IDLess> rows;
+    IndexedTable t(ModelIndexes(), false, &file);
+    RandomChanges(t, rows, 3, 1500);
 }
 
 // ----- edge cases -----
