@@ -42,6 +42,7 @@ Tdm::Tdm(QObject* Owner)
     // program's larger cache must be in place before any database opens.
     ruv::SetProgramPageCacheSize();
     dm = this;
+    SetSectionHost(this);
     LoadSettings();
     LoadImageLists();
 }
@@ -76,6 +77,14 @@ Tdm::~Tdm()
 {
     if (dm == this)
         dm = nullptr;
+    if (SectionHost() == this)
+        SetSectionHost(nullptr);
+}
+
+TSectionImageLists Tdm::ImageLists() const
+{
+    return {ImageListSmall, ImageListSectionsSmall, ImageListSectionsMedium, ImageListSectionsLarge,
+            ImageListMain16, ImageListMain24, ImageListMain32, ImageListUsers};
 }
 
 void Tdm::LoadSettings()

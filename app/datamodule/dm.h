@@ -5,11 +5,13 @@
 // settings it loads at creation and saves at exit.
 #pragma once
 
+#include "foundation/forms/section/section_host.h"
+
 #include <QObject>
 
 class TVelmPngImageList;
 
-class Tdm : public QObject {
+class Tdm : public QObject, public TSectionHost {
 public:
     explicit Tdm(QObject* Owner = nullptr);  // loads the settings
     ~Tdm() override;
@@ -41,6 +43,47 @@ public:
     // Fills every list above that is still empty; a list that holds pictures
     // is left as it is. Throws EResNotFound when the program lacks a picture.
     void LoadImageLists();
+
+    // ---- The section windows' side (TSectionHost). The values below are
+    // held here until the slices that own them (sections, users, databases)
+    // take them over; the data module's actions come with their own slices,
+    // so Action answers null and the windows show disabled stand-ins.
+    int CurrentSection() const override { return FCurrentSection; }
+    void SetCurrentSection(int Value) { FCurrentSection = Value; }
+    int FormsMode() const override { return FFormsMode; }
+    void SetFormsMode(int Value) { FFormsMode = Value; }
+    // "LockedAllToolbars".
+    bool ToolbarsLocked() const override { return FToolbarsLocked; }
+    void SetToolbarsLocked(bool Value) override { FToolbarsLocked = Value; }
+    QString FolderCaption(int) const override { return {}; }
+    int CurrentItemId(int) const override { return 0; }
+    bool SignedIn() const override { return false; }
+    QString UserCaption() const override { return {}; }
+    QString UserResourceId() const override { return {}; }
+    int UserImageIndex() const override { return -1; }
+    bool HasRight(const QString&) const override { return false; }
+    bool Connected() const override { return false; }
+    QString DatabaseFileName() const override { return {}; }
+    TSectionImageLists ImageLists() const override;
+    QAction* Action(const QString&) const override { return nullptr; }
+    QString GetCurrentItemURL(bool) override { return {}; }
+    void CustomizeMainToolbar(QToolBar*) override {}
+    void CustomizeSectionToolbar(QToolBar*) override {}
+    // Applies the toolbars-locked flag to the docks of every open window.
+    void LockAllToolbars(bool Locked) override;
+    void ShowImportExport() override {}
+    // Themes every control of Form: docks' dragging by the locked flag,
+    // trees' colour and bars, the library's edits in the window colour (other
+    // colours kept), tab sets' style and colours with every tab's. Nothing
+    // for a null Form.
+    void ApplyLookToForm(QWidget* Form) override;
+    // Qt's printer set-up dialog on the default printer.
+    void ShowPrinterSetup() override;
+
+private:
+    int FCurrentSection = 0;
+    int FFormsMode = 0;
+    bool FToolbarsLocked = false;
 };
 
 // The data module while it exists (null otherwise).

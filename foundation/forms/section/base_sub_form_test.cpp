@@ -370,6 +370,40 @@ TEST_F(BaseSubForm, MenusAndToolbarsInOrder)
               QStringLiteral("Copies the current record's internal URL for making a hyperlink"));
 }
 
+TEST_F(BaseSubForm, FormsModeDecidesTheWindowAndClosing)
+{
+    QWidget owner;
+    host.formsMode = 0;
+    auto* single = new TBaseSubForm(&owner);
+    EXPECT_EQ(single->parentWidget(), &owner);
+    single->show();
+    single->actCloseWindow->trigger();  // no main host window: nothing happens
+    EXPECT_TRUE(single->isVisible());
+
+    host.formsMode = 1;
+    TBaseSubForm multiple(&owner);
+    EXPECT_EQ(multiple.parentWidget(), nullptr);  // its own taskbar entry
+    EXPECT_TRUE(multiple.isWindow());
+    multiple.show();
+    multiple.actCloseWindow->trigger();
+    EXPECT_FALSE(multiple.isVisible());
+}
+
+TEST_F(BaseSubForm, HeaderLeftClickPopsUpGoToSection)
+{
+    TBaseSubForm form;
+    form.show();
+    settle();
+    QWidget* header = form.pbSectionHeader();
+    QTest::mouseClick(header, Qt::RightButton, {}, QPoint(50, 5));
+    EXPECT_FALSE(form.tbsmGoToSection()->isVisible());
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(50, 5));
+    settle();
+    ASSERT_TRUE(form.tbsmGoToSection()->isVisible());
+    EXPECT_EQ(form.tbsmGoToSection()->pos(), header->mapToGlobal(QPoint(50, header->height())));
+    form.tbsmGoToSection()->hide();
+}
+
 TEST_F(BaseSubForm, Screenshots)
 {
     host.databaseFile = QStringLiteral("/data/Household.zt3");
