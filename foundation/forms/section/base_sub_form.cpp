@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -252,6 +253,7 @@ void TBaseSubForm::buildMenus()
     file->addAction(module("actOpenDatabase", "Open Database..."));
     QMenu* reopen = file->addMenu(QStringLiteral("Reopen"));
     reopen->setObjectName(QStringLiteral("mnuReopen"));
+    FReopenMenu = reopen;
     reopen->addAction(module("actOpenDatabase", "Open Database..."));
     reopen->addSeparator();
     reopen->addAction(module("mruDatabases", "(recent databases)"));
@@ -303,6 +305,7 @@ void TBaseSubForm::buildMenus()
 
     QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("smHelp"));
+    FHelpMenu = help;
     help->addAction(module("actHelp", "Help..."));
     help->addSeparator();
     auto* searchAction = new QWidgetAction(help);
@@ -369,13 +372,24 @@ void TBaseSubForm::buildToolbars()
     logo->setAlignment(Qt::AlignCenter);
     FLogo->addWidget(logo);
     FMenuBar->setCornerWidget(FLogo, Qt::TopRightCorner);
+    // "Help..." is a split button whose arrow opens the "&Help" menu.
+    if (auto* button = qobject_cast<QToolButton*>(FLogo->widgetForAction(help))) {
+        button->setMenu(FHelpMenu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
 
     FMain = new QToolBar(QStringLiteral("Main Toolbar"));
     FMain->setObjectName(QStringLiteral("tbMain"));
     FMain->setFloatable(false);
     FMain->setAllowedAreas(Qt::AllToolBarAreas);
     FMain->addAction(module("actCreateDatabase", "Create Database..."));
-    FMain->addAction(module("actOpenDatabase", "Open Database..."));
+    QAction* open = module("actOpenDatabase", "Open Database...");
+    FMain->addAction(open);
+    // Its arrow opens the "Reopen" menu.
+    if (auto* button = qobject_cast<QToolButton*>(FMain->widgetForAction(open))) {
+        button->setMenu(FReopenMenu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     FMain->addSeparator();
     FMain->addAction(module("actBackupDatabase", "Backup Database..."));
     FMain->addAction(module("actIncrementalIndex", "Incremental Quick Index"));

@@ -61,6 +61,8 @@ public:
     QWidget* pbSectionHeader() const;
     QMenu* pmToolbars() const { return FToolbarsMenu; }
     QMenu* tbsmGoToSection() const { return FGoToSection; }
+    QMenu* mnuReopen() const { return FReopenMenu; }
+    QMenu* smHelp() const { return FHelpMenu; }
     QLineEdit* bfmHelpSearchEdit() const { return FHelpSearch; }
     // A menu or context-menu command by its caption (first match), or null.
     QAction* FindAction(const QString& Caption) const;
@@ -116,7 +118,7 @@ private:
     QLabel* FStatusBarCaption;
     TvelmPanel *FPanelBodyBack, *FPanelSectionHeader;
     TSectionHeaderBox* FHeaderBox;
-    QMenu *FToolbarsMenu, *FGoToSection, *FViewMenu;
+    QMenu *FToolbarsMenu, *FGoToSection, *FViewMenu, *FReopenMenu = nullptr, *FHelpMenu = nullptr;
     QLineEdit* FHelpSearch;
     QWidget* FPopupComponent = nullptr;
     QHash<QToolBar*, TVelmPngImageList*> FToolbarImages;
