@@ -1,6 +1,7 @@
 #include "engine/components/component_defs.h"
 
 #include "engine/base/errors.h"
+#include "engine/components/component_test_support.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
 #include "platform/dataset/definitions.h"
@@ -11,16 +12,6 @@
 
 namespace ruv {
 namespace {
-
-int EngineError(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
 
 TEST(ComponentDefs, SplitColumnListReplacesCommasAndTrims)
 {
@@ -46,7 +37,7 @@ TEST(ComponentDefs, ConverterEdgeCases)
     key->Name = "FK1";
     key->ReferencedTableName = "PARENT";
     TRUVConstraintDefs constraints;
-    EXPECT_EQ(EngineError([&] { ForeignKeyDefsToConstraints(keys, constraints); }), 11418);
+    EXPECT_EQ(EngineErrorOf([&] { ForeignKeyDefsToConstraints(keys, constraints); }), 11418);
     key->Columns = "A, B";
     ForeignKeyDefsToConstraints(keys, constraints);
     ASSERT_EQ(constraints.GetCount(), 1);
@@ -97,7 +88,7 @@ TEST(ComponentDefs, ConverterEdgeCases)
         int error;
     } indexCases[] = {{"", "A", 20048}, {"I", "", 20049}, {"I", "A;C", 20050}, {"I", "a", 0}};
     for (const auto& c : indexCases)
-        EXPECT_EQ(EngineError([&] { BuildEngineIndexDef(index, c.name, c.fields, &adv, nullptr, "", "", 0); }),
+        EXPECT_EQ(EngineErrorOf([&] { BuildEngineIndexDef(index, c.name, c.fields, &adv, nullptr, "", "", 0); }),
                   c.error)
             << c.name << " " << c.fields;
     BuildEngineIndexDef(index, "I", "A;B", &adv, nullptr, "b", "a", 0);
@@ -107,7 +98,7 @@ TEST(ComponentDefs, ConverterEdgeCases)
     EXPECT_TRUE(index.GetColumn(1).CaseInsensitive);
 
     // Deleting a missing advanced definition; lists keep their rules.
-    EXPECT_EQ(EngineError([&] { adv.Delete("Z"); }), 30349);
+    EXPECT_EQ(EngineErrorOf([&] { adv.Delete("Z"); }), 30349);
     adv.Delete("b");
     EXPECT_EQ(adv.GetCount(), 1);
     EXPECT_FALSE(adv.HasVariableStrings());
@@ -132,10 +123,10 @@ TEST(ComponentDefs, ConstraintsOfUnknownFieldsOrKinds)
     TRUVAdvFieldDefs adv;
     TRUVConstraintDefs constraints;
     constraints.AddNotNull()->References[2].ID = 8;
-    EXPECT_EQ(EngineError([&] { EngineDefsToAdvFieldDefs(table, table, constraints, adv); }), 30032);
+    EXPECT_EQ(EngineErrorOf([&] { EngineDefsToAdvFieldDefs(table, table, constraints, adv); }), 30032);
     constraints.Clear();
     constraints.AddCheck()->References[2].ID = 8;
-    EXPECT_EQ(EngineError([&] { EngineDefsToAdvFieldDefs(table, table, constraints, adv); }), 30031);
+    EXPECT_EQ(EngineErrorOf([&] { EngineDefsToAdvFieldDefs(table, table, constraints, adv); }), 30031);
 }
 
 // A table's definitions go to the component side and back and come out equal

@@ -4,6 +4,7 @@
 
 #include "engine/base/errors.h"
 #include "engine/base/streams.h"
+#include "engine/components/dataset.h"
 #include "engine/components/session.h"
 #include "engine/core/local_session.h"
 #include "engine/storage/arrays.h"
@@ -152,7 +153,10 @@ void TRUVDatabase::SetDatabaseName(const std::string& value)
         return;
     checkClosedForChange();
     CheckNameUnique(value);
+    const std::string oldName = databaseName_;
     databaseName_ = value;
+    // Datasets bound to the old name follow the component.
+    RenameDatabaseInDataSets(oldName, value);
 }
 
 void TRUVDatabase::SetDatabaseFileName(const std::string& value)
@@ -308,8 +312,14 @@ void TRUVDatabase::Close()
         return;
     if (BeforeDisconnect)
         BeforeDisconnect(*this);
-    for (auto it = DataSets.rbegin(); it != DataSets.rend(); ++it)
-        (*it)->Close();
+    // Closing a dataset takes it off the list: work on a copy, last first.
+    const std::vector<TDataSet*> dataSets = DataSets;
+    for (auto it = dataSets.rbegin(); it != dataSets.rend(); ++it) {
+        if (auto* dataSet = dynamic_cast<TRUVDataSet*>(*it))
+            dataSet->Disconnect();
+        else
+            (*it)->Close();
+    }
     TRUVBaseSession* engine = engineSession_;
     engineSession_ = nullptr;
     UseCount = 0;
@@ -522,7 +532,8 @@ void TRUVDatabase::HandleConnectionLoss(bool serverShutdown)
     const TNotifyEvent& before = serverShutdown ? BeforeServerShutdown : BeforeConnectionLost;
     if (before)
         before(*this);
-    for (auto it = DataSets.rbegin(); it != DataSets.rend(); ++it)
+    const std::vector<TDataSet*> dataSets = DataSets;
+    for (auto it = dataSets.rbegin(); it != dataSets.rend(); ++it)
         if ((*it)->Active())
             (*it)->Close();
     Close();

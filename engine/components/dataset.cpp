@@ -1,0 +1,1026 @@
+// TRUVDataSet: binding, opening and closing, buffers, bookmarks, navigation,
+// index information and the field values in their client forms.
+#include "engine/components/dataset.h"
+
+#include "engine/base/ansi_case.h"
+#include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/extended_float.h"
+#include "engine/base/stored_integers.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+#include "engine/core/cursor.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/number_text.h"
+#include "platform/dataset/timestamp.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace ruv {
+
+namespace {
+
+std::vector<TRUVDataSet*>& DataSetList()
+{
+    static std::vector<TRUVDataSet*> list;
+    return list;
+}
+
+[[noreturn]] void NilPointer(int32_t code) { throw ERUVException(code, "Nil pointer occured"); }
+
+int64_t LoadClientInteger(const void* buffer, int size, bool isUnsigned)
+{
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    switch (size) {
+    case 2:
+        return isUnsigned ? int64_t(LoadUInt16LE(bytes)) : int64_t(int16_t(LoadUInt16LE(bytes)));
+    case 4:
+        return LoadInt32LE(bytes);
+    default:
+        return int64_t(LoadUInt64LE(bytes));
+    }
+}
+
+void StoreClientInteger(void* buffer, int size, int64_t value)
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    switch (size) {
+    case 2:
+        StoreUInt16LE(bytes, uint16_t(value));
+        break;
+    case 4:
+        StoreInt32LE(bytes, int32_t(value));
+        break;
+    default:
+        StoreUInt64LE(bytes, uint64_t(value));
+        break;
+    }
+}
+
+bool IsIntegerBaseType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
+
+}  // namespace
+
+std::string EngineCurrentVersionText()
+{
+    // Two decimals and a full stop: to_chars never consults the locale.
+    constexpr double engineVersion = 4.1;
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, engineVersion, std::chars_format::fixed, 2);
+    return std::string(text, result.ptr) + " ";
+}
+
+const std::vector<TRUVDataSet*>& AllDataSets() { return DataSetList(); }
+
+void RenameDatabaseInDataSets(const std::string& oldName, const std::string& newName)
+{
+    std::lock_guard<std::recursive_mutex> lock(SessionLock());
+    for (TRUVDataSet* dataSet : DataSetList())
+        if (dataSet->DatabaseName() == oldName)
+            dataSet->AssignDatabaseName(newName);
+}
+
+// --- life ---
+
+TRUVDataSet::TRUVDataSet(TComponent* owner)
+    : TDataSet(owner), RecordEventSender(this), advFieldDefs_(std::make_unique<TRUVAdvFieldDefs>()),
+      foreignKeyDefs_(std::make_unique<TRUVForeignKeyDefs>()),
+      restructureAdvFieldDefs_(std::make_unique<TRUVAdvFieldDefs>()),
+      restructureForeignKeyDefs_(std::make_unique<TRUVForeignKeyDefs>())
+{
+    std::lock_guard<std::recursive_mutex> lock(SessionLock());
+    DataSetList().push_back(this);
+}
+
+TRUVDataSet::~TRUVDataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+        // A destructor cannot report; the cursor and database are let go below.
+    }
+    if (handle_ != nullptr)
+        FreeEngineCursor();
+    while (usageFlags_ != 0) {
+        int flag = 0;
+        while (!(usageFlags_ & (1u << flag)))
+            ++flag;
+        SetUsageFlag(flag, false);
+    }
+    std::lock_guard<std::recursive_mutex> lock(SessionLock());
+    auto& list = DataSetList();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+// --- properties ---
+
+void TRUVDataSet::SetDatabaseName(const std::string& value)
+{
+    if (value == databaseName_)
+        return;
+    CheckInactive();
+    if (database_ != nullptr)
+        DatabaseError("Cannot perform this operation on an open database", this);
+    databaseName_ = value;
+    inMemory_ = AnsiSameText(value, "MEMORY");
+    DataEvent(TDataEvent::dePropertyChange);
+}
+
+void TRUVDataSet::SetSessionName(const std::string& value)
+{
+    CheckInactive();
+    sessionName_ = value;
+    DataEvent(TDataEvent::dePropertyChange);
+}
+
+void TRUVDataSet::SetInMemory(bool value)
+{
+    CheckInactive();
+    inMemory_ = value;
+    if (value)
+        databaseName_ = "MEMORY";
+}
+
+void TRUVDataSet::SetReadOnly(bool value)
+{
+    CheckInactive();
+    readOnly_ = value;
+}
+
+// --- binding ---
+
+TRUVDatabase* TRUVDataSet::BindDatabase()
+{
+    TRUVSession& session = SessionList->SessionByName(sessionName_);
+    return session.AcquireDatabase(databaseName_, Owner());
+}
+
+void TRUVDataSet::UnbindDatabase(TRUVDatabase* database)
+{
+    if (database != nullptr && database->Session() != nullptr)
+        database->Session()->ReleaseDatabaseUse(database);
+}
+
+void TRUVDataSet::SetUsageFlag(int32_t flag, bool value)
+{
+    const auto bit = static_cast<uint16_t>(1u << flag);
+    if (value) {
+        if (usageFlags_ & bit)
+            return;
+        if (usageFlags_ == 0) {
+            TRUVDatabase* database = BindDatabase();
+            if (database == nullptr)
+                throw ERUVException::Fmt(11245, "Cannot open database '%s'", databaseName_.c_str());
+            database_ = database;
+            std::lock_guard<std::recursive_mutex> lock(SessionLock());
+            database_->DataSets.push_back(this);
+        }
+        usageFlags_ |= bit;
+        return;
+    }
+    if (!(usageFlags_ & bit))
+        return;
+    usageFlags_ &= static_cast<uint16_t>(~bit);
+    if (usageFlags_ != 0 || database_ == nullptr)
+        return;
+    TRUVDatabase* database = database_;
+    database_ = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(SessionLock());
+        auto& list = database->DataSets;
+        list.erase(std::remove(list.begin(), list.end(), static_cast<TDataSet*>(this)), list.end());
+    }
+    UnbindDatabase(database);
+}
+
+void TRUVDataSet::FreeEngineCursor()
+{
+    if (handle_ != nullptr && handle_ != KeptHandle) {
+        handle_->KeepFieldDefs = false;
+        handle_->Close();
+        delete handle_;
+    }
+    handle_ = nullptr;
+}
+
+// --- opening and closing ---
+
+void TRUVDataSet::OpenCursor(bool infoQuery)
+{
+    positionChanged_ = false;
+    SetUsageFlag(0, true);
+    if (database_->ReadOnly)
+        readOnly_ = true;
+    if (handle_ == nullptr)
+        handle_ = MakeEngineCursor();
+    if (handle_ == nullptr)
+        throw ERUVException(20001, "Error creating table handle");
+    TDataSet::OpenCursor(infoQuery);
+}
+
+void TRUVDataSet::InternalOpen()
+{
+    if (handle_ == nullptr)
+        return;
+    SetBookmarkSize(DataSetBookmarkSize);
+    try {
+        FieldDefs().SetUpdated(false);
+        FieldDefs().Update();
+        ReadIndexInfo();
+        if (oldRecordBuffer_ != nullptr)
+            handle_->FreeRecordBuffer(oldRecordBuffer_);
+        if (DefaultFields())
+            CreateFields();
+        BindFields(true);
+    } catch (...) {
+        FreeEngineCursor();
+        throw;
+    }
+    if (CalcFieldsSize() > 0)
+        handle_->RecordBufferSize += CalcFieldsSize();
+    RemoveCursorFilter();
+    MakeKeyBuffers();
+    DropCursorRange();
+    SetUpEngineCursor();
+    justPosted_ = false;
+}
+
+void TRUVDataSet::RemoveCursorFilter()
+{
+    if (handle_ != nullptr && handle_->HasFilter())
+        handle_->ClearFilter();
+}
+
+void TRUVDataSet::InternalInitFieldDefs()
+{
+    FieldDefs().Clear();
+    if (handle_ == nullptr)
+        return;
+    handle_->DesignMode = DesignMode;
+    handle_->InitFieldDefs();
+    EngineFieldDefs.Clear();
+    EngineFieldDefs.Assign(handle_->FieldDefs);
+    EngineDefsToFieldDefs(handle_->FieldDefs, handle_->ConstraintDefs, FieldDefs());
+    // NOT NULL constraints name table fields: map them through the visible ones.
+    EngineDefsToAdvFieldDefs(handle_->FieldDefs, handle_->TableFieldDefs, handle_->ConstraintDefs, *advFieldDefs_);
+    for (int32_t i = 0; i < advFieldDefs_->GetCount() && i < FieldDefs().Count(); ++i)
+        FieldDefs()[i].Required = advFieldDefs_->GetItem(i)->Required;
+    ConstraintsToForeignKeyDefs(handle_->ConstraintDefs, *foreignKeyDefs_);
+    ConstraintDefs.Clear();
+    ConstraintDefs.Assign(handle_->ConstraintDefs);
+    restructureAdvFieldDefs_->Assign(*advFieldDefs_);
+    restructureForeignKeyDefs_->Assign(*foreignKeyDefs_);
+}
+
+void TRUVDataSet::SetActive(bool value)
+{
+    if (!value && (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert))
+        InternalCancel();
+    TDataSet::SetActive(value);
+}
+
+void TRUVDataSet::CloseCursor()
+{
+    positionChanged_ = false;
+    TDataSet::CloseCursor();
+    FreeEngineCursor();
+    SetUsageFlag(0, false);
+    advFieldDefs_->Clear();
+    EngineIndexDefs.Clear();
+}
+
+void TRUVDataSet::InternalClose()
+{
+    if (handle_ != nullptr) {
+        if (oldRecordBuffer_ != nullptr)
+            handle_->FreeRecordBuffer(oldRecordBuffer_);
+        ReleaseKeyBuffers();
+    }
+    BindFields(false);
+    if (DefaultFields())
+        DestroyFields();
+    ResetKeyInfo();
+    projectionActive_ = false;
+}
+
+// --- buffers ---
+
+int32_t TRUVDataSet::BookmarkOffset() const { return handle_->RecordDataSize; }
+
+TRecordBuffer TRUVDataSet::AllocRecordBuffer()
+{
+    CheckHandle(10052);
+    return handle_->AllocRecordBuffer();
+}
+
+void TRUVDataSet::FreeRecordBuffer(TRecordBuffer& buffer)
+{
+    CheckHandle(10053);
+    handle_->FreeRecordBuffer(buffer);
+}
+
+int TRUVDataSet::GetRecordSize() { return handle_ != nullptr ? handle_->RecordDataSize + 7 : 0; }
+
+TRUVRecordID TRUVDataSet::RecordIDOf(const uint8_t* buffer) const
+{
+    const uint8_t* at = buffer + BookmarkOffset();
+    return TRUVRecordID{LoadInt32LE(at), LoadUInt16LE(at + 4)};
+}
+
+void TRUVDataSet::CheckHandle(int32_t code) const
+{
+    if (handle_ == nullptr)
+        NilPointer(code);
+}
+
+TRecordBuffer TRUVDataSet::CurrentStateBuffer() const
+{
+    switch (State()) {
+    case TDataSetState::dsBrowse:
+        return IsEmpty() ? nullptr : ActiveBuffer();
+    case TDataSetState::dsEdit:
+    case TDataSetState::dsInsert:
+        return ActiveBuffer();
+    case TDataSetState::dsSetKey:
+        return editedKeyBuffer_;
+    case TDataSetState::dsCalcFields:
+        return CalcBuffer();
+    case TDataSetState::dsFilter:
+        return FilterBuffer();
+    default:
+        return nullptr;
+    }
+}
+
+TGetResult TRUVDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck)
+{
+    CheckHandle(10041);
+    const uint8_t cursorMode =
+        mode == TGetMode::gmNext ? CursorGetNext : (mode == TGetMode::gmPrior ? CursorGetPrior : CursorGetCurrent);
+    bool copied = false;
+    if (justPosted_ && cursorMode == CursorGetCurrent && handle_->RecordBuffer != nullptr) {
+        if (buffer != handle_->RecordBuffer)
+            std::memcpy(buffer, handle_->RecordBuffer, size_t(GetRecordSize()));
+        copied = true;
+        // Only the first current read after the post is answered this way.
+        justPosted_ = false;
+    }
+    handle_->RecordBuffer = buffer;
+    // The layer sets the cursor to the record a relative move starts from
+    // (SetCurrentRecord) before it asks for the next or prior one.
+    uint8_t answer = CursorRecordOK;
+    if (!copied) {
+        answer = handle_->GetRecord(cursorMode);
+        justPosted_ = false;
+        positionChanged_ = false;
+    }
+    switch (answer) {
+    case CursorRecordOK: {
+        ClearCalcFields(buffer);
+        GetCalcFields(buffer);
+        uint8_t* at = buffer + BookmarkOffset();
+        StoreInt32LE(at, handle_->CurrentRecordID.PageNo);
+        StoreUInt16LE(at + 4, handle_->CurrentRecordID.PageItemNo);
+        at[6] = 0;
+        return TGetResult::grOK;
+    }
+    case CursorRecordBOF:
+        return TGetResult::grBOF;
+    case CursorRecordEOF:
+        return TGetResult::grEOF;
+    default:
+        if (doCheck)
+            throw ERUVException(10026, "Cannot retreive record");
+        return TGetResult::grError;
+    }
+}
+
+void TRUVDataSet::InitRecord(TRecordBuffer buffer)
+{
+    TDataSet::InitRecord(buffer);
+    uint8_t* at = buffer + BookmarkOffset();
+    SetBookmarkFlag(buffer, TBookmarkFlag::bfInserted);
+    StoreInt32LE(at, -1);
+    StoreUInt16LE(at + 4, 0xFFFF);
+}
+
+void TRUVDataSet::InternalInitRecord(TRecordBuffer buffer)
+{
+    CheckHandle(10054);
+    handle_->InitRecord(buffer, true);
+}
+
+void TRUVDataSet::ClearCalcFields(TRecordBuffer buffer)
+{
+    if (buffer == nullptr)
+        NilPointer(10039);
+    CheckHandle(10040);
+    if (CalcFieldsSize() > 0)
+        std::memset(buffer + CalcFieldsOffset(), 0, size_t(CalcFieldsSize()));
+}
+
+// --- bookmarks and positions ---
+
+void TRUVDataSet::GetBookmarkData(TRecordBuffer buffer, uint8_t* data)
+{
+    if (buffer == nullptr)
+        NilPointer(10034);
+    if (data == nullptr)
+        NilPointer(10035);
+    CheckHandle(10036);
+    std::memcpy(data, buffer + BookmarkOffset(), TRUVRecordIDSize);
+}
+
+void TRUVDataSet::SetBookmarkData(TRecordBuffer buffer, const uint8_t* data)
+{
+    CheckHandle(10058);
+    if (buffer == nullptr)
+        NilPointer(10061);
+    if (data != nullptr)
+        std::memcpy(buffer + BookmarkOffset(), data, TRUVRecordIDSize);
+}
+
+TBookmarkFlag TRUVDataSet::GetBookmarkFlag(TRecordBuffer buffer)
+{
+    if (buffer == nullptr)
+        NilPointer(10059);
+    CheckHandle(10060);
+    const uint8_t flag = buffer[BookmarkOffset() + 6];
+    return flag >= 1 && flag <= 3 ? static_cast<TBookmarkFlag>(flag) : TBookmarkFlag::bfCurrent;
+}
+
+void TRUVDataSet::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag)
+{
+    if (buffer == nullptr || handle_ == nullptr)
+        NilPointer(10057);
+    const auto value = static_cast<uint8_t>(flag);
+    if (value <= 3)
+        buffer[BookmarkOffset() + 6] = value;
+}
+
+void TRUVDataSet::InternalGotoBookmark(const uint8_t* bookmark)
+{
+    if (bookmark == nullptr)
+        NilPointer(10037);
+    CheckHandle(10038);
+    handle_->CurrentRecordID = TRUVRecordID{LoadInt32LE(bookmark), LoadUInt16LE(bookmark + 4)};
+    handle_->Bof = false;
+    handle_->Eof = false;
+    justPosted_ = false;
+}
+
+void TRUVDataSet::InternalSetToRecord(TRecordBuffer buffer)
+{
+    CheckHandle(10046);
+    if (buffer == nullptr)
+        NilPointer(10047);
+    InternalGotoBookmark(buffer + BookmarkOffset());
+}
+
+void TRUVDataSet::InternalFirst()
+{
+    CheckHandle(10044);
+    justPosted_ = false;
+    handle_->SetToBOF();
+}
+
+void TRUVDataSet::InternalLast()
+{
+    CheckHandle(10045);
+    justPosted_ = false;
+    handle_->SetToEOF();
+}
+
+int TRUVDataSet::GetRecordCount()
+{
+    if (!Active())
+        return 0;
+    CheckHandle(10056);
+    const int64_t count = handle_->GetRecordCount();
+    if (count > INT32_MAX || count < INT32_MIN)
+        throw ERUVException::Fmt(10056, "Record count %lld does not fit in 32 bits", static_cast<long long>(count));
+    return static_cast<int>(count);
+}
+
+int TRUVDataSet::GetRecNo()
+{
+    CheckHandle(10043);
+    if (State() == TDataSetState::dsInsert)
+        return -1;
+    TRecordBuffer buffer = CurrentStateBuffer();
+    if (buffer == nullptr)
+        return -1;
+    handle_->RecordBuffer = buffer;
+    handle_->Bof = false;
+    handle_->Eof = false;
+    handle_->CurrentRecordID = RecordIDOf(buffer);
+    const int64_t recNo = handle_->GetRecNo();
+    // The cursor now stands on the active record, wherever the layer left it.
+    CursorPosChanged();
+    if (recNo > INT32_MAX || recNo < INT32_MIN)
+        throw ERUVException::Fmt(10043, "Record number %lld does not fit in 32 bits", static_cast<long long>(recNo));
+    return static_cast<int>(recNo);
+}
+
+void TRUVDataSet::SetRecNo(int value)
+{
+    CheckHandle(10042);
+    DoBeforeScroll();
+    handle_->SetRecNo(value);
+    positionChanged_ = true;
+    justPosted_ = false;
+    Resync(0);
+    DoAfterScroll();
+}
+
+bool TRUVDataSet::BookmarkValid(const TBookmark& bookmark)
+{
+    if (bookmark.size() < size_t(TRUVRecordIDSize))
+        return false;
+    CheckHandle(10064);
+    TRUVSavedPosition* saved = handle_->SavePosition();
+    bool exists = false;
+    try {
+        handle_->CurrentRecordID = TRUVRecordID{LoadInt32LE(bookmark.data()), LoadUInt16LE(bookmark.data() + 4)};
+        exists = handle_->RecordExists();
+    } catch (...) {
+        handle_->RestorePosition(saved);
+        handle_->FreePosition(saved);
+        throw;
+    }
+    handle_->RestorePosition(saved);
+    handle_->FreePosition(saved);
+    return exists;
+}
+
+int64_t TRUVDataSet::BookmarkRecNo(const TBookmark& bookmark)
+{
+    if (!BookmarkValid(bookmark))
+        return -1;
+    handle_->CurrentRecordID = TRUVRecordID{LoadInt32LE(bookmark.data()), LoadUInt16LE(bookmark.data() + 4)};
+    handle_->Bof = false;
+    handle_->Eof = false;
+    return handle_->GetRecNo();
+}
+
+int TRUVDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b)
+{
+    if (a.empty() && b.empty())
+        return 0;
+    if (a.empty())
+        return 1;
+    if (b.empty())
+        return -1;
+    CheckHandle(10063);
+    TRUVSavedPosition* saved = handle_->SavePosition();
+    uint8_t* savedBuffer = handle_->RecordBuffer;
+    uint8_t* scratch = handle_->AllocRecordBuffer();
+    handle_->RecordBuffer = scratch;
+    int result = 0;
+    try {
+        const int64_t first = BookmarkRecNo(a);
+        const int64_t second = BookmarkRecNo(b);
+        result = first == second ? 0 : (first > second ? 1 : -1);
+    } catch (...) {
+        handle_->RestorePosition(saved);
+        handle_->FreePosition(saved);
+        handle_->RecordBuffer = savedBuffer;
+        handle_->FreeRecordBuffer(scratch);
+        throw;
+    }
+    handle_->RestorePosition(saved);
+    handle_->FreePosition(saved);
+    handle_->RecordBuffer = savedBuffer;
+    handle_->FreeRecordBuffer(scratch);
+    return result;
+}
+
+bool TRUVDataSet::GetCurrentRecord(TRecordBuffer buffer)
+{
+    if (handle_ == nullptr || IsEmpty() || ActiveBuffer() == nullptr ||
+        GetBookmarkFlag(ActiveBuffer()) != TBookmarkFlag::bfCurrent)
+        return false;
+    UpdateCursorPos();
+    uint8_t* own = handle_->RecordBuffer;
+    handle_->RecordBuffer = buffer;
+    const bool ok = handle_->GetRecord(CursorGetCurrent) == CursorRecordOK;
+    handle_->RecordBuffer = own;
+    return ok;
+}
+
+void TRUVDataSet::InternalRefresh()
+{
+    positionChanged_ = false;
+    justPosted_ = false;
+    if (!Active() || handle_ == nullptr)
+        return;
+    DataEvent(TDataEvent::deDataSetChange);
+    RemoveCursorFilter();
+    handle_->InvalidateRecordSet();
+    if (handle_->RecordBuffer == nullptr || handle_->GetRecord(CursorGetCurrent) != CursorRecordOK)
+        InternalFirst();
+}
+
+// --- editing (the record events come with the editing work) ---
+
+void TRUVDataSet::InternalInsert()
+{
+    CheckHandle(10055);
+    handle_->RecordBuffer = ActiveBuffer();
+    handle_->BeginInsert();
+}
+
+void TRUVDataSet::InternalEdit()
+{
+    CheckHandle(10055);
+    handle_->RecordBuffer = ActiveBuffer();
+    handle_->CurrentRecordID = RecordIDOf(ActiveBuffer());
+    if (oldRecordBuffer_ == nullptr)
+        oldRecordBuffer_ = handle_->AllocRecordBuffer();
+    std::memcpy(oldRecordBuffer_, ActiveBuffer(), size_t(handle_->RecordBufferSize));
+    handle_->OldRecordBuffer = oldRecordBuffer_;
+    handle_->BeginEdit();
+    if (handle_->ErrorCode != 0)
+        throw ERUVException(handle_->ErrorCode < 0 ? 10100 : handle_->ErrorCode,
+                            handle_->ErrorText.empty() ? "Cannot edit the record" : handle_->ErrorText);
+}
+
+void TRUVDataSet::InternalPost()
+{
+    TDataSet::InternalPost();
+    CheckHandle(10055);
+    const bool insert = State() == TDataSetState::dsInsert;
+    handle_->RecordBuffer = ActiveBuffer();
+    if (!insert)
+        handle_->CurrentRecordID = RecordIDOf(ActiveBuffer());
+    handle_->PostRecord(insert);
+    if (handle_->ErrorCode != 0)
+        throw ERUVException(handle_->ErrorCode < 0 ? 10101 : handle_->ErrorCode,
+                            handle_->ErrorText.empty() ? "Cannot post the record" : handle_->ErrorText);
+    justPosted_ = true;
+    fieldsChanged_ = false;
+}
+
+void TRUVDataSet::InternalCancel()
+{
+    if (handle_ == nullptr)
+        return;
+    handle_->RecordBuffer = ActiveBuffer();
+    handle_->CancelRecord(State() == TDataSetState::dsInsert);
+}
+
+void TRUVDataSet::InternalDelete()
+{
+    CheckHandle(10055);
+    handle_->RecordBuffer = ActiveBuffer();
+    handle_->CurrentRecordID = RecordIDOf(ActiveBuffer());
+    handle_->Bof = false;
+    handle_->Eof = false;
+    handle_->DeleteRecord();
+    if (handle_->ErrorCode != 0)
+        throw ERUVException(handle_->ErrorCode < 0 ? 10102 : handle_->ErrorCode,
+                            handle_->ErrorText.empty() ? "Cannot delete the record" : handle_->ErrorText);
+    positionChanged_ = true;
+}
+
+void TRUVDataSet::InternalAddRecord(TRecordBuffer buffer, bool)
+{
+    CheckHandle(10055);
+    handle_->RecordBuffer = buffer;
+    handle_->PostRecord(true);
+    if (handle_->ErrorCode != 0)
+        throw ERUVException(handle_->ErrorCode < 0 ? 10101 : handle_->ErrorCode, handle_->ErrorText);
+}
+
+// --- index information ---
+
+void TRUVDataSet::ResetKeyInfo()
+{
+    keyFieldCount_ = 0;
+    keyFieldNumbers_.clear();
+    keyDataSize_ = 0;
+}
+
+void TRUVDataSet::ReadIndexInfo()
+{
+    if (handle_ == nullptr || handle_->IndexName.empty() || handle_->CurrentIndexID == -1) {
+        ResetKeyInfo();
+        return;
+    }
+    const TRUVIndexDef* index = handle_->IndexDefs.FindIndexDef(handle_->IndexName);
+    if (index == nullptr)
+        throw ERUVException::Fmt(10325, "Cannot find index %s", handle_->IndexName.c_str());
+    keyFieldCount_ = index->GetColumnCount();
+    keyFieldNumbers_.assign(size_t(keyFieldCount_), 0);
+    keyDataSize_ = 0;
+    for (int32_t i = 0; i < keyFieldCount_; ++i) {
+        const std::string& name = index->GetColumn(i).FieldName;
+        const int32_t position = handle_->FieldDefs.IndexOfName(name);
+        if (position < 0 || position + 1 > UINT16_MAX)
+            throw ERUVException::Fmt(10325, "Cannot find index field %s", name.c_str());
+        keyFieldNumbers_[size_t(i)] = static_cast<uint16_t>(position + 1);
+        keyDataSize_ += handle_->FieldDefs.GetFieldDef(position)->StoredDataSize;
+    }
+}
+
+void TRUVDataSet::SelectCursorIndex(const std::string& indexName)
+{
+    DropCursorRange();
+    UpdateCursorPos();
+    handle_->InvalidateRecordSet();
+    handle_->SetIndexName(indexName);
+    handle_->IndexName = handle_->CurrentIndexID == -1 ? std::string() : indexName;
+    keyDataSize_ = 0;
+    keyFieldCount_ = 0;
+    ReadIndexInfo();
+}
+
+bool TRUVDataSet::DropCursorRange()
+{
+    CheckHandle(10287);
+    const int32_t header = handle_->KeyBufferSize - KeyBufferTailSize;
+    uint8_t* start = keyBuffers_[kiCurRangeStart];
+    uint8_t* end = keyBuffers_[kiCurRangeEnd];
+    const bool applied = (start != nullptr && start[header] != 0) || (end != nullptr && end[header] != 0);
+    if (!applied) {
+        handle_->ClearCursorKeyRange();
+        return false;
+    }
+    ClearKeyBuffer(start);
+    ClearKeyBuffer(end);
+    handle_->ClearCursorKeyRange();
+    return true;
+}
+
+bool TRUVDataSet::HasCurrentIndex()
+{
+    CheckHandle(10381);
+    return handle_->IsIndexed();
+}
+
+uint8_t* TRUVDataSet::ClearKeyBuffer(uint8_t* buffer)
+{
+    CheckHandle(10280);
+    handle_->InitKeyBuffer(buffer);
+    return buffer;
+}
+
+void TRUVDataSet::MakeKeyBuffers()
+{
+    CheckHandle(10281);
+    try {
+        for (auto& buffer : keyBuffers_) {
+            buffer = handle_->AllocKeyBuffer();
+            ClearKeyBuffer(buffer);
+        }
+    } catch (...) {
+        ReleaseKeyBuffers();
+        throw;
+    }
+}
+
+void TRUVDataSet::ReleaseKeyBuffers()
+{
+    for (auto& buffer : keyBuffers_)
+        if (buffer != nullptr)
+            handle_->FreeRecordBuffer(buffer);
+    editedKeyBuffer_ = nullptr;
+}
+
+bool TRUVDataSet::GetIsIndexField(const TField* field)
+{
+    const int fieldNo = field->FieldNo();
+    if (fieldNo <= 0)
+        return false;
+    for (int32_t i = 0; i < keyFieldCount_ && i < int32_t(keyFieldNumbers_.size()); ++i)
+        if (keyFieldNumbers_[size_t(i)] == fieldNo)
+            return true;
+    return false;
+}
+
+// --- field values ---
+
+TRUVAdvancedFieldType TRUVDataSet::AdvancedTypeOf(int fieldNo) const
+{
+    return advFieldDefs_->GetItem(fieldNo - 1)->DataType;
+}
+
+bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
+{
+    TRecordBuffer record = CurrentStateBuffer();
+    if (!Active() || record == nullptr)
+        return false;
+    if (handle_ == nullptr)
+        NilPointer(10050);
+    if (field->FieldNo() <= 0 || field->Calculated() || field->Lookup()) {
+        const uint8_t* slot = record + CalcFieldsOffset() + field->Offset();
+        if (slot[0] != 0 && buffer != nullptr)
+            std::memcpy(buffer, slot + 1, size_t(field->DataSize()));
+        return slot[0] != 0;
+    }
+    const int32_t index = field->FieldNo() - 1;
+    const TRUVFieldDef& def = *handle_->FieldDefs.GetFieldDef(index);
+    const TRUVAdvancedFieldType type = def.AdvancedType;
+    if (IsWideAdvancedType(type) && !IsBLOBAdvancedType(type)) {
+        const uint8_t* text = nullptr;
+        if (!handle_->GetFieldData(index, &text, record))
+            return false;
+        if (buffer != nullptr)
+            DataConvert(field, &text, buffer, false);
+        return true;
+    }
+    if (IsStringAdvancedType(type) && buffer != nullptr)
+        return handle_->GetFieldData(index, buffer, record);
+    std::vector<uint8_t> stored(size_t(std::max(def.BufferDataSize, 16) + 2), 0);
+    if (!handle_->GetFieldData(index, stored.data(), record))
+        return false;
+    if (buffer == nullptr || IsStringAdvancedType(type) || IsBLOBAdvancedType(type))
+        return true;
+    const TRUVBaseFieldType base = def.BaseType;
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (IsIntegerBaseType(base)) {
+        StoreClientInteger(buffer, field->DataSize(), LoadStoredInteger(stored.data(), base));
+    } else if (base == BaseType::Single) {
+        float value;
+        std::memcpy(&value, stored.data(), 4);
+        const double wide = value;
+        std::memcpy(buffer, &wide, 8);
+    } else if (base == BaseType::Extended) {
+        const double value = ExtendedToDouble(stored.data());
+        std::memcpy(buffer, &value, 8);
+    } else if (base == BaseType::Boolean) {
+        StoreUInt16LE(out, LoadUInt16LE(stored.data()) != 0 ? 0xFFFF : 0);
+    } else if (field->DataType() == ftDate || field->DataType() == ftTime || field->DataType() == ftDateTime ||
+               field->DataType() == ftTimeStamp) {
+        ConvertDateTimeData(field, stored.data(), buffer, false);
+    } else {
+        std::memcpy(buffer, stored.data(), size_t(std::min(field->DataSize(), def.BufferDataSize)));
+    }
+    return true;
+}
+
+void TRUVDataSet::SetFieldData(TField* field, const void* buffer)
+{
+    switch (State()) {
+    case TDataSetState::dsEdit:
+    case TDataSetState::dsInsert:
+    case TDataSetState::dsSetKey:
+    case TDataSetState::dsCalcFields:
+    case TDataSetState::dsFilter:
+    case TDataSetState::dsNewValue:
+    case TDataSetState::dsInternalCalc:
+        break;
+    default:
+        throw ERUVException(10007, "Dataset not in edit or insert mode");
+    }
+    if (State() == TDataSetState::dsSetKey &&
+        (field->FieldNo() < 0 || (keyFieldCount_ > 0 && !GetIsIndexField(field))))
+        throw ERUVException::Fmt(20019, "Field %s is not in the current index", field->DisplayName().c_str());
+    TRecordBuffer record = CurrentStateBuffer();
+    if (handle_ == nullptr)
+        NilPointer(10051);
+    if (record == nullptr)
+        NilPointer(10051);
+    fieldsChanged_ = true;
+    auto notify = [&] {
+        const TDataSetState state = State();
+        if (state != TDataSetState::dsCalcFields && state != TDataSetState::dsFilter &&
+            state != TDataSetState::dsNewValue)
+            DataEvent(TDataEvent::deFieldChange, field);
+    };
+    if (field->FieldNo() <= 0 || field->Calculated() || field->Lookup()) {
+        uint8_t* slot = record + CalcFieldsOffset() + field->Offset();
+        slot[0] = buffer != nullptr ? 1 : 0;
+        if (buffer != nullptr)
+            std::memcpy(slot + 1, buffer, size_t(field->DataSize()));
+        notify();
+        return;
+    }
+    field->Validate(buffer);
+    const int32_t index = field->FieldNo() - 1;
+    const TRUVFieldDef& def = *handle_->FieldDefs.GetFieldDef(index);
+    const TRUVBaseFieldType base = def.BaseType;
+    const void* source = buffer;
+    std::vector<uint8_t> stored;
+    if (buffer != nullptr && !IsStringAdvancedType(def.AdvancedType) && !IsBLOBAdvancedType(def.AdvancedType)) {
+        stored.assign(size_t(std::max(def.BufferDataSize, 16)), 0);
+        source = stored.data();
+        if (IsIntegerBaseType(base)) {
+            const bool isUnsigned = field->DataType() == ftWord;
+            const int64_t value = LoadClientInteger(buffer, field->DataSize(), isUnsigned);
+            const TRUVIntegerRange range = IntegerTypeRange(base);
+            if (value < range.Low || value > range.High)
+                DatabaseError("Value " + std::to_string(value) + " is out of range for field '" +
+                                  field->DisplayName() + "'",
+                              this);
+            StoreStoredInteger(stored.data(), base, value);
+        } else if (base == BaseType::Single) {
+            double value;
+            std::memcpy(&value, buffer, 8);
+            // Through the shortest decimal text, so 0.1 becomes the single
+            // nearest to 0.1 rather than the double's nearest single.
+            const std::optional<double> parsed = TryParseFloat(FloatToText(value, '.', 15), '.');
+            const auto narrowed = static_cast<float>(parsed ? *parsed : value);
+            std::memcpy(stored.data(), &narrowed, 4);
+        } else if (base == BaseType::Extended) {
+            double value;
+            std::memcpy(&value, buffer, 8);
+            DoubleToExtended(value, stored.data());
+        } else if (base == BaseType::Boolean) {
+            StoreUInt16LE(stored.data(), LoadUInt16LE(static_cast<const uint8_t*>(buffer)) != 0 ? 1 : 0);
+        } else if (field->DataType() == ftDate || field->DataType() == ftTime || field->DataType() == ftDateTime ||
+                   field->DataType() == ftTimeStamp) {
+            ConvertDateTimeData(field, buffer, stored.data(), true);
+        } else {
+            std::memcpy(stored.data(), buffer, size_t(std::min(field->DataSize(), def.BufferDataSize)));
+        }
+    }
+    handle_->SetFieldData(index, source, record);
+    notify();
+}
+
+void TRUVDataSet::ConvertDateTimeData(const TField* field, const void* source, void* dest, bool toNative)
+{
+    const auto* in = static_cast<const uint8_t*>(source);
+    auto* out = static_cast<uint8_t*>(dest);
+    switch (field->DataType()) {
+    case ftDate:
+        if (toNative) {
+            StoreInt32LE(out, DateTimeToStoredDate(double(LoadInt32LE(in)) - StoredDateOffset));
+        } else {
+            const double dateTime = StoredDateToDateTime(LoadInt32LE(in));
+            StoreInt32LE(out, int32_t(std::trunc(dateTime)) + StoredDateOffset);
+        }
+        break;
+    case ftTime:
+        if (toNative) {
+            StoreInt32LE(out, DateTimeToStoredTime(double(LoadInt32LE(in)) / MillisecondsPerDay));
+        } else {
+            const double dateTime = StoredTimeToDateTime(LoadInt32LE(in));
+            const double fraction = dateTime - std::trunc(dateTime);
+            StoreInt32LE(out, int32_t(std::lround(std::fabs(fraction) * MillisecondsPerDay)));
+        }
+        break;
+    case ftDateTime:
+        if (toNative) {
+            double milliseconds;
+            std::memcpy(&milliseconds, in, 8);
+            StoreStoredDateTime(out, DateTimeToStoredDateTime(milliseconds / MillisecondsPerDay - StoredDateOffset));
+        } else {
+            const double dateTime = StoredDateTimeToDateTime(LoadStoredDateTime(in));
+            const double milliseconds = (dateTime + StoredDateOffset) * double(MillisecondsPerDay);
+            std::memcpy(out, &milliseconds, 8);
+        }
+        break;
+    case ftTimeStamp:
+        if (toNative) {
+            StoreStoredDateTime(out, DateTimeToStoredDateTime(SQLTimeStampToDateTime(LoadSQLTimeStamp(in))));
+        } else {
+            // From the record: the stored date-time becomes the 16-byte form.
+            StoreSQLTimeStamp(out, DateTimeToSQLTimeStamp(StoredDateTimeToDateTime(LoadStoredDateTime(in))));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TRUVDataSet::DataConvert(const TField* field, const void* source, void* dest, bool toNative)
+{
+    if (field->DataType() == ftTimeStamp) {
+        ConvertDateTimeData(field, source, dest, toNative);
+        return;
+    }
+    if (field->DataType() != ftWideString) {
+        TDataSet::DataConvert(field, source, dest, toNative);
+        return;
+    }
+    // Wide text: to the stored form source is the text, from it a reference
+    // to the text; either way the text up to its two-byte zero is copied and
+    // the zero appended, never more than the field holds.
+    const uint8_t* text = toNative ? static_cast<const uint8_t*>(source)
+                                   : *static_cast<const uint8_t* const*>(source);
+    int32_t length = GetTextBufferLength(text, AdvancedType::WideVarchar);
+    length = std::min(length, std::max(field->DataSize() - 2, 0));
+    auto* out = static_cast<uint8_t*>(dest);
+    if (length > 0)
+        std::memcpy(out, text, size_t(length));
+    out[length] = 0;
+    out[length + 1] = 0;
+}
+
+std::unique_ptr<TStream> TRUVDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode)
+{
+    if (mode != TBlobStreamMode::bmRead && readOnly_)
+        throw ERUVException(10107, "Dataset is in read only mode");
+    DatabaseError("BLOB field '" + field->DisplayName() + "' cannot be streamed through this dataset yet", this);
+}
+
+}  // namespace ruv

@@ -1,0 +1,227 @@
+// TRUVDataSet: the engine's dataset on the plain-C++ dataset layer
+// (platform/dataset/dataset.h). It drives one engine cursor (engine/core/
+// cursor.h) and shows its records to data-aware code; TRUVTable (table.h)
+// and the query component build on it and it is never used on its own.
+//
+// Buffers are the cursor's own layout, since the cursor reads and writes
+// them. With D the size of the record data:
+//   record buffer  [0, D) field data in stored forms, [D, D+6) the record ID
+//                  (int32, then int16; the bookmark), D+6 the bookmark flag,
+//                  from D+7 the calculated fields (a has-value byte, then the
+//                  value in client form, at each field's offset);
+//   key buffer     [0, D) key data, then a 6-byte header: "modified",
+//                  "exclusive", int32 field count (0: all index fields).
+// A bookmark is 7 bytes, the record ID in the first six; bookmarks compare
+// by record number.
+//
+// The dataset binds its database through its session while any usage flag is
+// set (flag 0 from opening to closing). Every dataset joins one process-wide
+// list, through which renaming a database component renames it in its
+// datasets; a database that closes disconnects its datasets, last first.
+#pragma once
+
+#include "engine/base/metadata_defs.h"
+#include "engine/storage/arrays.h"
+#include "platform/dataset/dataset.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+class TRUVAdvFieldDefs;
+class TRUVCursor;
+class TRUVDatabase;
+class TRUVForeignKeyDefs;
+
+// The version CurrentVersion reads, written without the locale.
+std::string EngineCurrentVersionText();
+
+class TRUVDataSet : public TDataSet {
+public:
+    // Key buffer slots.
+    enum KeyBufferIndex { kiLookup, kiRangeStart, kiRangeEnd, kiCurRangeStart, kiCurRangeEnd, kiSave };
+    static constexpr int32_t KeyBufferCount = 6;
+    static constexpr int32_t DataSetBookmarkSize = 7;
+
+    explicit TRUVDataSet(TComponent* owner = nullptr);
+    // Closes the dataset, then frees the definitions.
+    ~TRUVDataSet() override;
+    std::string ClassName() const override { return "TRUVDataSet"; }
+
+    // --- properties ---
+    // "4.10 " whatever the locale; writing has no effect.
+    std::string CurrentVersion() const { return EngineCurrentVersionText(); }
+    void SetCurrentVersion(const std::string&) {}
+    const std::string& DatabaseName() const { return databaseName_; }
+    // Closed only; a bound database raises "Cannot perform this operation on
+    // an open database". InMemory follows whether the name is "MEMORY"
+    // (without regard to case).
+    void SetDatabaseName(const std::string& value);
+    // Stores the name without any check (the database component's rename).
+    void AssignDatabaseName(const std::string& value) { databaseName_ = value; }
+    const std::string& SessionName() const { return sessionName_; }
+    void SetSessionName(const std::string& value);
+    bool InMemory() const { return inMemory_; }
+    // Closed only; True also sets DatabaseName "MEMORY".
+    void SetInMemory(bool value);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+    bool StoreDefs = false;
+
+    TRUVCursor* Handle() const { return handle_; }
+    TRUVDatabase* Database() const { return database_; }
+    uint16_t UsageFlags() const { return usageFlags_; }
+    bool IsTableDataSet() const { return isTableDataSet_; }
+    // A cursor handed in from outside; FreeEngineCursor leaves it alive.
+    TRUVCursor* KeptHandle = nullptr;
+    TComponent* RecordEventSender = nullptr;
+
+    // --- definitions (owned) ---
+    TRUVFieldDefs EngineFieldDefs;
+    TRUVIndexDefs EngineIndexDefs;
+    TRUVConstraintDefs ConstraintDefs;
+    TRUVAdvFieldDefs& AdvFieldDefs() { return *advFieldDefs_; }
+    TRUVForeignKeyDefs& ForeignKeyDefs() { return *foreignKeyDefs_; }
+    TRUVAdvFieldDefs& RestructureAdvFieldDefs() { return *restructureAdvFieldDefs_; }
+    TRUVForeignKeyDefs& RestructureForeignKeyDefs() { return *restructureForeignKeyDefs_; }
+    TIndexDefs RestructureIndexDefs;
+
+    // --- index information ---
+    int32_t KeyFieldCount() const { return keyFieldCount_; }
+    const std::vector<uint16_t>& KeyFieldNumbers() const { return keyFieldNumbers_; }
+    int32_t KeyDataSize() const { return keyDataSize_; }
+    // Key buffer slot (nullptr while closed).
+    uint8_t* KeyBuffer(int32_t index) const { return keyBuffers_[static_cast<size_t>(index)]; }
+
+    // --- new virtual operations ---
+    // Closes the dataset; the database calls it when it closes.
+    virtual void Disconnect() { Close(); }
+    // The first flag set binds the database through the session (11245
+    // "Cannot open database '%s'" when none answers); clearing the last one
+    // releases it.
+    virtual void SetUsageFlag(int32_t flag, bool value);
+    // The cursor to open on; nullptr in the base.
+    virtual TRUVCursor* MakeEngineCursor() { return nullptr; }
+    // Frees Handle unless it is KeptHandle; Handle becomes nullptr.
+    virtual void FreeEngineCursor();
+    virtual void SetUpEngineCursor() {}
+
+    // The database named DatabaseName in the session named SessionName, with
+    // one more use, or nullptr.
+    TRUVDatabase* BindDatabase();
+    void UnbindDatabase(TRUVDatabase* database);
+
+    // --- dataset operations ---
+    void SetRecNo(int value) override;
+    bool BookmarkValid(const TBookmark& bookmark) override;
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+    bool GetFieldData(const TField* field, void* buffer) override;
+    void SetFieldData(TField* field, const void* buffer) override;
+    void DataConvert(const TField* field, const void* source, void* dest, bool toNative) override;
+    std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+    bool GetIsIndexField(const TField* field) override;
+    void SetActive(bool value) override;
+
+    // --- index selection (used by the table) ---
+    void SelectCursorIndex(const std::string& indexName);
+    // Reads the current index's key fields (10325 "Cannot find index %s").
+    void ReadIndexInfo();
+    // Cancels the cursor's range; True when an applied range was dropped.
+    bool DropCursorRange();
+    bool HasCurrentIndex();
+    uint8_t* ClearKeyBuffer(uint8_t* buffer);
+
+    // The buffer of the current state (nullptr when there is none).
+    TRecordBuffer CurrentStateBuffer() const;
+
+protected:
+    void OpenCursor(bool infoQuery) override;
+    void CloseCursor() override;
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalInitFieldDefs() override;
+    bool IsCursorOpen() override { return handle_ != nullptr; }
+
+    TRecordBuffer AllocRecordBuffer() override;
+    void FreeRecordBuffer(TRecordBuffer& buffer) override;
+    int GetRecordSize() override;
+    TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+    void InitRecord(TRecordBuffer buffer) override;
+    void InternalInitRecord(TRecordBuffer buffer) override;
+    void ClearCalcFields(TRecordBuffer buffer) override;
+    void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) override;
+    void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) override;
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+    void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+    void InternalGotoBookmark(const uint8_t* bookmark) override;
+    void InternalSetToRecord(TRecordBuffer buffer) override;
+    void InternalFirst() override;
+    void InternalLast() override;
+    int GetRecordCount() override;
+    int GetRecNo() override;
+    bool GetCurrentRecord(TRecordBuffer buffer) override;
+    void InternalRefresh() override;
+    void InternalInsert() override;
+    void InternalEdit() override;
+    void InternalPost() override;
+    void InternalCancel() override;
+    void InternalDelete() override;
+    void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+    bool GetCanModify() override { return !readOnly_; }
+
+    // Turns the date and time client forms into stored forms (toNative) and
+    // back; a time stamp's 16 bytes are copied when leaving the stored form.
+    void ConvertDateTimeData(const TField* field, const void* source, void* dest, bool toNative);
+
+    bool isTableDataSet_ = false;
+    bool readOnly_ = false;
+    TRUVCursor* handle_ = nullptr;
+
+private:
+    void MakeKeyBuffers();
+    void ReleaseKeyBuffers();
+    void ResetKeyInfo();
+    void RemoveCursorFilter();
+    // The advanced type of data field fieldNo (1-based).
+    TRUVAdvancedFieldType AdvancedTypeOf(int fieldNo) const;
+    // The record ID held in a buffer's bookmark area.
+    TRUVRecordID RecordIDOf(const uint8_t* buffer) const;
+    int32_t BookmarkOffset() const;
+    int32_t CalcFieldsOffset() const { return BookmarkOffset() + 7; }
+    // The record number of a bookmark, -1 when its record is gone.
+    int64_t BookmarkRecNo(const TBookmark& bookmark);
+    void CheckHandle(int32_t code) const;
+
+    std::string databaseName_;
+    std::string sessionName_;
+    bool inMemory_ = false;
+    uint16_t usageFlags_ = 0;
+    TRUVDatabase* database_ = nullptr;
+    int32_t keyFieldCount_ = 0;
+    std::vector<uint16_t> keyFieldNumbers_;
+    int32_t keyDataSize_ = 0;
+    std::array<uint8_t*, KeyBufferCount> keyBuffers_{};
+    uint8_t* editedKeyBuffer_ = nullptr;
+    uint8_t* oldRecordBuffer_ = nullptr;
+    bool justPosted_ = false;
+    bool positionChanged_ = false;
+    bool fieldsChanged_ = false;
+    bool projectionActive_ = false;
+    std::unique_ptr<TRUVAdvFieldDefs> advFieldDefs_;
+    std::unique_ptr<TRUVForeignKeyDefs> foreignKeyDefs_;
+    std::unique_ptr<TRUVAdvFieldDefs> restructureAdvFieldDefs_;
+    std::unique_ptr<TRUVForeignKeyDefs> restructureForeignKeyDefs_;
+};
+
+// Every dataset alive in the process, in creation order (guarded by the
+// session lock).
+const std::vector<TRUVDataSet*>& AllDataSets();
+// Each dataset whose DatabaseName equals oldName (case-sensitive) takes
+// newName.
+void RenameDatabaseInDataSets(const std::string& oldName, const std::string& newName);
+
+}  // namespace ruv

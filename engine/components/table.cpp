@@ -1,0 +1,276 @@
+// TRUVTable: properties, opening, index choice and definitions.
+#include "engine/components/table.h"
+
+#include "engine/base/errors.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+#include "engine/core/local_cursor.h"
+#include "platform/dataset/database_error.h"
+
+#include <memory>
+
+namespace ruv {
+
+namespace {
+
+void CopyIndexDefs(const TIndexDefs& source, TIndexDefs& target)
+{
+    target.Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+        const TIndexDef& index = source[i];
+        TIndexDef& copy = target.Add(index.Name, index.Fields, index.Options);
+        copy.DescFields = index.DescFields;
+        copy.CaseInsFields = index.CaseInsFields;
+    }
+}
+
+}  // namespace
+
+TRUVTable::TRUVTable(TComponent* owner) : TRUVDataSet(owner) { isTableDataSet_ = true; }
+
+TRUVTable::~TRUVTable()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Nothing can report from a destructor; the base lets go of the rest.
+    }
+}
+
+void TRUVTable::SetTableName(const std::string& value)
+{
+    if (value == tableName_)
+        return;
+    CheckInactive();
+    tableName_ = value;
+    DataEvent(TDataEvent::dePropertyChange);
+}
+
+void TRUVTable::SetTemporary(bool value)
+{
+    CheckInactive();
+    temporary_ = value;
+    if (value)
+        AssignDatabaseName("TEMP");
+}
+
+void TRUVTable::SetExclusive(bool value)
+{
+    CheckInactive();
+    exclusive_ = value;
+}
+
+void TRUVTable::RequireTableName()
+{
+    if (tableName_.empty())
+        DatabaseError("Missing TableName property", this);
+}
+
+TRUVCursor* TRUVTable::OpenTableCursor()
+{
+    TRUVDatabase* database = Database();
+    if (database == nullptr)
+        throw ERUVException(10915, "Nil pointer occured");
+    if (!database->LocalDatabase)
+        throw ERUVException(10916, "Error - cannot create cursor");
+    auto cursor = std::make_unique<TRUVLocalCursor>();
+    cursor->Session = database->EngineSession();
+    cursor->TableName = tableName_;
+    cursor->Exclusive = exclusive_;
+    cursor->ReadOnly = readOnly_;
+    cursor->InMemory = InMemory();
+    if (MemoryTableAllocBy > 0)
+        cursor->MemoryTableAllocBy = MemoryTableAllocBy;
+    cursor->Temporary = temporary_;
+    cursor->DesignMode = DesignMode;
+    // Persistent data fields the definitions lack join them.
+    for (TField* field : Fields().Items()) {
+        if (field->FieldKind() != TFieldKind::fkData || FieldDefs().IndexOf(field->FieldName()) >= 0)
+            continue;
+        FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
+    }
+    if (FieldDefs().Count() > 0) {
+        FieldDefsToEngineFieldDefs(FieldDefs(), EngineFieldDefs);
+        // Keep the engine's own types where the advanced definitions know them.
+        for (int32_t i = 0; i < AdvFieldDefs().GetCount() && i < EngineFieldDefs.GetCount(); ++i) {
+            const TRUVAdvFieldDef* adv = AdvFieldDefs().GetItem(i);
+            if (adv->Name == EngineFieldDefs.GetFieldDef(i)->Name)
+                EngineFieldDefs.GetFieldDef(i)->SetDataType(adv->DataType, adv->Size);
+        }
+    }
+    if (IndexDefs().Count() > 0) {
+        IndexDefsToEngineIndexDefs(IndexDefs(), &AdvFieldDefs(), &FieldDefs(), EngineIndexDefs);
+        CopyIndexDefs(IndexDefs(), RestructureIndexDefs);
+    }
+    cursor->Open(&EngineFieldDefs, &EngineIndexDefs, &ConstraintDefs);
+    readOnly_ = cursor->ReadOnly;
+    return cursor.release();
+}
+
+TRUVCursor* TRUVTable::MakeEngineCursor()
+{
+    RequireTableName();
+    IndexDefs().SetUpdated(false);
+    handle_ = KeptHandle != nullptr ? KeptHandle : OpenTableCursor();
+    try {
+        UpdateIndexDefs();
+        const std::string name = ResolveIndexName(indexSpec_, indexSpecIsFieldList_);
+        if (!name.empty()) {
+            handle_->SetIndexName(name);
+            handle_->IndexName = handle_->CurrentIndexID == -1 ? std::string() : name;
+        }
+    } catch (...) {
+        FreeEngineCursor();
+        throw;
+    }
+    return handle_;
+}
+
+std::string TRUVTable::ResolveIndexName(const std::string& text, bool isFieldList)
+{
+    if (text.empty())
+        return {};
+    IndexDefs().SetUpdated(false);
+    IndexDefs().Update();
+    if (!isFieldList)
+        return text;
+    return IndexDefs().FindIndexForFields(text).Name;
+}
+
+void TRUVTable::SelectIndex(const std::string& value, bool isFieldList)
+{
+    if (Active())
+        CheckBrowseMode();
+    if (value == indexSpec_ && isFieldList == indexSpecIsFieldList_)
+        return;
+    if (Active())
+        SelectCursorIndex(ResolveIndexName(value, isFieldList));
+    indexSpec_ = value;
+    indexSpecIsFieldList_ = isFieldList;
+    if (Active())
+        Resync(0);
+}
+
+void TRUVTable::ReadFieldDefsFrom(TRUVCursor& cursor)
+{
+    cursor.DesignMode = DesignMode;
+    cursor.InitFieldDefs();
+    EngineFieldDefs.Clear();
+    EngineFieldDefs.Assign(cursor.FieldDefs);
+    EngineDefsToAdvFieldDefs(cursor.FieldDefs, cursor.TableFieldDefs, cursor.ConstraintDefs, AdvFieldDefs());
+    AdvFieldDefsToFieldDefs(AdvFieldDefs(), FieldDefs());
+    ConstraintsToForeignKeyDefs(cursor.ConstraintDefs, ForeignKeyDefs());
+    RestructureAdvFieldDefs().Assign(AdvFieldDefs());
+    RestructureForeignKeyDefs().Assign(ForeignKeyDefs());
+}
+
+void TRUVTable::InitFieldDefs()
+{
+    if (handle_ != nullptr) {
+        InternalInitFieldDefs();
+        return;
+    }
+    struct FlagScope {
+        TRUVTable& table;
+        explicit FlagScope(TRUVTable& t) : table(t) { table.SetUsageFlag(4, true); }
+        ~FlagScope() { table.SetUsageFlag(4, false); }
+    } flag(*this);
+    RequireTableName();
+    std::unique_ptr<TRUVCursor> cursor(OpenTableCursor());
+    try {
+        ReadFieldDefsFrom(*cursor);
+    } catch (...) {
+        cursor->Close();
+        throw;
+    }
+    cursor->Close();
+}
+
+void TRUVTable::UpdateIndexDefs()
+{
+    if (IndexDefs().Updated())
+        return;
+    struct FlagScope {
+        TRUVTable& table;
+        explicit FlagScope(TRUVTable& t) : table(t) { table.SetUsageFlag(5, true); }
+        ~FlagScope() { table.SetUsageFlag(5, false); }
+    } flag(*this);
+    std::unique_ptr<TRUVCursor> own;
+    TRUVCursor* cursor = handle_;
+    if (cursor == nullptr) {
+        own.reset(OpenTableCursor());
+        cursor = own.get();
+    }
+    try {
+        if (!cursor->IsOpen)
+            cursor->Open(nullptr, nullptr, nullptr);
+        cursor->RefreshMetadata();
+        EngineIndexDefsToIndexDefs(cursor->IndexDefs, IndexDefs());
+        EngineIndexDefs.Clear();
+        EngineIndexDefs.Assign(cursor->IndexDefs);
+        CopyIndexDefs(IndexDefs(), RestructureIndexDefs);
+        IndexDefs().SetUpdated(true);
+    } catch (...) {
+        if (own)
+            own->Close();
+        throw;
+    }
+    if (own)
+        own->Close();
+}
+
+void TRUVTable::DataEvent(TDataEvent event, TField* field, int distance)
+{
+    if (event == TDataEvent::dePropertyChange)
+        IndexDefs().SetUpdated(false);
+    TRUVDataSet::DataEvent(event, field, distance);
+}
+
+bool TRUVTable::Exists()
+{
+    TRUVDatabase* database = Database();
+    bool bound = false;
+    if (database == nullptr) {
+        try {
+            database = BindDatabase();
+        } catch (...) {
+            database = nullptr;
+        }
+        bound = database != nullptr;
+    }
+    if (database == nullptr)
+        return false;
+    bool exists = false;
+    try {
+        exists = database->TableExists(tableName_);
+    } catch (...) {
+        if (bound)
+            UnbindDatabase(database);
+        throw;
+    }
+    if (bound)
+        UnbindDatabase(database);
+    return exists;
+}
+
+int64_t TRUVTable::GetLastAutoincValue(int32_t fieldIndex)
+{
+    if (handle_ == nullptr)
+        throw ERUVException(10915, "Nil pointer occured");
+    return handle_->GetLastAutoincValue(fieldIndex);
+}
+
+int64_t TRUVTable::GetLastAutoincValue(const std::string& fieldName)
+{
+    return GetLastAutoincValue(Fields().IndexOf(FieldByName(fieldName)));
+}
+
+void TRUVTable::SetLastAutoincValue(int32_t fieldIndex, int64_t value)
+{
+    if (handle_ == nullptr)
+        throw ERUVException(10915, "Nil pointer occured");
+    handle_->SetLastAutoincValue(fieldIndex, value);
+}
+
+}  // namespace ruv
