@@ -1,0 +1,255 @@
+// The table component against the raw local cursor it drives, on one
+// 100,000-row disk table (ID integer, NAME varchar(20)) made once per run:
+//   Walk      opening the table and walking it, reading both fields a row;
+//   Bookmarks taking a bookmark on every hundredth row, then going back to each;
+//   RecNo     setting the record number to 1,000 random rows.
+// Each iteration times the component and the raw cursor doing the same work
+// on the same table; the counter "ratio" is component time / raw time.
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+#include "engine/components/table.h"
+#include "engine/core/cursor.h"
+#include "engine/core/local_cursor.h"
+#include "engine/core/session_base.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+constexpr int32_t RowCount = 100000;
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The engine, a database file with the filled table, and a raw cursor on it.
+class BenchDatabase {
+public:
+    BenchDatabase()
+    {
+        StartDatabaseEngine();
+        char pattern[] = "/tmp/zt-components-bench-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        database_ = std::make_unique<TRUVDatabase>();
+        database_->SetDatabaseName("BENCH");
+        database_->SetDatabaseFileName(folder_ + "/bench.zt3");
+        database_->CreateDatabase();
+        database_->Open();
+        TRUVFieldDefs fields;
+        TRUVIndexDefs indexes;
+        TRUVConstraintDefs constraints;
+        TRUVFieldDef* id = fields.AddFieldDef();
+        id->Name = "ID";
+        id->SetDataType(AdvancedType::Integer, 0);
+        TRUVFieldDef* name = fields.AddFieldDef();
+        name->Name = "NAME";
+        name->SetDataType(AdvancedType::Varchar, 20);
+        TRUVLocalCursor& cursor = Raw();
+        cursor.CreateTable(fields, indexes, constraints);
+        OpenRaw();
+        database_->EngineSession()->StartTransaction();
+        for (int32_t row = 1; row <= RowCount; ++row) {
+            std::fill(buffer_.begin(), buffer_.end(), 0);
+            cursor.InitRecord(cursor.RecordBuffer, true);
+            const std::string text = "name " + std::to_string(row);
+            cursor.SetFieldData(0, &row, cursor.RecordBuffer);
+            cursor.SetFieldData(1, text.c_str(), cursor.RecordBuffer);
+            cursor.PostRecord(true);
+        }
+        database_->EngineSession()->Commit(true);
+    }
+    ~BenchDatabase()
+    {
+        raw_->Close();
+        raw_.reset();
+        database_.reset();
+        StopDatabaseEngine();
+        std::filesystem::remove_all(folder_);
+    }
+
+    TRUVLocalCursor& Raw()
+    {
+        if (!raw_) {
+            raw_ = std::make_unique<TRUVLocalCursor>();
+            raw_->Session = database_->EngineSession();
+            raw_->TableName = "ROWS";
+        }
+        return *raw_;
+    }
+    // Opens the raw cursor (closing it first) with its record buffer.
+    TRUVLocalCursor& OpenRaw()
+    {
+        TRUVLocalCursor& cursor = Raw();
+        if (cursor.IsOpen)
+            cursor.Close();
+        cursor.Open(nullptr, nullptr, nullptr);
+        cursor.InitFieldDefs();
+        buffer_.assign(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = buffer_.data();
+        return cursor;
+    }
+    std::unique_ptr<TRUVTable> OpenTable()
+    {
+        auto table = std::make_unique<TRUVTable>();
+        table->SetDatabaseName("BENCH");
+        table->SetTableName("ROWS");
+        table->Open();
+        return table;
+    }
+    static BenchDatabase& Get()
+    {
+        static BenchDatabase database;
+        return database;
+    }
+
+private:
+    std::string folder_;
+    std::unique_ptr<TRUVDatabase> database_;
+    std::unique_ptr<TRUVLocalCursor> raw_;
+    std::vector<uint8_t> buffer_;
+};
+
+int64_t ReadRaw(TRUVLocalCursor& cursor)
+{
+    int32_t id = 0;
+    char name[32];
+    cursor.GetFieldData(0, &id, cursor.RecordBuffer);
+    cursor.GetFieldData(1, name, cursor.RecordBuffer);
+    return id + name[0];
+}
+
+int64_t ReadTable(TRUVTable& table)
+{
+    return table.FieldByName("ID")->AsInteger() + table.FieldByName("NAME")->AsString()[0];
+}
+
+void Report(benchmark::State& state, double component, double raw)
+{
+    state.counters["ratio"] = raw > 0 ? component / raw : 0;
+}
+
+void BM_OpenAndWalk(benchmark::State& state)
+{
+    BenchDatabase& bench = BenchDatabase::Get();
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            std::unique_ptr<TRUVTable> table = bench.OpenTable();
+            int64_t sum = 0;
+            for (table->First(); !table->Eof(); table->Next())
+                sum += ReadTable(*table);
+            benchmark::DoNotOptimize(sum);
+            table->Close();
+        }
+        const double componentTime = Seconds(start);
+        start = Clock::now();
+        {
+            TRUVLocalCursor& cursor = bench.OpenRaw();
+            cursor.SetToBOF();
+            int64_t sum = 0;
+            while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
+                sum += ReadRaw(cursor);
+            benchmark::DoNotOptimize(sum);
+        }
+        raw += Seconds(start);
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
+    Report(state, component, raw);
+}
+BENCHMARK(BM_OpenAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BookmarksEveryHundredthRow(benchmark::State& state)
+{
+    BenchDatabase& bench = BenchDatabase::Get();
+    std::unique_ptr<TRUVTable> table = bench.OpenTable();
+    TRUVLocalCursor& cursor = bench.OpenRaw();
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        std::vector<TBookmark> marks;
+        int row = 0;
+        for (table->First(); !table->Eof(); table->Next(), ++row)
+            if (row % 100 == 0)
+                marks.push_back(table->GetBookmark());
+        int64_t sum = 0;
+        for (const TBookmark& mark : marks) {
+            table->GotoBookmark(mark);
+            sum += ReadTable(*table);
+        }
+        benchmark::DoNotOptimize(sum);
+        const double componentTime = Seconds(start);
+        start = Clock::now();
+        std::vector<TRUVRecordID> ids;
+        row = 0;
+        cursor.SetToBOF();
+        while (cursor.GetRecord(CursorGetNext) == CursorRecordOK) {
+            if (row++ % 100 == 0)
+                ids.push_back(cursor.CurrentRecordID);
+        }
+        sum = 0;
+        for (const TRUVRecordID& id : ids) {
+            cursor.CurrentRecordID = id;
+            cursor.Bof = false;
+            cursor.Eof = false;
+            cursor.GetRecord(CursorGetCurrent);
+            sum += ReadRaw(cursor);
+        }
+        benchmark::DoNotOptimize(sum);
+        raw += Seconds(start);
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
+    table->Close();
+    Report(state, component, raw);
+}
+BENCHMARK(BM_BookmarksEveryHundredthRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RecNoRandomRows(benchmark::State& state)
+{
+    BenchDatabase& bench = BenchDatabase::Get();
+    std::unique_ptr<TRUVTable> table = bench.OpenTable();
+    TRUVLocalCursor& cursor = bench.OpenRaw();
+    std::mt19937 random(90);
+    std::uniform_int_distribution<int> pick(1, RowCount);
+    std::vector<int> rows(1000);
+    for (int& row : rows)
+        row = pick(random);
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        int64_t sum = 0;
+        for (int row : rows) {
+            table->SetRecNo(row);
+            sum += ReadTable(*table);
+        }
+        benchmark::DoNotOptimize(sum);
+        const double componentTime = Seconds(start);
+        start = Clock::now();
+        sum = 0;
+        for (int row : rows) {
+            cursor.SetRecNo(row);
+            cursor.GetRecord(CursorGetCurrent);
+            sum += ReadRaw(cursor);
+        }
+        benchmark::DoNotOptimize(sum);
+        raw += Seconds(start);
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
+    table->Close();
+    Report(state, component, raw);
+}
+BENCHMARK(BM_RecNoRandomRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace ruv
