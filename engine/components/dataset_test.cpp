@@ -483,6 +483,27 @@ TEST_F(DataSetComponent, BindingNamesTheDatabaseAndFollowsIt)
     a.Open();
     EXPECT_EQ(a.Database(), &database);
     a.Close();
+
+    // A closed table reads its definitions through a cursor of its own and
+    // lets the database go again.
+    TRUVTable& closed = Table("SECOND", "ROWS");
+    closed.FieldDefs().Update();
+    ASSERT_EQ(closed.FieldDefs().Count(), 3);
+    EXPECT_EQ(closed.FieldDefs()[1].Name, "KEYV");
+    EXPECT_EQ(closed.AdvFieldDefs().GetItem(2)->DataType, AdvancedType::Varchar);
+    closed.IndexDefs().Update();
+    ASSERT_EQ(closed.IndexDefs().Count(), 1);
+    EXPECT_EQ(closed.IndexDefs()[0].Name, "BY_KEY");
+    EXPECT_EQ(closed.UsageFlags(), 0);
+    EXPECT_EQ(closed.Database(), nullptr);
+
+    // A read-only database makes its tables read-only.
+    database.Close();
+    database.ReadOnly = true;
+    closed.Open();
+    EXPECT_TRUE(closed.ReadOnly());
+    EXPECT_FALSE(closed.CanModify());
+    closed.Close();
 }
 
 TEST(DataSetVersion, CurrentVersionIgnoresTheLocale)
