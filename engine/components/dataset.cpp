@@ -168,6 +168,19 @@ void TRUVDataSet::UnbindDatabase(TRUVDatabase* database)
         database->Session()->ReleaseDatabaseUse(database);
 }
 
+void TRUVDataSet::CheckSessionDatabase()
+{
+    // A database component left in the default session while it names
+    // another one moves there when a dataset asks that session for it.
+    if (sessionName_.empty() || databaseName_.empty() || DefaultSession == nullptr)
+        return;
+    TRUVSession* named = SessionList->FindSessionByName(sessionName_);
+    if (named == nullptr || named == DefaultSession || named->FindDatabaseByName(databaseName_) != nullptr)
+        return;
+    if (TRUVDatabase* database = DefaultSession->FindDatabaseByName(databaseName_))
+        database->BindSession(true);
+}
+
 void TRUVDataSet::SetUsageFlag(int32_t flag, bool value)
 {
     const auto bit = static_cast<uint16_t>(1u << flag);
@@ -175,6 +188,7 @@ void TRUVDataSet::SetUsageFlag(int32_t flag, bool value)
         if (usageFlags_ & bit)
             return;
         if (usageFlags_ == 0) {
+            CheckSessionDatabase();
             TRUVDatabase* database = BindDatabase();
             if (database == nullptr)
                 throw ERUVException::Fmt(11245, "Cannot open database '%s'", databaseName_.c_str());

@@ -114,6 +114,9 @@ public:
     // one more use, or nullptr.
     TRUVDatabase* BindDatabase();
     void UnbindDatabase(TRUVDatabase* database);
+    // A database of that name left in the default session while its own
+    // SessionName names this dataset's session moves there (activating it).
+    void CheckSessionDatabase();
 
     // --- dataset operations ---
     void SetRecNo(int value) override;

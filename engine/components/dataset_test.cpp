@@ -497,6 +497,23 @@ TEST_F(DataSetComponent, BindingNamesTheDatabaseAndFollowsIt)
     EXPECT_EQ(closed.UsageFlags(), 0);
     EXPECT_EQ(closed.Database(), nullptr);
 
+    // A database left in the default session under another session's name
+    // moves to that session when a dataset of that session binds it.
+    TRUVDatabase& moving = DiskDatabase("MOVING");
+    RawCursor(moving.EngineSession(), "ROWS", false, &fields, &indexes);
+    closeRaw();
+    moving.Close();
+    moving.SetSessionName("Later");
+    EXPECT_EQ(moving.Session(), DefaultSession);
+    TRUVSession later;
+    later.SetSessionName("Later");
+    TRUVTable& inLater = Table("MOVING", "ROWS");
+    inLater.SetSessionName("Later");
+    inLater.Open();
+    EXPECT_EQ(moving.Session(), &later);
+    EXPECT_EQ(inLater.Database(), &moving);
+    inLater.Close();
+
     // A read-only database makes its tables read-only.
     database.Close();
     database.ReadOnly = true;
