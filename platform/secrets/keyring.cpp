@@ -66,8 +66,20 @@ std::optional<ruv::TSecureBuffer> KeyringRead(std::string_view name)
             secret_value_unref(value);
         ThrowUnavailable(error);
     }
-    if (value == nullptr)
+    if (value == nullptr) {
+        // Nothing came back: either there is no such secret, or it sits in a
+        // keyring that stays locked (the unlock prompt could not be shown or
+        // was dismissed). Only the first means "none".
+        GList* items = secret_password_search_sync(ProgramSchema(), SECRET_SEARCH_ALL, nullptr, &error,
+            "application", std::string(kKeyringApplication).c_str(), "name", key.c_str(), nullptr);
+        if (error != nullptr)
+            ThrowUnavailable(error);
+        const bool present = items != nullptr;
+        g_list_free_full(items, g_object_unref);
+        if (present)
+            throw TKeyringUnavailable("No keyring answers: the keyring holding the secret stays locked");
         return std::nullopt;
+    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
     ruv::TSecureBuffer result(bytes, length);

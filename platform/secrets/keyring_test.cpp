@@ -69,6 +69,11 @@ secret-tool clear application zentavo name protector-key
 "$P" unprotect POP3password < a1 > /dev/null 2> lost.err; echo $? > lost.rc
 printf 'x' | "$P" protect POP3password > /dev/null; echo $? > new.rc
 "$P" unprotect POP3password < a1 > /dev/null 2> other.err; echo $? > other.rc
+# A keyring that stays locked (no prompt can be shown here) answers nothing.
+dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+  org.freedesktop.Secret.Service.Lock array:objpath:/org/freedesktop/secrets/collection/login > /dev/null
+"$P" unprotect POP3password < a1 > /dev/null 2> locked.err; echo $? > locked.rc
+printf 'x' | "$P" protect POP3password > /dev/null 2> locked2.err; echo $? > locked2.rc
 )";
     WriteFile(out / "scenario.sh", script);
     ASSERT_EQ(Shell("'" + std::string(KEYRING_FIXTURE) + "' '" + keyring.string() + "' bash '" +
@@ -101,6 +106,10 @@ printf 'x' | "$P" protect POP3password > /dev/null; echo $? > new.rc
     EXPECT_EQ(file("lost.err"), std::string(secrets::kUnreadableMessage) + "\n");
     EXPECT_EQ(file("new.rc"), "0\n");
     EXPECT_EQ(file("other.rc"), "2\n");
+    EXPECT_EQ(file("locked.rc"), "3\n");
+    EXPECT_EQ(file("locked.err"), std::string(secrets::kUnreadableMessage) + "\n");
+    EXPECT_EQ(file("locked2.rc"), "3\n");
+    EXPECT_EQ(file("locked2.err"), std::string(secrets::kNoKeyringMessage) + "\n");
 
     // No file of the program's folders or the keyring's folder holds the key
     // or a secret in the clear (the keyring's own files are enciphered).
