@@ -4,9 +4,10 @@
 //   legacydump checksum KIND FILE    the checksum of kind 0 or 1, hexadecimal
 //   legacydump header CONTAINER [--password-file F]
 //                                    the container header's fields as JSON
-//   legacydump files CONTAINER [--password-file F]
-//                                    one line "NAME SIZE" per user file, NAME
-//                                    its path below the root with "/"
+//   legacydump files STORE [--password-file F]
+//                                    one line "NAME SIZE" per file of a
+//                                    container (NAME its path below the root
+//                                    with "/") or of a folder (in name order)
 //   legacydump cat CONTAINER NAME [--password-file F]
 //                                    the user file's bytes
 //
@@ -14,12 +15,15 @@
 // dropped. Exit status: 0 done, 1 usage, an unreadable file or another
 // failure, 2 a damaged container, 3 a wrong password.
 #include "legacy/container/container_errors.h"
+#include "legacy/container/plain_file_systems.h"
 #include "legacy/container/single_file_system.h"
 #include "legacy/storage/checksums.h"
 #include "legacy/storage/cipher_units.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -47,7 +51,7 @@ int Usage()
     std::cerr << "usage: legacydump crctext FILE\n"
                  "       legacydump checksum KIND FILE\n"
                  "       legacydump header CONTAINER [--password-file F]\n"
-                 "       legacydump files CONTAINER [--password-file F]\n"
+                 "       legacydump files STORE [--password-file F]\n"
                  "       legacydump cat CONTAINER NAME [--password-file F]\n";
     return kExitUsage;
 }
@@ -109,10 +113,8 @@ template <typename Body>
 int WithContainer(const std::string& path, const std::string& password, Body body)
 {
     try {
-        ruv::legacy::TVSingleFileSystem::Options options;
-        options.password = password;
-        ruv::legacy::TVSingleFileSystem container(path, ruv::legacy::kModeReadOnly, options);
-        return body(container);
+        ruv::legacy::TVSFSPlainFileSystem store(path, password, 2, 1, true, false, false);
+        return body(store.Container());
     } catch (const ruv::legacy::EContainerPassword& e) {
         std::cerr << "legacydump: " << e.what() << "\n";
         return kExitWrongPassword;
@@ -138,8 +140,30 @@ int Header(const std::string& path, const std::string& password)
     });
 }
 
+// The files of a folder through its plain file system, in name order.
+int FolderFiles(const std::string& path)
+{
+    try {
+        ruv::legacy::TDiskPlainFileSystem folder(path);
+        std::vector<std::string> names = folder.GetFileNames("");
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            ruv::legacy::TAbstractFile* file = folder.OpenFile(name, false, false, true);
+            std::printf("%s %lld\n", name.c_str(), static_cast<long long>(file->GetSize()));
+            folder.CloseFile(file);
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "legacydump: " << e.what() << "\n";
+        return kExitFailed;
+    }
+}
+
 int Files(const std::string& path, const std::string& password)
 {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return FolderFiles(path);
     return WithContainer(path, password, [](ruv::legacy::TVSingleFileSystem& container) {
         const ruv::legacy::TDIRManager& directory = container.Directory();
         for (int32_t n = 0; n < directory.ItemCount(); ++n) {

@@ -4,6 +4,10 @@
 #pragma once
 
 #include "foundation/testsupport/python_reference.h"
+#include "legacy/storage/legacy_errors.h"
+
+#include <algorithm>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -33,6 +37,23 @@ inline ProgramResult RunOldFormats(const std::vector<std::string>& arguments)
     std::vector<std::string> command = {"/usr/bin/python3", std::string(ZT_SOURCE_DIR) + "/legacy/testdata/oldformats.py"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunProgram(command);
+}
+
+// The ELegacyError message action raises, empty when it raises none.
+inline std::string LegacyMessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ELegacyError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+inline std::vector<std::string> SortedNames(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace ruv::legacy::testing

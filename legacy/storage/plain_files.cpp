@@ -47,6 +47,13 @@ bool EndsWith(const std::string& text, const std::string& tail)
 
 }  // namespace
 
+bool FileWritableByUser(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && WritableByBits(info);
+}
+
+
 TAbstractFile::TAbstractFile(std::string fileName, bool exclusive, bool readOnly, TAbstractPlainFileSystem* fileSystem)
     : fileName_(std::move(fileName)), exclusive_(exclusive), readOnly_(readOnly), fileSystem_(fileSystem)
 {
@@ -86,6 +93,23 @@ int64_t TAbstractFile::CopyFrom(TAbstractFile& source, int64_t count)
         remaining -= n;
     }
     return count;
+}
+
+int32_t TAbstractFile::OpenWithFallback(bool create, const std::string& shownPath,
+                                        const std::function<int32_t(bool create, bool readOnly)>& tryOpen)
+{
+    int32_t handle = tryOpen(create, readOnly_ && !create);
+    if (handle < 0 && create)
+        throw ELegacyError("Cannot create file " + Quoted(shownPath));
+    if (handle < 0) {
+        if (readOnly_)
+            throw ELegacyError("Cannot open file " + Quoted(shownPath));
+        handle = tryOpen(false, true);
+        if (handle < 0)
+            throw ELegacyError("Cannot open file " + Quoted(shownPath));
+        readOnly_ = true;
+    }
+    return handle;
 }
 
 void TAbstractFile::Reopen()
@@ -128,21 +152,10 @@ int TDiskFile::TryOpen(bool create, bool readOnly) const
 
 void TDiskFile::Open(bool create)
 {
-    const std::string path = Path();
-    handle_ = TryOpen(create, readOnly_ && !create);
-    if (handle_ < 0 && create)
-        throw ELegacyError("Cannot create file " + Quoted(path));
-    if (handle_ < 0) {
-        if (readOnly_)
-            throw ELegacyError("Cannot open file " + Quoted(path));
-        handle_ = TryOpen(false, true);
-        if (handle_ < 0)
-            throw ELegacyError("Cannot open file " + Quoted(path));
-        readOnly_ = true;
-    }
+    handle_ = OpenWithFallback(create, Path(), [this](bool c, bool r) { return TryOpen(c, r); });
     position_ = 0;
     if (temporary_)
-        ::unlink(path.c_str());
+        ::unlink(Path().c_str());
 }
 
 void TDiskFile::Close()

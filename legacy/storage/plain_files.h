@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,12 @@ public:
     void Reopen();
 
 protected:
+    // The handle tryOpen(create, readOnly) gives (negative: failed); when
+    // opening for writing fails, opens for reading and sets ReadOnly. Raises
+    // "Cannot create file "PATH"" or "Cannot open file "PATH"".
+    int32_t OpenWithFallback(bool create, const std::string& shownPath,
+                             const std::function<int32_t(bool create, bool readOnly)>& tryOpen);
+
     std::string fileName_;
     bool exclusive_;
     bool readOnly_;
@@ -203,6 +210,10 @@ public:
     // The full names, extension included.
     std::vector<std::string> GetFileNames(const std::string& extension) override;
 };
+
+// This user may write the file by its permission bits (also for root, so a
+// file without write permission is read-only for everyone).
+bool FileWritableByUser(const std::string& path);
 
 // Lower-cases A to Z only.
 std::string LowerAscii(std::string_view text);

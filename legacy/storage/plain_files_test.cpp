@@ -4,6 +4,7 @@
 
 #include "foundation/testsupport/temp_dir.h"
 #include "legacy/storage/legacy_errors.h"
+#include "legacy/storage/legacy_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,7 @@
 namespace ruv::legacy {
 namespace {
 
-std::string MessageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const ELegacyError& e) {
-        return e.what();
-    }
-    return {};
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> names)
-{
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testing::LegacyMessageOf;
 
 // A memory file that notes the size of every read.
 class CountingFile : public TMemoryFile {
@@ -58,7 +45,7 @@ TEST(PlainFilesTest, FolderAndMemoryKinds)
         EXPECT_EQ(file->GetSize(), 11);
         // The same name again, in other letter case.
         if (isDisk) {
-            EXPECT_EQ(MessageOf([&] { system->OpenFile("A.DAT", false, false, false); }),
+            EXPECT_EQ(LegacyMessageOf([&] { system->OpenFile("A.DAT", false, false, false); }),
                       "TDiskPlainFileSystem.OpenFile - File \"" + disk.GetFullPath("A.DAT") + "\" is already open.");
         } else {
             EXPECT_EQ(system->OpenFile("A.DAT", false, false, false), file);
@@ -73,23 +60,23 @@ TEST(PlainFilesTest, FolderAndMemoryKinds)
         file->SetPosition(3);
         EXPECT_EQ(file->Read(buffer, 20), isDisk ? 2 : 8);
         file->SetPosition(3);
-        EXPECT_EQ(MessageOf([&] { file->ReadBuffer(buffer, 20); }), "TAbstractFile.ReadBuffer - Stream read error");
+        EXPECT_EQ(LegacyMessageOf([&] { file->ReadBuffer(buffer, 20); }), "TAbstractFile.ReadBuffer - Stream read error");
         system->OpenFile("t.dat", true, false, false);
         system->OpenFile("t.idx", true, false, false);
         const std::vector<std::string> listed =
             isDisk ? std::vector<std::string>{"a", "t"} : std::vector<std::string>{"a.dat", "t.dat"};
-        EXPECT_EQ(Sorted(system->GetFileNames(".dat")), listed);
+        EXPECT_EQ(testing::SortedNames(system->GetFileNames(".dat")), listed);
         EXPECT_TRUE(system->FileExists("t.idx"));
         EXPECT_TRUE(system->RenameFile("t.idx", "u.idx"));
         EXPECT_FALSE(system->FileExists("t.idx"));
         EXPECT_FALSE(system->DeleteFile("nothing.dat"));
         EXPECT_FALSE(system->RenameFile("nothing.dat", "x.dat"));
     }
-    EXPECT_EQ(MessageOf([&] { memory.OpenFile("never.dat", false, false, false); }),
+    EXPECT_EQ(LegacyMessageOf([&] { memory.OpenFile("never.dat", false, false, false); }),
               "TMemoryFile.Open - File cannot be open, only creation is available.");
-    EXPECT_EQ(MessageOf([&] { disk.OpenFile("never.dat", false, false, false); }),
+    EXPECT_EQ(LegacyMessageOf([&] { disk.OpenFile("never.dat", false, false, false); }),
               "Cannot open file \"" + disk.GetFullPath("never.dat") + "\"");
-    EXPECT_EQ(MessageOf([&] { disk.OpenFile("no/such/folder.dat", true, false, false); }),
+    EXPECT_EQ(LegacyMessageOf([&] { disk.OpenFile("no/such/folder.dat", true, false, false); }),
               "Cannot create file \"" + disk.GetFullPath("no/such/folder.dat") + "\"");
 }
 
@@ -102,7 +89,7 @@ TEST(PlainFilesTest, FileWithoutWritePermissionOpensReadOnly)
     TAbstractFile* file = disk.OpenFile("r.dat", false, false, false);
     EXPECT_TRUE(file->ReadOnly());
     EXPECT_EQ(file->Write("x", 1), -1);
-    EXPECT_EQ(MessageOf([&] { file->WriteBuffer("x", 1); }), "TAbstractFile.WriteBuffer - Stream write error");
+    EXPECT_EQ(LegacyMessageOf([&] { file->WriteBuffer("x", 1); }), "TAbstractFile.WriteBuffer - Stream write error");
 }
 
 TEST(PlainFilesTest, CopyFromMovesPiecesOf61440Bytes)
