@@ -2,7 +2,7 @@
 
 #include "engine/base/errors.h"
 #include "engine/components/database.h"
-#include "engine/core/table_data.h"
+#include "engine/core/expression_services.h"
 #include "platform/dataset/database_error.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +44,9 @@ TEST_F(Sessions, StartMakesTheDefaultSession)
     EXPECT_EQ(SessionList->Sessions().size(), 1u);
 }
 
-TEST_F(Sessions, StartLetsTableObjectsTestFilterExpressions)
+TEST_F(Sessions, StartRegistersTheExpressionServicesOfTheEngineCore)
 {
-    EXPECT_TRUE(TRUVTableData::HasExpressionTest());
+    EXPECT_TRUE(HasExpressionServices());
 }
 
 // Each step acts on the sessions and names what it expects.

@@ -233,7 +233,8 @@ public:
     int32_t FirstFieldOffset = 0;  // the null bitmap size
     TRUVExpression* FilterExpression = nullptr;       // owned by the concrete cursor
     TRUVExpression* ExtraFilterExpression = nullptr;  // not owned
-    uint8_t* SearchKeyBuffer = nullptr;
+    uint8_t* SearchKeyBuffer = nullptr;  // the key SeekKey looks for
+    int32_t SearchKeyFieldCount = 0;     // its leading columns taking part; 0: all
     uint8_t* RangeStartKey = nullptr;
     uint8_t* RangeEndKey = nullptr;
     bool RangeStartExclusive = false;

@@ -82,4 +82,12 @@ TRUVCursorPositionGuard::~TRUVCursorPositionGuard()
     }
 }
 
+TRUVBorrowedRecordBuffer::TRUVBorrowedRecordBuffer(TRUVCursor* cursor, uint8_t* other)
+    : cursor_(cursor), own_(cursor->RecordBuffer)
+{
+    cursor_->RecordBuffer = other;
+}
+
+TRUVBorrowedRecordBuffer::~TRUVBorrowedRecordBuffer() { cursor_->RecordBuffer = own_; }
+
 }  // namespace ruv

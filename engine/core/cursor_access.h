@@ -45,4 +45,17 @@ private:
     TRUVSavedPosition* saved_ = nullptr;
 };
 
+// Points a cursor's record buffer at another buffer while in scope.
+class TRUVBorrowedRecordBuffer {
+public:
+    TRUVBorrowedRecordBuffer(TRUVCursor* cursor, uint8_t* other);
+    ~TRUVBorrowedRecordBuffer();
+    TRUVBorrowedRecordBuffer(const TRUVBorrowedRecordBuffer&) = delete;
+    TRUVBorrowedRecordBuffer& operator=(const TRUVBorrowedRecordBuffer&) = delete;
+
+private:
+    TRUVCursor* cursor_;
+    uint8_t* own_;
+};
+
 }  // namespace ruv

@@ -7,6 +7,7 @@
 #include "engine/base/memory.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/database_data.h"
+#include "engine/core/expression_services.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
 #include "engine/core/local_blob_stream.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int32_t MaxEngineNameLength = 255;
 constexpr uint8_t BookmarkInserted = 3;
+// Locate option bits, as the dataset layer's TLocateOption numbers them.
+constexpr uint32_t LocateCaseInsensitive = 1;
+constexpr uint32_t LocatePartialKey = 2;
 
 [[noreturn]] void NotYet() { throw ERUVException(30040, "Not implemented yet"); }
 
@@ -340,7 +344,7 @@ void TRUVLocalCursor::Close()
     FreeBlobs(false);
     delete RecordBitmap;
     RecordBitmap = nullptr;
-    FilterExpression = nullptr;
+    FreeFilterExpression();
     ExtraFilterExpression = nullptr;
     TableFieldDefs.Clear();
     if (!KeepFieldDefs)
@@ -541,17 +545,46 @@ void TRUVLocalCursor::SetProjection(const std::vector<std::string>& fieldNames,
     }
 }
 
-void TRUVLocalCursor::SetFilter(const std::string&, bool, bool) { NotYet(); }
-
-void TRUVLocalCursor::ClearFilter()
+void TRUVLocalCursor::SetFilter(const std::string& filterText, bool caseInsensitive, bool noPartialCompare)
 {
-    FilterExpression = nullptr;  // SetFilter makes none yet
+    TRUVExpressionServices& services = ExpressionServices();
+    // Parsed before the old filter goes: a text with a mistake leaves the
+    // cursor filtered as it was.
+    TRUVExpression* parsed = services.ParseFilter(this, filterText, caseInsensitive, !noPartialCompare);
+    FreeFilterExpression();
+    FilterExpression = parsed;
     InvalidateRecordSet();
 }
 
-bool TRUVLocalCursor::Locate(const std::vector<std::string>&, const std::vector<TRUVVariant*>&, uint32_t)
+void TRUVLocalCursor::ClearFilter()
 {
-    NotYet();
+    FreeFilterExpression();
+    InvalidateRecordSet();
+}
+
+void TRUVLocalCursor::FreeFilterExpression()
+{
+    TRUVExpression* old = FilterExpression;
+    FilterExpression = nullptr;
+    if (old != nullptr)
+        ExpressionServices().FreeExpression(old);  // only the services can have made it
+}
+
+bool TRUVLocalCursor::Locate(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values,
+                             uint32_t options)
+{
+    std::string names;
+    for (const std::string& name : fieldNames)
+        names += (names.empty() ? "" : ";") + name;
+    TRUVExpressionServices& services = ExpressionServices();
+    TRUVExpression* condition = services.BuildLocateCondition(this, names, values, (options & LocateCaseInsensitive) != 0,
+                                                              (options & LocatePartialKey) != 0);
+    struct FreeCondition {
+        TRUVExpressionServices& services;
+        TRUVExpression* condition;
+        ~FreeCondition() { services.FreeExpression(condition); }
+    } freeCondition{services, condition};
+    return TableData->LocateByExpression(this, condition);
 }
 
 bool TRUVLocalCursor::SeekKey(uint8_t conditionType) { return TableData->SeekKey(this, conditionType); }
@@ -576,10 +609,9 @@ void TRUVLocalCursor::SetCursorKeyRange(uint8_t* startKey, uint8_t* endKey, int3
 
 void TRUVLocalCursor::SetExpressionFilter(TRUVExpression* expression)
 {
-    // Binding the expression to this cursor is the expression object's.
     if (expression != nullptr)
-        NotYet();
-    ExtraFilterExpression = nullptr;
+        ExpressionServices().BindToCursor(*expression, this);
+    ExtraFilterExpression = expression;
 }
 
 // ----- BLOB streams -----

@@ -15,9 +15,10 @@
 // (TRUVTableData::BeginRecordWrite), so two cursors cannot both store one
 // unique key.
 //
-// Filters, Locate and expression filters need the expression object and the
-// record search; table repair, the table script and foreign keys have units
-// of their own: until those land here they raise 30040.
+// Filter texts, Locate conditions and expression filters are made, bound
+// and freed by the expression services (expression_services.h); without
+// them those calls raise 30040. Table repair, the table script and foreign
+// keys have units of their own: until those land here they raise 30040.
 #pragma once
 
 #include "engine/core/cursor.h"
@@ -103,14 +104,23 @@ public:
     void UnsupportedOperation2(int32_t first, int32_t second) override;
     // 10321 different counts, 10322 no fields, 10323 unknown field.
     void SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames) override;
+    // Parses the text into the cursor's filter (a parse error keeps the old
+    // filter) and marks the record set for rebuilding.
     void SetFilter(const std::string& filterText, bool caseInsensitive, bool noPartialCompare) override;
     void ClearFilter() override;
+    // Goes to the first record in the cursor's order whose named fields
+    // equal the values (a NULL value finds NULL); options: loCaseInsensitive,
+    // loPartialKey. False leaves the cursor where it was.
     bool Locate(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values,
                 uint32_t options) override;
+    // Goes to the first record whose key relates to SearchKeyBuffer as the
+    // condition type asks (1 =, 2 <, 3 >, 4 <=, 5 >=), without reading it.
     bool SeekKey(uint8_t conditionType) override;
     void ClearCursorKeyRange() override;
     void SetCursorKeyRange(uint8_t* startKey, uint8_t* endKey, int32_t startFieldCount, int32_t endFieldCount,
                            bool startExclusive, bool endExclusive) override;
+    // The expression (not owned) becomes the extra filter, bound to this
+    // cursor; the record set is not marked for rebuilding.
     void SetExpressionFilter(TRUVExpression* expression) override;
     // Visible field fieldNo: 10110 outside the fields, 10113 closed, 10114
     // empty list entry, 10115 a second writer on one field.
@@ -156,6 +166,7 @@ private:
     bool Locking(bool (TRUVTableData::*operation)(), int32_t errorCode, const char* mode, bool lock);
     bool TryLocking(bool (TRUVTableData::*operation)());
     TRUVRecordID BufferRecordID() const;
+    void FreeFilterExpression();
 };
 
 }  // namespace ruv

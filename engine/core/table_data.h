@@ -47,6 +47,7 @@ class TRUVFieldDef;
 class TRUVFieldDefs;
 class TRUVIndexDef;
 class TRUVIndexDefs;
+class TRUVIndexPosition;
 class TRUVMetaObjectDefs;
 class TRUVPageManager;
 class TRUVRecordBitmap;
@@ -122,9 +123,21 @@ public:
     virtual int64_t GetRecordIDUpperBound(int32_t sessionID);
     virtual int64_t RecordIDToInt64(const TRUVRecordID& recordID) = 0;
     virtual TRUVRecordID Int64ToRecordID(int64_t value) = 0;
+    // The table's one search (record_search.cpp), under the table lock: the
+    // records that pass the cursor's filter expressions, key range and
+    // filter callback, the given expression (may be null) and the extra
+    // index condition (may be null; its key buffer stays the caller's).
+    // With a record set every match is added in the cursor's order and the
+    // result is false; with stopAtFirst the result says whether any record
+    // matches; otherwise foundRecordID takes the first match in the
+    // cursor's order. The search always runs forward from the start of that
+    // order (forward and fromBoundary are taken as set). Comparisons moved
+    // into index conditions are back in their expressions afterwards, also
+    // when the search fails. An expression without registered expression
+    // services raises 30040; 10382, 10432, 11330, 11331, 20058, 20059.
     virtual bool SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
                               TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
-                              bool fromBoundary, TRUVExpression* extraCondition);
+                              bool fromBoundary, const TRUVScanSearchCondition* extraCondition);
     // Whether the cursor's current record still exists.
     virtual bool RecordExists(TRUVCursor* cursor);
     virtual int CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordID& b) = 0;
@@ -240,18 +253,63 @@ public:
     // matching record before it in the cursor's index (at the start when
     // none); its keys must be in the index already.
     void PlaceInsertedRecord(TRUVCursor* cursor);
-    // Search by expression or by the cursor's key buffer; both go through
-    // SearchRecord. 11375 for a null expression.
+    // The first record in the cursor's order that passes the cursor and the
+    // expression: the cursor stands on it and reads it; when none does, the
+    // cursor keeps its position. 11375 for a null expression.
     bool LocateByExpression(TRUVCursor* cursor, TRUVExpression* expression);
+    // The first record in the cursor's order whose key in the current index
+    // stands to the cursor's search key buffer as conditionType asks (1 =,
+    // 2 <, 3 >, 4 <=, 5 >=) over SearchKeyFieldCount columns (0: all): the
+    // cursor stands on it without reading it. 11375 without key buffer.
     bool SeekKey(TRUVCursor* cursor, uint8_t conditionType);
 
-    // How a filter expression is tested on a record buffer; the expression
-    // layer registers it. Without one, a cursor with a filter expression
-    // raises 30040.
-    using ExpressionTest = std::function<bool(TRUVExpression& expression, const uint8_t* recordBuffer)>;
-    static void SetExpressionTest(ExpressionTest test);
-    // True once a higher layer has registered the expression test.
-    static bool HasExpressionTest();
+    // ----- the record search (record_search.cpp) -----
+
+    // Builds the cursor's record set anew (SearchRecord into it); a table
+    // without records leaves it empty and not ready.
+    void RebuildRecordSet(TRUVCursor* cursor);
+    // The search's conditions in order: a copy of the extra condition, the
+    // expression, the cursor's filter and extra filter (as expression
+    // conditions), then the key range in the current index.
+    void BuildScanConditions(TRUVCursor* cursor, TRUVScanSearchConditionArray& conditions,
+                             TRUVExpression* expression, const TRUVScanSearchCondition* extraCondition);
+    // Merges the index conditions of each index, drops duplicates and puts
+    // the expression conditions after them. False when no record can match
+    // (the list is then left as it was).
+    bool OptimizeScanConditions(TRUVScanSearchConditionArray& conditions);
+    // What two conditions on one index leave (MergeScanConditions).
+    enum TRUVScanMerge : uint8_t { smNone, smKept, smAdded, smFewer, smMore, smEqual, smBoth };
+    // The merge table for kept (type, field count) and added ones whose
+    // values compare as f over the smaller field count.
+    static TRUVScanMerge MergeOutcome(uint8_t keptType, int32_t keptCount, uint8_t addedType, int32_t addedCount,
+                                      int f);
+    // Merges added into kept: smNone (no record can satisfy both), smBoth
+    // (kept unchanged, both stay), else kept becomes the one condition that
+    // serves both.
+    TRUVScanMerge MergeScanConditions(TRUVScanSearchCondition& kept, const TRUVScanSearchCondition& added);
+    bool IsSameScanCondition(const TRUVScanSearchCondition& a, const TRUVScanSearchCondition& b);
+    void RemoveDuplicateScanConditions(TRUVScanSearchConditionArray& conditions);
+    // Positions in the list of the condition the scan starts from and of its
+    // second bound; -1 for none.
+    struct TRUVScanChoice {
+        int32_t First = -1;
+        int32_t Second = -1;
+    };
+    TRUVScanChoice ChooseScanIndex(int32_t sessionID, const TRUVScanSearchConditionArray& conditions,
+                                   const TRUVRecordID& currentRecordID, bool atBOF, int32_t cursorIndexID);
+    int32_t ChooseIndexByRule(const TRUVScanSearchConditionArray& conditions, int32_t cursorIndexID);
+    bool ChooseIndexByCost(int32_t sessionID, const TRUVScanSearchConditionArray& conditions,
+                           const TRUVRecordID& currentRecordID, bool atBOF, int32_t cursorIndexID, TRUVScanChoice& choice);
+    int32_t ChooseFirstIndexCondition(const TRUVScanSearchConditionArray& conditions);
+    // A unique or primary index, or one whose first column is autoincrement.
+    bool IsUniqueSearchIndex(int32_t indexID);
+    // Whether the buffer's key stands to the condition's value as its type
+    // asks.
+    bool EvaluateScanCondition(const uint8_t* recordBuffer, const TRUVScanSearchCondition& condition);
+    // Sorts the IDs together with their positions in index indexID. 11330
+    // when the partition goes wrong.
+    void SortRecordSetByPositions(TRUVRecordIDArray& recordIDs, std::vector<TRUVIndexPosition*>& positions,
+                                  int32_t indexID);
 
     // BLOB places of record buffers (engine/storage/blob_place.h): loaded,
     // the buffer owns the block; not loaded, the block is the stored record's.
@@ -378,6 +436,19 @@ protected:
     std::vector<TRUVRecordID> RecordsOfCursor(TRUVCursor* cursor);
 
 private:
+    struct SearchRun;
+    bool RunScan(SearchRun& run);
+    bool ScanInCursorOrder(SearchRun& run);
+    bool ScanInIndexOrder(SearchRun& run);
+    bool ScanIndexForNaturalOrder(SearchRun& run);
+    bool ScanIndexForCursorOrder(SearchRun& run);
+    // Runs the chosen index scan and hands each record that passes the
+    // other conditions to visit (read into the run's buffer when checked or
+    // readAlways) until visit answers false.
+    bool ForEachIndexMatch(SearchRun& run, bool readAlways, const std::function<bool(const TRUVRecordID&)>& visit);
+    bool RecordMatchesConditions(SearchRun& run, const uint8_t* recordBuffer);
+    bool NeedsRecordCheck(const SearchRun& run);
+
     std::recursive_mutex lock_;
 };
 

@@ -1,6 +1,6 @@
-// Slots of the table object whose base behaviour belongs to the foreign keys
-// and the record search. Until those land here, the base refuses them; every
-// engine in this tree that needs them overrides them.
+// Slots of the table object whose base behaviour belongs to the foreign keys.
+// Until those land here, the base refuses them; every engine in this tree
+// that needs them overrides them.
 #include "engine/core/table_data.h"
 
 #include "engine/base/errors.h"
@@ -17,17 +17,5 @@ namespace {
 void TRUVTableData::AddForeignKey(TRUVCursor*, TRUVConstraintDef&) { NotYet(); }
 
 void TRUVTableData::RenameReferencedTable(TRUVCursor*, const std::string&, const std::string&) { NotYet(); }
-
-bool TRUVTableData::SearchRecord(TRUVCursor*, TRUVExpression*, bool, bool, TRUVRecordBitmap*, TRUVRecordID&, bool,
-                                 bool, TRUVExpression*)
-{
-    NotYet();
-}
-
-bool TRUVTableData::SeekKey(TRUVCursor*, uint8_t)
-{
-    // The record search builds the key condition from the cursor's key buffer.
-    NotYet();
-}
 
 }  // namespace ruv

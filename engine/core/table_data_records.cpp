@@ -6,6 +6,7 @@
 
 #include "engine/core/cursor.h"
 #include "engine/core/cursor_access.h"
+#include "engine/core/expression_services.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index.h"
 #include "engine/core/index_manager.h"
@@ -31,23 +32,13 @@ namespace {
 
 constexpr int32_t BlobBlockHeaderSize = BlobBlockPrefixSize;  // int32 block count, Int64 data size
 
-std::mutex expressionTestLock;
-TRUVTableData::ExpressionTest& RegisteredExpressionTest()
-{
-    static TRUVTableData::ExpressionTest test;
-    return test;
-}
-
 bool TestExpression(TRUVExpression& expression, const uint8_t* recordBuffer)
 {
-    TRUVTableData::ExpressionTest test;
-    {
-        std::lock_guard guard(expressionTestLock);
-        test = RegisteredExpressionTest();
-    }
-    if (!test)
-        throw ERUVException(30040, "Not implemented yet");
-    return test(expression, recordBuffer);
+    TRUVExpressionServices& services = ExpressionServices();
+    // Field references only read the buffer; binding takes it as writable
+    // because cursors hand their own buffers to it.
+    services.BindToRecordBuffer(expression, const_cast<uint8_t*>(recordBuffer));
+    return services.IsTrue(expression);
 }
 
 // Takes the cursor's position and gives it back when the scope ends.
@@ -71,22 +62,6 @@ public:
 private:
     TRUVCursor* cursor_;
     TRUVSavedPosition* saved_;
-};
-
-// Points the cursor's record buffer at other for a while.
-class BorrowedRecordBuffer {
-public:
-    BorrowedRecordBuffer(TRUVCursor* cursor, uint8_t* other) : cursor_(cursor), own_(cursor->RecordBuffer)
-    {
-        cursor_->RecordBuffer = other;
-    }
-    ~BorrowedRecordBuffer() { cursor_->RecordBuffer = own_; }
-    BorrowedRecordBuffer(const BorrowedRecordBuffer&) = delete;
-    BorrowedRecordBuffer& operator=(const BorrowedRecordBuffer&) = delete;
-
-private:
-    TRUVCursor* cursor_;
-    uint8_t* own_;
 };
 
 void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
@@ -113,18 +88,6 @@ void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
 }
 
 }  // namespace
-
-bool TRUVTableData::HasExpressionTest()
-{
-    std::lock_guard guard(expressionTestLock);
-    return static_cast<bool>(RegisteredExpressionTest());
-}
-
-void TRUVTableData::SetExpressionTest(ExpressionTest test)
-{
-    std::lock_guard guard(expressionTestLock);
-    RegisteredExpressionTest() = std::move(test);
-}
 
 bool TRUVTableData::HasReadyRecordSet(const TRUVCursor* cursor)
 {
@@ -179,11 +142,8 @@ uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     if (!cursor->HasRecordFilter())
         return ReadCursorRecord(cursor, direction);
 
-    if (!HasReadyRecordSet(cursor)) {
-        TRUVRecordID found;
-        SearchRecord(cursor, cursor->FilterExpression, false, false, cursor->RecordBitmap, found, true, true,
-                     cursor->ExtraFilterExpression);
-    }
+    if (!HasReadyRecordSet(cursor))
+        RebuildRecordSet(cursor);
     TRUVNavigationRequest request;
     request.Mode = direction;
     request.RecordID = cursor->CurrentRecordID;
@@ -249,11 +209,8 @@ int64_t TRUVTableData::GetRecordCount(TRUVCursor* cursor, bool)
     std::lock_guard guard(Lock());
     if (cursor == nullptr || !cursor->HasRecordFilter())
         return GetTotalRecordCount();
-    if (!HasReadyRecordSet(cursor)) {
-        TRUVRecordID found;
-        SearchRecord(cursor, cursor->FilterExpression, false, false, cursor->RecordBitmap, found, true, true,
-                     cursor->ExtraFilterExpression);
-    }
+    if (!HasReadyRecordSet(cursor))
+        RebuildRecordSet(cursor);
     return cursor->RecordBitmap->GetRecordCount();
 }
 
@@ -520,7 +477,7 @@ bool TRUVTableData::DeleteRecordSteps(TRUVCursor* cursor)
     {
         std::vector<uint8_t> scratch(static_cast<size_t>(GetRecordBufferSize()));
         SavedCursorPosition saved(cursor);
-        BorrowedRecordBuffer borrowed(cursor, scratch.data());
+        TRUVBorrowedRecordBuffer borrowed(cursor, scratch.data());
         if (GetRecord(cursor, grmNext) == nrRecordRead) {
             neighbour = cursor->CurrentRecordID;
             haveNeighbour = true;

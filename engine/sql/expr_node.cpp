@@ -10,6 +10,8 @@
 #include "engine/storage/like_matcher.h"
 #include "foundation/codepage/codepage.h"
 
+#include <cmath>
+
 namespace ruv {
 
 std::string GetOperatorName(uint8_t op)
@@ -337,12 +339,61 @@ TRUVVariant& TRUVExprNodeComparison::GetValue()
     return Value;
 }
 
+namespace {
+
+// Whether the constant goes into a key buffer of the field unchanged, so the
+// index orders it exactly as the comparison does. Otherwise the comparison
+// stays in its expression and is tested record by record.
+bool ConstantFitsField(const TRUVExprNodeField& field, const TRUVVariant& value, bool nullCodes)
+{
+    if (value.IsNull())
+        return !nullCodes;  // with null codes the comparison is never true
+    const TRUVBaseFieldType type = field.BaseType;
+    if (IsTextBaseType(type) && !IsBLOBBaseType(type)) {
+        if (!value.IsText())
+            return false;
+        if (!IsWideBaseType(type) && value.IsWide())
+            return false;  // characters outside Windows-1252 would turn into "?"
+        return value.GetTextLength() <= field.Size;
+    }
+    if (IsNumericBaseType(type)) {
+        if (!value.IsNumeric())
+            return false;
+        const double number = value.GetAsDouble();
+        const auto within = [number](double low, double high) {
+            return number >= low && number <= high && number == std::trunc(number);
+        };
+        switch (type) {
+        case BaseType::Int8: return within(-128.0, 127.0);
+        case BaseType::Int16: return within(-32768.0, 32767.0);
+        case BaseType::Int32: return within(-2147483648.0, 2147483647.0);
+        case BaseType::UInt8: return within(0.0, 255.0);
+        case BaseType::UInt16: return within(0.0, 65535.0);
+        case BaseType::UInt32: return within(0.0, 4294967295.0);
+        case BaseType::Int64:
+            // A 64-bit integer constant is exact; a float only when integral
+            // and inside the range.
+            return value.DataType == BaseType::Int64 || within(-9223372036854775808.0, 9223372036854774784.0);
+        case BaseType::Single: return double(float(number)) == number;
+        case BaseType::Currency: return within(-922337203685477.0, 922337203685477.0);
+        default: return true;  // Double, Extended
+        }
+    }
+    if (IsDateTimeBaseType(type))
+        return value.IsDateTime();
+    return value.DataType == type;
+}
+
+}  // namespace
+
 bool TRUVExprNodeComparison::CanUseIndex(const TRUVIndexDef& indexDef) const
 {
     TRUVExprNodeField* field;
     TRUVExprNodeConst* constant;
     bool constOnLeft;
     if (!FieldAndConst(field, constant, constOnLeft) || indexDef.GetColumnCount() == 0)
+        return false;
+    if (!ConstantFitsField(*field, constant->Value, NullCodes))
         return false;
     const TRUVIndexColumn& column = indexDef.GetColumn(0);
     if (!AnsiSameText(field->FieldName, column.FieldName))
@@ -387,9 +438,19 @@ void TRUVExprNodeComparison::AddScanCondition(TRUVScanSearchConditionArray& cond
     default: kind = 1; break;
     }
     TRUVCursor* cursor = field->Cursor;
+    // NULL sorts first in an index (last on a descending column), so the
+    // ranges "< c" and "<= c" take in the NULLs that the comparison with SQL
+    // null codes refuses: a bound "> NULL" keeps them out.
+    const bool excludeNulls =
+        NullCodes && (op == ExprOp::Less || op == ExprOp::LessOrEqual) && !constant->Value.IsNull();
     uint8_t* buffer = cursor->AllocRecordBuffer();
+    uint8_t* nullBound = nullptr;
     try {
         cursor->SetFieldValue(constant->Value, field->FieldNo, buffer, true);
+        if (excludeNulls) {
+            nullBound = cursor->AllocRecordBuffer();
+            SetBufferBit(true, field->FieldNo, nullBound);
+        }
         TRUVScanSearchCondition condition;
         condition.Type = kind;
         condition.Value = buffer;
@@ -397,9 +458,16 @@ void TRUVExprNodeComparison::AddScanCondition(TRUVScanSearchConditionArray& cond
         condition.IndexID = indexDef->ObjectID;
         condition.Expression = nullptr;
         conditions.Add(condition);
-        bufferList.push_back(TRUVScanConditionBuffer{buffer, this, owner});
+        if (excludeNulls) {
+            condition.Type = descending ? 2 : 3;
+            condition.Value = nullBound;
+            conditions.Add(condition);
+        }
+        bufferList.push_back(TRUVScanConditionBuffer{buffer, this, owner, -1, nullBound});
     } catch (...) {
         cursor->FreeRecordBuffer(buffer);
+        if (nullBound != nullptr)
+            cursor->FreeRecordBuffer(nullBound);
         throw;
     }
 }

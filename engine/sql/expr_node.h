@@ -157,6 +157,7 @@ struct TRUVScanConditionBuffer {
     TRUVExprNode* Node = nullptr;
     TRUVExpression* Owner = nullptr;
     int32_t Position = -1;  // the node's place under its root AND; -1: it was the root
+    uint8_t* NullBoundBuffer = nullptr;  // the key of a "> NULL" bound that came with it, or none
 };
 
 class TRUVExprNodeComparison : public TRUVExprNode {

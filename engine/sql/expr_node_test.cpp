@@ -425,7 +425,22 @@ TEST(TRUVExprNodeComparison, IndexScanConditions)
         TRUVScanSearchConditionArray conditions;
         std::vector<TRUVScanConditionBuffer> buffers;
         node.AddScanCondition(conditions, &index, nullptr, buffers);
-        ASSERT_EQ(conditions.Count(), 1);
+        // "Name < c" (and "<=") with null codes refuses NULL, which the index
+        // sorts at that end: a "> NULL" bound in index terms comes with it.
+        const bool nullBound = row.kind == (row.descending ? 3 : 2) || row.kind == (row.descending ? 5 : 4);
+        ASSERT_EQ(conditions.Count(), nullBound ? 2 : 1);
+        ASSERT_EQ(buffers.size(), 1u);
+        if (nullBound) {
+            const TRUVScanSearchCondition& bound = *conditions.Item(1);
+            EXPECT_EQ(bound.Type, row.descending ? 2 : 3);
+            EXPECT_EQ(bound.ColumnCount, 1);
+            EXPECT_EQ(bound.IndexID, 42);
+            ASSERT_EQ(bound.Value, buffers[0].NullBoundBuffer);
+            EXPECT_TRUE(GetBufferBit(1, static_cast<const uint8_t*>(bound.Value)));
+            cursor.FreeRecordBuffer(buffers[0].NullBoundBuffer);
+        } else {
+            EXPECT_EQ(buffers[0].NullBoundBuffer, nullptr);
+        }
         const TRUVScanSearchCondition& condition = *conditions.Item(0);
         EXPECT_EQ(condition.Type, row.kind) << int(row.op) << " left " << row.constOnLeft << " desc "
                                             << row.descending;
@@ -454,6 +469,26 @@ TEST(TRUVExprNodeComparison, IndexScanConditions)
                          true}));  // partial
     EXPECT_FALSE(usable({ExprOp::Equal, new TRUVExprNodeField(&cursor, "", "Name"),
                          new TRUVExprNodeField(&cursor, "", "Nick"), true, false, false}));
+    // Constants the key buffer would change are tested record by record.
+    EXPECT_FALSE(usable({ExprOp::Less, new TRUVExprNodeField(&cursor, "", "Name"), TextConst("ABCDEFGHIJK"), true,
+                         false, false}));  // longer than the field
+    EXPECT_TRUE(usable({ExprOp::Less, new TRUVExprNodeField(&cursor, "", "Name"), TextConst("ABCDEFGHIJ"), true,
+                        false, false}));
+    EXPECT_FALSE(usable({ExprOp::Equal, new TRUVExprNodeField(&cursor, "", "Name"), IntConst(5), true, false,
+                         false}));  // a number against text
+    EXPECT_FALSE(usable({ExprOp::Equal, new TRUVExprNodeField(&cursor, "", "Name"), NullConst(BaseType::VarAnsi),
+                         true, false, false}));  // never true with null codes
+    EXPECT_TRUE(usable({ExprOp::Equal, new TRUVExprNodeField(&cursor, "", "Name"), NullConst(BaseType::VarAnsi),
+                        false, false, false}));  // Locate: NULL finds NULL
+    index.GetColumn(0).FieldName = "ID";
+    EXPECT_TRUE(usable({ExprOp::Greater, new TRUVExprNodeField(&cursor, "", "ID"), IntConst(5), true, false, false}));
+    EXPECT_TRUE(
+        usable({ExprOp::Greater, new TRUVExprNodeField(&cursor, "", "ID"), DoubleConst(5.0), true, false, false}));
+    EXPECT_FALSE(
+        usable({ExprOp::Greater, new TRUVExprNodeField(&cursor, "", "ID"), DoubleConst(5.5), true, false, false}));
+    EXPECT_FALSE(usable(
+        {ExprOp::Less, new TRUVExprNodeField(&cursor, "", "ID"), DoubleConst(3e9), true, false, false}));  // range
+    index.GetColumn(0).FieldName = "NAME";
     index.GetColumn(0).CaseInsensitive = true;
     EXPECT_TRUE(usable({ExprOp::Equal, new TRUVExprNodeField(&cursor, "", "Name"), TextConst("M"), true, true,
                         false}));

@@ -316,19 +316,33 @@ void TRUVExpression::GetScanConditions(const TRUVIndexDefs& indexDefs, TRUVScanS
                 candidates.push_back(comparison);
     }
     const size_t first = extracted.size();
-    for (TRUVExprNodeComparison* candidate : candidates) {
-        for (int32_t i = 0; i < indexDefs.GetCount(); ++i) {
-            const TRUVIndexDef* index = indexDefs.GetIndexDef(i);
-            if (candidate->CanUseIndex(*index)) {
-                candidate->AddScanCondition(conditions, index, this, extracted);
-                if (candidate != Root) {
-                    const auto& children = Root->Children;
-                    extracted.back().Position =
-                        int32_t(std::find(children.begin(), children.end(), candidate) - children.begin());
+    try {
+        for (TRUVExprNodeComparison* candidate : candidates) {
+            for (int32_t i = 0; i < indexDefs.GetCount(); ++i) {
+                const TRUVIndexDef* index = indexDefs.GetIndexDef(i);
+                if (candidate->CanUseIndex(*index)) {
+                    candidate->AddScanCondition(conditions, index, this, extracted);
+                    if (candidate != Root) {
+                        const auto& children = Root->Children;
+                        extracted.back().Position =
+                            int32_t(std::find(children.begin(), children.end(), candidate) - children.begin());
+                    }
+                    break;
                 }
-                break;
             }
         }
+    } catch (...) {
+        // Nothing has left the tree yet: the entries of this call are
+        // dropped, so restoring the list cannot put a node in twice. Their
+        // index conditions stay in the array, which the failed search
+        // discards.
+        for (size_t i = first; i < extracted.size(); ++i) {
+            MemoryManager.FreeAndNillMem(extracted[i].Buffer);
+            if (extracted[i].NullBoundBuffer != nullptr)
+                MemoryManager.FreeAndNillMem(extracted[i].NullBoundBuffer);
+        }
+        extracted.resize(first);
+        throw;
     }
     for (size_t i = first; i < extracted.size(); ++i) {
         TRUVExprNode* node = extracted[i].Node;
@@ -423,6 +437,8 @@ void RestoreExtractedConditions(std::vector<TRUVScanConditionBuffer>& extracted)
             entry.Owner->AddCondition(entry.Node);
         entry.Node = nullptr;
         MemoryManager.FreeAndNillMem(entry.Buffer);
+        if (entry.NullBoundBuffer != nullptr)
+            MemoryManager.FreeAndNillMem(entry.NullBoundBuffer);
     }
     extracted.clear();
 }

@@ -1,18 +1,120 @@
+// The expression services of engine/core, answered by TRUVExpression.
 #include "engine/sql/sql_services.h"
 
-#include "engine/core/table_data.h"
+#include "engine/core/expression_services.h"
 #include "engine/sql/expression.h"
+
+#include <memory>
+#include <vector>
 
 namespace ruv {
 
-void RegisterSqlServices()
+namespace {
+
+class ExtractedComparisons : public TRUVExtractedConditions {
+public:
+    ~ExtractedComparisons() override
+    {
+        try {
+            RestoreExtractedConditions(Entries);
+        } catch (...) {
+            // Only a damaged entry lands here; the caller restores first.
+        }
+    }
+
+    std::vector<TRUVScanConditionBuffer> Entries;
+};
+
+class SqlServices final : public TRUVExpressionServices {
+public:
+    // A new expression that build has filled; nothing is left of it when
+    // build raises.
+    template <typename Build>
+    static TRUVExpression* Made(Build&& build)
+    {
+        auto expression = std::make_unique<TRUVExpression>();
+        build(*expression);
+        return expression.release();
+    }
+
+    TRUVExpression* ParseFilter(TRUVCursor* cursor, const std::string& text, bool caseInsensitive,
+                                bool partialCompare) override
+    {
+        return Made([&](TRUVExpression& e) { e.ParseFilter(cursor, text, caseInsensitive, partialCompare); });
+    }
+
+    TRUVExpression* BuildLocateCondition(TRUVCursor* cursor, const std::string& fieldNames,
+                                         const std::vector<TRUVVariant*>& values, bool caseInsensitive,
+                                         bool partialKey) override
+    {
+        return Made([&](TRUVExpression& e) {
+            e.BuildLocateCondition(cursor, fieldNames, values, caseInsensitive, partialKey);
+        });
+    }
+
+    TRUVExpression* BuildParentKeyCondition(TRUVCursor* parentCursor, TRUVCursor* childCursor,
+                                            const TRUVIndexDef& primaryIndex,
+                                            const TRUVConstraintDefForeignKey& foreignKey) override
+    {
+        return Made([&](TRUVExpression& e) {
+            e.BuildParentKeyCondition(parentCursor, childCursor, primaryIndex, foreignKey);
+        });
+    }
+
+    TRUVExpression* BuildChildKeyCondition(TRUVCursor* childCursor, TRUVCursor* parentCursor,
+                                           const TRUVIndexDef& primaryIndex,
+                                           const TRUVConstraintDefForeignKey& foreignKey) override
+    {
+        return Made([&](TRUVExpression& e) {
+            e.BuildChildKeyCondition(childCursor, parentCursor, primaryIndex, foreignKey);
+        });
+    }
+
+    void FreeExpression(TRUVExpression* expression) override { delete expression; }
+
+    void BindToCursor(TRUVExpression& expression, TRUVCursor* cursor) override { expression.BindToCursor(cursor); }
+
+    void BindToRecordBuffer(TRUVExpression& expression, uint8_t* buffer) override
+    {
+        expression.BindToRecordBuffer(buffer);
+    }
+
+    bool IsTrue(TRUVExpression& expression) override { return expression.IsTrue(); }
+
+    bool IsEmpty(const TRUVExpression& expression) override { return expression.IsEmpty(); }
+
+    bool HasOverlongStringEquality(const TRUVExpression& expression) override
+    {
+        return expression.HasOverlongStringEquality();
+    }
+
+    std::unique_ptr<TRUVExtractedConditions> ExtractIndexConditions(TRUVScanSearchConditionArray& conditions,
+                                                                    const TRUVIndexDefs& indexDefs) override
+    {
+        auto extracted = std::make_unique<ExtractedComparisons>();
+        try {
+            ruv::ExtractIndexConditions(conditions, indexDefs, extracted->Entries);
+        } catch (...) {
+            ruv::RestoreExtractedConditions(extracted->Entries);  // what earlier expressions gave up
+            throw;
+        }
+        return extracted;
+    }
+
+    void RestoreExtractedConditions(TRUVExtractedConditions& extracted) override
+    {
+        ruv::RestoreExtractedConditions(static_cast<ExtractedComparisons&>(extracted).Entries);
+    }
+};
+
+}  // namespace
+
+TRUVExpressionServices& SqlExpressionServices()
 {
-    TRUVTableData::SetExpressionTest([](TRUVExpression& expression, const uint8_t* recordBuffer) {
-        // Field references only read the buffer; binding takes it as writable
-        // because cursors hand their own buffers to it.
-        expression.BindToRecordBuffer(const_cast<uint8_t*>(recordBuffer));
-        return expression.IsTrue();
-    });
+    static SqlServices services;
+    return services;
 }
+
+void RegisterSqlServices() { SetExpressionServices(&SqlExpressionServices()); }
 
 }  // namespace ruv

@@ -1,0 +1,95 @@
+// What the engine core asks of the expression layer. Filter texts, Locate
+// conditions, foreign-key conditions and the index scan conditions of the
+// record search all need the expression object, which lives in engine/sql,
+// a layer above this one. The core therefore talks to expressions only
+// through the abstract TRUVExpressionServices below; engine/sql registers its
+// implementation when the engine starts (RegisterSqlServices, called by
+// StartDatabaseEngine). TRUVExpression stays an incomplete type here: the
+// core holds pointers to expressions and hands them back to the services.
+//
+// Expressions made through the services belong to the caller, who frees them
+// with FreeExpression. Without registered services every call that needs one
+// raises 30040 "Not implemented yet".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+class TRUVConstraintDefForeignKey;
+class TRUVCursor;
+class TRUVExpression;
+class TRUVIndexDef;
+class TRUVIndexDefs;
+class TRUVScanSearchConditionArray;
+class TRUVVariant;
+
+// The comparisons ExtractIndexConditions took out of their expressions, with
+// the key buffers it made for them; the services' own shape behind it.
+class TRUVExtractedConditions {
+public:
+    virtual ~TRUVExtractedConditions() = default;
+};
+
+class TRUVExpressionServices {
+public:
+    virtual ~TRUVExpressionServices() = default;
+
+    // A new expression parsed from a dataset filter text for cursor; its
+    // field references are bound to the cursor. Parse errors raise the
+    // grammar's engine errors and make nothing.
+    virtual TRUVExpression* ParseFilter(TRUVCursor* cursor, const std::string& text, bool caseInsensitive,
+                                        bool partialCompare) = 0;
+    // A new condition "each named field equals its value" for Locate;
+    // fieldNames is a ";"-list, one value per name (else 30112). A NULL value
+    // finds NULL fields.
+    virtual TRUVExpression* BuildLocateCondition(TRUVCursor* cursor, const std::string& fieldNames,
+                                                 const std::vector<TRUVVariant*>& values, bool caseInsensitive,
+                                                 bool partialKey) = 0;
+    // New conditions of a foreign key: the parent record the child cursor's
+    // record refers to, and the child records of the parent cursor's record.
+    virtual TRUVExpression* BuildParentKeyCondition(TRUVCursor* parentCursor, TRUVCursor* childCursor,
+                                                    const TRUVIndexDef& primaryIndex,
+                                                    const TRUVConstraintDefForeignKey& foreignKey) = 0;
+    virtual TRUVExpression* BuildChildKeyCondition(TRUVCursor* childCursor, TRUVCursor* parentCursor,
+                                                   const TRUVIndexDef& primaryIndex,
+                                                   const TRUVConstraintDefForeignKey& foreignKey) = 0;
+    // Frees an expression made by these services; nullptr is ignored.
+    virtual void FreeExpression(TRUVExpression* expression) = 0;
+
+    // Binds the field references to the cursor's fields.
+    virtual void BindToCursor(TRUVExpression& expression, TRUVCursor* cursor) = 0;
+    // Makes the field references read from buffer until bound elsewhere.
+    virtual void BindToRecordBuffer(TRUVExpression& expression, uint8_t* buffer) = 0;
+    // The condition's truth on the buffer it is bound to; NULL is false.
+    virtual bool IsTrue(TRUVExpression& expression) = 0;
+    // True when nothing is left of the condition (all of it became index
+    // conditions): it then accepts every record.
+    virtual bool IsEmpty(const TRUVExpression& expression) = 0;
+    // True when the condition asks a text field to equal a constant longer
+    // than the field, so no record can match.
+    virtual bool HasOverlongStringEquality(const TRUVExpression& expression) = 0;
+
+    // Moves the comparisons of a field with a constant that an index of
+    // indexDefs can serve out of the expression conditions of the array into
+    // index conditions appended to it. Must be followed by
+    // RestoreExtractedConditions on every path.
+    virtual std::unique_ptr<TRUVExtractedConditions>
+    ExtractIndexConditions(TRUVScanSearchConditionArray& conditions, const TRUVIndexDefs& indexDefs) = 0;
+    // Puts every extracted comparison back where it was taken from and frees
+    // the key buffers; afterwards the list is empty.
+    virtual void RestoreExtractedConditions(TRUVExtractedConditions& extracted) = 0;
+};
+
+// Registers the services (not owned; they must outlive every engine call);
+// nullptr removes them.
+void SetExpressionServices(TRUVExpressionServices* services);
+// True once a higher layer has registered its services.
+bool HasExpressionServices();
+// The registered services; 30040 "Not implemented yet" when none are.
+TRUVExpressionServices& ExpressionServices();
+
+}  // namespace ruv

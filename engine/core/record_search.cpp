@@ -1,0 +1,745 @@
+// The record search of the shared table object: it turns a cursor's key
+// range, its filter expressions, a given expression and an extra key
+// condition into scan conditions, moves the comparisons an index can serve
+// out of the expressions, merges the conditions of each index (stopping at
+// once when they contradict each other), chooses an index by rule or by
+// estimated cost and runs one of four scans. Filtered record sets, Locate,
+// key seeks and the foreign-key checks all go through SearchRecord. See
+// table_data.h.
+#include "engine/core/table_data.h"
+
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/core/cursor.h"
+#include "engine/core/cursor_access.h"
+#include "engine/core/expression_services.h"
+#include "engine/core/field_manager.h"
+#include "engine/core/index.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/record_bitmap.h"
+#include "engine/core/record_manager.h"
+#include "engine/storage/btree_node.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ruv {
+
+struct TRUVTableData::SearchRun {
+    TRUVCursor* Cursor = nullptr;
+    int32_t SessionID = -2;
+    TRUVScanSearchConditionArray* Conditions = nullptr;
+    TRUVScanChoice Choice;
+    bool StopAtFirst = false;
+    TRUVRecordBitmap* RecordSet = nullptr;
+    TRUVRecordID* Found = nullptr;
+    uint8_t* Buffer = nullptr;  // the record being tested
+};
+
+namespace {
+
+bool IsIndexCondition(const TRUVScanSearchCondition& condition) { return condition.Expression == nullptr; }
+
+// Frees index positions when the scan ends, however it ends.
+class PositionList {
+public:
+    explicit PositionList(TRUVIndex* index) : index_(index) {}
+    ~PositionList()
+    {
+        for (TRUVIndexPosition*& position : Items)
+            if (position != nullptr)
+                index_->FreePosition(position);
+    }
+    PositionList(const PositionList&) = delete;
+    PositionList& operator=(const PositionList&) = delete;
+
+    std::vector<TRUVIndexPosition*> Items;
+
+private:
+    TRUVIndex* index_;
+};
+
+}  // namespace
+
+// ----- the search -----
+
+bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool,
+                                 TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool, bool,
+                                 const TRUVScanSearchCondition* extraCondition)
+{
+    std::lock_guard guard(Lock());
+    if (GetTotalRecordCount() == 0)
+        return false;
+
+    TRUVScanSearchConditionArray conditions;
+    BuildScanConditions(cursor, conditions, expression, extraCondition);
+    std::vector<TRUVExpression*> expressions;
+    for (int32_t i = 0; i < conditions.Count(); ++i)
+        if (conditions.Item(i)->Expression != nullptr)
+            expressions.push_back(conditions.Item(i)->Expression);
+
+    std::vector<uint8_t> scratch(
+        size_t(std::max(GetRecordBufferSize(), cursor->RecordBufferSize) + RecordBufferTailSize));
+    TRUVExpressionServices* services = expressions.empty() ? nullptr : &ExpressionServices();
+    // The extracted comparisons go back into their expressions when this
+    // object dies, also when the search fails on the way.
+    std::unique_ptr<TRUVExtractedConditions> extracted;
+    struct Rebind {
+        TRUVExpressionServices* services;
+        const std::vector<TRUVExpression*>& expressions;
+        TRUVCursor* cursor;
+        ~Rebind()
+        {
+            if (services == nullptr)
+                return;
+            try {
+                for (TRUVExpression* e : expressions)
+                    services->BindToRecordBuffer(*e, cursor->RecordBuffer);
+            } catch (...) {
+                // Binding only fails for a broken tree, which the search reported already.
+            }
+        }
+    } rebind{services, expressions, cursor};
+    if (services != nullptr)
+        extracted = services->ExtractIndexConditions(conditions, *IndexManager->IndexDefs);
+
+    bool result = false;
+    if (OptimizeScanConditions(conditions)) {
+        SearchRun run;
+        run.Cursor = cursor;
+        run.SessionID = CursorSessionID(cursor);
+        run.Conditions = &conditions;
+        run.StopAtFirst = stopAtFirst;
+        run.RecordSet = recordSet;
+        run.Found = &foundRecordID;
+        run.Buffer = scratch.data();
+        run.Choice = ChooseScanIndex(run.SessionID, conditions, cursor->CurrentRecordID, cursor->Bof, cursor->CurrentIndexID);
+        for (TRUVExpression* e : expressions)
+            services->BindToRecordBuffer(*e, run.Buffer);
+        result = RunScan(run);
+    }
+    if (extracted)
+        services->RestoreExtractedConditions(*extracted);  // on success its failure is reported
+    return result;
+}
+
+void TRUVTableData::RebuildRecordSet(TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    TRUVRecordBitmap* set = cursor->RecordBitmap;
+    if (set == nullptr)
+        throw ERUVException(10425, "Nil pointer occured");
+    set->SetReady(false);
+    set->IndexOrdered = cursor->IsIndexed();
+    set->SetAllocation();
+    if (GetTotalRecordCount() == 0)
+        return;
+    std::vector<uint8_t> scratch(
+        size_t(std::max(GetRecordBufferSize(), cursor->RecordBufferSize) + RecordBufferTailSize));
+    TRUVCursorPositionGuard position(cursor);
+    TRUVBorrowedRecordBuffer lent(cursor, scratch.data());
+    cursor->SetToBOF();
+    TRUVRecordID found;
+    SearchRecord(cursor, nullptr, false, false, set, found, true, true, nullptr);
+    set->SetReady(true);
+}
+
+void TRUVTableData::BuildScanConditions(TRUVCursor* cursor, TRUVScanSearchConditionArray& conditions,
+                                        TRUVExpression* expression, const TRUVScanSearchCondition* extraCondition)
+{
+    if (extraCondition != nullptr)
+        conditions.Add(*extraCondition);
+    for (TRUVExpression* e : {expression, cursor->FilterExpression, cursor->ExtraFilterExpression})
+        if (e != nullptr)
+            conditions.AddExpression(e);
+    if (!cursor->HasRange() || !cursor->IsIndexed())
+        return;
+    TRUVScanSearchCondition bound;
+    bound.IndexID = cursor->CurrentIndexID;
+    if (cursor->RangeStartKey != nullptr) {
+        bound.Type = cursor->RangeStartExclusive ? sctGreater : sctGreaterOrEqual;
+        bound.Value = cursor->RangeStartKey;
+        bound.ColumnCount = cursor->RangeStartFieldCount;
+        conditions.Add(bound);
+    }
+    if (cursor->RangeEndKey != nullptr) {
+        bound.Type = cursor->RangeEndExclusive ? sctLess : sctLessOrEqual;
+        bound.Value = cursor->RangeEndKey;
+        bound.ColumnCount = cursor->RangeEndFieldCount;
+        conditions.Add(bound);
+    }
+}
+
+// ----- merging the conditions of one index -----
+
+bool TRUVTableData::OptimizeScanConditions(TRUVScanSearchConditionArray& conditions)
+{
+    std::vector<int32_t> indexIDs;
+    for (int32_t i = 0; i < conditions.Count(); ++i) {
+        const TRUVScanSearchCondition& condition = *conditions.Item(i);
+        if (IsIndexCondition(condition)) {
+            if (std::find(indexIDs.begin(), indexIDs.end(), condition.IndexID) == indexIDs.end())
+                indexIDs.push_back(condition.IndexID);
+        } else if (ExpressionServices().HasOverlongStringEquality(*condition.Expression)) {
+            return false;
+        }
+    }
+    TRUVScanSearchConditionArray optimized;
+    for (int32_t indexID : indexIDs) {
+        TRUVScanSearchConditionArray kept;
+        for (int32_t i = 0; i < conditions.Count(); ++i) {
+            const TRUVScanSearchCondition& added = *conditions.Item(i);
+            if (!IsIndexCondition(added) || added.IndexID != indexID)
+                continue;
+            bool merged = false;
+            for (int32_t k = 0; k < kept.Count() && !merged; ++k) {
+                switch (MergeScanConditions(*kept.Item(k), added)) {
+                case smNone: return false;
+                case smBoth: break;
+                default: merged = true; break;
+                }
+            }
+            if (!merged)
+                kept.Add(added);
+        }
+        RemoveDuplicateScanConditions(kept);
+        for (int32_t k = 0; k < kept.Count(); ++k)
+            optimized.Add(*kept.Item(k));
+    }
+    for (int32_t i = 0; i < conditions.Count(); ++i)
+        if (!IsIndexCondition(*conditions.Item(i)))
+            optimized.Add(*conditions.Item(i));
+    while (conditions.Count() > 0)
+        conditions.Delete(conditions.Count() - 1);
+    for (int32_t i = 0; i < optimized.Count(); ++i)
+        conditions.Add(*optimized.Item(i));
+    return true;
+}
+
+TRUVTableData::TRUVScanMerge TRUVTableData::MergeOutcome(uint8_t p, int32_t pc, uint8_t q, int32_t qc, int f)
+{
+    // p is the kept condition, q the added one; "max" and "min" say that a
+    // condition's field count is the larger or the smaller one (or equal).
+    const bool pMax = pc >= qc, pMin = pc <= qc, qMax = qc >= pc, qMin = qc <= pc, equal = pc == qc;
+    switch (p * 10 + q) {
+    // An equality on fewer fields than a strict range over the same leading
+    // values still leaves records on both sides (a = 5 and (a, b) < (5, 3)
+    // keeps (5, 1)): with f = 0 and the equality shorter both conditions
+    // stay, where "none" would lose those records.
+    case 11: return f == 0 ? smMore : smNone;
+    case 12: return f < 0 ? smKept : (f == 0 && pc < qc ? smBoth : smNone);
+    case 13: return f > 0 ? smKept : (f == 0 && pc < qc ? smBoth : smNone);
+    case 14: return f > 0 ? smNone : (f < 0 || (f == 0 && pMax)) ? smKept : smBoth;
+    case 15: return f < 0 ? smNone : (f > 0 || (f == 0 && pMax)) ? smKept : smBoth;
+    case 21: return f > 0 ? smAdded : (f == 0 && qc < pc ? smBoth : smNone);
+    case 22: return f < 0 ? smKept : f == 0 ? smFewer : smAdded;
+    case 23: return f <= 0 ? smNone : smBoth;
+    case 24: return f <= 0 ? smKept : smAdded;
+    case 25: return (f < 0 || (f == 0 && pMin)) ? smNone : smBoth;
+    case 31: return f < 0 ? smAdded : (f == 0 && qc < pc ? smBoth : smNone);
+    case 32: return f >= 0 ? smNone : smBoth;
+    case 33: return f > 0 ? smKept : f == 0 ? smFewer : smAdded;
+    case 34: return (f > 0 || (f == 0 && pMin)) ? smNone : smBoth;
+    case 35: return f >= 0 ? smKept : smAdded;
+    case 41: return f < 0 ? smNone : (f > 0 || (f == 0 && qMax)) ? smAdded : smBoth;
+    case 42: return f < 0 ? smKept : f > 0 ? smAdded : smBoth;
+    case 43: return (f < 0 || (f == 0 && qMin)) ? smNone : smBoth;
+    case 44: return f < 0 ? smKept : f == 0 ? smMore : smAdded;
+    case 45: return f < 0 ? smNone : (f == 0 && equal) ? smEqual : smBoth;
+    case 51: return f > 0 ? smNone : (f < 0 || (f == 0 && qMax)) ? smAdded : smBoth;
+    case 52: return (f > 0 || (f == 0 && qMin)) ? smNone : smBoth;
+    case 53: return f <= 0 ? smAdded : smKept;
+    case 54: return f > 0 ? smNone : (f == 0 && equal) ? smEqual : smBoth;
+    case 55: return f > 0 ? smKept : f == 0 ? smMore : smAdded;
+    default: return smBoth;  // a condition of no type merges with nothing
+    }
+}
+
+namespace {
+
+// A field count of 0 (or more than the index has) means every column.
+int32_t EffectiveColumnCount(const TRUVIndex& index, int32_t count)
+{
+    const int32_t columns = index.IndexDef ? index.IndexDef->GetColumnCount() : count;
+    return (count <= 0 || count > columns) ? columns : count;
+}
+
+}  // namespace
+
+TRUVTableData::TRUVScanMerge TRUVTableData::MergeScanConditions(TRUVScanSearchCondition& kept,
+                                                                const TRUVScanSearchCondition& added)
+{
+    TRUVIndex* index = IndexManager->GetIndex(kept.IndexID);
+    if (index == nullptr)
+        throw ERUVException(20058, "Pointer is nil");
+    const int32_t pc = EffectiveColumnCount(*index, kept.ColumnCount);
+    const int32_t qc = EffectiveColumnCount(*index, added.ColumnCount);
+    const int f = index->CompareKeys(static_cast<const uint8_t*>(kept.Value),
+                                     static_cast<const uint8_t*>(added.Value), std::min(pc, qc));
+    const TRUVScanMerge outcome = MergeOutcome(kept.Type, pc, added.Type, qc, f);
+    switch (outcome) {
+    case smAdded: kept.Assign(added); break;
+    case smFewer:
+        if (qc < pc)
+            kept.Assign(added);
+        break;
+    case smMore:
+        if (qc > pc)
+            kept.Assign(added);
+        break;
+    case smEqual:
+        kept.Type = sctEqual;
+        kept.ColumnCount = std::max(pc, qc);
+        break;
+    default: break;
+    }
+    return outcome;
+}
+
+bool TRUVTableData::IsSameScanCondition(const TRUVScanSearchCondition& a, const TRUVScanSearchCondition& b)
+{
+    if (a.IndexID != b.IndexID || a.Type == 0 || a.Type != b.Type)
+        return false;
+    TRUVIndex* index = IndexManager->GetIndex(a.IndexID);
+    if (index == nullptr)
+        throw ERUVException(20058, "Pointer is nil");
+    const int32_t count = EffectiveColumnCount(*index, a.ColumnCount);
+    if (count != EffectiveColumnCount(*index, b.ColumnCount))
+        return false;
+    return index->CompareKeys(static_cast<const uint8_t*>(a.Value), static_cast<const uint8_t*>(b.Value),
+                              count) == 0;
+}
+
+void TRUVTableData::RemoveDuplicateScanConditions(TRUVScanSearchConditionArray& conditions)
+{
+    bool removed = true;
+    while (removed && conditions.Count() > 1) {
+        removed = false;
+        for (int32_t i = 0; i < conditions.Count() && !removed; ++i)
+            for (int32_t j = i + 1; j < conditions.Count() && !removed; ++j)
+                if (IsSameScanCondition(*conditions.Item(i), *conditions.Item(j))) {
+                    conditions.Delete(i);
+                    removed = true;
+                }
+    }
+}
+
+// ----- choosing the index -----
+
+bool TRUVTableData::IsUniqueSearchIndex(int32_t indexID)
+{
+    const auto* def = static_cast<const TRUVIndexDef*>(IndexManager->IndexDefs->FindByID(indexID));
+    if (def == nullptr)
+        return false;
+    if (def->Unique || def->Primary)
+        return true;
+    if (def->GetColumnCount() == 0 || !FieldManager)
+        return false;
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    const int32_t fieldNo = fields.IndexOfName(def->GetColumn(0).FieldName);
+    return fieldNo >= 0 && IsAutoIncAdvancedType(fields.GetFieldDef(fieldNo)->AdvancedType);
+}
+
+int32_t TRUVTableData::ChooseIndexByRule(const TRUVScanSearchConditionArray& conditions, int32_t cursorIndexID)
+{
+    int32_t indexConditions = 0;
+    int32_t only = -1;
+    for (int32_t i = 0; i < conditions.Count(); ++i) {
+        const TRUVScanSearchCondition& condition = *conditions.Item(i);
+        if (!IsIndexCondition(condition))
+            continue;
+        if (condition.Type == sctEqual && IsUniqueSearchIndex(condition.IndexID))
+            return i;
+        ++indexConditions;
+        only = i;
+    }
+    if (indexConditions == 1 && conditions.Item(only)->IndexID == cursorIndexID)
+        return only;
+    return -1;
+}
+
+bool TRUVTableData::ChooseIndexByCost(int32_t sessionID, const TRUVScanSearchConditionArray& conditions,
+                                      const TRUVRecordID& currentRecordID, bool atBOF, int32_t cursorIndexID,
+                                      TRUVScanChoice& choice)
+{
+    const int64_t recordCount = GetTotalRecordCount();
+    int64_t best = recordCount;
+    TRUVScanChoice bestChoice;
+    for (int32_t i = 0; i < conditions.Count(); ++i) {
+        const TRUVScanSearchCondition& first = *conditions.Item(i);
+        if (!IsIndexCondition(first))
+            continue;
+        TRUVIndex* index = IndexManager->GetIndex(first.IndexID);
+        if (index == nullptr)
+            throw ERUVException(20058, "Pointer is nil");
+        // Only a lower and an upper bound make a pair: every entry between
+        // them in index order then satisfies both. An equality beside a
+        // range is not such a pair; the range is tested per record.
+        int32_t second = -1;
+        if (i + 1 < conditions.Count()) {
+            const TRUVScanSearchCondition& next = *conditions.Item(i + 1);
+            if (IsIndexCondition(next) && next.IndexID == first.IndexID &&
+                index->GetConditionDirection(first, &next) * index->GetConditionDirection(next, &first) == -1)
+                second = i + 1;
+        }
+        const TRUVScanSearchCondition& other = second >= 0 ? *conditions.Item(second) : first;
+        const int64_t estimate = index->EstimateRecordCount(sessionID, first, other, recordCount);
+        if (estimate < best) {
+            best = estimate;
+            bestChoice.First = i;
+            bestChoice.Second = second;
+        }
+        if (second >= 0)
+            ++i;  // the pair counts once
+    }
+    if (bestChoice.First < 0)
+        return false;
+    int64_t limit = recordCount;
+    if (cursorIndexID == -1) {
+        // The records after the cursor's; a cursor at BOF (as every rebuild
+        // places it) has all of them after it.
+        const int64_t before = atBOF ? 0 : RecordManager->GetRecNoByRecordID(currentRecordID, sessionID);
+        limit = (recordCount - before) / 5;
+    }
+    if (best * best > limit)
+        return false;
+    choice = bestChoice;
+    return true;
+}
+
+int32_t TRUVTableData::ChooseFirstIndexCondition(const TRUVScanSearchConditionArray& conditions)
+{
+    for (int32_t i = 0; i < conditions.Count(); ++i) {
+        const TRUVScanSearchCondition& condition = *conditions.Item(i);
+        if (IsIndexCondition(condition) && condition.IndexID != -1)
+            return i;
+    }
+    return -1;
+}
+
+TRUVTableData::TRUVScanChoice TRUVTableData::ChooseScanIndex(int32_t sessionID,
+                                                             const TRUVScanSearchConditionArray& conditions,
+                                                             const TRUVRecordID& currentRecordID, bool atBOF,
+                                                             int32_t cursorIndexID)
+{
+    TRUVScanChoice choice;
+    choice.First = ChooseIndexByRule(conditions, cursorIndexID);
+    if (choice.First < 0 && !ChooseIndexByCost(sessionID, conditions, currentRecordID, atBOF, cursorIndexID, choice))
+        choice.First = ChooseFirstIndexCondition(conditions);
+    if (choice.Second >= 0) {
+        // A forward scan starts from the lower bound.
+        const TRUVScanSearchCondition& first = *conditions.Item(choice.First);
+        TRUVIndex* index = IndexManager->GetIndex(first.IndexID);
+        if (index == nullptr)
+            throw ERUVException(20059, "Pointer is nil");
+        if (index->GetConditionDirection(first, conditions.Item(choice.Second)) == 1)
+            std::swap(choice.First, choice.Second);
+    }
+    return choice;
+}
+
+// ----- testing records -----
+
+bool TRUVTableData::EvaluateScanCondition(const uint8_t* recordBuffer, const TRUVScanSearchCondition& condition)
+{
+    TRUVIndex* index = IndexManager->GetIndex(condition.IndexID);
+    if (index == nullptr)
+        throw ERUVException(20058, "Pointer is nil");
+    const int32_t f = index->CompareKeys(recordBuffer, static_cast<const uint8_t*>(condition.Value),
+                                         EffectiveColumnCount(*index, condition.ColumnCount));
+    switch (condition.Type) {
+    case sctEqual: return f == 0;
+    case sctLess: return f < 0;
+    case sctGreater: return f > 0;
+    case sctLessOrEqual: return f <= 0;
+    case sctGreaterOrEqual: return f >= 0;
+    default: return true;
+    }
+}
+
+bool TRUVTableData::RecordMatchesConditions(SearchRun& run, const uint8_t* recordBuffer)
+{
+    const TRUVScanSearchConditionArray& conditions = *run.Conditions;
+    for (int32_t i = 0; i < conditions.Count(); ++i) {
+        if (i == run.Choice.First || i == run.Choice.Second)
+            continue;
+        const TRUVScanSearchCondition& condition = *conditions.Item(i);
+        if (IsIndexCondition(condition)) {
+            if (!EvaluateScanCondition(recordBuffer, condition))
+                return false;
+        } else {
+            TRUVExpressionServices& services = ExpressionServices();
+            if (!services.IsEmpty(*condition.Expression) && !services.IsTrue(*condition.Expression))
+                return false;
+        }
+    }
+    if (!run.Cursor->OnFilterRecord)
+        return true;
+    TRUVBorrowedRecordBuffer lent(run.Cursor, const_cast<uint8_t*>(recordBuffer));
+    return run.Cursor->OnFilterRecord(*run.Cursor);
+}
+
+bool TRUVTableData::NeedsRecordCheck(const SearchRun& run)
+{
+    if (run.Cursor->OnFilterRecord)
+        return true;
+    const TRUVScanSearchConditionArray& conditions = *run.Conditions;
+    for (int32_t i = 0; i < conditions.Count(); ++i) {
+        if (i == run.Choice.First || i == run.Choice.Second)
+            continue;
+        const TRUVScanSearchCondition& condition = *conditions.Item(i);
+        if (IsIndexCondition(condition) || !ExpressionServices().IsEmpty(*condition.Expression))
+            return true;
+    }
+    return false;
+}
+
+// ----- the scans -----
+
+bool TRUVTableData::RunScan(SearchRun& run)
+{
+    const int32_t count = run.Conditions->Count();
+    if (run.Choice.First < 0)
+        return ScanInCursorOrder(run);
+    if (run.Choice.First >= count)
+        throw ERUVException::Fmt(10382, "Invalid condition number = %d, count = %d", static_cast<int>(run.Choice.First),
+                                 static_cast<int>(count));
+    if (!run.Cursor->IsIndexed())
+        return ScanIndexForNaturalOrder(run);
+    if (run.Conditions->Item(run.Choice.First)->IndexID == run.Cursor->CurrentIndexID)
+        return ScanInIndexOrder(run);
+    return ScanIndexForCursorOrder(run);
+}
+
+bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
+{
+    TRUVNavigationRequest request;
+    request.Mode = grmNext;
+    request.IndexID = run.Cursor->CurrentIndexID;
+    request.Bof = true;
+    request.RecordBuffer = run.Buffer;
+    for (;;) {
+        NavigateRecord(run.SessionID, request);
+        if (request.Result != nrRecordRead)
+            return false;
+        request.Bof = request.Eof = false;
+        if (!RecordMatchesConditions(run, run.Buffer))
+            continue;
+        if (run.RecordSet == nullptr) {
+            *run.Found = request.RecordID;
+            return true;
+        }
+        run.RecordSet->AddRecordID(request.RecordID);
+    }
+}
+
+bool TRUVTableData::ForEachIndexMatch(SearchRun& run, bool readAlways,
+                                      const std::function<bool(const TRUVRecordID&)>& visit)
+{
+    const TRUVScanSearchCondition& first = *run.Conditions->Item(run.Choice.First);
+    const TRUVScanSearchCondition* second =
+        run.Choice.Second >= 0 ? run.Conditions->Item(run.Choice.Second) : nullptr;
+    TRUVIndex* index = IndexManager->GetIndex(first.IndexID);
+    if (index == nullptr)
+        throw ERUVException(20058, "Pointer is nil");
+    const bool check = NeedsRecordCheck(run);
+    std::vector<uint8_t> work(size_t(GetRecordBufferSize() + RecordBufferTailSize));
+    struct ScanState {
+        TRUVIndex* index;
+        TRUVIndexScanState* state;
+        ~ScanState() { index->FreeScanState(state); }
+    } scan{index, index->CreateScanState()};
+    bool firstCall = true;
+    for (;;) {
+        TRUVRecordID recordID;
+        bool got = false;
+        try {
+            got = index->ScanNext(run.SessionID, firstCall, scan.state, recordID, work.data(), second, first, true);
+        } catch (const ERUVException& e) {
+            // The index refuses an end bound that no entry meets; for the
+            // search that only means that no record lies in the range.
+            if (!firstCall || e.NativeError() != 20079)
+                throw;
+        }
+        firstCall = false;
+        if (!got)
+            return false;
+        if (check || readAlways) {
+            TRUVNavigationRequest read;
+            read.Mode = grmCurrent;
+            read.RecordID = recordID;
+            read.RecordBuffer = run.Buffer;
+            NavigateRecord(run.SessionID, read);
+            if (read.Result != nrRecordRead)
+                continue;  // an entry whose record is gone
+            if (check && !RecordMatchesConditions(run, run.Buffer))
+                continue;
+        }
+        if (!visit(recordID))
+            return true;
+    }
+}
+
+bool TRUVTableData::ScanInIndexOrder(SearchRun& run)
+{
+    bool found = false;
+    ForEachIndexMatch(run, false, [&](const TRUVRecordID& recordID) {
+        if (run.RecordSet != nullptr) {
+            run.RecordSet->AddRecordID(recordID);
+            return true;
+        }
+        *run.Found = recordID;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+bool TRUVTableData::ScanIndexForNaturalOrder(SearchRun& run)
+{
+    bool found = false;
+    TRUVRecordID smallest;
+    ForEachIndexMatch(run, false, [&](const TRUVRecordID& recordID) {
+        if (run.StopAtFirst && run.RecordSet == nullptr) {
+            *run.Found = recordID;
+            found = true;
+            return false;
+        }
+        if (run.RecordSet != nullptr) {
+            run.RecordSet->AddRecordID(recordID);
+        } else if (!found || CompareRecordIDs(recordID, smallest) < 0) {
+            smallest = recordID;
+            found = true;
+        }
+        return true;
+    });
+    if (run.RecordSet != nullptr) {
+        if (!run.Cursor->KeepScanOrder)
+            run.RecordSet->Records.Sort();
+        return false;
+    }
+    if (found && !run.StopAtFirst)
+        *run.Found = smallest;
+    return found;
+}
+
+bool TRUVTableData::ScanIndexForCursorOrder(SearchRun& run)
+{
+    const bool collecting = run.RecordSet != nullptr;
+    TRUVIndex* cursorIndex = IndexManager->GetIndex(run.Cursor->CurrentIndexID);
+    if (cursorIndex == nullptr)
+        throw ERUVException(20058, "Pointer is nil");
+    PositionList positions(cursorIndex);
+    TRUVIndexPosition* best = nullptr;
+    TRUVRecordID bestID;
+    bool found = false;
+    ForEachIndexMatch(run, true, [&](const TRUVRecordID& recordID) {
+        if (run.StopAtFirst && !collecting) {
+            *run.Found = recordID;
+            found = true;
+            return false;
+        }
+        positions.Items.push_back(cursorIndex->CreatePosition());
+        TRUVIndexPosition* position = positions.Items.back();
+        if (!cursorIndex->FindPosition(run.SessionID, recordID, position, run.Buffer))
+            throw ERUVException::Fmt(collecting ? 11331 : 10432,
+                                     "Cannot find record position in index %d, RecordID = %d %d",
+                                     static_cast<int>(run.Cursor->CurrentIndexID), static_cast<int>(recordID.PageNo),
+                                     static_cast<int>(recordID.PageItemNo));
+        if (collecting) {
+            run.RecordSet->AddRecordID(recordID);
+            return true;
+        }
+        if (best == nullptr || cursorIndex->ComparePositions(position, best) < 0) {
+            best = position;
+            bestID = recordID;
+            found = true;
+        } else {
+            cursorIndex->FreePosition(positions.Items.back());
+            positions.Items.pop_back();
+        }
+        return true;
+    });
+    if (collecting) {
+        if (!run.Cursor->KeepScanOrder) {
+            SortRecordSetByPositions(run.RecordSet->Records, positions.Items, run.Cursor->CurrentIndexID);
+            run.RecordSet->Records.Sorted = 0;
+        }
+        return false;
+    }
+    if (found && !run.StopAtFirst)
+        *run.Found = bestID;
+    return found;
+}
+
+void TRUVTableData::SortRecordSetByPositions(TRUVRecordIDArray& recordIDs, std::vector<TRUVIndexPosition*>& positions,
+                                             int32_t indexID)
+{
+    const int32_t count = recordIDs.Count;
+    if (count < 2)
+        return;
+    TRUVIndex* index = IndexManager->GetIndex(indexID);
+    if (index == nullptr)
+        throw ERUVException(20058, "Pointer is nil");
+    // Hoare partitions around the middle element, the smaller side first
+    // by recursion so the depth stays logarithmic.
+    const std::function<void(int32_t, int32_t)> sort = [&](int32_t lo, int32_t hi) {
+        while (lo < hi) {
+            TRUVIndexPosition* pivot = positions[size_t(lo + (hi - lo) / 2)];
+            int32_t i = lo;
+            int32_t j = hi;
+            while (i <= j) {
+                while (index->ComparePositions(positions[size_t(i)], pivot) < 0)
+                    ++i;
+                while (index->ComparePositions(positions[size_t(j)], pivot) > 0)
+                    --j;
+                if (i <= j) {
+                    std::swap(positions[size_t(i)], positions[size_t(j)]);
+                    std::swap(recordIDs.Items[size_t(i)], recordIDs.Items[size_t(j)]);
+                    ++i;
+                    --j;
+                }
+            }
+            if (i < lo || j > hi || i > hi + 1 || j < lo - 1)
+                throw ERUVException::Fmt(11330,
+                                         "Sorting error in TRUVRecordIDArray: Hi = %d, Lo = %d, iHi = %d, iLo = %d, "
+                                         "ItemCount = %d",
+                                         static_cast<int>(hi), static_cast<int>(lo), static_cast<int>(j),
+                                         static_cast<int>(i), static_cast<int>(count));
+            if (j - lo < hi - i) {
+                sort(lo, j);
+                lo = i;
+            } else {
+                sort(i, hi);
+                hi = j;
+            }
+        }
+    };
+    sort(0, count - 1);
+}
+
+// ----- key seek -----
+
+bool TRUVTableData::SeekKey(TRUVCursor* cursor, uint8_t conditionType)
+{
+    if (cursor->SearchKeyBuffer == nullptr)
+        throw ERUVException(11375, "Nil pointer occured");
+    std::lock_guard guard(Lock());
+    TRUVScanSearchCondition key;
+    key.Type = conditionType;
+    key.Value = cursor->SearchKeyBuffer;
+    key.ColumnCount = cursor->SearchKeyFieldCount;
+    key.IndexID = cursor->CurrentIndexID;
+    TRUVRecordID found;
+    if (!SearchRecord(cursor, nullptr, false, false, nullptr, found, true, true, &key))
+        return false;
+    cursor->Bof = cursor->Eof = false;
+    cursor->CurrentRecordID = found;
+    return true;
+}
+
+}  // namespace ruv

@@ -1,0 +1,398 @@
+// The record search of engine/core driven through this library's expression
+// services: the model suite on memory tables, index use shown by the number
+// of records read (a counting record store) and of estimates asked (a
+// counting B-tree), the expressions whole again after a search that raised,
+// and the filter, Locate and expression-filter slots of the local cursor.
+#include "engine/sql/record_search_suite.h"
+
+#include "engine/base/errors.h"
+#include "engine/core/btree_index.h"
+#include "engine/core/engine_databases.h"
+#include "engine/core/expression_services.h"
+#include "engine/core/index_manager.h"
+#include "engine/core/local_cursor.h"
+#include "engine/core/local_session.h"
+#include "engine/core/memory_record_manager.h"
+#include "engine/sql/sql_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace ruv {
+namespace {
+
+using namespace searchsuite;
+
+// A memory table of a MEMORY session with one open cursor.
+class MemoryTable {
+public:
+    MemoryTable(const std::string& name, TRUVFieldDefs& fields, TRUVIndexDefs& indexes,
+                TRUVConstraintDefs& constraints)
+    {
+        RegisterSqlServices();
+        StartEngineDatabases();
+        session.DatabaseName = "MEMORY";
+        session.SetConnected(true);
+        cursor.Session = &session;
+        cursor.TableName = name;
+        cursor.InMemory = true;
+        cursor.Open(&fields, &indexes, &constraints);
+        cursor.InitFieldDefs();
+        buffer.assign(size_t(cursor.RecordBufferSize), 0);
+        old.assign(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = buffer.data();
+        cursor.OldRecordBuffer = old.data();
+    }
+    ~MemoryTable()
+    {
+        cursor.Close();
+        session.SetConnected(false);
+        StopEngineDatabases();
+    }
+
+    TRUVLocalSession session;
+    TRUVLocalCursor cursor;
+    std::vector<uint8_t> buffer;
+    std::vector<uint8_t> old;
+};
+
+class MemorySearchTable : public SearchTable {
+public:
+    explicit MemorySearchTable(SearchDefinitions& d) : table_("SEARCHED", d.fields, d.indexes, d.constraints) {}
+    TRUVTableData& Table() override { return *table_.cursor.TableData; }
+    TRUVCursor& Cursor() override { return table_.cursor; }
+
+private:
+    MemoryTable table_;
+};
+
+const SearchEngine MemoryEngine{"Memory", [](SearchDefinitions& d) -> std::unique_ptr<SearchTable> {
+                                    return std::make_unique<MemorySearchTable>(d);
+                                }};
+
+INSTANTIATE_TEST_SUITE_P(MemoryTables, RecordSearchSuite, ::testing::Values(MemoryEngine), SearchEngineName);
+
+// ----- index use, counted -----
+
+// A memory record store that counts the records it reads.
+class CountingRecords : public TRUVMemoryRecordManager {
+public:
+    using TRUVMemoryRecordManager::TRUVMemoryRecordManager;
+    void NavigateRecordID(TRUVNavigationRequest& request) override
+    {
+        TRUVMemoryRecordManager::NavigateRecordID(request);
+        if (request.Result == nrRecordRead)
+            ++Reads;
+    }
+    inline static int64_t Reads = 0;
+};
+
+// A B-tree that counts the estimates asked of it and can be told what to
+// answer.
+class CountingBTree : public TRUVBTreeIndex {
+public:
+    using TRUVBTreeIndex::TRUVBTreeIndex;
+    int64_t EstimateRecordCount(int32_t sessionID, const TRUVScanSearchCondition& condition,
+                                const TRUVScanSearchCondition& secondCondition, int64_t tableRecordCount) override
+    {
+        ++Estimates;
+        const auto forced = Forced.find(IndexDef->Name);
+        if (forced != Forced.end())
+            return forced->second;
+        return TRUVBTreeIndex::EstimateRecordCount(sessionID, condition, secondCondition, tableRecordCount);
+    }
+    inline static int Estimates = 0;
+    inline static std::map<std::string, int64_t> Forced;
+};
+
+// 100 records: ID i, A = i % 10 (NULL for record 0), B = i / 10, C = "K" + digit, D = i % 7,
+// U = i; indexes IA, IB (descending), IU (unique), IC; D has none.
+class CountedSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TRUVBaseIndexManager::SetIndexFactory(
+            [](TRUVBaseIndexManager& manager) { return std::make_unique<CountingBTree>(&manager); });
+        for (const char* name : {"ID", "A", "B", "C", "D", "U"})
+            AddField(fields, name, name[0] == 'C' ? AdvancedType::Varchar : AdvancedType::Integer,
+                     name[0] == 'C' ? 4 : 0);
+        auto index = [&](const char* name, const char* column, bool descending, bool unique) {
+            TRUVIndexDef* def = indexes.AddIndexDef();
+            def->Name = name;
+            def->Unique = unique;
+            def->SetColumnCount(1);
+            def->GetColumn(0).FieldName = column;
+            def->GetColumn(0).Descending = descending;
+        };
+        index("IA", "A", false, false);
+        index("IB", "B", true, false);
+        index("IU", "U", false, true);
+        index("IC", "C", false, false);
+        table = std::make_unique<MemoryTable>("COUNTED", fields, indexes, constraints);
+        TRUVTableData& data = Table();
+        data.RecordManager = std::make_unique<CountingRecords>(&data, 1000, data.GetRecordBufferSize());
+        TRUVCursor& c = Cursor();
+        for (int32_t i = 0; i < 100; ++i) {
+            c.InitRecord(c.RecordBuffer, false);
+            const int32_t values[] = {i, i % 10, i / 10, 0, i % 7, i};
+            for (int32_t f : {0, 1, 2, 4, 5})
+                c.SetFieldData(f, &values[f], c.RecordBuffer);
+            if (i == 0)
+                c.SetFieldData(1, nullptr, c.RecordBuffer);  // "A < n" must not take it: NULL sorts first
+            const std::string text = "K" + std::to_string(i % 10);
+            c.SetFieldData(3, text.c_str(), c.RecordBuffer);
+            c.PostRecord(true);
+            ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        }
+        CountingRecords::Reads = 0;
+        CountingBTree::Estimates = 0;
+        CountingBTree::Forced.clear();
+    }
+    void TearDown() override
+    {
+        table.reset();
+        CountingBTree::Forced.clear();
+        TRUVBTreeIndex::Register();
+    }
+
+    TRUVLocalCursor& Cursor() { return table->cursor; }
+    TRUVTableData& Table() { return *table->cursor.TableData; }
+    int32_t IndexID(const std::string& name) { return Cursor().IndexDefs.FindIndexDef(name)->ObjectID; }
+
+    // The IDs the cursor shows, in its order.
+    std::vector<int32_t> Ids()
+    {
+        std::vector<int32_t> ids;
+        TRUVCursor& c = Cursor();
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+            int32_t id = -1;
+            c.GetFieldData(0, &id, c.RecordBuffer);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
+    // The search's conditions for the cursor's filter after extraction and
+    // merging (nullopt when no record can match), given back afterwards.
+    struct Plan {
+        std::vector<std::pair<int32_t, uint8_t>> indexConditions;  // index ID, type
+        int32_t chosenIndex = -2;                                  // -1: none
+        int32_t pairedIndex = -2;
+    };
+    std::optional<Plan> PlanFor()
+    {
+        TRUVTableData& data = Table();
+        TRUVScanSearchConditionArray conditions;
+        data.BuildScanConditions(&Cursor(), conditions, nullptr, nullptr);
+        auto extracted = SqlExpressionServices().ExtractIndexConditions(conditions, *data.IndexManager->IndexDefs);
+        std::optional<Plan> plan;
+        if (data.OptimizeScanConditions(conditions)) {
+            plan.emplace();
+            for (int32_t i = 0; i < conditions.Count(); ++i)
+                if (conditions.Item(i)->Expression == nullptr)
+                    plan->indexConditions.emplace_back(conditions.Item(i)->IndexID, conditions.Item(i)->Type);
+            const auto choice =
+                data.ChooseScanIndex(-2, conditions, Cursor().CurrentRecordID, true, Cursor().CurrentIndexID);
+            plan->chosenIndex = choice.First < 0 ? -1 : conditions.Item(choice.First)->IndexID;
+            plan->pairedIndex = choice.Second < 0 ? -1 : conditions.Item(choice.Second)->IndexID;
+        }
+        SqlExpressionServices().RestoreExtractedConditions(*extracted);
+        return plan;
+    }
+
+    TRUVFieldDefs fields;
+    TRUVIndexDefs indexes;
+    TRUVConstraintDefs constraints;
+    std::unique_ptr<MemoryTable> table;
+};
+
+TEST_F(CountedSearch, ContradictoryConditionsOnAnIndexReadNoRecord)
+{
+    Cursor().SetFilter("A = 5 AND A > 7", false, true);
+    EXPECT_EQ(PlanFor(), std::nullopt);
+    EXPECT_EQ(Cursor().GetRecordCount(), 0);
+    EXPECT_EQ(CountingRecords::Reads, 0);
+}
+
+TEST_F(CountedSearch, TouchingBoundsRunAsOneEquality)
+{
+    Cursor().SetFilter("A >= 5 AND A <= 5", false, true);
+    const auto plan = PlanFor();
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->indexConditions, (std::vector<std::pair<int32_t, uint8_t>>{{IndexID("IA"), sctEqual}}));
+    EXPECT_EQ(plan->chosenIndex, IndexID("IA"));
+    EXPECT_EQ(plan->pairedIndex, -1);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{5, 15, 25, 35, 45, 55, 65, 75, 85, 95}));
+}
+
+TEST_F(CountedSearch, AnEqualityOnAUniqueIndexIsChosenWithoutEstimates)
+{
+    Cursor().SetFilter("A = 2 AND U = 42", false, true);
+    EXPECT_EQ(Cursor().GetRecordCount(), 1);
+    EXPECT_EQ(CountingBTree::Estimates, 0);
+    EXPECT_EQ(PlanFor()->chosenIndex, IndexID("IU"));
+    EXPECT_EQ(CountingRecords::Reads, 1);  // the one record, checked against A = 2
+
+    Cursor().SetFilter("A = 2 AND B = 4", false, true);
+    EXPECT_EQ(Cursor().GetRecordCount(), 1);
+    EXPECT_GT(CountingBTree::Estimates, 0);  // no unique index: the cost decides
+}
+
+TEST_F(CountedSearch, AFilterOnAnUnindexedFieldReadsTheTableInTheCursorsOrder)
+{
+    Cursor().SetIndexName("IB");
+    Cursor().SetFilter("D = 3", false, true);
+    EXPECT_EQ(PlanFor()->chosenIndex, -1);
+    CountingRecords::Reads = 0;
+    EXPECT_EQ(Cursor().GetRecordCount(), 14);
+    EXPECT_GE(CountingRecords::Reads, 100);  // every record once at least
+    std::vector<int32_t> expected;
+    for (int32_t i = 99; i >= 0; --i)
+        if (i % 7 == 3)
+            expected.push_back(i);
+    // B = i / 10 descending; equal B in any order.
+    const std::vector<int32_t> ids = Ids();
+    ASSERT_EQ(ids.size(), expected.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i] / 10, expected[i] / 10) << i;
+}
+
+TEST_F(CountedSearch, TheCostRuleTakesAnIndexJustInsideItsLimitOnly)
+{
+    // Ordered by IC, the limit is the record count (100): an estimate of 10
+    // (squared 100) is inside, 11 (121) outside, and then the first index
+    // condition is taken.
+    Cursor().SetIndexName("IC");
+    Cursor().SetFilter("A = 3 AND B = 4", false, true);
+    CountingBTree::Forced["IA"] = 50;
+    CountingBTree::Forced["IB"] = 10;
+    EXPECT_EQ(PlanFor()->chosenIndex, IndexID("IB"));
+    CountingBTree::Forced["IB"] = 11;
+    EXPECT_EQ(PlanFor()->chosenIndex, IndexID("IA"));
+    CountingBTree::Forced["IB"] = 0;
+    EXPECT_EQ(Ids(), std::vector<int32_t>{43});
+}
+
+TEST_F(CountedSearch, TextEqualToAConstantLongerThanTheFieldReadsNothing)
+{
+    Cursor().SetFilter("C = 'K12345'", false, true);
+    EXPECT_EQ(PlanFor(), std::nullopt);
+    EXPECT_EQ(Cursor().GetRecordCount(), 0);
+    EXPECT_EQ(CountingRecords::Reads, 0);
+    // Longer than the field but not an equality: tested record by record.
+    Cursor().SetFilter("C < 'K12345'", false, true);
+    EXPECT_EQ(Cursor().GetRecordCount(), 20);  // K0 and K1
+}
+
+TEST_F(CountedSearch, ACursorInOneIndexServedByAnotherListsItsOwnOrder)
+{
+    Cursor().SetIndexName("IB");
+    Cursor().SetFilter("A = 3", false, true);
+    EXPECT_EQ(PlanFor()->chosenIndex, IndexID("IA"));
+    CountingRecords::Reads = 0;
+    CountingBTree::Estimates = 0;
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{93, 83, 73, 63, 53, 43, 33, 23, 13, 3}));
+    EXPECT_EQ(CountingBTree::Estimates, 1);
+}
+
+TEST_F(CountedSearch, RangesOfOneIndexBecomeAPairAndLessExcludesNull)
+{
+    TRUVCursor& c = Cursor();
+    c.SetFilter("A < 3 AND A > 0", false, true);
+    CountingBTree::Forced["IA"] = 4;  // cheap enough for the cost rule (a fifth of 100 in natural order)
+    const auto plan = PlanFor();
+    ASSERT_TRUE(plan.has_value());
+    EXPECT_EQ(plan->chosenIndex, IndexID("IA"));
+    EXPECT_EQ(plan->pairedIndex, IndexID("IA"));
+    EXPECT_EQ(c.GetRecordCount(), 20);
+    c.SetFilter("A < 1", false, true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
+    c.SetFilter("A > 8 AND A <= 8", false, true);
+    EXPECT_EQ(c.GetRecordCount(), 0);
+}
+
+TEST_F(CountedSearch, EveryComparisonIsBackAfterASearchThatRaised)
+{
+    TRUVCursor& c = Cursor();
+    c.SetIndexName("IC");
+    c.SetFilter("A > 2 AND D <> 1 AND B < 8", false, true);
+    TRUVExpression extra;
+    extra.ParseFilter(&c, "U >= 10 AND C <> 'K4'", false, false);
+    c.SetExpressionFilter(&extra);
+    const auto filterBefore = Nodes(*c.FilterExpression);
+    const auto extraBefore = Nodes(extra);
+    for (int failAt : {1, 5}) {
+        int calls = 0;
+        c.OnFilterRecord = [&](TRUVCursor&) {
+            if (++calls == failAt)
+                throw ERUVException(30999, "callback failed");
+            return true;
+        };
+        c.InvalidateRecordSet();
+        try {
+            c.GetRecordCount();
+            ADD_FAILURE() << "the callback did not raise";
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), 30999);
+        }
+        EXPECT_EQ(Nodes(*c.FilterExpression), filterBefore);
+        EXPECT_EQ(Nodes(extra), extraBefore);
+    }
+    c.OnFilterRecord = nullptr;
+    c.InvalidateRecordSet();
+    int64_t expected = 0;
+    for (int32_t i = 10; i < 100; ++i)
+        expected += (i % 10 > 2 && i % 7 != 1 && i / 10 < 8 && i % 10 != 4) ? 1 : 0;
+    EXPECT_EQ(c.GetRecordCount(), expected);
+    c.SetExpressionFilter(nullptr);
+}
+
+TEST_F(CountedSearch, FilterLocateAndExpressionFilterSlots)
+{
+    TRUVCursor& c = Cursor();
+    c.SetFilter("A = 4", false, true);
+    EXPECT_EQ(c.GetRecordCount(), 10);
+    // A text with a mistake keeps the filter the cursor had.
+    try {
+        c.SetFilter("A = = 4", false, true);
+        ADD_FAILURE() << "no parse error";
+    } catch (const ERUVException&) {
+    }
+    EXPECT_EQ(c.GetRecordCount(), 10);
+
+    TRUVVariant four(BaseType::Int32), seven(BaseType::Int32);
+    four.SetAsInteger(4);
+    seven.SetAsInteger(7);
+    c.SetToBOF();
+    EXPECT_TRUE(c.Locate({"B"}, {&seven}, 0));
+    int32_t id = -1;
+    c.GetFieldData(0, &id, c.RecordBuffer);
+    EXPECT_EQ(id, 74);
+    const TRUVRecordID at = c.CurrentRecordID;
+    EXPECT_FALSE(c.Locate({"A"}, {&seven}, 0));  // outside the filter
+    EXPECT_EQ(c.CurrentRecordID, at);
+    try {
+        c.Locate({"A", "B"}, {&four}, 0);
+        ADD_FAILURE() << "no count check";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 30112);
+    }
+
+    // An expression filter does not mark the record set for rebuilding.
+    TRUVExpression extra;
+    extra.ParseFilter(&c, "B > 5", false, false);
+    c.SetExpressionFilter(&extra);
+    EXPECT_EQ(c.GetRecordCount(), 10);
+    c.InvalidateRecordSet();
+    EXPECT_EQ(c.GetRecordCount(), 4);
+    c.SetExpressionFilter(nullptr);
+    c.ClearFilter();
+    EXPECT_EQ(c.GetRecordCount(), 100);
+}
+
+}  // namespace
+}  // namespace ruv
