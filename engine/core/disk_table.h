@@ -129,7 +129,7 @@ public:
 
     bool SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
                       TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward, bool fromBoundary,
-                      TRUVExpression* extraCondition) override;
+                      const TRUVScanSearchCondition* extraCondition) override;
     // Reads take S and fresh page maps unless the table is exclusive or in
     // its transaction; a reader outside the table's running transaction
     // sees the committed page maps. S refused: 11281 (RecordExists), 10812

@@ -219,7 +219,7 @@ private:
 
 bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
                                      TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
-                                     bool fromBoundary, TRUVExpression* extraCondition)
+                                     bool fromBoundary, const TRUVScanSearchCondition* extraCondition)
 {
     std::lock_guard guard(Lock());
     const auto search = [&] {
