@@ -85,9 +85,6 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
     std::vector<uint8_t> scratch(
         size_t(std::max(GetRecordBufferSize(), cursor->RecordBufferSize) + RecordBufferTailSize));
     TRUVExpressionServices* services = expressions.empty() ? nullptr : &ExpressionServices();
-    // The extracted comparisons go back into their expressions when this
-    // object dies, also when the search fails on the way.
-    std::unique_ptr<TRUVExtractedConditions> extracted;
     struct Rebind {
         TRUVExpressionServices* services;
         const std::vector<TRUVExpression*>& expressions;
@@ -104,6 +101,10 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
             }
         }
     } rebind{services, expressions, cursor};
+    // The extracted comparisons go back into their expressions when this
+    // object dies (before the rebinding above), also when the search fails
+    // on the way.
+    std::unique_ptr<TRUVExtractedConditions> extracted;
     if (services != nullptr)
         extracted = services->ExtractIndexConditions(conditions, *IndexManager->IndexDefs);
 
