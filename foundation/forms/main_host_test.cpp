@@ -26,11 +26,13 @@
 
 namespace {
 
-// A stand-in section window that may refuse to close.
+// A stand-in section window that may refuse to close. It counts the closes it
+// is asked about in a counter of the test's own, which outlives the window.
 class TestSection : public QWidget {
 public:
+    explicit TestSection(int& asked) : asked(asked) {}
     bool refuse = false;
-    int asked = 0;
+    int& asked;
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -178,7 +180,8 @@ TEST_F(MainHostTest, ADockedWindowThatRefusesKeepsTheHostOpen)
 {
     new TMain;
     QPointer<TMain> host(Main);
-    auto* section = new TestSection;
+    int asked = 0;
+    QPointer<TestSection> section(new TestSection(asked));
     section->setWindowTitle("Test section");
     auto* layout = new QVBoxLayout(section);
     layout->addWidget(new QLabel("A docked section window"));
@@ -196,15 +199,17 @@ TEST_F(MainHostTest, ADockedWindowThatRefusesKeepsTheHostOpen)
 
     section->refuse = true;
     EXPECT_FALSE(Main->close());
-    EXPECT_EQ(section->asked, 1);
+    EXPECT_EQ(asked, 1);
     ASSERT_TRUE(host);
+    ASSERT_TRUE(section);
     EXPECT_TRUE(Main->isVisible());
     EXPECT_EQ(StoredMain(), "\n");  // nothing saved for a refused close
 
     section->refuse = false;
     CloseMain();
     EXPECT_FALSE(host);
-    EXPECT_EQ(section->asked, 2);
+    EXPECT_FALSE(section);  // it agreed, so it went with the host
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(MainHostTest, TheDataModuleDecidesTheCloseAndTheVaultLocksOnMinimising)

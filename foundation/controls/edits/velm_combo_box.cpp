@@ -88,7 +88,8 @@ TvelmComboBox::TvelmComboBox(QWidget* parent) : TvelmEdit(parent)
     FListBox->setItemDelegate(new FixedRowDelegate(FListBox, FItemHeight));
     FListBox->setUniformItemSizes(true);
     FListBox->setFocusPolicy(Qt::StrongFocus);
-    FListBox->viewport()->installEventFilter(this);
+    FListViewport = FListBox->viewport();
+    FListViewport->installEventFilter(this);
     FListBox->installEventFilter(this);
     QObject::connect(FListBox, &QListWidget::itemClicked, this, [this] { ListBoxClick(); });
     SetRightTextMargin(kButtonWidth + 2);
@@ -99,6 +100,10 @@ TvelmComboBox::TvelmComboBox(QWidget* parent) : TvelmEdit(parent)
 
 TvelmComboBox::~TvelmComboBox()
 {
+    // The list box and its viewport send events while they are torn down;
+    // the combo must no longer look at them by then.
+    FListViewport->removeEventFilter(this);
+    FListBox->removeEventFilter(this);
     FDropWindow->FCombo = nullptr;
     delete FDropWindow;  // has no parent; the list box goes with it
 }
@@ -384,7 +389,7 @@ void TvelmComboBox::ListBoxClick()
 
 bool TvelmComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FListBox->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == FListViewport && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = FListBox->indexAt(mouse->position().toPoint());
         if (FDropWindow->isVisible())

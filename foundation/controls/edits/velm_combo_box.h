@@ -119,6 +119,7 @@ private:
     TvelmComboButton* FComboButton;
     TvelmComboWindow* FDropWindow;
     TvelmListBox* FListBox;
+    QWidget* FListViewport;  // the list box's viewport, watched for clicks
     TComboBoxStyle FStyle = csDropDown;
     int FDropDownCount = 8;
     int FItemHeight = 13;
