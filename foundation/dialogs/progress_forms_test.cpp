@@ -130,25 +130,32 @@ TEST_F(ProgressFormsTest, ClosingShowsFullBarsForHalfASecondWhileTheProgramRuns)
     form->Indicator->setValue(3);
     form->Indicator2->setRange(0, 12);
     form->Indicator2->setValue(1);
+    QPointer<TFormProgress> guard(form);
     int ticks = 0;
     QString stepText, overallText;
+    // Started before the close and due long before the half second ends, so
+    // it fires inside the wait however slow the machine; it reads the bars
+    // only while the window exists (the window deletes itself once closed).
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!guard)
+            return;
         ++ticks;
-        stepText = form->Indicator->text();
-        overallText = form->Indicator2->text();
+        stepText = guard->Indicator->text();
+        overallText = guard->Indicator2->text();
     });
     timer.start(50);
-    QPointer<QWidget> guard(form);
     QElapsedTimer clock;
     clock.start();
     form->close();
+    timer.stop();
     EXPECT_GE(clock.elapsed(), 500);
-    EXPECT_GE(ticks, 3);  // the timer started before the close kept firing
+    EXPECT_GE(ticks, 1);  // the program kept running during the wait
     EXPECT_EQ(stepText, "100%");
     EXPECT_EQ(overallText, "100%");
-    WaitUntilDeleted(guard);
-    EXPECT_FALSE(guard);
+    QPointer<QWidget> window(form);
+    WaitUntilDeleted(window);
+    EXPECT_FALSE(window);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "legacy/container/container_errors.h"
 #include "legacy/container/container_test_support.h"
 #include "legacy/container/single_file_system.h"
+#include "legacy/storage/cipher_units.h"
 #include "legacy/storage/legacy_test_support.h"
+#include "legacy/storage/password_record.h"
 
 #include "crypto/engine/byte_routines.h"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <random>
@@ -371,6 +374,22 @@ TEST(TVSingleFileSystem, SearchMasks)
     EXPECT_EQ(item.LastWriteTime % 20000000, 0u);
 }
 
+// A wrong password that record refuses, guess itself or guess with a number.
+// The record's key is random on every run and its checksum has 16 bits, so
+// about one wrong password in 65536 opens it; a test that needs a guess
+// refused cannot leave that to chance.
+std::string ARefusedGuess(const TPasswordRecord& record, const std::string& guess)
+{
+    for (int n = 0;; ++n) {
+        const std::string candidate = n == 0 ? guess : guess + std::to_string(n);
+        uint8_t key[kKeyBytes];
+        std::copy_n(record.data() + kRecordKeyOffset, kKeyBytes, key);
+        DecodeWithKeyText(candidate, key, kKeyBytes);
+        if (Crc16(key, kKeyBytes) != LoadUInt32LE(record.data() + kRecordKeyChecksumOffset))
+            return candidate;
+    }
+}
+
 TEST(TVSingleFileSystem, AFileWithItsOwnPasswordIsAskedForUntilItOpens)
 {
     TestTempDir dir;
@@ -384,17 +403,19 @@ TEST(TVSingleFileSystem, AFileWithItsOwnPasswordIsAskedForUntilItOpens)
     options.password = "container";
     TVSingleFileSystem fs(name, kModeReadOnly, options);
     EXPECT_EQ(GetFile(fs, "plain.dat"), Bytes(100, 4));
-    std::vector<std::string> offered = {"wrong", "mine"};
+    const TPasswordRecord record = fs.Directory().Item(fs.Directory().FindItem("own.dat")).Password;
+    const std::string firstGuess = ARefusedGuess(record, "first guess");
+    std::vector<std::string> offered = {ARefusedGuess(record, "wrong"), "mine"};
     int asked = 0;
     fs.OnPassword = [&](const std::string& file, std::string& password, bool& cancel) {
         EXPECT_EQ(file, "own.dat");
         password = offered[static_cast<size_t>(asked++)];
         cancel = false;
     };
-    EXPECT_EQ(GetFile(fs, "own.dat", "first guess"), Bytes(6000, 3));
+    EXPECT_EQ(GetFile(fs, "own.dat", firstGuess.c_str()), Bytes(6000, 3));
     EXPECT_EQ(asked, 2);
     fs.OnPassword = [](const std::string&, std::string&, bool& cancel) { cancel = true; };
-    EXPECT_EQ(fs.FileOpen("own.dat", kModeReadOnly, "nope"), -1);
+    EXPECT_EQ(fs.FileOpen("own.dat", kModeReadOnly, ARefusedGuess(record, "nope")), -1);
 }
 
 TEST(TVSingleFileSystem, AFailedGrowthGivesEveryPageBack)
