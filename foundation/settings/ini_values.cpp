@@ -284,6 +284,9 @@ bool StringToColor(const QString& text, uint32_t& color) {
   int32_t value;
   if (!ParseIniInteger(text, value)) return false;
   color = static_cast<uint32_t>(value);
+  // A system colour may be written in either reference form ($800000nn or
+  // $FF0000nn); both name the same colour.
+  if ((color & 0xFFFFFF00u) == 0x80000000u) color = 0xFF000000u | (color & 0xFFu);
   return true;
 }
 

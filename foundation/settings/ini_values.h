@@ -87,7 +87,8 @@ constexpr uint32_t kColorWindowText = 0xFF000008;  // "clWindowText"
 QString ColorToString(uint32_t color);
 
 // A colour constant name (any case), or an integer text as ParseIniInteger takes
-// it. Returns false (color untouched) for anything else.
+// it. A system colour written as $800000nn reads as $FF0000nn. Returns false
+// (color untouched) for anything else.
 bool StringToColor(const QString& text, uint32_t& color);
 
 // --- fonts ------------------------------------------------------------------
