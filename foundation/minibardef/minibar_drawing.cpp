@@ -45,4 +45,34 @@ void DrawBarFrames(QImage& image, int top, int height, uint32_t barColor, const 
   }
 }
 
+void DrawButtonFaceRow(QImage& image, int left, int top, int width, int height, int row, uint32_t faceColor) {
+  if (width < 3 || height < 3) return;
+  const bool automatic = faceColor == kNoColor;
+  const TColor pen = automatic ? (row == 1 ? ThemePalette.Highlight : ThemePalette.BtnShadow)
+                               : Lighten(faceColor, row == 1 ? -100 : -48);
+  const TColor flat = automatic ? ThemePalette.BtnFace : faceColor;
+  TColor upper = automatic ? ThemePalette.BtnHighlight : Lighten(faceColor, 32);
+  TColor lower = automatic ? ThemePalette.BtnFace : Lighten(faceColor, -32);
+  if (row == 2) std::swap(upper, lower);
+  QPainter painter(&image);
+  painter.setPen(ToQColor(pen));
+  painter.setBrush(ToQColor(flat));
+  painter.drawRoundedRect(QRect(left, top, width - 1, height - 1), 3, 3, Qt::AbsoluteSize);
+  const int innerTop = top + 1;
+  const int innerHeight = height - 2;
+  if (row == 3) {
+    painter.fillRect(QRect(left + 1, innerTop, width - 2, innerHeight), ToQColor(flat));
+    return;
+  }
+  const TColor a = ResolveColor(upper);
+  const TColor b = ResolveColor(lower);
+  for (int y = 0; y < innerHeight; ++y) {
+    const auto mix = [&](int from, int to) {
+      return innerHeight <= 1 ? from : from + (to - from) * y / (innerHeight - 1);
+    };
+    painter.setPen(QColor(mix(RedOf(a), RedOf(b)), mix(GreenOf(a), GreenOf(b)), mix(BlueOf(a), BlueOf(b))));
+    painter.drawLine(left + 1, innerTop + y, left + width - 2, innerTop + y);
+  }
+}
+
 }  // namespace minibar

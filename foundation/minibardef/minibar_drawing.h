@@ -26,4 +26,14 @@ uint32_t Lighten(uint32_t color, int n);
 // other style draws nothing.
 void DrawBarFrames(QImage& image, int top, int height, uint32_t barColor, const QString& borderStyle);
 
+// The face of a bordered button in state row row (0 normal, 1 hot, 2 pressed,
+// 3 disabled) on rect: a rectangle with corners rounded by 3 pixels in the pen
+// colour, and one pixel inside it a vertical gradient from a top to a bottom
+// colour (rows 0 and 1), the same reversed (row 2) or a flat fill (row 3).
+// faceColor none (Auto) uses the palette: pen Highlight in row 1 and BtnShadow
+// otherwise, gradient BtnHighlight to BtnFace, flat BtnFace. A colour F uses pen
+// Lighten(F, -100) in row 1 and Lighten(F, -48) otherwise, gradient
+// Lighten(F, 32) to Lighten(F, -32), flat F.
+void DrawButtonFaceRow(QImage& image, int left, int top, int width, int height, int row, uint32_t faceColor);
+
 }  // namespace minibar

@@ -53,5 +53,31 @@ TEST(MiniBarDrawing, Raised3DFramesInBothColourForms) {
   EXPECT_EQ(plain.pixel(39, 29), qRgb(1, 2, 3));
 }
 
+TEST(MiniBarDrawing, ButtonFacePenGradientReversedAndFlatPerRow) {
+  const TColor f = RGBColor(120, 130, 140);
+  for (const TColor face : {kNoColor, f}) {
+    const bool automatic = face == kNoColor;
+    const TColor top = automatic ? ThemePalette.BtnHighlight : Lighten(f, 32);
+    const TColor bottom = automatic ? ThemePalette.BtnFace : Lighten(f, -32);
+    const TColor flat = automatic ? ThemePalette.BtnFace : f;
+    const struct { int row; TColor pen, first, last; } rows[] = {
+        {0, automatic ? ThemePalette.BtnShadow : Lighten(f, -48), top, bottom},
+        {1, automatic ? ThemePalette.Highlight : Lighten(f, -100), top, bottom},
+        {2, automatic ? ThemePalette.BtnShadow : Lighten(f, -48), bottom, top},
+        {3, automatic ? ThemePalette.BtnShadow : Lighten(f, -48), flat, flat},
+    };
+    for (const auto& r : rows) {
+      QImage image(40, 30, QImage::Format_ARGB32);
+      image.fill(qRgb(1, 2, 3));
+      DrawButtonFaceRow(image, 5, 5, 20, 20, r.row, face);
+      EXPECT_EQ(image.pixel(15, 5), Rgb(r.pen)) << r.row;
+      EXPECT_EQ(image.pixel(5, 15), Rgb(r.pen)) << r.row;
+      EXPECT_EQ(image.pixel(15, 6), Rgb(r.first)) << r.row;
+      EXPECT_EQ(image.pixel(15, 23), Rgb(r.last)) << r.row;
+      EXPECT_EQ(image.pixel(4, 15), qRgb(1, 2, 3)) << r.row;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace minibar
