@@ -1,0 +1,75 @@
+// Mind-map cells and connectors.
+#include "platform/canvas/mindmap_cell.h"
+
+#include "platform/canvas/mindscape_model.h"
+#include "foundation/utils/text_utils.h"
+
+#include <algorithm>
+
+int InternalIdCounter = 0;
+
+void RaiseInternalIdCounter(int Id) { InternalIdCounter = std::max(InternalIdCounter, Id); }
+
+QString NewCellID() { return NewGuidString(); }
+
+TmmFont DefaultCellFont()
+{
+    TmmFont f;
+    f.Name = QStringLiteral("MS Shell Dlg 2");
+    return f;
+}
+
+TmmObjectBase::TmmObjectBase()
+    : InternalId(++InternalIdCounter), CellID(NewCellID()), TitleFont(DefaultCellFont()),
+      DescriptionFont(DefaultCellFont())
+{
+}
+
+TmmConnector* TmmObjectBase::AddConnector(int TargetId)
+{
+    if (HasConnectorTo(TargetId)) return nullptr;
+    auto c = std::make_unique<TmmConnector>();
+    c->LinkToId = TargetId;
+    if (Zurezuvid) Zurezuvid->CopyDefConnectorStyle(*c);
+    Connectors.push_back(std::move(c));
+    return Connectors.back().get();
+}
+
+void TmmObjectBase::DeleteConnector(const TmmConnector* Connector)
+{
+    for (auto i = Connectors.size(); i-- > 0;)
+        if (Connectors[i].get() == Connector) {
+            Connectors.erase(Connectors.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+bool TmmObjectBase::HasConnectorTo(int TargetId) const
+{
+    return std::any_of(Connectors.begin(), Connectors.end(),
+                       [&](const auto& c) { return c->LinkToId == TargetId; });
+}
+
+namespace {
+bool InRect(int x, int y, int l, int t, int r, int b) { return l <= x && x < r && t <= y && y < b; }
+}  // namespace
+
+int TmmObjectBase::HitTest(int X, int Y) const
+{
+    const TMindscapeModel* m = Zurezuvid;
+    if (!m) return hrOutside;
+    const int L = Left, T = Top, R = Left + Width, B = Top + Height;
+    if (!TitleVisible && InRect(X, Y, L, T - 10, R, B)) return hrBody;
+    if (!m->Connecting && InRect(X, Y, R - 16, T, R, T + 20)) return hrConnectHandle;
+    if (InRect(X, Y, L, T, R, B))
+        return FooterVisible && InRect(X, Y, L, B - 20, R, B) ? hrFooter : hrBody;
+    if (m->CanSizeBottom && InRect(X, Y, L, B - 5, R, B + 5)) return hrSizeBottom;
+    if (m->CanSizeTop && InRect(X, Y, L, T - 5, R, T + 5)) return hrSizeTop;
+    if (m->CanSizeLeft && InRect(X, Y, L - 5, T, L + 5, B)) return hrSizeLeft;
+    if (m->CanSizeRight && InRect(X, Y, R - 5, T, R + 5, B)) return hrSizeRight;
+    if (ShadowVisible) {
+        const int dx = ShadowBlur + ShadowOffsetX, dy = ShadowBlur + ShadowOffsetY;
+        if (InRect(X, Y, L + dx, T + dy, R + dx, B + dy)) return hrShadow;
+    }
+    return hrOutside;
+}

@@ -1,0 +1,122 @@
+// Mind-map cells ("note blocks") and the connector records a cell owns for
+// every line that leaves it: fields with their values after construction,
+// the hit regions the canvas uses for every mouse decision, the cell
+// identifiers and the one program-wide InternalId counter.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TMindscapeModel;
+
+using TColor32 = std::uint32_t;  // ARGB, alpha in the top byte
+
+struct TmmFont {
+    QString Name;
+    int Size = 8;
+    int Style = 0;    // bit 0 bold, 1 italic, 2 underline, 3 strike-out
+    int Charset = 1;  // default character set
+    TColor32 Color = 0xFF000000u;
+};
+
+// The platform default font of new cells.
+TmmFont DefaultCellFont();
+
+struct TmmPoint {
+    int X = 0, Y = 0;
+    friend bool operator==(const TmmPoint&, const TmmPoint&) = default;
+};
+
+struct TmmConnector {
+    int LinkToId = 0;
+    int LinkType = 0;
+    TColor32 LineColor = 0;
+    int LineWidth = 0;
+    int ConnectorType = 0;  // 0 Line, 2 Curve, 3 Swoosh, 4 Dart, 5 Rounded
+    bool StaticFromPos = false;
+    TmmPoint FromPos;
+    int iFromPos = 0;  // 0 top, 1 bottom, 2 left, 3 right
+    bool StaticToPos = false;
+    TmmPoint ToPos;
+    int iToPos = 0;
+    int ToArrowHeadSize = 0, ToArrowHeadTailSize = 0, ToArrowHeadType = 0;  // 0 none 1 arrow 2 circle 3 square
+    TColor32 ToArrowColor = 0;
+    int FromArrowHeadSize = 0, FromArrowHeadTailSize = 0, FromArrowHeadType = 0;
+    TColor32 FromArrowColor = 0;
+};
+
+// Kept for the stored form; no operation fills the list.
+struct TmmhyperlinkLink {
+    int Value1 = 0, Value2 = 0, Value3 = 0;
+    QString Text1, Text2;
+};
+
+// The one counter that numbers new cells, shared by every canvas.
+extern int InternalIdCounter;
+
+// Raises InternalIdCounter to Id when it is below (a loader giving stored ids).
+void RaiseInternalIdCounter(int Id);
+
+// A new random GUID in registry text form without braces: 36 upper-case
+// hexadecimal digits and hyphens.
+QString NewCellID();
+
+// Hit region codes of TmmObjectBase::HitTest.
+enum TmmHitRegion : int {
+    hrOutside = 0, hrBody = 1, hrSizeTop = 3, hrSizeLeft = 5, hrSizeRight = 6,
+    hrSizeBottom = 8, hrFooter = 10, hrConnectHandle = 11, hrShadow = 13,
+};
+
+class TmmObjectBase {
+public:
+    // Takes the next InternalIdCounter value and a new CellID.
+    TmmObjectBase();
+    TmmObjectBase(const TmmObjectBase&) = delete;
+    TmmObjectBase& operator=(const TmmObjectBase&) = delete;
+
+    int InternalId = 0;
+    bool Selected = false, Moving = false, Locked = false, Visible = false;
+    int RecordId = -1;
+    QString CellID;
+    QString TitleText, DescriptionText, CommentsText;
+    TColor32 BorderColor = 0;
+    std::uint32_t BorderWidth = 0;  // byte 0 lines, byte 1 style, byte 2 gap
+    bool BorderVisible = false, DescriptionVisible = true, TitleVisible = true, FooterVisible = false;
+    bool ShowImage = true, ShowIcon = true;
+    TColor32 TitleBackground = 0, FooterBackground = 0, BodyBackground = 0;
+    int BodyBackgroundAlpha = 0;
+    int IconImageIndex = -1, ImageIndex = -1;
+    TmmFont TitleFont, DescriptionFont;
+    int BackImageStyle = 0;
+    bool ShowBackImage = false;
+    int Top = 0, Left = 0, Width = 0, Height = 0;
+    int MinWidth = 20, MinHeight = 20;
+    int GroupIndex = 0;
+    bool ShadowCacheValid = false, ShadowVisible = false;
+    int ShadowOffsetX = 15, ShadowOffsetY = 15, ShadowIntensity = 128;
+    TColor32 ShadowColor = 0xFF7F7F7Fu;
+    int ShadowBlur = 10;
+    void* EditorOwner = nullptr;
+    TMindscapeModel* Zurezuvid = nullptr;
+    std::vector<std::unique_ptr<TmmConnector>> Connectors;
+    std::vector<TmmhyperlinkLink> Hyperlinks;
+    int TitleHeight = 0;
+
+    // Gap of the border (byte 2 of BorderWidth).
+    int BorderGap() const { return static_cast<int>((BorderWidth >> 16) & 0xFF); }
+
+    // A new connector to TargetId styled from the canvas's DefConnector_
+    // fields (all zero without a canvas), appended; nullptr when one to that
+    // target exists already.
+    TmmConnector* AddConnector(int TargetId);
+    // Removes and frees Connector, searched from the end; unknown ones are ignored.
+    void DeleteConnector(const TmmConnector* Connector);
+    bool HasConnectorTo(int TargetId) const;
+    // Region code at (X, Y) in canvas coordinates (TmmHitRegion).
+    int HitTest(int X, int Y) const;
+    // Kept for the map loader; does nothing.
+    bool FitEditor() { return false; }
+};

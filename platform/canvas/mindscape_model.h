@@ -1,0 +1,126 @@
+// The mind-map canvas without its window: the list of cells in drawing order,
+// the default styles of new cells and connectors, selection and focus, the
+// layout operations, the content extent and the two scroll positions, clamped
+// the way the scroll bars clamp them. The canvas widget owns one and hands it
+// its client size.
+#pragma once
+
+#include "mindmap_cell.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct TmmRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    friend bool operator==(const TmmRect&, const TmmRect&) = default;
+};
+
+class TMindscapeModel {
+public:
+    // The defaults of a new canvas; InternalIdCounter := 0.
+    TMindscapeModel();
+    TMindscapeModel(const TMindscapeModel&) = delete;
+    TMindscapeModel& operator=(const TMindscapeModel&) = delete;
+
+    int UpdateCount = 0;
+    bool Modified = false;
+    int DefaultCell_Width = 100, DefaultCell_Height = 75;
+    TColor32 DefaultCell_TitleBackground = 0xFFFFFF00u;
+    TColor32 DefaultCell_BodyBackground = 0xFFFFFFFFu;
+    TColor32 DefaultCell_BorderColor = 0xFF000000u;
+    std::uint32_t DefaultCell_BorderWidth = 2;
+    bool DefaultCell_BorderVisible = true;
+    bool DefaultCell_ShadowVisible = false;
+    TColor32 DefaultCell_ShadowColor = 0xFF7F7F7Fu;
+    int DefaultCell_ShadowOffsetX = 15, DefaultCell_ShadowOffsetY = 15;
+    int DefaultCell_ShadowBlur = 10;
+    int DefaultCell_ShadowIntensity = 128;
+    TColor32 DefConnector_LineColor = 0;
+    int DefConnector_LineWidth = 0, DefConnector_ConnectorType = 0;
+    bool DefConnector_StaticFromPos = false;
+    int DefConnector_iFromPos = 0;
+    bool DefConnector_StaticToPos = false;
+    int DefConnector_iToPos = 0;
+    int DefConnector_ToArrowHeadSize = 0, DefConnector_ToArrowHeadTailSize = 0, DefConnector_ToArrowHeadType = 0;
+    TColor32 DefConnector_ToArrowColor = 0;
+    int DefConnector_FromArrowHeadSize = 0, DefConnector_FromArrowHeadTailSize = 0,
+        DefConnector_FromArrowHeadType = 0;
+    TColor32 DefConnector_FromArrowColor = 0;
+    bool SizeSetsDefaultWidth = false, SizeAllCells = false, ShowSizeHandles = true,
+         ShowConnectHandle = false;
+    bool ConnectorPointsValid = false;
+    bool CanMoveCells = true;
+    int ContentWidth = 0, ContentHeight = 0;
+    std::vector<std::unique_ptr<TmmObjectBase>> Cells;  // drawing order, last on top
+    TmmObjectBase* FocusedCell = nullptr;
+    TmmObjectBase* HotCell = nullptr;
+    TmmConnector* FocusedConnector = nullptr;
+    TmmObjectBase* FocusedConnectorOwner = nullptr;
+    TmmConnector* HotConnector = nullptr;
+    int SelectedCount = 0;
+    int GridSize = 16, SnapDistance = 4;
+    bool ShowGrid = false, SnapToGrid = false, AutoArrange = true;
+    int PageMarginLeft = 10, PageMarginRight = 10, PageMarginTop = 10, PageMarginBottom = 10;
+    int CellSpacingH = 10, CellSpacingV = 10;
+    bool CanSizeLeft = true, CanSizeTop = true, CanSizeRight = true, CanSizeBottom = true;
+    TColor32 CanvasColor;
+    int BackDrawMode = 0;
+    bool BackDraw = true, FullDragPaint = false, UseCellEditors = false, ReadOnly = false,
+         Connecting = false;
+    void* EditorOwner = nullptr;
+
+    // The client area the widget shows (without the scroll bars), and the
+    // scroll bars' state: positions within 0 .. range less the visible part.
+    int ClientWidth = 0, ClientHeight = 0;
+    int HorzPosition = 0, VertPosition = 0;
+    int HorzRange = 0, VertRange = 0;
+
+    // Called by RefreshView (the widget repaints); may be empty.
+    std::function<void()> OnRefresh;
+
+    // The palette's window colour as opaque ARGB.
+    static TColor32 PaletteWindowColor();
+
+    // Copies the DefConnector_ style into C (all but LinkToId and the points).
+    void CopyDefConnectorStyle(TmmConnector& C) const;
+    void Clear();
+    // A new note block at (X, Y), centred on the client area when X is -1.
+    TmmObjectBase* AddNoteBlock(int X, int Y);
+    // A note block made of a dropped or pasted text; result 0.
+    int AddTextCell(int X, int Y, const QString& Text);
+    void SelectAll(bool Value);
+    void SetCellSelected(TmmObjectBase* Cell, bool Value);
+    void UpdateSelectedCount();
+    int IndexOfCell(const TmmObjectBase* Cell) const;
+    int IndexOfInternalId(int Id) const;
+    TmmObjectBase* FindCellByInternalId(int Id) const;
+    // Topmost cell whose region at (X, Y) is the body, or nullptr.
+    TmmObjectBase* CellAt(int X, int Y) const;
+    void MoveCell(TmmObjectBase* Cell, int NewIndex);
+    void BringToFront();
+    void SendToBack();
+    void BeginUpdate() { ++UpdateCount; }
+    void EndUpdate();
+    void UpdateView();
+    void RefreshView();
+    void UpdateExtent();
+    void UpdateScrollBars();
+    TmmRect GetContentRect() const;
+    TmmRect GetSelectionRect() const;
+    void ArrangeCells();
+    void ScrollCellIntoView(const TmmObjectBase* Cell);
+    void ScrollToContentOrigin(int Offset);
+    // Snaps Y, then X, to the grid when within Distance; true when either moved.
+    bool SnapPoint(int Distance, int& Y, int& X) const;
+    // Sets the positions, clamped to 0 .. range less the client size.
+    void SetHorzPosition(int Value);
+    void SetVertPosition(int Value);
+
+    int RefreshCount = 0;  // number of RefreshView calls, for the widget and tests
+
+private:
+    void ClearFocus();
+};

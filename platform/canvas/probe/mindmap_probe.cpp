@@ -1,0 +1,196 @@
+// mindmap_probe: loads a small JSON map (keys are the field names of the
+// canvas, its Cells and each cell's Connectors; a key left out keeps the value
+// after construction) and prints connector end points, hit regions or the
+// cells' positions after arranging.
+//   mindmap_probe geometry MAP
+//   mindmap_probe hit MAP X Y
+//   mindmap_probe arrange MAP WIDTH HEIGHT
+#include "platform/canvas/connector_geometry.h"
+#include "platform/canvas/mindscape_model.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+struct Fields {
+    std::map<QString, int*> ints;
+    std::map<QString, std::uint32_t*> colors;
+    std::map<QString, bool*> bools;
+    std::map<QString, QString*> texts;
+    std::map<QString, TmmFont*> fonts;
+    std::map<QString, TmmPoint*> points;
+};
+
+#define ZT_F(kind, obj, name) f.kind[QStringLiteral(#name)] = &(obj).name
+
+void Apply(const Fields& f, const QJsonObject& o)
+{
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const QString k = it.key();
+        const QJsonValue v = it.value();
+        if (auto i = f.ints.find(k); i != f.ints.end()) *i->second = v.toInt();
+        else if (auto c = f.colors.find(k); c != f.colors.end()) *c->second = static_cast<std::uint32_t>(v.toDouble());
+        else if (auto b = f.bools.find(k); b != f.bools.end()) *b->second = v.toBool();
+        else if (auto t = f.texts.find(k); t != f.texts.end()) *t->second = v.toString();
+        else if (auto p = f.points.find(k); p != f.points.end()) {
+            const QJsonArray a = v.toArray();
+            *p->second = TmmPoint{a.at(0).toInt(), a.at(1).toInt()};
+        } else if (auto fn = f.fonts.find(k); fn != f.fonts.end()) {
+            const QJsonObject fo = v.toObject();
+            TmmFont& font = *fn->second;
+            font.Name = fo.value(QStringLiteral("Name")).toString(font.Name);
+            font.Size = fo.value(QStringLiteral("Size")).toInt(font.Size);
+            font.Style = fo.value(QStringLiteral("Style")).toInt(font.Style);
+            font.Charset = fo.value(QStringLiteral("Charset")).toInt(font.Charset);
+            if (fo.contains(QStringLiteral("Color")))
+                font.Color = static_cast<std::uint32_t>(fo.value(QStringLiteral("Color")).toDouble());
+        } else if (k != QStringLiteral("Cells") && k != QStringLiteral("Connectors")) {
+            std::fprintf(stderr, "unknown field %s\n", qPrintable(k));
+            std::exit(2);
+        }
+    }
+}
+
+Fields CanvasFields(TMindscapeModel& m)
+{
+    Fields f;
+    ZT_F(ints, m, UpdateCount); ZT_F(bools, m, Modified);
+    ZT_F(ints, m, DefaultCell_Width); ZT_F(ints, m, DefaultCell_Height);
+    ZT_F(colors, m, DefaultCell_TitleBackground); ZT_F(colors, m, DefaultCell_BodyBackground);
+    ZT_F(colors, m, DefaultCell_BorderColor); ZT_F(colors, m, DefaultCell_BorderWidth);
+    ZT_F(bools, m, DefaultCell_BorderVisible); ZT_F(bools, m, DefaultCell_ShadowVisible);
+    ZT_F(colors, m, DefaultCell_ShadowColor); ZT_F(ints, m, DefaultCell_ShadowOffsetX);
+    ZT_F(ints, m, DefaultCell_ShadowOffsetY); ZT_F(ints, m, DefaultCell_ShadowBlur);
+    ZT_F(ints, m, DefaultCell_ShadowIntensity);
+    ZT_F(colors, m, DefConnector_LineColor); ZT_F(ints, m, DefConnector_LineWidth);
+    ZT_F(ints, m, DefConnector_ConnectorType); ZT_F(bools, m, DefConnector_StaticFromPos);
+    ZT_F(ints, m, DefConnector_iFromPos); ZT_F(bools, m, DefConnector_StaticToPos);
+    ZT_F(ints, m, DefConnector_iToPos); ZT_F(ints, m, DefConnector_ToArrowHeadSize);
+    ZT_F(ints, m, DefConnector_ToArrowHeadTailSize); ZT_F(ints, m, DefConnector_ToArrowHeadType);
+    ZT_F(colors, m, DefConnector_ToArrowColor); ZT_F(ints, m, DefConnector_FromArrowHeadSize);
+    ZT_F(ints, m, DefConnector_FromArrowHeadTailSize); ZT_F(ints, m, DefConnector_FromArrowHeadType);
+    ZT_F(colors, m, DefConnector_FromArrowColor);
+    ZT_F(bools, m, SizeSetsDefaultWidth); ZT_F(bools, m, SizeAllCells); ZT_F(bools, m, ShowSizeHandles);
+    ZT_F(bools, m, ShowConnectHandle); ZT_F(bools, m, ConnectorPointsValid); ZT_F(bools, m, CanMoveCells);
+    ZT_F(ints, m, ContentWidth); ZT_F(ints, m, ContentHeight); ZT_F(ints, m, SelectedCount);
+    ZT_F(ints, m, GridSize); ZT_F(ints, m, SnapDistance); ZT_F(bools, m, ShowGrid);
+    ZT_F(bools, m, SnapToGrid); ZT_F(bools, m, AutoArrange);
+    ZT_F(ints, m, PageMarginLeft); ZT_F(ints, m, PageMarginRight); ZT_F(ints, m, PageMarginTop);
+    ZT_F(ints, m, PageMarginBottom); ZT_F(ints, m, CellSpacingH); ZT_F(ints, m, CellSpacingV);
+    ZT_F(bools, m, CanSizeLeft); ZT_F(bools, m, CanSizeTop); ZT_F(bools, m, CanSizeRight);
+    ZT_F(bools, m, CanSizeBottom); ZT_F(colors, m, CanvasColor); ZT_F(ints, m, BackDrawMode);
+    ZT_F(bools, m, BackDraw); ZT_F(bools, m, FullDragPaint); ZT_F(bools, m, UseCellEditors);
+    ZT_F(bools, m, ReadOnly); ZT_F(bools, m, Connecting);
+    return f;
+}
+
+Fields CellFields(TmmObjectBase& c)
+{
+    Fields f;
+    ZT_F(ints, c, InternalId); ZT_F(bools, c, Selected); ZT_F(bools, c, Moving); ZT_F(bools, c, Locked);
+    ZT_F(bools, c, Visible); ZT_F(ints, c, RecordId); ZT_F(texts, c, CellID); ZT_F(texts, c, TitleText);
+    ZT_F(texts, c, DescriptionText); ZT_F(texts, c, CommentsText); ZT_F(colors, c, BorderColor);
+    ZT_F(colors, c, BorderWidth); ZT_F(bools, c, BorderVisible); ZT_F(bools, c, DescriptionVisible);
+    ZT_F(bools, c, TitleVisible); ZT_F(bools, c, FooterVisible); ZT_F(bools, c, ShowImage);
+    ZT_F(bools, c, ShowIcon); ZT_F(colors, c, TitleBackground); ZT_F(colors, c, FooterBackground);
+    ZT_F(colors, c, BodyBackground); ZT_F(ints, c, BodyBackgroundAlpha); ZT_F(ints, c, IconImageIndex);
+    ZT_F(ints, c, ImageIndex); ZT_F(fonts, c, TitleFont); ZT_F(fonts, c, DescriptionFont);
+    ZT_F(ints, c, BackImageStyle); ZT_F(bools, c, ShowBackImage); ZT_F(ints, c, Top); ZT_F(ints, c, Left);
+    ZT_F(ints, c, Width); ZT_F(ints, c, Height); ZT_F(ints, c, MinWidth); ZT_F(ints, c, MinHeight);
+    ZT_F(ints, c, GroupIndex); ZT_F(bools, c, ShadowCacheValid); ZT_F(bools, c, ShadowVisible);
+    ZT_F(ints, c, ShadowOffsetX); ZT_F(ints, c, ShadowOffsetY); ZT_F(ints, c, ShadowIntensity);
+    ZT_F(colors, c, ShadowColor); ZT_F(ints, c, ShadowBlur); ZT_F(ints, c, TitleHeight);
+    return f;
+}
+
+Fields ConnectorFields(TmmConnector& c)
+{
+    Fields f;
+    ZT_F(ints, c, LinkToId); ZT_F(ints, c, LinkType); ZT_F(colors, c, LineColor); ZT_F(ints, c, LineWidth);
+    ZT_F(ints, c, ConnectorType); ZT_F(bools, c, StaticFromPos); ZT_F(points, c, FromPos);
+    ZT_F(ints, c, iFromPos); ZT_F(bools, c, StaticToPos); ZT_F(points, c, ToPos); ZT_F(ints, c, iToPos);
+    ZT_F(ints, c, ToArrowHeadSize); ZT_F(ints, c, ToArrowHeadTailSize); ZT_F(ints, c, ToArrowHeadType);
+    ZT_F(colors, c, ToArrowColor); ZT_F(ints, c, FromArrowHeadSize); ZT_F(ints, c, FromArrowHeadTailSize);
+    ZT_F(ints, c, FromArrowHeadType); ZT_F(colors, c, FromArrowColor);
+    return f;
+}
+
+void Load(TMindscapeModel& m, const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        std::exit(2);
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!doc.isObject()) {
+        std::fprintf(stderr, "%s: %s\n", path, qPrintable(error.errorString()));
+        std::exit(2);
+    }
+    const QJsonObject top = doc.object();
+    Apply(CanvasFields(m), top);
+    const QJsonArray cells = top.value(QStringLiteral("Cells")).toArray();
+    for (const QJsonValue& cv : cells) {
+        auto cell = std::make_unique<TmmObjectBase>();
+        cell->Zurezuvid = &m;
+        const QJsonObject co = cv.toObject();
+        Apply(CellFields(*cell), co);
+        RaiseInternalIdCounter(cell->InternalId);
+        for (const QJsonValue& kv : co.value(QStringLiteral("Connectors")).toArray()) {
+            const QJsonObject ko = kv.toObject();
+            TmmConnector* c = cell->AddConnector(ko.value(QStringLiteral("LinkToId")).toInt());
+            if (c) Apply(ConnectorFields(*c), ko);
+        }
+        m.Cells.push_back(std::move(cell));
+    }
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: mindmap_probe geometry MAP | hit MAP X Y | arrange MAP WIDTH HEIGHT\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) return Usage();
+    const std::string command = argv[1];
+    TMindscapeModel m;
+    Load(m, argv[2]);
+    if (command == "geometry" && argc == 3) {
+        m.ConnectorPointsValid = false;
+        UpdateConnectorPoints(m);
+        for (std::size_t i = 0; i < m.Cells.size(); ++i)
+            for (const auto& c : m.Cells[i]->Connectors) {
+                if (!m.FindCellByInternalId(c->LinkToId)) continue;  // not drawn
+                std::printf("connector %zu %d %d %d %d,%d %d,%d\n", i, c->LinkToId, c->iFromPos, c->iToPos,
+                            c->FromPos.X, c->FromPos.Y, c->ToPos.X, c->ToPos.Y);
+            }
+        return 0;
+    }
+    if (command == "hit" && argc == 5) {
+        const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
+        for (std::size_t i = m.Cells.size(); i-- > 0;)
+            std::printf("cell %zu %d\n", i, m.Cells[i]->HitTest(x, y));
+        return 0;
+    }
+    if (command == "arrange" && argc == 5) {
+        m.ClientWidth = std::atoi(argv[3]);
+        m.ClientHeight = std::atoi(argv[4]);
+        m.ArrangeCells();
+        for (const auto& c : m.Cells) std::printf("%d %d\n", c->Left, c->Top);
+        return 0;
+    }
+    return Usage();
+}
