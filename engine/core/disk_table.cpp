@@ -599,15 +599,16 @@ void TRUVDiskTableData::RenameField(TRUVCursor* cursor, const std::string& oldNa
     }
 }
 
-void TRUVDiskTableData::CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor)
+void TRUVDiskTableData::ChangeIndexes(TRUVCursor* cursor, int32_t exclusiveCode, int32_t transactionCode,
+    const std::function<void()>& change)
 {
     std::lock_guard guard(Lock());
-    RequireExclusive(cursor, 10609);
-    if (InTransaction)
-        throw ERUVException(10834, "Cannot perform this operation inside a transaction");
+    RequireExclusive(cursor, exclusiveCode);
+    if (transactionCode != 0 && InTransaction)
+        throw ERUVException(transactionCode, "Cannot perform this operation inside a transaction");
     SessionID = CursorSessionID(cursor);
     try {
-        TRUVTableData::CreateIndex(indexDef, cursor);
+        change();
         SaveMostUpdated(SessionID);
         SaveMetadata(SessionID, TableEntry.MetadataFile);
         ApplyStep(cursor);
@@ -616,44 +617,25 @@ void TRUVDiskTableData::CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor)
         WriteFailed(cursor);
         throw;
     }
+}
+
+void TRUVDiskTableData::CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor)
+{
+    ChangeIndexes(cursor, 10609, 10834, [&] { TRUVTableData::CreateIndex(indexDef, cursor); });
 }
 
 void TRUVDiskTableData::DropIndex(int32_t indexID, TRUVCursor* cursor)
 {
-    std::lock_guard guard(Lock());
-    RequireExclusive(cursor, 10610);
-    if (InTransaction)
-        throw ERUVException(10835, "Cannot perform this operation inside a transaction");
-    SessionID = CursorSessionID(cursor);
-    try {
-        TRUVTableData::DropIndex(indexID, cursor);
-        SaveMostUpdated(SessionID);
-        SaveMetadata(SessionID, TableEntry.MetadataFile);
-        ApplyStep(cursor);
-        DiskPageManager->Flush();
-    } catch (...) {
-        WriteFailed(cursor);
-        throw;
-    }
+    ChangeIndexes(cursor, 10610, 10835, [&] { TRUVTableData::DropIndex(indexID, cursor); });
 }
 
 void TRUVDiskTableData::DropAllIndexes(TRUVCursor* cursor)
 {
-    std::lock_guard guard(Lock());
-    RequireExclusive(cursor, 10611);
-    SessionID = CursorSessionID(cursor);
-    try {
+    ChangeIndexes(cursor, 10611, 0, [&] {
         // Each index with its constraint, as DropIndex takes them.
         while (IndexManager->IndexDefs->GetCount() > 0)
             TRUVTableData::DropIndex(IndexManager->IndexDefs->GetIndexDef(0)->ObjectID, cursor);
-        SaveMostUpdated(SessionID);
-        SaveMetadata(SessionID, TableEntry.MetadataFile);
-        ApplyStep(cursor);
-        DiskPageManager->Flush();
-    } catch (...) {
-        WriteFailed(cursor);
-        throw;
-    }
+    });
 }
 
 void TRUVDiskTableData::DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force)

@@ -261,6 +261,12 @@ private:
     int32_t GetRecordSize() const;
     // The exclusive-only rule of the definition changes.
     void RequireExclusive(TRUVCursor* cursor, int32_t code) const;
+    // An index change of an exclusive cursor (refused: exclusiveCode; inside
+    // a transaction: transactionCode, 0 when allowed there), written to the
+    // file with the table's definitions; a failure cancels the session's
+    // changes before it passes on.
+    void ChangeIndexes(TRUVCursor* cursor, int32_t exclusiveCode, int32_t transactionCode,
+        const std::function<void()>& change);
     // Raises the next object ID of the database above every ID the table
     // already uses, so definitions added later never share one.
     void ReserveObjectIDs();
