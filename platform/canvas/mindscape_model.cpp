@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 TColor32 TMindscapeModel::PaletteWindowColor()
@@ -224,18 +225,31 @@ void TMindscapeModel::RefreshView()
     if (OnRefresh) OnRefresh();
 }
 
+namespace {
+// The extent |low| + high + margin of one axis of the content rectangle, in
+// 64 bits and held at INT_MAX; an empty canvas (no cells: low above high)
+// has no content, only the margin.
+int ContentExtent(int low, int high, int margin)
+{
+    if (low > high)
+        return margin;
+    const int64_t extent = std::abs(static_cast<int64_t>(low)) + high + margin;
+    return static_cast<int>(std::min<int64_t>(extent, INT_MAX));
+}
+}  // namespace
+
 void TMindscapeModel::UpdateExtent()
 {
     const TmmRect r = GetContentRect();
-    ContentHeight = std::abs(r.Top) + r.Bottom;
-    ContentWidth = std::abs(r.Left) + r.Right;
+    ContentHeight = ContentExtent(r.Top, r.Bottom, 0);
+    ContentWidth = ContentExtent(r.Left, r.Right, 0);
 }
 
 void TMindscapeModel::UpdateScrollBars()
 {
     const TmmRect r = GetContentRect();
-    ContentHeight = std::abs(r.Top) + r.Bottom + 100;
-    ContentWidth = std::abs(r.Left) + r.Right + 100;
+    ContentHeight = ContentExtent(r.Top, r.Bottom, 100);
+    ContentWidth = ContentExtent(r.Left, r.Right, 100);
     VertRange = ContentHeight < ClientHeight ? 0 : ContentHeight;
     HorzRange = ContentWidth < ClientWidth ? 0 : ContentWidth;
     SetVertPosition(VertPosition);

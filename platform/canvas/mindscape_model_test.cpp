@@ -348,6 +348,15 @@ TEST(MindscapeModel, ExtentAndScrolling)
 
     Canvas empty;
     EXPECT_EQ(empty.GetContentRect(), (TmmRect{INT_MAX, INT_MAX, 0, 0}));
+    // An empty canvas has no content: only the margin, and nothing to scroll.
+    empty.UpdateExtent();
+    EXPECT_EQ(empty.ContentHeight, 0);
+    EXPECT_EQ(empty.ContentWidth, 0);
+    empty.UpdateScrollBars();
+    EXPECT_EQ(empty.ContentHeight, 100);
+    EXPECT_EQ(empty.ContentWidth, 100);
+    EXPECT_EQ(empty.VertPosition, 0);
+    EXPECT_EQ(empty.HorzPosition, 0);
 }
 
 TEST(MindscapeModel, ArrangeCells)
