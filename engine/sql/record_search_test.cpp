@@ -7,6 +7,7 @@
 
 #include "engine/base/errors.h"
 #include "engine/core/btree_index.h"
+#include "engine/core/disk_table_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/expression_services.h"
 #include "engine/core/index_manager.h"
@@ -73,7 +74,51 @@ const SearchEngine MemoryEngine{"Memory", [](SearchDefinitions& d) -> std::uniqu
                                     return std::make_unique<MemorySearchTable>(d);
                                 }};
 
+// The same table in a database file, the cursor on a session of its own
+// (shared, or with the file opened exclusively).
+class DiskSearchTable : public SearchTable {
+public:
+    DiskSearchTable(SearchDefinitions& d, bool exclusive)
+    {
+        RegisterSqlServices();
+        creator_.Session = &file_.Connect(exclusive);
+        creator_.TableName = "SEARCHED";
+        creator_.CreateTable(d.fields, d.indexes, d.constraints);
+        cursor_.Session = creator_.Session;
+        cursor_.TableName = "SEARCHED";
+        cursor_.Open(nullptr, nullptr, nullptr);
+        cursor_.InitFieldDefs();
+        buffer_.assign(size_t(cursor_.RecordBufferSize), 0);
+        old_.assign(size_t(cursor_.RecordBufferSize), 0);
+        cursor_.RecordBuffer = buffer_.data();
+        cursor_.OldRecordBuffer = old_.data();
+    }
+    ~DiskSearchTable() override
+    {
+        cursor_.Close();
+        creator_.Close();
+    }
+    TRUVTableData& Table() override { return *cursor_.TableData; }
+    TRUVCursor& Cursor() override { return cursor_; }
+
+private:
+    disktest::DiskFile file_;
+    TRUVLocalCursor creator_;
+    TRUVLocalCursor cursor_;
+    std::vector<uint8_t> buffer_;
+    std::vector<uint8_t> old_;
+};
+
+SearchEngine DiskEngine(const char* name, bool exclusive)
+{
+    return {name, [=](SearchDefinitions& d) -> std::unique_ptr<SearchTable> {
+                return std::make_unique<DiskSearchTable>(d, exclusive);
+            }};
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryTables, RecordSearchSuite, ::testing::Values(MemoryEngine), SearchEngineName);
+INSTANTIATE_TEST_SUITE_P(DiskTables, RecordSearchSuite,
+    ::testing::Values(DiskEngine("DiskShared", false), DiskEngine("DiskExclusive", true)), SearchEngineName);
 
 // ----- index use, counted -----
 
