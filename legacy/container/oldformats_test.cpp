@@ -207,16 +207,16 @@ std::string TreeSource(const TestTempDir& dir, const TreeFile& file, int seed)
 // A JSON text of the tree for oldformats.py: directories, files, a deleted item.
 std::string TreeSpec(const TestTempDir& dir, const std::vector<TreeFile>& files)
 {
-    std::string spec = "[{\"path\": \"Data\", \"dir\": true}, {\"path\": \"Data/Deep\", \"dir\": true}, "
+    std::string tree = "[{\"path\": \"Data\", \"dir\": true}, {\"path\": \"Data/Deep\", \"dir\": true}, "
                        "{\"path\": \"gone.dat\", \"deleted\": true}";
     for (size_t i = 0; i < files.size(); ++i) {
-        spec += ", {\"path\": \"" + files[i].path + "\", \"file\": \"" + TreeSource(dir, files[i], static_cast<int>(i)) +
+        tree += ", {\"path\": \"" + files[i].path + "\", \"file\": \"" + TreeSource(dir, files[i], static_cast<int>(i)) +
                 "\"";
         if (*files[i].password)
-            spec += ", \"password\": \"" + std::string(files[i].password) + "\"";
-        spec += "}";
+            tree += ", \"password\": \"" + std::string(files[i].password) + "\"";
+        tree += "}";
     }
-    return spec + "]";
+    return tree + "]";
 }
 
 const std::vector<TreeFile> kTreeFiles = {

@@ -5,7 +5,7 @@ byte layouts alone, as an independent check of the engine's readers.
   oldformats.py selftest
   oldformats.py container OUT [--page-size N] [--extent N] [--part-size N]
                 [--prefix N] [--password-file F] [--data-pages N]
-                [--tree SPEC.json] [--forge-password-file F] [FILE...]
+                [--tree TREE.json] [--forge-password-file F] [FILE...]
   oldformats.py dump CONTAINER [--password-file F]
   oldformats.py files CONTAINER [--password-file F] [--file-password PATH=F]
 
@@ -648,8 +648,8 @@ def main():
     elif args.command == "container":
         entries = [{"path": os.path.basename(f), "file": f} for f in args.files]
         if args.tree:
-            with open(args.tree) as spec:
-                entries += json.load(spec)
+            with open(args.tree) as tree_file:
+                entries += json.load(tree_file)
         if entries and args.data_pages:
             raise SystemExit("--data-pages and user files do not go together")
         if entries or args.tree:

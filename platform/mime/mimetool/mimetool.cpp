@@ -3,7 +3,7 @@
 //   mimetool raw IN OUT           a raw load written back
 //   mimetool edit IN OUT [--set NAME=VALUE]... [--remove NAME]...
 //                                 a raw load, header edits, a raw write-back
-//   mimetool build SPEC.json OUT  a message built from a JSON description
+//   mimetool build MESSAGE.json OUT  a message built from a JSON description
 //   mimetool mbox-write OUT IN... the messages as one mbox file
 //   mimetool mbox-read MBOX DIR   each message of the mbox as DIR/N.eml
 // A refused message exits with status 2 and its error on standard error;
@@ -106,27 +106,27 @@ QByteArray InCharset(const QString& text, const QString& charset) {
 // "text" | "attachment", "parent": index, "type", "params": {}, "charset",
 // "text", "dataBase64", "file", "fileName", "cid", "disposition": "inline" |
 // "attachment"}], "removeTextParts": bool, "removeAttachments": bool}.
-int Build(const QString& specPath, const QString& out) {
+int Build(const QString& descriptionPath, const QString& out) {
   QJsonParseError parseError;
-  const QJsonObject spec = QJsonDocument::fromJson(ReadFile(specPath), &parseError).object();
+  const QJsonObject description = QJsonDocument::fromJson(ReadFile(descriptionPath), &parseError).object();
   if (parseError.error != QJsonParseError::NoError) throw std::runtime_error("bad JSON: " + parseError.errorString().toStdString());
   MimeBuilder builder;
-  builder.setFrom(spec["from"].toString());
-  builder.setTo(spec["to"].toString());
-  builder.setCc(spec["cc"].toString());
-  builder.setBcc(spec["bcc"].toString());
-  builder.setReplyTo(spec["replyTo"].toString());
-  if (spec.contains("subject")) builder.setSubject(spec["subject"].toString());
-  if (spec.contains("date")) builder.setDate(static_cast<qint64>(spec["date"].toDouble()));
-  builder.setPriority(static_cast<MimePriority>(spec["priority"].toInt(2)));
-  const QString charset = spec["charset"].toString();
+  builder.setFrom(description["from"].toString());
+  builder.setTo(description["to"].toString());
+  builder.setCc(description["cc"].toString());
+  builder.setBcc(description["bcc"].toString());
+  builder.setReplyTo(description["replyTo"].toString());
+  if (description.contains("subject")) builder.setSubject(description["subject"].toString());
+  if (description.contains("date")) builder.setDate(static_cast<qint64>(description["date"].toDouble()));
+  builder.setPriority(static_cast<MimePriority>(description["priority"].toInt(2)));
+  const QString charset = description["charset"].toString();
   builder.setCharset(charset.toLatin1());
-  builder.setContentType(spec["contentType"].toString().toLatin1(), ParamsOf(spec["contentTypeParams"]));
-  for (const QJsonValue& header : spec["headers"].toArray())
+  builder.setContentType(description["contentType"].toString().toLatin1(), ParamsOf(description["contentTypeParams"]));
+  for (const QJsonValue& header : description["headers"].toArray())
     builder.addHeader(header.toArray()[0].toString().toUtf8(), header.toArray()[1].toString());
-  for (const QJsonValue& name : spec["removeHeaders"].toArray()) builder.removeHeader(name.toString().toUtf8());
-  if (spec.contains("body")) builder.setBody(InCharset(spec["body"].toString(), charset));
-  for (const QJsonValue& value : spec["parts"].toArray()) {
+  for (const QJsonValue& name : description["removeHeaders"].toArray()) builder.removeHeader(name.toString().toUtf8());
+  if (description.contains("body")) builder.setBody(InCharset(description["body"].toString(), charset));
+  for (const QJsonValue& value : description["parts"].toArray()) {
     const QJsonObject part = value.toObject();
     const QString kind = part["kind"].toString();
     const int parent = part["parent"].toInt(-1);
@@ -152,8 +152,8 @@ int Build(const QString& specPath, const QString& out) {
       }
     }
   }
-  if (spec["removeTextParts"].toBool()) builder.removeTextParts();
-  if (spec["removeAttachments"].toBool()) builder.removeAttachments();
+  if (description["removeTextParts"].toBool()) builder.removeTextParts();
+  if (description["removeAttachments"].toBool()) builder.removeAttachments();
   WriteFile(out, builder.write());
   return 0;
 }
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     if (command == "mbox-read" && argc == 4) return MboxRead(argv[2], argv[3]);
     if (command != "tree" || argc != 3) {
       std::cerr << "usage: mimetool tree FILE | raw IN OUT | edit IN OUT [--set NAME=VALUE]... [--remove NAME]...\n"
-                   "       | build SPEC.json OUT | mbox-write OUT IN... | mbox-read MBOX DIR\n";
+                   "       | build MESSAGE.json OUT | mbox-write OUT IN... | mbox-read MBOX DIR\n";
       return 1;
     }
     const MimeMessage message = MimeMessage::parse(ReadFile(argv[2]), MimeMode::Decoded);

@@ -105,7 +105,7 @@ for charset in TEXTS:
     subject, text = TEXTS[charset]
     for name, (ctype, params, parts, body) in rows(charset).items():
         tag = '%s/%s' % (charset, name)
-        spec = {
+        description = {
             'from': '"%s" <sender@example.org>' % NAMES[charset],
             'to': '%s <to1@example.org>, "Doe, John" <john@example.com>, plain@example.net' % NAMES[charset],
             'cc': 'Ströme <cc@example.org>', 'bcc': 'hidden@example.org',
@@ -116,11 +116,11 @@ for charset in TEXTS:
                         ['X-Category', 'Новости, Технологии']],
         }
         if body is not None:
-            spec['body'] = body
-        spec_path = os.path.join(out_dir, name + '.json')
+            description['body'] = body
+        description_path = os.path.join(out_dir, name + '.json')
         out_path = os.path.join(out_dir, '%s-%s.eml' % (charset, name))
-        json.dump(spec, open(spec_path, 'w'))
-        result = subprocess.run([tool, 'build', spec_path, out_path])
+        json.dump(description, open(description_path, 'w'))
+        result = subprocess.run([tool, 'build', description_path, out_path])
         if result.returncode != 0:
             faults.append('%s: build failed' % tag); continue
         data = open(out_path, 'rb').read()

@@ -1,5 +1,5 @@
 // RTF in and out of the formatted document model (rich_document.h), after the
-// published Rich Text Format specification 1.9.1.
+// published Rich Text Format, version 1.9.1.
 //
 // The reader takes RTF from other programs: pasted, dropped, imported,
 // attached to mail. It reads groups and destinations (unknown "\*"
