@@ -5,38 +5,18 @@
 #include "legacy/container/page_file_manager.h"
 #include "legacy/storage/legacy_errors.h"
 
+#include "fuzz_input_file.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
 
-// The input goes to a file in a private folder, removed when the process
-// ends.
-std::string folder;
-
-void RemoveFolder() { std::filesystem::remove_all(folder); }
-
-const std::string& FuzzFile()
+void ReadEveryPage(const std::string& path, bool inMemory)
 {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/zt_legacy_fuzzXXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit(RemoveFolder);
-        return pattern + "/input.zt2";
-    }();
-    return path;
-}
-
-void ReadEveryPage(bool inMemory)
-{
-    ruv::legacy::TPageFileManager pages(FuzzFile(), ruv::legacy::kModeReadOnly, "", "", "", inMemory, 4096, 8, -1);
+    ruv::legacy::TPageFileManager pages(path, ruv::legacy::kModeReadOnly, "", "", "", inMemory, 4096, 8, -1);
     const int32_t count = std::min(pages.Header().PageCount(), 64);
     if (count <= 1)
         return;
@@ -53,13 +33,10 @@ void ReadEveryPage(bool inMemory)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        std::ofstream file(FuzzFile(), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string& path = zt::fuzz::WriteFuzzInputFile("zt_legacy_fuzz", data, size);
     for (bool inMemory : {false, true}) {
         try {
-            ReadEveryPage(inMemory);
+            ReadEveryPage(path, inMemory);
         } catch (const ruv::legacy::ELegacyError&) {
         }
     }

@@ -6,38 +6,18 @@
 #include "legacy/container/single_file_system.h"
 #include "legacy/storage/legacy_errors.h"
 
+#include "fuzz_input_file.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The input goes to a file in a private folder, removed when the process
-// ends.
-std::string folder;
-
-void RemoveFolder() { std::filesystem::remove_all(folder); }
-
-const std::string& FuzzFile()
+void ReadEveryFile(const std::string& path)
 {
-    static const std::string path = [] {
-        std::string pattern = "/tmp/zt_legacy_fs_fuzzXXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder = pattern;
-        std::atexit(RemoveFolder);
-        return pattern + "/input.zt2";
-    }();
-    return path;
-}
-
-void ReadEveryFile()
-{
-    ruv::legacy::TVSingleFileSystem container(FuzzFile(), ruv::legacy::kModeReadOnly, {});
+    ruv::legacy::TVSingleFileSystem container(path, ruv::legacy::kModeReadOnly, {});
     container.OnPassword = [](const std::string&, std::string&, bool& cancel) { cancel = true; };
     const ruv::legacy::TDIRManager& directory = container.Directory();
     std::vector<char> buffer(1 << 20);
@@ -62,12 +42,9 @@ void ReadEveryFile()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        std::ofstream file(FuzzFile(), std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string& path = zt::fuzz::WriteFuzzInputFile("zt_legacy_fs_fuzz", data, size);
     try {
-        ReadEveryFile();
+        ReadEveryFile(path);
     } catch (const ruv::legacy::ELegacyError&) {
     }
     return 0;
