@@ -7,6 +7,7 @@
 //   richdoc_probe convert IN OUT --to FORM [--from FORM]
 //   richdoc_probe dump IN [--from FORM]
 //   richdoc_probe text IN [--from FORM]
+//   richdoc_probe render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM]
 //
 // Forms: xml (the stored XML form), native (the native binary form), text (8-bit Windows-1252 plain text),
 // utext (UTF-16 plain text with a byte-order mark); reading also takes rtf and
@@ -19,6 +20,13 @@
 // beside the output file as img1.png, img2.gif, ... (older files overwritten),
 // with their sizes and without borders inside links.
 //
+// "render" lays the document out for a client area N pixels wide (default
+// 600) and draws it into a PNG: the whole document, or from document row Y
+// down (H rows, default the rest of the document), as a view scrolled to Y
+// shows it. Bullets and hotspots take their pictures from a generated image
+// list: index i is a 12 x 12 square of colour ((i * 53) % 256,
+// (i * 101 + 60) % 256, (i * 151 + 120) % 256).
+//
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
@@ -26,6 +34,7 @@
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/view/rich_painting.h"
 #include "platform/richtext/xml/rich_xml.h"
 
 #include "foundation/codepage/codepage.h"
@@ -35,7 +44,7 @@
 #include <QSaveFile>
 
 #include <QColor>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 
@@ -73,7 +82,8 @@ int show(const RichDocument& document, const QString& mode)
 int usage()
 {
     return fail(QStringLiteral("usage: richdoc_probe sample NAME [--dump|--text|--words] | sample NAME OUT --to FORM | "
-                               "convert IN OUT --to FORM [--from FORM] | dump IN [--from FORM] | text IN [--from FORM]"));
+                               "convert IN OUT --to FORM [--from FORM] | dump IN [--from FORM] | text IN [--from FORM] | "
+                               "render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM]"));
 }
 
 QString fromUtf16(const QByteArray& bytes)
@@ -215,13 +225,50 @@ int writeFile(const QString& path, const QString& form, const RichDocument& docu
     return 0;
 }
 
+// The generated image list: a square of a colour that index picks.
+QImage probeImage(const QString&, int index)
+{
+    QImage image(12, 12, QImage::Format_RGB32);
+    image.fill(QColor((index * 53) % 256, (index * 101 + 60) % 256, (index * 151 + 120) % 256));
+    return image;
+}
+
+int render(QStringList args, const QString& from)
+{
+    bool ok = true;
+    const int width = option(args, "--width", QStringLiteral("600")).toInt(&ok);
+    if (!ok || width <= 0)
+        return fail(QStringLiteral("bad --width"));
+    const int scroll = option(args, "--scroll", QStringLiteral("0")).toInt(&ok);
+    if (!ok || scroll < 0)
+        return fail(QStringLiteral("bad --scroll"));
+    const int height = option(args, "--height", QStringLiteral("0")).toInt(&ok);
+    if (!ok || height < 0)
+        return fail(QStringLiteral("bad --height"));
+    if (args.size() != 2)
+        return usage();
+    RichDocument document;
+    if (int status = readFile(args[0], from, document))
+        return status;
+    RichViewResources resources;
+    resources.images = probeImage;
+    RichLayout layout(document, width, resources);
+    const int rows = height > 0 ? height : std::max(1, layout.documentHeight() - scroll);
+    const QImage image = RenderLayout(layout, QRect(0, scroll, width, rows));
+    QSaveFile file(args[1]);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        return fail(QStringLiteral("cannot write %1: %2").arg(args[1], file.errorString()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // Pictures and fonts need a GUI application; no window is ever shown.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
+    // Controls draw through widgets, so a widget application.
+    QApplication app(argc, argv);
     registerSampleControls();
     QStringList args = app.arguments().mid(1);
     if (args.size() < 2)
@@ -236,6 +283,8 @@ int main(int argc, char** argv)
     htmlOptions.overwriteImages = true;
     htmlOptions.imageSizes = true;
     htmlOptions.noLinkedImageBorders = true;
+    if (command == QLatin1String("render"))
+        return render(args, from);
     if (command == QLatin1String("sample")) {
         std::optional<RichDocument> document = makeSample(args[0]);
         if (!document)
