@@ -10,15 +10,24 @@
 //                                    with "/") or of a folder (in name order)
 //   legacydump cat CONTAINER NAME [--password-file F]
 //                                    the user file's bytes
+//   legacydump table STORE NAME [--password-file F]
+//                                    the table NAME of a folder or a
+//                                    container, opened read-only, as JSON
+//                                    lines (legacy/table/table_dump.h); the
+//                                    password opens the container and the
+//                                    table; warnings go to standard error
 //
 // A password file holds the password's bytes; one line end after them is
-// dropped. Exit status: 0 done, 1 usage, an unreadable file or another
-// failure, 2 a damaged container, 3 a wrong password.
+// dropped. Exit status: 0 done, 1 usage, an unreadable file, a missing
+// table or another failure, 2 a damaged container or table, 3 a wrong
+// password.
 #include "legacy/container/container_errors.h"
 #include "legacy/container/plain_file_systems.h"
 #include "legacy/container/single_file_system.h"
 #include "legacy/storage/checksums.h"
 #include "legacy/storage/cipher_units.h"
+#include "legacy/table/data_manager.h"
+#include "legacy/table/table_dump.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -52,7 +61,8 @@ int Usage()
                  "       legacydump checksum KIND FILE\n"
                  "       legacydump header CONTAINER [--password-file F]\n"
                  "       legacydump files STORE [--password-file F]\n"
-                 "       legacydump cat CONTAINER NAME [--password-file F]\n";
+                 "       legacydump cat CONTAINER NAME [--password-file F]\n"
+                 "       legacydump table STORE NAME [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -107,14 +117,12 @@ bool ContainerArguments(int argc, char** argv, int first, std::string& container
     return true;
 }
 
-// Runs body on the opened container (read-only) and turns the container's
-// failures into the exit status.
+// Runs body and turns the container's failures into the exit status.
 template <typename Body>
-int WithContainer(const std::string& path, const std::string& password, Body body)
+int Guarded(Body body)
 {
     try {
-        ruv::legacy::TVSFSPlainFileSystem store(path, password, 2, 1, true, false, false);
-        return body(store.Container());
+        return body();
     } catch (const ruv::legacy::EContainerPassword& e) {
         std::cerr << "legacydump: " << e.what() << "\n";
         return kExitWrongPassword;
@@ -125,6 +133,16 @@ int WithContainer(const std::string& path, const std::string& password, Body bod
         std::cerr << "legacydump: " << e.what() << "\n";
         return kExitFailed;
     }
+}
+
+// Runs body on the opened container (read-only).
+template <typename Body>
+int WithContainer(const std::string& path, const std::string& password, Body body)
+{
+    return Guarded([&] {
+        ruv::legacy::TVSFSPlainFileSystem store(path, password, 2, 1, true, false, false);
+        return body(store.Container());
+    });
 }
 
 int Header(const std::string& path, const std::string& password)
@@ -213,6 +231,44 @@ int Cat(const std::string& path, const std::string& password, const std::string&
     });
 }
 
+int PrintTable(ruv::legacy::TAbstractPlainFileSystem& store, const std::string& name, const std::string& password)
+{
+    ruv::legacy::TvelmDataManager table(store, name);
+    table.ReadOnly = true;
+    table.Password = password;
+    table.OnWarning = [](const std::string& message) { std::cerr << "legacydump: warning: " << message << "\n"; };
+    const int32_t result = table.OpenTable();
+    if (result == -1) {
+        std::cerr << "legacydump: no table " << name << "\n";
+        return kExitFailed;
+    }
+    if (result == -3) {
+        std::cerr << "legacydump: " << table.LastError() << "\n";
+        return kExitWrongPassword;
+    }
+    if (result != 0) {
+        std::cerr << "legacydump: " << table.LastError() << "\n";
+        return kExitDamaged;
+    }
+    for (const std::string& line : ruv::legacy::TableJsonLines(table))
+        std::cout << line << "\n";
+    std::cout.flush();
+    return std::cout ? 0 : kExitFailed;
+}
+
+int Table(const std::string& path, const std::string& password, const std::string& name)
+{
+    return Guarded([&] {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            ruv::legacy::TDiskPlainFileSystem folder(path);
+            return PrintTable(folder, name, password);
+        }
+        ruv::legacy::TVSFSPlainFileSystem store(path, password, 2, 1, true, false, false);
+        return PrintTable(store, name, password);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -223,14 +279,14 @@ int main(int argc, char** argv)
         return ContainerArguments(argc, argv, 2, container, password) ? Header(container, password) : Usage();
     if (argc >= 3 && std::strcmp(argv[1], "files") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Files(container, password) : Usage();
-    if (argc >= 4 && std::strcmp(argv[1], "cat") == 0) {
-        // CONTAINER NAME [--password-file F]: the name is taken out first.
+    if (argc >= 4 && (std::strcmp(argv[1], "cat") == 0 || std::strcmp(argv[1], "table") == 0)) {
+        // STORE NAME [--password-file F]: the name is taken out first.
         std::vector<char*> rest(argv, argv + argc);
         const std::string name = rest[3];
         rest.erase(rest.begin() + 3);
-        return ContainerArguments(argc - 1, rest.data(), 2, container, password)
-                   ? Cat(container, password, name)
-                   : Usage();
+        if (!ContainerArguments(argc - 1, rest.data(), 2, container, password))
+            return Usage();
+        return std::strcmp(argv[1], "cat") == 0 ? Cat(container, password, name) : Table(container, password, name);
     }
     if (argc == 3 && std::strcmp(argv[1], "crctext") == 0)
         return CrcText(argv[2]);

@@ -8,6 +8,8 @@ byte layouts alone, as an independent check of the engine's readers.
                 [--tree TREE.json] [--forge-password-file F] [FILE...]
   oldformats.py dump CONTAINER [--password-file F]
   oldformats.py files CONTAINER [--password-file F] [--file-password PATH=F]
+  oldformats.py sample OUT --layout folder|container [--password-file F]
+  oldformats.py read STORE [--password-file F]
 
 `container` writes a single-file container: its 256-byte header, and with
 --data-pages N as many user-data pages whose payload byte i of page n is
@@ -24,6 +26,14 @@ passes the 16-bit test although it is wrong. `dump` prints the header's
 fields and, for every user-data page of --data-pages, its page header and
 the CRC-32 of its deciphered payload, as JSON; `files` lists every live
 user file with its size and CRC-32 as JSON.
+
+`sample` writes a small database of older-engine tables (record files of
+both layouts and of versions 1.2, 2.1, 2.2 and 4.5 with every field type,
+NULLs and, with a password, encrypted tables; index files current, stale,
+damaged, empty and missing) into the folder OUT or the container OUT, and
+OUT.expected.jsonl with what a reader must show, in the line form of
+`legacydump table`; `read` reads every table of a store with the reader
+here and prints the same lines.
 
 Rijndael blocks come from the `cryptography` package; the chaining (the
 engine's cipher-text stealing mode), the key derivation through RIPEMD-256
@@ -529,8 +539,9 @@ def build_tree(entries, page_size, extent, password, forge):
     return bytes(logical)
 
 
-def read_tree(path, password, file_passwords):
-    """Every live user file of the container: {path: (size, crc32)}."""
+def read_tree(path, password, file_passwords, with_data=False):
+    """Every live user file of the container: {path: {size, crc32}} (and
+    its "data" with with_data)."""
     logical = read_parts(path)
     header = logical[0:256]
     fields = dict(zip(HEADER_FIELDS, struct.unpack_from("<9i", header, 16)))
@@ -588,7 +599,617 @@ def read_tree(path, password, file_passwords):
             data_pages += struct.unpack_from("<%di" % sizes.map_entries, payload)[:count - len(data_pages)]
         data = b"".join(read_page(p, sizes.payload, key)[1] for p in data_pages)[:item["size"]]
         files[name] = {"size": item["size"], "crc32": zlib.crc32(data)}
+        if with_data:
+            files[name]["data"] = data
     return files
+
+
+# --- Tables: the record file (.dat) and the index file (.idx) ---------------
+
+FIXED_SIZES = {2: 2, 3: 4, 4: 2, 5: 2, 6: 8, 7: 8, 8: 8, 9: 8, 10: 8, 11: 8, 15: 0, 16: 0, 17: 0, 18: 0, 25: 8}
+BLOB_TYPES = (15, 16, 17, 18)
+MS_PER_DAY = 86400000
+
+
+def stored_size(field_type, declared):
+    if field_type == 1:
+        return declared + 1
+    if field_type == 12:
+        return declared
+    if field_type == 24:
+        return declared + 2
+    return FIXED_SIZES[field_type]
+
+
+def iso_of_day(day):
+    """The proleptic Gregorian date of a day number (day 1 = 0001-01-01)."""
+    z = day - 1 + 306
+    era = (z if z >= 0 else z - 146096) // 146097
+    doe = z - era * 146097
+    yoe = (doe - doe // 1460 + doe // 36524 - doe // 146096) // 365
+    doy = doe - (365 * yoe + yoe // 4 - yoe // 100)
+    mp = (5 * doy + 2) // 153
+    d = doy - (153 * mp + 2) // 5 + 1
+    m = mp + 3 if mp < 10 else mp - 9
+    y = yoe + era * 400 + (1 if m <= 2 else 0)
+    return ("%05d-%02d-%02d" if y < 0 else "%04d-%02d-%02d") % (y, m, d)
+
+
+def day_of_iso(text):
+    import datetime
+    if text == "0000-12-31":
+        return 0
+    return datetime.date.fromisoformat(text).toordinal()
+
+
+def iso_of_ms(ms):
+    return "%02d:%02d:%02d.%03d" % (ms // 3600000, ms // 60000 % 60, ms // 1000 % 60, ms % 1000)
+
+
+def ms_of_iso(text):
+    hours, minutes, rest = text.split(":")
+    seconds, _, millis = rest.partition(".")
+    return ((int(hours) * 60 + int(minutes)) * 60 + int(seconds)) * 1000 + int(millis or 0)
+
+
+class TableLayout:
+    """The derived sizes of a table (D, B, T, R, H and the field offsets)."""
+
+    def __init__(self, version, fields):
+        self.wide_header = version >= 4.49
+        self.wide_names = version > 4.499
+        self.first = 284 if self.wide_header else 56
+        self.field_header = 267 if self.wide_names else 32
+        self.name_width = 256 if self.wide_names else 21
+        self.offsets, offset = [], 0
+        for field in fields:
+            self.offsets.append(offset)
+            offset += field["size"]
+        self.data = offset
+        self.bitmap = 8 if version < 1.24 else (len(fields) + 7) // 8
+        self.tail = max(self.bitmap + 17, 32)
+        self.record = self.data + self.tail
+        self.header = self.first + self.field_header * len(fields)
+
+
+def short_string(text, width):
+    data = text.encode("cp1252")[:width - 1]
+    return bytes([len(data)]) + data + bytes(width - 1 - len(data))
+
+
+def encode_value(field, value):
+    kind, size = field["type"], field["size"]
+    if kind == 1:
+        data = value.encode("cp1252")
+        return data + bytes(size - len(data))
+    if kind == 24:
+        data = value.encode("utf-16-le")
+        return data + bytes(size - len(data))
+    if kind in (2,):
+        return struct.pack("<h", value)
+    if kind == 3:
+        return struct.pack("<i", value)
+    if kind == 4:
+        return struct.pack("<H", value)
+    if kind == 5:
+        return b"\x01\x00" if value else b"\x00\x00"
+    if kind in (6, 7):
+        return struct.pack("<d", value)
+    if kind in (8, 12):
+        return bytes.fromhex(value)
+    if kind == 9:
+        return struct.pack("<i", day_of_iso(value)) + bytes(4)
+    if kind == 10:
+        return struct.pack("<i", ms_of_iso(value)) + bytes(4)
+    if kind == 11:
+        date, _, time = value.partition("T")
+        return struct.pack("<d", float(day_of_iso(date) * MS_PER_DAY + ms_of_iso(time)))
+    if kind == 25:
+        return struct.pack("<q", value)
+    return b""
+
+
+def decode_value(field, data):
+    kind, size = field["type"], field["size"]
+    if kind == 1:
+        return data[:size].split(b"\0")[0].decode("cp1252")
+    if kind == 24:
+        units = data[:size - size % 2]
+        text = b""
+        for i in range(0, len(units), 2):
+            if units[i:i + 2] == b"\0\0":
+                break
+            text += units[i:i + 2]
+        return text.decode("utf-16-le", "replace")
+    if kind == 2:
+        return struct.unpack_from("<h", data)[0]
+    if kind == 3:
+        return struct.unpack_from("<i", data)[0]
+    if kind == 4:
+        return struct.unpack_from("<H", data)[0]
+    if kind == 5:
+        return data[0] != 0
+    if kind in (6, 7):
+        return struct.unpack_from("<d", data)[0]
+    if kind in (8, 12):
+        return data[:size].hex()
+    if kind == 9:
+        return iso_of_day(struct.unpack_from("<i", data)[0])
+    if kind == 10:
+        return iso_of_ms(struct.unpack_from("<i", data)[0])
+    if kind == 11:
+        ms = round(struct.unpack_from("<d", data)[0])
+        return iso_of_day(ms // MS_PER_DAY) + "T" + iso_of_ms(ms % MS_PER_DAY)
+    if kind == 25:
+        return struct.unpack_from("<q", data)[0]
+    return None
+
+
+def check_value(data):
+    import base64
+    return base64.b64encode(struct.pack("<I", zlib.crc32(data))).decode("ascii")
+
+
+def make_field(name, field_type, declared=0, required=False):
+    return {"name": name, "type": field_type, "size": stored_size(field_type, declared), "required": required}
+
+
+def dat_bytes(table):
+    """The .dat file of a table description (see sample_tables)."""
+    version, fields = table["version"], table["fields"]
+    layout = TableLayout(version, fields)
+    out = bytearray(struct.pack("<i", table["last_id"]))
+    out += short_string(table["id_field"], 256 if layout.wide_header else 24)
+    out += struct.pack("<ii", len(fields), len(table["records"]))
+    if not layout.wide_header:
+        out += bytes(4)
+    counter = table["change_counter"]
+    out += struct.pack("<dBBBBi", version, table["id_kind"], 0, 1 if table.get("password") else 0, counter & 0xFF,
+                       counter)
+    for field in fields:
+        out += short_string(field["name"], layout.name_width)
+        out += bytes([field["type"]]) + bytes(2) + struct.pack("<iB", field["size"], 1 if field["required"] else 0)
+        out += bytes(3)
+    for record_id, values in table["records"]:
+        data, bitmap = bytearray(layout.data), bytearray(layout.bitmap)
+        for i, field in enumerate(fields):
+            value = values.get(field["name"])
+            if value is None or field["type"] in BLOB_TYPES:
+                bitmap[i // 8] |= 1 << (i % 8)
+            else:
+                at = layout.offsets[i]
+                data[at:at + field["size"]] = encode_value(field, value)
+        check = bytes(13)
+        if table.get("password"):
+            text = check_value(bytes(data)).encode("ascii")
+            check = bytes([len(text)]) + text + bytes(12 - len(text))
+            data = bytearray(KeyTextCipher(table["password"]).encode(bytes(data)))
+        record = bytes(data) + struct.pack("<i", record_id) + bytes(bitmap) + check
+        out += record + bytes(layout.record - len(record))
+    return bytes(out) + table.get("trailing", b"")
+
+
+def _order(a, b):
+    return (a > b) - (a < b)
+
+
+def compare_records(table, index, a, b):
+    """The key order of two records (id, values) in an index: NULLs first,
+    text by its characters (the engine's collation agrees on lower-case
+    ASCII letters), record IDs unsigned and always ascending."""
+    fields = table["fields"]
+    for k, number in enumerate(index["fields"]):
+        if number == -1:
+            result = _order(a[0] & 0xFFFFFFFF, b[0] & 0xFFFFFFFF)
+            if result:
+                return result
+            continue
+        field = fields[number]
+        va, vb = a[1].get(field["name"]), b[1].get(field["name"])
+        if va is None or vb is None:
+            result = _order(va is not None, vb is not None)
+        else:
+            if field["type"] in (1, 24) and (index["case_insensitive"] or index["case"][k]):
+                va, vb = va.lower(), vb.lower()
+            if field["type"] == 9 or field["type"] == 11:
+                va, vb = encode_value(field, va), encode_value(field, vb)
+                va = struct.unpack("<d" if field["type"] == 11 else "<i4x", va)[0]
+                vb = struct.unpack("<d" if field["type"] == 11 else "<i4x", vb)[0]
+            elif field["type"] == 10:
+                va, vb = ms_of_iso(va), ms_of_iso(vb)
+            elif field["type"] in (8, 12) or field["type"] in BLOB_TYPES:
+                va = vb = 0
+            result = _order(va, vb)
+        if not index["ascending"][k] or index["descending"]:
+            result = -result
+        if result:
+            return result
+    return 0
+
+
+def sorted_records(table, index):
+    import functools
+    records = table["records"]
+    order = sorted(range(len(records)),
+                   key=functools.cmp_to_key(lambda x, y: compare_records(table, index, records[x], records[y])))
+    return order
+
+
+def make_index(name, fields, ascending=None, case=None, case_insensitive=0, descending=0, options=0):
+    return {"name": name, "fields": fields, "ascending": ascending or [True] * len(fields),
+            "case": case or [False] * len(fields), "case_insensitive": case_insensitive, "descending": descending,
+            "options": options}
+
+
+def id_index(table):
+    index = make_index("@" + table["id_field"], [-1], options=2)
+    return index
+
+
+def default_indexes(table, all_fields):
+    """The indexes the engine makes when the index file cannot be used."""
+    indexes = [id_index(table)]
+    if not all_fields:
+        return indexes
+    limit = 20 if table["version"] <= 4.49 else 255
+    for number, field in enumerate(table["fields"]):
+        if field["type"] not in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 24, 25) or not field["name"]:
+            continue
+        if field["type"] in (1, 24) and len(field["name"]) + 2 <= limit:
+            indexes.append(make_index("@@" + field["name"], [number], case=[True], case_insensitive=1, options=8))
+        if len(field["name"]) + 1 <= limit:
+            indexes.append(make_index("@" + field["name"], [number]))
+    return indexes
+
+
+def idx_bytes(table, indexes, counter, arrays=None):
+    """An .idx file: the header, the index headers in the table's version's
+    form and, when the table has records, the arrays (sorted unless given)."""
+    version = table["version"]
+    width = 256 if version > 4.499 else 21
+    out = bytearray(struct.pack("<iid", counter, len(indexes), version))
+    for index in indexes:
+        n = len(index["fields"])
+        out += short_string(index["name"], width) + struct.pack("<i", n)
+        out += struct.pack("<%di" % n, *index["fields"])
+        for bits in (index["ascending"], index["case"]):
+            packed = bytearray((n + 7) // 8)
+            for i, bit in enumerate(bits):
+                if bit or (bits is index["ascending"] and index["fields"][i] == -1):
+                    packed[i // 8] |= 1 << (i % 8)
+            out += packed
+        out += bytes([index["case_insensitive"], index["descending"]])
+        if version + 0.001 > 2.2:
+            out += bytes([index["options"]])
+    if table["records"]:
+        for k, index in enumerate(indexes):
+            order = arrays[k] if arrays is not None else sorted_records(table, index)
+            out += struct.pack("<%di" % len(order), *order)
+    return bytes(out)
+
+
+def json_value(value):
+    if isinstance(value, float) and value != value:
+        return "NaN"
+    return value
+
+
+def table_lines(table, indexes):
+    """The JSON lines legacydump prints for the table read with indexes
+    (each with its "records" array)."""
+    name = table["name"]
+    lines = [{"kind": "table", "table": name, "version": table["version"], "field_count": len(table["fields"]),
+              "record_count": len(table["records"]), "last_id": table["last_id"], "id_field": table["id_field"],
+              "id_kind": table["id_kind"] if table["id_kind"] in (0xF0, 0xFC) else 0xF0,
+              "encrypted": bool(table.get("password")), "change_counter": table["change_counter"]}]
+    for field in table["fields"]:
+        lines.append({"kind": "field", "table": name, "name": field["name"], "type": field["type"],
+                      "size": field["size"], "required": field["required"]})
+    for record_id, values in table["records"]:
+        shown = {}
+        for field in table["fields"]:
+            value = values.get(field["name"])
+            shown[field["name"]] = None if field["type"] in BLOB_TYPES else json_value(value)
+        lines.append({"kind": "record", "table": name, "id": record_id, "values": shown})
+    for index in indexes:
+        n = len(index["fields"])
+        ascending = [bool(index["ascending"][i]) or index["fields"][i] == -1 for i in range(n)]
+        lines.append({"kind": "index", "table": name, "name": index["name"], "fields": index["fields"],
+                      "ascending": ascending, "case": [bool(b) for b in index["case"]],
+                      "case_insensitive": index["case_insensitive"], "descending": index["descending"],
+                      "options": index["options"], "records": index["records"]})
+    return lines
+
+
+# --- The sample database ----------------------------------------------------
+
+def all_types_fields():
+    return [make_field("Name", 1, 30), make_field("Age", 3), make_field("Score", 6), make_field("Born", 9),
+            make_field("Wakes", 10), make_field("Seen", 11), make_field("Active", 5), make_field("Small", 2),
+            make_field("Count", 4), make_field("Money", 7), make_field("Big", 25), make_field("Code", 8),
+            make_field("Raw", 12, 4), make_field("Title", 24, 20), make_field("Note", 16, required=True)]
+
+
+def all_types_records():
+    return [
+        (1, {"Name": "anna", "Age": 41, "Score": 2.5, "Born": "1985-03-14", "Wakes": "06:30:00.000",
+             "Seen": "2024-02-29T23:59:59.999", "Active": True, "Small": -7, "Count": 65535, "Money": 1234.56,
+             "Big": -9007199254740993, "Code": "0102030405060708", "Raw": "deadbeef",
+             "Title": "Gr\u00fc\u00dfe \u20ac \u4e2d", "Note": "x"}),
+        (2, {"Name": "", "Age": -3, "Score": -0.125, "Born": "0000-12-31", "Wakes": "00:00:00.000",
+             "Seen": "0001-01-01T00:00:00.000", "Active": False, "Small": 32767, "Count": 0, "Money": 0.0,
+             "Big": 9223372036854775807, "Code": "0000000000000000", "Raw": "00000000", "Title": ""}),
+        (3, {}),
+        (7, {"Name": "bert", "Age": 99, "Score": 1e300, "Born": "9999-12-31", "Wakes": "23:59:59.999",
+             "Seen": "1899-12-30T12:00:00.000", "Active": True, "Small": -32768, "Count": 1, "Money": -5.0,
+             "Big": 0, "Title": "caf\u00e9"}),
+        (5, {"Name": "caf\u00e9 \u00e0 la carte", "Age": 7, "Score": 3.0, "Born": "2000-01-01",
+             "Wakes": "12:00:00.000", "Active": False, "Count": 2}),
+    ]
+
+
+def sample_tables(password):
+    """The tables of the sample database, each with its .idx plan: the
+    indexes it holds, how the file is written and what a reader shows."""
+    tables = []
+
+    contacts = {"name": "Contacts", "version": 4.5, "id_field": "ContactID", "id_kind": 0xF0, "last_id": 7,
+                "change_counter": 12, "fields": all_types_fields(), "records": all_types_records()}
+    contacts["indexes"] = [id_index(contacts),
+                           make_index("ByAge", [1]),
+                           make_index("ByBorn", [3, -1], descending=1, options=4),
+                           make_index("BySeenScore", [5, 2], ascending=[False, True]),
+                           make_index("ByCount", [8, -1])]
+    contacts["idx"] = "current"
+    tables.append(contacts)
+
+    # The worked example of the narrow layout: H = 120, R = 68.
+    old22 = {"name": "Old22", "version": 2.2, "id_field": "id4711", "id_kind": 0xFC, "last_id": 4,
+             "change_counter": 4, "fields": [make_field("Word", 1, 31), make_field("Number", 3)],
+             "records": [(1, {"Word": "delta", "Number": 4}), (2, {"Word": "alpha", "Number": 1}),
+                         (3, {"Word": "charlie", "Number": None}), (4, {"Word": "bravo", "Number": 2})]}
+    old22["indexes"] = [id_index(old22), make_index("@Word", [0]), make_index("ByNumber", [1], descending=1)]
+    old22["idx"] = "current"
+    tables.append(old22)
+
+    # Version 1.2: an 8-byte null bitmap; its index file is stale.
+    old12 = {"name": "Old12", "version": 1.2, "id_field": "id5", "id_kind": 0xFC, "last_id": 3, "change_counter": 9,
+             "fields": [make_field("A", 3), make_field("B", 1, 10), make_field("C", 9)],
+             "records": [(1, {"A": 30, "B": "zulu", "C": "2001-02-03"}), (2, {"A": 10, "B": "yank"}),
+                         (3, {"A": 20, "C": "1999-12-31"})]}
+    old12["indexes"] = [id_index(old12), make_index("ByA", [0]), make_index("ByC", [2])]
+    old12["idx"] = "stale"
+    tables.append(old12)
+
+    # Version 2.1: 21-byte index names and no options byte.
+    old21 = {"name": "Old21", "version": 2.1, "id_field": "Key", "id_kind": 0xF0, "last_id": 3, "change_counter": 1,
+             "fields": [make_field("When", 11), make_field("Flag", 5)],
+             "records": [(3, {"When": "2020-05-05T05:05:05.005", "Flag": True}),
+                         (1, {"When": "2019-01-01T00:00:00.000", "Flag": False}), (2, {"Flag": True})]}
+    old21["indexes"] = [id_index(old21), make_index("ByWhen", [0])]
+    old21["idx"] = "current"
+    tables.append(old21)
+
+    # Version 4.5 with its index file missing: only the ID index.
+    lone = {"name": "Lone", "version": 4.5, "id_field": "id77", "id_kind": 0xFC, "last_id": 9, "change_counter": 3,
+            "fields": [make_field("Value", 25)], "records": [(9, {"Value": 1}), (4, {"Value": 2}), (6, {})]}
+    lone["indexes"] = [id_index(lone)]
+    lone["idx"] = "missing"
+    tables.append(lone)
+
+    # An index header with n = 0: the default indexes of every field come
+    # back (two headers read, the failing one included, begin with "@");
+    # "Mine" is lost.
+    broken = {"name": "Broken", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 2,
+              "change_counter": 5, "fields": [make_field("Label", 1, 8), make_field("Rank", 3)],
+              "records": [(1, {"Label": "bee", "Rank": 2}), (2, {"Label": "ant", "Rank": 1})]}
+    broken["indexes"] = [id_index(broken), make_index("Mine", [1]), make_index("@Label", [0])]
+    broken["idx"] = "damaged"
+    tables.append(broken)
+
+    if password:
+        secret = {"name": "Secret", "version": 4.5, "id_field": "id9", "id_kind": 0xFC, "last_id": 3,
+                  "change_counter": 6, "password": password,
+                  "fields": [make_field("Text", 1, 20), make_field("N", 3)],
+                  "records": [(1, {"Text": "abc", "N": 3}), (2, {"Text": "", "N": None}), (3, {"Text": "zz", "N": 1})]}
+        secret["indexes"] = [id_index(secret), make_index("ByN", [1])]
+        secret["idx"] = "current"
+        tables.append(secret)
+        void = {"name": "Void", "version": 4.5, "id_field": "id3", "id_kind": 0xFC, "last_id": 0,
+                "change_counter": 0, "password": password, "fields": [make_field("Text", 1, 20)], "records": []}
+        void["indexes"] = [id_index(void)]
+        void["idx"] = "empty"
+        tables.append(void)
+    return tables
+
+
+def table_files(table):
+    """{file name: bytes} of a sample table and the indexes a reader shows."""
+    files = {table["name"] + ".dat": dat_bytes(table)}
+    plan = table["idx"]
+    shown = [dict(index) for index in table["indexes"]]
+    if table["version"] + 0.001 <= 2.2:
+        # The index file of such a version holds no options.
+        for index in shown:
+            index["options"] = 0
+    if plan == "current":
+        files[table["name"] + ".idx"] = idx_bytes(table, table["indexes"], table["change_counter"])
+    elif plan == "stale":
+        # Arrays in record order under an older counter: a reader sorts again.
+        files[table["name"] + ".idx"] = idx_bytes(table, table["indexes"], table["change_counter"] - 1,
+                                                   [list(range(len(table["records"])))] * len(table["indexes"]))
+    elif plan == "empty":
+        files[table["name"] + ".idx"] = b""
+        shown = default_indexes(table, False)
+    elif plan == "missing":
+        shown = default_indexes(table, False)
+    elif plan == "damaged":
+        good = idx_bytes(table, table["indexes"], table["change_counter"])
+        damaged = bytearray(good)
+        # n of the third header (of one field, as the two before it)
+        # becomes 0.
+        width = 256 if table["version"] > 4.499 else 21
+        header = width + 4 + 4 + 1 + 1 + 2 + (1 if table["version"] + 0.001 > 2.2 else 0)
+        struct.pack_into("<i", damaged, 16 + 2 * header + width, 0)
+        files[table["name"] + ".idx"] = bytes(damaged)
+        shown = default_indexes(table, True)
+    for index in shown:
+        index["records"] = sorted_records(table, index)
+    return files, shown
+
+
+def write_sample(out, layout, password):
+    tables = sample_tables(password)
+    lines, files = [], {}
+    for table in tables:
+        table_bytes, shown = table_files(table)
+        files.update(table_bytes)
+        lines += table_lines(table, shown)
+    if layout == "folder":
+        os.makedirs(out, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(out, name), "wb") as target:
+                target.write(data)
+    else:
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            entries = []
+            for name, data in files.items():
+                path = os.path.join(folder, name)
+                with open(path, "wb") as target:
+                    target.write(data)
+                entries.append({"path": name, "file": path})
+            write_parts(out, build_tree(entries, 4096, 8, password, b""), LARGEST_PART, b"")
+    with open(out + ".expected.jsonl", "w") as expected:
+        for line in lines:
+            expected.write(json.dumps(line) + "\n")
+    return lines
+
+
+# --- The reader ------------------------------------------------------------
+
+def store_files(store, password):
+    """{file name: bytes} of a folder or a container."""
+    if os.path.isdir(store):
+        files = {}
+        for name in sorted(os.listdir(store)):
+            with open(os.path.join(store, name), "rb") as source:
+                files[name] = source.read()
+        return files
+    return {name: entry["data"] for name, entry in read_tree(store, password, {}, True).items()}
+
+
+def read_table(name, dat, idx, password):
+    """A table read from its bytes as the engine reads it read-only."""
+    size = len(dat)
+    version = struct.unpack_from("<d", dat, 40)[0]
+    if not 1.11 < version < 4.501:
+        version = 2.1
+        if size > 272 and struct.unpack_from("<d", dat, 268)[0] > 4.499:
+            version = struct.unpack_from("<d", dat, 268)[0]
+    if version > 4.5:
+        raise ValueError("version %.2f" % version)
+    wide = version >= 4.49
+    last_id = struct.unpack_from("<i", dat, 0)[0]
+    width = 256 if wide else 24
+    id_field = dat[5:5 + min(dat[4], width - 1)].decode("cp1252")
+    at = 4 + width
+    count, record_count = struct.unpack_from("<ii", dat, at)
+    at += 8 if wide else 12
+    id_kind, encrypted, counter = dat[at + 8], dat[at + 10], struct.unpack_from("<i", dat, at + 12)[0]
+    table = {"name": name, "version": version, "id_field": id_field, "id_kind": id_kind, "last_id": last_id,
+             "change_counter": counter, "password": password if encrypted else b"", "fields": [], "records": []}
+    probe = TableLayout(version, [])
+    at = probe.first
+    for _ in range(count):
+        raw = dat[at:at + probe.field_header]
+        nw = probe.name_width
+        table["fields"].append({"name": raw[1:1 + min(raw[0], nw - 1)].decode("cp1252"), "type": raw[nw],
+                                "size": struct.unpack_from("<i", raw, nw + 3)[0], "required": raw[nw + 7] != 0})
+        at += probe.field_header
+    layout = TableLayout(version, table["fields"])
+    for n in range(record_count):
+        raw = dat[layout.header + n * layout.record:layout.header + (n + 1) * layout.record]
+        data = raw[:layout.data]
+        if encrypted:
+            data = KeyTextCipher(password).decode(data)
+            stored = raw[layout.data + 4 + layout.bitmap:]
+            if stored[0] < 1 or check_value(data)[:stored[0]] != stored[1:1 + stored[0]].decode("latin-1"):
+                raise PermissionError("wrong password")
+        record_id = struct.unpack_from("<i", raw, layout.data)[0]
+        values = {}
+        for i, field in enumerate(table["fields"]):
+            null = raw[layout.data + 4 + i // 8] >> (i % 8) & 1
+            if null or field["type"] in BLOB_TYPES:
+                continue
+            at = layout.offsets[i]
+            values[field["name"]] = decode_value(field, data[at:at + field["size"]])
+        table["records"].append((record_id, values))
+    return table, read_indexes(table, idx)
+
+
+def read_indexes(table, idx):
+    version, count = table["version"], len(table["records"])
+    width = 256 if version > 4.499 else 21
+    headers, ok, at_names, at = [], False, 0, 16
+    if idx is not None and len(idx) >= 16:
+        stored_counter, index_count = struct.unpack_from("<ii", idx, 0)
+        ok = index_count > 0
+        for _ in range(index_count if ok else 0):
+            try:
+                name = idx[at + 1:at + 1 + min(idx[at], width - 1)].decode("cp1252")
+                if at + width > len(idx) or not name:
+                    raise ValueError
+                if name.startswith("@"):
+                    at_names += 1
+                at += width
+                n = struct.unpack_from("<i", idx, at)[0]
+                at += 4
+                if n <= 0 or n > (len(table["fields"]) + 1) ** 2 * 10:
+                    raise ValueError
+                fields = list(struct.unpack_from("<%di" % n, idx, at))
+                at += 4 * n
+                if any(f < -1 or f >= len(table["fields"]) for f in fields):
+                    raise ValueError
+                nb = (n + 7) // 8
+                flags = 3 if version + 0.001 > 2.2 else 2
+                if at + 2 * nb + flags > len(idx):
+                    raise ValueError
+                ascending = [bool(idx[at + i // 8] >> (i % 8) & 1) for i in range(n)]
+                case = [bool(idx[at + nb + i // 8] >> (i % 8) & 1) for i in range(n)]
+                at += 2 * nb
+                index = make_index(name, fields, ascending, case, idx[at], idx[at + 1],
+                                   idx[at + 2] if flags == 3 else 0)
+                at += flags
+                headers.append(index)
+            except (ValueError, struct.error, IndexError):
+                ok = False
+                break
+    if not ok:
+        headers = default_indexes(table, at_names > 1)
+        for index in headers:
+            index["records"] = sorted_records(table, index)
+        return headers
+    for index in headers:
+        index["records"] = []
+    if count and stored_counter == table["change_counter"] and len(idx) >= at + 4 * count * len(headers):
+        for index in headers:
+            entries = list(struct.unpack_from("<%di" % count, idx, at))
+            at += 4 * count
+            index["records"] = entries if sorted(entries) == list(range(count)) else sorted_records(table, index)
+    elif count:
+        for index in headers:
+            index["records"] = sorted_records(table, index)
+    return headers
+
+
+def read_store(store, password):
+    files = store_files(store, password)
+    lines = []
+    for name in sorted(n[:-4] for n in files if n.endswith(".dat")):
+        table, indexes = read_table(name, files[name + ".dat"], files.get(name + ".idx"), password)
+        lines += table_lines(table, indexes)
+    return lines
 
 
 def read_password(path):
@@ -636,6 +1257,13 @@ def main():
     listing.add_argument("container")
     listing.add_argument("--password-file")
     listing.add_argument("--file-password", action="append", default=[])
+    sample = commands.add_parser("sample")
+    sample.add_argument("out")
+    sample.add_argument("--layout", choices=["folder", "container"], required=True)
+    sample.add_argument("--password-file")
+    reading = commands.add_parser("read")
+    reading.add_argument("store")
+    reading.add_argument("--password-file")
     # Files may stand before or after the options.
     args, rest = parser.parse_known_args()
     if rest and (args.command != "container" or any(r.startswith("--") for r in rest)):
@@ -645,6 +1273,17 @@ def main():
 
     if args.command == "selftest":
         selftest()
+    elif args.command == "sample":
+        write_sample(args.out, args.layout, read_password(args.password_file))
+    elif args.command == "read":
+        try:
+            for line in read_store(args.store, read_password(args.password_file)):
+                print(json.dumps(line))
+        except PermissionError:
+            sys.exit(3)
+        except ValueError as error:
+            print(error, file=sys.stderr)
+            sys.exit(2)
     elif args.command == "container":
         entries = [{"path": os.path.basename(f), "file": f} for f in args.files]
         if args.tree:

@@ -1,0 +1,277 @@
+// The table data manager of the older engine (TvelmDataManager), reading
+// side: one table's record file (name.dat: table header, field headers,
+// fixed-size records, each record of an encrypted table enciphered on its
+// own with a check value) and its index file (name.idx: index headers and
+// the record numbers of every index in key order), opened from a plain file
+// system of the database's store.
+//
+// A table opened read-only (the converter's way) never writes, cuts or
+// saves anything: an index file that is missing, damaged or stale is
+// rebuilt in memory only. Failures are ELegacyError with the engine's
+// messages (OTblException for the coded ones); a damaged record file is
+// refused, never read past its end.
+#pragma once
+
+#include "legacy/storage/records_cache.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ruv::legacy {
+
+class TAbstractFile;
+class TAbstractPlainFileSystem;
+
+// Field type codes of the field headers.
+constexpr uint8_t kFtString = 1;
+constexpr uint8_t kFtSmallint = 2;
+constexpr uint8_t kFtInteger = 3;
+constexpr uint8_t kFtWord = 4;
+constexpr uint8_t kFtBoolean = 5;
+constexpr uint8_t kFtFloat = 6;
+constexpr uint8_t kFtCurrency = 7;
+constexpr uint8_t kFtBCD = 8;
+constexpr uint8_t kFtDate = 9;
+constexpr uint8_t kFtTime = 10;
+constexpr uint8_t kFtDateTime = 11;
+constexpr uint8_t kFtBytes = 12;
+constexpr uint8_t kFtBlob = 15;
+constexpr uint8_t kFtMemo = 16;
+constexpr uint8_t kFtGraphic = 17;
+constexpr uint8_t kFtFmtMemo = 18;
+constexpr uint8_t kFtWideString = 24;
+constexpr uint8_t kFtLargeint = 25;
+
+bool IsBlobFieldType(uint8_t type);
+// Types 1 to 11, 24 and 25.
+bool IsIndexableFieldType(uint8_t type);
+
+// Index option bits.
+constexpr uint8_t kIxPrimary = 1;
+constexpr uint8_t kIxUnique = 2;
+constexpr uint8_t kIxDescending = 4;
+constexpr uint8_t kIxCaseInsensitive = 8;
+constexpr uint8_t kIxExpression = 16;
+constexpr uint8_t kIxNonMaintained = 32;
+
+// The version every new table gets, and the largest one accepted.
+constexpr double kCurrentEngineVersion = 4.5;
+
+constexpr uint8_t kIdKindInternal = 0xFC;
+constexpr uint8_t kIdKindAutoInc = 0xF0;
+
+struct TTableHeader {
+    int32_t LastID = 0;
+    std::string IdFieldName;
+    int32_t FieldCount = 0;
+    int32_t RecordCount = 0;
+    double Version = kCurrentEngineVersion;
+    uint8_t IdKind = kIdKindInternal;
+    uint8_t CompressionMode = 0;
+    uint8_t Encrypted = 0;
+    int32_t ChangeCounter = 0;
+};
+
+struct TFieldHeader {
+    std::string Name;
+    uint8_t Type = 0;
+    int32_t Size = 0;
+    uint8_t Required = 0;
+};
+
+// One index: field number -1 is the record ID; bit i of the ascending and
+// case bits (bit i mod 8 of byte i div 8) belongs to field i.
+struct IndexHeaderType {
+    std::string Name;
+    int32_t FieldCount = 0;
+    std::vector<int32_t> FieldNumbers;
+    std::vector<uint8_t> AscendingBits;
+    std::vector<uint8_t> CaseBits;
+    uint8_t CaseInsensitive = 0;
+    uint8_t Descending = 0;
+    uint8_t Options = 0;
+
+    bool Ascending(int32_t i) const { return (AscendingBits[static_cast<size_t>(i / 8)] >> (i % 8)) & 1; }
+    bool CaseBit(int32_t i) const { return (CaseBits[static_cast<size_t>(i / 8)] >> (i % 8)) & 1; }
+};
+
+// What RebuildAllIndexes reports: a start at 0 percent, the percentage
+// after each index, a finish at 100.
+enum class TIndexProgress { Start, Progress, Finish };
+
+class TvelmDataManager : public TRecordsSource {
+public:
+    // tableName: the files' common base name in the store.
+    TvelmDataManager(TAbstractPlainFileSystem& store, std::string tableName);
+    ~TvelmDataManager() override;
+    TvelmDataManager(const TvelmDataManager&) = delete;
+    TvelmDataManager& operator=(const TvelmDataManager&) = delete;
+
+    // Settings, taken when the table is opened.
+    std::string Password;  // the password's 8-bit bytes; cut to 255
+    bool ReadOnly = false;
+    bool NoCache = false;
+    int32_t PageParameter = 1000;
+    // Told when a damaged index file costs the table indexes it held.
+    std::function<void(const std::string& message)> OnWarning;
+    // Told of RebuildAllIndexes' progress.
+    std::function<void(TIndexProgress stage, int32_t percent)> OnIndexProgress;
+
+    const std::string& TableName() const { return tableName_; }
+
+    // 0 open (or open already); -1 the .dat file is missing; -3 the
+    // password does not open an encrypted table; -4 the files cannot be
+    // opened or the record file is refused (LastError() has the message).
+    // Later failures (records that cannot be read while the indexes are
+    // built) are raised, with the table left open but not complete.
+    int32_t OpenTable();
+    void CloseTable();
+    bool Opened() const { return opened_; }
+    bool OpenedCompletely() const { return openedCompletely_; }
+    // Raised when a file could only be opened for reading.
+    bool OpenedReadOnly() const { return openedReadOnly_; }
+    const std::string& LastError() const { return lastError_; }
+
+    // Opens name.dat and name.idx (reading the headers); false when the
+    // .dat file is missing. A read-only table whose .idx file is missing
+    // goes on without one.
+    bool OpenFiles(bool create);
+    void CloseFiles();
+    // Reads the table and field headers and derives D, B, T, R and H.
+    // Raises the version message for a version above 4.5 and a "damaged"
+    // message for headers that cannot be right (sizes, counts, types).
+    void LoadTableHeaders();
+    // The table header at offset 0 in the layout of the version known.
+    TTableHeader ReadTableHeader();
+
+    const TTableHeader& Header() const { return header_; }
+    const std::vector<TFieldHeader>& FieldHeaders() const { return fields_; }
+    int32_t FieldOffset(int32_t field) const { return offsets_[static_cast<size_t>(field)]; }
+    int32_t DataSize() const { return dataSize_; }
+    int32_t NullBitmapSize() const { return bitmapSize_; }
+    int32_t TailSize() const { return tailSize_; }
+    int32_t HeaderSize() const { return static_cast<int32_t>(headerSize_); }
+    int32_t NullBitmapOffset() const { return dataSize_ + 4; }
+    int32_t CheckValueOffset() const { return dataSize_ + 4 + bitmapSize_; }
+    bool HasBlobs() const { return hasBlobs_; }
+    bool Encrypted() const { return header_.Encrypted != 0; }
+
+    // Record recNo (0 to record count - 1, deciphered and checked) as R
+    // bytes; the pointer holds until the next record is read. Raises for a
+    // number out of range.
+    const uint8_t* GetRecord(int32_t recNo);
+    int32_t RecordId(const uint8_t* record) const;
+    bool IsNull(const uint8_t* record, int32_t field) const;
+
+    // Encode: the check value of the D data bytes into the check slot, then
+    // the D bytes enciphered in place. Decode: the D bytes deciphered in
+    // place and their check value verified (raises the crc error).
+    void ChangeBufferEncryption(uint8_t* buffer, bool encode);
+    // The eight-character check value of size bytes.
+    static std::string CountBufferCrc(const uint8_t* buffer, int32_t size);
+    // stored: a length byte n and n characters; true when n >= 1 and they
+    // are the first n characters of the check value of the bytes.
+    static bool CheckBufferCrc(const uint8_t* buffer, int32_t size, const uint8_t* stored);
+    // Whether Password opens the table; spends more than 255 ms on key
+    // setups first when the table is encrypted. An empty password fails.
+    bool CheckPassword();
+
+    int32_t IndexCount() const { return static_cast<int32_t>(indexes_.size()); }
+    const IndexHeaderType& Index(int32_t indexNo) const { return indexes_[static_cast<size_t>(indexNo)].header; }
+    // The record numbers in key order (built first when needed).
+    const std::vector<int32_t>& IndexArray(int32_t indexNo);
+    bool IndexBuilt(int32_t indexNo) const { return indexes_[static_cast<size_t>(indexNo)].built; }
+    // The number of the index of that name (A to Z without case), -1.
+    int32_t FindIndex(const std::string& name) const;
+
+    // -1 for the ID field's name, else the field's position, both compared
+    // A to Z without case; -2 when not found, or with mustExist raises
+    // "Error in TvelmDataManager.InternalGetFieldNo - field "NAME" not found!".
+    int32_t InternalGetFieldNo(const std::string& name, bool mustExist) const;
+    // Fields, caseInsFields and descFields: names separated by "," or ";".
+    // Raises OTblException 1067 for a field that does not exist.
+    void AddIndex(const std::string& name, const std::string& fields, bool noSave, const std::string& caseInsFields,
+                  const std::string& descFields, uint8_t options);
+    // caseList: "yes"/"no", sortList: "up"/"down", one per field.
+    void InternalAddIndex(const std::string& name, const std::vector<std::string>& fieldList, bool descending,
+                          bool caseInsensitive, uint8_t options, const std::vector<std::string>& caseList,
+                          const std::vector<std::string>& sortList);
+    // The ID index, and with allFields "@@" and "@" indexes of the fields
+    // that can be indexed (a name the version cannot hold is left out).
+    void CreateDefaultIndexes(bool allFields);
+    // Reads the index file, checking every header and array; falls back to
+    // the default indexes (rebuilt) when the file is short or damaged.
+    void LoadIndexes();
+    // Rewrites name.idx. Raises on a read-only table.
+    void SaveIndexesToDisk();
+
+    void BuildIndex(int32_t indexNo);
+    void BuildAllIndexes();
+    void RebuildAllIndexes();
+    // The position of recNo among the first count entries of the index
+    // (count -1: all), -1 when it is not there.
+    int32_t FindRecordInIndex(int32_t indexNo, int32_t recNo, int32_t count);
+    // -1, 0 or 1: record a sorts before, with or after record b in the
+    // index (whole records of this table).
+    int32_t CompareRecords(const IndexHeaderType& index, const uint8_t* a, const uint8_t* b) const;
+
+    // TRecordsSource.
+    int32_t RecordSize() const override { return recordSize_; }
+    int32_t RecordCount() const override { return header_.RecordCount; }
+    int32_t CachePageParameter() const override { return PageParameter; }
+    int64_t DataOffset() const override { return headerSize_; }
+    TAbstractFile* DataFile() override { return dat_; }
+    TotBufferLogArray* WriteLog() override { return log_.get(); }
+    void DecipherRecord(uint8_t* record) override;
+
+private:
+    struct TIndex {
+        IndexHeaderType header;
+        std::vector<int32_t> records;
+        bool built = false;
+    };
+    void InitTableHeader();
+    void RequireOpen() const;
+    [[noreturn]] void Damaged(const std::string& reason) const;
+    // The insertion search of the key over the first n entries of the index.
+    int32_t SearchPosition(int32_t indexNo, const uint8_t* key, int32_t n);
+    void SortIndex(TIndex& index);
+    bool ReadIndexHeader(TAbstractFile& file, int64_t size, IndexHeaderType& header, bool& nameRead);
+    void Warn(const std::string& message) const;
+
+    TAbstractPlainFileSystem& store_;
+    std::string tableName_;
+    std::recursive_mutex lock_;
+
+    TAbstractFile* dat_ = nullptr;
+    TAbstractFile* idx_ = nullptr;
+    TTableHeader header_;
+    std::vector<TFieldHeader> fields_;
+    std::vector<int32_t> offsets_;
+    int32_t dataSize_ = 0;
+    int32_t bitmapSize_ = 0;
+    int32_t tailSize_ = 0;
+    int32_t recordSize_ = 0;
+    int64_t headerSize_ = 0;
+    bool hasBlobs_ = false;
+    bool headersLoaded_ = false;
+
+    bool opened_ = false;
+    bool openedCompletely_ = false;
+    bool openedReadOnly_ = false;
+    std::string lastError_;
+    std::string password_;
+
+    std::unique_ptr<TotRecordsArray> cache_;
+    std::unique_ptr<TotBufferLogArray> log_;
+    std::vector<TIndex> indexes_;
+};
+
+// The version message of a table whose version is above 4.5.
+std::string VersionErrorMessage(const std::string& tableName, double version);
+
+}  // namespace ruv::legacy
