@@ -68,31 +68,16 @@ protected:
     void TearDown() override
     {
         closeRaw();
-        tables_.clear();
-        databases_.clear();
+        bench_.Clear();
         StopDatabaseEngine();
         std::filesystem::remove_all(folder_);
     }
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
-    TRUVDatabase& DiskDatabase(const std::string& name)
-    {
-        databases_.push_back(std::make_unique<TRUVDatabase>());
-        TRUVDatabase& database = *databases_.back();
-        database.SetDatabaseName(name);
-        database.SetDatabaseFileName(path(name + ".zt3"));
-        database.CreateDatabase();
-        database.Open();
-        return database;
-    }
-
+    TRUVDatabase& DiskDatabase(const std::string& name) { return bench_.DiskDatabase(name, path(name + ".zt3")); }
     TRUVTable& Table(const std::string& databaseName, const std::string& tableName)
     {
-        tables_.push_back(std::make_unique<TRUVTable>());
-        TRUVTable& table = *tables_.back();
-        table.SetDatabaseName(databaseName);
-        table.SetTableName(tableName);
-        return table;
+        return bench_.Table(databaseName, tableName);
     }
 
     // A raw cursor on the table of the engine session, created first when
@@ -205,8 +190,7 @@ protected:
     }
 
     std::string folder_;
-    std::vector<std::unique_ptr<TRUVDatabase>> databases_;
-    std::vector<std::unique_ptr<TRUVTable>> tables_;
+    ComponentBench bench_;
     std::vector<std::unique_ptr<TRUVLocalCursor>> raw_;
     std::vector<std::vector<uint8_t>> rawBuffers_;
 };

@@ -67,6 +67,15 @@ void TRUVTable::RequireTableName()
         DatabaseError("Missing TableName property", this);
 }
 
+void TRUVTable::AddPersistentFieldsToDefs()
+{
+    for (TField* field : Fields().Items()) {
+        if (field->FieldKind() != TFieldKind::fkData || FieldDefs().IndexOf(field->FieldName()) >= 0)
+            continue;
+        FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
+    }
+}
+
 TRUVCursor* TRUVTable::OpenTableCursor()
 {
     TRUVDatabase* database = Database();
@@ -84,12 +93,7 @@ TRUVCursor* TRUVTable::OpenTableCursor()
         cursor->MemoryTableAllocBy = MemoryTableAllocBy;
     cursor->Temporary = temporary_;
     cursor->DesignMode = DesignMode;
-    // Persistent data fields the definitions lack join them.
-    for (TField* field : Fields().Items()) {
-        if (field->FieldKind() != TFieldKind::fkData || FieldDefs().IndexOf(field->FieldName()) >= 0)
-            continue;
-        FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
-    }
+    AddPersistentFieldsToDefs();
     if (FieldDefs().Count() > 0) {
         FieldDefsToEngineFieldDefs(FieldDefs(), EngineFieldDefs);
         // Keep the engine's own types where the advanced definitions know them.
@@ -171,11 +175,7 @@ void TRUVTable::InitFieldDefs()
         InternalInitFieldDefs();
         return;
     }
-    struct FlagScope {
-        TRUVTable& table;
-        explicit FlagScope(TRUVTable& t) : table(t) { table.SetUsageFlag(4, true); }
-        ~FlagScope() { table.SetUsageFlag(4, false); }
-    } flag(*this);
+    FlagScope flag(*this, 4);
     RequireTableName();
     std::unique_ptr<TRUVCursor> cursor(OpenTableCursor());
     try {
@@ -191,11 +191,7 @@ void TRUVTable::UpdateIndexDefs()
 {
     if (IndexDefs().Updated())
         return;
-    struct FlagScope {
-        TRUVTable& table;
-        explicit FlagScope(TRUVTable& t) : table(t) { table.SetUsageFlag(5, true); }
-        ~FlagScope() { table.SetUsageFlag(5, false); }
-    } flag(*this);
+    FlagScope flag(*this, 5);
     std::unique_ptr<TRUVCursor> own;
     TRUVCursor* cursor = handle_;
     if (cursor == nullptr) {

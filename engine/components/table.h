@@ -1,18 +1,23 @@
-// TRUVTable: the dataset over one named table of a database. This unit
+// TRUVTable: the dataset over one named table of a database. table.cpp
 // holds the opening path: the table's properties, making and opening its
 // cursor (the local cursor of engine/core for a local database), choosing
 // its index by name or field list, and its field and index definitions,
 // read from an open cursor or, for a closed table, from a cursor opened for
-// the call. Keys, ranges, master-detail links and structure operations
-// build on it.
+// the call. table_structure.cpp holds the structure operations (create,
+// delete, empty and rename the table, rename a field, add and drop indexes
+// and foreign keys), each run through a cursor of its own.
 #pragma once
 
 #include "engine/components/dataset.h"
+#include "platform/dataset/definitions.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ruv {
+
+class TRUVForeignKeyDef;
 
 class TRUVTable : public TRUVDataSet {
 public:
@@ -52,6 +57,44 @@ public:
     int64_t GetLastAutoincValue(const std::string& fieldName);
     void SetLastAutoincValue(int32_t fieldIndex, int64_t value);
 
+    // --- structure operations ---
+    // Each runs on a closed table (CheckInactive) through a cursor made for
+    // the call, opened exclusively, and leaves the database unbound again.
+    // A read-only database refuses CreateTable, DeleteTable, EmptyTable and
+    // RenameTable with EDatabaseError "Error - database is in read only
+    // mode"; engine failures (a table open elsewhere, a missing table or
+    // field) pass through as ERUVException.
+
+    // Creates the table from FieldDefs (with every persistent data field
+    // they lack), AdvFieldDefs (built from FieldDefs when empty, else
+    // FieldDefs follow them), IndexDefs and ForeignKeyDefs. A temporary
+    // table outlives the cursor that created it.
+    void CreateTable();
+    // Drops the table; keepForeignKeys as the engine cursor's DeleteTable.
+    void DeleteTable(bool keepForeignKeys = false);
+    // Deletes every record.
+    void EmptyTable();
+    // Renames the table; TableName takes newName (without a data event).
+    void RenameTable(const std::string& newName);
+    // The engine raises "Field '%s' not found" and "Cannot rename field '%s'.
+    // Field '%s' already exists".
+    void RenameField(const std::string& oldName, const std::string& newName);
+    // Both refuse a missing table with EDatabaseError "Table '%s' does not
+    // exist". force drops a foreign key together with what depends on it.
+    void AddForeignKey(const TRUVForeignKeyDef& definition);
+    void DropForeignKey(const std::string& name, bool force);
+    // On an open table through its own cursor (after CheckBrowseMode), on a
+    // closed one through a cursor opened exclusively for the call. fields,
+    // descFields and caseInsFields are ';' or ',' separated lists. 20046
+    // "Invalid index name '%s'" for an empty name, 20047 "Cannot find index
+    // field '%s'" for an empty field list. IndexDefs are read again on their
+    // next use; Exclusive is restored in every case.
+    void AddIndex(const std::string& name, const std::string& fields, TIndexOptions options = 0,
+                  const std::string& descFields = {}, const std::string& caseInsFields = {});
+    // As AddIndex; the engine raises "Cannot delete index '%s'. Index not
+    // found".
+    void DeleteIndex(const std::string& name);
+
     TRUVCursor* MakeEngineCursor() override;
     void InitFieldDefs() override;
     void UpdateIndexDefs() override;
@@ -59,6 +102,41 @@ public:
     void DefChanged() override { StoreDefs = true; }
 
 private:
+    // Holds one usage flag (and so the bound database) for a scope; a flag
+    // that was already set stays set, so nested calls keep it for the outer.
+    class FlagScope {
+    public:
+        FlagScope(TRUVTable& table, int32_t flag)
+            : table_(table), flag_((table.UsageFlags() & (1u << flag)) != 0 ? -1 : flag)
+        {
+            if (flag_ >= 0)
+                table_.SetUsageFlag(flag_, true);
+        }
+        ~FlagScope()
+        {
+            if (flag_ >= 0)
+                table_.SetUsageFlag(flag_, false);
+        }
+        FlagScope(const FlagScope&) = delete;
+        FlagScope& operator=(const FlagScope&) = delete;
+
+    private:
+        TRUVTable& table_;
+        int32_t flag_;
+    };
+
+    // The common frame of the structure operations: flag 3 holds the
+    // database; a fresh cursor (code when the database kind has none) is
+    // set up for the table and freed in every case.
+    void RunOnFreshCursor(int32_t code, bool refuseReadOnly, bool forCreate,
+                          const std::function<void(TRUVCursor&)>& operation);
+    void RequireExistingTable();
+    // The frame of the index operations: the open table's own cursor, or for
+    // a closed table a cursor opened exclusively for the call; IndexDefs are
+    // marked for reading again in every case.
+    void RunIndexOperation(const std::function<void(TRUVCursor&)>& operation);
+    // Every persistent data field that FieldDefs lack joins them.
+    void AddPersistentFieldsToDefs();
     void SelectIndex(const std::string& value, bool isFieldList);
     // Reads the table's field definitions through cursor into this dataset.
     void ReadFieldDefsFrom(TRUVCursor& cursor);
