@@ -618,8 +618,10 @@ private:
             if (p.kind == PieceKind::Text && !justified && !flow_.boxes_.empty()
                 && static_cast<int>(flow_.boxes_.size()) > line.firstBox) {
                 LayoutBox& last = flow_.boxes_.back();
+                const QString& itemText = flow_.items_[p.item].text;
                 if (last.item == p.item && last.table < 0 && last.markerText.isEmpty()
                     && last.start + last.length == p.start && flow_.items_[p.item].kind == ItemKind::Text
+                    && last.start < itemText.size() && itemText[last.start] != QLatin1Char('\t')
                     && last.rect.top() == box.rect.top()) {
                     last.length += p.length;
                     last.rect.setRight(box.rect.right());

@@ -308,7 +308,7 @@ private:
         QWidget* widget = options_.controlWidget ? options_.controlWidget(item) : nullptr;
         if (widget != nullptr) {
             if (options_.renderControls)
-                widget->render(&p_, p_.transform().map(rect.topLeft()), QRegion(), QWidget::DrawChildren);
+                widget->render(&p_, rect.topLeft(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
             return;
         }
         fillFrame(p_, rect, 1, ToQColor(ThemePalette.BtnShadow));
@@ -382,10 +382,10 @@ private:
     const TextStyle fallbackText_{};
 };
 
-void paintBackground(QPainter& painter, const RichLayout& layout, const QRect& area)
+void paintBackground(QPainter& painter, const RichLayout& layout, const QRect& area, TColor viewColor)
 {
     const DocumentFields& fields = layout.document().fields;
-    painter.fillRect(area, colorOr(fields.backColor, clWindow));
+    painter.fillRect(area, colorOr(fields.backColor, viewColor == clNone ? clWindow : viewColor));
     if (fields.backStyle == BackgroundStyle::None || fields.backPicture.isEmpty())
         return;
     const QImage image = decodePicture(fields.backPicture);
@@ -435,7 +435,7 @@ void PaintLayout(QPainter& Painter, const RichLayout& Layout, const QRect& Area,
     Painter.save();
     Painter.translate(Target - Area.topLeft());
     Painter.setClipRect(Area, Qt::IntersectClip);
-    paintBackground(Painter, Layout, Area);
+    paintBackground(Painter, Layout, Area, Options.viewColor);
     DocumentPainter paint(Painter, Layout, Area, Options);
     paint.paintFlow(Layout.root(), Layout.rootOrigin());
     Painter.restore();

@@ -46,6 +46,7 @@ struct LayoutSelection {
 };
 
 struct PaintOptions {
+    TColor viewColor = clWindow;   // where the document has no background colour
     bool showPageBreaks = false;
     bool showCheckpoints = false;
     bool activeSelection = true;   // the sheet's active or inactive selection colours

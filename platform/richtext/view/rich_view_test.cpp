@@ -1,0 +1,387 @@
+// The read-only view: jumps and hints, the item at a point down to nested
+// cells, scrolling in steps and to checkpoints in cells, selection, the
+// text-painted and painted events, hover colours, page-break marks and
+// controls as live widgets, checked on QWidget::grab() and the view's own
+// pictures.
+#include "platform/richtext/view/rich_view.h"
+
+#include "platform/richtext/probe/samples.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TColor kWhite = RGBColor(255, 255, 255);
+constexpr TColor kRed = RGBColor(255, 0, 0);
+
+struct ViewFixture : ::testing::Test {
+    RichView view;
+    ViewFixture()
+    {
+        view.resize(400, 200);
+        view.document().fields.backColor = kWhite;
+        view.document().style.textStyles[0].color = RGBColor(0, 0, 0);
+    }
+    int linkStyle(TColor hover = clNone)
+    {
+        TextStyle link = view.document().style.textStyles[0];
+        link.hyperlink = true;
+        link.color = RGBColor(0, 0, 200);
+        link.hoverColor = hover;
+        return view.document().style.addTextStyle(link);
+    }
+    void show()
+    {
+        view.format();
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    // The first box of item index of level, client coordinates.
+    QRect boxOf(const RichItems& level, int index)
+    {
+        for (const OrderedBox& ordered : view.layout().orderedBoxes()) {
+            const LayoutBox& box = ordered.flow->boxes()[ordered.box];
+            if (&ordered.flow->items() == &level && box.item == index)
+                return box.rect.translated(ordered.origin - QPoint(view.horizontalPosition(), view.scrollY()));
+        }
+        ADD_FAILURE() << "no box for item " << index;
+        return {};
+    }
+};
+
+using RichViewTest = ViewFixture;
+
+// A control's widget that paints itself red.
+class RedGauge : public QWidget {
+public:
+    RedGauge(const QString& name, QWidget* parent) : QWidget(parent) { setObjectName(name); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::red);
+    }
+};
+
+TEST_F(RichViewTest, ClicksOnLinksHotPicturesAndHotspotsJump)
+{
+    const int link = linkStyle();
+    RichItems& items = view.document().items;
+    items.addParagraph(QStringLiteral("Go to "), 0);
+    const int tagged = items.addText(QStringLiteral("the site"), link);
+    items[tagged].tag = QStringLiteral("https://site.example/");
+    items.addText(QStringLiteral(" or "), 0);
+    const int bare = items.addText(QStringLiteral("bare.example"), link);
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    RichItem hot = RichItem::makeHotPicture(Picture{QStringLiteral("png"), encodeImage(image, "PNG")});
+    hot.tag = QStringLiteral("picture-target");
+    const int hotIndex = items.append(hot, true);
+    RichViewResources resources;
+    resources.images = [](const QString&, int) {
+        QImage spot(10, 10, QImage::Format_RGB32);
+        spot.fill(Qt::blue);
+        return spot;
+    };
+    RichItem spot = RichItem::makeHotspot(QStringLiteral("list"), 0, 1);
+    spot.tag = QStringLiteral("spot-target");
+    const int spotIndex = items.append(spot, false);
+    const int plain = items.addParagraph(QStringLiteral("No link here"), 0);
+    view.setResources(resources);
+    show();
+
+    QStringList jumps;
+    view.onJump = [&](const QString& target, const ItemHit&) { jumps << target; };
+    const struct {
+        int item;
+        const char* expected;
+    } cases[] = {{tagged, "https://site.example/"}, {bare, "bare.example"}, {hotIndex, "picture-target"},
+                 {spotIndex, "spot-target"}, {plain, nullptr}};
+    for (const auto& c : cases) {
+        jumps.clear();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, boxOf(items, c.item).center());
+        if (c.expected)
+            EXPECT_EQ(jumps, QStringList{QString::fromLatin1(c.expected)}) << c.item;
+        else
+            EXPECT_TRUE(jumps.isEmpty()) << c.item;
+    }
+    // A drag over a link selects and opens nothing.
+    jumps.clear();
+    const QRect r = boxOf(items, tagged);
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, r.topLeft() + QPoint(1, 3));
+    QTest::mouseMove(view.viewport(), r.topRight() + QPoint(-1, 3));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, r.topRight() + QPoint(-1, 3));
+    EXPECT_TRUE(jumps.isEmpty());
+    EXPECT_TRUE(view.hasSelection());
+}
+
+TEST_F(RichViewTest, HintRequestGetsTheItemUnderThePointer)
+{
+    const int link = linkStyle();
+    RichItems& items = view.document().items;
+    items.addParagraph(QStringLiteral("Plain "), 0);
+    const int linked = items.addText(QStringLiteral("linked"), link);
+    items[linked].tag = QStringLiteral("target");
+    show();
+    QString asked;
+    view.onItemHint = [&](const ItemHit& hit) {
+        asked = hit.item().text;
+        return QStringLiteral("hint for ") + hit.item().tag;
+    };
+    const QPoint at = boxOf(items, linked).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    EXPECT_EQ(asked, QStringLiteral("linked"));
+    asked.clear();
+    const QPoint plain = boxOf(items, 0).center();
+    QHelpEvent second(QEvent::ToolTip, plain, view.viewport()->mapToGlobal(plain));
+    QApplication::sendEvent(view.viewport(), &second);
+    EXPECT_EQ(asked, QStringLiteral("Plain "));
+}
+
+TEST_F(RichViewTest, ItemAtAPointInANestedCellIsThatCellsItem)
+{
+    RichItems& items = view.document().items;
+    items.addParagraph(QStringLiteral("Before"), 0);
+    RichItem outer = RichItem::makeTable(1, 2);
+    RichItem inner = RichItem::makeTable(1, 1);
+    RichItems& deep = inner.table->cell(0, 0).items;
+    deep.clear();
+    deep.addParagraph(QStringLiteral("deep"), 0);
+    RichItems& right = outer.table->cell(0, 1).items;
+    right.clear();
+    right.addParagraph(QStringLiteral("right cell"), 0);
+    right.append(std::move(inner));
+    items.append(std::move(outer));
+    show();
+    const RichItems& nested = (*items[1].table).cell(0, 1).items[1].table->cell(0, 0).items;
+    const ItemHit hit = view.itemAt(boxOf(nested, 0).center());
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(&hit.flow->items(), &nested);
+    EXPECT_EQ(hit.item().text, QStringLiteral("deep"));
+    const ItemHit cellHit = view.itemAt(boxOf(right, 0).center());
+    ASSERT_TRUE(cellHit);
+    EXPECT_EQ(cellHit.item().text, QStringLiteral("right cell"));
+    const ItemHit top = view.itemAt(boxOf(items, 0).center());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(&top.flow->items(), &items);
+    // Scrolled, the same client point finds what moved there.
+    view.resize(400, 40);
+    view.scrollTo(view.layout().root().paragraphs().at(1).textRect.top());
+    const ItemHit afterScroll = view.itemAt(boxOf(nested, 0).center());
+    ASSERT_TRUE(afterScroll);
+    EXPECT_EQ(afterScroll.item().text, QStringLiteral("deep"));
+}
+
+TEST_F(RichViewTest, ScrollingToACheckpointInACellPutsItAtTheTop)
+{
+    RichItems& items = view.document().items;
+    for (int i = 0; i < 60; ++i)
+        items.addParagraph(QStringLiteral("Line %1 before").arg(i), 0);
+    RichItem table = RichItem::makeTable(2, 2);
+    RichItems& cell = table.table->cell(1, 1).items;
+    cell.clear();
+    cell.addParagraph(QStringLiteral("first in cell"), 0);
+    const int marked = cell.addParagraph(QStringLiteral("anchor here"), 0);
+    cell[marked].checkpoint = QStringLiteral("target");
+    items.append(std::move(table));
+    for (int i = 0; i < 60; ++i)
+        items.addParagraph(QStringLiteral("Line %1 after").arg(i), 0);
+    // The same name later at the top level: document order finds the cell's.
+    items[items.count() - 1].checkpoint = QStringLiteral("target");
+    show();
+    view.setVerticalStep(7);
+    const RichItems& cellItems = view.document().items[60].table->cell(1, 1).items;
+    ASSERT_TRUE(view.scrollToCheckpoint(QStringLiteral("target")));
+    const std::optional<int> y = view.checkpointY(QStringLiteral("target"));
+    ASSERT_TRUE(y);
+    EXPECT_EQ(view.scrollY(), *y);
+    EXPECT_EQ(view.verticalPosition(), *y / 7);
+    EXPECT_EQ(view.itemY(cellItems, marked), y);
+    const QRect box = boxOf(cellItems, marked);
+    EXPECT_EQ(box.top(), 0);
+    const ItemHit atTop = view.itemAt(QPoint(box.center().x(), 1));
+    ASSERT_TRUE(atTop);
+    EXPECT_EQ(atTop.item().text, QStringLiteral("anchor here"));
+    EXPECT_FALSE(view.scrollToCheckpoint(QStringLiteral("missing")));
+    EXPECT_EQ(view.scrollY(), *y);
+}
+
+TEST_F(RichViewTest, ScrollsInStepsVerticallyAndInPixelsHorizontally)
+{
+    RichItems& items = view.document().items;
+    for (int i = 0; i < 100; ++i)
+        items.addParagraph(QStringLiteral("Line %1").arg(i), 0);
+    ParaStyle wide;
+    wide.noWrap = true;
+    items.addParagraph(QString(200, QLatin1Char('W')), 0, view.document().style.addParaStyle(wide));
+    show();
+    view.setVerticalStep(10);
+    const int client = view.viewport()->height();
+    const int height = view.documentHeight();
+    EXPECT_EQ(view.verticalRange(), (height - client + 9) / 10);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), view.verticalRange());
+    EXPECT_GT(view.horizontalRange(), 0);
+    EXPECT_EQ(view.horizontalRange(), view.documentWidth() - view.viewport()->width());
+    view.scrollTo(123);
+    EXPECT_EQ(view.scrollY(), 123);
+    EXPECT_EQ(view.verticalPosition(), 12);
+    view.scrollToStep(3);
+    EXPECT_EQ(view.scrollY(), 30);
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.verticalPosition(), 4);
+    EXPECT_EQ(view.scrollY(), 40);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(view.scrollY(), height - client);
+    view.scrollTo(-50);
+    EXPECT_EQ(view.scrollY(), 0);
+    view.horizontalScrollTo(25);
+    EXPECT_EQ(view.horizontalPosition(), 25);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 25);
+    view.verticalScrollBar()->setValue(5);
+    EXPECT_EQ(view.scrollY(), 50);
+}
+
+TEST_F(RichViewTest, SelectionByMouseDoubleClickAndSelectAll)
+{
+    RichItems& items = view.document().items;
+    items.addParagraph(QStringLiteral("alpha beta gamma"), 0);
+    items.addParagraph(QStringLiteral("second"), 0);
+    show();
+    EXPECT_FALSE(view.hasSelection());
+    const QRect line = boxOf(items, 0);
+    // "beta" lies in the middle of the line.
+    const double left = QFontMetricsF(view.layout().root().font(0)).horizontalAdvance(QStringLiteral("alpha b"));
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, QPoint(line.x() + static_cast<int>(left), line.center().y()));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("beta"));
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, line.center());
+    EXPECT_FALSE(view.hasSelection());
+    view.selectAll();
+    EXPECT_EQ(view.selectedText(), QStringLiteral("alpha beta gamma\nsecond"));
+    RichViewOptions options;
+    options.rightClickDeselects = false;
+    view.setOptions(options);
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, line.center());
+    EXPECT_TRUE(view.hasSelection());
+    options.allowSelection = false;
+    view.setOptions(options);
+    EXPECT_FALSE(view.hasSelection());
+    view.selectAll();
+    EXPECT_FALSE(view.hasSelection());
+}
+
+TEST_F(RichViewTest, TextPaintedEventMarksAWordAtItsPixels)
+{
+    RichItems& items = view.document().items;
+    items.addParagraph(QStringLiteral("first "), 0);
+    const int word = items.addText(QStringLiteral("marked"), 0);
+    items[word].tag = QStringLiteral("keeps it apart");
+    items.addText(QStringLiteral(" last"), 0);
+    QStringList painted;
+    view.onTextPainted = [&](const RichItem& item, const QString& text, const QRect& rect, QPainter& painter) {
+        painted << text;
+        if (&item == &view.document().items[word])
+            painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 2), Qt::red);
+    };
+    bool afterDocument = false;
+    view.onPainted = [&](QPainter& painter, const QRect& area) {
+        afterDocument = true;
+        painter.fillRect(QRect(0, view.viewport()->height() - 3 + area.y() - view.scrollY(), 3, 3), Qt::blue);
+    };
+    show();
+    const QImage shot = view.viewport()->grab().toImage();
+    EXPECT_TRUE(painted.contains(QStringLiteral("marked")));
+    EXPECT_TRUE(painted.contains(QStringLiteral("first ")));
+    EXPECT_TRUE(afterDocument);
+    const QRect box = boxOf(items, word);
+    int minX = 1 << 20, maxX = -1;
+    for (int x = 0; x < shot.width(); ++x)
+        if (shot.pixelColor(x, box.bottom()) == QColor(Qt::red)) {
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+        }
+    EXPECT_EQ(minX, box.left());
+    EXPECT_EQ(maxX, box.right());
+    // The word's own ink lies above the mark, inside it.
+    int inkLeft = 1 << 20, inkRight = -1;
+    for (int y = box.top(); y < box.bottom(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y).lightness() < 128 && x >= box.left() - 3 && x <= box.right() + 3) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+    EXPECT_GE(inkLeft, box.left());
+    EXPECT_LE(inkRight, box.right());
+    EXPECT_LT(inkLeft, box.left() + 4);
+    EXPECT_EQ(shot.pixelColor(1, shot.height() - 2), QColor(Qt::blue));
+}
+
+TEST_F(RichViewTest, HoverColoursPageBreaksAndViewColour)
+{
+    const int link = linkStyle(kRed);
+    view.document().style.pageBreakColor = RGBColor(0, 200, 0);
+    RichItems& items = view.document().items;
+    const int linked = items.addParagraph(QStringLiteral("HOVER"), link);
+    const int second = items.addParagraph(QStringLiteral("after a break"), 0);
+    items.setPageBreak(second, true);
+    RichViewOptions options;
+    options.showPageBreaks = true;
+    view.setOptions(options);
+    view.document().fields.backColor = clNone;
+    view.setColor(RGBColor(250, 250, 200));
+    show();
+    auto redPixels = [&] {
+        const QImage shot = view.viewport()->grab().toImage();
+        int count = 0;
+        const QRect r = boxOf(items, linked);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                count += shot.pixelColor(x, y).red() > 200 && shot.pixelColor(x, y).green() < 80 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(redPixels(), 0);
+    QTest::mouseMove(view.viewport(), boxOf(items, linked).center());
+    EXPECT_GT(redPixels(), 5);
+    const QImage shot = view.viewport()->grab().toImage();
+    const int breakRow = view.layout().root().paragraphs().at(1).top + view.layout().rootOrigin().y();
+    EXPECT_EQ(shot.pixelColor(view.layout().rootOrigin().x(), breakRow), QColor(0, 200, 0));
+    EXPECT_EQ(shot.pixelColor(view.viewport()->width() - 2, view.viewport()->height() - 2), QColor(250, 250, 200));
+}
+
+TEST_F(RichViewTest, ControlsAreLiveWidgetsPlacedByTheLayout)
+{
+    registerSampleControls();
+    RichItems& items = view.document().items;
+    items.addParagraph(QStringLiteral("Gauge: "), 0);
+    const int control = items.append(RichItem::makeControl(QString::fromLatin1(kSampleControlClass), QStringLiteral("g1"), 40, 24, {}), false);
+    int made = 0;
+    view.controlFactory = [&](const RichItem& item, QWidget* parent) -> QWidget* {
+        ++made;
+        return new RedGauge(item.control.name, parent);
+    };
+    show();
+    EXPECT_EQ(made, 1);
+    const QRect box = boxOf(items, control);
+    const auto widgets = view.viewport()->findChildren<RedGauge*>();
+    ASSERT_EQ(widgets.size(), 1);
+    EXPECT_EQ(widgets[0]->geometry(), box);
+    // Drawn into a picture through the widget's own painting.
+    const QImage picture = view.drawDocument();
+    const QPoint inDocument = box.center() + QPoint(view.horizontalPosition(), view.scrollY());
+    EXPECT_EQ(picture.pixelColor(inDocument.x(), box.bottom() - 1), QColor(Qt::red));
+    // Laid out again, the same widget stays.
+    view.format();
+    EXPECT_EQ(made, 1);
+    view.document().items.remove(control);
+    view.format();
+    EXPECT_TRUE(view.viewport()->findChildren<RedGauge*>().isEmpty());
+}
+
+}  // namespace
