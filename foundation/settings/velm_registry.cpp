@@ -86,6 +86,12 @@ void TvelmRegistry::WriteString(const QString& name, const QString& value) {
   if (iniFile_) iniFile_->WriteString(currentPath_, name, EscapeValue(value));
 }
 
+bool TvelmRegistry::DeleteValue(const QString& name) {
+  if (!iniFile_ || !iniFile_->ValueExists(currentPath_, name)) return false;
+  iniFile_->DeleteKey(currentPath_, name);
+  return true;
+}
+
 void TvelmRegistry::WriteInteger(const QString& name, int value) {
   if (iniFile_) iniFile_->WriteInteger(currentPath_, name, value);
 }

@@ -66,6 +66,9 @@ class TvelmRegistry {
   void WriteBool(const QString& name, bool value);
   void WriteFloat(const QString& name, double value);
   void WriteDateTime(const QString& name, TDateTime value);
+  // Removes the value name from the open key; true when it was there. Does
+  // nothing and answers false when the object is inert.
+  bool DeleteValue(const QString& name);
 
   // Writes a changed file now. Throws EFileStreamError (fast_ini_file.h) when
   // it cannot be written; the file on disk then stays as it was.

@@ -147,6 +147,24 @@ TEST_F(VelmRegistryTest, AbsentSectionOpensWithNoValues) {
   EXPECT_TRUE(registry.KeyExists("Software\\Velm\\Nothing"));
 }
 
+TEST_F(VelmRegistryTest, DeletedValuesLeaveTheFileAndTheirNeighbours) {
+  WriteOne("VLM", "edEmail", "a@example.org");
+  WriteOne("VLM", "edRegNum", "1234");
+  WriteOne("Other", "edRegNum", "stays");
+  {
+    TvelmRegistry registry(SettingsPath());
+    ASSERT_TRUE(registry.OpenKey("VLM", false));
+    EXPECT_TRUE(registry.DeleteValue("edRegNum"));
+    EXPECT_FALSE(registry.DeleteValue("edRegNum"));
+    EXPECT_FALSE(registry.DeleteValue("Missing"));
+  }
+  EXPECT_FALSE(ReadFileBytes(SettingsPath()).contains("1234"));
+  EXPECT_EQ(ReadOne("VLM", "edEmail"), "a@example.org");
+  EXPECT_EQ(ReadOne("Other", "edRegNum"), "stays");
+  TvelmRegistry inert(dir_.filePath("no such folder/x.ini"));
+  EXPECT_FALSE(inert.DeleteValue("x"));
+}
+
 TEST_F(VelmRegistryTest, MissingFolderMakesTheObjectInert) {
   const QString path = dir_.filePath("no such folder/ZentavoSettings.ini");
   {

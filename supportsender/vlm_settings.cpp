@@ -1,0 +1,168 @@
+// Sendora's settings, message file and keyring entry; see vlm_settings.h.
+#include "supportsender/vlm_settings.h"
+
+#include "crypto/engine/secure_buffer.h"
+#include "foundation/codepage/codepage.h"
+#include "foundation/settings/velm_registry.h"
+#include "platform/folders/folders.h"
+#include "platform/secrets/keyring.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+const QString section = QStringLiteral("VLM");
+const QString regNumKey = QStringLiteral("edRegNum");
+
+void wipe(QByteArray& bytes)
+{
+    std::fill(bytes.begin(), bytes.end(), '\0');
+}
+
+}  // namespace
+
+std::optional<QString> TVlmKeyringStore::Read()
+{
+    const std::optional<ruv::TSecureBuffer> secret = secrets::KeyringRead(kVlmSecretName);
+    if (!secret)
+        return std::nullopt;
+    return QString::fromUtf8(reinterpret_cast<const char*>(secret->data()), static_cast<qsizetype>(secret->size()));
+}
+
+void TVlmKeyringStore::Store(const QString& RegNum)
+{
+    QByteArray bytes = RegNum.toUtf8();
+    const ruv::TSecureBuffer secret(bytes.constData(), static_cast<size_t>(bytes.size()));
+    wipe(bytes);
+    secrets::KeyringStore(kVlmSecretName, secret, "Sendora registration number");
+}
+
+void TVlmKeyringStore::Delete()
+{
+    secrets::KeyringDelete(kVlmSecretName);
+}
+
+TVlmSettings::TVlmSettings()
+    : settingsFile_(::SettingsFile(QStringLiteral("VLM_Settings.ini"))),
+      messageFile_(DataFolder() + QStringLiteral("/vlm.txt")),
+      store_(keyring_)
+{
+}
+
+TVlmSettings::TVlmSettings(QString SettingsFile, QString MessageFile, TVlmCredentialStore& Store)
+    : settingsFile_(std::move(SettingsFile)), messageFile_(std::move(MessageFile)), store_(Store)
+{
+}
+
+TVlmState TVlmSettings::Load()
+{
+    TVlmState state;
+    QFile message(messageFile_);
+    if (message.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = message.readAll();
+        QString text = QString::fromStdU16String(decodeUtf8OrAnsi(std::string_view(bytes.constData(), bytes.size())));
+        // The file ends every line with a line break, the last one included.
+        if (text.endsWith(QLatin1String("\r\n")))
+            text.chop(2);
+        else if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        state.MessageText = text;
+    }
+
+    TvelmRegistry registry(settingsFile_);
+    if (!registry.OpenKey(section, false) || !registry.KeyExists(section)) {
+        state.RegNum = keptRegNum();
+        return state;
+    }
+    state.SectionFound = true;
+    TVlmPlacement& placement = state.Placement;
+    placement.Maximized = registry.ReadBool(QStringLiteral("Maximized"));
+    const auto readInteger = [&registry](const char* name, std::optional<int>& value) {
+        if (registry.ValueExists(QLatin1String(name)))
+            value = registry.ReadInteger(QLatin1String(name));
+    };
+    readInteger("Top", placement.Top);
+    readInteger("Left", placement.Left);
+    readInteger("Width", placement.Width);
+    readInteger("Height", placement.Height);
+    if (registry.ValueExists(QStringLiteral("edEmail")))
+        state.Email = registry.ReadString(QStringLiteral("edEmail"));
+    // A plain number of an older file wins: it is what the user last saw.
+    state.RegNum = registry.ValueExists(regNumKey) ? registry.ReadString(regNumKey) : keptRegNum();
+    return state;
+}
+
+QString TVlmSettings::keptRegNum()
+{
+    try {
+        return store_.Read().value_or(QString());
+    } catch (const secrets::TKeyringUnavailable&) {
+        return QString();  // nothing was kept; the close tells the user when it cannot keep one
+    }
+}
+
+bool TVlmSettings::Save(const TVlmState& State, QString& Error)
+{
+    Error.clear();
+    QSaveFile message(messageFile_);
+    if (message.open(QIODevice::WriteOnly)) {
+        QString text = State.MessageText;
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        message.write(text.toUtf8());
+        if (!message.commit())
+            Error = QStringLiteral("\"%1\" could not be written: %2").arg(messageFile_, message.errorString());
+    } else {
+        Error = QStringLiteral("\"%1\" could not be written: %2").arg(messageFile_, message.errorString());
+    }
+
+    bool kept = true;
+    bool storeTookIt = false;
+    try {
+        if (State.RegNum.isEmpty())
+            store_.Delete();
+        else
+            store_.Store(State.RegNum);
+        storeTookIt = true;
+    } catch (const secrets::TKeyringUnavailable&) {
+        kept = State.RegNum.isEmpty();
+    }
+
+    TvelmRegistry registry(settingsFile_);
+    if (!registry.OpenKey(section, true))
+        return kept;
+    const TVlmPlacement& placement = State.Placement;
+    registry.WriteBool(QStringLiteral("Maximized"), placement.Maximized);
+    if (!placement.Maximized) {
+        registry.WriteInteger(QStringLiteral("Top"), placement.Top.value_or(0));
+        registry.WriteInteger(QStringLiteral("Left"), placement.Left.value_or(0));
+        registry.WriteInteger(QStringLiteral("Width"), placement.Width.value_or(0));
+        registry.WriteInteger(QStringLiteral("Height"), placement.Height.value_or(0));
+    }
+    registry.WriteString(QStringLiteral("edEmail"), State.Email);
+    if (storeTookIt || State.RegNum.isEmpty())
+        registry.DeleteValue(regNumKey);
+    try {
+        registry.UpdateFile();
+    } catch (const std::exception& error) {
+        if (Error.isEmpty())
+            Error = QStringLiteral("\"%1\" could not be written: %2").arg(settingsFile_, QString::fromLocal8Bit(error.what()));
+    }
+    return kept;
+}
+
+TVlmService TVlmSettings::Service()
+{
+    TVlmService service;
+    TvelmRegistry registry(settingsFile_);
+    if (registry.OpenKey(section, false)) {
+        service.ServiceAddress = registry.ReadString(QStringLiteral("ServiceAddress"));
+        service.AcceptanceCode = registry.ReadString(QStringLiteral("AcceptanceCode"));
+    }
+    return service;
+}
