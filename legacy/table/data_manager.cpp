@@ -539,7 +539,7 @@ bool TvelmDataManager::CheckPassword()
         std::fill(zeros.begin(), zeros.end(), 0);
         EncodeWithKeyText(password_, zeros.data(), dataSize_);
         DecodeWithKeyText(password_, zeros.data(), dataSize_);
-    } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(256));
+    } while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(PasswordCheckMilliseconds));
     if (header_.RecordCount <= 0)
         return true;
     try {

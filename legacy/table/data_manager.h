@@ -116,6 +116,9 @@ public:
     bool ReadOnly = false;
     bool NoCache = false;
     int32_t PageParameter = 1000;
+    // How long CheckPassword spends on key setups before it looks at a
+    // record (more than 255 ms); only fuzz targets lower it.
+    int32_t PasswordCheckMilliseconds = 256;
     // Told when a damaged index file costs the table indexes it held.
     std::function<void(const std::string& message)> OnWarning;
     // Told of RebuildAllIndexes' progress.
@@ -176,8 +179,8 @@ public:
     // stored: a length byte n and n characters; true when n >= 1 and they
     // are the first n characters of the check value of the bytes.
     static bool CheckBufferCrc(const uint8_t* buffer, int32_t size, const uint8_t* stored);
-    // Whether Password opens the table; spends more than 255 ms on key
-    // setups first when the table is encrypted. An empty password fails.
+    // Whether Password opens the table; spends PasswordCheckMilliseconds on
+    // key setups first when the table is encrypted. An empty password fails.
     bool CheckPassword();
 
     int32_t IndexCount() const { return static_cast<int32_t>(indexes_.size()); }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -568,6 +569,34 @@ TEST(LegacyTableIndexes, DefiningIndexesAndTheRebuildProgress)
         {TIndexProgress::Progress, 100}, {TIndexProgress::Finish, 100}};
     EXPECT_EQ(progress, expected);
     EXPECT_EQ(table.IndexArray(1), (std::vector<int32_t>{1, 2, 0}));
+}
+
+TEST(LegacyTableIndexes, TextKeysFollowTheCollationNotTheBytes)
+{
+    TestTempDir dir;
+    WriteTables(dir.path(), R"(
+names = ["beta", "Alpha", "gamma", "Delta", "\u00e4rger", "abc", "ABC"]
+t = {"name": "T", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 7, "change_counter": 1,
+     "fields": [of.make_field("S", 1, 10), of.make_field("W", 24, 10)],
+     "records": [(i + 1, {"S": n, "W": n}) for i, n in enumerate(names)]}
+put("T.dat", of.dat_bytes(t))
+)");
+    auto opened = Open(dir.path(), "T");
+    ASSERT_EQ(opened->result, 0) << opened->table->LastError();
+    TvelmDataManager& table = *opened->table;
+    for (const char* field : {"S", "W"}) {
+        SCOPED_TRACE(field);
+        table.AddIndex(std::string("Cased") + field, field, true, "", "", 0);
+        table.AddIndex(std::string("Caseless") + field, std::string(field) + ";id1", true, field, "", 0);
+        // Records 0 to 4 hold beta, Alpha, gamma, Delta and \u00e4rger: letters
+        // first, case second, whatever the bytes.
+        std::vector<int32_t> cased = table.IndexArray(table.FindIndex(std::string("Cased") + field));
+        cased.erase(std::remove_if(cased.begin(), cased.end(), [](int32_t r) { return r > 4; }), cased.end());
+        EXPECT_EQ(cased, (std::vector<int32_t>{1, 4, 0, 3, 2}));
+        // Without case, "abc" and "ABC" tie and the ID decides.
+        const std::vector<int32_t>& caseless = table.IndexArray(table.FindIndex(std::string("Caseless") + field));
+        EXPECT_EQ(caseless, (std::vector<int32_t>{5, 6, 1, 4, 0, 3, 2}));
+    }
 }
 
 TEST(LegacyTableDump, IsoTexts)
