@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -37,6 +38,13 @@ QPoint toControlPoint(QWidget* control, QObject* watched, const QPoint& point)
 {
     auto* widget = static_cast<QWidget*>(watched);
     return widget == control ? point : widget->mapTo(control, point);
+}
+
+// The vertical step of a control scrolled in steps; 1 for any other.
+int verticalStep(const QAbstractScrollArea& control)
+{
+    const auto* stepped = dynamic_cast<const TStepScrolledControl*>(&control);
+    return stepped != nullptr ? std::max(1, stepped->VerticalScrollStep()) : 1;
 }
 
 QScrollBar* ownBar(QAbstractScrollArea& control, TScrollBarKind kind)
@@ -134,6 +142,23 @@ void TvelmInplaceScrollBar::Synchronise()
     case TScrollMapping::Tree:
         increment = si.nPage;
         break;
+    case TScrollMapping::RichView: {
+        // Range: the steps beyond the client area times the step, plus the
+        // client area; the position in pixels.
+        const int step = verticalStep(*FControl);
+        const QSize client = FControl->viewport()->size();
+        increment = step;
+        if (vertical) {
+            range = own.maximum() * step + client.height();
+            window = client.height();
+            position = own.value() * step;
+        } else {
+            range = own.maximum() + client.width();
+            window = client.width();
+            position = own.value();
+        }
+        break;
+    }
     }
     if (FBar->Range() != range)
         FBar->SetRange(range);
@@ -156,6 +181,8 @@ void TvelmInplaceScrollBar::UserChange()
         const int lh = memoLineHeight(*FControl);
         const int line = static_cast<int>(std::lround(static_cast<double>(p) / lh));
         own.setValue(own.value() + (line - own.value()));
+    } else if (FMapping == TScrollMapping::RichView && Kind() == sbVertical) {
+        own.setValue(p / verticalStep(*FControl));
     } else if (FMapping == TScrollMapping::ListView || FMapping == TScrollMapping::Tree) {
         const int delta = p - OwnScrollInfo(own).nPos;
         if (delta != 0)

@@ -34,6 +34,16 @@ enum class TScrollMapping {
     ListView,  // vertical: Range nMax, Window nPage, Increment nPage; horizontal as Other
     Tree,      // both bars as the list view's vertical bar
     Other,     // Range nMax + 2, Window unchanged, Increment nPage
+    RichView,  // vertical: steps of the control's vertical step; horizontal: pixels
+};
+
+// A control whose own vertical bar counts steps of a number of pixels (the
+// rich-text views). The RichView mapping reads the step from it.
+class TStepScrolledControl {
+public:
+    virtual ~TStepScrolledControl() = default;
+    // Pixels per step of the vertical bar (at least 1).
+    virtual int VerticalScrollStep() const = 0;
 };
 
 // The scroll state of one of the control's own bars, in the desktop's terms:

@@ -85,6 +85,11 @@ void PaintWrapperBorder(QPainter& Canvas, const QRect& R, TWrapperFrame Kind, TC
         FillRectColor(Canvas, bottomRightSquare(R, cornerSide(25)), clBtnFace);
         DrawPaletteFrame(Canvas, R);
         break;
+    case TWrapperFrame::RichView:
+    case TWrapperFrame::RichViewClient:
+        FillRectColor(Canvas, bottomRightSquare(R, cornerSide(25)), clBtnFace);
+        frameLines(Canvas, R, Kind == TWrapperFrame::RichViewClient ? ThemePalette.DkShadow3D : ThemePalette.BtnFace);
+        break;
     }
 }
 

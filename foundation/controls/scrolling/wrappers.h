@@ -6,8 +6,8 @@
 // the frame lines and corner square, and the colour at creation.
 //
 // The memo needs no buffered repaint (Qt paints it without flicker). The
-// rich-text view, editor and print preview wrappers come with the rich-text
-// layer, which uses these bars in its views.
+// rich-text view, editor and print preview wrappers live in
+// foundation/controls/richwrappers, beside the rich-text layer they wrap.
 #pragma once
 
 #include "foundation/controls/panel.h"
@@ -28,8 +28,10 @@
 void PaintWrapperFrame(QAbstractScrollArea& Control, TBorderStyle BorderStyle,
                        const std::function<void(QPainter&, const QRect&)>& PaintBorder);
 
-// The frame kinds of the wrappers' PaintBorder.
-enum class TWrapperFrame { ListBox, ListView, DrawGrid, Memo };
+// The frame kinds of the wrappers' PaintBorder. RichView: the read-only
+// rich-text view (inner top-left line BtnFace); RichViewClient: the same view
+// filling its parent (inner top-left line DkShadow3D).
+enum class TWrapperFrame { ListBox, ListView, DrawGrid, Memo, RichView, RichViewClient };
 
 // Paints one wrapper frame kind on R: corner square, outer and inner lines.
 // Color is the control's own colour (filled inside the list view's frame);
