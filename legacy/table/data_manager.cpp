@@ -364,9 +364,11 @@ void TvelmDataManager::LoadTableHeaders()
             dat_->SetPosition(268);
             dat_->ReadBuffer(at268, 8);
             const double wideVersion = LoadDoubleLE(at268);
-            // A version of a later engine is taken, so that it is refused
-            // below instead of being read in the narrow layout.
-            if (wideVersion > 4.499)
+            // Every version of the wide header is taken: from 4.49 on (the
+            // versions up to 4.499 would otherwise be read in the narrow
+            // layout) and above 4.5, so that a later engine's file is
+            // refused below instead of being read as garbage.
+            if (wideVersion >= 4.49)
                 version = wideVersion;
         }
     }

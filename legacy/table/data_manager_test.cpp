@@ -182,6 +182,7 @@ put("W45.dat", of.dat_bytes(table("W45", 4.5, [of.make_field("I", 3)], [(5, {"I"
 put("V12.dat", of.dat_bytes(table("V12", 1.2, [of.make_field("A", 3), of.make_field("B", 3), of.make_field("C", 3)],
     [(1, {"A": 1})])))
 put("F200.dat", of.dat_bytes(table("F200", 4.5, [of.make_field("f%d" % i, 5) for i in range(200)], [(1, {})])))
+put("M449.dat", of.dat_bytes(table("M449", 4.495, [of.make_field("S", 1, 3), of.make_field("I", 3)], [(1, {"I": 9})])))
 )");
     struct Expected {
         const char* name;
@@ -189,7 +190,10 @@ put("F200.dat", of.dat_bytes(table("F200", 4.5, [of.make_field("f%d" % i, 5) for
     };
     const Expected cases[] = {
         {"N22", 120, 36, 1, 32, 68}, {"W45", 551, 4, 1, 32, 36}, {"V12", 56 + 96, 12, 8, 32, 44},
-        {"F200", 284 + 267 * 200, 400, 25, 42, 442}};
+        {"F200", 284 + 267 * 200, 400, 25, 42, 442},
+        // From 4.49 to 4.499 the wide table header with the narrow field
+        // headers.
+        {"M449", 284 + 32 * 2, 8, 1, 32, 40}};
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.name);
         auto opened = Open(dir.path(), c.name);
@@ -213,6 +217,9 @@ put("F200.dat", of.dat_bytes(table("F200", 4.5, [of.make_field("f%d" % i, 5) for
     EXPECT_EQ(n22Table->table->RecordId(n22Table->table->GetRecord(3)), 4);
     auto v12 = Open(dir.path(), "V12");
     EXPECT_EQ(v12->table->CheckValueOffset(), v12->table->DataSize() + 12);
+    auto m449 = Open(dir.path(), "M449");
+    EXPECT_EQ(LoadInt32LE(m449->table->GetRecord(0) + m449->table->FieldOffset(1)), 9);
+    EXPECT_EQ(m449->table->FieldHeaders()[1].Name, "I");
     EXPECT_TRUE(v12->table->IsNull(v12->table->GetRecord(0), 1));
     EXPECT_FALSE(v12->table->IsNull(v12->table->GetRecord(0), 0));
 }
@@ -278,6 +285,7 @@ put("Short.dat", good[:50])
         {"Unknown", "unknown type 13"},
         {"Short", "shorter than a table header"},
     };
+    EXPECT_EQ(RunLegacyDump({"table", dir.path(), "Later"}).exitCode, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto opened = Open(dir.path(), c.name);
@@ -339,6 +347,22 @@ put("E.dat", of.dat_bytes(dict(t, name="E", records=[])))
     auto right = Open(dir.path(), "S", true, "right");
     ASSERT_EQ(right->result, 0) << right->table->LastError();
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(right->table->GetRecord(1))), "xyz");
+    // Enciphering a deciphered record gives the bytes the independent
+    // writer stored: the data and the check value.
+    TvelmDataManager& table = *right->table;
+    std::vector<uint8_t> record(table.GetRecord(0), table.GetRecord(0) + table.RecordSize());
+    table.ChangeBufferEncryption(record.data(), true);
+    const std::string onDisk = ReadAll(dir.file("S.dat")).substr(static_cast<size_t>(table.HeaderSize()),
+                                                                  static_cast<size_t>(table.RecordSize()));
+    EXPECT_EQ(std::string(record.begin(), record.begin() + table.CheckValueOffset() + 9),
+              onDisk.substr(0, static_cast<size_t>(table.CheckValueOffset() + 9)));
+    table.ChangeBufferEncryption(record.data(), false);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data())), "abc");
+    record[0] ^= 1;
+    EXPECT_EQ(LegacyMessageOf([&] { table.ChangeBufferEncryption(record.data(), false); }),
+              "Error in TvelmDataManager.ChangeBufferEncryption - crc error, decoding");
+    EXPECT_EQ(LegacyMessageOf([&] { table.ChangeBufferEncryption(nullptr, false); }),
+              "Error in TvelmDataManager.ChangeBufferEncryption - buffer 0 pointer.");
 
     const auto start = std::chrono::steady_clock::now();
     auto wrong = Open(dir.path(), "S", true, "wrong");

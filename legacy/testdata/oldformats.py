@@ -1105,7 +1105,7 @@ def read_table(name, dat, idx, password):
     version = struct.unpack_from("<d", dat, 40)[0]
     if not 1.11 < version < 4.501:
         version = 2.1
-        if size > 272 and struct.unpack_from("<d", dat, 268)[0] > 4.499:
+        if size > 272 and struct.unpack_from("<d", dat, 268)[0] >= 4.49:
             version = struct.unpack_from("<d", dat, 268)[0]
     if version > 4.5:
         raise ValueError("version %.2f" % version)
