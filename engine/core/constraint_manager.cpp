@@ -8,6 +8,7 @@
 #include "engine/core/table_data.h"
 #include "engine/core/value_ops.h"
 
+#include <mutex>
 #include <random>
 #include <string>
 
@@ -20,12 +21,21 @@ constexpr size_t MaxConstraintNameLength = 255;
 // Room kept for the random suffix of a name that is taken.
 constexpr size_t SuffixRoom = 10;
 
-std::string RandomNumberBelow(int32_t limit)
+constexpr int32_t NameNumberLimit = 2147483647;
+
+std::mutex& NameSourceLock()
 {
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int32_t> draw(0, limit - 1);
-    return std::to_string(draw(generator));
+    static std::mutex lock;
+    return lock;
 }
+
+std::mt19937& NameSource()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    return generator;
+}
+
+std::string RandomNumberBelow(int32_t limit) { return std::to_string(RandomConstraintNumber(limit)); }
 
 const TRUVFieldDefs& TableFields(const TRUVTableData& table) { return *table.FieldManager->FieldDefs; }
 
@@ -104,6 +114,19 @@ void CheckRangeConstraint(const TRUVTableData& table, const TRUVConstraintDefChe
 
 }  // namespace
 
+int32_t RandomConstraintNumber(int32_t limit)
+{
+    std::lock_guard guard(NameSourceLock());
+    std::uniform_int_distribution<int32_t> draw(0, limit - 1);
+    return draw(NameSource());
+}
+
+void SeedConstraintNames(uint32_t seed)
+{
+    std::lock_guard guard(NameSourceLock());
+    NameSource().seed(seed);
+}
+
 TRUVConstraintDefUnique* AddIndexConstraint(TRUVConstraintDefs& constraints, const TRUVIndexDef& indexDef)
 {
     TRUVConstraintDefUnique* constraint = nullptr;
@@ -136,7 +159,7 @@ void TRUVBaseConstraintManager::LoadFromStream(TRUVStream& stream) { ConstraintD
 
 void TRUVBaseConstraintManager::SaveToStream(TRUVStream& stream) { ConstraintDefs->SaveToStream(stream); }
 
-void TRUVBaseConstraintManager::CheckConstraints(TRUVCursor*, int32_t sessionID, bool skipForeignKeys,
+void TRUVBaseConstraintManager::CheckConstraints(TRUVCursor* cursor, int32_t sessionID, bool skipForeignKeys,
                                                  const TRUVRecordID& recordID, bool isInsert,
                                                  const uint8_t* oldBuffer, const uint8_t* newBuffer)
 {
@@ -149,8 +172,11 @@ void TRUVBaseConstraintManager::CheckConstraints(TRUVCursor*, int32_t sessionID,
                                   recordID, isInsert, oldBuffer, newBuffer);
             break;
         case ckForeignKey:
-            if (!skipForeignKeys)
-                throw ERUVException(30040, "Not implemented yet");
+            if (!skipForeignKeys &&
+                TableData->IsForeignKeyViolated(cursor, static_cast<const TRUVConstraintDefForeignKey&>(constraint),
+                                                newBuffer))
+                throw ERUVException::Fmt(11420, "Constraint foreign key '%s' violated in table '%s'",
+                                         constraint.Name.c_str(), TableData->TableName.c_str());
             break;
         case ckNotNull:
             CheckNotNullConstraint(*TableData, constraint, newBuffer);
@@ -224,7 +250,7 @@ void TRUVBaseConstraintManager::AssignConstraintNames()
         switch (constraint.Kind) {
         case ckForeignKey:
         case ckForeignKeyAction:
-            base = MakeUniqueName("FOREIGN_KEY_");
+            base = "FOREIGN_KEY_" + RandomNumberBelow(NameNumberLimit);
             break;
         case ckNotNull:
             base = "$C_NotNull$" + TableData->TableName + "$" + constraint.References[2].Name;
@@ -266,6 +292,27 @@ void TRUVBaseConstraintManager::DropUniqueConstraintForIndex(int32_t indexID)
             return;
         }
     }
+}
+
+TRUVConstraintDefForeignKeyAction*
+TRUVBaseConstraintManager::AddForeignKeyActionEntry(const TRUVConstraintDefForeignKeyAction& foreignKey,
+                                                    const std::string& referencingTableName, int32_t value)
+{
+    std::string name = foreignKey.Name + "_Action";
+    while (ConstraintDefs->IndexOfName(name) >= 0)
+        name = foreignKey.Name + "_Action_" + RandomNumberBelow(NameNumberLimit);
+    TRUVConstraintDefForeignKeyAction* entry = ConstraintDefs->AddForeignKeyAction();
+    entry->Name = name;
+    entry->ObjectID = TableData->NewObjectID();
+    entry->References[0].Name = referencingTableName;
+    entry->References[0].ID = value;
+    entry->References[1].Name = foreignKey.Name;
+    entry->References[1].ID = foreignKey.ObjectID;
+    entry->Columns = foreignKey.Columns;
+    entry->DeleteAction = foreignKey.DeleteAction;
+    entry->UpdateAction = foreignKey.UpdateAction;
+    entry->MatchType = foreignKey.MatchType;
+    return entry;
 }
 
 }  // namespace ruv

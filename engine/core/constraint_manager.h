@@ -1,6 +1,7 @@
 // TRUVBaseConstraintManager: the constraints of one table (PRIMARY KEY,
-// UNIQUE, NOT NULL, CHECK; foreign keys and their action entries are kept
-// and streamed but not yet checked). The table object owns it; it binds the
+// FOREIGN KEY, UNIQUE, NOT NULL, CHECK, and the action entries a referenced
+// table keeps for the foreign keys that point at it; the work between
+// tables is the table object's, foreign_keys.cpp). The table object owns it; it binds the
 // constraints to the table's fields and indexes by object ID, names the
 // unnamed ones and checks a record against all of them before the table
 // changes anything. It takes no lock of its own: the table object calls
@@ -15,11 +16,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace ruv {
 
 class TRUVConstraintDef;
 class TRUVConstraintDefs;
+class TRUVConstraintDefForeignKeyAction;
 class TRUVConstraintDefUnique;
 class TRUVCursor;
 class TRUVIndexDef;
@@ -31,6 +34,14 @@ class TRUVTableData;
 // its reference 3 the index (name and object ID), its columns the index's
 // column names (field IDs unresolved). A plain index adds nothing: nullptr.
 TRUVConstraintDefUnique* AddIndexConstraint(TRUVConstraintDefs& constraints, const TRUVIndexDef& indexDef);
+
+// The one source of the random parts of constraint names
+// ("FOREIGN_KEY_<n>", "<key>_Action_<n>", suffixes of taken names): a
+// number below limit (limit > 0).
+int32_t RandomConstraintNumber(int32_t limit);
+// Restarts the source with a seed, so that a test sees the same names on
+// every run.
+void SeedConstraintNames(uint32_t seed);
 
 class TRUVBaseConstraintManager {
 public:
@@ -50,8 +61,8 @@ public:
     // duplicate key. UNIQUE: 30320 for a duplicate (null columns collide
     // as the index compares them). NOT NULL: 30024 / 30026. CHECK: 30028,
     // 30029 below the minimum, 30030 above the maximum; a null passes.
-    // Foreign keys are checked unless skipForeignKeys: until they are
-    // supported they raise 30040. Other kinds: 30036. For an update,
+    // FOREIGN KEY, unless skipForeignKeys: 11420 when the record references
+    // nothing (TRUVTableData::IsForeignKeyViolated). Other kinds: 30036. For an update,
     // oldBuffer is the record as stored, recordID the record.
     void CheckConstraints(TRUVCursor* cursor, int32_t sessionID, bool skipForeignKeys, const TRUVRecordID& recordID,
                           bool isInsert, const uint8_t* oldBuffer, const uint8_t* newBuffer);
@@ -70,6 +81,13 @@ public:
     void AddUniqueConstraintForIndex(const TRUVIndexDef& indexDef);
     // Deletes the first PRIMARY KEY or UNIQUE constraint of that index.
     void DropUniqueConstraintForIndex(int32_t indexID);
+    // On the referenced table: appends the action entry of foreignKey,
+    // named "<key>_Action" (or "<key>_Action_<n>" while that is taken),
+    // with a new object ID, the referencing table's name and value, the
+    // key's name, object ID, columns, actions and match type.
+    TRUVConstraintDefForeignKeyAction* AddForeignKeyActionEntry(const TRUVConstraintDefForeignKeyAction& foreignKey,
+                                                                const std::string& referencingTableName,
+                                                                int32_t value);
 
     TRUVTableData* TableData;
     std::unique_ptr<TRUVConstraintDefs> ConstraintDefs;

@@ -386,6 +386,11 @@ void TRUVDiskTableData::EmptyTable(TRUVCursor* cursor)
     WithCleanupOf(
         [&] {
             SessionID = CursorSessionID(cursor);
+            if (HasDeleteActions())
+                throw ERUVException::Fmt(11493,
+                                         "Cannot empty table '%s' - foreign key(s) with delete action referencing "
+                                         "this table exists",
+                                         TableName.c_str());
             // Emptying writes: other sessions must neither read nor write
             // the table meanwhile, so it runs under the write lock.
             TakeWriteLock(cursor, 11308);
@@ -658,6 +663,24 @@ void TRUVDiskTableData::DropConstraint(TRUVCursor* cursor, const std::string& na
         }
         throw;
     }
+}
+
+void TRUVDiskTableData::AddForeignKey(TRUVCursor* cursor, TRUVConstraintDef& foreignKey)
+{
+    std::lock_guard guard(Lock());
+    RequireExclusive(cursor, 11583);
+    SessionID = CursorSessionID(cursor);
+    TRUVTableData::AddForeignKey(cursor, foreignKey);
+    SessionID = CursorSessionID(cursor);
+    FlushMetadata(SessionID);
+}
+
+void TRUVDiskTableData::RenameReferencedTable(TRUVCursor* cursor, const std::string& oldName,
+                                              const std::string& newName)
+{
+    std::lock_guard guard(Lock());
+    TRUVTableData::RenameReferencedTable(cursor, oldName, newName);
+    FlushMetadata(CursorSessionID(cursor));
 }
 
 void TRUVDiskTableData::BeginRecordWrite(TRUVCursor* cursor)

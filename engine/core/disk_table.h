@@ -100,6 +100,9 @@ public:
     void DropAllIndexes(TRUVCursor* cursor) override;
     // Exclusive cursor only (11486); the metadata saved.
     void DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force) override;
+    // The base operations, then the table's metadata is saved.
+    void AddForeignKey(TRUVCursor* cursor, TRUVConstraintDef& foreignKey) override;
+    void RenameReferencedTable(TRUVCursor* cursor, const std::string& oldName, const std::string& newName) override;
     // The write lock of the cursor's session (10533 refused) from the
     // constraint check to the write, with the committed page maps and root
     // pages loaded for the check.

@@ -474,6 +474,9 @@ bool TRUVDiskTableData::DeleteRecord(TRUVCursor* cursor)
         RecordLockFailure(10562, true);
     bool deleted = false;
     try {
+        ApplyReferentialActions(cursor, false);
+        SessionID = sessionID;
+        LockedRecordID = CursorRecordID(cursor);
         if (Shared())
             LoadPageMaps(sessionID);
         const bool last = RecordManager->GetRecordCount() == 1;
@@ -513,6 +516,8 @@ bool TRUVDiskTableData::UpdateRecord(TRUVCursor* cursor)
         NilPointer(10557);
     WriteScope write(*this, cursor, 10558, 10559);
     const int32_t sessionID = SessionID;
+    ApplyReferentialActions(cursor, true);
+    SessionID = sessionID;
     if (Shared())
         LoadPageMaps(sessionID);
     if (!UpdateRecordSteps(cursor, false)) {
@@ -573,7 +578,7 @@ void TRUVDiskTableData::DeleteAllRecords(TRUVCursor* cursor)
                 if (cached < seen)
                     throw ERUVException::Fmt(11311, "Invalid record count = %d. Limit is %d", static_cast<int>(seen),
                                              static_cast<int>(cached));
-                if (seen != cached) {
+                if (seen != cached || HasDeleteActions()) {
                     TRUVTableData::DeleteAllRecords(cursor);
                 } else {
                     RecordManager->EmptyRecords(sessionID);

@@ -168,6 +168,7 @@ void TRUVLocalCursor::AddForeignKey(TRUVConstraintDefForeignKey& foreignKey)
     if (!Exclusive)
         throw ERUVException::Fmt(11583, "Error - table '%s' is not opened in exclusive mode", TableName.c_str());
     TableData->AddForeignKey(this, foreignKey);
+    RefreshConstraintDefs();
 }
 
 void TRUVLocalCursor::DropConstraint(const std::string& name, bool keepCounterpart, bool force)

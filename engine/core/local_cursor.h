@@ -17,8 +17,8 @@
 //
 // Filter texts, Locate conditions and expression filters are made, bound
 // and freed by the expression services (expression_services.h); without
-// them those calls raise 30040. Table repair, the table script and foreign
-// keys have units of their own: until those land here they raise 30040.
+// them those calls raise 30040. Table repair and the table script have
+// units of their own: until those land here they raise 30040.
 #pragma once
 
 #include "engine/core/cursor.h"

@@ -86,8 +86,11 @@ void TRUVMemoryTableData::DeleteTable(TRUVBaseSession* session, bool keepForeign
 
 void TRUVMemoryTableData::EmptyTable(TRUVCursor* cursor)
 {
-    // Foreign keys with delete actions that reference this table belong to
-    // the constraint manager; without one there are none (11494).
+    if (HasDeleteActions())
+        throw ERUVException::Fmt(11494,
+                                 "Cannot empty table '%s' - foreign key(s) with delete action referencing this table "
+                                 "exists",
+                                 TableName.c_str());
     TRUVTableData::EmptyTable(cursor);
     ClearRecords();
     if (cursor != nullptr)
@@ -172,6 +175,7 @@ bool TRUVMemoryTableData::DeleteRecord(TRUVCursor* cursor)
     std::lock_guard guard(Lock());
     if (!RecordManager)
         NilPointer(10013);
+    ApplyReferentialActions(cursor, false);
     return DeleteRecordSteps(cursor);
 }
 
@@ -182,6 +186,7 @@ bool TRUVMemoryTableData::UpdateRecord(TRUVCursor* cursor)
         NilPointer(10014);
     if (CursorRecordBuffer(cursor) == nullptr)
         NilPointer(10017);
+    ApplyReferentialActions(cursor, true);
     return UpdateRecordSteps(cursor, true);
 }
 
@@ -199,7 +204,7 @@ void TRUVMemoryTableData::DeleteAllRecords(TRUVCursor* cursor)
         if (seen > tableCount)
             throw ERUVException::Fmt(11311, "Invalid record count = %d. Limit is %d", static_cast<int>(seen),
                                      static_cast<int>(tableCount));
-        if (seen < tableCount) {
+        if (seen < tableCount || HasDeleteActions()) {
             TRUVTableData::DeleteAllRecords(cursor);
         } else {
             ClearRecords();

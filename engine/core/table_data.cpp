@@ -60,28 +60,12 @@ void TRUVTableData::GetRecordLayout(TRUVCursor* cursor)
     SetCursorRecordLayout(cursor, FieldManager->FieldDefs->GetNullBitmapSize(), GetRecordBufferSize());
 }
 
-void TRUVTableData::DeleteTable(TRUVBaseSession*, bool, bool ignoreOpenCursors)
-{
-    if (!ignoreOpenCursors && !Cursors.empty())
-        throw ERUVException::Fmt(20017, "Cannot delete table '%s'. Table is open by another dataset",
-                                 TableName.c_str());
-    // Foreign keys are the constraint manager's: none are kept without it.
-}
-
 void TRUVTableData::EmptyTable(TRUVCursor* cursor)
 {
     if (!Cursors.empty())
         throw ERUVException::Fmt(10072, "Cannot delete table '%s'. Table is open by another dataset",
                                  TableName.c_str());
     EmptyAllIndexes(CursorSessionID(cursor));
-}
-
-void TRUVTableData::RenameTable(TRUVCursor*, const std::string& newName)
-{
-    if (!Cursors.empty())
-        throw ERUVException::Fmt(10150, "Cannot rename table '%s'. Table is open by another dataset",
-                                 TableName.c_str());
-    TableName = newName;
 }
 
 void TRUVTableData::LoadFromStream(TRUVCursor*, TRUVStream&)
@@ -130,7 +114,20 @@ void TRUVTableData::RenameField(TRUVCursor*, const std::string& oldName, const s
                                          "Cannot rename field '%s' in table '%s' - index '%s' includes this field",
                                          oldName.c_str(), TableName.c_str(), index->Name.c_str());
     }
-    // Foreign keys that name the field are the constraint manager's check.
+    if (HasForeignKeys() || IsReferenced()) {
+        const TRUVConstraintDefs& constraints = *ConstraintManager->ConstraintDefs;
+        for (int32_t i = 0; i < constraints.GetCount(); ++i) {
+            const TRUVConstraintDef* constraint = constraints.GetConstraintDef(i);
+            if (constraint->Kind != ckForeignKey && constraint->Kind != ckForeignKeyAction)
+                continue;
+            for (const TRUVConstraintColumn& column :
+                 static_cast<const TRUVConstraintDefForeignKeyAction*>(constraint)->Columns)
+                if (column.FieldID == field->ObjectID)
+                    throw ERUVException::Fmt(
+                        11488, "Cannot rename field '%s' in table '%s' - foreign key '%s' includes this field",
+                        oldName.c_str(), TableName.c_str(), constraint->Name.c_str());
+        }
+    }
     field->Name = newName.substr(0, MaxEngineNameLength);
 }
 
@@ -387,7 +384,7 @@ void TRUVTableData::BuildTableFromDefinitions(TRUVCursor* cursor, TRUVFieldDefs&
     ValidateFieldDefs(fieldDefs);
     ValidateIndexDefs(indexDefs);
     ValidateConstraintDefs(constraintDefs);
-    RefuseForeignKeys(constraintDefs);
+    RefuseUnknownConstraints(constraintDefs);
     if (withSequences)
         CreateSequenceManager();
     SetFieldDefs(fieldDefs);
@@ -395,6 +392,8 @@ void TRUVTableData::BuildTableFromDefinitions(TRUVCursor* cursor, TRUVFieldDefs&
     SetConstraintDefs(constraintDefs);
     if (withSequences)
         CreateAutoincSequences();
+    if (HasForeignKeys())
+        LinkForeignKeys(cursor);
     CreateRecordManager(-1);
     GetRecordLayout(cursor);
 }

@@ -40,6 +40,8 @@ class TRUVBaseSequenceManager;
 class TRUVBaseSession;
 class TRUVConstraintDef;
 class TRUVConstraintDefs;
+class TRUVConstraintDefForeignKey;
+class TRUVConstraintDefForeignKeyAction;
 class TRUVCursor;
 class TRUVDatabaseData;
 class TRUVExpression;
@@ -81,18 +83,34 @@ public:
                              TRUVIndexDefs& indexDefs) = 0;
     // Base part of dropping the table (engines call it, then free storage):
     // 20017 while cursors have it open (unless ignoreOpenCursors), 11481 when
-    // foreign keys involve it (unless keepForeignKeys).
+    // foreign keys involve it (unless keepForeignKeys). With keepForeignKeys
+    // and a session, the counterpart of each of its foreign keys and action
+    // entries is dropped in the other table first (foreign_keys.cpp).
     virtual void DeleteTable(TRUVBaseSession* session, bool keepForeignKeys, bool ignoreOpenCursors);
     // 10072 while cursors have it open; empties every index. Engines free
     // their records afterwards.
     virtual void EmptyTable(TRUVCursor* cursor);
-    // 10150 while cursors have it open; then the table takes the new name.
+    // 10150 while cursors have it open; the other tables of its foreign
+    // keys and action entries learn the new name (RenameReferences), then
+    // the table takes it.
     virtual void RenameTable(TRUVCursor* cursor, const std::string& newName);
+    // Adds a FOREIGN KEY (a TRUVConstraintDefForeignKey) and its action
+    // entry in the referenced table, which is opened exclusively and saves
+    // its metadata: 11588 name taken, 11587 unknown column, 11442-11446 the
+    // key does not fit the referenced primary key, 11586 an existing record
+    // references nothing, 11435 no referenced table. An unnamed key is
+    // named "FOREIGN_KEY_<n>". foreignKey takes the entry's name and ID.
     virtual void AddForeignKey(TRUVCursor* cursor, TRUVConstraintDef& foreignKey);
     // 11482 for an unknown name. A PRIMARY KEY goes with its index
-    // (DropIndex); UNIQUE, NOT NULL and CHECK are deleted (a UNIQUE
-    // constraint's index stays). Foreign keys and action entries: 30040.
+    // (DropIndex); while foreign keys reference the table it is refused
+    // (11483) unless force, which drops those keys first. UNIQUE, NOT NULL
+    // and CHECK are deleted (a UNIQUE constraint's index stays). A FOREIGN
+    // KEY or action entry takes its counterpart in the other table with it
+    // unless keepCounterpart.
     virtual void DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force);
+    // Foreign keys and action entries naming oldName as their other table
+    // take newName; every foreign-key name loses its temporary prefix
+    // (11585 for a name that is nothing else).
     virtual void RenameReferencedTable(TRUVCursor* cursor, const std::string& oldName, const std::string& newName);
     // The base refuses while cursors have the table open (10152 / 10153) and
     // otherwise does nothing; the memory engine stores its tables this way.
@@ -167,6 +185,49 @@ public:
     virtual void CheckConstraints(TRUVCursor* cursor, int32_t sessionID, bool skipForeignKeys,
                                   const TRUVRecordID& recordID, bool isInsert, const uint8_t* oldBuffer,
                                   const uint8_t* newBuffer);
+    // ----- foreign keys (foreign_keys.cpp) -----
+
+    // Whether the key is satisfied by the nulls of buffer (this table's
+    // record) under its match type; mixed is set for a key with null and
+    // non-null columns under match type 1. 11421 unknown match type, 11422
+    // a column whose field is gone.
+    bool GetForeignKeyNullState(const TRUVConstraintDefForeignKeyAction& foreignKey, const uint8_t* buffer,
+                                bool& mixed);
+    // Whether the cursor's record (in buffer) breaks the key: a mixed key,
+    // or no referenced record with its values. 11423 when the referenced
+    // table cannot be opened, 11424 / 11425 its primary key.
+    bool IsForeignKeyViolated(TRUVCursor* cursor, const TRUVConstraintDefForeignKey& foreignKey,
+                              const uint8_t* buffer);
+    // Checks that the key fits the referenced table's primary key: 11442
+    // no primary key, 11443 column counts, 11444 / 11445 missing fields,
+    // 11446 types that do not compare or are not scalar.
+    void ValidateForeignKey(const TRUVConstraintDefForeignKey& foreignKey, TRUVTableData& referenced);
+    // Gives every FOREIGN KEY of a new table its action entry in the
+    // referenced table (opened exclusively; a self-reference is this one);
+    // those tables save their metadata once every key is linked. On failure
+    // the entries already made are taken out again.
+    void LinkForeignKeys(TRUVCursor* cursor);
+    // 11586 when a record of the cursor's table breaks the key; the
+    // cursor's buffer and position are restored.
+    void CheckExistingRecordsForForeignKey(TRUVCursor* cursor, TRUVCursor* referencedCursor,
+                                           const TRUVConstraintDefForeignKey& foreignKey);
+    // The other tables of this table's keys and entries learn its new
+    // name, then this table's own entries take it.
+    void RenameReferences(TRUVCursor* cursor, const std::string& oldName, const std::string& newName);
+    // The ON DELETE (isUpdate false) or ON UPDATE actions of every action
+    // entry for the cursor's record, which is about to be deleted or
+    // updated (the record as stored is the old one). Update actions run
+    // only when a primary-key column changes its value. 11454 / 11455 a
+    // refusing key with referencing records, 11456 an unknown action.
+    // Cascaded deletes skip records that the running cascade is deleting
+    // already, so cycles end.
+    void ApplyReferentialActions(TRUVCursor* cursor, bool isUpdate);
+    // The constraint list flags (false without a constraint manager).
+    bool HasForeignKeys() const;
+    bool IsReferenced() const;
+    bool HasDeleteActions() const;
+    bool HasUpdateActions() const;
+
     // Writes default values (and, with withAutoinc, the next autoincrement
     // values of the cursor's session) into a new record buffer.
     virtual void SetDefaultValues(TRUVCursor* cursor, uint8_t* recordBuffer, bool withAutoinc);
@@ -340,10 +401,10 @@ public:
     // and the record layout; 10421 for a BLOB field with block size 0.
     void SetFieldDefs(TRUVFieldDefs& fieldDefs);
     // Replaces the constraint manager with a new one holding copies of the
-    // definitions: they get object IDs, the table's name (reference 2), are
-    // resolved against the fields and indexes (which must exist) and the
-    // unnamed ones named. Foreign keys and their action entries are not
-    // supported yet: 30040 before anything changes.
+    // definitions: they get object IDs, the table's name (reference 2; not
+    // for foreign keys and action entries, whose reference 2 is their
+    // counterpart), are resolved against the fields and indexes (which must
+    // exist) and the unnamed ones named. Kinds above 5: 30040.
     void SetConstraintDefs(TRUVConstraintDefs& constraintDefs);
     // Whether the index (unique or primary) holds another record with the
     // new buffer's key: false for an empty table; an update whose key is
@@ -398,17 +459,16 @@ protected:
     // The engine-independent steps of CreateTable, in order: refuse a table
     // without fields (noFieldsCode: the engine's own number), take the
     // cursor's table name, validate the definitions, hand over the
-    // foreign keys (refused while unsupported, before anything is built),
     // build the sequence and field managers, the index manager, the
     // constraint manager and (withSequences) the autoincrement sequences,
-    // then the record manager and the cursor's record layout.
+    // link the foreign keys to their referenced tables, then the record
+    // manager and the cursor's record layout.
     // Engines that keep storage of their own create it before calling this.
     void BuildTableFromDefinitions(TRUVCursor* cursor, TRUVFieldDefs& fieldDefs,
                                    TRUVConstraintDefs& constraintDefs, TRUVIndexDefs& indexDefs,
                                    int32_t noFieldsCode, bool withSequences);
-    // Foreign keys and their action entries (and unknown kinds) are not
-    // supported yet: 30040.
-    static void RefuseForeignKeys(const TRUVConstraintDefs& constraintDefs);
+    // Unknown constraint kinds: 30040.
+    static void RefuseUnknownConstraints(const TRUVConstraintDefs& constraintDefs);
     // Creates an autoincrement field's sequence and returns its object ID.
     int32_t CreateAutoincSequence(const TRUVFieldDefs& fieldDefs, int32_t fieldNo);
 
@@ -436,6 +496,20 @@ protected:
     std::vector<TRUVRecordID> RecordsOfCursor(TRUVCursor* cursor);
 
 private:
+    // Foreign-key helpers (foreign_keys.cpp).
+    bool HasNoReferencingRecords(TRUVCursor* referencingCursor, TRUVCursor* cursor, bool useOldValues,
+                                 const TRUVConstraintDefForeignKeyAction& entry);
+    void UpdateReferencingRecords(TRUVCursor* referencingCursor, TRUVCursor* cursor, uint8_t action,
+                                  const TRUVConstraintDefForeignKeyAction& entry);
+    // This table's entries only: RenameReferencedTable without saving.
+    void RenameOwnReferences(const std::string& oldName, const std::string& newName);
+    // Drops the constraint at position at of this table's list, with its
+    // counterpart unless keepCounterpart.
+    void DropForeignKeyConstraint(TRUVCursor* cursor, int32_t at, bool keepCounterpart);
+    // Whether a primary-key column of the cursor's record differs between
+    // oldBuffer and its record buffer.
+    bool PrimaryKeyChanged(TRUVCursor* cursor, const uint8_t* oldBuffer);
+
     struct SearchRun;
     bool RunScan(SearchRun& run);
     bool ScanInCursorOrder(SearchRun& run);

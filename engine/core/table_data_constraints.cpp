@@ -30,22 +30,23 @@ bool HasUniqueConstraints(const TRUVConstraintDefs& constraints)
 
 }  // namespace
 
-void TRUVTableData::RefuseForeignKeys(const TRUVConstraintDefs& constraintDefs)
+void TRUVTableData::RefuseUnknownConstraints(const TRUVConstraintDefs& constraintDefs)
 {
-    for (int32_t i = 0; i < constraintDefs.GetCount(); ++i) {
-        const uint8_t kind = constraintDefs.GetConstraintDef(i)->Kind;
-        if (kind == ckForeignKey || kind >= ckForeignKeyAction)
+    for (int32_t i = 0; i < constraintDefs.GetCount(); ++i)
+        if (constraintDefs.GetConstraintDef(i)->Kind > ckForeignKeyAction)
             throw ERUVException(30040, "Not implemented yet");
-    }
 }
 
 void TRUVTableData::SetConstraintDefs(TRUVConstraintDefs& constraintDefs)
 {
-    RefuseForeignKeys(constraintDefs);
+    RefuseUnknownConstraints(constraintDefs);
     ConstraintManager.reset();
     AssignObjectIDs(constraintDefs);
-    for (int32_t i = 0; i < constraintDefs.GetCount(); ++i)
-        constraintDefs.GetConstraintDef(i)->References[1].Name = TableName;
+    for (int32_t i = 0; i < constraintDefs.GetCount(); ++i) {
+        TRUVConstraintDef* constraint = constraintDefs.GetConstraintDef(i);
+        if (constraint->Kind != ckForeignKey && constraint->Kind != ckForeignKeyAction)
+            constraint->References[1].Name = TableName;
+    }
     auto manager = std::make_unique<TRUVBaseConstraintManager>(this);
     manager->ConstraintDefs->Assign(constraintDefs);
     ConstraintManager = std::move(manager);
@@ -96,7 +97,7 @@ void TRUVTableData::BeginRecordWrite(TRUVCursor*) { lock_.lock(); }
 
 void TRUVTableData::EndRecordWrite(TRUVCursor*) { lock_.unlock(); }
 
-void TRUVTableData::DropConstraint(TRUVCursor* cursor, const std::string& name, bool, bool force)
+void TRUVTableData::DropConstraint(TRUVCursor* cursor, const std::string& name, bool keepCounterpart, bool force)
 {
     std::lock_guard guard(lock_);
     TRUVConstraintDefs* constraints = ConstraintManager ? ConstraintManager->ConstraintDefs.get() : nullptr;
@@ -107,19 +108,27 @@ void TRUVTableData::DropConstraint(TRUVCursor* cursor, const std::string& name, 
     const TRUVConstraintDef& constraint = *constraints->GetConstraintDef(at);
     switch (constraint.Kind) {
     case ckPrimaryKey: {
+        const std::string keyName = constraint.Name;
+        const int32_t indexID = constraint.References[2].ID;
         if (constraints->IsReferenced) {
             if (!force)
                 throw ERUVException::Fmt(
                     11483,
                     "Cannot delete constraint primary key '%s' in table '%s' - foreign key(s) referencing this table exists",
                     constraint.Name.c_str(), TableName.c_str());
-            throw ERUVException(30040, "Not implemented yet");  // the referencing keys go first
+            // Each action entry takes its foreign key in the other table.
+            std::vector<std::string> entries;
+            for (int32_t i = 0; i < constraints->GetCount(); ++i)
+                if (constraints->GetConstraintDef(i)->Kind == ckForeignKeyAction)
+                    entries.push_back(constraints->GetConstraintDef(i)->Name);
+            for (const std::string& entry : entries)
+                if (constraints->IndexOfName(entry) >= 0)
+                    DropConstraint(cursor, entry, false, true);
         }
         // The primary index goes, and its constraint with it.
-        const int32_t indexID = constraint.References[2].ID;
         if (IndexManager->IndexDefs->FindByID(indexID) != nullptr)
             DropIndex(indexID, cursor);
-        const int32_t left = constraints->IndexOfName(name);
+        const int32_t left = constraints->IndexOfName(keyName);
         if (left >= 0)
             constraints->Delete(left);
         break;
@@ -129,8 +138,12 @@ void TRUVTableData::DropConstraint(TRUVCursor* cursor, const std::string& name, 
     case ckCheck:
         constraints->Delete(at);
         break;
+    case ckForeignKey:
+    case ckForeignKeyAction:
+        DropForeignKeyConstraint(cursor, at, keepCounterpart);
+        break;
     default:
-        throw ERUVException(30040, "Not implemented yet");  // foreign keys and their action entries
+        throw ERUVException(30040, "Not implemented yet");
     }
 }
 

@@ -566,6 +566,8 @@ void TRUVTableData::DeleteAllRecords(TRUVCursor* cursor)
     const std::vector<TRUVRecordID> records = RecordsOfCursor(cursor);
     cursor->Bof = cursor->Eof = false;
     const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
+    const bool deleteActions = HasDeleteActions();
+    const int32_t sessionID = SessionID;
     struct CommitKeys {
         TRUVTableData& table;
         TRUVCursor* cursor;
@@ -583,11 +585,17 @@ void TRUVTableData::DeleteAllRecords(TRUVCursor* cursor)
         read.RecordID = recordID;
         read.RecordBuffer = cursor->RecordBuffer;
         NavigateRecord(SessionID, read);
+        if (read.Result != nrRecordRead && deleteActions)
+            continue;  // a cascade of an earlier record's delete took it
         if (read.Result != nrRecordRead)
             throw ERUVException::Fmt(11466, "Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'",
                                      static_cast<int>(recordID.PageNo), static_cast<int>(recordID.PageItemNo),
                                      TableName.c_str());
         cursor->CurrentRecordID = recordID;
+        if (deleteActions) {
+            ApplyReferentialActions(cursor, false);
+            SessionID = sessionID;
+        }
         if (withKeys)
             IndexManager->DeleteRecordKeys(cursor);
         bool deleted = false;
@@ -628,6 +636,7 @@ void TRUVTableData::UpdateAllRecords(TRUVCursor* cursor, const std::vector<std::
     const std::vector<TRUVRecordID> records = RecordsOfCursor(cursor);
     cursor->Bof = cursor->Eof = false;
     const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
+    const bool updateActions = HasUpdateActions();
     for (const TRUVRecordID& recordID : records) {
         TRUVNavigationRequest read;
         read.Mode = grmCurrent;
@@ -648,7 +657,11 @@ void TRUVTableData::UpdateAllRecords(TRUVCursor* cursor, const std::vector<std::
             cursor->SetFieldValue(*static_cast<const TRUVVariant*>(values[static_cast<size_t>(i)]), fieldNo,
                                   cursor->RecordBuffer, false);
         }
-        CheckConstraints(cursor, SessionID, cascade, recordID, false, oldRecord.data(), cursor->RecordBuffer);
+        const int32_t sessionID = SessionID;
+        CheckConstraints(cursor, sessionID, cascade, recordID, false, oldRecord.data(), cursor->RecordBuffer);
+        if (updateActions)
+            ApplyReferentialActions(cursor, true);
+        SessionID = sessionID;
         if (withKeys)
             IndexManager->UpdateRecordKeys(cursor);
         bool stored = false;

@@ -235,25 +235,22 @@ TEST_F(TableDataTest, DefinitionsAreValidatedBeforeCreation)
                       "Error creating table - no fields were specified - Native error: 10131");
 }
 
-// Foreign keys are not part of the engine yet: a table defined with one (or
-// with an action entry) is refused before anything is built, never created
-// without it.
-TEST_F(TableDataTest, TableWithForeignKeysIsRefusedUntilForeignKeysAreChecked)
+// A table whose foreign key names a table the database does not hold is
+// refused: the key cannot be linked to its referenced table.
+TEST_F(TableDataTest, TableWithForeignKeyToMissingTableIsRefused)
 {
     PeopleDefinitions definitions;
-    TRUVConstraintDefNotNull* notNull = definitions.constraints.AddNotNull();
-    notNull->References[2].Name = "NAME";
     TRUVConstraintDefForeignKey* foreignKey = definitions.constraints.AddForeignKey();
     foreignKey->Name = "FK";
     foreignKey->References[0].Name = "OTHER";
+    foreignKey->Columns.push_back({"ID", 0});
     std::unique_ptr<TRUVCursor> cursor = MakeTestCursor(&session, "T");
     FakeTable table(&database, "T");
     ExpectEngineError(
         [&] { table.CreateTable(cursor.get(), definitions.fields, definitions.constraints, definitions.indexes); },
-        30040, "Not implemented yet - Native error: 30040");
-    EXPECT_EQ(table.FieldManager, nullptr);
-    EXPECT_EQ(table.IndexManager, nullptr);
-    EXPECT_EQ(table.ConstraintManager, nullptr);
+        11435,
+        "Invalid foreign key 'FK' definition in table 'T' - referenced table 'OTHER' does not exist - Native error: "
+        "11435");
 }
 
 TEST_F(TableDataTest, FieldRenames)

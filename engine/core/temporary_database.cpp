@@ -87,6 +87,11 @@ void TRUVTemporaryTableData::CreateTable(TRUVCursor* cursor, TRUVFieldDefs& fiel
     CreateBlobFile();
 }
 
+void TRUVTemporaryTableData::AddForeignKey(TRUVCursor*, TRUVConstraintDef&)
+{
+    throw ERUVException(11426, "Foreign keys are not supported in temporary tables");
+}
+
 void TRUVTemporaryTableData::CreateBlobFile()
 {
     if (!HasBlobFields)

@@ -56,6 +56,8 @@ public:
     // (KeepTemporaryTable); the object is then freed.
     void CloseTable(TRUVCursor* cursor) override;
     void CreateIndex(TRUVIndexDef& indexDef, TRUVCursor* cursor) override;
+    // Temporary tables have no foreign keys: 11426.
+    void AddForeignKey(TRUVCursor* cursor, TRUVConstraintDef& foreignKey) override;
     int64_t RecordIDToInt64(const TRUVRecordID& recordID) override;
     TRUVRecordID Int64ToRecordID(int64_t value) override;
     int CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordID& b) override;
