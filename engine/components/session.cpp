@@ -4,8 +4,10 @@
 #include "engine/base/errors.h"
 #include "engine/collation/collation.h"
 #include "engine/components/database.h"
+#include "engine/components/sql_table_access.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/session_base.h"
+#include "engine/sql/sql_component_services.h"
 #include "engine/sql/sql_services.h"
 #include "platform/dataset/database_error.h"
 
@@ -51,6 +53,7 @@ void StartDatabaseEngine()
         return;
     StartEngineDatabases();
     RegisterSqlServices();
+    SetSQLComponentServices(&ComponentSQLServices());
     TRUVSessionComponentManager::Initialize();
     DesignMode = false;
     SessionList = new TRUVSessionList;
@@ -67,6 +70,7 @@ void StopDatabaseEngine()
     DefaultSession = nullptr;
     currentSession = nullptr;
     TRUVSessionComponentManager::Finalize();
+    SetSQLComponentServices(nullptr);
     StopEngineDatabases();
 }
 

@@ -1,11 +1,10 @@
 // Tests of the session base: refusals of the base operations, named sequence
-// values per session, the engine-running marker and the SQL processor base.
+// values per session and the engine-running marker.
 #include "engine/core/session_base.h"
 
 #include "engine/base/errors.h"
 #include "engine/core/bare_session.h"
 #include "engine/core/core_fakes.h"
-#include "engine/core/sql_processor.h"
 
 #include <gtest/gtest.h>
 
@@ -62,18 +61,6 @@ TEST(SessionBase, ComponentManagerExistsOnlyBetweenInitializeAndFinalize)
     EXPECT_EQ(&manager, &TRUVSessionComponentManager::Instance());
     TRUVSessionComponentManager::Finalize();
     EXPECT_THROW(TRUVSessionComponentManager::Instance(), ERUVException);
-}
-
-TEST(SQLProcessorBase, ExecuteReturnsNoCursorAndClearsRowsAffected)
-{
-    TRUVSQLProcessor processor(nullptr);
-    processor.SetSQLText("SELECT * FROM T");
-    EXPECT_EQ(processor.SQLText, "SELECT * FROM T");
-    processor.RowsAffected = 12;
-    EXPECT_EQ(processor.Execute(), nullptr);
-    EXPECT_EQ(processor.RowsAffected, 0);
-    processor.SetSQLText(nullptr);
-    EXPECT_EQ(processor.SQLText, "");
 }
 
 }  // namespace

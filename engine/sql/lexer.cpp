@@ -11,6 +11,7 @@
 #include "engine/sql/sql_params.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace ruv {
 
@@ -45,8 +46,11 @@ std::string CharacterAt(const std::string& text, size_t position)
 // The scanner state of one command.
 class CommandScanner {
 public:
-    CommandScanner(const std::string& text, size_t position, const TRUVSQLParams* params, TSQLCommand& command)
-        : text_(text), pos_(position), params_(params), command_(command)
+    // names: when given, parameters are only collected there (upper-case
+    // duplicates once) and never bound.
+    CommandScanner(const std::string& text, size_t position, const TRUVSQLParams* params, TSQLCommand& command,
+                   std::vector<std::string>* names = nullptr)
+        : text_(text), pos_(position), params_(params), command_(command), names_(names)
     {
     }
 
@@ -66,11 +70,13 @@ private:
     void SkipLineComment();
     void SkipBlockComment();
     void EndCommand();
+    void CollectName(const std::string& name);
 
     const std::string& text_;
     size_t pos_;
     const TRUVSQLParams* params_;
     TSQLCommand& command_;
+    std::vector<std::string>* names_;
 
     int32_t line_ = 1;
     int32_t column_ = 1;
@@ -286,6 +292,10 @@ void CommandScanner::CloseToken()
         if (token.Text[0] == ':') {
             token.TokenType = tktParameter;
             token.Text.erase(0, 1);
+            if (names_ != nullptr) {
+                CollectName(token.Text);
+                return;
+            }
             const TRUVSQLParam* param = params_ != nullptr ? params_->FindParam(token.Text) : nullptr;
             if (param == nullptr)
                 throw ERUVException::Fmt(30358, "Value for parameter '%s' not found", token.Text.c_str());
@@ -299,6 +309,20 @@ void CommandScanner::CloseToken()
             }
         }
     }
+}
+
+void CommandScanner::CollectName(const std::string& name)
+{
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            c = AsciiUpper(c);
+        return text;
+    };
+    const std::string key = upper(name);
+    for (const std::string& known : *names_)
+        if (upper(known) == key)
+            return;
+    names_->push_back(name);
 }
 
 void CommandScanner::EndCommand()
@@ -323,13 +347,18 @@ bool IsReservedWord(const TToken& token, uint16_t wordNo)
 
 uint16_t FindReservedWord(const std::string& word)
 {
+    // Every word of a text is looked up, so the table is hashed once.
+    static const std::unordered_map<std::string, uint16_t> numbers = [] {
+        std::unordered_map<std::string, uint16_t> table;
+        for (int n = ReservedWordCount - 1; n >= 0; --n)
+            table[ReservedWords[static_cast<size_t>(n)]] = static_cast<uint16_t>(n);
+        return table;
+    }();
     std::string upper(word);
     for (char& c : upper)
         c = AsciiUpper(c);
-    for (int n = 0; n < ReservedWordCount; ++n)
-        if (upper == ReservedWords[static_cast<size_t>(n)])
-            return static_cast<uint16_t>(n);
-    return NoReservedWord;
+    const auto found = numbers.find(upper);
+    return found == numbers.end() ? NoReservedWord : found->second;
 }
 
 TRUVLexer::TRUVLexer(const std::string& sqlText, const TRUVSQLParams* params)
@@ -386,6 +415,55 @@ bool TRUVLexer::SetTokenIndex(int32_t index, TToken& token)
 {
     Command.CurrentToken = index;
     return GetCurrentToken(token);
+}
+
+std::vector<std::string> FindParameterNames(const std::string& sqlText)
+{
+    std::vector<std::string> names;
+    if (sqlText.size() > size_t(MaxSQLTextLength))
+        return names;
+    size_t position = 0;
+    try {
+        while (position < sqlText.size()) {
+            TSQLCommand command;
+            CommandScanner scanner(sqlText, position, nullptr, command, &names);
+            scanner.Run();
+            position = scanner.position();
+        }
+    } catch (const ERUVException&) {
+        // The text's own error is reported when it runs; the names found so
+        // far stand.
+    }
+    return names;
+}
+
+std::vector<std::string> SplitCommandTexts(const std::string& sqlText)
+{
+    std::vector<std::string> commands;
+    size_t position = 0;
+    std::vector<std::string> ignoredNames;
+    while (position < sqlText.size()) {
+        TSQLCommand command;
+        CommandScanner scanner(sqlText, position, nullptr, command, &ignoredNames);
+        bool begun = false;
+        try {
+            if (sqlText.size() > size_t(MaxSQLTextLength))
+                throw ERUVException(30400, "SQL text is too long");
+            begun = scanner.Run();
+        } catch (const ERUVException&) {
+            commands.push_back(sqlText.substr(position));
+            return commands;
+        }
+        const size_t end = scanner.position();
+        if (begun) {
+            size_t length = end - position;
+            if (length > 0 && end <= sqlText.size() && sqlText[end - 1] == ';')
+                --length;
+            commands.push_back(sqlText.substr(position, length));
+        }
+        position = end;
+    }
+    return commands;
 }
 
 }  // namespace ruv

@@ -118,4 +118,18 @@ private:
     bool CopyToken(int32_t index, TToken& token) const;
 };
 
+// The names of the ":name" parameters of an SQL text, each once (names
+// compared upper-cased) in order of first appearance, found by the
+// tokenizer's own rules: never inside quotes, backquotes or comments.
+// Nothing is bound and nothing raises; a text the tokenizer refuses gives
+// the names found before the fault.
+std::vector<std::string> FindParameterNames(const std::string& sqlText);
+
+// The commands of an SQL text as NextCommand splits them: the text of each
+// command that holds a token, without its ";". Parameters are not bound. At
+// a command the tokenizer refuses the list ends with the rest of the text,
+// so that running that piece reports the tokenizer's error.
+std::vector<std::string> SplitCommandTexts(const std::string& sqlText);
+
 }  // namespace ruv
+

@@ -1,8 +1,11 @@
 // The abstract SQL processor that a query component owns: it holds the SQL
-// text and the options the query copied in, runs the text and hands back the
-// cursor of the last statement that produced a result set. The in-process
-// processor and the client processor derive from it.
+// text, the options and the parameter values the query copied in, runs the
+// text and hands back the cursor of the last statement that produced a
+// result set. The in-process processor (local_sql_processor.h) derives from
+// it; a client processor for a networked database would too.
 #pragma once
+
+#include "engine/sql/sql_params.h"
 
 #include <cstdint>
 #include <string>
@@ -15,16 +18,19 @@ class TRUVQuery;
 class TRUVSQLProcessor {
 public:
     // query: the owning query component (not owned; may be null in tests).
+    // The parameter list starts empty.
     explicit TRUVSQLProcessor(TRUVQuery* query);
     virtual ~TRUVSQLProcessor();
     TRUVSQLProcessor(const TRUVSQLProcessor&) = delete;
     TRUVSQLProcessor& operator=(const TRUVSQLProcessor&) = delete;
 
     // Runs the SQL text; returns the cursor of the last statement that
-    // produced a result set (owned by the caller), or nullptr. The base
-    // sets RowsAffected to 0 and returns nullptr.
+    // produced a result set, or nullptr. Who owns the cursor is the derived
+    // processor's rule (the in-process one keeps it until the next Execute).
+    // The base sets RowsAffected to 0 and returns nullptr.
     virtual TRUVCursor* Execute();
-    // Execute, freeing any result cursor.
+    // Execute, dropping any result cursor without freeing it (its owner
+    // frees it).
     void ExecuteNoResult();
     // text: a zero-terminated character buffer (nullptr: empty text).
     void SetSQLText(const char* text);
@@ -36,6 +42,8 @@ public:
     int64_t RowsAffected = 0;
     std::string SQLText;
     int32_t Reserved = 0;  // for the derived processors
+    // The values ":name" references bind to (owned).
+    TRUVSQLParams Params;
 };
 
 }  // namespace ruv

@@ -1,9 +1,5 @@
 // The base SQL processor: it runs nothing; derived processors run the text.
-#include "engine/core/sql_processor.h"
-
-#include "engine/core/cursor.h"
-
-#include <memory>
+#include "engine/sql/sql_processor.h"
 
 namespace ruv {
 
@@ -17,10 +13,7 @@ TRUVCursor* TRUVSQLProcessor::Execute()
     return nullptr;
 }
 
-void TRUVSQLProcessor::ExecuteNoResult()
-{
-    std::unique_ptr<TRUVCursor> dropped(Execute());
-}
+void TRUVSQLProcessor::ExecuteNoResult() { Execute(); }
 
 void TRUVSQLProcessor::SetSQLText(const char* text)
 {

@@ -1,0 +1,288 @@
+// TRUVQuery and its master link.
+#include "engine/components/query.h"
+
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/components/database.h"
+#include "engine/core/cursor.h"
+#include "engine/sql/lexer.h"
+#include "engine/sql/sql_command.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/fields.h"
+
+namespace ruv {
+
+// --- TRUVQueryDataLink -----------------------------------------------------------------
+
+TRUVQueryDataLink::TRUVQueryDataLink(TRUVQuery* query) : TDetailDataLink(query), query_(query) {}
+
+void TRUVQueryDataLink::ActiveChanged()
+{
+    if (query_->Active())
+        query_->RefreshFromMaster();
+}
+
+void TRUVQueryDataLink::RecordChanged(TField* field)
+{
+    if (field == nullptr && query_->Active())
+        query_->RefreshFromMaster();
+}
+
+void TRUVQueryDataLink::CheckBrowseMode()
+{
+    if (query_->Active())
+        query_->CheckBrowseMode();
+}
+
+// --- TRUVQuery -------------------------------------------------------------------------
+
+TRUVQuery::TRUVQuery(TComponent* owner) : TRUVDataSet(owner), params_(this), dataLink_(this)
+{
+    isTableDataSet_ = false;
+    sql_.OnChange = [this](TStringList&) { SQLTextChanged(); };
+}
+
+TRUVQuery::~TRUVQuery()
+{
+    destroying_ = true;
+    try {
+        Disconnect();
+    } catch (...) {
+        // Nothing can report from a destructor; the processor goes with us.
+    }
+    sql_.OnChange = nullptr;
+}
+
+void TRUVQuery::SetSQL(const std::string& text)
+{
+    TStringList lines;
+    lines.SetText(text);
+    if (lines.Lines() == sql_.Lines())
+        return;
+    Disconnect();
+    sql_.BeginUpdate();
+    sql_.Assign(lines.Lines());
+    sql_.EndUpdate();
+}
+
+void TRUVQuery::SQLTextChanged()
+{
+    if (destroying_)
+        return;
+    Disconnect();
+    const std::string text = sql_.Text();
+    if (ParamCheck) {
+        TParams fresh(this);
+        for (const std::string& name : FindParameterNames(text))
+            fresh.CreateParam(ftUnknown, name, TParamType::ptInput);
+        fresh.AssignValues(params_);
+        params_.Assign(fresh);
+    }
+    parsedText_ = text;
+    DataEvent(TDataEvent::dePropertyChange);
+}
+
+void TRUVQuery::SetDataSource(TDataSource* source)
+{
+    if (source != nullptr && IsLinkedTo(source))
+        DatabaseError("Circular datalinks are not allowed", this);
+    dataLink_.SetDataSource(source);
+}
+
+void TRUVQuery::GetDetailLinkFields(std::vector<TField*>& masterFields, std::vector<TField*>& detailFields)
+{
+    masterFields.clear();
+    detailFields.clear();
+    TDataSource* master = GetMasterSource();
+    if (master == nullptr || master->DataSet() == nullptr)
+        return;
+    for (int i = 0; i < params_.Count(); ++i) {
+        TField* masterField = master->DataSet()->FindField(params_[i].Name);
+        if (masterField == nullptr)
+            continue;
+        masterFields.push_back(masterField);
+        if (TField* own = FindField(params_[i].Name))
+            detailFields.push_back(own);
+    }
+}
+
+void TRUVQuery::RefreshFromMaster()
+{
+    DisableControls();
+    struct Enable {
+        TRUVQuery& query;
+        ~Enable() { query.EnableControls(); }
+    } enable{*this};
+    TDataSource* master = GetMasterSource();
+    if (master == nullptr || master->DataSet() == nullptr)
+        return;
+    TDataSet* masterSet = master->DataSet();
+    if (!masterSet->Active() || masterSet->State() == TDataSetState::dsSetKey)
+        return;
+    Close();
+    Open();
+}
+
+void TRUVQuery::Prepare()
+{
+    SetUsageFlag(1, true);
+    ChangePrepared(true);
+}
+
+void TRUVQuery::Unprepare()
+{
+    ChangePrepared(false);
+    SetUsageFlag(1, false);
+}
+
+void TRUVQuery::ChangePrepared(bool value)
+{
+    if (handle_ != nullptr) {
+        if (value)
+            throw ERUVException(30141, "Cannot perform this operation on an open dataset");
+        // The result cursor belongs to the processor's last statement.
+        handle_ = nullptr;
+        KeptHandle = nullptr;
+    }
+    if (value == prepared_)
+        return;
+    if (value) {
+        rowsAffected_ = -1;
+        noResultCursor_ = true;
+        if (sql_.Text().size() < 2)
+            throw ERUVException(30142, "No SQL statement available");
+        CreateProcessor();
+    } else {
+        if (noResultCursor_ && processor_ != nullptr)
+            rowsAffected_ = static_cast<int32_t>(processor_->RowsAffected);
+        processor_.reset();
+        KeptHandle = nullptr;
+    }
+    prepared_ = value;
+}
+
+void TRUVQuery::CreateProcessor()
+{
+    TRUVDatabase* database = Database();
+    if (database != nullptr && !database->LocalDatabase && !InMemory())
+        DatabaseError("Error - SQL statements need a local database; a networked database has no SQL processor here",
+                      this);
+    auto processor = std::make_unique<TRUVLocalSQLProcessor>(this);
+    processor->RequestLive = RequestLive;
+    processor->InMemory = InMemory();
+    const std::string text = sql_.Text();
+    processor->SetSQLText(text.c_str());
+    processor_ = std::move(processor);
+}
+
+void TRUVQuery::SetUsageFlag(int32_t flag, bool value)
+{
+    if (!value && UsageFlags() == static_cast<uint16_t>(1u << flag))
+        ChangePrepared(false);
+    TRUVDataSet::SetUsageFlag(flag, value);
+}
+
+TRUVCursor* TRUVQuery::Execute(bool openResult)
+{
+    if (sql_.Count() == 0)
+        throw ERUVException(20034, "No SQL statement available");
+    TRUVDatabase* database = Database();
+    if (database != nullptr && database->DoBeforeExecuteSQL(this))
+        DatabaseError("Execute SQL script is blocked by database event", this);
+    ChangePrepared(true);
+    if (DataSource() != nullptr)
+        SetParamsFromMaster();
+    TRUVCursor* cursor = ExecuteStatement(openResult);
+    if (database != nullptr)
+        database->DoAfterExecuteSQL(this);
+    noResultCursor_ = cursor == nullptr;
+    return cursor;
+}
+
+void TRUVQuery::CopyParamsToProcessor()
+{
+    TRUVSQLParams& target = processor_->Params;
+    target.Clear();
+    for (int i = 0; i < params_.Count(); ++i) {
+        const TParam& param = params_[i];
+        TRUVSQLParam* copy = target.AddParam();
+        copy->Name = param.Name;
+        if (param.IsNull())
+            continue;
+        if (param.DataType == ftBlob || param.DataType == ftGraphic) {
+            copy->SetDataType(BaseType::Blob);
+            copy->SetAsString(param.AsString());
+            continue;
+        }
+        copy->SetDataType(AdvancedTypeToBaseType(FieldTypeToAdvancedType(param.DataType)));
+        copy->SetAsVariant(param.Value());
+    }
+}
+
+TRUVCursor* TRUVQuery::ExecuteStatement(bool openResult)
+{
+    if (params_.Count() > 0)
+        CopyParamsToProcessor();
+    if (!openResult) {
+        processor_->ExecuteNoResult();
+        return nullptr;
+    }
+    TRUVCursor* cursor = processor_->Execute();
+    if (cursor != nullptr) {
+        cursor->KeepFieldDefs = true;
+        KeptHandle = cursor;
+    }
+    readOnly_ = processor_->ReadOnlyResult;
+    return cursor;
+}
+
+void TRUVQuery::SetParamsFromMaster()
+{
+    TDataSet* master = DataSource()->DataSet();
+    if (master == nullptr)
+        return;
+    master->FieldDefs().Update();
+    for (int i = 0; i < params_.Count(); ++i) {
+        TParam& param = params_[i];
+        if (param.Bound)
+            continue;
+        TField* field = master->FieldByName(param.Name);
+        param.AssignField(*field);
+        param.Bound = false;
+    }
+}
+
+TRUVCursor* TRUVQuery::MakeEngineCursor()
+{
+    if (KeptHandle != nullptr)
+        return KeptHandle;
+    return Execute(true);
+}
+
+void TRUVQuery::ExecSQL()
+{
+    CheckInactive();
+    SetUsageFlag(2, true);
+    try {
+        Execute(false);
+    } catch (...) {
+        SetUsageFlag(2, false);
+        throw;
+    }
+    SetUsageFlag(2, false);
+}
+
+int32_t TRUVQuery::RowsAffected() const
+{
+    if (prepared_ && processor_ != nullptr)
+        return static_cast<int32_t>(processor_->RowsAffected);
+    return rowsAffected_;
+}
+
+void TRUVQuery::Disconnect()
+{
+    Close();
+    Unprepare();
+}
+
+}  // namespace ruv

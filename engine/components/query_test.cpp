@@ -1,0 +1,605 @@
+// Tests of the query component and the statements it runs on a disk
+// database: every parse error of the processor, the table, index and INSERT
+// statements as one table; CREATE/DROP/ALTER/RENAME TABLE and CREATE/DROP
+// INDEX read back through the table component; INSERT's forms;
+// transactions across statements and what a second process sees; and the
+// parameters (markers, hostile values, NULLs, surviving values).
+#include "engine/components/query.h"
+
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+#include "engine/components/table.h"
+#include "foundation/codepage/codepage.h"
+#include "platform/dataset/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ruv {
+namespace {
+
+struct RaisedError {
+    int32_t native = 0;
+    std::string message;
+};
+
+RaisedError ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const ERUVException& e) {
+        return {e.NativeError(), e.what()};
+    } catch (const std::exception& e) {
+        return {-1, e.what()};
+    }
+    return {};
+}
+
+class QueryComponent : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartDatabaseEngine();
+        char pattern[] = "/tmp/zt-query-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        database_ = std::make_unique<TRUVDatabase>();
+        database_->SetDatabaseName("DB");
+        database_->SetDatabaseFileName(folder_ + "/test.zt3");
+        database_->CreateDatabase();
+        database_->Open();
+    }
+    void TearDown() override
+    {
+        database_.reset();
+        StopDatabaseEngine();
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Runs text through a new query; returns RowsAffected.
+    int32_t Exec(const std::string& text)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(text);
+        query.ExecSQL();
+        return query.RowsAffected();
+    }
+
+    std::unique_ptr<TRUVTable> OpenTable(const std::string& name)
+    {
+        auto table = std::make_unique<TRUVTable>();
+        table->SetDatabaseName("DB");
+        table->SetTableName(name);
+        table->Open();
+        return table;
+    }
+
+    int RecordCount(const std::string& name) { return OpenTable(name)->RecordCount(); }
+
+    std::string folder_;
+    std::unique_ptr<TRUVDatabase> database_;
+};
+
+// --- parse errors ---------------------------------------------------------------------
+
+struct ParseErrorCase {
+    const char* sql;
+    int32_t native;
+    int line;    // 0: the message has no position
+    int column;
+};
+
+// Statement text in; native number, line and column out. Parsing fails
+// before anything runs, so no table is needed.
+const ParseErrorCase ParseErrors[] = {
+    // dispatch and transactions
+    {"CREATE", 30148, 1, 1},
+    {"CREATE VIEW v", 30147, 1, 8},
+    {"DROP", 30150, 1, 1},
+    {"DROP VIEW v", 30149, 1, 6},
+    {"ALTER", 30152, 1, 1},
+    {"ALTER INDEX i", 30151, 1, 7},
+    {"RENAME", 30353, 1, 1},
+    {"RENAME TABLE", 30354, 0, 0},
+    {"GRANT x", 30153, 1, 1},
+    {"42", 30154, 1, 1},
+    {"foo", 30154, 1, 1},
+    {"START", 10845, 1, 1},
+    {"START WORK", 10846, 1, 7},
+    {"SELECT * FROM t", 30420, 1, 1},
+    {"UPDATE t SET a = 1", 30420, 1, 1},
+    {"DELETE FROM t", 30420, 1, 1},
+    {"(SELECT 1)", 30420, 1, 1},
+    // CREATE TABLE
+    {"CREATE TABLE", 30249, 0, 0},
+    {"CREATE TABLE 'x' (a INTEGER)", 30230, 1, 14},
+    {"CREATE TABLE MEMORY (a INTEGER)", 30231, 1, 21},
+    {"CREATE TABLE t a", 30226, 1, 16},
+    {"CREATE TABLE t (1 INTEGER)", 30227, 1, 17},
+    {"CREATE TABLE t (a 5)", 30228, 1, 19},
+    {"CREATE TABLE t (a TEXT)", 30232, 1, 19},
+    {"CREATE TABLE t (a VARCHAR)", 30233, 1, 26},
+    {"CREATE TABLE t (a VARCHAR(x))", 30235, 1, 27},
+    {"CREATE TABLE t (a VARCHAR(5 6))", 30236, 1, 29},
+    {"CREATE TABLE t (a INTEGER) x", 30246, 1, 28},
+    {"CREATE TABLE t (a INTEGER NOT 5)", 30237, 1, 31},
+    {"CREATE TABLE t (a INTEGER NOT DEFAULT)", 2011, 1, 31},
+    {"CREATE TABLE t (a INTEGER DEFAULT 1 DEFAULT 2)", 30299, 0, 0},
+    {"CREATE TABLE t (a INTEGER NULL 5)", 30229, 1, 32},
+    {"CREATE TABLE t (id AUTOINC(FOO))", 30295, 1, 28},
+    {"CREATE TABLE t (id AUTOINCSMALLINT(FOO))", 30294, 1, 36},
+    {"CREATE TABLE t (id AUTOINC(INCREMENT x))", 30292, 1, 38},
+    {"CREATE TABLE t (id AUTOINC(INCREMENT 99999999999999999999))", 30291, 1, 38},
+    {"CREATE TABLE t (a INTEGER, PRIMARY KEY k a)", 30327, 1, 42},
+    {"CREATE TABLE t (a INTEGER, PRIMARY KEY (5))", 30244, 1, 41},
+    {"CREATE TABLE t (a INTEGER, PRIMARY KEY (a b))", 30245, 1, 43},
+    {"CREATE TABLE t (a INTEGER, FOREIGN a)", 11467, 1, 36},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY k a)", 11468, 1, 42},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (5))", 11469, 1, 41},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a b))", 11470, 1, 43},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) p)", 11477, 1, 44},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES 5)", 11478, 1, 55},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES p MATCH x)", 11471, 1, 63},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES p ON x)", 11472, 1, 60},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES p ON DELETE SET x)", 11474, 1, 71},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES p ON DELETE NO x)", 11475, 1, 70},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES p ON DELETE x)", 11476, 1, 67},
+    {"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES p ON DELETE CASCADE ON DELETE CASCADE)", 11473, 1, 78},
+    // DROP TABLE, ALTER TABLE, RENAME TABLE
+    {"DROP TABLE", 30251, 0, 0},
+    {"DROP TABLE t x", 30246, 1, 14},
+    {"ALTER TABLE", 30261, 0, 0},
+    {"ALTER TABLE t x", 30253, 1, 15},
+    {"ALTER TABLE t SELECT", 30252, 1, 15},
+    {"ALTER TABLE t ADD COLUMN c INTEGER", 30226, 1, 26},
+    {"ALTER TABLE t DROP CONSTRAINT 5", 11495, 1, 31},
+    {"ALTER TABLE t DROP CONSTRAINT c x", 11496, 1, 33},
+    {"ALTER TABLE t RENAME a b", 30352, 1, 24},
+    {"ALTER TABLE t RENAME TO", 30230, 1, 22},
+    {"RENAME TABLE t u", 30355, 1, 16},
+    {"RENAME t TO", 30230, 1, 10},
+    {"RENAME TABLE t TO", 30230, 1, 16},
+    // CREATE INDEX, DROP INDEX
+    {"CREATE UNIQUE x", 30267, 1, 15},
+    {"CREATE UNIQUE TABLE", 30268, 1, 15},
+    {"CREATE INDEX IF x", 11236, 1, 17},
+    {"CREATE INDEX IF EXISTS", 11237, 1, 17},
+    {"CREATE INDEX IF NOT x", 11238, 1, 21},
+    {"CREATE INDEX IF NOT NULL", 11239, 1, 21},
+    {"CREATE INDEX 5 ON t (a)", 30269, 1, 14},
+    {"CREATE INDEX i x t (a)", 30270, 1, 16},
+    {"CREATE INDEX i FROM t (a)", 30271, 1, 16},
+    {"CREATE INDEX i ON 5 (a)", 30272, 1, 19},
+    {"CREATE INDEX i ON MEMORY 5", 11301, 1, 26},
+    {"CREATE INDEX i ON t x", 30273, 1, 21},
+    {"CREATE INDEX i ON t (5)", 30274, 1, 22},
+    {"CREATE INDEX i ON t (PASSWORD x)", 30275, 1, 31},
+    {"CREATE INDEX i ON t (PASSWORD 'p' x)", 30276, 1, 35},
+    {"DROP INDEX", 30278, 1, 6},
+    {"DROP INDEX IF x", 11241, 1, 15},
+    {"DROP INDEX IF NOT", 11242, 1, 15},
+    {"DROP INDEX IF EXISTS", 11243, 1, 15},
+    {"DROP INDEX MEMORY 5", 11302, 1, 19},
+    {"DROP INDEX i", 30279, 1, 12},
+    {"DROP INDEX t x", 30280, 1, 14},
+    {"DROP INDEX t.", 30281, 1, 13},
+    {"DROP INDEX t.i PASSWORD x", 30282, 1, 25},
+    // INSERT
+    {"INSERT", 30205, 1, 1},
+    {"INSERT t", 30206, 1, 8},
+    {"INSERT INTO 5", 30207, 1, 13},
+    {"INSERT INTO MEMORY 5", 30208, 1, 20},
+    {"INSERT INTO t", 30209, 1, 13},
+    {"INSERT INTO t PASSWORD x", 30210, 1, 24},
+    {"INSERT INTO t PASSWORD 'p'", 30211, 1, 24},
+    {"INSERT INTO t (5)", 2156, 1, 16},
+    {"INSERT INTO t (a b)", 30212, 1, 18},
+    {"INSERT INTO t (a)", 30213, 1, 17},
+    {"INSERT INTO t VALUES 1", 30214, 1, 22},
+    {"INSERT INTO t VALUES (,)", 30357, 1, 23},
+    {"INSERT INTO t VALUES (1 2)", 30423, 1, 25},
+    {"INSERT INTO t (a) VALUES (1, 2)", 30421, 1, 19},
+    {"INSERT INTO t (a, b) VALUES (1)", 30421, 1, 22},
+    {"INSERT INTO t FOO", 30422, 1, 15},
+    {"INSERT INTO t DEFAULT x", 30422, 1, 23},
+    {"INSERT INTO t SELECT * FROM u", 30420, 1, 15},
+    // positions count lines and characters
+    {"CREATE TABLE t (\n  a INTEGER,\n  b VARCHAR(x))", 30235, 3, 13},
+    {"INSERT INTO t VALUES ('\xC3\xA9\xE4\xB8\xAD' 2)", 30423, 1, 28},
+};
+
+TEST_F(QueryComponent, EveryParseErrorHasItsNumberAndPosition)
+{
+    for (const ParseErrorCase& row : ParseErrors) {
+        SCOPED_TRACE(row.sql);
+        const RaisedError error = ErrorOf([&] { Exec(row.sql); });
+        EXPECT_EQ(error.native, row.native) << error.message;
+        if (row.line > 0) {
+            const std::string where =
+                "line " + std::to_string(row.line) + ", column " + std::to_string(row.column);
+            EXPECT_NE(error.message.find(where), std::string::npos) << error.message;
+        }
+    }
+}
+
+TEST_F(QueryComponent, APasswordClauseIsAcceptedButNeverRepeated)
+{
+    Exec("CREATE TABLE t (a INTEGER)");
+    EXPECT_EQ(Exec("INSERT INTO t PASSWORD 'hunter2' VALUES (1)"), 1);
+    Exec("CREATE INDEX i ON t (a, PASSWORD 'hunter2')");
+    Exec("DROP INDEX t.i PASSWORD 'hunter2'");
+    for (const char* text : {"INSERT INTO t PASSWORD hunter2 VALUES (1)", "INSERT INTO t PASSWORD `hunter2`",
+                             "CREATE INDEX j ON t (PASSWORD hunter2)", "DROP INDEX t.i PASSWORD hunter2"}) {
+        const RaisedError error = ErrorOf([&] { Exec(text); });
+        EXPECT_NE(error.native, 0) << text;
+        EXPECT_EQ(error.message.find("hunter2"), std::string::npos) << error.message;
+    }
+}
+
+// --- tables and indexes ---------------------------------------------------------------
+
+TEST_F(QueryComponent, CreateTableDefinesColumnsKeysAndIndexes)
+{
+    Exec("CREATE TABLE t (id AUTOINC, name VARCHAR(40) NOT NULL DEFAULT 'x', n INTEGER UNIQUE, PRIMARY KEY (id))");
+    Exec("CREATE TABLE s (id AUTOINC(SMALLINT, INCREMENT 2, INITIALVALUE 10), w WIDEMEMO BLOBBLOCKSIZE 4096 "
+         "BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 1)");
+    auto t = OpenTable("t");
+    ASSERT_EQ(t->AdvFieldDefs().GetCount(), 3);
+    const TRUVAdvFieldDef& name = *t->AdvFieldDefs().GetItem(1);
+    EXPECT_EQ(name.DataType, AdvancedType::Varchar);
+    EXPECT_EQ(name.Size, 40);
+    EXPECT_TRUE(name.Required);
+    ASSERT_NE(name.DefaultValue, nullptr);
+    EXPECT_EQ(name.DefaultValue->GetAsString(), "x");
+    t->IndexDefs().Update();
+    bool primary = false, unique = false;
+    for (int i = 0; i < t->IndexDefs().Count(); ++i) {
+        const TIndexDef& index = t->IndexDefs()[i];
+        if (index.Options & ixPrimary) {
+            primary = true;
+            EXPECT_EQ(index.Name.rfind("C_PK$id", 0), 0u) << index.Name;
+            EXPECT_GT(index.Name.size(), std::string("C_PK$id").size());
+        } else if (index.Options & ixUnique) {
+            unique = true;
+            EXPECT_EQ(index.Name.rfind("C_Unique$n", 0), 0u) << index.Name;
+        }
+    }
+    EXPECT_TRUE(primary);
+    EXPECT_TRUE(unique);
+
+    auto s = OpenTable("s");
+    const TRUVAdvFieldDef& id = *s->AdvFieldDefs().GetItem(0);
+    EXPECT_EQ(id.DataType, AdvancedType::AutoIncSmallInt);
+    EXPECT_EQ(id.AutoincIncrement, 2);
+    EXPECT_EQ(id.AutoincInitialValue, 10);
+    const TRUVAdvFieldDef& w = *s->AdvFieldDefs().GetItem(1);
+    EXPECT_EQ(w.DataType, AdvancedType::WideMemo);
+    EXPECT_EQ(w.BlobBlockSize, 4096);
+    EXPECT_EQ(w.BlobCompressionAlgorithm, TCompressionAlgorithm::caZLIB);
+    EXPECT_EQ(w.BlobCompressionMode, 1);
+}
+
+TEST_F(QueryComponent, CreatingAnExistingTableLeavesItAndDroppingAMissingOneSucceeds)
+{
+    Exec("CREATE TABLE t (a INTEGER)");
+    Exec("INSERT INTO t VALUES (7)");
+    EXPECT_EQ(ErrorOf([&] { Exec("CREATE TABLE t (b VARCHAR(5))"); }).native, 30247);
+    auto t = OpenTable("t");
+    ASSERT_EQ(t->FieldCount(), 1);
+    EXPECT_EQ(t->Fields()[0]->FieldName(), "a");
+    EXPECT_EQ(t->Fields()[0]->AsInteger(), 7);
+    t.reset();
+    EXPECT_NO_THROW(Exec("DROP TABLE missing"));
+    EXPECT_NO_THROW(Exec("DROP TABLE t CASCADE"));
+    EXPECT_FALSE(database_->TableExists("t"));
+}
+
+TEST_F(QueryComponent, IndexStatementsWithTheirIfClauses)
+{
+    Exec("CREATE TABLE t (a INTEGER, b VARCHAR(10))");
+    Exec("CREATE INDEX i ON t (a DESC, b NOCASE foo)");
+    auto t = OpenTable("t");
+    t->IndexDefs().Update();
+    const int found = t->IndexDefs().IndexOf("i");
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(t->IndexDefs()[found].Fields, "a;b");
+    EXPECT_EQ(t->IndexDefs()[found].DescFields, "a");
+    EXPECT_EQ(t->IndexDefs()[found].CaseInsFields, "b");
+    t.reset();
+
+    Exec("CREATE UNIQUE INDEX IF NOT EXISTS u ON t (a)");
+    EXPECT_NO_THROW(Exec("CREATE UNIQUE INDEX IF NOT EXISTS u ON t (a)"));
+    EXPECT_NE(ErrorOf([&] { Exec("CREATE UNIQUE INDEX u ON t (a)"); }).native, 0);
+    Exec("DROP INDEX t.u");
+    EXPECT_NO_THROW(Exec("DROP INDEX IF EXISTS t.u"));
+    EXPECT_NE(ErrorOf([&] { Exec("DROP INDEX t.u"); }).native, 0);
+    t = OpenTable("t");
+    t->IndexDefs().Update();
+    EXPECT_LT(t->IndexDefs().IndexOf("u"), 0);
+}
+
+TEST_F(QueryComponent, AlterTableRebuildsTheTableKeepingItsRecords)
+{
+    Exec("CREATE TABLE t (a INTEGER, b VARCHAR(10), c INTEGER)");
+    Exec("INSERT INTO t VALUES (1, 'one', 10); INSERT INTO t VALUES (2, 'two', 20)");
+    Exec("ALTER TABLE t ADD (d INTEGER, e WIDESTRING(20))");
+    const RaisedError twice = ErrorOf([&] { Exec("ALTER TABLE t ADD (d INTEGER)"); });
+    EXPECT_EQ(twice.native, 30265);
+    EXPECT_NE(twice.message.find("Field by name 'd' already exists"), std::string::npos) << twice.message;
+    Exec("ALTER TABLE `t` MODIFY (`b` WIDESTRING(30))");
+    Exec("ALTER TABLE t DROP a, c");
+    Exec("ALTER TABLE t RENAME COLUMN b TO bee");
+    Exec("ALTER TABLE t RENAME TO u");
+    Exec("RENAME TABLE u TO v");
+    EXPECT_FALSE(database_->TableExists("t"));
+    auto v = OpenTable("v");
+    ASSERT_EQ(v->FieldCount(), 3);
+    EXPECT_EQ(v->Fields()[0]->FieldName(), "bee");
+    EXPECT_EQ(v->AdvFieldDefs().GetItem(0)->DataType, AdvancedType::WideVarchar);
+    EXPECT_EQ(v->AdvFieldDefs().GetItem(0)->Size, 30);
+    EXPECT_EQ(v->Fields()[1]->FieldName(), "d");
+    ASSERT_EQ(v->RecordCount(), 2);
+    v->First();
+    EXPECT_EQ(utf16ToUtf8(v->Fields()[0]->AsWideString()), "one");
+    EXPECT_TRUE(v->Fields()[1]->IsNull());
+    v->Next();
+    EXPECT_EQ(utf16ToUtf8(v->Fields()[0]->AsWideString()), "two");
+    v.reset();
+    EXPECT_EQ(ErrorOf([&] { Exec("ALTER TABLE v MODIFY (nothere INTEGER)"); }).native, 30265);
+}
+
+// --- INSERT ---------------------------------------------------------------------------
+
+TEST_F(QueryComponent, InsertFillsFieldsInOrderOrByName)
+{
+    Exec("CREATE TABLE t (a INTEGER, b VARCHAR(10), c INTEGER DEFAULT 5)");
+    EXPECT_EQ(Exec("INSERT INTO t VALUES (1, 'a')"), 1);
+    EXPECT_EQ(Exec("INSERT INTO t (b, a) VALUES ('b', 2)"), 1);
+    EXPECT_EQ(Exec("INSERT INTO t DEFAULT VALUES"), 1);
+    EXPECT_EQ(Exec("INSERT INTO t VALUES (1, 'x'); INSERT INTO t VALUES (2, 'y');; INSERT INTO t VALUES (3, 'z')"), 3);
+    EXPECT_EQ(ErrorOf([&] { Exec("INSERT INTO t (nope) VALUES (1)"); }).native, -1);
+    EXPECT_EQ(ErrorOf([&] { Exec("INSERT INTO t VALUES (1, 'a', 3, 4)"); }).native, 30426);
+    auto t = OpenTable("t");
+    ASSERT_EQ(t->RecordCount(), 6);
+    t->First();
+    EXPECT_EQ(t->Fields()[0]->AsInteger(), 1);
+    EXPECT_EQ(t->Fields()[1]->AsString(), "a");
+    EXPECT_EQ(t->Fields()[2]->AsInteger(), 5);
+    t->Next();
+    EXPECT_EQ(t->Fields()[0]->AsInteger(), 2);
+    EXPECT_EQ(t->Fields()[1]->AsString(), "b");
+    t->Next();
+    EXPECT_TRUE(t->Fields()[0]->IsNull());
+    EXPECT_EQ(t->Fields()[2]->AsInteger(), 5);
+}
+
+// --- transactions ---------------------------------------------------------------------
+
+TEST_F(QueryComponent, TransactionsSpanStatementsOfOneDatabase)
+{
+    Exec("CREATE TABLE t (a INTEGER)");
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("START TRANSACTION; INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)");
+    query.ExecSQL();
+    EXPECT_TRUE(database_->InTransaction());
+    query.SetSQL("ROLLBACK WORK");
+    query.ExecSQL();
+    EXPECT_FALSE(database_->InTransaction());
+    EXPECT_EQ(RecordCount("t"), 0);
+    Exec("START TRANSACTION; INSERT INTO t VALUES (1)");
+    Exec("INSERT INTO t VALUES (2); COMMIT NOFLUSH");
+    EXPECT_FALSE(database_->InTransaction());
+    EXPECT_EQ(RecordCount("t"), 2);
+}
+
+// --- parameters -----------------------------------------------------------------------
+
+TEST_F(QueryComponent, ParametersFollowTheMarkersOutsideQuotesAndComments)
+{
+    TRUVQuery query;
+    query.SetSQL("INSERT INTO t VALUES (':a', \":b\", `:c`, :d) -- :e\n/* :f */ ; INSERT INTO t VALUES (:D, :g)");
+    ASSERT_EQ(query.Params().Count(), 2);
+    EXPECT_EQ(query.Params()[0].Name, "d");
+    EXPECT_EQ(query.Params()[1].Name, "g");
+    query.ParamByName("d").SetAsInteger(4);
+    query.ParamByName("g").SetAsString("gee");
+    query.SetSQL("INSERT INTO t VALUES (:g, :h)");
+    ASSERT_EQ(query.Params().Count(), 2);
+    EXPECT_EQ(query.ParamByName("g").AsString(), "gee");
+    EXPECT_TRUE(query.ParamByName("h").IsNull());
+    query.ParamCheck = false;
+    query.SetSQL("INSERT INTO t VALUES (:x)");
+    EXPECT_EQ(query.Params().Count(), 2);
+}
+
+// Quotes, ";", "--", backquotes, ":x" and characters outside Windows-1252
+// in a parameter are data, never SQL.
+const char* const HostileText = "it's \"quoted\"; DROP TABLE p; -- `x` :x /* \xE4\xB8\xAD \xF0\x9F\x98\x80 \\ ";
+
+TEST_F(QueryComponent, HostileParameterValuesAreStoredExactly)
+{
+    Exec("CREATE TABLE p (id INTEGER, w WIDESTRING(200), s VARCHAR(200))");
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("INSERT INTO p (id, w, s) VALUES (:id, :w, :s)");
+    query.ParamByName("id").SetAsInteger(1);
+    query.ParamByName("w").SetAsWideString(utf8ToUtf16(HostileText));
+    query.ParamByName("s").SetAsString("a'b;--c`d:x\"e");
+    query.ExecSQL();
+    EXPECT_EQ(query.RowsAffected(), 1);
+    EXPECT_TRUE(database_->TableExists("p"));
+    auto p = OpenTable("p");
+    ASSERT_EQ(p->RecordCount(), 1);
+    EXPECT_EQ(p->Fields()[1]->AsWideString(), utf8ToUtf16(HostileText));
+    EXPECT_EQ(p->Fields()[2]->AsString(), "a'b;--c`d:x\"e");
+}
+
+// Runs once the dataset streams BLOB fields (the dataset component issue).
+TEST_F(QueryComponent, DISABLED_AMegabyteParameterIsStoredExactly)
+{
+    Exec("CREATE TABLE p (id INTEGER, txt WIDEMEMO)");
+    std::string large = HostileText;
+    while (large.size() < 1024 * 1024)
+        large += HostileText;
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("INSERT INTO p VALUES (:id, :txt)");
+    query.ParamByName("id").SetAsInteger(1);
+    query.ParamByName("txt").SetAsWideString(utf8ToUtf16(large));
+    query.ExecSQL();
+    auto p = OpenTable("p");
+    ASSERT_EQ(p->RecordCount(), 1);
+    EXPECT_EQ(p->Fields()[1]->AsWideString(), utf8ToUtf16(large));
+}
+
+TEST_F(QueryComponent, ANullParameterArrivesAsNullWhateverItsType)
+{
+    Exec("CREATE TABLE n (a INTEGER, b VARCHAR(10), c DATETIME, d WIDEMEMO)");
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("INSERT INTO n VALUES (:a, :b, :c, :d)");
+    const TFieldType types[] = {ftInteger, ftString, ftDateTime, ftWideString};
+    for (int i = 0; i < 4; ++i) {
+        query.Params()[i].DataType = types[i];
+        query.Params()[i].Clear();
+    }
+    query.ExecSQL();
+    auto n = OpenTable("n");
+    ASSERT_EQ(n->RecordCount(), 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(n->Fields()[i]->IsNull()) << i;
+}
+
+TEST_F(QueryComponent, RowsAffectedAndPreparing)
+{
+    Exec("CREATE TABLE t (a INTEGER)");
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    EXPECT_EQ(query.RowsAffected(), -1);
+    EXPECT_EQ(ErrorOf([&] { query.ExecSQL(); }).native, 20034);
+    EXPECT_EQ(ErrorOf([&] { query.Prepare(); }).native, 30142);
+    EXPECT_FALSE(query.Prepared());
+    query.SetSQL("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)");
+    query.Prepare();
+    query.ExecSQL();
+    EXPECT_TRUE(query.Prepared());
+    EXPECT_EQ(query.RowsAffected(), 2);
+    query.Unprepare();
+    EXPECT_EQ(query.RowsAffected(), 2);
+    EXPECT_EQ(ErrorOf([&] { query.Open(); }).native, 20001);
+}
+
+TEST_F(QueryComponent, DatabaseEventsSurroundAndCanBlockARun)
+{
+    Exec("CREATE TABLE t (a INTEGER)");
+    int before = 0, after = 0;
+    database_->BeforeExecuteSQL = [&](TRUVQuery*, bool& abort) {
+        ++before;
+        abort = before > 1;
+    };
+    database_->AfterExecuteSQL = [&](TRUVQuery*) { ++after; };
+    Exec("INSERT INTO t VALUES (1)");
+    EXPECT_NE(ErrorOf([&] { Exec("INSERT INTO t VALUES (2)"); }).message.find("blocked by database event"),
+              std::string::npos);
+    EXPECT_EQ(before, 2);
+    EXPECT_EQ(after, 1);
+    database_->BeforeExecuteSQL = nullptr;
+    EXPECT_EQ(RecordCount("t"), 1);
+}
+
+// A second process sees committed rows only: the child starts its own
+// engine (it is forked before this process starts one) and counts the rows
+// whenever asked.
+TEST(QueryTransactions, ASecondProcessSeesRowsOnlyAfterCommit)
+{
+    char pattern[] = "/tmp/zt-query-fork-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string file = folder + "/shared.zt3";
+    int ask[2], answer[2];
+    ASSERT_EQ(::pipe(ask), 0);
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ask[1]);
+        ::close(answer[0]);
+        char request = 0;
+        while (::read(ask[0], &request, 1) == 1 && request == 'c') {
+            int count = -1;
+            try {
+                StartDatabaseEngine();
+                {
+                    TRUVDatabase database;
+                    database.SetDatabaseName("OTHER");
+                    database.SetDatabaseFileName(file);
+                    database.LockParams.SetRetryCount(1);
+                    database.Open();
+                    TRUVTable table;
+                    table.SetDatabaseName("OTHER");
+                    table.SetTableName("t");
+                    table.Open();
+                    count = table.RecordCount();
+                }
+                StopDatabaseEngine();
+            } catch (...) {
+                count = -1;
+            }
+            if (::write(answer[1], &count, sizeof count) != sizeof count)
+                break;
+        }
+        ::_exit(0);
+    }
+    ::close(ask[0]);
+    ::close(answer[1]);
+    auto countInChild = [&] {
+        int count = -2;
+        EXPECT_EQ(::write(ask[1], "c", 1), 1);
+        EXPECT_EQ(::read(answer[0], &count, sizeof count), static_cast<ssize_t>(sizeof count));
+        return count;
+    };
+    StartDatabaseEngine();
+    {
+        TRUVDatabase database;
+        database.SetDatabaseName("DB");
+        database.SetDatabaseFileName(file);
+        database.CreateDatabase();
+        database.Open();
+        auto exec = [](const std::string& text) {
+            TRUVQuery query;
+            query.SetDatabaseName("DB");
+            query.SetSQL(text);
+            query.ExecSQL();
+        };
+        exec("CREATE TABLE t (a INTEGER)");
+        exec("INSERT INTO t VALUES (1)");
+        EXPECT_EQ(countInChild(), 1);
+        exec("START TRANSACTION; INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)");
+        const int during = countInChild();
+        EXPECT_TRUE(during == 1 || during == -1) << during;
+        exec("COMMIT");
+        EXPECT_EQ(countInChild(), 3);
+    }
+    StopDatabaseEngine();
+    EXPECT_EQ(::write(ask[1], "q", 1), 1);
+    ::close(ask[1]);
+    ::close(answer[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ruv

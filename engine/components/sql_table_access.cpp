@@ -1,0 +1,390 @@
+// The SQL statements' table access through TRUVTable.
+#include "engine/components/sql_table_access.h"
+
+#include "engine/base/data_types.h"
+#include "engine/base/errors.h"
+#include "engine/base/variant.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/database.h"
+#include "engine/components/query.h"
+#include "engine/components/table.h"
+#include "engine/sql/ddl_statements.h"
+#include "engine/sql/sql_component_services.h"
+#include "engine/storage/arrays.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/fields.h"
+
+#include <memory>
+
+namespace ruv {
+
+namespace {
+
+// The given values of a parsed column definition, applied to a field
+// definition.
+void ApplyColumn(const TSQLFieldDef& column, TRUVAdvFieldDef& field)
+{
+    field.Name = column.Name;
+    if (column.TypeGiven)
+        field.DataType = column.DataType;
+    if (column.SizeGiven)
+        field.Size = column.Size;
+    if (column.NullabilityGiven)
+        field.Required = column.NotNull;
+    if (column.IncrementGiven)
+        field.AutoincIncrement = column.Increment;
+    if (column.InitialValueGiven)
+        field.AutoincInitialValue = column.InitialValue;
+    if (column.MinimumGiven)
+        field.AutoincMinValue = column.Minimum;
+    if (column.MaximumGiven)
+        field.AutoincMaxValue = column.Maximum;
+    if (column.CycledGiven)
+        field.AutoincCycled = column.Cycled;
+    if (column.BlockSizeGiven)
+        field.BlobBlockSize = column.BlockSize;
+    if (column.AlgorithmGiven)
+        field.BlobCompressionAlgorithm = CompressionFromEngineNumber(column.Algorithm);
+    if (column.ModeGiven)
+        field.BlobCompressionMode = column.Mode;
+    auto copyValue = [](const TRUVVariant& value, std::unique_ptr<TRUVVariant>& target) {
+        if (value.IsNull()) {
+            target.reset();
+            return;
+        }
+        target = std::make_unique<TRUVVariant>();
+        target->Assign(value, true);
+    };
+    if (column.DefaultGiven)
+        copyValue(*column.Default, field.DefaultValue);
+    if (column.MinValueGiven)
+        copyValue(*column.MinValue, field.MinValue);
+    if (column.MaxValueGiven)
+        copyValue(*column.MaxValue, field.MaxValue);
+}
+
+TIndexOptions OptionsOf(const TSQLIndexDefinition& index)
+{
+    TIndexOptions options = 0;
+    if (index.Primary)
+        options |= ixPrimary;
+    if (index.Unique)
+        options |= ixUnique;
+    return options;
+}
+
+void AddIndexDef(TIndexDefs& defs, const TSQLIndexDefinition& index)
+{
+    TIndexDef& def = defs.Add(index.Name, index.Fields, OptionsOf(index));
+    def.DescFields = index.DescFields;
+    def.CaseInsFields = index.CaseInsFields;
+}
+
+void CopyIndexDefs(const TIndexDefs& source, TIndexDefs& target)
+{
+    target.Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+        const TIndexDef& index = source[i];
+        TIndexDef& copy = target.Add(index.Name, index.Fields, index.Options);
+        copy.DescFields = index.DescFields;
+        copy.CaseInsFields = index.CaseInsFields;
+    }
+}
+
+void ToForeignKeyDef(const TSQLForeignKeyDefinition& source, TRUVForeignKeyDef& target)
+{
+    target.Name = source.Name;
+    target.Columns = source.Columns;
+    target.ReferencedTableName = source.ReferencedTableName;
+    target.MatchType = source.MatchType;
+    target.OnUpdateAction = source.OnUpdateAction;
+    target.OnDeleteAction = source.OnDeleteAction;
+}
+
+// One field's value from source into target (the dataset of target in a
+// writing state).
+void CopyFieldValue(const TField& source, TField& target)
+{
+    if (source.IsNull()) {
+        target.Clear();
+        return;
+    }
+    const bool sourceBlob = IsBlobFieldType(source.DataType());
+    const bool targetBlob = IsBlobFieldType(target.DataType());
+    if (sourceBlob && targetBlob && source.DataType() == target.DataType()) {
+        target.SetAsBytes(source.AsBytes());
+        return;
+    }
+    auto isText = [](TFieldType type) {
+        return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo || type == ftFmtMemo;
+    };
+    if (isText(source.DataType()) || isText(target.DataType())) {
+        target.SetAsWideString(source.AsWideString());
+        return;
+    }
+    if (sourceBlob || targetBlob) {
+        target.SetAsBytes(source.AsBytes());
+        return;
+    }
+    target.SetAsVariant(source.AsVariant());
+}
+
+class TableAccess final : public TRUVSQLTableAccess {
+public:
+    TableAccess(TRUVQuery* query, const std::string& tableName, bool inMemory, bool exclusive)
+        : table_(query != nullptr ? query->Owner() : nullptr), query_(query)
+    {
+        if (query != nullptr) {
+            table_.SetSessionName(query->SessionName());
+            table_.SetDatabaseName(query->DatabaseName());
+        }
+        if (inMemory)
+            table_.SetInMemory(true);
+        table_.SetTableName(tableName);
+        table_.SetExclusive(exclusive);
+        table_.RecordEventSender = query;
+    }
+
+    ~TableAccess() override
+    {
+        try {
+            table_.Close();
+        } catch (...) {
+            // The statement's own error is the one that counts.
+        }
+    }
+
+    const std::string& TableName() const override { return table_.TableName(); }
+    bool Exists() override { return table_.Exists(); }
+
+    bool HasIndex(const std::string& name) override
+    {
+        table_.IndexDefs().SetUpdated(false);
+        table_.UpdateIndexDefs();
+        return table_.IndexDefs().IndexOf(name) >= 0;
+    }
+
+    void CreateTable(const TSQLFieldDefs& columns, const std::vector<TSQLIndexDefinition>& indexes,
+                     const std::vector<TSQLForeignKeyDefinition>& foreignKeys) override
+    {
+        table_.FieldDefs().Clear();
+        table_.AdvFieldDefs().Clear();
+        for (int32_t i = 0; i < columns.Count(); ++i)
+            ApplyColumn(*columns.Items(i), *table_.AdvFieldDefs().Add());
+        table_.IndexDefs().Clear();
+        table_.RestructureIndexDefs.Clear();
+        for (const TSQLIndexDefinition& index : indexes) {
+            AddIndexDef(table_.IndexDefs(), index);
+            AddIndexDef(table_.RestructureIndexDefs, index);
+        }
+        table_.ForeignKeyDefs().Clear();
+        for (const TSQLForeignKeyDefinition& key : foreignKeys)
+            ToForeignKeyDef(key, *table_.ForeignKeyDefs().Add());
+        table_.CreateTable();
+    }
+
+    void DeleteTable(bool cascade) override { table_.DeleteTable(cascade); }
+    void RenameTable(const std::string& newName) override { table_.RenameTable(newName); }
+    void RenameField(const std::string& oldName, const std::string& newName) override
+    {
+        table_.RenameField(oldName, newName);
+    }
+    void AddForeignKey(const TSQLForeignKeyDefinition& foreignKey) override
+    {
+        TRUVForeignKeyDef def;
+        ToForeignKeyDef(foreignKey, def);
+        table_.AddForeignKey(def);
+    }
+    void DropForeignKey(const std::string& name, bool cascade) override { table_.DropForeignKey(name, cascade); }
+    void AddIndex(const std::string& name, const std::string& fields, bool unique, const std::string& descFields,
+                  const std::string& caseInsFields) override
+    {
+        table_.AddIndex(name, fields, unique ? TIndexOptions(ixUnique) : TIndexOptions(0), descFields,
+                        caseInsFields);
+    }
+    void DeleteIndex(const std::string& name) override { table_.DeleteIndex(name); }
+
+    void ReadDefinitions() override
+    {
+        table_.Open();
+        table_.IndexDefs().SetUpdated(false);
+        table_.UpdateIndexDefs();
+        CopyIndexDefs(table_.IndexDefs(), table_.RestructureIndexDefs);
+        table_.Close();
+    }
+    bool HasRestructureField(const std::string& name) override
+    {
+        return table_.RestructureAdvFieldDefs().Find(name) != nullptr;
+    }
+    void AddRestructureField(const TSQLFieldDef& column) override
+    {
+        ApplyColumn(column, *table_.RestructureAdvFieldDefs().Add());
+    }
+    void ModifyRestructureField(const TSQLFieldDef& column) override
+    {
+        TRUVAdvFieldDef* field = table_.RestructureAdvFieldDefs().Find(column.Name);
+        const std::string keptName = field->Name;
+        ApplyColumn(column, *field);
+        field->Name = keptName;
+    }
+    void DeleteRestructureField(const std::string& name) override { table_.RestructureAdvFieldDefs().Delete(name); }
+    bool HasRestructureIndex(const std::string& name) override
+    {
+        return table_.RestructureIndexDefs.IndexOf(name) >= 0;
+    }
+    void AddRestructureIndex(const TSQLIndexDefinition& index) override
+    {
+        AddIndexDef(table_.RestructureIndexDefs, index);
+    }
+    bool RestructureTable(std::string& log) override;
+
+    void Open() override { table_.Open(); }
+    void Close() override { table_.Close(); }
+    int32_t FieldCount() override { return table_.FieldCount(); }
+    int32_t FieldIndex(const std::string& name) override
+    {
+        TField* field = table_.FieldByName(name);
+        for (int32_t i = 0; i < table_.FieldCount(); ++i)
+            if (table_.Fields()[i] == field)
+                return i;
+        return -1;
+    }
+    std::string FieldName(int32_t index) override { return table_.Fields()[index]->FieldName(); }
+    std::string FieldSQLTypeName(int32_t index) override
+    {
+        const TRUVAdvancedFieldType type =
+            index < table_.AdvFieldDefs().GetCount() ? table_.AdvFieldDefs().GetItem(index)->DataType : 0;
+        return AdvancedTypeToSQLName(type);
+    }
+    void BeginInsert() override { table_.Insert(); }
+    void SetFieldValue(int32_t index, const TRUVVariant& value) override
+    {
+        value.AssignToField(*table_.Fields()[index]);
+    }
+    void Post() override { table_.Post(); }
+    void Cancel() override
+    {
+        if (table_.Active() &&
+            (table_.State() == TDataSetState::dsInsert || table_.State() == TDataSetState::dsEdit))
+            table_.Cancel();
+    }
+
+private:
+    TRUVTable table_;
+    TRUVQuery* query_;
+};
+
+bool TableAccess::RestructureTable(std::string& log)
+{
+    const std::string& name = table_.TableName();
+    TRUVTable copy(table_.Owner());
+    copy.SetSessionName(table_.SessionName());
+    copy.SetDatabaseName(table_.DatabaseName());
+    if (table_.InMemory())
+        copy.SetInMemory(true);
+    copy.SetExclusive(true);
+    std::string copyName = MakeUniqueName("TEMP_TABLE_" + name + "_");
+    copy.SetTableName(copyName);
+    while (copy.Exists()) {
+        copyName = MakeUniqueName("TEMP_TABLE_" + name + "_");
+        copy.SetTableName(copyName);
+    }
+    auto fail = [&](const std::string& what, const std::string& message) {
+        log += "Error - restructure table '" + name + "' failed. " + what + " due to error: \r\n" + message + "\r\n";
+        return false;
+    };
+    auto dropCopy = [&] {
+        try {
+            copy.Close();
+            copy.DeleteTable(true);
+        } catch (...) {
+            // Dropping the half-made copy is a courtesy; the log tells the failure.
+        }
+    };
+    try {
+        copy.AdvFieldDefs().Assign(table_.RestructureAdvFieldDefs());
+        CopyIndexDefs(table_.RestructureIndexDefs, copy.IndexDefs());
+        copy.ForeignKeyDefs().Assign(table_.RestructureForeignKeyDefs());
+        copy.ForeignKeyDefs().RenameReferencedTable(name, copyName);
+        copy.CreateTable();
+    } catch (const std::exception& e) {
+        return fail("Cannot create temporary table '" + copyName + "'", e.what());
+    }
+    try {
+        copy.Open();
+        table_.Open();
+        copy.DisableControls();
+        table_.DisableControls();
+        for (table_.First(); !table_.Eof(); table_.Next()) {
+            copy.Append();
+            for (TField* target : copy.Fields().Items())
+                if (const TField* source = table_.FindField(target->FieldName()))
+                    CopyFieldValue(*source, *target);
+            copy.Post();
+        }
+        table_.EnableControls();
+        copy.EnableControls();
+        copy.Close();
+        table_.Close();
+    } catch (const std::exception& e) {
+        try {
+            table_.Close();
+        } catch (...) {
+        }
+        dropCopy();
+        return fail("Cannot copy records to temporary table", e.what());
+    }
+    try {
+        table_.DeleteTable(true);
+    } catch (const std::exception& e) {
+        dropCopy();
+        return fail("Cannot delete table", e.what());
+    }
+    try {
+        copy.RenameTable(name);
+    } catch (const std::exception& e) {
+        return fail("Cannot rename temporary table '" + copyName + "'", e.what());
+    }
+    return true;
+}
+
+TRUVDatabase* DatabaseOf(TRUVQuery* query)
+{
+    TRUVDatabase* database = query != nullptr ? query->Database() : nullptr;
+    if (database == nullptr)
+        throw ERUVException(30427, "Error - the SQL statement has no database");
+    return database;
+}
+
+class ComponentServices final : public TRUVSQLComponentServices {
+public:
+    TSQLQueryContext QueryContext(TRUVQuery* query) override
+    {
+        TSQLQueryContext context;
+        if (query == nullptr)
+            return context;
+        context.DatabaseName = query->DatabaseName();
+        context.SessionName = query->SessionName();
+        context.InMemory = query->InMemory();
+        context.RequestLive = query->RequestLive;
+        return context;
+    }
+    std::unique_ptr<TRUVSQLTableAccess> MakeTable(TRUVQuery* query, const std::string& tableName, bool inMemory,
+                                                  bool exclusive) override
+    {
+        return std::make_unique<TableAccess>(query, tableName, inMemory, exclusive);
+    }
+    void StartTransaction(TRUVQuery* query) override { DatabaseOf(query)->StartTransaction(); }
+    void Commit(TRUVQuery* query, bool flush) override { DatabaseOf(query)->Commit(flush); }
+    void Rollback(TRUVQuery* query) override { DatabaseOf(query)->Rollback(); }
+};
+
+}  // namespace
+
+TRUVSQLComponentServices& ComponentSQLServices()
+{
+    static ComponentServices services;
+    return services;
+}
+
+}  // namespace ruv

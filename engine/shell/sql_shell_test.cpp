@@ -1,0 +1,259 @@
+// Tests of the SQL shell: the program's schema texts and upgrade statements
+// run unchanged on a new file and read back through the table component;
+// "changes: N" lines and exit statuses; a failing statement's message on
+// the error stream with the earlier statements kept; the result printer's
+// form; and texts past the parser's limits, run through the real ztsql
+// program so that a crash or a hang would show as such.
+#include "engine/shell/sql_shell.h"
+
+#include "engine/base/data_types.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+#include "engine/components/table.h"
+#include "foundation/codepage/codepage.h"
+#include "platform/dataset/fields.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace ruv {
+namespace {
+
+class SqlShell : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zt-shell-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        file_ = folder_ + "/shell.zt3";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    struct Result {
+        int status = 0;
+        std::string out, err;
+    };
+    Result Run(const std::vector<std::string>& arguments, const std::string& input = {})
+    {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        Result result;
+        result.status = RunSqlShell(arguments, in, out, err);
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+
+    // Opens the file again and hands each table to check.
+    void WithTable(const std::string& name, const std::function<void(TRUVTable&)>& check)
+    {
+        StartDatabaseEngine();
+        {
+            TRUVDatabase database;
+            database.SetDatabaseName("CHECK");
+            database.SetDatabaseFileName(file_);
+            database.Open();
+            TRUVTable table;
+            table.SetDatabaseName("CHECK");
+            table.SetTableName(name);
+            table.Open();
+            table.IndexDefs().Update();
+            check(table);
+        }
+        StopDatabaseEngine();
+    }
+
+    std::string folder_;
+    std::string file_;
+};
+
+const char* const BlobClause = " BLOBBLOCKSIZE 102400 BLOBCOMPRESSIONALGORITHM NONE BLOBCOMPRESSIONMODE 0";
+const char* const IdColumn = "id  AUTOINC (AUTOINC INITIALVALUE 0 INCREMENT 1 NOMINVALUE NOMAXVALUE NOCYCLED)";
+
+const TIndexDef* FindIndex(TRUVTable& table, const std::string& name)
+{
+    const int found = table.IndexDefs().IndexOf(name);
+    return found < 0 ? nullptr : &table.IndexDefs()[found];
+}
+
+TEST_F(SqlShell, SchemaTextsAndUpgradeStepsRunUnchanged)
+{
+    const std::string links =
+        "CREATE TABLE Links (FromId SIGNEDINT32,ToId SIGNEDINT32,FromIdType SIGNEDINT32,ToIdType SIGNEDINT32,id  "
+        "AUTOINC (AUTOINC INITIALVALUE 0 INCREMENT 1 NOMINVALUE NOMAXVALUE NOCYCLED),PRIMARY KEY PrimaryKey "
+        "(id));CREATE UNIQUE INDEX @id ON Links (id);CREATE INDEX ByFromId ON Links (FromId);CREATE INDEX ByToId ON "
+        "Links (ToId);";
+    const std::string notes = std::string("CREATE TABLE NoteProperties (NoteId SIGNEDINT32,FolderId SIGNEDINT32,") +
+                              "Keywords WIDEMEMO" + BlobClause + ",Notes WIDEMEMO" + BlobClause +
+                              ",DocumentBody BLOB" + BlobClause + ",Title WIDESTRING(255),CreationDate DATETIME," +
+                              IdColumn +
+                              ",PRIMARY KEY PrimaryKey (id));CREATE UNIQUE INDEX @id ON NoteProperties (id);"
+                              "CREATE INDEX ByNoteId ON NoteProperties (NoteId);CREATE INDEX ByFolderId ON "
+                              "NoteProperties (FolderId);";
+    const std::string contacts = std::string("CREATE TABLE Contacts (FileAs WIDESTRING(255),LastName WIDESTRING(100),"
+                                             "EntryID WIDESTRING(80),Folder SIGNEDINT32,") +
+                                 IdColumn +
+                                 ",PRIMARY KEY PrimaryKey (id));CREATE UNIQUE INDEX @id ON Contacts (id);";
+    ASSERT_EQ(Run({"-c", links, file_}).status, 0);
+    ASSERT_EQ(Run({"-c", notes, file_}).status, 0);
+    ASSERT_EQ(Run({"-c", contacts, file_}).status, 0);
+    const std::string upgrades =
+        "INSERT INTO Contacts (FileAs, EntryID, Folder) VALUES ('Doe, Jane', 'E-1', 3);"
+        "ALTER TABLE Contacts ADD (PPCid SIGNEDINT32,LastIndexTime DATETIME );"
+        "ALTER TABLE `Contacts` MODIFY (`EntryID` Char (80));"
+        "ALTER TABLE `NoteProperties` MODIFY (`Keywords` WideMEMO BLOBBLOCKSIZE 4096 BLOBCOMPRESSIONALGORITHM ZLIB "
+        "BLOBCOMPRESSIONMODE 1,`DocumentBody` BLOB BLOBBLOCKSIZE 1024 BLOBCOMPRESSIONALGORITHM ZLIB "
+        "BLOBCOMPRESSIONMODE 1);"
+        "CREATE INDEX ByFileAs ON Contacts (FileAs NOCASE);"
+        "CREATE INDEX ByFolder ON Contacts(Folder); ";
+    const Result upgraded = Run({file_}, upgrades);
+    ASSERT_EQ(upgraded.status, 0) << upgraded.err;
+    EXPECT_EQ(upgraded.out, "changes: 1\n");
+
+    WithTable("Links", [](TRUVTable& table) {
+        ASSERT_EQ(table.AdvFieldDefs().GetCount(), 5);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(table.AdvFieldDefs().GetItem(i)->DataType, AdvancedType::Integer);
+        const TRUVAdvFieldDef& id = *table.AdvFieldDefs().GetItem(4);
+        EXPECT_EQ(id.Name, "id");
+        EXPECT_EQ(id.DataType, AdvancedType::AutoInc);
+        EXPECT_EQ(id.AutoincIncrement, 1);
+        EXPECT_EQ(id.AutoincInitialValue, 0);
+        EXPECT_FALSE(id.AutoincCycled);
+        const TIndexDef* primary = FindIndex(table, "PrimaryKey");
+        ASSERT_NE(primary, nullptr);
+        EXPECT_TRUE(primary->Options & ixPrimary);
+        const TIndexDef* unique = FindIndex(table, "@id");
+        ASSERT_NE(unique, nullptr);
+        EXPECT_TRUE(unique->Options & ixUnique);
+        ASSERT_NE(FindIndex(table, "ByFromId"), nullptr);
+        EXPECT_EQ(FindIndex(table, "ByFromId")->Fields, "FromId");
+        ASSERT_NE(FindIndex(table, "ByToId"), nullptr);
+    });
+    WithTable("NoteProperties", [](TRUVTable& table) {
+        const TRUVAdvFieldDef* keywords = table.AdvFieldDefs().Find("Keywords");
+        ASSERT_NE(keywords, nullptr);
+        EXPECT_EQ(keywords->DataType, AdvancedType::WideMemo);
+        EXPECT_EQ(keywords->BlobBlockSize, 4096);
+        EXPECT_EQ(keywords->BlobCompressionAlgorithm, TCompressionAlgorithm::caZLIB);
+        EXPECT_EQ(keywords->BlobCompressionMode, 1);
+        const TRUVAdvFieldDef* notes = table.AdvFieldDefs().Find("Notes");
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(notes->BlobCompressionAlgorithm, TCompressionAlgorithm::caNone);
+        EXPECT_EQ(notes->BlobBlockSize, 102400);
+        const TRUVAdvFieldDef* body = table.AdvFieldDefs().Find("DocumentBody");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->DataType, AdvancedType::BLOB);
+        EXPECT_EQ(body->BlobBlockSize, 1024);
+        EXPECT_EQ(table.AdvFieldDefs().Find("Title")->DataType, AdvancedType::WideVarchar);
+        EXPECT_EQ(table.AdvFieldDefs().Find("CreationDate")->DataType, AdvancedType::DateTime);
+        EXPECT_NE(FindIndex(table, "ByNoteId"), nullptr);
+        EXPECT_NE(FindIndex(table, "@id"), nullptr);
+    });
+    WithTable("Contacts", [](TRUVTable& table) {
+        EXPECT_NE(table.AdvFieldDefs().Find("PPCid"), nullptr);
+        EXPECT_EQ(table.AdvFieldDefs().Find("LastIndexTime")->DataType, AdvancedType::DateTime);
+        const TRUVAdvFieldDef* entry = table.AdvFieldDefs().Find("EntryID");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->DataType, AdvancedType::Char);
+        EXPECT_EQ(entry->Size, 80);
+        const TIndexDef* fileAs = FindIndex(table, "ByFileAs");
+        ASSERT_NE(fileAs, nullptr);
+        EXPECT_EQ(fileAs->CaseInsFields, "FileAs");
+        EXPECT_NE(FindIndex(table, "PrimaryKey"), nullptr);
+        EXPECT_NE(FindIndex(table, "ByFolder"), nullptr);
+        ASSERT_EQ(table.RecordCount(), 1);
+        EXPECT_EQ(table.FieldByName("EntryID")->AsString(), "E-1");
+        EXPECT_EQ(utf16ToUtf8(table.FieldByName("FileAs")->AsWideString()), "Doe, Jane");
+        EXPECT_TRUE(table.FieldByName("PPCid")->IsNull());
+    });
+}
+
+TEST_F(SqlShell, ChangesPerInsertAndTheFirstFailureEndsTheRun)
+{
+    Result ok = Run({"-c", "CREATE TABLE t (a INTEGER, b VARCHAR(20)); INSERT INTO t VALUES (1, 'x');"
+                           "INSERT INTO t (b) VALUES ('y')",
+                     file_});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(ok.out, "changes: 1\nchanges: 1\n");
+    EXPECT_EQ(ok.err, "");
+
+    Result failed = Run({file_}, "INSERT INTO t VALUES (3, 'z');\nINSERT INTO missing VALUES (1);\n"
+                                 "INSERT INTO t VALUES (4, 'never')\n");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "changes: 1\n");
+    EXPECT_NE(failed.err.find(" - Native error: "), std::string::npos) << failed.err;
+
+    Result parse = Run({"-c", "CREATE TABLE u (a INTEGER) x", file_});
+    EXPECT_EQ(parse.status, 1);
+    EXPECT_EQ(parse.err, "Unexpected token 'x' found at line 1, column 28 - Native error: 30246\n");
+
+    WithTable("t", [](TRUVTable& table) { EXPECT_EQ(table.RecordCount(), 3); });
+    EXPECT_EQ(Run({"--help"}).status, 0);
+    EXPECT_NE(Run({"--help"}).out.find("-nullvalue"), std::string::npos);
+    EXPECT_EQ(Run({}).status, 2);
+}
+
+TEST_F(SqlShell, TheResultPrinterEscapesAndShowsNulls)
+{
+    ASSERT_EQ(Run({"-c", "CREATE TABLE r (n INTEGER, s VARCHAR(40), w WIDESTRING(20));"
+                         "INSERT INTO r VALUES (1, 'tab\there', 'line\nbreak');"
+                         "INSERT INTO r (n) VALUES (2);"
+                         "INSERT INTO r VALUES (NULL, 'back\\slash', '\xE4\xB8\xAD')",
+                   file_})
+                  .status,
+              0);
+    for (const std::string& nullText : {std::string(), std::string("NULL")}) {
+        std::ostringstream out;
+        WithTable("r", [&](TRUVTable& table) { PrintResultSet(table, nullText, out); });
+        EXPECT_EQ(out.str(), "n\ts\tw\n"
+                             "1\ttab\\there\tline\\nbreak\n"
+                             "2\t" + nullText + "\t" + nullText + "\n" +
+                             nullText + "\tback\\\\slash\t\xE4\xB8\xAD\n");
+    }
+    EXPECT_EQ(EscapeShellValue("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\\\e");
+}
+
+// Texts past the parser's limits end with status 0 or 1, never a crash or
+// a hang. Each runs through the real program with its input from a file.
+TEST_F(SqlShell, TextsPastTheParserLimitsNeverCrash)
+{
+    ASSERT_EQ(Run({"-c", "CREATE TABLE big (a INTEGER, m MEMO)", file_}).status, 0);
+    std::string nested = "INSERT INTO big (a) VALUES (" + std::string(100000, '(') + "1" +
+                         std::string(100000, ')') + ")";
+    std::string sum = "INSERT INTO big (a) VALUES (1";
+    sum.reserve(2100000);
+    for (int i = 1; i < 1000000; ++i)
+        sum += "+1";
+    sum += ")";
+    std::string literal = "INSERT INTO big (m) VALUES ('" + std::string(64 * 1024 * 1024, 'x') + "')";
+    for (const std::string* text : {&nested, &sum, &literal}) {
+        const std::string input = folder_ + "/input.sql";
+        {
+            std::ofstream(input, std::ios::binary) << *text;
+        }
+        const std::string command = "timeout 120 " + std::string(ZT_ZTSQL) + " " + file_ + " < " + input +
+                                    " > " + folder_ + "/out.txt 2> " + folder_ + "/err.txt";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << text->substr(0, 40);
+        const int status = WEXITSTATUS(raw);
+        EXPECT_TRUE(status == 0 || status == 1) << status << " for " << text->substr(0, 40);
+        std::ifstream err(folder_ + "/err.txt");
+        const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        if (status == 1)
+            EXPECT_NE(message.find(" - Native error: "), std::string::npos) << message.substr(0, 200);
+    }
+}
+
+}  // namespace
+}  // namespace ruv

@@ -1,0 +1,138 @@
+// Parsing and execution of INSERT ... VALUES and INSERT ... DEFAULT VALUES.
+#include "engine/sql/insert_statement.h"
+
+#include "engine/base/errors.h"
+#include "engine/base/variant.h"
+#include "engine/sql/ddl_statements.h"
+#include "engine/sql/expression.h"
+#include "engine/sql/sql_component_services.h"
+
+namespace ruv {
+
+namespace {
+
+constexpr const char* CloseOrComma = "')' or ',' symbol expected, but '%s' found at line %d, column %d";
+
+}  // namespace
+
+TRUVSQLInsert::TRUVSQLInsert(TRUVLexer* lexer, TRUVQuery* query) : TRUVSQLCommand(lexer, query) {}
+
+TRUVSQLInsert::~TRUVSQLInsert() = default;
+
+void TRUVSQLInsert::Parse()
+{
+    ReadCurrentToken();
+    if (!ReadNextToken())
+        RaiseEnd(30205);
+    if (!IsWordToken(CurrentToken, "INTO"))
+        RaiseExpected(30206, "Token '%s' expected, but '%s' found at line %d, column %d", "INTO");
+    ExpectNextToken(NameOrWordTokens, 30207, "Table name expected, but '%s' found at line %d, column %d");
+    if (IsWordToken(CurrentToken, "MEMORY")) {
+        InMemory = true;
+        ExpectNextToken(NameOrWordTokens, 30208, "Table name expected, but '%s' found at line %d, column %d");
+    }
+    TableName = CurrentToken.Text;
+    RequireNextToken(30209);
+    if (IsWordToken(CurrentToken, "PASSWORD")) {
+        RequireNextToken(30161);
+        if (!AtType(tktQuotedString))
+            RaisePasswordExpected(30210, CurrentToken);
+        RequireNextToken(30211);
+    }
+    if (AtType(tktLeftParenthesis)) {
+        for (;;) {
+            ExpectNextToken(NameOrWordTokens, 2156, "Field name expected, but '%s' found at line %d, column %d");
+            Columns.push_back(CurrentToken.Text);
+            ExpectNextToken(0, 0, "");
+            if (AtType(tktRightParenthesis))
+                break;
+            if (!AtType(tktComma))
+                RaiseAtToken(30212, CloseOrComma);
+        }
+        RequireNextToken(30213);
+    }
+    if (IsWordToken(CurrentToken, "VALUES")) {
+        ParseValues();
+    } else if (IsWordToken(CurrentToken, "DEFAULT")) {
+        if (!ReadNextToken() || !IsWordToken(CurrentToken, "VALUES"))
+            RaiseExpected(30422, "Token '%s' expected, but '%s' found at line %d, column %d", "VALUES");
+        if (!Columns.empty())
+            throw ERUVException::Fmt(30421, "Column list names %d columns, but %d values are given at line %d, column %d",
+                                     static_cast<int>(Columns.size()), 0, CurrentToken.LineNo,
+                                     CurrentToken.ColumnNo);
+        DefaultValues = true;
+    } else if (IsWordToken(CurrentToken, "SELECT")) {
+        throw ERUVException::Fmt(30420, "Error - the %s statement is not available yet (at line %d, column %d)",
+                                 "INSERT ... SELECT", CurrentToken.LineNo, CurrentToken.ColumnNo);
+    } else {
+        RaiseAtToken(30422, "VALUES, DEFAULT VALUES or SELECT expected, but '%s' found at line %d, column %d");
+    }
+}
+
+void TRUVSQLInsert::ParseValues()
+{
+    const TToken valuesToken = CurrentToken;
+    ExpectNextToken(0, 0, "");
+    if (!AtType(tktLeftParenthesis))
+        RaiseAtToken(30214, "'(' symbol expected, but '%s' found at line %d, column %d");
+    const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);
+    for (;;) {
+        RequireNextToken(30203);
+        auto expression = std::make_unique<TRUVExpression>();
+        expression->InMemory = context.InMemory;
+        expression->DatabaseName = context.DatabaseName;
+        expression->SessionName = context.SessionName;
+        expression->Params = Lexer->Params;
+        if (expression->ParseValue(Lexer) == nullptr) {
+            ReadCurrentToken();
+            RaiseAtToken(30357, "Error parsing parameter '%s' at line %d, column %d");
+        }
+        Values.push_back(std::move(expression));
+        const TToken last = CurrentToken;
+        ReadCurrentToken();
+        if (AtEnd()) {
+            CurrentToken.LineNo = last.LineNo;
+            CurrentToken.ColumnNo = last.ColumnNo;
+            RaiseEnd(30203);
+        }
+        if (AtType(tktRightParenthesis))
+            break;
+        if (!AtType(tktComma))
+            RaiseAtToken(30423, CloseOrComma);
+    }
+    if (!Columns.empty() && Columns.size() != Values.size())
+        throw ERUVException::Fmt(30421, "Column list names %d columns, but %d values are given at line %d, column %d",
+                                 static_cast<int>(Columns.size()), static_cast<int>(Values.size()),
+                                 valuesToken.LineNo, valuesToken.ColumnNo);
+}
+
+void TRUVSQLInsert::Execute(TRUVQuery* query, bool, bool, bool&)
+{
+    RowsAffected = 0;
+    TRUVSQLComponentServices& services = SQLComponentServices();
+    const bool inMemory = InMemory || services.QueryContext(query).InMemory;
+    std::unique_ptr<TRUVSQLTableAccess> table = services.MakeTable(query, TableName, inMemory, false);
+    table->Open();
+    table->BeginInsert();
+    try {
+        const int32_t fieldCount = table->FieldCount();
+        for (size_t i = 0; i < Values.size(); ++i) {
+            const int32_t target = Columns.empty() ? static_cast<int32_t>(i) : table->FieldIndex(Columns[i]);
+            if (target >= fieldCount)
+                throw ERUVException::Fmt(30426, "Too many values: table '%s' has %d fields, %d values are given",
+                                         TableName.c_str(), fieldCount, static_cast<int>(Values.size()));
+            TRUVVariant* value = Values[i]->GetValue(true);
+            if (value == nullptr)
+                throw ERUVException::Fmt(30356, "Parameter Value undefined (FieldName='%s', Type='%s')",
+                                         table->FieldName(target).c_str(), table->FieldSQLTypeName(target).c_str());
+            table->SetFieldValue(target, *value);
+        }
+        table->Post();
+    } catch (...) {
+        table->Cancel();
+        throw;
+    }
+    RowsAffected = 1;
+}
+
+}  // namespace ruv
