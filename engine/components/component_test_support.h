@@ -2,8 +2,13 @@
 #pragma once
 
 #include "engine/base/errors.h"
+#include "engine/base/test_support.h"
 #include "engine/components/database.h"
+#include "engine/components/session.h"
 #include "engine/components/table.h"
+#include "platform/dataset/database_error.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -23,6 +28,20 @@ inline int EngineErrorOf(const std::function<void()>& action)
     }
     return 0;
 }
+
+// The message of the EDatabaseError the action raises, empty when it raises
+// none.
+inline std::string DatabaseErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Database and table components made for one test and freed with it,
 // tables first.
@@ -63,6 +82,30 @@ public:
 private:
     std::vector<std::unique_ptr<TRUVDatabase>> databases_;
     std::vector<std::unique_ptr<TRUVTable>> tables_;
+};
+
+// A test with the engine started, a private folder for database files and
+// a bench of components.
+class DiskTableTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartDatabaseEngine(); }
+    void TearDown() override
+    {
+        bench_.Clear();
+        StopDatabaseEngine();
+    }
+    // An open database component on a new file named after it.
+    TRUVDatabase& DiskDatabase(const std::string& name)
+    {
+        return bench_.DiskDatabase(name, folder_.File(name + ".zt3"));
+    }
+    TRUVTable& Table(const std::string& databaseName, const std::string& tableName)
+    {
+        return bench_.Table(databaseName, tableName);
+    }
+
+    testsupport::ScratchFolder folder_;
+    ComponentBench bench_;
 };
 
 }  // namespace ruv

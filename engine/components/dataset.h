@@ -180,6 +180,10 @@ protected:
     // back; a time stamp's 16 bytes are copied when leaving the stored form.
     void ConvertDateTimeData(const TField* field, const void* source, void* dest, bool toNative);
 
+    // The key buffer that field assignments write in the set-key state.
+    uint8_t* EditedKeyBuffer() const { return editedKeyBuffer_; }
+    void SetEditedKeyBuffer(uint8_t* buffer) { editedKeyBuffer_ = buffer; }
+
     bool isTableDataSet_ = false;
     bool readOnly_ = false;
     TRUVCursor* handle_ = nullptr;

@@ -6,6 +6,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/core/local_cursor.h"
+#include "platform/dataset/data_links.h"
 #include "platform/dataset/database_error.h"
 
 #include <memory>
@@ -27,7 +28,12 @@ void CopyIndexDefs(const TIndexDefs& source, TIndexDefs& target)
 
 }  // namespace
 
-TRUVTable::TRUVTable(TComponent* owner) : TRUVDataSet(owner) { isTableDataSet_ = true; }
+TRUVTable::TRUVTable(TComponent* owner) : TRUVDataSet(owner), masterLink_(std::make_unique<TMasterDataLink>(this))
+{
+    isTableDataSet_ = true;
+    masterLink_->OnMasterChange = [this] { MasterRecordChanged(); };
+    masterLink_->OnMasterDisable = [this] { MasterLinkDisabled(); };
+}
 
 TRUVTable::~TRUVTable()
 {
@@ -148,8 +154,10 @@ void TRUVTable::SelectIndex(const std::string& value, bool isFieldList)
         CheckBrowseMode();
     if (value == indexSpec_ && isFieldList == indexSpecIsFieldList_)
         return;
-    if (Active())
+    if (Active()) {
         SelectCursorIndex(ResolveIndexName(value, isFieldList));
+        ApplyMasterRange();
+    }
     indexSpec_ = value;
     indexSpecIsFieldList_ = isFieldList;
     if (Active())
@@ -248,6 +256,22 @@ bool TRUVTable::Exists()
     if (bound)
         UnbindDatabase(database);
     return exists;
+}
+
+std::string TRUVTable::FindIndexOfFields(const std::vector<std::string>& fieldNames,
+                                         const std::vector<std::string>& directions,
+                                         const std::vector<std::string>& cases)
+{
+    RequireHandle(11382);
+    std::string name;
+    handle_->FindIndexOfFields(fieldNames, directions, cases, name);
+    return name;
+}
+
+void TRUVTable::DoProgress(TRUVTableOperation operation, bool& abort, double progress)
+{
+    if (OnProgress)
+        OnProgress(*this, static_cast<int32_t>(progress), operation, abort);
 }
 
 int64_t TRUVTable::GetLastAutoincValue(int32_t fieldIndex)

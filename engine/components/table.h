@@ -3,7 +3,8 @@
 // cursor (the local cursor of engine/core for a local database), choosing
 // its index by name or field list, and its field and index definitions,
 // read from an open cursor or, for a closed table, from a cursor opened for
-// the call. table_structure.cpp holds the structure operations (create,
+// the call. table_keys.cpp holds the key searches, key ranges and the
+// detail table's link to its master. table_structure.cpp holds the structure operations (create,
 // delete, empty and rename the table, rename a field, add and drop indexes
 // and foreign keys), each run through a cursor of its own.
 #pragma once
@@ -13,11 +14,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <string>
+
+class TMasterDataLink;
 
 namespace ruv {
 
 class TRUVForeignKeyDef;
+enum class TRUVTableOperation;
 
 class TRUVTable : public TRUVDataSet {
 public:
@@ -53,9 +59,81 @@ public:
     // index serving the field list (the index list raises when none does).
     std::string ResolveIndexName(const std::string& text, bool isFieldList);
 
+    // The name of the index serving the fields with the given directions
+    // ("ASC"/"DESC") and cases, empty when none does (11382 when closed).
+    std::string FindIndexOfFields(const std::vector<std::string>& fieldNames,
+                                  const std::vector<std::string>& directions, const std::vector<std::string>& cases);
+
+    // --- index fields ---
+    // The field of the current index's key field index; EDatabaseError
+    // "Field index out of range" outside 0 .. KeyFieldCount-1, "Cannot access
+    // index field '%s'" when no field object shows it.
+    TField* IndexFieldAt(int32_t index);
+    // Assigns value (null clears) to IndexFieldAt(index).
+    void AssignIndexField(int32_t index, TField* value);
+
+    // --- keys ---
+    // Key entry: the dataset enters the set-key state and field assignments
+    // (index fields only) write into the key buffer of keyIndex (a
+    // KeyBufferIndex), cleared first when clear is set. Post, or any
+    // CheckBrowseMode, keeps the entered key; Cancel-like EndKeyEdit(false)
+    // restores the buffer as it was. All raise 10286/10288 when closed.
+    void BeginKeyEdit(int32_t keyIndex, bool clear);
+    void EndKeyEdit(bool commit);
+    void StartKeyEntry() { BeginKeyEdit(kiLookup, true); }
+    void BeginRangeLow() { BeginKeyEdit(kiRangeStart, true); }
+    void BeginRangeHigh() { BeginKeyEdit(kiRangeEnd, true); }
+    void Post() override;
+    // Whether the key being entered leaves out its own value (a range end
+    // that is exclusive); set-key state only.
+    bool KeyExclusive() const;
+    void SetKeyExclusive(bool value);
+    // Fills key buffer keyIndex with values for the leading index fields;
+    // EDatabaseError "No index currently active" without an index (10289).
+    void FillKeyBuffer(int32_t keyIndex, const std::vector<TVariant>& values);
+    // Moves to the first record whose leading index fields equal values;
+    // false and no move when there is none.
+    bool SeekKeyValues(const std::vector<TVariant>& values);
+    // As SeekKeyValues with the lookup key entered by StartKeyEntry (10290).
+    bool SeekKey();
+
+    // --- ranges ---
+    // Hands the range buffers to the cursor unless they equal the applied
+    // ones; true when it did (10296). An end never entered is open.
+    bool PushRangeToCursor();
+    // Applies the entered range and moves to its first record; a range
+    // equal to the applied one changes nothing.
+    void ApplyKeyRange();
+    // Drops the applied range, keeping the current record.
+    void ClearKeyRange();
+
+    // --- master-detail ---
+    TDataSource* MasterSource() const;
+    // EDatabaseError "Circular datalinks are not allowed" when the source
+    // follows this table.
+    void SetMasterSource(TDataSource* source);
+    const std::string& MasterFields() const;
+    void SetMasterFields(const std::string& value);
+    TDataSource* GetMasterSource() override { return MasterSource(); }
+    // Puts the master fields' values into both range buffers (10299); a
+    // null large-integer master field clears its key field.
+    void FillMasterRange(const std::vector<TField*>& masterFields);
+    // Restricts the table to the master's record when the link is active.
+    void ApplyMasterRange();
+    void MasterRecordChanged();
+    void MasterLinkDisabled();
+
+    // --- autoincrement (10915 when closed) ---
     int64_t GetLastAutoincValue(int32_t fieldIndex);
     int64_t GetLastAutoincValue(const std::string& fieldName);
     void SetLastAutoincValue(int32_t fieldIndex, int64_t value);
+
+    // --- progress of long operations ---
+    using TRUVTableProgress =
+        std::function<void(TComponent& sender, int32_t progress, TRUVTableOperation operation, bool& abort)>;
+    TRUVTableProgress OnProgress;
+    // Calls OnProgress when it is assigned (progress 0..100).
+    void DoProgress(TRUVTableOperation operation, bool& abort, double progress);
 
     // --- structure operations ---
     // Each runs on a closed table (CheckInactive) through a cursor made for
@@ -96,10 +174,15 @@ public:
     void DeleteIndex(const std::string& name);
 
     TRUVCursor* MakeEngineCursor() override;
+    void SetUpEngineCursor() override { ApplyMasterRange(); }
     void InitFieldDefs() override;
     void UpdateIndexDefs() override;
     void DataEvent(TDataEvent event, TField* field = nullptr, int distance = 0) override;
     void DefChanged() override { StoreDefs = true; }
+
+protected:
+    // New detail records take the master's key values first.
+    void DoOnNewRecord() override;
 
 private:
     // Holds one usage flag (and so the bound database) for a scope; a flag
@@ -138,6 +221,11 @@ private:
     // Every persistent data field that FieldDefs lack joins them.
     void AddPersistentFieldsToDefs();
     void SelectIndex(const std::string& value, bool isFieldList);
+    void RequireHandle(int32_t code) const;
+    // The header after a key buffer's data: "modified", "exclusive" and the
+    // field count.
+    uint8_t* KeyHeader(uint8_t* buffer) const;
+    int32_t KeyBufferBytes() const;
     // Reads the table's field definitions through cursor into this dataset.
     void ReadFieldDefsFrom(TRUVCursor& cursor);
 
@@ -146,6 +234,7 @@ private:
     bool temporary_ = false;
     std::string indexSpec_;
     bool indexSpecIsFieldList_ = false;
+    std::unique_ptr<TMasterDataLink> masterLink_;
 };
 
 }  // namespace ruv

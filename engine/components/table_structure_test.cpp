@@ -28,34 +28,9 @@ namespace {
 
 using testsupport::NativeErrorOf;
 
-// The message of the EDatabaseError the action raises, empty when none.
-std::string DatabaseErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const EDatabaseError& e) {
-        return e.what();
-    }
-    return {};
-}
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-class TableStructure : public ::testing::Test {
+class TableStructure : public DiskTableTest {
 protected:
-    void SetUp() override { StartDatabaseEngine(); }
-    void TearDown() override
-    {
-        bench_.Clear();
-        StopDatabaseEngine();
-    }
-
-    TRUVDatabase& DiskDatabase(const std::string& name) { return bench_.DiskDatabase(name, folder_.File(name + ".zt3")); }
-    TRUVTable& Table(const std::string& databaseName, const std::string& tableName)
-    {
-        return bench_.Table(databaseName, tableName);
-    }
-
     // ID autoincrement integer (primary key), NAME varchar(20), QTY integer.
     TRUVTable& SmallTable(const std::string& databaseName, const std::string& tableName, int rows)
     {
@@ -86,8 +61,6 @@ protected:
         return count;
     }
 
-    testsupport::ScratchFolder folder_;
-    ComponentBench bench_;
 };
 
 // What a column should read back as.
