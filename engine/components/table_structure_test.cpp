@@ -352,6 +352,69 @@ TEST_F(TableStructure, TemporaryTableOutlivesItsCreatingCursor)
     table.Close();
 }
 
+// Foreign keys added and dropped through the component: the key reads back
+// through a fresh component, the engine enforces it while it is there, and
+// a missing table is refused before any cursor is made.
+TEST_F(TableStructure, ForeignKeysThroughTheComponent)
+{
+    DiskDatabase("FK");
+    SmallTable("FK", "PARENTS", 3);
+    TRUVTable& children = Table("FK", "CHILDREN");
+    children.FieldDefs().Add("ID", ftInteger, 0, true);
+    children.FieldDefs().Add("PARENT", ftInteger, 0, false);
+    children.CreateTable();
+    TRUVForeignKeyDef definition;
+    definition.Name = "FK_PARENT";
+    definition.ReferencedTableName = "PARENTS";
+    definition.Columns = "PARENT";
+    definition.OnDeleteAction = faCascade;
+    definition.OnUpdateAction = faSetNull;
+    children.AddForeignKey(definition);
+    EXPECT_EQ(children.UsageFlags(), 0);
+
+    TRUVTable& reread = Table("FK", "CHILDREN");
+    reread.FieldDefs().Update();
+    ASSERT_EQ(reread.ForeignKeyDefs().GetCount(), 1);
+    const TRUVForeignKeyDef& key = *reread.ForeignKeyDefs().GetItem(0);
+    EXPECT_EQ(key.Name, "FK_PARENT");
+    EXPECT_EQ(key.ReferencedTableName, "PARENTS");
+    EXPECT_EQ(key.Columns, "PARENT");
+    EXPECT_EQ(key.OnDeleteAction, faCascade);
+    EXPECT_EQ(key.OnUpdateAction, faSetNull);
+
+    auto addChild = [&](int id, int parent) {
+        children.Open();
+        children.Append();
+        children.FieldByName("ID")->SetAsInteger(id);
+        children.FieldByName("PARENT")->SetAsInteger(parent);
+        try {
+            children.Post();
+        } catch (...) {
+            children.Cancel();
+            children.Close();
+            throw;
+        }
+        children.Close();
+    };
+    addChild(1, 2);
+    EXPECT_ANY_THROW(addChild(2, 99));
+    EXPECT_EQ(RowCount(children), 1);
+
+    children.DropForeignKey("FK_PARENT", false);
+    TRUVTable& after = Table("FK", "CHILDREN");
+    after.FieldDefs().Update();
+    EXPECT_EQ(after.ForeignKeyDefs().GetCount(), 0);
+    addChild(3, 99);
+    EXPECT_EQ(RowCount(children), 2);
+
+    TRUVTable& missing = Table("FK", "NOWHERE");
+    for (const auto& operation : std::vector<std::function<void()>>{
+             [&] { missing.AddForeignKey(definition); }, [&] { missing.DropForeignKey("FK_PARENT", false); }}) {
+        EXPECT_TRUE(Contains(DatabaseErrorOf(operation), "Table 'NOWHERE' does not exist"));
+        EXPECT_EQ(missing.UsageFlags(), 0);
+    }
+}
+
 // While another process has the table open, DeleteTable fails with the
 // engine's lock error and the table keeps its rows.
 TEST_F(TableStructure, DeleteTableRefusedWhileAnotherProcessHasItOpen)
