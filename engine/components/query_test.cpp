@@ -13,6 +13,7 @@
 #include "engine/components/session.h"
 #include "engine/components/table.h"
 #include "foundation/codepage/codepage.h"
+#include "platform/dataset/data_links.h"
 #include "platform/dataset/fields.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,42 @@ TEST_F(QueryComponent, AlterTableRebuildsTheTableKeepingItsRecords)
     EXPECT_EQ(ErrorOf([&] { Exec("ALTER TABLE v MODIFY (nothere INTEGER)"); }).native, 30265);
 }
 
+TEST_F(QueryComponent, ForeignKeysAndPrimaryKeysThroughAlterTable)
+{
+    Exec("CREATE TABLE parent (id INTEGER NOT NULL, name VARCHAR(10), PRIMARY KEY pk (id))");
+    Exec("CREATE TABLE child (id INTEGER, pid INTEGER, FOREIGN KEY fk_inline (pid) REFERENCES parent "
+         "ON DELETE CASCADE ON UPDATE NO ACTION)");
+    Exec("INSERT INTO parent VALUES (1, 'one')");
+    Exec("INSERT INTO child VALUES (1, 1)");
+    EXPECT_NE(ErrorOf([&] { Exec("INSERT INTO child VALUES (2, 99)"); }).native, 0);
+    auto child = OpenTable("child");
+    ASSERT_EQ(child->ForeignKeyDefs().GetCount(), 1);
+    EXPECT_EQ(child->ForeignKeyDefs().GetItem(0)->OnDeleteAction, 1);
+    EXPECT_EQ(child->ForeignKeyDefs().GetItem(0)->OnUpdateAction, 4);
+    child.reset();
+    Exec("ALTER TABLE child DROP CONSTRAINT fk_inline");
+    EXPECT_EQ(Exec("INSERT INTO child VALUES (2, 99)"), 1);
+    Exec("CREATE TABLE other (id INTEGER, pid INTEGER)");
+    Exec("ALTER TABLE other ADD FOREIGN KEY fk_other (pid) REFERENCES parent MATCH FULL");
+    EXPECT_NE(ErrorOf([&] { Exec("INSERT INTO other VALUES (1, 42)"); }).native, 0);
+    auto other = OpenTable("other");
+    ASSERT_EQ(other->ForeignKeyDefs().GetCount(), 1);
+    EXPECT_EQ(other->ForeignKeyDefs().GetItem(0)->MatchType, 1);
+    other.reset();
+
+    Exec("CREATE TABLE keyless (a INTEGER NOT NULL, b INTEGER)");
+    Exec("INSERT INTO keyless VALUES (1, 2)");
+    Exec("ALTER TABLE keyless ADD PRIMARY KEY (a)");
+    EXPECT_NE(ErrorOf([&] { Exec("INSERT INTO keyless VALUES (1, 3)"); }).native, 0);
+    auto keyless = OpenTable("keyless");
+    EXPECT_EQ(keyless->RecordCount(), 1);
+    keyless->IndexDefs().Update();
+    bool primary = false;
+    for (int i = 0; i < keyless->IndexDefs().Count(); ++i)
+        primary = primary || (keyless->IndexDefs()[i].Options & ixPrimary) != 0;
+    EXPECT_TRUE(primary);
+}
+
 // --- INSERT ---------------------------------------------------------------------------
 
 TEST_F(QueryComponent, InsertFillsFieldsInOrderOrByName)
@@ -480,6 +517,29 @@ TEST_F(QueryComponent, ANullParameterArrivesAsNullWhateverItsType)
     ASSERT_EQ(n->RecordCount(), 1);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(n->Fields()[i]->IsNull()) << i;
+}
+
+TEST_F(QueryComponent, UnboundParametersComeFromTheMasterDataset)
+{
+    Exec("CREATE TABLE m (a INTEGER, b VARCHAR(10))");
+    Exec("CREATE TABLE d (a INTEGER, b VARCHAR(10))");
+    Exec("INSERT INTO m VALUES (5, 'five')");
+    auto master = OpenTable("m");
+    TDataSource source;
+    source.SetDataSet(master.get());
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("INSERT INTO d VALUES (:a, :b)");
+    query.SetDataSource(&source);
+    query.ParamByName("b").SetAsString("own");
+    query.ExecSQL();
+    auto detail = OpenTable("d");
+    ASSERT_EQ(detail->RecordCount(), 1);
+    EXPECT_EQ(detail->Fields()[0]->AsInteger(), 5);
+    EXPECT_EQ(detail->Fields()[1]->AsString(), "own");
+    std::vector<TField*> masterFields, detailFields;
+    query.GetDetailLinkFields(masterFields, detailFields);
+    EXPECT_EQ(masterFields.size(), 2u);
 }
 
 TEST_F(QueryComponent, RowsAffectedAndPreparing)

@@ -220,7 +220,7 @@ void TRUVDDLTableManipulation::ParsePrimaryKey()
         if (CurrentToken.TokenType != tktComma)
             RaiseAtToken(30245, CloseOrComma);
     }
-    ExpectNextToken(0, 0, "");
+    ReadNextToken();  // ALTER TABLE ... ADD PRIMARY KEY (...) may end here
 }
 
 uint8_t TRUVDDLTableManipulation::ParseReferentialAction()
@@ -245,7 +245,7 @@ uint8_t TRUVDDLTableManipulation::ParseReferentialAction()
     } else {
         RaiseExpected(11476, TokenExpected, "CASCADE or SET or NO");
     }
-    ExpectNextToken(0, 0, "");
+    ReadNextToken();
     return action;
 }
 
@@ -278,7 +278,7 @@ void TRUVDDLTableManipulation::ParseForeignKey()
         RaiseExpected(11477, TokenExpected, "REFERENCES");
     ExpectNextToken(TokenTypeBit(tktString) | TokenTypeBit(tktBracketedString), 11478, TableNameExpected);
     key.ReferencedTableName = CurrentToken.Text;
-    ExpectNextToken(0, 0, "");
+    ReadNextToken();  // ALTER TABLE ... ADD FOREIGN KEY ... may end anywhere from here
     if (IsWordToken(CurrentToken, "MATCH")) {
         ExpectNextToken(0, 0, "");
         if (IsWordToken(CurrentToken, "FULL"))
@@ -287,7 +287,7 @@ void TRUVDDLTableManipulation::ParseForeignKey()
             key.MatchType = 2;
         else
             RaiseExpected(11471, TokenExpected, "FULL or PARTIAL");
-        ExpectNextToken(0, 0, "");
+        ReadNextToken();
     }
     if (IsWordToken(CurrentToken, "ON")) {
         ExpectNextToken(0, 0, "");
