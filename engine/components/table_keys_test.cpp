@@ -266,6 +266,15 @@ TEST_F(KeyModel, IndexFieldsAndKeyRefusals)
     EXPECT_EQ(table.IndexFieldAt(2)->FieldName(), "K3");
     for (int outside : {-1, 3})
         EXPECT_TRUE(Contains(DatabaseErrorOf([&] { table.IndexFieldAt(outside); }), "Field index out of range"));
+    // An index field without a field object cannot take a key value.
+    TRUVTable& partial = Table("KEYS", "ROWS");
+    auto* id = new TIntegerField(&partial);
+    id->SetFieldName("ID");
+    id->SetDataSet(&partial);
+    partial.SetIndexName("BY_KEY");
+    partial.Open();
+    EXPECT_TRUE(Contains(DatabaseErrorOf([&] { partial.IndexFieldAt(1); }), "Cannot access index field 'K2'"));
+    partial.Close();
     // Leaving key entry without committing restores the buffer.
     table.FillKeyBuffer(TRUVDataSet::kiLookup, {TVariant::FromInteger(3)});
     table.StartKeyEntry();
@@ -455,6 +464,25 @@ TEST_F(MasterDetail, CircularLinksAreRefused)
     EXPECT_EQ(master_->MasterSource(), nullptr);
     EXPECT_EQ(detail_->MasterSource(), &source_);
     EXPECT_EQ(detail_->MasterFields(), "REF");
+}
+
+TEST(TableProgress, DoProgressReportsToOnProgress)
+{
+    TRUVTable table;
+    bool abort = false;
+    table.DoProgress(TRUVTableOperation::tbopImport, abort, 10);  // nothing assigned: nothing happens
+    std::vector<int32_t> seen;
+    table.OnProgress = [&](TComponent& sender, int32_t progress, TRUVTableOperation operation, bool& stop) {
+        EXPECT_EQ(&sender, &table);
+        EXPECT_EQ(operation, TRUVTableOperation::tbopRepair);
+        seen.push_back(progress);
+        stop = progress >= 50;
+    };
+    for (double progress : {0.0, 49.9, 50.0}) {
+        table.DoProgress(TRUVTableOperation::tbopRepair, abort, progress);
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 49, 50}));
+    EXPECT_TRUE(abort);
 }
 
 TEST_F(TableKeys, LastAutoincValueFollowsAppendsAndSurvivesReopening)

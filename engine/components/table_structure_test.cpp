@@ -13,6 +13,7 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
+#include "engine/components/stand_in_session.h"
 #include "engine/core/local_cursor.h"
 #include "platform/dataset/database_error.h"
 
@@ -413,6 +414,32 @@ TEST_F(TableStructure, ForeignKeysThroughTheComponent)
         EXPECT_TRUE(Contains(DatabaseErrorOf(operation), "Table 'NOWHERE' does not exist"));
         EXPECT_EQ(missing.UsageFlags(), 0);
     }
+}
+
+// A networked database has no cursor of its own here: each operation names
+// itself through its error number, and the database is let go again.
+TEST_F(TableStructure, NoCursorForTheDatabaseKind)
+{
+    StandInNetworkedDatabase database;
+    database.SetDatabaseName("NET");
+    database.Open();
+    TRUVTable& table = Table("NET", "REMOTE");
+    table.FieldDefs().Add("A", ftInteger, 0, false);
+    TRUVForeignKeyDef definition;
+    struct Case {
+        int32_t code;
+        std::function<void()> operation;
+    };
+    for (const Case& c : {Case{10919, [&] { table.CreateTable(); }}, Case{10920, [&] { table.DeleteTable(); }},
+                          Case{10921, [&] { table.EmptyTable(); }}, Case{10922, [&] { table.RenameTable("B"); }},
+                          Case{10959, [&] { table.RenameField("A", "B"); }},
+                          Case{10916, [&] { table.AddIndex("I", "A"); }}}) {
+        std::string message;
+        EXPECT_EQ(testsupport::NativeErrorOf(c.operation, &message), c.code) << message;
+        EXPECT_EQ(table.UsageFlags(), 0) << c.code;
+    }
+    EXPECT_EQ(table.TableName(), "REMOTE");
+    database.Close();
 }
 
 // While another process has the table open, DeleteTable fails with the
