@@ -233,7 +233,7 @@ void TRUVDataSet::OpenCursor(bool infoQuery)
     if (database_->ReadOnly)
         readOnly_ = true;
     if (handle_ == nullptr)
-        handle_ = MakeEngineCursor();
+        handle_ = KeptHandle != nullptr ? KeptHandle : MakeEngineCursor();
     if (handle_ == nullptr)
         throw ERUVException(20001, "Error creating table handle");
     TDataSet::OpenCursor(infoQuery);
@@ -259,17 +259,14 @@ void TRUVDataSet::InternalOpen()
     }
     if (CalcFieldsSize() > 0)
         handle_->RecordBufferSize += CalcFieldsSize();
-    RemoveCursorFilter();
+    if (Filtered())
+        ApplyCursorFilter();
+    else
+        RemoveCursorFilter();
     MakeKeyBuffers();
     DropCursorRange();
     SetUpEngineCursor();
     justPosted_ = false;
-}
-
-void TRUVDataSet::RemoveCursorFilter()
-{
-    if (handle_ != nullptr && handle_->HasFilter())
-        handle_->ClearFilter();
 }
 
 void TRUVDataSet::InternalInitFieldDefs()
@@ -315,6 +312,9 @@ void TRUVDataSet::InternalClose()
     if (handle_ != nullptr) {
         if (oldRecordBuffer_ != nullptr)
             handle_->FreeRecordBuffer(oldRecordBuffer_);
+        if (searchBuffer_ != nullptr)
+            handle_->FreeRecordBuffer(searchBuffer_);
+        handle_->OnFilterRecord = nullptr;
         ReleaseKeyBuffers();
     }
     BindFields(false);
@@ -637,80 +637,11 @@ void TRUVDataSet::InternalRefresh()
         return;
     DataEvent(TDataEvent::deDataSetChange);
     RemoveCursorFilter();
+    if (Filtered())
+        ApplyCursorFilter();
     handle_->InvalidateRecordSet();
     if (handle_->RecordBuffer == nullptr || handle_->GetRecord(CursorGetCurrent) != CursorRecordOK)
         InternalFirst();
-}
-
-// --- editing (the record events come with the editing work) ---
-
-void TRUVDataSet::InternalInsert()
-{
-    CheckHandle(10055);
-    handle_->RecordBuffer = ActiveBuffer();
-    handle_->BeginInsert();
-}
-
-void TRUVDataSet::InternalEdit()
-{
-    CheckHandle(10055);
-    handle_->RecordBuffer = ActiveBuffer();
-    handle_->CurrentRecordID = RecordIDOf(ActiveBuffer());
-    if (oldRecordBuffer_ == nullptr)
-        oldRecordBuffer_ = handle_->AllocRecordBuffer();
-    std::memcpy(oldRecordBuffer_, ActiveBuffer(), size_t(handle_->RecordBufferSize));
-    handle_->OldRecordBuffer = oldRecordBuffer_;
-    handle_->BeginEdit();
-    if (handle_->ErrorCode != 0)
-        throw ERUVException(handle_->ErrorCode < 0 ? 10100 : handle_->ErrorCode,
-                            handle_->ErrorText.empty() ? "Cannot edit the record" : handle_->ErrorText);
-}
-
-void TRUVDataSet::InternalPost()
-{
-    TDataSet::InternalPost();
-    CheckHandle(10055);
-    const bool insert = State() == TDataSetState::dsInsert;
-    handle_->RecordBuffer = ActiveBuffer();
-    if (!insert)
-        handle_->CurrentRecordID = RecordIDOf(ActiveBuffer());
-    handle_->PostRecord(insert);
-    if (handle_->ErrorCode != 0)
-        throw ERUVException(handle_->ErrorCode < 0 ? 10101 : handle_->ErrorCode,
-                            handle_->ErrorText.empty() ? "Cannot post the record" : handle_->ErrorText);
-    justPosted_ = true;
-    fieldsChanged_ = false;
-}
-
-void TRUVDataSet::InternalCancel()
-{
-    if (handle_ == nullptr)
-        return;
-    handle_->RecordBuffer = ActiveBuffer();
-    handle_->CancelRecord(State() == TDataSetState::dsInsert);
-}
-
-void TRUVDataSet::InternalDelete()
-{
-    CheckHandle(10055);
-    handle_->RecordBuffer = ActiveBuffer();
-    handle_->CurrentRecordID = RecordIDOf(ActiveBuffer());
-    handle_->Bof = false;
-    handle_->Eof = false;
-    handle_->DeleteRecord();
-    if (handle_->ErrorCode != 0)
-        throw ERUVException(handle_->ErrorCode < 0 ? 10102 : handle_->ErrorCode,
-                            handle_->ErrorText.empty() ? "Cannot delete the record" : handle_->ErrorText);
-    positionChanged_ = true;
-}
-
-void TRUVDataSet::InternalAddRecord(TRecordBuffer buffer, bool)
-{
-    CheckHandle(10055);
-    handle_->RecordBuffer = buffer;
-    handle_->PostRecord(true);
-    if (handle_->ErrorCode != 0)
-        throw ERUVException(handle_->ErrorCode < 0 ? 10101 : handle_->ErrorCode, handle_->ErrorText);
 }
 
 // --- index information ---
@@ -1028,13 +959,6 @@ void TRUVDataSet::DataConvert(const TField* field, const void* source, void* des
         std::memcpy(out, text, size_t(length));
     out[length] = 0;
     out[length + 1] = 0;
-}
-
-std::unique_ptr<TStream> TRUVDataSet::CreateBlobStream(TField* field, TBlobStreamMode mode)
-{
-    if (mode != TBlobStreamMode::bmRead && readOnly_)
-        throw ERUVException(10107, "Dataset is in read only mode");
-    DatabaseError("BLOB field '" + field->DisplayName() + "' cannot be streamed through this dataset yet", this);
 }
 
 }  // namespace ruv

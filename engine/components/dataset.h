@@ -14,6 +14,12 @@
 // A bookmark is 7 bytes, the record ID in the first six; bookmarks compare
 // by record number.
 //
+// Editing runs inside the database's record events (TRUVDatabase's Before and
+// After handlers for insert, update and delete), which receive the record's
+// fields as whole-row values (ReadFieldVariant). Filters (a filter text and
+// OnFilterRecord) are evaluated by the cursor; Locate and Lookup search
+// through it.
+//
 // The dataset binds its database through its session while any usage flag is
 // set (flag 0 from opening to closing). Every dataset joins one process-wide
 // list, through which renaming a database component renames it in its
@@ -21,6 +27,7 @@
 #pragma once
 
 #include "engine/base/metadata_defs.h"
+#include "engine/base/variant.h"
 #include "engine/storage/arrays.h"
 #include "platform/dataset/dataset.h"
 
@@ -35,7 +42,9 @@ namespace ruv {
 class TRUVAdvFieldDefs;
 class TRUVCursor;
 class TRUVDatabase;
+class TRUVExpression;
 class TRUVForeignKeyDefs;
+class TRUVStream;
 
 // The version CurrentVersion reads, written without the locale.
 std::string EngineCurrentVersionText();
@@ -141,6 +150,73 @@ public:
     // The buffer of the current state (nullptr when there is none).
     TRecordBuffer CurrentStateBuffer() const;
 
+    // --- whole-row values ---
+    // Field fieldIndex (0-based, in AdvFieldDefs order; a table field number
+    // when byTableFieldNo) of the current state's record as a value; the two
+    // flags go to the cursor's GetFieldValue unchanged. BLOB fields are read
+    // whole through a TRUVBlobStream (memo texts keep their terminator).
+    // 10315 without a cursor.
+    void ReadFieldVariant(TRUVVariant& value, int32_t fieldIndex, bool byTableFieldNo, bool copyData);
+    // Writes value into that field (the cursor's SetFieldValue; a non-null
+    // BLOB value is written whole through a TRUVBlobStream, which marks the
+    // field modified). 10316 without a cursor.
+    void WriteFieldVariant(const TRUVVariant& value, int32_t fieldIndex, bool byTableFieldNo);
+    // The UTF-16 text of a wide memo field: up to its two-byte terminator, or
+    // to the end of the data when it has none; empty for a null field.
+    // Another field raises "Field %s is not a wide memo field"; 11233
+    // without a cursor, 11234 for a field number outside the definitions.
+    std::u16string GetWideMemoText(TField* field);
+    // Stores text and its terminator; an empty text clears the field.
+    void SetWideMemoText(TField* field, const std::u16string& text);
+    // Whether the field's engine type is WideMemo (the checks above).
+    bool IsWideMemoField(const TField* field);
+
+    // --- BLOB streams ---
+    // The engine BLOB stream of the field in the current state's record,
+    // opened by the cursor (10108 without a cursor; 10111 for a writing mode
+    // outside the edit and insert states). The cursor owns it.
+    TRUVStream* OpenBlobHandle(TField* field, TBlobStreamMode mode);
+    // Closes the field's engine streams (writing changed data back).
+    void CloseBlob(TField* field) override;
+    // Sent by a TRUVBlobStream whose release changed the field: the record
+    // counts as modified and the field-change event goes out.
+    void BlobFieldChanged(TField* field);
+
+    // --- bulk work (the SQL UPDATE and DELETE commands, bulk loading) ---
+    // The cursor locks the table and caches its counters until the end.
+    void BeginBatchUpdate();
+    void EndBatchUpdate();
+    // Deletes every record of the (filtered) record set; returns how many
+    // there were. 11304 closed, 11305 read-only, 11306 without a cursor.
+    int64_t BatchDelete();
+    // Sets the named fields of every record of the (filtered) record set to
+    // the values (one per name), foreign keys checked. 11463 closed, 11464
+    // read-only, 11465 without a cursor.
+    void BatchUpdate(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values);
+
+    // Restricts the dataset to the listed fields (new names where given,
+    // empty keeps the name) by reopening it on the projected cursor; 10320
+    // without a cursor. Returns the dataset.
+    TRUVDataSet& SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames);
+    bool ProjectionActive() const { return projectionActive_; }
+    // An already parsed condition as the cursor's extra filter (not owned;
+    // nullptr removes it); 10300 without a cursor.
+    void SetFilterExpression(TRUVExpression* expression);
+    // The cursor's current record ID; 11352 without a cursor.
+    TRUVRecordID GetCurrentRecordID();
+
+    // --- filters and searches ---
+    void SetFiltered(bool value) override;
+    void SetFilterText(const std::string& text) override;
+    void SetFilterOptions(TFilterOptions options) override;
+    void SetOnFilterRecord(TFilterRecordEvent handler) override;
+    bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+    TVariant Lookup(const std::string& keyFields, const TVariant& keyValues, const std::string& resultFields) override;
+
+    // The record event values of the current edit (empty outside one).
+    const std::vector<TRUVVariant>& OldFieldValues() const { return oldFieldValues_; }
+    const std::vector<TRUVVariant>& NewFieldValues() const { return newFieldValues_; }
+
 protected:
     void OpenCursor(bool infoQuery) override;
     void CloseCursor() override;
@@ -175,6 +251,13 @@ protected:
     void InternalDelete() override;
     void InternalAddRecord(TRecordBuffer buffer, bool append) override;
     bool GetCanModify() override { return !readOnly_; }
+    bool FindRecord(bool restart, bool goForward) override;
+
+    // The filter text with its options and the OnFilterRecord callback go
+    // to the cursor (10269 without a cursor); RemoveCursorFilter (10270)
+    // clears both.
+    void ApplyCursorFilter();
+    void RemoveCursorFilter();
 
     // Turns the date and time client forms into stored forms (toNative) and
     // back; a time stamp's 16 bytes are copied when leaving the stored form.
@@ -192,7 +275,18 @@ private:
     void MakeKeyBuffers();
     void ReleaseKeyBuffers();
     void ResetKeyInfo();
-    void RemoveCursorFilter();
+    // The record events: whether the bound database has the handlers, the
+    // table name they get, and the values of the current state's record.
+    bool HasInsertHandler() const;
+    bool HasUpdateHandler() const;
+    bool HasDeleteHandler() const;
+    std::string EventTableName() const;
+    void ReadRecordValues(std::vector<TRUVVariant>& values);
+    void FreeOldRecordBuffer();
+    // Set-filter steps shared by the filter setters.
+    void ChangeFilter(const std::string& text, TFilterOptions options);
+    // The cursor's search for Locate and Lookup, into the search buffer.
+    bool FindByValues(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options);
     // The advanced type of data field fieldNo (1-based).
     TRUVAdvancedFieldType AdvancedTypeOf(int fieldNo) const;
     // The record ID held in a buffer's bookmark area.
@@ -218,6 +312,9 @@ private:
     bool positionChanged_ = false;
     bool fieldsChanged_ = false;
     bool projectionActive_ = false;
+    std::vector<TRUVVariant> oldFieldValues_;
+    std::vector<TRUVVariant> newFieldValues_;
+    uint8_t* searchBuffer_ = nullptr;  // the record a search reads into
     std::unique_ptr<TRUVAdvFieldDefs> advFieldDefs_;
     std::unique_ptr<TRUVForeignKeyDefs> foreignKeyDefs_;
     std::unique_ptr<TRUVAdvFieldDefs> restructureAdvFieldDefs_;
