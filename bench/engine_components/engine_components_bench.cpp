@@ -1,8 +1,14 @@
 // The table component against the raw local cursor it drives, on one
-// 100,000-row disk table (ID integer, NAME varchar(20)) made once per run:
-//   Walk      opening the table and walking it, reading both fields a row;
-//   Bookmarks taking a bookmark on every hundredth row, then going back to each;
-//   RecNo     setting the record number to 1,000 random rows.
+// 100,000-row disk table (ID integer with an index, NAME varchar(20)) made
+// once per run:
+//   Walk       opening the table and walking it, reading both fields a row;
+//   Bookmarks  taking a bookmark on every hundredth row, then going back to each;
+//   RecNo      setting the record number to 1,000 random rows;
+//   FilterRecordWalk / FilterTextWalk
+//              walking the table with OnFilterRecord (the raw cursor's filter
+//              callback) / a filter text accepting one row in ten;
+//   Locate     1,000 Locate calls on the indexed ID and the unindexed NAME;
+//   Append     appending 100,000 rows to a new table inside one transaction.
 // Each iteration times the component and the raw cursor doing the same work
 // on the same table; the counter "ratio" is component time / raw time.
 #include "engine/components/database.h"
@@ -52,6 +58,10 @@ public:
         TRUVFieldDef* name = fields.AddFieldDef();
         name->Name = "NAME";
         name->SetDataType(AdvancedType::Varchar, 20);
+        TRUVIndexDef* byID = indexes.AddIndexDef();
+        byID->Name = "BY_ID";
+        byID->SetColumnCount(1);
+        byID->GetColumn(0).FieldName = "ID";
         TRUVLocalCursor& cursor = Raw();
         cursor.CreateTable(fields, indexes, constraints);
         OpenRaw();
@@ -104,6 +114,7 @@ public:
         table->Open();
         return table;
     }
+    TRUVBaseSession& Session() { return *database_->EngineSession(); }
     static BenchDatabase& Get()
     {
         static BenchDatabase database;
@@ -250,6 +261,212 @@ void BM_RecNoRandomRows(benchmark::State& state)
     Report(state, component, raw);
 }
 BENCHMARK(BM_RecNoRandomRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Rows whose ID ends in 0: one in ten.
+bool AcceptTenth(int32_t id) { return id % 10 == 0; }
+
+void BM_FilterRecordWalk(benchmark::State& state)
+{
+    BenchDatabase& bench = BenchDatabase::Get();
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            std::unique_ptr<TRUVTable> table = bench.OpenTable();
+            TField* id = table->FieldByName("ID");
+            table->SetOnFilterRecord([id](TDataSet&, bool& accept) { accept = AcceptTenth(id->AsInteger()); });
+            table->SetFiltered(true);
+            int64_t sum = 0;
+            for (table->First(); !table->Eof(); table->Next())
+                sum += ReadTable(*table);
+            benchmark::DoNotOptimize(sum);
+            table->Close();
+        }
+        const double componentTime = Seconds(start);
+        start = Clock::now();
+        {
+            TRUVLocalCursor& cursor = bench.OpenRaw();
+            cursor.OnFilterRecord = [](TRUVCursor& filtered) {
+                int32_t id = 0;
+                filtered.GetFieldData(0, &id, filtered.RecordBuffer);
+                return AcceptTenth(id);
+            };
+            cursor.InvalidateRecordSet();
+            cursor.SetToBOF();
+            int64_t sum = 0;
+            while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
+                sum += ReadRaw(cursor);
+            benchmark::DoNotOptimize(sum);
+            cursor.OnFilterRecord = nullptr;
+        }
+        raw += Seconds(start);
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
+    Report(state, component, raw);
+}
+BENCHMARK(BM_FilterRecordWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FilterTextWalk(benchmark::State& state)
+{
+    BenchDatabase& bench = BenchDatabase::Get();
+    const std::string filter = "NAME LIKE '%0'";  // the names end in the ID
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            std::unique_ptr<TRUVTable> table = bench.OpenTable();
+            table->SetFilterText(filter);
+            table->SetFiltered(true);
+            int64_t sum = 0;
+            for (table->First(); !table->Eof(); table->Next())
+                sum += ReadTable(*table);
+            benchmark::DoNotOptimize(sum);
+            table->Close();
+        }
+        const double componentTime = Seconds(start);
+        start = Clock::now();
+        {
+            TRUVLocalCursor& cursor = bench.OpenRaw();
+            cursor.SetFilter(filter, false, false);
+            cursor.SetToBOF();
+            int64_t sum = 0;
+            while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
+                sum += ReadRaw(cursor);
+            benchmark::DoNotOptimize(sum);
+            cursor.ClearFilter();
+        }
+        raw += Seconds(start);
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
+    Report(state, component, raw);
+}
+BENCHMARK(BM_FilterTextWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1,000 Locate calls for random rows; state.range(0): 1 on the indexed ID,
+// 0 on the unindexed NAME.
+void BM_Locate(benchmark::State& state)
+{
+    BenchDatabase& bench = BenchDatabase::Get();
+    const bool indexed = state.range(0) != 0;
+    std::unique_ptr<TRUVTable> table = bench.OpenTable();
+    TRUVLocalCursor& cursor = bench.OpenRaw();
+    std::mt19937 random(93);
+    std::uniform_int_distribution<int> pick(1, RowCount);
+    std::vector<int> rows(1000);
+    for (int& row : rows)
+        row = pick(random);
+    const std::string field = indexed ? "ID" : "NAME";
+    auto key = [&](int row) {
+        TRUVVariant value;
+        if (indexed)
+            value.SetAsInteger(row);
+        else
+            value.SetAsString("name " + std::to_string(row));
+        return value.GetAsVariant();
+    };
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        int64_t sum = 0;
+        for (int row : rows) {
+            if (table->Locate(field, key(row), 0))
+                sum += ReadTable(*table);
+        }
+        benchmark::DoNotOptimize(sum);
+        const double componentTime = Seconds(start);
+        start = Clock::now();
+        sum = 0;
+        for (int row : rows) {
+            TRUVVariant value;
+            value.SetAsVariant(key(row));
+            if (cursor.Locate({field}, {&value}, 0))
+                sum += ReadRaw(cursor);
+        }
+        benchmark::DoNotOptimize(sum);
+        raw += Seconds(start);
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
+    table->Close();
+    Report(state, component, raw);
+}
+BENCHMARK(BM_Locate)->Arg(1)->Arg(0)->ArgName("indexed")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Appending RowCount rows inside one transaction to a new table.
+void BM_AppendInTransaction(benchmark::State& state)
+{
+    BenchDatabase& bench = BenchDatabase::Get();
+    TRUVBaseSession& session = bench.Session();
+    auto newTable = [&](const std::string& name) {
+        auto cursor = std::make_unique<TRUVLocalCursor>();
+        cursor->Session = &session;
+        cursor->TableName = name;
+        TRUVFieldDefs fields;
+        TRUVIndexDefs indexes;
+        TRUVConstraintDefs constraints;
+        TRUVFieldDef* id = fields.AddFieldDef();
+        id->Name = "ID";
+        id->SetDataType(AdvancedType::Integer, 0);
+        TRUVFieldDef* text = fields.AddFieldDef();
+        text->Name = "NAME";
+        text->SetDataType(AdvancedType::Varchar, 20);
+        cursor->CreateTable(fields, indexes, constraints);
+        return cursor;
+    };
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TRUVLocalCursor> made = newTable("APPENDED");
+        made->Close();
+        auto start = Clock::now();
+        {
+            auto table = std::make_unique<TRUVTable>();
+            table->SetDatabaseName("BENCH");
+            table->SetTableName("APPENDED");
+            table->Open();
+            TField* id = table->FieldByName("ID");
+            TField* name = table->FieldByName("NAME");
+            session.StartTransaction();
+            for (int32_t row = 1; row <= RowCount; ++row) {
+                table->Append();
+                id->SetAsInteger(row);
+                name->SetAsString("name " + std::to_string(row));
+                table->Post();
+            }
+            session.Commit(true);
+            table->Close();
+        }
+        const double componentTime = Seconds(start);
+        made->DeleteTable(false);
+        made = newTable("APPENDED_RAW");
+        start = Clock::now();
+        {
+            made->Open(nullptr, nullptr, nullptr);
+            made->InitFieldDefs();
+            std::vector<uint8_t> buffer(size_t(made->RecordBufferSize), 0);
+            made->RecordBuffer = buffer.data();
+            session.StartTransaction();
+            for (int32_t row = 1; row <= RowCount; ++row) {
+                std::fill(buffer.begin(), buffer.end(), 0);
+                made->InitRecord(made->RecordBuffer, true);
+                const std::string text = "name " + std::to_string(row);
+                made->SetFieldData(0, &row, made->RecordBuffer);
+                made->SetFieldData(1, text.c_str(), made->RecordBuffer);
+                made->BeginInsert();
+                made->PostRecord(true);
+            }
+            session.Commit(true);
+        }
+        raw += Seconds(start);
+        made->Close();
+        made->DeleteTable(false);
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
+    Report(state, component, raw);
+}
+BENCHMARK(BM_AppendInTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace ruv
