@@ -396,6 +396,23 @@ TEST_F(QueryComponent, ForeignKeysAndPrimaryKeysThroughAlterTable)
     EXPECT_TRUE(primary);
 }
 
+TEST_F(QueryComponent, MemoryTablesAreNamedWithMemory)
+{
+    Exec("CREATE TABLE MEMORY m (a INTEGER, b VARCHAR(10))");
+    EXPECT_EQ(Exec("INSERT INTO MEMORY m VALUES (1, 'x')"), 1);
+    Exec("CREATE INDEX ByB ON MEMORY m (b)");
+    Exec("DROP INDEX MEMORY m.ByB");
+    EXPECT_FALSE(database_->TableExists("m"));
+    TRUVTable table;
+    table.SetInMemory(true);
+    table.SetTableName("m");
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 1);
+    table.Close();
+    Exec("DROP TABLE MEMORY m");
+    EXPECT_FALSE(table.Exists());
+}
+
 // --- INSERT ---------------------------------------------------------------------------
 
 TEST_F(QueryComponent, InsertFillsFieldsInOrderOrByName)
@@ -498,7 +515,14 @@ TEST_F(QueryComponent, DISABLED_AMegabyteParameterIsStoredExactly)
     query.ExecSQL();
     auto p = OpenTable("p");
     ASSERT_EQ(p->RecordCount(), 1);
-    EXPECT_EQ(p->Fields()[1]->AsWideString(), utf8ToUtf16(large));
+    const std::u16string got = p->Fields()[1]->AsWideString();
+    const std::u16string want = utf8ToUtf16(large);
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    EXPECT_TRUE(got == want) << "sizes " << got.size() << " " << want.size() << " first difference at " << at
+                             << " field type " << int(p->Fields()[1]->DataType()) << ": "
+                             << utf16ToUtf8(got.substr(at, 40));
 }
 
 TEST_F(QueryComponent, ANullParameterArrivesAsNullWhateverItsType)
