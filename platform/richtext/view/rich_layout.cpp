@@ -44,6 +44,64 @@ bool isBreakSpace(QChar c)
     return c == QLatin1Char(' ') || c == QChar(0x3000);
 }
 
+// Fonts and their metrics by what makes them differ; finding a family is
+// slow, and a document uses few fonts. Main thread only, like the layout.
+struct FontEntry {
+    QFont font;
+    QFontMetricsF metrics;
+    int ascent = 0, descent = 0;
+    // Advances of the simple characters (below U+0300: Latin letters and
+    // punctuation, which shape one glyph each), measured on first use.
+    mutable std::vector<double> simple = std::vector<double>(0x300, -1.0);
+
+    // The advance of text [from, to): summed from single characters where
+    // every character is simple, else the run shaped as a whole.
+    double advance(const QString& text, int from, int to) const
+    {
+        double sum = 0;
+        for (int i = from; i < to; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c >= simple.size())
+                return metrics.horizontalAdvance(text.mid(from, to - from));
+            if (simple[c] < 0)
+                simple[c] = metrics.horizontalAdvance(QChar(c));
+            sum += simple[c];
+        }
+        return sum;
+    }
+};
+
+const FontEntry& fontEntry(const TextStyle& style)
+{
+    static std::map<QString, std::unique_ptr<FontEntry>> cache;
+    const int pixels = std::max(1, static_cast<int>(std::lround(style.size * 96.0 / 72.0)));
+    const QString key = QStringLiteral("%1|%2|%3%4%5%6%7")
+                            .arg(style.fontName)
+                            .arg(pixels)
+                            .arg(style.bold)
+                            .arg(style.italic)
+                            .arg(style.underline)
+                            .arg(style.strikeOut)
+                            .arg(style.overline);
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return *found->second;
+    if (cache.size() > 512)
+        cache.clear();
+    QFont font(style.drawFamily());
+    font.setPixelSize(pixels);
+    font.setBold(style.bold);
+    font.setItalic(style.italic);
+    font.setUnderline(style.underline);
+    font.setStrikeOut(style.strikeOut);
+    font.setOverline(style.overline);
+    font.setKerning(false);
+    auto entry = std::make_unique<FontEntry>(FontEntry{font, QFontMetricsF(font)});
+    entry->ascent = roundUp(entry->metrics.ascent());
+    entry->descent = roundUp(entry->metrics.descent());
+    return *cache.emplace(key, std::move(entry)).first->second;
+}
+
 struct Indents {
     int first = 0, rest = 0, right = 0;
 };
@@ -309,11 +367,12 @@ private:
     {
         const RichItem& item = flow_.items_[index];
         const QString text = shownText(document(), item);
-        const QFont font = flow_.font(item.styleNo);
-        const QFontMetricsF metrics(font);
+        const FontEntry& entry = fontEntry(textStyle(item.styleNo));
+        const QFontMetricsF& metrics = entry.metrics;
         const TextStyle& style = textStyle(item.styleNo);
         const int shift = static_cast<int>(std::lround(metrics.height() * style.verticalShift / 100.0));
-        const int ascent = roundUp(metrics.ascent()), descent = roundUp(metrics.descent());
+        const int ascent = entry.ascent, descent = entry.descent;
+        auto advance = [&](int from, int to) { return entry.advance(text, from, to); };
         auto add = [&](int start, int length, PieceKind kind) {
             Piece piece;
             piece.kind = kind;
@@ -326,12 +385,11 @@ private:
             piece.ascent = std::max(ascent, ascent + shift);
             piece.descent = std::max(descent, descent - shift);
             if (kind == PieceKind::Text) {
-                const QString part = text.mid(start, length);
                 int ink = length;
-                while (ink > 0 && isBreakSpace(part[ink - 1]))
+                while (ink > 0 && isBreakSpace(text[start + ink - 1]))
                     --ink;
-                piece.width = roundUp(metrics.horizontalAdvance(part));
-                piece.inkWidth = roundUp(metrics.horizontalAdvance(part.left(ink)));
+                piece.width = roundUp(advance(start, start + length));
+                piece.inkWidth = roundUp(advance(start, start + ink));
                 piece.endsWithSpace = ink < length;
             }
             pieces.push_back(piece);
@@ -836,16 +894,7 @@ std::pair<int, int> FlowLayout::measure(const RichDocument& document, const Rich
 QFont FlowLayout::font(int styleNo) const
 {
     static const TextStyle fallback;
-    const TextStyle& style = document_.style.textStyles.empty() ? fallback : document_.style.textStyle(styleNo);
-    QFont font(style.drawFamily());
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.size * 96.0 / 72.0))));
-    font.setBold(style.bold);
-    font.setItalic(style.italic);
-    font.setUnderline(style.underline);
-    font.setStrikeOut(style.strikeOut);
-    font.setOverline(style.overline);
-    font.setKerning(false);
-    return font;
+    return fontEntry(document_.style.textStyles.empty() ? fallback : document_.style.textStyle(styleNo)).font;
 }
 
 const LaidOutPicture& FlowLayout::picture(int index) const
