@@ -500,8 +500,7 @@ TEST_F(QueryComponent, HostileParameterValuesAreStoredExactly)
     EXPECT_EQ(p->Fields()[2]->AsString(), "a'b;--c`d:x\"e");
 }
 
-// Runs once the dataset streams BLOB fields (the dataset component issue).
-TEST_F(QueryComponent, DISABLED_AMegabyteParameterIsStoredExactly)
+TEST_F(QueryComponent, AMegabyteParameterIsStoredExactly)
 {
     Exec("CREATE TABLE p (id INTEGER, txt WIDEMEMO)");
     std::string large = HostileText;
@@ -515,14 +514,27 @@ TEST_F(QueryComponent, DISABLED_AMegabyteParameterIsStoredExactly)
     query.ExecSQL();
     auto p = OpenTable("p");
     ASSERT_EQ(p->RecordCount(), 1);
-    const std::u16string got = p->Fields()[1]->AsWideString();
+    const std::u16string got = p->GetWideMemoText(p->Fields()[1]);
     const std::u16string want = utf8ToUtf16(large);
     size_t at = 0;
     while (at < got.size() && at < want.size() && got[at] == want[at])
         ++at;
     EXPECT_TRUE(got == want) << "sizes " << got.size() << " " << want.size() << " first difference at " << at
-                             << " field type " << int(p->Fields()[1]->DataType()) << ": "
-                             << utf16ToUtf8(got.substr(at, 40));
+                             << ": " << utf16ToUtf8(got.substr(at, 40));
+    p.reset();
+    // The restructure of ALTER TABLE carries the text and a BLOB over.
+    Exec("ALTER TABLE p ADD (extra INTEGER, b BLOB)");
+    p = OpenTable("p");
+    ASSERT_EQ(p->RecordCount(), 1);
+    EXPECT_TRUE(p->GetWideMemoText(p->Fields()[1]) == want);
+    p->Edit();
+    p->Fields()[3]->SetAsBytes({0, 1, 2, 255});
+    p->Post();
+    p.reset();
+    Exec("ALTER TABLE p DROP extra");
+    p = OpenTable("p");
+    EXPECT_TRUE(p->GetWideMemoText(p->Fields()[1]) == want);
+    EXPECT_EQ(p->Fields()[2]->AsBytes(), (std::vector<uint8_t>{0, 1, 2, 255}));
 }
 
 TEST_F(QueryComponent, ANullParameterArrivesAsNullWhateverItsType)

@@ -103,10 +103,20 @@ void ToForeignKeyDef(const TSQLForeignKeyDefinition& source, TRUVForeignKeyDef& 
 
 // One field's value from source into target (the dataset of target in a
 // writing state).
-void CopyFieldValue(const TField& source, TField& target)
+void CopyFieldValue(TRUVDataSet& sourceSet, TField& source, TRUVDataSet& targetSet, TField& target)
 {
     if (source.IsNull()) {
         target.Clear();
+        return;
+    }
+    const bool wideSource = sourceSet.IsWideMemoField(&source);
+    const bool wideTarget = targetSet.IsWideMemoField(&target);
+    if (wideSource || wideTarget) {
+        const std::u16string text = wideSource ? sourceSet.GetWideMemoText(&source) : source.AsWideString();
+        if (wideTarget)
+            targetSet.SetWideMemoText(&target, text);
+        else
+            target.SetAsWideString(text);
         return;
     }
     const bool sourceBlob = IsBlobFieldType(source.DataType());
@@ -259,7 +269,12 @@ public:
     void BeginInsert() override { table_.Insert(); }
     void SetFieldValue(int32_t index, const TRUVVariant& value) override
     {
-        value.AssignToField(*table_.Fields()[index]);
+        TField* field = table_.Fields()[index];
+        // A wide memo keeps every character only through its wide text.
+        if (!value.IsNull() && table_.IsWideMemoField(field))
+            table_.SetWideMemoText(field, value.GetAsWideString());
+        else
+            value.AssignToField(*field);
     }
     void Post() override { table_.Post(); }
     void Cancel() override
@@ -318,8 +333,8 @@ bool TableAccess::RestructureTable(std::string& log)
         for (table_.First(); !table_.Eof(); table_.Next()) {
             copy.Append();
             for (TField* target : copy.Fields().Items())
-                if (const TField* source = table_.FindField(target->FieldName()))
-                    CopyFieldValue(*source, *target);
+                if (TField* source = table_.FindField(target->FieldName()))
+                    CopyFieldValue(table_, *source, copy, *target);
             copy.Post();
         }
         table_.EnableControls();

@@ -2,6 +2,7 @@
 #include "engine/shell/sql_shell.h"
 
 #include "engine/components/database.h"
+#include "engine/components/dataset.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
 #include "engine/sql/lexer.h"
@@ -111,11 +112,17 @@ void PrintResultSet(TDataSet& dataSet, const std::string& nullText, std::ostream
     for (size_t i = 0; i < fields.size(); ++i)
         out << (i > 0 ? "\t" : "") << EscapeShellValue(fields[i]->FieldName());
     out << "\n";
+    auto* engineSet = dynamic_cast<TRUVDataSet*>(&dataSet);
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         for (size_t i = 0; i < fields.size(); ++i) {
-            const TField& field = *fields[i];
-            out << (i > 0 ? "\t" : "")
-                << (field.IsNull() ? nullText : EscapeShellValue(utf16ToUtf8(field.AsWideString())));
+            TField& field = *fields[i];
+            std::string text = nullText;
+            if (!field.IsNull()) {
+                const bool wideMemo = engineSet != nullptr && engineSet->IsWideMemoField(&field);
+                text = EscapeShellValue(
+                    utf16ToUtf8(wideMemo ? engineSet->GetWideMemoText(&field) : field.AsWideString()));
+            }
+            out << (i > 0 ? "\t" : "") << text;
         }
         out << "\n";
     }

@@ -206,20 +206,20 @@ TEST_F(SqlShell, ChangesPerInsertAndTheFirstFailureEndsTheRun)
 
 TEST_F(SqlShell, TheResultPrinterEscapesAndShowsNulls)
 {
-    ASSERT_EQ(Run({"-c", "CREATE TABLE r (n INTEGER, s VARCHAR(40), w WIDESTRING(20));"
-                         "INSERT INTO r VALUES (1, 'tab\there', 'line\nbreak');"
+    ASSERT_EQ(Run({"-c", "CREATE TABLE r (n INTEGER, s VARCHAR(40), w WIDESTRING(20), m WIDEMEMO);"
+                         "INSERT INTO r VALUES (1, 'tab\there', 'line\nbreak', '\xE4\xB8\xAD\tmemo');"
                          "INSERT INTO r (n) VALUES (2);"
-                         "INSERT INTO r VALUES (NULL, 'back\\slash', '\xE4\xB8\xAD')",
+                         "INSERT INTO r VALUES (NULL, 'back\\slash', '\xE4\xB8\xAD', 'm')",
                    file_})
                   .status,
               0);
     for (const std::string& nullText : {std::string(), std::string("NULL")}) {
         std::ostringstream out;
         WithTable("r", [&](TRUVTable& table) { PrintResultSet(table, nullText, out); });
-        EXPECT_EQ(out.str(), "n\ts\tw\n"
-                             "1\ttab\\there\tline\\nbreak\n"
-                             "2\t" + nullText + "\t" + nullText + "\n" +
-                             nullText + "\tback\\\\slash\t\xE4\xB8\xAD\n");
+        EXPECT_EQ(out.str(), "n\ts\tw\tm\n"
+                             "1\ttab\\there\tline\\nbreak\t\xE4\xB8\xAD\\tmemo\n"
+                             "2\t" + nullText + "\t" + nullText + "\t" + nullText + "\n" +
+                             nullText + "\tback\\\\slash\t\xE4\xB8\xAD\tm\n");
     }
     EXPECT_EQ(EscapeShellValue("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\\\e");
 }
