@@ -12,6 +12,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
+#include "engine/core/local_cursor.h"
 #include "foundation/codepage/codepage.h"
 #include "platform/dataset/data_links.h"
 #include "platform/dataset/fields.h"
@@ -576,6 +577,48 @@ TEST_F(QueryComponent, UnboundParametersComeFromTheMasterDataset)
     std::vector<TField*> masterFields, detailFields;
     query.GetDetailLinkFields(masterFields, detailFields);
     EXPECT_EQ(masterFields.size(), 2u);
+}
+
+// Until SELECT exists, a query whose result is a plain cursor on a table
+// stands in for a detail query, so that following the master can be seen.
+class TableResultQuery : public TRUVQuery {
+public:
+    TRUVCursor* MakeEngineCursor() override
+    {
+        ++Opens;
+        auto cursor = std::make_unique<TRUVLocalCursor>();
+        cursor->Session = Database()->EngineSession();
+        cursor->TableName = "d";
+        cursor->Open(&EngineFieldDefs, &EngineIndexDefs, &ConstraintDefs);
+        return cursor.release();
+    }
+    int Opens = 0;
+};
+
+TEST_F(QueryComponent, ADetailQueryOpensAgainWhenItsMasterMoves)
+{
+    Exec("CREATE TABLE m (a INTEGER); CREATE TABLE d (a INTEGER)");
+    Exec("INSERT INTO m VALUES (1); INSERT INTO m VALUES (2); INSERT INTO d VALUES (1)");
+    auto master = OpenTable("m");
+    TDataSource source;
+    source.SetDataSet(master.get());
+    TableResultQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("SELECT * FROM d WHERE a = :a");
+    query.SetDataSource(&source);
+    query.Open();
+    EXPECT_EQ(query.Opens, 1);
+    master->Next();
+    EXPECT_EQ(query.Opens, 2);
+    master->Edit();
+    const int afterEdit = query.Opens;
+    master->Fields()[0]->SetAsInteger(5);  // one field changes: no new open
+    EXPECT_EQ(query.Opens, afterEdit);
+    master->Cancel();
+    query.Close();
+    const int closed = query.Opens;
+    master->Prior();
+    EXPECT_EQ(query.Opens, closed);
 }
 
 TEST_F(QueryComponent, RowsAffectedAndPreparing)
