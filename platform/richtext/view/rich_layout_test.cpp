@@ -229,3 +229,41 @@ TEST(RichLayout, SamplesLayOutAndPaintAtManyWidths)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RichLayout, HangingIndentsAndMergedCells)
+{
+    RichDocument d = whiteDocument();
+    ParaStyle hanging;
+    hanging.leftIndent = 40;
+    hanging.firstIndent = -30;
+    d.items.addParagraph(QString(QStringLiteral("hanging ")).repeated(30).trimmed(), 0, d.style.addParaStyle(hanging));
+    RichItem table = RichItem::makeTable(2, 3);
+    ASSERT_TRUE(table.table->mergeCells(0, 0, 1, 2));
+    ASSERT_TRUE(table.table->mergeCells(0, 2, 2, 1));
+    table.table->bestWidth = 300;
+    d.items.append(std::move(table));
+    RichLayout layout(d, 310);
+    const FlowLayout& flow = layout.root();
+    const LayoutParagraph& para = flow.paragraphs().at(0);
+    ASSERT_GT(para.lineCount, 1);
+    EXPECT_EQ(flow.boxes().at(flow.lines().at(para.firstLine).firstBox).rect.x(), 10);
+    EXPECT_EQ(flow.boxes().at(flow.lines().at(para.firstLine + 1).firstBox).rect.x(), 40);
+    // The merged cells reach over the columns and rows they cover.
+    const TableLayout& laid = flow.tables().at(0);
+    ASSERT_EQ(laid.cells.size(), 4u);  // (0,0) wide, (0,2) tall, (1,0), (1,1)
+    auto cellAt = [&](int row, int col) {
+        for (const CellLayout& cell : laid.cells)
+            if (cell.row == row && cell.col == col)
+                return cell.rect;
+        ADD_FAILURE() << row << "," << col;
+        return QRect();
+    };
+    EXPECT_EQ(cellAt(0, 0).left(), cellAt(1, 0).left());
+    EXPECT_EQ(cellAt(0, 0).right(), cellAt(1, 1).right());
+    EXPECT_EQ(cellAt(0, 2).top(), cellAt(0, 0).top());
+    EXPECT_EQ(cellAt(0, 2).bottom(), cellAt(1, 0).bottom());
+}
+
+}  // namespace

@@ -384,4 +384,55 @@ TEST_F(RichViewTest, ControlsAreLiveWidgetsPlacedByTheLayout)
     EXPECT_TRUE(view.viewport()->findChildren<RedGauge*>().isEmpty());
 }
 
+TEST_F(RichViewTest, HotspotShowsItsHotPictureUnderThePointer)
+{
+    RichViewResources resources;
+    resources.images = [](const QString&, int index) {
+        QImage image(14, 14, QImage::Format_RGB32);
+        image.fill(index == 1 ? QColor(0, 0, 255) : QColor(0, 200, 0));
+        return image;
+    };
+    view.setResources(resources);
+    RichItems& items = view.document().items;
+    items.addParagraph(QStringLiteral("Spot: "), 0);
+    const int spot = items.append(RichItem::makeHotspot(QStringLiteral("list"), 0, 1), false);
+    items.addParagraph(QStringLiteral("elsewhere"), 0);
+    show();
+    const QRect box = boxOf(items, spot);
+    EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(box.center()), QColor(0, 200, 0));
+    QTest::mouseMove(view.viewport(), box.center());
+    EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(box.center()), QColor(0, 0, 255));
+    QTest::mouseMove(view.viewport(), boxOf(items, 2).center());
+    EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(box.center()), QColor(0, 200, 0));
+}
+
+TEST_F(RichViewTest, SelectionUsesTheSheetsActiveAndInactiveColours)
+{
+    StyleSheet& sheet = view.document().style;
+    sheet.selectionColor = RGBColor(200, 0, 0);
+    sheet.inactiveSelectionColor = RGBColor(0, 0, 200);
+    sheet.selectedTextColor = sheet.inactiveSelectedTextColor = RGBColor(255, 255, 255);
+    view.document().items.addParagraph(QStringLiteral("select me"), 0);
+    show();
+    view.selectAll();
+    const QRect box = boxOf(view.document().items, 0);
+    auto has = [&](const QColor& colour) {
+        const QImage shot = view.viewport()->grab().toImage();
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (shot.pixelColor(x, box.top() + 1) == colour)
+                return true;
+        return false;
+    };
+    view.activateWindow();
+    view.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(view.hasFocus());
+    EXPECT_TRUE(has(QColor(200, 0, 0)));
+    EXPECT_FALSE(has(QColor(0, 0, 200)));
+    view.clearFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(has(QColor(0, 0, 200)));
+    EXPECT_FALSE(has(QColor(200, 0, 0)));
+}
+
 }  // namespace
