@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -73,21 +74,17 @@ struct FontEntry {
 
 const FontEntry& fontEntry(const TextStyle& style)
 {
-    static std::map<QString, std::unique_ptr<FontEntry>> cache;
+    // Entries stay for the process (a handful of fonts), so references to
+    // them stay valid.
+    using Key = std::tuple<QString, int, int>;
+    static std::map<Key, std::unique_ptr<FontEntry>> cache;
     const int pixels = std::max(1, static_cast<int>(std::lround(style.size * 96.0 / 72.0)));
-    const QString key = QStringLiteral("%1|%2|%3%4%5%6%7")
-                            .arg(style.fontName)
-                            .arg(pixels)
-                            .arg(style.bold)
-                            .arg(style.italic)
-                            .arg(style.underline)
-                            .arg(style.strikeOut)
-                            .arg(style.overline);
+    const int flags = (style.bold ? 1 : 0) | (style.italic ? 2 : 0) | (style.underline ? 4 : 0)
+                      | (style.strikeOut ? 8 : 0) | (style.overline ? 16 : 0);
+    Key key{style.fontName, pixels, flags};
     auto found = cache.find(key);
     if (found != cache.end())
         return *found->second;
-    if (cache.size() > 512)
-        cache.clear();
     QFont font(style.drawFamily());
     font.setPixelSize(pixels);
     font.setBold(style.bold);
@@ -99,7 +96,7 @@ const FontEntry& fontEntry(const TextStyle& style)
     auto entry = std::make_unique<FontEntry>(FontEntry{font, QFontMetricsF(font)});
     entry->ascent = roundUp(entry->metrics.ascent());
     entry->descent = roundUp(entry->metrics.descent());
-    return *cache.emplace(key, std::move(entry)).first->second;
+    return *cache.emplace(std::move(key), std::move(entry)).first->second;
 }
 
 struct Indents {
@@ -559,7 +556,6 @@ private:
         LayoutLine line;
         line.top = y;
         line.firstBox = static_cast<int>(flow_.boxes_.size());
-        // The empty paragraph still has its style's height.
         int ascent = 0, descent = 0, tall = 0;
         int textMiddle = 0;
         for (size_t i = from; i < to; ++i) {
@@ -569,17 +565,11 @@ private:
                 descent = std::max(descent, p.descent);
             }
         }
-        if (from == to || ascent + descent == 0) {
-            const int styleNo = from < to ? flow_.items_[pieces[from].item].styleNo
-                                          : (flow_.items_.count() > 0 ? 0 : 0);
-            const QFontMetricsF metrics(flow_.font(styleNo));
-            if (from == to || ascent + descent == 0) {
-                const bool onlyObjects = from < to;
-                if (!onlyObjects) {
-                    ascent = roundUp(metrics.ascent());
-                    descent = roundUp(metrics.descent());
-                }
-            }
+        if (from == to) {
+            // An empty line still has the height of the sheet's first text style.
+            const QFontMetricsF& metrics = flow_.metrics(0);
+            ascent = roundUp(metrics.ascent());
+            descent = roundUp(metrics.descent());
         }
         textMiddle = ascent / 2;
         for (size_t i = from; i < to; ++i) {
@@ -897,6 +887,12 @@ QFont FlowLayout::font(int styleNo) const
     return fontEntry(document_.style.textStyles.empty() ? fallback : document_.style.textStyle(styleNo)).font;
 }
 
+const QFontMetricsF& FlowLayout::metrics(int styleNo) const
+{
+    static const TextStyle fallback;
+    return fontEntry(document_.style.textStyles.empty() ? fallback : document_.style.textStyle(styleNo)).metrics;
+}
+
 const LaidOutPicture& FlowLayout::picture(int index) const
 {
     static const LaidOutPicture none;
@@ -967,7 +963,7 @@ int offsetAt(const FlowLayout& flow, const LayoutBox& box, int x)
     if (item.kind != ItemKind::Text)
         return x < box.rect.center().x() ? 0 : 1;
     const QString text = shownText(flow.document(), item).mid(box.start, box.length);
-    const QFontMetricsF metrics(flow.font(item.styleNo));
+    const QFontMetricsF& metrics = flow.metrics(item.styleNo);
     const double along = box.rightToLeft ? box.rect.x() + box.rect.width() - x : x - box.rect.x();
     int best = 0;
     double bestDistance = 1e9;

@@ -27,6 +27,8 @@
 #include <optional>
 #include <vector>
 
+class QFontMetricsF;
+
 // The room above and below a horizontal line item.
 constexpr int kLineItemMargin = 4;
 
@@ -111,8 +113,9 @@ public:
     // The top of item index in flow coordinates (its line's top), or nothing.
     std::optional<int> itemTop(int index) const;
 
-    // The font, text to show and metrics of a text style.
+    // The font of a text style and its metrics (valid for the process).
     QFont font(int styleNo) const;
+    const QFontMetricsF& metrics(int styleNo) const;
     const LaidOutPicture& picture(int index) const;
 
     // The narrowest width the items fit in without overflow, and the width

@@ -108,7 +108,7 @@ public:
             if (line.top + line.height < local.top() || line.top > local.bottom())
                 continue;
             for (int b = line.firstBox; b < line.firstBox + line.boxCount; ++b)
-                paintBox(flow, b, origin, line);
+                paintBox(flow, b, origin);
         }
         if (options_.showCheckpoints)
             for (int i = 0; i < flow.items().count(); ++i)
@@ -164,7 +164,7 @@ private:
         return {from, std::max(from, to)};
     }
 
-    void paintBox(const FlowLayout& flow, int b, QPoint origin, const LayoutLine& line)
+    void paintBox(const FlowLayout& flow, int b, QPoint origin)
     {
         const LayoutBox& box = flow.boxes()[b];
         const RichItem& item = flow.items()[box.item];
@@ -178,7 +178,7 @@ private:
                 paintTable(flow.tables()[box.table], *item.table, origin);
             break;
         case ItemKind::Line: paintRule(item, rect); break;
-        case ItemKind::ListMarker: paintMarker(flow, box, item, origin); break;
+        case ItemKind::ListMarker: paintMarker(box, item, origin); break;
         case ItemKind::Picture:
         case ItemKind::HotPicture:
         case ItemKind::Bullet: paintImage(flow.picture(box.item).image, rect); break;
@@ -195,14 +195,14 @@ private:
         case ItemKind::Control: paintControl(item, rect); break;
         }
         if (selFrom < selTo)
-            p_.fillRect(rect, selectionColor(40));
-        (void)line;
+            p_.fillRect(rect, selectionColor(true));  // a selected picture or object shows through
     }
 
-    QColor selectionColor(int alpha = 255) const
+    QColor selectionColor(bool translucent = false) const
     {
         QColor c = ToQColor(options_.activeSelection ? sheet_.selectionColor : sheet_.inactiveSelectionColor);
-        c.setAlpha(alpha == 255 ? 255 : 128);
+        if (translucent)
+            c.setAlpha(128);
         return c;
     }
 
@@ -223,7 +223,7 @@ private:
         if (back != clNone)
             p_.fillRect(rect, ToQColor(back));
         const QFont font = flow.font(item.styleNo);
-        const QFontMetricsF metrics(font);
+        const QFontMetricsF& metrics = flow.metrics(item.styleNo);
         const int baseline = origin.y() + box.baseline;
         auto partRect = [&](int from, int to) {
             const double a = metrics.horizontalAdvance(text.left(from - box.start));
@@ -276,7 +276,7 @@ private:
         }
     }
 
-    void paintMarker(const FlowLayout& flow, const LayoutBox& box, const RichItem& item, QPoint origin)
+    void paintMarker(const LayoutBox& box, const RichItem& item, QPoint origin)
     {
         const auto& lists = sheet_.listStyles;
         if (item.listNo < 0 || item.listNo >= static_cast<int>(lists.size()) || lists[item.listNo].levels.empty())
@@ -288,7 +288,6 @@ private:
         p_.setFont(font);
         p_.setPen(colorOr(level.fontColor, clWindowText));
         p_.drawText(QPointF(origin.x() + box.rect.x(), origin.y() + box.baseline), box.markerText);
-        (void)flow;
     }
 
     void paintImage(const QImage& image, const QRect& rect)
