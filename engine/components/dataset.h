@@ -200,7 +200,8 @@ public:
     TRUVDataSet& SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames);
     bool ProjectionActive() const { return projectionActive_; }
     // An already parsed condition as the cursor's extra filter (not owned;
-    // nullptr removes it); 10300 without a cursor.
+    // nullptr removes it), in force from the next read; 10300 without a
+    // cursor.
     void SetFilterExpression(TRUVExpression* expression);
     // The cursor's current record ID; 11352 without a cursor.
     TRUVRecordID GetCurrentRecordID();

@@ -3,6 +3,7 @@
 // whole-row values of every value form; wide memo text; BLOB streams; bulk
 // update and delete on a filtered dataset; filters, FindRecord, Locate and
 // Lookup; a refused append; and two processes editing one file.
+#include "engine/base/byte_order.h"
 #include "engine/components/blob_stream.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
@@ -10,6 +11,7 @@
 #include "engine/components/table.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/cursor.h"
+#include "engine/core/expression_services.h"
 #include "engine/core/local_cursor.h"
 #include "platform/dataset/database_error.h"
 
@@ -293,6 +295,27 @@ TEST_F(DataSetEditing, RecordEventsWrapInsertUpdateAndDelete)
     EXPECT_EQ(sender, &stand_in);
 }
 
+// A post the cursor refuses leaves the edit going with its old values, so
+// that the next try reports them again.
+TEST_F(DataSetEditing, AFailedPostKeepsTheOldValuesForTheNextTry)
+{
+    TRUVTable& table = Rows(3, true);
+    std::vector<std::string> olds;
+    Database().BeforeUpdateRecord = [&](TComponent*, const std::string&, const TFieldValues& o, const TFieldValues&,
+                                        bool&) { olds.push_back(o.empty() ? "<none>" : o[1].GetAsString()); };
+    ASSERT_TRUE(table.Locate("ID", TVariant::FromInteger(1), 0));
+    table.Edit();
+    table.FieldByName("ID")->SetAsInteger(2);
+    EXPECT_NE(MessageOf([&] { table.Post(); }).find("violated"), std::string::npos);
+    EXPECT_EQ(table.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(table.OldFieldValues().size(), 2u);
+    table.FieldByName("ID")->SetAsInteger(20);
+    table.Post();
+    EXPECT_EQ(olds, (std::vector<std::string>{"row 1", "row 1"}));
+    EXPECT_TRUE(table.OldFieldValues().empty());
+    EXPECT_EQ(Ids(table), (std::vector<int>{20, 2, 3}));  // natural order: updated in place
+}
+
 // --- whole-row values ---
 
 // One column of every value form but the automatic numbers, written through
@@ -416,6 +439,32 @@ TEST_F(DataSetEditing, WholeRowFlagsFollowTheirMeaningUnderAProjection)
     table.Post();
     EXPECT_EQ(table.FieldByName("IDENT")->AsInteger(), 77);
     EXPECT_EQ(EngineErrorOf([&] { table.ReadFieldVariant(value, 5, false, true); }), 10737);
+    // A projection the cursor refuses leaves the dataset open as it was.
+    EXPECT_EQ(EngineErrorOf([&] { table.SetProjection({"NOPE"}, {""}); }), 10323);
+    EXPECT_TRUE(table.Active());
+    EXPECT_EQ(table.KeptHandle, nullptr);
+    EXPECT_EQ(table.FieldCount(), 2);
+}
+
+// The relational operators' extra filter and the current record ID.
+TEST_F(DataSetEditing, AnExtraFilterExpressionAndTheCurrentRecordID)
+{
+    TRUVTable& table = Rows(10);
+    TRUVExpressionServices& services = ExpressionServices();
+    TRUVExpression* expression = services.ParseFilter(table.Handle(), "ID > 7", false, true);
+    table.SetFilterExpression(expression);
+    EXPECT_EQ(Ids(table), (std::vector<int>{8, 9, 10}));
+    table.SetFilterExpression(nullptr);
+    EXPECT_EQ(Ids(table).size(), 10u);
+    services.FreeExpression(expression);
+
+    ASSERT_TRUE(table.Locate("ID", TVariant::FromInteger(4), 0));
+    const TBookmark mark = table.GetBookmark();
+    table.First();
+    table.GotoBookmark(mark);
+    const TRUVRecordID id = table.GetCurrentRecordID();
+    EXPECT_EQ(id.PageNo, LoadInt32LE(mark.data()));
+    EXPECT_EQ(id.PageItemNo, LoadUInt16LE(mark.data() + 4));
 }
 
 // --- wide memo text and BLOB streams ---
@@ -501,6 +550,21 @@ TEST_F(DataSetBlobs, StreamsMarkChangesAsTheyHappen)
     }
     EXPECT_FALSE(table.Modified());
     table.Cancel();
+
+    // A failing field-change event reaches the exception hook, not the caller.
+    {
+        ExceptionRecorder recorder;
+        memo->OnChange = [](TField&) { throw std::runtime_error("change failed"); };
+        table.Edit();
+        {
+            TRUVBlobStream stream(memo, TBlobStreamMode::bmReadWrite);
+            stream.Write("more", 4);
+        }
+        memo->OnChange = nullptr;
+        EXPECT_EQ(recorder.Messages, std::vector<std::string>{"change failed"});
+        EXPECT_TRUE(table.Modified());
+        table.Cancel();
+    }
 
     // Writing modes outside the edit and insert states.
     EXPECT_EQ(EngineErrorOf([&] { TRUVBlobStream stream(memo, TBlobStreamMode::bmWrite); }), 10111);

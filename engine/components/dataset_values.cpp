@@ -294,6 +294,8 @@ void TRUVDataSet::SetFilterExpression(TRUVExpression* expression)
 {
     CheckHandle(10300);
     handle_->SetExpressionFilter(expression);
+    // The records it passes are chosen afresh.
+    handle_->InvalidateRecordSet();
 }
 
 TRUVRecordID TRUVDataSet::GetCurrentRecordID()
