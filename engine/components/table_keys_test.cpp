@@ -59,15 +59,19 @@ protected:
 // The key of index BY_KEY: K1 integer, K2 integer, K3 varchar.
 using Key = std::tuple<int, int, std::string>;
 
-class KeyModel : public TableKeys {
+// Runs on a disk database (true) and on the in-memory one (false).
+class KeyModel : public TableKeys, public ::testing::WithParamInterface<bool> {
 protected:
+    bool OnDisk() const { return GetParam(); }
+    const char* DatabaseName() const { return OnDisk() ? "KEYS" : "MEMORY"; }
+
     // Random rows with many duplicate keys; the model maps each key to its
     // IDs. Rows of equal keys follow the engine's record order, so the
     // checks compare keys in order and IDs per key.
     TRUVTable& Fill()
     {
-        TRUVDatabase& database = DiskDatabase("KEYS");
-        TRUVTable& table = Table("KEYS", "ROWS");
+        TRUVDatabase* database = OnDisk() ? &DiskDatabase("KEYS") : nullptr;
+        TRUVTable& table = Table(DatabaseName(), "ROWS");
         table.FieldDefs().Add("ID", ftInteger, 0, true);
         table.FieldDefs().Add("K1", ftInteger, 0, true);
         table.FieldDefs().Add("K2", ftInteger, 0, true);
@@ -76,7 +80,8 @@ protected:
         table.CreateTable();
         table.Open();
         // One transaction, so the file is written once.
-        database.StartTransaction();
+        if (database != nullptr)
+            database->StartTransaction();
         std::mt19937 random(20261217);
         for (int id = 1; id <= 400; ++id) {
             const Key key{int(random() % 8), int(random() % 4), std::string(1, char('a' + random() % 3))};
@@ -88,7 +93,8 @@ protected:
             table.Post();
             model_.emplace(key, id);
         }
-        database.Commit();
+        if (database != nullptr)
+            database->Commit();
         table.SetIndexName("BY_KEY");
         return table;
     }
@@ -141,7 +147,7 @@ protected:
     std::multimap<Key, int> model_;
 };
 
-TEST_F(KeyModel, SeekKeyValuesFindsTheFirstRowOfTheModel)
+TEST_P(KeyModel, SeekKeyValuesFindsTheFirstRowOfTheModel)
 {
     TRUVTable& table = Fill();
     std::mt19937 random(7);
@@ -188,7 +194,7 @@ TEST_F(KeyModel, SeekKeyValuesFindsTheFirstRowOfTheModel)
     EXPECT_NE(KeyOf(table), lastKey);
 }
 
-TEST_F(KeyModel, RangesShowExactlyTheModelRows)
+TEST_P(KeyModel, RangesShowExactlyTheModelRows)
 {
     TRUVTable& table = Fill();
     std::mt19937 random(11);
@@ -230,7 +236,7 @@ TEST_F(KeyModel, RangesShowExactlyTheModelRows)
     ExpectRows(Rows(table), Select([](const Key&) { return true; }));
 }
 
-TEST_F(KeyModel, TheSameRangeAgainDoesNotMoveTheTable)
+TEST_P(KeyModel, TheSameRangeAgainDoesNotMoveTheTable)
 {
     TRUVTable& table = Fill();
     TDataSource source;
@@ -259,7 +265,7 @@ TEST_F(KeyModel, TheSameRangeAgainDoesNotMoveTheTable)
     link.SetDataSource(nullptr);
 }
 
-TEST_F(KeyModel, IndexFieldsAndKeyRefusals)
+TEST_P(KeyModel, IndexFieldsAndKeyRefusals)
 {
     TRUVTable& table = Fill();
     EXPECT_EQ(table.IndexFieldAt(0)->FieldName(), "K1");
@@ -267,7 +273,7 @@ TEST_F(KeyModel, IndexFieldsAndKeyRefusals)
     for (int outside : {-1, 3})
         EXPECT_TRUE(Contains(DatabaseErrorOf([&] { table.IndexFieldAt(outside); }), "Field index out of range"));
     // An index field without a field object cannot take a key value.
-    TRUVTable& partial = Table("KEYS", "ROWS");
+    TRUVTable& partial = Table(DatabaseName(), "ROWS");
     auto* id = new TIntegerField(&partial);
     id->SetFieldName("ID");
     id->SetDataSet(&partial);
@@ -296,6 +302,9 @@ TEST_F(KeyModel, IndexFieldsAndKeyRefusals)
              {11382, [&] { table.FindIndexOfFields({"K1"}, {"ASC"}, {""}); }}})
         EXPECT_EQ(EngineErrorOf(operation), code);
 }
+
+INSTANTIATE_TEST_SUITE_P(DiskAndMemory, KeyModel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
 TEST_F(TableKeys, IndexChoiceByNameOrFieldList)
 {
