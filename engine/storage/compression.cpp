@@ -193,6 +193,24 @@ bool DecompressBuffer(uint8_t algorithm, const void* inBuffer, int32_t inSize, i
     });
 }
 
+bool PPMdEncode(const void* /*inBuffer*/, int32_t /*inSize*/, uint8_t /*order*/, uint16_t /*memoryMB*/,
+                size_t /*outLimit*/, std::vector<uint8_t>& outBuffer)
+{
+    outBuffer.clear();
+    RaiseUnsupported(kCompressionPPM);
+}
+
+bool PPMdDecode(const void* /*inBuffer*/, int32_t /*inSize*/, size_t /*outLimit*/, std::vector<uint8_t>& outBuffer)
+{
+    outBuffer.clear();
+    RaiseUnsupported(kCompressionPPM);
+}
+
+uint32_t PPMdParameterWord(uint8_t order, uint16_t memoryMB)
+{
+    return (static_cast<uint32_t>(order - 1) & 0xF) | ((static_cast<uint32_t>(memoryMB - 1) & 0xFF) << 4) | (6u << 12);
+}
+
 std::string CompressionAlgorithmToName(uint8_t algorithm)
 {
     return algorithm < kAlgorithmNames.size() ? kAlgorithmNames[algorithm] : "";

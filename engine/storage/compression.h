@@ -40,6 +40,24 @@ bool CompressBuffer(uint8_t algorithm, uint8_t mode, const void* inBuffer, int32
 bool DecompressBuffer(uint8_t algorithm, const void* inBuffer, int32_t inSize, int32_t expectedSize,
                       std::vector<uint8_t>& outBuffer);
 
+// The PPMd variant G coder with an explicit model order (1-16) and model
+// memory in MiB (1-256). The stream is the 4-byte parameter word
+// (PPMdParameterWord) followed by the range coder's output, ending with its
+// flush bytes. PPMdEncode codes inSize bytes (more than 0) into outBuffer,
+// which never grows past outLimit bytes (false when the stream would);
+// PPMdDecode decodes one such stream, taking the order and memory from its
+// parameter word, into at most outLimit bytes (false for a word whose
+// variant is not G, output that would pass outLimit, or missing model
+// memory). Both raise ERUVException kErrorUnsupportedCompression while the
+// coder is not part of this build.
+bool PPMdEncode(const void* inBuffer, int32_t inSize, uint8_t order, uint16_t memoryMB, size_t outLimit,
+                std::vector<uint8_t>& outBuffer);
+bool PPMdDecode(const void* inBuffer, int32_t inSize, size_t outLimit, std::vector<uint8_t>& outBuffer);
+
+// The parameter word of a PPMd stream: order - 1 in bits 0-3, memory in MiB
+// - 1 in bits 4-11, the variant G (6) in bits 12-15.
+uint32_t PPMdParameterWord(uint8_t order, uint16_t memoryMB);
+
 // "NONE", "ZLIB", "BZIP", "PPM" for 0-3; an empty text for any other number.
 std::string CompressionAlgorithmToName(uint8_t algorithm);
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 namespace ruv::legacy {
@@ -208,6 +209,12 @@ void TvelmDataManager::InitTableHeader()
     headerSize_ = 0;
     hasBlobs_ = false;
     headersLoaded_ = false;
+    blobFileHeader_ = TBLOBFileHeader();
+    blobFileHeader_.BlockSize = BlobBlockSize > 0 ? BlobBlockSize : 512;
+    blobHeaders_.SetCount(0);
+    blobHeaders_.BlockCount = 0;
+    freeRuns_.SetCount(0);
+    blobMap_.clear();
 }
 
 void TvelmDataManager::Damaged(const std::string& reason) const
@@ -241,6 +248,15 @@ int32_t TvelmDataManager::OpenTable()
         return -4;
     }
     cache_ = std::make_unique<TotRecordsArray>(*this, NoCache);
+    if (hasBlobs_) {
+        try {
+            LoadBLOBHeaders();
+        } catch (...) {
+            CloseFiles();
+            cache_.reset();
+            throw;
+        }
+    }
     if (Encrypted() && !CheckPassword()) {
         lastError_ = "The password does not open the table " + tableName_ + ".";
         CloseFiles();
@@ -248,10 +264,13 @@ int32_t TvelmDataManager::OpenTable()
         return -3;
     }
     opened_ = true;
-    log_ = std::make_unique<TotBufferLogArray>(dat_, 0, headerSize_, 0, nullptr);
+    log_ = std::make_unique<TotBufferLogArray>(dat_, 0, headerSize_, hasBlobs_ ? blobFileHeader_.BlockSize : 0,
+                                               hasBlobs_ ? bdf_ : nullptr);
     LoadIndexes();
     if (header_.IdKind != kIdKindAutoInc && header_.IdKind != kIdKindInternal)
         header_.IdKind = kIdKindAutoInc;
+    if (hasBlobs_ && blobFileHeader_.RecordCount != header_.RecordCount)
+        FixBLOBRecordCount();
     openedCompletely_ = true;
     return 0;
 }
@@ -259,6 +278,19 @@ int32_t TvelmDataManager::OpenTable()
 void TvelmDataManager::CloseTable()
 {
     std::lock_guard guard(lock_);
+    // A writable table's pending BLOB writes and its BLOB image are written
+    // out first; a failure is raised once everything is closed.
+    std::exception_ptr failure;
+    if (opened_ && openedCompletely_ && !ReadOnly && !openedReadOnly_) {
+        try {
+            if (hasBlobs_ && blobFileHeader_.RecordCount != header_.RecordCount)
+                throw ELegacyError("TvelmDataManager.CloseTable - tableHeader.RecordCount <> "
+                                   "blobFileHeader.RecordCount");
+            FlushBuffers();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
     log_.reset();
     cache_.reset();
     indexes_.clear();
@@ -267,6 +299,11 @@ void TvelmDataManager::CloseTable()
     CloseFiles();
     opened_ = false;
     openedCompletely_ = false;
+    blobHeaders_.SetCount(0);
+    freeRuns_.SetCount(0);
+    blobMap_.clear();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 bool TvelmDataManager::OpenFiles(bool create)
@@ -300,13 +337,26 @@ bool TvelmDataManager::OpenFiles(bool create)
         idx_ = store_.OpenFile(idxName, true, false, false);
     if (!create && !headersLoaded_)
         LoadTableHeaders();
+    if (create || hasBlobs_) {
+        for (auto [file, name] : {std::pair{&bif_, tableName_ + ".bif"}, std::pair{&bdf_, tableName_ + ".bdf"}}) {
+            try {
+                *file = store_.OpenFile(name, create, false, ReadOnly);
+            } catch (const std::exception&) {
+                throw cannotOpen(name);
+            }
+        }
+    }
+    if (log_ != nullptr) {
+        log_->DataFile = dat_;
+        log_->BlobFile = bdf_;
+    }
     return true;
 }
 
 void TvelmDataManager::CloseFiles()
 {
     std::lock_guard guard(lock_);
-    for (TAbstractFile** file : {&dat_, &idx_}) {
+    for (TAbstractFile** file : {&dat_, &idx_, &bif_, &bdf_}) {
         if (*file != nullptr)
             store_.CloseFile(*file);
         *file = nullptr;

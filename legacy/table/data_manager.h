@@ -12,6 +12,7 @@
 // refused, never read past its end.
 #pragma once
 
+#include "legacy/storage/legacy_arrays.h"
 #include "legacy/storage/records_cache.h"
 
 #include <cstdint>
@@ -99,6 +100,15 @@ struct IndexHeaderType {
     bool CaseBit(int32_t i) const { return (CaseBits[static_cast<size_t>(i / 8)] >> (i % 8)) & 1; }
 };
 
+// The first 24 bytes of the BLOB image (name.bif).
+struct TBLOBFileHeader {
+    int32_t BlockSize = 512;
+    int32_t FreeRunCount = 0;  // F
+    int32_t FieldCount = 0;    // K: BLOB fields per record
+    int32_t RecordCount = 0;   // N: BLOB entries
+    double Version = kCurrentEngineVersion;
+};
+
 // What RebuildAllIndexes reports: a start at 0 percent, the percentage
 // after each index, a finish at 100.
 enum class TIndexProgress { Start, Progress, Finish };
@@ -119,6 +129,8 @@ public:
     // How long CheckPassword spends on key setups before it looks at a
     // record (more than 255 ms); only fuzz targets lower it.
     int32_t PasswordCheckMilliseconds = 256;
+    // The BLOB block size of a new table (512 when 0 or less).
+    int32_t BlobBlockSize = 512;
     // Told when a damaged index file costs the table indexes it held.
     std::function<void(const std::string& message)> OnWarning;
     // Told of RebuildAllIndexes' progress.
@@ -183,6 +195,49 @@ public:
     // key setups first when the table is encrypted. An empty password fails.
     bool CheckPassword();
 
+    // --- BLOB values (name.bif and name.bdf) ---------------------------------
+    // FieldNo is the field's position among the field headers; the BLOB
+    // header used is the record's map entry plus the BLOB fields before it.
+
+    // Reads name.bif into memory and checks it: a header image whose
+    // headers, block lists or free runs do not fit it, a field count other
+    // than the table's, or runs outside name.bdf are refused as damaged;
+    // a compressed image of a version below 2.199 raises "Unsupported table
+    // format.".
+    void LoadBLOBHeaders();
+    // Rewrites name.bif whole from memory (with N = 0 also empties
+    // name.bdf). Without force nothing happens on a read-only table or a
+    // table without BLOB fields; a read-only table is never written.
+    void SaveBLOBHeaders(bool force);
+    // Replaces *stream with the value (leaves it as it is when N is 0):
+    // decrypted, decompressed and checked, with the engine's messages.
+    void otReadBLOBValue(std::vector<uint8_t>* stream, int32_t fieldNo, int32_t recordNo);
+    // Stores *stream as the value (an empty stream deletes it); the blocks
+    // come from the free runs, last freed first, else from the end of
+    // name.bdf, and are written through the write log. A graphic field's
+    // value starting with the graphic header loses its first 8 bytes.
+    void otWriteBLOBValue(const std::vector<uint8_t>* stream, int32_t fieldNo, int32_t recordNo);
+    // Frees the value's runs (appended to the free runs) and clears it.
+    void DeleteBLOBValue(int32_t fieldNo, int32_t recordNo);
+    // Appends an empty BLOB entry for a new record.
+    void otAddBLOBRecord();
+    // Deletes the entry of a removed record: the last entry takes its place.
+    void otDeleteBLOBRecord(int32_t recordNo);
+    // Drops the entries past the record count; on a writable table the
+    // change is counted and flushed, on a read-only one it stays in memory.
+    void FixBLOBRecordCount();
+    // Writes the write log out and saves name.bif (a writable table).
+    void FlushBuffers();
+    // Flushes when the write log is due, saving name.bif after it.
+    void AutoFlush();
+
+    const TBLOBFileHeader& BlobFileHeader() const { return blobFileHeader_; }
+    // The header and runs of a field's value (for tests and tools).
+    const TBLOBHeader& BlobHeader(int32_t fieldNo, int32_t recordNo);
+    const TotBLOBPartsArray& BlobRuns(int32_t fieldNo, int32_t recordNo);
+    const TotBLOBPartsArray& FreeRuns() const { return freeRuns_; }
+    int32_t BdfBlockCount() const { return blobHeaders_.BlockCount; }
+
     int32_t IndexCount() const { return static_cast<int32_t>(indexes_.size()); }
     const IndexHeaderType& Index(int32_t indexNo) const { return indexes_[static_cast<size_t>(indexNo)].header; }
     // The record numbers in key order (built first when needed).
@@ -245,6 +300,11 @@ private:
     void SortIndex(TIndex& index);
     bool ReadIndexHeader(TAbstractFile& file, int64_t size, IndexHeaderType& header, bool& nameRead);
     void Warn(const std::string& message) const;
+    // The BLOB header number of a field of a record (raises for a record
+    // without an entry); fieldNo must be a BLOB field.
+    int32_t BlobHeaderIndex(int32_t fieldNo, int32_t recordNo, const char* caller);
+    void RequireWritable(const char* caller) const;
+    [[noreturn]] void BlobDamaged(const std::string& reason) const;
 
     TAbstractPlainFileSystem& store_;
     std::string tableName_;
@@ -252,6 +312,8 @@ private:
 
     TAbstractFile* dat_ = nullptr;
     TAbstractFile* idx_ = nullptr;
+    TAbstractFile* bif_ = nullptr;
+    TAbstractFile* bdf_ = nullptr;
     TTableHeader header_;
     std::vector<TFieldHeader> fields_;
     std::vector<int32_t> offsets_;
@@ -272,6 +334,11 @@ private:
     std::unique_ptr<TotRecordsArray> cache_;
     std::unique_ptr<TotBufferLogArray> log_;
     std::vector<TIndex> indexes_;
+
+    TBLOBFileHeader blobFileHeader_;
+    TotBLOBHeadersArray blobHeaders_;
+    TotBLOBPartsArray freeRuns_;
+    std::vector<int32_t> blobMap_;
 };
 
 // The version message of a table whose version is above 4.5.

@@ -5,9 +5,12 @@
 #include "foundation/codepage/codepage.h"
 #include "legacy/table/data_manager.h"
 
+#include <openssl/sha.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace ruv::legacy {
 
@@ -46,6 +49,18 @@ std::string JsonNumber(double value)
     if (out.find_first_of(".e") == std::string::npos)
         out += ".0";
     return out;
+}
+
+std::string Hex(const uint8_t* p, int32_t size);
+
+// {"size": n, "sha256": "..."} of a BLOB field's value.
+std::string BlobJson(TvelmDataManager& table, int32_t field, int32_t recNo)
+{
+    std::vector<uint8_t> value;
+    table.otReadBLOBValue(&value, field, recNo);
+    uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA256(value.data(), value.size(), digest);
+    return "{\"size\": " + std::to_string(value.size()) + ", \"sha256\": " + Hex(digest, SHA256_DIGEST_LENGTH) + "}";
 }
 
 std::string Hex(const uint8_t* p, int32_t size)
@@ -173,10 +188,14 @@ std::vector<std::string> TableJsonLines(TvelmDataManager& table)
         std::string values;
         for (size_t i = 0; i < fields.size(); ++i) {
             const auto field = static_cast<int32_t>(i);
-            values += (i > 0 ? ", " : "") + JsonText(ansiToUtf8(fields[i].Name)) + ": " +
-                      (table.IsNull(record, field) || IsBlobFieldType(fields[i].Type)
-                           ? std::string("null")
-                           : ValueJson(fields[i], record + table.FieldOffset(field)));
+            std::string shown = "null";
+            if (table.IsNull(record, field))
+                shown = "null";
+            else if (IsBlobFieldType(fields[i].Type))
+                shown = BlobJson(table, field, recNo);
+            else
+                shown = ValueJson(fields[i], record + table.FieldOffset(field));
+            values += (i > 0 ? ", " : "") + JsonText(ansiToUtf8(fields[i].Name)) + ": " + shown;
         }
         lines.push_back("{\"kind\": \"record\", \"table\": " + name + ", \"id\": " +
                         std::to_string(table.RecordId(record)) + ", \"values\": {" + values + "}}");

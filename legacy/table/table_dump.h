@@ -4,7 +4,8 @@
 // one "field" line per field header, one "record" line per record (field
 // name to value: NULL as null, 8-bit and wide text as text, dates and times
 // as ISO 8601 text, BCD and byte fields as hexadecimal text, BLOB fields as
-// null) and one "index" line per index with its record numbers in key order.
+// {"size": n, "sha256": hex}) and one "index" line per index with its
+// record numbers in key order.
 #pragma once
 
 #include <cstdint>

@@ -764,8 +764,8 @@ def dat_bytes(table):
     if not layout.wide_header:
         out += bytes(4)
     counter = table["change_counter"]
-    out += struct.pack("<dBBBBi", version, table["id_kind"], 0, 1 if table.get("password") else 0, counter & 0xFF,
-                       counter)
+    out += struct.pack("<dBBBBi", version, table["id_kind"], table.get("compression", 0),
+                       1 if table.get("password") else 0, counter & 0xFF, counter)
     for field in fields:
         out += short_string(field["name"], layout.name_width)
         out += bytes([field["type"]]) + bytes(2) + struct.pack("<iB", field["size"], 1 if field["required"] else 0)
@@ -774,9 +774,9 @@ def dat_bytes(table):
         data, bitmap = bytearray(layout.data), bytearray(layout.bitmap)
         for i, field in enumerate(fields):
             value = values.get(field["name"])
-            if value is None or field["type"] in BLOB_TYPES:
+            if value is None:
                 bitmap[i // 8] |= 1 << (i % 8)
-            else:
+            elif field["type"] not in BLOB_TYPES:
                 at = layout.offsets[i]
                 data[at:at + field["size"]] = encode_value(field, value)
         check = bytes(13)
@@ -787,6 +787,125 @@ def dat_bytes(table):
         record = bytes(data) + struct.pack("<i", record_id) + bytes(bitmap) + check
         out += record + bytes(layout.record - len(record))
     return bytes(out) + table.get("trailing", b"")
+
+
+# --- BLOB values: the information file (.bif) and the block file (.bdf) -----
+
+def is_graphic_stream(data):
+    return len(data) >= 10 and data[:4] == b"\x01\x00\x00\x01" and data[8:10] == b"BM"
+
+
+def stored_blob(field, stream):
+    """The value the engine keeps of a stream written to a field: a graphic
+    field's bitmap loses the editor's 8-byte header."""
+    return stream[8:] if field["type"] == 17 and is_graphic_stream(stream) else stream
+
+
+def blob_files(table):
+    """{".bif": bytes, ".bdf": bytes} of a table with BLOB fields. Values in
+    the records are the streams written (bytes; b"" empty, None NULL).
+    table["block_size"] (512), table["compression"] (0 or 1), a password,
+    table["free_runs"] (block counts of free runs after the values, in
+    order), table["split"] (every block its own run, a foreign block after
+    each) and table["blob_version"] (4.5) shape the files."""
+    fields = [f for f in table["fields"] if f["type"] in BLOB_TYPES]
+    k, n = len(fields), len(table["records"])
+    bs = table.get("block_size", 512)
+    mode = table.get("compression", 0)
+    password = table.get("password")
+    bdf, headers = bytearray(), []
+    for _, values in table["records"]:
+        for field in fields:
+            stream = values.get(field["name"])
+            if not stream:
+                headers.append((0, 0, b"", []))
+                continue
+            value = stored_blob(field, stream)
+            data = zlib.compress(value, 1) if mode == 1 else value
+            if password:
+                data = KeyTextCipher(password).encode(data)
+            blocks = -(-len(data) // bs)
+            padded = data + bytes(blocks * bs - len(data))
+            runs = []
+            if table.get("split"):
+                for b in range(blocks):
+                    runs.append((len(bdf) // bs, 1))
+                    bdf += padded[b * bs:(b + 1) * bs] + b"\xA5" * bs
+            else:
+                runs.append((len(bdf) // bs, blocks))
+                bdf += padded
+            headers.append((len(data), len(value), check_value(value).encode("ascii"), runs))
+    free = []
+    for count in table.get("free_runs", []):
+        free.append((len(bdf) // bs, count))
+        bdf += b"\xEE" * (count * bs)
+    image = bytearray(struct.pack("<iiiid", bs, len(free), k, n, table.get("blob_version", 4.5)))
+    lists, at = bytearray(), 24 + 32 * k * n
+    for stored, size, check, runs in headers:
+        image += struct.pack("<iiii", len(runs), at, stored, size)
+        image += (bytes([len(check)]) + check).ljust(16, b"\0")
+        for run in runs:
+            lists += struct.pack("<ii", *run)
+        at += 8 * len(runs)
+    image += lists
+    for run in free:
+        image += struct.pack("<ii", *run)
+    if table["version"] < 1.249:
+        bif = bytes(image)
+    else:
+        bif = struct.pack("<i", len(image)) + zlib.compress(bytes(image), 1)
+    return {".bif": bif, ".bdf": bytes(bdf)}
+
+
+def read_blobs(table, bif, bdf):
+    """{(record number, field name): value bytes} of a table's BLOB files,
+    read as the engine reads them."""
+    fields = [f for f in table["fields"] if f["type"] in BLOB_TYPES]
+    if table["version"] < 1.249:
+        image = bif
+    else:
+        if table["version"] < 2.199:
+            raise ValueError("Unsupported table format.")
+        size = struct.unpack_from("<i", bif, 0)[0]
+        image = zlib.decompress(bif[4:])
+        if len(image) != size:
+            raise ValueError("bif image size")
+    bs, free_count, k, n = struct.unpack_from("<iiii", image, 0)
+    if k != len(fields):
+        raise ValueError("bif field count")
+    mode = table.get("compression", 0)
+    values = {}
+    for rec in range(n):
+        for f, field in enumerate(fields):
+            at = 24 + 32 * (rec * k + f)
+            count, offset, stored, size = struct.unpack_from("<iiii", image, at)
+            check = image[at + 17:at + 17 + image[at + 16]].decode("ascii")
+            if count <= 0:
+                values[(rec, field["name"])] = b""
+                continue
+            data = b""
+            for r in range(count):
+                first, blocks = struct.unpack_from("<ii", image, offset + 8 * r)
+                data += bdf[first * bs:(first + blocks) * bs]
+            data = data[:stored]
+            if table.get("password"):
+                data = KeyTextCipher(table["password"]).decode(data)
+            if mode == 1:
+                if table["version"] < 2.199:
+                    raise ValueError("table version too old")
+                data = zlib.decompress(data)
+            elif mode:
+                raise ValueError("compression mode %d" % mode)
+            data = data[:size]
+            if check_value(data)[:len(check)] != check or not check:
+                raise ValueError("crc error")
+            values[(rec, field["name"])] = data
+    return values
+
+
+def blob_json(data):
+    import hashlib
+    return {"size": len(data), "sha256": hashlib.sha256(data).hexdigest()}
 
 
 def _order(a, b):
@@ -909,7 +1028,12 @@ def table_lines(table, indexes):
         shown = {}
         for field in table["fields"]:
             value = values.get(field["name"])
-            shown[field["name"]] = None if field["type"] in BLOB_TYPES else json_value(value)
+            if field["type"] in BLOB_TYPES:
+                if value is not None and not table.get("blobs_as_stored"):
+                    value = stored_blob(field, value)
+                shown[field["name"]] = None if value is None else blob_json(value)
+            else:
+                shown[field["name"]] = json_value(value)
         lines.append({"kind": "record", "table": name, "id": record_id, "values": shown})
     for index in indexes:
         n = len(index["fields"])
@@ -935,7 +1059,7 @@ def all_types_records():
         (1, {"Name": "anna", "Age": 41, "Score": 2.5, "Born": "1985-03-14", "Wakes": "06:30:00.000",
              "Seen": "2024-02-29T23:59:59.999", "Active": True, "Small": -7, "Count": 65535, "Money": 1234.56,
              "Big": -9007199254740993, "Code": "0102030405060708", "Raw": "deadbeef",
-             "Title": "Gr\u00fc\u00dfe \u20ac \u4e2d", "Note": "x"}),
+             "Title": "Gr\u00fc\u00dfe \u20ac \u4e2d", "Note": b"x"}),
         (2, {"Name": "", "Age": -3, "Score": -0.125, "Born": "0000-12-31", "Wakes": "00:00:00.000",
              "Seen": "0001-01-01T00:00:00.000", "Active": False, "Small": 32767, "Count": 0, "Money": 0.0,
              "Big": 9223372036854775807, "Code": "0000000000000000", "Raw": "00000000", "Title": ""}),
@@ -1007,7 +1131,55 @@ def sample_tables(password):
     broken["idx"] = "damaged"
     tables.append(broken)
 
+    # BLOB fields: a value of 1000 bytes in 512-byte blocks, an empty value,
+    # NULLs, the graphic header on a graphic field (stripped) and on a plain
+    # BLOB field (kept), and free runs of 3 and 5 blocks.
+    bitmap = b"\x01\x00\x00\x01\x36\x00\x00\x00BM" + bytes(range(40))
+    notes = {"name": "Notes", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 3, "change_counter": 2,
+             "fields": [make_field("Title", 1, 20), make_field("Body", 16), make_field("Pic", 17),
+                        make_field("Data", 15)],
+             "records": [(1, {"Title": "big", "Body": bytes(i * 7 % 251 for i in range(1000)), "Pic": bitmap,
+                              "Data": bitmap}),
+                         (2, {"Title": "empty", "Body": b""}),
+                         (3, {"Title": "nulls"})],
+             "free_runs": [3, 5]}
+    notes["indexes"] = [id_index(notes)]
+    notes["idx"] = "current"
+    tables.append(notes)
+
+    # Mode 1 (zlib) values, K = 2 and N = 3, 256-byte blocks each its own run.
+    packed = {"name": "Packed", "version": 4.5, "id_field": "id2", "id_kind": 0xFC, "last_id": 3,
+              "change_counter": 7, "compression": 1, "block_size": 256, "split": True,
+              "fields": [make_field("Memo", 16), make_field("Label", 1, 10), make_field("Blob", 15)],
+              "records": [(1, {"Memo": b"hello " * 700, "Label": "a", "Blob": bytes(range(256)) * 3}),
+                          (2, {"Memo": b"x", "Label": "b", "Blob": None}),
+                          (3, {"Memo": b"", "Label": "c", "Blob": b"\0" * 5000})]}
+    packed["indexes"] = [id_index(packed)]
+    packed["idx"] = "current"
+    tables.append(packed)
+
+    # Version 1.2: the BLOB image is stored as it is.
+    memo12 = {"name": "Memo12", "version": 1.2, "id_field": "id3", "id_kind": 0xFC, "last_id": 2, "change_counter": 1,
+              "fields": [make_field("N", 3), make_field("Text", 16)],
+              "records": [(1, {"N": 1, "Text": b"old memo text"}), (2, {"N": 2, "Text": None})]}
+    memo12["indexes"] = [id_index(memo12)]
+    memo12["idx"] = "current"
+    tables.append(memo12)
+
     if password:
+        vault = {"name": "Vault", "version": 4.5, "id_field": "id4", "id_kind": 0xFC, "last_id": 2,
+                 "change_counter": 3, "password": password, "compression": 1,
+                 "fields": [make_field("Key", 1, 8), make_field("Memo", 16)],
+                 "records": [(1, {"Key": "k1", "Memo": b"secret memo " * 100}), (2, {"Key": "k2", "Memo": b"z"})]}
+        vault["indexes"] = [id_index(vault)]
+        vault["idx"] = "current"
+        tables.append(vault)
+        sealed = {"name": "Sealed", "version": 4.5, "id_field": "id5", "id_kind": 0xFC, "last_id": 1,
+                  "change_counter": 1, "password": password,
+                  "fields": [make_field("Blob", 15)], "records": [(1, {"Blob": bytes(range(200))})]}
+        sealed["indexes"] = [id_index(sealed)]
+        sealed["idx"] = "current"
+        tables.append(sealed)
         secret = {"name": "Secret", "version": 4.5, "id_field": "id9", "id_kind": 0xFC, "last_id": 3,
                   "change_counter": 6, "password": password,
                   "fields": [make_field("Text", 1, 20), make_field("N", 3)],
@@ -1026,6 +1198,9 @@ def sample_tables(password):
 def table_files(table):
     """{file name: bytes} of a sample table and the indexes a reader shows."""
     files = {table["name"] + ".dat": dat_bytes(table)}
+    if any(field["type"] in BLOB_TYPES for field in table["fields"]):
+        for extension, data in blob_files(table).items():
+            files[table["name"] + extension] = data
     plan = table["idx"]
     shown = [dict(index) for index in table["indexes"]]
     if table["version"] + 0.001 <= 2.2:
@@ -1099,7 +1274,7 @@ def store_files(store, password):
     return {name: entry["data"] for name, entry in read_tree(store, password, {}, True).items()}
 
 
-def read_table(name, dat, idx, password):
+def read_table(name, dat, idx, password, bif=None, bdf=None):
     """A table read from its bytes as the engine reads it read-only."""
     size = len(dat)
     version = struct.unpack_from("<d", dat, 40)[0]
@@ -1118,7 +1293,8 @@ def read_table(name, dat, idx, password):
     at += 8 if wide else 12
     id_kind, encrypted, counter = dat[at + 8], dat[at + 10], struct.unpack_from("<i", dat, at + 12)[0]
     table = {"name": name, "version": version, "id_field": id_field, "id_kind": id_kind, "last_id": last_id,
-             "change_counter": counter, "password": password if encrypted else b"", "fields": [], "records": []}
+             "change_counter": counter, "password": password if encrypted else b"", "fields": [], "records": [],
+             "compression": dat[at + 9], "blobs_as_stored": True}
     probe = TableLayout(version, [])
     at = probe.first
     for _ in range(count):
@@ -1128,6 +1304,9 @@ def read_table(name, dat, idx, password):
                                 "size": struct.unpack_from("<i", raw, nw + 3)[0], "required": raw[nw + 7] != 0})
         at += probe.field_header
     layout = TableLayout(version, table["fields"])
+    blobs = {}
+    if any(field["type"] in BLOB_TYPES for field in table["fields"]):
+        blobs = read_blobs(table, bif, bdf)
     for n in range(record_count):
         raw = dat[layout.header + n * layout.record:layout.header + (n + 1) * layout.record]
         data = raw[:layout.data]
@@ -1140,7 +1319,10 @@ def read_table(name, dat, idx, password):
         values = {}
         for i, field in enumerate(table["fields"]):
             null = raw[layout.data + 4 + i // 8] >> (i % 8) & 1
-            if null or field["type"] in BLOB_TYPES:
+            if null:
+                continue
+            if field["type"] in BLOB_TYPES:
+                values[field["name"]] = blobs[(n, field["name"])]
                 continue
             at = layout.offsets[i]
             values[field["name"]] = decode_value(field, data[at:at + field["size"]])
@@ -1207,7 +1389,8 @@ def read_store(store, password):
     files = store_files(store, password)
     lines = []
     for name in sorted(n[:-4] for n in files if n.endswith(".dat")):
-        table, indexes = read_table(name, files[name + ".dat"], files.get(name + ".idx"), password)
+        table, indexes = read_table(name, files[name + ".dat"], files.get(name + ".idx"), password,
+                                    files.get(name + ".bif"), files.get(name + ".bdf"))
         lines += table_lines(table, indexes)
     return lines
 
