@@ -1148,10 +1148,12 @@ def sample_tables(password):
     tables.append(notes)
 
     # Mode 1 (zlib) values, K = 2 and N = 3, 256-byte blocks each its own run.
+    import hashlib
+    noise = b"".join(hashlib.sha256(bytes([i])).digest() for i in range(40))
     packed = {"name": "Packed", "version": 4.5, "id_field": "id2", "id_kind": 0xFC, "last_id": 3,
               "change_counter": 7, "compression": 1, "block_size": 256, "split": True,
               "fields": [make_field("Memo", 16), make_field("Label", 1, 10), make_field("Blob", 15)],
-              "records": [(1, {"Memo": b"hello " * 700, "Label": "a", "Blob": bytes(range(256)) * 3}),
+              "records": [(1, {"Memo": b"hello " * 700, "Label": "a", "Blob": noise}),
                           (2, {"Memo": b"x", "Label": "b", "Blob": None}),
                           (3, {"Memo": b"", "Label": "c", "Blob": b"\0" * 5000})]}
     packed["indexes"] = [id_index(packed)]

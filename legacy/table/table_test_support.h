@@ -1,0 +1,96 @@
+// Helpers of the older engine's table tests: tables written by
+// legacy/testdata/oldformats.py, opened from a folder, and JSON lines and
+// folders compared.
+#pragma once
+
+#include "legacy/container/container_test_support.h"
+#include "legacy/storage/legacy_test_support.h"
+#include "legacy/storage/plain_files.h"
+#include "legacy/table/data_manager.h"
+
+#include "foundation/testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv::legacy::testing {
+
+// Runs Python code with oldformats imported as "of", "out" the folder and
+// put(name, bytes) writing a file there.
+inline void WriteTables(const std::string& folder, const std::string& code)
+{
+    const std::string script = "import sys, os, struct\n"
+                               "sys.path.insert(0, '" +
+                               std::string(ZT_SOURCE_DIR) +
+                               "/legacy/testdata')\n"
+                               "import oldformats as of\n"
+                               "out = sys.argv[1]\n"
+                               "def put(name, data):\n"
+                               "    with open(os.path.join(out, name), 'wb') as f:\n"
+                               "        f.write(data)\n" +
+                               code;
+    const ProgramResult result = RunPythonScript(script, {folder});
+    ASSERT_EQ(result.exitCode, 0) << code;
+}
+
+// Whether the JSON lines of two files are the same, order aside.
+inline bool SameLines(const std::string& expectedPath, const std::string& actualPath)
+{
+    const ProgramResult result = RunPythonScript(
+        "import json, sys\n"
+        "def load(p):\n"
+        "    return sorted(json.dumps(json.loads(l), sort_keys=True) for l in open(p) if l.strip())\n"
+        "a, b = load(sys.argv[1]), load(sys.argv[2])\n"
+        "for x in sorted(set(a) ^ set(b)):\n"
+        "    print(('expected ' if x in a else 'actual   ') + x)\n"
+        "sys.exit(0 if a == b else 1)\n",
+        {expectedPath, actualPath});
+    if (result.exitCode != 0)
+        ADD_FAILURE() << result.output;
+    return result.exitCode == 0;
+}
+
+struct OpenedTable {
+    std::unique_ptr<TDiskPlainFileSystem> store;
+    std::unique_ptr<TvelmDataManager> table;
+    int32_t result = 0;
+    std::vector<std::string> warnings;
+};
+
+inline std::unique_ptr<OpenedTable> Open(const std::string& folder, const std::string& name, bool readOnly = true,
+                                  const std::string& password = {})
+{
+    auto opened = std::make_unique<OpenedTable>();
+    opened->store = std::make_unique<TDiskPlainFileSystem>(folder);
+    opened->table = std::make_unique<TvelmDataManager>(*opened->store, name);
+    opened->table->ReadOnly = readOnly;
+    opened->table->Password = password;
+    OpenedTable* raw = opened.get();
+    opened->table->OnWarning = [raw](const std::string& message) { raw->warnings.push_back(message); };
+    opened->result = opened->table->OpenTable();
+    return opened;
+}
+
+inline std::string PasswordFile(const TestTempDir& dir, const std::string& password)
+{
+    const std::string path = dir.file("password.txt");
+    WriteAll(path, password + "\n");
+    return path;
+}
+
+// Every file below the folder (by its path below it) with its bytes.
+inline std::map<std::string, std::string> TreeContents(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = ReadAll(entry.path().string());
+    return files;
+}
+
+}  // namespace ruv::legacy::testing
