@@ -2,7 +2,8 @@
 // tables: the database's record events around insert, update and delete;
 // whole-row values of every value form; wide memo text; BLOB streams; bulk
 // update and delete on a filtered dataset; filters, FindRecord, Locate and
-// Lookup; a refused append; and two processes editing one file.
+// Lookup; a refused append; a temporary table; and two processes editing
+// one file.
 #include "engine/base/byte_order.h"
 #include "engine/components/blob_stream.h"
 #include "engine/components/component_test_support.h"
@@ -314,6 +315,26 @@ TEST_F(DataSetEditing, AFailedPostKeepsTheOldValuesForTheNextTry)
     EXPECT_EQ(olds, (std::vector<std::string>{"row 1", "row 1"}));
     EXPECT_TRUE(table.OldFieldValues().empty());
     EXPECT_EQ(Ids(table), (std::vector<int>{20, 2, 3}));  // natural order: updated in place
+}
+
+// A temporary table's records are written once: editing and deleting are
+// refused with their own texts.
+TEST_F(DataSetEditing, ATemporaryTableRefusesEditsAndDeletes)
+{
+    tables_.push_back(std::make_unique<TRUVTable>());
+    TRUVTable& table = *tables_.back();
+    table.SetTableName("SCRATCH");
+    table.SetTemporary(true);
+    table.FieldDefs().Add("A", ftInteger, 0, false);
+    table.CreateTable();
+    table.Open();
+    table.AppendRecord({TVariant::FromInteger(7)});
+    table.First();
+    EXPECT_EQ(MessageOf([&] { table.Edit(); }), "Cannot update record in temporary mode");
+    EXPECT_EQ(table.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(MessageOf([&] { table.Delete(); }), "Cannot delete record in temporary mode");
+    EXPECT_EQ(table.RecordCount(), 1);
+    table.Close();
 }
 
 // --- whole-row values ---
