@@ -3,11 +3,13 @@
 // fixed-size records, each record of an encrypted table enciphered on its
 // own with a check value) and its index file (name.idx: index headers and
 // the record numbers of every index in key order), opened from a plain file
-// system of the database's store.
+// system of the database's store, and its BLOB files (name.bif and
+// name.bdf, blob_storage.cpp), read and written.
 //
 // A table opened read-only (the converter's way) never writes, cuts or
 // saves anything: an index file that is missing, damaged or stale is
-// rebuilt in memory only. Failures are ELegacyError with the engine's
+// rebuilt in memory only, and so is a BLOB count that differs from the
+// record count. Failures are ELegacyError with the engine's
 // messages (OTblException for the coded ones); a damaged record file is
 // refused, never read past its end.
 #pragma once
