@@ -506,9 +506,28 @@ void TvelmDataManager::otDeleteBLOBRecord(int32_t recordNo)
 void TvelmDataManager::FixBLOBRecordCount()
 {
     std::lock_guard guard(lock_);
-    // The entries past the record count go; a smaller N is left alone.
-    while (blobFileHeader_.RecordCount > header_.RecordCount)
-        otDeleteBLOBRecord(blobFileHeader_.RecordCount - 1);
+    // The entries past the record count go, the last first, their values'
+    // runs joining the free runs in one step (a damaged file may hold
+    // millions); a smaller N is left alone.
+    std::vector<TBlockRun> freed;
+    while (blobFileHeader_.RecordCount > header_.RecordCount && !blobMap_.empty()) {
+        const int32_t first = blobMap_.back();
+        for (int32_t f = 0; f < blobFileHeader_.FieldCount; ++f) {
+            const int32_t i = first + f;
+            if (i < 0 || i >= blobHeaders_.Count() || blobHeaders_.Header(i).storedSize <= 0 ||
+                blobHeaders_.Header(i).runCount <= 0)
+                continue;
+            const TotBLOBPartsArray& runs = blobHeaders_.Runs(i);
+            for (int32_t r = 0; r < runs.Count(); ++r)
+                freed.push_back(runs[r]);
+            blobHeaders_.ClearItem(i);
+        }
+        blobMap_.pop_back();
+        --blobFileHeader_.RecordCount;
+    }
+    if (!freed.empty())
+        freeRuns_.AppendRuns(freed.data(), static_cast<int32_t>(freed.size()));
+    blobFileHeader_.FreeRunCount = freeRuns_.Count();
     if (ReadOnly || openedReadOnly_)
         return;  // the change stays in memory
     ++header_.ChangeCounter;
