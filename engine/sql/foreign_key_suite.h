@@ -244,14 +244,16 @@ public:
             *error = cursor.ErrorText;
         return cursor.ErrorCode;
     }
-    // Stands on the first record whose first field is id; false when none.
-    static bool Find(TRUVLocalCursor& cursor, int32_t id)
+    // Stands on the first record whose leading fields are key (or whose
+    // first field is id); false when none.
+    static bool Find(TRUVLocalCursor& cursor, const Row& key)
     {
         cursor.CurrentIndexID = -1;
         cursor.InvalidateRecordSet();
         cursor.SetToBOF();
         while (cursor.GetRecord(CursorGetNext) == CursorRecordOK) {
-            if (Read(cursor)[0] == id) {
+            const Row row = Read(cursor);
+            if (std::equal(key.begin(), key.end(), row.begin())) {
                 StoreInt32LE(cursor.RecordBuffer + cursor.RecordDataSize, cursor.CurrentRecordID.PageNo);
                 StoreUInt16LE(cursor.RecordBuffer + cursor.RecordDataSize + 4, cursor.CurrentRecordID.PageItemNo);
                 std::memcpy(cursor.OldRecordBuffer, cursor.RecordBuffer, size_t(cursor.RecordBufferSize));
@@ -260,10 +262,12 @@ public:
         }
         return false;
     }
-    // Writes row over the record whose first field is id.
-    static int32_t Update(TRUVLocalCursor& cursor, int32_t id, const Row& row, std::string* error = nullptr)
+    static bool Find(TRUVLocalCursor& cursor, int32_t id) { return Find(cursor, Row{id}); }
+    // Writes row over the record Find(key) finds; 1 when there is none,
+    // else 0 or the cursor's error code, the text in error.
+    static int32_t Update(TRUVLocalCursor& cursor, const Row& key, const Row& row, std::string* error = nullptr)
     {
-        if (!Find(cursor, id))
+        if (!Find(cursor, key))
             return 1;
         cursor.BeginEdit();
         std::vector<uint8_t> tail(cursor.RecordBuffer + cursor.RecordDataSize,
@@ -278,14 +282,23 @@ public:
             cursor.CancelRecord(false);  // lets the record lock go
         return code;
     }
-    static int32_t Delete(TRUVLocalCursor& cursor, int32_t id, std::string* error = nullptr)
+    static int32_t Update(TRUVLocalCursor& cursor, int32_t id, const Row& row, std::string* error = nullptr)
     {
-        if (!Find(cursor, id))
+        return Update(cursor, Row{id}, row, error);
+    }
+    // Deletes the record Find(key) finds; 1 when there is none.
+    static int32_t Delete(TRUVLocalCursor& cursor, const Row& key, std::string* error = nullptr)
+    {
+        if (!Find(cursor, key))
             return 1;
         cursor.DeleteRecord();
         if (error != nullptr)
             *error = cursor.ErrorText;
         return cursor.ErrorCode;
+    }
+    static int32_t Delete(TRUVLocalCursor& cursor, int32_t id, std::string* error = nullptr)
+    {
+        return Delete(cursor, Row{id}, error);
     }
 
 private:
