@@ -474,11 +474,13 @@ bool TRUVDiskTableData::DeleteRecord(TRUVCursor* cursor)
         RecordLockFailure(10562, true);
     bool deleted = false;
     try {
+        if (Shared())
+            LoadPageMaps(sessionID);
+        // The actions run on the record as committed; a cascade back into
+        // this table leaves its page maps current for this session.
         ApplyReferentialActions(cursor, false);
         SessionID = sessionID;
         LockedRecordID = CursorRecordID(cursor);
-        if (Shared())
-            LoadPageMaps(sessionID);
         const bool last = RecordManager->GetRecordCount() == 1;
         const bool withKeys = HasIndexes();
         if (withKeys && last && Shared())
@@ -516,10 +518,10 @@ bool TRUVDiskTableData::UpdateRecord(TRUVCursor* cursor)
         NilPointer(10557);
     WriteScope write(*this, cursor, 10558, 10559);
     const int32_t sessionID = SessionID;
-    ApplyReferentialActions(cursor, true);
-    SessionID = sessionID;
     if (Shared())
         LoadPageMaps(sessionID);
+    ApplyReferentialActions(cursor, true);
+    SessionID = sessionID;
     if (!UpdateRecordSteps(cursor, false)) {
         if (!CursorInTransaction(cursor))
             WriteFailed(cursor);

@@ -600,7 +600,11 @@ bool TRUVTableData::HasNoReferencingRecords(TRUVCursor* referencingCursor, TRUVC
     }
     other.ExtraFilterExpression = condition;
     other.SetExpressionFilter(condition);
-    other.TableData->RebuildRecordSet(&other);
+    // Counting through the cursor rebuilds its record set under the read
+    // rules of the table's engine (a shared disk table reads its committed
+    // state first).
+    other.InvalidateRecordSet();
+    other.GetRecordCount();
     const TRUVRecordBitmap* set = other.RecordBitmap;
     return set == nullptr || !HasReadyRecordSet(&other) || set->GetRecordCount() == 0;
 }

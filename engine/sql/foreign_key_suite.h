@@ -145,11 +145,11 @@ public:
         cursor.InMemory = InMemory();
         cursor.Exclusive = exclusive;
     }
-    // Runs a table command through a fresh cursor of the session.
+    // Runs a table command through a fresh exclusive cursor of the session.
     void Command(const std::string& table, const std::function<void(TRUVLocalCursor&)>& command)
     {
         TRUVLocalCursor cursor;
-        Prepare(cursor, table, false);
+        Prepare(cursor, table, true);
         command(cursor);
     }
     // Adds or drops a key through a cursor open exclusively on the table.

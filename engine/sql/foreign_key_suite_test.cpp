@@ -331,6 +331,72 @@ TEST_P(ForeignKeySuite, CascadeCyclesDeleteEachRecordOnceAndEnd)
     EXPECT_EQ(FkDatabase::Rows(self), (std::vector<Row>{{5, std::nullopt}}));
 }
 
+TEST_P(ForeignKeySuite, TableWideOperationsHonourTheKeys)
+{
+    CreatePair(1, faCascade, faCascade);
+    {
+        TRUVLocalCursor& parent = db->Open("P");
+        TRUVLocalCursor& child = db->Open("C");
+        for (int32_t key : {0, 1, 2})
+            ASSERT_EQ(FkDatabase::Insert(parent, {key, 0, 0}), 0);
+        for (int32_t id : {1, 2, 3})
+            ASSERT_EQ(FkDatabase::Insert(child, {id, id - 1, 0}), 0);
+        // Every child at once to a key that names nothing: refused.
+        TRUVVariant missing;
+        missing.SetAsInteger(9);
+        EXPECT_EQ(ErrorOf([&] { child.UpdateAllRecords({"X"}, {&missing}, false); }), 11420);
+        EXPECT_EQ(FkDatabase::Rows(child), (std::vector<Row>{{1, 0, 0}, {2, 1, 0}, {3, 2, 0}}));
+        // Every parent's value at once: no key changes, no child changes.
+        TRUVVariant value;
+        value.SetAsInteger(4);
+        child.InvalidateRecordSet();
+        parent.UpdateAllRecords({"V"}, {&value}, false);
+        EXPECT_EQ(FkDatabase::Rows(child), (std::vector<Row>{{1, 0, 0}, {2, 1, 0}, {3, 2, 0}}));
+        db->CloseAll();
+    }
+    // Emptying a table that delete actions reference is refused.
+    const int32_t emptyCode = GetParam().name == "Memory" ? 11494 : 11493;
+    EXPECT_EQ(ErrorOf([&] { db->Command("P", [](TRUVLocalCursor& c) { c.EmptyTable(); }); }), emptyCode);
+    EXPECT_EQ(db->Rows("P").size(), 3u);
+    // Renaming a field a key uses is refused on both sides.
+    EXPECT_EQ(ErrorOf([&] { db->Command("C", [](TRUVLocalCursor& c) { c.RenameField("X", "X2"); }); }), 11488);
+    db->Command("C", [](TRUVLocalCursor& c) { c.RenameField("Y", "Y2"); });
+    // Deleting every parent takes every child along.
+    {
+        TRUVLocalCursor& parent = db->Open("P");
+        parent.DeleteAllRecords();
+        db->CloseAll();
+    }
+    EXPECT_TRUE(db->Rows("P").empty());
+    EXPECT_TRUE(db->Rows("C").empty());
+    db->Command("C", [](TRUVLocalCursor& c) { c.EmptyTable(); });
+}
+
+TEST_P(ForeignKeySuite, TemporaryKeyNamesLoseTheirPrefix)
+{
+    CreatePair(1, faNone, faNone, fmNone, "RUVFKTNP_FK");
+    db->WithExclusive("P", [](TRUVLocalCursor& cursor) {
+        TRUVConstraintDefs& list = *cursor.TableData->ConstraintManager->ConstraintDefs;
+        ASSERT_NE(list.FindByName("RUVFKTNP_FK_Action"), nullptr);
+        cursor.TableData->RenameReferencedTable(&cursor, "C", "C2");
+        const auto* entry = static_cast<const TRUVConstraintDef*>(list.FindByName("FK_Action"));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->References[0].Name, "C2");
+        EXPECT_EQ(entry->References[1].Name, "FK");
+        list.GetConstraintDef(list.IndexOfName("FK_Action"))->Name = "ruvfktnp_";
+        EXPECT_EQ(ErrorOf([&] { cursor.TableData->RenameReferencedTable(&cursor, "C2", "C"); }), 11585);
+    });
+}
+
+TEST_P(ForeignKeySuite, UnknownMatchTypeIsReported)
+{
+    CreatePair(1, faNone, faNone, 7);
+    TRUVLocalCursor& child = db->Open("C");
+    std::string error;
+    EXPECT_EQ(FkDatabase::Insert(child, {1, 1, 0}, &error), -8);
+    EXPECT_TRUE(Contains(error, "invalid match type = 7 - Native error: 11421")) << error;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ForeignKeySuite, ::testing::ValuesIn(FkEngines()), FkEngineName);
 
 }  // namespace
