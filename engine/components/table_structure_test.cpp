@@ -416,6 +416,38 @@ TEST_F(TableStructure, ForeignKeysThroughTheComponent)
     }
 }
 
+// Deleting a parent row cascades into the child table. Disabled: on a disk
+// database the engine finds no referencing rows when the child table is not
+// open anywhere (with the child held open, or on MEMORY, it cascades); the
+// engine's foreign-key owner takes it from here.
+TEST_F(TableStructure, DISABLED_ADeleteCascadesIntoAClosedReferencingTable)
+{
+    DiskDatabase("CASCADE");
+    SmallTable("CASCADE", "PARENTS", 3);
+    TRUVTable& children = Table("CASCADE", "CHILDREN");
+    children.FieldDefs().Add("ID", ftInteger, 0, true);
+    children.FieldDefs().Add("PARENT", ftInteger, 0, false);
+    TRUVForeignKeyDef& key = *children.ForeignKeyDefs().Add();
+    key.Name = "FK_PARENT";
+    key.ReferencedTableName = "PARENTS";
+    key.Columns = "PARENT";
+    key.OnDeleteAction = faCascade;
+    children.CreateTable();
+    children.Open();
+    children.Append();
+    children.FieldByName("ID")->SetAsInteger(1);
+    children.FieldByName("PARENT")->SetAsInteger(2);
+    children.Post();
+    children.Close();
+    TRUVTable& parents = Table("CASCADE", "PARENTS");
+    parents.Open();
+    for (parents.First(); parents.FieldByName("ID")->AsInteger() != 2; parents.Next())
+        ASSERT_FALSE(parents.Eof());
+    parents.Delete();
+    parents.Close();
+    EXPECT_EQ(RowCount(children), 0);
+}
+
 // A networked database has no cursor of its own here: each operation names
 // itself through its error number, and the database is let go again.
 TEST_F(TableStructure, NoCursorForTheDatabaseKind)
