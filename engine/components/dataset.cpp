@@ -667,7 +667,20 @@ void TRUVDataSet::ReadIndexInfo()
     keyDataSize_ = 0;
     for (int32_t i = 0; i < keyFieldCount_; ++i) {
         const std::string& name = index->GetColumn(i).FieldName;
-        const int32_t position = handle_->FieldDefs.IndexOfName(name);
+        int32_t position = handle_->FieldDefs.IndexOfName(name);
+        // A projected cursor (a query's result) may show the key field under
+        // another name, or not at all; then the dataset has no key fields.
+        const int32_t tableFieldNo = handle_->TableFieldDefs.IndexOfName(name);
+        if (tableFieldNo >= 0 && (position < 0 || handle_->FieldDefs.GetFieldDef(position)->TableFieldNo != tableFieldNo)) {
+            position = -1;
+            for (int32_t f = 0; f < handle_->FieldDefs.GetCount() && position < 0; ++f)
+                if (handle_->FieldDefs.GetFieldDef(f)->TableFieldNo == tableFieldNo)
+                    position = f;
+            if (position < 0) {
+                ResetKeyInfo();
+                return;
+            }
+        }
         if (position < 0 || position + 1 > UINT16_MAX)
             throw ERUVException::Fmt(10325, "Cannot find index field %s", name.c_str());
         keyFieldNumbers_[size_t(i)] = static_cast<uint16_t>(position + 1);

@@ -119,7 +119,27 @@ const ParseErrorCase ParseErrors[] = {
     {"foo", 30154, 1, 1},
     {"START", 10845, 1, 1},
     {"START WORK", 10846, 1, 7},
-    {"SELECT * FROM t", 30420, 1, 1},
+    // SELECT: every clause's errors, and a token left after the query
+    {"SELECT * WHERE a = 1", 30184, 1, 10},
+    {"SELECT TOP x * FROM t", 30158, 1, 12},
+    {"SELECT TOP 5, x * FROM t", 30159, 1, 15},
+    {"SELECT a AS 5 FROM t", 30162, 1, 13},
+    {"SELECT * INTO 5 FROM t", 30165, 1, 15},
+    {"SELECT * FROM 5", 30180, 1, 15},
+    {"SELECT * FROM t, 5", 30181, 1, 18},
+    {"SELECT * FROM t AS 5", 30177, 1, 20},
+    {"SELECT * FROM t WHERE a = 1 INTO u", 11337, 1, 29},
+    {"SELECT * FROM t GROUP a", 30185, 1, 23},
+    {"SELECT * FROM t ORDER a", 30188, 1, 23},
+    {"SELECT * FROM t ORDER BY INDEX 5", 11244, 1, 32},
+    {"SELECT * FROM t ORDER BY a, (b)", 30189, 1, 29},
+    {"SELECT * FROM t LEFT x", 30171, 1, 22},
+    {"SELECT * FROM t LEFT OUTER u", 30174, 1, 28},
+    {"SELECT * FROM t LEFT ON u", 30175, 1, 22},
+    {"SELECT * FROM t JOIN 5", 30176, 1, 22},
+    {"SELECT * FROM t WHER a = 1", 30428, 1, 22},
+    {"SELECT * FROM t ORDER BY a DESC x", 30428, 1, 33},
+    {"SELECT * FROM t UNION SELECT * FROM u", 30420, 1, 17},
     {"UPDATE t SET a = 1", 30420, 1, 1},
     {"DELETE FROM t", 30420, 1, 1},
     {"(SELECT 1)", 30420, 1, 1},
@@ -579,8 +599,8 @@ TEST_F(QueryComponent, UnboundParametersComeFromTheMasterDataset)
     EXPECT_EQ(masterFields.size(), 2u);
 }
 
-// Until SELECT exists, a query whose result is a plain cursor on a table
-// stands in for a detail query, so that following the master can be seen.
+// A query whose result is a plain cursor on a table stands in for a detail
+// query and counts its opens, so that following the master can be seen.
 class TableResultQuery : public TRUVQuery {
 public:
     TRUVCursor* MakeEngineCursor() override

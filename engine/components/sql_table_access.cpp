@@ -7,6 +7,7 @@
 #include "engine/components/component_defs.h"
 #include "engine/components/database.h"
 #include "engine/components/query.h"
+#include "engine/core/cursor.h"
 #include "engine/components/table.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/sql_component_services.h"
@@ -165,6 +166,7 @@ public:
     }
 
     const std::string& TableName() const override { return table_.TableName(); }
+    void SetDatabaseName(const std::string& databaseName) override { table_.SetDatabaseName(databaseName); }
     bool Exists() override { return table_.Exists(); }
 
     bool HasIndex(const std::string& name) override
@@ -282,6 +284,20 @@ public:
         if (table_.Active() &&
             (table_.State() == TDataSetState::dsInsert || table_.State() == TDataSetState::dsEdit))
             table_.Cancel();
+    }
+
+    std::unique_ptr<TRUVCursor> OpenCursor() override
+    {
+        // The database stays bound by the query that runs the statement.
+        table_.SetUsageFlag(3, true);
+        try {
+            std::unique_ptr<TRUVCursor> cursor(table_.OpenTableCursor());
+            table_.SetUsageFlag(3, false);
+            return cursor;
+        } catch (...) {
+            table_.SetUsageFlag(3, false);
+            throw;
+        }
     }
 
 private:

@@ -220,8 +220,6 @@ public:
     std::string IndexName;
 };
 
-// Whether token is the reserved word word (upper-case ASCII).
-bool IsWordToken(const TToken& token, const char* word);
 // Raises code "Quoted password expected (for PASSWORD "passwordData"), but
 // '%s' found at line %d, column %d" for the token, without quoting a text
 // that may be a mistyped password.

@@ -7,6 +7,7 @@
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/insert_statement.h"
+#include "engine/sql/select_statement.h"
 #include "engine/sql/select_list.h"
 #include "engine/sql/sql_component_services.h"
 
@@ -186,7 +187,7 @@ std::unique_ptr<TRUVSQLCommand> TRUVLocalSQLProcessor::MakeCommandStatement(TRUV
         throw ERUVException::Fmt(30154, "SQL token expected, but '%s' found at line %d, column %d",
                                  first.Text.c_str(), first.LineNo, first.ColumnNo);
     if (IsWord(first, "SELECT"))
-        RaiseNotAvailable(first, "SELECT");
+        return MakeStatement<TRUVSQLSelect>(&lexer, Query);
     if (IsWord(first, "UPDATE"))
         RaiseNotAvailable(first, "UPDATE");
     if (IsWord(first, "DELETE"))

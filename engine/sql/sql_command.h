@@ -30,6 +30,9 @@ constexpr TTokenTypes NameTokens =
     TokenTypeBit(tktString) | TokenTypeBit(tktQuotedString) | TokenTypeBit(tktBracketedString);
 constexpr TTokenTypes NameOrWordTokens = NameTokens | TokenTypeBit(tktReservedWord);
 
+// Whether token is the reserved word word (upper-case ASCII).
+bool IsWordToken(const TToken& token, const char* word);
+
 class TRUVSQLCommand {
 public:
     // Keeps both (not owned). Call Parse once after construction

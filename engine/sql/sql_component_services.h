@@ -18,6 +18,7 @@
 
 namespace ruv {
 
+class TRUVCursor;
 class TRUVQuery;
 class TRUVVariant;
 class TSQLFieldDef;
@@ -61,6 +62,8 @@ public:
     virtual ~TRUVSQLTableAccess() = default;
 
     virtual const std::string& TableName() const = 0;
+    // Names another database of the query's session (before the first use).
+    virtual void SetDatabaseName(const std::string& databaseName) = 0;
     // Whether the table exists in its database.
     virtual bool Exists() = 0;
     // Whether the table's index definitions (read afresh) hold the name,
@@ -118,6 +121,11 @@ public:
     virtual void Post() = 0;
     // Drops the pending record, if any.
     virtual void Cancel() = 0;
+
+    // --- a SELECT's cursor ---
+    // A new open engine cursor on the table, owned by the caller (it stays
+    // usable after this object is gone). The table must exist.
+    virtual std::unique_ptr<TRUVCursor> OpenCursor() = 0;
 };
 
 class TRUVSQLComponentServices {

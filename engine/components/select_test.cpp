@@ -1,0 +1,156 @@
+// Tests of SELECT over one table through the query component on a disk
+// database: the rows and column names of the result, conditions placed on
+// the table, ORDER BY through an index, a live (editable) result with
+// RequestLive and a read-only one without, and the errors of building the
+// result.
+#include "engine/base/errors.h"
+#include "engine/components/database.h"
+#include "engine/components/query.h"
+#include "engine/components/session.h"
+#include "platform/dataset/fields.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ruv {
+namespace {
+
+class SelectQuery : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartDatabaseEngine();
+        char pattern[] = "/tmp/zt-select-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        database_ = std::make_unique<TRUVDatabase>();
+        database_->SetDatabaseName("DB");
+        database_->SetDatabaseFileName(folder_ + "/test.zt3");
+        database_->CreateDatabase();
+        database_->Open();
+        Exec("CREATE TABLE t (a INTEGER, b VARCHAR(20), c VARCHAR(20));"
+             "CREATE INDEX ib ON t (b); CREATE INDEX iad ON t (a DESC);"
+             "INSERT INTO t VALUES (3, 'x', 'one'); INSERT INTO t VALUES (1, 'm', 'two');"
+             "INSERT INTO t VALUES (NULL, 'd', 'three'); INSERT INTO t VALUES (2, 'q', NULL)");
+    }
+    void TearDown() override
+    {
+        database_.reset();
+        StopDatabaseEngine();
+        std::filesystem::remove_all(folder_);
+    }
+    void Exec(const std::string& text)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(text);
+        query.ExecSQL();
+    }
+    // The result as "NAME,NAME|v,v|v,v" (NULL as "-").
+    std::string Result(const std::string& text)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(text);
+        query.Open();
+        std::string out;
+        for (int i = 0; i < query.FieldCount(); ++i)
+            out += (i > 0 ? "," : "") + query.Fields()[i]->FieldName();
+        for (query.First(); !query.Eof(); query.Next()) {
+            out += "|";
+            for (int i = 0; i < query.FieldCount(); ++i) {
+                TField* field = query.Fields()[i];
+                out += (i > 0 ? "," : "") + (field->IsNull() ? std::string("-") : field->AsString());
+            }
+        }
+        return out;
+    }
+
+    std::string folder_;
+    std::unique_ptr<TRUVDatabase> database_;
+};
+
+struct ResultCase {
+    const char* sql;
+    const char* expected;  // the result, or "!<native error>"
+};
+
+const ResultCase Results[] = {
+    {"SELECT * FROM t", "a,b,c|3,x,one|1,m,two|-,d,three|2,q,-"},
+    {"SELECT ALL c FROM t WHERE a > 1", "c|one|-"},
+    {"SELECT c FROM t WHERE a > 1 AND NOT (b = 'q') OR c = 'two'", "c|one|two"},
+    {"SELECT c FROM t WHERE b IN ('d', 'm') AND a IS NULL", "c|three"},
+    {"SELECT c FROM t WHERE b = 'm'", "c|two"},
+    {"SELECT c FROM t WHERE b BETWEEN 'e' AND 'r' ORDER BY b", "c|two|-"},
+    {"SELECT c FROM t WHERE c LIKE 't%'", "c|two|three"},
+    {"SELECT b AS bee, a FROM t WHERE a >= 2 ORDER BY b", "bee,a|q,2|x,3"},
+    {"SELECT b bee FROM t ORDER BY bee DESC", "!30420"},
+    {"SELECT a, a FROM t WHERE b = 'x'", "a,a_1|3,3"},
+    {"SELECT t.b, x.c FROM t x WHERE x.a = 1", "b,c|m,two"},
+    {"SELECT b, a FROM t ORDER BY 1", "b,a|d,-|m,1|q,2|x,3"},
+    {"SELECT a FROM t ORDER BY a DESC", "a|3|2|1|-"},
+    {"SELECT a FROM t ORDER BY INDEX ib", "a|-|1|2|3"},
+    {"SELECT c FROM t WHERE b > 'e' ORDER BY bee", "!30195"},
+    {"SELECT b, a FROM t ORDER BY 3", "!11395"},
+    {"SELECT b FROM t ORDER BY 0", "!11395"},
+    {"SELECT zz FROM t", "!30115"},
+    {"SELECT * FROM u.t", "!10028"},
+    {"SELECT * FROM DB.t WHERE a = 2", "a,b,c|2,q,-"},
+    {"SELECT * FROM nothing", "!10028"},
+    {"SELECT * FROM t, t", "!30420"},
+    {"SELECT * FROM t JOIN t u ON t.a = u.a", "!30420"},
+    {"SELECT b FROM t GROUP BY b", "!30420"},
+};
+
+TEST_F(SelectQuery, RowsColumnsAndErrorsOfOneTable)
+{
+    for (const ResultCase& row : Results) {
+        SCOPED_TRACE(row.sql);
+        std::string got;
+        try {
+            got = Result(row.sql);
+        } catch (const ERUVException& e) {
+            got = "!" + std::to_string(e.NativeError());
+            if (row.expected[0] != '!' || got != row.expected)
+                got += std::string(" ") + e.what();
+        }
+        EXPECT_EQ(got, row.expected);
+    }
+}
+
+TEST_F(SelectQuery, ALiveResultIsEditableOnlyWhenAskedFor)
+{
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("SELECT a, c FROM t WHERE b = 'm'");
+    query.Open();
+    EXPECT_FALSE(query.CanModify());
+    query.Close();
+    query.RequestLive = true;
+    query.Open();
+    ASSERT_TRUE(query.CanModify());
+    query.Edit();
+    query.Fields()[1]->SetAsString("changed");
+    query.Post();
+    query.Close();
+    EXPECT_EQ(Result("SELECT c FROM t WHERE a = 1"), "c|changed");
+}
+
+TEST_F(SelectQuery, AMisspeltKeywordIsNeverAnAlias)
+{
+    // Without the check, WHER would be read as the table's alias and every
+    // row returned (and a DELETE written so would delete them all).
+    try {
+        Result("SELECT * FROM t WHER a = 1");
+        FAIL() << "no error";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 30428);
+        EXPECT_NE(std::string(e.what()).find("'a'"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace ruv

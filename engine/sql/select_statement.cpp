@@ -1,0 +1,526 @@
+// The SELECT statement's parser and its run over one table reference.
+#include "engine/sql/select_statement.h"
+
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/core/cursor.h"
+#include "engine/sql/expression.h"
+#include "engine/sql/sql_component_services.h"
+
+#include <cstdlib>
+
+namespace ruv {
+
+namespace {
+
+constexpr const char* TokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
+constexpr const char* TableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
+constexpr const char* FieldNameExpected = "Field name expected, but '%s' found at line %d, column %d";
+constexpr const char* PseudonymExpected = "Field pseudonym expected, but '%s' found at line %d, column %d";
+constexpr const char* UnexpectedToken = "Unexpected token '%s' found at line %d, column %d";
+constexpr const char* IntegerExpected = "Integer expected, but '%s' found at line %d, column %d";
+
+constexpr TTokenTypes ReservedWordToken = TokenTypeBit(tktReservedWord);
+constexpr TTokenTypes TableStartTokens = NameOrWordTokens | TokenTypeBit(tktLeftParenthesis);
+
+bool HasType(const TToken& token, TTokenTypes mask) { return (mask & TokenTypeBit(token.TokenType)) != 0; }
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+[[noreturn]] void RaiseNotAvailable(const char* what)
+{
+    throw ERUVException::Fmt(30420, "Error - the %s statement is not available yet", what);
+}
+
+}  // namespace
+
+// --- TRUVTableReference -------------------------------------------------------------
+
+TRUVTableReference::TRUVTableReference() = default;
+TRUVTableReference::~TRUVTableReference() = default;
+
+// --- TRUVAOTable ---------------------------------------------------------------------
+
+TRUVAOTable::TRUVAOTable(TRUVQuery* query, const TRUVTableReference& reference, bool requestLive)
+    : RequestLive(requestLive),
+      query_(query),
+      databaseName_(reference.DatabaseName),
+      tableName_(reference.TableName),
+      inMemory_(reference.InMemory)
+{
+}
+
+TRUVAOTable::~TRUVAOTable()
+{
+    if (cursor_ == nullptr)
+        return;
+    try {
+        cursor_->SetExpressionFilter(nullptr);
+        cursor_->Close();
+    } catch (...) {
+        // The table's cursor goes either way.
+    }
+}
+
+void TRUVAOTable::Open()
+{
+    std::unique_ptr<TRUVSQLTableAccess> table =
+        SQLComponentServices().MakeTable(query_, tableName_, inMemory_, false);
+    if (!databaseName_.empty())
+        table->SetDatabaseName(databaseName_);
+    if (!table->Exists())
+        throw ERUVException::Fmt(10028, "Table not found, table name = %s", tableName_.c_str());
+    cursor_ = table->OpenCursor();
+    cursor_->InitFieldDefs();
+    cursor_->ReadOnly = !RequestLive;
+}
+
+void TRUVAOTable::SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames)
+{
+    cursor_->SetProjection(fieldNames, newNames);
+}
+
+void TRUVAOTable::PlaceCondition(TRUVExpression* condition) { cursor_->SetExpressionFilter(condition); }
+
+bool TRUVAOTable::UseIndexForOrder(const std::vector<std::string>& fields, const std::vector<bool>& descending,
+                                   const std::vector<bool>& caseInsensitive)
+{
+    std::vector<std::string> directions, cases;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        directions.push_back(descending[i] ? "DESC" : "ASC");
+        cases.push_back(caseInsensitive[i] ? "NO_CASE" : "CASE");
+    }
+    std::string indexName;
+    if (!cursor_->FindIndexOfFields(fields, directions, cases, indexName))
+        return false;
+    cursor_->SetIndexName(indexName);
+    return true;
+}
+
+void TRUVAOTable::UseIndex(const std::string& indexName)
+{
+    if (cursor_->IndexDefs.FindIndexDef(indexName) == nullptr)
+        throw ERUVException::Fmt(11245, "Index '%s' not found", indexName.c_str());
+    cursor_->SetIndexName(indexName);
+}
+
+// --- TRUVSQLSelect: parsing --------------------------------------------------------
+
+TRUVSQLSelect::TRUVSQLSelect(TRUVLexer* lexer, TRUVQuery* query) : TRUVSQLCursorCommand(lexer, query) {}
+
+TRUVSQLSelect::~TRUVSQLSelect() = default;
+
+std::unique_ptr<TRUVExpression> TRUVSQLSelect::NewExpression() const
+{
+    const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);
+    auto expression = std::make_unique<TRUVExpression>();
+    expression->InMemory = context.InMemory;
+    expression->DatabaseName = context.DatabaseName;
+    expression->SessionName = context.SessionName;
+    expression->Params = Lexer->Params;
+    return expression;
+}
+
+void TRUVSQLSelect::Parse()
+{
+    ReadCurrentToken();
+    RequireNextToken(30161);
+    if (IsWordToken(CurrentToken, "ALL")) {
+        RequireNextToken(30161);
+    } else if (IsWordToken(CurrentToken, "DISTINCT")) {
+        Distinct = true;
+        RequireNextToken(30161);
+    }
+    if (IsWordToken(CurrentToken, "TOP")) {
+        ExpectNextToken(TokenTypeBit(tktInt), 30158, IntegerExpected);
+        TopCount = static_cast<int32_t>(std::strtol(CurrentToken.Text.c_str(), nullptr, 10));
+        RequireNextToken(30161);
+        if (AtType(tktComma)) {
+            ExpectNextToken(TokenTypeBit(tktInt), 30159, IntegerExpected);
+            TopFirst = static_cast<int32_t>(std::strtol(CurrentToken.Text.c_str(), nullptr, 10));
+            RequireNextToken(30161);
+        }
+    }
+    ParseSelectList();
+    ParseInto();
+    if (!IsWordToken(CurrentToken, "FROM"))
+        RaiseExpected(30184, TokenExpected, "FROM");
+    int32_t nameError = 30180;
+    do {
+        ExpectNextToken(TableStartTokens, nameError, TableNameExpected);
+        From.push_back(ParseTableReference(nameError));
+        nameError = 30181;
+    } while (AtType(tktComma));
+    RaiseIfInto();
+    if (IsWordToken(CurrentToken, "WHERE")) {
+        Where = ParseSearchCondition();
+        RaiseIfInto();
+    }
+    if (IsWordToken(CurrentToken, "GROUP")) {
+        ExpectNextToken(0, 0, "");
+        if (!IsWordToken(CurrentToken, "BY"))
+            RaiseExpected(30185, TokenExpected, "BY");
+        RequireNextToken(30161);
+        ParseFieldList(GroupBy);
+        ReadCurrentToken();
+    }
+    if (IsWordToken(CurrentToken, "HAVING"))
+        Having = ParseSearchCondition();
+    if (IsWordToken(CurrentToken, "ORDER"))
+        ParseOrderBy();
+    if (AtEnd())
+        return;
+    for (const char* word : {"UNION", "INTERSECT", "EXCEPT", "MINUS"})
+        if (IsWordToken(CurrentToken, word))
+            throw ERUVException::Fmt(30420, "Error - the %s statement is not available yet (at line %d, column %d)",
+                                     word, CurrentToken.LineNo, CurrentToken.ColumnNo);
+    RaiseAtToken(30428, "Unexpected token '%s' after the end of the query at line %d, column %d");
+}
+
+void TRUVSQLSelect::ParseSelectList()
+{
+    if (AtType(tktString) && CurrentToken.Text == "*") {
+        AllFields = true;
+        ReadNextToken();
+        return;
+    }
+    for (;;) {
+        std::unique_ptr<TRUVExpression> expression = NewExpression();
+        if (AtEnd() || expression->ParseValue(Lexer) == nullptr) {
+            ReadCurrentToken();
+            RaiseAtToken(30160, "Expression expected, but '%s' found at line %d, column %d");
+        }
+        ReadCurrentToken();
+        TRUVSelectListItem item;
+        if (expression->IsFieldReference()) {
+            expression->GetFieldReference(item.TableName, item.FieldName);
+            item.AllFields = item.FieldName == "*";
+        } else {
+            item.IsExpression = true;
+            item.Expression = expression.get();
+            SelectExpressions.push_back(std::move(expression));
+        }
+        if (IsWordToken(CurrentToken, "AS")) {
+            ExpectNextToken(NameTokens, 30162, PseudonymExpected);
+            item.Alias = CurrentToken.Text;
+            ReadNextToken();
+        } else if (HasType(CurrentToken, NameTokens)) {
+            item.Alias = CurrentToken.Text;
+            ReadNextToken();
+        }
+        SelectList.Add(item);
+        if (!AtType(tktComma))
+            return;
+        RequireNextToken(30160);
+    }
+}
+
+void TRUVSQLSelect::ParseInto()
+{
+    if (!IsWordToken(CurrentToken, "INTO"))
+        return;
+    ExpectNextToken(NameOrWordTokens, 30165, TableNameExpected);
+    if (IsWordToken(CurrentToken, "MEMORY")) {
+        IntoMemory = true;
+        ExpectNextToken(NameOrWordTokens, 30165, TableNameExpected);
+    }
+    IntoTableName = CurrentToken.Text;
+    ReadNextToken();
+    if (AtType(tktDot)) {
+        IntoDatabaseName = IntoTableName;
+        ExpectNextToken(NameOrWordTokens, 30166, TableNameExpected);
+        IntoTableName = CurrentToken.Text;
+        ReadNextToken();
+    }
+}
+
+void TRUVSQLSelect::RaiseIfInto() const
+{
+    if (IsWordToken(CurrentToken, "INTO"))
+        throw ERUVException::Fmt(11337, "INTO clause should be before FROM, line %d, column %d", CurrentToken.LineNo,
+                                 CurrentToken.ColumnNo);
+}
+
+std::unique_ptr<TRUVTableReference> TRUVSQLSelect::ParseTableReference(int32_t nameErrorCode)
+{
+    std::unique_ptr<TRUVTableReference> reference = ParseTablePrimary(nameErrorCode);
+    ParseJoins(*reference);
+    return reference;
+}
+
+std::unique_ptr<TRUVTableReference> TRUVSQLSelect::ParseTablePrimary(int32_t nameErrorCode)
+{
+    if (AtType(tktLeftParenthesis)) {
+        ExpectNextToken(NameOrWordTokens, 30179, FieldNameExpected);
+        std::unique_ptr<TRUVTableReference> inner = ParseTableReference(nameErrorCode);
+        if (AtType(tktRightParenthesis))
+            ReadNextToken();
+        return inner;
+    }
+    auto reference = std::make_unique<TRUVTableReference>();
+    reference->InMemory = SQLComponentServices().QueryContext(Query).InMemory;
+    if (IsWordToken(CurrentToken, "MEMORY")) {
+        reference->InMemory = true;
+        ExpectNextToken(NameOrWordTokens, nameErrorCode, TableNameExpected);
+    }
+    reference->TableName = CurrentToken.Text;
+    ReadNextToken();
+    if (AtType(tktDot)) {
+        reference->DatabaseName = reference->TableName;
+        ExpectNextToken(NameOrWordTokens, nameErrorCode, TableNameExpected);
+        reference->TableName = CurrentToken.Text;
+        ReadNextToken();
+    }
+    if (IsWordToken(CurrentToken, "AS")) {
+        ExpectNextToken(NameTokens, 30177, PseudonymExpected);
+        reference->Alias = CurrentToken.Text;
+        ReadNextToken();
+    } else if (AtType(tktString) || AtType(tktBracketedString)) {
+        reference->Alias = CurrentToken.Text;
+        ReadNextToken();
+    }
+    if (IsWordToken(CurrentToken, "PASSWORD")) {
+        // The password text is never kept, nor repeated in a message.
+        RequireNextToken(30178);
+        if (!AtType(tktQuotedString))
+            throw ERUVException::Fmt(30178,
+                                     "Quoted password expected (for PASSWORD \"passwordData\"), but (text not shown) "
+                                     "found at line %d, column %d",
+                                     CurrentToken.LineNo, CurrentToken.ColumnNo);
+        ReadNextToken();
+    }
+    return reference;
+}
+
+void TRUVSQLSelect::ParseJoins(TRUVTableReference& reference)
+{
+    for (;;) {
+        bool keyword = false;
+        bool natural = false;
+        uint8_t type = 1;
+        if (IsWordToken(CurrentToken, "NATURAL")) {
+            natural = keyword = true;
+            ExpectNextToken(ReservedWordToken, 30169, UnexpectedToken);
+        }
+        struct Kind {
+            const char* word;
+            uint8_t type;
+            int32_t code;
+        };
+        for (const Kind& kind : {Kind{"CROSS", 0, 30168}, Kind{"INNER", 1, 30170}, Kind{"LEFT", 2, 30171},
+                                 Kind{"RIGHT", 3, 30172}, Kind{"FULL", 4, 30173}}) {
+            if (!IsWordToken(CurrentToken, kind.word))
+                continue;
+            keyword = true;
+            type = kind.type;
+            ExpectNextToken(ReservedWordToken, kind.code, UnexpectedToken);
+            if (type >= 2 && IsWordToken(CurrentToken, "OUTER"))
+                ExpectNextToken(ReservedWordToken, 30174, UnexpectedToken);
+            break;
+        }
+        if (!IsWordToken(CurrentToken, "JOIN")) {
+            if (keyword)
+                RaiseExpected(30175, TokenExpected, "JOIN");
+            return;
+        }
+        ExpectNextToken(TableStartTokens, 30176, TableNameExpected);
+        std::unique_ptr<TRUVTableReference> joined = ParseTablePrimary(30176);
+        joined->JoinType = type;
+        joined->Natural = natural;
+        if (IsWordToken(CurrentToken, "ON")) {
+            joined->OnCondition = ParseSearchCondition();
+        } else if (IsWordToken(CurrentToken, "USING")) {
+            ExpectNextToken(TokenTypeBit(tktLeftParenthesis), 30167, TokenExpected);
+            RequireNextToken(30161);
+            ParseNameList(joined->UsingNames);
+            if (AtType(tktRightParenthesis))
+                ReadNextToken();
+        }
+        reference.AddJoin(std::move(joined));
+    }
+}
+
+std::unique_ptr<TRUVExpression> TRUVSQLSelect::ParseSearchCondition()
+{
+    std::unique_ptr<TRUVExpression> condition = NewExpression();
+    ReadNextToken();
+    condition->ParseCondition(Lexer);
+    ReadCurrentToken();
+    if (!AllFields)
+        condition->ResolveSelectListNames(SelectList);
+    return condition;
+}
+
+void TRUVSQLSelect::ParseOrderBy()
+{
+    ExpectNextToken(0, 0, "");
+    if (!IsWordToken(CurrentToken, "BY"))
+        RaiseExpected(30188, TokenExpected, "BY");
+    RequireNextToken(30161);
+    if (IsWordToken(CurrentToken, "INDEX")) {
+        ExpectNextToken(NameTokens, 11244, UnexpectedToken);
+        SortIndexName = CurrentToken.Text;
+        ReadNextToken();
+        return;
+    }
+    for (;;) {
+        if (!HasType(CurrentToken, NameOrWordTokens | TokenTypeBit(tktInt)))
+            RaiseAtToken(30187, FieldNameExpected);
+        TRUVSortSpecification spec;
+        if (AtType(tktInt)) {
+            spec.ColumnNo = static_cast<int32_t>(std::strtol(CurrentToken.Text.c_str(), nullptr, 10));
+            if (spec.ColumnNo <= 0)
+                throw ERUVException::Fmt(11395, "Column number %d in ORDER BY is out of range", spec.ColumnNo);
+        } else {
+            spec.FieldName = CurrentToken.Text;
+        }
+        ReadNextToken();
+        if (AtType(tktDot)) {
+            ExpectNextToken(NameOrWordTokens, 30186, UnexpectedToken);
+            spec.TableName = spec.FieldName;
+            spec.FieldName = CurrentToken.Text;
+            ReadNextToken();
+        }
+        if (IsWordToken(CurrentToken, "ASC")) {
+            ReadNextToken();
+        } else if (IsWordToken(CurrentToken, "DESC")) {
+            spec.Descending = true;
+            ReadNextToken();
+        }
+        if (IsWordToken(CurrentToken, "NOCASE")) {
+            spec.CaseInsensitive = true;
+            ReadNextToken();
+        }
+        OrderBy.push_back(spec);
+        if (!AtType(tktComma))
+            return;
+        ExpectNextToken(NameOrWordTokens | TokenTypeBit(tktInt), 30189, UnexpectedToken);
+    }
+}
+
+// --- TRUVSQLSelect: running --------------------------------------------------------
+
+void TRUVSQLSelect::ResolveColumns(const TRUVCursor& cursor, std::vector<std::string>& tableNames,
+                                   std::vector<std::string>& visibleNames) const
+{
+    const TRUVFieldDefs& fields = cursor.TableFieldDefs;
+    const TRUVTableReference& reference = *From.front();
+    auto addColumn = [&](const std::string& tableName, const std::string& alias) {
+        std::string name = alias.empty() ? tableName : alias;
+        // Two columns of one name get unique ones: NAME, NAME_1, NAME_2, ...
+        std::string unique = name;
+        for (int n = 1;; ++n) {
+            bool taken = false;
+            for (const std::string& visible : visibleNames)
+                taken = taken || SameName(visible, unique);
+            if (!taken)
+                break;
+            unique = name + "_" + std::to_string(n);
+        }
+        tableNames.push_back(tableName);
+        visibleNames.push_back(unique);
+    };
+    auto checkTable = [&](const std::string& tableName) {
+        if (!tableName.empty() && !SameName(tableName, reference.VisibleName()) &&
+            !SameName(tableName, reference.TableName))
+            throw ERUVException::Fmt(30115, "Table '%s' is not in the FROM clause", tableName.c_str());
+    };
+    if (AllFields) {
+        for (int32_t i = 0; i < fields.GetCount(); ++i)
+            addColumn(fields.GetFieldDef(i)->Name, "");
+        return;
+    }
+    for (const TRUVSelectListItem& item : SelectList.Items) {
+        checkTable(item.TableName);
+        if (item.AllFields) {
+            for (int32_t i = 0; i < fields.GetCount(); ++i)
+                addColumn(fields.GetFieldDef(i)->Name, "");
+            continue;
+        }
+        const int32_t fieldNo = fields.IndexOfName(item.FieldName);
+        if (fieldNo < 0)
+            throw ERUVException::Fmt(30115, "Field '%s' not found", item.FieldName.c_str());
+        addColumn(fields.GetFieldDef(fieldNo)->Name, item.Alias);
+    }
+}
+
+void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& readOnlyResult)
+{
+    RowsAffected = 0;
+    root_.reset();
+    if (From.size() != 1)
+        RaiseNotAvailable("SELECT over a list of tables");
+    if (!From.front()->Joins.empty())
+        RaiseNotAvailable("SELECT with a join");
+    bool aggregated = false;
+    for (const auto& expression : SelectExpressions)
+        aggregated = aggregated || expression->IsAggregated();
+    if (!GroupBy.Items.empty() || aggregated)
+        RaiseNotAvailable("SELECT with grouping");
+    if (!SelectExpressions.empty() || Distinct || TopCount >= 0 || !IntoTableName.empty())
+        RaiseNotAvailable("SELECT with computed columns, DISTINCT, TOP or INTO");
+
+    auto root = std::make_unique<TRUVAOTable>(query, *From.front(), requestLive);
+    root->Open();
+    TRUVCursor& cursor = *root->Cursor();
+    std::vector<std::string> tableNames, visibleNames;
+    ResolveColumns(cursor, tableNames, visibleNames);
+    std::vector<std::string> newNames;
+    for (size_t i = 0; i < tableNames.size(); ++i)
+        newNames.push_back(SameName(tableNames[i], visibleNames[i]) ? std::string() : visibleNames[i]);
+    root->SetProjection(tableNames, newNames);
+
+    if (!SortIndexName.empty()) {
+        root->UseIndex(SortIndexName);
+    } else if (!OrderBy.empty()) {
+        std::vector<std::string> fields;
+        std::vector<bool> descending, caseInsensitive;
+        for (const TRUVSortSpecification& spec : OrderBy) {
+            int32_t column = -1;
+            if (spec.ColumnNo > 0) {
+                if (spec.ColumnNo > static_cast<int32_t>(visibleNames.size()))
+                    throw ERUVException::Fmt(11395, "Column number %d in ORDER BY is out of range", spec.ColumnNo);
+                column = spec.ColumnNo - 1;
+            } else {
+                for (size_t i = 0; i < visibleNames.size() && column < 0; ++i)
+                    if (SameName(visibleNames[i], spec.FieldName))
+                        column = static_cast<int32_t>(i);
+                for (size_t i = 0; i < tableNames.size() && column < 0; ++i)
+                    if (SameName(tableNames[i], spec.FieldName))
+                        column = static_cast<int32_t>(i);
+            }
+            std::string field;
+            if (column >= 0) {
+                field = tableNames[static_cast<size_t>(column)];
+            } else {
+                // A column of the table that the select list leaves out.
+                const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(spec.FieldName);
+                if (fieldNo < 0)
+                    throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found",
+                                             spec.FieldName.c_str());
+                field = cursor.TableFieldDefs.GetFieldDef(fieldNo)->Name;
+            }
+            fields.push_back(field);
+            descending.push_back(spec.Descending);
+            caseInsensitive.push_back(spec.CaseInsensitive);
+        }
+        if (!root->UseIndexForOrder(fields, descending, caseInsensitive))
+            RaiseNotAvailable("SELECT with an ORDER BY that no index serves");
+    }
+    if (Where != nullptr && !Where->IsEmpty())
+        root->PlaceCondition(Where.get());
+    readOnlyResult = !requestLive;
+    root_ = std::move(root);
+}
+
+TRUVCursor* TRUVSQLSelect::GetResultCursor() { return root_ != nullptr ? root_->Cursor() : nullptr; }
+
+}  // namespace ruv

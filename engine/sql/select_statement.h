@@ -1,0 +1,156 @@
+// The SELECT statement: its parse tree (select list, table references with
+// their joins, WHERE, GROUP BY, HAVING, ORDER BY, TOP and INTO) and its run
+// over one table reference.
+//
+// Parsing follows the clauses in their fixed order and stops at the first
+// token no clause takes; a token left over after a complete query raises
+// 30428 quoting it, so a misspelt keyword can never turn into an alias that
+// silently drops a condition.
+//
+// Running: a SELECT over one table whose select list names plain columns,
+// without DISTINCT, TOP or INTO and with an ORDER BY that an index of the
+// table serves, is answered by a cursor on the table itself (TRUVAOTable):
+// its WHERE condition is placed on the cursor as a filter whose comparisons
+// with constants become index scan conditions. The cursor is editable when
+// the query asked for a live result. Joins, comma lists, grouping and the
+// forms that need a copied result raise 30420 until they are built.
+#pragma once
+
+#include "engine/sql/select_list.h"
+#include "engine/sql/sql_command.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+class TRUVCursor;
+class TRUVExpression;
+
+// One ORDER BY item: a column by name (TableName may qualify it) or by its
+// 1-based number in the select list (ColumnNo > 0).
+struct TRUVSortSpecification {
+    std::string TableName;
+    std::string FieldName;
+    int32_t ColumnNo = 0;
+    bool Descending = false;
+    bool CaseInsensitive = false;
+};
+
+// One table reference of FROM, with the joins written after it.
+class TRUVTableReference {
+public:
+    TRUVTableReference();
+    ~TRUVTableReference();
+    TRUVTableReference(const TRUVTableReference&) = delete;
+    TRUVTableReference& operator=(const TRUVTableReference&) = delete;
+
+    // Appends a join to this reference.
+    void AddJoin(std::unique_ptr<TRUVTableReference> joined) { Joins.push_back(std::move(joined)); }
+    // The alias when one was written, else the table name.
+    const std::string& VisibleName() const { return Alias.empty() ? TableName : Alias; }
+
+    std::string DatabaseName;  // empty: the query's database
+    std::string TableName;
+    std::string Alias;
+    bool InMemory = false;
+    // For a joined reference: 0 CROSS, 1 INNER, 2 LEFT, 3 RIGHT, 4 FULL.
+    uint8_t JoinType = 1;
+    bool Natural = false;
+    std::unique_ptr<TRUVExpression> OnCondition;
+    std::vector<std::string> UsingNames;
+    std::vector<std::unique_ptr<TRUVTableReference>> Joins;
+};
+
+// The operator of one table reference: a cursor on the table with the
+// conditions placed on it.
+class TRUVAOTable {
+public:
+    TRUVAOTable(TRUVQuery* query, const TRUVTableReference& reference, bool requestLive);
+    ~TRUVAOTable();
+    TRUVAOTable(const TRUVAOTable&) = delete;
+    TRUVAOTable& operator=(const TRUVAOTable&) = delete;
+
+    // Opens a cursor on the table (the table must exist: 10028 otherwise).
+    void Open();
+    // Shows only these table columns, under the new names (empty: the
+    // column's own name).
+    void SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames);
+    // Places the condition on the cursor (not owned; it must outlive the
+    // operator). Its comparisons with constants become index scan
+    // conditions of the record search.
+    void PlaceCondition(TRUVExpression* condition);
+    // True when an index of the table orders the records by the fields
+    // (";"-lists of table field names; descending and case-insensitive
+    // ones named in the other two lists); then the cursor uses it.
+    bool UseIndexForOrder(const std::vector<std::string>& fields, const std::vector<bool>& descending,
+                          const std::vector<bool>& caseInsensitive);
+    // Orders the cursor by the named index (11245 when the table has none
+    // of that name).
+    void UseIndex(const std::string& indexName);
+
+    // The table's cursor (nullptr before Open); the operator keeps it.
+    TRUVCursor* Cursor() const { return cursor_.get(); }
+    // Whether the result stays an editable cursor on the table.
+    bool RequestLive;
+
+private:
+    TRUVQuery* query_;
+    std::string databaseName_;  // empty: the query's
+    std::string tableName_;
+    bool inMemory_;
+    std::unique_ptr<TRUVCursor> cursor_;
+};
+
+class TRUVSQLSelect : public TRUVSQLCursorCommand {
+public:
+    TRUVSQLSelect(TRUVLexer* lexer, TRUVQuery* query);
+    ~TRUVSQLSelect() override;
+
+    // Parses from the SELECT word to the end of the command; a token left
+    // after the last clause raises 30428. Errors: see the clause parsers.
+    void Parse() override;
+    // Builds and opens the result. A join, a comma list or grouping raise
+    // 30420; an ORDER BY column not in the result 30195, a column number out
+    // of range 11395; a select-list column the table lacks 30115.
+    void Execute(TRUVQuery* query, bool open, bool requestLive, bool& readOnlyResult) override;
+    TRUVCursor* GetResultCursor() override;
+
+    bool Distinct = false;
+    int32_t TopCount = -1;  // -1: no TOP
+    int32_t TopFirst = 1;
+    bool AllFields = false;  // the select list is "*"
+    TRUVFields SelectList;
+    std::vector<std::unique_ptr<TRUVExpression>> SelectExpressions;  // owners of the items' expressions
+    bool IntoMemory = false;
+    std::string IntoDatabaseName;
+    std::string IntoTableName;
+    std::vector<std::unique_ptr<TRUVTableReference>> From;
+    std::unique_ptr<TRUVExpression> Where;
+    TRUVFields GroupBy;
+    std::unique_ptr<TRUVExpression> Having;
+    std::vector<TRUVSortSpecification> OrderBy;
+    std::string SortIndexName;
+
+private:
+    std::unique_ptr<TRUVExpression> NewExpression() const;
+    void ParseSelectList();
+    void ParseInto();
+    std::unique_ptr<TRUVTableReference> ParseTableReference(int32_t nameErrorCode);
+    std::unique_ptr<TRUVTableReference> ParseTablePrimary(int32_t nameErrorCode);
+    void ParseJoins(TRUVTableReference& reference);
+    std::unique_ptr<TRUVExpression> ParseSearchCondition();
+    void ParseOrderBy();
+    void RaiseIfInto() const;
+
+    // The visible column names in select-list order, and the table column
+    // each shows.
+    void ResolveColumns(const TRUVCursor& cursor, std::vector<std::string>& tableNames,
+                        std::vector<std::string>& visibleNames) const;
+
+    std::unique_ptr<TRUVAOTable> root_;
+};
+
+}  // namespace ruv
