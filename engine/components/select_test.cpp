@@ -89,6 +89,8 @@ const ResultCase Results[] = {
     {"SELECT b AS bee, a FROM t WHERE a >= 2 ORDER BY b", "bee,a|q,2|x,3"},
     {"SELECT b bee FROM t ORDER BY bee DESC", "!30420"},
     {"SELECT a, a FROM t WHERE b = 'x'", "a,a_1|3,3"},
+    {"SELECT x.*, a FROM t x WHERE b = 'x'", "a,b,c,a_1|3,x,one,3"},
+    {"SELECT u.* FROM t x", "!30115"},
     {"SELECT t.b, x.c FROM t x WHERE x.a = 1", "b,c|m,two"},
     {"SELECT b, a FROM t ORDER BY 1", "b,a|d,-|m,1|q,2|x,3"},
     {"SELECT a FROM t ORDER BY a DESC", "a|3|2|1|-"},
@@ -149,6 +151,51 @@ TEST_F(SelectQuery, AMisspeltKeywordIsNeverAnAlias)
     } catch (const ERUVException& e) {
         EXPECT_EQ(e.NativeError(), 30428);
         EXPECT_NE(std::string(e.what()).find("'a'"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// The program's own query texts (the full-text indexer's reads) must still
+// parse with the check for tokens after the query: they fail only because
+// their tables or the joins they use are missing here, never in parsing.
+const char* const ProgramQueries[] = {
+    "SELECT Folders.*, DiaryProperties.ModifiedDate as \"LMT\", DiaryProperties.LastIndexTime as \"LIT\", "
+    "DiaryProperties.DocumentBody  FROM Folders, DiaryProperties  WHERE (Folders.id=DiaryProperties.DiaryId) and "
+    "  (FolderType=102) ",
+    "SELECT Folders.*, NoteProperties.DocumentBody  FROM Folders, NoteProperties  WHERE "
+    "(Folders.id=NoteProperties.NoteId) and  (FolderType=202) ",
+    "SELECT TaskEvents.* , TaskTypes.Name, Folders.Name, FlagMarkers.Name, TaskCategories.Name  FROM TaskEvents  "
+    "LEFT JOIN TaskTypes  ON (TaskEvents.GenericType=TaskTypes.id)  LEFT JOIN FlagMarkers  ON "
+    "(TaskEvents.flag1=FlagMarkers.id)  LEFT JOIN TaskCategories  ON (TaskEvents.GenericCategory=TaskCategories.id) "
+    " LEFT JOIN Folders  ON (TaskEvents.FolderId=Folders.id) ",
+    "SELECT MindMapRecs.*  FROM MindMapRecs ",
+    "SELECT PlannerRecs.* , Folders.Name  FROM PlannerRecs  LEFT JOIN Folders  ON (PlannerRecs.PlannerId=Folders.id) ",
+    "SELECT Contacts.* , Folders.Name, FlagMarkers.Name  FROM Contacts  LEFT JOIN Folders  ON "
+    "(Contacts.Folder=Folders.id)  LEFT JOIN FlagMarkers  ON (Contacts.flag1=FlagMarkers.id) ",
+    "SELECT EmailList.* , Folders.Name, FlagMarkers.Name, EmailBody.Body  FROM EmailList  LEFT JOIN FlagMarkers  ON "
+    "(EmailList.FlagId=FlagMarkers.id)  LEFT JOIN Folders  ON (EmailList.FolderId=Folders.id)  LEFT JOIN EmailBody "
+    "ON (EmailList.BodyId=EmailBody.id) WHERE (EmailList.FolderId<>\"7\") AND (EmailList.FolderId<>\"9\") ",
+    "SELECT FinanceTrans.*, Folders.Name, FlagMarkers.Name  FROM FinanceTrans  LEFT JOIN FlagMarkers  ON "
+    "(FinanceTrans.flag01=FlagMarkers.id)  LEFT JOIN Folders  ON (FinanceTrans.FolderId=Folders.id) ",
+    "SELECT * FROM DayViewEvents; ",
+};
+
+TEST_F(SelectQuery, TheProgramsQueryTextsStillParse)
+{
+    for (const char* text : ProgramQueries) {
+        SCOPED_TRACE(text);
+        try {
+            Result(text);
+            ADD_FAILURE() << "ran without its tables";
+        } catch (const ERUVException& e) {
+            // 10028: a missing table; 30420: a join or a table list, not built yet.
+            EXPECT_TRUE(e.NativeError() == 10028 || e.NativeError() == 30420) << e.what();
+        }
     }
 }
 

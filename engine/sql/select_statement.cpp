@@ -193,6 +193,25 @@ void TRUVSQLSelect::ParseSelectList()
         return;
     }
     for (;;) {
+        if (HasType(CurrentToken, NameOrWordTokens)) {
+            // table.* names every column of one table.
+            const int32_t start = Lexer->GetTokenIndex();
+            TToken dot, star;
+            if (Lexer->GetNextToken(dot) && dot.TokenType == tktDot && Lexer->GetNextToken(star) &&
+                star.TokenType == tktString && star.Text == "*") {
+                TRUVSelectListItem item;
+                item.TableName = CurrentToken.Text;
+                item.FieldName = "*";
+                item.AllFields = true;
+                SelectList.Add(item);
+                ReadNextToken();
+                if (!AtType(tktComma))
+                    return;
+                RequireNextToken(30160);
+                continue;
+            }
+            Lexer->SetTokenIndex(start, CurrentToken);
+        }
         std::unique_ptr<TRUVExpression> expression = NewExpression();
         if (AtEnd() || expression->ParseValue(Lexer) == nullptr) {
             ReadCurrentToken();
