@@ -416,11 +416,9 @@ TEST_F(TableStructure, ForeignKeysThroughTheComponent)
     }
 }
 
-// Deleting a parent row cascades into the child table. Disabled: on a disk
-// database the engine finds no referencing rows when the child table is not
-// open anywhere (with the child held open, or on MEMORY, it cascades); the
-// engine's foreign-key owner takes it from here.
-TEST_F(TableStructure, DISABLED_ADeleteCascadesIntoAClosedReferencingTable)
+// Deleting a parent row cascades into the child table, also when no one has
+// the child table open.
+TEST_F(TableStructure, ADeleteCascadesIntoAClosedReferencingTable)
 {
     DiskDatabase("CASCADE");
     SmallTable("CASCADE", "PARENTS", 3);
