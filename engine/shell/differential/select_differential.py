@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+"""Runs the same SELECT statements on the engine (through ztsql) and on
+Python's sqlite3 over the same generated rows, and compares the results.
+
+Usage: select_differential.py ZTSQL
+
+Text columns in SQLite use the ICU root collation (python3-icu), so text
+order agrees with the engine's; LIKE runs with case_sensitive_like. Rows are
+compared in order where ORDER BY fixes it (by the sort keys) and as
+multisets otherwise; floats to a relative 1e-9.
+
+The generated data keeps off the engine's known deviations: texts are never
+empty and always shorter than the column; conditions on nullable columns
+never sit under NOT or use <>, IN and BETWEEN compare integers only, and
+descending orders are over columns without NULLs. The deviations are the
+rows of DEVIATIONS, each checked on both engines.
+"""
+import math
+import os
+import random
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+import icu
+
+ZTSQL = sys.argv[1]
+NULL = "\\N"
+WORDS = ["apple", "Apple", "banana", "Banana", "cherry", "date", "Date", "elder", "fig", "Grape", "grape",
+         "kiwi", "lemon", "Mango", "olive", "peach", "Pear", "plum", "quince", "zest"]
+
+
+def generate(rng):
+    rows = []
+    for i in range(300):
+        n = None if rng.random() < 0.15 else rng.randint(-50, 50)
+        f = None if rng.random() < 0.15 else round(rng.uniform(-1000, 1000), 3)
+        w = rng.choice(WORDS)
+        v = None if rng.random() < 0.2 else rng.choice(WORDS) + str(rng.randint(0, 99))
+        rows.append((i + 1, n, f, w, v))
+    return rows
+
+
+def literal(value):
+    if value is None:
+        return "NULL"
+    if isinstance(value, str):
+        return "'" + value.replace("'", "''") + "'"
+    return repr(value)
+
+
+def run_engine(db, sql):
+    out = subprocess.run([ZTSQL, "-nullvalue", NULL, "-c", sql, db], capture_output=True, text=True, timeout=60)
+    if out.returncode != 0:
+        raise RuntimeError(out.stderr.strip() or out.stdout.strip())
+    lines = out.stdout.split("\n")
+    rows = []
+    for line in lines[1:]:
+        if line == "":
+            continue
+        rows.append(tuple(None if cell == NULL else cell for cell in line.split("\t")))
+    return rows
+
+
+def same_value(engine, expected):
+    if expected is None or engine is None:
+        return engine is None and expected is None
+    if isinstance(expected, float):
+        got = float(engine)
+        return math.isclose(got, expected, rel_tol=1e-9, abs_tol=1e-12)
+    return engine == str(expected)
+
+
+def same_row(engine, expected):
+    return len(engine) == len(expected) and all(same_value(a, b) for a, b in zip(engine, expected))
+
+
+def key(row):
+    return tuple("" if v is None else str(v) for v in row)
+
+
+def compare(name, engine_rows, sqlite_rows, ordered):
+    if len(engine_rows) != len(sqlite_rows):
+        return "%s: %d rows from the engine, %d from SQLite" % (name, len(engine_rows), len(sqlite_rows))
+    if ordered:
+        pairs = zip(engine_rows, sqlite_rows)
+    else:
+        pairs = zip(sorted(engine_rows, key=key), sorted(sqlite_rows, key=key))
+    for got, expected in pairs:
+        if not same_row(got, expected):
+            return "%s: engine %r, SQLite %r" % (name, got, expected)
+    return None
+
+
+# (SQL, ordered by the query). ORDER BY runs through indexes: w, n.
+QUERIES = [
+    ("SELECT * FROM t", False),
+    ("SELECT id, n FROM t WHERE n > 10 AND n < 30", False),
+    ("SELECT id FROM t WHERE n < -40 OR n > 45", False),
+    ("SELECT id, w FROM t WHERE NOT (id > 100)", False),
+    ("SELECT id FROM t WHERE n IN (1, 2, 3, 4, 5)", False),
+    ("SELECT id FROM t WHERE n BETWEEN -5 AND 5", False),
+    ("SELECT id FROM t WHERE n NOT BETWEEN -45 AND 45", False),
+    ("SELECT id, w FROM t WHERE w LIKE 'a%'", False),
+    ("SELECT id, w FROM t WHERE w LIKE '%an%'", False),
+    ("SELECT id, v FROM t WHERE v LIKE 'P%1'", False),
+    ("SELECT id FROM t WHERE v IS NULL", False),
+    ("SELECT id, v FROM t WHERE v IS NOT NULL AND n IS NULL", False),
+    ("SELECT id, f FROM t WHERE f > 100.5", False),
+    ("SELECT id, w FROM t WHERE w = 'Apple'", False),
+    ("SELECT id, w FROM t WHERE w >= 'grape' AND w < 'olive'", False),
+    ("SELECT w, id FROM t ORDER BY w", True),
+    ("SELECT w, id FROM t WHERE n > 0 ORDER BY w", True),
+    ("SELECT n, id FROM t ORDER BY n", True),
+]
+
+
+# The engine's known deviations, each with the rule behind it, one SQL text
+# over table d, SQLite's answer and the engine's; both are checked.
+# d: (id 1, s '' , n NULL), (id 2, s 'abcdef', n 2), (id 3, s 'Abc', n 5).
+DEVIATIONS = [
+    ("empty text", "an empty text is stored as NULL",
+     "SELECT id FROM d WHERE s IS NULL", [], [("1",)]),
+    ("text size", "a text longer than its column is cut to the column size",
+     "SELECT s FROM d WHERE id = 2", [("abcdef",)], [("abcd",)]),
+    ("<> with NULL", "a comparison with a NULL operand is false, and <> true, never NULL",
+     "SELECT id FROM d WHERE n <> 5", [("2",)], [("1",), ("2",)]),
+    ("NOT with NULL", "a comparison with a NULL operand is false, so NOT of it is true",
+     "SELECT id FROM d WHERE NOT (n < 0)", [("2",), ("3",)], [("1",), ("2",), ("3",)]),
+    ("NOT IN with NULL", "a NULL list member never matches",
+     "SELECT id FROM d WHERE n NOT IN (5, NULL)", [], [("2",)]),
+    ("IN without case", "IN compares text without case",
+     "SELECT id FROM d WHERE s IN ('abc')", [], [("3",)]),
+]
+
+
+def check_deviations(folder, failures):
+    db = os.path.join(folder, "deviations.zt3")
+    setup = ("CREATE TABLE d (id INTEGER, s VARCHAR(4), n INTEGER); INSERT INTO d VALUES (1, '', NULL); "
+             "INSERT INTO d VALUES (2, 'abcdef', 2); INSERT INTO d VALUES (3, 'Abc', 5)")
+    subprocess.run([ZTSQL, "-c", setup, db], capture_output=True, text=True, timeout=60, check=True)
+    lite = sqlite3.connect(":memory:")
+    lite.execute("CREATE TABLE d (id INTEGER, s VARCHAR(4), n INTEGER)")
+    lite.executemany("INSERT INTO d VALUES (?, ?, ?)", [(1, "", None), (2, "abcdef", 2), (3, "Abc", 5)])
+    for name, rule, sql, sqlite_answer, engine_answer in DEVIATIONS:
+        got_sqlite = sorted(tuple(str(v) for v in r) for r in lite.execute(sql).fetchall())
+        got_engine = sorted(run_engine(db, sql))
+        if got_sqlite != sorted(sqlite_answer):
+            failures.append("deviation %s (%s): SQLite gave %r" % (name, rule, got_sqlite))
+        if got_engine != sorted(engine_answer):
+            failures.append("deviation %s (%s): the engine gave %r" % (name, rule, got_engine))
+
+
+def main():
+    rng = random.Random(101)
+    rows = generate(rng)
+    with tempfile.TemporaryDirectory(prefix="zt-differential-") as folder:
+        return run(rows, folder)
+
+
+def run(rows, folder):
+    db = os.path.join(folder, "differential.zt3")
+    script = ["CREATE TABLE t (id INTEGER, n INTEGER, f FLOAT, w VARCHAR(20), v VARCHAR(20))",
+              "CREATE INDEX iw ON t (w)", "CREATE INDEX iN ON t (n)"]
+    script += ["INSERT INTO t VALUES (%s)" % ", ".join(literal(v) for v in row) for row in rows]
+    with open(os.path.join(folder, "load.sql"), "w") as f:
+        f.write(";\n".join(script) + ";\n")
+    with open(os.path.join(folder, "load.sql")) as f:
+        loaded = subprocess.run([ZTSQL, db], stdin=f, capture_output=True, text=True, timeout=120)
+    if loaded.returncode != 0:
+        print("loading failed:", loaded.stderr)
+        return 1
+
+    collator = icu.Collator.createInstance(icu.Locale.getRoot())
+    lite = sqlite3.connect(":memory:")
+    lite.create_collation("ROOT", lambda a, b: collator.compare(a, b))
+    lite.execute("PRAGMA case_sensitive_like = ON")
+    lite.execute("CREATE TABLE t (id INTEGER, n INTEGER, f REAL, w TEXT COLLATE ROOT, v TEXT COLLATE ROOT)")
+    lite.executemany("INSERT INTO t VALUES (?, ?, ?, ?, ?)", rows)
+
+    failures = []
+    for sql, ordered in QUERIES:
+        try:
+            engine_rows = run_engine(db, sql)
+        except RuntimeError as error:
+            failures.append("%s: the engine failed: %s" % (sql, error))
+            continue
+        sqlite_rows = lite.execute(sql).fetchall()
+        if ordered:
+            # ORDER BY fixes the order of the sort key only: rows of one key
+            # compare as multisets.
+            got_keys = [r[0] for r in engine_rows]
+            want_keys = [r[0] for r in sqlite_rows]
+            if not all(same_value(a, b) for a, b in zip(got_keys, want_keys)) or len(got_keys) != len(want_keys):
+                failures.append("%s: the sort keys differ" % sql)
+                continue
+        problem = compare(sql, engine_rows, sqlite_rows, False)
+        if problem:
+            failures.append(problem)
+    check_deviations(folder, failures)
+    for failure in failures:
+        print("MISMATCH", failure)
+    print("%d queries, %d deviations, %d mismatches" % (len(QUERIES), len(DEVIATIONS), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
