@@ -132,6 +132,14 @@ DEVIATIONS = [
      "SELECT id FROM d WHERE n NOT IN (5, NULL)", [], [("2",)]),
     ("IN without case", "IN compares text without case",
      "SELECT id FROM d WHERE s IN ('abc')", [], [("3",)]),
+    ("integer against text", "an integer compared with a text is compared as text",
+     "SELECT id FROM d WHERE n < '10'", [("2",), ("3",)], []),
+    ("division by zero", "division by zero raises 30128",
+     "SELECT id FROM d WHERE n / 0 > 1", [], "!30128"),
+    ("no ESCAPE", "LIKE has no ESCAPE clause",
+     "SELECT id FROM d WHERE s LIKE 'a%' ESCAPE 'x'", [("2",)], "!30428"),
+    ("parenthesised condition", "a condition that starts with ( is a parenthesised condition",
+     "SELECT id FROM d WHERE (n + id) > 3", [("2",), ("3",)], "!30066"),
 ]
 
 
@@ -141,14 +149,20 @@ def check_deviations(folder, failures):
              "INSERT INTO d VALUES (2, 'abcdef', 2); INSERT INTO d VALUES (3, 'Abc', 5)")
     subprocess.run([ZTSQL, "-c", setup, db], capture_output=True, text=True, timeout=60, check=True)
     lite = sqlite3.connect(":memory:")
+    lite.execute("PRAGMA case_sensitive_like = ON")
     lite.execute("CREATE TABLE d (id INTEGER, s VARCHAR(4), n INTEGER)")
     lite.executemany("INSERT INTO d VALUES (?, ?, ?)", [(1, "", None), (2, "abcdef", 2), (3, "Abc", 5)])
     for name, rule, sql, sqlite_answer, engine_answer in DEVIATIONS:
         got_sqlite = sorted(tuple(str(v) for v in r) for r in lite.execute(sql).fetchall())
-        got_engine = sorted(run_engine(db, sql))
+        try:
+            got_engine = sorted(run_engine(db, sql))
+        except RuntimeError as error:
+            # An engine answer "!N" is its native error N.
+            got_engine = "!" + str(error).rsplit("Native error: ", 1)[-1]
         if got_sqlite != sorted(sqlite_answer):
             failures.append("deviation %s (%s): SQLite gave %r" % (name, rule, got_sqlite))
-        if got_engine != sorted(engine_answer):
+        expected = engine_answer if isinstance(engine_answer, str) else sorted(engine_answer)
+        if got_engine != expected:
             failures.append("deviation %s (%s): the engine gave %r" % (name, rule, got_engine))
 
 
