@@ -269,6 +269,26 @@ bool TRUVTableData::GetForeignKeyNullState(const TRUVConstraintDefForeignKeyActi
     return !anyValue;
 }
 
+bool TRUVTableData::NamesItself(const TRUVConstraintDefForeignKeyAction& foreignKey, const uint8_t* buffer)
+{
+    const TRUVIndexDef* primary = IndexManager->IndexDefs->GetPrimaryIndex();
+    if (primary == nullptr || primary->GetColumnCount() != static_cast<int32_t>(foreignKey.Columns.size()))
+        return false;
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    for (size_t i = 0; i < foreignKey.Columns.size(); ++i) {
+        const int32_t keyNo = fields.IndexOfID(foreignKey.Columns[i].FieldID);
+        const int32_t primaryNo = fields.IndexOfName(primary->GetColumn(static_cast<int32_t>(i)).FieldName);
+        if (keyNo < 0 || primaryNo < 0 || GetBufferBit(keyNo, buffer) || GetBufferBit(primaryNo, buffer))
+            return false;
+        const TRUVFieldDef& key = *fields.GetFieldDef(keyNo);
+        const TRUVFieldDef& own = *fields.GetFieldDef(primaryNo);
+        if (CompareValueBuffers(buffer + key.BufferOffset, buffer + own.BufferOffset, key.BaseType, own.BaseType, false,
+                                false, -1, false) != 0)
+            return false;
+    }
+    return true;
+}
+
 bool TRUVTableData::IsForeignKeyViolated(TRUVCursor* cursor, const TRUVConstraintDefForeignKey& foreignKey,
                                          const uint8_t* buffer)
 {
@@ -277,6 +297,10 @@ bool TRUVTableData::IsForeignKeyViolated(TRUVCursor* cursor, const TRUVConstrain
     if (mixed)
         return true;
     if (satisfied)
+        return false;
+    // A record of a self-referencing table may name itself: it is there
+    // once it is written.
+    if (AnsiSameText(foreignKey.References[0].Name, TableName) && NamesItself(foreignKey, buffer))
         return false;
     std::unique_ptr<OtherTable> referenced;
     try {

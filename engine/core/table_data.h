@@ -506,6 +506,8 @@ private:
     // Drops the constraint at position at of this table's list, with its
     // counterpart unless keepCounterpart.
     void DropForeignKeyConstraint(TRUVCursor* cursor, int32_t at, bool keepCounterpart);
+    // Whether the key's values in buffer are the record's own primary key.
+    bool NamesItself(const TRUVConstraintDefForeignKeyAction& foreignKey, const uint8_t* buffer);
     // Whether a primary-key column of the cursor's record differs between
     // oldBuffer and its record buffer.
     bool PrimaryKeyChanged(TRUVCursor* cursor, const uint8_t* oldBuffer);

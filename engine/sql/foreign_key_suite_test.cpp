@@ -326,6 +326,8 @@ TEST_P(ForeignKeySuite, CascadeCyclesDeleteEachRecordOnceAndEnd)
     ASSERT_EQ(FkDatabase::Insert(self, {5, std::nullopt}), 0);
     ASSERT_EQ(FkDatabase::Update(self, 1, {1, 3}), 0);
     EXPECT_EQ(FkDatabase::Insert(self, {6, 9}), -8);
+    ASSERT_EQ(FkDatabase::Insert(self, {7, 7}), 0);  // a record may name itself
+    ASSERT_EQ(FkDatabase::Delete(self, 7), 0);
     std::string error;
     ASSERT_EQ(FkDatabase::Delete(self, 2, &error), 0) << error;
     EXPECT_EQ(FkDatabase::Rows(self), (std::vector<Row>{{5, std::nullopt}}));
