@@ -231,22 +231,30 @@ void RichView::resizeEvent(QResizeEvent* event)
 
 QWidget* RichView::controlWidget(const RichItem& item) const
 {
-    auto found = controls_.find(&item);
+    auto found = controls_.find(controlKey(item));
     return found == controls_.end() ? nullptr : found->second.data();
+}
+
+// A live control is known by its object, which moves with its item when the
+// document changes; a placeholder by its item.
+const void* RichView::controlKey(const RichItem& item)
+{
+    return item.control.live ? static_cast<const void*>(item.control.live.get()) : static_cast<const void*>(&item);
 }
 
 void RichView::placeControls()
 {
     if (!layout_)
         return;
-    std::map<const RichItem*, QPointer<QWidget>> kept;
+    std::map<const void*, QPointer<QWidget>> kept;
     for (const OrderedBox& ordered : layout_->orderedBoxes()) {
         const LayoutBox& box = ordered.flow->boxes()[ordered.box];
         const RichItem& item = ordered.flow->items()[box.item];
         if (item.kind != ItemKind::Control)
             continue;
         QPointer<QWidget> widget;
-        auto found = controls_.find(&item);
+        const void* key = controlKey(item);
+        auto found = controls_.find(key);
         if (found != controls_.end()) {
             widget = found->second;
             controls_.erase(found);
@@ -257,7 +265,7 @@ void RichView::placeControls()
             continue;
         widget->setGeometry(box.rect.translated(ordered.origin - QPoint(scrollX_, scrollY_)));
         widget->show();
-        kept[&item] = widget;
+        kept[key] = widget;
     }
     for (auto& [item, widget] : controls_)
         delete widget.data();

@@ -148,6 +148,7 @@ private:
     LayoutSelection selection() const;
     PaintOptions paintOptions();
     QWidget* controlWidget(const RichItem& item) const;
+    static const void* controlKey(const RichItem& item);
 
     RichDocument document_;
     std::unique_ptr<RichLayout> layout_;
@@ -163,5 +164,5 @@ private:
     bool pressMoved_ = false;
     QPoint pressPoint_;
     LayoutItemRef hover_;
-    std::map<const RichItem*, QPointer<QWidget>> controls_;
+    std::map<const void*, QPointer<QWidget>> controls_;
 };

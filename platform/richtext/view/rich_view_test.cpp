@@ -376,9 +376,19 @@ TEST_F(RichViewTest, ControlsAreLiveWidgetsPlacedByTheLayout)
     const QImage picture = view.drawDocument();
     const QPoint inDocument = box.center() + QPoint(view.horizontalPosition(), view.scrollY());
     EXPECT_EQ(picture.pixelColor(inDocument.x(), box.bottom() - 1), QColor(Qt::red));
-    // Laid out again, the same widget stays.
+    // Laid out again, the same widget stays, also when items before the
+    // control come and go.
     view.format();
     EXPECT_EQ(made, 1);
+    items.insertAfter(-1, RichItem::makeText(QStringLiteral("new first line"), 0), true);
+    for (int i = 0; i < 20; ++i)
+        items.addParagraph(QStringLiteral("more"), 0);
+    view.format();
+    EXPECT_EQ(made, 1);
+    ASSERT_EQ(view.viewport()->findChildren<RedGauge*>().size(), 1);
+    EXPECT_EQ(view.viewport()->findChildren<RedGauge*>()[0]->geometry(), boxOf(items, control + 1));
+    items.remove(0);
+    view.format();
     view.document().items.remove(control);
     view.format();
     EXPECT_TRUE(view.viewport()->findChildren<RedGauge*>().isEmpty());
