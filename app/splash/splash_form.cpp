@@ -40,11 +40,13 @@ void TSplashForm::closeEvent(QCloseEvent* event)
     // Stay up the minimum time, keeping the program responsive meanwhile. The
     // main form has appeared by now; where no window manager keeps the splash
     // on top, it is raised above it for that time.
-    if (shownAt_.isValid() && shownAt_.elapsed() < MinimumShowMs) {
+    // The time left is read once: read twice, it could turn negative in
+    // between, and a timer with a negative time never fires.
+    const qint64 remaining = shownAt_.isValid() ? MinimumShowMs - shownAt_.elapsed() : 0;
+    if (remaining > 0) {
         raise();
         QEventLoop wait;
-        QTimer::singleShot(static_cast<int>(MinimumShowMs - shownAt_.elapsed()), Qt::PreciseTimer, &wait,
-                           &QEventLoop::quit);
+        QTimer::singleShot(static_cast<int>(remaining), Qt::PreciseTimer, &wait, &QEventLoop::quit);
         wait.exec();
     }
     SplashVisible = false;

@@ -92,7 +92,9 @@ TEST_F(RichWrappers, MiddleButtonPanningScrollsByTheOffsetInSteps)
                      Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
     QApplication::sendEvent(client, &move);
     ASSERT_TRUE(view.SubScrollBar()->Panning());
-    QTest::qWait(150);
+    // The pan timer ticks every 100 ms; on a busy machine the first tick can
+    // come late, so wait for it rather than for a fixed time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.verticalPosition() > 20; }, 10000));
     QTest::mouseRelease(client, Qt::MiddleButton, {}, start + QPoint(4, 35));
     EXPECT_FALSE(view.SubScrollBar()->PanTimerActive());
     // Each tick moves 35 / 10 = 3 steps down and 4 pixels across.
