@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "crypto/components/cipher_component.h"
+#include "crypto/cores/chaining.h"
 
 namespace ciphers {
 
@@ -31,6 +32,26 @@ class TCoreCipherComponent : public TCipherComponentOf<Derived, BlockBase> {
   void EncipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.encryptBlock(in, out); }
   void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const override { core_.decryptBlock(in, out); }
   void WipeKeyMaterial() override { core_.wipe(); }
+  void EncipherChain(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                     std::uint32_t count) const override {
+    if constexpr (ruv::cores::BlockRunCore<Core>)
+      core_.cbcEncrypt(chain, in, out, count);
+    else
+      BlockBase::EncipherChain(chain, in, out, count);
+  }
+  void DecipherChain(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                     std::uint32_t count) const override {
+    if constexpr (ruv::cores::BlockRunCore<Core>)
+      core_.cbcDecrypt(chain, in, out, count);
+    else
+      BlockBase::DecipherChain(chain, in, out, count);
+  }
+  void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count) const override {
+    if constexpr (ruv::cores::BlockRunCore<Core>)
+      core_.encryptBlocks(in, out, count);
+    else
+      BlockBase::EncipherBlocks(in, out, count);
+  }
 
   Core core_;
 };

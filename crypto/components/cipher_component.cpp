@@ -5,6 +5,7 @@
 // that value), and the chain carries over from call to call.
 #include "crypto/components/cipher_component.h"
 
+#include <algorithm>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -210,12 +211,32 @@ void TBlockCipherComponent::KeyStreamTail(const std::uint8_t* in, std::uint8_t* 
   ruv::cores::xorBytes(in, chainValue_, out, count);
 }
 
+void TBlockCipherComponent::EncipherChain(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                                          std::uint32_t count) const {
+  const std::uint32_t n = BlockBytes();
+  const auto encipher = [this](const std::uint8_t* from, std::uint8_t* to) { EncipherBlock(from, to); };
+  ruv::cores::cbcEncryptBlocks(encipher, chain, n, in, out, std::size_t(count) * n);
+}
+
+void TBlockCipherComponent::DecipherChain(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                                          std::uint32_t count) const {
+  const std::uint32_t n = BlockBytes();
+  const auto decipher = [this](const std::uint8_t* from, std::uint8_t* to) { DecipherBlock(from, to); };
+  ruv::cores::cbcDecryptBlocks(decipher, chain, n, in, out, std::size_t(count) * n);
+}
+
+void TBlockCipherComponent::EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count) const {
+  const std::uint32_t n = BlockBytes();
+  for (std::uint32_t i = 0; i < count; ++i) EncipherBlock(in + i * n, out + i * n);
+}
+
 void TBlockCipherComponent::EncryptCBCMode(const void* inData, void* outData, std::uint32_t size) {
   CheckInitialized();
   const std::uint8_t* in = bytesOf(inData);
   std::uint8_t* out = bytesOf(outData);
-  const auto encipher = [this](const std::uint8_t* from, std::uint8_t* to) { EncipherBlock(from, to); };
-  const auto done = std::uint32_t(ruv::cores::cbcEncryptBlocks(encipher, chainValue_, BlockBytes(), in, out, size));
+  const std::uint32_t n = BlockBytes();
+  const std::uint32_t done = size / n * n;
+  EncipherChain(chainValue_, in, out, size / n);
   KeyStreamTail(in + done, out + done, size - done);
 }
 
@@ -223,8 +244,9 @@ void TBlockCipherComponent::DecryptCBCMode(const void* inData, void* outData, st
   CheckInitialized();
   const std::uint8_t* in = bytesOf(inData);
   std::uint8_t* out = bytesOf(outData);
-  const auto decipher = [this](const std::uint8_t* from, std::uint8_t* to) { DecipherBlock(from, to); };
-  const auto done = std::uint32_t(ruv::cores::cbcDecryptBlocks(decipher, chainValue_, BlockBytes(), in, out, size));
+  const std::uint32_t n = BlockBytes();
+  const std::uint32_t done = size / n * n;
+  DecipherChain(chainValue_, in, out, size / n);
   KeyStreamTail(in + done, out + done, size - done);
 }
 
@@ -266,18 +288,27 @@ void TBlockCipherComponent::DecryptOFBMode(const void* in, void* out, std::uint3
   FeedbackMode(bytesOf(in), bytesOf(out), size, Feedback::kKeyStream);
 }
 
-// The chain value is one big-endian counter; all $FF bytes wrap to zero.
+// The chain value is one big-endian counter; all $FF bytes wrap to zero. The
+// key stream is made for up to eight counter values at a time.
 void TBlockCipherComponent::CTR(const std::uint8_t* in, std::uint8_t* out, std::uint32_t size) {
   CheckInitialized();
+  constexpr std::uint32_t kRun = 8;
   const std::uint32_t n = BlockBytes();
-  std::uint8_t keyStream[kMaxBlockBytes];
-  for (std::uint32_t done = 0; done < size; done += n) {
-    EncipherBlock(chainValue_, keyStream);
-    for (std::uint32_t i = n; i-- > 0;)
-      if (++chainValue_[i] != 0) break;
-    const std::uint32_t count = size - done < n ? size - done : n;
+  std::uint8_t counters[kRun * kMaxBlockBytes];
+  std::uint8_t keyStream[kRun * kMaxBlockBytes];
+  for (std::uint32_t done = 0; done < size;) {
+    const std::uint32_t blocks = std::min<std::uint32_t>(kRun, (size - done + n - 1) / n);
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+      std::memcpy(counters + b * n, chainValue_, n);
+      for (std::uint32_t i = n; i-- > 0;)
+        if (++chainValue_[i] != 0) break;
+    }
+    EncipherBlocks(counters, keyStream, blocks);
+    const std::uint32_t count = std::min(size - done, blocks * n);
     ruv::cores::xorBytes(in + done, keyStream, out + done, count);
+    done += count;
   }
+  ruv::cores::wipeBytes(counters, sizeof counters);
   ruv::cores::wipeBytes(keyStream, sizeof keyStream);
 }
 

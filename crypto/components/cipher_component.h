@@ -169,6 +169,14 @@ class TBlockCipherComponent : public TCipherComponent {
   virtual void DecipherBlock(const std::uint8_t* in, std::uint8_t* out) const = 0;
   // Overwrites the algorithm's own key material.
   virtual void WipeKeyMaterial() = 0;
+  // CBC over count whole blocks from chain, which is advanced, and count
+  // independent blocks; in may be out. The defaults go block by block;
+  // classes whose core runs whole buffers hand them over.
+  virtual void EncipherChain(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                             std::uint32_t count) const;
+  virtual void DecipherChain(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                             std::uint32_t count) const;
+  virtual void EncipherBlocks(const std::uint8_t* in, std::uint8_t* out, std::uint32_t count) const;
 
  private:
   std::uint32_t BlockBytes() const { return std::uint32_t(QueryBlockSize()) / 8; }

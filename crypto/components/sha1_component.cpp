@@ -47,13 +47,23 @@ void TSHA1Component::HashBuffer(const void* buffer, std::uint32_t size) {
   bitCountLow_ += std::uint32_t(bits);
   bitCountHigh_ += std::uint32_t(bits >> 32) + (bitCountLow_ < oldLow ? 1 : 0);
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  while (size > 0) {
+  if (blockFill_ > 0) {
     const std::uint32_t take = std::min<std::uint32_t>(size, 64 - blockFill_);
     std::memcpy(block_ + blockFill_, bytes, take);
     blockFill_ += take;
     bytes += take;
     size -= take;
     if (blockFill_ == 64) Compress();
+  }
+  // Whole blocks go straight from the input, without a copy.
+  if (size >= 64) {
+    ruv::cores::shaCompressBlocks(chain_, bytes, size / 64);
+    bytes += size / 64 * 64;
+    size %= 64;
+  }
+  if (size > 0) {
+    std::memcpy(block_, bytes, size);
+    blockFill_ = size;
   }
 }
 

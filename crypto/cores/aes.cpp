@@ -8,7 +8,9 @@
 #include <bit>
 #include <stdexcept>
 
+#include "crypto/cores/aes_instructions.h"
 #include "crypto/cores/bytes.h"
+#include "crypto/cores/cpu.h"
 #include "crypto/cores/wipe.h"
 
 namespace ruv::cores {
@@ -126,6 +128,7 @@ void Aes::wipe() noexcept {
   wipeBytes(encryptKeys_, sizeof encryptKeys_);
   wipeBytes(decryptKeys_, sizeof decryptKeys_);
   rounds_ = 0;
+  instructions_ = false;
 }
 
 void Aes::setKey(const std::uint8_t* key, std::size_t size) {
@@ -155,14 +158,55 @@ void Aes::setKey(const std::uint8_t* key, std::size_t size) {
     }
   }
   rounds_ = rounds;
+  if (useAesInstructions()) {
+    // The instructions take the round keys as bytes in block order.
+    for (int i = 0; i < totalWords; ++i) {
+      storeBigEndian32(reinterpret_cast<std::uint8_t*>(encryptKeys_ + i), encryptKeys_[i]);
+      storeBigEndian32(reinterpret_cast<std::uint8_t*>(decryptKeys_ + i), decryptKeys_[i]);
+    }
+    instructions_ = true;
+  }
 }
 
+const std::uint8_t* Aes::encryptSchedule() const { return reinterpret_cast<const std::uint8_t*>(encryptKeys_); }
+const std::uint8_t* Aes::decryptSchedule() const { return reinterpret_cast<const std::uint8_t*>(decryptKeys_); }
+
 void Aes::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+  if (instructions_) return aes_instructions::encryptBlocks(encryptSchedule(), rounds_, in, out, 1);
   runRounds<kShiftRows>(kTables.encrypt, kTables.sbox, encryptKeys_, rounds_, in, out);
 }
 
 void Aes::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+  if (instructions_) return aes_instructions::decryptBlocks(decryptSchedule(), rounds_, in, out, 1);
   runRounds<kInverseShiftRows>(kTables.decrypt, kTables.inverseSbox, decryptKeys_, rounds_, in, out);
+}
+
+void Aes::encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+  if (instructions_) return aes_instructions::encryptBlocks(encryptSchedule(), rounds_, in, out, count);
+  for (std::size_t i = 0; i < count; ++i) encryptBlock(in + 16 * i, out + 16 * i);
+}
+
+void Aes::decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+  if (instructions_) return aes_instructions::decryptBlocks(decryptSchedule(), rounds_, in, out, count);
+  for (std::size_t i = 0; i < count; ++i) decryptBlock(in + 16 * i, out + 16 * i);
+}
+
+void Aes::cbcEncrypt(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                     ChainUpdate update) const {
+  if (instructions_)
+    return aes_instructions::cbcEncrypt(encryptSchedule(), rounds_, chain, in, out, count,
+                                        update == ChainUpdate::kCipherTextXorChain);
+  cbcEncryptBlocks([this](const std::uint8_t* from, std::uint8_t* to) { encryptBlock(from, to); }, chain, kBlockSize,
+                   in, out, count * kBlockSize, update);
+}
+
+void Aes::cbcDecrypt(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                     ChainUpdate update) const {
+  if (instructions_)
+    return aes_instructions::cbcDecrypt(decryptSchedule(), rounds_, chain, in, out, count,
+                                        update == ChainUpdate::kCipherTextXorChain);
+  cbcDecryptBlocks([this](const std::uint8_t* from, std::uint8_t* to) { decryptBlock(from, to); }, chain, kBlockSize,
+                   in, out, count * kBlockSize, update);
 }
 
 }  // namespace ruv::cores

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/cores/chaining.h"
+
 namespace ruv::cores {
 
 class Aes {
@@ -36,13 +38,36 @@ class Aes {
   void encryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
   void decryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
 
+  // count whole blocks one after another (ECB); in and out may be the same
+  // buffer. Independent blocks go through the instructions eight at a time.
+  void encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const;
+  void decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const;
+
+  // CBC (or the engine's CTS form, see ChainUpdate) over count whole blocks,
+  // starting from the 16-byte chain and leaving the next chain value in it;
+  // in and out may be the same buffer. The same bytes as cbcEncryptBlocks()
+  // and cbcDecryptBlocks() of chaining.h with this core's one-block calls.
+  void cbcEncrypt(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  ChainUpdate update = ChainUpdate::kCipherText) const;
+  void cbcDecrypt(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  ChainUpdate update = ChainUpdate::kCipherText) const;
+
+  // Whether this key runs on the AES instructions (false when not keyed).
+  bool usesInstructions() const { return instructions_; }
+
   // Overwrites both round-key schedules and forgets the round count.
   void wipe() noexcept;
 
  private:
-  std::uint32_t encryptKeys_[60] = {};
-  std::uint32_t decryptKeys_[60] = {};
+  const std::uint8_t* encryptSchedule() const;
+  const std::uint8_t* decryptSchedule() const;
+
+  // Round keys as big-endian column words for the table code, or, on the
+  // instructions, the same schedule stored in byte order.
+  alignas(16) std::uint32_t encryptKeys_[60] = {};
+  alignas(16) std::uint32_t decryptKeys_[60] = {};
   int rounds_ = 0;
+  bool instructions_ = false;
 };
 
 }  // namespace ruv::cores

@@ -66,6 +66,18 @@ std::size_t cbcDecryptBlocks(const Decipher& decipher, std::uint8_t* chain, std:
   return done;
 }
 
+// A core that runs whole runs of blocks itself (the AES core): ECB over
+// count blocks and the two CBC loops above on its own 16-byte chain. The
+// engine's cipher classes and the cipher components hand such a core whole
+// buffers instead of going block by block.
+template <typename Core>
+concept BlockRunCore = requires(const Core& core, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                                std::size_t count, ChainUpdate update) {
+  core.encryptBlocks(in, out, count);
+  core.cbcEncrypt(chain, in, out, count, update);
+  core.cbcDecrypt(chain, in, out, count, update);
+};
+
 // Eight bits at a time over every byte of size (no tail case): one
 // encipherment of the chain per byte, out := in xor its first byte, then the
 // chain moves one byte towards its start and takes the fed byte at its end.

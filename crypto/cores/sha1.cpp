@@ -5,11 +5,15 @@
 #include <bit>
 
 #include "crypto/cores/bytes.h"
+#include "crypto/cores/cpu.h"
+#include "crypto/cores/sha1_instructions.h"
 #include "crypto/cores/wipe.h"
 
 namespace ruv::cores {
 
-void shaCompress(std::uint32_t state[5], const std::uint8_t* block, ShaVariant variant) {
+namespace {
+
+void portableCompress(std::uint32_t state[5], const std::uint8_t* block, ShaVariant variant) {
   std::uint32_t w[16];
   for (int i = 0; i < 16; ++i) w[i] = loadBigEndian32(block + 4 * i);
   const bool rotate = variant == ShaVariant::Sha1;
@@ -38,6 +42,17 @@ void shaCompress(std::uint32_t state[5], const std::uint8_t* block, ShaVariant v
   state[3] += d;
   state[4] += e;
   wipeBytes(w, sizeof w);
+}
+
+}  // namespace
+
+void shaCompress(std::uint32_t state[5], const std::uint8_t* block, ShaVariant variant) {
+  shaCompressBlocks(state, block, 1, variant);
+}
+
+void shaCompressBlocks(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count, ShaVariant variant) {
+  if (variant == ShaVariant::Sha1 && useShaInstructions()) return sha_instructions::compress(state, blocks, count);
+  for (std::size_t i = 0; i < count; ++i) portableCompress(state, blocks + 64 * i, variant);
 }
 
 }  // namespace ruv::cores

@@ -7,6 +7,7 @@
 // and calls this for every 64-byte block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ruv::cores {
@@ -20,6 +21,12 @@ enum class ShaVariant { Sha0, Sha1 };
 // Adds one 64-byte block (sixteen big-endian words) into the five chaining
 // words. The message schedule is wiped before returning; the block is only
 // read.
+// SHA-1 runs on the processor's SHA instructions when it has them (cpu.h).
 void shaCompress(std::uint32_t state[5], const std::uint8_t* block, ShaVariant variant = ShaVariant::Sha1);
+
+// The same for count consecutive blocks, the chaining words kept in registers
+// from block to block.
+void shaCompressBlocks(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count,
+                       ShaVariant variant = ShaVariant::Sha1);
 
 }  // namespace ruv::cores

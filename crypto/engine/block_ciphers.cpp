@@ -4,6 +4,7 @@
 
 #include "crypto/cores/aes.h"
 #include "crypto/cores/blowfish.h"
+#include "crypto/cores/chaining.h"
 #include "crypto/cores/des.h"
 #include "crypto/cores/square.h"
 #include "crypto/cores/twofish.h"
@@ -67,6 +68,26 @@ template <typename Core>
 void TCoreCipher<Core>::DecodeBlock(uint8_t* block)
 {
     core_->decryptBlock(block, block);
+}
+
+template <typename Core>
+void TCoreCipher<Core>::ChainEncode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts)
+{
+    if constexpr (cores::BlockRunCore<Core>)
+        core_->cbcEncrypt(chain, in, out, count,
+                          cts ? cores::ChainUpdate::kCipherTextXorChain : cores::ChainUpdate::kCipherText);
+    else
+        TCipher::ChainEncode(chain, in, out, count, cts);
+}
+
+template <typename Core>
+void TCoreCipher<Core>::ChainDecode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts)
+{
+    if constexpr (cores::BlockRunCore<Core>)
+        core_->cbcDecrypt(chain, in, out, count,
+                          cts ? cores::ChainUpdate::kCipherTextXorChain : cores::ChainUpdate::kCipherText);
+    else
+        TCipher::ChainDecode(chain, in, out, count, cts);
 }
 
 template class TCoreCipher<cores::Aes>;

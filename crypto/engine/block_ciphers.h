@@ -38,6 +38,8 @@ protected:
     // bytes. Throws ECipherException when the algorithm cannot take the key.
     virtual int KeyBytesFor(int size) const = 0;
     void WipeSchedule() override;
+    void ChainEncode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts) override;
+    void ChainDecode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts) override;
     const Core& core() const { return *core_; }
 
 private:

@@ -10,12 +10,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace ruv {
 
 // Adds size bytes at data to a message of count bytes so far, whose partial
 // block waits in buffer; compress(block) is called for every full block.
-// A null data or size <= 0 does nothing.
+// A compress that is also callable as compress(blocks, count) gets the whole
+// blocks of the input as one run. A null data or size <= 0 does nothing.
 template <size_t BlockSize, typename Compress>
 void FeedBlocks(uint8_t (&buffer)[BlockSize], uint64_t& count, const void* data, int64_t size, Compress compress)
 {
@@ -34,8 +36,16 @@ void FeedBlocks(uint8_t (&buffer)[BlockSize], uint64_t& count, const void* data,
             return;
         compress(buffer);
     }
-    for (; left >= BlockSize; left -= BlockSize, in += BlockSize)
-        compress(in);
+    if constexpr (std::is_invocable_v<Compress, const uint8_t*, size_t>) {
+        const size_t whole = left / BlockSize;
+        if (whole > 0)
+            compress(in, whole);
+        in += whole * BlockSize;
+        left -= whole * BlockSize;
+    } else {
+        for (; left >= BlockSize; left -= BlockSize, in += BlockSize)
+            compress(in);
+    }
     std::memcpy(buffer, in, left);
 }
 

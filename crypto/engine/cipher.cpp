@@ -143,18 +143,12 @@ void TCipher::Code(const uint8_t* in, uint8_t* out, size_t size, bool decode)
                                   mode_ == cmCFB ? cores::ShiftFeed::kCipherText : cores::ShiftFeed::kKeyStream);
         return;
     }
-    const auto update = mode_ == cmCBC ? cores::ChainUpdate::kCipherText : cores::ChainUpdate::kCipherTextXorChain;
-    size_t done;
-    if (decode) {
-        auto decipher = [this, b](const uint8_t* from, uint8_t* to) {
-            if (from != to)
-                std::memcpy(to, from, b);
-            DecodeBlock(to);
-        };
-        done = cores::cbcDecryptBlocks(decipher, f, b, in, out, size, update);
-    } else {
-        done = cores::cbcEncryptBlocks(encipher, f, b, in, out, size, update);
-    }
+    const size_t count = size / b;
+    const size_t done = count * b;
+    if (decode)
+        ChainDecode(f, in, out, count, mode_ != cmCBC);
+    else
+        ChainEncode(f, in, out, count, mode_ != cmCBC);
     // The trailing part is a one-step key stream, the same in both directions.
     if (done < size) {
         uint8_t* w = work_.data();
@@ -162,6 +156,30 @@ void TCipher::Code(const uint8_t* in, uint8_t* out, size_t size, bool decode)
         XorInto(in + done, w, size - done, out + done);
         XorInto(f, w, b, f);
     }
+}
+
+void TCipher::ChainEncode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts)
+{
+    const size_t b = static_cast<size_t>(params_.blockSize);
+    auto encipher = [this, b](const uint8_t* from, uint8_t* to) {
+        if (from != to)
+            std::memcpy(to, from, b);
+        EncodeBlock(to);
+    };
+    cores::cbcEncryptBlocks(encipher, chain, b, in, out, count * b,
+                            cts ? cores::ChainUpdate::kCipherTextXorChain : cores::ChainUpdate::kCipherText);
+}
+
+void TCipher::ChainDecode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts)
+{
+    const size_t b = static_cast<size_t>(params_.blockSize);
+    auto decipher = [this, b](const uint8_t* from, uint8_t* to) {
+        if (from != to)
+            std::memcpy(to, from, b);
+        DecodeBlock(to);
+    };
+    cores::cbcDecryptBlocks(decipher, chain, b, in, out, count * b,
+                            cts ? cores::ChainUpdate::kCipherTextXorChain : cores::ChainUpdate::kCipherText);
 }
 
 void TCipher::FeedbackTreatment(TCodeAction action)

@@ -101,6 +101,12 @@ protected:
     // Each class keeps its expanded key in its cipher core and wipes it here.
     virtual void WipeSchedule() {}
     THash& GetHash();
+    // CBC (cts false) or the CTS form over count whole blocks from chain,
+    // which is advanced; in may be out. The default goes block by block
+    // through EncodeBlock/DecodeBlock; classes whose core runs whole buffers
+    // hand them over.
+    virtual void ChainEncode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts);
+    virtual void ChainDecode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts);
 
 private:
     void CheckReady() const;

@@ -97,6 +97,8 @@ public:
     int GetDigestSize() const override { return 16; }
     // Compresses one 64-byte block into the state.
     virtual void TransformBlock(const uint8_t* block);
+    // Compresses count consecutive blocks; by default one TransformBlock each.
+    virtual void TransformBlocks(const uint8_t* blocks, size_t count);
 
 protected:
     void InitState() override;
@@ -167,6 +169,7 @@ public:
     static constexpr char kClassName[] = "TSHAHash";
     static const uint8_t kSelfTestVector[];
     void TransformBlock(const uint8_t* block) override;
+    void TransformBlocks(const uint8_t* blocks, size_t count) override;
 
 protected:
     void CompleteDigest() override;

@@ -168,7 +168,18 @@ void TMD4Hash::InitState()
 
 void TMD4Hash::HashBuffer(const void* buffer, int64_t size)
 {
-    FeedBlocks(buffer_, count_, buffer, size, [this](const uint8_t* block) { TransformBlock(block); });
+    struct Compress {
+        TMD4Hash* hash;
+        void operator()(const uint8_t* block) const { hash->TransformBlock(block); }
+        void operator()(const uint8_t* blocks, size_t count) const { hash->TransformBlocks(blocks, count); }
+    };
+    FeedBlocks(buffer_, count_, buffer, size, Compress{this});
+}
+
+void TMD4Hash::TransformBlocks(const uint8_t* blocks, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        TransformBlock(blocks + 64 * i);
 }
 
 void TMD4Hash::PadAndTransform(bool bigEndian)
@@ -364,10 +375,15 @@ const uint8_t TSHAHash::kSelfTestVector[] = {
 
 void TSHAHash::TransformBlock(const uint8_t* block)
 {
+    TransformBlocks(block, 1);
+}
+
+void TSHAHash::TransformBlocks(const uint8_t* blocks, size_t count)
+{
     uint32_t state[5];
     for (int i = 0; i < 5; ++i)
         state[i] = Word(i);
-    cores::shaCompress(state, block, rotate_ ? cores::ShaVariant::Sha1 : cores::ShaVariant::Sha0);
+    cores::shaCompressBlocks(state, blocks, count, rotate_ ? cores::ShaVariant::Sha1 : cores::ShaVariant::Sha0);
     for (int i = 0; i < 5; ++i)
         SetWord(i, state[i]);
     SecureZero(state, sizeof state);

@@ -3,6 +3,7 @@
 #include "crypto/engine/protection.h"
 
 #include "crypto/engine/secure_buffer.h"
+#include "crypto/engine/secure_stream.h"
 #include "crypto/engine/text_coding.h"
 
 #include <algorithm>
@@ -137,18 +138,20 @@ std::string TProtection::CodeString(const std::string& source, TCodeAction actio
 {
     if (source.empty())
         return {};
-    std::string bytes = action == caDecode
-                            ? ConvertFromTextCoding(source.data(), static_cast<int64_t>(source.size()), formatId)
-                            : source;
-    std::stringstream stream(bytes, std::ios::in | std::ios::out | std::ios::binary);
-    SecureZero(bytes.data(), bytes.size());
+    // Plain bytes (the source when encoding, the result when decoding) only
+    // pass through self-wiping buffers here.
+    TSecureBuffer bytes;
+    if (action == caDecode) {
+        std::string coded = ConvertFromTextCoding(source.data(), static_cast<int64_t>(source.size()), formatId);
+        bytes = TSecureBuffer(coded.data(), coded.size());
+    } else {
+        bytes = TSecureBuffer(source.data(), source.size());
+    }
+    TSecureStream stream(bytes);
     CodeStream(&stream, nullptr, -1, action);
-    std::string coded = stream.str();
     if (action == caDecode)
-        return coded;
-    std::string text = ConvertToTextCoding(coded.data(), static_cast<int64_t>(coded.size()), formatId);
-    SecureZero(coded.data(), coded.size());
-    return text;
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return ConvertToTextCoding(bytes.data(), static_cast<int64_t>(bytes.size()), formatId);
 }
 
 int64_t TProtection::CodeBufferComplete(void* buffer, int64_t size, TCodeAction action)

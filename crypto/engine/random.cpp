@@ -3,7 +3,9 @@
 
 #include "crypto/cores/bytes.h"
 #include "crypto/engine/byte_routines.h"
+#include "crypto/engine/os_random.h"
 #include "crypto/engine/secure_buffer.h"
+#include "crypto/engine/secure_stream.h"
 #include "crypto/engine/text_coding.h"
 
 #include <algorithm>
@@ -58,12 +60,15 @@ uint16_t StateCrc(const std::string& bytes, size_t size)
     return static_cast<uint16_t>(~Crc16Update(0xFFFF, bytes.data(), static_cast<int64_t>(size)));
 }
 
-// Codes bytes in place through a protection's stream operation.
+// Codes bytes in place through a protection's stream operation; the bytes
+// in between stay in a self-wiping buffer.
 void CodeThrough(TProtection& protection, std::string& bytes, TCodeAction action)
 {
-    std::stringstream stream(bytes, std::ios::in | std::ios::out | std::ios::binary);
+    TSecureBuffer work(bytes.data(), bytes.size());
+    SecureZero(bytes.data(), bytes.size());
+    TSecureStream stream(work);
     protection.CodeStream(&stream, nullptr, -1, action);
-    bytes = stream.str();
+    std::memcpy(bytes.data(), work.data(), work.size());
 }
 
 [[noreturn]] void ThrowInvalid()
@@ -94,7 +99,7 @@ void TRandom::Initialize(std::string_view seedText, int size, bool randomize)
 {
     basicSeed_ = kBasicSeed;
     size_ = -1;
-    seedText_ = std::string(seedText);
+    seedText_.Assign(seedText);
     SetSize(size);
     if (size > 0) {
         if (randomize)
@@ -186,7 +191,8 @@ bool TRandom::ReadFields(std::string_view fields)
 std::string TRandom::GetState()
 {
     std::string block(2, '\0');
-    MixSeedIntoBuffer(ClockSeed(), block.data(), 2);
+    // The salt only makes equal states give different texts.
+    OsRandomBytes(block.data(), 2);
     WriteFields(block);
     const uint16_t crc = StateCrc(block, block.size());
     block.push_back(static_cast<char>(crc));

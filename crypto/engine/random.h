@@ -7,6 +7,7 @@
 #pragma once
 
 #include "crypto/engine/protection.h"
+#include "crypto/engine/secure_buffer.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -35,7 +36,9 @@ public:
                                            TProtectionRef protection = nullptr);
     ~TRandom() override;
 
-    const std::string& SeedText() const { return seedText_; }
+    // The seed text keys the generator when it serves as a key stream, so it
+    // is kept in a self-wiping buffer.
+    std::string_view SeedText() const { return seedText_.view(); }
     int Size() const { return size_; }
     uint32_t Count() const { return count_; }
     int32_t BasicSeed() const { return basicSeed_; }
@@ -80,7 +83,7 @@ protected:
 
 private:
     void ReseedForCoding(TCodeAction action);
-    std::string seedText_;
+    TSecretText seedText_;
     uint32_t register_ = 0;
 };
 
