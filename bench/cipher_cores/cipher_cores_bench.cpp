@@ -1,7 +1,8 @@
 // Block throughput of the cipher cores (ECB over 64 KiB) beside OpenSSL's
-// ECB on the same buffer. OpenSSL's AES uses the processor's AES
-// instructions unless OPENSSL_ia32cap masks them; the cores are portable
-// table code.
+// ECB on the same buffer. Both AES sides use the processor's AES
+// instructions where it has them (ZT_CRYPTO_PORTABLE=1 runs the core's table
+// code, OPENSSL_ia32cap masks OpenSSL's); the core's ECB here goes block by
+// block, as its one-block callers do.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>

@@ -1,8 +1,24 @@
-// Throughput of the engine's hashes beside OpenSSL's on the same buffers,
-// and of page encipherment through the database encryption front (a fresh
-// cipher keyed per 4096-byte page, as the engine does) beside OpenSSL's AES
-// keyed per page. OpenSSL has no RIPEMD-256; RIPEMD-160 (same round
-// structure, one more round) stands beside it.
+// Ciphers and hashes on 4 KiB pages beside OpenSSL's EVP on the same buffers
+// in the same process. Every benchmark times the project's code as usual and
+// then reports, as counters, both sides' throughput measured alternately
+// (best of several runs each) and ratio = project / OpenSSL throughput:
+//   - AES-128/256 CBC through the database encryption front (a fresh cipher
+//     keyed per page, as the engine does; OpenSSL keyed per page too), the
+//     engine's cipher class and the cipher component (both keyed once, the
+//     chain running on from page to page, as OpenSSL's context does);
+//   - Blowfish, DES and three-key triple DES CBC beside OpenSSL's legacy
+//     provider;
+//   - the engine's CFB-8 and OFB-8 pages (one block operation per byte by
+//     design), whose ratio is to the engine's own CBC on the same page;
+//   - MD5, SHA-1 and RIPEMD-160 of a page (engine hash classes, the SHA-1
+//     component), and the RIPEMD-256 the engine keys with (beside OpenSSL's
+//     RIPEMD-160, the nearest it has).
+// ZT_CRYPTO_PORTABLE=1 runs the project's side on its portable code.
+#include "crypto/components/blowfish_component.h"
+#include "crypto/components/des_components.h"
+#include "crypto/components/rijndael_component.h"
+#include "crypto/components/sha1_component.h"
+#include "crypto/engine/block_ciphers.h"
 #include "crypto/engine/crypto_front.h"
 #include "crypto/engine/hash.h"
 
@@ -10,129 +26,304 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kPage = 4096;
 
-const std::string& Buffer()
+const uint8_t kKey[32] = {3,  10, 17, 24, 31, 38, 45, 52, 59, 66, 73, 80, 87, 94, 101, 108,
+                          115, 122, 129, 136, 143, 150, 157, 164, 171, 178, 185, 192, 199, 206, 213, 220};
+
+std::vector<uint8_t> PageBytes()
 {
-    static const std::string buffer = [] {
-        std::string b(kBufferSize, '\0');
-        for (size_t i = 0; i < b.size(); ++i)
-            b[i] = static_cast<char>(i * 131 + 7);
-        return b;
-    }();
-    return buffer;
+    std::vector<uint8_t> page(kPage);
+    for (size_t i = 0; i < page.size(); ++i)
+        page[i] = static_cast<uint8_t>(i * 131 + 7);
+    return page;
 }
 
-void EngineHash(benchmark::State& state, ruv::THashClass hashClass)
-{
-    auto hash = hashClass->create(nullptr);
-    const std::string& data = Buffer();
-    for (auto _ : state) {
-        hash->StartHash();
-        hash->HashBuffer(data.data(), static_cast<int64_t>(data.size()));
-        hash->FinishHash();
-        benchmark::DoNotOptimize(hash->GetDigest()[0]);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-}
-
-void OpenSslHash(benchmark::State& state, const char* name)
+void LoadProviders()
 {
     static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
     static OSSL_PROVIDER* fallback = OSSL_PROVIDER_load(nullptr, "default");
     (void)legacy;
     (void)fallback;
-    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+}
+
+// Seconds per call of op, the best of several timed runs.
+double SecondsPerCall(const std::function<void()>& op, int calls)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i)
+        op();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+// The usual timing of ours, then both sides measured alternately and the
+// counters: ours and the reference in MB/s and ratio = ours / reference (the
+// label names the reference).
+void Compare(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& reference,
+             const char* referenceName = "OpenSSL")
+{
+    for (auto _ : state)
+        ours();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPage));
+    const int calls = 300;
+    double bestOurs = 1e9, bestReference = 1e9;
+    for (int run = 0; run < 7; ++run) {
+        bestOurs = std::min(bestOurs, SecondsPerCall(ours, calls));
+        bestReference = std::min(bestReference, SecondsPerCall(reference, calls));
+    }
+    state.counters["ours_MBps"] = kPage / bestOurs / 1e6;
+    state.counters["reference_MBps"] = kPage / bestReference / 1e6;
+    state.SetLabel(std::string("ratio to ") + referenceName);
+    state.counters["ratio"] = bestReference / bestOurs;
+}
+
+// An OpenSSL cipher context keyed once; Run() codes the page in place, the
+// chain running on.
+class OpenSslCipher {
+public:
+    OpenSslCipher(const char* name, const uint8_t* key, int keyLength, bool encrypt, bool keyPerCall = false)
+        : encrypt_(encrypt), keyPerCall_(keyPerCall), keyLength_(keyLength)
+    {
+        LoadProviders();
+        type_ = EVP_CIPHER_fetch(nullptr, name, nullptr);
+        ctx_ = EVP_CIPHER_CTX_new();
+        std::memcpy(key_, key, static_cast<size_t>(keyLength));
+        std::memset(iv_, 0xFF, sizeof iv_);
+        Init();
+    }
+    ~OpenSslCipher()
+    {
+        EVP_CIPHER_CTX_free(ctx_);
+        EVP_CIPHER_free(type_);
+    }
+    bool ok() const { return type_ != nullptr; }
+    void Run(uint8_t* page)
+    {
+        if (keyPerCall_)
+            Init();
+        int written = 0;
+        EVP_CipherUpdate(ctx_, page, &written, page, static_cast<int>(kPage));
+    }
+
+private:
+    void Init()
+    {
+        EVP_CipherInit_ex(ctx_, type_, nullptr, nullptr, nullptr, encrypt_ ? 1 : 0);
+        EVP_CIPHER_CTX_set_key_length(ctx_, keyLength_);
+        EVP_CipherInit_ex(ctx_, nullptr, nullptr, key_, iv_, encrypt_ ? 1 : 0);
+        EVP_CIPHER_CTX_set_padding(ctx_, 0);
+    }
+    EVP_CIPHER* type_ = nullptr;
+    EVP_CIPHER_CTX* ctx_ = nullptr;
+    bool encrypt_;
+    bool keyPerCall_;
+    int keyLength_;
+    uint8_t key_[32];
+    uint8_t iv_[16];
+};
+
+struct CipherCase {
+    const char* openSslName;
+    int keyLength;
+    std::function<std::unique_ptr<ruv::TCipher>()> engine;
+    std::function<std::unique_ptr<ciphers::TBlockCipherComponent>()> component;
+};
+
+const CipherCase kAes128{"AES-128-CBC", 16, [] { return std::make_unique<ruv::TRijndaelCipher>(); },
+                         [] { return std::make_unique<ciphers::TRijndaelComponent>(); }};
+const CipherCase kAes256{"AES-256-CBC", 32, [] { return std::make_unique<ruv::TRijndaelCipher>(); },
+                         [] { return std::make_unique<ciphers::TRijndaelComponent>(); }};
+const CipherCase kBlowfish{"BF-CBC", 16, [] { return std::make_unique<ruv::TBlowfishCipher>(); },
+                           [] { return std::make_unique<ciphers::TBlowfishComponent>(); }};
+const CipherCase kDes{"DES-CBC", 8, [] { return std::make_unique<ruv::T1DESCipher>(); },
+                      [] { return std::make_unique<ciphers::TDESComponent>(); }};
+const CipherCase kTripleDes{"DES-EDE3-CBC", 24, [] { return std::make_unique<ruv::T3DESCipher>(); },
+                            [] { return std::make_unique<ciphers::TTripleDESComponent>(); }};
+
+void EngineCipher(benchmark::State& state, const CipherCase& c, bool encrypt)
+{
+    OpenSslCipher reference(c.openSslName, kKey, c.keyLength, encrypt);
+    if (!reference.ok()) {
+        state.SkipWithError("cipher unavailable");
+        return;
+    }
+    auto cipher = c.engine();
+    cipher->SetMode(ruv::cmCBC);
+    cipher->InitKey(kKey, c.keyLength, nullptr);
+    std::vector<uint8_t> ours = PageBytes(), theirs = PageBytes();
+    Compare(
+        state,
+        [&] {
+            if (encrypt)
+                cipher->EncodeBuffer(ours.data(), ours.data(), kPage);
+            else
+                cipher->DecodeBuffer(ours.data(), ours.data(), kPage);
+        },
+        [&] { reference.Run(theirs.data()); });
+}
+
+void Component(benchmark::State& state, const CipherCase& c, bool encrypt)
+{
+    OpenSslCipher reference(c.openSslName, kKey, c.keyLength, encrypt);
+    if (!reference.ok()) {
+        state.SkipWithError("cipher unavailable");
+        return;
+    }
+    auto component = c.component();
+    component->InitKeyAndVector(kKey, static_cast<uint32_t>(8 * c.keyLength), nullptr);
+    std::vector<uint8_t> ours = PageBytes(), theirs = PageBytes();
+    Compare(
+        state,
+        [&] {
+            if (encrypt)
+                component->EncryptCBCMode(ours.data(), ours.data(), kPage);
+            else
+                component->DecryptCBCMode(ours.data(), ours.data(), kPage);
+        },
+        [&] { reference.Run(theirs.data()); });
+}
+
+// The database front: a cipher keyed per page from the raw key (or from the
+// password: one RIPEMD digest more per page); OpenSSL keyed per page.
+void Front(benchmark::State& state, uint8_t algorithm, bool encrypt, bool password)
+{
+    const bool wide = algorithm == ruv::craRijndael_256;
+    OpenSslCipher reference(wide ? "AES-256-CBC" : "AES-128-CBC", kKey, wide ? 32 : 16, encrypt, true);
+    ruv::TRUVCryptoInfo info;
+    info.CryptoAlgorithm = algorithm;
+    info.CryptoMode = ruv::acmCBC;
+    if (password) {
+        info.Password.Assign("benchmark pass phrase");
+    } else {
+        std::memcpy(info.Key.data(), kKey, 32);
+        info.KeySize = wide ? 32 : 16;
+    }
+    std::vector<uint8_t> ours = PageBytes(), theirs = PageBytes();
+    Compare(
+        state,
+        [&] {
+            if (encrypt)
+                ruv::EncryptBuffer(info, ours.data(), kPage);
+            else
+                ruv::DecryptBuffer(info, ours.data(), kPage);
+        },
+        [&] { reference.Run(theirs.data()); });
+}
+
+// CFB-8 or OFB-8 beside the same cipher's CBC on the same page.
+void ByteMode(benchmark::State& state, uint8_t mode, bool encrypt)
+{
+    auto shift = std::make_unique<ruv::TRijndaelCipher>();
+    auto cbc = std::make_unique<ruv::TRijndaelCipher>();
+    shift->SetMode(mode);
+    cbc->SetMode(ruv::cmCBC);
+    shift->InitKey(kKey, 16, nullptr);
+    cbc->InitKey(kKey, 16, nullptr);
+    std::vector<uint8_t> ours = PageBytes(), theirs = PageBytes();
+    auto code = [encrypt](ruv::TCipher& cipher, std::vector<uint8_t>& page) {
+        if (encrypt)
+            cipher.EncodeBuffer(page.data(), page.data(), kPage);
+        else
+            cipher.DecodeBuffer(page.data(), page.data(), kPage);
+    };
+    Compare(state, [&] { code(*shift, ours); }, [&] { code(*cbc, theirs); }, "the engine's CBC");
+}
+
+void EngineHash(benchmark::State& state, ruv::THashClass hashClass, const char* openSslName)
+{
+    LoadProviders();
+    EVP_MD* md = EVP_MD_fetch(nullptr, openSslName, nullptr);
     if (md == nullptr) {
         state.SkipWithError("digest unavailable");
         return;
     }
-    const std::string& data = Buffer();
+    auto hash = hashClass->create(nullptr);
+    const std::vector<uint8_t> page = PageBytes();
     unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    for (auto _ : state) {
-        EVP_Digest(data.data(), data.size(), out, &size, md, nullptr);
-        benchmark::DoNotOptimize(out[0]);
-    }
+    unsigned size = 0;
+    Compare(
+        state,
+        [&] {
+            hash->StartHash();
+            hash->HashBuffer(page.data(), kPage);
+            hash->FinishHash();
+            benchmark::DoNotOptimize(hash->GetDigest()[0]);
+        },
+        [&] {
+            EVP_Digest(page.data(), kPage, out, &size, md, nullptr);
+            benchmark::DoNotOptimize(out[0]);
+        });
     EVP_MD_free(md);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
-constexpr size_t kPageSize = 4096;
-
-// One page enciphered per iteration; usePassword adds the per-page key
-// derivation (one RIPEMD digest) that password-keyed databases pay.
-void EnginePage(benchmark::State& state, uint8_t algorithm, bool usePassword)
+void Sha1Component(benchmark::State& state)
 {
-    ruv::TRUVCryptoInfo info;
-    info.CryptoAlgorithm = algorithm;
-    info.CryptoMode = ruv::acmCBC;
-    if (usePassword) {
-        info.Password.Assign("benchmark pass phrase");
-    } else {
-        for (size_t i = 0; i < ruv::kCryptoKeyBytes; ++i)
-            info.Key[i] = static_cast<uint8_t>(i * 7 + 3);
-        info.KeySize = 32;
-    }
-    std::string page = Buffer().substr(0, kPageSize);
-    for (auto _ : state) {
-        ruv::EncryptBuffer(info, page.data(), static_cast<int64_t>(page.size()));
-        benchmark::DoNotOptimize(page[0]);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPageSize));
+    ciphers::TSHA1Component hash;
+    const std::vector<uint8_t> page = PageBytes();
+    unsigned char ours[20], out[EVP_MAX_MD_SIZE];
+    unsigned size = 0;
+    Compare(
+        state,
+        [&] {
+            hash.StartHash();
+            hash.HashBuffer(page.data(), kPage);
+            hash.FinishHash(ours);
+            benchmark::DoNotOptimize(ours[0]);
+        },
+        [&] {
+            EVP_Digest(page.data(), kPage, out, &size, EVP_sha1(), nullptr);
+            benchmark::DoNotOptimize(out[0]);
+        });
 }
 
-void OpenSslPage(benchmark::State& state, const char* name)
-{
-    EVP_CIPHER* type = EVP_CIPHER_fetch(nullptr, name, nullptr);
-    unsigned char key[32], iv[16];
-    for (int i = 0; i < 32; ++i)
-        key[i] = static_cast<unsigned char>(i * 7 + 3);
-    std::memset(iv, 0xFF, sizeof iv);
-    std::string page = Buffer().substr(0, kPageSize);
-    std::string out(kPageSize + 32, '\0');
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    for (auto _ : state) {
-        int len = 0;
-        EVP_EncryptInit_ex(ctx, type, nullptr, key, iv);
-        EVP_CIPHER_CTX_set_padding(ctx, 0);
-        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
-                          reinterpret_cast<const unsigned char*>(page.data()), static_cast<int>(page.size()));
-        benchmark::DoNotOptimize(out[0]);
-    }
-    EVP_CIPHER_CTX_free(ctx);
-    EVP_CIPHER_free(type);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPageSize));
-}
+BENCHMARK_CAPTURE(Front, AES128_CBC_encrypt, ruv::craRijndael_128, true, false);
+BENCHMARK_CAPTURE(Front, AES128_CBC_decrypt, ruv::craRijndael_128, false, false);
+BENCHMARK_CAPTURE(Front, AES256_CBC_encrypt, ruv::craRijndael_256, true, false);
+BENCHMARK_CAPTURE(Front, AES256_CBC_decrypt, ruv::craRijndael_256, false, false);
+BENCHMARK_CAPTURE(Front, AES128_CBC_encrypt_password, ruv::craRijndael_128, true, true);
+BENCHMARK_CAPTURE(Front, AES256_CBC_decrypt_password, ruv::craRijndael_256, false, true);
 
-BENCHMARK_CAPTURE(OpenSslPage, AES128_CBC, "AES-128-CBC");
-BENCHMARK_CAPTURE(OpenSslPage, AES256_CBC, "AES-256-CBC");
-BENCHMARK_CAPTURE(EnginePage, Rijndael128_key, ruv::craRijndael_128, false);
-BENCHMARK_CAPTURE(EnginePage, Rijndael256_key, ruv::craRijndael_256, false);
-BENCHMARK_CAPTURE(EnginePage, Rijndael128_password, ruv::craRijndael_128, true);
-BENCHMARK_CAPTURE(EnginePage, Rijndael256_password, ruv::craRijndael_256, true);
-BENCHMARK_CAPTURE(EnginePage, Blowfish_password, ruv::craBlowfish, true);
-BENCHMARK_CAPTURE(EnginePage, Twofish128_password, ruv::craTwofish_128, true);
-BENCHMARK_CAPTURE(EnginePage, Twofish256_password, ruv::craTwofish_256, true);
-BENCHMARK_CAPTURE(EnginePage, Square_password, ruv::craSquare, true);
-BENCHMARK_CAPTURE(EnginePage, DES_Single_8_password, ruv::craDES_Single_8, true);
-BENCHMARK_CAPTURE(EnginePage, DES_Double_8_password, ruv::craDES_Double_8, true);
-BENCHMARK_CAPTURE(EnginePage, DES_Double_16_password, ruv::craDES_Double_16, true);
-BENCHMARK_CAPTURE(EnginePage, DES_Triple_8_password, ruv::craDES_Triple_8, true);
-BENCHMARK_CAPTURE(EnginePage, DES_Triple_16_password, ruv::craDES_Triple_16, true);
-BENCHMARK_CAPTURE(EnginePage, DES_Triple_24_password, ruv::craDES_Triple_24, true);
+BENCHMARK_CAPTURE(EngineCipher, AES128_CBC_encrypt, kAes128, true);
+BENCHMARK_CAPTURE(EngineCipher, AES128_CBC_decrypt, kAes128, false);
+BENCHMARK_CAPTURE(EngineCipher, AES256_CBC_encrypt, kAes256, true);
+BENCHMARK_CAPTURE(EngineCipher, AES256_CBC_decrypt, kAes256, false);
+BENCHMARK_CAPTURE(Component, AES128_CBC_encrypt, kAes128, true);
+BENCHMARK_CAPTURE(Component, AES128_CBC_decrypt, kAes128, false);
+BENCHMARK_CAPTURE(Component, AES256_CBC_encrypt, kAes256, true);
+BENCHMARK_CAPTURE(Component, AES256_CBC_decrypt, kAes256, false);
 
-BENCHMARK_CAPTURE(EngineHash, MD5, &ruv::TMD5Hash::Class());
-BENCHMARK_CAPTURE(OpenSslHash, MD5, "MD5");
-BENCHMARK_CAPTURE(EngineHash, SHA1, &ruv::TSHA1Hash::Class());
-BENCHMARK_CAPTURE(OpenSslHash, SHA1, "SHA1");
-BENCHMARK_CAPTURE(EngineHash, RIPEMD256, &ruv::TRipeMD256Hash::Class());
-BENCHMARK_CAPTURE(EngineHash, RIPEMD160, &ruv::TRipeMD160Hash::Class());
-BENCHMARK_CAPTURE(OpenSslHash, RIPEMD160, "RIPEMD160");
+BENCHMARK_CAPTURE(ByteMode, AES128_CFB8_encrypt, ruv::cmCFB, true);
+BENCHMARK_CAPTURE(ByteMode, AES128_CFB8_decrypt, ruv::cmCFB, false);
+BENCHMARK_CAPTURE(ByteMode, AES128_OFB8_encrypt, ruv::cmOFB, true);
+BENCHMARK_CAPTURE(ByteMode, AES128_OFB8_decrypt, ruv::cmOFB, false);
+
+BENCHMARK_CAPTURE(EngineCipher, Blowfish_CBC_encrypt, kBlowfish, true);
+BENCHMARK_CAPTURE(EngineCipher, Blowfish_CBC_decrypt, kBlowfish, false);
+BENCHMARK_CAPTURE(Component, Blowfish_CBC_encrypt, kBlowfish, true);
+BENCHMARK_CAPTURE(Component, Blowfish_CBC_decrypt, kBlowfish, false);
+BENCHMARK_CAPTURE(EngineCipher, DES_CBC_encrypt, kDes, true);
+BENCHMARK_CAPTURE(EngineCipher, DES_CBC_decrypt, kDes, false);
+BENCHMARK_CAPTURE(Component, DES_CBC_encrypt, kDes, true);
+BENCHMARK_CAPTURE(Component, DES_CBC_decrypt, kDes, false);
+BENCHMARK_CAPTURE(EngineCipher, TripleDES_CBC_encrypt, kTripleDes, true);
+BENCHMARK_CAPTURE(EngineCipher, TripleDES_CBC_decrypt, kTripleDes, false);
+BENCHMARK_CAPTURE(Component, TripleDES_CBC_encrypt, kTripleDes, true);
+BENCHMARK_CAPTURE(Component, TripleDES_CBC_decrypt, kTripleDes, false);
+
+BENCHMARK_CAPTURE(EngineHash, MD5, &ruv::TMD5Hash::Class(), "MD5");
+BENCHMARK_CAPTURE(EngineHash, SHA1, &ruv::TSHA1Hash::Class(), "SHA1");
+BENCHMARK(Sha1Component);
+BENCHMARK_CAPTURE(EngineHash, RIPEMD160, &ruv::TRipeMD160Hash::Class(), "RIPEMD160");
+BENCHMARK_CAPTURE(EngineHash, RIPEMD256_vs_RIPEMD160, &ruv::TRipeMD256Hash::Class(), "RIPEMD160");
 
 }  // namespace

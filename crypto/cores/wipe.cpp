@@ -1,12 +1,17 @@
-// Volatile byte stores: the only way the wipe is guaranteed to happen in
-// portable C++ (memset on a dying object may be elided).
+// The wipe is a plain fill followed by a compiler barrier that claims to read
+// the memory, so the fill cannot be dropped as a store to memory that is
+// about to die (the way explicit_bzero keeps its zeros), while running at
+// memset's speed.
 #include "crypto/cores/wipe.h"
+
+#include <cstring>
 
 namespace ruv::cores {
 
 void wipeBytes(void* data, std::size_t size, std::uint8_t value) noexcept {
-  volatile std::uint8_t* bytes = static_cast<volatile std::uint8_t*>(data);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = value;
+  if (size == 0) return;
+  std::memset(data, value, size);
+  __asm__ __volatile__("" : : "r"(data) : "memory");
 }
 
 }  // namespace ruv::cores
