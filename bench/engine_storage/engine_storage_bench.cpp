@@ -1,13 +1,17 @@
 // Page layer benchmarks: the page cache's hit path with 4096 cached pages
 // (the program's cache size), against the miss path; and 100,000 page
-// allocations through the free-space maps, plain and AES-encrypted.
+// allocations through the free-space maps, plain and AES-encrypted (the
+// encrypted run also reports its time as a ratio to the plain run's, which
+// runs first in the same process: wall and processor time).
 #include "engine/base/constants.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/pages.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -86,8 +90,21 @@ void BM_CacheMissExclusive(benchmark::State& state)
     CachePath(state, true, 30);
 }
 
+// Wall and processor seconds of the allocations of the last plain run.
+struct Seconds {
+    double wall = 0;
+    double cpu = 0;
+};
+Seconds plainSeconds;
+
+double ProcessSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
 void Allocate100k(benchmark::State& state, bool encrypted)
 {
+    Seconds spent;
     for (auto _ : state) {
         state.PauseTiming();
         Scratch scratch;
@@ -99,13 +116,23 @@ void Allocate100k(benchmark::State& state, bool encrypted)
         }
         manager.CreateDatabaseFile(scratch.File("alloc.zt3"), 4096, 8);
         state.ResumeTiming();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = ProcessSeconds();
         for (int i = 0; i < 100000; ++i)
             benchmark::DoNotOptimize(manager.AllocatePageNo());
+        spent.cpu += ProcessSeconds() - cpuStart;
+        spent.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         state.PauseTiming();
         manager.CloseDatabase();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * 100000);
+    if (!encrypted) {
+        plainSeconds = spent;
+    } else if (plainSeconds.wall > 0 && plainSeconds.cpu > 0) {
+        state.counters["wall_vs_plain"] = spent.wall / plainSeconds.wall;
+        state.counters["cpu_vs_plain"] = spent.cpu / plainSeconds.cpu;
+    }
 }
 
 void BM_Allocate100kPlain(benchmark::State& state)

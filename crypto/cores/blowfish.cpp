@@ -23,6 +23,7 @@ inline std::uint32_t Blowfish::round(std::uint32_t x) const {
 
 void Blowfish::encryptWords(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
+#pragma GCC unroll 8
   for (int i = 0; i < 16; i += 2) {
     l ^= p_[i];
     r ^= round(l);
@@ -70,16 +71,24 @@ void Blowfish::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
   storeBigEndian32(out + 4, right);
 }
 
-void Blowfish::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  std::uint32_t l = loadBigEndian32(in), r = loadBigEndian32(in + 4);
+void Blowfish::decryptHalves(std::uint32_t& left, std::uint32_t& right) const {
+  std::uint32_t l = left, r = right;
+#pragma GCC unroll 8
   for (int i = 17; i > 1; i -= 2) {
     l ^= p_[i];
     r ^= round(l);
     r ^= p_[i - 1];
     l ^= round(r);
   }
-  storeBigEndian32(out, r ^ p_[0]);
-  storeBigEndian32(out + 4, l ^ p_[1]);
+  left = r ^ p_[0];
+  right = l ^ p_[1];
+}
+
+void Blowfish::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
+  std::uint32_t left = loadBigEndian32(in), right = loadBigEndian32(in + 4);
+  decryptHalves(left, right);
+  storeBigEndian32(out, left);
+  storeBigEndian32(out + 4, right);
 }
 
 }  // namespace ruv::cores

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/cores/chaining.h"
+
 namespace ruv::cores {
 
-class Blowfish {
+class Blowfish : public HalvesRuns<Blowfish> {
  public:
   static constexpr std::size_t kBlockSize = 8;
   static constexpr std::size_t kMaxKeySize = 56;
@@ -27,6 +29,10 @@ class Blowfish {
   // One block; in and out may be the same buffer. REQUIRES: setKey().
   void encryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
   void decryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
+  // One block as its two big-endian halves, in place. Whole runs of blocks:
+  // encryptBlocks, cbcEncrypt, ... of HalvesRuns (chaining.h).
+  void encryptHalves(std::uint32_t& left, std::uint32_t& right) const { encryptWords(left, right); }
+  void decryptHalves(std::uint32_t& left, std::uint32_t& right) const;
 
   void wipe() noexcept;
 

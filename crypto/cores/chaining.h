@@ -78,6 +78,84 @@ concept BlockRunCore = requires(const Core& core, std::uint8_t* chain, const std
   core.cbcDecrypt(chain, in, out, count, update);
 };
 
+// Runs of 8-byte blocks for a cipher that codes a block as two big-endian
+// 32-bit halves, code(left, right) in place (Blowfish, DES, triple DES): ECB
+// and the two CBC loops above, with the chain held in two words instead of
+// being copied byte by byte. in may equal out.
+template <typename Code>
+void ecbHalves(const Code& code, const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i, in += 8, out += 8) {
+    std::uint32_t left = loadBigEndian32(in), right = loadBigEndian32(in + 4);
+    code(left, right);
+    storeBigEndian32(out, left);
+    storeBigEndian32(out + 4, right);
+  }
+}
+
+// The chain of the halves loops: advanced by one cipher block.
+inline void advanceHalvesChain(std::uint32_t (&chain)[2], std::uint32_t left, std::uint32_t right, ChainUpdate update) {
+  const bool replace = update == ChainUpdate::kCipherText;
+  chain[0] = replace ? left : chain[0] ^ left;
+  chain[1] = replace ? right : chain[1] ^ right;
+}
+
+template <typename Encipher>
+void cbcEncryptHalves(const Encipher& encipher, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t count, ChainUpdate update = ChainUpdate::kCipherText) {
+  std::uint32_t value[2] = {loadBigEndian32(chain), loadBigEndian32(chain + 4)};
+  for (std::size_t i = 0; i < count; ++i, in += 8, out += 8) {
+    std::uint32_t left = loadBigEndian32(in) ^ value[0], right = loadBigEndian32(in + 4) ^ value[1];
+    encipher(left, right);
+    storeBigEndian32(out, left);
+    storeBigEndian32(out + 4, right);
+    advanceHalvesChain(value, left, right, update);
+  }
+  storeBigEndian32(chain, value[0]);
+  storeBigEndian32(chain + 4, value[1]);
+}
+
+template <typename Decipher>
+void cbcDecryptHalves(const Decipher& decipher, std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t count, ChainUpdate update = ChainUpdate::kCipherText) {
+  std::uint32_t value[2] = {loadBigEndian32(chain), loadBigEndian32(chain + 4)};
+  for (std::size_t i = 0; i < count; ++i, in += 8, out += 8) {
+    const std::uint32_t cipherLeft = loadBigEndian32(in), cipherRight = loadBigEndian32(in + 4);
+    std::uint32_t left = cipherLeft, right = cipherRight;
+    decipher(left, right);
+    storeBigEndian32(out, left ^ value[0]);
+    storeBigEndian32(out + 4, right ^ value[1]);
+    advanceHalvesChain(value, cipherLeft, cipherRight, update);
+  }
+  storeBigEndian32(chain, value[0]);
+  storeBigEndian32(chain + 4, value[1]);
+}
+
+// Gives a core with encryptHalves/decryptHalves the whole-run calls of
+// BlockRunCore: derive from HalvesRuns<Core>.
+template <typename Core>
+class HalvesRuns {
+ public:
+  void encryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    ecbHalves([this](std::uint32_t& l, std::uint32_t& r) { self().encryptHalves(l, r); }, in, out, count);
+  }
+  void decryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t count) const {
+    ecbHalves([this](std::uint32_t& l, std::uint32_t& r) { self().decryptHalves(l, r); }, in, out, count);
+  }
+  void cbcEncrypt(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  ChainUpdate update = ChainUpdate::kCipherText) const {
+    cbcEncryptHalves([this](std::uint32_t& l, std::uint32_t& r) { self().encryptHalves(l, r); }, chain, in, out,
+                     count, update);
+  }
+  void cbcDecrypt(std::uint8_t* chain, const std::uint8_t* in, std::uint8_t* out, std::size_t count,
+                  ChainUpdate update = ChainUpdate::kCipherText) const {
+    cbcDecryptHalves([this](std::uint32_t& l, std::uint32_t& r) { self().decryptHalves(l, r); }, chain, in, out,
+                     count, update);
+  }
+
+ private:
+  const Core& self() const { return static_cast<const Core&>(*this); }
+};
+
 // Eight bits at a time over every byte of size (no tail case): one
 // encipherment of the chain per byte, out := in xor its first byte, then the
 // chain moves one byte towards its start and takes the fed byte at its end.

@@ -122,6 +122,9 @@ constexpr std::array<std::array<std::uint32_t, 64>, 8> buildSpTables() {
 
 constexpr auto kSpTables = buildSpTables();
 
+// The S-box/P-box tables in one block, the order the rounds read them.
+alignas(64) constexpr auto kSp = kSpTables;
+
 inline std::uint64_t applyByteTables(const ByteTables& tables, std::uint64_t value) {
   std::uint64_t result = 0;
   for (int position = 0; position < 8; ++position) result |= tables[position][(value >> (56 - 8 * position)) & 0xFF];
@@ -144,6 +147,7 @@ Des::~Des() { wipe(); }
 void Des::wipe() noexcept { wipeBytes(subkeys_, sizeof subkeys_); }
 
 void Des::setKey(const std::uint8_t* key) {
+  wipe();
   std::uint64_t keyBits = loadBlock(key);
   std::uint64_t halves = permute(keyBits, 64, kPermutedChoice1);
   std::uint32_t c = std::uint32_t(halves >> 28) & 0x0FFFFFFF;
@@ -154,30 +158,63 @@ void Des::setKey(const std::uint8_t* key) {
       d = ((d << 1) | (d >> 27)) & 0x0FFFFFFF;
     }
     std::uint64_t roundKey = permute((std::uint64_t(c) << 28) | d, 56, kPermutedChoice2);
-    for (int group = 0; group < 8; ++group) subkeys_[round][group] = std::uint8_t((roundKey >> (42 - 6 * group)) & 63);
+    for (int group = 0; group < 8; ++group) {
+      const auto bits = std::uint32_t((roundKey >> (42 - 6 * group)) & 63);
+      subkeys_[round][group & 1] |= bits << (26 - 8 * (group >> 1));
+    }
   }
 }
 
-void Des::crypt(const std::uint8_t* in, std::uint8_t* out, bool decrypt) const {
-  std::uint64_t block = applyByteTables(kInitialTables, loadBlock(in));
-  std::uint32_t left = std::uint32_t(block >> 32);
-  std::uint32_t right = std::uint32_t(block);
+void Des::initialPermutation(std::uint32_t& left, std::uint32_t& right) {
+  const std::uint64_t block = applyByteTables(kInitialTables, (std::uint64_t(left) << 32) | right);
+  left = std::uint32_t(block >> 32);
+  right = std::uint32_t(block);
+}
+
+void Des::finalPermutation(std::uint32_t& left, std::uint32_t& right) {
+  const std::uint64_t block = applyByteTables(kFinalTables, (std::uint64_t(left) << 32) | right);
+  left = std::uint32_t(block >> 32);
+  right = std::uint32_t(block);
+}
+
+// S-box i takes the six bits of the expansion E that start at bit 4i - 1 of
+// the right half (bit 0 the most significant, wrapping round): in R rotated
+// right by 1 those are the bits at 26 - 4i, so the even boxes read fields 26,
+// 18, 10 and 2 of rotr(R, 1) and the odd boxes the same fields of rotl(R, 3).
+// The subkey groups sit at the same places, so one XOR per word keys all four.
+void Des::rounds(std::uint32_t& left, std::uint32_t& right, bool decrypt) const {
+  std::uint32_t l = left, r = right;
+#pragma GCC unroll 16
   for (int step = 0; step < 16; ++step) {
-    const std::uint8_t* key = subkeys_[decrypt ? 15 - step : step];
-    std::uint32_t f = 0;
-    // The expansion E takes six consecutive bits per S-box, wrapping round.
-    for (int box = 0; box < 8; ++box)
-      f ^= kSpTables[box][((std::rotl(right, (4 * box + 31) % 32) >> 26) ^ key[box]) & 63];
-    std::uint32_t next = left ^ f;
-    left = right;
-    right = next;
+    const std::uint32_t* key = subkeys_[decrypt ? 15 - step : step];
+    const std::uint32_t even = std::rotr(r, 1) ^ key[0];
+    const std::uint32_t odd = std::rotl(r, 3) ^ key[1];
+    const std::uint32_t f = kSp[0][even >> 26] ^ kSp[2][(even >> 18) & 63] ^ kSp[4][(even >> 10) & 63] ^
+                            kSp[6][(even >> 2) & 63] ^ kSp[1][odd >> 26] ^ kSp[3][(odd >> 18) & 63] ^
+                            kSp[5][(odd >> 10) & 63] ^ kSp[7][(odd >> 2) & 63];
+    const std::uint32_t next = l ^ f;
+    l = r;
+    r = next;
   }
-  storeBlock(out, applyByteTables(kFinalTables, (std::uint64_t(right) << 32) | left));
+  left = r;
+  right = l;
 }
 
-void Des::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const { crypt(in, out, false); }
+void Des::encryptHalves(std::uint32_t& left, std::uint32_t& right) const {
+  initialPermutation(left, right);
+  rounds(left, right, false);
+  finalPermutation(left, right);
+}
 
-void Des::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const { crypt(in, out, true); }
+void Des::decryptHalves(std::uint32_t& left, std::uint32_t& right) const {
+  initialPermutation(left, right);
+  rounds(left, right, true);
+  finalPermutation(left, right);
+}
+
+void Des::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const { encryptBlocks(in, out, 1); }
+
+void Des::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const { decryptBlocks(in, out, 1); }
 
 void TripleDes::setKeys(const std::uint8_t* key1, const std::uint8_t* key2, const std::uint8_t* key3) {
   first_.setKey(key1);
@@ -185,17 +222,26 @@ void TripleDes::setKeys(const std::uint8_t* key1, const std::uint8_t* key2, cons
   third_.setKey(key3);
 }
 
-void TripleDes::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  first_.encryptBlock(in, out);
-  second_.decryptBlock(out, out);
-  third_.encryptBlock(out, out);
+// The final and initial permutations between the layers cancel out.
+void TripleDes::encryptHalves(std::uint32_t& left, std::uint32_t& right) const {
+  Des::initialPermutation(left, right);
+  first_.rounds(left, right, false);
+  second_.rounds(left, right, true);
+  third_.rounds(left, right, false);
+  Des::finalPermutation(left, right);
 }
 
-void TripleDes::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
-  third_.decryptBlock(in, out);
-  second_.encryptBlock(out, out);
-  first_.decryptBlock(out, out);
+void TripleDes::decryptHalves(std::uint32_t& left, std::uint32_t& right) const {
+  Des::initialPermutation(left, right);
+  third_.rounds(left, right, true);
+  second_.rounds(left, right, false);
+  first_.rounds(left, right, true);
+  Des::finalPermutation(left, right);
 }
+
+void TripleDes::encryptBlock(const std::uint8_t* in, std::uint8_t* out) const { encryptBlocks(in, out, 1); }
+
+void TripleDes::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const { decryptBlocks(in, out, 1); }
 
 void TripleDes::wipe() noexcept {
   first_.wipe();

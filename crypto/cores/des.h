@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "crypto/cores/chaining.h"
+
 namespace ruv::cores {
 
-class Des {
+class Des : public HalvesRuns<Des> {
  public:
   static constexpr std::size_t kBlockSize = 8;
   static constexpr std::size_t kKeySize = 8;
@@ -28,17 +30,31 @@ class Des {
   void encryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
   void decryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
 
+  // One block as its two big-endian halves, in place. Whole runs of blocks:
+  // encryptBlocks, cbcEncrypt, ... of HalvesRuns (chaining.h).
+  void encryptHalves(std::uint32_t& left, std::uint32_t& right) const;
+  void decryptHalves(std::uint32_t& left, std::uint32_t& right) const;
+
+  // The parts of a block's coding, for compositions that skip the final and
+  // initial permutations between their layers (they cancel): the initial
+  // permutation, the sixteen rounds (leaving the halves exchanged, as the
+  // final permutation takes them) and the final permutation.
+  static void initialPermutation(std::uint32_t& left, std::uint32_t& right);
+  void rounds(std::uint32_t& left, std::uint32_t& right, bool decrypt) const;
+  static void finalPermutation(std::uint32_t& left, std::uint32_t& right);
+
   void wipe() noexcept;
 
  private:
-  // Round subkeys as eight 6-bit groups per round, the S-box inputs' order.
-  std::uint8_t subkeys_[16][8] = {};
-  void crypt(const std::uint8_t* in, std::uint8_t* out, bool decrypt) const;
+  // Per round the eight 6-bit S-box inputs of the subkey in two words: the
+  // even-numbered boxes' groups at bits 26, 18, 10 and 2 of the first, the
+  // odd-numbered ones' of the second (see rounds()).
+  std::uint32_t subkeys_[16][2] = {};
 };
 
 // E(K3, D(K2, E(K1, x))) and its inverse D(K1, E(K2, D(K3, x))). Two-key
 // forms pass K1 again as K3.
-class TripleDes {
+class TripleDes : public HalvesRuns<TripleDes> {
  public:
   static constexpr std::size_t kBlockSize = 8;
 
@@ -52,6 +68,8 @@ class TripleDes {
   // REQUIRES: setKeys(). In and out may be the same buffer.
   void encryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
   void decryptBlock(const std::uint8_t* in, std::uint8_t* out) const;
+  void encryptHalves(std::uint32_t& left, std::uint32_t& right) const;
+  void decryptHalves(std::uint32_t& left, std::uint32_t& right) const;
 
   void wipe() noexcept;
 

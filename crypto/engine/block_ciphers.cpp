@@ -186,6 +186,30 @@ void T1DESCipher::Code(uint8_t* block, const Layer* layers)
     }
 }
 
+void T1DESCipher::CodeHalves(uint32_t& left, uint32_t& right, const Layer* layers) const
+{
+    cores::Des::initialPermutation(left, right);
+    for (int layer = 0; layer < layout_.layerCount; ++layer)
+        keys_[layers[layer].key]->rounds(left, right, !layers[layer].encipher);
+    cores::Des::finalPermutation(left, right);
+}
+
+void T1DESCipher::ChainEncode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts)
+{
+    if (GetBlockParameters().blockSize != 8)
+        return TCipher::ChainEncode(chain, in, out, count, cts);
+    cores::cbcEncryptHalves([this](uint32_t& l, uint32_t& r) { CodeHalves(l, r, layout_.encode); }, chain, in, out,
+                            count, cts ? cores::ChainUpdate::kCipherTextXorChain : cores::ChainUpdate::kCipherText);
+}
+
+void T1DESCipher::ChainDecode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts)
+{
+    if (GetBlockParameters().blockSize != 8)
+        return TCipher::ChainDecode(chain, in, out, count, cts);
+    cores::cbcDecryptHalves([this](uint32_t& l, uint32_t& r) { CodeHalves(l, r, layout_.decode); }, chain, in, out,
+                            count, cts ? cores::ChainUpdate::kCipherTextXorChain : cores::ChainUpdate::kCipherText);
+}
+
 void T1DESCipher::EncodeBlock(uint8_t* block)
 {
     Code(block, layout_.encode);

@@ -123,9 +123,15 @@ protected:
     };
     T1DESCipher(TBlockParameters params, const Layout& layout, TProtectionRef protection);
     void WipeSchedule() override;
+    // Single-block forms run whole buffers on the block's two halves.
+    void ChainEncode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts) override;
+    void ChainDecode(uint8_t* chain, const uint8_t* in, uint8_t* out, size_t count, bool cts) override;
 
 private:
     void Code(uint8_t* block, const Layer* layers);
+    // The layers over one 8-byte block as two big-endian halves, with one
+    // initial and one final permutation (between layers they cancel).
+    void CodeHalves(uint32_t& left, uint32_t& right, const Layer* layers) const;
     Layout layout_;
     std::unique_ptr<cores::Des> keys_[3];
 };

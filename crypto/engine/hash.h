@@ -122,6 +122,7 @@ public:
     static constexpr char kClassName[] = "TMD5Hash";
     static const uint8_t kSelfTestVector[];
     void TransformBlock(const uint8_t* block) override;
+    void TransformBlocks(const uint8_t* blocks, size_t count) override;
 };
 
 class TRipeMD128Hash : public THashClassOf<TRipeMD128Hash, TMD4Hash> {
@@ -130,6 +131,7 @@ public:
     static constexpr char kClassName[] = "TRipeMD128Hash";
     static const uint8_t kSelfTestVector[];
     void TransformBlock(const uint8_t* block) override;
+    void TransformBlocks(const uint8_t* blocks, size_t count) override;
 };
 
 class TRipeMD160Hash : public THashClassOf<TRipeMD160Hash, TMD4Hash> {
@@ -139,6 +141,7 @@ public:
     static const uint8_t kSelfTestVector[];
     int GetDigestSize() const override { return 20; }
     void TransformBlock(const uint8_t* block) override;
+    void TransformBlocks(const uint8_t* blocks, size_t count) override;
 };
 
 class TRipeMD256Hash : public THashClassOf<TRipeMD256Hash, TMD4Hash> {
@@ -148,6 +151,7 @@ public:
     static const uint8_t kSelfTestVector[];
     int GetDigestSize() const override { return 32; }
     void TransformBlock(const uint8_t* block) override;
+    void TransformBlocks(const uint8_t* blocks, size_t count) override;
 
 protected:
     void InitState() override;
@@ -160,6 +164,7 @@ public:
     static const uint8_t kSelfTestVector[];
     int GetDigestSize() const override { return 40; }
     void TransformBlock(const uint8_t* block) override;
+    void TransformBlocks(const uint8_t* blocks, size_t count) override;
 };
 
 // SHA as first published (FIPS 180, now called SHA-0).

@@ -193,6 +193,12 @@ public:
         last.assign(block, block + 64);
         Base::TransformBlock(block);
     }
+    void TransformBlocks(const uint8_t* blocks, size_t count) override
+    {
+        this->blocks += static_cast<int>(count);
+        last.assign(blocks + 64 * (count - 1), blocks + 64 * count);
+        Base::TransformBlocks(blocks, count);
+    }
     void SetByteCount(uint64_t count) { this->count_ = count; }
     int blocks = 0;
     std::vector<uint8_t> last;

@@ -8,9 +8,10 @@
 #include "crypto/engine/block_hash.h"
 #include "crypto/engine/byte_routines.h"
 
-#include <array>
-#include <cmath>
+#include <bit>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 namespace ruv {
 
@@ -19,7 +20,7 @@ namespace {
 constexpr uint32_t kInitialWords[10] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0,
                                         0x76543210, 0xFEDCBA98, 0x89ABCDEF, 0x01234567, 0x3C2D1E0F};
 
-void LoadBlock(const uint8_t* block, uint32_t x[16])
+inline void LoadBlock(const uint8_t* block, uint32_t x[16])
 {
     for (int i = 0; i < 16; ++i)
         x[i] = cores::loadLittleEndian32(block + 4 * i);
@@ -52,87 +53,135 @@ inline uint32_t RipeF(uint32_t x, uint32_t y, uint32_t z)
     if constexpr (Function == 0)
         return x ^ y ^ z;
     else if constexpr (Function == 1)
-        return (x & y) | (~x & z);
+        return z ^ (x & (y ^ z));
     else if constexpr (Function == 2)
         return (x | ~y) ^ z;
     else if constexpr (Function == 3)
-        return (x & z) | (y & ~z);
+        return y ^ (z & (x ^ y));
     else
         return x ^ (y | ~z);
 }
 
-// 16 steps of a 4-word line (RIPEMD-128/256); v = {a, b, c, d}.
-template <int Function>
-void Steps128(uint32_t v[4], const uint32_t x[16], const uint8_t* order, const uint8_t* shifts, uint32_t k)
+// Step J (0-79) of one line of W working words (4: RIPEMD-128/256, 5:
+// RIPEMD-160/320) in a fixed array: instead of moving the words along after
+// every step, the roles move. Step J's word a is v[-J mod W]. Message word,
+// shift, function and constant are compile-time, so the steps unroll into
+// straight-line code with constant rotations. The right line takes the
+// functions in reverse order; Rounds is 4 or 5.
+template <int W, int Rounds, bool Right, int J>
+inline void RipeStep(uint32_t* v, const uint32_t* x)
 {
-    uint32_t a = v[0], b = v[1], c = v[2], d = v[3];
-    for (int j = 0; j < 16; ++j) {
-        const uint32_t t = std::rotl(a + RipeF<Function>(b, c, d) + x[order[j]] + k, shifts[j]);
-        a = d;
-        d = c;
-        c = b;
-        b = t;
-    }
-    v[0] = a, v[1] = b, v[2] = c, v[3] = d;
-}
-
-// 16 steps of a 5-word line (RIPEMD-160/320); v = {a, b, c, d, e}.
-template <int Function>
-void Steps160(uint32_t v[5], const uint32_t x[16], const uint8_t* order, const uint8_t* shifts, uint32_t k)
-{
-    uint32_t a = v[0], b = v[1], c = v[2], d = v[3], e = v[4];
-    for (int j = 0; j < 16; ++j) {
-        const uint32_t t = std::rotl(a + RipeF<Function>(b, c, d) + x[order[j]] + k, shifts[j]) + e;
-        a = e;
-        e = d;
-        d = std::rotl(c, 10);
-        c = b;
-        b = t;
-    }
-    v[0] = a, v[1] = b, v[2] = c, v[3] = d, v[4] = e;
-}
-
-// Runs one round (16 steps) of a 4-word line; the right line uses the
-// functions in reverse order.
-void Round128(uint32_t v[4], const uint32_t x[16], int round, bool right)
-{
-    const int function = right ? 3 - round : round;
-    const uint32_t k = right ? kKR128[round] : kKL[round];
-    const uint8_t* order = (right ? kRR : kRL) + 16 * round;
-    const uint8_t* shifts = (right ? kSR : kSL) + 16 * round;
-    switch (function) {
-    case 0: Steps128<0>(v, x, order, shifts, k); break;
-    case 1: Steps128<1>(v, x, order, shifts, k); break;
-    case 2: Steps128<2>(v, x, order, shifts, k); break;
-    default: Steps128<3>(v, x, order, shifts, k); break;
+    constexpr int round = J / 16;
+    constexpr int function = Right ? Rounds - 1 - round : round;
+    constexpr uint32_t k = Right ? (W == 4 ? kKR128[round] : kKR160[round]) : kKL[round];
+    constexpr int word = Right ? kRR[J] : kRL[J];
+    constexpr int shift = Right ? kSR[J] : kSL[J];
+    constexpr int a = (W - J % W) % W;
+    constexpr int b = (a + 1) % W, c = (a + 2) % W, d = (a + 3) % W;
+    if constexpr (W == 4) {
+        v[a] = std::rotl(v[a] + (x[word] + k) + RipeF<function>(v[b], v[c], v[d]), shift);
+    } else {
+        constexpr int e = (a + 4) % W;
+        v[a] = std::rotl(v[a] + (x[word] + k) + RipeF<function>(v[b], v[c], v[d]), shift) + v[e];
+        v[c] = std::rotl(v[c], 10);
     }
 }
 
-void Round160(uint32_t v[5], const uint32_t x[16], int round, bool right)
+// The sixteen steps of one round of each line. (Interleaving the lines step
+// by step needs more registers than there are and runs slower.)
+template <int W, int Rounds, int Round, int... J>
+inline void RipeRound(uint32_t* left, uint32_t* right, const uint32_t* x, std::integer_sequence<int, J...>)
 {
-    const int function = right ? 4 - round : round;
-    const uint32_t k = right ? kKR160[round] : kKL[round];
-    const uint8_t* order = (right ? kRR : kRL) + 16 * round;
-    const uint8_t* shifts = (right ? kSR : kSL) + 16 * round;
-    switch (function) {
-    case 0: Steps160<0>(v, x, order, shifts, k); break;
-    case 1: Steps160<1>(v, x, order, shifts, k); break;
-    case 2: Steps160<2>(v, x, order, shifts, k); break;
-    case 3: Steps160<3>(v, x, order, shifts, k); break;
-    default: Steps160<4>(v, x, order, shifts, k); break;
-    }
+    (RipeStep<W, Rounds, false, 16 * Round + J>(left, x), ...);
+    (RipeStep<W, Rounds, true, 16 * Round + J>(right, x), ...);
 }
 
-// ---- MD5 constants ----
-const std::array<uint32_t, 64>& Md5Sines()
+// Runs both lines over the block; after round r, when Swap, the word in role
+// swapRole(r) (0 = A ... 4 = E) is exchanged between the lines
+// (RIPEMD-256/320). Roles line up with the array again after all rounds.
+template <int W, int Rounds, typename Swap>
+inline void RipeLines(uint32_t* left, uint32_t* right, const uint32_t* x, Swap swapRole)
 {
-    static const std::array<uint32_t, 64> table = [] {
-        std::array<uint32_t, 64> t{};
-        for (int i = 0; i < 64; ++i)
-            t[i] = static_cast<uint32_t>(std::floor(std::fabs(std::sin(i + 1.0)) * 4294967296.0));
-        return t;
-    }();
-    return table;
+    auto round = [&](auto r) {
+        constexpr int R = decltype(r)::value;
+        RipeRound<W, Rounds, R>(left, right, x, std::make_integer_sequence<int, 16>());
+        const int role = swapRole(R);
+        if (role >= 0) {
+            const int slot = (role + W - (16 * (R + 1)) % W) % W;
+            std::swap(left[slot], right[slot]);
+        }
+    };
+    round(std::integral_constant<int, 0>());
+    round(std::integral_constant<int, 1>());
+    round(std::integral_constant<int, 2>());
+    round(std::integral_constant<int, 3>());
+    if constexpr (Rounds == 5)
+        round(std::integral_constant<int, 4>());
+}
+
+constexpr int kNoSwap(int) { return -1; }
+
+// ---- MD5 ----
+// floor(|sin(i + 1)| * 2^32), as RFC 1321 tabulates them.
+constexpr uint32_t kMd5Sines[64] = {
+    0xD76AA478, 0xE8C7B756, 0x242070DB, 0xC1BDCEEE, 0xF57C0FAF, 0x4787C62A, 0xA8304613, 0xFD469501,
+    0x698098D8, 0x8B44F7AF, 0xFFFF5BB1, 0x895CD7BE, 0x6B901122, 0xFD987193, 0xA679438E, 0x49B40821,
+    0xF61E2562, 0xC040B340, 0x265E5A51, 0xE9B6C7AA, 0xD62F105D, 0x02441453, 0xD8A1E681, 0xE7D3FBC8,
+    0x21E1CDE6, 0xC33707D6, 0xF4D50D87, 0x455A14ED, 0xA9E3E905, 0xFCEFA3F8, 0x676F02D9, 0x8D2A4C8A,
+    0xFFFA3942, 0x8771F681, 0x6D9D6122, 0xFDE5380C, 0xA4BEEA44, 0x4BDECFA9, 0xF6BB4B60, 0xBEBFBC70,
+    0x289B7EC6, 0xEAA127FA, 0xD4EF3085, 0x04881D05, 0xD9D4D039, 0xE6DB99E5, 0x1FA27CF8, 0xC4AC5665,
+    0xF4292244, 0x432AFF97, 0xAB9423A7, 0xFC93A039, 0x655B59C3, 0x8F0CCC92, 0xFFEFF47D, 0x85845DD1,
+    0x6FA87E4F, 0xFE2CE6E0, 0xA3014314, 0x4E0811A1, 0xF7537E82, 0xBD3AF235, 0x2AD7D2BB, 0xEB86D391};
+constexpr int kMd5Shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+// Step I (0-63) on the four words in a fixed array, the roles moving instead
+// of the words: step I's a is v[-I mod 4], and the new b is written there.
+template <int I>
+inline void Md5Step(uint32_t* v, const uint32_t* x)
+{
+    constexpr int a = (4 - I % 4) % 4, b = (a + 1) % 4, c = (a + 2) % 4, d = (a + 3) % 4;
+    constexpr int round = I / 16;
+    constexpr int word = round == 0 ? I : round == 1 ? (5 * I + 1) & 15 : round == 2 ? (3 * I + 5) & 15 : (7 * I) & 15;
+    // The sum is ordered so that only the function of b and the rotation wait
+    // for the previous step's result.
+    uint32_t sum = v[a] + (kMd5Sines[I] + x[word]);
+    if constexpr (round == 0) {
+        sum += v[d] ^ (v[b] & (v[c] ^ v[d]));
+    } else if constexpr (round == 1) {
+        // (b and d) or (c and not d): the two parts never overlap, so add them.
+        sum += v[c] & ~v[d];
+        sum += v[b] & v[d];
+    } else if constexpr (round == 2) {
+        sum += v[b] ^ v[c] ^ v[d];
+    } else {
+        sum += v[c] ^ (v[b] | ~v[d]);
+    }
+    v[a] = v[b] + std::rotl(sum, kMd5Shifts[round][I & 3]);
+}
+
+template <int... I>
+inline void Md5Steps(uint32_t* v, const uint32_t* x, std::integer_sequence<int, I...>)
+{
+    (Md5Step<I>(v, x), ...);
+}
+
+// Runs compress(h, x) over count blocks, x holding each block's sixteen
+// little-endian words, with the W state words (kept in the digest bytes)
+// loaded once before and stored once after the run.
+template <int W, typename Compress>
+void CompressBlocks(uint8_t* digest, const uint8_t* blocks, size_t count, Compress compress)
+{
+    uint32_t h[W], x[16];
+    for (int i = 0; i < W; ++i)
+        h[i] = cores::loadLittleEndian32(digest + 4 * i);
+    for (size_t n = 0; n < count; ++n, blocks += 64) {
+        LoadBlock(blocks, x);
+        compress(h, x);
+    }
+    for (int i = 0; i < W; ++i)
+        cores::storeLittleEndian32(digest + 4 * i, h[i]);
+    SecureZero(x, sizeof x);
+    SecureZero(h, sizeof h);
 }
 
 }  // namespace
@@ -232,31 +281,17 @@ const uint8_t TMD5Hash::kSelfTestVector[] = {
 
 void TMD5Hash::TransformBlock(const uint8_t* block)
 {
-    static constexpr int shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-    const auto& sines = Md5Sines();
-    uint32_t x[16];
-    LoadBlock(block, x);
-    uint32_t a = Word(0), b = Word(1), c = Word(2), d = Word(3);
-    auto step = [&](int i, uint32_t f, int index) {
-        const uint32_t t = d;
-        d = c;
-        c = b;
-        b = b + std::rotl(a + f + sines[i] + x[index], shifts[i >> 4][i & 3]);
-        a = t;
-    };
-    for (int i = 0; i < 16; ++i)
-        step(i, (b & c) | (~b & d), i);
-    for (int i = 16; i < 32; ++i)
-        step(i, (b & d) | (c & ~d), (5 * i + 1) & 15);
-    for (int i = 32; i < 48; ++i)
-        step(i, b ^ c ^ d, (3 * i + 5) & 15);
-    for (int i = 48; i < 64; ++i)
-        step(i, c ^ (b | ~d), (7 * i) & 15);
-    SetWord(0, Word(0) + a);
-    SetWord(1, Word(1) + b);
-    SetWord(2, Word(2) + c);
-    SetWord(3, Word(3) + d);
-    SecureZero(x, sizeof x);
+    TMD5Hash::TransformBlocks(block, 1);
+}
+
+void TMD5Hash::TransformBlocks(const uint8_t* blocks, size_t count)
+{
+    CompressBlocks<4>(digest_, blocks, count, [](uint32_t* h, const uint32_t* x) {
+        uint32_t v[4] = {h[0], h[1], h[2], h[3]};
+        Md5Steps(v, x, std::make_integer_sequence<int, 64>());
+        for (int i = 0; i < 4; ++i)
+            h[i] += v[i];
+    });
 }
 
 // ================= RIPEMD =================
@@ -266,21 +301,20 @@ const uint8_t TRipeMD128Hash::kSelfTestVector[] = {
 
 void TRipeMD128Hash::TransformBlock(const uint8_t* block)
 {
-    uint32_t x[16];
-    LoadBlock(block, x);
-    uint32_t left[4], right[4];
-    for (int i = 0; i < 4; ++i)
-        left[i] = right[i] = Word(i);
-    for (int round = 0; round < 4; ++round) {
-        Round128(left, x, round, false);
-        Round128(right, x, round, true);
-    }
-    const uint32_t h[4] = {Word(0), Word(1), Word(2), Word(3)};
-    SetWord(0, h[1] + left[2] + right[3]);
-    SetWord(1, h[2] + left[3] + right[0]);
-    SetWord(2, h[3] + left[0] + right[1]);
-    SetWord(3, h[0] + left[1] + right[2]);
-    SecureZero(x, sizeof x);
+    TRipeMD128Hash::TransformBlocks(block, 1);
+}
+
+void TRipeMD128Hash::TransformBlocks(const uint8_t* blocks, size_t count)
+{
+    CompressBlocks<4>(digest_, blocks, count, [](uint32_t* h, const uint32_t* x) {
+        uint32_t left[4] = {h[0], h[1], h[2], h[3]}, right[4] = {h[0], h[1], h[2], h[3]};
+        RipeLines<4, 4>(left, right, x, kNoSwap);
+        const uint32_t t = h[1] + left[2] + right[3];
+        h[1] = h[2] + left[3] + right[0];
+        h[2] = h[3] + left[0] + right[1];
+        h[3] = h[0] + left[1] + right[2];
+        h[0] = t;
+    });
 }
 
 const uint8_t TRipeMD160Hash::kSelfTestVector[] = {
@@ -289,22 +323,21 @@ const uint8_t TRipeMD160Hash::kSelfTestVector[] = {
 
 void TRipeMD160Hash::TransformBlock(const uint8_t* block)
 {
-    uint32_t x[16];
-    LoadBlock(block, x);
-    uint32_t left[5], right[5];
-    for (int i = 0; i < 5; ++i)
-        left[i] = right[i] = Word(i);
-    for (int round = 0; round < 5; ++round) {
-        Round160(left, x, round, false);
-        Round160(right, x, round, true);
-    }
-    const uint32_t h[5] = {Word(0), Word(1), Word(2), Word(3), Word(4)};
-    SetWord(0, h[1] + left[2] + right[3]);
-    SetWord(1, h[2] + left[3] + right[4]);
-    SetWord(2, h[3] + left[4] + right[0]);
-    SetWord(3, h[4] + left[0] + right[1]);
-    SetWord(4, h[0] + left[1] + right[2]);
-    SecureZero(x, sizeof x);
+    TRipeMD160Hash::TransformBlocks(block, 1);
+}
+
+void TRipeMD160Hash::TransformBlocks(const uint8_t* blocks, size_t count)
+{
+    CompressBlocks<5>(digest_, blocks, count, [](uint32_t* h, const uint32_t* x) {
+        uint32_t left[5] = {h[0], h[1], h[2], h[3], h[4]}, right[5] = {h[0], h[1], h[2], h[3], h[4]};
+        RipeLines<5, 5>(left, right, x, kNoSwap);
+        const uint32_t t = h[1] + left[2] + right[3];
+        h[1] = h[2] + left[3] + right[4];
+        h[2] = h[3] + left[4] + right[0];
+        h[3] = h[4] + left[0] + right[1];
+        h[4] = h[0] + left[1] + right[2];
+        h[0] = t;
+    });
 }
 
 const uint8_t TRipeMD256Hash::kSelfTestVector[] = {
@@ -321,23 +354,20 @@ void TRipeMD256Hash::InitState()
 
 void TRipeMD256Hash::TransformBlock(const uint8_t* block)
 {
-    uint32_t x[16];
-    LoadBlock(block, x);
-    uint32_t left[4], right[4];
-    for (int i = 0; i < 4; ++i) {
-        left[i] = Word(i);
-        right[i] = Word(4 + i);
-    }
-    for (int round = 0; round < 4; ++round) {
-        Round128(left, x, round, false);
-        Round128(right, x, round, true);
-        std::swap(left[round], right[round]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        SetWord(i, Word(i) + left[i]);
-        SetWord(4 + i, Word(4 + i) + right[i]);
-    }
-    SecureZero(x, sizeof x);
+    TRipeMD256Hash::TransformBlocks(block, 1);
+}
+
+void TRipeMD256Hash::TransformBlocks(const uint8_t* blocks, size_t count)
+{
+    CompressBlocks<8>(digest_, blocks, count, [](uint32_t* h, const uint32_t* x) {
+        uint32_t left[4] = {h[0], h[1], h[2], h[3]}, right[4] = {h[4], h[5], h[6], h[7]};
+        // After round r the lines exchange word r (A, B, C, D).
+        RipeLines<4, 4>(left, right, x, [](int round) { return round; });
+        for (int i = 0; i < 4; ++i) {
+            h[i] += left[i];
+            h[4 + i] += right[i];
+        }
+    });
 }
 
 const uint8_t TRipeMD320Hash::kSelfTestVector[] = {
@@ -347,24 +377,23 @@ const uint8_t TRipeMD320Hash::kSelfTestVector[] = {
 
 void TRipeMD320Hash::TransformBlock(const uint8_t* block)
 {
-    static constexpr int swapped[5] = {1, 3, 0, 2, 4};  // B, D, A, C, E after rounds 1-5
-    uint32_t x[16];
-    LoadBlock(block, x);
-    uint32_t left[5], right[5];
-    for (int i = 0; i < 5; ++i) {
-        left[i] = Word(i);
-        right[i] = Word(5 + i);
-    }
-    for (int round = 0; round < 5; ++round) {
-        Round160(left, x, round, false);
-        Round160(right, x, round, true);
-        std::swap(left[swapped[round]], right[swapped[round]]);
-    }
-    for (int i = 0; i < 5; ++i) {
-        SetWord(i, Word(i) + left[i]);
-        SetWord(5 + i, Word(5 + i) + right[i]);
-    }
-    SecureZero(x, sizeof x);
+    TRipeMD320Hash::TransformBlocks(block, 1);
+}
+
+void TRipeMD320Hash::TransformBlocks(const uint8_t* blocks, size_t count)
+{
+    CompressBlocks<10>(digest_, blocks, count, [](uint32_t* h, const uint32_t* x) {
+        uint32_t left[5] = {h[0], h[1], h[2], h[3], h[4]}, right[5] = {h[5], h[6], h[7], h[8], h[9]};
+        // After rounds 1-5 the lines exchange B, D, A, C and E.
+        RipeLines<5, 5>(left, right, x, [](int round) {
+            constexpr int swapped[5] = {1, 3, 0, 2, 4};
+            return swapped[round];
+        });
+        for (int i = 0; i < 5; ++i) {
+            h[i] += left[i];
+            h[5 + i] += right[i];
+        }
+    });
 }
 
 // ================= SHA and SHA-1 =================
