@@ -27,7 +27,7 @@
 #include <openssl/provider.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -57,27 +57,33 @@ void LoadProviders()
     (void)fallback;
 }
 
-// Seconds per call of op, the best of several timed runs.
+// Processor seconds of this thread per call of op (time spent waiting for
+// the processor on a busy machine does not count).
 double SecondsPerCall(const std::function<void()>& op, int calls)
 {
-    const auto start = std::chrono::steady_clock::now();
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = now();
     for (int i = 0; i < calls; ++i)
         op();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls;
+    return (now() - start) / calls;
 }
 
 // The usual timing of ours, then both sides measured alternately and the
 // counters: ours and the reference in MB/s and ratio = ours / reference (the
-// label names the reference).
+// label names the reference), each side the best of 25 alternating runs.
 void Compare(benchmark::State& state, const std::function<void()>& ours, const std::function<void()>& reference,
              const char* referenceName = "OpenSSL")
 {
     for (auto _ : state)
         ours();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPage));
-    const int calls = 300;
+    const int calls = 100;
     double bestOurs = 1e9, bestReference = 1e9;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < 25; ++run) {
         bestOurs = std::min(bestOurs, SecondsPerCall(ours, calls));
         bestReference = std::min(bestReference, SecondsPerCall(reference, calls));
     }

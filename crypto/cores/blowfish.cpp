@@ -91,4 +91,7 @@ void Blowfish::decryptBlock(const std::uint8_t* in, std::uint8_t* out) const {
   storeBigEndian32(out + 4, right);
 }
 
+// The whole-run loops are built here, where the block coding inlines into them.
+template class HalvesRuns<Blowfish>;
+
 }  // namespace ruv::cores

@@ -43,4 +43,6 @@ class Blowfish : public HalvesRuns<Blowfish> {
   void encryptWords(std::uint32_t& left, std::uint32_t& right) const;
 };
 
+extern template class HalvesRuns<Blowfish>;
+
 }  // namespace ruv::cores

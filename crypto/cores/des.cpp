@@ -1,8 +1,8 @@
-// DES from the permutation and S-box tables of FIPS 46-3. The initial and
-// final permutations and the S-box/P-box pairs are expanded at compile time
-// into byte-indexed look-up tables, so a block costs table look-ups only while
-// the tables below stay exactly as printed in the standard (bit 1 is the most
-// significant bit).
+// DES from the permutation and S-box tables of FIPS 46-3. The S-box/P-box
+// pairs are expanded at compile time into eight 64-entry tables (2 KiB), and
+// the initial and final permutations run as five bit-group exchanges that are
+// checked at compile time against the tables below, which stay exactly as
+// printed in the standard (bit 1 is the most significant bit).
 #include "crypto/cores/des.h"
 
 #include <array>
@@ -83,18 +83,6 @@ constexpr std::uint64_t permute(std::uint64_t value, int inputWidth, const std::
   return result;
 }
 
-// A 64-bit permutation split into eight byte-indexed tables: the output is the
-// OR of the contributions of each input byte.
-using ByteTables = std::array<std::array<std::uint64_t, 256>, 8>;
-
-constexpr ByteTables buildByteTables(const std::uint8_t (&table)[64]) {
-  ByteTables t{};
-  for (int position = 0; position < 8; ++position)
-    for (int value = 0; value < 256; ++value)
-      t[position][value] = permute(std::uint64_t(value) << (56 - 8 * position), 64, table);
-  return t;
-}
-
 constexpr auto finalPermutationTable() {
   struct Inverse { std::uint8_t table[64]; } inverse{};
   for (int i = 0; i < 64; ++i) inverse.table[kInitialPermutation[i] - 1] = std::uint8_t(i + 1);
@@ -102,8 +90,6 @@ constexpr auto finalPermutationTable() {
 }
 
 constexpr auto kFinalPermutation = finalPermutationTable();
-constexpr ByteTables kInitialTables = buildByteTables(kInitialPermutation);
-constexpr ByteTables kFinalTables = buildByteTables(kFinalPermutation.table);
 
 // For S-box i and a 6-bit input: the S-box output put in its place among the
 // 32 bits and passed through the round permutation P.
@@ -122,14 +108,55 @@ constexpr std::array<std::array<std::uint32_t, 64>, 8> buildSpTables() {
 
 constexpr auto kSpTables = buildSpTables();
 
+// Exchanges the bits of a selected by mask << shift with the bits of b
+// selected by mask.
+constexpr void swapBits(std::uint32_t& a, std::uint32_t& b, int shift, std::uint32_t mask) {
+  const std::uint32_t t = ((a >> shift) ^ b) & mask;
+  b ^= t;
+  a ^= t << shift;
+}
+
+// The initial permutation as five exchanges of bit groups between the halves;
+// each is its own inverse, so the final permutation is the same five in
+// reverse order.
+struct BitSwap {
+  int shift;
+  std::uint32_t mask;
+  bool leftFirst;  // the left half gives the shifted bits
+};
+constexpr BitSwap kPermutationSwaps[5] = {
+    {4, 0x0F0F0F0Fu, true}, {16, 0x0000FFFFu, true}, {2, 0x33333333u, false}, {8, 0x00FF00FFu, false},
+    {1, 0x55555555u, true}};
+
+template <bool Final>
+constexpr void permutationSwaps(std::uint32_t& left, std::uint32_t& right) {
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    const BitSwap& swap = kPermutationSwaps[Final ? 4 - i : i];
+    if (swap.leftFirst)
+      swapBits(left, right, swap.shift, swap.mask);
+    else
+      swapBits(right, left, swap.shift, swap.mask);
+  }
+}
+
+// The exchanges agree with the standard's tables on every single bit, which,
+// the permutations being linear, is every block.
+template <typename Swaps>
+constexpr bool matchesTable(Swaps swaps, const std::uint8_t (&table)[64]) {
+  for (int bit = 0; bit < 64; ++bit) {
+    const std::uint64_t value = std::uint64_t(1) << bit;
+    std::uint32_t left = std::uint32_t(value >> 32), right = std::uint32_t(value);
+    swaps(left, right);
+    if (((std::uint64_t(left) << 32) | right) != permute(value, 64, table)) return false;
+  }
+  return true;
+}
+static_assert(matchesTable(permutationSwaps<false>, kInitialPermutation));
+static_assert(matchesTable(permutationSwaps<true>, kFinalPermutation.table));
+
 // The S-box/P-box tables in one block, the order the rounds read them.
 alignas(64) constexpr auto kSp = kSpTables;
-
-inline std::uint64_t applyByteTables(const ByteTables& tables, std::uint64_t value) {
-  std::uint64_t result = 0;
-  for (int position = 0; position < 8; ++position) result |= tables[position][(value >> (56 - 8 * position)) & 0xFF];
-  return result;
-}
 
 std::uint64_t loadBlock(const std::uint8_t* p) {
   return (std::uint64_t(loadBigEndian32(p)) << 32) | loadBigEndian32(p + 4);
@@ -165,34 +192,30 @@ void Des::setKey(const std::uint8_t* key) {
   }
 }
 
-void Des::initialPermutation(std::uint32_t& left, std::uint32_t& right) {
-  const std::uint64_t block = applyByteTables(kInitialTables, (std::uint64_t(left) << 32) | right);
-  left = std::uint32_t(block >> 32);
-  right = std::uint32_t(block);
-}
+void Des::initialPermutation(std::uint32_t& left, std::uint32_t& right) { permutationSwaps<false>(left, right); }
 
-void Des::finalPermutation(std::uint32_t& left, std::uint32_t& right) {
-  const std::uint64_t block = applyByteTables(kFinalTables, (std::uint64_t(left) << 32) | right);
-  left = std::uint32_t(block >> 32);
-  right = std::uint32_t(block);
-}
+void Des::finalPermutation(std::uint32_t& left, std::uint32_t& right) { permutationSwaps<true>(left, right); }
 
 // S-box i takes the six bits of the expansion E that start at bit 4i - 1 of
 // the right half (bit 0 the most significant, wrapping round): in R rotated
 // right by 1 those are the bits at 26 - 4i, so the even boxes read fields 26,
 // 18, 10 and 2 of rotr(R, 1) and the odd boxes the same fields of rotl(R, 3).
 // The subkey groups sit at the same places, so one XOR per word keys all four.
-void Des::rounds(std::uint32_t& left, std::uint32_t& right, bool decrypt) const {
+template <bool Decrypt>
+void Des::runRounds(std::uint32_t& left, std::uint32_t& right) const {
   std::uint32_t l = left, r = right;
 #pragma GCC unroll 16
   for (int step = 0; step < 16; ++step) {
-    const std::uint32_t* key = subkeys_[decrypt ? 15 - step : step];
+    const std::uint32_t* key = subkeys_[Decrypt ? 15 - step : step];
     const std::uint32_t even = std::rotr(r, 1) ^ key[0];
     const std::uint32_t odd = std::rotl(r, 3) ^ key[1];
-    const std::uint32_t f = kSp[0][even >> 26] ^ kSp[2][(even >> 18) & 63] ^ kSp[4][(even >> 10) & 63] ^
-                            kSp[6][(even >> 2) & 63] ^ kSp[1][odd >> 26] ^ kSp[3][(odd >> 18) & 63] ^
-                            kSp[5][(odd >> 10) & 63] ^ kSp[7][(odd >> 2) & 63];
-    const std::uint32_t next = l ^ f;
+    // Combined as a tree, so the round waits for three XORs after the last
+    // look-up rather than eight.
+    const std::uint32_t evenBoxes = (kSp[0][even >> 26] ^ kSp[2][(even >> 18) & 63]) ^
+                                    (kSp[4][(even >> 10) & 63] ^ kSp[6][(even >> 2) & 63]);
+    const std::uint32_t oddBoxes = (kSp[1][odd >> 26] ^ kSp[3][(odd >> 18) & 63]) ^
+                                   (kSp[5][(odd >> 10) & 63] ^ kSp[7][(odd >> 2) & 63]);
+    const std::uint32_t next = (l ^ evenBoxes) ^ oddBoxes;
     l = r;
     r = next;
   }
@@ -200,15 +223,22 @@ void Des::rounds(std::uint32_t& left, std::uint32_t& right, bool decrypt) const 
   right = l;
 }
 
+void Des::rounds(std::uint32_t& left, std::uint32_t& right, bool decrypt) const {
+  if (decrypt)
+    runRounds<true>(left, right);
+  else
+    runRounds<false>(left, right);
+}
+
 void Des::encryptHalves(std::uint32_t& left, std::uint32_t& right) const {
   initialPermutation(left, right);
-  rounds(left, right, false);
+  runRounds<false>(left, right);
   finalPermutation(left, right);
 }
 
 void Des::decryptHalves(std::uint32_t& left, std::uint32_t& right) const {
   initialPermutation(left, right);
-  rounds(left, right, true);
+  runRounds<true>(left, right);
   finalPermutation(left, right);
 }
 
@@ -248,5 +278,9 @@ void TripleDes::wipe() noexcept {
   second_.wipe();
   third_.wipe();
 }
+
+// The whole-run loops are built here, where the block coding inlines into them.
+template class HalvesRuns<Des>;
+template class HalvesRuns<TripleDes>;
 
 }  // namespace ruv::cores

@@ -50,6 +50,8 @@ class Des : public HalvesRuns<Des> {
   // even-numbered boxes' groups at bits 26, 18, 10 and 2 of the first, the
   // odd-numbered ones' of the second (see rounds()).
   std::uint32_t subkeys_[16][2] = {};
+  template <bool Decrypt>
+  void runRounds(std::uint32_t& left, std::uint32_t& right) const;
 };
 
 // E(K3, D(K2, E(K1, x))) and its inverse D(K1, E(K2, D(K3, x))). Two-key
@@ -76,5 +78,9 @@ class TripleDes : public HalvesRuns<TripleDes> {
  private:
   Des first_, second_, third_;
 };
+
+extern template class HalvesRuns<Des>;
+
+extern template class HalvesRuns<TripleDes>;
 
 }  // namespace ruv::cores
