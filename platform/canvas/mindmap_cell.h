@@ -4,6 +4,7 @@
 // identifiers and the one program-wide InternalId counter.
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -104,6 +105,10 @@ public:
     std::vector<std::unique_ptr<TmmConnector>> Connectors;
     std::vector<TmmhyperlinkLink> Hyperlinks;
     int TitleHeight = 0;
+    // The picture drawn in the body by BackImageStyle when ShowBackImage.
+    QImage BackImage;
+    // DrawShadow's blurred shadow, valid while ShadowCacheValid.
+    QImage ShadowBitmap;
 
     // Gap of the border (byte 2 of BorderWidth).
     int BorderGap() const { return static_cast<int>((BorderWidth >> 16) & 0xFF); }

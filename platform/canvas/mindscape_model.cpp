@@ -12,7 +12,12 @@
 
 TColor32 TMindscapeModel::PaletteWindowColor()
 {
-    const TColor c = ResolveColor(ThemePalette.Window);
+    return PaletteColor(ThemePalette.Window);
+}
+
+TColor32 TMindscapeModel::PaletteColor(std::uint32_t Entry)
+{
+    const TColor c = ResolveColor(Entry);
     return 0xFF000000u | (static_cast<TColor32>(RedOf(c)) << 16) |
            (static_cast<TColor32>(GreenOf(c)) << 8) | static_cast<TColor32>(BlueOf(c));
 }

@@ -18,6 +18,8 @@ struct TmmRect {
     friend bool operator==(const TmmRect&, const TmmRect&) = default;
 };
 
+class TVelmPngImageList;
+
 class TMindscapeModel {
 public:
     // The defaults of a new canvas; InternalIdCounter := 0.
@@ -71,6 +73,16 @@ public:
     bool BackDraw = true, FullDragPaint = false, UseCellEditors = false, ReadOnly = false,
          Connecting = false;
     void* EditorOwner = nullptr;
+    // The canvas's back picture (BackDraw, BackDrawMode).
+    QImage BackImage;
+    // The image lists of the title bars (not owned): cell images by
+    // ImageIndex, flag icons by IconImageIndex, and the small icons (the
+    // connect handle is image 48).
+    TVelmPngImageList* CellImages = nullptr;
+    TVelmPngImageList* FlagImages = nullptr;
+    TVelmPngImageList* SmallImages = nullptr;
+    // A sizing drag is under way: the cells marked Moving are being sized.
+    bool Sizing = false;
 
     // The client area the widget shows (without the scroll bars), and the
     // scroll bars' state: positions within 0 .. range less the visible part.
@@ -83,6 +95,8 @@ public:
 
     // The palette's window colour as opaque ARGB.
     static TColor32 PaletteWindowColor();
+    // A palette entry (a TColor of foundation/controls/palette.h) as opaque ARGB.
+    static TColor32 PaletteColor(std::uint32_t Entry);
 
     // Copies the DefConnector_ style into C (all but LinkToId and the points).
     void CopyDefConnectorStyle(TmmConnector& C) const;

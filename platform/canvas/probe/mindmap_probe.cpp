@@ -1,12 +1,22 @@
 // mindmap_probe: loads a small JSON map (keys are the field names of the
 // canvas, its Cells and each cell's Connectors; a key left out keeps the value
 // after construction) and prints connector end points, hit regions or the
-// cells' positions after arranging.
+// cells' positions after arranging, or renders the map into a PNG picture.
 //   mindmap_probe geometry MAP
 //   mindmap_probe hit MAP X Y
 //   mindmap_probe arrange MAP WIDTH HEIGHT
+//   mindmap_probe render MAP OUT.png [--size W H] [--scroll X Y] [--output] [--corner]
+// For render the map may also give "FocusedCell" and "HotCell" (cell
+// indexes), "FocusedConnector" and "HotConnector" ([cell, connector]
+// indexes) and "BackImage" (canvas or cell): a PNG file name, or
+// {"Width", "Height", "Color"} for a picture of one colour. The picture is
+// 400 x 300 unless --size says otherwise.
 #include "platform/canvas/connector_geometry.h"
+#include "platform/canvas/mindmap_painting.h"
 #include "platform/canvas/mindscape_model.h"
+
+#include <QGuiApplication>
+#include <QImage>
 
 #include <QFile>
 #include <QJsonArray>
@@ -52,7 +62,10 @@ void Apply(const Fields& f, const QJsonObject& o)
             font.Charset = fo.value(QStringLiteral("Charset")).toInt(font.Charset);
             if (fo.contains(QStringLiteral("Color")))
                 font.Color = static_cast<std::uint32_t>(fo.value(QStringLiteral("Color")).toDouble());
-        } else if (k != QStringLiteral("Cells") && k != QStringLiteral("Connectors")) {
+        } else if (k != QStringLiteral("Cells") && k != QStringLiteral("Connectors") &&
+                   k != QStringLiteral("BackImage") && k != QStringLiteral("FocusedCell") &&
+                   k != QStringLiteral("HotCell") && k != QStringLiteral("FocusedConnector") &&
+                   k != QStringLiteral("HotConnector")) {
             std::fprintf(stderr, "unknown field %s\n", qPrintable(k));
             std::exit(2);
         }
@@ -88,7 +101,9 @@ Fields CanvasFields(TMindscapeModel& m)
     ZT_F(bools, m, CanSizeLeft); ZT_F(bools, m, CanSizeTop); ZT_F(bools, m, CanSizeRight);
     ZT_F(bools, m, CanSizeBottom); ZT_F(colors, m, CanvasColor); ZT_F(ints, m, BackDrawMode);
     ZT_F(bools, m, BackDraw); ZT_F(bools, m, FullDragPaint); ZT_F(bools, m, UseCellEditors);
-    ZT_F(bools, m, ReadOnly); ZT_F(bools, m, Connecting);
+    ZT_F(bools, m, ReadOnly); ZT_F(bools, m, Connecting); ZT_F(bools, m, Sizing);
+    ZT_F(ints, m, ClientWidth); ZT_F(ints, m, ClientHeight); ZT_F(ints, m, HorzRange); ZT_F(ints, m, VertRange);
+    ZT_F(ints, m, HorzPosition); ZT_F(ints, m, VertPosition);
     return f;
 }
 
@@ -123,6 +138,18 @@ Fields ConnectorFields(TmmConnector& c)
     return f;
 }
 
+// A picture given by a PNG file name or {"Width", "Height", "Color"}.
+QImage Picture(const QJsonValue& v)
+{
+    if (v.isString())
+        return QImage(v.toString()).convertToFormat(QImage::Format_ARGB32);
+    const QJsonObject o = v.toObject();
+    QImage picture(o.value(QStringLiteral("Width")).toInt(), o.value(QStringLiteral("Height")).toInt(),
+                   QImage::Format_ARGB32);
+    picture.fill(static_cast<QRgb>(o.value(QStringLiteral("Color")).toDouble()));
+    return picture;
+}
+
 void Load(TMindscapeModel& m, const char* path)
 {
     QFile file(QString::fromLocal8Bit(path));
@@ -150,13 +177,64 @@ void Load(TMindscapeModel& m, const char* path)
             TmmConnector* c = cell->AddConnector(ko.value(QStringLiteral("LinkToId")).toInt());
             if (c) Apply(ConnectorFields(*c), ko);
         }
+        if (co.contains(QStringLiteral("BackImage")))
+            cell->BackImage = Picture(co.value(QStringLiteral("BackImage")));
         m.Cells.push_back(std::move(cell));
     }
+    if (top.contains(QStringLiteral("BackImage")))
+        m.BackImage = Picture(top.value(QStringLiteral("BackImage")));
+    const auto cellAt = [&m](const QJsonValue& v) -> TmmObjectBase* {
+        const int i = v.toInt(-1);
+        return i >= 0 && i < static_cast<int>(m.Cells.size()) ? m.Cells[static_cast<size_t>(i)].get() : nullptr;
+    };
+    const auto connectorAt = [&](const QJsonValue& v) -> TmmConnector* {
+        const QJsonArray a = v.toArray();
+        TmmObjectBase* cell = cellAt(a.at(0));
+        const int i = a.at(1).toInt(-1);
+        return cell && i >= 0 && i < static_cast<int>(cell->Connectors.size()) ? cell->Connectors[static_cast<size_t>(i)].get()
+                                                                           : nullptr;
+    };
+    m.FocusedCell = cellAt(top.value(QStringLiteral("FocusedCell")));
+    m.HotCell = cellAt(top.value(QStringLiteral("HotCell")));
+    m.FocusedConnector = connectorAt(top.value(QStringLiteral("FocusedConnector")));
+    m.HotConnector = connectorAt(top.value(QStringLiteral("HotConnector")));
+}
+
+int Render(TMindscapeModel& m, int argc, char** argv)
+{
+    int width = 400, height = 300;
+    bool forOutput = false, corner = false;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--size" && i + 2 < argc) {
+            width = std::atoi(argv[++i]);
+            height = std::atoi(argv[++i]);
+        } else if (option == "--scroll" && i + 2 < argc) {
+            m.HorzPosition = std::atoi(argv[++i]);
+            m.VertPosition = std::atoi(argv[++i]);
+        } else if (option == "--output") {
+            forOutput = true;
+        } else if (option == "--corner") {
+            corner = true;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(0u);
+    RenderTo(m, picture, corner, forOutput);
+    if (!picture.save(QString::fromLocal8Bit(argv[3]), "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", argv[3]);
+        return 1;
+    }
+    return 0;
 }
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: mindmap_probe geometry MAP | hit MAP X Y | arrange MAP WIDTH HEIGHT\n");
+    std::fprintf(stderr, "usage: mindmap_probe geometry MAP | hit MAP X Y | arrange MAP WIDTH HEIGHT |\n"
+                         "       render MAP OUT.png [--size W H] [--scroll X Y] [--output] [--corner]\n");
     return 2;
 }
 
@@ -166,8 +244,13 @@ int main(int argc, char** argv)
 {
     if (argc < 3) return Usage();
     const std::string command = argv[1];
+    // Text and pictures need the application object; no screen is used.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     TMindscapeModel m;
     Load(m, argv[2]);
+    if (command == "render" && argc >= 4)
+        return Render(m, argc, argv);
     if (command == "geometry" && argc == 3) {
         m.ConnectorPointsValid = false;
         UpdateConnectorPoints(m);

@@ -1,0 +1,396 @@
+// The drawing of the mind-map canvas, through "mindmap_probe render": the
+// pictures are read back with Python PIL (/usr/bin/python3) and probed pixel
+// by pixel: background, grid, cell parts, borders and stipples, shadows, the
+// dragged outline, back-picture placements, the selection frame, wide cells,
+// and the connectors of every type with their heads and marks.
+#include "platform/canvas/mindmap_painting.h"
+
+#include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/temp_dir.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+using Point = std::pair<int, int>;
+
+constexpr std::uint32_t red = 0xFFFF0000u;
+constexpr std::uint32_t blue = 0xFF0000FFu;
+constexpr std::uint32_t green = 0xFF00C000u;
+constexpr std::uint32_t grey = 0xFF808080u;
+
+QJsonObject cell(int left, int top, int width, int height)
+{
+    return QJsonObject{{"Left", left},        {"Top", top},           {"Width", width},
+                       {"Height", height},    {"TitleVisible", false}, {"BorderVisible", false},
+                       {"BodyBackground", double(blue)}};
+}
+
+// Renders map and answers the colours of points, read by PIL.
+class Rendered {
+public:
+    Rendered(const QJsonObject& map, const std::vector<std::string>& options = {})
+    {
+        const std::string mapFile = dir_.file("map.json");
+        std::ofstream(mapFile) << QJsonDocument(map).toJson().toStdString();
+        png_ = dir_.file("out.png");
+        std::vector<std::string> command{MINDMAP_PROBE, "render", mapFile, png_};
+        command.insert(command.end(), options.begin(), options.end());
+        ok = RunProgram(command).exitCode == 0;
+    }
+
+    std::map<Point, Rgb> Pixels(const std::vector<Point>& points) const
+    {
+        std::string list;
+        for (const auto& [x, y] : points)
+            list += std::to_string(x) + "," + std::to_string(y) + " ";
+        const ProgramResult python = RunProgram(
+            {"/usr/bin/python3", "-c",
+             "import sys\nfrom PIL import Image\n"
+             "im = Image.open(sys.argv[1]).convert('RGB')\n"
+             "for p in sys.argv[2].split():\n"
+             "    x, y = map(int, p.split(','))\n"
+             "    print(x, y, *im.getpixel((x, y)))\n",
+             png_, list});
+        std::map<Point, Rgb> pixels;
+        std::istringstream lines(python.output);
+        int x, y, r, g, b;
+        while (lines >> x >> y >> r >> g >> b)
+            pixels[{x, y}] = {r, g, b};
+        return pixels;
+    }
+    Rgb At(int x, int y) const { return Pixels({{x, y}})[{x, y}]; }
+
+    bool ok = false;
+
+private:
+    TestTempDir dir_;
+    std::string png_;
+};
+
+Rgb rgb(std::uint32_t color)
+{
+    return {int((color >> 16) & 0xFF), int((color >> 8) & 0xFF), int(color & 0xFF)};
+}
+
+QJsonObject canvas(const QJsonArray& cells, std::uint32_t color = 0xFFFFFFFFu)
+{
+    return QJsonObject{{"CanvasColor", double(color)}, {"Cells", cells}};
+}
+
+TEST(MindmapPainting, BackgroundAndGrid)
+{
+    const Rendered plain(canvas({}, 0xFF336699u));
+    ASSERT_TRUE(plain.ok);
+    EXPECT_EQ(plain.At(0, 0), rgb(0xFF336699u));
+    EXPECT_EQ(plain.At(399, 299), rgb(0xFF336699u));
+
+    QJsonObject grid = canvas({});
+    grid["ShowGrid"] = true;
+    for (const auto& [sx, sy] : {Point{0, 0}, Point{5, 13}}) {
+        const Rendered picture(grid, {"--scroll", std::to_string(sx), std::to_string(sy)});
+        ASSERT_TRUE(picture.ok);
+        // Along a row between horizontal lines, and along a column.
+        std::vector<Point> row, column;
+        for (int i = 0; i < 64; ++i) {
+            row.push_back({i, 2 + (16 - sy % 16) % 16 + 1});
+            column.push_back({2 + (16 - sx % 16) % 16 + 1, i});
+        }
+        const auto rowPixels = picture.Pixels(row);
+        for (int x = 0; x < 64; ++x) {
+            const int canvasX = x + sx;
+            const int expected = canvasX % 16 == 0 ? 223 : canvasX % 4 == 0 ? 239 : 255;
+            EXPECT_NEAR(rowPixels.at(row[x])[0], expected, 1) << "x " << x << " scroll " << sx;
+        }
+        const auto columnPixels = picture.Pixels(column);
+        for (int y = 0; y < 64; ++y) {
+            const int canvasY = y + sy;
+            const int expected = canvasY % 16 == 0 ? 223 : canvasY % 4 == 0 ? 239 : 255;
+            EXPECT_NEAR(columnPixels.at(column[y])[0], expected, 1) << "y " << y << " scroll " << sy;
+        }
+    }
+}
+
+TEST(MindmapPainting, TitleBodyAndFooter)
+{
+    QJsonObject c = cell(50, 40, 100, 80);
+    c["TitleVisible"] = true;
+    c["TitleBackground"] = double(red);
+    c["FooterVisible"] = true;
+    c["FooterBackground"] = double(green);
+    const Rendered picture(canvas({c}));
+    ASSERT_TRUE(picture.ok);
+    // Title 20 pixels high, footer 20, body between.
+    EXPECT_EQ(picture.At(50, 40), rgb(red));
+    EXPECT_EQ(picture.At(149, 59), rgb(red));
+    EXPECT_EQ(picture.At(60, 60), rgb(blue));
+    EXPECT_EQ(picture.At(149, 99), rgb(blue));
+    EXPECT_EQ(picture.At(60, 100), rgb(green));
+    EXPECT_EQ(picture.At(149, 119), rgb(green));
+    EXPECT_EQ(picture.At(150, 60), rgb(0xFFFFFFFFu));
+    EXPECT_EQ(picture.At(60, 120), rgb(0xFFFFFFFFu));
+}
+
+TEST(MindmapPainting, BorderLinesGapAndStipples)
+{
+    // Style 0: three lines outside a gap of two.
+    QJsonObject solid = cell(100, 100, 60, 40);
+    solid["BorderVisible"] = true;
+    solid["BorderColor"] = double(red);
+    solid["BorderWidth"] = 3 | (0 << 8) | (2 << 16);
+    const Rendered lines(canvas({solid}));
+    ASSERT_TRUE(lines.ok);
+    for (int offset = 1; offset <= 7; ++offset) {
+        const Rgb expected = offset >= 3 && offset <= 5 ? rgb(red) : rgb(0xFFFFFFFFu);
+        EXPECT_EQ(lines.At(130, 100 - offset), expected) << "above " << offset;
+        EXPECT_EQ(lines.At(130, 139 + offset), expected) << "below " << offset;
+        EXPECT_EQ(lines.At(100 - offset, 120), expected) << "left " << offset;
+        EXPECT_EQ(lines.At(159 + offset, 120), expected) << "right " << offset;
+    }
+
+    // Styles 1 to 4 along the top side, which starts at the grown corner.
+    const std::map<int, std::string> patterns = {
+        {1, "-x"}, {2, "--x"}, {3, "----xxx"}, {4, "---xx---xxx"}};
+    for (const auto& [style, pattern] : patterns) {
+        SCOPED_TRACE(style);
+        QJsonObject dotted = cell(100, 100, 60, 40);
+        dotted["BorderVisible"] = true;
+        dotted["BorderColor"] = double(red);
+        dotted["BorderWidth"] = 1 | (style << 8);
+        const Rendered picture(canvas({dotted}));
+        ASSERT_TRUE(picture.ok);
+        std::vector<Point> side;
+        for (int i = 0; i < 40; ++i)
+            side.push_back({99 + i, 99});
+        const auto pixels = picture.Pixels(side);
+        for (int i = 0; i < 40; ++i) {
+            const bool set = pattern[static_cast<size_t>(i) % pattern.size()] == 'x';
+            EXPECT_EQ(pixels.at(side[i]), set ? rgb(red) : rgb(0xFFFFFFFFu)) << "pixel " << i;
+        }
+        // The left side restarts the pattern at its top.
+        EXPECT_EQ(picture.At(99, 99 + static_cast<int>(pattern.find('x'))), rgb(red));
+    }
+
+    // Style 12 draws nothing.
+    QJsonObject none = cell(100, 100, 60, 40);
+    none["BorderVisible"] = true;
+    none["BorderColor"] = double(red);
+    none["BorderWidth"] = 3 | (12 << 8);
+    const Rendered nothing(canvas({none}));
+    ASSERT_TRUE(nothing.ok);
+    for (int offset = 1; offset <= 4; ++offset)
+        EXPECT_EQ(nothing.At(130, 100 - offset), rgb(0xFFFFFFFFu));
+}
+
+TEST(MindmapPainting, BlackShadowsStayVisible)
+{
+    for (const double color : {0.0, double(0xFF000000u), double(grey)}) {
+        SCOPED_TRACE(color);
+        QJsonObject shadowed = cell(100, 100, 60, 40);
+        shadowed["ShadowVisible"] = true;
+        shadowed["ShadowColor"] = color;
+        shadowed["ShadowIntensity"] = 255;
+        shadowed["ShadowBlur"] = 2;
+        const Rendered picture(canvas({shadowed}));
+        ASSERT_TRUE(picture.ok);
+        // Inside the shadow, right of and below the cell.
+        const Rgb inside = picture.At(170, 135);
+        const int expected = color == double(grey) ? 128 : 1;
+        for (const int channel : inside)
+            EXPECT_NEAR(channel, expected, 2);
+        EXPECT_EQ(picture.At(190, 135), rgb(0xFFFFFFFFu));
+        EXPECT_EQ(picture.At(130, 120), rgb(blue));
+    }
+}
+
+TEST(MindmapPainting, ADraggedCellIsAnOutline)
+{
+    QJsonObject moving = cell(100, 100, 60, 40);
+    moving["Moving"] = true;
+    moving["TitleVisible"] = true;
+    moving["TitleBackground"] = double(red);
+    moving["ShadowVisible"] = true;
+    const Rendered outline(canvas({moving}));
+    ASSERT_TRUE(outline.ok);
+    for (const auto& [x, y] : {Point{100, 100}, Point{159, 100}, Point{100, 139}, Point{159, 139}, Point{130, 100}})
+        EXPECT_EQ(outline.At(x, y), rgb(0xFF000000u)) << x << "," << y;
+    for (const auto& [x, y] : {Point{101, 101}, Point{130, 110}, Point{130, 130}, Point{170, 150}})
+        EXPECT_EQ(outline.At(x, y), rgb(0xFFFFFFFFu)) << x << "," << y;
+
+    QJsonObject full = canvas({moving});
+    full["FullDragPaint"] = true;
+    const Rendered whole(full);
+    ASSERT_TRUE(whole.ok);
+    EXPECT_EQ(whole.At(130, 110), rgb(red));
+}
+
+TEST(MindmapPainting, BackPicturePlacements)
+{
+    // A body of 100 x 60 at (40, 40) for each style, a 10 x 6 red picture.
+    const QJsonObject picture{{"Width", 10}, {"Height", 6}, {"Color", double(red)}};
+    struct Case {
+        int style;
+        std::vector<Point> redPoints;  // body-relative
+        std::vector<Point> bluePoints;
+    };
+    const std::vector<Case> cases = {
+        {0, {{3, 3}, {12, 8}}, {{2, 3}, {13, 3}, {3, 9}}},
+        {1, {{87, 3}, {96, 8}}, {{86, 3}, {97, 3}}},
+        {2, {{45, 3}, {54, 8}}, {{44, 3}, {55, 3}}},
+        {3, {{45, 51}, {54, 56}}, {{45, 50}, {45, 57}}},
+        {4, {{0, 0}, {99, 59}, {55, 33}}, {}},
+        {5, {{45, 27}, {54, 32}}, {{44, 27}, {45, 26}, {55, 32}}},
+        {6, {{0, 0}, {99, 59}, {50, 30}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        QJsonObject body = cell(40, 40, 100, 60);
+        body["ShowBackImage"] = true;
+        body["BackImageStyle"] = c.style;
+        body["BackImage"] = picture;
+        const Rendered rendered(canvas({body}));
+        ASSERT_TRUE(rendered.ok);
+        for (const auto& [x, y] : c.redPoints)
+            EXPECT_EQ(rendered.At(40 + x, 40 + y), rgb(red)) << x << "," << y;
+        for (const auto& [x, y] : c.bluePoints)
+            EXPECT_EQ(rendered.At(40 + x, 40 + y), rgb(blue)) << x << "," << y;
+    }
+}
+
+TEST(MindmapPainting, SelectionFrameAndWideCells)
+{
+    QJsonObject a = cell(100, 100, 60, 40);
+    a["Selected"] = true;
+    QJsonObject b = cell(200, 150, 40, 40);
+    b["Selected"] = true;
+    const Rendered selected(canvas({a, b}));
+    ASSERT_TRUE(selected.ok);
+    // The frame round (100, 100) - (240, 190) at 5 and 6 pixels out.
+    const Rgb frame = selected.At(95, 140);
+    EXPECT_NE(frame, rgb(0xFFFFFFFFu));
+    EXPECT_EQ(selected.At(94, 140), frame);
+    EXPECT_EQ(selected.At(93, 140), rgb(0xFFFFFFFFu));
+    EXPECT_EQ(selected.At(96, 140), rgb(0xFFFFFFFFu));
+    EXPECT_EQ(selected.At(245, 140), frame);
+    EXPECT_EQ(selected.At(170, 94), frame);
+    EXPECT_EQ(selected.At(170, 195), frame);
+
+    // A cell wider than the view crossing it, and one covering all of it.
+    const Rendered wide(canvas({cell(-100, 50, 700, 40)}));
+    ASSERT_TRUE(wide.ok);
+    EXPECT_EQ(wide.At(200, 70), rgb(blue));
+    const Rendered covering(canvas({cell(-10, -10, 500, 400)}));
+    ASSERT_TRUE(covering.ok);
+    EXPECT_EQ(covering.At(200, 150), rgb(blue));
+    // Scrolled: view coordinates are canvas coordinates less the positions.
+    const Rendered scrolled(canvas({cell(500, 400, 40, 40)}), {"--scroll", "450", "380"});
+    ASSERT_TRUE(scrolled.ok);
+    EXPECT_EQ(scrolled.At(60, 30), rgb(blue));
+}
+
+// Two cells side by side at (50, 100) and (250, y2), 80 x 60, joined by one
+// connector of Type drawn in red with an 8/4 to-arrow.
+QJsonObject connected(int type, int y2, int toHead = 1)
+{
+    QJsonObject from = cell(50, 100, 80, 60);
+    from["InternalId"] = 1;
+    from["BodyBackground"] = double(0xFFFFFFFFu);
+    QJsonObject to = cell(250, y2, 80, 60);
+    to["InternalId"] = 2;
+    to["BodyBackground"] = double(0xFFFFFFFFu);
+    from["Connectors"] = QJsonArray{QJsonObject{{"LinkToId", 2},
+                                                {"ConnectorType", type},
+                                                {"LineColor", double(red)},
+                                                {"ToArrowHeadType", toHead},
+                                                {"ToArrowHeadSize", 8},
+                                                {"ToArrowHeadTailSize", 4},
+                                                {"FromArrowHeadSize", 4}}};
+    return canvas({from, to});
+}
+
+bool reddish(const Rgb& c)
+{
+    return c[0] > 150 && c[1] < 150 && c[2] < 150;
+}
+
+TEST(MindmapPainting, ConnectorsOfEveryType)
+{
+    for (const int type : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(type);
+        const Rendered picture(connected(type, 100));
+        ASSERT_TRUE(picture.ok);
+        // The to-arrow's tip touches the to cell's left edge at x 250.
+        EXPECT_TRUE(reddish(picture.At(249, 130)));
+        EXPECT_TRUE(reddish(picture.At(244, 130)));
+        // The from end: 4 + 0 out from the right edge of the from cell.
+        const Rgb middle = picture.At(190, 130);
+        if (type == 1)
+            EXPECT_EQ(middle, rgb(0xFFFFFFFFu));
+        else
+            EXPECT_TRUE(reddish(middle));
+    }
+    // The straight line's pixels, the Dart's inside.
+    const Rendered line(connected(0, 100));
+    for (int x = 135; x < 238; x += 7)
+        EXPECT_EQ(line.At(x, 130), rgb(red)) << x;
+    EXPECT_EQ(line.At(190, 129), rgb(0xFFFFFFFFu));
+    const Rendered dart(connected(4, 100));
+    EXPECT_TRUE(reddish(dart.At(150, 130)));
+    EXPECT_TRUE(reddish(dart.At(140, 125)));
+
+    // Cells at different heights: the curve passes its middle, the rounded
+    // line keeps away from its corner.
+    const Rendered curve(connected(2, 200));
+    // From (134, 130) to (238, 230): the middle is at (186, 180).
+    bool near = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        near = near || reddish(curve.At(186, 180 + dy));
+    EXPECT_TRUE(near);
+    const Rendered rounded(connected(5, 200));
+    // Corner at (186, 130); radius min(50, 52, 50) = 50.
+    EXPECT_EQ(rounded.At(186, 130), rgb(0xFFFFFFFFu));
+    EXPECT_TRUE(reddish(rounded.At(140, 130)));
+    EXPECT_TRUE(reddish(rounded.At(186, 180)));
+}
+
+TEST(MindmapPainting, FocusedAndHotConnectorMarks)
+{
+    for (const auto& [key, color] :
+         {std::pair<const char*, std::uint32_t>{"FocusedConnector", 0xFF7F7F7Fu}, {"HotConnector", 0xFF007F00u}}) {
+        SCOPED_TRACE(key);
+        QJsonObject map = connected(0, 100, 0);
+        map[key] = QJsonArray{0, 0};
+        const Rendered picture(map);
+        ASSERT_TRUE(picture.ok);
+        // Along the rows 3 above and below the line from x 134: white,
+        // white, colour, repeated.
+        for (const int y : {127, 133}) {
+            std::vector<Point> row;
+            for (int i = 0; i < 30; ++i)
+                row.push_back({134 + i, y});
+            const auto pixels = picture.Pixels(row);
+            for (int i = 0; i < 30; ++i)
+                EXPECT_EQ(pixels.at(row[i]), i % 3 == 2 ? rgb(color) : rgb(0xFFFFFFFFu)) << y << " " << i;
+        }
+    }
+    // Both: the hot mark wins.
+    QJsonObject both = connected(0, 100, 0);
+    both["FocusedConnector"] = QJsonArray{0, 0};
+    both["HotConnector"] = QJsonArray{0, 0};
+    const Rendered picture(both);
+    EXPECT_EQ(picture.At(136, 127), rgb(0xFF007F00u));
+}
+
+}  // namespace
