@@ -141,6 +141,42 @@ TEST(MindmapPainting, TitleBodyAndFooter)
     EXPECT_EQ(picture.At(149, 119), rgb(green));
     EXPECT_EQ(picture.At(150, 60), rgb(0xFFFFFFFFu));
     EXPECT_EQ(picture.At(60, 120), rgb(0xFFFFFFFFu));
+
+    // A title font taller than 20 pixels makes the title bar taller.
+    c["FooterVisible"] = false;
+    c["TitleFont"] = QJsonObject{{"Size", 30}};
+    const Rendered tall(canvas({c}));
+    ASSERT_TRUE(tall.ok);
+    EXPECT_EQ(tall.At(60, 40 + 30), rgb(red));
+    EXPECT_EQ(tall.At(60, 40 + 75), rgb(blue));
+}
+
+TEST(MindmapPainting, SizeHandlesAndScrollCorner)
+{
+    QJsonObject map = canvas({cell(100, 100, 60, 40)}, grey);
+    map["FocusedCell"] = 0;
+    map["CanSizeLeft"] = false;
+    map["ClientWidth"] = 380;
+    map["ClientHeight"] = 280;
+    map["HorzRange"] = 1000;
+    map["VertRange"] = 1000;
+    const Rendered picture(map, {"--corner"});
+    ASSERT_TRUE(picture.ok);
+    // Handles at the middle of the edges of the cell grown by 4: white
+    // outside, the highlight colour inside; none on the left.
+    const Rgb highlight = picture.At(130, 96);
+    EXPECT_NE(highlight, rgb(0xFFFFFFFFu));
+    EXPECT_NE(highlight, rgb(grey));
+    EXPECT_EQ(picture.At(126, 92), rgb(0xFFFFFFFFu));
+    EXPECT_EQ(picture.At(164, 120), highlight);
+    EXPECT_EQ(picture.At(130, 144), highlight);
+    EXPECT_EQ(picture.At(96, 120), rgb(grey));
+    // The corner between the two scroll bars.
+    const Rgb corner = picture.At(390, 290);
+    EXPECT_NE(corner, rgb(grey));
+    EXPECT_EQ(picture.At(379, 279), rgb(grey));
+    const Rendered without(map);
+    EXPECT_EQ(without.At(390, 290), rgb(grey));
 }
 
 TEST(MindmapPainting, BorderLinesGapAndStipples)
