@@ -3,6 +3,7 @@
 // what it is given (nothing is really started), the settings folder, the
 // memory figures and WidePosEx.
 #include "reader/window/reader_utils.h"
+#include <algorithm>
 
 #include <QFile>
 #include <QFileInfo>
@@ -173,7 +174,19 @@ TEST(ReaderMemory, FiguresAreSixtyFourBitAndAgreeWithTheSystem) {
   }
   EXPECT_GT(GetAvailablePhysicalMemory(), 0u);
   EXPECT_LE(GetAvailablePhysicalMemory(), total);
-  EXPECT_GE(GetAvailableVirtualMemory(), static_cast<uint64_t>(info.freeram) * info.mem_unit);
+  // Free memory moves while other programs run, so the figure is compared
+  // with the system's readings just before and just after it, with a margin.
+  struct sysinfo before {};
+  ASSERT_EQ(sysinfo(&before), 0);
+  const uint64_t available = GetAvailableVirtualMemory();
+  struct sysinfo after {};
+  ASSERT_EQ(sysinfo(&after), 0);
+  const auto freeOf = [](const struct sysinfo& i) {
+    return (static_cast<uint64_t>(i.freeram) + i.freeswap) * i.mem_unit;
+  };
+  const uint64_t margin = uint64_t{1} << 30;
+  EXPECT_GE(available + margin, std::min(freeOf(before), freeOf(after)));
+  EXPECT_LE(available, std::max(freeOf(before), freeOf(after)) + margin);
 }
 
 TEST(ReaderText, WidePosExAsATable) {
