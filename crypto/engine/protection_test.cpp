@@ -5,6 +5,7 @@
 #include "crypto/engine/hash.h"
 #include "crypto/engine/random.h"
 #include "crypto/engine/test_helpers.h"
+#include "crypto/engine/text_coding.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,14 @@ TEST(Protection, StreamsFilesAndStringsRoundTrip)
     const std::string text = key()->CodeString("Hello, world", caEncode, 4196);
     EXPECT_EQ(key()->CodeString(text, caDecode, 4196), "Hello, world");
     EXPECT_EQ(key()->CodeString("", caEncode, 4196), "");
+
+    // Strings longer than one stream chunk (coded through a self-wiping
+    // buffer) give the bytes the key stream gives in one piece.
+    std::string whole = plain;
+    key()->CodeBufferComplete(whole.data(), static_cast<int64_t>(whole.size()), caEncode);
+    const std::string longText = key()->CodeString(plain, caEncode, 4196);
+    EXPECT_EQ(longText, ConvertToTextCoding(whole.data(), static_cast<int64_t>(whole.size()), 4196));
+    EXPECT_EQ(key()->CodeString(longText, caDecode, 4196), plain);
 }
 
 TEST(Protection, FinishRunsWhenTheStreamFails)
