@@ -5,6 +5,7 @@
 // settings it loads at creation and saves at exit.
 #pragma once
 
+#include "app/settings/database_state.h"
 #include "foundation/forms/section/section_host.h"
 
 #include <QObject>
@@ -63,7 +64,18 @@ public:
     int UserImageIndex() const override { return -1; }
     bool HasRight(const QString&) const override { return false; }
     bool Connected() const override { return false; }
-    QString DatabaseFileName() const override { return {}; }
+    // The main database's file name (empty for a database on a server) and
+    // its database name; set by the database slice when it opens one.
+    QString DatabaseFileName() const override { return FDatabaseFileName; }
+    QString DatabaseName() const { return FDatabaseName; }
+    void SetMainDatabase(const QString& FileName, const QString& Name)
+    {
+        FDatabaseFileName = FileName;
+        FDatabaseName = Name;
+    }
+    // The signed-in user's id, 0 when nobody is signed in; set by sign-in.
+    int CurrentUserId() const { return FCurrentUserId; }
+    void SetCurrentUserId(int Value) { FCurrentUserId = Value; }
     TSectionImageLists ImageLists() const override;
     QAction* Action(const QString&) const override { return nullptr; }
     QString GetCurrentItemURL(bool) override { return {}; }
@@ -80,7 +92,33 @@ public:
     // Qt's printer set-up dialog on the default printer.
     void ShowPrinterSetup() override;
 
+    // ---- The per-database state ("DatabaseStates.ini" in the settings
+    // folder). The options it keeps; SaveThemeColorPerDatabase and
+    // MainThemeColor mirror the settings file's options of those names.
+    TDatabaseStateOptions DatabaseState;
+
+    // The section of the main database and the signed-in user, named after
+    // DatabaseFileName (see DatabaseStateSection); the calendar keeps its
+    // resource keys there. Empty when the database has no names.
+    QString DatabaseStateSectionName(const QString& DatabaseFileName) const;
+    // Writes DatabaseState into the section of DatabaseFileName (the main
+    // database's file name) and the signed-in user. A failure to write is
+    // only logged: the user is not told.
+    void SaveDatabaseState(const QString& DatabaseFileName);
+    // Applies the keys stored in that section to DatabaseState (see
+    // LoadDatabaseState in app/settings). A file that cannot be read is only
+    // logged and changes nothing.
+    void LoadDatabaseState(const QString& DatabaseFileName);
+    // Writes and restores the expanded folders of a navigator tree under Key
+    // ("ContactsTreeExpandedNodes", ...) in the trees' section of the main
+    // database and user. Nothing for a null Tree; failures are only logged.
+    void SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree);
+    void LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree);
+
 private:
+    QString FDatabaseFileName;
+    QString FDatabaseName;
+    int FCurrentUserId = 0;
     int FCurrentSection = 0;
     int FFormsMode = 0;
     bool FToolbarsLocked = false;

@@ -1,0 +1,52 @@
+// The data module's side of the per-database state file: the section of the
+// main database and the signed-in user, and the calls the windows make.
+#include "app/datamodule/dm.h"
+
+#include "foundation/settings/fast_ini_file.h"
+
+#include <QtGlobal>
+
+QString Tdm::DatabaseStateSectionName(const QString& DatabaseFileName) const
+{
+    return DatabaseStateSection(DatabaseFileName, FDatabaseName, FCurrentUserId);
+}
+
+void Tdm::SaveDatabaseState(const QString& DatabaseFileName)
+{
+    try {
+        ::SaveDatabaseState(DatabaseStatesFile(), DatabaseStateSectionName(DatabaseFileName), DatabaseState);
+    } catch (const EFileStreamError& e) {
+        qWarning("Database state not saved: %s", e.what());
+    }
+}
+
+void Tdm::LoadDatabaseState(const QString& DatabaseFileName)
+{
+    try {
+        TDatabaseStateOptions loaded = DatabaseState;
+        ::LoadDatabaseState(DatabaseStatesFile(), DatabaseStateSectionName(DatabaseFileName), loaded);
+        DatabaseState = std::move(loaded);
+    } catch (const EFileStreamError& e) {
+        qWarning("Database state not read: %s", e.what());
+    }
+}
+
+void Tdm::SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree)
+{
+    try {
+        ::SaveTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(FDatabaseFileName, FDatabaseName, FCurrentUserId),
+                                Key, Tree);
+    } catch (const EFileStreamError& e) {
+        qWarning("Expanded folders not saved: %s", e.what());
+    }
+}
+
+void Tdm::LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree)
+{
+    try {
+        ::LoadTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(FDatabaseFileName, FDatabaseName, FCurrentUserId),
+                                Key, Tree);
+    } catch (const EFileStreamError& e) {
+        qWarning("Expanded folders not read: %s", e.what());
+    }
+}
