@@ -6,8 +6,10 @@
 #include "platform/folders/folders.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <map>
 #include <variant>
 
 namespace {
@@ -119,6 +121,14 @@ const QString kMainThemeColorKey = QStringLiteral("MainThemeColor");
 QString FlagKey(int n)
 {
     return QStringLiteral("TFCalOVL%1.id").arg(n);
+}
+
+// FlagKey's names as the file may hold them (names ignore case).
+const QRegularExpression& FlagKeyPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^TFCalOVL([0-9]+)\\.id$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
 }
 
 template <typename Record, size_t N>
@@ -251,16 +261,24 @@ void LoadDatabaseState(const QString& stateFile, const QString& section, TDataba
     if (options.SaveThemeColorPerDatabase && registry.ValueExists(kMainThemeColorKey))
         options.MainThemeColor = static_cast<uint32_t>(registry.ReadInteger(kMainThemeColorKey));
 
+    // The entries 1 .. count in order. Only the keys the section holds can
+    // be present, so they are looked for among its names: a huge count in a
+    // damaged file costs nothing.
+    const int count = registry.ReadInteger(kFlagCountKey);
+    std::map<int, QString> entries;
+    for (const QString& name : registry.GetValueNames()) {
+        const QRegularExpressionMatch match = FlagKeyPattern().match(name);
+        bool ok = false;
+        const int n = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+        if (ok && n >= 1 && n <= count && QString::number(n) == match.captured(1))
+            entries.emplace(n, name);
+    }
     // The list keeps room for the ids and the closing -1, growing by 100.
     std::vector<int>& filter = options.TaskFlagCalendarOverlay;
     filter.clear();
     filter.reserve(100);
-    const int count = registry.ReadInteger(kFlagCountKey);
-    for (int n = 1; n <= count; ++n) {
-        const QString key = FlagKey(n);
-        if (!registry.ValueExists(key))
-            continue;
-        const int id = registry.ReadInteger(key);
+    for (const auto& [n, name] : entries) {
+        const int id = registry.ReadInteger(name);
         if (id < 0)
             continue;
         if (filter.size() + 1 >= filter.capacity())

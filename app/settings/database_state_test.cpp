@@ -179,6 +179,8 @@ TEST(DatabaseState, FlagMarkerFilterSkipsGapsAndNegativeEntries)
         {"TaskFLCalOL.count=1\r\nTFCalOVL1.id=8\r\nTFCalOVL2.id=9\r\n", {8, -1}},  // beyond the count
         {"TaskFLCalOL.count=-5\r\nTFCalOVL1.id=8\r\n", {-1}},
         {"TaskFLCalOL.count=abc\r\nTFCalOVL1.id=8\r\n", {-1}},
+        // Any case, file order apart from the numbers; a huge count costs nothing.
+        {"TaskFLCalOL.count=2147483647\r\nTFCalOVL2.id=8\r\ntfcalovl1.ID=3\r\nTFCalOVL01.id=9\r\n", {3, 8, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);

@@ -61,6 +61,12 @@ bool TvelmRegistry::ValueExists(const QString& name) {
   return iniFile_ && iniFile_->ValueExists(currentPath_, name);
 }
 
+QStringList TvelmRegistry::GetValueNames() {
+  QStringList names;
+  if (iniFile_) iniFile_->ReadSection(currentPath_, names);
+  return names;
+}
+
 QString TvelmRegistry::ReadString(const QString& name) {
   if (!iniFile_) return QString();
   return UnescapeValue(iniFile_->ReadString(currentPath_, name, QString()));

@@ -16,6 +16,7 @@
 #include "foundation/datetime/datetime.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,9 @@ class TvelmRegistry {
   // Reads and writes go to the section of the open key. Reads of an absent
   // value give "", 0, false, 0.0 and 0 (the date-time).
   bool ValueExists(const QString& name);
+  // The names of the values of the open key, in file order (empty when
+  // inert).
+  QStringList GetValueNames();
   QString ReadString(const QString& name);
   int ReadInteger(const QString& name);
   bool ReadBool(const QString& name);
