@@ -393,32 +393,32 @@ void TRUVSQLSelect::ParseOrderBy()
     for (;;) {
         if (!HasType(CurrentToken, NameOrWordTokens | TokenTypeBit(tktInt)))
             RaiseAtToken(30187, FieldNameExpected);
-        TRUVSortSpecification spec;
+        TRUVSortSpecification sortItem;
         if (AtType(tktInt)) {
-            spec.ColumnNo = static_cast<int32_t>(std::strtol(CurrentToken.Text.c_str(), nullptr, 10));
-            if (spec.ColumnNo <= 0)
-                throw ERUVException::Fmt(11395, "Column number %d in ORDER BY is out of range", spec.ColumnNo);
+            sortItem.ColumnNo = static_cast<int32_t>(std::strtol(CurrentToken.Text.c_str(), nullptr, 10));
+            if (sortItem.ColumnNo <= 0)
+                throw ERUVException::Fmt(11395, "Column number %d in ORDER BY is out of range", sortItem.ColumnNo);
         } else {
-            spec.FieldName = CurrentToken.Text;
+            sortItem.FieldName = CurrentToken.Text;
         }
         ReadNextToken();
         if (AtType(tktDot)) {
             ExpectNextToken(NameOrWordTokens, 30186, UnexpectedToken);
-            spec.TableName = spec.FieldName;
-            spec.FieldName = CurrentToken.Text;
+            sortItem.TableName = sortItem.FieldName;
+            sortItem.FieldName = CurrentToken.Text;
             ReadNextToken();
         }
         if (IsWordToken(CurrentToken, "ASC")) {
             ReadNextToken();
         } else if (IsWordToken(CurrentToken, "DESC")) {
-            spec.Descending = true;
+            sortItem.Descending = true;
             ReadNextToken();
         }
         if (IsWordToken(CurrentToken, "NOCASE")) {
-            spec.CaseInsensitive = true;
+            sortItem.CaseInsensitive = true;
             ReadNextToken();
         }
-        OrderBy.push_back(spec);
+        OrderBy.push_back(sortItem);
         if (!AtType(tktComma))
             return;
         ExpectNextToken(NameOrWordTokens | TokenTypeBit(tktInt), 30189, UnexpectedToken);
@@ -502,18 +502,18 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     } else if (!OrderBy.empty()) {
         std::vector<std::string> fields;
         std::vector<bool> descending, caseInsensitive;
-        for (const TRUVSortSpecification& spec : OrderBy) {
+        for (const TRUVSortSpecification& sortItem : OrderBy) {
             int32_t column = -1;
-            if (spec.ColumnNo > 0) {
-                if (spec.ColumnNo > static_cast<int32_t>(visibleNames.size()))
-                    throw ERUVException::Fmt(11395, "Column number %d in ORDER BY is out of range", spec.ColumnNo);
-                column = spec.ColumnNo - 1;
+            if (sortItem.ColumnNo > 0) {
+                if (sortItem.ColumnNo > static_cast<int32_t>(visibleNames.size()))
+                    throw ERUVException::Fmt(11395, "Column number %d in ORDER BY is out of range", sortItem.ColumnNo);
+                column = sortItem.ColumnNo - 1;
             } else {
                 for (size_t i = 0; i < visibleNames.size() && column < 0; ++i)
-                    if (SameName(visibleNames[i], spec.FieldName))
+                    if (SameName(visibleNames[i], sortItem.FieldName))
                         column = static_cast<int32_t>(i);
                 for (size_t i = 0; i < tableNames.size() && column < 0; ++i)
-                    if (SameName(tableNames[i], spec.FieldName))
+                    if (SameName(tableNames[i], sortItem.FieldName))
                         column = static_cast<int32_t>(i);
             }
             std::string field;
@@ -521,15 +521,15 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
                 field = tableNames[static_cast<size_t>(column)];
             } else {
                 // A column of the table that the select list leaves out.
-                const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(spec.FieldName);
+                const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(sortItem.FieldName);
                 if (fieldNo < 0)
                     throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found",
-                                             spec.FieldName.c_str());
+                                             sortItem.FieldName.c_str());
                 field = cursor.TableFieldDefs.GetFieldDef(fieldNo)->Name;
             }
             fields.push_back(field);
-            descending.push_back(spec.Descending);
-            caseInsensitive.push_back(spec.CaseInsensitive);
+            descending.push_back(sortItem.Descending);
+            caseInsensitive.push_back(sortItem.CaseInsensitive);
         }
         if (!root->UseIndexForOrder(fields, descending, caseInsensitive))
             RaiseNotAvailable("SELECT with an ORDER BY that no index serves");
