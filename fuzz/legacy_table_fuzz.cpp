@@ -4,9 +4,7 @@
 // legacydump lines. The password "secret" opens encrypted inputs. A refusal
 // (ELegacyError, OTblException) is fine; a crash, another exception, a
 // large allocation, a hang or a leak is a fault.
-#include "legacy/storage/legacy_errors.h"
-#include "legacy/storage/plain_files.h"
-#include "legacy/table/data_manager.h"
+#include "fuzz/legacy_table_fuzz_support.h"
 #include "legacy/table/table_dump.h"
 
 #include <cstddef>
@@ -17,18 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     ruv::legacy::TMemoryPlainFileSystem store("fuzz");
-    ruv::legacy::TAbstractFile* file = store.OpenFile("T.dat", true, false, false);
-    if (size > 0)
-        file->WriteBuffer(data, static_cast<int32_t>(size));
-    ruv::legacy::TvelmDataManager table(store, "T");
-    table.ReadOnly = true;
-    table.Password = "secret";
-    table.PasswordCheckMilliseconds = 0;
-    try {
-        if (table.OpenTable() == 0)
-            ruv::legacy::TableJsonLines(table);
-    } catch (const ruv::legacy::ELegacyError&) {
-    } catch (const ruv::ERUVException&) {
-    }
+    zt::fuzz::PutFile(store, "T.dat", data, size);
+    zt::fuzz::ReadTable(store, [](ruv::legacy::TvelmDataManager& table) { ruv::legacy::TableJsonLines(table); });
     return 0;
 }

@@ -162,11 +162,6 @@ std::uint64_t loadBlock(const std::uint8_t* p) {
   return (std::uint64_t(loadBigEndian32(p)) << 32) | loadBigEndian32(p + 4);
 }
 
-void storeBlock(std::uint8_t* p, std::uint64_t v) {
-  storeBigEndian32(p, std::uint32_t(v >> 32));
-  storeBigEndian32(p + 4, std::uint32_t(v));
-}
-
 }  // namespace
 
 Des::~Des() { wipe(); }

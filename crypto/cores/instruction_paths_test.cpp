@@ -83,7 +83,9 @@ TEST(InstructionPaths, AesGivesTheSameBytesOnBothPaths) {
     const Bytes slow = aesTranscript(key, data, seed);
     ASSERT_EQ(toHex(fast), toHex(slow)) << "trial " << trial;
     // The decryptions gave the data back.
-    if (!data.empty()) ASSERT_EQ(Bytes(fast.begin() + data.size(), fast.begin() + 2 * data.size()), data);
+    if (!data.empty()) {
+      ASSERT_EQ(Bytes(fast.begin() + data.size(), fast.begin() + 2 * data.size()), data);
+    }
   }
 }
 

@@ -77,6 +77,23 @@ bool ParseInt64(const std::string& text, int64_t& value)
     return true;
 }
 
+// ASC, DESC, CASE and NOCASE after an index column set its direction and
+// case rule; false for any other token.
+bool ApplyIndexFieldWord(const TToken& token, TRUVIndexField& field)
+{
+    if (IsWordToken(token, "ASC"))
+        field.Descending = false;
+    else if (IsWordToken(token, "DESC"))
+        field.Descending = true;
+    else if (IsWordToken(token, "CASE"))
+        field.CaseInsensitive = false;
+    else if (IsWordToken(token, "NOCASE"))
+        field.CaseInsensitive = true;
+    else
+        return false;
+    return true;
+}
+
 std::string JoinNames(const std::vector<std::string>& names)
 {
     std::string joined;
@@ -201,19 +218,8 @@ void TRUVDDLTableManipulation::ParsePrimaryKey()
         TRUVIndexField field;
         field.FieldName = CurrentToken.Text;
         ExpectNextToken(0, 0, "");
-        for (;;) {
-            if (IsWordToken(CurrentToken, "ASC"))
-                field.Descending = false;
-            else if (IsWordToken(CurrentToken, "DESC"))
-                field.Descending = true;
-            else if (IsWordToken(CurrentToken, "CASE"))
-                field.CaseInsensitive = false;
-            else if (IsWordToken(CurrentToken, "NOCASE"))
-                field.CaseInsensitive = true;
-            else
-                break;
+        while (ApplyIndexFieldWord(CurrentToken, field))
             ExpectNextToken(0, 0, "");
-        }
         PrimaryKeyFields.push_back(field);
         if (CurrentToken.TokenType == tktRightParenthesis)
             break;
@@ -427,19 +433,8 @@ void TRUVDDLTableManipulation::ParseColumnAttributes(TSQLFieldDef& def)
                 ExpectNextToken(0, 0, "");
             TRUVIndexField field;
             field.FieldName = def.Name;
-            for (;;) {
-                if (IsWordToken(CurrentToken, "ASC"))
-                    field.Descending = false;
-                else if (IsWordToken(CurrentToken, "DESC"))
-                    field.Descending = true;
-                else if (IsWordToken(CurrentToken, "CASE"))
-                    field.CaseInsensitive = false;
-                else if (IsWordToken(CurrentToken, "NOCASE"))
-                    field.CaseInsensitive = true;
-                else
-                    break;
+            while (ApplyIndexFieldWord(CurrentToken, field))
                 ExpectNextToken(0, 0, "");
-            }
             def.PrimaryKey = true;
             PrimaryKeyFields.push_back(field);
         } else if (IsWordToken(CurrentToken, "UNIQUE")) {
@@ -808,14 +803,7 @@ void TRUVDDLCreateIndex::Parse()
             ExpectNextToken(0, 0, "");
             if (CurrentToken.TokenType == tktRightParenthesis || CurrentToken.TokenType == tktComma)
                 break;
-            if (IsWordToken(CurrentToken, "ASC"))
-                column.Descending = false;
-            else if (IsWordToken(CurrentToken, "DESC"))
-                column.Descending = true;
-            else if (IsWordToken(CurrentToken, "CASE"))
-                column.CaseInsensitive = false;
-            else if (IsWordToken(CurrentToken, "NOCASE"))
-                column.CaseInsensitive = true;
+            ApplyIndexFieldWord(CurrentToken, column);
         }
         Columns.push_back(column);
     }
