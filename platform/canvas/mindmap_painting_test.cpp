@@ -1,8 +1,9 @@
 // The drawing of the mind-map canvas, through "mindmap_probe render": the
 // pictures are read back with Python PIL (/usr/bin/python3) and probed pixel
-// by pixel: background, grid, cell parts, borders and stipples, shadows, the
-// dragged outline, back-picture placements, the selection frame, wide cells,
-// and the connectors of every type with their heads and marks.
+// by pixel: background, grid, cell parts, borders (lines, stipples, 3-D
+// frames and shapes), shadows, the dragged outline, back-picture placements,
+// the selection frame, wide cells, the connectors of every type with their
+// arrow, circle and square heads and marks, and the connector preview.
 #include "platform/canvas/mindmap_painting.h"
 
 #include "foundation/testsupport/python_reference.h"
@@ -430,3 +431,173 @@ TEST(MindmapPainting, FocusedAndHotConnectorMarks)
 }
 
 }  // namespace
+
+namespace {
+
+// A 60 x 40 cell at (100, 100) on white with a grey (128) border of Lines
+// lines in Style, no gap, and a blue body.
+Rendered bordered(int style, int lines)
+{
+    QJsonObject framed = cell(100, 100, 60, 40);
+    framed["BorderVisible"] = true;
+    framed["BorderColor"] = double(grey);
+    framed["BorderWidth"] = lines | (style << 8);
+    return Rendered(canvas({framed}));
+}
+
+bool greyish(const Rgb& c)
+{
+    return c[0] == c[1] && c[1] == c[2] && c[0] > 90 && c[0] < 170;
+}
+
+}  // namespace
+
+TEST(MindmapPainting, ThreeDimensionalBorders)
+{
+    // Style 5 shades the left and top edges 30 darker and the right and
+    // bottom ones 30 lighter; style 6 the other way round. Each line lies
+    // one pixel further out.
+    for (const int style : {5, 6}) {
+        SCOPED_TRACE(style);
+        const Rendered picture = bordered(style, 2);
+        ASSERT_TRUE(picture.ok);
+        const Rgb dark{98, 98, 98}, light{158, 158, 158};
+        const Rgb first = style == 5 ? dark : light, second = style == 5 ? light : dark;
+        for (const int line : {1, 2}) {
+            EXPECT_EQ(picture.At(130, 100 - line), first) << "top " << line;
+            EXPECT_EQ(picture.At(100 - line, 120), first) << "left " << line;
+            EXPECT_EQ(picture.At(130, 139 + line), second) << "bottom " << line;
+            EXPECT_EQ(picture.At(159 + line, 120), second) << "right " << line;
+        }
+        EXPECT_EQ(picture.At(130, 97), rgb(0xFFFFFFFFu));
+        EXPECT_EQ(picture.At(162, 120), rgb(0xFFFFFFFFu));
+        EXPECT_EQ(picture.At(130, 120), rgb(blue));
+    }
+}
+
+TEST(MindmapPainting, ShapedBorders)
+{
+    // One line of each shape about the cell's centre (130, 120): pixels on
+    // the outline, inside it but outside the cell (the body colour), and
+    // outside it.
+    struct Case {
+        int style;
+        std::vector<Point> outline, body, clear;
+    };
+    const std::vector<Case> cases = {
+        // A circle round the cell shrunk by one, (101, 101)-(159, 139), of
+        // radius round(hypot(58, 38) / 2) = 35, filled as the last line.
+        {7, {{130, 85}, {95, 120}, {165, 120}, {130, 155}}, {{130, 90}, {162, 110}}, {{130, 82}, {90, 120}}},
+        // Triangle and diamond markers of size half the diagonal of the cell
+        // grown by one, round(hypot(62, 42) / 2) = 37, filled as the first
+        // line: corners (93, 138), (130, 83), (167, 138) ...
+        {8, {{130, 83}, {95, 138}, {165, 138}}, {{130, 90}}, {{130, 80}, {95, 141}, {100, 95}}},
+        // ... and (130, 83), (167, 120), (130, 157), (93, 120).
+        {11, {{130, 83}, {167, 120}, {130, 157}, {93, 120}}, {{130, 90}, {164, 120}},
+         {{130, 80}, {101, 97}, {170, 120}}},
+        // An ellipse in the cell grown by one: the cell's corners stick out
+        // of it and the frame's corners stay clear.
+        {10, {{130, 99}, {99, 120}, {160, 120}, {130, 140}}, {{100, 100}}, {{99, 99}, {160, 140}, {130, 97}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const Rendered picture = bordered(c.style, 1);
+        ASSERT_TRUE(picture.ok);
+        for (const auto& [x, y] : c.outline)
+            EXPECT_TRUE(greyish(picture.At(x, y))) << x << "," << y;
+        for (const auto& [x, y] : c.body)
+            EXPECT_EQ(picture.At(x, y), rgb(blue)) << x << "," << y;
+        for (const auto& [x, y] : c.clear)
+            EXPECT_EQ(picture.At(x, y), rgb(0xFFFFFFFFu)) << x << "," << y;
+    }
+    // Style 9: rounded frames, one pixel further out per line, with corner
+    // radius 2 per line number; the outer corner stays clear.
+    const Rendered rounded = bordered(9, 3);
+    ASSERT_TRUE(rounded.ok);
+    for (const int line : {1, 2, 3}) {
+        EXPECT_TRUE(greyish(rounded.At(130, 100 - line))) << "top " << line;
+        EXPECT_TRUE(greyish(rounded.At(100 - line, 120))) << "left " << line;
+        EXPECT_TRUE(greyish(rounded.At(130, 139 + line))) << "bottom " << line;
+        EXPECT_TRUE(greyish(rounded.At(159 + line, 120))) << "right " << line;
+    }
+    EXPECT_EQ(rounded.At(97, 97), rgb(0xFFFFFFFFu));
+    EXPECT_EQ(rounded.At(162, 142), rgb(0xFFFFFFFFu));
+    EXPECT_EQ(rounded.At(130, 96), rgb(0xFFFFFFFFu));
+}
+
+TEST(MindmapPainting, CircleAndSquareHeads)
+{
+    // With a from head of size 8 the ends lie at (138, 130) and (238, 130);
+    // a head of size 8 has half size 4. Circle (2) and square (3) heads at
+    // either end.
+    for (const auto& [fromHead, toHead] : {std::pair{2, 3}, std::pair{3, 2}}) {
+        SCOPED_TRACE(fromHead);
+        QJsonObject map = connected(0, 100, toHead);
+        QJsonArray cells = map["Cells"].toArray();
+        QJsonObject from = cells[0].toObject();
+        QJsonArray connectors = from["Connectors"].toArray();
+        QJsonObject connector = connectors[0].toObject();
+        connector["FromArrowHeadType"] = fromHead;
+        connector["FromArrowHeadSize"] = 8;
+        connectors[0] = connector;
+        from["Connectors"] = connectors;
+        cells[0] = from;
+        map["Cells"] = cells;
+        const Rendered picture(map);
+        ASSERT_TRUE(picture.ok);
+        for (const auto& [head, x] : {std::pair{fromHead, 138}, std::pair{toHead, 238}}) {
+            SCOPED_TRACE(x);
+            for (const auto& [dx, dy] : {Point{0, -4}, Point{0, 4}, Point{-4, 0}, Point{4, 0}, Point{0, 0}})
+                EXPECT_EQ(picture.At(x + dx, 130 + dy), rgb(red)) << dx << "," << dy;
+            // The corners of the 9 x 9 square; a circle leaves them clear.
+            for (const auto& [dx, dy] : {Point{-4, -4}, Point{4, -4}, Point{-4, 4}, Point{4, 4}}) {
+                const Rgb corner = picture.At(x + dx, 130 + dy);
+                if (head == 3)
+                    EXPECT_EQ(corner, rgb(red)) << dx << "," << dy;
+                else
+                    EXPECT_EQ(corner, rgb(0xFFFFFFFFu)) << dx << "," << dy;
+            }
+            EXPECT_EQ(picture.At(x, 125), rgb(0xFFFFFFFFu));
+            EXPECT_EQ(picture.At(x, 135), rgb(0xFFFFFFFFu));
+        }
+    }
+}
+
+TEST(MindmapPainting, ConnectorPreview)
+{
+    // Two unconnected cells; while connecting from the focused cell to the
+    // hot one the default connector (a red straight line) is drawn between
+    // them, from (134, 130) to (238, 130). The focused cell's selection
+    // frame lies 5 and 6 pixels out, so the row is read from x 142.
+    struct Case {
+        bool connecting;
+        bool hot;
+        bool drawn;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        SCOPED_TRACE(std::to_string(c.connecting) + " " + std::to_string(c.hot));
+        QJsonObject map = connected(0, 100, 0);
+        QJsonArray cells = map["Cells"].toArray();
+        QJsonObject from = cells[0].toObject();
+        from.remove("Connectors");
+        cells[0] = from;
+        map["Cells"] = cells;
+        map["DefConnector_ConnectorType"] = 0;
+        map["DefConnector_LineColor"] = double(red);
+        map["DefConnector_ToArrowHeadType"] = 0;
+        map["DefConnector_FromArrowHeadType"] = 0;
+        map["Connecting"] = c.connecting;
+        map["FocusedCell"] = 0;
+        if (c.hot)
+            map["HotCell"] = 1;
+        const Rendered picture(map);
+        ASSERT_TRUE(picture.ok);
+        std::vector<Point> row;
+        for (int x = 142; x < 238; x += 6)
+            row.push_back({x, 130});
+        const auto pixels = picture.Pixels(row);
+        for (const Point& p : row)
+            EXPECT_EQ(pixels.at(p), c.drawn ? rgb(red) : rgb(0xFFFFFFFFu)) << p.first;
+        EXPECT_EQ(picture.At(190, 128), rgb(0xFFFFFFFFu));
+    }
+}
