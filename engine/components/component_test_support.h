@@ -4,12 +4,16 @@
 #include "engine/base/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/components/database.h"
+#include "engine/components/query.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
 #include "platform/dataset/database_error.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,6 +110,42 @@ protected:
 
     testsupport::ScratchFolder folder_;
     ComponentBench bench_;
+};
+
+// A test with the engine started and an open database component "DB" on a
+// new file in a private folder, for running SQL through queries.
+class SqlDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartDatabaseEngine();
+        char pattern[] = "/tmp/zt-sql-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        database_ = std::make_unique<TRUVDatabase>();
+        database_->SetDatabaseName("DB");
+        database_->SetDatabaseFileName(folder_ + "/test.zt3");
+        database_->CreateDatabase();
+        database_->Open();
+    }
+    void TearDown() override
+    {
+        database_.reset();
+        StopDatabaseEngine();
+        std::filesystem::remove_all(folder_);
+    }
+
+    // Runs text through a new query; returns RowsAffected.
+    int32_t Exec(const std::string& text)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(text);
+        query.ExecSQL();
+        return query.RowsAffected();
+    }
+
+    std::string folder_;
+    std::unique_ptr<TRUVDatabase> database_;
 };
 
 }  // namespace ruv

@@ -9,6 +9,7 @@
 #include "engine/base/data_types.h"
 #include "engine/base/errors.h"
 #include "engine/components/component_defs.h"
+#include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
@@ -48,36 +49,8 @@ RaisedError ErrorOf(const std::function<void()>& action)
     return {};
 }
 
-class QueryComponent : public ::testing::Test {
+class QueryComponent : public SqlDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        StartDatabaseEngine();
-        char pattern[] = "/tmp/zt-query-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        database_ = std::make_unique<TRUVDatabase>();
-        database_->SetDatabaseName("DB");
-        database_->SetDatabaseFileName(folder_ + "/test.zt3");
-        database_->CreateDatabase();
-        database_->Open();
-    }
-    void TearDown() override
-    {
-        database_.reset();
-        StopDatabaseEngine();
-        std::filesystem::remove_all(folder_);
-    }
-
-    // Runs text through a new query; returns RowsAffected.
-    int32_t Exec(const std::string& text)
-    {
-        TRUVQuery query;
-        query.SetDatabaseName("DB");
-        query.SetSQL(text);
-        query.ExecSQL();
-        return query.RowsAffected();
-    }
-
     std::unique_ptr<TRUVTable> OpenTable(const std::string& name)
     {
         auto table = std::make_unique<TRUVTable>();
@@ -88,9 +61,6 @@ protected:
     }
 
     int RecordCount(const std::string& name) { return OpenTable(name)->RecordCount(); }
-
-    std::string folder_;
-    std::unique_ptr<TRUVDatabase> database_;
 };
 
 // --- parse errors ---------------------------------------------------------------------

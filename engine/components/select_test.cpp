@@ -4,6 +4,7 @@
 // RequestLive and a read-only one without, and the errors of building the
 // result.
 #include "engine/base/errors.h"
+#include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
@@ -19,35 +20,15 @@
 namespace ruv {
 namespace {
 
-class SelectQuery : public ::testing::Test {
+class SelectQuery : public SqlDatabaseTest {
 protected:
     void SetUp() override
     {
-        StartDatabaseEngine();
-        char pattern[] = "/tmp/zt-select-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        database_ = std::make_unique<TRUVDatabase>();
-        database_->SetDatabaseName("DB");
-        database_->SetDatabaseFileName(folder_ + "/test.zt3");
-        database_->CreateDatabase();
-        database_->Open();
+        SqlDatabaseTest::SetUp();
         Exec("CREATE TABLE t (a INTEGER, b VARCHAR(20), c VARCHAR(20));"
              "CREATE INDEX ib ON t (b); CREATE INDEX iad ON t (a DESC);"
              "INSERT INTO t VALUES (3, 'x', 'one'); INSERT INTO t VALUES (1, 'm', 'two');"
              "INSERT INTO t VALUES (NULL, 'd', 'three'); INSERT INTO t VALUES (2, 'q', NULL)");
-    }
-    void TearDown() override
-    {
-        database_.reset();
-        StopDatabaseEngine();
-        std::filesystem::remove_all(folder_);
-    }
-    void Exec(const std::string& text)
-    {
-        TRUVQuery query;
-        query.SetDatabaseName("DB");
-        query.SetSQL(text);
-        query.ExecSQL();
     }
     // The result as "NAME,NAME|v,v|v,v" (NULL as "-").
     std::string Result(const std::string& text)
@@ -69,8 +50,6 @@ protected:
         return out;
     }
 
-    std::string folder_;
-    std::unique_ptr<TRUVDatabase> database_;
 };
 
 struct ResultCase {

@@ -251,7 +251,7 @@ bool TRUVTableData::GetForeignKeyNullState(const TRUVConstraintDefForeignKeyActi
         if (fieldNo < 0)
             throw ERUVException::Fmt(11422,
                                      "Error checking constraint foreign key '%s' in table '%s' - invalid column "
-                                     "specification, column index = %d, column object id = %d",
+                                     "definition, column index = %d, column object id = %d",
                                      foreignKey.Name.c_str(), TableName.c_str(), static_cast<int>(i),
                                      static_cast<int>(column.FieldID));
         const bool isNull = GetBufferBit(fieldNo, buffer);
