@@ -705,5 +705,8 @@ void RenderTo(TMindscapeModel& Canvas, QImage& Target, bool WithScrollCorner, bo
     }
     // 10. The scroll corner.
     if (WithScrollCorner && Canvas.HorzRange > 0 && Canvas.VertRange > 0)
-        fill(painter, {Canvas.ClientWidth, Canvas.ClientHeight, width, height}, paletteColor(ThemePalette.BtnFace));
+        fill(painter,
+             {Canvas.ClientWidth - TMindscapeModel::ScrollBarSize, Canvas.ClientHeight - TMindscapeModel::ScrollBarSize,
+              width, height},
+             paletteColor(ThemePalette.BtnFace));
 }

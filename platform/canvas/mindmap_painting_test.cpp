@@ -157,8 +157,8 @@ TEST(MindmapPainting, SizeHandlesAndScrollCorner)
     QJsonObject map = canvas({cell(100, 100, 60, 40)}, grey);
     map["FocusedCell"] = 0;
     map["CanSizeLeft"] = false;
-    map["ClientWidth"] = 380;
-    map["ClientHeight"] = 280;
+    map["ClientWidth"] = 400;
+    map["ClientHeight"] = 300;
     map["HorzRange"] = 1000;
     map["VertRange"] = 1000;
     const Rendered picture(map, {"--corner"});
@@ -172,10 +172,12 @@ TEST(MindmapPainting, SizeHandlesAndScrollCorner)
     EXPECT_EQ(picture.At(164, 120), highlight);
     EXPECT_EQ(picture.At(130, 144), highlight);
     EXPECT_EQ(picture.At(96, 120), rgb(grey));
-    // The corner between the two scroll bars.
+    // The corner between the two 16-pixel scroll bars.
     const Rgb corner = picture.At(390, 290);
     EXPECT_NE(corner, rgb(grey));
-    EXPECT_EQ(picture.At(379, 279), rgb(grey));
+    EXPECT_EQ(picture.At(384, 284), corner);
+    EXPECT_EQ(picture.At(383, 290), rgb(grey));
+    EXPECT_EQ(picture.At(390, 283), rgb(grey));
     const Rendered without(map);
     EXPECT_EQ(without.At(390, 290), rgb(grey));
 }

@@ -24,6 +24,7 @@ class TMindscapeModel {
 public:
     // The defaults of a new canvas; InternalIdCounter := 0.
     TMindscapeModel();
+    virtual ~TMindscapeModel() = default;
     TMindscapeModel(const TMindscapeModel&) = delete;
     TMindscapeModel& operator=(const TMindscapeModel&) = delete;
 
@@ -84,8 +85,9 @@ public:
     // A sizing drag is under way: the cells marked Moving are being sized.
     bool Sizing = false;
 
-    // The client area the widget shows (without the scroll bars), and the
-    // scroll bars' state: positions within 0 .. range less the visible part.
+    // The control's client area (the scroll bars lie over its right and
+    // bottom edges), and the scroll bars' state: positions within 0 .. range
+    // less the visible part. A bar is visible exactly when its range is above 0.
     int ClientWidth = 0, ClientHeight = 0;
     int HorzPosition = 0, VertPosition = 0;
     int HorzRange = 0, VertRange = 0;
@@ -121,7 +123,8 @@ public:
     void UpdateView();
     void RefreshView();
     void UpdateExtent();
-    void UpdateScrollBars();
+    // Ranges and positions from the content; the widget also updates its bars.
+    virtual void UpdateScrollBars();
     TmmRect GetContentRect() const;
     TmmRect GetSelectionRect() const;
     void ArrangeCells();
@@ -130,8 +133,13 @@ public:
     // Snaps Y, then X, to the grid when within Distance; true when either moved.
     bool SnapPoint(int Distance, int& Y, int& X) const;
     // Sets the positions, clamped to 0 .. range less the client size.
-    void SetHorzPosition(int Value);
-    void SetVertPosition(int Value);
+    // The widget also moves its bars.
+    virtual void SetHorzPosition(int Value);
+    virtual void SetVertPosition(int Value);
+
+    // Thickness of the two scroll bars: the scroll corner is the square of
+    // this size in the bottom right corner of the client area.
+    static constexpr int ScrollBarSize = 16;
 
     int RefreshCount = 0;  // number of RefreshView calls, for the widget and tests
 

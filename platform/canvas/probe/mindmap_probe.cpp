@@ -6,12 +6,15 @@
 //   mindmap_probe hit MAP X Y
 //   mindmap_probe arrange MAP WIDTH HEIGHT
 //   mindmap_probe render MAP OUT.png [--size W H] [--scroll X Y] [--output] [--corner]
+//   mindmap_probe export MAP KIND FILE
 // For render the map may also give "FocusedCell" and "HotCell" (cell
 // indexes), "FocusedConnector" and "HotConnector" ([cell, connector]
 // indexes) and "BackImage" (canvas or cell): a PNG file name, or
 // {"Width", "Height", "Color"} for a picture of one colour. The picture is
-// 400 x 300 unless --size says otherwise.
+// 400 x 300 unless --size says otherwise. export saves the whole map as
+// ExportImage does; an export error is printed and the exit code is 1.
 #include "platform/canvas/connector_geometry.h"
+#include "platform/canvas/mindmap_export.h"
 #include "platform/canvas/mindmap_painting.h"
 #include "platform/canvas/mindscape_model.h"
 
@@ -234,7 +237,8 @@ int Render(TMindscapeModel& m, int argc, char** argv)
 int Usage()
 {
     std::fprintf(stderr, "usage: mindmap_probe geometry MAP | hit MAP X Y | arrange MAP WIDTH HEIGHT |\n"
-                         "       render MAP OUT.png [--size W H] [--scroll X Y] [--output] [--corner]\n");
+                         "       render MAP OUT.png [--size W H] [--scroll X Y] [--output] [--corner] |\n"
+                         "       export MAP KIND FILE\n");
     return 2;
 }
 
@@ -251,6 +255,15 @@ int main(int argc, char** argv)
     Load(m, argv[2]);
     if (command == "render" && argc >= 4)
         return Render(m, argc, argv);
+    if (command == "export" && argc == 5) {
+        try {
+            ExportMindmapImage(m, std::atoi(argv[3]), QString::fromLocal8Bit(argv[4]));
+        } catch (const EMindmapExportError& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (command == "geometry" && argc == 3) {
         m.ConnectorPointsValid = false;
         UpdateConnectorPoints(m);
