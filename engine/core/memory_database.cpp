@@ -106,19 +106,6 @@ void TRUVMemoryTableData::RenameTable(TRUVCursor* cursor, const std::string& new
     TRUVTableData::RenameTable(cursor, newName);
 }
 
-void TRUVMemoryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stream)
-{
-    TRUVTableData::LoadFromStream(cursor, stream);
-    throw ERUVException(30040, "Not implemented yet");
-}
-
-void TRUVMemoryTableData::SaveToStream(TRUVStream& stream, uint8_t compressionAlgorithm, int32_t headerValue,
-                                       uint8_t compressionMode)
-{
-    TRUVTableData::SaveToStream(stream, compressionAlgorithm, headerValue, compressionMode);
-    throw ERUVException(30040, "Not implemented yet");
-}
-
 void TRUVMemoryTableData::OpenTable(TRUVCursor* cursor)
 {
     TableName = CursorTableName(cursor);

@@ -14,11 +14,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace ruv {
 
+class TRUVFieldDef;
 class TRUVMemoryPageManager;
 class TRUVMemoryRecordManager;
+class TRUVMemoryStream;
 
 class TRUVMemoryTableData : public TRUVTableData {
 public:
@@ -40,9 +43,30 @@ public:
     void EmptyTable(TRUVCursor* cursor) override;
     // 11491 when another table has the new name.
     void RenameTable(TRUVCursor* cursor, const std::string& newName) override;
-    // The memory table stream has its own unit; until then both raise 30040
-    // (after the base's open-cursor checks).
+    // The memory table stream (memory_table_stream.cpp), all integers
+    // little-endian: a 43-byte header {"ACS1", double version 4.1, Int64
+    // record count, Int64 body size before compression (0 uncompressed),
+    // Int64 0, int32 compressed body size (uncompressed: the caller's header
+    // value), byte algorithm 0-3, byte mode 1-9, byte name length L}, the L
+    // name characters, the Int64 object-ID value of the database, then the
+    // body, compressed as a whole unless the algorithm is 0: the sequences,
+    // field, constraint and index definitions, the page store, and, with
+    // records, the record state (memory_record_manager.h) and every live
+    // record in slot order. A record is its buffer with each BLOB place 8
+    // bytes long (not 10): the Int64 body position of the field's entry
+    // {int32 block count, Int64 data size, Int64 stored length N, N bytes},
+    // which follows the record, one per non-null BLOB field in field order.
+    //
+    // Loading takes the stream's table name (11491 when another table has
+    // it), checks every size, count and position against the bytes left,
+    // rebuilds the indexes from the loaded records (the stream's pages are
+    // read past), and on a failure in the body deletes the table (this
+    // object is then gone); a failed header leaves the name as it was.
+    // 11607 without cursor; 10160-10163, 10443, 10454, 10455 for the
+    // header, 10087 for a body that does not decompress.
     void LoadFromStream(TRUVCursor* cursor, TRUVStream& stream) override;
+    // The header is written again with its final values when the body is
+    // done (also when it failed): 10155 when the stream cannot go back.
     void SaveToStream(TRUVStream& stream, uint8_t compressionAlgorithm, int32_t headerValue,
                       uint8_t compressionMode) override;
     // The table takes the letter case of its latest opener's name.
@@ -91,6 +115,17 @@ protected:
     void AfterKeyChanges(TRUVCursor* cursor) override;
 
 private:
+    // The memory table stream's pieces (memory_table_stream.cpp).
+    void WriteRecords(TRUVStream& body);
+    void WriteRecord(const uint8_t* record, std::vector<uint8_t>& out, TRUVStream& body);
+    void ReadStreamHeader(TRUVStream& stream, std::unique_ptr<TRUVMemoryStream>& memoryBody);
+    void ReadRecords(TRUVStream& body);
+    void ReadRecord(TRUVStream& body, std::vector<uint8_t>& in, uint8_t* record);
+    void ReadBlobValue(TRUVStream& body, int64_t position, uint8_t* record, const TRUVFieldDef& field);
+    // Frees the BLOB blocks a record being read holds so far.
+    void FreeReadBlobs(uint8_t* record);
+    void RebuildIndexes(TRUVCursor* cursor);
+
     std::unique_ptr<TRUVMemoryPageManager> pageManager_;
 };
 

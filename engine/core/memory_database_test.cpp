@@ -666,7 +666,14 @@ TEST_F(MemoryTableTest, RefusalsAndTheirCodes)
     ExpectEngineErrorStart([&] { table->GetLastAutoincValue(5, 0); }, 30335, "Field #5 not found");
     ExpectEngineErrorStart([&] { table->SetLastAutoincValue(5, &a, 1); }, 10575, "Field #5 not found");
     TRUVMemoryStream stream;
-    ExpectEngineErrorStart([&] { table->SaveToStream(stream, 0, 0, 0); }, 30040, "Not implemented yet");
+    table->OpenTable(&a);
+    ExpectEngineErrorStart([&] { table->SaveToStream(stream, 0, 0, 0); }, 10153,
+                           "Cannot save table 'Alpha'. Table is open by another dataset");
+    ExpectEngineErrorStart([&] { table->LoadFromStream(&b, stream); }, 10152,
+                           "Cannot load table 'Alpha'. Table is open by another dataset");
+    table->CloseTable(&a);
+    ExpectEngineErrorStart([&] { table->LoadFromStream(nullptr, stream); }, 11607, "Nil pointer occured");
+    EXPECT_EQ(stream.GetSize(), 0);
 
     TRUVFieldDefs none;
     TRUVIndexDefs noIndexes;

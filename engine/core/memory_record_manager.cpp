@@ -7,7 +7,9 @@
 #include "engine/base/data_types.h"
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
+#include "engine/base/streams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -317,8 +319,91 @@ int64_t TRUVMemoryRecordManager::SlotToRecNo(int32_t s) const
     return live;
 }
 
-void TRUVMemoryRecordManager::LoadFromStream(TRUVStream&) { throw ERUVException(30040, "Not implemented yet"); }
+// ----- the memory table stream's record state -----
 
-void TRUVMemoryRecordManager::SaveToStream(TRUVStream&) { throw ERUVException(30040, "Not implemented yet"); }
+void TRUVMemoryRecordManager::SaveToStream(TRUVStream& stream)
+{
+    std::lock_guard guard(Lock());
+    WriteInt32ToStream(stream, Capacity, 10444);
+    WriteUInt8ToStream(stream, NoDeletions ? 1 : 0, 10445);
+    WriteInt32ToStream(stream, FirstSlot, 10446);
+    WriteInt32ToStream(stream, LastSlot, 10447);
+    if (Capacity > 0)
+        WriteBufferToStream(deletedBits_, BitmapBytes(Capacity), stream, 10448);
+}
+
+void TRUVMemoryRecordManager::LoadFromStream(TRUVStream& stream)
+{
+    std::lock_guard guard(Lock());
+    EmptyRecords(-2);
+    const int32_t capacity = ReadInt32FromStream(stream, 10449);
+    // The bitmap of a capacity comes with the stream: a capacity the bytes
+    // left cannot back is refused before anything is sized by it.
+    RequireStreamBytes(stream, capacity < 0 ? -1 : int64_t(BitmapBytes(capacity)), 10449);
+    NoDeletions = ReadUInt8FromStream(stream, 10450) != 0;
+    FirstSlot = ReadInt32FromStream(stream, 10451);
+    LastSlot = ReadInt32FromStream(stream, 10452);
+    loadBits_.assign(size_t(BitmapBytes(capacity)), 0);
+    if (capacity > 0)
+        ReadBufferFromStream(loadBits_.data(), int32_t(loadBits_.size()), stream, 10453);
+    loadCapacity_ = capacity;
+}
+
+void TRUVMemoryRecordManager::BeginLoad(int32_t recordCount, int64_t streamSize)
+{
+    std::lock_guard guard(Lock());
+    // Records land in the slots they had; no slot lies past the stated
+    // last one, so the slot block ends there (later inserts grow it again).
+    if (recordCount < 0 || recordCount > loadCapacity_ || LastSlot < 0 || LastSlot >= loadCapacity_ ||
+        FirstSlot < 0 || FirstSlot > LastSlot || (NoDeletions && LastSlot != recordCount - 1) ||
+        LastSlot - FirstSlot + 1 < recordCount)
+        throw ERUVException::Fmt(10847, "Invalid record No = %d", static_cast<int>(loadCapacity_));
+    const int32_t capacity = LastSlot + 1;
+    const int64_t bytes = int64_t(capacity) * RecordBufferSize;
+    if (bytes > INT32_MAX - MemoryBlockOverhead)
+        throw ERUVException::Fmt(30004, "Memory limit exceeded (Limit = %d bytes)", INT32_MAX);
+    // Deleted slots cost the stream one bit each but a whole record in
+    // memory: the slots may take at most MaxLoadSlotRatio times the stream
+    // (or MinLoadSlotBytes), so a few stream bytes cannot ask for gigabytes.
+    if (bytes > std::max<int64_t>(MinLoadSlotBytes, streamSize * MaxLoadSlotRatio))
+        throw ERUVException::Fmt(10847, "Invalid record No = %d", static_cast<int>(LastSlot));
+    slots_ = static_cast<uint8_t*>(MemoryManager.AllocMem(static_cast<int32_t>(bytes)));
+    // Every slot starts deleted; a loaded record clears its bit.
+    deletedBits_ = static_cast<uint8_t*>(MemoryManager.GetMem(BitmapBytes(capacity)));
+    std::memset(deletedBits_, 0xFF, size_t(BitmapBytes(capacity)));
+    Capacity = capacity;
+}
+
+void TRUVMemoryRecordManager::LoadRecord(const uint8_t* recordBuffer, int32_t& slot)
+{
+    std::lock_guard guard(Lock());
+    const int32_t bitmapBytes = BitmapBytes(loadCapacity_);
+    auto advance = [&] {
+        ++slot;
+        if (!NoDeletions && slot / 8 >= bitmapBytes)
+            throw ERUVException::Fmt(10454, "Invalid record No = %d", static_cast<int>(bitmapBytes));
+        if (slot >= Capacity)
+            throw ERUVException::Fmt(10847, "Invalid record No = %d", static_cast<int>(Capacity));
+    };
+    advance();
+    if (!NoDeletions)
+        while ((loadBits_[size_t(slot / 8)] >> (slot % 8)) & 1)
+            advance();
+    if (RecordCount == 0 && slot != FirstSlot)
+        throw ERUVException::Fmt(10451, "Invalid record No = %d", static_cast<int>(slot));
+    std::memcpy(SlotData(slot), recordBuffer, static_cast<size_t>(RecordBufferSize));
+    deletedBits_[slot / 8] &= static_cast<uint8_t>(~(1u << (slot % 8)));
+    ++RecordCount;
+}
+
+void TRUVMemoryRecordManager::EndLoad()
+{
+    std::lock_guard guard(Lock());
+    loadBits_.clear();
+    loadBits_.shrink_to_fit();
+    if (RecordCount > 0 && !IsSlotDeleted(LastSlot))
+        return;
+    throw ERUVException::Fmt(10452, "Invalid record No = %d", static_cast<int>(LastSlot));
+}
 
 }  // namespace ruv

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace ruv {
 
@@ -50,10 +51,28 @@ public:
     // (slot - FirstSlot) / (LastSlot - FirstSlot) x (count - 1) + 1, halves
     // to even; 1 for a table of one record; -1 outside the live slots.
     int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
-    // The stream forms belong to the memory table stream; until it lands
-    // both raise 30040.
-    void LoadFromStream(TRUVStream& stream) override;
+    // The record state of the memory table stream: Capacity (10444),
+    // NoDeletions (10445), FirstSlot (10446), LastSlot (10447) and, for a
+    // Capacity above 0, the deletion bitmap (10448).
     void SaveToStream(TRUVStream& stream) override;
+    // Reads that state back (10449-10453; a Capacity whose bitmap the bytes
+    // left cannot hold is refused) and empties the store; BeginLoad, then
+    // LoadRecord for every record and EndLoad put the records back.
+    void LoadFromStream(TRUVStream& stream) override;
+    // Checks the state read against the record count (10847 when the slots
+    // cannot hold them, or when they would take more memory than
+    // MaxLoadSlotRatio times the stream's size, and MinLoadSlotBytes at
+    // least) and makes slots up to LastSlot, all deleted.
+    void BeginLoad(int32_t recordCount, int64_t streamSize);
+    static constexpr int64_t MaxLoadSlotRatio = 32;
+    static constexpr int64_t MinLoadSlotBytes = 16 << 20;
+    // Copies the record into the next live slot after slot (-1 before the
+    // first), skipping the slots the stored bitmap marks deleted: 10454 past
+    // the bitmap, 10847 past the slots, 10451 when the first record is not
+    // at FirstSlot.
+    void LoadRecord(const uint8_t* recordBuffer, int32_t& slot);
+    // 10452 when the last record did not land on LastSlot.
+    void EndLoad();
 
     // Slot of the 0-based record number r; -1 for r < 0 or r >= the count.
     // 10457 when the bitmap ends before the record is found.
@@ -80,6 +99,8 @@ private:
     uint8_t* slots_ = nullptr;        // MemoryManager block of Capacity x record size
     uint8_t* deletedBits_ = nullptr;  // MemoryManager block of ceil(Capacity / 8) bytes
     std::array<uint8_t, 256> zeroBits_{};
+    std::vector<uint8_t> loadBits_;  // the stored bitmap while loading
+    int32_t loadCapacity_ = 0;
 };
 
 }  // namespace ruv

@@ -11,6 +11,7 @@
 #include "engine/core/index_manager.h"
 #include "engine/core/record_suite_support.h"
 #include "engine/core/temporary_record_manager.h"
+#include "engine/core/stream_mutations.h"
 #include "engine/core/temporary_stream_damage.h"
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
@@ -414,28 +415,7 @@ TEST(TemporaryStreamDamage, DamagedStreamsGiveEngineErrorsOnly)
     int refused = 0;
     for (int round = 0; round < 400; ++round) {
         std::vector<uint8_t> bytes = original;
-        std::uniform_int_distribution<size_t> at(0, bytes.size() - 1);
-        switch (round % 4) {
-        case 0:  // flipped bytes
-            for (int i = 0; i < 3; ++i)
-                bytes[at(random)] ^= uint8_t(1u << (random() % 8));
-            break;
-        case 1: {  // a stated size made huge or negative
-            const size_t p = at(random) & ~size_t(3);
-            const uint32_t values[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x00100000u};
-            const uint32_t v = values[random() % 4];
-            for (int b = 0; b < 4 && p + size_t(b) < bytes.size(); ++b)
-                bytes[p + size_t(b)] = uint8_t(v >> (8 * b));
-            break;
-        }
-        case 2:  // cut short
-            bytes.resize(at(random));
-            break;
-        default:  // a run of random bytes
-            for (size_t p = at(random), n = 0; p < bytes.size() && n < 16; ++p, ++n)
-                bytes[p] = uint8_t(random());
-            break;
-        }
+        testsupport::MutateStream(bytes, random, round);
         try {
             if (damage.Feed(bytes.data(), bytes.size()) != 0)
                 ++refused;
