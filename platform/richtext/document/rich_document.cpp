@@ -4,6 +4,7 @@
 #include "foundation/codepage/codepage.h"
 
 #include <algorithm>
+#include <iterator>
 
 const char* itemKindName(ItemKind kind)
 {
@@ -211,6 +212,21 @@ void RichItems::remove(int index)
         }
     }
     items_.erase(items_.begin() + index);
+}
+
+void RichItems::replace(int first, int count, std::vector<RichItem> with)
+{
+    const auto at = items_.begin() + first;
+    items_.erase(at, at + count);
+    items_.insert(items_.begin() + first, std::make_move_iterator(with.begin()), std::make_move_iterator(with.end()));
+}
+
+std::vector<RichItem> RichItems::take(int first, int count)
+{
+    std::vector<RichItem> out(std::make_move_iterator(items_.begin() + first),
+                              std::make_move_iterator(items_.begin() + first + count));
+    items_.erase(items_.begin() + first, items_.begin() + first + count);
+    return out;
 }
 
 void RichItems::setPageBreak(int index, bool on)

@@ -139,6 +139,13 @@ public:
     // style and its page break, so the text after it stays where it was.
     void remove(int index);
 
+    // Items [first, first + count) replaced by with (moved in), flags as they
+    // are: the caller keeps the paragraph rules (the editor's undo steps).
+    // REQUIRES: 0 <= first, first + count <= count().
+    void replace(int first, int count, std::vector<RichItem> with);
+    // Items [first, first + count) moved out, as replace(first, count, {}).
+    std::vector<RichItem> take(int first, int count);
+
     // Page break before the paragraph of item index.
     void setPageBreak(int index, bool on);
 

@@ -954,10 +954,7 @@ int RichLayout::documentHeight() const
     return document_.fields.topMargin + root_->height() + document_.fields.bottomMargin;
 }
 
-namespace {
-
-// The character offset in a text box nearest to flow x.
-int offsetAt(const FlowLayout& flow, const LayoutBox& box, int x)
+int boxOffsetAt(const FlowLayout& flow, const LayoutBox& box, int x)
 {
     const RichItem& item = flow.items()[box.item];
     if (item.kind != ItemKind::Text)
@@ -976,6 +973,19 @@ int offsetAt(const FlowLayout& flow, const LayoutBox& box, int x)
     }
     return box.start + best;
 }
+
+int boxOffsetX(const FlowLayout& flow, const LayoutBox& box, int offset)
+{
+    const RichItem& item = flow.items()[box.item];
+    if (item.kind != ItemKind::Text)
+        return offset <= 0 ? box.rect.left() : box.rect.right() + 1;
+    const int count = std::clamp(offset - box.start, 0, box.length);
+    const QString text = shownText(flow.document(), item).mid(box.start, count);
+    const int along = static_cast<int>(std::lround(flow.metrics(item.styleNo).horizontalAdvance(text)));
+    return box.rightToLeft ? box.rect.right() + 1 - along : box.rect.left() + along;
+}
+
+namespace {
 
 ItemHit hitFlow(const FlowLayout& flow, QPoint origin, QPoint point)
 {
@@ -1000,7 +1010,7 @@ ItemHit hitFlow(const FlowLayout& flow, QPoint origin, QPoint point)
             hit.index = box.item;
             hit.box = b;
             hit.rect = box.rect.translated(origin);
-            hit.offset = offsetAt(flow, box, local.x());
+            hit.offset = boxOffsetAt(flow, box, local.x());
             return hit;
         }
     }

@@ -146,6 +146,13 @@ QString shownText(const RichDocument& document, const RichItem& item);
 // counters of the levels filled in.
 QString listMarkerText(const ListLevel& level, const std::vector<int>& counters, const ListStyle& list);
 
+// The character offset in a box nearest to flow x: for text boxes an offset
+// inside the item's text, for other items 0 (before) or 1 (after its middle).
+int boxOffsetAt(const FlowLayout& flow, const LayoutBox& box, int x);
+// The flow x of a character offset of a box (the inverse of boxOffsetAt):
+// for other items than text the left edge for 0 and the right edge for 1.
+int boxOffsetX(const FlowLayout& flow, const LayoutBox& box, int offset);
+
 // An item found in a layout.
 struct ItemHit {
     const FlowLayout* flow = nullptr;

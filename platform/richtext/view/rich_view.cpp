@@ -456,14 +456,19 @@ void RichView::mouseMoveEvent(QMouseEvent* event)
         focus_ = placeAt(point);
         viewport()->update();
     }
-    const ItemHit hit = itemAt(point);
+    updateHover(point);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void RichView::updateHover(const QPoint& clientPoint)
+{
+    const ItemHit hit = itemAt(clientPoint);
     const LayoutItemRef now{hit.flow, hit.index};
     if (!(now == hover_)) {
         hover_ = now;
         viewport()->setCursor(jumpTarget(hit).isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
         viewport()->update();
     }
-    QAbstractScrollArea::mouseMoveEvent(event);
 }
 
 void RichView::mouseReleaseEvent(QMouseEvent* event)

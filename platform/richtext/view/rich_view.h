@@ -94,11 +94,11 @@ public:
     // The layout in use (made now when stale).
     const RichLayout& layout();
 
-    // Selection.
-    bool hasSelection() const;
-    QString selectedText();
-    void selectAll();
-    void deselect();
+    // Selection (the editor keeps a selection of its own and overrides these).
+    virtual bool hasSelection() const;
+    virtual QString selectedText();
+    virtual void selectAll();
+    virtual void deselect();
 
     // The item at a point of the client area, the scroll position added;
     // table cells searched down to the innermost.
@@ -136,6 +136,13 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
+    // The selection painted, in the layout's ordered boxes.
+    virtual LayoutSelection selection() const;
+    // The item under a client point becomes the hovered one (link colours,
+    // pointer shape).
+    void updateHover(const QPoint& clientPoint);
+    int scrollX() const { return scrollX_; }
+
 private:
     struct Place {
         int box = -1;     // in the layout's ordered boxes
@@ -145,7 +152,6 @@ private:
     void updateBars();
     void placeControls();
     Place placeAt(const QPoint& clientPoint);
-    LayoutSelection selection() const;
     PaintOptions paintOptions();
     QWidget* controlWidget(const RichItem& item) const;
     static const void* controlKey(const RichItem& item);

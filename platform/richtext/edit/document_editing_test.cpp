@@ -1,0 +1,263 @@
+// Places, edits and the undo history of the document model, without a
+// window: positions around breaks and objects, joins and splits keeping the
+// paragraph rules, blocks kept apart, every edit undone and redone back to
+// the same dump, groups, the undo limit and the typing merge.
+#include "platform/richtext/edit/document_editing.h"
+
+#include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/document/document_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EditingFixture : ::testing::Test {
+    RichDocument doc;
+    DocumentEditor editor{doc};
+    int bold = 0, heading = 0;
+    EditingFixture()
+    {
+        TextStyle b = doc.style.textStyles[0];
+        b.bold = true;
+        bold = doc.style.addTextStyle(b);
+        ParaStyle h = doc.style.paraStyles[0];
+        h.alignment = ParaAlignment::Center;
+        heading = doc.style.addParaStyle(h);
+    }
+    QString text() const { return plainText(doc); }
+    static EditPlace at(int pos) { return EditPlace{{}, pos}; }
+};
+
+using DocumentEditingTest = EditingFixture;
+
+TEST_F(DocumentEditingTest, PositionsCountBreaksAndObjectsAndPreferTheLeftItem)
+{
+    doc.items.addParagraph("ab", 0);
+    doc.items.addText("cd", bold);
+    doc.items.append(RichItem::makePicture(Picture{}, 5, 5), false);
+    doc.items.addParagraph("", 0);
+    ASSERT_EQ(levelLength(doc.items), 2 + 2 + 1 + 1 + 0);
+    EXPECT_EQ(itemAtPosition(doc.items, 2).item, 0);  // the end of "ab", not the start of "cd"
+    EXPECT_EQ(itemAtPosition(doc.items, 2).offset, 2);
+    EXPECT_EQ(itemAtPosition(doc.items, 3).item, 1);
+    EXPECT_EQ(itemAtPosition(doc.items, 5).item, 2);   // after the picture
+    EXPECT_EQ(itemAtPosition(doc.items, 5).offset, 1);
+    EXPECT_EQ(itemAtPosition(doc.items, 6).item, 3);   // after the break
+    EXPECT_TRUE(isLineStart(doc.items, 6));
+    EXPECT_FALSE(isLineStart(doc.items, 2));
+    for (int pos = 0; pos <= levelLength(doc.items); ++pos) {
+        const ItemOffset io = itemAtPosition(doc.items, pos);
+        EXPECT_EQ(positionOf(doc.items, io.item, io.offset), pos) << pos;
+    }
+    EXPECT_EQ(lineBounds(doc.items, 3), std::make_pair(0, 5));
+}
+
+TEST_F(DocumentEditingTest, TypedParagraphsUndoToEmptyAndRedoBack)
+{
+    doc.items.addParagraph("", 0);
+    const QString empty = dumpDocument(doc);
+    EditPlace caret = at(0);
+    for (QChar c : QStringLiteral("Hello"))
+        caret = *editor.insertText(caret, QString(c), 0);
+    caret = *editor.insertBreak(caret, false, 0);
+    caret = *editor.insertText(caret, "World", 0);
+    EXPECT_EQ(text(), "Hello\r\nWorld");
+    const QString full = dumpDocument(doc);
+    // Typing merges: the five letters, the break, the second word.
+    EXPECT_EQ(editor.undoCount(), 3);
+    while (editor.canUndo())
+        editor.undo();
+    EXPECT_EQ(dumpDocument(doc), empty);
+    while (editor.canRedo())
+        editor.redo();
+    EXPECT_EQ(dumpDocument(doc), full);
+}
+
+TEST_F(DocumentEditingTest, TextAfterABoldItemContinuesInTheCaretStyle)
+{
+    doc.items.addParagraph("plain ", 0);
+    doc.items.addText("bold", bold);
+    editor.insertText(at(10), "er", bold);
+    ASSERT_EQ(doc.items.count(), 2);
+    EXPECT_EQ(doc.items[1].text, "bolder");
+    editor.insertText(at(3), "X", bold);  // inside plain text: a bold piece
+    ASSERT_EQ(doc.items.count(), 4);
+    EXPECT_EQ(doc.items[1].text, "X");
+    EXPECT_EQ(doc.items[1].styleNo, bold);
+    EXPECT_EQ(doc.items[2].text, "in ");
+}
+
+TEST_F(DocumentEditingTest, BackspaceAtAParagraphStartJoinsAsTheFirstParagraph)
+{
+    doc.items.addParagraph("one", 0, 0);
+    doc.items.addParagraph("two", bold, heading);
+    editor.deleteRange(at(3), at(4), 0);
+    ASSERT_EQ(doc.items.count(), 2);
+    EXPECT_EQ(text(), "onetwo");
+    EXPECT_EQ(doc.items[1].paraNo, 0);
+    EXPECT_FALSE(doc.items[1].newParagraph);
+    editor.undo();
+    EXPECT_EQ(text(), "one\r\ntwo");
+    EXPECT_EQ(doc.items[1].paraNo, heading);
+}
+
+TEST_F(DocumentEditingTest, DeletionsOverBreaksAndWholeLines)
+{
+    struct Case {
+        int from, to;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 6, "af"},           // "a[bc, break, de]f" joins
+        {4, 7, "abc\r\n"},      // the whole second paragraph's text: an empty paragraph stays
+        {3, 4, "abcdef"},       // the break only
+        {0, 7, ""},             // everything
+        {0, 4, "def"},          // the first paragraph and the break
+    };
+    for (const Case& c : cases) {
+        doc.items.clear();
+        doc.items.addParagraph("abc", 0);
+        doc.items.addParagraph("def", 0, heading);
+        editor.deleteRange(at(c.from), at(c.to), 0);
+        EXPECT_EQ(text(), c.text) << c.from << "-" << c.to;
+        EXPECT_FALSE(doc.items.isEmpty());
+        editor.undo();
+        EXPECT_EQ(text(), "abc\r\ndef");
+    }
+    // The first paragraph deleted with its break: the rest takes its start.
+    doc.items.clear();
+    doc.items.addParagraph("abc", 0);
+    doc.items.addParagraph("def", 0, heading);
+    editor.deleteRange(at(0), at(4), 0);
+    EXPECT_EQ(doc.items[0].paraNo, 0);
+}
+
+TEST_F(DocumentEditingTest, EnterKeepsTheParagraphStyleAndShiftEnterBreaksTheLine)
+{
+    doc.items.addParagraph("abcd", 0, heading);
+    EditPlace caret = *editor.insertBreak(at(2), false, 0);
+    EXPECT_EQ(caret.pos, 3);
+    ASSERT_EQ(doc.items.count(), 2);
+    EXPECT_TRUE(doc.items[1].newParagraph);
+    EXPECT_EQ(doc.items[1].paraNo, heading);
+    editor.insertBreak(at(1), true, 0);
+    EXPECT_TRUE(doc.items[1].newLine);
+    EXPECT_FALSE(doc.items[1].newParagraph);
+    EXPECT_EQ(text(), "a\r\nb\r\ncd");
+    // At the end and at the start of a paragraph: an empty paragraph.
+    editor.insertBreak(at(levelLength(doc.items)), false, 0);
+    EXPECT_EQ(text(), "a\r\nb\r\ncd\r\n");
+    editor.insertBreak(at(0), false, 0);
+    EXPECT_EQ(text(), "\r\na\r\nb\r\ncd\r\n");
+    EXPECT_EQ(doc.items[1].paraNo, heading);
+}
+
+TEST_F(DocumentEditingTest, BlocksStandApartAndNeverJoinALine)
+{
+    doc.items.addParagraph("abcd", 0);
+    std::vector<RichItem> table;
+    table.push_back(RichItem::makeTable(2, 2));
+    EditPlace caret = *editor.insertBlock(at(2), std::move(table));
+    ASSERT_EQ(doc.items.count(), 3);
+    EXPECT_EQ(doc.items[1].kind, ItemKind::Table);
+    EXPECT_TRUE(doc.items[1].newParagraph);
+    EXPECT_TRUE(doc.items[2].newParagraph);
+    EXPECT_EQ(caret.pos, 4);  // "ab", break, the table
+    // The break after the table is not deleted on its own.
+    EXPECT_FALSE(editor.deleteRange(at(4), at(5), 0));
+    // Typing into cell (1,1).
+    EditPlace cell{{{1, 1, 1}}, 0};
+    ASSERT_TRUE(editor.insertText(cell, "x", 0));
+    EXPECT_EQ(doc.items[1].table->cell(1, 1).items[0].text, "x");
+    editor.undo();
+    EXPECT_EQ(doc.items[1].table->cell(1, 1).items[0].text, "");
+    // A picture at the start of a paragraph takes its start.
+    editor.insertInline(at(5), RichItem::makePicture(Picture{}, 4, 4));
+    EXPECT_EQ(doc.items[2].kind, ItemKind::Picture);
+    EXPECT_TRUE(doc.items[2].newParagraph);
+    EXPECT_FALSE(doc.items[3].newParagraph);
+}
+
+TEST_F(DocumentEditingTest, GroupsMakeOneStep)
+{
+    doc.items.addParagraph("abc", 0);
+    editor.beginGroup();
+    editor.insertText(at(3), "d", 0);
+    editor.insertInline(at(4), RichItem::makeControl("NoSuchClass", "c", 10, 10, {}));
+    editor.setPageBreak(at(0), true);
+    editor.endGroup();
+    EXPECT_EQ(editor.undoCount(), 1);
+    editor.undo();
+    EXPECT_EQ(doc.items.count(), 1);
+    EXPECT_EQ(doc.items[0].text, "abc");
+    EXPECT_FALSE(doc.items[0].pageBreak);
+}
+
+TEST_F(DocumentEditingTest, AnUnrecordedEditDropsTheHistory)
+{
+    doc.items.addParagraph("abc", 0);
+    editor.insertText(at(3), "d", 0);
+    editor.insertBreak(at(4), false, 0);
+    editor.insertText(at(5), "xyz", 0);
+    ASSERT_TRUE(editor.canUndo());
+    // As the link scan does: no recording for one change, then unlimited.
+    editor.setUndoLimit(0);
+    editor.deleteRange(at(0), at(2), 0);
+    editor.setUndoLimit(-1);
+    EXPECT_FALSE(editor.canUndo());
+    EXPECT_FALSE(editor.undo());
+    EXPECT_EQ(text(), "cd\r\nxyz");
+    // A positive limit keeps the last steps only.
+    editor.setUndoLimit(2);
+    editor.insertBreak(at(0), false, 0);
+    editor.insertBreak(at(0), false, 0);
+    editor.insertBreak(at(0), false, 0);
+    EXPECT_EQ(editor.undoCount(), 2);
+}
+
+TEST_F(DocumentEditingTest, OwnerChangesAndPageBreaksUndo)
+{
+    doc.items.addParagraph("one", 0);
+    doc.items.append(RichItem::makeTable(1, 1), true);
+    doc.items.addParagraph("two", 0);
+    ASSERT_TRUE(editor.changeItems(1, 2, [](RichItems& items) { items[1].table->bestWidth = -50; }, at(0)));
+    EXPECT_EQ(doc.items[1].table->bestWidth, -50);
+    ASSERT_TRUE(editor.setPageBreak(at(6), true));
+    EXPECT_TRUE(doc.items[2].pageBreak);
+    EXPECT_FALSE(editor.setPageBreak(at(6), true));
+    editor.undo();
+    editor.undo();
+    EXPECT_EQ(doc.items[1].table->bestWidth, 0);
+    EXPECT_FALSE(doc.items[2].pageBreak);
+}
+
+TEST_F(DocumentEditingTest, DocumentsGoInAtThePlaceWithTheirStylesMerged)
+{
+    doc.items.addParagraph("abcd", 0);
+    RichDocument source;
+    TextStyle red = source.style.textStyles[0];
+    red.color = RGBColor(255, 0, 0);
+    const int redNo = source.style.addTextStyle(red);
+    source.items.addParagraph("X", redNo);
+    source.items.addParagraph("Y", 0);
+    editor.insertDocument(at(2), std::move(source));
+    EXPECT_EQ(text(), "ab\r\nX\r\nY\r\ncd");
+    EXPECT_EQ(doc.style.textStyle(doc.items[1].styleNo).color, RGBColor(255, 0, 0));
+    EXPECT_TRUE(doc.items[3].newParagraph);
+}
+
+TEST_F(DocumentEditingTest, PathsLeadIntoCellsAndBack)
+{
+    doc.items.addParagraph("a", 0);
+    doc.items.append(RichItem::makeTable(2, 3), true);
+    const RichItems& cell = doc.items[1].table->cell(1, 2).items;
+    const auto path = pathOf(doc, &cell);
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->size(), 1u);
+    EXPECT_EQ(path->front(), (CellStep{1, 1, 2}));
+    EXPECT_EQ(levelOf(doc, *path), &cell);
+    EXPECT_EQ(levelOf(doc, {{0, 0, 0}}), nullptr);
+    EXPECT_EQ(levelOf(doc, {{1, 5, 0}}), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,1068 @@
+// The editable rich-text control (see rich_edit.h).
+#include "platform/richtext/edit/rich_edit.h"
+
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/formats/rich_formats.h"
+#include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/rtf/rich_rtf.h"
+#include "platform/richtext/xml/rich_xml.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// The clipboard form this control copies besides plain text.
+constexpr const char* kNativeMime = "application/x-zentavo-richtext";
+constexpr int kHandleSize = 6;
+
+struct FlowHit {
+    const FlowLayout* flow = nullptr;
+    int item = -1;
+    int offset = 0;
+};
+
+// The place nearest to point p (flow coordinates) in a flow: the line at its
+// height (or the nearest), the box at its x (or the nearest), and inside a
+// table the cell under it (or the nearest).
+FlowHit placeInFlow(const FlowLayout& flow, QPoint p)
+{
+    const auto& lines = flow.lines();
+    if (lines.empty())
+        return {&flow, flow.items().isEmpty() ? -1 : 0, 0};
+    const LayoutLine* line = &lines.back();
+    for (const LayoutLine& candidate : lines)
+        if (p.y() < candidate.top + candidate.height) {
+            line = &candidate;
+            break;
+        }
+    if (line->boxCount == 0) {
+        for (const LayoutParagraph& paragraph : flow.paragraphs())
+            if (line - lines.data() >= paragraph.firstLine
+                && line - lines.data() < paragraph.firstLine + paragraph.lineCount)
+                return {&flow, paragraph.firstItem, 0};
+        return {&flow, 0, 0};
+    }
+    const LayoutBox* best = &flow.boxes()[line->firstBox + line->boxCount - 1];
+    for (int b = line->firstBox; b < line->firstBox + line->boxCount; ++b)
+        if (p.x() <= flow.boxes()[b].rect.right()) {
+            best = &flow.boxes()[b];
+            break;
+        }
+    if (best->table >= 0) {
+        const TableLayout& table = flow.tables()[best->table];
+        const CellLayout* nearest = nullptr;
+        int distance = 0;
+        for (const CellLayout& cell : table.cells) {
+            const QRect& r = cell.rect;
+            const int dx = std::max({r.left() - p.x(), 0, p.x() - r.right()});
+            const int dy = std::max({r.top() - p.y(), 0, p.y() - r.bottom()});
+            if (nearest == nullptr || dx + dy < distance) {
+                nearest = &cell;
+                distance = dx + dy;
+            }
+        }
+        if (nearest != nullptr && table.rect.contains(p))
+            return placeInFlow(*nearest->flow, p - nearest->contentOrigin);
+        return {&flow, best->item, p.x() < table.rect.center().x() ? 0 : 1};
+    }
+    return {&flow, best->item, boxOffsetAt(flow, *best, p.x())};
+}
+
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isMark();
+}
+
+// The characters of a list at its positions: text, a break as a line feed,
+// any other item as the object replacement character.
+QString levelText(const RichItems& items)
+{
+    QString out;
+    for (int i = 0; i < items.count(); ++i) {
+        if (i > 0 && startsLine(items[i]))
+            out += QLatin1Char('\n');
+        out += items[i].kind == ItemKind::Text ? items[i].text : QString(QChar(0xFFFC));
+    }
+    return out;
+}
+
+}  // namespace
+
+RichEdit::RichEdit(QWidget* parent) : RichView(parent), editor_(document())
+{
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->installEventFilter(this);
+    setAttribute(Qt::WA_InputMethodEnabled);
+}
+
+RichEdit::~RichEdit() = default;
+
+void RichEdit::documentLoaded()
+{
+    if (document().items.isEmpty())
+        document().items.addParagraph(QString(), 0, 0);
+    editor_.clearHistory();
+    format();
+    caret_ = anchor_ = EditPlace{};
+    const RichItem* item = currentItem();
+    textStyle_ = item != nullptr && item->kind == ItemKind::Text ? item->styleNo : 0;
+    shownCaret_ = shownAnchor_ = caret_;
+    shownTextStyle_ = textStyle_;
+    shownParaStyle_ = currentParaStyle();
+    scrollTo(0);
+}
+
+void RichEdit::setReadOnly(bool on)
+{
+    readOnly_ = on;
+    viewport()->setCursor(on ? Qt::ArrowCursor : Qt::IBeamCursor);
+    viewport()->update();
+}
+
+// ---- places ----
+
+EditPlace RichEdit::clamp(EditPlace place) const
+{
+    const RichItems* level = levelOf(document(), place.path);
+    if (level == nullptr) {
+        place.path.clear();
+        level = &document().items;
+    }
+    place.pos = std::clamp(place.pos, 0, levelLength(*level));
+    return place;
+}
+
+const RichItems& RichEdit::caretLevel() const
+{
+    const RichItems* level = levelOf(document(), caret_.path);
+    return level != nullptr ? *level : document().items;
+}
+
+int RichEdit::currentItemNo() const
+{
+    return itemAtPosition(caretLevel(), caret_.pos).item;
+}
+
+const RichItem* RichEdit::currentItem() const
+{
+    const int index = currentItemNo();
+    return index < 0 ? nullptr : &caretLevel()[index];
+}
+
+int RichEdit::currentParaStyle() const
+{
+    const RichItem* item = currentItem();
+    return item != nullptr ? item->paraNo : 0;
+}
+
+void RichEdit::setCurrentTextStyle(int styleNo)
+{
+    textStyle_ = std::max(0, styleNo);
+    notify();
+}
+
+void RichEdit::setCaret(const EditPlace& wanted, bool extend)
+{
+    EditPlace place = clamp(wanted);
+    EditPlace anchor = extend ? clamp(anchor_) : place;
+    if (extend && !anchor.sameLevel(place)) {
+        // Bring both ends to the list they share; a deeper end takes its
+        // whole table, unless both stand in cells of one table.
+        size_t depth = 0;
+        while (depth < anchor.path.size() && depth < place.path.size() && anchor.path[depth] == place.path[depth])
+            ++depth;
+        const bool sameTable = anchor.path.size() == depth + 1 && place.path.size() == depth + 1
+            && anchor.path[depth].item == place.path[depth].item;
+        if (!sameTable) {
+            std::vector<CellStep> prefix(anchor.path.begin(), anchor.path.begin() + static_cast<long>(depth));
+            const RichItems* level = levelOf(document(), prefix);
+            auto lift = [&](const EditPlace& p, bool towardEnd) {
+                if (p.path.size() == depth)
+                    return p;
+                return EditPlace{prefix, positionOf(*level, p.path[depth].item, towardEnd ? 1 : 0)};
+            };
+            const bool forward = lift(place, false).pos >= lift(anchor, false).pos;
+            anchor = lift(anchor, !forward);
+            place = lift(place, forward);
+        }
+    }
+    caret_ = place;
+    anchor_ = anchor;
+    const RichItem* item = currentItem();
+    if (item != nullptr && item->kind == ItemKind::Text)
+        textStyle_ = item->styleNo;
+    editor_.breakTyping();
+    scrollToCaret();
+    notify();
+}
+
+void RichEdit::select(const EditPlace& from, const EditPlace& to)
+{
+    if (!from.sameLevel(to))
+        return;
+    anchor_ = clamp(from);
+    setCaret(to, true);
+}
+
+void RichEdit::selectItem(const RichItems& level, int index)
+{
+    const std::optional<std::vector<CellStep>> path = pathOf(document(), &level);
+    if (!path || index < 0 || index >= level.count())
+        return;
+    const int start = positionOf(level, index, 0);
+    select(EditPlace{*path, start}, EditPlace{*path, start + itemLength(level[index])});
+}
+
+std::optional<std::pair<EditPlace, EditPlace>> RichEdit::selectionBounds() const
+{
+    if (anchor_ == caret_ || !anchor_.sameLevel(caret_))
+        return std::nullopt;
+    if (anchor_.pos < caret_.pos)
+        return std::make_pair(anchor_, caret_);
+    return std::make_pair(caret_, anchor_);
+}
+
+bool RichEdit::hasSelection() const
+{
+    return selectionBounds().has_value() || !anchor_.sameLevel(caret_);
+}
+
+void RichEdit::deselect()
+{
+    anchor_ = caret_;
+    notify();
+}
+
+void RichEdit::selectAll()
+{
+    if (!options().allowSelection)
+        return;
+    anchor_ = EditPlace{};
+    caret_ = EditPlace{{}, levelLength(document().items)};
+    notify();
+}
+
+RichDocument RichEdit::selectedDocument() const
+{
+    RichDocument out;
+    const auto bounds = selectionBounds();
+    if (!bounds)
+        return out;
+    const RichItems* level = levelOf(document(), bounds->first.path);
+    if (level == nullptr)
+        return out;
+    RichDocument holder;
+    holder.style = document().style;
+    holder.fields = document().fields;
+    holder.items = *level;
+    const ItemOffset a = itemAtPosition(*level, bounds->first.pos);
+    const ItemOffset b = itemAtPosition(*level, bounds->second.pos);
+    DocumentRange range{a.item, a.offset, b.item, b.offset};
+    return holder.copyRange(range);
+}
+
+QString RichEdit::selectedText()
+{
+    if (!selectionBounds())
+        return {};
+    return plainText(selectedDocument());
+}
+
+// ---- the layout side ----
+
+RichEdit::Located RichEdit::locate(const EditPlace& place)
+{
+    const RichItems* level = levelOf(document(), place.path);
+    if (level == nullptr)
+        return {};
+    const ItemOffset at = itemAtPosition(*level, place.pos);
+    if (at.item < 0)
+        return {};
+    const auto& boxes = layout().orderedBoxes();
+    Located found;
+    for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+        const OrderedBox& ordered = boxes[i];
+        if (&ordered.flow->items() != level)
+            continue;
+        const LayoutBox& box = ordered.flow->boxes()[ordered.box];
+        if (box.item != at.item)
+            continue;
+        if (found.order < 0)
+            found = Located{&ordered, i};
+        if ((*level)[at.item].kind != ItemKind::Text
+            || (at.offset >= box.start && at.offset <= box.start + box.length))
+            return Located{&ordered, i};
+    }
+    return found;
+}
+
+LayoutSelection RichEdit::selection() const
+{
+    LayoutSelection s;
+    const auto bounds = selectionBounds();
+    if (!bounds)
+        return s;
+    auto* self = const_cast<RichEdit*>(this);
+    const Located a = self->locate(bounds->first), b = self->locate(bounds->second);
+    if (a.order < 0 || b.order < 0)
+        return s;
+    const RichItems& level = *levelOf(document(), bounds->first.path);
+    s.startBox = a.order;
+    s.startOffset = itemAtPosition(level, bounds->first.pos).offset;
+    s.endBox = b.order;
+    s.endOffset = itemAtPosition(level, bounds->second.pos).offset;
+    return s;
+}
+
+QRect RichEdit::caretRect()
+{
+    const Located at = locate(caret_);
+    if (at.ordered == nullptr)
+        return {};
+    const FlowLayout& flow = *at.ordered->flow;
+    const LayoutBox& box = flow.boxes()[at.ordered->box];
+    const ItemOffset place = itemAtPosition(caretLevel(), caret_.pos);
+    int top = box.rect.top(), height = box.rect.height();
+    for (const LayoutLine& line : flow.lines())
+        if (at.ordered->box >= line.firstBox && at.ordered->box < line.firstBox + line.boxCount) {
+            top = line.top;
+            height = line.height;
+            break;
+        }
+    const int x = box.table >= 0 ? (place.offset == 0 ? box.rect.left() : box.rect.right() + 1)
+                                 : boxOffsetX(flow, box, place.offset);
+    return QRect(x, top, 1, std::max(1, height)).translated(at.ordered->origin - QPoint(scrollX(), scrollY()));
+}
+
+void RichEdit::scrollToCaret()
+{
+    const QRect r = caretRect();
+    if (r.isNull())
+        return;
+    if (r.top() < 0)
+        scrollTo(scrollY() + r.top());
+    else if (r.bottom() >= viewport()->height())
+        scrollTo(scrollY() + r.bottom() - viewport()->height() + 1);
+    if (r.left() < 0)
+        horizontalScrollTo(scrollX() + r.left());
+    else if (r.right() >= viewport()->width())
+        horizontalScrollTo(scrollX() + r.right() - viewport()->width() + 1);
+}
+
+EditPlace RichEdit::placeAtPoint(const QPoint& clientPoint)
+{
+    const RichLayout& laid = layout();
+    const QPoint point = clientPoint + QPoint(scrollX(), scrollY()) - laid.rootOrigin();
+    const FlowHit hit = placeInFlow(laid.root(), point);
+    const RichItems& level = hit.flow->items();
+    std::optional<std::vector<CellStep>> path = pathOf(document(), &level);
+    if (!path || hit.item < 0)
+        return {};
+    return EditPlace{*path, positionOf(level, hit.item, hit.offset)};
+}
+
+void RichEdit::notify()
+{
+    viewport()->update();
+    const bool selectionMoved = (shownAnchor_ != shownCaret_ || anchor_ != caret_)
+        && (shownAnchor_ != anchor_ || shownCaret_ != caret_);
+    const bool caretMoved = shownCaret_ != caret_;
+    shownCaret_ = caret_;
+    shownAnchor_ = anchor_;
+    const bool textStyleChanged = shownTextStyle_ != textStyle_;
+    shownTextStyle_ = textStyle_;
+    const int para = currentParaStyle();
+    const bool paraStyleChanged = shownParaStyle_ != para;
+    shownParaStyle_ = para;
+    if (caretMoved && onCaretMoved)
+        onCaretMoved();
+    if (textStyleChanged && onCurrentTextStyleChanged)
+        onCurrentTextStyleChanged();
+    if (paraStyleChanged && onCurrentParaStyleChanged)
+        onCurrentParaStyleChanged();
+    if (selectionMoved && onSelectionChanged)
+        onSelectionChanged();
+}
+
+bool RichEdit::edited(const std::optional<EditPlace>& after)
+{
+    if (!after)
+        return false;
+    format();
+    caret_ = anchor_ = clamp(*after);
+    const RichItem* item = currentItem();
+    if (item != nullptr && item->kind == ItemKind::Text)
+        textStyle_ = item->styleNo;
+    preferredX_ = -1;
+    scrollToCaret();
+    notify();
+    if (onChange)
+        onChange();
+    return true;
+}
+
+// ---- editing ----
+
+bool RichEdit::insertText(const QString& typed)
+{
+    if (readOnly_ || typed.isEmpty())
+        return false;
+    QString text = typed;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const bool grouped = lines.size() > 1 || hasSelection();
+    if (grouped)
+        editor_.beginGroup();
+    bool changed = hasSelection() && deleteSelection();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            changed = edited(editor_.insertBreak(caret_, false, textStyle_)) || changed;
+        if (!lines[i].isEmpty())
+            changed = edited(editor_.insertText(caret_, lines[i], textStyle_)) || changed;
+    }
+    if (grouped)
+        editor_.endGroup();
+    return changed;
+}
+
+bool RichEdit::insertBreak(bool newLine)
+{
+    if (readOnly_)
+        return false;
+    editor_.beginGroup();
+    if (hasSelection())
+        deleteSelection();
+    const bool changed = edited(editor_.insertBreak(caret_, newLine, textStyle_));
+    editor_.endGroup();
+    return changed;
+}
+
+bool RichEdit::deleteSelection()
+{
+    const auto bounds = selectionBounds();
+    if (readOnly_ || !bounds)
+        return false;
+    return edited(editor_.deleteRange(bounds->first, bounds->second, textStyle_));
+}
+
+namespace {
+
+// Runs an insertion after the selection is deleted, both one step.
+template <class Insert>
+bool replaceSelection(RichEdit& edit, DocumentEditor& editor, Insert insert)
+{
+    editor.beginGroup();
+    if (edit.hasSelection())
+        edit.deleteSelection();
+    const bool changed = insert();
+    editor.endGroup();
+    return changed;
+}
+
+}  // namespace
+
+bool RichEdit::insertPicture(const Picture& picture, int width, int height, VerticalAlign align, const QString& name)
+{
+    if (readOnly_)
+        return false;
+    RichItem item = RichItem::makePicture(picture, width, height, align);
+    item.name = name;
+    return replaceSelection(*this, editor_, [&] { return edited(editor_.insertInline(caret_, std::move(item))); });
+}
+
+bool RichEdit::insertBullet(const QString& imageList, int imageIndex)
+{
+    if (readOnly_)
+        return false;
+    return replaceSelection(*this, editor_, [&] {
+        return edited(editor_.insertInline(caret_, RichItem::makeBullet(imageList, imageIndex)));
+    });
+}
+
+bool RichEdit::insertHotspot(const QString& imageList, int imageIndex, int hotImageIndex)
+{
+    if (readOnly_)
+        return false;
+    return replaceSelection(*this, editor_, [&] {
+        return edited(editor_.insertInline(caret_, RichItem::makeHotspot(imageList, imageIndex, hotImageIndex)));
+    });
+}
+
+bool RichEdit::insertControl(const QString& className, const QString& name, int width, int height, bool resizable,
+                             VerticalAlign align, const ControlProperties& properties)
+{
+    if (readOnly_)
+        return false;
+    RichItem item = RichItem::makeControl(className, name, width, height, properties);
+    item.control.resizable = resizable;
+    item.control.verticalAlign = align;
+    return replaceSelection(*this, editor_, [&] { return edited(editor_.insertInline(caret_, std::move(item))); });
+}
+
+bool RichEdit::insertTable(int rows, int cols)
+{
+    if (rows < 1 || cols < 1)
+        return false;
+    return insertTable(std::make_unique<RichTable>(rows, cols));
+}
+
+bool RichEdit::insertTable(std::unique_ptr<RichTable> table)
+{
+    if (readOnly_ || !table)
+        return false;
+    RichItem item;
+    item.kind = ItemKind::Table;
+    item.table = std::move(table);
+    std::vector<RichItem> items;
+    items.push_back(std::move(item));
+    return replaceSelection(*this, editor_, [&] { return edited(editor_.insertBlock(caret_, std::move(items))); });
+}
+
+bool RichEdit::insertLine(int width, TColor color, LineStyle style)
+{
+    if (readOnly_)
+        return false;
+    std::vector<RichItem> items;
+    items.push_back(RichItem::makeLine(color, std::max(1, width), style));
+    return replaceSelection(*this, editor_, [&] { return edited(editor_.insertBlock(caret_, std::move(items))); });
+}
+
+namespace {
+
+// The top-level place of the paragraph holding a place (a cell's table).
+EditPlace topLevelPlace(const RichDocument& document, const EditPlace& place)
+{
+    if (place.path.empty())
+        return place;
+    return EditPlace{{}, positionOf(document.items, place.path.front().item, 0)};
+}
+
+}  // namespace
+
+bool RichEdit::insertPageBreak()
+{
+    if (readOnly_ || !editor_.setPageBreak(topLevelPlace(document(), caret_), true))
+        return false;
+    return edited(caret_);
+}
+
+bool RichEdit::removePageBreak()
+{
+    if (readOnly_ || !editor_.setPageBreak(topLevelPlace(document(), caret_), false))
+        return false;
+    return edited(caret_);
+}
+
+bool RichEdit::insertDocument(RichDocument source, bool atEnd)
+{
+    if (readOnly_ || source.items.isEmpty())
+        return false;
+    if (atEnd)
+        return edited(editor_.insertDocument(EditPlace{{}, levelLength(document().items)}, std::move(source)));
+    return replaceSelection(*this, editor_,
+                            [&] { return edited(editor_.insertDocument(caret_, std::move(source))); });
+}
+
+bool RichEdit::insertStored(const QByteArray& data, StoredForm form, bool atEnd, QString* error)
+{
+    if (readOnly_)
+        return false;
+    RichDocument source;
+    source.style = document().style;
+    bool read = true;
+    switch (form) {
+    case StoredForm::Native: read = loadRichNative(data, source, error); break;
+    case StoredForm::Xml: read = loadRichXml(data, source, error); break;
+    case StoredForm::Rtf: read = loadRichRtf(data, source, error); break;
+    case StoredForm::Text:
+        appendPlainText(source.items, decodeLoadedText(data, TextLoadMode::Detect), textStyle_, currentParaStyle());
+        break;
+    }
+    return read && insertDocument(std::move(source), atEnd);
+}
+
+bool RichEdit::changeItems(int first, int last, const std::function<void(RichItems&)>& change)
+{
+    if (readOnly_ || !editor_.changeItems(first, last, change, caret_))
+        return false;
+    return edited(caret_);
+}
+
+bool RichEdit::undo()
+{
+    return !readOnly_ && edited(editor_.undo());
+}
+
+bool RichEdit::redo()
+{
+    return !readOnly_ && edited(editor_.redo());
+}
+
+void RichEdit::copy()
+{
+    if (!selectionBounds())
+        return;
+    auto* data = new QMimeData;
+    data->setText(selectedText());
+    data->setData(QString::fromLatin1(kNativeMime), saveRichNative(selectedDocument()));
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void RichEdit::cut()
+{
+    if (readOnly_ || !selectionBounds())
+        return;
+    copy();
+    deleteSelection();
+}
+
+void RichEdit::paste()
+{
+    if (readOnly_)
+        return;
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data == nullptr)
+        return;
+    if (data->hasFormat(QString::fromLatin1(kNativeMime)))
+        insertStored(data->data(QString::fromLatin1(kNativeMime)), StoredForm::Native);
+    else if (data->hasText())
+        insertText(data->text());
+}
+
+RichEdit::TableAtCaret RichEdit::tableAtCaret()
+{
+    TableAtCaret out;
+    if (!caret_.path.empty()) {
+        const CellStep step = caret_.path.back();
+        std::vector<CellStep> parent(caret_.path.begin(), caret_.path.end() - 1);
+        const RichItems* level = levelOf(document(), parent);
+        if (level == nullptr)
+            return out;
+        out.level = level;
+        out.item = step.item;
+        out.table = const_cast<RichTable*>((*level)[step.item].table.get());
+        if (anchor_.path == caret_.path) {
+            out.editedCell = std::make_pair(step.row, step.col);
+        } else if (anchor_.path.size() == caret_.path.size() && anchor_.path.back().item == step.item) {
+            const CellStep other = anchor_.path.back();
+            for (int r = std::min(step.row, other.row); r <= std::max(step.row, other.row); ++r)
+                for (int c = std::min(step.col, other.col); c <= std::max(step.col, other.col); ++c)
+                    if (!out.table->cell(r, c).covered)
+                        out.selectedCells.emplace_back(r, c);
+        }
+        return out;
+    }
+    const RichItems& level = caretLevel();
+    int index = -1;
+    if (const auto bounds = selectionBounds()) {
+        const ItemOffset a = itemAtPosition(level, bounds->first.pos + 1);
+        if (a.item >= 0 && level[a.item].kind == ItemKind::Table)
+            index = a.item;
+    }
+    if (index < 0) {
+        const int current = currentItemNo();
+        if (current >= 0 && level[current].kind == ItemKind::Table)
+            index = current;
+    }
+    if (index < 0)
+        return out;
+    out.level = &level;
+    out.item = index;
+    out.table = const_cast<RichTable*>(level[index].table.get());
+    if (selectionBounds() && out.table != nullptr)
+        for (int r = 0; r < out.table->rows(); ++r)
+            for (int c = 0; c < out.table->cols(); ++c)
+                if (!out.table->cell(r, c).covered)
+                    out.selectedCells.emplace_back(r, c);
+    return out;
+}
+
+// ---- keys ----
+
+void RichEdit::moveHorizontally(bool forward, bool word, bool extend)
+{
+    preferredX_ = -1;
+    if (!extend) {
+        if (const auto bounds = selectionBounds()) {
+            setCaret(forward ? bounds->second : bounds->first);
+            return;
+        }
+    }
+    const RichItems& level = caretLevel();
+    const int length = levelLength(level);
+    const ItemOffset at = itemAtPosition(level, caret_.pos);
+    const RichItem* item = at.item >= 0 ? &level[at.item] : nullptr;
+    if (!extend && item != nullptr && item->kind == ItemKind::Table && item->table
+        && at.offset == (forward ? 0 : 1)) {
+        // Into the table: its first cell's start or its last cell's end.
+        const RichTable& table = *item->table;
+        const int cells = table.rows() * table.cols();
+        for (int k = 0; k < cells; ++k) {
+            const int index = forward ? k : cells - 1 - k;
+            const RichCell& cell = table.cell(index / table.cols(), index % table.cols());
+            if (cell.covered)
+                continue;
+            EditPlace inside{caret_.path, 0};
+            inside.path.push_back({at.item, index / table.cols(), index % table.cols()});
+            inside.pos = forward ? 0 : levelLength(cell.items);
+            setCaret(inside);
+            return;
+        }
+    }
+    if (!extend && !caret_.path.empty() && caret_.pos == (forward ? length : 0)) {
+        // Out of the cell: the next or previous cell, else past the table.
+        const CellStep step = caret_.path.back();
+        std::vector<CellStep> parentPath(caret_.path.begin(), caret_.path.end() - 1);
+        const RichItems* parent = levelOf(document(), parentPath);
+        const RichTable& table = *(*parent)[step.item].table;
+        const int cells = table.rows() * table.cols();
+        for (int index = step.row * table.cols() + step.col + (forward ? 1 : -1); index >= 0 && index < cells;
+             index += forward ? 1 : -1) {
+            const RichCell& cell = table.cell(index / table.cols(), index % table.cols());
+            if (cell.covered)
+                continue;
+            EditPlace next{parentPath, forward ? 0 : levelLength(cell.items)};
+            next.path.push_back({step.item, index / table.cols(), index % table.cols()});
+            setCaret(next);
+            return;
+        }
+        setCaret(EditPlace{parentPath, positionOf(*parent, step.item, forward ? 1 : 0)});
+        return;
+    }
+    int pos = caret_.pos;
+    if (word) {
+        const QString text = levelText(level);
+        if (forward) {
+            while (pos < length && isWordCharacter(text[pos]))
+                ++pos;
+            while (pos < length && !isWordCharacter(text[pos]))
+                ++pos;
+        } else {
+            while (pos > 0 && !isWordCharacter(text[pos - 1]))
+                --pos;
+            while (pos > 0 && isWordCharacter(text[pos - 1]))
+                --pos;
+        }
+    } else {
+        const QString text = levelText(level);
+        pos += forward ? 1 : -1;
+        // A surrogate pair is one character.
+        if (pos > 0 && pos < length && text[pos].isLowSurrogate() && text[pos - 1].isHighSurrogate())
+            pos += forward ? 1 : -1;
+    }
+    setCaret(EditPlace{caret_.path, std::clamp(pos, 0, length)}, extend);
+}
+
+void RichEdit::moveVertically(int dy, bool extend)
+{
+    const QRect r = caretRect();
+    if (r.isNull())
+        return;
+    if (preferredX_ < 0)
+        preferredX_ = r.left();
+    const int x = preferredX_;
+    const QPoint target(x, dy < 0 ? r.top() + dy : r.bottom() + dy);
+    const EditPlace place = placeAtPoint(target);
+    const int keep = preferredX_;
+    setCaret(place, extend);
+    preferredX_ = keep;
+}
+
+void RichEdit::moveToLineEdge(bool end, bool extend)
+{
+    preferredX_ = -1;
+    const Located at = locate(caret_);
+    if (at.ordered == nullptr)
+        return;
+    const FlowLayout& flow = *at.ordered->flow;
+    for (const LayoutLine& line : flow.lines()) {
+        if (at.ordered->box < line.firstBox || at.ordered->box >= line.firstBox + line.boxCount)
+            continue;
+        const LayoutBox& box = flow.boxes()[end ? line.firstBox + line.boxCount - 1 : line.firstBox];
+        const RichItem& item = flow.items()[box.item];
+        const int offset = item.kind == ItemKind::Text ? (end ? box.start + box.length : box.start) : (end ? 1 : 0);
+        setCaret(EditPlace{caret_.path, positionOf(flow.items(), box.item, offset)}, extend);
+        return;
+    }
+}
+
+void RichEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (onKey && onKey(event))
+        return;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    if (event->matches(QKeySequence::Cut)) {
+        cut();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        undo();
+        return;
+    }
+    if (event->matches(QKeySequence::Redo)) {
+        redo();
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left: moveHorizontally(false, ctrl, shift); return;
+    case Qt::Key_Right: moveHorizontally(true, ctrl, shift); return;
+    case Qt::Key_Up: moveVertically(-2, shift); return;
+    case Qt::Key_Down: moveVertically(2, shift); return;
+    case Qt::Key_PageUp: moveVertically(-viewport()->height(), shift); return;
+    case Qt::Key_PageDown: moveVertically(viewport()->height(), shift); return;
+    case Qt::Key_Home:
+        if (ctrl)
+            setCaret(EditPlace{}, shift);
+        else
+            moveToLineEdge(false, shift);
+        return;
+    case Qt::Key_End:
+        if (ctrl)
+            setCaret(EditPlace{{}, levelLength(document().items)}, shift);
+        else
+            moveToLineEdge(true, shift);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: insertBreak(shift); return;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: {
+        if (readOnly_)
+            return;
+        if (hasSelection()) {
+            deleteSelection();
+            return;
+        }
+        const bool back = event->key() == Qt::Key_Backspace;
+        const int length = levelLength(caretLevel());
+        if (back ? caret_.pos == 0 : caret_.pos >= length)
+            return;
+        const QString text = levelText(caretLevel());
+        int other = caret_.pos + (back ? -1 : 1);
+        if (other > 0 && other < length && text[other].isLowSurrogate() && text[other - 1].isHighSurrogate())
+            other += back ? -1 : 1;
+        const EditPlace here = caret_;
+        if (edited(editor_.deleteRange(EditPlace{caret_.path, other}, caret_, textStyle_)))
+            return;
+        // A break next to a table or a line: an empty paragraph goes,
+        // otherwise the caret steps over the break.
+        if (edited(editor_.removeEmptyParagraph(here))) {
+            if (!back)
+                setCaret(EditPlace{here.path, here.pos});
+            return;
+        }
+        setCaret(EditPlace{here.path, other});
+        return;
+    }
+    default: break;
+    }
+    const QString text = event->text();
+    if (!text.isEmpty() && !(ctrl && !(event->modifiers() & Qt::AltModifier)) && text.at(0).isPrint()) {
+        insertText(text);
+        return;
+    }
+    RichView::keyPressEvent(event);
+}
+
+void RichEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!event->commitString().isEmpty())
+        insertText(event->commitString());
+    event->accept();
+}
+
+// ---- mouse ----
+
+std::optional<std::pair<const FlowLayout*, QRect>> RichEdit::selectedResizable()
+{
+    const auto bounds = selectionBounds();
+    if (!bounds || bounds->second.pos != bounds->first.pos + 1)
+        return std::nullopt;
+    const RichItems& level = *levelOf(document(), bounds->first.path);
+    const ItemOffset at = itemAtPosition(level, bounds->second.pos);
+    if (at.item < 0 || level[at.item].kind != ItemKind::Control || !level[at.item].control.resizable)
+        return std::nullopt;
+    const Located where = locate(bounds->second);
+    if (where.ordered == nullptr)
+        return std::nullopt;
+    const QRect rect = where.ordered->flow->boxes()[where.ordered->box].rect.translated(
+        where.ordered->origin - QPoint(scrollX(), scrollY()));
+    return std::make_pair(where.ordered->flow, rect);
+}
+
+void RichEdit::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const ItemHit hit = itemAt(point);
+    pressPoint_ = point;
+    pressMoved_ = false;
+    setFocus(Qt::MouseFocusReason);
+    if (onMouseDown)
+        onMouseDown(hit, event);
+    if (event->button() == Qt::RightButton) {
+        if (options().rightClickDeselects && hasSelection())
+            deselect();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (!readOnly_) {
+        if (const auto resizable = selectedResizable()) {
+            const QRect handle(resizable->second.bottomRight() - QPoint(kHandleSize, kHandleSize),
+                               QSize(kHandleSize * 2, kHandleSize * 2));
+            if (handle.contains(point)) {
+                resizing_ = std::make_pair(caret_, resizable->second);
+                return;
+            }
+        }
+    }
+    if (hit && hit.item().kind != ItemKind::Text && hit.item().kind != ItemKind::Table
+        && hit.item().kind != ItemKind::Line && !(event->modifiers() & Qt::ShiftModifier)) {
+        selectItem(hit.flow->items(), hit.index);
+        dragging_ = true;
+        return;
+    }
+    const bool extend = (event->modifiers() & Qt::ShiftModifier) && options().allowSelection;
+    setCaret(placeAtPoint(point), extend);
+    dragging_ = options().allowSelection;
+}
+
+void RichEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if ((point - pressPoint_).manhattanLength() >= QApplication::startDragDistance())
+        pressMoved_ = true;
+    if (resizing_ && (event->buttons() & Qt::LeftButton)) {
+        resizing_->second.setBottomRight(point);
+        viewport()->update();
+        return;
+    }
+    if (dragging_ && (event->buttons() & Qt::LeftButton) && pressMoved_)
+        setCaret(placeAtPoint(point), true);
+    updateHover(point);
+}
+
+void RichEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const bool afterDoubleClick = afterDoubleClick_;
+    if (event->button() == Qt::LeftButton)
+        afterDoubleClick_ = false;
+    dragging_ = false;
+    if (resizing_ && event->button() == Qt::LeftButton) {
+        const EditPlace place = resizing_->first;
+        const QSize size = resizing_->second.normalized().size().expandedTo(QSize(8, 8));
+        resizing_.reset();
+        const ItemOffset at = itemAtPosition(*levelOf(document(), place.path), place.pos);
+        const int top = place.path.empty() ? at.item : place.path.front().item;
+        changeItems(top, top + 1, [&](RichItems&) {
+            RichItems* level = levelOf(document(), place.path);
+            if (level != nullptr && at.item >= 0 && at.item < level->count()) {
+                (*level)[at.item].control.width = size.width();
+                (*level)[at.item].control.height = size.height();
+            }
+        });
+        const RichItems* level = levelOf(document(), place.path);
+        if (level != nullptr && at.item >= 0 && at.item < level->count())
+            selectItem(*level, at.item);
+        return;
+    }
+    const ItemHit hit = itemAt(point);
+    if (onMouseUp)
+        onMouseUp(hit, event, afterDoubleClick);
+    if (event->button() == Qt::LeftButton && !pressMoved_ && (event->modifiers() & Qt::ControlModifier)) {
+        const QString target = jumpTarget(hit);
+        if (!target.isEmpty() && onJump)
+            onJump(target, hit);
+    }
+}
+
+void RichEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        RichView::mouseDoubleClickEvent(event);
+        return;
+    }
+    afterDoubleClick_ = true;
+    if (options().allowSelection && options().doubleClickSelectsWord)
+        selectWordAt(event->position().toPoint());
+}
+
+void RichEdit::selectWordAt(const QPoint& clientPoint)
+{
+    const EditPlace place = placeAtPoint(clientPoint);
+    const RichItems* level = levelOf(document(), place.path);
+    if (level == nullptr)
+        return;
+    const QString text = levelText(*level);
+    int from = std::clamp(place.pos, 0, static_cast<int>(text.size())), to = from;
+    if (to < text.size() && !isWordCharacter(text[to]) && from > 0)
+        --from, --to;
+    while (from > 0 && isWordCharacter(text[from - 1]))
+        --from;
+    while (to < text.size() && isWordCharacter(text[to]))
+        ++to;
+    select(EditPlace{place.path, from}, EditPlace{place.path, to});
+}
+
+void RichEdit::selectControlWidget(QWidget* widget)
+{
+    const ItemHit hit = itemAt(widget->geometry().center());
+    if (hit && hit.item().kind == ItemKind::Control)
+        selectItem(hit.flow->items(), hit.index);
+}
+
+bool RichEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewport()) {
+        if (event->type() == QEvent::ChildAdded) {
+            auto* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+        }
+    } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        // A click on a live control selects it in the document.
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->parentWidget() == viewport())
+            selectControlWidget(widget);
+    }
+    return RichView::eventFilter(watched, event);
+}
+
+void RichEdit::paintEvent(QPaintEvent* event)
+{
+    RichView::paintEvent(event);
+    QPainter painter(viewport());
+    if (const auto resizable = selectedResizable(); resizable && !readOnly_) {
+        const QRect rect = resizing_ ? resizing_->second.normalized() : resizable->second;
+        painter.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        painter.fillRect(QRect(rect.bottomRight() - QPoint(kHandleSize / 2, kHandleSize / 2), QSize(kHandleSize, kHandleSize)),
+                         Qt::black);
+    }
+    if (!readOnly_ && hasFocus() && !hasSelection()) {
+        const QRect r = caretRect();
+        if (!r.isNull())
+            painter.fillRect(r.adjusted(0, 0, 1, 0), Qt::black);
+    }
+}

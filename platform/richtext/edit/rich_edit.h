@@ -1,0 +1,187 @@
+// RichEdit: the editable rich-text control every editor of the program
+// stands on (note and comment editors, mail bodies, embedded notes, mind-map
+// cells). It is the read-only view (view/rich_view.h) with a caret, a
+// selection of its own, typing, deletion, insertion at the caret, undo and
+// redo, and the events its owners hang their behaviour on.
+//
+// The document model is edited through DocumentEditor (document_editing.h),
+// which keeps places as character positions and makes every edit one undo
+// step; after each edit the document is laid out again. The themed wrapper
+// with the palette's bars is TvelmRichViewEdit (foundation/controls/
+// richwrappers). Main thread only.
+#pragma once
+
+#include "platform/richtext/edit/document_editing.h"
+#include "platform/richtext/view/rich_view.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QMouseEvent;
+
+// The stored forms insertStored reads.
+enum class StoredForm { Native, Xml, Rtf, Text };
+
+class RichEdit : public RichView {
+public:
+    explicit RichEdit(QWidget* parent = nullptr);
+    ~RichEdit() override;
+
+    // After the owner filled document(): laid out, the caret at the start,
+    // the undo history dropped; no change event.
+    void documentLoaded();
+
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on);
+    // Edits are accepted (not read-only).
+    bool canChange() const { return !readOnly_; }
+
+    // ---- caret and selection ----
+    const EditPlace& caret() const { return caret_; }
+    const EditPlace& anchor() const { return anchor_; }
+    // Moves the caret (extend: the anchor stays, selecting), clamped to the
+    // document; scrolls it into view.
+    void setCaret(const EditPlace& place, bool extend = false);
+    // Selects between two places of one item list (the anchor at from).
+    void select(const EditPlace& from, const EditPlace& to);
+    // Selects one item of a list (the top level or a cell's).
+    void selectItem(const RichItems& level, int index);
+    bool hasSelection() const override;
+    QString selectedText() override;
+    void selectAll() override;
+    void deselect() override;
+    // The selection's bounds in its list, nothing without one.
+    std::optional<std::pair<EditPlace, EditPlace>> selectionBounds() const;
+    // The selection as a document of its own (this sheet), for copying.
+    RichDocument selectedDocument() const;
+
+    // The item list holding the caret, the item at the caret (the one on the
+    // left where two meet) and its kind; null/-1 on an empty list.
+    const RichItems& caretLevel() const;
+    int currentItemNo() const;
+    const RichItem* currentItem() const;
+    // The text style typing uses and the paragraph style at the caret.
+    int currentTextStyle() const { return textStyle_; }
+    void setCurrentTextStyle(int styleNo);
+    int currentParaStyle() const;
+
+    // ---- the table at the caret ----
+    struct TableAtCaret {
+        const RichItems* level = nullptr;  // the list holding the table item
+        int item = -1;
+        RichTable* table = nullptr;
+        std::optional<std::pair<int, int>> editedCell;   // row, column of the caret's cell
+        std::vector<std::pair<int, int>> selectedCells;  // row, column
+    };
+    // The innermost table whose cell holds the caret, else a table item the
+    // selection or the caret is on; empty when there is none.
+    TableAtCaret tableAtCaret();
+
+    // ---- editing at the caret; each is one undo step, false when refused
+    // (read-only) or nothing changed ----
+    bool insertText(const QString& text);
+    bool insertBreak(bool newLine);
+    bool deleteSelection();
+    bool insertPicture(const Picture& picture, int width = 0, int height = 0,
+                       VerticalAlign align = VerticalAlign::Baseline, const QString& name = {});
+    bool insertBullet(const QString& imageList, int imageIndex);
+    bool insertHotspot(const QString& imageList, int imageIndex, int hotImageIndex);
+    // A control by class name: its live object comes from the control
+    // registry (a placeholder for unknown classes).
+    bool insertControl(const QString& className, const QString& name, int width, int height,
+                       bool resizable = false, VerticalAlign align = VerticalAlign::Baseline,
+                       const ControlProperties& properties = {});
+    bool insertTable(int rows, int cols);
+    bool insertTable(std::unique_ptr<RichTable> table);
+    bool insertLine(int width, TColor color = clNone, LineStyle style = LineStyle::Plain);
+    // Page break before the caret's paragraph; its removal.
+    bool insertPageBreak();
+    bool removePageBreak();
+    // A document at the caret (its first item starts a paragraph), or at the end.
+    bool insertDocument(RichDocument source, bool atEnd = false);
+    // Bytes of a stored form read and inserted as insertDocument.
+    bool insertStored(const QByteArray& data, StoredForm form, bool atEnd = false, QString* error = nullptr);
+    // An owner's change of top-level items [first, last) as one undo step.
+    bool changeItems(int first, int last, const std::function<void(RichItems&)>& change);
+    void cut();
+    void copy();
+    void paste();
+
+    // ---- undo ----
+    bool canUndo() const { return editor_.canUndo(); }
+    bool canRedo() const { return editor_.canRedo(); }
+    bool undo();
+    bool redo();
+    // 0: edits are not recorded (and drop the history); negative: no limit.
+    void setUndoLimit(int limit) { editor_.setUndoLimit(limit); }
+    int undoLimit() const { return editor_.undoLimit(); }
+    void clearUndo() { editor_.clearHistory(); }
+    // Edits between the two calls make one undo step.
+    void beginUndoGroup() { editor_.beginGroup(); }
+    void endUndoGroup() { editor_.endGroup(); }
+
+    // The caret's rectangle in client coordinates (empty while laid out
+    // without it) and scrolling it into view.
+    QRect caretRect();
+    void scrollToCaret();
+
+    // ---- events ----
+    std::function<void()> onChange;  // every edit; never for loading
+    std::function<void()> onCaretMoved;
+    std::function<void()> onCurrentTextStyleChanged;
+    std::function<void()> onCurrentParaStyleChanged;
+    std::function<void()> onSelectionChanged;
+    // The item under the pointer (may be empty) with the event.
+    std::function<void(const ItemHit& hit, QMouseEvent* event)> onMouseDown;
+    // afterDoubleClick: this release ends a double click.
+    std::function<void(const ItemHit& hit, QMouseEvent* event, bool afterDoubleClick)> onMouseUp;
+    // Every key press goes here first; true consumes it.
+    std::function<bool(QKeyEvent* event)> onKey;
+    // onJump (the view's) is raised by Ctrl and a left click on a link,
+    // hot picture or hotspot; onItemHint as in the view.
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    LayoutSelection selection() const override;
+
+private:
+    struct Located {
+        const OrderedBox* ordered = nullptr;
+        int order = -1;
+    };
+    EditPlace clamp(EditPlace place) const;
+    EditPlace placeAtPoint(const QPoint& clientPoint);
+    // The ordered box showing a place of the current layout.
+    Located locate(const EditPlace& place);
+    bool edited(const std::optional<EditPlace>& after);
+    void notify();
+    void moveHorizontally(bool forward, bool word, bool extend);
+    void moveVertically(int dy, bool extend);
+    void moveToLineEdge(bool end, bool extend);
+    void selectWordAt(const QPoint& clientPoint);
+    std::optional<std::pair<const FlowLayout*, QRect>> selectedResizable();
+    void selectControlWidget(QWidget* widget);
+
+    DocumentEditor editor_;
+    bool readOnly_ = false;
+    EditPlace caret_, anchor_;
+    int textStyle_ = 0;
+    int preferredX_ = -1;
+    // What the last notify() reported.
+    EditPlace shownCaret_, shownAnchor_;
+    int shownTextStyle_ = 0, shownParaStyle_ = 0;
+    bool dragging_ = false, pressMoved_ = false, afterDoubleClick_ = false;
+    QPoint pressPoint_;
+    // Resizing a control with the handle: the item and the size being set.
+    std::optional<std::pair<EditPlace, QRect>> resizing_;
+};

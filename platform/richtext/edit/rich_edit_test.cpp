@@ -1,0 +1,332 @@
+// The editor widget driven by QTest keys and clicks on the offscreen
+// platform: typing, breaks, Backspace joins, undo and redo of everything
+// typed, the caret style, tables, controls, read-only, and the events
+// (change, caret, styles, selection, jump, mouse, key).
+#include "platform/richtext/edit/rich_edit.h"
+
+#include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/document/document_text.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EditFixture : ::testing::Test {
+    RichEdit edit;
+    int changes = 0, textStyleChanges = 0, caretMoves = 0, selectionChanges = 0;
+    EditFixture()
+    {
+        edit.resize(400, 300);
+        edit.onChange = [this] { ++changes; };
+        edit.onCurrentTextStyleChanged = [this] { ++textStyleChanges; };
+        edit.onCaretMoved = [this] { ++caretMoves; };
+        edit.onSelectionChanged = [this] { ++selectionChanges; };
+    }
+    int addStyle(bool bold, bool link = false)
+    {
+        TextStyle style = edit.document().style.textStyles[0];
+        style.bold = bold;
+        style.hyperlink = link;
+        return edit.document().style.addTextStyle(style);
+    }
+    void show()
+    {
+        edit.documentLoaded();
+        edit.show();
+        edit.activateWindow();
+        edit.setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    }
+    QString text() const { return plainText(edit.document()); }
+    // The client rectangle of the first box of item index of level.
+    QRect boxOf(const RichItems& level, int index)
+    {
+        for (const OrderedBox& ordered : edit.layout().orderedBoxes()) {
+            const LayoutBox& box = ordered.flow->boxes()[ordered.box];
+            if (&ordered.flow->items() == &level && box.item == index)
+                return box.rect.translated(ordered.origin - QPoint(edit.horizontalPosition(), edit.scrollY()));
+        }
+        ADD_FAILURE() << "no box for item " << index;
+        return {};
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&edit, k, modifiers);
+    }
+};
+
+using RichEditTest = EditFixture;
+
+TEST_F(RichEditTest, TwoTypedParagraphsUndoToEmptyAndRedoBack)
+{
+    show();
+    const QString empty = dumpDocument(edit.document());
+    QTest::keyClicks(&edit, "First line");
+    key(Qt::Key_Return);
+    QTest::keyClicks(&edit, "Second");
+    EXPECT_EQ(text(), "First line\r\nSecond");
+    const QString typed = dumpDocument(edit.document());
+    EXPECT_GT(changes, 2);
+    EXPECT_TRUE(edit.canUndo());
+    while (edit.undo()) {
+    }
+    EXPECT_EQ(dumpDocument(edit.document()), empty);
+    EXPECT_TRUE(edit.canRedo());
+    while (edit.redo()) {
+    }
+    EXPECT_EQ(dumpDocument(edit.document()), typed);
+    // The keys do the same.
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), "First line\r\n");
+}
+
+TEST_F(RichEditTest, TextTypedAfterABoldItemContinuesBold)
+{
+    const int bold = addStyle(true);
+    edit.document().items.addParagraph("plain ", 0);
+    edit.document().items.addText("bold", bold);
+    show();
+    key(Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&edit, "er");
+    ASSERT_EQ(edit.document().items.count(), 2);
+    EXPECT_EQ(edit.document().items[1].text, "bolder");
+    EXPECT_EQ(edit.currentTextStyle(), bold);
+}
+
+TEST_F(RichEditTest, MovingIntoABoldItemRaisesTheTextStyleEventOnce)
+{
+    const int bold = addStyle(true);
+    edit.document().items.addParagraph("ab", 0);
+    edit.document().items.addText("cdef", bold);
+    show();
+    textStyleChanges = 0;
+    for (int i = 0; i < 5; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(textStyleChanges, 1);
+    EXPECT_EQ(edit.currentTextStyle(), bold);
+    EXPECT_GE(caretMoves, 5);
+}
+
+TEST_F(RichEditTest, BackspaceAtAParagraphStartJoinsAsTheFirstParagraph)
+{
+    ParaStyle centered = edit.document().style.paraStyles[0];
+    centered.alignment = ParaAlignment::Center;
+    const int center = edit.document().style.addParaStyle(centered);
+    edit.document().items.addParagraph("one", 0, 0);
+    edit.document().items.addParagraph("two", 0, center);
+    show();
+    key(Qt::Key_Down);
+    key(Qt::Key_Home);
+    EXPECT_EQ(edit.currentParaStyle(), center);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), "onetwo");
+    EXPECT_EQ(edit.document().items[0].paraNo, 0);
+    EXPECT_EQ(edit.currentParaStyle(), 0);
+    // Delete at the end of a line, and Shift+Enter breaking it again.
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(text(), "one\r\ntwo");
+    EXPECT_TRUE(edit.document().items[1].newLine);
+    key(Qt::Key_Left);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(text(), "onetwo");
+}
+
+TEST_F(RichEditTest, TypingIntoACellOfAnInsertedTable)
+{
+    show();
+    QTest::keyClicks(&edit, "before");
+    ASSERT_TRUE(edit.insertTable(2, 2));
+    ASSERT_EQ(edit.document().items.count(), 2);
+    ASSERT_EQ(edit.document().items[1].kind, ItemKind::Table);
+    const RichItems& cell = edit.document().items[1].table->cell(1, 1).items;
+    const QRect box = boxOf(cell, 0);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, box.center());
+    const RichEdit::TableAtCaret table = edit.tableAtCaret();
+    ASSERT_NE(table.table, nullptr);
+    ASSERT_TRUE(table.editedCell);
+    EXPECT_EQ(*table.editedCell, std::make_pair(1, 1));
+    QTest::keyClicks(&edit, "in cell");
+    EXPECT_EQ(edit.document().items[1].table->cell(1, 1).items[0].text, "in cell");
+    // Right past the last cell leaves the table.
+    key(Qt::Key_Right);
+    EXPECT_TRUE(edit.caret().path.empty());
+    // Undo takes the text out of the cell, then the table.
+    edit.undo();
+    EXPECT_EQ(edit.document().items[1].table->cell(1, 1).items[0].text, "");
+    edit.undo();
+    EXPECT_EQ(text(), "before");
+}
+
+TEST_F(RichEditTest, AnInsertedControlGoesWithOneUndoAndAClickSelectsIt)
+{
+    edit.document().items.addParagraph("ab", 0);
+    show();
+    key(Qt::Key_End);
+    ASSERT_TRUE(edit.insertControl("NoSuchControl", "ctl", 40, 30, true));
+    ASSERT_EQ(edit.document().items.count(), 2);
+    EXPECT_EQ(edit.document().items[1].kind, ItemKind::Control);
+    EXPECT_TRUE(edit.document().items[1].control.resizable);
+    ASSERT_NE(edit.currentItem(), nullptr);
+    EXPECT_EQ(edit.currentItem()->kind, ItemKind::Control);
+    key(Qt::Key_Home);
+    const QRect box = boxOf(edit.document().items, 1);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(edit.hasSelection());
+    // Dragging the handle resizes it as one step.
+    const QPoint handle = box.bottomRight();
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, handle);
+    QTest::mouseMove(edit.viewport(), handle + QPoint(20, 10));
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, handle + QPoint(20, 10));
+    EXPECT_EQ(edit.document().items[1].control.width, 60);
+    EXPECT_EQ(edit.document().items[1].control.height, 40);
+    edit.undo();
+    EXPECT_EQ(edit.document().items[1].control.width, 40);
+    edit.undo();
+    EXPECT_EQ(edit.document().items.count(), 1);
+    EXPECT_EQ(text(), "ab");
+}
+
+TEST_F(RichEditTest, ReadOnlyRefusesTypingAndInsertionWithoutChangeEvents)
+{
+    edit.document().items.addParagraph("fixed", 0);
+    show();
+    edit.setReadOnly(true);
+    changes = 0;
+    QTest::keyClicks(&edit, "xyz");
+    key(Qt::Key_Return);
+    key(Qt::Key_Backspace);
+    EXPECT_FALSE(edit.insertText("more"));
+    EXPECT_FALSE(edit.insertTable(1, 1));
+    EXPECT_FALSE(edit.insertPicture(Picture{}));
+    EXPECT_FALSE(edit.insertControl("X", "x", 10, 10));
+    EXPECT_FALSE(edit.insertLine(2));
+    EXPECT_FALSE(edit.insertPageBreak());
+    EXPECT_FALSE(edit.canChange());
+    EXPECT_EQ(text(), "fixed");
+    EXPECT_EQ(changes, 0);
+    // The caret still moves and selects.
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(edit.selectedText(), "f");
+}
+
+TEST_F(RichEditTest, CtrlClickOnALinkJumpsAndAPlainClickDoesNot)
+{
+    const int link = addStyle(false, true);
+    edit.document().items.addParagraph("see ", 0);
+    RichItem item = RichItem::makeText("the link", link);
+    item.tag = "https://example.org/";
+    edit.document().items.append(std::move(item), false);
+    show();
+    QStringList jumps;
+    edit.onJump = [&](const QString& target, const ItemHit&) { jumps << target; };
+    const QPoint at = boxOf(edit.document().items, 1).center();
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(jumps.isEmpty());
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_EQ(jumps, QStringList{"https://example.org/"});
+}
+
+TEST_F(RichEditTest, TheReleaseEndingADoubleClickSaysSoAndTheWordIsSelected)
+{
+    edit.document().items.addParagraph("alpha beta gamma", 0);
+    show();
+    std::vector<bool> releases;
+    int presses = 0;
+    edit.onMouseDown = [&](const ItemHit& hit, QMouseEvent*) {
+        ++presses;
+        EXPECT_TRUE(hit);
+    };
+    edit.onMouseUp = [&](const ItemHit&, QMouseEvent*, bool afterDoubleClick) { releases.push_back(afterDoubleClick); };
+    const QRect box = boxOf(edit.document().items, 0);
+    const QPoint onBeta(box.left() + box.width() / 2, box.center().y());
+    // A double click as the platform delivers it: press, release, press,
+    // double click, release.
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, onBeta);
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, onBeta);
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, onBeta);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, onBeta, edit.viewport()->mapToGlobal(onBeta), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &doubleClick);
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, onBeta);
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_FALSE(releases.front());
+    EXPECT_TRUE(releases.back());
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(edit.selectedText(), "beta");
+    EXPECT_GE(selectionChanges, 1);
+    // A right click clears the selection.
+    QTest::mouseClick(edit.viewport(), Qt::RightButton, {}, onBeta);
+    EXPECT_FALSE(edit.hasSelection());
+}
+
+TEST_F(RichEditTest, LoadingRaisesNoChangeAndTheOwnerSeesKeysFirst)
+{
+    edit.document().items.addParagraph("loaded", 0);
+    show();
+    edit.documentLoaded();
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(edit.canUndo());
+    int seen = 0;
+    edit.onKey = [&](QKeyEvent* event) {
+        if (event->key() != Qt::Key_Control)
+            ++seen;
+        return event->key() == Qt::Key_Up && (event->modifiers() & Qt::ControlModifier);
+    };
+    key(Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClicks(&edit, "x");
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(text(), "xloaded");
+}
+
+TEST_F(RichEditTest, InsertionsAtTheCaretAreOneStepEach)
+{
+    edit.document().items.addParagraph("ab", 0);
+    show();
+    key(Qt::Key_Right);
+    const QString start = dumpDocument(edit.document());
+    ASSERT_TRUE(edit.insertPicture(Picture{"png", QByteArray("x")}, 10, 10));
+    ASSERT_TRUE(edit.insertBullet("bullets", 2));
+    ASSERT_TRUE(edit.insertHotspot("bullets", 1, 2));
+    ASSERT_TRUE(edit.insertLine(3, RGBColor(128, 128, 128)));
+    ASSERT_TRUE(edit.insertPageBreak());
+    ASSERT_TRUE(edit.removePageBreak());
+    RichDocument other;
+    other.items.addParagraph("inserted", 0);
+    ASSERT_TRUE(edit.insertDocument(std::move(other)));
+    ASSERT_TRUE(edit.insertStored("appended", StoredForm::Text, true));
+    EXPECT_TRUE(text().endsWith("appended"));
+    int steps = 0;
+    while (edit.undo())
+        ++steps;
+    EXPECT_EQ(steps, 8);
+    EXPECT_EQ(dumpDocument(edit.document()), start);
+}
+
+TEST_F(RichEditTest, SelectionByKeysAndMouseDeletesAsOneStep)
+{
+    edit.document().items.addParagraph("Hello world", 0);
+    show();
+    key(Qt::Key_Right, Qt::ControlModifier);
+    key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(edit.selectedText(), "world");
+    QTest::keyClicks(&edit, "t");
+    EXPECT_EQ(text(), "Hello t");
+    EXPECT_EQ(edit.caret().pos, 7);
+    EXPECT_FALSE(edit.hasSelection());
+    QTest::keyClicks(&edit, "here");
+    EXPECT_EQ(text(), "Hello there");
+    edit.undo();  // the letters typed after the first
+    EXPECT_EQ(text(), "Hello t");
+    edit.undo();  // the selection replaced by the first letter
+    EXPECT_EQ(text(), "Hello world");
+    edit.selectAll();
+    key(Qt::Key_Delete);
+    EXPECT_EQ(text(), "");
+    edit.undo();
+    EXPECT_EQ(text(), "Hello world");
+}
+
+}  // namespace
