@@ -281,15 +281,22 @@ void DocumentEditor::finish(Edit& edit, const EditPlace& caretBefore, const Edit
         top.addParagraph(QString(), 0, 0);
         last = edit.first + 1;
     }
+    Change change;
+    change.first = edit.first;
+    change.before = std::move(edit.before);
+    record(std::move(change), last, caretBefore, caretAfter, typing);
+}
+
+void DocumentEditor::record(Change change, int last, const EditPlace& caretBefore, const EditPlace& caretAfter,
+                            bool typing)
+{
     if (limit_ == 0) {
         // Unrecorded: the recorded steps may no longer fit the document.
         clearHistory();
         return;
     }
-    Change change;
-    change.first = edit.first;
-    change.before = std::move(edit.before);
-    change.after.assign(top.items().begin() + edit.first, top.items().begin() + last);
+    const RichItems& top = document_.items;
+    change.after.assign(top.items().begin() + change.first, top.items().begin() + last);
     redo_.clear();
     if (groupDepth_ > 0 && groupOpen_ && !undo_.empty()) {
         undo_.back().changes.push_back(std::move(change));
@@ -534,25 +541,10 @@ bool DocumentEditor::changeItems(int first, int last, const std::function<void(R
     const int after = last + (top.count() - edit.countBefore);
     if (after < first || after > top.count())
         return false;
-    if (limit_ == 0) {
-        clearHistory();
-        return true;
-    }
     Change recorded;
     recorded.first = first;
     recorded.before = std::move(edit.before);
-    recorded.after.assign(top.items().begin() + first, top.items().begin() + after);
-    redo_.clear();
-    if (groupDepth_ > 0 && groupOpen_ && !undo_.empty()) {
-        undo_.back().changes.push_back(std::move(recorded));
-    } else {
-        Step step;
-        step.changes.push_back(std::move(recorded));
-        step.caretBefore = step.caretAfter = caret;
-        push(std::move(step));
-        groupOpen_ = groupDepth_ > 0;
-    }
-    typingOpen_ = false;
+    record(std::move(recorded), after, caret, caret, false);
     return true;
 }
 

@@ -132,6 +132,8 @@ private:
     };
     std::optional<Edit> begin(const EditPlace& at, int fromPos, int toPos);
     void finish(Edit& edit, const EditPlace& caretBefore, const EditPlace& caretAfter, bool typing);
+    // Records a change whose items now end at top-level item last.
+    void record(Change change, int last, const EditPlace& caretBefore, const EditPlace& caretAfter, bool typing);
     void push(Step step);
     void apply(Change& change, bool undoing);
 

@@ -76,11 +76,6 @@ FlowHit placeInFlow(const FlowLayout& flow, QPoint p)
     return {&flow, best->item, boxOffsetAt(flow, *best, p.x())};
 }
 
-bool isWordCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isMark();
-}
-
 // The characters of a list at its positions: text, a break as a line feed,
 // any other item as the object replacement character.
 QString levelText(const RichItems& items)
@@ -1015,13 +1010,7 @@ void RichEdit::selectWordAt(const QPoint& clientPoint)
     if (level == nullptr)
         return;
     const QString text = levelText(*level);
-    int from = std::clamp(place.pos, 0, static_cast<int>(text.size())), to = from;
-    if (to < text.size() && !isWordCharacter(text[to]) && from > 0)
-        --from, --to;
-    while (from > 0 && isWordCharacter(text[from - 1]))
-        --from;
-    while (to < text.size() && isWordCharacter(text[to]))
-        ++to;
+    const auto [from, to] = wordAround(text, place.pos);
     select(EditPlace{place.path, from}, EditPlace{place.path, to});
 }
 

@@ -954,6 +954,23 @@ int RichLayout::documentHeight() const
     return document_.fields.topMargin + root_->height() + document_.fields.bottomMargin;
 }
 
+bool isWordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isMark();
+}
+
+std::pair<int, int> wordAround(const QString& text, int offset)
+{
+    int from = std::clamp(offset, 0, static_cast<int>(text.size())), to = from;
+    if (to < text.size() && !isWordCharacter(text[to]) && from > 0)
+        --from, --to;
+    while (from > 0 && isWordCharacter(text[from - 1]))
+        --from;
+    while (to < text.size() && isWordCharacter(text[to]))
+        ++to;
+    return {from, to};
+}
+
 int boxOffsetAt(const FlowLayout& flow, const LayoutBox& box, int x)
 {
     const RichItem& item = flow.items()[box.item];

@@ -153,6 +153,13 @@ int boxOffsetAt(const FlowLayout& flow, const LayoutBox& box, int x);
 // for other items than text the left edge for 0 and the right edge for 1.
 int boxOffsetX(const FlowLayout& flow, const LayoutBox& box, int offset);
 
+// Letters, digits, combining marks and '_' make words (double-click
+// selection, word-wise caret moves).
+bool isWordCharacter(QChar c);
+// The word of text around offset (the one ending there when offset stands on
+// another character): its first offset and the offset past its end.
+std::pair<int, int> wordAround(const QString& text, int offset);
+
 // An item found in a layout.
 struct ItemHit {
     const FlowLayout* flow = nullptr;

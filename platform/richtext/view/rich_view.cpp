@@ -14,15 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isWordCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isMark();
-}
-
-}  // namespace
-
 RichView::RichView(QWidget* parent) : QAbstractScrollArea(parent), color_(clWindow)
 {
     viewport()->setMouseTracking(true);
@@ -499,13 +490,7 @@ void RichView::mouseDoubleClickEvent(QMouseEvent* event)
     if (!hit || hit.item().kind != ItemKind::Text)
         return;
     const QString& text = hit.item().text;
-    int from = std::clamp(hit.offset, 0, static_cast<int>(text.size())), to = from;
-    if (to < text.size() && !isWordCharacter(text[to]) && from > 0)
-        --from, --to;
-    while (from > 0 && isWordCharacter(text[from - 1]))
-        --from;
-    while (to < text.size() && isWordCharacter(text[to]))
-        ++to;
+    const auto [from, to] = wordAround(text, hit.offset);
     // The word may run over several boxes of the item (wrapped or justified).
     const RichLayout& laid = layout();
     const auto& boxes = laid.orderedBoxes();
