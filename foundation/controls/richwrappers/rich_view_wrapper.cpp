@@ -1,14 +1,35 @@
 // TvelmRichView and ApplyRichViewTheme (see rich_view_wrapper.h).
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 
+namespace {
+
+// Every 100 ms while panning: down by whole steps of the vertical offset
+// (rounded toward zero), across by the horizontal offset in pixels.
+void panByOffset(RichView& view, TvelmSubScrollBar& bars)
+{
+    bars.OnPan = [&view](int dx, int dy) {
+        view.scrollToStep(view.verticalPosition() + dy / view.verticalStep());
+        view.horizontalScrollTo(view.horizontalPosition() + dx);
+    };
+}
+
+}  // namespace
+
 TvelmRichView::TvelmRichView(QWidget* parent) : TvelmScrollWrapper<RichView>(parent, TScrollMapping::RichView, clWindow)
 {
-    // Every 100 ms while panning: down by whole steps of the vertical offset
-    // (rounded toward zero), across by the horizontal offset in pixels.
-    SubScrollBar()->OnPan = [this](int dx, int dy) {
-        scrollToStep(verticalPosition() + dy / verticalStep());
-        horizontalScrollTo(horizontalPosition() + dx);
-    };
+    panByOffset(*this, *SubScrollBar());
+}
+
+TvelmRichViewEdit::TvelmRichViewEdit(QWidget* parent)
+    : TvelmScrollWrapper<RichEdit>(parent, TScrollMapping::RichView, clWindow)
+{
+    setVerticalStep(1);
+    panByOffset(*this, *SubScrollBar());
+}
+
+void TvelmRichViewEdit::PaintBorder(QPainter& Canvas, const QRect& R)
+{
+    PaintWrapperBorder(Canvas, R, TWrapperFrame::RichViewEdit, Color(), false);
 }
 
 void TvelmRichView::SetAlign(TAlign Value)

@@ -9,11 +9,14 @@
 // ApplyRichViewTheme resets any rich-text view to an empty document in the
 // palette's colours before its owner loads a document into it.
 //
-// The editor and print preview wrappers join this library with their issues.
+// TvelmRichViewEdit is the editor (platform/richtext/edit) with the same bars
+// and panning, a vertical step of 1 pixel from creation and the editor's
+// frame. The print preview wrapper joins this library with its issue.
 #pragma once
 
 #include "foundation/controls/scrolling/wrappers.h"
 #include "foundation/controls/splitter.h"
+#include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/view/rich_view.h"
 
 class TvelmRichView : public TvelmScrollWrapper<RichView>, public TStepScrolledControl {
@@ -32,6 +35,16 @@ protected:
 
 private:
     TAlign FAlign = alNone;
+};
+
+class TvelmRichViewEdit : public TvelmScrollWrapper<RichEdit>, public TStepScrolledControl {
+public:
+    explicit TvelmRichViewEdit(QWidget* parent = nullptr);
+
+    int VerticalScrollStep() const override { return verticalStep(); }
+
+protected:
+    void PaintBorder(QPainter& Canvas, const QRect& R) override;
 };
 
 // On a rich-text view: clear the document, no background picture, the view's

@@ -90,6 +90,10 @@ void PaintWrapperBorder(QPainter& Canvas, const QRect& R, TWrapperFrame Kind, TC
         FillRectColor(Canvas, bottomRightSquare(R, cornerSide(25)), clBtnFace);
         frameLines(Canvas, R, Kind == TWrapperFrame::RichViewClient ? ThemePalette.DkShadow3D : ThemePalette.BtnFace);
         break;
+    case TWrapperFrame::RichViewEdit:
+        FillRectColor(Canvas, bottomRightSquare(R, cornerSide(25)), ThemePalette.BtnFace);
+        frameLines(Canvas, R, ThemePalette.BtnFace);
+        break;
     }
 }
 

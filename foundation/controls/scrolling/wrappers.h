@@ -30,8 +30,9 @@ void PaintWrapperFrame(QAbstractScrollArea& Control, TBorderStyle BorderStyle,
 
 // The frame kinds of the wrappers' PaintBorder. RichView: the read-only
 // rich-text view (inner top-left line BtnFace); RichViewClient: the same view
-// filling its parent (inner top-left line DkShadow3D).
-enum class TWrapperFrame { ListBox, ListView, DrawGrid, Memo, RichView, RichViewClient };
+// filling its parent (inner top-left line DkShadow3D); RichViewEdit: the
+// rich-text editor and print preview (palette corner, inner lines BtnFace).
+enum class TWrapperFrame { ListBox, ListView, DrawGrid, Memo, RichView, RichViewClient, RichViewEdit };
 
 // Paints one wrapper frame kind on R: corner square, outer and inner lines.
 // Color is the control's own colour (filled inside the list view's frame);
