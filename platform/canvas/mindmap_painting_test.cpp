@@ -2,7 +2,8 @@
 // pictures are read back with Python PIL (/usr/bin/python3) and probed pixel
 // by pixel: background, grid, cell parts, borders (lines, stipples, 3-D
 // frames and shapes), shadows, the dragged outline, back-picture placements,
-// the selection frame, wide cells, the connectors of every type with their
+// the selection frame, wide cells, title-bar images from image lists and the
+// connect handle, the connectors of every type with their
 // arrow, circle and square heads and marks, and the connector preview.
 #include "platform/canvas/mindmap_painting.h"
 
@@ -601,5 +602,157 @@ TEST(MindmapPainting, ConnectorPreview)
         for (const Point& p : row)
             EXPECT_EQ(pixels.at(p), c.drawn ? rgb(red) : rgb(0xFFFFFFFFu)) << p.first;
         EXPECT_EQ(picture.At(190, 128), rgb(0xFFFFFFFFu));
+    }
+}
+
+TEST(MindmapPainting, ShapedBordersOfSeveralLines)
+{
+    // Three lines of each shape; a column above the centre (130, y) from y
+    // = from, and a row to its right (x, 120) from x = 158 (159 for the
+    // ellipses). 'g' the grey outline or fill, 'b' the blue body, 'w' the
+    // white canvas.
+    struct Case {
+        int style;
+        int from;  // first y of the column above, first x of the row
+        std::string up, right;
+    };
+    const std::vector<Case> cases = {
+        // Circles of radius 35, 33 and 32 (the rectangle shrinks by one each
+        // time): the first two filled in the border colour, the last in the
+        // body colour with its outline.
+        {7, 84, "wggggbb", "bbbbggggwww"},
+        // Triangles of size 37, 39 and 40 (grown by one each time): apexes
+        // at y 83, 81 and 80; only the first is filled.
+        {8, 79, "wggwgbb", ""},
+        // Ellipses in the cell grown by 1, 2 and 3: three adjacent outlines.
+        {10, 95, "wwgggb", "bgggwwwwwww"},
+        // Diamonds of size 37, 39 and 40: vertices at x 167, 169 and 170.
+        {11, 79, "wggwgbb", "bbbbbbbbbgwggw"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const Rendered picture = bordered(c.style, 3);
+        ASSERT_TRUE(picture.ok);
+        auto kind = [](const Rgb& p) { return p == rgb(blue) ? 'b' : p == rgb(0xFFFFFFFFu) ? 'w' : greyish(p) ? 'g' : '?'; };
+        std::vector<Point> column, row;
+        for (std::size_t i = 0; i < c.up.size(); ++i)
+            column.push_back({130, c.from + static_cast<int>(i)});
+        const int rowStart = c.style == 10 ? 159 : 158;
+        for (std::size_t i = 0; i < c.right.size(); ++i)
+            row.push_back({rowStart + static_cast<int>(i), 120});
+        std::vector<Point> all = column;
+        all.insert(all.end(), row.begin(), row.end());
+        const auto pixels = picture.Pixels(all);
+        std::string up, right;
+        for (const Point& p : column) up += kind(pixels.at(p));
+        for (const Point& p : row) right += kind(pixels.at(p));
+        EXPECT_EQ(up, c.up);
+        EXPECT_EQ(right, c.right);
+    }
+}
+
+namespace {
+
+QJsonObject square(int width, int height, std::uint32_t color)
+{
+    return QJsonObject{{"Width", width}, {"Height", height}, {"Color", double(color)}};
+}
+
+// A 120 x 80 cell at (100, 100) with a yellow title bar 20 pixels high and
+// a white body, on white; image lists from the probe.
+QJsonObject titled(int imageIndex, int iconIndex)
+{
+    QJsonObject c = cell(100, 100, 120, 80);
+    c["TitleVisible"] = true;
+    c["TitleBackground"] = double(0xFFFFFF00u);
+    c["BodyBackground"] = double(0xFFFFFFFFu);
+    c["ImageIndex"] = imageIndex;
+    c["IconImageIndex"] = iconIndex;
+    QJsonObject map = canvas({c});
+    map["CellImages"] = QJsonArray{square(16, 16, red), square(16, 16, 0x80FF0000u), square(30, 30, red)};
+    map["FlagImages"] = QJsonArray{square(10, 10, blue), square(10, 10, green)};
+    return map;
+}
+
+}  // namespace
+
+TEST(MindmapPainting, TitleBarImagesFromTheImageLists)
+{
+    const Rgb yellow = rgb(0xFFFFFF00u);
+    // The cell image at x 102, centred in the title ((20 - 16) / 2 = 2 below
+    // its top); the flag icon 3 pixels after it, centred ((20 - 10) / 2).
+    const Rendered both(titled(0, 1));
+    ASSERT_TRUE(both.ok);
+    EXPECT_EQ(both.At(101, 110), yellow);
+    EXPECT_EQ(both.At(102, 102), rgb(red));
+    EXPECT_EQ(both.At(117, 117), rgb(red));
+    EXPECT_EQ(both.At(110, 101), yellow);
+    EXPECT_EQ(both.At(118, 110), yellow);
+    EXPECT_EQ(both.At(120, 110), yellow);
+    EXPECT_EQ(both.At(121, 105), rgb(green));
+    EXPECT_EQ(both.At(130, 114), rgb(green));
+    EXPECT_EQ(both.At(131, 110), yellow);
+    EXPECT_EQ(both.At(125, 104), yellow);
+
+    // An image index outside the list draws nothing and keeps x0: the flag
+    // icon moves to x 102.
+    const Rendered iconOnly(titled(7, 0));
+    ASSERT_TRUE(iconOnly.ok);
+    EXPECT_EQ(iconOnly.At(102, 105), rgb(blue));
+    EXPECT_EQ(iconOnly.At(111, 114), rgb(blue));
+    EXPECT_EQ(iconOnly.At(112, 110), yellow);
+
+    // A half-transparent picture is blended over the title with its own alpha.
+    const Rendered blended(titled(1, -1));
+    ASSERT_TRUE(blended.ok);
+    const Rgb mixed = blended.At(110, 110);
+    EXPECT_EQ(mixed[0], 255);
+    EXPECT_NEAR(mixed[1], 127, 1);
+    EXPECT_EQ(mixed[2], 0);
+    EXPECT_EQ(blended.At(121, 105), yellow);  // no icon (index -1)
+
+    // A picture taller than the title ends 1 pixel above the title's bottom.
+    const Rendered tall(titled(2, -1));
+    ASSERT_TRUE(tall.ok);
+    EXPECT_EQ(tall.At(110, 89), rgb(red));
+    EXPECT_EQ(tall.At(110, 118), rgb(red));
+    EXPECT_EQ(tall.At(110, 88), rgb(0xFFFFFFFFu));
+    EXPECT_EQ(tall.At(110, 119), yellow);
+}
+
+TEST(MindmapPainting, ConnectHandleOfTheHotCell)
+{
+    // Image 48 of the small images at (title right - 18, title top + 2).
+    QJsonArray small;
+    for (int i = 0; i < 48; ++i)
+        small.append(square(16, 16, 0xFF000000u));
+    small.append(square(16, 16, 0xFFFF00FFu));
+    const struct {
+        bool show, hot, connecting, readOnly;
+        int count;
+        bool drawn;
+    } cases[] = {
+        {true, true, false, false, 49, true},   {false, true, false, false, 49, false},
+        {true, false, false, false, 49, false}, {true, true, true, false, 49, false},
+        {true, true, false, true, 49, false},   {true, true, false, false, 48, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.show) + std::to_string(c.hot) + std::to_string(c.connecting) +
+                     std::to_string(c.readOnly) + " " + std::to_string(c.count));
+        QJsonObject map = titled(-1, -1);
+        QJsonArray list = small;
+        while (list.size() > c.count) list.removeLast();
+        map["SmallImages"] = list;
+        map["ShowConnectHandle"] = c.show;
+        map["Connecting"] = c.connecting;
+        map["ReadOnly"] = c.readOnly;
+        if (c.hot) map["HotCell"] = 0;
+        const Rendered picture(map);
+        ASSERT_TRUE(picture.ok);
+        const Rgb handle = c.drawn ? Rgb{255, 0, 255} : rgb(0xFFFFFF00u);
+        EXPECT_EQ(picture.At(202, 102), handle);
+        EXPECT_EQ(picture.At(217, 117), handle);
+        EXPECT_EQ(picture.At(201, 110), rgb(0xFFFFFF00u));
+        EXPECT_EQ(picture.At(218, 110), rgb(0xFFFFFF00u));
     }
 }

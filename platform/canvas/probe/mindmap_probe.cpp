@@ -10,7 +10,9 @@
 // For render the map may also give "FocusedCell" and "HotCell" (cell
 // indexes), "FocusedConnector" and "HotConnector" ([cell, connector]
 // indexes) and "BackImage" (canvas or cell): a PNG file name, or
-// {"Width", "Height", "Color"} for a picture of one colour. The picture is
+// {"Width", "Height", "Color"} for a picture of one colour; "CellImages",
+// "FlagImages" and "SmallImages" are lists of such pictures that become the
+// canvas's image lists. The picture is
 // 400 x 300 unless --size says otherwise. export saves the whole map as
 // ExportImage does; an export error is printed and the exit code is 1.
 #include "platform/canvas/connector_geometry.h"
@@ -18,6 +20,9 @@
 #include "platform/canvas/mindmap_painting.h"
 #include "platform/canvas/mindscape_model.h"
 
+#include "foundation/controls/pngimagelist/png_image_list.h"
+
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -29,7 +34,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,7 +75,8 @@ void Apply(const Fields& f, const QJsonObject& o)
         } else if (k != QStringLiteral("Cells") && k != QStringLiteral("Connectors") &&
                    k != QStringLiteral("BackImage") && k != QStringLiteral("FocusedCell") &&
                    k != QStringLiteral("HotCell") && k != QStringLiteral("FocusedConnector") &&
-                   k != QStringLiteral("HotConnector")) {
+                   k != QStringLiteral("HotConnector") && k != QStringLiteral("CellImages") &&
+                   k != QStringLiteral("FlagImages") && k != QStringLiteral("SmallImages")) {
             std::fprintf(stderr, "unknown field %s\n", qPrintable(k));
             std::exit(2);
         }
@@ -153,7 +161,25 @@ QImage Picture(const QJsonValue& v)
     return picture;
 }
 
-void Load(TMindscapeModel& m, const char* path)
+// An image list of the pictures of v (an array), stored as PNG bytes as the
+// program's lists keep them; nullptr when v is not an array.
+TVelmPngImageList* ImageList(const QJsonValue& v, std::vector<std::unique_ptr<TVelmPngImageList>>& lists)
+{
+    if (!v.isArray())
+        return nullptr;
+    auto list = std::make_unique<TVelmPngImageList>();
+    for (const QJsonValue& entry : v.toArray()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        Picture(entry).save(&buffer, "PNG");
+        list->AddPngStream(png);
+    }
+    lists.push_back(std::move(list));
+    return lists.back().get();
+}
+
+void Load(TMindscapeModel& m, const char* path, std::vector<std::unique_ptr<TVelmPngImageList>>& lists)
 {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -186,6 +212,9 @@ void Load(TMindscapeModel& m, const char* path)
     }
     if (top.contains(QStringLiteral("BackImage")))
         m.BackImage = Picture(top.value(QStringLiteral("BackImage")));
+    m.CellImages = ImageList(top.value(QStringLiteral("CellImages")), lists);
+    m.FlagImages = ImageList(top.value(QStringLiteral("FlagImages")), lists);
+    m.SmallImages = ImageList(top.value(QStringLiteral("SmallImages")), lists);
     const auto cellAt = [&m](const QJsonValue& v) -> TmmObjectBase* {
         const int i = v.toInt(-1);
         return i >= 0 && i < static_cast<int>(m.Cells.size()) ? m.Cells[static_cast<size_t>(i)].get() : nullptr;
@@ -251,8 +280,9 @@ int main(int argc, char** argv)
     // Text and pictures need the application object; no screen is used.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    std::vector<std::unique_ptr<TVelmPngImageList>> imageLists;  // outlive the canvas
     TMindscapeModel m;
-    Load(m, argv[2]);
+    Load(m, argv[2], imageLists);
     if (command == "render" && argc >= 4)
         return Render(m, argc, argv);
     if (command == "export" && argc == 5) {
