@@ -1024,15 +1024,22 @@ void RichEdit::selectControlWidget(QWidget* widget)
 bool RichEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == viewport()) {
-        if (event->type() == QEvent::ChildAdded) {
-            auto* child = static_cast<QChildEvent*>(event)->child();
-            if (child->isWidgetType())
+        // Control widgets and their inner widgets (made after the control is
+        // parented, so again when it is polished) report their clicks here.
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType()) {
                 child->installEventFilter(this);
+                for (QWidget* inner : static_cast<QWidget*>(child)->findChildren<QWidget*>())
+                    inner->installEventFilter(this);
+            }
         }
     } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         // A click on a live control selects it in the document.
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget->parentWidget() == viewport())
+        while (widget != nullptr && widget->parentWidget() != viewport())
+            widget = widget->parentWidget();
+        if (widget != nullptr)
             selectControlWidget(widget);
     }
     return RichView::eventFilter(watched, event);

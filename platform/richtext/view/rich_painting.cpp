@@ -194,8 +194,14 @@ private:
         }
         case ItemKind::Control: paintControl(item, rect); break;
         }
-        if (selFrom < selTo)
+        if (selFrom < selTo && showsSelection())
             p_.fillRect(rect, selectionColor(true));  // a selected picture or object shows through
+    }
+
+    // A sheet whose selection colour is none shows no selection.
+    bool showsSelection() const
+    {
+        return (options_.activeSelection ? sheet_.selectionColor : sheet_.inactiveSelectionColor) != clNone;
     }
 
     QColor selectionColor(bool translucent = false) const
@@ -233,7 +239,7 @@ private:
             return QRect(static_cast<int>(rect.x() + a), rect.y(), static_cast<int>(b - a + 0.999), rect.height());
         };
         QRect selected;
-        if (selFrom < selTo) {
+        if (selFrom < selTo && showsSelection()) {
             selected = partRect(selFrom, selTo);
             p_.fillRect(selected, selectionColor());
         }
@@ -249,10 +255,11 @@ private:
                 p_.drawText(QPointF(rect.x(), baseline), text);
         };
         draw(colorOr(fore, clWindowText));
-        if (!selected.isEmpty()) {
+        const TColor selectedText = options_.activeSelection ? sheet_.selectedTextColor : sheet_.inactiveSelectedTextColor;
+        if (!selected.isEmpty() && selectedText != clNone) {
             p_.save();
             p_.setClipRect(selected, Qt::IntersectClip);
-            draw(ToQColor(options_.activeSelection ? sheet_.selectedTextColor : sheet_.inactiveSelectedTextColor));
+            draw(ToQColor(selectedText));
             p_.restore();
         }
         if (options_.textPainted && !tabOnly)

@@ -5,12 +5,15 @@ native_format.md with the struct module.
 Usage: read_native.py FILE
 Prints JSON: {"mark": first two bytes, "textstyles": [...], "parastyles":
 [...], "liststyles": [...], "items": [[depth, kind, text, tag, picture bytes,
-width, height], ...]} with items depth-first, table cells in file order.
+width, height], ...], "controls": [[class name, name, [[property name, value
+bytes, the value's first 4 bytes as a little-endian number or -1], ...]],
+...]} with items depth-first, table cells in file order.
 """
 import json
 import struct
 import sys
 
+CONTROLS = []
 KINDS = ["text", "line", "picture", "hot-picture", "bullet", "hotspot", "control", "table", "list-marker"]
 
 
@@ -70,6 +73,17 @@ def read_items(inp, depth, out):
             entry[4] = len(data)
             entry[5] = body.i32()
             entry[6] = body.i32()
+        elif kind == "control":
+            class_name = body.string()
+            name = body.string()
+            body.take(2 * 4 + 2)  # width, height, resizable, alignment
+            properties = []
+            for _ in range(body.u32()):
+                key = body.string()
+                value = body.bytes()
+                first = struct.unpack("<I", value[:4])[0] if len(value) >= 4 else -1
+                properties.append([key, len(value), first])
+            CONTROLS.append([class_name, name, properties])
         out.append(entry)
         if kind == "table":
             body.take(2 * 4)  # rows, columns
@@ -100,7 +114,7 @@ def main():
     inp.record()  # document fields
     items = []
     read_items(inp, 0, items)
-    result = {"mark": mark, "items": items}
+    result = {"mark": mark, "items": items, "controls": CONTROLS}
     result.update(names)
     sys.stdout.write(json.dumps(result, ensure_ascii=True))
 
