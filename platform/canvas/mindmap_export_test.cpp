@@ -9,6 +9,8 @@
 #include "foundation/testsupport/python_reference.h"
 #include "foundation/testsupport/temp_dir.h"
 
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -243,6 +245,17 @@ TEST(MindmapExport, ProbeExportCommand)
     std::ofstream(dir.file("far.json")) << R"({"Cells": [{"Left": 20000, "Top": 0, "Width": 100, "Height": 75}]})";
     EXPECT_EQ(RunProgram({MINDMAP_PROBE, "export", dir.file("far.json"), "0", dir.file("far.jpg")}).exitCode, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("far.jpg")));
+}
+
+TEST(MindmapExport, CursorIsBackAfterSuccessAndFailure)
+{
+    TestTempDir dir;
+    TMindscapeModel map;
+    FillFixture(map);
+    ExportMindmapImage(map, 5, QString::fromStdString(dir.file("map")));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_THROW(ExportMindmapImage(map, 5, QString::fromStdString(dir.file("missing/map"))), EMindmapExportError);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
