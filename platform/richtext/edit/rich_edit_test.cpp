@@ -7,7 +7,12 @@
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
 
+#include "platform/richtext/native/rich_native.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -327,6 +332,84 @@ TEST_F(RichEditTest, SelectionByKeysAndMouseDeletesAsOneStep)
     EXPECT_EQ(text(), "");
     edit.undo();
     EXPECT_EQ(text(), "Hello world");
+}
+
+// richdoc_probe edit: runs a script in an offscreen editor and prints its
+// events; the documents it saves are read back here.
+struct ProbeScript {
+    QTemporaryDir dir;
+    QString output;
+    int run(const QString& script)
+    {
+        QFile file(dir.filePath("script.txt"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(script.toUtf8());
+        file.close();
+        QProcess probe;
+        probe.setWorkingDirectory(dir.path());
+        probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
+                    {"edit", "-", dir.filePath("out.bin"), dir.filePath("script.txt")});
+        EXPECT_TRUE(probe.waitForFinished(60000));
+        output = QString::fromUtf8(probe.readAllStandardOutput());
+        return probe.exitCode();
+    }
+    RichDocument load(const QString& name)
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        RichDocument document;
+        EXPECT_TRUE(loadRichNative(file.readAll(), document));
+        return document;
+    }
+};
+
+TEST(RichEditProbe, UndoAllEmptiesAndRedoAllRestoresTwoTypedParagraphs)
+{
+    ProbeScript probe;
+    ASSERT_EQ(probe.run("save start.bin native\n"
+                        "type First paragraph\n"
+                        "key Return\n"
+                        "type Second one\n"
+                        "save typed.bin native\n"
+                        "undo-all\n"
+                        "save undone.bin native\n"
+                        "redo-all\n"),
+              0);
+    EXPECT_EQ(plainText(probe.load("typed.bin")), "First paragraph\r\nSecond one");
+    EXPECT_EQ(dumpDocument(probe.load("undone.bin")), dumpDocument(probe.load("start.bin")));
+    EXPECT_EQ(dumpDocument(probe.load("out.bin")), dumpDocument(probe.load("typed.bin")));
+    EXPECT_TRUE(probe.output.contains("EVENT change\n"));
+    EXPECT_TRUE(probe.output.contains("EVENT caret 17\n"));
+    EXPECT_TRUE(probe.output.contains(QStringLiteral("EVENT key %1\n").arg(int(Qt::Key_Return))));
+}
+
+TEST(RichEditProbe, ReadOnlyScriptRaisesNoChange)
+{
+    ProbeScript probe;
+    ASSERT_EQ(probe.run("type ab\nread-only on\ntype cd\nkey Backspace\ninsert-table 1 1\ninsert-line 2\n"
+                        "insert-control Nothing\npage-break\nundo\n"),
+              0);
+    const QString afterReadOnly = probe.output.section("EVENT change\n", -1);
+    EXPECT_EQ(probe.output.count("EVENT change\n"), 2);
+    EXPECT_FALSE(afterReadOnly.contains("change"));
+    EXPECT_EQ(plainText(probe.load("out.bin")), "ab");
+}
+
+TEST(RichEditProbe, InsertionsAndMouseStepsRun)
+{
+    ProbeScript probe;
+    ASSERT_EQ(probe.run("type word\ninsert-control SomeControl\nundo\ninsert-table 2 2\ninsert-line 3\n"
+                        "page-break\nclick 10 10\ndouble-click 15 12\nselect 0 2\nselect-all\n"),
+              0);
+    EXPECT_TRUE(probe.output.contains("EVENT mouse-up text 0 double\n"));
+    EXPECT_TRUE(probe.output.contains("EVENT selection 0 4\n"));
+    EXPECT_TRUE(probe.output.contains("EVENT selection 0 2\n"));
+    const RichDocument out = probe.load("out.bin");
+    ASSERT_EQ(out.items.count(), 3);
+    EXPECT_EQ(out.items[1].kind, ItemKind::Table);
+    EXPECT_EQ(out.items[2].kind, ItemKind::Line);
+    EXPECT_TRUE(out.items[2].pageBreak);  // the caret stood after the line
+    EXPECT_NE(probe.run("bogus step\n"), 0);
 }
 
 }  // namespace

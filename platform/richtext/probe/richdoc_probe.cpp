@@ -8,6 +8,7 @@
 //   richdoc_probe dump IN [--from FORM]
 //   richdoc_probe text IN [--from FORM]
 //   richdoc_probe render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM]
+//   richdoc_probe edit IN OUT SCRIPT [--from FORM]
 //
 // Forms: xml (the stored XML form), native (the native binary form), text (8-bit Windows-1252 plain text),
 // utext (UTF-16 plain text with a byte-order mark); reading also takes rtf and
@@ -27,8 +28,24 @@
 // list: index i is a 12 x 12 square of colour ((i * 53) % 256,
 // (i * 101 + 60) % 256, (i * 151 + 120) % 256).
 //
+// "edit" loads IN ("-": an empty document) into an offscreen editor 600 x 400
+// pixels, runs SCRIPT one step a line and writes the document to OUT in the
+// native form. Steps: type TEXT, key SEQUENCE (a Qt key sequence: Return,
+// Shift+Right, Ctrl+End), click X Y [ctrl], double-click X Y (client
+// pixels), select FROM TO (top-level character positions), select-all, undo,
+// redo, undo-all, redo-all, read-only on|off, insert-picture FILE,
+// insert-table ROWS COLS, insert-control CLASS, insert-line WIDTH,
+// page-break, save FILE FORM; blank lines and lines starting "#" are skipped.
+// Every event the editor raises prints a line "EVENT name details": change;
+// caret PLACE (cells as ITEM.ROW.COL/ before the position); text-style N;
+// para-style N; selection FROM TO (none without one); jump TARGET;
+// mouse-down KIND INDEX; mouse-up KIND INDEX [double]; hint KIND INDEX; key
+// KEY-CODE (the item under the pointer is "none -1" when there is none).
+//
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/edit/rich_edit.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/html/rich_html.h"
@@ -45,6 +62,8 @@
 
 #include <QColor>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
 
 #include <cstdio>
 
@@ -83,7 +102,7 @@ int usage()
 {
     return fail(QStringLiteral("usage: richdoc_probe sample NAME [--dump|--text|--words] | sample NAME OUT --to FORM | "
                                "convert IN OUT --to FORM [--from FORM] | dump IN [--from FORM] | text IN [--from FORM] | "
-                               "render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM]"));
+                               "render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM] | edit IN OUT SCRIPT [--from FORM]"));
 }
 
 QString fromUtf16(const QByteArray& bytes)
@@ -261,6 +280,163 @@ int render(QStringList args, const QString& from)
     return 0;
 }
 
+// One event line of an edit script.
+void printEvent(const QString& line)
+{
+    print(line + QLatin1Char('\n'));
+}
+
+QString placeText(const EditPlace& place)
+{
+    QString out;
+    for (const CellStep& step : place.path)
+        out += QStringLiteral("%1.%2.%3/").arg(step.item).arg(step.row).arg(step.col);
+    return out + QString::number(place.pos);
+}
+
+QString hitText(const ItemHit& hit)
+{
+    if (!hit)
+        return QStringLiteral("none -1");
+    return QStringLiteral("%1 %2").arg(QLatin1String(itemKindName(hit.item().kind))).arg(hit.index);
+}
+
+void connectEvents(RichEdit& edit)
+{
+    edit.onChange = [] { printEvent(QStringLiteral("EVENT change")); };
+    edit.onCaretMoved = [&edit] { printEvent(QStringLiteral("EVENT caret ") + placeText(edit.caret())); };
+    edit.onCurrentTextStyleChanged = [&edit] {
+        printEvent(QStringLiteral("EVENT text-style %1").arg(edit.currentTextStyle()));
+    };
+    edit.onCurrentParaStyleChanged = [&edit] {
+        printEvent(QStringLiteral("EVENT para-style %1").arg(edit.currentParaStyle()));
+    };
+    edit.onSelectionChanged = [&edit] {
+        const auto bounds = edit.selectionBounds();
+        printEvent(bounds ? QStringLiteral("EVENT selection %1 %2").arg(placeText(bounds->first), placeText(bounds->second))
+                     : QStringLiteral("EVENT selection none"));
+    };
+    edit.onJump = [](const QString& target, const ItemHit&) { printEvent(QStringLiteral("EVENT jump ") + target); };
+    edit.onMouseDown = [](const ItemHit& hit, QMouseEvent*) { printEvent(QStringLiteral("EVENT mouse-down ") + hitText(hit)); };
+    edit.onMouseUp = [](const ItemHit& hit, QMouseEvent*, bool afterDoubleClick) {
+        printEvent(QStringLiteral("EVENT mouse-up ") + hitText(hit) + (afterDoubleClick ? QStringLiteral(" double") : QString()));
+    };
+    edit.onItemHint = [](const ItemHit& hit) {
+        printEvent(QStringLiteral("EVENT hint ") + hitText(hit));
+        return QString();
+    };
+    edit.onKey = [](QKeyEvent* event) {
+        printEvent(QStringLiteral("EVENT key %1").arg(event->key()));
+        return false;
+    };
+}
+
+// One step of an edit script; false with a message for a step it cannot run.
+bool runStep(RichEdit& edit, const QString& line, QString* error)
+{
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString rest = line.section(QLatin1Char(' '), 1);
+    const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto number = [&](int index) { return index < words.size() ? words[index].toInt() : 0; };
+    QWidget* client = edit.viewport();
+    if (command == QLatin1String("type")) {
+        QTest::keyClicks(&edit, rest);
+    } else if (command == QLatin1String("key")) {
+        const QKeySequence sequence(rest);
+        if (sequence.isEmpty()) {
+            *error = QStringLiteral("bad key sequence: ") + rest;
+            return false;
+        }
+        QTest::keySequence(&edit, sequence);
+    } else if (command == QLatin1String("click")) {
+        const bool ctrl = words.size() > 2 && words[2] == QLatin1String("ctrl");
+        QTest::mouseClick(client, Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier, QPoint(number(0), number(1)));
+    } else if (command == QLatin1String("double-click")) {
+        const QPoint at(number(0), number(1));
+        QTest::mousePress(client, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(client, Qt::LeftButton, {}, at);
+        QTest::mousePress(client, Qt::LeftButton, {}, at);
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, client->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                Qt::NoModifier);
+        QApplication::sendEvent(client, &doubleClick);
+        QTest::mouseRelease(client, Qt::LeftButton, {}, at);
+    } else if (command == QLatin1String("select")) {
+        edit.select(EditPlace{{}, number(0)}, EditPlace{{}, number(1)});
+    } else if (command == QLatin1String("select-all")) {
+        edit.selectAll();
+    } else if (command == QLatin1String("undo")) {
+        edit.undo();
+    } else if (command == QLatin1String("redo")) {
+        edit.redo();
+    } else if (command == QLatin1String("undo-all")) {
+        while (edit.undo()) {
+        }
+    } else if (command == QLatin1String("redo-all")) {
+        while (edit.redo()) {
+        }
+    } else if (command == QLatin1String("read-only")) {
+        edit.setReadOnly(rest == QLatin1String("on"));
+    } else if (command == QLatin1String("insert-picture")) {
+        QFile file(rest);
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read ") + rest;
+            return false;
+        }
+        const QByteArray data = file.readAll();
+        edit.insertPicture(Picture{sniffPictureFormat(data), data}, 0, 0, VerticalAlign::Baseline, QFileInfo(rest).fileName());
+    } else if (command == QLatin1String("insert-table")) {
+        edit.insertTable(number(0), number(1));
+    } else if (command == QLatin1String("insert-control")) {
+        edit.insertControl(rest, rest, 100, 50, true);
+    } else if (command == QLatin1String("insert-line")) {
+        edit.insertLine(number(0));
+    } else if (command == QLatin1String("page-break")) {
+        edit.insertPageBreak();
+    } else if (command == QLatin1String("save")) {
+        return writeFile(words.value(0), words.value(1), edit.document()) == 0;
+    } else {
+        *error = QStringLiteral("unknown step: ") + line;
+        return false;
+    }
+    return true;
+}
+
+int editScript(const QStringList& args, const QString& from)
+{
+    if (args.size() != 3)
+        return usage();
+    QFile scriptFile(args[2]);
+    if (!scriptFile.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(args[2], scriptFile.errorString()));
+    const QStringList script = QString::fromUtf8(scriptFile.readAll()).split(QLatin1Char('\n'));
+    RegisterEmbeddedNoteClass();
+    RichEdit edit;
+    edit.controlFactory = CreateEmbeddedNoteWidget;
+    RichViewResources resources;
+    resources.images = probeImage;
+    edit.setResources(resources);
+    edit.resize(600, 400);
+    if (args[0] != QLatin1String("-")) {
+        RichDocument document;
+        if (int status = readFile(args[0], from, document))
+            return status;
+        edit.document() = std::move(document);
+    }
+    edit.documentLoaded();
+    edit.show();
+    edit.setFocus();
+    connectEvents(edit);
+    for (QString line : script) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        QString error;
+        if (!runStep(edit, line, &error))
+            return error.isEmpty() ? 1 : fail(error);
+    }
+    return writeFile(args[1], QStringLiteral("native"), edit.document());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -285,6 +461,8 @@ int main(int argc, char** argv)
     htmlOptions.noLinkedImageBorders = true;
     if (command == QLatin1String("render"))
         return render(args, from);
+    if (command == QLatin1String("edit"))
+        return editScript(args, from);
     if (command == QLatin1String("sample")) {
         std::optional<RichDocument> document = makeSample(args[0]);
         if (!document)
