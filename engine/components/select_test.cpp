@@ -28,7 +28,11 @@ protected:
         Exec("CREATE TABLE t (a INTEGER, b VARCHAR(20), c VARCHAR(20));"
              "CREATE INDEX ib ON t (b); CREATE INDEX iad ON t (a DESC);"
              "INSERT INTO t VALUES (3, 'x', 'one'); INSERT INTO t VALUES (1, 'm', 'two');"
-             "INSERT INTO t VALUES (NULL, 'd', 'three'); INSERT INTO t VALUES (2, 'q', NULL)");
+             "INSERT INTO t VALUES (NULL, 'd', 'three'); INSERT INTO t VALUES (2, 'q', NULL);"
+             "CREATE TABLE d (k INTEGER, s VARCHAR(10), m MEMO);"
+             "INSERT INTO d VALUES (1, 'a', 'memo one'); INSERT INTO d VALUES (2, 'b', NULL);"
+             "INSERT INTO d VALUES (1, 'a', 'memo one'); INSERT INTO d VALUES (3, NULL, NULL);"
+             "INSERT INTO d VALUES (3, '', NULL); INSERT INTO d VALUES (1, 'A', 'memo two')");
     }
     // The result as "NAME,NAME|v,v|v,v" (NULL as "-").
     std::string Result(const std::string& text)
@@ -66,7 +70,25 @@ const ResultCase Results[] = {
     {"SELECT c FROM t WHERE b BETWEEN 'e' AND 'r' ORDER BY b", "c|two|-"},
     {"SELECT c FROM t WHERE c LIKE 't%'", "c|two|three"},
     {"SELECT b AS bee, a FROM t WHERE a >= 2 ORDER BY b", "bee,a|q,2|x,3"},
-    {"SELECT b bee FROM t ORDER BY bee DESC", "!30420"},
+    {"SELECT b bee FROM t ORDER BY bee DESC", "bee|x|q|m|d"},
+    // Copies: ORDER BY without an index, computed columns, DISTINCT, TOP.
+    {"SELECT c FROM t ORDER BY c", "c|-|one|three|two"},
+    {"SELECT b FROM t ORDER BY c DESC", "b|m|d|x|q"},
+    {"SELECT a, a FROM t ORDER BY c", "a,a_1|2,2|3,3|-,-|1,1"},
+    {"SELECT a * 2 AS dbl, b + '!' AS bang FROM t WHERE a = 3", "dbl,bang|6,x!"},
+    {"SELECT b AS bee, a FROM t WHERE a >= 2 ORDER BY 2 DESC", "bee,a|x,3|q,2"},
+    {"SELECT DISTINCT k, s FROM d", "k,s|1,a|2,b|3,-|1,A"},
+    {"SELECT DISTINCT k FROM d ORDER BY k DESC", "k|3|2|1"},
+    {"SELECT DISTINCT s, m FROM d WHERE k = 1", "s,m|a,memo one|A,memo two"},
+    {"SELECT DISTINCT TOP 2 k FROM d ORDER BY k", "k|1|2"},
+    // TOP: the conditions first, then the sort, then skip and take.
+    {"SELECT TOP 2 c FROM t ORDER BY c", "c|-|one"},
+    {"SELECT TOP 2, 2 c FROM t ORDER BY c", "c|one|three"},
+    {"SELECT TOP 2, 2 b FROM t ORDER BY b", "b|m|q"},
+    {"SELECT TOP 1, 2 c FROM t WHERE a > 0", "c|two"},
+    {"SELECT TOP 0 a FROM t", "a"},
+    {"SELECT TOP 9, 9 a FROM t", "a"},
+    {"SELECT k, m FROM d WHERE s = 'A' ORDER BY k", "k,m|1,memo two"},
     {"SELECT a, a FROM t WHERE b = 'x'", "a,a_1|3,3"},
     {"SELECT x.*, a FROM t x WHERE b = 'x'", "a,b,c,a_1|3,x,one,3"},
     {"SELECT u.* FROM t x", "!30115"},
@@ -81,6 +103,10 @@ const ResultCase Results[] = {
     {"SELECT * FROM u.t", "!10028"},
     {"SELECT * FROM DB.t WHERE a = 2", "a,b,c|2,q,-"},
     {"SELECT * FROM nothing", "!10028"},
+    {"SELECT * FROM MEMORY nothing", "!11505"},
+    {"SELECT a FROM t INTO x", "!11337"},
+    {"SELECT a b c", "!30184"},
+    {"SELECT a FROM t ORDER BY d", "!30195"},
     {"SELECT * FROM t, t", "!30420"},
     {"SELECT * FROM t JOIN t u ON t.a = u.a", "!30420"},
     {"SELECT b FROM t GROUP BY b", "!30420"},
@@ -118,6 +144,39 @@ TEST_F(SelectQuery, ALiveResultIsEditableOnlyWhenAskedFor)
     query.Post();
     query.Close();
     EXPECT_EQ(Result("SELECT c FROM t WHERE a = 1"), "c|changed");
+}
+
+TEST_F(SelectQuery, OnlyAPlainReadOfOneTableStaysLive)
+{
+    struct LiveCase {
+        const char* sql;
+        bool live;
+    };
+    const LiveCase cases[] = {
+        {"SELECT a, c FROM t", true},
+        {"SELECT a, c FROM t ORDER BY b", true},  // the index serves the order: no sort index, no copy
+        {"SELECT a, c FROM t ORDER BY c", false},
+        {"SELECT a + 1 FROM t", false},
+        {"SELECT DISTINCT a FROM t", false},
+        {"SELECT TOP 2 a FROM t", false},
+    };
+    for (const LiveCase& row : cases) {
+        SCOPED_TRACE(row.sql);
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(row.sql);
+        query.RequestLive = true;
+        query.Open();
+        EXPECT_EQ(query.CanModify(), row.live);
+    }
+}
+
+TEST_F(SelectQuery, SelectIntoMemoryCreatesTheTable)
+{
+    EXPECT_EQ(Result("SELECT a, c AS cc INTO MEMORY select_into_m FROM t WHERE a > 1 ORDER BY a"),
+              "a,cc|2,-|3,one");
+    // The table holds the rows in the order they were copied.
+    EXPECT_EQ(Result("SELECT * FROM MEMORY select_into_m"), "a,cc|3,one|2,-");
 }
 
 TEST_F(SelectQuery, AMisspeltKeywordIsNeverAnAlias)

@@ -167,6 +167,7 @@ public:
 
     const std::string& TableName() const override { return table_.TableName(); }
     void SetDatabaseName(const std::string& databaseName) override { table_.SetDatabaseName(databaseName); }
+    void SetTemporary() override { table_.SetTemporary(true); }
     bool Exists() override { return table_.Exists(); }
 
     bool HasIndex(const std::string& name) override

@@ -4,7 +4,9 @@
 #include "engine/base/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
+#include "engine/storage/arrays.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/select_result.h"
 #include "engine/sql/sql_component_services.h"
 
 #include <cstdlib>
@@ -76,8 +78,11 @@ void TRUVAOTable::Open()
         SQLComponentServices().MakeTable(query_, tableName_, inMemory_, false);
     if (!databaseName_.empty())
         table->SetDatabaseName(databaseName_);
-    if (!table->Exists())
+    if (!table->Exists()) {
+        if (inMemory_)
+            throw ERUVException::Fmt(11505, "Table '%s' does not exist", tableName_.c_str());
         throw ERUVException::Fmt(10028, "Table not found, table name = %s", tableName_.c_str());
+    }
     cursor_ = table->OpenCursor();
     cursor_->InitFieldDefs();
     cursor_->ReadOnly = !RequestLive;
@@ -427,25 +432,37 @@ void TRUVSQLSelect::ParseOrderBy()
 
 // --- TRUVSQLSelect: running --------------------------------------------------------
 
-void TRUVSQLSelect::ResolveColumns(const TRUVCursor& cursor, std::vector<std::string>& tableNames,
-                                   std::vector<std::string>& visibleNames) const
+namespace {
+
+// NAME, NAME_1, NAME_2, ...: the first of these no column has yet.
+std::string UniqueColumnName(const std::vector<TRUVResultColumn>& columns, const std::string& name)
+{
+    std::string unique = name;
+    for (int n = 1;; ++n) {
+        bool taken = false;
+        for (const TRUVResultColumn& column : columns)
+            taken = taken || SameName(column.Name, unique);
+        if (!taken)
+            return unique;
+        unique = name + "_" + std::to_string(n);
+    }
+}
+
+}  // namespace
+
+void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultColumn>& columns) const
 {
     const TRUVFieldDefs& fields = cursor.TableFieldDefs;
     const TRUVTableReference& reference = *From.front();
-    auto addColumn = [&](const std::string& tableName, const std::string& alias) {
-        std::string name = alias.empty() ? tableName : alias;
-        // Two columns of one name get unique ones: NAME, NAME_1, NAME_2, ...
-        std::string unique = name;
-        for (int n = 1;; ++n) {
-            bool taken = false;
-            for (const std::string& visible : visibleNames)
-                taken = taken || SameName(visible, unique);
-            if (!taken)
-                break;
-            unique = name + "_" + std::to_string(n);
-        }
-        tableNames.push_back(tableName);
-        visibleNames.push_back(unique);
+    auto addField = [&](int32_t fieldNo, const std::string& alias) {
+        const TRUVFieldDef* def = fields.GetFieldDef(fieldNo);
+        TRUVResultColumn column;
+        column.Name = UniqueColumnName(columns, alias.empty() ? def->Name : alias);
+        column.DisplayName = column.Name;
+        column.SourceFieldNo = fieldNo;
+        column.DataType = def->AdvancedType;
+        column.Size = def->Size;
+        columns.push_back(column);
     };
     auto checkTable = [&](const std::string& tableName) {
         if (!tableName.empty() && !SameName(tableName, reference.VisibleName()) &&
@@ -454,26 +471,68 @@ void TRUVSQLSelect::ResolveColumns(const TRUVCursor& cursor, std::vector<std::st
     };
     if (AllFields) {
         for (int32_t i = 0; i < fields.GetCount(); ++i)
-            addColumn(fields.GetFieldDef(i)->Name, "");
+            addField(i, "");
         return;
     }
     for (const TRUVSelectListItem& item : SelectList.Items) {
+        if (item.IsExpression) {
+            item.Expression->BindToCursor(&cursor);
+            TRUVResultColumn column;
+            column.Name = UniqueColumnName(columns, item.Alias.empty() ? MakeUniqueName("Expr") : item.Alias);
+            column.DisplayName = column.Name;
+            column.Expression = item.Expression;
+            column.DataType = item.Expression->GetDataType();
+            column.Size = item.Expression->GetDataSize();
+            columns.push_back(column);
+            continue;
+        }
         checkTable(item.TableName);
         if (item.AllFields) {
             for (int32_t i = 0; i < fields.GetCount(); ++i)
-                addColumn(fields.GetFieldDef(i)->Name, "");
+                addField(i, "");
             continue;
         }
         const int32_t fieldNo = fields.IndexOfName(item.FieldName);
         if (fieldNo < 0)
             throw ERUVException::Fmt(30115, "Field '%s' not found", item.FieldName.c_str());
-        addColumn(fields.GetFieldDef(fieldNo)->Name, item.Alias);
+        addField(fieldNo, item.Alias);
     }
+}
+
+int32_t TRUVSQLSelect::ResolveSortColumn(const TRUVCursor& cursor, const TRUVSortSpecification& sortItem,
+                                         std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const
+{
+    if (sortItem.ColumnNo > 0) {
+        if (sortItem.ColumnNo > visibleCount)
+            throw ERUVException::Fmt(11395, "Invalid column number in ORDER BY clause = %d", sortItem.ColumnNo);
+        return sortItem.ColumnNo - 1;
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i)
+        if (SameName(columns[static_cast<size_t>(i)].Name, sortItem.FieldName))
+            return i;
+    const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(sortItem.FieldName);
+    if (fieldNo < 0)
+        throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found", sortItem.FieldName.c_str());
+    for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i)
+        if (columns[static_cast<size_t>(i)].SourceFieldNo == fieldNo)
+            return i;
+    // A column of the table that the select list leaves out.
+    const TRUVFieldDef* def = cursor.TableFieldDefs.GetFieldDef(fieldNo);
+    TRUVResultColumn column;
+    column.Name = UniqueColumnName(columns, def->Name);
+    column.DisplayName = column.Name;
+    column.SourceFieldNo = fieldNo;
+    column.DataType = def->AdvancedType;
+    column.Size = def->Size;
+    column.Hidden = true;
+    columns.push_back(column);
+    return static_cast<int32_t>(columns.size()) - 1;
 }
 
 void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& readOnlyResult)
 {
     RowsAffected = 0;
+    result_.reset();
     root_.reset();
     if (From.size() != 1)
         RaiseNotAvailable("SELECT over a list of tables");
@@ -482,64 +541,69 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     bool aggregated = false;
     for (const auto& expression : SelectExpressions)
         aggregated = aggregated || expression->IsAggregated();
-    if (!GroupBy.Items.empty() || aggregated)
+    if (!GroupBy.Items.empty() || aggregated || Having != nullptr)
         RaiseNotAvailable("SELECT with grouping");
-    if (!SelectExpressions.empty() || Distinct || TopCount >= 0 || !IntoTableName.empty())
-        RaiseNotAvailable("SELECT with computed columns, DISTINCT, TOP or INTO");
 
     auto root = std::make_unique<TRUVAOTable>(query, *From.front(), requestLive);
     root->Open();
     TRUVCursor& cursor = *root->Cursor();
-    std::vector<std::string> tableNames, visibleNames;
-    ResolveColumns(cursor, tableNames, visibleNames);
-    std::vector<std::string> newNames;
-    for (size_t i = 0; i < tableNames.size(); ++i)
-        newNames.push_back(SameName(tableNames[i], visibleNames[i]) ? std::string() : visibleNames[i]);
-    root->SetProjection(tableNames, newNames);
+    std::vector<TRUVResultColumn> columns;
+    ResolveColumns(cursor, columns);
+    const auto visibleCount = static_cast<int32_t>(columns.size());
 
+    // The order: an index of the table serves it, or the copy is sorted.
+    TRUVResultSort sort;
+    bool served = true;
     if (!SortIndexName.empty()) {
         root->UseIndex(SortIndexName);
     } else if (!OrderBy.empty()) {
-        std::vector<std::string> fields;
-        std::vector<bool> descending, caseInsensitive;
         for (const TRUVSortSpecification& sortItem : OrderBy) {
-            int32_t column = -1;
-            if (sortItem.ColumnNo > 0) {
-                if (sortItem.ColumnNo > static_cast<int32_t>(visibleNames.size()))
-                    throw ERUVException::Fmt(11395, "Column number %d in ORDER BY is out of range", sortItem.ColumnNo);
-                column = sortItem.ColumnNo - 1;
-            } else {
-                for (size_t i = 0; i < visibleNames.size() && column < 0; ++i)
-                    if (SameName(visibleNames[i], sortItem.FieldName))
-                        column = static_cast<int32_t>(i);
-                for (size_t i = 0; i < tableNames.size() && column < 0; ++i)
-                    if (SameName(tableNames[i], sortItem.FieldName))
-                        column = static_cast<int32_t>(i);
-            }
-            std::string field;
-            if (column >= 0) {
-                field = tableNames[static_cast<size_t>(column)];
-            } else {
-                // A column of the table that the select list leaves out.
-                const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(sortItem.FieldName);
-                if (fieldNo < 0)
-                    throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found",
-                                             sortItem.FieldName.c_str());
-                field = cursor.TableFieldDefs.GetFieldDef(fieldNo)->Name;
-            }
-            fields.push_back(field);
-            descending.push_back(sortItem.Descending);
-            caseInsensitive.push_back(sortItem.CaseInsensitive);
+            sort.Columns.push_back(ResolveSortColumn(cursor, sortItem, columns, visibleCount));
+            sort.Descending.push_back(sortItem.Descending);
+            sort.CaseInsensitive.push_back(sortItem.CaseInsensitive);
         }
-        if (!root->UseIndexForOrder(fields, descending, caseInsensitive))
-            RaiseNotAvailable("SELECT with an ORDER BY that no index serves");
+        std::vector<std::string> fields;
+        for (int32_t column : sort.Columns) {
+            const int32_t fieldNo = columns[static_cast<size_t>(column)].SourceFieldNo;
+            if (fieldNo >= 0)
+                fields.push_back(cursor.TableFieldDefs.GetFieldDef(fieldNo)->Name);
+        }
+        served = fields.size() == sort.Columns.size() &&
+                 root->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
     }
     if (Where != nullptr && !Where->IsEmpty())
         root->PlaceCondition(Where.get());
-    readOnlyResult = !requestLive;
-    root_ = std::move(root);
+
+    const bool copy = !SelectExpressions.empty() || Distinct || TopCount >= 0 || !IntoTableName.empty() || !served;
+    if (!copy) {
+        std::vector<std::string> tableNames, newNames;
+        for (const TRUVResultColumn& column : columns) {
+            if (column.Hidden)
+                continue;
+            const std::string& tableName = cursor.TableFieldDefs.GetFieldDef(column.SourceFieldNo)->Name;
+            tableNames.push_back(tableName);
+            newNames.push_back(SameName(tableName, column.DisplayName) ? std::string() : column.DisplayName);
+        }
+        root->SetProjection(tableNames, newNames);
+        readOnlyResult = !requestLive;
+        root_ = std::move(root);
+        return;
+    }
+    TRUVResultTarget target;
+    target.IntoTableName = IntoTableName;
+    target.IntoDatabaseName = IntoDatabaseName;
+    target.IntoMemory = IntoMemory;
+    auto result = std::make_unique<TRUVSelectResult>(query);
+    result->Build(cursor, columns, served ? TRUVResultSort{} : sort, Distinct, TopCount, TopFirst, target);
+    readOnlyResult = true;
+    result_ = std::move(result);
 }
 
-TRUVCursor* TRUVSQLSelect::GetResultCursor() { return root_ != nullptr ? root_->Cursor() : nullptr; }
+TRUVCursor* TRUVSQLSelect::GetResultCursor()
+{
+    if (result_ != nullptr)
+        return result_->Cursor();
+    return root_ != nullptr ? root_->Cursor() : nullptr;
+}
 
 }  // namespace ruv

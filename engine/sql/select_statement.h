@@ -12,8 +12,10 @@
 // table serves, is answered by a cursor on the table itself (TRUVAOTable):
 // its WHERE condition is placed on the cursor as a filter whose comparisons
 // with constants become index scan conditions. The cursor is editable when
-// the query asked for a live result. Joins, comma lists, grouping and the
-// forms that need a copied result raise 30420 until they are built.
+// the query asked for a live result. Computed columns, DISTINCT, TOP, INTO
+// and an ORDER BY that no index serves give a read-only copy instead
+// (select_result.h), read from the same filtered cursor. Joins, comma lists
+// and grouping raise 30420 until they are built.
 #pragma once
 
 #include "engine/sql/select_list.h"
@@ -28,6 +30,8 @@ namespace ruv {
 
 class TRUVCursor;
 class TRUVExpression;
+class TRUVSelectResult;
+struct TRUVResultColumn;
 
 // One ORDER BY item: a column by name (TableName may qualify it) or by its
 // 1-based number in the select list (ColumnNo > 0).
@@ -145,12 +149,18 @@ private:
     void ParseOrderBy();
     void RaiseIfInto() const;
 
-    // The visible column names in select-list order, and the table column
-    // each shows.
-    void ResolveColumns(const TRUVCursor& cursor, std::vector<std::string>& tableNames,
-                        std::vector<std::string>& visibleNames) const;
+    // The result columns in select-list order (expressions bound to the
+    // cursor), under unique names: NAME, NAME_1, NAME_2, ...
+    void ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultColumn>& columns) const;
+    // The result column an ORDER BY item names: by number among the visible
+    // columns (11395 outside), by result name, or a table column; a table
+    // column outside the select list is appended hidden. 30195 for a name
+    // neither has.
+    int32_t ResolveSortColumn(const TRUVCursor& cursor, const TRUVSortSpecification& sortItem,
+                              std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const;
 
     std::unique_ptr<TRUVAOTable> root_;
+    std::unique_ptr<TRUVSelectResult> result_;
 };
 
 }  // namespace ruv

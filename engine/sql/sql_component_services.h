@@ -64,6 +64,9 @@ public:
     virtual const std::string& TableName() const = 0;
     // Names another database of the query's session (before the first use).
     virtual void SetDatabaseName(const std::string& databaseName) = 0;
+    // Makes the table a temporary one of the "TEMP" database (before the
+    // first use); it goes with the last cursor open on it.
+    virtual void SetTemporary() = 0;
     // Whether the table exists in its database.
     virtual bool Exists() = 0;
     // Whether the table's index definitions (read afresh) hold the name,

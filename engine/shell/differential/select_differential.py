@@ -12,8 +12,9 @@ multisets otherwise; floats to a relative 1e-9.
 The generated data keeps off the engine's known deviations: texts are never
 empty and always shorter than the column; conditions on nullable columns
 never sit under NOT or use <>, IN and BETWEEN compare integers only, and
-descending orders are over columns without NULLs. The deviations are the
-rows of DEVIATIONS, each checked on both engines.
+texts are joined with || (the engine's + joins texts too, SQLite's adds
+numbers). The deviations are the rows of DEVIATIONS, each checked on both
+engines. NULLs sort first ascending and last descending on both.
 """
 import math
 import os
@@ -93,7 +94,9 @@ def compare(name, engine_rows, sqlite_rows, ordered):
     return None
 
 
-# (SQL, ordered by the query). ORDER BY runs through indexes: w, n.
+# (SQL, ordered by the query: the number of leading columns that are the
+# sort keys, 0 for none). ORDER BY w or n runs through an index; any other
+# order sorts a copy. The TOP rows are in TOPS.
 QUERIES = [
     ("SELECT * FROM t", False),
     ("SELECT id, n FROM t WHERE n > 10 AND n < 30", False),
@@ -110,9 +113,38 @@ QUERIES = [
     ("SELECT id, f FROM t WHERE f > 100.5", False),
     ("SELECT id, w FROM t WHERE w = 'Apple'", False),
     ("SELECT id, w FROM t WHERE w >= 'grape' AND w < 'olive'", False),
-    ("SELECT w, id FROM t ORDER BY w", True),
-    ("SELECT w, id FROM t WHERE n > 0 ORDER BY w", True),
-    ("SELECT n, id FROM t ORDER BY n", True),
+    ("SELECT w, id FROM t ORDER BY w", 1),
+    ("SELECT w, id FROM t WHERE n > 0 ORDER BY w", 1),
+    ("SELECT n, id FROM t ORDER BY n", 1),
+    ("SELECT n, id FROM t ORDER BY n DESC", 1),
+    ("SELECT v, id FROM t ORDER BY v", 1),
+    ("SELECT v, id FROM t ORDER BY v DESC", 1),
+    ("SELECT w, n, id FROM t ORDER BY w, n DESC", 2),
+    ("SELECT n, f, w FROM t WHERE w LIKE '%e%' ORDER BY n DESC, f", 2),
+    ("SELECT f, id FROM t WHERE n IS NOT NULL ORDER BY f DESC", 1),
+    ("SELECT id, n * 2, f + 1.5, w || v FROM t WHERE id < 40", 0),
+    ("SELECT DISTINCT w FROM t", 0),
+    ("SELECT DISTINCT n FROM t", 0),
+    ("SELECT DISTINCT v FROM t WHERE n > 0", 0),
+    ("SELECT DISTINCT w, n FROM t WHERE n BETWEEN -10 AND 10", 0),
+    ("SELECT DISTINCT w FROM t ORDER BY w", 1),
+    ("SELECT DISTINCT n FROM t ORDER BY n DESC", 1),
+]
+
+# TOP against LIMIT and OFFSET: (engine SQL, SQLite SQL); every order is
+# total (id last), so the rows are compared in order.
+TOPS = [
+    ("SELECT TOP 7 w, id FROM t ORDER BY w, id", "SELECT w, id FROM t ORDER BY w, id LIMIT 7"),
+    ("SELECT TOP 10, 5 w, id FROM t ORDER BY w, id", "SELECT w, id FROM t ORDER BY w, id LIMIT 10 OFFSET 4"),
+    ("SELECT TOP 6, 3 n, id FROM t WHERE n > 0 ORDER BY n DESC, id",
+     "SELECT n, id FROM t WHERE n > 0 ORDER BY n DESC, id LIMIT 6 OFFSET 2"),
+    ("SELECT TOP 5 id FROM t ORDER BY id DESC", "SELECT id FROM t ORDER BY id DESC LIMIT 5"),
+    ("SELECT TOP 8, 20 v, id FROM t WHERE v IS NOT NULL ORDER BY v DESC, id",
+     "SELECT v, id FROM t WHERE v IS NOT NULL ORDER BY v DESC, id LIMIT 8 OFFSET 19"),
+    ("SELECT TOP 4, 2 id FROM t WHERE w = 'plum'", "SELECT id FROM t WHERE w = 'plum' LIMIT 4 OFFSET 1"),
+    ("SELECT DISTINCT TOP 5 w FROM t ORDER BY w", "SELECT DISTINCT w FROM t ORDER BY w LIMIT 5"),
+    ("SELECT DISTINCT TOP 5, 3 n FROM t ORDER BY n", "SELECT DISTINCT n FROM t ORDER BY n LIMIT 5 OFFSET 2"),
+    ("SELECT TOP 0 id FROM t", "SELECT id FROM t LIMIT 0"),
 ]
 
 
@@ -132,6 +164,10 @@ DEVIATIONS = [
      "SELECT id FROM d WHERE n NOT IN (5, NULL)", [], [("2",)]),
     ("IN without case", "IN compares text without case",
      "SELECT id FROM d WHERE s IN ('abc')", [], [("3",)]),
+    ("BETWEEN without case", "BETWEEN compares text without case",
+     "SELECT id FROM d WHERE s BETWEEN 'abc' AND 'abc'", [], [("3",)]),
+    ("+ joins texts", "+ between two texts joins them",
+     "SELECT s + 'x' FROM d WHERE id = 3", [("0",)], [("Abcx",)]),
     ("integer against text", "an integer compared with a text is compared as text",
      "SELECT id FROM d WHERE n < '10'", [("2",), ("3",)], []),
     ("division by zero", "division by zero raises 30128",
@@ -202,20 +238,29 @@ def run(rows, folder):
             continue
         sqlite_rows = lite.execute(sql).fetchall()
         if ordered:
-            # ORDER BY fixes the order of the sort key only: rows of one key
-            # compare as multisets.
-            got_keys = [r[0] for r in engine_rows]
-            want_keys = [r[0] for r in sqlite_rows]
-            if not all(same_value(a, b) for a, b in zip(got_keys, want_keys)) or len(got_keys) != len(want_keys):
+            # ORDER BY fixes the order of the sort keys only: rows of equal
+            # keys compare as multisets.
+            got_keys = [r[:ordered] for r in engine_rows]
+            want_keys = [r[:ordered] for r in sqlite_rows]
+            if len(got_keys) != len(want_keys) or not all(same_row(a, b) for a, b in zip(got_keys, want_keys)):
                 failures.append("%s: the sort keys differ" % sql)
                 continue
         problem = compare(sql, engine_rows, sqlite_rows, False)
         if problem:
             failures.append(problem)
+    for engine_sql, sqlite_sql in TOPS:
+        try:
+            engine_rows = run_engine(db, engine_sql)
+        except RuntimeError as error:
+            failures.append("%s: the engine failed: %s" % (engine_sql, error))
+            continue
+        problem = compare(engine_sql, engine_rows, lite.execute(sqlite_sql).fetchall(), True)
+        if problem:
+            failures.append(problem)
     check_deviations(folder, failures)
     for failure in failures:
         print("MISMATCH", failure)
-    print("%d queries, %d deviations, %d mismatches" % (len(QUERIES), len(DEVIATIONS), len(failures)))
+    print("%d queries, %d deviations, %d mismatches" % (len(QUERIES) + len(TOPS), len(DEVIATIONS), len(failures)))
     return 1 if failures else 0
 
 

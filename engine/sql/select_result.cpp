@@ -1,0 +1,337 @@
+// The copied result of a SELECT.
+#include "engine/sql/select_result.h"
+
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/streams.h"
+#include "engine/base/variant.h"
+#include "engine/core/cursor.h"
+#include "engine/sql/ddl_statements.h"
+#include "engine/sql/expression.h"
+#include "engine/sql/sql_component_services.h"
+#include "engine/storage/arrays.h"
+
+#include <cstring>
+#include <unordered_set>
+
+namespace ruv {
+
+namespace {
+
+// Appends rows to an open result table through its cursor.
+class RowWriter {
+public:
+    explicit RowWriter(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer()) {}
+    ~RowWriter() { cursor_.FreeRecordBuffer(buffer_); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void Begin()
+    {
+        std::memset(buffer_, 0, static_cast<size_t>(cursor_.RecordBufferSize));
+        cursor_.RecordBuffer = buffer_;
+        cursor_.InitRecord(buffer_, false);
+        pendingBlobs_.clear();
+    }
+
+    void Set(int32_t fieldNo, const TRUVVariant& value)
+    {
+        const TRUVFieldDef* field = cursor_.TableFieldDefs.GetFieldDef(fieldNo);
+        if (!IsBLOBBaseType(field->BaseType)) {
+            cursor_.SetFieldValue(value, fieldNo, buffer_, true);
+            return;
+        }
+        if (value.IsNull())
+            return;
+        auto copy = std::make_unique<TRUVVariant>();
+        copy->Assign(value, true);
+        pendingBlobs_.push_back({fieldNo, std::move(copy)});
+    }
+
+    // The stored bytes of the fields (BLOB fields left out), with their null
+    // flags: equal for rows whose stored values are equal.
+    std::string Key(const std::vector<int32_t>& fieldNos)
+    {
+        std::string key;
+        for (int32_t fieldNo : fieldNos) {
+            const TRUVFieldDef* field = cursor_.TableFieldDefs.GetFieldDef(fieldNo);
+            if (IsBLOBBaseType(field->BaseType))
+                continue;
+            if (GetBufferBit(fieldNo, buffer_)) {
+                key.push_back('\0');
+                continue;
+            }
+            key.push_back('\1');
+            cursor_.GetFieldValue(scratch_, fieldNo, false, true);
+            const auto size = static_cast<uint32_t>(scratch_.DataSize);
+            key.append(reinterpret_cast<const char*>(&size), sizeof size);
+            if (scratch_.Data != nullptr)
+                key.append(reinterpret_cast<const char*>(scratch_.Data), size);
+        }
+        return key;
+    }
+
+    void Post()
+    {
+        cursor_.RecordBuffer = buffer_;
+        cursor_.BeginInsert();
+        for (const PendingBlob& blob : pendingBlobs_)
+            WriteBlob(blob.fieldNo, *blob.value);
+        cursor_.PostRecord(true);
+        if (cursor_.ErrorCode != 0)
+            throw ERUVException::Fmt(11497, "Error - cannot add a record to the result table: %s",
+                                     cursor_.ErrorText.c_str());
+    }
+
+private:
+    struct PendingBlob {
+        int32_t fieldNo;
+        std::unique_ptr<TRUVVariant> value;
+    };
+
+    void WriteBlob(int32_t fieldNo, const TRUVVariant& value)
+    {
+        const TRUVFieldDef* field = cursor_.TableFieldDefs.GetFieldDef(fieldNo);
+        // BLOB values are read whole with a terminator after the data.
+        const int32_t terminator = field->BaseType == BaseType::WideMemo ? 2 : 1;
+        int32_t size = value.DataSize;
+        if (value.IsText() || IsBLOBBaseType(value.DataType))
+            size -= terminator;
+        TRUVStream* stream = cursor_.OpenBlob(true, fieldNo, BlobModeWrite);
+        try {
+            if (stream != nullptr && size > 0) {
+                stream->Write(value.Data, size);
+                stream->Modified = 1;
+            }
+        } catch (...) {
+            cursor_.CloseBlob(fieldNo);
+            throw;
+        }
+        cursor_.CloseBlob(fieldNo);
+    }
+
+    TRUVCursor& cursor_;
+    uint8_t* buffer_;
+    TRUVVariant scratch_;
+    std::vector<PendingBlob> pendingBlobs_;
+};
+
+// Reads the rows of a cursor from the first on, into its own buffer.
+class RowReader {
+public:
+    explicit RowReader(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer())
+    {
+        cursor_.RecordBuffer = buffer_;
+        cursor_.SetToBOF();
+    }
+    ~RowReader()
+    {
+        if (cursor_.RecordBuffer == buffer_)
+            cursor_.RecordBuffer = nullptr;
+        cursor_.FreeRecordBuffer(buffer_);
+    }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    bool Next()
+    {
+        cursor_.RecordBuffer = buffer_;
+        return cursor_.GetRecord(CursorGetNext) == CursorRecordOK;
+    }
+    uint8_t* Buffer() const { return buffer_; }
+
+private:
+    TRUVCursor& cursor_;
+    uint8_t* buffer_;
+};
+
+std::string JoinNames(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ";") + name;
+    return list;
+}
+
+}  // namespace
+
+struct TRUVSelectResult::Table {
+    std::unique_ptr<TRUVSQLTableAccess> access;
+    std::unique_ptr<TRUVCursor> cursor;
+    std::string indexName;
+
+    ~Table()
+    {
+        if (cursor == nullptr)
+            return;
+        try {
+            cursor->Close();
+        } catch (...) {
+            // Closing a result table only frees it.
+        }
+    }
+};
+
+TRUVSelectResult::TRUVSelectResult(TRUVQuery* query) : query_(query) {}
+
+TRUVSelectResult::~TRUVSelectResult()
+{
+    if (cursor_ == nullptr)
+        return;
+    try {
+        cursor_->Close();
+    } catch (...) {
+        // Closing a result table only frees it.
+    }
+}
+
+std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std::vector<TRUVResultColumn>& columns,
+                                                                      const TRUVResultSort& sort,
+                                                                      const TRUVResultTarget* target)
+{
+    auto table = std::make_unique<Table>();
+    TRUVSQLComponentServices& services = SQLComponentServices();
+    if (target != nullptr && !target->IntoTableName.empty()) {
+        table->access = services.MakeTable(query_, target->IntoTableName, target->IntoMemory, false);
+        if (!target->IntoDatabaseName.empty())
+            table->access->SetDatabaseName(target->IntoDatabaseName);
+    } else {
+        table->access = services.MakeTable(query_, MakeUniqueName("TEMPORARY_TABLE_"), false, false);
+        table->access->SetTemporary();
+        while (table->access->Exists()) {
+            table->access = services.MakeTable(query_, MakeUniqueName("TEMPORARY_TABLE_"), false, false);
+            table->access->SetTemporary();
+        }
+    }
+    TSQLFieldDefs fields;
+    for (const TRUVResultColumn& column : columns) {
+        TSQLFieldDef* field = fields.Add();
+        field->Name = column.Name;
+        field->TypeGiven = true;
+        // The result keeps the values it is given: no counter of its own.
+        field->DataType = IsAutoIncAdvancedType(column.DataType)
+                              ? BaseTypeToAdvancedType(AdvancedTypeToBaseType(column.DataType))
+                              : column.DataType;
+        if (IsStringAdvancedType(field->DataType) || IsBytesAdvancedType(field->DataType)) {
+            field->SizeGiven = true;
+            field->Size = column.Size > 0 ? column.Size : 255;
+        }
+    }
+    std::vector<TSQLIndexDefinition> indexes;
+    if (!sort.Empty()) {
+        TSQLIndexDefinition index;
+        index.Name = MakeUniqueName("TEMPORARY_TABLE_INDEX_");
+        std::vector<std::string> names, descending, caseInsensitive;
+        for (size_t i = 0; i < sort.Columns.size(); ++i) {
+            const std::string& name = columns[static_cast<size_t>(sort.Columns[i])].Name;
+            names.push_back(name);
+            if (sort.Descending[i])
+                descending.push_back(name);
+            if (sort.CaseInsensitive[i])
+                caseInsensitive.push_back(name);
+        }
+        index.Fields = JoinNames(names);
+        index.DescFields = JoinNames(descending);
+        index.CaseInsFields = JoinNames(caseInsensitive);
+        table->indexName = index.Name;
+        indexes.push_back(index);
+    }
+    table->access->CreateTable(fields, indexes, {});
+    table->cursor = table->access->OpenCursor();
+    table->cursor->InitFieldDefs();
+    if (!table->indexName.empty())
+        table->cursor->SetIndexName(table->indexName);
+    return table;
+}
+
+void TRUVSelectResult::Build(TRUVCursor& source, const std::vector<TRUVResultColumn>& columns,
+                             const TRUVResultSort& sort, bool distinct, int64_t topCount, int64_t topFirst,
+                             const TRUVResultTarget& target)
+{
+    if (topFirst < 1)
+        topFirst = 1;
+    std::vector<int32_t> visible;
+    std::vector<std::string> names, displayNames;
+    bool projected = false;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].Hidden) {
+            projected = true;
+            continue;
+        }
+        visible.push_back(static_cast<int32_t>(i));
+        names.push_back(columns[i].Name);
+        displayNames.push_back(columns[i].DisplayName == columns[i].Name ? std::string() : columns[i].DisplayName);
+        projected = projected || !displayNames.back().empty();
+    }
+
+    // With TOP the rows sorted by the result's index go through a work table
+    // first, so that the window is taken in sort order.
+    const bool staged = !sort.Empty() && topCount >= 0;
+    std::unique_ptr<Table> work = CreateTable(columns, sort, staged ? nullptr : &target);
+
+    std::unordered_set<std::string> seen;
+    int64_t accepted = 0;
+    int64_t taken = 0;
+    const bool limitWhileCopying = !staged && topCount >= 0;
+    {
+        RowWriter writer(*work->cursor);
+        RowReader reader(source);
+        for (const TRUVResultColumn& column : columns)
+            if (column.Expression != nullptr)
+                column.Expression->BindToRecordBuffer(reader.Buffer());
+        TRUVVariant value;
+        std::vector<const TRUVVariant*> values(columns.size());
+        while (!(limitWhileCopying && taken >= topCount) && reader.Next()) {
+            writer.Begin();
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const TRUVResultColumn& column = columns[i];
+                if (column.SourceFieldNo >= 0) {
+                    source.GetFieldValue(value, column.SourceFieldNo, false, true);
+                    writer.Set(static_cast<int32_t>(i), value);
+                } else {
+                    TRUVVariant* result = column.Expression->GetValue(true);
+                    writer.Set(static_cast<int32_t>(i), *result);
+                }
+            }
+            if (distinct && !seen.insert(writer.Key(visible)).second)
+                continue;
+            ++accepted;
+            if (limitWhileCopying && accepted < topFirst)
+                continue;
+            writer.Post();
+            ++taken;
+        }
+    }
+    if (staged) {
+        std::unique_ptr<Table> final = CreateTable(columns, TRUVResultSort{}, &target);
+        {
+            RowWriter writer(*final->cursor);
+            work->cursor->InvalidateRecordSet();
+            RowReader reader(*work->cursor);
+            TRUVVariant value;
+            int64_t row = 0;
+            taken = 0;
+            while (taken < topCount && reader.Next()) {
+                if (++row < topFirst)
+                    continue;
+                writer.Begin();
+                for (size_t i = 0; i < columns.size(); ++i) {
+                    work->cursor->GetFieldValue(value, static_cast<int32_t>(i), false, true);
+                    writer.Set(static_cast<int32_t>(i), value);
+                }
+                writer.Post();
+                ++taken;
+            }
+        }
+        work = std::move(final);
+    }
+    if (projected)
+        work->cursor->SetProjection(names, displayNames);
+    work->cursor->ReadOnly = true;
+    work->cursor->RecordBuffer = nullptr;
+    work->cursor->SetToBOF();
+    access_ = std::move(work->access);
+    cursor_ = std::move(work->cursor);
+}
+
+}  // namespace ruv

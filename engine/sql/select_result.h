@@ -1,0 +1,89 @@
+// The copied result of a SELECT: the rows of a source cursor (already
+// filtered by the conditions placed on it) copied into a result table, in
+// the "TEMP" database or, for SELECT ... INTO, into the named table.
+//
+// Order of work, so that TOP takes the right rows: the conditions are tested
+// first (by the source cursor), then the rows are sorted (by the source's
+// index when one serves the ORDER BY, else by a sort index of the result
+// table), then DISTINCT keeps the first of equal rows, and only then the
+// first TopFirst - 1 rows are skipped and TopCount rows taken. When the sort
+// needs the result table's index and TOP is given, the rows pass through a
+// sorted work table first and the window is copied from it in sort order.
+//
+// DISTINCT compares the values as stored in the result record (so an empty
+// text and NULL are the same value, and NULLs equal each other); equal rows
+// are found through a set of the rows' stored bytes, one look-up per row.
+#pragma once
+
+#include "engine/base/data_types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv {
+
+class TRUVCursor;
+class TRUVExpression;
+class TRUVQuery;
+class TRUVSQLTableAccess;
+
+// One column of the result.
+struct TRUVResultColumn {
+    std::string Name;  // the result table's field name, unique in the table
+    std::string DisplayName;  // the name the result shows
+    int32_t SourceFieldNo = -1;  // the source cursor's table field, or -1: Expression gives the value
+    TRUVExpression* Expression = nullptr;  // bound to the source cursor; not owned
+    TRUVAdvancedFieldType DataType = 0;
+    int32_t Size = 0;
+    bool Hidden = false;  // an ORDER BY column the select list leaves out
+};
+
+// The ORDER BY of the copy: result column numbers with their directions.
+struct TRUVResultSort {
+    std::vector<int32_t> Columns;
+    std::vector<bool> Descending;
+    std::vector<bool> CaseInsensitive;
+    bool Empty() const { return Columns.empty(); }
+};
+
+// Where the rows go: a temporary table (IntoTableName empty) or the INTO
+// table, created here (its existing namesake raises the table's error).
+struct TRUVResultTarget {
+    std::string IntoTableName;
+    std::string IntoDatabaseName;
+    bool IntoMemory = false;
+};
+
+class TRUVSelectResult {
+public:
+    explicit TRUVSelectResult(TRUVQuery* query);
+    // Closes the result cursor; a temporary result table goes with it.
+    ~TRUVSelectResult();
+    TRUVSelectResult(const TRUVSelectResult&) = delete;
+    TRUVSelectResult& operator=(const TRUVSelectResult&) = delete;
+
+    // Copies every row the source cursor delivers (in its order) into the
+    // result. sort: the order the result table must give (empty when the
+    // source already delivers it or none is wanted). topCount < 0: no limit.
+    void Build(TRUVCursor& source, const std::vector<TRUVResultColumn>& columns, const TRUVResultSort& sort,
+               bool distinct, int64_t topCount, int64_t topFirst, const TRUVResultTarget& target);
+
+    // The result's cursor (read-only, the visible columns under their
+    // display names); nullptr before Build.
+    TRUVCursor* Cursor() const { return cursor_.get(); }
+
+private:
+    struct Table;
+    // Creates and opens a result table of the columns, with a sort index
+    // when sort is not empty.
+    std::unique_ptr<Table> CreateTable(const std::vector<TRUVResultColumn>& columns, const TRUVResultSort& sort,
+                                       const TRUVResultTarget* target);
+
+    TRUVQuery* query_;
+    std::unique_ptr<TRUVSQLTableAccess> access_;
+    std::unique_ptr<TRUVCursor> cursor_;
+};
+
+}  // namespace ruv
