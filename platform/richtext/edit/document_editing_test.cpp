@@ -6,6 +6,9 @@
 
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/probe/samples.h"
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +261,96 @@ TEST_F(DocumentEditingTest, PathsLeadIntoCellsAndBack)
     EXPECT_EQ(levelOf(doc, *path), &cell);
     EXPECT_EQ(levelOf(doc, {{0, 0, 0}}), nullptr);
     EXPECT_EQ(levelOf(doc, {{1, 5, 0}}), nullptr);
+}
+
+// Every item list of a document: the top level and each cell, recursively.
+void collectPaths(const RichItems& items, std::vector<CellStep>& path, std::vector<std::vector<CellStep>>& out)
+{
+    out.push_back(path);
+    for (int i = 0; i < items.count(); ++i) {
+        const RichTable* table = items[i].table.get();
+        if (table == nullptr)
+            continue;
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->cols(); ++c)
+                if (!table->cell(r, c).covered) {
+                    path.push_back({i, r, c});
+                    collectPaths(table->cell(r, c).items, path, out);
+                    path.pop_back();
+                }
+    }
+}
+
+// The rules every edit keeps: a list is never empty and starts a paragraph,
+// tables and lines stand in paragraphs of their own.
+void expectWellFormed(const RichItems& items)
+{
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_TRUE(items[0].newParagraph);
+    for (int i = 0; i < items.count(); ++i) {
+        const bool block = items[i].kind == ItemKind::Table || items[i].kind == ItemKind::Line;
+        if (block || (i > 0 && (items[i - 1].kind == ItemKind::Table || items[i - 1].kind == ItemKind::Line)))
+            EXPECT_TRUE(items[i].newParagraph) << i;
+        if (items[i].table)
+            for (int r = 0; r < items[i].table->rows(); ++r)
+                for (int c = 0; c < items[i].table->cols(); ++c)
+                    if (!items[i].table->cell(r, c).covered)
+                        expectWellFormed(items[i].table->cell(r, c).items);
+    }
+}
+
+// Random edits anywhere in the samples, then every step undone back to the
+// original dump and redone forward, each intermediate document compared.
+TEST(DocumentEditingRandom, UndoAndRedoRetraceEveryStepOfRandomEdits)
+{
+    for (unsigned seed : {67u, 1122u}) {
+        const char* name = "all";
+        std::optional<RichDocument> sample = makeSample(QLatin1String(name));
+        ASSERT_TRUE(sample) << name;
+        RichDocument doc = std::move(*sample);
+        DocumentEditor editor(doc);
+        std::mt19937 random(seed);
+        auto pick = [&](int bound) { return bound <= 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(bound + 1)); };
+        std::vector<QString> dumps{dumpDocument(doc)};
+        for (int step = 0; step < 150; ++step) {
+            std::vector<std::vector<CellStep>> paths;
+            std::vector<CellStep> path;
+            collectPaths(doc.items, path, paths);
+            const std::vector<CellStep>& chosen = paths[random() % paths.size()];
+            const int length = levelLength(*levelOf(doc, chosen));
+            const EditPlace at{chosen, pick(length)};
+            editor.breakTyping();
+            bool changed = false;
+            switch (random() % 7) {
+            case 0: changed = editor.insertText(at, QStringLiteral("t%1").arg(step), static_cast<int>(random() % 2)).has_value(); break;
+            case 1: changed = editor.insertBreak(at, random() % 2, 0).has_value(); break;
+            case 2:
+            case 3: changed = editor.deleteRange(at, EditPlace{chosen, pick(length)}, 0).has_value(); break;
+            case 4: changed = editor.insertInline(at, RichItem::makePicture(samplePng(3, 3))).has_value(); break;
+            case 5: {
+                std::vector<RichItem> block;
+                block.push_back(random() % 2 ? RichItem::makeTable(1, 2) : RichItem::makeLine(clNone, 2, LineStyle::Plain));
+                changed = editor.insertBlock(at, std::move(block)).has_value();
+                break;
+            }
+            default: changed = editor.setPageBreak(EditPlace{{}, at.pos}, random() % 2); break;
+            }
+            expectWellFormed(doc.items);
+            if (changed)
+                dumps.push_back(dumpDocument(doc));
+            ASSERT_EQ(editor.undoCount(), static_cast<int>(dumps.size()) - 1) << name << " step " << step;
+        }
+        EXPECT_GT(dumps.size(), 100u) << name;
+        for (size_t i = dumps.size() - 1; i-- > 0;) {
+            ASSERT_TRUE(editor.undo());
+            ASSERT_EQ(dumpDocument(doc), dumps[i]) << name << " undo to " << i;
+        }
+        EXPECT_FALSE(editor.canUndo());
+        for (size_t i = 1; i < dumps.size(); ++i) {
+            ASSERT_TRUE(editor.redo());
+            ASSERT_EQ(dumpDocument(doc), dumps[i]) << name << " redo to " << i;
+        }
+    }
 }
 
 }  // namespace

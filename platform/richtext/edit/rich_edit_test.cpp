@@ -8,6 +8,7 @@
 #include "platform/richtext/document/document_text.h"
 
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/probe/samples.h"
 
 #include <QApplication>
 #include <QFile>
@@ -332,6 +333,41 @@ TEST_F(RichEditTest, SelectionByKeysAndMouseDeletesAsOneStep)
     EXPECT_EQ(text(), "");
     edit.undo();
     EXPECT_EQ(text(), "Hello world");
+}
+
+TEST_F(RichEditTest, RightArrowWalksTheWholeSampleThroughEveryCellAndLeftWalksBack)
+{
+    edit.document() = *makeSample(QStringLiteral("all"));
+    show();
+    const EditPlace end{{}, levelLength(edit.document().items)};
+    int steps = 0, inCells = 0;
+    while (!(edit.caret() == end) && steps < 20000) {
+        ASSERT_FALSE(edit.caretRect().isNull()) << steps;
+        key(Qt::Key_Right);
+        inCells += edit.caret().path.empty() ? 0 : 1;
+        ++steps;
+    }
+    EXPECT_EQ(edit.caret(), end);
+    EXPECT_GT(inCells, 0);
+    int back = 0;
+    while (!(edit.caret() == EditPlace{}) && back < 20000) {
+        key(Qt::Key_Left);
+        ++back;
+    }
+    EXPECT_EQ(edit.caret(), EditPlace{});
+    EXPECT_EQ(back, steps);
+    // Down from the top reaches the last line, Up comes back.
+    int downs = 0;
+    while (downs < 2000) {
+        const EditPlace before = edit.caret();
+        key(Qt::Key_Down);
+        ++downs;
+        if (edit.caret() == before)
+            break;
+    }
+    EXPECT_GT(downs, 5);
+    EXPECT_TRUE(edit.caret().path.empty());
+    EXPECT_GT(edit.caret().pos, end.pos / 2);
 }
 
 // richdoc_probe edit: runs a script in an offscreen editor and prints its
