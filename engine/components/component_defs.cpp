@@ -384,6 +384,17 @@ void IndexDefsToEngineIndexDefs(const TIndexDefs& indexDefs, const TRUVAdvFieldD
     }
 }
 
+void CopyIndexDefs(const TIndexDefs& source, TIndexDefs& target)
+{
+    target.Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+        const TIndexDef& index = source[i];
+        TIndexDef& copy = target.Add(index.Name, index.Fields, index.Options);
+        copy.DescFields = index.DescFields;
+        copy.CaseInsFields = index.CaseInsFields;
+    }
+}
+
 void EngineIndexDefsToIndexDefs(const TRUVIndexDefs& engineDefs, TIndexDefs& indexDefs)
 {
     indexDefs.Clear();

@@ -164,6 +164,8 @@ void BuildEngineIndexDef(TRUVIndexDef& def, const std::string& name, const std::
 void IndexDefsToEngineIndexDefs(const TIndexDefs& indexDefs, const TRUVAdvFieldDefs* advDefs,
                                 const TFieldDefs* fieldDefs, TRUVIndexDefs& engineDefs);
 void EngineIndexDefsToIndexDefs(const TRUVIndexDefs& engineDefs, TIndexDefs& indexDefs);
+// Clears target, then copies every index definition of source.
+void CopyIndexDefs(const TIndexDefs& source, TIndexDefs& target);
 // One FOREIGN KEY constraint per definition; no column raises 11418.
 void ForeignKeyDefsToConstraints(const TRUVForeignKeyDefs& foreignKeys, TRUVConstraintDefs& constraints);
 void ConstraintsToForeignKeyDefs(const TRUVConstraintDefs& constraints, TRUVForeignKeyDefs& foreignKeys);

@@ -9,6 +9,7 @@
 #include "engine/components/query.h"
 #include "engine/core/cursor.h"
 #include "engine/components/table.h"
+#include "engine/components/table_copy.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/storage/arrays.h"
@@ -81,17 +82,6 @@ void AddIndexDef(TIndexDefs& defs, const TSQLIndexDefinition& index)
     def.CaseInsFields = index.CaseInsFields;
 }
 
-void CopyIndexDefs(const TIndexDefs& source, TIndexDefs& target)
-{
-    target.Clear();
-    for (int i = 0; i < source.Count(); ++i) {
-        const TIndexDef& index = source[i];
-        TIndexDef& copy = target.Add(index.Name, index.Fields, index.Options);
-        copy.DescFields = index.DescFields;
-        copy.CaseInsFields = index.CaseInsFields;
-    }
-}
-
 void ToForeignKeyDef(const TSQLForeignKeyDefinition& source, TRUVForeignKeyDef& target)
 {
     target.Name = source.Name;
@@ -100,44 +90,6 @@ void ToForeignKeyDef(const TSQLForeignKeyDefinition& source, TRUVForeignKeyDef& 
     target.MatchType = source.MatchType;
     target.OnUpdateAction = source.OnUpdateAction;
     target.OnDeleteAction = source.OnDeleteAction;
-}
-
-// One field's value from source into target (the dataset of target in a
-// writing state).
-void CopyFieldValue(TRUVDataSet& sourceSet, TField& source, TRUVDataSet& targetSet, TField& target)
-{
-    if (source.IsNull()) {
-        target.Clear();
-        return;
-    }
-    const bool wideSource = sourceSet.IsWideMemoField(&source);
-    const bool wideTarget = targetSet.IsWideMemoField(&target);
-    if (wideSource || wideTarget) {
-        const std::u16string text = wideSource ? sourceSet.GetWideMemoText(&source) : source.AsWideString();
-        if (wideTarget)
-            targetSet.SetWideMemoText(&target, text);
-        else
-            target.SetAsWideString(text);
-        return;
-    }
-    const bool sourceBlob = IsBlobFieldType(source.DataType());
-    const bool targetBlob = IsBlobFieldType(target.DataType());
-    if (sourceBlob && targetBlob && source.DataType() == target.DataType()) {
-        target.SetAsBytes(source.AsBytes());
-        return;
-    }
-    auto isText = [](TFieldType type) {
-        return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo || type == ftFmtMemo;
-    };
-    if (isText(source.DataType()) || isText(target.DataType())) {
-        target.SetAsWideString(source.AsWideString());
-        return;
-    }
-    if (sourceBlob || targetBlob) {
-        target.SetAsBytes(source.AsBytes());
-        return;
-    }
-    target.SetAsVariant(source.AsVariant());
 }
 
 class TableAccess final : public TRUVSQLTableAccess {

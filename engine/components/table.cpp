@@ -13,21 +13,6 @@
 
 namespace ruv {
 
-namespace {
-
-void CopyIndexDefs(const TIndexDefs& source, TIndexDefs& target)
-{
-    target.Clear();
-    for (int i = 0; i < source.Count(); ++i) {
-        const TIndexDef& index = source[i];
-        TIndexDef& copy = target.Add(index.Name, index.Fields, index.Options);
-        copy.DescFields = index.DescFields;
-        copy.CaseInsFields = index.CaseInsFields;
-    }
-}
-
-}  // namespace
-
 TRUVTable::TRUVTable(TComponent* owner) : TRUVDataSet(owner), masterLink_(std::make_unique<TMasterDataLink>(this))
 {
     isTableDataSet_ = true;

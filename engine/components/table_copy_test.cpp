@@ -1,0 +1,227 @@
+// Tests of copying records into engine tables: CopyTableRecords from engine
+// tables and from the dataset layer's in-memory dataset (refused records,
+// field conversions, autoincrement continuation, progress, abort, the
+// source's position), and ImportTable, RestructureTable and RepairTable of
+// the table component.
+#include "engine/components/table_copy.h"
+
+#include "engine/base/data_types.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/component_test_support.h"
+#include "engine/components/database.h"
+#include "engine/components/table.h"
+#include "platform/dataset/fields.h"
+#include "platform/dataset/test_dataset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+// The in-memory dataset with a record count it may hide.
+class CountingDataSet : public TTestDataSet {
+public:
+    bool HideCount = false;
+
+protected:
+    int GetRecordCount() override { return HideCount ? 0 : TTestDataSet::GetRecordCount(); }
+};
+
+int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class TableCopy : public DiskTableTest {
+protected:
+    void SetUp() override
+    {
+        DiskTableTest::SetUp();
+        DiskDatabase("DB");
+    }
+
+    // A source dataset with the given columns and rows (null: an empty
+    // variant).
+    void Fill(TTestDataSet& source, const std::vector<TTestDataSet::Column>& columns,
+              const std::vector<std::vector<TVariant>>& rows)
+    {
+        source.Columns = columns;
+        source.Open();
+        for (const auto& row : rows) {
+            source.Append();
+            for (size_t i = 0; i < row.size(); ++i)
+                source.Fields()[static_cast<int>(i)]->SetAsVariant(row[i]);
+            source.Post();
+        }
+        source.First();
+    }
+
+    // An open destination table made from the given field definitions.
+    TRUVTable& Destination(const std::string& name,
+                           const std::function<void(TRUVAdvFieldDefs&)>& define)
+    {
+        TRUVTable& table = Table("DB", name);
+        define(table.AdvFieldDefs());
+        table.CreateTable();
+        table.Open();
+        return table;
+    }
+
+    static std::vector<std::string> Column(TRUVTable& table, const std::string& field)
+    {
+        std::vector<std::string> values;
+        for (table.First(); !table.Eof(); table.Next())
+            values.push_back(table.FieldByName(field)->IsNull() ? "<null>" : table.FieldByName(field)->AsString());
+        return values;
+    }
+};
+
+TRUVAdvFieldDef& AddDef(TRUVAdvFieldDefs& defs, const std::string& name, TRUVAdvancedFieldType type,
+                        int32_t size = 0, bool required = false)
+{
+    TRUVAdvFieldDef& def = *defs.Add();
+    def.Name = name;
+    def.DataType = type;
+    def.Size = size;
+    def.Required = required;
+    return def;
+}
+
+TEST_F(TableCopy, ARefusedRecordIsLoggedAndTheCopyGoesOn)
+{
+    CountingDataSet source;
+    Fill(source, {{"ID", ftInteger}, {"NAME", ftString, 20}},
+         {{TVariant::FromInteger(1), TVariant::FromString("one")}, {TVariant::FromInteger(2), TVariant::Null()}, {TVariant::FromInteger(3), TVariant::FromString("three")}});
+    TRUVTable& target = Destination("T", [](TRUVAdvFieldDefs& defs) {
+        AddDef(defs, "ID", AdvancedType::Integer);
+        AddDef(defs, "NAME", AdvancedType::Char, 20, true);  // required: record 2 is refused
+    });
+    std::string log;
+    CopyTableRecords(source, target, log, TRUVTableOperation::tbopImport);
+    EXPECT_EQ(Column(target, "ID"), (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(CountOf(log, "\r\n"), 1) << log;
+    EXPECT_TRUE(Contains(log, "Error copying table. Record #2 was not imported due to error: ")) << log;
+    EXPECT_EQ(target.State(), TDataSetState::dsBrowse);
+}
+
+TEST_F(TableCopy, AutoincrementFieldsEndAtTheirOwnExtremes)
+{
+    struct Case {
+        const char* title;
+        TRUVTableOperation operation;
+        int64_t increment;
+        int64_t nextA, nextB;  // the values a new record takes afterwards
+    };
+    const Case cases[] = {
+        {"import continues after the highest", TRUVTableOperation::tbopImport, 1, 10, 301},
+        {"a negative increment continues below the lowest", TRUVTableOperation::tbopRestructure, -1, 4, 99},
+        // A plain copy leaves the numbering where the three inserts took it.
+        {"a plain copy leaves the numbering", TRUVTableOperation::tbopCopy, 1, 4, 4},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        CountingDataSet source;
+        Fill(source, {{"A", ftInteger}, {"B", ftLargeint}},
+             {{TVariant::FromInteger(5), TVariant::FromInt64(100)}, {TVariant::FromInteger(9), TVariant::FromInt64(300)},
+              {TVariant::FromInteger(7), TVariant::FromInt64(200)}});
+        TRUVTable& target = Destination("AUTO" + std::to_string(n++), [&](TRUVAdvFieldDefs& defs) {
+            AddDef(defs, "A", AdvancedType::AutoIncInteger).AutoincIncrement = c.increment;  // autoincrement integer
+            AddDef(defs, "B", AdvancedType::AutoIncLargeInt).AutoincIncrement = c.increment;  // autoincrement large integer
+        });
+        std::string log;
+        CopyTableRecords(source, target, log, c.operation);
+        EXPECT_EQ(log, "");
+        EXPECT_EQ(Column(target, "A"), (std::vector<std::string>{"5", "9", "7"}));
+        EXPECT_EQ(Column(target, "B"), (std::vector<std::string>{"100", "300", "200"}));
+        target.Append();
+        target.Post();
+        target.Last();
+        EXPECT_EQ(target.FieldByName("A")->AsLargeInt(), c.nextA);
+        EXPECT_EQ(target.FieldByName("B")->AsLargeInt(), c.nextB);
+        target.Close();
+    }
+}
+
+TEST_F(TableCopy, ProgressAbortAndTheSourcePosition)
+{
+    CountingDataSet source;
+    std::vector<std::vector<TVariant>> rows;
+    for (int i = 1; i <= 10; ++i)
+        rows.push_back({TVariant::FromInteger(i)});
+    Fill(source, {{"ID", ftInteger}}, rows);
+    TRUVTable& target = Destination("P", [](TRUVAdvFieldDefs& defs) { AddDef(defs, "ID", AdvancedType::Integer); });
+    std::vector<int> reported;
+    int abortAt = -1;
+    target.OnProgress = [&](TComponent&, int32_t progress, TRUVTableOperation operation, bool& abort) {
+        EXPECT_EQ(operation, TRUVTableOperation::tbopImport);
+        reported.push_back(progress);
+        abort = progress == abortAt;
+    };
+    source.MoveBy(3);
+    std::string log;
+
+    CopyTableRecords(source, target, log, TRUVTableOperation::tbopImport);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(source.FieldByName("ID")->AsInteger(), 4);  // back where it was
+    EXPECT_EQ(reported.front(), 0);
+    EXPECT_EQ(reported.back(), 100);
+    EXPECT_EQ(Column(target, "ID").size(), 10u);
+
+    reported.clear();
+    source.HideCount = true;  // records but no count: no percentage, no division by zero
+    CopyTableRecords(source, target, log, TRUVTableOperation::tbopImport);
+    EXPECT_EQ(reported, (std::vector<int>{0, 100}));
+    EXPECT_EQ(Column(target, "ID").size(), 20u);
+
+    source.HideCount = false;
+    abortAt = 0;
+    CopyTableRecords(source, target, log, TRUVTableOperation::tbopImport);
+    EXPECT_EQ(log, "Operation aborted");
+    abortAt = 30;
+    CopyTableRecords(source, target, log, TRUVTableOperation::tbopImport);
+    EXPECT_EQ(log, "\r\nOperation aborted");
+    EXPECT_EQ(Column(target, "ID").size(), 22u);  // two records before 30 per cent
+    EXPECT_EQ(source.FieldByName("ID")->AsInteger(), 4);
+}
+
+TEST_F(TableCopy, FieldsMatchByNameAndConvert)
+{
+    TRUVTable& from = Destination("FROM", [](TRUVAdvFieldDefs& defs) {
+        AddDef(defs, "ID", AdvancedType::Integer);
+        AddDef(defs, "TEXT", AdvancedType::Varchar, 30);
+        AddDef(defs, "WIDE", AdvancedType::WideMemo);   // wide memo
+        AddDef(defs, "BIG", AdvancedType::LargeInt);     // large integer
+        AddDef(defs, "ONLYHERE", AdvancedType::Integer);
+    });
+    from.Append();
+    from.FieldByName("ID")->SetAsInteger(1);
+    from.FieldByName("TEXT")->SetAsString("42");
+    from.SetWideMemoText(from.FieldByName("WIDE"), u"\u4e2d\u6587 text");
+    from.FieldByName("BIG")->SetAsLargeInt(int64_t(1) << 40);
+    from.Post();
+    TRUVTable& to = Destination("TO", [](TRUVAdvFieldDefs& defs) {
+        AddDef(defs, "TEXT", AdvancedType::Integer);    // integer from text
+        AddDef(defs, "WIDE", AdvancedType::WideMemo);
+        AddDef(defs, "BIG", AdvancedType::LargeInt);
+        AddDef(defs, "ID", AdvancedType::Varchar, 10);  // text from integer
+    });
+    std::string log;
+    CopyTableRecords(from, to, log, TRUVTableOperation::tbopCopy);
+    EXPECT_EQ(log, "");
+    to.First();
+    EXPECT_EQ(to.FieldByName("TEXT")->AsInteger(), 42);
+    EXPECT_EQ(to.GetWideMemoText(to.FieldByName("WIDE")), u"\u4e2d\u6587 text");
+    EXPECT_EQ(to.FieldByName("BIG")->AsLargeInt(), int64_t(1) << 40);
+    EXPECT_EQ(to.FieldByName("ID")->AsString(), "1");
+}
+
+}  // namespace
+}  // namespace ruv
