@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,19 @@ int Shell(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether the process with pid has its own handler for signal (the SigCgt
+// mask of /proc/<pid>/status), so a signal sent now reaches that handler.
+bool CatchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
 }
 
 // Every file below folder that holds text.
@@ -146,6 +160,10 @@ TEST(SendoraProcess, StartsAsANewUserAndRunsUntilClosed)
     sendora.setProcessEnvironment(environment);
     sendora.start(SENDORA_PROGRAM, QStringList{});
     ASSERT_TRUE(sendora.waitForStarted(10000));
+    // On a busy machine the start takes a while: wait until the program
+    // handles termination requests itself.
+    const qint64 pid = sendora.processId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CatchesSignal(pid, SIGTERM); }, 120000));
     EXPECT_FALSE(sendora.waitForFinished(2000));
     EXPECT_EQ(sendora.state(), QProcess::Running);
     EXPECT_TRUE(QDir(home + "/zhome").entryList(QDir::Files).isEmpty());

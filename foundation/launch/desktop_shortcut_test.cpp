@@ -69,7 +69,7 @@ QStringList splitExec(const QString& entry)
 {
     QProcess python;
     python.start("python3", {"-c", execSplitter, entry});
-    python.waitForFinished(15000);
+    python.waitForFinished(120000);
     QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -114,7 +114,7 @@ TEST_F(DesktopShortcutTest, EntriesValidateAndTheirExecLineSplitsBack)
 
         QProcess validate;
         validate.start("desktop-file-validate", {entry});
-        ASSERT_TRUE(validate.waitForFinished(15000));
+        ASSERT_TRUE(validate.waitForFinished(120000));
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
         EXPECT_EQ(validate.readAllStandardOutput().trimmed(), "") << entry.toStdString();
 

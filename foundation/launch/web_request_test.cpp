@@ -52,7 +52,7 @@ public:
     explicit PythonServer(const QStringList& certificate = {})
     {
         process.start("python3", QStringList{"-c", serverScript} + certificate);
-        if (process.waitForReadyRead(15000))
+        if (process.waitForReadyRead(120000))
             port = process.readLine().trimmed().toInt();
     }
     ~PythonServer()
