@@ -1,6 +1,7 @@
 // The editable rich-text control (see rich_edit.h).
 #include "platform/richtext/edit/rich_edit.h"
 
+#include "foundation/controls/palette.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/native/rich_native.h"
@@ -214,6 +215,21 @@ void RichEdit::selectItem(const RichItems& level, int index)
         return;
     const int start = positionOf(level, index, 0);
     select(EditPlace{*path, start}, EditPlace{*path, start + itemLength(level[index])});
+}
+
+void RichEdit::selectLine()
+{
+    moveToLineEdge(false, false);
+    moveToLineEdge(true, true);
+}
+
+void RichEdit::selectParagraphs()
+{
+    const auto bounds = selectionBounds();
+    const EditPlace first = bounds ? bounds->first : caret_, last = bounds ? bounds->second : caret_;
+    const RichItems& level = caretLevel();
+    anchor_ = EditPlace{first.path, paragraphBounds(level, first.pos).first};
+    setCaret(EditPlace{last.path, paragraphBounds(level, last.pos).second}, true);
 }
 
 std::optional<std::pair<EditPlace, EditPlace>> RichEdit::selectionBounds() const
@@ -591,6 +607,20 @@ bool RichEdit::changeItems(int first, int last, const std::function<void(RichIte
     return edited(caret_);
 }
 
+bool RichEdit::changeTableAtCaret(const std::function<void(RichTable& table)>& change)
+{
+    const TableAtCaret at = tableAtCaret();
+    if (at.table == nullptr)
+        return false;
+    std::vector<CellStep> path = caret_.path;
+    const int top = path.empty() ? at.item : path.front().item;
+    return changeItems(top, top + 1, [&](RichItems&) {
+        RichTable* table = const_cast<RichItems*>(at.level)->operator[](at.item).table.get();
+        change(*table);
+        table->changed();
+    });
+}
+
 bool RichEdit::undo()
 {
     return !readOnly_ && edited(editor_.undo());
@@ -840,6 +870,12 @@ void RichEdit::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter: insertBreak(shift); return;
+    case Qt::Key_Tab:
+        if (!ctrl) {
+            insertText(QStringLiteral("\t"));
+            return;
+        }
+        break;
     case Qt::Key_Backspace:
     case Qt::Key_Delete: {
         if (readOnly_)
@@ -877,6 +913,11 @@ void RichEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     RichView::keyPressEvent(event);
+}
+
+bool RichEdit::focusNextPrevChild(bool next)
+{
+    return readOnly_ ? RichView::focusNextPrevChild(next) : false;
 }
 
 void RichEdit::inputMethodEvent(QInputMethodEvent* event)
@@ -1045,10 +1086,38 @@ bool RichEdit::eventFilter(QObject* watched, QEvent* event)
     return RichView::eventFilter(watched, event);
 }
 
+void RichEdit::paintSelectedCells(QPainter& painter)
+{
+    if (anchor_.sameLevel(caret_))
+        return;
+    const TableAtCaret at = tableAtCaret();
+    if (at.selectedCells.empty())
+        return;
+    const RichLayout& laid = layout();
+    QColor color = ToQColor(document().style.selectionColor);
+    if (document().style.selectionColor == clNone)
+        return;
+    color.setAlpha(128);
+    for (const OrderedBox& ordered : laid.orderedBoxes()) {
+        if (&ordered.flow->items() != at.level)
+            continue;
+        for (const TableLayout& table : ordered.flow->tables()) {
+            if (table.item != at.item)
+                continue;
+            for (const CellLayout& cell : table.cells)
+                if (std::find(at.selectedCells.begin(), at.selectedCells.end(), std::make_pair(cell.row, cell.col))
+                    != at.selectedCells.end())
+                    painter.fillRect(cell.rect.translated(ordered.origin - QPoint(scrollX(), scrollY())), color);
+            return;
+        }
+    }
+}
+
 void RichEdit::paintEvent(QPaintEvent* event)
 {
     RichView::paintEvent(event);
     QPainter painter(viewport());
+    paintSelectedCells(painter);
     if (const auto resizable = selectedResizable(); resizable && !readOnly_) {
         const QRect rect = resizing_ ? resizing_->second.normalized() : resizable->second;
         painter.setPen(QPen(Qt::black, 1, Qt::DashLine));

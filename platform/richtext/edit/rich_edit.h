@@ -53,6 +53,10 @@ public:
     QString selectedText() override;
     void selectAll() override;
     void deselect() override;
+    // The layout line holding the caret / the whole paragraphs the selection
+    // (or the caret) touches become the selection (the triple click).
+    void selectLine();
+    void selectParagraphs();
     // The selection's bounds in its list, nothing without one.
     std::optional<std::pair<EditPlace, EditPlace>> selectionBounds() const;
     // The selection as a document of its own (this sheet), for copying.
@@ -106,6 +110,9 @@ public:
     bool insertStored(const QByteArray& data, StoredForm form, bool atEnd = false, QString* error = nullptr);
     // An owner's change of top-level items [first, last) as one undo step.
     bool changeItems(int first, int last, const std::function<void(RichItems&)>& change);
+    // A change of the table at the caret (tableAtCaret) as one undo step;
+    // false when there is none.
+    bool changeTableAtCaret(const std::function<void(RichTable& table)>& change);
     void cut();
     void copy();
     void paste();
@@ -151,6 +158,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    // Tab types a tab character while the text can change.
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     LayoutSelection selection() const override;
 
@@ -171,6 +180,7 @@ private:
     void selectWordAt(const QPoint& clientPoint);
     std::optional<std::pair<const FlowLayout*, QRect>> selectedResizable();
     void selectControlWidget(QWidget* widget);
+    void paintSelectedCells(QPainter& painter);
 
     DocumentEditor editor_;
     bool readOnly_ = false;

@@ -370,6 +370,53 @@ TEST_F(RichEditTest, RightArrowWalksTheWholeSampleThroughEveryCellAndLeftWalksBa
     EXPECT_GT(edit.caret().pos, end.pos / 2);
 }
 
+TEST_F(RichEditTest, LineAndParagraphSelectionAndTabs)
+{
+    edit.document().items.addParagraph("first paragraph", 0);
+    edit.document().items.addParagraph("second", 0);
+    edit.document().items.append(RichItem::makeText("line two", 0), false);
+    edit.document().items[2].newLine = true;
+    show();
+    key(Qt::Key_End, Qt::ControlModifier);
+    edit.selectLine();
+    EXPECT_EQ(edit.selectedText(), "line two");
+    edit.selectParagraphs();
+    EXPECT_EQ(edit.selectedText(), "second\r\nline two");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(edit.document().items[0].text, "\tfirst paragraph");
+    EXPECT_TRUE(edit.hasFocus());
+}
+
+TEST_F(RichEditTest, TableChangesAndCellSelectionAtTheCaret)
+{
+    edit.document().items.addParagraph("above", 0);
+    edit.document().items.append(RichItem::makeTable(2, 3), true);
+    show();
+    EXPECT_FALSE(edit.changeTableAtCaret([](RichTable&) {}));
+    const RichItems& first = edit.document().items[1].table->cell(0, 0).items;
+    const RichItems& last = edit.document().items[1].table->cell(1, 1).items;
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, boxOf(first, 0).center());
+    ASSERT_TRUE(edit.changeTableAtCaret([](RichTable& table) {
+        table.bestWidth = -50;
+        table.cell(0, 0).color = RGBColor(1, 2, 3);
+    }));
+    EXPECT_EQ(edit.document().items[1].table->bestWidth, -50);
+    // A drag from cell (0,0) to cell (1,1) selects four cells.
+    const QRect from = boxOf(edit.document().items[1].table->cell(0, 0).items, 0);
+    const QRect to = boxOf(last, 0);
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, from.center());
+    QTest::mouseMove(edit.viewport(), to.center());
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, to.center());
+    const RichEdit::TableAtCaret at = edit.tableAtCaret();
+    EXPECT_FALSE(at.editedCell);
+    EXPECT_EQ(at.selectedCells.size(), 4u);
+    EXPECT_TRUE(edit.hasSelection());
+    edit.undo();
+    EXPECT_EQ(edit.document().items[1].table->bestWidth, 0);
+    EXPECT_EQ(edit.document().items[1].table->cell(0, 0).color, clNone);
+}
+
 // richdoc_probe edit: runs a script in an offscreen editor and prints its
 // events; the documents it saves are read back here.
 struct ProbeScript {
