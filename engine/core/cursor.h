@@ -42,6 +42,11 @@ constexpr uint8_t CursorRecordOK = 0, CursorRecordBOF = 1, CursorRecordEOF = 2, 
 // BLOB open modes.
 constexpr uint8_t BlobModeWrite = 0, BlobModeRead = 1, BlobModeReadWrite = 2;
 
+// The option bits of GetTableSQL: which parts the script has and whether
+// every name is in backquotes (Reserved has no effect).
+constexpr uint32_t TableSQLWithCreateTable = 1, TableSQLWithDropTable = 2, TableSQLWithIndexes = 4,
+                   TableSQLWithDropIndexes = 8, TableSQLWithData = 16, TableSQLReserved = 32, TableSQLQuoted = 64;
+
 // Reads field fieldNo (its definition in fieldDefs) of buffer. Returns false
 // when the field is null. With a dest: a wide text (advanced types 3, 4)
 // stores the address of the text inside buffer at dest (a const uint8_t*),
@@ -78,6 +83,8 @@ public:
     virtual void LoadFromStream(TRUVStream& stream) = 0;
     virtual void SaveToStream(TRUVStream& stream, uint8_t compressionAlgorithm, int32_t headerValue,
                               uint8_t compressionMode) = 0;
+    // The SQL script that makes the table again (options: TableSQL...);
+    // with a stream the INSERT statements go there instead of the result.
     virtual std::string GetTableSQL(uint32_t options, TRUVStream* stream) = 0;
     virtual void InitFieldDefs() = 0;
     virtual void Open(TRUVFieldDefs* fieldDefs, TRUVIndexDefs* indexDefs, TRUVConstraintDefs* constraintDefs) = 0;

@@ -228,8 +228,6 @@ void TRUVLocalCursor::SaveToStream(TRUVStream& stream, uint8_t compressionAlgori
     TableData->CloseTable(this);
 }
 
-std::string TRUVLocalCursor::GetTableSQL(uint32_t, TRUVStream*) { NotYet(); }
-
 // ----- opening and closing -----
 
 void TRUVLocalCursor::RefreshDefinitions()

@@ -17,8 +17,8 @@
 //
 // Filter texts, Locate conditions and expression filters are made, bound
 // and freed by the expression services (expression_services.h); without
-// them those calls raise 30040. Table repair and the table script have
-// units of their own: until those land here they raise 30040.
+// them those calls raise 30040. Table repair has a unit of its own: until it
+// lands here it raises 30040.
 #pragma once
 
 #include "engine/core/cursor.h"
@@ -31,7 +31,10 @@
 namespace ruv {
 
 class TRUVDatabaseData;
+class TRUVFieldDef;
+class TRUVIndexDef;
 class TRUVTableData;
+class TRUVVariant;
 
 class TRUVLocalCursor : public TRUVCursor {
 public:
@@ -61,7 +64,28 @@ public:
     // 10154.
     void SaveToStream(TRUVStream& stream, uint8_t compressionAlgorithm, int32_t headerValue,
                       uint8_t compressionMode) override;
+    // The script of table_sql.cpp, in order: DROP TABLE ... CASCADE and
+    // CREATE TABLE (columns, primary key, foreign keys), then for every
+    // index that is not primary DROP INDEX IF EXISTS and CREATE INDEX, then
+    // one INSERT per record (the cursor's position and buffer are kept).
+    // "MEMORY " goes before the table name of an InMemory cursor.
     std::string GetTableSQL(uint32_t options, TRUVStream* stream) override;
+    // The pieces of the script; each ends in CR LF where a statement ends.
+    std::string BuildDropTableSQL(bool quoted) const;
+    std::string BuildCreateTableSQL(bool quoted);
+    std::string BuildFieldSQL(const TRUVFieldDef& field, bool quoted);
+    std::string BuildAutoincSQL(const TRUVFieldDef& field);
+    std::string BuildBlobOptionsSQL(const TRUVFieldDef& field);
+    std::string BuildCreateIndexSQL(const TRUVIndexDef& index, bool quoted);
+    std::string BuildDropIndexSQL(const TRUVIndexDef& index, bool quoted);
+    // The current record (RecordBuffer) as an INSERT statement.
+    std::string BuildInsertSQL(bool quoted);
+    // Table field tableFieldNo of the current record as a literal; readBlobs
+    // is set for a BLOB field.
+    std::string BuildValueLiteral(int32_t tableFieldNo, bool& readBlobs);
+    // The BLOB field (visible number) of the current record as a literal;
+    // wideText: its bytes are UTF-16 text, written as a text literal.
+    std::string BuildBlobLiteral(int32_t fieldNo, bool wideText);
     // Field copies and the record layout (a record too large for a record
     // buffer raises 30004).
     void InitFieldDefs() override;
@@ -167,6 +191,29 @@ private:
     bool TryLocking(bool (TRUVTableData::*operation)());
     TRUVRecordID BufferRecordID() const;
     void FreeFilterExpression();
+    // Pieces of the table script (table_sql.cpp).
+    std::string ScriptTableName(bool quoted) const;
+    std::string BuildIndexColumnsSQL(const TRUVIndexDef& index, const char* separator, bool quoted) const;
+    int32_t VisibleFieldNo(int32_t tableFieldNo) const;
 };
+
+// The SQL text pieces of the table script (table_sql.cpp).
+// Whether the lexer reads the name back as the same single plain name: an
+// ASCII letter or "_" first, then letters, digits and "_", not a reserved
+// word (nor MEMORY).
+bool IsPlainSQLName(const std::string& name);
+// The name in backquotes (inner backquotes doubled) when quoted or when it
+// is not a plain name; else the name itself.
+std::string QuoteSQLName(const std::string& name, bool quoted);
+// UTF-8 text in single quotes, inner quotes doubled.
+std::string QuoteSQLText(const std::string& utf8);
+// A value as a literal of the engine's SQL: NULL, numbers ("." always; the
+// shortest text that reads back the same), TRUE / FALSE, text in single
+// quotes (ANSI text converted to UTF-8), TODATE('...', '<format>') for
+// dates and times (milliseconds when not zero), TOBLOB('<hex>', HEX) for
+// bytes.
+std::string SQLValueLiteral(const TRUVVariant& value);
+// TOBLOB('<upper-case hex>', HEX); NULL for no bytes.
+std::string SQLBlobLiteral(const uint8_t* bytes, size_t size);
 
 }  // namespace ruv

@@ -5,6 +5,8 @@
 #include "engine/components/dataset.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
+#include "engine/components/table.h"
+#include "engine/core/cursor.h"
 #include "engine/sql/lexer.h"
 #include "foundation/codepage/codepage.h"
 #include "platform/dataset/dataset.h"
@@ -14,6 +16,7 @@
 #include <exception>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace ruv {
@@ -48,11 +51,10 @@ std::string FirstWord(const std::string& command)
     return word;
 }
 
-// Runs the statements; returns the exit status.
-int RunStatements(const std::string& file, const std::string& text, const std::string& nullText, std::ostream& out,
-                  std::ostream& err)
+// Opens (creating when missing) the database file as "ztsql"; false after
+// writing the failure to err.
+bool OpenDatabase(TRUVDatabase& database, const std::string& file, std::ostream& err)
 {
-    TRUVDatabase database;
     database.SetDatabaseName("ztsql");
     database.SetDatabaseFileName(file);
     try {
@@ -61,8 +63,48 @@ int RunStatements(const std::string& file, const std::string& text, const std::s
         database.Open();
     } catch (const std::exception& e) {
         err << e.what() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Prints the table's script; returns the exit status.
+int DumpTable(const std::string& file, const std::string& tableName, std::ostream& out, std::ostream& err)
+{
+    TRUVDatabase database;
+    if (!OpenDatabase(database, file, err))
+        return 1;
+    try {
+        TRUVTable table;
+        table.SetDatabaseName("ztsql");
+        table.SetTableName(tableName);
+        table.SetUsageFlag(3, true);  // binds the database for the cursor's life
+        struct Unbind {
+            TRUVTable& table;
+            ~Unbind() { table.SetUsageFlag(3, false); }
+        } unbind{table};
+        std::unique_ptr<TRUVCursor> cursor(table.OpenTableCursor());
+        cursor->InitFieldDefs();
+        out << cursor->GetTableSQL(TableSQLWithDropTable | TableSQLWithCreateTable | TableSQLWithIndexes |
+                                       TableSQLWithData | TableSQLQuoted,
+                                   nullptr);
+        cursor->Close();
+    } catch (const std::exception& e) {
+        out.flush();
+        err << e.what() << "\n";
         return 1;
     }
+    out.flush();
+    return 0;
+}
+
+// Runs the statements; returns the exit status.
+int RunStatements(const std::string& file, const std::string& text, const std::string& nullText, std::ostream& out,
+                  std::ostream& err)
+{
+    TRUVDatabase database;
+    if (!OpenDatabase(database, file, err))
+        return 1;
     for (const std::string& command : SplitCommandTexts(text)) {
         TRUVQuery query;
         query.SetDatabaseName("ztsql");
@@ -131,6 +173,7 @@ void PrintResultSet(TDataSet& dataSet, const std::string& nullText, std::ostream
 std::string ShellUsage()
 {
     return "Usage: ztsql [-c SQL] [-nullvalue TEXT] FILE\n"
+           "       ztsql -dump TABLE FILE\n"
            "       ztsql --help\n"
            "\n"
            "Opens the database file FILE, creating an empty unencrypted database when it\n"
@@ -147,20 +190,28 @@ std::string ShellUsage()
            "The first failing statement writes the engine's message (with its native\n"
            "error number) to standard error and ends ztsql with exit status 1; the\n"
            "statements before it stay done. Exit status 0: every statement ran;\n"
-           "2: wrong arguments.\n";
+           "2: wrong arguments.\n"
+           "\n"
+           "-dump TABLE prints the SQL script that makes the table TABLE again: DROP\n"
+           "TABLE, CREATE TABLE, CREATE INDEX and one INSERT per record, every name in\n"
+           "backquotes. Run through ztsql into another database file, it gives a table\n"
+           "with the same definitions and rows.\n";
 }
 
 int RunSqlShell(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err)
 {
-    std::string file, command, nullText;
-    bool haveCommand = false;
+    std::string file, command, nullText, dumpTable;
+    bool haveCommand = false, dump = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-help" || argument == "-h") {
             out << ShellUsage();
             return 0;
         }
-        if ((argument == "-c" || argument == "-nullvalue") && i + 1 < arguments.size()) {
+        if (argument == "-dump" && i + 1 < arguments.size() && !dump) {
+            dump = true;
+            dumpTable = arguments[++i];
+        } else if ((argument == "-c" || argument == "-nullvalue") && i + 1 < arguments.size()) {
             (argument == "-c" ? command : nullText) = arguments[++i];
             haveCommand = haveCommand || argument == "-c";
         } else if (!argument.empty() && argument[0] != '-' && file.empty()) {
@@ -173,6 +224,16 @@ int RunSqlShell(const std::vector<std::string>& arguments, std::istream& in, std
     if (file.empty()) {
         err << "ztsql: no database file given\n" << ShellUsage();
         return 2;
+    }
+    if (dump && haveCommand) {
+        err << "ztsql: -dump and -c cannot be used together\n" << ShellUsage();
+        return 2;
+    }
+    if (dump) {
+        StartDatabaseEngine();
+        const int status = DumpTable(file, dumpTable, out, err);
+        StopDatabaseEngine();
+        return status;
     }
     if (!haveCommand)
         command.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

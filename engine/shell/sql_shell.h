@@ -31,7 +31,8 @@ void PrintResultSet(TDataSet& dataSet, const std::string& nullText, std::ostream
 std::string ShellUsage();
 
 // Runs the shell for the command-line arguments (without the program
-// name): [-c SQL] [-nullvalue TEXT] FILE, or --help. Statements come from
+// name): [-c SQL] [-nullvalue TEXT] FILE, -dump TABLE FILE (the table's
+// SQL script, names quoted), or --help. Statements come from
 // -c, else from in (UTF-8). Returns the exit status: 0 when every statement
 // ran, 1 after a failing one or a database that cannot be opened, 2 for
 // wrong arguments.

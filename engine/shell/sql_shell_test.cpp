@@ -11,6 +11,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
+#include "engine/sql/lexer.h"
 #include "foundation/codepage/codepage.h"
 #include "platform/dataset/fields.h"
 
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -253,6 +256,100 @@ TEST_F(SqlShell, TextsPastTheParserLimitsNeverCrash)
         if (status == 1)
             EXPECT_NE(message.find(" - Native error: "), std::string::npos) << message.substr(0, 200);
     }
+}
+
+// The table script of "ztsql -dump" run back through ztsql into another
+// database: a table with a column of every type, NULLs, autoincrement
+// columns, unique, descending and case-insensitive indexes, a foreign key,
+// and names and values made to break out of their quotes. The copy dumps
+// to the same script and selects the same rows (BLOBs and milliseconds are
+// in the script), and the script runs its own statements only: the table
+// "victim" its names try to drop is still there.
+TEST_F(SqlShell, DumpedTableScriptRunsBackIntoAnEqualTable)
+{
+    const std::string table = "all`types; DROP TABLE victim; --";
+    const std::string quoted = "`all``types; DROP TABLE victim; --`";
+    const std::string setup = "CREATE TABLE parent (PID INTEGER, NAME VARCHAR(10), PRIMARY KEY (PID));\n"
+                              "INSERT INTO parent (PID, NAME) VALUES (1, 'one');\n"
+                              "INSERT INTO parent (PID, NAME) VALUES (2, 'two');\n"
+                              "CREATE TABLE victim (V INTEGER);\n"
+                              "INSERT INTO victim (V) VALUES (7);\n";
+    const std::string create =
+        "CREATE TABLE " + quoted +
+        " (`c1` CHAR(5), `c2 --\"x` VARCHAR(30) DEFAULT 'd''ef' NOT NULL, c3 WIDECHAR(5), c4 WIDEVARCHAR(20),\n"
+        " `select` SHORTINT, c6 SMALLINT MINVALUE -5 MAXVALUE 500, c7 INTEGER, c8 LARGEINT, c9 BYTE, c10 WORD,\n"
+        " c11 CARDINAL, c12 AUTOINC, c13 AUTOINCSHORTINT, c14 AUTOINCSMALLINT,\n"
+        " c15 AUTOINC(INTEGER INITIALVALUE 10 INCREMENT 5), c16 AUTOINCLARGEINT, c17 AUTOINCBYTE, c18 AUTOINCWORD,\n"
+        " c19 AUTOINCCARDINAL, c20 SINGLE, c21 DOUBLE, c22 EXTENDED, c23 BOOLEAN, c24 CURRENCY, c25 DATE, c26 TIME,\n"
+        " c27 DATETIME, c28 TIMESTAMP, c29 BYTES(4), c30 VARBYTES(8),\n"
+        " c31 BLOB BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 6, c32 GRAPHIC, c33 MEMO, c34 FORMATTEDMEMO,\n"
+        " c35 WIDEMEMO, `pa\"rent` INTEGER,\n"
+        " PRIMARY KEY `pk``x` (c12),\n"
+        " FOREIGN KEY `fk;x` (`pa\"rent`) REFERENCES parent ON DELETE CASCADE ON UPDATE NO ACTION);\n"
+        "CREATE UNIQUE INDEX `u\"nique` ON " + quoted + " (c7);\n"
+        "CREATE INDEX `de'sc` ON " + quoted + " (`c2 --\"x` DESC NOCASE, c8);\n"
+        "INSERT INTO " + quoted +
+        " (c1, `c2 --\"x`, c3, c4, `select`, c6, c7, c8, c9, c10, c11, c20, c21, c22, c23, c24, c25, c26, c27, c28,"
+        " c29, c30, c31, c32, c33, c34, c35, `pa\"rent`) VALUES ('ab''c', 'x`y''); DROP TABLE victim; -- ',"
+        " '\xCE\xA9\xC3\xA9', 'line1\r\nline2 \xE2\x9C\x93 \xF0\x9D\x84\x9E', -5, 77, -2147483648,"
+        " 9223372036854775807, 255, 65535, 4294967295, 3.25, -1.0000000000000002, 1e300, FALSE, 12.3456,"
+        " '2/29/2024', '23:59:59.999', '12/31/1999 23:59:59.001', '1/1/2000 00:00:00.5', TOBLOB('00FF0127', HEX),"
+        " TOBLOB('0A0D', HEX), TOBLOB('000102', HEX), TOBLOB('89504E47', HEX), 'memo '' -- ;', 'fmt',"
+        " 'wide \xE2\x9C\x93 \xF0\x9D\x84\x9E', 1);\n"
+        "INSERT INTO " + quoted + " (`c2 --\"x`, c7) VALUES ('only', 3);\n"
+        "INSERT INTO " + quoted + " (`c2 --\"x`, c7, c21, c26, c27, `pa\"rent`) VALUES ('MIXED', 4, 0.1,"
+        " '00:00:00', '5/6/2007', 2);\n";
+    const std::string copy = folder_ + "/copy.zt3";
+    ASSERT_EQ(Run({file_}, setup + create).status, 0);
+    const Result dumped = Run({"-dump", table, file_});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    // The script's own statements, nothing more.
+    const std::vector<std::string> commands = SplitCommandTexts(dumped.out);
+    const char* expected[] = {"DROP TABLE ",   "CREATE TABLE ", "CREATE UNIQUE INDEX ", "CREATE INDEX ",
+                              "INSERT INTO ",  "INSERT INTO ",  "INSERT INTO "};
+    ASSERT_EQ(commands.size(), std::size(expected)) << dumped.out;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const size_t start = commands[i].find_first_not_of("\r\n\t ");
+        EXPECT_EQ(commands[i].compare(start, std::strlen(expected[i]), expected[i]), 0) << commands[i];
+    }
+    EXPECT_NE(dumped.out.find("TODATE('23:59:59.999', 'HH24:NN:SS.ZZZ')"), std::string::npos);
+    EXPECT_NE(dumped.out.find("TOBLOB('89504E47', HEX)"), std::string::npos);
+
+    // Through the real program into a new database that has the parent
+    // table and the victim.
+    ASSERT_EQ(Run({copy}, setup).status, 0);
+    {
+        std::ofstream(folder_ + "/dump.sql", std::ios::binary) << dumped.out;
+    }
+    const std::string command = std::string(ZT_ZTSQL) + " " + copy + " < " + folder_ + "/dump.sql > " + folder_ +
+                                "/out.txt 2> " + folder_ + "/err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    std::ifstream outFile(folder_ + "/out.txt"), errFile(folder_ + "/err.txt");
+    const std::string out((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    const std::string err((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(WEXITSTATUS(raw), 0) << err;
+    EXPECT_EQ(out, "changes: 1\nchanges: 1\nchanges: 1\n");
+
+    const Result again = Run({"-dump", table, copy});
+    EXPECT_EQ(again.out, dumped.out);
+    const std::string select = "SELECT * FROM " + quoted;
+    EXPECT_EQ(Run({"-c", select, copy}).out, Run({"-c", select, file_}).out);
+    EXPECT_EQ(Run({"-c", "SELECT V FROM victim", copy}).out, "V\n7\n");
+    // Numbering goes on after the copied values in both.
+    const std::string insert = "INSERT INTO " + quoted + " (`c2 --\"x`, c7) VALUES ('new', 9)";
+    const std::string last = "SELECT c12, c15, c19 FROM " + quoted + " WHERE c7 = 9";
+    for (const std::string& database : {file_, copy})
+        ASSERT_EQ(Run({"-c", insert, database}).status, 0);
+    EXPECT_EQ(Run({"-c", last, copy}).out, Run({"-c", last, file_}).out);
+}
+
+TEST_F(SqlShell, DumpArguments)
+{
+    EXPECT_EQ(Run({"-dump", "missing", file_}).status, 1);
+    EXPECT_EQ(Run({"-dump", "t", "-c", "SELECT 1", file_}).status, 2);
+    EXPECT_EQ(Run({"-dump"}).status, 2);
+    EXPECT_NE(Run({"--help"}).out.find("-dump TABLE FILE"), std::string::npos);
 }
 
 }  // namespace
