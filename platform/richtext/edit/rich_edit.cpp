@@ -1026,7 +1026,10 @@ void RichEdit::mouseReleaseEvent(QMouseEvent* event)
     const ItemHit hit = itemAt(point);
     if (onMouseUp)
         onMouseUp(hit, event, afterDoubleClick);
-    if (event->button() == Qt::LeftButton && !pressMoved_ && (event->modifiers() & Qt::ControlModifier)) {
+    // While editing Ctrl and a click open a link; a read-only editor opens
+    // it on a plain click, as the view does.
+    const bool opens = readOnly_ || (event->modifiers() & Qt::ControlModifier);
+    if (event->button() == Qt::LeftButton && !pressMoved_ && !afterDoubleClick && opens) {
         const QString target = jumpTarget(hit);
         if (!target.isEmpty() && onJump)
             onJump(target, hit);

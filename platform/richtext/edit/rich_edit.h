@@ -148,7 +148,8 @@ public:
     // Every key press goes here first; true consumes it.
     std::function<bool(QKeyEvent* event)> onKey;
     // onJump (the view's) is raised by Ctrl and a left click on a link,
-    // hot picture or hotspot; onItemHint as in the view.
+    // hot picture or hotspot (read-only: by a plain click); onItemHint as in
+    // the view.
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,6 +11,8 @@
 #include "platform/richtext/probe/samples.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QHelpEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -233,6 +235,39 @@ TEST_F(RichEditTest, CtrlClickOnALinkJumpsAndAPlainClickDoesNot)
     EXPECT_TRUE(jumps.isEmpty());
     QTest::mouseClick(edit.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
     EXPECT_EQ(jumps, QStringList{"https://example.org/"});
+    // Read-only, a plain click opens it, as in the view.
+    edit.setReadOnly(true);
+    QTest::mouseClick(edit.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(jumps.size(), 2);
+    // The hint event names the item under the pointer.
+    QString hinted;
+    edit.onItemHint = [&](const ItemHit& hit) {
+        hinted = hit.item().text;
+        return QString();
+    };
+    QHelpEvent help(QEvent::ToolTip, at, edit.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(edit.viewport(), &help);
+    EXPECT_EQ(hinted, "the link");
+}
+
+TEST_F(RichEditTest, CutAndPasteKeepTheFormattingAndUndoAsSteps)
+{
+    const int bold = addStyle(true);
+    edit.document().items.addParagraph("keep ", 0);
+    edit.document().items.addText("bold", bold);
+    edit.document().items.addText(" end", 0);
+    show();
+    edit.select(EditPlace{{}, 5}, EditPlace{{}, 9});
+    QTest::keyClick(&edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(text(), "keep  end");
+    EXPECT_EQ(QApplication::clipboard()->text(), "bold");
+    key(Qt::Key_End);
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(), "keep  end\r\nbold");
+    EXPECT_EQ(edit.document().style.textStyle(edit.document().items[1].styleNo).bold, true);
+    edit.undo();
+    edit.undo();
+    EXPECT_EQ(text(), "keep bold end");
 }
 
 TEST_F(RichEditTest, TheReleaseEndingADoubleClickSaysSoAndTheWordIsSelected)
