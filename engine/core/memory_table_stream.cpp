@@ -338,6 +338,8 @@ void TRUVMemoryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stream)
             IndexManager->IndexDefs->GetIndexDef(i)->RootPage = -1;
         TRUVMemoryPageManager().LoadFromStream(*body);
         CheckLoadedDefinitions(*this);
+        // Every constraint names fields and indexes of this table.
+        ConstraintManager->ResolveAllConstraints();
         HasBlobFields = 0;
         const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
         for (int32_t i = 0; i < fields.GetCount(); ++i)

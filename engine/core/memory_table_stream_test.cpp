@@ -89,6 +89,9 @@ void MakeWords(MemoryTables& tables, const std::string& name, int32_t allocBy = 
     ids->SetColumnCount(1);
     ids->GetColumn(0).FieldName = "ID";
     TRUVConstraintDefs constraints;
+    TRUVConstraintDefNotNull* notNull = constraints.AddNotNull();
+    notNull->Name = "WORD_SET";
+    notNull->References[2].Name = "WORD";
     MemoryTables::Open open;
     open.cursor.MemoryTableAllocBy = allocBy;
     tables.OpenTable(open, name, &fields, &indexes, &constraints);
@@ -167,12 +170,16 @@ TEST(MemoryTableStream, SaveAndLoadKeepSlotsBlobsAndIndexesForEveryAlgorithm)
         // Loading takes the stream's name, whatever the cursor's was.
         EXPECT_EQ(tables.Load(bytes, "SomethingElse"), "Words");
         EXPECT_EQ(Fingerprint(tables, "Words", "WORDS") + Fingerprint(tables, "Words", "IDS"), before);
-        // The slot store goes on after the last loaded slot.
+        // The constraint came along; the slot store goes on after the last
+        // loaded slot.
         MemoryTables::Open open;
         tables.OpenTable(open, "Words", nullptr, nullptr, nullptr);
         open.cursor.InitRecord(open.cursor.RecordBuffer, false);
         const int32_t id = 7;
         open.cursor.SetFieldData(0, &id, open.cursor.RecordBuffer);
+        open.cursor.PostRecord(true);
+        EXPECT_EQ(open.cursor.ErrorCode, -8);  // WORD is null
+        open.cursor.SetFieldData(1, "new", open.cursor.RecordBuffer);
         open.cursor.PostRecord(true);
         EXPECT_EQ(open.cursor.ErrorCode, 0);
         EXPECT_EQ(open.cursor.CurrentRecordID.PageNo, 7);
@@ -209,7 +216,9 @@ TEST(MemoryTableStream, EmptyTablesAndTheLastSlotOfTheBitmap)
         for (int32_t id = 7; id < 10; ++id) {
             open.cursor.InitRecord(open.cursor.RecordBuffer, false);
             open.cursor.SetFieldData(0, &id, open.cursor.RecordBuffer);
+            open.cursor.SetFieldData(1, "more", open.cursor.RecordBuffer);
             open.cursor.PostRecord(true);
+            ASSERT_EQ(open.cursor.ErrorCode, 0);
         }
         EXPECT_EQ(open.cursor.CurrentRecordID.PageNo, 9);
         open.cursor.Close();
