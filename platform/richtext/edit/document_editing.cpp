@@ -502,10 +502,34 @@ std::optional<EditPlace> DocumentEditor::insertBlock(const EditPlace& at, std::v
     return after;
 }
 
-std::optional<EditPlace> DocumentEditor::insertDocument(const EditPlace& at, RichDocument source)
+std::optional<EditPlace> DocumentEditor::insertDocument(const EditPlace& at, RichDocument source, bool intoLine)
 {
     source.mergeStylesInto(document_.style);
-    return insertBlock(at, source.items.take(0, source.items.count()));
+    std::vector<RichItem> items = source.items.take(0, source.items.count());
+    for (size_t i = 0; i < items.size() && intoLine; ++i)
+        intoLine = !isBlock(items[i]) && (i == 0 || !startsLine(items[i]));
+    if (!intoLine || items.empty())
+        return insertBlock(at, std::move(items));
+    std::optional<Edit> edit = begin(at, at.pos, at.pos);
+    if (!edit)
+        return std::nullopt;
+    RichItems& level = *edit->level;
+    const int pos = std::clamp(at.pos, 0, levelLength(level));
+    const bool lineStart = isLineStart(level, pos);
+    const int k = splitAt(level, pos);
+    for (RichItem& item : items)
+        clearStart(item);
+    if (k < level.count() && lineStart)
+        takeStart(items.front(), level[k]);
+    else if (k == 0)
+        items.front().newParagraph = true;
+    for (RichItem& item : items)
+        item.paraNo = k > 0 && !(lineStart && k < level.count()) ? level[k - 1].paraNo : items.front().paraNo;
+    const int count = static_cast<int>(items.size());
+    level.replace(k, 0, std::move(items));
+    EditPlace after{at.path, positionOf(level, k + count - 1, itemLength(level[k + count - 1]))};
+    finish(*edit, at, after, false);
+    return after;
 }
 
 bool DocumentEditor::setPageBreak(const EditPlace& at, bool on)

@@ -85,8 +85,11 @@ public:
     // Items that start a paragraph (a table, a line, a document's items); the
     // paragraph at the place is split there.
     std::optional<EditPlace> insertBlock(const EditPlace& at, std::vector<RichItem> items);
-    // A document at the place, its styles merged into this sheet.
-    std::optional<EditPlace> insertDocument(const EditPlace& at, RichDocument source);
+    // A document at the place, its styles merged into this sheet. With
+    // intoLine a document of one line of inline items (a pasted phrase)
+    // goes into the line at the place; otherwise its first item starts a
+    // paragraph.
+    std::optional<EditPlace> insertDocument(const EditPlace& at, RichDocument source, bool intoLine = false);
     // Page break before the paragraph holding the place (top level).
     bool setPageBreak(const EditPlace& at, bool on);
     // Removes the empty paragraph holding the place (its only item an empty

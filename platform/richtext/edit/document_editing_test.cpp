@@ -249,6 +249,25 @@ TEST_F(DocumentEditingTest, DocumentsGoInAtThePlaceWithTheirStylesMerged)
     EXPECT_TRUE(doc.items[3].newParagraph);
 }
 
+TEST_F(DocumentEditingTest, AOneLineDocumentGoesIntoTheLine)
+{
+    doc.items.addParagraph("abcd", 0, heading);
+    RichDocument phrase;
+    phrase.items.addParagraph("X", 0);
+    phrase.items.append(RichItem::makePicture(Picture{}, 2, 2), false);
+    EditPlace after = *editor.insertDocument(at(2), std::move(phrase), true);
+    EXPECT_EQ(text(), "abX cd");
+    EXPECT_EQ(after.pos, 4);
+    for (const RichItem& item : doc.items.items())
+        EXPECT_EQ(item.paraNo, heading);
+    RichDocument start;
+    start.items.addParagraph("S", 0);
+    editor.insertDocument(at(0), std::move(start), true);
+    EXPECT_TRUE(doc.items[0].newParagraph);
+    EXPECT_FALSE(doc.items[1].newParagraph);
+    EXPECT_EQ(text(), "SabX cd");
+}
+
 TEST_F(DocumentEditingTest, PathsLeadIntoCellsAndBack)
 {
     doc.items.addParagraph("a", 0);

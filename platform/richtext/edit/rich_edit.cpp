@@ -656,8 +656,10 @@ void RichEdit::paste()
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (data == nullptr)
         return;
-    if (data->hasFormat(QString::fromLatin1(kNativeMime)))
-        insertStored(data->data(QString::fromLatin1(kNativeMime)), StoredForm::Native);
+    RichDocument source;
+    if (data->hasFormat(QString::fromLatin1(kNativeMime))
+        && loadRichNative(data->data(QString::fromLatin1(kNativeMime)), source) && !source.items.isEmpty())
+        replaceSelection(*this, editor_, [&] { return edited(editor_.insertDocument(caret_, std::move(source), true)); });
     else if (data->hasText())
         insertText(data->text());
 }

@@ -263,7 +263,7 @@ TEST_F(RichEditTest, CutAndPasteKeepTheFormattingAndUndoAsSteps)
     EXPECT_EQ(QApplication::clipboard()->text(), "bold");
     key(Qt::Key_End);
     QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(text(), "keep  end\r\nbold");
+    EXPECT_EQ(text(), "keep  endbold");  // a phrase goes into the line
     EXPECT_EQ(edit.document().style.textStyle(edit.document().items[1].styleNo).bold, true);
     edit.undo();
     edit.undo();
