@@ -1,9 +1,8 @@
 // One character typed in the middle of the "big" sample in the editor
 // (platform/richtext/edit) and the view repainted, beside a plain QTextEdit
 // holding QTextDocument's import of the same document's HTML doing the same,
-// in the same run. The ratio is TypeBig / QtTypeBig. The editor lays the
-// whole document out again after each edit; QTextDocument relays out only
-// the changed block, which the ratio shows.
+// in the same run. The ratio is TypeBig / QtTypeBig. Both lay out only the
+// changed paragraph again (the editor through RichLayout::relayoutItems).
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/probe/samples.h"

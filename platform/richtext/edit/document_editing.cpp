@@ -284,6 +284,7 @@ void DocumentEditor::finish(Edit& edit, const EditPlace& caretBefore, const Edit
     Change change;
     change.first = edit.first;
     change.before = std::move(edit.before);
+    lastChange_ = TopChange{edit.first, edit.last, last};
     record(std::move(change), last, caretBefore, caretAfter, typing);
 }
 
@@ -568,6 +569,7 @@ bool DocumentEditor::changeItems(int first, int last, const std::function<void(R
     Change recorded;
     recorded.first = first;
     recorded.before = std::move(edit.before);
+    lastChange_ = TopChange{first, last, after};
     record(std::move(recorded), after, caret, caret, false);
     return true;
 }
@@ -588,6 +590,8 @@ void DocumentEditor::apply(Change& change, bool undoing)
     const std::vector<RichItem>& now = undoing ? change.after : change.before;
     const std::vector<RichItem>& then = undoing ? change.before : change.after;
     top.replace(change.first, static_cast<int>(now.size()), then);
+    lastChange_ = TopChange{change.first, change.first + static_cast<int>(now.size()),
+                            change.first + static_cast<int>(then.size())};
 }
 
 std::optional<EditPlace> DocumentEditor::undo()
@@ -598,6 +602,8 @@ std::optional<EditPlace> DocumentEditor::undo()
     undo_.pop_back();
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
         apply(*change, true);
+    if (step.changes.size() != 1)
+        lastChange_.reset();
     EditPlace caret = step.caretBefore;
     redo_.push_back(std::move(step));
     typingOpen_ = false;
@@ -612,6 +618,8 @@ std::optional<EditPlace> DocumentEditor::redo()
     redo_.pop_back();
     for (Change& change : step.changes)
         apply(change, false);
+    if (step.changes.size() != 1)
+        lastChange_.reset();
     EditPlace caret = step.caretAfter;
     undo_.push_back(std::move(step));
     typingOpen_ = false;

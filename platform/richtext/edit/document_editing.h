@@ -99,6 +99,14 @@ public:
     // change may edit, add or remove items of that range only.
     bool changeItems(int first, int last, const std::function<void(RichItems&)>& change, const EditPlace& caret);
 
+    // The top-level items the last edit, undo or redo replaced: [first,
+    // oldEnd) became [first, newEnd). Nothing after a step of several
+    // changes (lay the whole document out then).
+    struct TopChange {
+        int first = 0, oldEnd = 0, newEnd = 0;
+    };
+    std::optional<TopChange> lastChange() const { return lastChange_; }
+
     // Undo history. A limit of 0 records nothing (and an edit made then drops
     // the whole history, whose positions it may have moved); a negative limit
     // keeps every step; a positive one the last that many.
@@ -147,4 +155,5 @@ private:
     bool groupOpen_ = false;
     bool typingOpen_ = false;
     EditPlace typingEnd_;
+    std::optional<TopChange> lastChange_;
 };

@@ -7,6 +7,9 @@
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/view/rich_layout.h"
+
+#include <QGuiApplication>
 
 #include <random>
 
@@ -370,6 +373,98 @@ TEST(DocumentEditingRandom, UndoAndRedoRetraceEveryStepOfRandomEdits)
             ASSERT_EQ(dumpDocument(doc), dumps[i]) << name << " redo to " << i;
         }
     }
+}
+
+// Two layouts of one list agree box for box.
+void expectSameFlow(const FlowLayout& a, const FlowLayout& b, const std::string& where)
+{
+    ASSERT_EQ(a.height(), b.height()) << where;
+    EXPECT_EQ(a.contentWidth(), b.contentWidth()) << where;
+    ASSERT_EQ(a.paragraphs().size(), b.paragraphs().size()) << where;
+    for (size_t i = 0; i < a.paragraphs().size(); ++i) {
+        const LayoutParagraph &p = a.paragraphs()[i], &q = b.paragraphs()[i];
+        ASSERT_EQ(std::tie(p.firstItem, p.itemCount, p.top, p.firstLine, p.lineCount),
+                  std::tie(q.firstItem, q.itemCount, q.top, q.firstLine, q.lineCount))
+            << where << " paragraph " << i;
+        ASSERT_EQ(p.textRect, q.textRect) << where;
+    }
+    ASSERT_EQ(a.lines().size(), b.lines().size()) << where;
+    for (size_t i = 0; i < a.lines().size(); ++i)
+        ASSERT_EQ(std::tie(a.lines()[i].top, a.lines()[i].height, a.lines()[i].firstBox, a.lines()[i].boxCount),
+                  std::tie(b.lines()[i].top, b.lines()[i].height, b.lines()[i].firstBox, b.lines()[i].boxCount))
+            << where << " line " << i;
+    ASSERT_EQ(a.boxes().size(), b.boxes().size()) << where;
+    for (size_t i = 0; i < a.boxes().size(); ++i) {
+        const LayoutBox &x = a.boxes()[i], &y = b.boxes()[i];
+        ASSERT_EQ(std::tie(x.item, x.start, x.length, x.baseline, x.table), std::tie(y.item, y.start, y.length, y.baseline, y.table))
+            << where << " box " << i;
+        ASSERT_EQ(x.rect, y.rect) << where << " box " << i;
+    }
+    ASSERT_EQ(a.tables().size(), b.tables().size()) << where;
+    for (size_t t = 0; t < a.tables().size(); ++t) {
+        const TableLayout &x = a.tables()[t], &y = b.tables()[t];
+        ASSERT_EQ(x.item, y.item) << where;
+        ASSERT_EQ(x.rect, y.rect) << where;
+        ASSERT_EQ(x.cells.size(), y.cells.size()) << where;
+        for (size_t c = 0; c < x.cells.size(); ++c) {
+            ASSERT_EQ(x.cells[c].rect, y.cells[c].rect) << where;
+            ASSERT_EQ(x.cells[c].contentOrigin, y.cells[c].contentOrigin) << where;
+            expectSameFlow(*x.cells[c].flow, *y.cells[c].flow, where + " cell");
+        }
+    }
+}
+
+// After each random edit only the changed paragraphs are laid out again; the
+// result equals a layout made from scratch.
+TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
+{
+    std::optional<RichDocument> sample = makeSample(QStringLiteral("all"));
+    ASSERT_TRUE(sample);
+    RichDocument doc = std::move(*sample);
+    // List markers number through the whole list: such a layout is made anew.
+    for (int i = doc.items.count(); i-- > 0;)
+        if (doc.items[i].kind == ItemKind::ListMarker)
+            doc.items.remove(i);
+    doc.items.normalize();
+    DocumentEditor editor(doc);
+    auto layout = std::make_unique<RichLayout>(doc, 500);
+    std::mt19937 random(8102);
+    int partial = 0;
+    for (int step = 0; step < 120; ++step) {
+        std::vector<std::vector<CellStep>> paths;
+        std::vector<CellStep> path;
+        collectPaths(doc.items, path, paths);
+        const std::vector<CellStep>& chosen = paths[random() % paths.size()];
+        const int length = levelLength(*levelOf(doc, chosen));
+        const EditPlace at{chosen, static_cast<int>(random() % static_cast<unsigned>(length + 1))};
+        std::optional<EditPlace> done;
+        switch (random() % 6) {
+        case 0: done = editor.insertText(at, QStringLiteral("word %1 ").arg(step).repeated(1 + random() % 9), 0); break;
+        case 1: done = editor.insertBreak(at, random() % 2, 0); break;
+        case 2: done = editor.deleteRange(at, EditPlace{chosen, static_cast<int>(random() % static_cast<unsigned>(length + 1))}, 0); break;
+        case 3: done = editor.insertInline(at, RichItem::makePicture(samplePng(20, 30))); break;
+        case 4: {
+            std::vector<RichItem> block;
+            block.push_back(RichItem::makeTable(2, 2));
+            done = editor.insertBlock(at, std::move(block));
+            break;
+        }
+        default: done = random() % 2 ? editor.undo() : editor.redo(); break;
+        }
+        if (!done)
+            continue;
+        const auto change = editor.lastChange();
+        if (change && layout->relayoutItems(change->first, change->oldEnd, change->newEnd))
+            ++partial;
+        else
+            layout = std::make_unique<RichLayout>(doc, 500);
+        const RichLayout fresh(doc, 500);
+        expectSameFlow(layout->root(), fresh.root(), "step " + std::to_string(step));
+        ASSERT_EQ(layout->orderedBoxes().size(), fresh.orderedBoxes().size());
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(partial, 60);
 }
 
 }  // namespace

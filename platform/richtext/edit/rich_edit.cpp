@@ -407,7 +407,10 @@ bool RichEdit::edited(const std::optional<EditPlace>& after)
 {
     if (!after)
         return false;
-    format();
+    if (const auto change = editor_.lastChange())
+        formatItems(change->first, change->oldEnd, change->newEnd);
+    else
+        format();
     caret_ = anchor_ = clamp(*after);
     const RichItem* item = currentItem();
     if (item != nullptr && item->kind == ItemKind::Text)

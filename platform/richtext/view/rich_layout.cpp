@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <tuple>
 
 namespace {
@@ -186,17 +187,22 @@ public:
 
     void build()
     {
+        flow_.height_ = paragraphs(0, flow_.items_.count(), 0);
+    }
+
+    // Lays out the paragraphs of items [index, to) from row y down; returns
+    // the row below them.
+    int paragraphs(int index, int to, int y)
+    {
         const RichItems& items = flow_.items_;
-        int y = 0;
-        int index = 0;
-        while (index < items.count()) {
+        while (index < to) {
             int end = index + 1;
-            while (end < items.count() && !items[end].newParagraph)
+            while (end < to && !items[end].newParagraph)
                 ++end;
             y = paragraph(index, end, y);
             index = end;
         }
-        flow_.height_ = y;
+        return y;
     }
 
     // Minimum and natural widths of the flow's items.
@@ -282,6 +288,7 @@ private:
                 break;
             }
             case ItemKind::ListMarker: {
+                flow_.hasMarkers_ = true;
                 Piece piece;
                 piece.kind = PieceKind::Marker;
                 piece.item = i;
@@ -870,6 +877,99 @@ FlowLayout::FlowLayout(const RichDocument& document, const RichItems& items, con
 
 FlowLayout::~FlowLayout() = default;
 
+bool FlowLayout::relayoutItems(int first, int oldEnd, int newEnd)
+{
+    const int count = items_.count();
+    if (hasMarkers_ || first < 0 || oldEnd < first || newEnd < first || newEnd > count)
+        return false;
+    if ((first < count && first > 0 && !items_[first].newParagraph) || (newEnd < count && !items_[newEnd].newParagraph))
+        return false;
+    for (int i = first; i < newEnd; ++i)
+        if (items_[i].kind == ItemKind::ListMarker)
+            return false;
+    auto paragraphAt = [&](int item) {
+        return static_cast<int>(std::lower_bound(paragraphs_.begin(), paragraphs_.end(), item,
+                                                 [](const LayoutParagraph& p, int i) { return p.firstItem < i; })
+                                - paragraphs_.begin());
+    };
+    const int p0 = paragraphAt(first), p1 = paragraphAt(oldEnd);
+    const int paragraphCount = static_cast<int>(paragraphs_.size());
+    if ((p0 < paragraphCount && paragraphs_[p0].firstItem != first)
+        || (p1 < paragraphCount && paragraphs_[p1].firstItem != oldEnd))
+        return false;
+    auto lineAt = [&](int p) { return p < paragraphCount ? paragraphs_[p].firstLine : static_cast<int>(lines_.size()); };
+    auto boxAt = [&](int line) {
+        return line < static_cast<int>(lines_.size()) ? lines_[line].firstBox : static_cast<int>(boxes_.size());
+    };
+    auto tableAt = [&](int item) {
+        return static_cast<int>(std::find_if(tables_.begin(), tables_.end(), [item](const TableLayout& t) { return t.item >= item; })
+                                - tables_.begin());
+    };
+    const int line0 = lineAt(p0), line1 = lineAt(p1);
+    const int box0 = boxAt(line0), box1 = boxAt(line1);
+    const int table0 = tableAt(first), table1 = tableAt(oldEnd);
+    const int top = p0 < paragraphCount ? paragraphs_[p0].top : height_;
+    const int tailTop = p1 < paragraphCount ? paragraphs_[p1].top : height_;
+
+    // The paragraphs after the range, moved out; the range dropped.
+    std::vector<LayoutParagraph> tailParagraphs(paragraphs_.begin() + p1, paragraphs_.end());
+    std::vector<LayoutLine> tailLines(lines_.begin() + line1, lines_.end());
+    std::vector<LayoutBox> tailBoxes(boxes_.begin() + box1, boxes_.end());
+    std::vector<TableLayout> tailTables(std::make_move_iterator(tables_.begin() + table1),
+                                        std::make_move_iterator(tables_.end()));
+    std::map<int, LaidOutPicture> tailPictures(pictures_.lower_bound(oldEnd), pictures_.end());
+    paragraphs_.resize(p0);
+    lines_.resize(line0);
+    boxes_.resize(box0);
+    tables_.erase(tables_.begin() + table0, tables_.end());
+    pictures_.erase(pictures_.lower_bound(first), pictures_.end());
+
+    const int below = FlowBuilder(*this, false).paragraphs(first, newEnd, top);
+    const int dy = below - tailTop, itemShift = newEnd - oldEnd;
+    const int lineShift = static_cast<int>(lines_.size()) - line1;
+    const int boxShift = static_cast<int>(boxes_.size()) - box1;
+    const int tableShift = static_cast<int>(tables_.size()) - table1;
+    for (LayoutParagraph& p : tailParagraphs) {
+        p.firstItem += itemShift;
+        p.top += dy;
+        p.textRect.translate(0, dy);
+        p.backRect.translate(0, dy);
+        p.firstLine += lineShift;
+        paragraphs_.push_back(p);
+    }
+    for (LayoutLine& line : tailLines) {
+        line.top += dy;
+        line.firstBox += boxShift;
+        lines_.push_back(line);
+    }
+    for (LayoutBox& box : tailBoxes) {
+        box.item += itemShift;
+        box.rect.translate(0, dy);
+        box.baseline += dy;
+        if (box.table >= 0)
+            box.table += tableShift;
+        boxes_.push_back(std::move(box));
+    }
+    for (TableLayout& table : tailTables) {
+        table.item += itemShift;
+        table.rect.translate(0, dy);
+        for (CellLayout& cell : table.cells) {
+            cell.rect.translate(0, dy);
+            cell.contentOrigin += QPoint(0, dy);
+        }
+        tables_.push_back(std::move(table));
+    }
+    for (auto& [item, picture] : tailPictures)
+        pictures_[item + itemShift] = std::move(picture);
+    height_ += below - top - (tailTop - top);
+    contentWidth_ = 0;
+    for (const LayoutBox& box : boxes_)
+        contentWidth_ = std::max(contentWidth_, box.rect.right() + 1);
+    for (const TableLayout& table : tables_)
+        contentWidth_ = std::max(contentWidth_, table.rect.right() + 1);
+    return true;
+}
+
 FlowLayout::FlowLayout(const RichDocument& document, const RichItems& items, const RichViewResources& resources, MeasureOnly)
     : document_(document), items_(items), resources_(resources), width_(1)
 {
@@ -926,6 +1026,17 @@ RichLayout::RichLayout(const RichDocument& document, int width, RichViewResource
     const DocumentFields& f = document.fields;
     root_ = std::make_unique<FlowLayout>(document, document.items, resources_, std::max(1, width - f.leftMargin - f.rightMargin));
     collect(*root_, rootOrigin());
+}
+
+bool RichLayout::relayoutItems(int first, int oldEnd, int newEnd)
+{
+    if (!root_->relayoutItems(first, oldEnd, newEnd))
+        return false;
+    ordered_.clear();
+    origins_.clear();
+    orderIndex_.clear();
+    collect(*root_, rootOrigin());
+    return true;
 }
 
 void RichLayout::collect(const FlowLayout& flow, QPoint origin)

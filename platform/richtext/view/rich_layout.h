@@ -118,6 +118,14 @@ public:
     const QFontMetricsF& metrics(int styleNo) const;
     const LaidOutPicture& picture(int index) const;
 
+    // After items [first, oldEnd) of the list were replaced by the items now
+    // at [first, newEnd), lays out only those paragraphs again and moves the
+    // ones after them. REQUIRES: the ranges are whole paragraphs. Returns
+    // false, changing nothing, when it cannot (the ranges are no paragraph
+    // bounds, or list markers, whose numbers run through the whole list);
+    // the caller then lays the list out anew.
+    bool relayoutItems(int first, int oldEnd, int newEnd);
+
     // The narrowest width the items fit in without overflow, and the width
     // they take unwrapped (table column widths).
     static std::pair<int, int> measure(const RichDocument& document, const RichItems& items,
@@ -132,6 +140,7 @@ private:
     const RichItems& items_;
     const RichViewResources& resources_;
     int width_ = 0, height_ = 0, contentWidth_ = 0;
+    bool hasMarkers_ = false;
     std::vector<LayoutParagraph> paragraphs_;
     std::vector<LayoutLine> lines_;
     std::vector<LayoutBox> boxes_;
@@ -206,6 +215,10 @@ public:
     // The top of the first item carrying checkpoint name, visiting items in
     // document order and a table's cells row by row before the next item.
     std::optional<int> checkpointTop(const QString& name) const;
+
+    // FlowLayout::relayoutItems on the top level; the ordered boxes are
+    // collected again. False (nothing changed) when it cannot.
+    bool relayoutItems(int first, int oldEnd, int newEnd);
 
     // Every box in document order (a table's cells row by row, each cell's
     // boxes before the next cell's).

@@ -50,6 +50,19 @@ void RichView::format()
     viewport()->update();
 }
 
+void RichView::formatItems(int first, int oldEnd, int newEnd)
+{
+    if (!layout_ || layout_->width() != layoutWidth() || !layout_->relayoutItems(first, oldEnd, newEnd)) {
+        format();
+        return;
+    }
+    anchor_ = focus_ = Place{};
+    hover_ = {};
+    updateBars();
+    placeControls();
+    viewport()->update();
+}
+
 const RichLayout& RichView::layout()
 {
     if (!layout_ || layout_->width() != layoutWidth())

@@ -50,6 +50,10 @@ public:
     void format();
     // The layout is made again before it is next used.
     void invalidateFormat();
+    // After the top-level items [first, oldEnd) were replaced by those now at
+    // [first, newEnd), whole paragraphs: lays out only these again where the
+    // layout can (else the whole document, as format()).
+    void formatItems(int first, int oldEnd, int newEnd);
 
     // 0 (the default): lay out at the client width ("client text width");
     // otherwise at this width.
