@@ -920,6 +920,13 @@ void RichEdit::keyPressEvent(QKeyEvent* event)
     RichView::keyPressEvent(event);
 }
 
+void RichEdit::keyReleaseEvent(QKeyEvent* event)
+{
+    if (onKey && onKey(event))
+        return;
+    RichView::keyReleaseEvent(event);
+}
+
 bool RichEdit::focusNextPrevChild(bool next)
 {
     return readOnly_ ? RichView::focusNextPrevChild(next) : false;

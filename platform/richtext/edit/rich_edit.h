@@ -145,7 +145,7 @@ public:
     std::function<void(const ItemHit& hit, QMouseEvent* event)> onMouseDown;
     // afterDoubleClick: this release ends a double click.
     std::function<void(const ItemHit& hit, QMouseEvent* event, bool afterDoubleClick)> onMouseUp;
-    // Every key press goes here first; true consumes it.
+    // Every key press and release goes here first; true consumes it.
     std::function<bool(QKeyEvent* event)> onKey;
     // onJump (the view's) is raised by Ctrl and a left click on a link,
     // hot picture or hotspot (read-only: by a plain click); onItemHint as in
@@ -158,6 +158,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     // Tab types a tab character while the text can change.
     bool focusNextPrevChild(bool next) override;

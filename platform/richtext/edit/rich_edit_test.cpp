@@ -310,8 +310,12 @@ TEST_F(RichEditTest, LoadingRaisesNoChangeAndTheOwnerSeesKeysFirst)
     edit.documentLoaded();
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(edit.canUndo());
-    int seen = 0;
+    int seen = 0, released = 0;
     edit.onKey = [&](QKeyEvent* event) {
+        if (event->type() == QEvent::KeyRelease) {
+            released += event->key() == Qt::Key_J;
+            return event->key() == Qt::Key_J;
+        }
         if (event->key() != Qt::Key_Control)
             ++seen;
         return event->key() == Qt::Key_Up && (event->modifiers() & Qt::ControlModifier);
@@ -320,6 +324,9 @@ TEST_F(RichEditTest, LoadingRaisesNoChangeAndTheOwnerSeesKeysFirst)
     QTest::keyClicks(&edit, "x");
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(text(), "xloaded");
+    // Releases come too (the owner's Ctrl+J acts on the release).
+    QTest::keyRelease(&edit, Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(released, 1);
 }
 
 TEST_F(RichEditTest, InsertionsAtTheCaretAreOneStepEach)

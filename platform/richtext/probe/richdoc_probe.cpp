@@ -40,7 +40,8 @@
 // caret PLACE (cells as ITEM.ROW.COL/ before the position); text-style N;
 // para-style N; selection FROM TO (none without one); jump TARGET;
 // mouse-down KIND INDEX; mouse-up KIND INDEX [double]; hint KIND INDEX; key
-// KEY-CODE (the item under the pointer is "none -1" when there is none).
+// KEY-CODE [release] (the item under the pointer is "none -1" when there is
+// none).
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
@@ -326,7 +327,8 @@ void connectEvents(RichEdit& edit)
         return QString();
     };
     edit.onKey = [](QKeyEvent* event) {
-        printEvent(QStringLiteral("EVENT key %1").arg(event->key()));
+        printEvent(QStringLiteral("EVENT key %1").arg(event->key())
+                   + (event->type() == QEvent::KeyRelease ? QStringLiteral(" release") : QString()));
         return false;
     };
 }
