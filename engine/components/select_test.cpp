@@ -8,6 +8,11 @@
 #include "engine/components/database.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
+#include "engine/core/cursor.h"
+#include "engine/sql/lexer.h"
+#include "engine/sql/select_join.h"
+#include "engine/sql/select_statement.h"
+#include "engine/sql/sql_params.h"
 #include "platform/dataset/fields.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +37,11 @@ protected:
              "CREATE TABLE d (k INTEGER, s VARCHAR(10), m MEMO);"
              "INSERT INTO d VALUES (1, 'a', 'memo one'); INSERT INTO d VALUES (2, 'b', NULL);"
              "INSERT INTO d VALUES (1, 'a', 'memo one'); INSERT INTO d VALUES (3, NULL, NULL);"
-             "INSERT INTO d VALUES (3, '', NULL); INSERT INTO d VALUES (1, 'A', 'memo two')");
+             "INSERT INTO d VALUES (3, '', NULL); INSERT INTO d VALUES (1, 'A', 'memo two');"
+             "CREATE TABLE e (k INTEGER, s VARCHAR(10)); CREATE TABLE f (id INTEGER, k INTEGER);"
+             "CREATE INDEX fk ON f (k); INSERT INTO f VALUES (7, 1); INSERT INTO f VALUES (8, NULL)");
     }
+public:
     // The result as "NAME,NAME|v,v|v,v" (NULL as "-").
     std::string Result(const std::string& text)
     {
@@ -60,6 +68,20 @@ struct ResultCase {
     const char* sql;
     const char* expected;  // the result, or "!<native error>"
 };
+
+// The result of the row's SQL, or "!<native error>" (with the message when
+// the row expects another answer).
+std::string Outcome(SelectQuery& test, const ResultCase& row)
+{
+    try {
+        return test.Result(row.sql);
+    } catch (const ERUVException& e) {
+        std::string got = "!" + std::to_string(e.NativeError());
+        if (row.expected[0] != '!' || got != row.expected)
+            got += std::string(" ") + e.what();
+        return got;
+    }
+}
 
 const ResultCase Results[] = {
     {"SELECT * FROM t", "a,b,c|3,x,one|1,m,two|-,d,three|2,q,-"},
@@ -107,24 +129,73 @@ const ResultCase Results[] = {
     {"SELECT a FROM t INTO x", "!11337"},
     {"SELECT a b c", "!30184"},
     {"SELECT a FROM t ORDER BY d", "!30195"},
-    {"SELECT * FROM t, t", "!30420"},
-    {"SELECT * FROM t JOIN t u ON t.a = u.a", "!30420"},
     {"SELECT b FROM t GROUP BY b", "!30420"},
 };
+
+// Joins over t (a: 3, 1, NULL, 2), d (k: 1, 2, 1, 3, 3, 1), e (empty) and
+// f (id 7 k 1, id 8 k NULL).
+const ResultCase JoinResults[] = {
+    // A comma list without an equality is a cross join; with one, an inner join.
+    {"SELECT t.a, f.id FROM t, f WHERE t.a > 2", "a,id|3,7|3,8"},
+    {"SELECT t.a, f.id FROM t, f WHERE t.a = f.k", "a,id|1,7"},
+    // An empty probed side: no rows for INNER, NULLs for LEFT.
+    {"SELECT t.a, e.s FROM t JOIN e ON t.a = e.k", "a,s"},
+    {"SELECT t.a, e.s FROM t LEFT JOIN e ON t.a = e.k WHERE t.a < 3", "a,s|1,-|2,-"},
+    // A NULL key matches nothing, also not a NULL key.
+    {"SELECT f.id, t.c FROM f LEFT JOIN t ON f.k = t.a", "id,c|7,two|8,-"},
+    {"SELECT t.c, f.id FROM t JOIN f ON t.a = f.k", "c,id|two,7"},
+    // Three columns of one name: ID, ID_1, ID_12 (none shows its own name).
+    {"SELECT * FROM f, f f2, f f3 WHERE f.id = 8 AND f2.id = 8 AND f3.id = 8", "id,k,id_1,k_1,id_12,k_12|8,-,8,-,8,-"},
+    {"SELECT f.id, t.c FROM f JOIN t ON f.k = t.a ORDER BY t.b", "id,c|7,two"},
+    {"SELECT TOP 2 d.k, t.c FROM d LEFT JOIN t ON d.k = t.a ORDER BY d.k DESC, t.c", "k,c|3,one|3,one"},
+    {"SELECT DISTINCT d.k, t.c FROM d JOIN t ON d.k = t.a", "k,c|1,two|2,-|3,one"},
+    {"SELECT t.a FROM t JOIN d USING (zz)", "!10331"},
+    {"SELECT t.a FROM t JOIN f USING (a)", "!10332"},
+    {"SELECT t.a FROM t JOIN f ON t.a = t.c", "!10334"},
+    {"SELECT t.a FROM t RIGHT JOIN f ON t.a = f.k", "!30420"},
+    {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30115"},
+};
+
+TEST_F(SelectQuery, JoinsOfTablesAndTheirEdgeCases)
+{
+    for (const ResultCase& row : JoinResults) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(Outcome(*this, row), row.expected);
+    }
+}
+
+TEST_F(SelectQuery, AJoinLeavesNoProbeFilterOnItsCursors)
+{
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    for (const char* text : {"SELECT * FROM t LEFT JOIN f ON t.a = f.k", "SELECT * FROM t JOIN d ON t.a = d.k AND d.k / 0 > 1"}) {
+        SCOPED_TRACE(text);
+        TRUVSQLParams params;
+        TRUVLexer lexer(text, &params);
+        ASSERT_TRUE(lexer.NextCommand());
+        TRUVSQLSelect select(&lexer, &query);
+        select.Parse();
+        TRUVJoinRows join;
+        join.Open(&query, select.From, select.Where.get());
+        ASSERT_NE(join.TableCursor(1).ExtraFilterExpression, nullptr);
+        try {
+            while (join.Next()) {
+            }
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), 30128);  // the division by zero, while joining
+        }
+        join.ClearProbeFilters();  // as after the result, and as the join's end does after an error
+        EXPECT_EQ(join.TableCursor(1).ExtraFilterExpression, nullptr);
+    }
+    // The tables answer plainly afterwards.
+    EXPECT_EQ(Result("SELECT id FROM f ORDER BY id"), "id|7|8");
+}
 
 TEST_F(SelectQuery, RowsColumnsAndErrorsOfOneTable)
 {
     for (const ResultCase& row : Results) {
         SCOPED_TRACE(row.sql);
-        std::string got;
-        try {
-            got = Result(row.sql);
-        } catch (const ERUVException& e) {
-            got = "!" + std::to_string(e.NativeError());
-            if (row.expected[0] != '!' || got != row.expected)
-                got += std::string(" ") + e.what();
-        }
-        EXPECT_EQ(got, row.expected);
+        EXPECT_EQ(Outcome(*this, row), row.expected);
     }
 }
 
@@ -231,8 +302,8 @@ TEST_F(SelectQuery, TheProgramsQueryTextsStillParse)
             Result(text);
             ADD_FAILURE() << "ran without its tables";
         } catch (const ERUVException& e) {
-            // 10028: a missing table; 30420: a join or a table list, not built yet.
-            EXPECT_TRUE(e.NativeError() == 10028 || e.NativeError() == 30420) << e.what();
+            // 10028: a missing table.
+            EXPECT_EQ(e.NativeError(), 10028) << e.what();
         }
     }
 }

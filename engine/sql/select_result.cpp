@@ -116,35 +116,6 @@ private:
     std::vector<PendingBlob> pendingBlobs_;
 };
 
-// Reads the rows of a cursor from the first on, into its own buffer.
-class RowReader {
-public:
-    explicit RowReader(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer())
-    {
-        cursor_.RecordBuffer = buffer_;
-        cursor_.SetToBOF();
-    }
-    ~RowReader()
-    {
-        if (cursor_.RecordBuffer == buffer_)
-            cursor_.RecordBuffer = nullptr;
-        cursor_.FreeRecordBuffer(buffer_);
-    }
-    RowReader(const RowReader&) = delete;
-    RowReader& operator=(const RowReader&) = delete;
-
-    bool Next()
-    {
-        cursor_.RecordBuffer = buffer_;
-        return cursor_.GetRecord(CursorGetNext) == CursorRecordOK;
-    }
-    uint8_t* Buffer() const { return buffer_; }
-
-private:
-    TRUVCursor& cursor_;
-    uint8_t* buffer_;
-};
-
 std::string JoinNames(const std::vector<std::string>& names)
 {
     std::string list;
@@ -154,6 +125,42 @@ std::string JoinNames(const std::vector<std::string>& names)
 }
 
 }  // namespace
+
+// --- TRUVCursorRows ---------------------------------------------------------------
+
+TRUVCursorRows::TRUVCursorRows(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer())
+{
+    Restart();
+}
+
+TRUVCursorRows::~TRUVCursorRows()
+{
+    if (cursor_.RecordBuffer == buffer_)
+        cursor_.RecordBuffer = nullptr;
+    cursor_.FreeRecordBuffer(buffer_);
+}
+
+void TRUVCursorRows::Restart()
+{
+    cursor_.RecordBuffer = buffer_;
+    cursor_.SetToBOF();
+}
+
+bool TRUVCursorRows::Next()
+{
+    cursor_.RecordBuffer = buffer_;
+    return cursor_.GetRecord(CursorGetNext) == CursorRecordOK;
+}
+
+void TRUVCursorRows::ReadField(int32_t, int32_t fieldNo, TRUVVariant& value)
+{
+    cursor_.RecordBuffer = buffer_;
+    cursor_.GetFieldValue(value, fieldNo, false, true);
+}
+
+void TRUVCursorRows::SetNullRow() { cursor_.InitRecord(buffer_, false); }
+
+// --- TRUVSelectResult ---------------------------------------------------------------
 
 struct TRUVSelectResult::Table {
     std::unique_ptr<TRUVSQLTableAccess> access;
@@ -244,7 +251,7 @@ std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std
     return table;
 }
 
-void TRUVSelectResult::Build(TRUVCursor& source, const std::vector<TRUVResultColumn>& columns,
+void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResultColumn>& columns,
                              const TRUVResultSort& sort, bool distinct, int64_t topCount, int64_t topFirst,
                              const TRUVResultTarget& target)
 {
@@ -275,18 +282,13 @@ void TRUVSelectResult::Build(TRUVCursor& source, const std::vector<TRUVResultCol
     const bool limitWhileCopying = !staged && topCount >= 0;
     {
         RowWriter writer(*work->cursor);
-        RowReader reader(source);
-        for (const TRUVResultColumn& column : columns)
-            if (column.Expression != nullptr)
-                column.Expression->BindToRecordBuffer(reader.Buffer());
         TRUVVariant value;
-        std::vector<const TRUVVariant*> values(columns.size());
-        while (!(limitWhileCopying && taken >= topCount) && reader.Next()) {
+        while (!(limitWhileCopying && taken >= topCount) && source.Next()) {
             writer.Begin();
             for (size_t i = 0; i < columns.size(); ++i) {
                 const TRUVResultColumn& column = columns[i];
                 if (column.SourceFieldNo >= 0) {
-                    source.GetFieldValue(value, column.SourceFieldNo, false, true);
+                    source.ReadField(column.SourceTable, column.SourceFieldNo, value);
                     writer.Set(static_cast<int32_t>(i), value);
                 } else {
                     TRUVVariant* result = column.Expression->GetValue(true);
@@ -307,7 +309,7 @@ void TRUVSelectResult::Build(TRUVCursor& source, const std::vector<TRUVResultCol
         {
             RowWriter writer(*final->cursor);
             work->cursor->InvalidateRecordSet();
-            RowReader reader(*work->cursor);
+            TRUVCursorRows reader(*work->cursor);
             TRUVVariant value;
             int64_t row = 0;
             taken = 0;
@@ -316,7 +318,7 @@ void TRUVSelectResult::Build(TRUVCursor& source, const std::vector<TRUVResultCol
                     continue;
                 writer.Begin();
                 for (size_t i = 0; i < columns.size(); ++i) {
-                    work->cursor->GetFieldValue(value, static_cast<int32_t>(i), false, true);
+                    reader.ReadField(0, static_cast<int32_t>(i), value);
                     writer.Set(static_cast<int32_t>(i), value);
                 }
                 writer.Post();

@@ -28,12 +28,52 @@ class TRUVCursor;
 class TRUVExpression;
 class TRUVQuery;
 class TRUVSQLTableAccess;
+class TRUVVariant;
+
+// The rows a copy reads: those of one cursor, or of a join of several.
+class TRUVRowSource {
+public:
+    virtual ~TRUVRowSource() = default;
+    // Moves to the next row (the first one on the first call); false at the
+    // end.
+    virtual bool Next() = 0;
+    // Field fieldNo (a table field number) of source table `table` in the
+    // current row.
+    virtual void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) = 0;
+};
+
+// The rows of one cursor in its order (its filters applied), read into a
+// record buffer of this object's own.
+class TRUVCursorRows : public TRUVRowSource {
+public:
+    explicit TRUVCursorRows(TRUVCursor& cursor);
+    ~TRUVCursorRows() override;
+    TRUVCursorRows(const TRUVCursorRows&) = delete;
+    TRUVCursorRows& operator=(const TRUVCursorRows&) = delete;
+
+    bool Next() override;
+    void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) override;
+    // Back to before the first row.
+    void Restart();
+    // Makes every field of the current row NULL (the missing side of an
+    // outer join row).
+    void SetNullRow();
+
+    // The buffer the rows are read into; expressions over the rows bind to it.
+    uint8_t* Buffer() const { return buffer_; }
+    TRUVCursor& Cursor() const { return cursor_; }
+
+private:
+    TRUVCursor& cursor_;
+    uint8_t* buffer_;
+};
 
 // One column of the result.
 struct TRUVResultColumn {
     std::string Name;  // the result table's field name, unique in the table
     std::string DisplayName;  // the name the result shows
-    int32_t SourceFieldNo = -1;  // the source cursor's table field, or -1: Expression gives the value
+    int32_t SourceTable = 0;  // the row source's table the field is read from
+    int32_t SourceFieldNo = -1;  // that table's field, or -1: Expression gives the value
     TRUVExpression* Expression = nullptr;  // bound to the source cursor; not owned
     TRUVAdvancedFieldType DataType = 0;
     int32_t Size = 0;
@@ -64,10 +104,10 @@ public:
     TRUVSelectResult(const TRUVSelectResult&) = delete;
     TRUVSelectResult& operator=(const TRUVSelectResult&) = delete;
 
-    // Copies every row the source cursor delivers (in its order) into the
-    // result. sort: the order the result table must give (empty when the
-    // source already delivers it or none is wanted). topCount < 0: no limit.
-    void Build(TRUVCursor& source, const std::vector<TRUVResultColumn>& columns, const TRUVResultSort& sort,
+    // Copies every row the source delivers (in its order) into the result.
+    // sort: the order the result table must give (empty when the source
+    // already delivers it or none is wanted). topCount < 0: no limit.
+    void Build(TRUVRowSource& source, const std::vector<TRUVResultColumn>& columns, const TRUVResultSort& sort,
                bool distinct, int64_t topCount, int64_t topFirst, const TRUVResultTarget& target);
 
     // The result's cursor (read-only, the visible columns under their

@@ -6,6 +6,7 @@
 #include "engine/core/cursor.h"
 #include "engine/storage/arrays.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/select_join.h"
 #include "engine/sql/select_result.h"
 #include "engine/sql/sql_component_services.h"
 
@@ -448,6 +449,44 @@ std::string UniqueColumnName(const std::vector<TRUVResultColumn>& columns, const
     }
 }
 
+// An ORDER BY column number among the visible columns (11395 outside).
+int32_t ColumnByNumber(int32_t columnNo, int32_t visibleCount)
+{
+    if (columnNo > visibleCount)
+        throw ERUVException::Fmt(11395, "Invalid column number in ORDER BY clause = %d", columnNo);
+    return columnNo - 1;
+}
+
+// Appends the column of a (bound) select-list expression: its alias or
+// "Expr<n>" as the name.
+void AppendExpressionColumn(std::vector<TRUVResultColumn>& columns, const TRUVSelectListItem& item)
+{
+    TRUVResultColumn column;
+    column.Name = UniqueColumnName(columns, item.Alias.empty() ? MakeUniqueName("Expr") : item.Alias);
+    column.DisplayName = column.Name;
+    column.Expression = item.Expression;
+    column.DataType = item.Expression->GetDataType();
+    column.Size = item.Expression->GetDataSize();
+    columns.push_back(column);
+}
+
+// Appends a hidden result column for an ORDER BY column the select list
+// leaves out; its number.
+int32_t AppendHiddenColumn(std::vector<TRUVResultColumn>& columns, const TRUVFieldDef& def, int32_t table,
+                           int32_t fieldNo)
+{
+    TRUVResultColumn column;
+    column.Name = UniqueColumnName(columns, def.Name);
+    column.DisplayName = column.Name;
+    column.SourceTable = table;
+    column.SourceFieldNo = fieldNo;
+    column.DataType = def.AdvancedType;
+    column.Size = def.Size;
+    column.Hidden = true;
+    columns.push_back(column);
+    return static_cast<int32_t>(columns.size()) - 1;
+}
+
 }  // namespace
 
 void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultColumn>& columns) const
@@ -477,13 +516,7 @@ void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultCol
     for (const TRUVSelectListItem& item : SelectList.Items) {
         if (item.IsExpression) {
             item.Expression->BindToCursor(&cursor);
-            TRUVResultColumn column;
-            column.Name = UniqueColumnName(columns, item.Alias.empty() ? MakeUniqueName("Expr") : item.Alias);
-            column.DisplayName = column.Name;
-            column.Expression = item.Expression;
-            column.DataType = item.Expression->GetDataType();
-            column.Size = item.Expression->GetDataSize();
-            columns.push_back(column);
+            AppendExpressionColumn(columns, item);
             continue;
         }
         checkTable(item.TableName);
@@ -502,11 +535,8 @@ void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultCol
 int32_t TRUVSQLSelect::ResolveSortColumn(const TRUVCursor& cursor, const TRUVSortSpecification& sortItem,
                                          std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const
 {
-    if (sortItem.ColumnNo > 0) {
-        if (sortItem.ColumnNo > visibleCount)
-            throw ERUVException::Fmt(11395, "Invalid column number in ORDER BY clause = %d", sortItem.ColumnNo);
-        return sortItem.ColumnNo - 1;
-    }
+    if (sortItem.ColumnNo > 0)
+        return ColumnByNumber(sortItem.ColumnNo, visibleCount);
     for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i)
         if (SameName(columns[static_cast<size_t>(i)].Name, sortItem.FieldName))
             return i;
@@ -517,16 +547,7 @@ int32_t TRUVSQLSelect::ResolveSortColumn(const TRUVCursor& cursor, const TRUVSor
         if (columns[static_cast<size_t>(i)].SourceFieldNo == fieldNo)
             return i;
     // A column of the table that the select list leaves out.
-    const TRUVFieldDef* def = cursor.TableFieldDefs.GetFieldDef(fieldNo);
-    TRUVResultColumn column;
-    column.Name = UniqueColumnName(columns, def->Name);
-    column.DisplayName = column.Name;
-    column.SourceFieldNo = fieldNo;
-    column.DataType = def->AdvancedType;
-    column.Size = def->Size;
-    column.Hidden = true;
-    columns.push_back(column);
-    return static_cast<int32_t>(columns.size()) - 1;
+    return AppendHiddenColumn(columns, *cursor.TableFieldDefs.GetFieldDef(fieldNo), 0, fieldNo);
 }
 
 void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& readOnlyResult)
@@ -534,15 +555,15 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     RowsAffected = 0;
     result_.reset();
     root_.reset();
-    if (From.size() != 1)
-        RaiseNotAvailable("SELECT over a list of tables");
-    if (!From.front()->Joins.empty())
-        RaiseNotAvailable("SELECT with a join");
     bool aggregated = false;
     for (const auto& expression : SelectExpressions)
         aggregated = aggregated || expression->IsAggregated();
     if (!GroupBy.Items.empty() || aggregated || Having != nullptr)
         RaiseNotAvailable("SELECT with grouping");
+    if (From.size() != 1 || !From.front()->Joins.empty()) {
+        ExecuteJoin(query, readOnlyResult);
+        return;
+    }
 
     auto root = std::make_unique<TRUVAOTable>(query, *From.front(), requestLive);
     root->Open();
@@ -594,7 +615,149 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     target.IntoDatabaseName = IntoDatabaseName;
     target.IntoMemory = IntoMemory;
     auto result = std::make_unique<TRUVSelectResult>(query);
-    result->Build(cursor, columns, served ? TRUVResultSort{} : sort, Distinct, TopCount, TopFirst, target);
+    TRUVCursorRows rows(cursor);
+    for (const TRUVResultColumn& column : columns)
+        if (column.Expression != nullptr)
+            column.Expression->BindToRecordBuffer(rows.Buffer());
+    result->Build(rows, columns, served ? TRUVResultSort{} : sort, Distinct, TopCount, TopFirst, target);
+    readOnlyResult = true;
+    result_ = std::move(result);
+}
+
+namespace {
+
+// The names of the columns of a join inside it: every field of every table
+// in order, a name that clashes with one before it getting "_1", then the
+// clash number on each further clash (ID, ID_1, ID_12).
+std::vector<std::vector<std::string>> JoinLinkNames(const TRUVJoinRows& join)
+{
+    std::vector<std::vector<std::string>> names(static_cast<size_t>(join.TableCount()));
+    std::vector<std::string> all;
+    for (int32_t t = 0; t < join.TableCount(); ++t) {
+        const TRUVFieldDefs& fields = join.TableCursor(t).TableFieldDefs;
+        for (int32_t f = 0; f < fields.GetCount(); ++f) {
+            std::string candidate = fields.GetFieldDef(f)->Name;
+            for (int clashes = 1;; ++clashes) {
+                bool taken = false;
+                for (const std::string& name : all)
+                    taken = taken || SameName(name, candidate);
+                if (!taken)
+                    break;
+                candidate += clashes == 1 ? "_1" : std::to_string(clashes);
+            }
+            all.push_back(candidate);
+            names[static_cast<size_t>(t)].push_back(candidate);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+void TRUVSQLSelect::ResolveJoinColumns(const TRUVJoinRows& join, std::vector<TRUVResultColumn>& columns) const
+{
+    const std::vector<std::vector<std::string>> linkNames = JoinLinkNames(join);
+    std::vector<std::string> sourceNames;
+    auto addField = [&](int32_t table, int32_t fieldNo, const std::string& alias) {
+        const TRUVFieldDef* def = join.TableCursor(table).TableFieldDefs.GetFieldDef(fieldNo);
+        TRUVResultColumn column;
+        column.Name = UniqueColumnName(
+            columns, alias.empty() ? linkNames[static_cast<size_t>(table)][static_cast<size_t>(fieldNo)] : alias);
+        column.DisplayName = alias;
+        column.SourceTable = table;
+        column.SourceFieldNo = fieldNo;
+        column.DataType = def->AdvancedType;
+        column.Size = def->Size;
+        columns.push_back(column);
+        sourceNames.push_back(alias.empty() ? def->Name : std::string());
+    };
+    auto addTable = [&](int32_t table) {
+        for (int32_t f = 0; f < join.TableCursor(table).TableFieldDefs.GetCount(); ++f)
+            addField(table, f, "");
+    };
+    if (AllFields) {
+        for (int32_t t = 0; t < join.TableCount(); ++t)
+            addTable(t);
+    }
+    for (const TRUVSelectListItem& item : AllFields ? std::vector<TRUVSelectListItem>() : SelectList.Items) {
+        if (item.IsExpression) {
+            join.Bind(*item.Expression);
+            AppendExpressionColumn(columns, item);
+            sourceNames.emplace_back();
+            continue;
+        }
+        if (item.AllFields) {
+            if (item.TableName.empty()) {
+                for (int32_t t = 0; t < join.TableCount(); ++t)
+                    addTable(t);
+            } else {
+                addTable(join.FindTable(item.TableName));
+            }
+            continue;
+        }
+        const auto [table, fieldNo] = join.FindField(item.TableName, item.FieldName);
+        addField(table, fieldNo, item.Alias);
+    }
+    // A column shows its own name unless another shown column has it too.
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i].DisplayName.empty())
+            continue;
+        int32_t sharing = 0;
+        for (const std::string& name : sourceNames)
+            sharing += !name.empty() && SameName(name, sourceNames[i]) ? 1 : 0;
+        columns[i].DisplayName = sharing == 1 ? sourceNames[i] : columns[i].Name;
+    }
+}
+
+int32_t TRUVSQLSelect::ResolveJoinSortColumn(const TRUVJoinRows& join, const TRUVSortSpecification& sortItem,
+                                             std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const
+{
+    if (sortItem.ColumnNo > 0)
+        return ColumnByNumber(sortItem.ColumnNo, visibleCount);
+    if (sortItem.TableName.empty()) {
+        for (int32_t i = 0; i < visibleCount; ++i) {
+            const TRUVResultColumn& column = columns[static_cast<size_t>(i)];
+            if (SameName(column.DisplayName, sortItem.FieldName) || SameName(column.Name, sortItem.FieldName))
+                return i;
+        }
+    }
+    std::pair<int32_t, int32_t> field;
+    try {
+        field = join.FindField(sortItem.TableName, sortItem.FieldName);
+    } catch (const ERUVException&) {
+        throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found", sortItem.FieldName.c_str());
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i) {
+        const TRUVResultColumn& column = columns[static_cast<size_t>(i)];
+        if (column.SourceFieldNo == field.second && column.SourceTable == field.first)
+            return i;
+    }
+    return AppendHiddenColumn(columns, *join.TableCursor(field.first).TableFieldDefs.GetFieldDef(field.second),
+                              field.first, field.second);
+}
+
+void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
+{
+    auto join = std::make_unique<TRUVJoinRows>();
+    join->Open(query, From, Where.get());
+    std::vector<TRUVResultColumn> columns;
+    ResolveJoinColumns(*join, columns);
+    const auto visibleCount = static_cast<int32_t>(columns.size());
+    TRUVResultSort sort;
+    if (!SortIndexName.empty())
+        RaiseNotAvailable("SELECT with ORDER BY INDEX over a join");
+    for (const TRUVSortSpecification& sortItem : OrderBy) {
+        sort.Columns.push_back(ResolveJoinSortColumn(*join, sortItem, columns, visibleCount));
+        sort.Descending.push_back(sortItem.Descending);
+        sort.CaseInsensitive.push_back(sortItem.CaseInsensitive);
+    }
+    TRUVResultTarget target;
+    target.IntoTableName = IntoTableName;
+    target.IntoDatabaseName = IntoDatabaseName;
+    target.IntoMemory = IntoMemory;
+    auto result = std::make_unique<TRUVSelectResult>(query);
+    result->Build(*join, columns, sort, Distinct, TopCount, TopFirst, target);
+    join->ClearProbeFilters();
     readOnlyResult = true;
     result_ = std::move(result);
 }

@@ -14,8 +14,9 @@
 // with constants become index scan conditions. The cursor is editable when
 // the query asked for a live result. Computed columns, DISTINCT, TOP, INTO
 // and an ORDER BY that no index serves give a read-only copy instead
-// (select_result.h), read from the same filtered cursor. Joins, comma lists
-// and grouping raise 30420 until they are built.
+// (select_result.h), read from the same filtered cursor. A FROM clause of
+// several tables is read as a join (select_join.h) and always copied.
+// Grouping, RIGHT and FULL joins raise 30420 until they are built.
 #pragma once
 
 #include "engine/sql/select_list.h"
@@ -30,6 +31,7 @@ namespace ruv {
 
 class TRUVCursor;
 class TRUVExpression;
+class TRUVJoinRows;
 class TRUVSelectResult;
 struct TRUVResultColumn;
 
@@ -158,6 +160,15 @@ private:
     // neither has.
     int32_t ResolveSortColumn(const TRUVCursor& cursor, const TRUVSortSpecification& sortItem,
                               std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const;
+
+    // A FROM clause of several tables: the rows of the join, always copied.
+    void ExecuteJoin(TRUVQuery* query, bool& readOnlyResult);
+    // The result columns over a join: "*" and "t.*" give every field of the
+    // tables; a column shows its own name unless another shown column has
+    // it too, then its unique name inside the join (ID, ID_1, ID_12).
+    void ResolveJoinColumns(const TRUVJoinRows& join, std::vector<TRUVResultColumn>& columns) const;
+    int32_t ResolveJoinSortColumn(const TRUVJoinRows& join, const TRUVSortSpecification& sortItem,
+                                  std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const;
 
     std::unique_ptr<TRUVAOTable> root_;
     std::unique_ptr<TRUVSelectResult> result_;

@@ -43,6 +43,30 @@ def generate(rng):
     return rows
 
 
+# Lookup tables for the joins: la (indexed id 0..30 and a NULL id), lb (no
+# index; ids -20..20, some twice, some NULL), lc (indexed id, every third
+# row of t), ld (small, no index). The keys of t (n, id) hold NULLs and
+# values no lookup row has.
+LOOKUPS = [
+    ("la", "id INTEGER, name VARCHAR(20)", "id"),
+    ("lb", "id INTEGER, name VARCHAR(20), k INTEGER", None),
+    ("lc", "id INTEGER, label VARCHAR(20)", "id"),
+    ("ld", "id INTEGER, tag VARCHAR(20)", None),
+]
+
+
+def generate_lookups(rng):
+    la = [(i, rng.choice(WORDS) + str(i)) for i in range(31)] + [(None, "nobody")]
+    lb = []
+    for i in range(-20, 21):
+        for _ in range(rng.choice([1, 1, 2])):
+            lb.append((i, rng.choice(WORDS) + str(rng.randint(0, 9)), rng.randint(0, 12)))
+    lb += [(None, "nullkey", 3), (None, "nullkey", None)]
+    lc = [(i, rng.choice(WORDS)) for i in range(1, 301, 3)]
+    ld = [(i, rng.choice(WORDS) + "!") for i in range(0, 10)]
+    return {"la": la, "lb": lb, "lc": lc, "ld": ld}
+
+
 def literal(value):
     if value is None:
         return "NULL"
@@ -131,6 +155,31 @@ QUERIES = [
     ("SELECT DISTINCT n FROM t ORDER BY n DESC", 1),
 ]
 
+# Joins: (SQL, ordered keys as in QUERIES). Chains of LEFT JOINs shaped like
+# the program's section lists, inner joins by ON, USING and a comma list,
+# CROSS joins; probed keys with (la, lc) and without (lb, ld) an index.
+JOINS = [
+    ("SELECT t.id, t.w, la.name FROM t LEFT JOIN la ON (t.n=la.id)", 0),
+    ("SELECT t.*, la.name, lb.name FROM t LEFT JOIN la ON (t.n=la.id) LEFT JOIN lb ON (t.n=lb.id)", 0),
+    ("SELECT t.*, la.name, lb.name, lc.label FROM t LEFT JOIN la ON (t.n=la.id) LEFT JOIN lb ON (t.n=lb.id) "
+     "LEFT JOIN lc ON (t.id=lc.id)", 0),
+    ("SELECT t.id, la.name, lb.name, lc.label, ld.tag FROM t LEFT JOIN la ON (t.n=la.id) LEFT JOIN lb ON "
+     "(t.n=lb.id) LEFT JOIN lc ON (t.id=lc.id) LEFT JOIN ld ON (lb.k=ld.id)", 0),
+    ("SELECT t.id, la.name, lb.name FROM t LEFT JOIN la ON (t.n=la.id) LEFT JOIN lb ON (t.n=lb.id) "
+     "WHERE t.f > 0 AND la.name LIKE '%a%'", 0),
+    ("SELECT t.id, lb.name FROM t LEFT JOIN lb ON (t.n=lb.id) WHERE lb.name IS NULL", 0),
+    ("SELECT t.id, lb.name FROM t LEFT JOIN lb ON (t.n=lb.id AND lb.k > 5)", 0),
+    ("SELECT t.id, la.name FROM t INNER JOIN la ON t.n = la.id", 0),
+    ("SELECT t.id, la.name FROM t JOIN la ON la.id = t.n WHERE t.w < 'd' AND la.id > 3", 0),
+    ("SELECT t.id, lc.label FROM t JOIN lc USING (id)", 0),
+    ("SELECT t.id, lb.name FROM t, lb WHERE t.n = lb.id AND t.f > 0", 0),
+    ("SELECT la.id, lb.k FROM la, lb WHERE la.id = lb.k", 0),
+    ("SELECT la.id, ld.tag FROM la CROSS JOIN ld", 0),
+    ("SELECT la.id, ld.tag FROM la, ld WHERE ld.id < 3", 0),
+    ("SELECT la.name, t.id FROM t LEFT JOIN la ON t.n = la.id ORDER BY la.name DESC, t.id", 2),
+    ("SELECT DISTINCT la.name FROM t JOIN la ON t.n = la.id", 0),
+]
+
 # TOP against LIMIT and OFFSET: (engine SQL, SQLite SQL); every order is
 # total (id last), so the rows are compared in order.
 TOPS = [
@@ -145,6 +194,10 @@ TOPS = [
     ("SELECT DISTINCT TOP 5 w FROM t ORDER BY w", "SELECT DISTINCT w FROM t ORDER BY w LIMIT 5"),
     ("SELECT DISTINCT TOP 5, 3 n FROM t ORDER BY n", "SELECT DISTINCT n FROM t ORDER BY n LIMIT 5 OFFSET 2"),
     ("SELECT TOP 0 id FROM t", "SELECT id FROM t LIMIT 0"),
+    ("SELECT TOP 10, 3 t.id, la.name FROM t LEFT JOIN la ON t.n = la.id ORDER BY la.name DESC, t.id",
+     "SELECT t.id, la.name FROM t LEFT JOIN la ON t.n = la.id ORDER BY la.name DESC, t.id LIMIT 10 OFFSET 2"),
+    ("SELECT TOP 5 t.id, lb.name FROM t, lb WHERE t.n = lb.id ORDER BY t.id, lb.name",
+     "SELECT t.id, lb.name FROM t, lb WHERE t.n = lb.id ORDER BY t.id, lb.name LIMIT 5"),
 ]
 
 
@@ -174,6 +227,12 @@ DEVIATIONS = [
      "SELECT id FROM d WHERE n / 0 > 1", [], "!30128"),
     ("no ESCAPE", "LIKE has no ESCAPE clause",
      "SELECT id FROM d WHERE s LIKE 'a%' ESCAPE 'x'", [("2",)], "!30428"),
+    ("USING keeps both columns", "a join keeps the columns of both sides under SELECT *",
+     "SELECT * FROM d d1 JOIN d d2 USING (id) WHERE d1.id = 3", [("3", "Abc", "5", "Abc", "5")],
+     [("3", "Abc", "5", "3", "Abc", "5")]),
+    ("NATURAL keeps both columns", "a join keeps the columns of both sides under SELECT *",
+     "SELECT * FROM d d1 NATURAL JOIN d d2 WHERE d1.id = 3", [("3", "Abc", "5")],
+     [("3", "Abc", "5", "3", "Abc", "5")]),
     ("parenthesised condition", "a condition that starts with ( is a parenthesised condition",
      "SELECT id FROM d WHERE (n + id) > 3", [("2",), ("3",)], "!30066"),
 ]
@@ -205,15 +264,21 @@ def check_deviations(folder, failures):
 def main():
     rng = random.Random(101)
     rows = generate(rng)
+    lookups = generate_lookups(rng)
     with tempfile.TemporaryDirectory(prefix="zt-differential-") as folder:
-        return run(rows, folder)
+        return run(rows, lookups, folder)
 
 
-def run(rows, folder):
+def run(rows, lookups, folder):
     db = os.path.join(folder, "differential.zt3")
     script = ["CREATE TABLE t (id INTEGER, n INTEGER, f FLOAT, w VARCHAR(20), v VARCHAR(20))",
               "CREATE INDEX iw ON t (w)", "CREATE INDEX iN ON t (n)"]
     script += ["INSERT INTO t VALUES (%s)" % ", ".join(literal(v) for v in row) for row in rows]
+    for name, columns, indexed in LOOKUPS:
+        script.append("CREATE TABLE %s (%s)" % (name, columns))
+        if indexed:
+            script.append("CREATE INDEX i%s ON %s (%s)" % (name, name, indexed))
+        script += ["INSERT INTO %s VALUES (%s)" % (name, ", ".join(literal(v) for v in row)) for row in lookups[name]]
     with open(os.path.join(folder, "load.sql"), "w") as f:
         f.write(";\n".join(script) + ";\n")
     with open(os.path.join(folder, "load.sql")) as f:
@@ -228,9 +293,12 @@ def run(rows, folder):
     lite.execute("PRAGMA case_sensitive_like = ON")
     lite.execute("CREATE TABLE t (id INTEGER, n INTEGER, f REAL, w TEXT COLLATE ROOT, v TEXT COLLATE ROOT)")
     lite.executemany("INSERT INTO t VALUES (?, ?, ?, ?, ?)", rows)
+    for name, columns, _ in LOOKUPS:
+        lite.execute("CREATE TABLE %s (%s)" % (name, columns.replace("VARCHAR(20)", "TEXT COLLATE ROOT")))
+        lite.executemany("INSERT INTO %s VALUES (%s)" % (name, ", ".join("?" * len(lookups[name][0]))), lookups[name])
 
     failures = []
-    for sql, ordered in QUERIES:
+    for sql, ordered in QUERIES + JOINS:
         try:
             engine_rows = run_engine(db, sql)
         except RuntimeError as error:
@@ -260,7 +328,7 @@ def run(rows, folder):
     check_deviations(folder, failures)
     for failure in failures:
         print("MISMATCH", failure)
-    print("%d queries, %d deviations, %d mismatches" % (len(QUERIES) + len(TOPS), len(DEVIATIONS), len(failures)))
+    print("%d queries, %d deviations, %d mismatches" % (len(QUERIES) + len(JOINS) + len(TOPS), len(DEVIATIONS), len(failures)))
     return 1 if failures else 0
 
 

@@ -1,0 +1,420 @@
+// The rows of a FROM clause with several tables.
+#include "engine/sql/select_join.h"
+
+#include "engine/base/ansi_case.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/variant.h"
+#include "engine/core/cursor.h"
+#include "engine/sql/expression.h"
+#include "engine/sql/select_statement.h"
+
+namespace ruv {
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) { return AnsiSameText(a, b); }
+
+// The conjuncts of the expression's root, taken out of it (it is empty
+// afterwards); the caller owns them.
+std::vector<TRUVExprNode*> TakeConjuncts(TRUVExpression& expression)
+{
+    std::vector<TRUVExprNode*> nodes;
+    if (expression.Root == nullptr)
+        return nodes;
+    expression.FlattenAnd();
+    TRUVExprNode* root = expression.Root;
+    expression.Root = nullptr;
+    if (root->Operator == ExprOp::And) {
+        nodes = root->Children;
+        root->Children.clear();
+        delete root;
+    } else {
+        nodes.push_back(root);
+    }
+    return nodes;
+}
+
+}  // namespace
+
+struct TRUVJoinRows::Table {
+    std::string Name;
+    std::string Alias;
+    uint8_t JoinType = JoinKind::Inner;  // how it joins the tables before it
+    bool CommaJoined = false;
+    // Declared in this order so that the cursor goes before its probe
+    // condition and the rows before the cursor.
+    std::unique_ptr<TRUVExpression> Probe;
+    std::unique_ptr<TRUVAOTable> Operator;
+    std::unique_ptr<TRUVCursorRows> Rows;
+    std::vector<TRUVExprNode*> Pushed;  // conjuncts for the probe, owned until installed
+    std::vector<int32_t> KeyFields;
+    std::vector<std::pair<int32_t, int32_t>> DrivingFields;  // (table, field)
+    std::vector<TRUVExprNodeConst*> Constants;  // owned by Probe
+    TRUVExpression* On = nullptr;  // what is left of ON; the statement's
+    bool FilterInstalled = false;
+    // Iteration.
+    bool Started = false;
+    bool Probing = false;
+    bool Matched = false;
+    bool NullDone = false;
+
+    ~Table()
+    {
+        for (TRUVExprNode* node : Pushed)
+            delete node;
+    }
+    TRUVCursor& Cursor() const { return *Operator->Cursor(); }
+};
+
+TRUVJoinRows::TRUVJoinRows() = default;
+
+TRUVJoinRows::~TRUVJoinRows()
+{
+    try {
+        ClearProbeFilters();
+    } catch (...) {
+        // The cursors close next in any case.
+    }
+}
+
+void TRUVJoinRows::ClearProbeFilters()
+{
+    for (const auto& table : tables_) {
+        if (!table->FilterInstalled || table->Operator == nullptr || table->Operator->Cursor() == nullptr)
+            continue;
+        table->Cursor().SetExpressionFilter(nullptr);
+        table->Cursor().InvalidateRecordSet();
+        table->FilterInstalled = false;
+    }
+}
+
+TRUVCursor& TRUVJoinRows::TableCursor(int32_t table) const { return tables_[static_cast<size_t>(table)]->Cursor(); }
+
+const std::string& TRUVJoinRows::TableName(int32_t table) const { return tables_[static_cast<size_t>(table)]->Name; }
+
+const std::string& TRUVJoinRows::TableAlias(int32_t table) const { return tables_[static_cast<size_t>(table)]->Alias; }
+
+void TRUVJoinRows::AddTable(TRUVQuery* query, const TRUVTableReference& reference, uint8_t joinType)
+{
+    auto table = std::make_unique<Table>();
+    table->Name = reference.TableName;
+    table->Alias = reference.Alias;
+    table->JoinType = joinType;
+    table->Operator = std::make_unique<TRUVAOTable>(query, reference, false);
+    table->Operator->Open();
+    table->Rows = std::make_unique<TRUVCursorRows>(table->Cursor());
+    tables_.push_back(std::move(table));
+}
+
+int32_t TRUVJoinRows::FindTable(const std::string& tableName) const
+{
+    for (size_t i = 0; i < tables_.size(); ++i)
+        if ((!tables_[i]->Alias.empty() && SameName(tables_[i]->Alias, tableName)) ||
+            SameName(tables_[i]->Name, tableName))
+            return static_cast<int32_t>(i);
+    throw ERUVException::Fmt(30115, "Table '%s' is not in the FROM clause", tableName.c_str());
+}
+
+std::pair<int32_t, int32_t> TRUVJoinRows::FindField(const std::string& tableName, const std::string& fieldName) const
+{
+    if (!tableName.empty()) {
+        const int32_t table = FindTable(tableName);
+        const int32_t field = TableCursor(table).TableFieldDefs.IndexOfName(fieldName);
+        if (field >= 0)
+            return {table, field};
+    } else {
+        for (int32_t table = 0; table < TableCount(); ++table) {
+            const int32_t field = TableCursor(table).TableFieldDefs.IndexOfName(fieldName);
+            if (field >= 0)
+                return {table, field};
+        }
+    }
+    throw ERUVException::Fmt(30115, "Field '%s' not found", fieldName.c_str());
+}
+
+uint64_t TRUVJoinRows::TablesOf(TRUVExprNode* node) const
+{
+    if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
+        const int32_t table = FindField(field->TableName, field->FieldName).first;
+        return table < 64 ? uint64_t(1) << table : 0;
+    }
+    uint64_t tables = 0;
+    for (TRUVExprNode* child : node->Children)
+        tables |= TablesOf(child);
+    return tables;
+}
+
+void TRUVJoinRows::BindNode(TRUVExprNode* node) const
+{
+    if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
+        const auto [table, fieldNo] = FindField(field->TableName, field->FieldName);
+        const Table& source = *tables_[static_cast<size_t>(table)];
+        field->BindToCursor(&source.Cursor());
+        field->BindToRecordBuffer(source.Rows->Buffer());
+        return;
+    }
+    for (TRUVExprNode* child : node->Children)
+        BindNode(child);
+}
+
+void TRUVJoinRows::Bind(TRUVExpression& expression) const
+{
+    if (expression.Root == nullptr)
+        return;
+    BindNode(expression.Root);
+    expression.Root->PrepareConstantTypes();
+}
+
+void TRUVJoinRows::AddKey(int32_t table, int32_t field, int32_t drivingTable, int32_t drivingField)
+{
+    Table& probed = *tables_[static_cast<size_t>(table)];
+    probed.KeyFields.push_back(field);
+    probed.DrivingFields.emplace_back(drivingTable, drivingField);
+}
+
+bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table, bool raiseSameTable)
+{
+    if (node->Operator != ExprOp::Equal || node->ChildCount() != 2 || node->CaseInsensitive || node->PartialCompare)
+        return false;
+    auto* first = dynamic_cast<TRUVExprNodeField*>(node->Child(0));
+    auto* second = dynamic_cast<TRUVExprNodeField*>(node->Child(1));
+    if (first == nullptr || second == nullptr)
+        return false;
+    auto a = FindField(first->TableName, first->FieldName);
+    auto b = FindField(second->TableName, second->FieldName);
+    if (a.first == b.first) {
+        if (raiseSameTable)
+            throw ERUVException::Fmt(10334,
+                                     "Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = "
+                                     "%d, No2 = %d.",
+                                     first->FieldName.c_str(), second->FieldName.c_str(), a.second, b.second);
+        return false;
+    }
+    if (a.first < b.first)
+        std::swap(a, b);
+    if (a.first != table)
+        return false;
+    AddKey(table, a.second, b.first, b.second);
+    return true;
+}
+
+void TRUVJoinRows::InstallProbe(int32_t tableNo)
+{
+    Table& table = *tables_[static_cast<size_t>(tableNo)];
+    if (table.KeyFields.empty() && table.Pushed.empty())
+        return;
+    table.Probe = std::make_unique<TRUVExpression>();
+    const TRUVFieldDefs& fields = table.Cursor().TableFieldDefs;
+    for (int32_t field : table.KeyFields) {
+        auto* fieldNode = new TRUVExprNodeField(nullptr, table.Name, fields.GetFieldDef(field)->Name);
+        auto* constant = new TRUVExprNodeConst();
+        table.Constants.push_back(constant);
+        // SQL null semantics: a NULL never equals anything.
+        table.Probe->AddCondition(new TRUVExprNodeComparison(ExprOp::Equal, fieldNode, constant, true, false, false));
+    }
+    for (TRUVExprNode* node : table.Pushed)
+        table.Probe->AddCondition(node);
+    table.Pushed.clear();
+    table.Cursor().SetExpressionFilter(table.Probe.get());
+    table.FilterInstalled = true;
+}
+
+void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from,
+                        TRUVExpression* where)
+{
+    where_ = where;
+    // The chain: each reference of the comma list, with its joins.
+    std::vector<const TRUVTableReference*> joined;
+    for (size_t i = 0; i < from.size(); ++i) {
+        AddTable(query, *from[i], JoinKind::Cross);
+        tables_.back()->CommaJoined = i > 0;
+        joined.push_back(nullptr);
+        for (const auto& join : from[i]->Joins) {
+            if (join->JoinType == JoinKind::Right || join->JoinType == JoinKind::Full)
+                throw ERUVException(30420, "Error - the SELECT with a RIGHT or FULL join statement is not available yet");
+            TRUVTableReference plain;
+            plain.DatabaseName = join->DatabaseName;
+            plain.TableName = join->TableName;
+            plain.Alias = join->Alias;
+            plain.InMemory = join->InMemory;
+            if (!join->Joins.empty())
+                throw ERUVException(30420, "Error - the SELECT with a nested join statement is not available yet");
+            AddTable(query, plain, join->JoinType);
+            joined.push_back(join.get());
+        }
+    }
+
+    // Explicit joins: USING, NATURAL and ON.
+    for (int32_t j = 1; j < TableCount(); ++j) {
+        const TRUVTableReference* join = joined[static_cast<size_t>(j)];
+        if (join == nullptr || join->JoinType == JoinKind::Cross)
+            continue;
+        Table& table = *tables_[static_cast<size_t>(j)];
+        const TRUVFieldDefs& fields = table.Cursor().TableFieldDefs;
+        auto findBefore = [&](const std::string& name, int32_t& drivingTable, int32_t& drivingField) {
+            for (int32_t t = 0; t < j; ++t) {
+                drivingField = TableCursor(t).TableFieldDefs.IndexOfName(name);
+                if (drivingField >= 0) {
+                    drivingTable = t;
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (const std::string& name : join->UsingNames) {
+            const int32_t field = fields.IndexOfName(name);
+            int32_t drivingTable = -1, drivingField = -1;
+            if (!findBefore(name, drivingTable, drivingField))
+                throw ERUVException::Fmt(10331,
+                                         "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = "
+                                         "%d, FieldExists = %d",
+                                         tables_.front()->Name.c_str(), name.c_str(), j, 0);
+            if (field < 0)
+                throw ERUVException::Fmt(10332,
+                                         "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = "
+                                         "%d, FieldExists = %d",
+                                         table.Name.c_str(), name.c_str(), j, 0);
+            AddKey(j, field, drivingTable, drivingField);
+        }
+        if (join->Natural) {
+            for (int32_t field = 0; field < fields.GetCount(); ++field) {
+                int32_t drivingTable = -1, drivingField = -1;
+                if (findBefore(fields.GetFieldDef(field)->Name, drivingTable, drivingField))
+                    AddKey(j, field, drivingTable, drivingField);
+            }
+        }
+        if (join->OnCondition != nullptr) {
+            TRUVExpression& on = *join->OnCondition;
+            for (TRUVExprNode* node : TakeConjuncts(on)) {
+                try {
+                    if (TakeKey(node, j, true)) {
+                        delete node;
+                    } else if (TablesOf(node) == (uint64_t(1) << j)) {
+                        table.Pushed.push_back(node);
+                    } else {
+                        on.AddCondition(node);
+                    }
+                } catch (...) {
+                    delete node;
+                    throw;
+                }
+            }
+            if (!on.IsEmpty()) {
+                Bind(on);
+                table.On = &on;
+            }
+        }
+    }
+
+    // WHERE: join equalities of comma lists and inner joins, and the
+    // conjuncts of one table that no outer join stands above.
+    if (where_ != nullptr) {
+        for (TRUVExprNode* node : TakeConjuncts(*where_)) {
+            try {
+                const uint64_t tables = TablesOf(node);
+                int32_t highest = -1;
+                for (int32_t t = 0; t < TableCount() && t < 64; ++t)
+                    if ((tables >> t) & 1)
+                        highest = t;
+                const bool single = tables != 0 && (tables & (tables - 1)) == 0;
+                Table* table = highest >= 0 ? tables_[static_cast<size_t>(highest)].get() : nullptr;
+                const bool innerSide = table != nullptr && (highest == 0 || table->JoinType == JoinKind::Inner ||
+                                                            table->JoinType == JoinKind::Cross);
+                if (!single && innerSide && TakeKey(node, highest, false)) {
+                    if (table->CommaJoined)
+                        table->JoinType = JoinKind::Inner;
+                    delete node;
+                } else if (single && innerSide) {
+                    table->Pushed.push_back(node);
+                } else {
+                    where_->AddCondition(node);
+                }
+            } catch (...) {
+                delete node;
+                throw;
+            }
+        }
+        Bind(*where_);
+    }
+    for (int32_t t = 0; t < TableCount(); ++t)
+        InstallProbe(t);
+}
+
+bool TRUVJoinRows::StartProbe(int32_t tableNo)
+{
+    Table& table = *tables_[static_cast<size_t>(tableNo)];
+    TRUVVariant value;
+    for (size_t k = 0; k < table.KeyFields.size(); ++k) {
+        const auto [drivingTable, drivingField] = table.DrivingFields[k];
+        ReadField(drivingTable, drivingField, value);
+        if (value.IsNull())
+            return false;  // a NULL key matches nothing
+        table.Constants[k]->Value.Assign(value, true);
+    }
+    if (!table.KeyFields.empty())
+        table.Cursor().InvalidateRecordSet();
+    table.Rows->Restart();
+    return true;
+}
+
+bool TRUVJoinRows::NextAt(int32_t tableNo)
+{
+    Table& table = *tables_[static_cast<size_t>(tableNo)];
+    if (tableNo == 0)
+        return table.Rows->Next();
+    if (!table.Started) {
+        table.Started = true;
+        table.Matched = false;
+        table.NullDone = false;
+        table.Probing = StartProbe(tableNo);
+    }
+    if (table.Probing) {
+        while (table.Rows->Next()) {
+            if (table.On != nullptr && !table.On->IsTrue())
+                continue;
+            table.Matched = true;
+            return true;
+        }
+        table.Probing = false;
+    }
+    if (table.JoinType == JoinKind::Left && !table.Matched && !table.NullDone) {
+        table.NullDone = true;
+        table.Rows->SetNullRow();
+        return true;
+    }
+    return false;
+}
+
+bool TRUVJoinRows::Next()
+{
+    const int32_t last = TableCount() - 1;
+    int32_t j = last;
+    if (!started_) {
+        started_ = true;
+        tables_.front()->Rows->Restart();
+        j = 0;
+    }
+    for (;;) {
+        if (NextAt(j)) {
+            if (j < last) {
+                ++j;
+                tables_[static_cast<size_t>(j)]->Started = false;
+                continue;
+            }
+            if (where_ == nullptr || where_->IsEmpty() || where_->IsTrue())
+                return true;
+            continue;
+        }
+        if (j == 0)
+            return false;
+        --j;
+    }
+}
+
+void TRUVJoinRows::ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value)
+{
+    tables_[static_cast<size_t>(table)]->Rows->ReadField(0, fieldNo, value);
+}
+
+}  // namespace ruv

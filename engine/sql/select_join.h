@@ -1,0 +1,104 @@
+// The rows of a FROM clause with several tables: a left-deep chain of nested
+// loops. The first table drives; every further table is probed once for
+// each combination of the tables before it, through a filter installed on
+// its cursor (its join keys compared with the driving values as constants,
+// and the WHERE conjuncts that concern only it), which lets its indexes
+// serve the probe.
+//
+// A comma list joins on the WHERE equalities between a table and the tables
+// before it (inner), or crosses; an explicit join on its ON equalities,
+// USING names or (NATURAL) equal column names. What is left of an ON
+// condition is tested on every candidate row of the probed table; what is
+// left of WHERE on every whole row. A LEFT join takes WHERE conjuncts only
+// into its left side, so they still remove its NULL-extended rows.
+//
+// Join keys compare with SQL null semantics: a NULL key matches nothing (a
+// LEFT join then delivers the row with the other side NULL), so rows never
+// multiply over NULL keys. The probe filters are removed from the cursors
+// when the rows have been read and when the object goes, also after an
+// error.
+#pragma once
+
+#include "engine/sql/select_result.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ruv {
+
+class TRUVAOTable;
+class TRUVExprNode;
+class TRUVExprNodeConst;
+class TRUVExpression;
+class TRUVQuery;
+class TRUVTableReference;
+
+// Join types of the chain.
+namespace JoinKind {
+constexpr uint8_t Cross = 0, Inner = 1, Left = 2, Right = 3, Full = 4;
+}
+
+class TRUVJoinRows : public TRUVRowSource {
+public:
+    TRUVJoinRows();
+    // Removes the probe filters, then closes the tables.
+    ~TRUVJoinRows() override;
+    TRUVJoinRows(const TRUVJoinRows&) = delete;
+    TRUVJoinRows& operator=(const TRUVJoinRows&) = delete;
+
+    // Opens the tables of from (a comma list, each reference with its
+    // joins) and places the conditions: join equalities of ON, USING,
+    // NATURAL and (for comma lists and inner joins) WHERE become the keys,
+    // and the conjuncts of where that concern one table only go to that
+    // table where that keeps the result. where keeps the rest. Errors: 10331
+    // and 10332 for a USING name missing on the left or the right, 10334 for
+    // an ON equality between two columns of one table, 30115 for an unknown
+    // column or table, 30420 for RIGHT, FULL and nested joins.
+    void Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
+
+    int32_t TableCount() const { return static_cast<int32_t>(tables_.size()); }
+    TRUVCursor& TableCursor(int32_t table) const;
+    const std::string& TableName(int32_t table) const;
+    const std::string& TableAlias(int32_t table) const;
+    // The table and field a column reference names (the first table that
+    // has the field when tableName is empty); 30115 when none.
+    std::pair<int32_t, int32_t> FindField(const std::string& tableName, const std::string& fieldName) const;
+    // The tables tableName names (its alias or name); 30115 when none.
+    int32_t FindTable(const std::string& tableName) const;
+    // Binds every field reference of the expression to its table's cursor
+    // and row.
+    void Bind(TRUVExpression& expression) const;
+
+    bool Next() override;
+    void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) override;
+    // Removes the probe filters from the cursors.
+    void ClearProbeFilters();
+
+private:
+    struct Table;
+
+    void AddTable(TRUVQuery* query, const TRUVTableReference& reference, uint8_t joinType);
+    // The tables the field references under node name (a set of table
+    // numbers as bits, first 64 tables).
+    uint64_t TablesOf(TRUVExprNode* node) const;
+    void BindNode(TRUVExprNode* node) const;
+    // When node is "column = column" between table `table` and a table
+    // before it, adds the key pair and returns true.
+    bool TakeKey(TRUVExprNode* node, int32_t table, bool raiseSameTable);
+    void AddKey(int32_t table, int32_t field, int32_t drivingTable, int32_t drivingField);
+    void InstallProbe(int32_t table);
+    // Starts the probe of table for the current row of the tables before it;
+    // false when a key is NULL (nothing can match).
+    bool StartProbe(int32_t table);
+    // The next row of table for the current rows before it.
+    bool NextAt(int32_t table);
+
+    std::vector<std::unique_ptr<Table>> tables_;
+    TRUVExpression* where_ = nullptr;
+    bool started_ = false;
+};
+
+}  // namespace ruv
