@@ -508,6 +508,37 @@ TEST(RichEditProbe, UndoAllEmptiesAndRedoAllRestoresTwoTypedParagraphs)
     EXPECT_TRUE(probe.output.contains(QStringLiteral("EVENT key %1\n").arg(int(Qt::Key_Return))));
 }
 
+TEST(RichEditProbe, TextTypedAfterABoldItemContinuesBold)
+{
+    ProbeScript probe;
+    RichDocument start;
+    TextStyle bold = start.style.textStyles[0];
+    bold.bold = true;
+    const int boldNo = start.style.addTextStyle(bold);
+    start.items.addParagraph("plain ", 0);
+    start.items.addText("bold", boldNo);
+    QFile in(probe.dir.filePath("in.bin"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(saveRichNative(start));
+    in.close();
+    QFile script(probe.dir.filePath("script.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("key Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey Right\nkey End\ntype er\n");
+    script.close();
+    QProcess run;
+    run.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
+              {"edit", probe.dir.filePath("in.bin"), probe.dir.filePath("out.bin"), probe.dir.filePath("script.txt")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    ASSERT_EQ(run.exitCode(), 0);
+    const QString output = QString::fromUtf8(run.readAllStandardOutput());
+    // Moving into the bold word changes the text style once.
+    EXPECT_EQ(output.count("EVENT text-style"), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("EVENT text-style %1\n").arg(boldNo)));
+    const RichDocument out = probe.load("out.bin");
+    ASSERT_EQ(out.items.count(), 2);
+    EXPECT_EQ(out.items[1].text, "bolder");
+}
+
 TEST(RichEditProbe, ReadOnlyScriptRaisesNoChange)
 {
     ProbeScript probe;
