@@ -636,12 +636,14 @@ TEST(CompressedBLOBStreamTest, SmallReadsDecodeEachBlockOnce)
     EXPECT_LE(MemoryManager.GetMemCalls() - before, 4) << "one decode per block";
 }
 
-TEST(CompressedBLOBStreamTest, PpmdBlobsAreReportedAsUnsupported)
+TEST(CompressedBLOBStreamTest, PpmdBlobsRoundTrip)
 {
     TRUVMemoryStream base;
-    TRUVCompressedBLOBStream blob(base, NewDescriptor(kCompressionPPM, 5), true, false);
-    EXPECT_EQ(NativeErrorOf([&] { blob.Write("abc", 3); }), kErrorUnsupportedCompression);
-    EXPECT_EQ(blob.GetSize(), 0);
+    const std::vector<uint8_t> value = ValueBytes(kMB + 5000, 4);
+    const TRUVBLOBDescriptor descriptor = StoreValue(base, NewDescriptor(kCompressionPPM, 5), value);
+    EXPECT_EQ(descriptor.BlockCount, 2);
+    TRUVCompressedBLOBStream reopened(base, descriptor, false, false);
+    EXPECT_EQ(ReadValue(reopened, 70000), value);
 }
 
 TEST(CompressedBLOBStreamTest, OpeningChecksTheBaseStream)

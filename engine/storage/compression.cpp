@@ -1,4 +1,4 @@
-// Compression front over zlib and bzip2. Every caller hands in a whole block
+// Compression front over zlib, bzip2 and the PPMd coder (ppmd_coder.h). Every caller hands in a whole block
 // or value and knows the uncompressed size: compression goes through the
 // coders' one-shot calls, decompression through their stream calls with an
 // output that grows only as bytes decode, capped at that size (data that
@@ -7,7 +7,7 @@
 #include "engine/storage/compression.h"
 
 #include "crypto/engine/byte_routines.h"
-#include "engine/base/errors.h"
+#include "engine/storage/ppmd_coder.h"
 
 #include <bzlib.h>
 #include <zlib.h>
@@ -24,11 +24,16 @@ namespace {
 
 const std::array<const char*, 4> kAlgorithmNames = {"NONE", "ZLIB", "BZIP", "PPM"};
 
-[[noreturn]] void RaiseUnsupported(uint8_t algorithm)
+constexpr std::array<TPPMdParameters, 9> kPPMdModes = {
+    {{2, 2}, {3, 3}, {4, 7}, {5, 16}, {7, 30}, {8, 30}, {10, 45}, {13, 100}, {16, 100}}};
+
+bool PPMdCompress(uint8_t mode, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out)
 {
-    throw ERUVException::Fmt(kErrorUnsupportedCompression,
-                             "Unsupported compression algorithm: %s (%d)",
-                             CompressionAlgorithmToName(algorithm).c_str(), static_cast<int>(algorithm));
+    const TPPMdParameters parameters = PPMdParametersOfMode(mode);
+    if (parameters.order == 0)
+        return false;
+    const size_t bound = static_cast<size_t>(inSize) + static_cast<size_t>(inSize) / 20 + 50;
+    return PPMdEncode(in, inSize, parameters.order, parameters.memoryMB, bound, out);
 }
 
 bool ZlibCompress(uint8_t level, const uint8_t* in, int32_t inSize, std::vector<uint8_t>& out)
@@ -163,13 +168,12 @@ bool CompressBuffer(uint8_t algorithm, uint8_t mode, const void* inBuffer, int32
     outBuffer.clear();
     if (inBuffer == nullptr || inSize <= 0)
         return false;
-    if (algorithm == kCompressionPPM)
-        RaiseUnsupported(algorithm);
     const auto* in = static_cast<const uint8_t*>(inBuffer);
     return RunCoder(outBuffer, [&] {
         switch (algorithm) {
         case kCompressionZlib: return ZlibCompress(mode, in, inSize, outBuffer);
         case kCompressionBzip: return BzipCompress(mode, in, inSize, outBuffer);
+        case kCompressionPPM: return PPMdCompress(mode, in, inSize, outBuffer);
         default: return false;
         }
     });
@@ -181,35 +185,51 @@ bool DecompressBuffer(uint8_t algorithm, const void* inBuffer, int32_t inSize, i
     outBuffer.clear();
     if (inBuffer == nullptr || inSize <= 0 || expectedSize <= 0)
         return false;
-    if (algorithm == kCompressionPPM)
-        RaiseUnsupported(algorithm);
     const auto* in = static_cast<const uint8_t*>(inBuffer);
     return RunCoder(outBuffer, [&] {
         switch (algorithm) {
         case kCompressionZlib: return ZlibDecompress(in, inSize, expectedSize, outBuffer);
         case kCompressionBzip: return BzipDecompress(in, inSize, expectedSize, outBuffer);
+        case kCompressionPPM: return PPMdDecode(in, inSize, static_cast<size_t>(expectedSize), outBuffer);
         default: return false;
         }
     });
 }
 
-bool PPMdEncode(const void* /*inBuffer*/, int32_t /*inSize*/, uint8_t /*order*/, uint16_t /*memoryMB*/,
-                size_t /*outLimit*/, std::vector<uint8_t>& outBuffer)
+TPPMdParameters PPMdParametersOfMode(uint8_t mode)
 {
-    outBuffer.clear();
-    RaiseUnsupported(kCompressionPPM);
+    return mode >= 1 && mode <= kPPMdModes.size() ? kPPMdModes[mode - 1] : TPPMdParameters{0, 0};
 }
 
-bool PPMdDecode(const void* /*inBuffer*/, int32_t /*inSize*/, size_t /*outLimit*/, std::vector<uint8_t>& outBuffer)
+bool PPMdEncode(const void* inBuffer, int32_t inSize, uint8_t order, uint16_t memoryMB, size_t outLimit,
+                std::vector<uint8_t>& outBuffer)
 {
     outBuffer.clear();
-    RaiseUnsupported(kCompressionPPM);
+    if (inBuffer == nullptr || inSize <= 0)
+        return false;
+    try {
+        return ppmd::Encode(static_cast<const uint8_t*>(inBuffer), static_cast<size_t>(inSize), order, memoryMB,
+                            outLimit, outBuffer);
+    } catch (const std::bad_alloc&) {
+        outBuffer.clear();
+        return false;
+    }
 }
 
-uint32_t PPMdParameterWord(uint8_t order, uint16_t memoryMB)
+bool PPMdDecode(const void* inBuffer, int32_t inSize, size_t outLimit, std::vector<uint8_t>& outBuffer)
 {
-    return (static_cast<uint32_t>(order - 1) & 0xF) | ((static_cast<uint32_t>(memoryMB - 1) & 0xFF) << 4) | (6u << 12);
+    outBuffer.clear();
+    if (inBuffer == nullptr || inSize <= 0)
+        return false;
+    try {
+        return ppmd::Decode(static_cast<const uint8_t*>(inBuffer), static_cast<size_t>(inSize), outLimit, outBuffer);
+    } catch (const std::bad_alloc&) {
+        outBuffer.clear();
+        return false;
+    }
 }
+
+uint32_t PPMdParameterWord(uint8_t order, uint16_t memoryMB) { return ppmd::ParameterWord(order, memoryMB); }
 
 std::string CompressionAlgorithmToName(uint8_t algorithm)
 {

@@ -117,20 +117,20 @@ TEST(CompressionTest, RefusedInputsGiveFalse)
     EXPECT_EQ(back, data);
 }
 
-TEST(CompressionTest, PpmdIsReportedAsUnsupported)
+// Edge cases of algorithm 3 in the front (the coder itself: ppmd_coder_test).
+TEST(CompressionTest, PpmdModesAndVariant)
 {
     const std::vector<uint8_t> data = SampleData(1000, 3);
     std::vector<uint8_t> out;
-    for (uint8_t mode : {0, 1, 9}) {
-        try {
-            CompressBuffer(kCompressionPPM, mode, data.data(), 1000, out);
-            FAIL() << "no exception";
-        } catch (const ERUVException& e) {
-            EXPECT_EQ(e.NativeError(), kErrorUnsupportedCompression);
-            EXPECT_NE(std::string(e.what()).find("Unsupported compression algorithm"), std::string::npos);
-        }
-    }
-    EXPECT_THROW(DecompressBuffer(kCompressionPPM, data.data(), 1000, 1000, out), ERUVException);
+    EXPECT_FALSE(CompressBuffer(kCompressionPPM, 0, data.data(), 1000, out));
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(CompressBuffer(kCompressionPPM, 1, data.data(), 1000, out));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(DecompressBuffer(kCompressionPPM, out.data(), static_cast<int32_t>(out.size()), 1000, back));
+    EXPECT_EQ(back, data);
+    out[1] = static_cast<uint8_t>((out[1] & 0x0F) | 0x50);  // variant F
+    EXPECT_FALSE(DecompressBuffer(kCompressionPPM, out.data(), static_cast<int32_t>(out.size()), 1000, back));
+    EXPECT_TRUE(back.empty());
 }
 
 TEST(CompressionTest, OutputNeverGrowsPastTheExpectedSize)

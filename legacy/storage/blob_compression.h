@@ -31,9 +31,7 @@ const TOtPPMdMode& OtPPMdMode(uint8_t mode);
 // the zlib stream of the input (also of an empty one), modes 2 and 3 give
 // false for 0 bytes and for output that would pass inSize + inSize / 20 +
 // 50 bytes. A mode above 3 gives false with out empty. A null inBuffer
-// raises ELegacyError "otCompressBuffer - inBuf = nil". Modes 2 and 3 raise
-// the compression front's ERUVException kErrorUnsupportedCompression while
-// its PPMd coder is not part of the build.
+// raises ELegacyError "otCompressBuffer - inBuf = nil".
 bool otCompressBuffer(const uint8_t* inBuffer, int32_t inSize, std::vector<uint8_t>& out, uint8_t mode);
 
 // Decompresses inSize bytes with the mode into out, never past expectedSize
@@ -42,8 +40,8 @@ bool otCompressBuffer(const uint8_t* inBuffer, int32_t inSize, std::vector<uint8
 // expected size of 0 (the input is not read), mode 0 or above 3, damaged
 // data, data that would inflate past the expected size, and a block whose
 // stored length runs past the input. A PPMd block whose header word is not
-// in 0x6000 to 0x6FFF decodes to nothing. Modes 2 and 3 raise as
-// otCompressBuffer does while the coder is missing.
+// in 0x6000 to 0x6FFF decodes to nothing; one that asks for more model
+// memory than any writer uses (100 MiB) is refused.
 bool otDecompressBuffer(const uint8_t* inBuffer, int32_t inSize, std::vector<uint8_t>& out, uint8_t mode,
                         int32_t expectedSize);
 

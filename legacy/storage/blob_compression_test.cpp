@@ -1,11 +1,9 @@
 // The older engine's BLOB compression framing: the Part's cases as a table,
-// mode 1 against Python's zlib, and the bounds on damaged input. Rows that
-// need the PPMd coder run once the compression front has it and are skipped
-// with the reason until then.
+// mode 1 against Python's zlib, the PPMd modes' block framing, and the
+// bounds on damaged input.
 #include "legacy/storage/blob_compression.h"
 
 #include "engine/base/byte_order.h"
-#include "engine/base/errors.h"
 #include "engine/storage/compression.h"
 #include "legacy/storage/legacy_test_support.h"
 
@@ -13,7 +11,6 @@
 
 #include <zlib.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,22 +26,6 @@ std::vector<uint8_t> Pattern(size_t size)
         data[i] = static_cast<uint8_t>((i * 31 + i / 977) % 253);
     return data;
 }
-
-// Runs a case that may need the PPMd coder; true when the coder is missing
-// (the caller skips).
-bool CoderMissing(const std::function<void()>& body)
-{
-    try {
-        body();
-    } catch (const ERUVException& e) {
-        EXPECT_EQ(e.NativeError(), kErrorUnsupportedCompression);
-        EXPECT_NE(std::string(e.what()).find("Unsupported compression algorithm"), std::string::npos);
-        return true;
-    }
-    return false;
-}
-
-constexpr const char* kNoCoder = "the PPMd coder of the compression front is not part of this build yet";
 
 TEST(LegacyBlobCompression, ThePartsCases)
 {
@@ -165,10 +146,7 @@ TEST_P(LegacyBlobCompressionPPMd, BlocksHeaderWordsAndRoundTrip)
     const PPMdRow row = GetParam();
     const std::vector<uint8_t> data = Pattern(static_cast<size_t>(row.size));
     std::vector<uint8_t> packed;
-    bool ok = false;
-    if (CoderMissing([&] { ok = otCompressBuffer(data.data(), row.size, packed, row.mode); }))
-        GTEST_SKIP() << kNoCoder;
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(otCompressBuffer(data.data(), row.size, packed, row.mode));
     ASSERT_GE(packed.size(), 8u);
     EXPECT_EQ(std::vector<uint8_t>(packed.begin() + 4, packed.begin() + 8),
               std::vector<uint8_t>(row.firstHeaderBytes, row.firstHeaderBytes + 4));
@@ -188,26 +166,35 @@ TEST_P(LegacyBlobCompressionPPMd, BlocksHeaderWordsAndRoundTrip)
     EXPECT_EQ(back, data);
 }
 
+// A damaged block gives false or other bytes, never more than expected.
+TEST(LegacyBlobCompression, DamagedPPMdBlocksStayWithinTheExpectedSize)
+{
+    const std::vector<uint8_t> data = Pattern(40000);
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(otCompressBuffer(data.data(), 40000, packed, 2));
+    std::vector<uint8_t> out;
+    // (The last flush bytes may carry nothing the decoder needs: not flipped.)
+    for (size_t at : {size_t(9), size_t(12), packed.size() / 2, packed.size() - 6}) {
+        std::vector<uint8_t> damaged = packed;
+        damaged[at] ^= 0x5A;
+        if (otDecompressBuffer(damaged.data(), static_cast<int32_t>(damaged.size()), out, 2, 40000)) {
+            EXPECT_NE(out, data) << at;
+        }
+        EXPECT_LE(out.size(), 40000u);
+    }
+    // A block that asks for a model no writer uses (256 MiB) is refused.
+    std::vector<uint8_t> greedy = packed;
+    StoreInt32LE(greedy.data() + 4, 0x6FF4);
+    EXPECT_FALSE(otDecompressBuffer(greedy.data(), static_cast<int32_t>(greedy.size()), out, 2, 40000));
+    // Expecting one byte less than the block holds: refused.
+    EXPECT_FALSE(otDecompressBuffer(packed.data(), static_cast<int32_t>(packed.size()), out, 2, 39999));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, LegacyBlobCompressionPPMd,
                          ::testing::Values(PPMdRow{2, 819200, 1, {0x34, 0x61, 0, 0}},
                                            PPMdRow{2, 819201, 2, {0x34, 0x61, 0, 0}},
                                            PPMdRow{3, 5000, 1, {0x1F, 0x63, 0, 0}},
                                            PPMdRow{3, 1638401, 2, {0x1F, 0x63, 0, 0}}));
-
-TEST(LegacyBlobCompression, ModesTwoAndThreeGiveTheFrontsErrorWithoutTheCoder)
-{
-    const std::vector<uint8_t> data = Pattern(100);
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> framed(20, 0);
-    StoreInt32LE(framed.data(), 16);
-    StoreInt32LE(framed.data() + 4, 0x6134);
-    for (uint8_t mode : {2, 3}) {
-        bool compressed = false;
-        if (!CoderMissing([&] { compressed = otCompressBuffer(data.data(), 100, out, mode); }))
-            GTEST_SKIP() << "the PPMd coder is part of this build";
-        EXPECT_TRUE(CoderMissing([&] { otDecompressBuffer(framed.data(), 20, out, mode, 100); }));
-    }
-}
 
 }  // namespace
 }  // namespace ruv::legacy

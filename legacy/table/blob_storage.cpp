@@ -329,10 +329,6 @@ void TvelmDataManager::otReadBLOBValue(std::vector<uint8_t>* stream, int32_t fie
         bool ok = false;
         try {
             ok = otDecompressBuffer(data.data(), static_cast<int32_t>(data.size()), value, mode, header.valueSize);
-        } catch (const ERUVException& e) {
-            if (e.NativeError() == kErrorUnsupportedCompression)
-                throw;  // the coder of this mode is not part of the build
-            throw ELegacyError(where + "decompressing error, mode=" + std::to_string(mode) + ".");
         } catch (const std::exception&) {
             throw ELegacyError(where + "decompressing error, mode=" + std::to_string(mode) + ".");
         }

@@ -6,6 +6,7 @@
 
 #include "engine/base/errors.h"
 #include "engine/storage/compression.h"
+#include "legacy/storage/blob_compression.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/table/table_test_support.h"
 
@@ -457,35 +458,34 @@ TEST(LegacyBlobEntries, TheBlobCountIsFixedOnOpening)
     EXPECT_EQ(python, "0 M " + Hex(Bytes("one")) + "\n");
 }
 
-TEST(LegacyBlobEntries, PPMdModesGiveTheCompressionFrontsError)
+// Values of a table in the PPMd modes: one packed by the engine and stored
+// by Python's writer reads back, and a value written by the engine does too.
+TEST(LegacyBlobEntries, PPMdModesStoreAndReadValues)
 {
-    TestTempDir dir;
-    // A stored value framed as one mode 2 block; the table's compression
-    // byte (after the version at 268) is then set to 2.
-    WriteTables(dir.path(),
-                "t = {'name': 'Notes', 'version': 4.5, 'id_field': 'id', 'id_kind': 0xFC, 'last_id': 2,\n"
-                "     'change_counter': 1, 'fields': [of.make_field('T', 1, 4), of.make_field('M', 16)],\n"
-                "     'records': [(1, {'M': struct.pack('<ii', 8, 0x6134) + bytes(4)}), (2, {})]}\n"
-                "t['indexes'] = [of.id_index(t)]\n"
-                "t['idx'] = 'current'\n"
-                "for n, d in of.table_files(t)[0].items():\n"
-                "    put(n, d)\n");
-    std::string dat = ReadAll(dir.file("Notes.dat"));
-    dat[268 + 9] = 2;
-    WriteAll(dir.file("Notes.dat"), dat);
-    auto notes = Open(dir.path(), "Notes", false);
-    ASSERT_EQ(notes->result, 0);
-    std::vector<uint8_t> value = Bytes("some value");
-    for (const auto& action : std::vector<std::function<void()>>{
-             [&] { Read(*notes->table, kBody, 0); }, [&] { notes->table->otWriteBLOBValue(&value, kBody, 1); }}) {
-        try {
-            action();
-            ADD_FAILURE() << "no error";
-        } catch (const ERUVException& e) {
-            if (e.NativeError() != kErrorUnsupportedCompression)
-                ADD_FAILURE() << e.what();
-            EXPECT_NE(std::string(e.what()).find("Unsupported compression algorithm"), std::string::npos);
-        }
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + std::to_string(i % 17) + " of a memo kept in the PPMd modes\r\n";
+    const std::vector<uint8_t> value = Bytes(text);
+    for (uint8_t mode : {kOtCompressionPPMdFast, kOtCompressionPPMdStrong}) {
+        TestTempDir dir;
+        std::vector<uint8_t> packed;
+        ASSERT_TRUE(otCompressBuffer(value.data(), static_cast<int32_t>(value.size()), packed, mode));
+        WriteTables(dir.path(),
+                    "t = {'name': 'Notes', 'version': 4.5, 'id_field': 'id', 'id_kind': 0xFC, 'last_id': 2,\n"
+                    "     'change_counter': 1, 'fields': [of.make_field('T', 1, 4), of.make_field('M', 16)],\n"
+                    "     'compression': " + std::to_string(mode) + ",\n"
+                    "     'records': [(1, {'M': bytes.fromhex('" + Hex(value) + "')}), (2, {})]}\n"
+                    "t['packed'] = {bytes.fromhex('" + Hex(value) + "'): bytes.fromhex('" + Hex(packed) + "')}\n"
+                    "t['indexes'] = [of.id_index(t)]\n"
+                    "t['idx'] = 'current'\n"
+                    "for n, d in of.table_files(t)[0].items():\n"
+                    "    put(n, d)\n");
+        auto notes = Open(dir.path(), "Notes", false);
+        ASSERT_EQ(notes->result, 0);
+        EXPECT_EQ(Read(*notes->table, kBody, 0), value) << int(mode);
+        std::vector<uint8_t> other = Bytes(text.substr(0, 5000) + "and a different end");
+        notes->table->otWriteBLOBValue(&other, kBody, 1);
+        EXPECT_EQ(Read(*notes->table, kBody, 1), other) << int(mode);
     }
 }
 

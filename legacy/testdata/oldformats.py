@@ -804,7 +804,8 @@ def stored_blob(field, stream):
 def blob_files(table):
     """{".bif": bytes, ".bdf": bytes} of a table with BLOB fields. Values in
     the records are the streams written (bytes; b"" empty, None NULL).
-    table["block_size"] (512), table["compression"] (0 or 1), a password,
+    table["block_size"] (512), table["compression"] (0 or 1; 2 or 3 with
+    table["packed"] giving each value's packed bytes), a password,
     table["free_runs"] (block counts of free runs after the values, in
     order), table["split"] (every block its own run, a foreign block after
     each) and table["blob_version"] (4.5) shape the files."""
@@ -821,7 +822,9 @@ def blob_files(table):
                 headers.append((0, 0, b"", []))
                 continue
             value = stored_blob(field, stream)
-            data = zlib.compress(value, 1) if mode == 1 else value
+            # Modes 2 and 3 (PPMd) take the packed bytes the caller made
+            # with the engine: table["packed"] maps a value to them.
+            data = zlib.compress(value, 1) if mode == 1 else table.get("packed", {}).get(value, value)
             if password:
                 data = KeyTextCipher(password).encode(data)
             blocks = -(-len(data) // bs)
