@@ -129,23 +129,6 @@ void DeleteSlot(TRUVLocalCursor& c, int32_t slot)
     ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
 }
 
-int32_t ErrorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const ERUVException& e) {
-        return e.NativeError();
-    }
-    return 0;
-}
-
-bool PPMdAvailable()
-{
-    const uint8_t data[4] = {1, 2, 3, 4};
-    std::vector<uint8_t> out;
-    return ErrorOf([&] { CompressBuffer(kCompressionPPM, 5, data, 4, out); }) != kErrorUnsupportedCompression;
-}
-
 TEST(MemoryTableStream, SaveAndLoadKeepSlotsBlobsAndIndexesForEveryAlgorithm)
 {
     MemoryTables tables;
@@ -157,12 +140,6 @@ TEST(MemoryTableStream, SaveAndLoadKeepSlotsBlobsAndIndexesForEveryAlgorithm)
         SCOPED_TRACE(int(c.algorithm));
         MakeWords(tables, "Words");
         const std::string before = Fingerprint(tables, "Words", "WORDS") + Fingerprint(tables, "Words", "IDS");
-        if (c.algorithm == 3 && !PPMdAvailable()) {
-            // Algorithm 3 answers as the compression front does.
-            EXPECT_EQ(ErrorOf([&] { tables.Save("Words", 3, c.mode); }), kErrorUnsupportedCompression);
-            MemoryTables::DropTable("Words");
-            continue;
-        }
         const std::vector<uint8_t> bytes = tables.Save("Words", c.algorithm, c.mode);
         EXPECT_EQ(bytes[40], c.algorithm);
         EXPECT_EQ(bytes[41], c.mode == 0 ? 1 : c.mode);  // mode 0 is written as 1
