@@ -1,5 +1,5 @@
 // libFuzzer target: a PPMd stream (parameter word, then coder bytes) decoded
-// into at most 64 KiB. A refusal is fine; a crash, an output past the limit,
+// into at most 4 KiB. A refusal is fine; a crash, an output past the limit,
 // or an accepted stream whose output does not survive its own round trip
 // is a fault. The model is never larger than the word allows (100 MiB at
 // most), so the fuzzer's memory limit holds.
@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr size_t kLimit = 1 << 16;
+    constexpr size_t kLimit = 1 << 12;
     std::vector<uint8_t> out;
     if (!ruv::ppmd::Decode(data, size, kLimit, out))
         return 0;

@@ -550,6 +550,13 @@ private:
         if (s->freq > kMaxFreq)
             Rescale(c);
     }
+    void Hit(Context* c, State* stats, int index)
+    {
+        if (index == 0)
+            FirstHit(c, stats);
+        else
+            LaterHit(c, stats + index);
+    }
     void MaskAll(Context* c)
     {
         const State* s = St(c->stats);
@@ -566,10 +573,7 @@ private:
         for (int i = 0; i < c->numStats; ++i) {
             if (s[i].symbol == symbol) {
                 rc.Encode(low, s[i].freq, c->summFreq);
-                if (i == 0)
-                    FirstHit(c, s);
-                else
-                    LaterHit(c, s + i);
+                Hit(c, s, i);
                 return;
             }
             low += s[i].freq;
@@ -586,10 +590,7 @@ private:
         for (int i = 0; i < c->numStats; ++i) {
             if (count < low + s[i].freq) {
                 rc.Decode(low, s[i].freq);
-                if (i == 0)
-                    FirstHit(c, s);
-                else
-                    LaterHit(c, s + i);
+                Hit(c, s, i);
                 return;
             }
             low += s[i].freq;
