@@ -21,6 +21,7 @@
 #include "engine/core/memory_database.h"
 #include "engine/core/memory_record_manager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -177,9 +178,10 @@ public:
         c.TableName = "LOADING";
         c.InMemory = true;
         const int32_t limitBefore = MemoryManager.MemoryLimit();
-        MemoryManager.SetMemoryLimit(MemoryManager.Allocated() +
-                                     int32_t(TRUVMemoryRecordManager::MaxLoadSlotRatio + 8) * int32_t(size) +
-                                     int32_t(TRUVMemoryRecordManager::MinLoadSlotBytes) + (8 << 20));
+        const int64_t room = MemoryManager.Allocated() +
+                             (TRUVMemoryRecordManager::MaxLoadSlotRatio + 8) * int64_t(size) +
+                             TRUVMemoryRecordManager::MinLoadSlotBytes + (8 << 20);
+        MemoryManager.SetMemoryLimit(int32_t(std::min<int64_t>(room, INT32_MAX)));
         int32_t code = 0;
         try {
             c.LoadFromStream(stream);
