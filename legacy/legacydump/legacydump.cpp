@@ -16,6 +16,16 @@
 //                                    lines (legacy/table/table_dump.h); the
 //                                    password opens the container and the
 //                                    table; warnings go to standard error
+//   legacydump tables DB [--password-file F]
+//                                    the table names of a folder or a
+//                                    container, one a line, through a
+//                                    database component opened read-only
+//   legacydump open DB NAME [--password-file F]
+//                                    the result code of opening the table
+//                                    through that database (0 open, -1 no
+//                                    .dat file, -3 a wrong table password,
+//                                    -4 missing or locked files or a refused
+//                                    version)
 //
 // A password file holds the password's bytes; one line end after them is
 // dropped. Exit status: 0 done, 1 usage, an unreadable file, a missing
@@ -23,6 +33,7 @@
 // password.
 #include "legacy/container/container_errors.h"
 #include "legacy/container/plain_file_systems.h"
+#include "legacy/dataset/database.h"
 #include "legacy/container/single_file_system.h"
 #include "legacy/storage/checksums.h"
 #include "legacy/storage/cipher_units.h"
@@ -34,6 +45,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -62,7 +74,9 @@ int Usage()
                  "       legacydump header CONTAINER [--password-file F]\n"
                  "       legacydump files STORE [--password-file F]\n"
                  "       legacydump cat CONTAINER NAME [--password-file F]\n"
-                 "       legacydump table STORE NAME [--password-file F]\n";
+                 "       legacydump table STORE NAME [--password-file F]\n"
+                 "       legacydump tables DB [--password-file F]\n"
+                 "       legacydump open DB NAME [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -269,6 +283,58 @@ int Table(const std::string& path, const std::string& password, const std::strin
     });
 }
 
+// The database component of a folder or a container, opened read-only
+// under the name "legacydump" (the password opens an encrypted container).
+int WithDatabase(const std::string& path, const std::string& password,
+                 const std::function<int(ruv::legacy::TvelmDatabase&)>& body)
+{
+    return Guarded([&] {
+        ruv::legacy::TvelmDatabase database;
+        database.SetDatabaseName("legacydump");
+        database.SetReadOnly(true);
+        if (ruv::legacy::DirExists(path))
+            database.SetDatabasePath(path);
+        else
+            database.SetDatabaseFileName(path);
+        const bool encrypted = database.Encrypted();
+        if (encrypted)
+            database.SetPassword(password);
+        try {
+            database.Open();
+        } catch (const ruv::legacy::ELegacyError& e) {
+            std::cerr << "legacydump: " << e.what() << "\n";
+            return encrypted ? kExitWrongPassword : kExitDamaged;
+        }
+        return body(database);
+    });
+}
+
+int Tables(const std::string& path, const std::string& password)
+{
+    return WithDatabase(path, password, [](ruv::legacy::TvelmDatabase& database) {
+        for (const std::string& name : database.GetTableNames())
+            std::cout << name << "\n";
+        std::cout.flush();
+        return std::cout ? 0 : kExitFailed;
+    });
+}
+
+int OpenResult(const std::string& path, const std::string& password, const std::string& name)
+{
+    return WithDatabase(path, password, [&](ruv::legacy::TvelmDatabase& database) {
+        ruv::legacy::TvelmTableConnection table;
+        table.DatabaseName = database.DatabaseName();
+        table.TableName = name;
+        table.TablePassword = password;
+        table.TableReadOnly = true;
+        const int32_t result = table.Open();
+        std::cout << result << "\n";
+        table.Close();
+        std::cout.flush();
+        return std::cout ? 0 : kExitFailed;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -279,13 +345,18 @@ int main(int argc, char** argv)
         return ContainerArguments(argc, argv, 2, container, password) ? Header(container, password) : Usage();
     if (argc >= 3 && std::strcmp(argv[1], "files") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Files(container, password) : Usage();
-    if (argc >= 4 && (std::strcmp(argv[1], "cat") == 0 || std::strcmp(argv[1], "table") == 0)) {
+    if (argc >= 3 && std::strcmp(argv[1], "tables") == 0)
+        return ContainerArguments(argc, argv, 2, container, password) ? Tables(container, password) : Usage();
+    if (argc >= 4 && (std::strcmp(argv[1], "cat") == 0 || std::strcmp(argv[1], "table") == 0 ||
+                      std::strcmp(argv[1], "open") == 0)) {
         // STORE NAME [--password-file F]: the name is taken out first.
         std::vector<char*> rest(argv, argv + argc);
         const std::string name = rest[3];
         rest.erase(rest.begin() + 3);
         if (!ContainerArguments(argc - 1, rest.data(), 2, container, password))
             return Usage();
+        if (std::strcmp(argv[1], "open") == 0)
+            return OpenResult(container, password, name);
         return std::strcmp(argv[1], "cat") == 0 ? Cat(container, password, name) : Table(container, password, name);
     }
     if (argc == 3 && std::strcmp(argv[1], "crctext") == 0)

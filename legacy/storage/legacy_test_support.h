@@ -50,6 +50,17 @@ inline std::string LegacyMessageOf(const std::function<void()>& action)
     return {};
 }
 
+// The message of the OTblException that action raises, empty when none.
+inline std::string CodedMessageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const OTblException& e) {
+        return e.what();
+    }
+    return {};
+}
+
 inline std::vector<std::string> SortedNames(std::vector<std::string> names)
 {
     std::sort(names.begin(), names.end());

@@ -187,7 +187,12 @@ std::string VersionErrorMessage(const std::string& tableName, double version)
 }
 
 TvelmDataManager::TvelmDataManager(TAbstractPlainFileSystem& store, std::string tableName)
-    : store_(store), tableName_(std::move(tableName))
+    : store_(&store), tableName_(std::move(tableName))
+{
+}
+
+TvelmDataManager::TvelmDataManager(std::string tableName, TTableDatabase& database)
+    : store_(nullptr), database_(&database), tableName_(std::move(tableName))
 {
 }
 
@@ -237,6 +242,12 @@ int32_t TvelmDataManager::OpenTable()
     InitTableHeader();
     lastError_.clear();
     password_ = Password.substr(0, 255);
+    if (database_ != nullptr)
+        store_ = database_->GetFileSystem(fileStoreMode_);
+    if (store_ == nullptr) {
+        lastError_ = "The store of the table " + tableName_ + " cannot be opened.";
+        return -4;
+    }
     try {
         if (!OpenFiles(false)) {
             CloseFiles();
@@ -269,6 +280,8 @@ int32_t TvelmDataManager::OpenTable()
     LoadIndexes();
     if (header_.IdKind != kIdKindAutoInc && header_.IdKind != kIdKindInternal)
         header_.IdKind = kIdKindAutoInc;
+    if (header_.Version < 2.199)
+        UpgradeOldTableInMemory();
     if (hasBlobs_ && blobFileHeader_.RecordCount != header_.RecordCount)
         FixBLOBRecordCount();
     openedCompletely_ = true;
@@ -315,18 +328,18 @@ bool TvelmDataManager::OpenFiles(bool create)
         return ELegacyError("TvelmDataManager.OpenFiles - can not open file \"" + name + "\", bCreated = " +
                             (create ? "1" : "0") + ", ReadOnly = " + (ReadOnly ? "1" : "0"));
     };
-    if (!create && !store_.FileExists(datName))
+    if (!create && !store_->FileExists(datName))
         return false;
     try {
-        dat_ = store_.OpenFile(datName, create, false, ReadOnly);
+        dat_ = store_->OpenFile(datName, create, false, ReadOnly);
     } catch (const std::exception&) {
         throw cannotOpen(datName);
     }
     if (dat_->ReadOnly() && !ReadOnly)
         openedReadOnly_ = true;
-    if (store_.FileExists(idxName) || create) {
+    if (store_->FileExists(idxName) || create) {
         try {
-            idx_ = store_.OpenFile(idxName, create, false, ReadOnly);
+            idx_ = store_->OpenFile(idxName, create, false, ReadOnly);
         } catch (const std::exception&) {
             if (ReadOnly)
                 throw cannotOpen(idxName);
@@ -334,13 +347,13 @@ bool TvelmDataManager::OpenFiles(bool create)
         }
     }
     if (idx_ == nullptr && !ReadOnly && !openedReadOnly_)
-        idx_ = store_.OpenFile(idxName, true, false, false);
+        idx_ = store_->OpenFile(idxName, true, false, false);
     if (!create && !headersLoaded_)
         LoadTableHeaders();
     if (create || hasBlobs_) {
         for (auto [file, name] : {std::pair{&bif_, tableName_ + ".bif"}, std::pair{&bdf_, tableName_ + ".bdf"}}) {
             try {
-                *file = store_.OpenFile(name, create, false, ReadOnly);
+                *file = store_->OpenFile(name, create, false, ReadOnly);
             } catch (const std::exception&) {
                 throw cannotOpen(name);
             }
@@ -358,7 +371,7 @@ void TvelmDataManager::CloseFiles()
     std::lock_guard guard(lock_);
     for (TAbstractFile** file : {&dat_, &idx_, &bif_, &bdf_}) {
         if (*file != nullptr)
-            store_.CloseFile(*file);
+            store_->CloseFile(*file);
         *file = nullptr;
     }
     headersLoaded_ = false;
@@ -703,6 +716,30 @@ void TvelmDataManager::InternalAddIndex(const std::string& name, const std::vect
     }
     indexes_.push_back(TIndex{std::move(header), {}, false});
     BuildIndex(static_cast<int32_t>(indexes_.size()) - 1);
+}
+
+void TvelmDataManager::UpgradeOldTableInMemory()
+{
+    // Such a table keeps its version, layout and files: a writable open that
+    // brings it to the current version on disk belongs with writing tables.
+    if (header_.Version < 2.099)
+        for (const TFieldHeader& field : fields_)
+            if ((field.Type == kFtString || field.Type == kFtWideString) && !field.Name.empty() &&
+                FindIndex("@@" + field.Name) < 0)
+                AddIndex("@@" + field.Name, field.Name, true, "", "", kIxCaseInsensitive);
+    // Date keys of these versions were ordered differently: their arrays are
+    // built again from the records when next asked for.
+    for (TIndex& index : indexes_) {
+        const auto& numbers = index.header.FieldNumbers;
+        const bool hasDate = std::any_of(numbers.begin(), numbers.end(), [this](int32_t fieldNo) {
+            if (fieldNo < 0 || fieldNo >= static_cast<int32_t>(fields_.size()))
+                return false;
+            const uint8_t type = fields_[static_cast<size_t>(fieldNo)].Type;
+            return type == kFtDate || type == kFtTime || type == kFtDateTime;
+        });
+        if (hasDate)
+            index.built = false;
+    }
 }
 
 void TvelmDataManager::CreateDefaultIndexes(bool allFields)

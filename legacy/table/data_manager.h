@@ -29,6 +29,37 @@ namespace ruv::legacy {
 class TAbstractFile;
 class TAbstractPlainFileSystem;
 
+// File store modes a table asks its database for: the database's own store
+// (a folder or a container) or memory.
+constexpr uint8_t kTableStoreOwn = 0;
+constexpr uint8_t kTableStoreMemory = 3;
+
+// What a table data manager needs of the database it belongs to (the
+// database manager of legacy/dataset gives it).
+class TTableDatabase {
+public:
+    virtual ~TTableDatabase() = default;
+    // The plain file system of the store mode (kTableStoreOwn or
+    // kTableStoreMemory); null when it cannot be had. It lives as long as the
+    // database does.
+    virtual TAbstractPlainFileSystem* GetFileSystem(uint8_t mode) = 0;
+};
+
+// What a table data manager reads of a dataset that connects to it, and the
+// read-only flag it may set (the table component gives it).
+class TTableDataset {
+public:
+    virtual ~TTableDataset() = default;
+    virtual bool InMemory() const = 0;
+    virtual bool ReadOnly() const = 0;
+    virtual void SetReadOnly(bool value) = 0;
+    // The table password's 8-bit bytes.
+    virtual const std::string& Password() const = 0;
+    virtual bool CacheEnabled() const = 0;
+    // The records cache's page parameter.
+    virtual int32_t PageParameter() const = 0;
+};
+
 // Field type codes of the field headers.
 constexpr uint8_t kFtString = 1;
 constexpr uint8_t kFtSmallint = 2;
@@ -119,6 +150,9 @@ class TvelmDataManager : public TRecordsSource {
 public:
     // tableName: the files' common base name in the store.
     TvelmDataManager(TAbstractPlainFileSystem& store, std::string tableName);
+    // A table of a database: its store is asked for when the first dataset
+    // connects (otGetDataManager makes these).
+    TvelmDataManager(std::string tableName, TTableDatabase& database);
     ~TvelmDataManager() override;
     TvelmDataManager(const TvelmDataManager&) = delete;
     TvelmDataManager& operator=(const TvelmDataManager&) = delete;
@@ -139,6 +173,23 @@ public:
     std::function<void(TIndexProgress stage, int32_t percent)> OnIndexProgress;
 
     const std::string& TableName() const { return tableName_; }
+    TTableDatabase* Database() const { return database_; }
+
+    // --- Datasets (a table of a database) ------------------------------------
+    // Connects a dataset: the first one hands over its settings and opens the
+    // table (the result of OpenTable; non-zero leaves it unconnected); a later
+    // one must share the first's InMemory mode and, on a table it declares
+    // encrypted, its password.
+    int32_t ConnectDataset(TTableDataset& dataset);
+    // Disconnects a dataset. The last one closes the table and frees this
+    // manager (the object is gone on return, also when closing raises: the
+    // error comes after the clean-up).
+    void DisconnectDataset(TTableDataset& dataset);
+    // kTableStoreMemory when every connected dataset is InMemory, else
+    // kTableStoreOwn; raises for a mix of both or no dataset.
+    uint8_t DetectFileStoreMode() const;
+    int32_t DatasetCount() const { return static_cast<int32_t>(datasets_.size()); }
+    uint8_t FileStoreMode() const { return fileStoreMode_; }
 
     // 0 open (or open already); -1 the .dat file is missing; -3 the
     // password does not open an encrypted table; -4 the files cannot be
@@ -308,7 +359,15 @@ private:
     void RequireWritable(const char* caller) const;
     [[noreturn]] void BlobDamaged(const std::string& reason) const;
 
-    TAbstractPlainFileSystem& store_;
+    // The in-memory part of bringing a table below version 2.199 up to date
+    // (the "@@" indexes of text fields below 2.099, the date indexes built
+    // again); nothing is written to its files.
+    void UpgradeOldTableInMemory();
+
+    TAbstractPlainFileSystem* store_;
+    TTableDatabase* database_ = nullptr;
+    std::vector<TTableDataset*> datasets_;
+    uint8_t fileStoreMode_ = kTableStoreOwn;
     std::string tableName_;
     std::recursive_mutex lock_;
 
@@ -342,6 +401,19 @@ private:
     TotBLOBPartsArray freeRuns_;
     std::vector<int32_t> blobMap_;
 };
+
+// The data manager of the table of that name (A to Z without case) in the
+// database, made when there is none. Raises "otGetDataManager - nil pointer
+// to DatabaseManager." for a null database.
+// Callers hold the session lock (legacy/dataset) around taking a manager and
+// connecting to it, and around disconnecting, so that no manager is freed
+// between the two.
+TvelmDataManager* otGetDataManager(const std::string& tableName, TTableDatabase* database);
+// Frees a manager no dataset is connected to (one whose first connection
+// failed): its table is closed without writing.
+void otFreeDataManager(TvelmDataManager* manager);
+// The number of data managers alive (made by otGetDataManager).
+int32_t DataManagerCount();
 
 // The version message of a table whose version is above 4.5.
 std::string VersionErrorMessage(const std::string& tableName, double version);

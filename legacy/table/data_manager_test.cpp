@@ -51,18 +51,7 @@ TEST_P(LegacyTableSample, EveryTableReadsAsWrittenAndNoFileChanges)
     ASSERT_EQ(RunOldFormats(arguments).exitCode, 0);
     const auto before = TreeContents(dir.path());
 
-    // Every table name the expected lines hold.
-    std::set<std::string> names;
-    {
-        std::ifstream expected(store + ".expected.jsonl");
-        std::string line;
-        const std::string key = "\"kind\": \"table\", \"table\": \"";
-        while (std::getline(expected, line))
-            if (line.find(key) != std::string::npos) {
-                const size_t start = line.find(key) + key.size();
-                names.insert(line.substr(start, line.find('"', start) - start));
-            }
-    }
+    const std::vector<std::string> names = ExpectedTableNames(store);
     ASSERT_GE(names.size(), 6u);
     std::string printed;
     for (const std::string& name : names) {

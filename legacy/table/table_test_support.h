@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,22 @@ inline std::string PasswordFile(const TestTempDir& dir, const std::string& passw
     const std::string path = dir.file("password.txt");
     WriteAll(path, password + "\n");
     return path;
+}
+
+// The names of the tables in a sample's expected lines (oldformats.py
+// sample writes them beside the store), in name order.
+inline std::vector<std::string> ExpectedTableNames(const std::string& sample)
+{
+    std::set<std::string> names;
+    std::ifstream expected(sample + ".expected.jsonl");
+    std::string line;
+    const std::string key = "\"kind\": \"table\", \"table\": \"";
+    while (std::getline(expected, line))
+        if (line.find(key) != std::string::npos) {
+            const size_t start = line.find(key) + key.size();
+            names.insert(line.substr(start, line.find('"', start) - start));
+        }
+    return {names.begin(), names.end()};
 }
 
 // Every file below the folder (by its path below it) with its bytes.

@@ -984,6 +984,21 @@ def default_indexes(table, all_fields):
     return indexes
 
 
+def upgraded_indexes(table, indexes):
+    """The indexes a reader shows for a table below version 2.099: a
+    case-insensitive "@@" index of every text field is added in memory."""
+    if table["version"] >= 2.099:
+        return indexes
+    names = {index["name"].lower() for index in indexes}
+    added = []
+    for number, field in enumerate(table["fields"]):
+        name = "@@" + field["name"]
+        if field["type"] in (1, 24) and field["name"] and name.lower() not in names:
+            added.append(make_index(name, [number], case=[True], case_insensitive=1, options=8))
+            names.add(name.lower())
+    return indexes + added
+
+
 def idx_bytes(table, indexes, counter, arrays=None):
     """An .idx file: the header, the index headers in the table's version's
     form and, when the table has records, the arrays (sorted unless given)."""
@@ -1233,6 +1248,7 @@ def table_files(table):
         struct.pack_into("<i", damaged, 16 + 2 * header + width, 0)
         files[table["name"] + ".idx"] = bytes(damaged)
         shown = default_indexes(table, True)
+    shown = upgraded_indexes(table, shown)
     for index in shown:
         index["records"] = sorted_records(table, index)
     return files, shown
@@ -1373,7 +1389,7 @@ def read_indexes(table, idx):
                 ok = False
                 break
     if not ok:
-        headers = default_indexes(table, at_names > 1)
+        headers = upgraded_indexes(table, default_indexes(table, at_names > 1))
         for index in headers:
             index["records"] = sorted_records(table, index)
         return headers
@@ -1387,6 +1403,14 @@ def read_indexes(table, idx):
     elif count:
         for index in headers:
             index["records"] = sorted_records(table, index)
+    # Below 2.199 the arrays of indexes over dates and times are sorted again.
+    if table["version"] < 2.199:
+        for index in headers:
+            if any(f >= 0 and table["fields"][f]["type"] in (9, 10, 11) for f in index["fields"]):
+                index["records"] = sorted_records(table, index)
+    for index in upgraded_indexes(table, headers)[len(headers):]:
+        index["records"] = sorted_records(table, index)
+        headers.append(index)
     return headers
 
 
