@@ -590,8 +590,19 @@ void DocumentEditor::apply(Change& change, bool undoing)
     const std::vector<RichItem>& now = undoing ? change.after : change.before;
     const std::vector<RichItem>& then = undoing ? change.before : change.after;
     top.replace(change.first, static_cast<int>(now.size()), then);
-    lastChange_ = TopChange{change.first, change.first + static_cast<int>(now.size()),
-                            change.first + static_cast<int>(then.size())};
+    const TopChange made{change.first, change.first + static_cast<int>(now.size()),
+                         change.first + static_cast<int>(then.size())};
+    if (!lastChange_) {
+        lastChange_ = made;
+        return;
+    }
+    // One range over the step's changes so far, each made in the items the
+    // one before left: before it in the original items, after it now.
+    TopChange& all = *lastChange_;
+    const int oldEnd = made.oldEnd > all.newEnd ? made.oldEnd - (all.newEnd - all.oldEnd) : all.oldEnd;
+    all.newEnd = std::max(all.newEnd, made.oldEnd) + (made.newEnd - made.oldEnd);
+    all.oldEnd = oldEnd;
+    all.first = std::min(all.first, made.first);
 }
 
 std::optional<EditPlace> DocumentEditor::undo()
@@ -600,10 +611,9 @@ std::optional<EditPlace> DocumentEditor::undo()
         return std::nullopt;
     Step step = std::move(undo_.back());
     undo_.pop_back();
+    lastChange_.reset();
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
         apply(*change, true);
-    if (step.changes.size() != 1)
-        lastChange_.reset();
     EditPlace caret = step.caretBefore;
     redo_.push_back(std::move(step));
     typingOpen_ = false;
@@ -616,10 +626,9 @@ std::optional<EditPlace> DocumentEditor::redo()
         return std::nullopt;
     Step step = std::move(redo_.back());
     redo_.pop_back();
+    lastChange_.reset();
     for (Change& change : step.changes)
         apply(change, false);
-    if (step.changes.size() != 1)
-        lastChange_.reset();
     EditPlace caret = step.caretAfter;
     undo_.push_back(std::move(step));
     typingOpen_ = false;

@@ -100,8 +100,8 @@ public:
     bool changeItems(int first, int last, const std::function<void(RichItems&)>& change, const EditPlace& caret);
 
     // The top-level items the last edit, undo or redo replaced: [first,
-    // oldEnd) became [first, newEnd). Nothing after a step of several
-    // changes (lay the whole document out then).
+    // oldEnd) became [first, newEnd) (for a step of several changes, one
+    // range holding them all).
     struct TopChange {
         int first = 0, oldEnd = 0, newEnd = 0;
     };

@@ -438,8 +438,23 @@ TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
         const int length = levelLength(*levelOf(doc, chosen));
         const EditPlace at{chosen, static_cast<int>(random() % static_cast<unsigned>(length + 1))};
         std::optional<EditPlace> done;
-        switch (random() % 6) {
+        switch (random() % 7) {
         case 0: done = editor.insertText(at, QStringLiteral("word %1 ").arg(step).repeated(1 + random() % 9), 0); break;
+        case 6: {
+            // A step of several changes, apart from each other.
+            editor.beginGroup();
+            done = editor.insertText(at, QStringLiteral("grouped %1").arg(step), 0);
+            if (done)
+                editor.insertBreak(EditPlace{{}, static_cast<int>(random() % static_cast<unsigned>(levelLength(doc.items) + 1))}, false, 0);
+            editor.endGroup();
+            if (done) {
+                // The layout follows the two edits one by one; the union is
+                // for undo and redo.
+                layout = std::make_unique<RichLayout>(doc, 500);
+                continue;
+            }
+            break;
+        }
         case 1: done = editor.insertBreak(at, random() % 2, 0); break;
         case 2: done = editor.deleteRange(at, EditPlace{chosen, static_cast<int>(random() % static_cast<unsigned>(length + 1))}, 0); break;
         case 3: done = editor.insertInline(at, RichItem::makePicture(samplePng(20, 30))); break;
@@ -465,6 +480,18 @@ TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
             return;
     }
     EXPECT_GT(partial, 60);
+    // Every step undone, groups included, each followed by a partial layout.
+    int undone = 0;
+    while (editor.undo()) {
+        const auto change = editor.lastChange();
+        ASSERT_TRUE(change);
+        ASSERT_TRUE(layout->relayoutItems(change->first, change->oldEnd, change->newEnd)) << undone;
+        const RichLayout fresh(doc, 500);
+        expectSameFlow(layout->root(), fresh.root(), "undo " + std::to_string(undone++));
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(undone, 30);
 }
 
 }  // namespace
