@@ -1,15 +1,16 @@
 // The PPMd coder on 10 MB of English-like text at orders 5 (16 MiB model)
 // and 16 (100 MiB), beside bzip2 at level 9 on the same bytes in the same
 // run. Each run reports its output as a share of the input ("ratio") and,
-// for PPMd, its time as a multiple of bzip2's for the same direction
-// ("x_bzip2"; bzip2 runs first).
+// for PPMd, its processor time as a multiple of bzip2's for the same
+// direction ("x_bzip2"; bzip2 runs first). Processor time, not wall time,
+// so that a busy machine does not skew the ratio.
 #include "engine/storage/ppmd_coder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <bzlib.h>
 
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -66,9 +67,9 @@ void Timed(benchmark::State& state, const std::string& key, Body body)
     double seconds = 0;
     size_t size = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         size = body();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     }
     seconds /= static_cast<double>(state.iterations());
     Times()[key] = seconds;
