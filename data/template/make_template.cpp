@@ -1,44 +1,68 @@
 // make_template FILE: writes the installation template database, the file
-// whose presence in the program folder tells Zentavo it is installed. The
-// database is made through the database component with the default options
-// and no cipher, under a temporary name in FILE's folder, and then renamed
+// whose presence in the program folder tells Zentavo it is installed and
+// from which new databases are made: the final structure of every table of
+// the schema and its structure version (data/schema/schema_engine.h). The
+// database is made under a temporary name in FILE's folder and then renamed
 // onto FILE, so an interrupted build never leaves half a template behind.
-#include "engine/components/database.h"
+//
+// make_template --describe FILE: prints the structure of any database file
+// in one fixed text form (TABLE, COLUMN, INDEX and DBVALUE lines), for tests
+// and checks.
+#include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
-int main(int argc, char** argv)
+namespace {
+
+int Describe(const char* file)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_template FILE\n");
-        return 2;
+    try {
+        const std::string text = schema::DescribeDatabase(file);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_template: cannot read %s: %s\n", file, error.what());
+        return 1;
     }
+}
+
+int Make(const char* file)
+{
     namespace fs = std::filesystem;
-    const fs::path target = fs::absolute(argv[1]);
+    const fs::path target = fs::absolute(file);
     const fs::path temporary =
         target.parent_path() / (".~" + target.filename().string() + "." + std::to_string(::getpid()));
-    int status = 0;
-    ruv::StartDatabaseEngine();
     try {
         fs::create_directories(target.parent_path());
         fs::remove(temporary);
-        {
-            ruv::TRUVDatabase database;
-            database.SetDatabaseFileName(temporary.string());
-            database.CreateDatabase();
-        }
+        schema::WriteTemplate(temporary.string());
         fs::rename(temporary, target);
+        return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_template: cannot make %s: %s\n", target.c_str(), error.what());
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        status = 1;
+        return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool describe = argc == 3 && std::strcmp(argv[1], "--describe") == 0;
+    if (argc != 2 && !describe) {
+        std::fprintf(stderr, "usage: make_template FILE\n       make_template --describe FILE\n");
+        return 2;
+    }
+    ruv::StartDatabaseEngine();
+    const int status = describe ? Describe(argv[2]) : Make(argv[1]);
     ruv::StopDatabaseEngine();
     return status;
 }
