@@ -83,8 +83,9 @@ TEST(SchemaTexts, ContactsIndexesAreCaseBlindAndFoldersHasNoIdIndex) {
   EXPECT_NE(folders.find("id  AUTOINC (AUTOINC INITIALVALUE 0 INCREMENT 1 NOMINVALUE MAXVALUE 2147483647 NOCYCLED)"),
             std::string::npos);
   EXPECT_FALSE(Table("Folders").hasIdIndex);
-  for (const TableDesc& table : Tables())
-    if (std::string(table.name) != "Folders") EXPECT_TRUE(table.hasIdIndex) << table.name;
+  for (const TableDesc& table : Tables()) {
+    EXPECT_EQ(table.hasIdIndex, std::string(table.name) != "Folders") << table.name;
+  }
 }
 
 TEST(SchemaTexts, EveryCreateTextHasTheCommonShape) {
@@ -231,8 +232,12 @@ TEST(SchemaFinal, NoStepNarrowsAColumn) {
       SCOPED_TRACE(std::string(table.name) + "." + column.name);
       const FinalColumn* result = FinalColumnOf(final, column.name);
       ASSERT_NE(result, nullptr);
-      if (column.type.IsWide()) EXPECT_TRUE(result->type.IsWide()) << TypeText(result->type);
-      if (column.type.IsText()) EXPECT_GE(result->type.size, column.type.size);
+      if (column.type.IsWide()) {
+        EXPECT_TRUE(result->type.IsWide()) << TypeText(result->type);
+      }
+      if (column.type.IsText()) {
+        EXPECT_GE(result->type.size, column.type.size);
+      }
       EXPECT_EQ(column.type.IsBlob(), result->type.IsBlob());
     }
   }
