@@ -30,6 +30,29 @@ constexpr ColumnType WideMemo(int32_t block, bool zlib) { return {TypeKind::Wide
 constexpr ColumnType Blob(int32_t block, bool zlib) { return {TypeKind::Blob, 0, block, zlib}; }
 constexpr ColumnType Autoinc(Generator generator) { return {TypeKind::AutoInc, 0, 0, false, generator}; }
 
+// Nine lookup lists share one layout; step 7 widens the name of the first
+// seven only, so the two finance lists have a copy without it.
+const ColumnDesc kLookupColumns[] = {
+    {"Position", SignedInt32, 0, true, None, None, nullptr},
+    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
+    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
+    {"Color", SignedInt32, 0, true, None, None, nullptr},
+    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
+    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
+};
+const ColumnDesc kFinanceLookupColumns[] = {
+    {"Position", SignedInt32, 0, true, None, None, nullptr},
+    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
+    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
+    {"Color", SignedInt32, 0, true, None, None, nullptr},
+    {"Name", WideString(100), 0, true, None, None, nullptr},
+    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
+};
+const IndexDesc kLookupIndexes[] = {
+    {"ByName", "Name", false, 0},
+    {"ByPosition", "Position", false, 0},
+};
+
 const ColumnDesc kBookmarksColumns[] = {
     {"FolderId", SignedInt32, 0, true, None, None, nullptr},
     {"EntryID", WideString(40), 0, true, Char(40), None, "EntryId"},
@@ -624,66 +647,6 @@ const IndexDesc kDayViewEventsIndexes[] = {
     {"ByActualStart", "ActualStart", false, 5},
     {"ByActualFinish", "ActualFinish", false, 5},
 };
-const ColumnDesc kPlannerCategoriesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kPlannerCategoriesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
-const ColumnDesc kTaskCategoriesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kTaskCategoriesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
-const ColumnDesc kTaskTypesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kTaskTypesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
-const ColumnDesc kAppTypesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kAppTypesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
-const ColumnDesc kAppCategoriesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kAppCategoriesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
 const ColumnDesc kContactsColumns[] = {
     {"Folder", SignedInt32, 0, true, None, None, nullptr},
     {"EntryID", WideString(40), 0, true, Char(80), None, "EntryId"},
@@ -1141,30 +1104,6 @@ const ColumnDesc kFileLinkPropertiesColumns[] = {
 const IndexDesc kFileLinkPropertiesIndexes[] = {
     {"ByLinkedFileName", "LinkedFileName", false, 0},
 };
-const ColumnDesc kResourceCategoriesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kResourceCategoriesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
-const ColumnDesc kResourceTypesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, WideChar(100), None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kResourceTypesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
 const ColumnDesc kSpreadSheetsColumns[] = {
     {"FolderId", SignedInt32, 0, true, None, None, nullptr},
     {"SpreadSheetId", SignedInt32, 0, true, None, None, nullptr},
@@ -1236,30 +1175,6 @@ const IndexDesc kFinanceTransIndexes[] = {
     {"ByTransactionRef", "TransactionRef", false, 0},
     {"ByFolderId", "FolderId", false, 0},
 };
-const ColumnDesc kFinanceTransTypesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, None, None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kFinanceTransTypesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
-const ColumnDesc kFinanceTransCategoriesColumns[] = {
-    {"Position", SignedInt32, 0, true, None, None, nullptr},
-    {"ShowOnHomePage", SignedInt32, 0, true, None, None, nullptr},
-    {"ImageIndex", SignedInt32, 0, true, None, None, nullptr},
-    {"Color", SignedInt32, 0, true, None, None, nullptr},
-    {"Name", WideString(100), 0, true, None, None, nullptr},
-    {"id", Autoinc(Generator::Open), 0, true, None, None, nullptr},
-};
-const IndexDesc kFinanceTransCategoriesIndexes[] = {
-    {"ByName", "Name", false, 0},
-    {"ByPosition", "Position", false, 0},
-};
 
 const TableDesc kTables[] = {
     {"Bookmarks", kBookmarksColumns, kBookmarksIndexes, true},
@@ -1271,11 +1186,11 @@ const TableDesc kTables[] = {
     {"MindMapRecs", kMindMapRecsColumns, kMindMapRecsIndexes, true},
     {"Resources", kResourcesColumns, kResourcesIndexes, true},
     {"DayViewEvents", kDayViewEventsColumns, kDayViewEventsIndexes, true},
-    {"PlannerCategories", kPlannerCategoriesColumns, kPlannerCategoriesIndexes, true},
-    {"TaskCategories", kTaskCategoriesColumns, kTaskCategoriesIndexes, true},
-    {"TaskTypes", kTaskTypesColumns, kTaskTypesIndexes, true},
-    {"AppTypes", kAppTypesColumns, kAppTypesIndexes, true},
-    {"AppCategories", kAppCategoriesColumns, kAppCategoriesIndexes, true},
+    {"PlannerCategories", kLookupColumns, kLookupIndexes, true},
+    {"TaskCategories", kLookupColumns, kLookupIndexes, true},
+    {"TaskTypes", kLookupColumns, kLookupIndexes, true},
+    {"AppTypes", kLookupColumns, kLookupIndexes, true},
+    {"AppCategories", kLookupColumns, kLookupIndexes, true},
     {"Contacts", kContactsColumns, kContactsIndexes, true},
     {"FlagMarkers", kFlagMarkersColumns, kFlagMarkersIndexes, true},
     {"PlannerRecs", kPlannerRecsColumns, kPlannerRecsIndexes, true},
@@ -1290,12 +1205,12 @@ const TableDesc kTables[] = {
     {"dbBoss", kdbBossColumns, kdbBossIndexes, true},
     {"pop3UIDL", kpop3UIDLColumns, kpop3UIDLIndexes, true},
     {"FileLinkProperties", kFileLinkPropertiesColumns, kFileLinkPropertiesIndexes, true},
-    {"ResourceCategories", kResourceCategoriesColumns, kResourceCategoriesIndexes, true},
-    {"ResourceTypes", kResourceTypesColumns, kResourceTypesIndexes, true},
+    {"ResourceCategories", kLookupColumns, kLookupIndexes, true},
+    {"ResourceTypes", kLookupColumns, kLookupIndexes, true},
     {"SpreadSheets", kSpreadSheetsColumns, kSpreadSheetsIndexes, true},
     {"FinanceTrans", kFinanceTransColumns, kFinanceTransIndexes, true},
-    {"FinanceTransTypes", kFinanceTransTypesColumns, kFinanceTransTypesIndexes, true},
-    {"FinanceTransCategories", kFinanceTransCategoriesColumns, kFinanceTransCategoriesIndexes, true},
+    {"FinanceTransTypes", kFinanceLookupColumns, kLookupIndexes, true},
+    {"FinanceTransCategories", kFinanceLookupColumns, kLookupIndexes, true},
 };
 
 }  // namespace
