@@ -1,11 +1,17 @@
 // SELECT through the query component beside SQLite in the same process, on
-// the same generated 100,000-row item table in a database file of each
+// the same generated 100,000-row item table (and two lookup tables) in a
+// database file of each
 // engine, both with a 4096-page cache of 4096-byte pages (the program's
 // defaults). SQLite orders text with the engine's collation (ZT_TEXT of the
 // anchor) and runs LIKE case-sensitively, as the engine does.
 //   like_scan        SELECT * FROM items WHERE NAME LIKE '%word%'
 //   order_indexed    SELECT * FROM items ORDER BY CODE  (CODE has an index)
 //   order_unindexed  SELECT * FROM items ORDER BY NAME  (NAME has none)
+//   left_join_listing
+//                    SELECT items.*, LA.NAME, LB.NAME FROM items LEFT JOIN LA
+//                    ON (items.A_ID=LA.ID) LEFT JOIN LB ON (items.B_ID=LB.ID):
+//                    the 100,000 items joined to two lookup tables (1,000 and
+//                    300 rows) on indexed keys, some keys NULL or dangling
 // Every case reads every row and column of its result (the engine through
 // TRUVQuery with its defaults, no RequestLive; SQLite through
 // sqlite3_column_text). Before the timing each case checks that both engines
@@ -47,29 +53,70 @@ const char* const Words[] = {"amber", "Basil", "cedar", "Delta", "ember", "fjord
                              "raven", "Sage", "thistle", "Umber", "violet", "Willow", "yarrow", "Zinnia"};
 constexpr int32_t WordCount = sizeof Words / sizeof Words[0];
 
-struct Item {
-    int32_t id;
-    std::string code;
-    std::string name;
-    int32_t qty;
+// One value of a generated row: an integer, a text, or NULL.
+struct Cell {
+    bool null = false;
+    bool text = false;
+    int32_t number = 0;
+    std::string chars;
 };
 
-std::vector<Item> MakeItems()
+Cell Number(int32_t value) { return Cell{false, false, value, {}}; }
+Cell Text(std::string value) { return Cell{false, true, 0, std::move(value)}; }
+Cell Null() { return Cell{true, false, 0, {}}; }
+
+struct Column {
+    const char* name;
+    bool text;
+    int32_t size;
+};
+
+// A generated table: its columns, the column with an index, its rows.
+struct TableData {
+    std::string name;
+    std::vector<Column> columns;
+    std::string indexed;
+    std::vector<std::vector<Cell>> rows;
+};
+
+std::vector<TableData> MakeTables()
 {
     std::mt19937 random(101);
-    std::vector<Item> items;
-    items.reserve(RowCount);
+    auto word = [&] { return std::string(Words[random() % WordCount]); };
+    // A key into a lookup of count rows: NULL one time in twenty, dangling
+    // (no such row) one time in ten.
+    auto key = [&](int32_t count) {
+        const uint32_t draw = random() % 20;
+        if (draw == 0)
+            return Null();
+        if (draw <= 2)
+            return Number(count + static_cast<int32_t>(random() % 100));
+        return Number(static_cast<int32_t>(random() % static_cast<uint32_t>(count)));
+    };
+    TableData items{"items",
+                    {{"ID", false, 0},
+                     {"CODE", true, 30},
+                     {"NAME", true, 60},
+                     {"QTY", false, 0},
+                     {"A_ID", false, 0},
+                     {"B_ID", false, 0}},
+                    "CODE",
+                    {}};
+    items.rows.reserve(RowCount);
     for (int32_t i = 1; i <= RowCount; ++i) {
-        Item item;
-        item.id = i;
         // Unique codes, so that the indexed order has no ties.
-        item.code = std::string(Words[random() % WordCount]) + std::to_string(random() % 1000) + "." + std::to_string(i);
-        item.name = std::string(Words[random() % WordCount]) + " " + Words[random() % WordCount] + " " +
-                    Words[random() % WordCount] + " " + std::to_string(i);
-        item.qty = static_cast<int32_t>(random() % 1000);
-        items.push_back(item);
+        std::string code = word() + std::to_string(random() % 1000) + "." + std::to_string(i);
+        std::string name = word() + " " + word() + " " + word() + " " + std::to_string(i);
+        items.rows.push_back({Number(i), Text(std::move(code)), Text(std::move(name)),
+                              Number(static_cast<int32_t>(random() % 1000)), key(1000), key(300)});
     }
-    return items;
+    TableData la{"LA", {{"ID", false, 0}, {"NAME", true, 30}}, "ID", {}};
+    for (int32_t i = 0; i < 1000; ++i)
+        la.rows.push_back({Number(i), Text(word() + " a" + std::to_string(i))});
+    TableData lb{"LB", {{"ID", false, 0}, {"NAME", true, 30}}, "ID", {}};
+    for (int32_t i = 0; i < 300; ++i)
+        lb.rows.push_back({Number(i), Text(word() + " b" + std::to_string(i))});
+    return {items, la, lb};
 }
 
 struct Case {
@@ -82,6 +129,10 @@ const Case Cases[] = {
     {"like_scan", "SELECT * FROM items WHERE NAME LIKE '%lotus%'", false},
     {"order_indexed", "SELECT * FROM items ORDER BY CODE", true},
     {"order_unindexed", "SELECT * FROM items ORDER BY NAME", true},
+    {"left_join_listing",
+     "SELECT items.*, LA.NAME, LB.NAME FROM items LEFT JOIN LA ON (items.A_ID=LA.ID) LEFT JOIN LB ON "
+     "(items.B_ID=LB.ID)",
+     false},
 };
 
 using Rows = std::vector<std::string>;  // one "v|v|v" line a row
@@ -89,7 +140,7 @@ using Rows = std::vector<std::string>;  // one "v|v|v" line a row
 // The engine's database file with the items, opened through the components.
 class EngineSide {
 public:
-    explicit EngineSide(const std::vector<Item>& items)
+    explicit EngineSide(const std::vector<TableData>& tables)
     {
         SetProgramPageCacheSize();
         StartDatabaseEngine();
@@ -100,7 +151,8 @@ public:
         database_->SetDatabaseFileName(folder_ + "/bench.zt3");
         database_->CreateDatabase();
         database_->Open();
-        Fill(items);
+        for (const TableData& table : tables)
+            Fill(table);
     }
     ~EngineSide()
     {
@@ -135,40 +187,42 @@ public:
     }
 
 private:
-    void Fill(const std::vector<Item>& items)
+    void Fill(const TableData& table)
     {
         TRUVFieldDefs fields;
         TRUVIndexDefs indexes;
         TRUVConstraintDefs constraints;
-        auto addField = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
+        for (const Column& column : table.columns) {
             TRUVFieldDef* field = fields.AddFieldDef();
-            field->Name = name;
-            field->SetDataType(type, size);
-        };
-        addField("ID", AdvancedType::Integer, 0);
-        addField("CODE", AdvancedType::Varchar, 20);
-        addField("NAME", AdvancedType::Varchar, 60);
-        addField("QTY", AdvancedType::Integer, 0);
-        TRUVIndexDef* byCode = indexes.AddIndexDef();
-        byCode->Name = "BY_CODE";
-        byCode->SetColumnCount(1);
-        byCode->GetColumn(0).FieldName = "CODE";
+            field->Name = column.name;
+            field->SetDataType(column.text ? AdvancedType::Varchar : AdvancedType::Integer, column.size);
+        }
+        TRUVIndexDef* index = indexes.AddIndexDef();
+        index->Name = "BY_" + table.indexed;
+        index->SetColumnCount(1);
+        index->GetColumn(0).FieldName = table.indexed;
         TRUVLocalCursor cursor;
         cursor.Session = database_->EngineSession();
-        cursor.TableName = "items";
+        cursor.TableName = table.name;
         cursor.CreateTable(fields, indexes, constraints);
         cursor.Open(nullptr, nullptr, nullptr);
         cursor.InitFieldDefs();
         std::vector<uint8_t> buffer(static_cast<size_t>(cursor.RecordBufferSize), 0);
         cursor.RecordBuffer = buffer.data();
         database_->EngineSession()->StartTransaction();
-        for (const Item& item : items) {
+        for (const std::vector<Cell>& row : table.rows) {
             std::fill(buffer.begin(), buffer.end(), 0);
             cursor.InitRecord(cursor.RecordBuffer, true);
-            cursor.SetFieldData(0, &item.id, cursor.RecordBuffer);
-            cursor.SetFieldData(1, item.code.c_str(), cursor.RecordBuffer);
-            cursor.SetFieldData(2, item.name.c_str(), cursor.RecordBuffer);
-            cursor.SetFieldData(3, &item.qty, cursor.RecordBuffer);
+            for (size_t i = 0; i < row.size(); ++i) {
+                const Cell& cell = row[i];
+                const auto fieldNo = static_cast<int32_t>(i);
+                if (cell.null)
+                    continue;
+                if (cell.text)
+                    cursor.SetFieldData(fieldNo, cell.chars.c_str(), cursor.RecordBuffer);
+                else
+                    cursor.SetFieldData(fieldNo, &cell.number, cursor.RecordBuffer);
+            }
             cursor.PostRecord(true);
             if (cursor.ErrorCode != 0)
                 throw std::runtime_error("engine insert failed: " + cursor.ErrorText);
@@ -184,26 +238,40 @@ private:
 // SQLite's file with the same items.
 class SQLiteSide {
 public:
-    explicit SQLiteSide(const std::vector<Item>& items) : anchor_("DELETE", "FULL")
+    explicit SQLiteSide(const std::vector<TableData>& tables) : anchor_("DELETE", "FULL")
     {
         anchor_.Exec("PRAGMA cache_size=" + std::to_string(CachePages));
         anchor_.Exec("PRAGMA case_sensitive_like=ON");
-        anchor_.Exec("CREATE TABLE items (ID INTEGER, CODE VARCHAR(20) COLLATE ZT_TEXT, "
-                     "NAME VARCHAR(60) COLLATE ZT_TEXT, QTY INTEGER)");
-        anchor_.Exec("CREATE INDEX BY_CODE ON items (CODE)");
-        anchor_.Exec("BEGIN");
-        sqlite3_stmt* insert = anchor_.Prepare("INSERT INTO items VALUES (?, ?, ?, ?)");
-        for (const Item& item : items) {
-            sqlite3_bind_int(insert, 1, item.id);
-            sqlite3_bind_text(insert, 2, item.code.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(insert, 3, item.name.c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_int(insert, 4, item.qty);
-            if (sqlite3_step(insert) != SQLITE_DONE)
-                throw std::runtime_error("SQLite insert failed");
-            sqlite3_reset(insert);
+        for (const TableData& table : tables) {
+            std::string columns, marks;
+            for (const Column& column : table.columns) {
+                columns += std::string(columns.empty() ? "" : ", ") + column.name +
+                           (column.text ? " VARCHAR(" + std::to_string(column.size) + ") COLLATE ZT_TEXT" : " INTEGER");
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            anchor_.Exec("CREATE TABLE " + table.name + " (" + columns + ")");
+            anchor_.Exec("CREATE INDEX BY_" + table.name + "_" + table.indexed + " ON " + table.name + " (" +
+                         table.indexed + ")");
+            anchor_.Exec("BEGIN");
+            sqlite3_stmt* insert = anchor_.Prepare("INSERT INTO " + table.name + " VALUES (" + marks + ")");
+            for (const std::vector<Cell>& row : table.rows) {
+                for (size_t i = 0; i < row.size(); ++i) {
+                    const Cell& cell = row[i];
+                    const int place = static_cast<int>(i) + 1;
+                    if (cell.null)
+                        sqlite3_bind_null(insert, place);
+                    else if (cell.text)
+                        sqlite3_bind_text(insert, place, cell.chars.c_str(), -1, SQLITE_STATIC);
+                    else
+                        sqlite3_bind_int(insert, place, cell.number);
+                }
+                if (sqlite3_step(insert) != SQLITE_DONE)
+                    throw std::runtime_error("SQLite insert failed");
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+            anchor_.Exec("COMMIT");
         }
-        sqlite3_finalize(insert);
-        anchor_.Exec("COMMIT");
     }
 
     int64_t Run(const std::string& sql, Rows* keep)
@@ -232,9 +300,9 @@ private:
 };
 
 struct Sides {
-    std::vector<Item> items = MakeItems();
-    EngineSide engine{items};
-    SQLiteSide sqlite{items};
+    std::vector<TableData> tables = MakeTables();
+    EngineSide engine{tables};
+    SQLiteSide sqlite{tables};
     static Sides& Get()
     {
         static Sides sides;
