@@ -20,12 +20,26 @@ QByteArray lengthPrefixed(const QByteArray& body)
     return out + body;
 }
 
+// Notes may hold notes. A document from another computer could nest them
+// deep enough to exhaust the stack, so notes deeper than this stay unread
+// (their bytes are kept as they came).
+constexpr int kMaxNoteNesting = 8;
+thread_local int readingDepth = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++readingDepth; }
+    ~NestingGuard() { --readingDepth; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
 // The document of a stored "VelmRVDocument" value: the length, then exactly
 // that many bytes of the native form.
 bool readPrefixed(const QByteArray& data, RichDocument& target)
 {
-    if (data.size() < 4)
+    if (data.size() < 4 || readingDepth >= kMaxNoteNesting)
         return false;
+    const NestingGuard guard;
     quint32 n = 0;
     for (int i = 0; i < 4; ++i)
         n |= static_cast<quint32>(static_cast<unsigned char>(data[i])) << (8 * i);
@@ -118,8 +132,12 @@ void EmbeddedNoteObject::readProperties(const ControlProperties& properties)
     for (const auto& [name, value] : properties)
         if (name == QLatin1String(kEmbeddedNoteProperty)) {
             RichDocument read;
-            if (readPrefixed(value, read))
+            if (readPrefixed(value, read)) {
                 document = std::move(read);
+                unread.clear();
+            } else {
+                unread = value;
+            }
         }
     if (editor != nullptr) {
         editor->document() = document;
@@ -129,6 +147,8 @@ void EmbeddedNoteObject::readProperties(const ControlProperties& properties)
 
 ControlProperties EmbeddedNoteObject::writeProperties() const
 {
+    if (editor == nullptr && !unread.isEmpty())
+        return {{QString::fromLatin1(kEmbeddedNoteProperty), unread}};
     const RichDocument& shown = editor != nullptr ? editor->document() : document;
     return {{QString::fromLatin1(kEmbeddedNoteProperty), lengthPrefixed(saveRichNative(shown))}};
 }
@@ -147,6 +167,7 @@ QWidget* CreateEmbeddedNoteWidget(const RichItem& item, QWidget* parent)
     if (!object)
         return nullptr;
     auto* editor = new TVelmRVE(parent);
+    object->unread.clear();
     editor->document() = object->document;
     editor->documentLoaded();
     object->editor = editor;

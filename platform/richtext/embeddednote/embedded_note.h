@@ -64,6 +64,9 @@ class EmbeddedNoteObject : public RichControl {
 public:
     RichDocument document;
     QPointer<TVelmRVE> editor;
+    // A stored value that was not read (damaged, or nested too deep), given
+    // back unchanged until an editor shows the note.
+    QByteArray unread;
 
     void readProperties(const ControlProperties& properties) override;
     ControlProperties writeProperties() const override;

@@ -117,6 +117,38 @@ TEST_F(EmbeddedNote, SurvivesNativeAndXmlSavesWithItsTextPicturesAndStyles)
     EXPECT_EQ(dumpDocument(fromXml), dumpDocument(outer));
 }
 
+TEST_F(EmbeddedNote, DeeplyNestedNotesLoadAndKeepTheirBytes)
+{
+    // Forty notes, each inside the one before.
+    RichDocument inner;
+    inner.items.addParagraph("innermost", 0);
+    for (int depth = 0; depth < 40; ++depth) {
+        RichDocument holder;
+        holder.items.addParagraph(QStringLiteral("level %1").arg(depth), 0);
+        holder.items.append(RichItem::makeControl(kEmbeddedNoteClass, "n", 10, 10, {}), false);
+        auto* note = dynamic_cast<EmbeddedNoteObject*>(holder.items[1].control.live.get());
+        ASSERT_NE(note, nullptr);
+        note->document = std::move(inner);
+        inner = std::move(holder);
+    }
+    const QByteArray saved = saveRichNative(inner);
+    RichDocument loaded;
+    ASSERT_TRUE(loadRichNative(saved, loaded));
+    // The notes below the nesting bound stay as bytes and are written back
+    // unchanged.
+    EXPECT_EQ(saveRichNative(loaded), saved);
+    int readLevels = 0;
+    for (const RichDocument* level = &loaded; level != nullptr;) {
+        const EmbeddedNoteObject* note = noteOf(*level);
+        if (note == nullptr || note->document.items.isEmpty())
+            break;
+        ++readLevels;
+        level = &note->document;
+    }
+    EXPECT_GE(readLevels, 4);
+    EXPECT_LT(readLevels, 40);
+}
+
 TEST_F(EmbeddedNote, ReadDocumentTakesExactlyTheStatedBytes)
 {
     TVelmRVE note;
