@@ -379,6 +379,47 @@ TEST_F(SchemaOnEngine, SqlTextsAndStepsReachTheSameStructureAsTheTemplate) {
   }
 }
 
+TEST_F(SchemaOnEngine, OlderTablesGetTheColumnsOfStepsTwoToSix) {
+  const std::string file = File("Older.zt3");
+  ruv::TRUVDatabase database;
+  database.SetDatabaseName("OLDER");
+  database.SetDatabaseFileName(file);
+  database.CreateDatabase();
+  database.Open();
+  auto run = [](const std::string& text) {
+    ruv::TRUVQuery query;
+    query.SetDatabaseName("OLDER");
+    query.SetSQL(text);
+    query.ExecSQL();
+  };
+  std::vector<std::string> expectedLines;
+  for (int step = 2; step <= 6; ++step) {
+    SCOPED_TRACE(step);
+    const std::vector<const TableDesc*> tables = StepTables(step);
+    ASSERT_EQ(tables.size(), 1u);
+    const TableDesc& table = *tables.front();
+    // The table as an earlier version made it: without the step's columns.
+    std::string dropped;
+    for (const ColumnDesc& column : table.columns)
+      if (column.step == step) {
+        dropped += (dropped.empty() ? "" : ",") + std::string(column.name);
+        expectedLines.push_back(std::string("COLUMN ") + table.name + " " + column.name + " " + TypeText(column.type));
+      }
+    ASSERT_NO_THROW(run(CreateTableText(table)));
+    ASSERT_NO_THROW(run("ALTER TABLE " + std::string(table.name) + " DROP (" + dropped + ")"));
+    ASSERT_NO_THROW(run(UpgradeText(step)));
+  }
+  ASSERT_NO_THROW(run(UpgradeIndexText(5)));
+  database.Close();
+  EXPECT_EQ(expectedLines.size(), 1u + 10 + 1 + 2 + 3);
+  const std::string described = DescribeDatabase(file);
+  for (const std::string& line : expectedLines) EXPECT_NE(described.find(line + "\n"), std::string::npos) << line;
+  const std::string dayView = TableBlocks(described)["DayViewEvents"];
+  EXPECT_EQ(Count(dayView, "INDEX DayViewEvents By") + Count(dayView, "INDEX DayViewEvents @id"), 11);
+  EXPECT_NE(dayView.find("INDEX DayViewEvents ByActualStart (ActualStart)"), std::string::npos);
+  EXPECT_NE(dayView.find("INDEX DayViewEvents ByActualFinish (ActualFinish)"), std::string::npos);
+}
+
 TEST_F(SchemaOnEngine, OpeningTheTemplateFindsNothingToCreateOrUpgrade) {
   const std::string file = File("Defaults.ds3");
   WriteTemplate(file);
