@@ -946,7 +946,10 @@ std::optional<std::pair<const FlowLayout*, QRect>> RichEdit::selectedResizable()
     const auto bounds = selectionBounds();
     if (!bounds || bounds->second.pos != bounds->first.pos + 1)
         return std::nullopt;
-    const RichItems& level = *levelOf(document(), bounds->first.path);
+    const RichItems* found = levelOf(document(), bounds->first.path);
+    if (found == nullptr)
+        return std::nullopt;
+    const RichItems& level = *found;
     const ItemOffset at = itemAtPosition(level, bounds->second.pos);
     if (at.item < 0 || level[at.item].kind != ItemKind::Control || !level[at.item].control.resizable)
         return std::nullopt;
@@ -1021,7 +1024,10 @@ void RichEdit::mouseReleaseEvent(QMouseEvent* event)
         const EditPlace place = resizing_->first;
         const QSize size = resizing_->second.normalized().size().expandedTo(QSize(8, 8));
         resizing_.reset();
-        const ItemOffset at = itemAtPosition(*levelOf(document(), place.path), place.pos);
+        const RichItems* held = levelOf(document(), place.path);
+        if (held == nullptr)
+            return;
+        const ItemOffset at = itemAtPosition(*held, place.pos);
         const int top = place.path.empty() ? at.item : place.path.front().item;
         changeItems(top, top + 1, [&](RichItems&) {
             RichItems* level = levelOf(document(), place.path);
