@@ -151,6 +151,37 @@ public:
     void Commit(bool flush = true);
     void Rollback();
 
+    // --- whole-database operations (database_operations.cpp) ---
+    // Each rebuilds the closed database table by table into a new file made
+    // under a private name beside the file it replaces, and renames it over
+    // that file only when every step succeeded; otherwise the new file is
+    // removed and the original stays byte for byte as it was. Problems go
+    // to log. Progress goes through OnProgress, each table's through
+    // OnTableProgress; an abort stops the operation (False).
+    //
+    // repair: tables that cannot be rebuilt are named in the log and the
+    // result is False; the repaired file still takes the database's name and
+    // the original is kept beside it under a backup name the log gives.
+    // destFileName: a copy there (the database may be shared). New settings:
+    // the new file gets them. Refuses an open database, and a shared one
+    // (10743) unless copying.
+    bool ExecuteDatabaseOperation(bool repair, std::string& log, const std::string& destFileName,
+                                  const TRUVCryptoParamsEditor* newCryptoParams, const TRUVOptionsEditor* newOptions,
+                                  bool useCursorRepair);
+    // 10740 for "MEMORY" and "TEMP"; a failure raises 10739 with the log.
+    void CompactDatabase();
+    // 10741 for "MEMORY" and "TEMP".
+    bool RepairDatabase(std::string& log, bool useCursorRepair);
+    // A copy of the database at destFileName; 10750 for "MEMORY" and "TEMP".
+    bool CopyDatabase(const std::string& destFileName, std::string& log);
+    // 50029 for "MEMORY" and "TEMP" and for a missing editor.
+    bool ChangeDatabaseSettings(const TRUVOptionsEditor* newOptions, const TRUVCryptoParamsEditor* newCryptoParams);
+    // Tests: called with each step's name before the step runs ("open",
+    // "create", "table names", "open temporary", "table <name>", "foreign
+    // key <name>", "close temporary", "close", "sync", "backup", "rename");
+    // an exception it raises is that step's failure.
+    std::function<void(const std::string& step)> OperationStepHook;
+
     // --- networked mode ---
     // A server message: kind byte (11369); kind 0: int32 length (11370) and
     // that many characters (11371) to OnReceiveTextMessage; kind 1: int32
@@ -206,6 +237,7 @@ private:
     Result askEngineSession(int32_t missingFileCode, bool copyCrypto,
                             const std::function<Result(TRUVBaseSession&)>& question);
     void checkClosedForChange();
+    void RunOperationStep(const std::string& step);
     void leaveSession();
     void joinSession(TRUVSession* session);
 

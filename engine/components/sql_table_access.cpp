@@ -9,7 +9,6 @@
 #include "engine/components/query.h"
 #include "engine/core/cursor.h"
 #include "engine/components/table.h"
-#include "engine/components/table_copy.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/storage/arrays.h"
@@ -201,7 +200,7 @@ public:
     {
         AddIndexDef(table_.RestructureIndexDefs, index);
     }
-    bool RestructureTable(std::string& log) override;
+    bool RestructureTable(std::string& log) override { return table_.RestructureTable(log); }
 
     void Open() override { table_.Open(); }
     void Close() override { table_.Close(); }
@@ -257,80 +256,6 @@ private:
     TRUVTable table_;
     TRUVQuery* query_;
 };
-
-bool TableAccess::RestructureTable(std::string& log)
-{
-    const std::string& name = table_.TableName();
-    TRUVTable copy(table_.Owner());
-    copy.SetSessionName(table_.SessionName());
-    copy.SetDatabaseName(table_.DatabaseName());
-    if (table_.InMemory())
-        copy.SetInMemory(true);
-    copy.SetExclusive(true);
-    std::string copyName = MakeUniqueName("TEMP_TABLE_" + name + "_");
-    copy.SetTableName(copyName);
-    while (copy.Exists()) {
-        copyName = MakeUniqueName("TEMP_TABLE_" + name + "_");
-        copy.SetTableName(copyName);
-    }
-    auto fail = [&](const std::string& what, const std::string& message) {
-        log += "Error - restructure table '" + name + "' failed. " + what + " due to error: \r\n" + message + "\r\n";
-        return false;
-    };
-    auto dropCopy = [&] {
-        try {
-            copy.Close();
-            copy.DeleteTable(true);
-        } catch (...) {
-            // Dropping the half-made copy is a courtesy; the log tells the failure.
-        }
-    };
-    try {
-        copy.AdvFieldDefs().Assign(table_.RestructureAdvFieldDefs());
-        CopyIndexDefs(table_.RestructureIndexDefs, copy.IndexDefs());
-        copy.ForeignKeyDefs().Assign(table_.RestructureForeignKeyDefs());
-        copy.ForeignKeyDefs().RenameReferencedTable(name, copyName);
-        copy.CreateTable();
-    } catch (const std::exception& e) {
-        return fail("Cannot create temporary table '" + copyName + "'", e.what());
-    }
-    try {
-        copy.Open();
-        table_.Open();
-        copy.DisableControls();
-        table_.DisableControls();
-        for (table_.First(); !table_.Eof(); table_.Next()) {
-            copy.Append();
-            for (TField* target : copy.Fields().Items())
-                if (TField* source = table_.FindField(target->FieldName()))
-                    CopyFieldValue(table_, *source, copy, *target);
-            copy.Post();
-        }
-        table_.EnableControls();
-        copy.EnableControls();
-        copy.Close();
-        table_.Close();
-    } catch (const std::exception& e) {
-        try {
-            table_.Close();
-        } catch (...) {
-        }
-        dropCopy();
-        return fail("Cannot copy records to temporary table", e.what());
-    }
-    try {
-        table_.DeleteTable(true);
-    } catch (const std::exception& e) {
-        dropCopy();
-        return fail("Cannot delete table", e.what());
-    }
-    try {
-        copy.RenameTable(name);
-    } catch (const std::exception& e) {
-        return fail("Cannot rename temporary table '" + copyName + "'", e.what());
-    }
-    return true;
-}
 
 TRUVDatabase* DatabaseOf(TRUVQuery* query)
 {

@@ -6,7 +6,9 @@
 // the call. table_keys.cpp holds the key searches, key ranges and the
 // detail table's link to its master. table_structure.cpp holds the structure operations (create,
 // delete, empty and rename the table, rename a field, add and drop indexes
-// and foreign keys), each run through a cursor of its own.
+// and foreign keys), each run through a cursor of its own; table_rebuild.cpp
+// importing, restructuring and repairing the table, which copy its records
+// into a second table.
 #pragma once
 
 #include "engine/components/dataset.h"
@@ -22,7 +24,9 @@ class TMasterDataLink;
 
 namespace ruv {
 
+class TRUVDatabase;
 class TRUVForeignKeyDef;
+class TRUVForeignKeyDefs;
 enum class TRUVTableOperation;
 
 class TRUVTable : public TRUVDataSet {
@@ -172,6 +176,31 @@ public:
     // As AddIndex; the engine raises "Cannot delete index '%s'. Index not
     // found".
     void DeleteIndex(const std::string& name);
+
+    // --- import, restructure and repair ---
+    // These report through log (each failure appends one entry) and their
+    // result instead of raising; the table is left closed. A failed rebuild
+    // leaves the table as it was, under its name.
+
+    // Creates the table from source's definitions (variable strings become
+    // fixed ones, wide string sizes double) and copies its records; True
+    // when nothing was logged.
+    bool ImportTable(TDataSet& source, std::string& log);
+    // Rebuilds the table to RestructureAdvFieldDefs, RestructureIndexDefs
+    // and RestructureForeignKeyDefs, keeping its records and the foreign keys
+    // of other tables that reference it.
+    bool RestructureTable(std::string& log);
+    bool Restructure();
+    // Rebuilds the table from what can still be read of it: through the
+    // table copy, or with useCursorRepair through the engine cursor's own
+    // repair. With a target database the table is copied under its name into
+    // that database, and (table copy) its foreign keys are not made but
+    // handed back in collectedForeignKeys.
+    bool RepairTable(std::string& log, bool useCursorRepair, TRUVDatabase* targetDatabase,
+                     TRUVForeignKeyDefs* collectedForeignKeys = nullptr);
+    bool RepairTable(bool useCursorRepair);
+    bool InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyDefs* collectedForeignKeys,
+                         TRUVDatabase* targetDatabase);
 
     TRUVCursor* MakeEngineCursor() override;
     void SetUpEngineCursor() override { ApplyMasterRange(); }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         DiskTableTest::SetUp();
-        DiskDatabase("DB");
+        database_ = &DiskDatabase("DB");
     }
 
     // A source dataset with the given columns and rows (null: an empty
@@ -73,6 +74,8 @@ protected:
         table.Open();
         return table;
     }
+
+    TRUVDatabase* database_ = nullptr;
 
     static std::vector<std::string> Column(TRUVTable& table, const std::string& field)
     {
@@ -221,6 +224,130 @@ TEST_F(TableCopy, FieldsMatchByNameAndConvert)
     EXPECT_EQ(to.GetWideMemoText(to.FieldByName("WIDE")), u"\u4e2d\u6587 text");
     EXPECT_EQ(to.FieldByName("BIG")->AsLargeInt(), int64_t(1) << 40);
     EXPECT_EQ(to.FieldByName("ID")->AsString(), "1");
+}
+
+TEST_F(TableCopy, ImportFromTheInMemoryDataSet)
+{
+    CountingDataSet source;
+    Fill(source, {{"NAME", ftString, 10}, {"WIDE", ftWideString, 10}, {"N", ftInteger}},
+         {{TVariant::FromString("one"), TVariant::FromUtf8("\u4e2d"), TVariant::FromInteger(1)},
+          {TVariant::FromString("two"), TVariant::Null(), TVariant::FromInteger(2)}});
+    TRUVTable& imported = Table("DB", "IMPORTED");
+    std::string log = "before\r\n";
+    EXPECT_TRUE(imported.ImportTable(source, log)) << log;
+    EXPECT_EQ(log, "before\r\n");
+    EXPECT_FALSE(imported.Active());
+
+    TRUVTable& reread = Table("DB", "IMPORTED");
+    reread.Open();
+    const TRUVAdvFieldDef& name = *reread.AdvFieldDefs().Find("NAME");
+    EXPECT_EQ(name.DataType, AdvancedType::Char);  // fixed, not variable
+    EXPECT_EQ(name.Size, 10);
+    EXPECT_EQ(reread.AdvFieldDefs().Find("WIDE")->Size, 20);  // doubled
+    EXPECT_EQ(Column(reread, "NAME"), (std::vector<std::string>{"one", "two"}));
+    reread.First();
+    EXPECT_EQ(reread.FieldByName("WIDE")->AsWideString(), u"\u4e2d");
+    reread.Close();
+
+}
+
+TEST_F(TableCopy, ARestructureThatLosesRecordsLeavesTheTableAsItWas)
+{
+    TRUVTable& table = Destination("T", [](TRUVAdvFieldDefs& defs) {
+        AddDef(defs, "ID", AdvancedType::Integer);
+        AddDef(defs, "NAME", AdvancedType::Varchar, 20);
+    });
+    for (int i = 1; i <= 3; ++i) {
+        table.Append();
+        table.FieldByName("ID")->SetAsInteger(i);
+        if (i != 2)
+            table.FieldByName("NAME")->SetAsString("name " + std::to_string(i));
+        table.Post();
+    }
+    table.Close();
+    table.FieldDefs().Update();
+    table.RestructureAdvFieldDefs().Find("NAME")->Required = true;  // record 2 cannot follow
+    AddDef(table.RestructureAdvFieldDefs(), "EXTRA", AdvancedType::Integer);
+    std::string log;
+    EXPECT_FALSE(table.RestructureTable(log));
+    EXPECT_EQ(CountOf(log, "Error - restructure table 'T' failed. Cannot copy data due to error: \r\n"), 1) << log;
+    EXPECT_TRUE(Contains(log, "Record #2 was not imported")) << log;
+    table.Open();
+    EXPECT_EQ(Column(table, "NAME"), (std::vector<std::string>{"name 1", "<null>", "name 3"}));
+    EXPECT_EQ(table.FindField("EXTRA"), nullptr);
+    table.Close();
+
+    // Without the loss the same restructure goes through.
+    table.FieldDefs().Update();
+    AddDef(table.RestructureAdvFieldDefs(), "EXTRA", AdvancedType::Integer);
+    log.clear();
+    EXPECT_TRUE(table.Restructure());
+    table.Open();
+    EXPECT_NE(table.FindField("EXTRA"), nullptr);
+    EXPECT_EQ(Column(table, "ID"), (std::vector<std::string>{"1", "2", "3"}));
+    table.Close();
+}
+
+TEST_F(TableCopy, RestructuringAReferencedTableKeepsTheReference)
+{
+    TRUVTable& parents = Destination("PARENTS", [](TRUVAdvFieldDefs& defs) {
+        AddDef(defs, "ID", AdvancedType::Integer, 0, true);
+    });
+    for (int i = 1; i <= 3; ++i) {
+        parents.Append();
+        parents.FieldByName("ID")->SetAsInteger(i);
+        parents.Post();
+    }
+    parents.Close();
+    parents.AddIndex("PK_PARENTS", "ID", ixPrimary);
+    TRUVTable& children = Destination("CHILDREN", [](TRUVAdvFieldDefs& defs) {
+        AddDef(defs, "ID", AdvancedType::Integer);
+        AddDef(defs, "PARENT", AdvancedType::Integer);
+    });
+    for (int i = 1; i <= 3; ++i) {
+        children.Append();
+        children.FieldByName("ID")->SetAsInteger(i);
+        children.FieldByName("PARENT")->SetAsInteger(i);
+        children.Post();
+    }
+    children.Close();
+    TRUVForeignKeyDef key;
+    key.Name = "FK_PARENT";
+    key.Columns = "PARENT";
+    key.ReferencedTableName = "PARENTS";
+    key.OnDeleteAction = faCascade;
+    children.AddForeignKey(key);
+
+    parents.FieldDefs().Update();
+    parents.IndexDefs().Update();
+    CopyIndexDefs(parents.IndexDefs(), parents.RestructureIndexDefs);
+    AddDef(parents.RestructureAdvFieldDefs(), "NOTE", AdvancedType::Varchar, 10);
+    std::string log;
+    ASSERT_TRUE(parents.RestructureTable(log)) << log;
+
+    std::vector<std::string> names;
+    database_->GetTableNames(&names);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"CHILDREN", "PARENTS"}));
+    TRUVTable& reread = Table("DB", "CHILDREN");
+    reread.FieldDefs().Update();
+    ASSERT_EQ(reread.ForeignKeyDefs().GetCount(), 1);
+    EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->Name, "FK_PARENT");
+    EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->ReferencedTableName, "PARENTS");
+
+    children.Open();
+    children.Append();
+    children.FieldByName("ID")->SetAsInteger(9);
+    children.FieldByName("PARENT")->SetAsInteger(99);
+    EXPECT_ANY_THROW(children.Post());  // still checked against PARENTS
+    children.Cancel();
+    children.Close();
+    parents.Open();
+    ASSERT_TRUE(parents.Locate("ID", TVariant::FromInteger(2), 0));
+    parents.Delete();  // cascades into CHILDREN
+    parents.Close();
+    children.Open();
+    EXPECT_EQ(Column(children, "ID"), (std::vector<std::string>{"1", "3"}));
+    children.Close();
 }
 
 }  // namespace

@@ -30,8 +30,6 @@ constexpr uint8_t BookmarkInserted = 3;
 constexpr uint32_t LocateCaseInsensitive = 1;
 constexpr uint32_t LocatePartialKey = 2;
 
-[[noreturn]] void NotYet() { throw ERUVException(30040, "Not implemented yet"); }
-
 [[noreturn]] void TableNotFound(int32_t code, const std::string& name)
 {
     throw ERUVException::Fmt(code, "Table not found, table name = %s", name.c_str());
@@ -158,8 +156,6 @@ void TRUVLocalCursor::RenameField(const std::string& oldName, const std::string&
         table.CloseTable(this);
     });
 }
-
-bool TRUVLocalCursor::RepairTable(std::string&, TRUVBaseSession*) { NotYet(); }
 
 void TRUVLocalCursor::AddForeignKey(TRUVConstraintDefForeignKey& foreignKey)
 {

@@ -17,8 +17,8 @@
 //
 // Filter texts, Locate conditions and expression filters are made, bound
 // and freed by the expression services (expression_services.h); without
-// them those calls raise 30040. Table repair has a unit of its own: until it
-// lands here it raises 30040.
+// them those calls raise 30040. Table repair has a unit of its own
+// (table_repair.cpp).
 #pragma once
 
 #include "engine/core/cursor.h"
@@ -53,7 +53,16 @@ public:
     void RenameTable(const std::string& newName) override;
     // 11166 / 11165.
     void RenameField(const std::string& oldName, const std::string& newName) override;
+    // Copies what can be read of the disk table into a new table and puts
+    // that in the table's place (the original is renamed aside first and
+    // dropped last); with a destination session of another database the copy
+    // goes there under the table's name and the original is left alone.
+    // Memory and temporary tables answer True at once; 11165 when not
+    // exclusive. In place, a table in foreign keys is refused (False).
     bool RepairTable(std::string& log, TRUVBaseSession* destination) override;
+    // Tests: called with "create", "rename aside" and "rename copy" before
+    // those repair steps; an exception it raises is that step's failure.
+    static std::function<void(const std::string& step)> RepairStepHook;
     // 11582 / 11583 on a closed or shared cursor.
     void AddForeignKey(TRUVConstraintDefForeignKey& foreignKey) override;
     // 11484 / 11486 on a closed or shared cursor.
@@ -179,6 +188,9 @@ public:
     bool OpenedOnTableData = false;
 
 private:
+    // The forward and backward passes of RepairTable into target.
+    void CopyRecordsForRepair(TRUVLocalCursor& target, std::string& log);
+    static void RunRepairStep(const std::string& step);
     TRUVDatabaseData* SessionDatabase() const;
     bool IsTemporaryTable() const;
     // Algorithms of the table-level commands around operation.

@@ -1,0 +1,358 @@
+// TRUVTable import, restructure and repair: the table's records are copied
+// into a second table made from the wanted definitions, which then takes the
+// table's place. The original is renamed aside before the copy takes its
+// name and dropped only afterwards, so a failure at any step leaves a table
+// with the user's records under the original name.
+#include "engine/components/table.h"
+
+#include "engine/base/errors.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/database.h"
+#include "engine/components/table_copy.h"
+#include "engine/core/cursor.h"
+#include "engine/storage/arrays.h"
+#include "platform/dataset/database_error.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace ruv {
+
+namespace {
+
+void CloseQuietly(TRUVTable& table)
+{
+    try {
+        table.Close();
+    } catch (...) {
+        // The step's own failure is the one to report.
+    }
+}
+
+// Closes and drops a half-made copy; its failures are not the operation's.
+void DropQuietly(TRUVTable& table)
+{
+    CloseQuietly(table);
+    try {
+        table.DeleteTable(true);
+    } catch (...) {
+    }
+}
+
+// A name no table of the table's database has, drawn from prefix.
+std::string FreeTableName(TRUVTable& probe, const std::string& prefix)
+{
+    std::string name;
+    do {
+        name = MakeUniqueName(prefix);
+        probe.SetTableName(name);
+    } while (probe.Exists());
+    return name;
+}
+
+}  // namespace
+
+bool TRUVTable::ImportTable(TDataSet& source, std::string& log)
+{
+    const std::string entry = log;
+    CheckInactive();
+    IndexDefs().Clear();
+    EngineIndexDefs.Clear();
+    FieldDefs().Clear();
+    AdvFieldDefs().Clear();
+    if (auto* engineSource = dynamic_cast<TRUVDataSet*>(&source)) {
+        if (!engineSource->Active())
+            engineSource->FieldDefs().Update();
+        engineSource->IndexDefs().Update();
+        AdvFieldDefs().Assign(engineSource->AdvFieldDefs());
+        CopyIndexDefs(engineSource->IndexDefs(), IndexDefs());
+        ForeignKeyDefs().Assign(engineSource->ForeignKeyDefs());
+    } else {
+        source.FieldDefs().Update();
+        for (int i = 0; i < source.FieldDefs().Count(); ++i) {
+            const TFieldDef& def = source.FieldDefs()[i];
+            FieldDefs().Add(def.Name, def.DataType, def.Size, def.Required);
+        }
+    }
+    for (int i = 0; i < FieldDefs().Count(); ++i) {
+        TFieldDef& def = FieldDefs()[i];
+        if (def.DataType == ftString)
+            def.DataType = ftFixedChar;
+        else if (def.DataType == ftWideString)
+            def.Size *= 2;
+        else if (def.DataType == ftOraBlob)
+            def.DataType = ftBlob;
+        else if (def.DataType == ftOraClob)
+            def.DataType = ftMemo;
+    }
+    try {
+        CreateTable();
+    } catch (...) {
+        log += "Error importing table. Cannot create table due to error: " + CurrentExceptionMessage() +
+               "\r\n";
+        return false;
+    }
+    try {
+        Open();
+        if (handle_ == nullptr)
+            throw ERUVException(10259, "Nil pointer occured");
+        std::string copyLog;
+        CopyTableRecords(source, *this, copyLog, TRUVTableOperation::tbopImport);
+        if (!copyLog.empty())
+            log += "Error importing table. Cannot copy data due to error: " + copyLog + "\r\n";
+        if (temporary_)
+            handle_->KeepTemporaryTable = true;
+    } catch (...) {
+        log += "Error importing table. Cannot copy data due to error: " + CurrentExceptionMessage() + "\r\n";
+    }
+    CloseQuietly(*this);
+    return log == entry;
+}
+
+bool TRUVTable::RestructureTable(std::string& log) { return InternalRebuild(false, log, nullptr, nullptr); }
+
+bool TRUVTable::Restructure()
+{
+    std::string log;
+    return RestructureTable(log);
+}
+
+bool TRUVTable::RepairTable(bool useCursorRepair)
+{
+    std::string log;
+    return RepairTable(log, useCursorRepair, nullptr);
+}
+
+bool TRUVTable::RepairTable(std::string& log, bool useCursorRepair, TRUVDatabase* targetDatabase,
+                            TRUVForeignKeyDefs* collectedForeignKeys)
+{
+    if (!useCursorRepair)
+        return InternalRebuild(true, log, collectedForeignKeys, targetDatabase);
+    CheckInactive();
+    RequireTableName();
+    bool result = false;
+    try {
+        RunOnFreshCursor(11166, false, false, [&](TRUVCursor& cursor) {
+            result = cursor.RepairTable(log, targetDatabase != nullptr ? targetDatabase->EngineSession() : nullptr);
+        });
+    } catch (...) {
+        log += "Error - repair table '" + tableName_ + "' failed due to error: \r\n" +
+               CurrentExceptionMessage() + "\r\n";
+        return false;
+    }
+    return result;
+}
+
+bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyDefs* collectedForeignKeys,
+                                TRUVDatabase* targetDatabase)
+{
+    CheckInactive();
+    struct RestoreExclusive {
+        TRUVTable& table;
+        bool saved;
+        ~RestoreExclusive() { table.exclusive_ = saved; }
+    } restore{*this, exclusive_};
+    exclusive_ = true;
+    const std::string entry = log;
+    const std::string op = isRepair ? "repair" : "restructure";
+    const std::string name = tableName_;
+    auto fail = [&](const std::string& what) {
+        log += "Error - " + op + " table '" + name + "' failed. " + what + " due to error: \r\n" +
+               CurrentExceptionMessage() + "\r\n";
+        return false;
+    };
+
+    // Step 2: the second table.
+    TRUVTable copy;
+    copy.SetSessionName(targetDatabase != nullptr ? targetDatabase->SessionName() : SessionName());
+    if (InMemory())
+        copy.SetInMemory(true);
+    if (temporary_)
+        copy.SetTemporary(true);
+    copy.SetDatabaseName(targetDatabase != nullptr ? targetDatabase->DatabaseName() : DatabaseName());
+    copy.SetExclusive(true);
+    std::string copyName = name;
+    if (targetDatabase != nullptr)
+        copy.SetTableName(name);
+    else
+        copyName = FreeTableName(copy, "TEMP_TABLE_" + name + "_");
+    copy.FieldDefs().Clear();
+    copy.EngineIndexDefs.Clear();
+
+    // Step 3: its structure.
+    try {
+        if (isRepair) {
+            Open();
+            IndexDefs().Update();
+            copy.AdvFieldDefs().Assign(AdvFieldDefs());
+            CopyIndexDefs(IndexDefs(), copy.IndexDefs());
+            if (targetDatabase != nullptr) {
+                if (collectedForeignKeys != nullptr)
+                    collectedForeignKeys->Assign(ForeignKeyDefs());
+                copy.ForeignKeyDefs().Clear();
+            } else {
+                copy.ForeignKeyDefs().Assign(ForeignKeyDefs());
+                copy.ForeignKeyDefs().RenameReferencedTable(name, copyName);
+            }
+            Close();
+        } else {
+            copy.AdvFieldDefs().Assign(RestructureAdvFieldDefs());
+            CopyIndexDefs(RestructureIndexDefs, copy.IndexDefs());
+            copy.ForeignKeyDefs().Assign(RestructureForeignKeyDefs());
+            copy.ForeignKeyDefs().RenameReferencedTable(name, copyName);
+        }
+    } catch (...) {
+        CloseQuietly(*this);
+        return fail("Cannot create structure for new table");
+    }
+
+    // Steps 4-6: make and open both.
+    try {
+        copy.CreateTable();
+    } catch (...) {
+        return fail("Cannot create temporary table '" + copyName + "'");
+    }
+    try {
+        copy.Open();
+    } catch (...) {
+        fail("Cannot open temporary table '" + copyName + "'");
+        DropQuietly(copy);
+        return false;
+    }
+    try {
+        Open();
+    } catch (...) {
+        fail("Cannot open source table");
+        CloseQuietly(*this);
+        DropQuietly(copy);
+        return false;
+    }
+
+    // Steps 7-8: the records.
+    try {
+        std::string copyLog;
+        CopyTableRecords(*this, copy, copyLog,
+                         isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure);
+        if (!copyLog.empty())
+            log += "Error - " + op + " table '" + name + "' failed. Cannot copy data due to error: \r\n" + copyLog +
+                   "\r\n";
+    } catch (...) {
+        fail("Cannot copy records to temporary table");
+        CloseQuietly(*this);
+        DropQuietly(copy);
+        return false;
+    }
+    if (log != entry) {
+        CloseQuietly(*this);
+        DropQuietly(copy);
+        return false;
+    }
+
+    // Step 10 (before step 9: adding a key opens the copy, which must be
+    // closed by then).
+    try {
+        copy.Close();
+    } catch (...) {
+        fail("Cannot close temporary table");
+        CloseQuietly(*this);
+        DropQuietly(copy);
+        return false;
+    }
+    // Step 9: the foreign keys of other tables that reference this one are
+    // made again against the copy, under a temporary name the engine drops
+    // when the copy takes the table's name.
+    if (targetDatabase == nullptr) {
+        try {
+            TRUVConstraintDefs references;
+            references.Assign(ConstraintDefs);
+            for (int32_t i = 0; i < references.GetCount(); ++i) {
+                const TRUVConstraintDef& constraint = *references.GetConstraintDef(i);
+                if (constraint.Kind != ckForeignKeyAction)
+                    continue;
+                const auto& entryDef = static_cast<const TRUVConstraintDefForeignKeyAction&>(constraint);
+                const std::string referencing = entryDef.References[0].Name;
+                const std::string keyName = entryDef.References[1].Name;
+                if (referencing == name)
+                    continue;  // a reference to itself moved with the copy's own keys
+                TRUVTable other;
+                other.SetSessionName(SessionName());
+                if (InMemory())
+                    other.SetInMemory(true);
+                other.SetDatabaseName(DatabaseName());
+                other.SetTableName(referencing);
+                other.SetExclusive(true);
+                other.Open();
+                const TRUVForeignKeyDef* key = other.ForeignKeyDefs().Find(keyName);
+                if (key == nullptr) {
+                    other.Close();
+                    throw ERUVException::Fmt(11581, "Cannot find foreign key '%s'", keyName.c_str());
+                }
+                TRUVForeignKeyDef remade;
+                remade.Assign(*key);
+                other.Close();
+                remade.Name = "RUVFKTNP_" + keyName;
+                remade.ReferencedTableName = copyName;
+                remade.MatchType = entryDef.MatchType;
+                remade.OnDeleteAction = entryDef.DeleteAction;
+                remade.OnUpdateAction = entryDef.UpdateAction;
+                other.AddForeignKey(remade);
+            }
+        } catch (...) {
+            fail("Cannot recreate foreign keys referencing this table");
+            CloseQuietly(*this);
+            DropQuietly(copy);
+            return false;
+        }
+    }
+
+    CloseQuietly(*this);
+    if (targetDatabase != nullptr)
+        return true;
+
+    // Step 11: the original steps aside, the copy takes its name, and only
+    // then is the original dropped.
+    const std::string savedName = name;
+    std::string asideName;
+    try {
+        TRUVTable probe;
+        probe.SetSessionName(SessionName());
+        if (InMemory())
+            probe.SetInMemory(true);
+        if (temporary_)
+            probe.SetTemporary(true);
+        probe.SetDatabaseName(DatabaseName());
+        asideName = FreeTableName(probe, "OLD_TABLE_" + name + "_");
+        RenameTable(asideName);
+    } catch (...) {
+        tableName_ = savedName;
+        fail("Cannot delete table");
+        DropQuietly(copy);
+        return false;
+    }
+    try {
+        copy.RenameTable(name);
+    } catch (...) {
+        fail("Cannot rename temporary table '" + copyName + "'");
+        try {
+            RenameTable(savedName);
+            log += "The table '" + savedName + "' keeps its former records.\r\n";
+        } catch (...) {
+            log += "The former records of table '" + savedName + "' are kept in table '" + asideName + "'.\r\n";
+        }
+        DropQuietly(copy);
+        return false;
+    }
+    try {
+        DeleteTable(true);
+    } catch (...) {
+        log += "Error - " + op + " table '" + name + "' failed. Cannot delete table due to error: \r\n" +
+               CurrentExceptionMessage() + "\r\n";
+        tableName_ = savedName;
+        return false;
+    }
+    tableName_ = savedName;
+    return true;
+}
+
+}  // namespace ruv
