@@ -152,7 +152,10 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a FROM t JOIN d USING (zz)", "!10331"},
     {"SELECT t.a FROM t JOIN f USING (a)", "!10332"},
     {"SELECT t.a FROM t JOIN f ON t.a = t.c", "!10334"},
-    {"SELECT t.a FROM t RIGHT JOIN f ON t.a = f.k", "!30420"},
+    {"SELECT t.a, f.id FROM t RIGHT JOIN f ON t.a = f.k", "a,id|1,7|-,8"},
+    {"SELECT t.a, f.id FROM t FULL JOIN f ON t.a = f.k", "a,id|3,-|1,7|-,-|2,-|-,8"},
+    {"SELECT t.a FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k", "!30420"},
+    {"SELECT t.a FROM t FULL JOIN d ON t.a = d.k JOIN f ON t.a = f.k", "!30420"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30115"},
 };
 

@@ -8,6 +8,7 @@
 #include "engine/core/cursor.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/select_statement.h"
+#include "engine/storage/arrays.h"
 
 namespace ruv {
 
@@ -42,6 +43,7 @@ struct TRUVJoinRows::Table {
     std::string Alias;
     uint8_t JoinType = JoinKind::Inner;  // how it joins the tables before it
     bool CommaJoined = false;
+    bool NullSide = false;  // an outer join can deliver its rows as NULL
     // Declared in this order so that the cursor goes before its probe
     // condition and the rows before the cursor.
     std::unique_ptr<TRUVExpression> Probe;
@@ -191,7 +193,8 @@ bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table, bool raiseSameTabl
                                      first->FieldName.c_str(), second->FieldName.c_str(), a.second, b.second);
         return false;
     }
-    if (a.first < b.first)
+    // The probed side is the one read later.
+    if (position_[static_cast<size_t>(a.first)] < position_[static_cast<size_t>(b.first)])
         std::swap(a, b);
     if (a.first != table)
         return false;
@@ -231,8 +234,6 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         tables_.back()->CommaJoined = i > 0;
         joined.push_back(nullptr);
         for (const auto& join : from[i]->Joins) {
-            if (join->JoinType == JoinKind::Right || join->JoinType == JoinKind::Full)
-                throw ERUVException(30420, "Error - the SELECT with a RIGHT or FULL join statement is not available yet");
             TRUVTableReference plain;
             plain.DatabaseName = join->DatabaseName;
             plain.TableName = join->TableName;
@@ -245,13 +246,45 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         }
     }
 
-    // Explicit joins: USING, NATURAL and ON.
+    // The reading order: the tables in FROM order, except that a RIGHT join
+    // of the first two tables reads its right table first (a LEFT join the
+    // other way round). Outer joins mark the sides they can deliver as NULL.
+    for (int32_t t = 0; t < TableCount(); ++t) {
+        order_.push_back(t);
+        position_.push_back(t);
+    }
+    for (int32_t j = 1; j < TableCount(); ++j) {
+        Table& table = *tables_[static_cast<size_t>(j)];
+        if (table.JoinType == JoinKind::Left) {
+            table.NullSide = true;
+        } else if (table.JoinType == JoinKind::Right) {
+            if (j != 1)
+                throw ERUVException(30420, "Error - the SELECT with a RIGHT join after the first join statement is "
+                                           "not available yet");
+            std::swap(order_[0], order_[1]);
+            std::swap(position_[0], position_[1]);
+            tables_[0]->JoinType = JoinKind::Left;
+            tables_[0]->NullSide = true;
+            table.JoinType = JoinKind::Inner;
+        } else if (table.JoinType == JoinKind::Full) {
+            if (j != 1 || TableCount() != 2)
+                throw ERUVException(30420, "Error - the SELECT with a FULL join of more than two tables statement is "
+                                           "not available yet");
+            tables_[0]->NullSide = true;
+            table.NullSide = true;
+            full_ = true;
+        }
+    }
+
+    // Explicit joins: USING, NATURAL and ON, placed on the side they probe.
     for (int32_t j = 1; j < TableCount(); ++j) {
         const TRUVTableReference* join = joined[static_cast<size_t>(j)];
         if (join == nullptr || join->JoinType == JoinKind::Cross)
             continue;
-        Table& table = *tables_[static_cast<size_t>(j)];
-        const TRUVFieldDefs& fields = table.Cursor().TableFieldDefs;
+        const bool right = join->JoinType == JoinKind::Right;
+        const int32_t probed = right ? 0 : j;
+        Table& table = *tables_[static_cast<size_t>(probed)];
+        const TRUVFieldDefs& fields = tables_[static_cast<size_t>(j)]->Cursor().TableFieldDefs;
         auto findBefore = [&](const std::string& name, int32_t& drivingTable, int32_t& drivingField) {
             for (int32_t t = 0; t < j; ++t) {
                 drivingField = TableCursor(t).TableFieldDefs.IndexOfName(name);
@@ -261,6 +294,13 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                 }
             }
             return false;
+        };
+        // A pair of j's field and an earlier table's, keyed on the probed side.
+        auto addPair = [&](int32_t field, int32_t earlierTable, int32_t earlierField) {
+            if (right)
+                AddKey(0, earlierField, j, field);
+            else
+                AddKey(j, field, earlierTable, earlierField);
         };
         for (const std::string& name : join->UsingNames) {
             const int32_t field = fields.IndexOfName(name);
@@ -274,23 +314,23 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                 throw ERUVException::Fmt(10332,
                                          "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = "
                                          "%d, FieldExists = %d",
-                                         table.Name.c_str(), name.c_str(), j, 0);
-            AddKey(j, field, drivingTable, drivingField);
+                                         tables_[static_cast<size_t>(j)]->Name.c_str(), name.c_str(), j, 0);
+            addPair(field, drivingTable, drivingField);
         }
         if (join->Natural) {
             for (int32_t field = 0; field < fields.GetCount(); ++field) {
                 int32_t drivingTable = -1, drivingField = -1;
                 if (findBefore(fields.GetFieldDef(field)->Name, drivingTable, drivingField))
-                    AddKey(j, field, drivingTable, drivingField);
+                    addPair(field, drivingTable, drivingField);
             }
         }
         if (join->OnCondition != nullptr) {
             TRUVExpression& on = *join->OnCondition;
             for (TRUVExprNode* node : TakeConjuncts(on)) {
                 try {
-                    if (TakeKey(node, j, true)) {
+                    if (TakeKey(node, probed, true)) {
                         delete node;
-                    } else if (TablesOf(node) == (uint64_t(1) << j)) {
+                    } else if (TablesOf(node) == (uint64_t(1) << probed)) {
                         table.Pushed.push_back(node);
                     } else {
                         on.AddCondition(node);
@@ -313,14 +353,17 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         for (TRUVExprNode* node : TakeConjuncts(*where_)) {
             try {
                 const uint64_t tables = TablesOf(node);
+                // The table of the conjunct read last.
                 int32_t highest = -1;
                 for (int32_t t = 0; t < TableCount() && t < 64; ++t)
-                    if ((tables >> t) & 1)
+                    if (((tables >> t) & 1) != 0 &&
+                        (highest < 0 || position_[static_cast<size_t>(t)] > position_[static_cast<size_t>(highest)]))
                         highest = t;
                 const bool single = tables != 0 && (tables & (tables - 1)) == 0;
                 Table* table = highest >= 0 ? tables_[static_cast<size_t>(highest)].get() : nullptr;
-                const bool innerSide = table != nullptr && (highest == 0 || table->JoinType == JoinKind::Inner ||
-                                                            table->JoinType == JoinKind::Cross);
+                const bool innerSide = table != nullptr && !table->NullSide &&
+                                       (position_[static_cast<size_t>(highest)] == 0 ||
+                                        table->JoinType == JoinKind::Inner || table->JoinType == JoinKind::Cross);
                 if (!single && innerSide && TakeKey(node, highest, false)) {
                     if (table->CommaJoined)
                         table->JoinType = JoinKind::Inner;
@@ -358,10 +401,11 @@ bool TRUVJoinRows::StartProbe(int32_t tableNo)
     return true;
 }
 
-bool TRUVJoinRows::NextAt(int32_t tableNo)
+bool TRUVJoinRows::NextAt(int32_t level)
 {
+    const int32_t tableNo = order_[static_cast<size_t>(level)];
     Table& table = *tables_[static_cast<size_t>(tableNo)];
-    if (tableNo == 0)
+    if (level == 0)
         return table.Rows->Next();
     if (!table.Started) {
         table.Started = true;
@@ -374,11 +418,15 @@ bool TRUVJoinRows::NextAt(int32_t tableNo)
             if (table.On != nullptr && !table.On->IsTrue())
                 continue;
             table.Matched = true;
+            if (full_) {
+                const TRUVRecordID id = table.Cursor().CurrentRecordID;
+                matched_.insert((uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo);
+            }
             return true;
         }
         table.Probing = false;
     }
-    if (table.JoinType == JoinKind::Left && !table.Matched && !table.NullDone) {
+    if ((table.JoinType == JoinKind::Left || full_) && !table.Matched && !table.NullDone) {
         table.NullDone = true;
         table.Rows->SetNullRow();
         return true;
@@ -386,29 +434,55 @@ bool TRUVJoinRows::NextAt(int32_t tableNo)
     return false;
 }
 
+bool TRUVJoinRows::NextUnmatched()
+{
+    // The FULL join's probed rows that never matched, the other side NULL.
+    Table& probed = *tables_[1];
+    for (;;) {
+        if (!probed.Rows->Next())
+            return false;
+        const TRUVRecordID id = probed.Cursor().CurrentRecordID;
+        if (matched_.count((uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo) != 0)
+            continue;
+        tables_[0]->Rows->SetNullRow();
+        if (where_ == nullptr || where_->IsEmpty() || where_->IsTrue())
+            return true;
+    }
+}
+
 bool TRUVJoinRows::Next()
 {
+    if (unmatchedPhase_)
+        return NextUnmatched();
     const int32_t last = TableCount() - 1;
     int32_t j = last;
     if (!started_) {
         started_ = true;
-        tables_.front()->Rows->Restart();
+        tables_[static_cast<size_t>(order_[0])]->Rows->Restart();
         j = 0;
     }
     for (;;) {
         if (NextAt(j)) {
             if (j < last) {
                 ++j;
-                tables_[static_cast<size_t>(j)]->Started = false;
+                tables_[static_cast<size_t>(order_[static_cast<size_t>(j)])]->Started = false;
                 continue;
             }
             if (where_ == nullptr || where_->IsEmpty() || where_->IsTrue())
                 return true;
             continue;
         }
-        if (j == 0)
+        if (j > 0) {
+            --j;
+            continue;
+        }
+        if (!full_)
             return false;
-        --j;
+        // Every probed row without a match follows, read without the probe.
+        unmatchedPhase_ = true;
+        ClearProbeFilters();
+        tables_[1]->Rows->Restart();
+        return NextUnmatched();
     }
 }
 

@@ -5,6 +5,11 @@
 // and the WHERE conjuncts that concern only it), which lets its indexes
 // serve the probe.
 //
+// A RIGHT join of the first two tables reads them the other way round, as
+// a LEFT join; a FULL join of two tables is a LEFT join that remembers the
+// probed rows that matched and then delivers the others with the driving
+// side NULL. Other RIGHT and FULL joins raise 30420 until they are built.
+//
 // A comma list joins on the WHERE equalities between a table and the tables
 // before it (inner), or crosses; an explicit join on its ON equalities,
 // USING names or (NATURAL) equal column names. What is left of an ON
@@ -24,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -93,12 +99,19 @@ private:
     // Starts the probe of table for the current row of the tables before it;
     // false when a key is NULL (nothing can match).
     bool StartProbe(int32_t table);
-    // The next row of table for the current rows before it.
-    bool NextAt(int32_t table);
+    // The next row of the table read at level (0: the driving table) for
+    // the current rows before it.
+    bool NextAt(int32_t level);
+    bool NextUnmatched();
 
     std::vector<std::unique_ptr<Table>> tables_;
+    std::vector<int32_t> order_;  // the tables in reading order
+    std::vector<int32_t> position_;  // each table's place in order_
     TRUVExpression* where_ = nullptr;
     bool started_ = false;
+    bool full_ = false;  // a FULL join of two tables
+    bool unmatchedPhase_ = false;
+    std::unordered_set<uint64_t> matched_;  // record IDs of the probed rows that matched
 };
 
 }  // namespace ruv

@@ -157,7 +157,7 @@ QUERIES = [
 
 # Joins: (SQL, ordered keys as in QUERIES). Chains of LEFT JOINs shaped like
 # the program's section lists, inner joins by ON, USING and a comma list,
-# CROSS joins; probed keys with (la, lc) and without (lb, ld) an index.
+# CROSS joins, RIGHT and FULL joins; probed keys with (la, lc) and without (lb, ld) an index.
 JOINS = [
     ("SELECT t.id, t.w, la.name FROM t LEFT JOIN la ON (t.n=la.id)", 0),
     ("SELECT t.*, la.name, lb.name FROM t LEFT JOIN la ON (t.n=la.id) LEFT JOIN lb ON (t.n=lb.id)", 0),
@@ -177,6 +177,12 @@ JOINS = [
     ("SELECT la.id, ld.tag FROM la CROSS JOIN ld", 0),
     ("SELECT la.id, ld.tag FROM la, ld WHERE ld.id < 3", 0),
     ("SELECT la.name, t.id FROM t LEFT JOIN la ON t.n = la.id ORDER BY la.name DESC, t.id", 2),
+    ("SELECT t.id, la.id, la.name FROM t RIGHT JOIN la ON t.n = la.id", 0),
+    ("SELECT t.id, lb.name, lc.label FROM t RIGHT JOIN lb ON (t.n = lb.id AND t.f > 0) LEFT JOIN lc ON "
+     "(t.id = lc.id) WHERE lb.k < 8", 0),
+    ("SELECT t.id, lb.id, lb.name FROM t FULL JOIN lb ON t.n = lb.id", 0),
+    ("SELECT t.id, ld.tag FROM t FULL OUTER JOIN ld ON (t.n = ld.id AND t.w < 'k') WHERE t.id IS NULL OR t.id < 50",
+     0),
     ("SELECT DISTINCT la.name FROM t JOIN la ON t.n = la.id", 0),
 ]
 
