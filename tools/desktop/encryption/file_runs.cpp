@@ -7,7 +7,14 @@
 
 namespace {
 
-constexpr char kLineBreaks[] = "\r\n\r\n";
+// Two sentences of a message, two line breaks apart.
+std::string Paragraphs(const std::string& first, const std::string& second)
+{
+    std::string text;
+    text.reserve(first.size() + second.size() + 4);
+    text.append(first).append("\r\n\r\n").append(second);
+    return text;
+}
 
 bool FileExists(const std::string& path)
 {
@@ -77,9 +84,9 @@ TVsfEncryptionRun RunEncryption(const std::vector<TVsfFileEntry>& entries, int32
     encryptor.WipeKey();
     run.label = "Encryption Complete: " + std::to_string(run.count) + " file(s)";
     Report(progress, run.label, static_cast<int32_t>(entries.size()));
-    run.message = std::to_string(run.count) + " file(s) encrypted." + kLineBreaks +
-                  "The file(s) were saved in the destination folder with a file extension of .VSF";
-    run.question = run.message + kLineBreaks + "Would you like to delete the original files now? ";
+    run.message = Paragraphs(std::to_string(run.count) + " file(s) encrypted.",
+                             "The file(s) were saved in the destination folder with a file extension of .VSF");
+    run.question = Paragraphs(run.message, "Would you like to delete the original files now? ");
     return run;
 }
 
@@ -115,15 +122,14 @@ TVsfDecryptionRun RunDecryption(const std::vector<TVsfFileEntry>& entries, const
     run.label = "Decryption Complete: " + std::to_string(run.done) + " file(s)";
     Report(progress, run.label, count);
     if (run.done == 0) {
-        run.message = std::string("No file(s) decrypted.") + kLineBreaks +
-                      "This is probably due to the wrong data format or incorrect password.";
+        run.message = Paragraphs("No file(s) decrypted.",
+                                 "This is probably due to the wrong data format or incorrect password.");
     } else if (run.done < count) {
-        run.message = std::to_string(run.done) + " out of " + std::to_string(count) + " file(s) decrypted." +
-                      kLineBreaks +
-                      "Some files could not be decrypted due to the wrong data format or incorrect password.";
+        run.message = Paragraphs(std::to_string(run.done) + " out of " + std::to_string(count) + " file(s) decrypted.",
+                                 "Some files could not be decrypted due to the wrong data format or incorrect password.");
     } else {
-        run.message = std::to_string(run.done) + " file(s) decrypted." + kLineBreaks +
-                      "The file(s) were saved in the destination folder without a file extension of .VSF";
+        run.message = Paragraphs(std::to_string(run.done) + " file(s) decrypted.",
+                                 "The file(s) were saved in the destination folder without a file extension of .VSF");
     }
     return run;
 }
