@@ -241,6 +241,7 @@ public:
     void Close();
     TvelmDataManager* Table() const { return table_; }
     TvelmDatabase* Database() const { return database_; }
+    TvelmSession* Session() const { return session_; }
 
     // TvelmDatasetLink.
     bool InMemory() const override { return TableInMemory; }

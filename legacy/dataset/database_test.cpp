@@ -57,15 +57,8 @@ TFileStates FileStates(const std::string& path)
 
 std::string WriteSample(const TestTempDir& dir, const std::string& layout, const std::string& password)
 {
-    const std::string store = dir.file(layout == "folder" ? "db" : "db.vfs");
-    std::vector<std::string> arguments = {"sample", store, "--layout", layout};
-    if (!password.empty()) {
-        arguments.push_back("--password-file");
-        arguments.push_back(PasswordFile(dir, password));
-    }
-    const ProgramResult result = RunOldFormats(arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    return store;
+    std::vector<std::string> passwordArguments;
+    return WriteSampleDatabase(dir, layout, password, passwordArguments);
 }
 
 // Opens every table of the database through a table connection the way the
@@ -286,7 +279,8 @@ TEST(LegacyDatabase, TheDumpDriverListsAndOpensTables)
     EXPECT_TRUE(before == FileStates(store));
 
     // A folder without a password.
-    const std::string folder = WriteSample(dir, "folder", "");
+    TestTempDir other;
+    const std::string folder = WriteSample(other, "folder", "");
     const ProgramResult folderNames = RunLegacyDump({"tables", folder});
     EXPECT_EQ(folderNames.exitCode, 0);
     EXPECT_NE(folderNames.output.find("Old12\n"), std::string::npos);

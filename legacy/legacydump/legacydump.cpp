@@ -26,6 +26,13 @@
 //                                    .dat file, -3 a wrong table password,
 //                                    -4 missing or locked files or a refused
 //                                    version)
+//   legacydump rows DB NAME [--index NAME] [--password-file F]
+//                                    the table walked from its first record
+//                                    to its end through the dataset's field
+//                                    objects (in the order of the index): a
+//                                    "fielddef" line per field definition
+//                                    and a "record" line per row, in the
+//                                    form of the table command
 //
 // A password file holds the password's bytes; one line end after them is
 // dropped. Exit status: 0 done, 1 usage, an unreadable file, a missing
@@ -34,6 +41,8 @@
 #include "legacy/container/container_errors.h"
 #include "legacy/container/plain_file_systems.h"
 #include "legacy/dataset/database.h"
+#include "legacy/dataset/table.h"
+#include "foundation/codepage/codepage.h"
 #include "legacy/container/single_file_system.h"
 #include "legacy/storage/checksums.h"
 #include "legacy/storage/cipher_units.h"
@@ -76,7 +85,8 @@ int Usage()
                  "       legacydump cat CONTAINER NAME [--password-file F]\n"
                  "       legacydump table STORE NAME [--password-file F]\n"
                  "       legacydump tables DB [--password-file F]\n"
-                 "       legacydump open DB NAME [--password-file F]\n";
+                 "       legacydump open DB NAME [--password-file F]\n"
+                 "       legacydump rows DB NAME [--index NAME] [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -335,6 +345,78 @@ int OpenResult(const std::string& path, const std::string& password, const std::
     });
 }
 
+// The bytes of a stored field as the dataset's field object gives them.
+std::string FieldJson(ruv::legacy::TvelmDataset& table, TField& field)
+{
+    ruv::legacy::TvelmDataManager& data = *table.Table();
+    const auto index = static_cast<size_t>(field.FieldNo() - 1);
+    if (index >= data.FieldHeaders().size()) {
+        int32_t id = 0;
+        return field.GetData(&id) ? std::to_string(id) : "null";
+    }
+    const ruv::legacy::TFieldHeader& header = data.FieldHeaders()[index];
+    if (ruv::legacy::IsBlobFieldType(header.Type)) {
+        if (field.IsNull())
+            return "null";
+        std::unique_ptr<TStream> stream = table.CreateBlobStream(&field, TBlobStreamMode::bmRead);
+        std::vector<uint8_t> value(static_cast<size_t>(stream->Size()));
+        stream->Seek(0, TSeekOrigin::soBeginning);
+        if (!value.empty())
+            stream->Read(value.data(), static_cast<int64_t>(value.size()));
+        return ruv::legacy::BlobValueJson(value);
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(field.DataSize(), header.Size)) + 8);
+    if (!field.GetData(bytes.data()))
+        return "null";
+    return ruv::legacy::StoredValueJson(header, bytes.data());
+}
+
+int Rows(const std::string& path, const std::string& password, const std::string& name, const std::string& index)
+{
+    return WithDatabase(path, password, [&](ruv::legacy::TvelmDatabase& database) {
+        ruv::legacy::Tvelmtable table;
+        table.SetDatabaseName(database.DatabaseName());
+        table.SetTableName(name);
+        table.SetPassword(password);
+        table.SetIndexName(index);
+        table.Open();
+        const std::string quoted = ruv::legacy::JsonTextOf(name);
+        for (int i = 0; i < table.FieldDefs().Count(); ++i) {
+            const TFieldDef& def = table.FieldDefs()[i];
+            std::cout << "{\"kind\": \"fielddef\", \"table\": " << quoted
+                      << ", \"name\": " << ruv::legacy::JsonTextOf(def.Name) << ", \"type\": " << int(def.DataType)
+                      << ", \"size\": " << def.Size << ", \"required\": " << (def.Required ? "true" : "false")
+                      << "}\n";
+        }
+        ruv::legacy::TvelmDataManager& data = *table.Table();
+        const auto stored = static_cast<int>(data.FieldHeaders().size());
+        for (table.First(); !table.Eof(); table.Next()) {
+            std::string values;
+            std::string id;
+            for (int i = 0; i < table.FieldCount(); ++i) {
+                TField& field = *table.Fields()[i];
+                if (field.FieldNo() > stored) {
+                    id = FieldJson(table, field);
+                    continue;
+                }
+                values += (values.empty() ? "" : ", ") + ruv::legacy::JsonTextOf(field.FieldName()) + ": " +
+                          FieldJson(table, field);
+            }
+            if (id.empty()) {
+                // A hidden id: the bookmark holds it.
+                const TBookmark bookmark = table.GetBookmark();
+                id = std::to_string(static_cast<int32_t>(bookmark[0] | bookmark[1] << 8 | bookmark[2] << 16 |
+                                                         static_cast<uint32_t>(bookmark[3]) << 24));
+            }
+            std::cout << "{\"kind\": \"record\", \"table\": " << quoted << ", \"id\": " << id
+                      << ", \"values\": {" << values << "}}\n";
+        }
+        table.Close();
+        std::cout.flush();
+        return std::cout ? 0 : kExitFailed;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -345,6 +427,23 @@ int main(int argc, char** argv)
         return ContainerArguments(argc, argv, 2, container, password) ? Header(container, password) : Usage();
     if (argc >= 3 && std::strcmp(argv[1], "files") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Files(container, password) : Usage();
+    if (argc >= 4 && std::strcmp(argv[1], "rows") == 0) {
+        // DB NAME [--index NAME] [--password-file F]: the name and the index
+        // are taken out first.
+        std::vector<char*> rest(argv, argv + argc);
+        const std::string name = rest[3];
+        rest.erase(rest.begin() + 3);
+        std::string index;
+        for (size_t i = 3; i + 1 < rest.size(); ++i)
+            if (std::strcmp(rest[i], "--index") == 0) {
+                index = rest[i + 1];
+                rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+                break;
+            }
+        if (!ContainerArguments(static_cast<int>(rest.size()), rest.data(), 2, container, password))
+            return Usage();
+        return Rows(container, password, name, index);
+    }
     if (argc >= 3 && std::strcmp(argv[1], "tables") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Tables(container, password) : Usage();
     if (argc >= 4 && (std::strcmp(argv[1], "cat") == 0 || std::strcmp(argv[1], "table") == 0 ||

@@ -42,13 +42,8 @@ class LegacyTableSample : public ::testing::TestWithParam<SampleCase> {};
 TEST_P(LegacyTableSample, EveryTableReadsAsWrittenAndNoFileChanges)
 {
     TestTempDir dir;
-    const std::string store = dir.file("db");
     std::vector<std::string> extra;
-    if (*GetParam().password != 0)
-        extra = {"--password-file", PasswordFile(dir, GetParam().password)};
-    std::vector<std::string> arguments = {"sample", store, "--layout", GetParam().layout};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    ASSERT_EQ(RunOldFormats(arguments).exitCode, 0);
+    const std::string store = WriteSampleDatabase(dir, GetParam().layout, GetParam().password, extra);
     const auto before = TreeContents(dir.path());
 
     const std::vector<std::string> names = ExpectedTableNames(store);

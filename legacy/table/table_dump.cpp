@@ -53,15 +53,30 @@ std::string JsonNumber(double value)
 
 std::string Hex(const uint8_t* p, int32_t size);
 
+std::string ValueJson(const TFieldHeader& field, const uint8_t* p);
+
 // {"size": n, "sha256": "..."} of a BLOB field's value.
 std::string BlobJson(TvelmDataManager& table, int32_t field, int32_t recNo)
 {
     std::vector<uint8_t> value;
     table.otReadBLOBValue(&value, field, recNo);
+    return BlobValueJson(value);
+}
+
+}  // namespace
+
+std::string BlobValueJson(const std::vector<uint8_t>& value)
+{
     uint8_t digest[SHA256_DIGEST_LENGTH];
     SHA256(value.data(), value.size(), digest);
     return "{\"size\": " + std::to_string(value.size()) + ", \"sha256\": " + Hex(digest, SHA256_DIGEST_LENGTH) + "}";
 }
+
+std::string StoredValueJson(const TFieldHeader& field, const uint8_t* stored) { return ValueJson(field, stored); }
+
+std::string JsonTextOf(std::string_view utf8) { return JsonText(utf8); }
+
+namespace {
 
 std::string Hex(const uint8_t* p, int32_t size)
 {

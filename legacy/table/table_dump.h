@@ -10,14 +10,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ruv::legacy {
 
 class TvelmDataManager;
+struct TFieldHeader;
 
 // The lines of an open table. Raises what reading the records raises.
 std::vector<std::string> TableJsonLines(TvelmDataManager& table);
+
+// The JSON value of a stored field's bytes (not null, not a BLOB field) and
+// of a BLOB value, as the record lines show them.
+std::string StoredValueJson(const TFieldHeader& field, const uint8_t* stored);
+std::string BlobValueJson(const std::vector<uint8_t>& value);
+// A JSON string of UTF-8 text.
+std::string JsonTextOf(std::string_view utf8);
 
 // The ISO 8601 text of a stored date (day 1 = 0001-01-01), a time of day in
 // milliseconds and a date-time in milliseconds from day 0; values a text

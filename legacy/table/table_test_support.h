@@ -101,6 +101,23 @@ inline std::vector<std::string> ExpectedTableNames(const std::string& sample)
     return {names.begin(), names.end()};
 }
 
+// Writes oldformats.py's sample database into dir ("db", a folder or a
+// container) and returns its path; passwordArguments gets the
+// "--password-file F" arguments that open it (none without a password).
+inline std::string WriteSampleDatabase(const TestTempDir& dir, const std::string& layout, const std::string& password,
+                                       std::vector<std::string>& passwordArguments)
+{
+    const std::string store = dir.file("db");
+    passwordArguments.clear();
+    if (!password.empty())
+        passwordArguments = {"--password-file", PasswordFile(dir, password)};
+    std::vector<std::string> arguments = {"sample", store, "--layout", layout};
+    arguments.insert(arguments.end(), passwordArguments.begin(), passwordArguments.end());
+    const ProgramResult result = RunOldFormats(arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return store;
+}
+
 // Every file below the folder (by its path below it) with its bytes.
 inline std::map<std::string, std::string> TreeContents(const std::string& folder)
 {

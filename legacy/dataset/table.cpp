@@ -1,0 +1,585 @@
+// The older engine's table as a dataset (reading).
+#include "legacy/dataset/table.h"
+
+#include "engine/base/byte_order.h"
+#include "foundation/codepage/codepage.h"
+#include "legacy/storage/legacy_errors.h"
+#include "platform/dataset/name_compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ruv::legacy {
+
+namespace {
+
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+// The session lock of an open dataset (datasets of one process share it).
+class TDatasetLock {
+public:
+    explicit TDatasetLock(TvelmSession* session) : session_(session)
+    {
+        if (session_ != nullptr)
+            session_->LockSession();
+    }
+    ~TDatasetLock()
+    {
+        if (session_ != nullptr)
+            session_->UnlockSession();
+    }
+    TDatasetLock(const TDatasetLock&) = delete;
+    TDatasetLock& operator=(const TDatasetLock&) = delete;
+
+private:
+    TvelmSession* session_;
+};
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The field definition type of a stored field. The dataset layer has no
+// BCD field yet: such a field shows its stored bytes as a byte field.
+TFieldType FieldDefType(const TFieldHeader& header)
+{
+    return header.Type == kFtBCD ? ftBytes : static_cast<TFieldType>(header.Type);
+}
+
+// The field definition size of a stored field.
+int FieldDefSize(const TFieldHeader& header)
+{
+    switch (header.Type) {
+    case kFtString: return header.Size - 1;
+    case kFtWideString: return header.Size - 2;
+    case kFtBytes:
+    case kFtBCD: return header.Size;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitFieldNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find_first_of(",;", start);
+        const std::string name = Trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (!name.empty())
+            names.push_back(name);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return names;
+}
+
+TvelmDataset::TvelmDataset(TComponent* owner) : TDataSet(owner) {}
+
+TvelmDataset::~TvelmDataset()
+{
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TvelmDataset::SetTableName(const std::string& name)
+{
+    if (name == connection_.TableName)
+        return;
+    CheckInactive();
+    connection_.TableName = name;
+    DataEvent(TDataEvent::deLayoutChange);
+}
+
+void TvelmDataset::SetSessionName(const std::string& name)
+{
+    CheckInactive();
+    connection_.SessionName = name;
+}
+
+void TvelmDataset::SetDatabaseName(const std::string& name)
+{
+    CheckInactive();
+    connection_.DatabaseName = name;
+}
+
+void TvelmDataset::SetDatabaseFileName(const std::string& name)
+{
+    CheckInactive();
+    connection_.DatabaseFileName = name;
+}
+
+void TvelmDataset::SetInMemory(bool value)
+{
+    CheckInactive();
+    connection_.TableInMemory = value;
+}
+
+void TvelmDataset::SetIndexName(const std::string& name)
+{
+    indexName_ = name;
+    indexFieldNames_.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        ChooseIndex();
+        BuildVisibleList();
+        First();
+    }
+}
+
+void TvelmDataset::SetIndexFieldNames(const std::string& names)
+{
+    indexFieldNames_ = names;
+    indexName_.clear();
+    if (Active()) {
+        CheckBrowseMode();
+        ChooseIndex();
+        BuildVisibleList();
+        First();
+    }
+}
+
+int32_t TvelmDataset::StoredRecordSize() const { return Table() != nullptr ? Table()->RecordSize() : 0; }
+
+int32_t TvelmDataset::BufferSize() const { return StoredRecordSize() + 8 + CalcFieldsSize(); }
+
+void TvelmDataset::InternalOpen()
+{
+    const int32_t result = connection_.Open();
+    const std::string quoted = "\"" + connection_.TableName + "\"";
+    switch (result) {
+    case 0: break;
+    case -1: throw ELegacyError("TvelmDataset.OpenTable - table " + quoted + " does not exist.");
+    case -3: throw ELegacyError("TvelmDataset.OpenTable - invalid password.");
+    case -4:
+        throw ELegacyError("TvelmDataset.OpenTable - table " + quoted +
+                           " does not exist or some files of table are missed or locked.");
+    default: throw ELegacyError("TvelmDataset.OpenTable - error.");
+    }
+    try {
+        InternalInitFieldDefs();
+        if (DefaultFields())
+            CreateFields();
+        BindFields(true);
+        SetBookmarkSize(8);
+        ChooseIndex();
+        BuildVisibleList();
+        position_ = -1;
+    } catch (...) {
+        BindFields(false);
+        if (DefaultFields())
+            DestroyFields();
+        connection_.Close();
+        throw;
+    }
+}
+
+void TvelmDataset::InternalClose()
+{
+    BindFields(false);
+    if (DefaultFields())
+        DestroyFields();
+    visible_.clear();
+    positionOfRecord_.clear();
+    position_ = -1;
+    connection_.Close();
+}
+
+void TvelmDataset::InternalInitFieldDefs()
+{
+    // Without an open table the definitions come from opening it once.
+    const bool openedHere = Table() == nullptr;
+    if (openedHere && connection_.Open() != 0)
+        throw ELegacyError("TvelmDataset.OpenTable - error.");
+    FieldDefs().Clear();
+    TvelmDataManager& table = *Table();
+    for (const TFieldHeader& header : table.FieldHeaders())
+        FieldDefs().Add(ansiToUtf8(header.Name), FieldDefType(header), FieldDefSize(header),
+                        header.Required != 0);
+    if (table.Header().IdKind == kIdKindAutoInc)
+        FieldDefs().Add(ansiToUtf8(table.Header().IdFieldName), ftAutoInc, 0, false);
+    if (openedHere)
+        connection_.Close();
+}
+
+void TvelmDataset::ChooseIndex()
+{
+    TvelmDataManager& table = *Table();
+    if (!indexName_.empty()) {
+        const int32_t found = table.FindIndex(utf8ToAnsi(indexName_));
+        if (found < 0)
+            throw ELegacyError("TvelmDataSet.InternalOpen - Invalid index name '" + indexName_ + "'");
+        currentIndex_ = found;
+        return;
+    }
+    if (!indexFieldNames_.empty()) {
+        const std::vector<std::string> wanted = SplitFieldNames(indexFieldNames_);
+        for (int32_t i = 0; i < table.IndexCount(); ++i) {
+            const IndexHeaderType& index = table.Index(i);
+            if (index.FieldCount < static_cast<int32_t>(wanted.size()))
+                continue;
+            bool same = true;
+            for (size_t k = 0; k < wanted.size() && same; ++k) {
+                const int32_t fieldNo = index.FieldNumbers[k];
+                const std::string name = fieldNo < 0 ? table.Header().IdFieldName
+                                                     : table.FieldHeaders()[static_cast<size_t>(fieldNo)].Name;
+                same = SameName(ansiToUtf8(name), wanted[k]);
+            }
+            if (same) {
+                currentIndex_ = i;
+                return;
+            }
+        }
+        throw ELegacyError("TvelmDataSet.InternalOpen - Invalid index field names '" + indexFieldNames_ + "'");
+    }
+    currentIndex_ = 0;
+}
+
+void TvelmDataset::BuildVisibleList()
+{
+    TvelmDataManager& table = *Table();
+    visible_ = table.IndexCount() > 0 ? table.IndexArray(currentIndex_) : std::vector<int32_t>();
+    positionOfRecord_.assign(static_cast<size_t>(std::max(table.RecordCount(), 0)), -1);
+    for (size_t p = 0; p < visible_.size(); ++p) {
+        const int32_t recNo = visible_[p];
+        if (recNo >= 0 && recNo < static_cast<int32_t>(positionOfRecord_.size()))
+            positionOfRecord_[static_cast<size_t>(recNo)] = static_cast<int32_t>(p);
+    }
+}
+
+int32_t TvelmDataset::RecordNumberOfId(int32_t id)
+{
+    TvelmDataManager* table = Table();
+    if (table == nullptr || table->IndexCount() == 0)
+        return -1;
+    const IndexHeaderType& first = table->Index(0);
+    if (first.FieldCount >= 1 && first.FieldNumbers[0] == -1) {
+        // Index 0 orders the records by their id (unsigned).
+        const std::vector<int32_t>& byId = table->IndexArray(0);
+        int32_t low = 0;
+        int32_t high = static_cast<int32_t>(byId.size()) - 1;
+        while (low <= high) {
+            const int32_t middle = low + (high - low) / 2;
+            const int32_t recNo = byId[static_cast<size_t>(middle)];
+            const auto found = static_cast<uint32_t>(table->RecordId(table->GetRecord(recNo)));
+            if (found == static_cast<uint32_t>(id))
+                return recNo;
+            if (found < static_cast<uint32_t>(id))
+                low = middle + 1;
+            else
+                high = middle - 1;
+        }
+        return -1;
+    }
+    for (int32_t recNo = 0; recNo < table->RecordCount(); ++recNo)
+        if (table->RecordId(table->GetRecord(recNo)) == id)
+            return recNo;
+    return -1;
+}
+
+int32_t TvelmDataset::PositionOfId(int32_t id)
+{
+    const int32_t recNo = RecordNumberOfId(id);
+    if (recNo < 0 || recNo >= static_cast<int32_t>(positionOfRecord_.size()))
+        return -1;
+    return positionOfRecord_[static_cast<size_t>(recNo)];
+}
+
+TRecordBuffer TvelmDataset::AllocRecordBuffer()
+{
+    return new uint8_t[static_cast<size_t>(BufferSize())]();
+}
+
+void TvelmDataset::FreeRecordBuffer(TRecordBuffer& buffer)
+{
+    delete[] buffer;
+    buffer = nullptr;
+}
+
+int TvelmDataset::GetRecordSize()
+{
+    if (Table() == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.GetRecordCount - no table was opened.");
+    return StoredRecordSize() + 8;
+}
+
+TGetResult TvelmDataset::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck)
+{
+    TDatasetLock lock(connection_.Session());
+    TvelmDataManager* table = Table();
+    if (table == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.GetRecord - no table was opened.");
+    const auto count = static_cast<int32_t>(visible_.size());
+    switch (mode) {
+    case TGetMode::gmNext:
+        if (position_ >= count - 1)
+            return TGetResult::grEOF;
+        ++position_;
+        break;
+    case TGetMode::gmPrior:
+        if (position_ <= 0) {
+            position_ = -1;
+            return TGetResult::grBOF;
+        }
+        position_ = std::min(position_, count) - 1;
+        break;
+    case TGetMode::gmCurrent:
+        if (position_ < 0 || position_ >= count) {
+            if (doCheck)
+                throw ELegacyError("Error in TvelmDataSet.GetRecord - no current record.");
+            return TGetResult::grError;
+        }
+        break;
+    }
+    const int32_t r = StoredRecordSize();
+    const uint8_t* stored = table->GetRecord(visible_[static_cast<size_t>(position_)]);
+    std::memcpy(buffer, stored, static_cast<size_t>(r));
+    std::memcpy(buffer + r, stored + table->DataSize(), 4);
+    buffer[r + 4] = static_cast<uint8_t>(TBookmarkFlag::bfCurrent);
+    ClearCalcFields(buffer);
+    GetCalcFields(buffer);
+    return TGetResult::grOK;
+}
+
+void TvelmDataset::InternalInitRecord(TRecordBuffer buffer)
+{
+    TvelmDataManager* table = Table();
+    if (table == nullptr)
+        return;
+    const int32_t r = StoredRecordSize();
+    std::memset(buffer, 0, static_cast<size_t>(r));
+    std::memset(buffer + table->NullBitmapOffset(), 0xFF, static_cast<size_t>(table->NullBitmapSize()));
+    StoreInt32LE(buffer + table->DataSize(), table->Header().LastID + 1);
+}
+
+void TvelmDataset::ClearCalcFields(TRecordBuffer buffer)
+{
+    if (CalcFieldsSize() > 0)
+        std::memset(buffer + StoredRecordSize() + 8, 0, static_cast<size_t>(CalcFieldsSize()));
+}
+
+void TvelmDataset::GetBookmarkData(TRecordBuffer buffer, uint8_t* data)
+{
+    if (data == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.GetBookmarkData - 0 pointer Data");
+    if (buffer == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.GetBookmarkData - 0 pointer Buffer");
+    std::memcpy(data, buffer + StoredRecordSize(), 4);
+    std::memset(data + 4, 0, 4);
+}
+
+void TvelmDataset::SetBookmarkData(TRecordBuffer buffer, const uint8_t* data)
+{
+    if (buffer == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.SetBookmarkData - 0 pointer to Buffer.");
+    if (data != nullptr)
+        std::memcpy(buffer + StoredRecordSize(), data, 4);
+}
+
+TBookmarkFlag TvelmDataset::GetBookmarkFlag(TRecordBuffer buffer)
+{
+    if (buffer == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.GetBookmarkFlag - 0 pointer Buffer");
+    const uint8_t flag = buffer[StoredRecordSize() + 4];
+    return flag <= 3 ? static_cast<TBookmarkFlag>(flag) : TBookmarkFlag::bfCurrent;
+}
+
+void TvelmDataset::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag)
+{
+    if (buffer == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.SetBookmarkFlag - 0 pointer Buffer");
+    buffer[StoredRecordSize() + 4] = static_cast<uint8_t>(flag);
+}
+
+void TvelmDataset::InternalGotoBookmark(const uint8_t* bookmark)
+{
+    if (bookmark == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.InternalGoToBookmark - 0 pointer Bookmark");
+    if (visible_.empty())
+        return;
+    TDatasetLock lock(connection_.Session());
+    const int32_t position = PositionOfId(LoadInt32LE(bookmark));
+    position_ = position < 0 ? -1 : std::min(position, static_cast<int32_t>(visible_.size()) - 1);
+}
+
+void TvelmDataset::InternalSetToRecord(TRecordBuffer buffer) { InternalGotoBookmark(buffer + StoredRecordSize()); }
+
+bool TvelmDataset::BookmarkValid(const TBookmark& bookmark)
+{
+    if (bookmark.size() < 4 || Table() == nullptr)
+        return false;
+    TDatasetLock lock(connection_.Session());
+    const int32_t position = PositionOfId(LoadInt32LE(bookmark.data()));
+    return position >= 0 && position < static_cast<int32_t>(visible_.size());
+}
+
+int TvelmDataset::CompareBookmarks(const TBookmark& a, const TBookmark& b)
+{
+    if (a.empty() && b.empty())
+        return 0;
+    if (b.empty())
+        return -1;
+    if (a.empty())
+        return 1;
+    const int32_t first = LoadInt32LE(a.data());
+    const int32_t second = LoadInt32LE(b.data());
+    if (first == second || Table() == nullptr)
+        return 0;
+    TDatasetLock lock(connection_.Session());
+    const int32_t x = PositionOfId(first);
+    const int32_t y = PositionOfId(second);
+    return x == y ? 0 : (x > y ? 1 : -1);
+}
+
+int TvelmDataset::GetRecordCount()
+{
+    if (Table() == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.GetRecordCount - no table was opened.");
+    return static_cast<int>(visible_.size());
+}
+
+int TvelmDataset::GetRecNo()
+{
+    TRecordBuffer record = ActiveBuffer();
+    if (record == nullptr || Table() == nullptr || State() == TDataSetState::dsInsert)
+        return -1;
+    TDatasetLock lock(connection_.Session());
+    const int32_t position = PositionOfId(LoadInt32LE(record + StoredRecordSize()));
+    return position < 0 ? -1 : position + 1;
+}
+
+void TvelmDataset::SetRecNo(int value)
+{
+    CheckBrowseMode();
+    if (value < 1 || value > static_cast<int>(visible_.size()))
+        return;
+    DoBeforeScroll();
+    position_ = value - 1;
+    Resync(rmCenter);
+    DoAfterScroll();
+}
+
+bool TvelmDataset::Locate(const std::string&, const TVariant&, TLocateOptions)
+{
+    CheckBrowseMode();
+    return false;
+}
+
+TVariant TvelmDataset::Lookup(const std::string&, const TVariant&, const std::string&)
+{
+    CheckBrowseMode();
+    return TVariant::Null();
+}
+
+TRecordBuffer TvelmDataset::CurrentStateBuffer() const
+{
+    switch (State()) {
+    case TDataSetState::dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
+    case TDataSetState::dsEdit:
+    case TDataSetState::dsInsert: return ActiveBuffer();
+    case TDataSetState::dsCalcFields: return CalcBuffer();
+    case TDataSetState::dsFilter: return FilterBuffer();
+    default: return nullptr;
+    }
+}
+
+bool TvelmDataset::GetFieldData(const TField* field, void* buffer)
+{
+    TvelmDataManager* table = Table();
+    TRecordBuffer record = CurrentStateBuffer();
+    if (table == nullptr || record == nullptr)
+        return false;
+    TDatasetLock lock(connection_.Session());
+    const int fieldNo = field->FieldNo();
+    if (fieldNo <= 0) {
+        const uint8_t* slot = record + StoredRecordSize() + 8 + field->Offset();
+        if (slot[0] == 0)
+            return false;
+        if (buffer != nullptr)
+            std::memcpy(buffer, slot + 1, static_cast<size_t>(field->DataSize()));
+        return true;
+    }
+    const int32_t index = fieldNo - 1;
+    const auto storedCount = static_cast<int32_t>(table->FieldHeaders().size());
+    if (index == storedCount) {
+        if (buffer != nullptr)
+            std::memcpy(buffer, record + table->DataSize(), 4);
+        return true;
+    }
+    if (index > storedCount || table->IsNull(record, index))
+        return false;
+    const TFieldHeader& header = table->FieldHeaders()[static_cast<size_t>(index)];
+    if (IsBlobFieldType(header.Type) || buffer == nullptr)
+        return true;
+    const uint8_t* stored = record + table->FieldOffset(index);
+    const int32_t size = field->DataSize();
+    const int32_t copied = std::min(size, header.Size);
+    std::memcpy(buffer, stored, static_cast<size_t>(copied));
+    if (size > copied)
+        std::memset(static_cast<uint8_t*>(buffer) + copied, 0, static_cast<size_t>(size - copied));
+    if (header.Type == kFtDate)
+        return LoadInt32LE(stored) != 0;
+    if (header.Type == kFtDateTime)
+        return std::trunc(LoadDoubleLE(stored) / kMillisecondsPerDay) != 0;
+    return true;
+}
+
+void TvelmDataset::SetFieldData(TField* field, const void* buffer)
+{
+    const TDataSetState state = State();
+    if (state == TDataSetState::dsInactive || state == TDataSetState::dsBrowse || state == TDataSetState::dsSetKey)
+        throw OTblException(kErrNotEditing, Name());
+    TRecordBuffer record = CurrentStateBuffer();
+    if (record == nullptr || Table() == nullptr)
+        return;
+    if (field->FieldNo() > 0)
+        throw ELegacyError("Error in TvelmDataset.SetFieldData - the table is opened for reading only.");
+    uint8_t* slot = record + StoredRecordSize() + 8 + field->Offset();
+    slot[0] = buffer != nullptr ? 1 : 0;
+    if (buffer != nullptr)
+        std::memcpy(slot + 1, buffer, static_cast<size_t>(field->DataSize()));
+    if (state != TDataSetState::dsCalcFields && state != TDataSetState::dsFilter &&
+        state != TDataSetState::dsNewValue)
+        FieldChanged(field);
+}
+
+std::unique_ptr<TStream> TvelmDataset::CreateBlobStream(TField* field, TBlobStreamMode mode)
+{
+    if (mode != TBlobStreamMode::bmRead)
+        throw ELegacyError("Error in TvelmDataset.CreateBlobStream - Dataset is read only!");
+    TvelmDataManager* table = Table();
+    TRecordBuffer record = CurrentStateBuffer();
+    std::vector<uint8_t> value;
+    if (table == nullptr || record == nullptr || field->FieldNo() <= 0)
+        return std::make_unique<TMemoryStream>(std::move(value));
+    TDatasetLock lock(connection_.Session());
+    const int32_t index = field->FieldNo() - 1;
+    if (index < static_cast<int32_t>(table->FieldHeaders().size()) && !table->IsNull(record, index)) {
+        // Each stream of the browse state reads the stored value afresh.
+        const int32_t recNo = RecordNumberOfId(LoadInt32LE(record + StoredRecordSize()));
+        if (recNo >= 0)
+            table->otReadBLOBValue(&value, index, recNo);
+    }
+    return std::make_unique<TMemoryStream>(std::move(value));
+}
+
+void TvelmDataset::InternalDelete()
+{
+    throw ELegacyError("Error in TvelmDataset.InternalDelete - the table is opened for reading only.");
+}
+
+void TvelmDataset::InternalAddRecord(TRecordBuffer, bool)
+{
+    throw ELegacyError("Error in TvelmDataset.InternalAddRecord - the table is opened for reading only.");
+}
+
+}  // namespace ruv::legacy

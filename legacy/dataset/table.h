@@ -1,0 +1,129 @@
+// The older engine's table as a dataset of the dataset layer
+// (TvelmDataset, and Tvelmtable, the class programs make): what the
+// converter of older databases reads from an old table - field
+// definitions, records in the order of the chosen index, field values and
+// BLOB streams - with the cursor's moves and 8-byte bookmarks.
+//
+// The table is opened through its database (TvelmTableConnection,
+// database.h); a record buffer is the stored record image (its fields in
+// the stored forms, which are the dataset layer's client forms, the record
+// id, the null bitmap), then the bookmark (record id, flag) and the
+// calculated fields. The visible records list holds every record in the
+// current index's order. This first form reads only: editing, filters,
+// key searches and master-detail come later.
+#pragma once
+
+#include "legacy/dataset/database.h"
+#include "platform/dataset/dataset.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv::legacy {
+
+class TvelmDataset : public TDataSet {
+public:
+    explicit TvelmDataset(TComponent* owner = nullptr);
+    ~TvelmDataset() override;
+    std::string ClassName() const override { return "TvelmDataset"; }
+
+    const std::string& TableName() const { return connection_.TableName; }
+    // REQUIRES an inactive dataset.
+    void SetTableName(const std::string& name);
+    const std::string& SessionName() const { return connection_.SessionName; }
+    void SetSessionName(const std::string& name);
+    const std::string& DatabaseName() const { return connection_.DatabaseName; }
+    void SetDatabaseName(const std::string& name);
+    const std::string& DatabaseFileName() const { return connection_.DatabaseFileName; }
+    void SetDatabaseFileName(const std::string& name);
+    const std::string& Password() const { return connection_.TablePassword; }
+    void SetPassword(const std::string& password) { connection_.TablePassword = password.substr(0, 255); }
+    bool ReadOnly() const { return connection_.TableReadOnly; }
+    void SetReadOnly(bool value) { connection_.TableReadOnly = value; }
+    bool InMemory() const { return connection_.TableInMemory; }
+    void SetInMemory(bool value);
+    bool CacheEnabled() const { return connection_.TableCacheEnabled; }
+    void SetCacheEnabled(bool value) { connection_.TableCacheEnabled = value; }
+    // The index that orders the records: by name (A to Z without case) or by
+    // its field names ("A;B"); both empty: index 0 (the record id's).
+    const std::string& IndexName() const { return indexName_; }
+    void SetIndexName(const std::string& name);
+    const std::string& IndexFieldNames() const { return indexFieldNames_; }
+    void SetIndexFieldNames(const std::string& names);
+    int32_t CurrentIndex() const { return currentIndex_; }
+
+    // The table's data manager while open, else null.
+    TvelmDataManager* Table() const { return connection_.Table(); }
+
+    bool BookmarkValid(const TBookmark& bookmark) override;
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
+    // Key searches come with the filters: until then nothing is found.
+    bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+    TVariant Lookup(const std::string& keyFields, const TVariant& keyValues,
+                    const std::string& resultFields) override;
+    void SetRecNo(int value) override;
+
+    bool GetFieldData(const TField* field, void* buffer) override;
+    void SetFieldData(TField* field, const void* buffer) override;
+    std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalInitFieldDefs() override;
+    bool IsCursorOpen() override { return Table() != nullptr; }
+    TRecordBuffer AllocRecordBuffer() override;
+    void FreeRecordBuffer(TRecordBuffer& buffer) override;
+    int GetRecordSize() override;
+    TGetResult GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck) override;
+    void InternalInitRecord(TRecordBuffer buffer) override;
+    void ClearCalcFields(TRecordBuffer buffer) override;
+    void GetBookmarkData(TRecordBuffer buffer, uint8_t* data) override;
+    void SetBookmarkData(TRecordBuffer buffer, const uint8_t* data) override;
+    TBookmarkFlag GetBookmarkFlag(TRecordBuffer buffer) override;
+    void SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag) override;
+    void InternalGotoBookmark(const uint8_t* bookmark) override;
+    void InternalSetToRecord(TRecordBuffer buffer) override;
+    void InternalFirst() override { position_ = -1; }
+    void InternalLast() override { position_ = static_cast<int32_t>(visible_.size()); }
+    int GetRecordCount() override;
+    int GetRecNo() override;
+    void InternalDelete() override;
+    void InternalAddRecord(TRecordBuffer buffer, bool append) override;
+    bool GetCanModify() override { return false; }
+
+private:
+    TRecordBuffer CurrentStateBuffer() const;
+    // The record number of a record id (through the record id's index), -1.
+    int32_t RecordNumberOfId(int32_t id);
+    // The position of a record id in the visible records list, -1.
+    int32_t PositionOfId(int32_t id);
+    void ChooseIndex();
+    void BuildVisibleList();
+    int32_t BufferSize() const;
+    int32_t StoredRecordSize() const;
+
+    TvelmTableConnection connection_;
+    std::string indexName_;
+    std::string indexFieldNames_;
+    int32_t currentIndex_ = 0;
+    // Record numbers in the current index's order, and the position of
+    // each record number in it.
+    std::vector<int32_t> visible_;
+    std::vector<int32_t> positionOfRecord_;
+    int32_t position_ = -1;
+};
+
+// The table component of programs and of the converter.
+class Tvelmtable : public TvelmDataset {
+public:
+    using TvelmDataset::TvelmDataset;
+    std::string ClassName() const override { return "Tvelmtable"; }
+};
+
+// Splits field names at "," and ";" (a run counts as one), each trimmed.
+std::vector<std::string> SplitFieldNames(const std::string& text);
+
+}  // namespace ruv::legacy

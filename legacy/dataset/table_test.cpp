@@ -1,0 +1,282 @@
+// The older engine's table as a dataset: every table of the sample
+// databases of legacy/testdata/oldformats.py walked through the field
+// objects (legacydump rows) against what the generator wrote, in the order
+// of the chosen index; field definitions; the cursor's edge cases,
+// bookmarks and BLOB streams.
+#include "legacy/dataset/table.h"
+
+#include "legacy/storage/legacy_errors.h"
+#include "legacy/table/table_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ruv::legacy {
+namespace {
+
+using namespace ruv::legacy::testing;
+
+// Checks the rows printed for a table against the expected lines: the same
+// records with the same values (a date or date-time of day 0 reads as
+// null through a field), in the order of the index ("" for the record
+// id's), and one field definition per stored field plus the id when shown.
+constexpr const char* kCheckRows = R"(
+import json, sys
+expected_path, rows_path, table, index = sys.argv[1:5]
+expected = [json.loads(l) for l in open(expected_path) if l.strip()]
+rows = [json.loads(l) for l in open(rows_path) if l.strip()]
+head = [l for l in expected if l["kind"] == "table" and l["table"] == table][0]
+fields = [l for l in expected if l["kind"] == "field" and l["table"] == table]
+records = [l for l in expected if l["kind"] == "record" and l["table"] == table]
+for record in records:
+    for field in fields:
+        value = record["values"][field["name"]]
+        if field["type"] in (9, 11) and isinstance(value, str) and value.startswith("0000-12-31"):
+            record["values"][field["name"]] = None
+if index:
+    numbers = [l for l in expected if l["kind"] == "index" and l["table"] == table and l["name"] == index][0]["records"]
+else:
+    numbers = sorted(range(len(records)), key=lambda n: records[n]["id"] & 0xFFFFFFFF)
+want = [records[n] for n in numbers]
+got = [l for l in rows if l["kind"] == "record"]
+problems = []
+if got != want:
+    problems.append("records differ:\n  want %s\n  got  %s" % (want, got))
+defs = [l for l in rows if l["kind"] == "fielddef"]
+shown = head["id_kind"] == 240
+if len(defs) != len(fields) + (1 if shown else 0):
+    problems.append("%d field definitions" % len(defs))
+for field, d in zip(fields, defs):
+    size = {1: field["size"] - 1, 24: field["size"] - 2, 12: field["size"], 8: field["size"]}.get(field["type"], 0)
+    if d["name"] != field["name"] or d["size"] != size or d["required"] != field["required"]:
+        problems.append("definition %s" % d)
+if shown and (defs[-1]["type"] != 14 or defs[-1]["name"] != head["id_field"]):
+    problems.append("id definition %s" % defs[-1])
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+)";
+
+struct RowsCase {
+    const char* layout;
+    const char* password;
+};
+
+class LegacyTableRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(LegacyTableRows, EveryTableWalksAsTheGeneratorWroteIt)
+{
+    TestTempDir dir;
+    std::vector<std::string> extra;
+    const std::string store = WriteSampleDatabase(dir, GetParam().layout, GetParam().password, extra);
+    const auto before = TreeContents(dir.path());
+
+    struct Walk {
+        std::string table;
+        std::string index;
+    };
+    std::vector<Walk> walks;
+    for (const std::string& name : ExpectedTableNames(store))
+        walks.push_back({name, ""});
+    walks.push_back({"Contacts", "ByAge"});
+    walks.push_back({"Contacts", "BySeenScore"});
+    walks.push_back({"Contacts", "ByBorn"});
+    walks.push_back({"Old22", "ByNumber"});
+    walks.push_back({"Old22", "@Word"});
+    walks.push_back({"Old12", "@@B"});
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.table + " " + walk.index);
+        std::vector<std::string> rows = {"rows", store, walk.table};
+        if (!walk.index.empty()) {
+            rows.push_back("--index");
+            rows.push_back(walk.index);
+        }
+        rows.insert(rows.end(), extra.begin(), extra.end());
+        const ProgramResult printed = RunLegacyDump(rows);
+        ASSERT_EQ(printed.exitCode, 0) << printed.output;
+        const std::string rowsPath = dir.file("rows.jsonl");
+        WriteAll(rowsPath, printed.output);
+        const ProgramResult checked =
+            RunPythonScript(kCheckRows, {store + ".expected.jsonl", rowsPath, walk.table, walk.index});
+        EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    }
+    auto after = TreeContents(dir.path());
+    after.erase("rows.jsonl");
+    after.erase("password.txt");
+    auto unchanged = before;
+    unchanged.erase("password.txt");
+    EXPECT_TRUE(unchanged == after) << "walking a table changed a file of the store";
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LegacyTableRows,
+                         ::testing::Values(RowsCase{"folder", ""}, RowsCase{"container", "p\xe4ss"}));
+
+// A folder database with small tables for the cursor's edge cases.
+class LegacyTableCursor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTables(dir.path(), R"(
+t = {"name": "Sizes", "version": 4.5, "id_field": "Key", "id_kind": 0xF0, "last_id": 3, "change_counter": 1,
+     "fields": [of.make_field("S", 1, 40), of.make_field("W", 24, 40), of.make_field("D", 9)],
+     "records": [(1, {"S": "one", "W": "eins", "D": "2001-01-01"}), (2, {"S": "", "W": ""}),
+                 (3, {"S": "three", "D": "2003-03-03"})]}
+put("Sizes.dat", of.dat_bytes(t))
+put("Sizes.idx", of.idx_bytes(t, [of.id_index(t)], 1))
+h = dict(t, name="Hidden", id_field="id9", id_kind=0xFC)
+put("Hidden.dat", of.dat_bytes(h))
+put("Hidden.idx", of.idx_bytes(h, [of.id_index(h)], 1))
+for s in of.sample_tables(b""):
+    if s["name"] == "Notes":
+        for n, d in of.table_files(s)[0].items():
+            put(n, d)
+)");
+        database.SetDatabaseName("Cursor");
+        database.SetDatabasePath(dir.path());
+        database.SetReadOnly(true);
+        database.Open();
+    }
+    void TearDown() override { database.Close(); }
+
+    void OpenTable(Tvelmtable& table, const std::string& name)
+    {
+        table.SetDatabaseName("Cursor");
+        table.SetTableName(name);
+        table.Open();
+    }
+
+    TestTempDir dir;
+    TvelmDatabase database;
+};
+
+TEST_F(LegacyTableCursor, FieldDefinitionsFollowTheStoredSizes)
+{
+    Tvelmtable sizes;
+    OpenTable(sizes, "Sizes");
+    ASSERT_EQ(sizes.FieldDefs().Count(), 4);
+    // A string stored with 41 bytes is a string of 40; a wide string stored
+    // with 42 bytes a wide string of 40.
+    EXPECT_EQ(sizes.FieldDefs()[0].DataType, ftString);
+    EXPECT_EQ(sizes.FieldDefs()[0].Size, 40);
+    EXPECT_EQ(sizes.FieldDefs()[1].DataType, ftWideString);
+    EXPECT_EQ(sizes.FieldDefs()[1].Size, 40);
+    EXPECT_EQ(sizes.FieldDefs()[3].DataType, ftAutoInc);
+    EXPECT_EQ(sizes.FieldDefs()[3].Name, "Key");
+    sizes.Close();
+
+    Tvelmtable hidden;
+    OpenTable(hidden, "Hidden");
+    EXPECT_EQ(hidden.FieldDefs().Count(), 3);
+}
+
+TEST_F(LegacyTableCursor, FieldDataOfEmptyTextsDayZeroAndTheId)
+{
+    Tvelmtable table;
+    OpenTable(table, "Sizes");
+    TField& s = *table.FieldByName("S");
+    TField& w = *table.FieldByName("W");
+    TField& d = *table.FieldByName("D");
+    TField& key = *table.FieldByName("Key");
+    EXPECT_EQ(s.AsString(), "one");
+    EXPECT_EQ(w.AsString(), "eins");
+    EXPECT_EQ(key.AsInteger(), 1);
+    table.Next();
+    // An empty text is a value; a date never written (day 0) is null.
+    EXPECT_FALSE(s.IsNull());
+    EXPECT_EQ(s.AsString(), "");
+    EXPECT_TRUE(d.IsNull());
+    EXPECT_EQ(key.AsInteger(), 2);
+    table.Next();
+    EXPECT_TRUE(w.IsNull());
+    EXPECT_FALSE(d.IsNull());
+}
+
+TEST_F(LegacyTableCursor, TheCursorsEdges)
+{
+    Tvelmtable table;
+    OpenTable(table, "Sizes");
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.RecNo(), 1);
+    table.Prior();
+    EXPECT_TRUE(table.Bof());
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 1);
+    table.Last();
+    table.Next();
+    EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 3);
+    EXPECT_EQ(table.RecNo(), 3);
+
+    // Record numbers out of range do nothing.
+    table.SetRecNo(0);
+    EXPECT_EQ(table.RecNo(), 3);
+    table.SetRecNo(4);
+    EXPECT_EQ(table.RecNo(), 3);
+    table.SetRecNo(2);
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 2);
+
+    // Bookmarks: 8 bytes, compared by position; missing ones 0, -1, 1.
+    const TBookmark second = table.GetBookmark();
+    ASSERT_EQ(second.size(), 8u);
+    table.First();
+    const TBookmark first = table.GetBookmark();
+    EXPECT_EQ(table.CompareBookmarks(first, second), -1);
+    EXPECT_EQ(table.CompareBookmarks(second, first), 1);
+    EXPECT_EQ(table.CompareBookmarks(first, first), 0);
+    EXPECT_EQ(table.CompareBookmarks({}, {}), 0);
+    EXPECT_EQ(table.CompareBookmarks(first, {}), -1);
+    EXPECT_EQ(table.CompareBookmarks({}, first), 1);
+    EXPECT_TRUE(table.BookmarkValid(second));
+    TBookmark gone = second;
+    gone[0] = 99;
+    EXPECT_FALSE(table.BookmarkValid(gone));
+    table.GotoBookmark(second);
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 2);
+
+    // Key searches come later: nothing is found and the cursor stays.
+    EXPECT_TRUE(table.Lookup("S", TVariant::FromString("one"), "S;W").IsNull());
+    EXPECT_FALSE(table.Locate("S", TVariant::FromString("one"), 0));
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 2);
+}
+
+TEST_F(LegacyTableCursor, AnInvalidIndexNameOrTableOnOpen)
+{
+    Tvelmtable table;
+    table.SetDatabaseName("Cursor");
+    table.SetTableName("Sizes");
+    table.SetIndexName("Nope");
+    EXPECT_EQ(LegacyMessageOf([&] { table.Open(); }), "TvelmDataSet.InternalOpen - Invalid index name 'Nope'");
+    EXPECT_FALSE(table.Active());
+    table.SetIndexFieldNames("W");
+    EXPECT_EQ(LegacyMessageOf([&] { table.Open(); }), "TvelmDataSet.InternalOpen - Invalid index field names 'W'");
+    table.SetIndexFieldNames("key");
+    table.Open();
+    EXPECT_EQ(table.CurrentIndex(), 0);
+    table.Close();
+    table.SetTableName("Missing");
+    EXPECT_EQ(LegacyMessageOf([&] { table.Open(); }), "TvelmDataset.OpenTable - table \"Missing\" does not exist.");
+    EXPECT_EQ(database.DataSetCount(), 0);
+}
+
+TEST_F(LegacyTableCursor, ABlobStreamReadsTheStoredValueEachTime)
+{
+    Tvelmtable notes;
+    OpenTable(notes, "Notes");
+    TField* body = notes.FieldByName("Body");
+    ASSERT_NE(body, nullptr);
+    const auto read = [&] {
+        std::unique_ptr<TStream> stream = notes.CreateBlobStream(body, TBlobStreamMode::bmRead);
+        std::vector<uint8_t> bytes(static_cast<size_t>(stream->Size()));
+        stream->Read(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return bytes;
+    };
+    const std::vector<uint8_t> once = read();
+    ASSERT_EQ(once.size(), 1000u);
+    EXPECT_EQ(once[1], 7);
+    EXPECT_EQ(read(), once);
+    EXPECT_EQ(LegacyMessageOf([&] { notes.CreateBlobStream(body, TBlobStreamMode::bmWrite); }),
+              "Error in TvelmDataset.CreateBlobStream - Dataset is read only!");
+}
+
+}  // namespace
+}  // namespace ruv::legacy
