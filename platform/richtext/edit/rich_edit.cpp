@@ -90,6 +90,32 @@ QString levelText(const RichItems& items)
     return out;
 }
 
+// The position a caret move from pos reaches in text (levelText): the next
+// character (a surrogate pair is one), or with word the start of the next
+// word / of this or the previous word.
+int nextPosition(const QString& text, int pos, bool forward, bool word)
+{
+    const int length = static_cast<int>(text.size());
+    if (word) {
+        if (forward) {
+            while (pos < length && isWordCharacter(text[pos]))
+                ++pos;
+            while (pos < length && !isWordCharacter(text[pos]))
+                ++pos;
+        } else {
+            while (pos > 0 && !isWordCharacter(text[pos - 1]))
+                --pos;
+            while (pos > 0 && isWordCharacter(text[pos - 1]))
+                --pos;
+        }
+        return pos;
+    }
+    pos += forward ? 1 : -1;
+    if (pos > 0 && pos < length && text[pos].isLowSurrogate() && text[pos - 1].isHighSurrogate())
+        pos += forward ? 1 : -1;
+    return std::clamp(pos, 0, length);
+}
+
 }  // namespace
 
 RichEdit::RichEdit(QWidget* parent) : RichView(parent), editor_(document())
@@ -767,27 +793,7 @@ void RichEdit::moveHorizontally(bool forward, bool word, bool extend)
         setCaret(EditPlace{parentPath, positionOf(*parent, step.item, forward ? 1 : 0)});
         return;
     }
-    int pos = caret_.pos;
-    if (word) {
-        const QString text = levelText(level);
-        if (forward) {
-            while (pos < length && isWordCharacter(text[pos]))
-                ++pos;
-            while (pos < length && !isWordCharacter(text[pos]))
-                ++pos;
-        } else {
-            while (pos > 0 && !isWordCharacter(text[pos - 1]))
-                --pos;
-            while (pos > 0 && isWordCharacter(text[pos - 1]))
-                --pos;
-        }
-    } else {
-        const QString text = levelText(level);
-        pos += forward ? 1 : -1;
-        // A surrogate pair is one character.
-        if (pos > 0 && pos < length && text[pos].isLowSurrogate() && text[pos - 1].isHighSurrogate())
-            pos += forward ? 1 : -1;
-    }
+    const int pos = nextPosition(levelText(level), caret_.pos, forward, word);
     setCaret(EditPlace{caret_.path, std::clamp(pos, 0, length)}, extend);
 }
 
@@ -893,10 +899,8 @@ void RichEdit::keyPressEvent(QKeyEvent* event)
         const int length = levelLength(caretLevel());
         if (back ? caret_.pos == 0 : caret_.pos >= length)
             return;
-        const QString text = levelText(caretLevel());
-        int other = caret_.pos + (back ? -1 : 1);
-        if (other > 0 && other < length && text[other].isLowSurrogate() && text[other - 1].isHighSurrogate())
-            other += back ? -1 : 1;
+        // Ctrl deletes to the word's edge.
+        const int other = nextPosition(levelText(caretLevel()), caret_.pos, !back, ctrl);
         const EditPlace here = caret_;
         if (edited(editor_.deleteRange(EditPlace{caret_.path, other}, caret_, textStyle_)))
             return;

@@ -370,6 +370,20 @@ TEST_F(RichEditTest, SelectionByKeysAndMouseDeletesAsOneStep)
     EXPECT_EQ(text(), "Hello t");
     edit.undo();  // the selection replaced by the first letter
     EXPECT_EQ(text(), "Hello world");
+    // Ctrl+Backspace and Ctrl+Delete take a word.
+    key(Qt::Key_End);
+    key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(text(), "Hello ");
+    edit.undo();
+    key(Qt::Key_Home);
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(text(), "world");
+    edit.undo();
+    // A surrogate pair goes as one character.
+    edit.insertText(QString::fromUcs4(U"\U0001F600"));
+    EXPECT_EQ(levelLength(edit.document().items), 13);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), "Hello world");
     edit.selectAll();
     key(Qt::Key_Delete);
     EXPECT_EQ(text(), "");
