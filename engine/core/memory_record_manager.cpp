@@ -18,7 +18,7 @@ namespace ruv {
 
 namespace {
 
-int32_t BitmapBytes(int32_t capacity) { return (capacity + 7) / 8; }
+int32_t BitmapBytes(int32_t capacity) { return static_cast<int32_t>((static_cast<int64_t>(capacity) + 7) / 8); }
 
 }  // namespace
 
