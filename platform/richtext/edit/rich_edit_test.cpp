@@ -473,6 +473,30 @@ TEST_F(RichEditTest, TableChangesAndCellSelectionAtTheCaret)
     EXPECT_EQ(edit.document().items[1].table->cell(0, 0).color, clNone);
 }
 
+TEST_F(RichEditTest, ADragFromTextIntoACellTakesTheWholeTable)
+{
+    edit.document().items.addParagraph("before the table", 0);
+    edit.document().items.append(RichItem::makeTable(2, 2), true);
+    edit.document().items[1].table->cell(1, 1).items[0].text = "cell text";
+    edit.document().items.addParagraph("after", 0);
+    show();
+    const QRect start = boxOf(edit.document().items, 0);
+    const QRect cell = boxOf(edit.document().items[1].table->cell(1, 1).items, 0);
+    QTest::mousePress(edit.viewport(), Qt::LeftButton, {}, QPoint(start.left() + 1, start.center().y()));
+    QTest::mouseMove(edit.viewport(), cell.center());
+    QTest::mouseRelease(edit.viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(edit.selectionBounds());
+    EXPECT_TRUE(edit.caret().path.empty());
+    EXPECT_EQ(edit.selectionBounds()->second.pos, positionOf(edit.document().items, 1, 1));
+    EXPECT_TRUE(edit.selectedText().contains("cell text"));
+    // The embedded-note way: insert a control, then select the item at the caret.
+    key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(edit.insertControl("Anything", "c", 30, 20, true));
+    edit.selectItem(edit.caretLevel(), edit.currentItemNo());
+    EXPECT_EQ(edit.selectionBounds()->second.pos - edit.selectionBounds()->first.pos, 1);
+    EXPECT_EQ(edit.tableAtCaret().table, nullptr);
+}
+
 // richdoc_probe edit: runs a script in an offscreen editor and prints its
 // events; the documents it saves are read back here.
 struct ProbeScript {
