@@ -227,6 +227,21 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& name, con
     }
 }
 
+TAbstractPlainFileSystem* TPFSManager::Adopt(std::unique_ptr<TAbstractPlainFileSystem> fileSystem)
+{
+    std::lock_guard lock(mutex_);
+    systems_.push_back(std::move(fileSystem));
+    return systems_.back().get();
+}
+
+void TPFSManager::Release(TAbstractPlainFileSystem* fileSystem)
+{
+    std::lock_guard lock(mutex_);
+    systems_.erase(std::remove_if(systems_.begin(), systems_.end(),
+                                  [fileSystem](const auto& held) { return held.get() == fileSystem; }),
+                   systems_.end());
+}
+
 void TPFSManager::ReleaseVSFS(const std::string& name)
 {
     std::lock_guard lock(mutex_);

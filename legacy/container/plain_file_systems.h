@@ -84,6 +84,11 @@ public:
     // opens for reading only and sets readOnly.
     TAbstractPlainFileSystem* GetPFSHandle(const std::string& name, const std::string& password, uint8_t storeMode,
                                            bool& readOnly, bool inMemory, int32_t fileMode);
+    // Takes a file system made elsewhere (found by its name and mode like
+    // the others); tests hand in one that counts its reads.
+    TAbstractPlainFileSystem* Adopt(std::unique_ptr<TAbstractPlainFileSystem> fileSystem);
+    // Forgets a file system of any mode (destroying it).
+    void Release(TAbstractPlainFileSystem* fileSystem);
     // Closes and forgets the container file system of that name.
     void ReleaseVSFS(const std::string& name);
     // Creates a new, empty container; false when it cannot.

@@ -81,6 +81,21 @@ std::vector<std::string> SplitFieldNames(const std::string& text)
     return names;
 }
 
+double DateTimeToNative(uint8_t typeCode, double value)
+{
+    // Day 1 of the time stamp is 1 January of year 1; day 0 of a date-time
+    // is 30 December 1899, day 693594 of the time stamp.
+    constexpr int64_t kDateDelta = 693594;
+    const double whole = std::floor(value);
+    const auto day = static_cast<int64_t>(whole) + kDateDelta;
+    const auto milliseconds = static_cast<int64_t>(std::llround((value - whole) * kMillisecondsPerDay));
+    switch (typeCode) {
+    case kFtDate: return static_cast<double>(day);
+    case kFtTime: return static_cast<double>(milliseconds);
+    default: return static_cast<double>(day) * kMillisecondsPerDay + static_cast<double>(milliseconds);
+    }
+}
+
 TvelmDataset::TvelmDataset(TComponent* owner) : TDataSet(owner) {}
 
 TvelmDataset::~TvelmDataset()

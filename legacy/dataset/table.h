@@ -123,7 +123,14 @@ public:
     std::string ClassName() const override { return "Tvelmtable"; }
 };
 
-// Splits field names at "," and ";" (a run counts as one), each trimmed.
+// Splits field names at "," and ";" (a run counts as one), each trimmed;
+// an empty text gives none.
 std::vector<std::string> SplitFieldNames(const std::string& text);
+
+// A date-time (days from 30 December 1899) in the stored form of a field
+// type: ftDate its day number (1 January of year 1 is day 1), ftTime its
+// milliseconds of the day, any other type the time-stamp milliseconds (day
+// number times 86,400,000 plus the milliseconds of the day).
+double DateTimeToNative(uint8_t typeCode, double value);
 
 }  // namespace ruv::legacy

@@ -5,11 +5,14 @@
 // bookmarks and BLOB streams.
 #include "legacy/dataset/table.h"
 
+#include "legacy/container/plain_file_systems.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/table/table_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,6 +279,82 @@ TEST_F(LegacyTableCursor, ABlobStreamReadsTheStoredValueEachTime)
     EXPECT_EQ(read(), once);
     EXPECT_EQ(LegacyMessageOf([&] { notes.CreateBlobStream(body, TBlobStreamMode::bmWrite); }),
               "Error in TvelmDataset.CreateBlobStream - Dataset is read only!");
+}
+
+TEST(LegacyTableWalk, EveryRecordIsReadFromItsFileOnce)
+{
+    TestTempDir dir;
+    WriteTables(dir.path(), R"(
+t = {"name": "Big", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 100000, "change_counter": 1,
+     "fields": [of.make_field("N", 3)], "records": [(i + 1, {"N": i * 3}) for i in range(100000)]}
+put("Big.dat", of.dat_bytes(t))
+put("Big.idx", of.idx_bytes(t, [of.id_index(t)], 1))
+)");
+    // The folder's store counts what is read from each file.
+    TPFSManager& stores = TPFSManager::Instance();
+    auto* folder = static_cast<TWatchedFolder*>(stores.Adopt(std::make_unique<TWatchedFolder>(dir.path(), 1)));
+    int64_t sum = 0;
+    int32_t rows = 0;
+    int64_t recordBytes = 0;
+    {
+        TvelmDatabase database;
+        database.SetDatabaseName("Walk");
+        database.SetDatabasePath(dir.path());
+        database.SetReadOnly(true);
+        Tvelmtable table;
+        table.SetDatabaseName("Walk");
+        table.SetTableName("Big");
+        table.Open();
+        TField& n = *table.FieldByName("N");
+        for (table.First(); !table.Eof(); table.Next()) {
+            sum += n.AsInteger();
+            ++rows;
+        }
+        // Bytes read at or after the first record.
+        const int64_t first = table.Table()->HeaderSize();
+        for (const auto& [at, size] : folder->reads["big.dat"])
+            recordBytes += std::max<int64_t>(0, at + size - std::max(at, first));
+        EXPECT_EQ(recordBytes, int64_t{100000} * table.Table()->RecordSize());
+        table.Close();
+        database.Close();
+    }
+    stores.Release(folder);
+    EXPECT_EQ(rows, 100000);
+    EXPECT_EQ(sum, int64_t{3} * 99999 * 100000 / 2);
+}
+
+TEST(LegacyTableRoutines, SplitNamesGraphicHeadersAndNativeDates)
+{
+    struct SplitCase {
+        const char* text;
+        std::vector<std::string> names;
+    };
+    const SplitCase splits[] = {
+        {"A;;B", {"A", "B"}},
+        {",A", {"A"}},
+        {" A , B ;C ", {"A", "B", "C"}},
+        {" Only ", {"Only"}},
+        {"", {}},
+        {";,;", {}},
+    };
+    for (const SplitCase& c : splits)
+        EXPECT_EQ(SplitFieldNames(c.text), c.names) << c.text;
+
+    const std::vector<uint8_t> graphic = {1, 0, 0, 1, 0x36, 0, 0, 0, 'B', 'M'};
+    EXPECT_TRUE(IsStreamGraphic(graphic));
+    EXPECT_FALSE(IsStreamGraphic(std::vector<uint8_t>(graphic.begin(), graphic.begin() + 9)));
+    std::vector<uint8_t> other = graphic;
+    other[9] = 'X';
+    EXPECT_FALSE(IsStreamGraphic(other));
+
+    // 1 January 2000, 06:00: day 36526 of the date-time, 730120 of the
+    // time stamp (Python's date.toordinal agrees).
+    const double value = 36526.25;
+    EXPECT_EQ(DateTimeToNative(kFtDate, value), 730120.0);
+    EXPECT_EQ(DateTimeToNative(kFtTime, value), 21600000.0);
+    EXPECT_EQ(DateTimeToNative(kFtDateTime, value), 730120.0 * 86400000.0 + 21600000.0);
+    const ProgramResult ordinal = RunPythonScript("import datetime\nprint(datetime.date(2000, 1, 1).toordinal())\n");
+    EXPECT_EQ(ordinal.output, "730120\n");
 }
 
 }  // namespace

@@ -39,14 +39,6 @@ void PutHeader(uint8_t* p, const TBLOBFileHeader& header)
     StoreDoubleLE(p + 16, header.Version);
 }
 
-// 01 00 00 01, four bytes, then "BM": the header a graphic field's editor
-// puts before a bitmap.
-bool IsStreamGraphic(const std::vector<uint8_t>& stream)
-{
-    return stream.size() >= 10 && stream[0] == 1 && stream[1] == 0 && stream[2] == 0 && stream[3] == 1 &&
-           stream[8] == 0x42 && stream[9] == 0x4D;
-}
-
 std::string SizesText(uint8_t mode, int64_t produced, int32_t valueSize, int32_t storedSize)
 {
     return std::to_string(mode) + ", k = " + std::to_string(produced) + ", tSize = " + std::to_string(valueSize) +
@@ -54,6 +46,14 @@ std::string SizesText(uint8_t mode, int64_t produced, int32_t valueSize, int32_t
 }
 
 }  // namespace
+
+// 01 00 00 01, four bytes, then "BM": the header a graphic field's editor
+// puts before a bitmap.
+bool IsStreamGraphic(const std::vector<uint8_t>& stream)
+{
+    return stream.size() >= 10 && stream[0] == 1 && stream[1] == 0 && stream[2] == 0 && stream[3] == 1 &&
+           stream[8] == 0x42 && stream[9] == 0x4D;
+}
 
 void TvelmDataManager::BlobDamaged(const std::string& reason) const
 {

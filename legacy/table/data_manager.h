@@ -415,6 +415,10 @@ void otFreeDataManager(TvelmDataManager* manager);
 // The number of data managers alive (made by otGetDataManager).
 int32_t DataManagerCount();
 
+// Whether a BLOB value begins with the header a graphic field's editor puts
+// before a bitmap: 01 00 00 01, four bytes, then "BM" (at least 10 bytes).
+bool IsStreamGraphic(const std::vector<uint8_t>& stream);
+
 // The version message of a table whose version is above 4.5.
 std::string VersionErrorMessage(const std::string& tableName, double version);
 

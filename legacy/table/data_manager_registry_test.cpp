@@ -21,50 +21,6 @@ namespace {
 
 using namespace ruv::legacy::testing;
 
-// A file whose writes fail while failWrites is set.
-class TFailingFile : public TAbstractFile {
-public:
-    TFailingFile(TAbstractFile& inner, const bool& failWrites)
-        : TAbstractFile(inner.FileName(), inner.Exclusive(), inner.ReadOnly(), inner.FileSystem()), inner_(inner),
-          failWrites_(failWrites)
-    {
-    }
-    void SetSize(int64_t size) override { inner_.SetSize(size); }
-    void Close() override { inner_.Close(); }
-    void Flush() override { inner_.Flush(); }
-    void Open(bool create) override { inner_.Open(create); }
-    int32_t Read(void* buffer, int32_t count) override { return inner_.Read(buffer, count); }
-    int64_t Seek(int64_t offset, int origin) override { return inner_.Seek(offset, origin); }
-    int32_t Write(const void* buffer, int32_t count) override
-    {
-        return failWrites_ ? -1 : inner_.Write(buffer, count);
-    }
-
-private:
-    TAbstractFile& inner_;
-    const bool& failWrites_;
-};
-
-// A folder whose files fail their writes on demand.
-class TFailingFolder : public TDiskPlainFileSystem {
-public:
-    using TDiskPlainFileSystem::TDiskPlainFileSystem;
-    bool failWrites = false;
-
-    TAbstractFile* OpenFile(const std::string& name, bool create, bool exclusive, bool readOnly) override
-    {
-        TAbstractFile* inner = TDiskPlainFileSystem::OpenFile(name, create, exclusive, readOnly);
-        return Adopt(std::make_unique<TFailingFile>(*inner, failWrites));
-    }
-    void CloseFile(TAbstractFile* file) override
-    {
-        TAbstractFile* inner = FindOpenFile(file->FileName());
-        Destroy(file);
-        if (inner != nullptr && inner != file)
-            Destroy(inner);
-    }
-};
-
 class TFolderDatabase : public TTableDatabase {
 public:
     explicit TFolderDatabase(const std::string& folder) : folder_(folder), memory_("memory") {}
@@ -72,10 +28,10 @@ public:
     {
         return mode == kTableStoreMemory ? static_cast<TAbstractPlainFileSystem*>(&memory_) : &folder_;
     }
-    TFailingFolder& Folder() { return folder_; }
+    TWatchedFolder& Folder() { return folder_; }
 
 private:
-    TFailingFolder folder_;
+    TWatchedFolder folder_;
     TMemoryPlainFileSystem memory_;
 };
 

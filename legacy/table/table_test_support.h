@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruv::legacy::testing {
@@ -99,6 +100,64 @@ inline std::vector<std::string> ExpectedTableNames(const std::string& sample)
             names.insert(line.substr(start, line.find('"', start) - start));
         }
     return {names.begin(), names.end()};
+}
+
+// A file of a watched folder: its reads are noted (offset and size) and
+// its writes fail while the folder says so.
+class TWatchedFile : public TAbstractFile {
+public:
+    TWatchedFile(TAbstractFile& inner, class TWatchedFolder& folder)
+        : TAbstractFile(inner.FileName(), inner.Exclusive(), inner.ReadOnly(), inner.FileSystem()), inner_(inner),
+          folder_(folder)
+    {
+    }
+    void SetSize(int64_t size) override { inner_.SetSize(size); }
+    void Close() override { inner_.Close(); }
+    void Flush() override { inner_.Flush(); }
+    void Open(bool create) override { inner_.Open(create); }
+    int32_t Read(void* buffer, int32_t count) override;
+    int64_t Seek(int64_t offset, int origin) override { return inner_.Seek(offset, origin); }
+    int32_t Write(const void* buffer, int32_t count) override;
+
+private:
+    TAbstractFile& inner_;
+    TWatchedFolder& folder_;
+};
+
+// A folder whose files are watched: failWrites makes every write fail;
+// reads lists the reads of each file (by its name in lower case).
+class TWatchedFolder : public TDiskPlainFileSystem {
+public:
+    using TDiskPlainFileSystem::TDiskPlainFileSystem;
+    bool failWrites = false;
+    std::map<std::string, std::vector<std::pair<int64_t, int32_t>>> reads;
+
+    TAbstractFile* OpenFile(const std::string& name, bool create, bool exclusive, bool readOnly) override
+    {
+        TAbstractFile* inner = TDiskPlainFileSystem::OpenFile(name, create, exclusive, readOnly);
+        return Adopt(std::make_unique<TWatchedFile>(*inner, *this));
+    }
+    void CloseFile(TAbstractFile* file) override
+    {
+        TAbstractFile* inner = FindOpenFile(file->FileName());
+        Destroy(file);
+        if (inner != nullptr && inner != file)
+            Destroy(inner);
+    }
+};
+
+inline int32_t TWatchedFile::Read(void* buffer, int32_t count)
+{
+    const int64_t at = inner_.Seek(0, 1);
+    const int32_t done = inner_.Read(buffer, count);
+    if (done > 0)
+        folder_.reads[LowerAscii(FileName())].emplace_back(at, done);
+    return done;
+}
+
+inline int32_t TWatchedFile::Write(const void* buffer, int32_t count)
+{
+    return folder_.failWrites ? -1 : inner_.Write(buffer, count);
 }
 
 // Writes oldformats.py's sample database into dir ("db", a folder or a
