@@ -422,6 +422,22 @@ TEST(DocumentEditingRandom, PartialLayoutAfterEachEditEqualsAFreshOne)
     ASSERT_TRUE(sample);
     RichDocument doc = std::move(*sample);
     // List markers number through the whole list: such a layout is made anew.
+    {
+        const bool hasMarkers = std::any_of(doc.items.items().begin(), doc.items.items().end(),
+                                            [](const RichItem& item) { return item.kind == ItemKind::ListMarker; });
+        ASSERT_TRUE(hasMarkers);
+        int end = 1;
+        while (end < doc.items.count() && !doc.items[end].newParagraph)
+            ++end;
+        RichLayout withMarkers(doc, 500);
+        EXPECT_FALSE(withMarkers.relayoutItems(0, end, end));
+        RichDocument plain;
+        plain.items.addParagraph("one", 0);
+        plain.items.addParagraph("two", 0);
+        RichLayout withoutMarkers(plain, 500);
+        EXPECT_TRUE(withoutMarkers.relayoutItems(0, 1, 1));
+        EXPECT_FALSE(withoutMarkers.relayoutItems(0, 1, 3));  // past the list
+    }
     for (int i = doc.items.count(); i-- > 0;)
         if (doc.items[i].kind == ItemKind::ListMarker)
             doc.items.remove(i);
