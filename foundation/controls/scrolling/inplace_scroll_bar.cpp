@@ -135,6 +135,7 @@ void TvelmInplaceScrollBar::Synchronise()
         }
         [[fallthrough]];
     case TScrollMapping::Other:
+    case TScrollMapping::PrintPreview:
         range = si.nMax + 2;
         setWindow = false;
         increment = si.nPage;
@@ -182,6 +183,8 @@ void TvelmInplaceScrollBar::UserChange()
         const int line = static_cast<int>(std::lround(static_cast<double>(p) / lh));
         own.setValue(own.value() + (line - own.value()));
     } else if (FMapping == TScrollMapping::RichView && Kind() == sbVertical) {
+        own.setValue(p / verticalStep(*FControl));
+    } else if (FMapping == TScrollMapping::PrintPreview) {
         own.setValue(p / verticalStep(*FControl));
     } else if (FMapping == TScrollMapping::ListView || FMapping == TScrollMapping::Tree) {
         const int delta = p - OwnScrollInfo(own).nPos;

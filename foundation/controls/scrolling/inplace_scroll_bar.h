@@ -35,6 +35,7 @@ enum class TScrollMapping {
     Tree,      // both bars as the list view's vertical bar
     Other,     // Range nMax + 2, Window unchanged, Increment nPage
     RichView,  // vertical: steps of the control's vertical step; horizontal: pixels
+    PrintPreview,  // as Other; a moved bar scrolls to its position / the vertical step
 };
 
 // A control whose own vertical bar counts steps of a number of pixels (the

@@ -9,6 +9,8 @@
 //   richdoc_probe text IN [--from FORM]
 //   richdoc_probe render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM]
 //   richdoc_probe edit IN OUT SCRIPT [--from FORM]
+//   richdoc_probe pdf IN OUT.pdf [PAGE OPTIONS] [--pages N-M] [--copies K] [--collate]
+//   richdoc_probe pages IN [PAGE OPTIONS]
 //
 // Forms: xml (the stored XML form), native (the native binary form), text (8-bit Windows-1252 plain text),
 // utext (UTF-16 plain text with a byte-order mark); reading also takes rtf and
@@ -43,6 +45,14 @@
 // KEY-CODE [release] (the item under the pointer is "none -1" when there is
 // none).
 //
+// "pdf" paginates the document and prints it into a PDF file; "pages" prints
+// the page count alone. Page options: --page A4|Letter (A4 by default),
+// --landscape, --margins L,R,T,B (millimetres, 20 each by default) and
+// --page-numbers, which writes "n/N" centred 2 pixels below the print area of
+// every page (12-pixel sans serif). --pages N-M prints pages N to M; --copies
+// K makes K copies, one after the other with --collate, else each page K
+// times in a row.
+//
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/edit/rich_edit.h"
@@ -51,6 +61,7 @@
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/print/rich_print.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
 #include "platform/richtext/xml/rich_xml.h"
@@ -62,6 +73,8 @@
 #include <QSaveFile>
 
 #include <QColor>
+#include <QPainter>
+#include <QPrinter>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -103,7 +116,9 @@ int usage()
 {
     return fail(QStringLiteral("usage: richdoc_probe sample NAME [--dump|--text|--words] | sample NAME OUT --to FORM | "
                                "convert IN OUT --to FORM [--from FORM] | dump IN [--from FORM] | text IN [--from FORM] | "
-                               "render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM] | edit IN OUT SCRIPT [--from FORM]"));
+                               "render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM] | edit IN OUT SCRIPT [--from FORM] | "
+                               "pdf IN OUT.pdf [--page A4|Letter] [--landscape] [--margins L,R,T,B] [--page-numbers] "
+                               "[--pages N-M] [--copies K] [--collate] | pages IN [page options]"));
 }
 
 QString fromUtf16(const QByteArray& bytes)
@@ -439,6 +454,87 @@ int editScript(const QStringList& args, const QString& from)
     return writeFile(args[1], QStringLiteral("native"), edit.document());
 }
 
+// Reads the page options out of args into print; 0, or the status of a
+// message written.
+int pageOptions(QStringList& args, RichPrint& print)
+{
+    const QString page = option(args, "--page", QStringLiteral("A4"));
+    QPageSize size;
+    if (page.compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)
+        size = QPageSize(QPageSize::A4);
+    else if (page.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+        size = QPageSize(QPageSize::Letter);
+    else
+        return fail(QStringLiteral("bad --page %1").arg(page));
+    const bool landscape = args.removeAll(QStringLiteral("--landscape")) > 0;
+    print.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    const QStringList margins = option(args, "--margins", QStringLiteral("20,20,20,20")).split(QLatin1Char(','));
+    if (margins.size() != 4)
+        return fail(QStringLiteral("bad --margins"));
+    double values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = margins[i].toDouble(&ok);
+        if (!ok || values[i] < 0)
+            return fail(QStringLiteral("bad --margins"));
+    }
+    print.setMargins({values[0], values[1], values[2], values[3]});
+    if (args.removeAll(QStringLiteral("--page-numbers")) > 0) {
+        print.onPagePrepaint = [](QPainter& painter, int page, int count, const QRect& area) {
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(12);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            const QString text = QStringLiteral("%1/%2").arg(page).arg(count);
+            const QFontMetrics metrics(font);
+            const int width = metrics.horizontalAdvance(text);
+            painter.drawText(QPoint((area.left() + area.right() - width) / 2, area.bottom() + 1 + 2 + metrics.ascent()), text);
+        };
+    }
+    return 0;
+}
+
+int paginate(QStringList args, const QString& from, bool toPdf)
+{
+    RichPrint print;
+    print.setResources(RichViewResources{probeImage});
+    if (int status = pageOptions(args, print))
+        return status;
+    int first = 1, last = 0, copies = 1;
+    bool ok = true;
+    const QString pages = option(args, "--pages", QString());
+    if (!pages.isEmpty()) {
+        const QStringList ends = pages.split(QLatin1Char('-'));
+        bool ok2 = ends.size() == 2;
+        if (ok2) {
+            first = ends[0].toInt(&ok);
+            last = ends[1].toInt(&ok2);
+        }
+        if (!ok || !ok2 || first < 1 || last < first)
+            return fail(QStringLiteral("bad --pages"));
+    }
+    copies = option(args, "--copies", QStringLiteral("1")).toInt(&ok);
+    if (!ok || copies < 1)
+        return fail(QStringLiteral("bad --copies"));
+    const bool collate = args.removeAll(QStringLiteral("--collate")) > 0;
+    if (args.size() != (toPdf ? 2 : 1))
+        return usage();
+    RichDocument document;
+    if (int status = readFile(args[0], from, document))
+        return status;
+    print.format(document);
+    if (!toPdf) {
+        std::printf("%d\n", print.pageCount());
+        return 0;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(args[1]);
+    if (!print.print(printer, QStringLiteral("richdoc_probe"), first, last, copies, collate))
+        return fail(QStringLiteral("nothing printed to %1").arg(args[1]));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -465,6 +561,8 @@ int main(int argc, char** argv)
         return render(args, from);
     if (command == QLatin1String("edit"))
         return editScript(args, from);
+    if (command == QLatin1String("pdf") || command == QLatin1String("pages"))
+        return paginate(args, from, command == QLatin1String("pdf"));
     if (command == QLatin1String("sample")) {
         std::optional<RichDocument> document = makeSample(args[0]);
         if (!document)

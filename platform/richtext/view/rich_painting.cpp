@@ -105,7 +105,7 @@ public:
             paragraphDecoration(flow, para, origin);
         }
         for (const LayoutLine& line : flow.lines()) {
-            if (line.top + line.height < local.top() || line.top > local.bottom())
+            if (line.top + line.height <= local.top() || line.top > local.bottom())
                 continue;
             for (int b = line.firstBox; b < line.firstBox + line.boxCount; ++b)
                 paintBox(flow, b, origin);
