@@ -132,7 +132,7 @@ TEST_F(Pages, PdfinfoCountsThePagesThePaginatorCounted)
         bool landscape;
     };
     const Case cases[] = {
-        {"all", "A4", false}, {"all", "Letter", true}, {"pages", "A4", false},
+        {"all", "A4", false}, {"all", "A4", true}, {"all", "Letter", false}, {"all", "Letter", true}, {"pages", "A4", false},
         {"pages", "A4", true}, {"pages", "Letter", false}, {"pages", "Letter", true},
     };
     for (const Case& c : cases) {
