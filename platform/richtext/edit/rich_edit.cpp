@@ -936,6 +936,15 @@ bool RichEdit::focusNextPrevChild(bool next)
     return readOnly_ ? RichView::focusNextPrevChild(next) : false;
 }
 
+QVariant RichEdit::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled: return !readOnly_;
+    case Qt::ImCursorRectangle: return const_cast<RichEdit*>(this)->caretRect();
+    default: return RichView::inputMethodQuery(query);
+    }
+}
+
 void RichEdit::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty())

@@ -134,6 +134,8 @@ public:
     // without it) and scrolling it into view.
     QRect caretRect();
     void scrollToCaret();
+    // Input methods: enabled while the text can change, placed at the caret.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // ---- events ----
     std::function<void()> onChange;  // every edit; never for loading

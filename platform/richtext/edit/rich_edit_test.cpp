@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -324,6 +325,12 @@ TEST_F(RichEditTest, LoadingRaisesNoChangeAndTheOwnerSeesKeysFirst)
     QTest::keyClicks(&edit, "x");
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(text(), "xloaded");
+    // Text from an input method goes in like typing; the caret is its place.
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u00e9"));
+    QApplication::sendEvent(&edit, &composed);
+    EXPECT_EQ(text(), "x\u00e9loaded");
+    EXPECT_EQ(edit.inputMethodQuery(Qt::ImCursorRectangle).toRect(), edit.caretRect());
     // Releases come too (the owner's Ctrl+J acts on the release).
     QTest::keyRelease(&edit, Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(released, 1);
