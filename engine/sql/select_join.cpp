@@ -91,6 +91,18 @@ void TRUVJoinRows::ClearProbeFilters()
     }
 }
 
+void TRUVJoinRows::LockTables()
+{
+    for (const auto& table : tables_)
+        table->Operator->LockTables();
+}
+
+void TRUVJoinRows::UnlockTables()
+{
+    for (const auto& table : tables_)
+        table->Operator->UnlockTables();
+}
+
 TRUVCursor& TRUVJoinRows::TableCursor(int32_t table) const { return tables_[static_cast<size_t>(table)]->Cursor(); }
 
 const std::string& TRUVJoinRows::TableName(int32_t table) const { return tables_[static_cast<size_t>(table)]->Name; }

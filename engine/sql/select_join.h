@@ -82,6 +82,9 @@ public:
     void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) override;
     // Removes the probe filters from the cursors.
     void ClearProbeFilters();
+    // The tables' locks for the reading (TRUVAOTable::LockTables).
+    void LockTables();
+    void UnlockTables();
 
 private:
     struct Table;

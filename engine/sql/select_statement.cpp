@@ -66,6 +66,7 @@ TRUVAOTable::~TRUVAOTable()
     if (cursor_ == nullptr)
         return;
     try {
+        UnlockTables();
         cursor_->SetExpressionFilter(nullptr);
         cursor_->Close();
     } catch (...) {
@@ -87,6 +88,22 @@ void TRUVAOTable::Open()
     cursor_ = table->OpenCursor();
     cursor_->InitFieldDefs();
     cursor_->ReadOnly = !RequestLive;
+}
+
+void TRUVAOTable::LockTables()
+{
+    if (tableLocked_ || cursor_ == nullptr || inMemory_ || cursor_->Temporary)
+        return;
+    cursor_->BeginBatchUpdate();
+    tableLocked_ = true;
+}
+
+void TRUVAOTable::UnlockTables()
+{
+    if (!tableLocked_)
+        return;
+    tableLocked_ = false;
+    cursor_->EndBatchUpdate();
 }
 
 void TRUVAOTable::SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames)
@@ -595,7 +612,9 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     if (Where != nullptr && !Where->IsEmpty())
         root->PlaceCondition(Where.get());
 
-    const bool copy = !SelectExpressions.empty() || Distinct || TopCount >= 0 || !IntoTableName.empty() || !served;
+    // Without RequestLive the result is a copy, read under the table's lock.
+    const bool copy = !requestLive || !SelectExpressions.empty() || Distinct || TopCount >= 0 ||
+                      !IntoTableName.empty() || !served;
     if (!copy) {
         std::vector<std::string> tableNames, newNames;
         for (const TRUVResultColumn& column : columns) {
@@ -619,7 +638,9 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     for (const TRUVResultColumn& column : columns)
         if (column.Expression != nullptr)
             column.Expression->BindToRecordBuffer(rows.Buffer());
+    root->LockTables();
     result->Build(rows, columns, served ? TRUVResultSort{} : sort, Distinct, TopCount, TopFirst, target);
+    root->UnlockTables();
     readOnlyResult = true;
     result_ = std::move(result);
 }
@@ -756,8 +777,10 @@ void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
     target.IntoDatabaseName = IntoDatabaseName;
     target.IntoMemory = IntoMemory;
     auto result = std::make_unique<TRUVSelectResult>(query);
+    join->LockTables();
     result->Build(*join, columns, sort, Distinct, TopCount, TopFirst, target);
     join->ClearProbeFilters();
+    join->UnlockTables();
     readOnlyResult = true;
     result_ = std::move(result);
 }

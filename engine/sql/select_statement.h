@@ -97,6 +97,13 @@ public:
     // of that name).
     void UseIndex(const std::string& indexName);
 
+    // Holds the table's lock for the statement's reading (a batch update of
+    // the table, which also lets it trust the pages it read) unless the
+    // table is in memory or temporary; UnlockTables (and the destructor)
+    // ends it.
+    void LockTables();
+    void UnlockTables();
+
     // The table's cursor (nullptr before Open); the operator keeps it.
     TRUVCursor* Cursor() const { return cursor_.get(); }
     // Whether the result stays an editable cursor on the table.
@@ -107,6 +114,7 @@ private:
     std::string databaseName_;  // empty: the query's
     std::string tableName_;
     bool inMemory_;
+    bool tableLocked_ = false;
     std::unique_ptr<TRUVCursor> cursor_;
 };
 
