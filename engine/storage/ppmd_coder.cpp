@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -264,10 +265,12 @@ class Model {
 public:
     Model(int maxOrder, uint32_t memoryBytes) : tables_(StaticTables()), maxOrder_(maxOrder), size_(memoryBytes)
     {
-        // One unit of slack at the start keeps offset 0 free for "none".
-        block_.reset(new (std::nothrow) uint8_t[size_ + 2 * kUnitSize]);
-        if (block_ != nullptr)
-            std::memset(block_.get(), 0, kUnitSize);
+        // One unit of slack at the start keeps offset 0 free for "none". The
+        // block starts zeroed: a raw successor may point at the text end,
+        // whose byte is read before any symbol is written there, and both
+        // sides must read the same value (fresh pages from the system cost
+        // nothing to clear).
+        block_.reset(static_cast<uint8_t*>(std::calloc(size_ + 2 * kUnitSize, 1)));
     }
 
     bool HasMemory() const { return block_ != nullptr; }
@@ -814,7 +817,7 @@ private:
             return c;
 
         State up{};
-        up.symbol = block_[upBranch];
+        up.symbol = block_.get()[upBranch];
         SetSuccessor(&up, upBranch + 1);
         Context* base = Ctx(c);
         if (base->numStats != 1) {
@@ -895,7 +898,7 @@ private:
             return true;
         }
 
-        block_[text_++] = found.symbol;
+        block_.get()[text_++] = found.symbol;
         uint32_t successor = text_;
         if (text_ >= unitsStart_)
             return false;
@@ -965,7 +968,10 @@ private:
     const Tables& tables_;
     int maxOrder_;
     uint32_t size_;
-    std::unique_ptr<uint8_t[]> block_;
+    struct FreeBlock {
+        void operator()(uint8_t* block) const { std::free(block); }
+    };
+    std::unique_ptr<uint8_t, FreeBlock> block_;
 
     std::array<uint32_t, kSizeClasses> freeList_{};
     uint32_t heapStart_ = 0;
