@@ -12,7 +12,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool zentavoPictures = (UseProgramResources(ZentavoArtwork()), true);
+[[maybe_unused]] const bool statePictures = (UseProgramResources(ZentavoArtwork()), true);
 
 // A tree of one expanded folder.
 class TOneFolder : public TStateTree, public TStateTreeNode {

@@ -21,7 +21,6 @@ namespace {
 constexpr const char* TokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
 constexpr const char* TableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
 constexpr const char* FieldNameExpected = "Field name expected, but '%s' found at line %d, column %d";
-constexpr const char* CloseOrComma = "')' or ',' symbol expected, but '%s' found at line %d, column %d";
 constexpr const char* OpenExpected = "'(' symbol expected, but '%s' found at line %d, column %d";
 constexpr const char* IntegerExpected = "Integer expected, but '%s' found at line %d, column %d";
 

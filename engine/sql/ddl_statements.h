@@ -26,6 +26,10 @@ namespace ruv {
 
 class TRUVVariant;
 
+// The parse error of a list that neither closes nor goes on, shared by the
+// statements with parenthesised lists.
+inline constexpr const char* CloseOrComma = "')' or ',' symbol expected, but '%s' found at line %d, column %d";
+
 // One parsed column definition; each "Given" flag says whether the clause
 // was written, and only given values are applied.
 class TSQLFieldDef {

@@ -9,12 +9,6 @@
 
 namespace ruv {
 
-namespace {
-
-constexpr const char* CloseOrComma = "')' or ',' symbol expected, but '%s' found at line %d, column %d";
-
-}  // namespace
-
 TRUVSQLInsert::TRUVSQLInsert(TRUVLexer* lexer, TRUVQuery* query) : TRUVSQLCommand(lexer, query) {}
 
 TRUVSQLInsert::~TRUVSQLInsert() = default;

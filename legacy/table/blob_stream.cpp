@@ -12,7 +12,7 @@ TvelmBlobStream::TvelmBlobStream(TBlobStreamOwner& owner, TField* field, TBlobSt
         throw ELegacyError("Error in TvelmBlobStream.Create - Dataset is read only!");
     cached_ = owner.CachedBlobStream(field);
     if (cached_ != nullptr && mode == TBlobStreamMode::bmWrite) {
-        cached_->Seek(0, TSeekOrigin::soBeginning);
+        cached_->Seek(0, ::TSeekOrigin::soBeginning);
         Truncate();
     }
 }
@@ -43,7 +43,7 @@ int64_t TvelmBlobStream::Write(const void* buffer, int64_t count)
     return cached_->Write(buffer, count);
 }
 
-int64_t TvelmBlobStream::Seek(int64_t offset, TSeekOrigin origin)
+int64_t TvelmBlobStream::Seek(int64_t offset, ::TSeekOrigin origin)
 {
     return cached_ != nullptr ? cached_->Seek(offset, origin) : 0;
 }

@@ -44,7 +44,7 @@ public:
     // Raises "Error in TvelmBlobStream.Write - blob stream is read only!" in
     // bmRead; 0 when not opened.
     int64_t Write(const void* buffer, int64_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Seek(int64_t offset, ::TSeekOrigin origin) override;
     int64_t Size() override;
     void SetSize(int64_t size) override;
     // Cuts the cached stream at its position.

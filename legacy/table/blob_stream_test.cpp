@@ -44,7 +44,7 @@ TEST(LegacyBlobStream, ModesAndWhatClosingTellsTheDataset)
     owner.calls.clear();
     {
         TvelmBlobStream stream(owner, nullptr, TBlobStreamMode::bmReadWrite);
-        stream.Seek(2, TSeekOrigin::soBeginning);
+        stream.Seek(2, ::TSeekOrigin::soBeginning);
         stream.Truncate();
         EXPECT_EQ(stream.Write("XY", 2), 2);
         EXPECT_TRUE(stream.Modified());
@@ -82,7 +82,7 @@ TEST(LegacyBlobStream, ReadOnlyDatasetsAndNoActiveRecord)
         char byte = 0;
         EXPECT_EQ(stream.Read(&byte, 1), 0);
         EXPECT_EQ(stream.Write("x", 1), 0);
-        EXPECT_EQ(stream.Seek(3, TSeekOrigin::soBeginning), 0);
+        EXPECT_EQ(stream.Seek(3, ::TSeekOrigin::soBeginning), 0);
         EXPECT_FALSE(stream.Modified());
     }
     EXPECT_EQ(owner.calls, std::vector<std::string>{"close"});

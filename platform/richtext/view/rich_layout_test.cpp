@@ -12,7 +12,7 @@
 
 namespace {
 
-RichDocument whiteDocument()
+RichDocument whiteSheet()
 {
     RichDocument document;
     document.fields.backColor = RGBColor(255, 255, 255);
@@ -66,7 +66,7 @@ std::vector<QString> markers(const FlowLayout& flow)
 
 TEST(RichLayout, NumberedMarkersCountAndDeeperLevelsStartAgain)
 {
-    RichDocument d = whiteDocument();
+    RichDocument d = whiteSheet();
     ListStyle list;
     ListLevel top, sub;
     top.kind = ListKind::Decimal;
@@ -88,7 +88,7 @@ TEST(RichLayout, NumberedMarkersCountAndDeeperLevelsStartAgain)
 
 TEST(RichLayout, TabsJustificationAndNoWrapping)
 {
-    RichDocument d = whiteDocument();
+    RichDocument d = whiteSheet();
     d.style.tabWidth = 48;
     d.items.addParagraph(QStringLiteral("a\tb\tc"), 0);
     ParaStyle justify;
@@ -138,7 +138,7 @@ int guidePixels(const QImage& image, const QRect& edge)
 
 TEST(RichLayout, GridGuidesForBordersThatDoNotShow)
 {
-    RichDocument d = whiteDocument();
+    RichDocument d = whiteSheet();
     RichItem item = RichItem::makeTable(1, 2);
     item.table->borderWidth = 0;
     item.table->cellBorderWidth = 0;
@@ -171,7 +171,7 @@ TEST(RichLayout, GridGuidesForBordersThatDoNotShow)
 
 TEST(RichLayout, APictureThatCannotBeDrawnShowsTheSheetsPicture)
 {
-    RichDocument d = whiteDocument();
+    RichDocument d = whiteSheet();
     QImage stand(6, 6, QImage::Format_RGB32);
     stand.fill(Qt::red);
     d.style.invalidPicture = Picture{QStringLiteral("png"), encodeImage(stand, "PNG")};
@@ -190,7 +190,7 @@ TEST(RichLayout, APictureThatCannotBeDrawnShowsTheSheetsPicture)
 
 TEST(RichLayout, CheckpointsAreFoundInDocumentOrderWithCellOrigins)
 {
-    RichDocument d = whiteDocument();
+    RichDocument d = whiteSheet();
     d.items.addParagraph(QStringLiteral("top"), 0);
     RichItem table = RichItem::makeTable(2, 1);
     RichItems& cell = table.table->cell(1, 0).items;
@@ -234,7 +234,7 @@ namespace {
 
 TEST(RichLayout, HangingIndentsAndMergedCells)
 {
-    RichDocument d = whiteDocument();
+    RichDocument d = whiteSheet();
     ParaStyle hanging;
     hanging.leftIndent = 40;
     hanging.firstIndent = -30;

@@ -17,15 +17,15 @@
 
 namespace {
 
-constexpr TColor kWhite = RGBColor(255, 255, 255);
-constexpr TColor kRed = RGBColor(255, 0, 0);
+constexpr TColor kViewWhite = RGBColor(255, 255, 255);
+constexpr TColor kViewRed = RGBColor(255, 0, 0);
 
 struct ViewFixture : ::testing::Test {
     RichView view;
     ViewFixture()
     {
         view.resize(400, 200);
-        view.document().fields.backColor = kWhite;
+        view.document().fields.backColor = kViewWhite;
         view.document().style.textStyles[0].color = RGBColor(0, 0, 0);
     }
     int linkStyle(TColor hover = clNone)
@@ -325,7 +325,7 @@ TEST_F(RichViewTest, TextPaintedEventMarksAWordAtItsPixels)
 
 TEST_F(RichViewTest, HoverColoursPageBreaksAndViewColour)
 {
-    const int link = linkStyle(kRed);
+    const int link = linkStyle(kViewRed);
     view.document().style.pageBreakColor = RGBColor(0, 200, 0);
     RichItems& items = view.document().items;
     const int linked = items.addParagraph(QStringLiteral("HOVER"), link);
