@@ -129,6 +129,8 @@ const ResultCase Results[] = {
     {"SELECT a FROM t INTO x", "!11337"},
     {"SELECT a b c", "!30184"},
     {"SELECT a FROM t ORDER BY d", "!30195"},
+    {"SELECT a FROM t WHERE zz = 1", "!30144"},
+    {"SELECT a FROM t x WHERE u.a = 1 AND a > 0", "!30144"},
     {"SELECT b FROM t GROUP BY b", "!30420"},
 };
 
@@ -156,7 +158,8 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a, f.id FROM t FULL JOIN f ON t.a = f.k", "a,id|3,-|1,7|-,-|2,-|-,8"},
     {"SELECT t.a FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k", "!30420"},
     {"SELECT t.a FROM t FULL JOIN d ON t.a = d.k JOIN f ON t.a = f.k", "!30420"},
-    {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30115"},
+    {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30144"},
+    {"SELECT t.a FROM t JOIN f ON t.a = f.k AND zz = 1", "!30115"},
 };
 
 TEST_F(SelectQuery, JoinsOfTablesAndTheirEdgeCases)

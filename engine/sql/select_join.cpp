@@ -364,7 +364,15 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
     if (where_ != nullptr) {
         for (TRUVExprNode* node : TakeConjuncts(*where_)) {
             try {
-                const uint64_t tables = TablesOf(node);
+                uint64_t tables = 0;
+                try {
+                    tables = TablesOf(node);
+                } catch (const ERUVException& e) {
+                    // No table of the join can evaluate it.
+                    if (e.NativeError() != 30115)
+                        throw;
+                    throw ERUVException(30144, "Search condition is not applicable");
+                }
                 // The table of the conjunct read last.
                 int32_t highest = -1;
                 for (int32_t t = 0; t < TableCount() && t < 64; ++t)

@@ -506,6 +506,20 @@ int32_t AppendHiddenColumn(std::vector<TRUVResultColumn>& columns, const TRUVFie
 
 }  // namespace
 
+void TRUVSQLSelect::RaiseIfNotApplicable(TRUVExprNode* node, const TRUVCursor& cursor) const
+{
+    if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
+        const TRUVTableReference& reference = *From.front();
+        const bool tableKnown = field->TableName.empty() || SameName(field->TableName, reference.VisibleName()) ||
+                                SameName(field->TableName, reference.TableName);
+        if (!tableKnown || cursor.TableFieldDefs.IndexOfName(field->FieldName) < 0)
+            throw ERUVException(30144, "Search condition is not applicable");
+        return;
+    }
+    for (TRUVExprNode* child : node->Children)
+        RaiseIfNotApplicable(child, cursor);
+}
+
 void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultColumn>& columns) const
 {
     const TRUVFieldDefs& fields = cursor.TableFieldDefs;
@@ -609,8 +623,10 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         served = fields.size() == sort.Columns.size() &&
                  root->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
     }
-    if (Where != nullptr && !Where->IsEmpty())
+    if (Where != nullptr && !Where->IsEmpty()) {
+        RaiseIfNotApplicable(Where->Root, cursor);
         root->PlaceCondition(Where.get());
+    }
 
     // Without RequestLive the result is a copy, read under the table's lock.
     const bool copy = !requestLive || !SelectExpressions.empty() || Distinct || TopCount >= 0 ||

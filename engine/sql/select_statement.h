@@ -31,6 +31,7 @@ namespace ruv {
 
 class TRUVCursor;
 class TRUVExpression;
+class TRUVExprNode;
 class TRUVJoinRows;
 class TRUVSelectResult;
 struct TRUVResultColumn;
@@ -159,6 +160,9 @@ private:
     void ParseOrderBy();
     void RaiseIfInto() const;
 
+    // 30144 "Search condition is not applicable" when a column the WHERE
+    // condition names is not one of the table's.
+    void RaiseIfNotApplicable(TRUVExprNode* node, const TRUVCursor& cursor) const;
     // The result columns in select-list order (expressions bound to the
     // cursor), under unique names: NAME, NAME_1, NAME_2, ...
     void ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultColumn>& columns) const;
