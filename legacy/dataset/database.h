@@ -18,6 +18,7 @@
 #include "legacy/table/data_manager.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -251,7 +252,16 @@ public:
     bool CacheEnabled() const override { return TableCacheEnabled; }
     int32_t PageParameter() const override { return TablePageParameter; }
     bool DatasetActive() const override { return table_ != nullptr; }
-    void CloseDataset() override { Close(); }
+    // When the database closes its datasets: OnCloseDataset when set (the
+    // table component closes itself), else Close.
+    void CloseDataset() override
+    {
+        if (OnCloseDataset)
+            OnCloseDataset();
+        else
+            Close();
+    }
+    std::function<void()> OnCloseDataset;
 
 private:
     TvelmSession* session_ = nullptr;

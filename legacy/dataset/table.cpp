@@ -96,7 +96,11 @@ double DateTimeToNative(uint8_t typeCode, double value)
     }
 }
 
-TvelmDataset::TvelmDataset(TComponent* owner) : TDataSet(owner) {}
+TvelmDataset::TvelmDataset(TComponent* owner) : TDataSet(owner)
+{
+    // A database that closes closes its open tables as datasets.
+    connection_.OnCloseDataset = [this] { Close(); };
+}
 
 TvelmDataset::~TvelmDataset()
 {

@@ -261,6 +261,22 @@ TEST_F(LegacyTableCursor, AnInvalidIndexNameOrTableOnOpen)
     EXPECT_EQ(database.DataSetCount(), 0);
 }
 
+TEST_F(LegacyTableCursor, ClosingTheDatabaseClosesItsTables)
+{
+    Tvelmtable table;
+    OpenTable(table, "Sizes");
+    ASSERT_TRUE(table.Active());
+    EXPECT_EQ(database.DataSetCount(), 1);
+    database.Close();
+    EXPECT_FALSE(table.Active());
+    EXPECT_EQ(table.Table(), nullptr);
+    EXPECT_EQ(database.DataSetCount(), 0);
+    // The table opens the database again through its session.
+    table.Open();
+    EXPECT_TRUE(database.Connected());
+    EXPECT_EQ(table.RecordCount(), 3);
+}
+
 TEST_F(LegacyTableCursor, ABlobStreamReadsTheStoredValueEachTime)
 {
     Tvelmtable notes;
