@@ -2,6 +2,7 @@
 #include "engine/sql/select_join.h"
 
 #include "engine/base/ansi_case.h"
+#include "engine/base/data_types.h"
 #include "engine/base/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
@@ -400,8 +401,56 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         }
         Bind(*where_);
     }
+    ChooseDrivingSide();
     for (int32_t t = 0; t < TableCount(); ++t)
         InstallProbe(t);
+}
+
+bool TRUVJoinRows::HasUsableIndex(int32_t table, const std::vector<int32_t>& fields) const
+{
+    const TRUVCursor& cursor = TableCursor(table);
+    for (int32_t i = 0; i < cursor.IndexDefs.GetCount(); ++i) {
+        const TRUVIndexDef* index = cursor.IndexDefs.GetIndexDef(i);
+        if (index->GetColumnCount() == 0)
+            continue;
+        const TRUVIndexColumn& first = index->GetColumn(0);
+        for (int32_t field : fields) {
+            const TRUVFieldDef* def = cursor.TableFieldDefs.GetFieldDef(field);
+            if (SameName(first.FieldName, def->Name) &&
+                !(IsStringAdvancedType(def->AdvancedType) && first.CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
+}
+
+void TRUVJoinRows::ChooseDrivingSide()
+{
+    // An inner join of the first two tables is read the other way round when
+    // only the first table has an index that can serve the probe.
+    if (TableCount() < 2 || order_[0] != 0)
+        return;
+    Table& first = *tables_[0];
+    Table& second = *tables_[1];
+    if (second.JoinType != JoinKind::Inner || first.NullSide || second.NullSide || second.KeyFields.empty())
+        return;
+    std::vector<int32_t> drivingFields;
+    for (const auto& [table, field] : second.DrivingFields) {
+        if (table != 0)
+            return;
+        drivingFields.push_back(field);
+    }
+    if (HasUsableIndex(1, second.KeyFields) || !HasUsableIndex(0, drivingFields))
+        return;
+    for (size_t k = 0; k < second.KeyFields.size(); ++k)
+        AddKey(0, drivingFields[k], 1, second.KeyFields[k]);
+    second.KeyFields.clear();
+    second.DrivingFields.clear();
+    first.JoinType = JoinKind::Inner;
+    first.On = second.On;
+    second.On = nullptr;
+    std::swap(order_[0], order_[1]);
+    std::swap(position_[0], position_[1]);
 }
 
 bool TRUVJoinRows::StartProbe(int32_t tableNo)

@@ -1,5 +1,7 @@
 // The rows of a FROM clause with several tables: a left-deep chain of nested
-// loops. The first table drives; every further table is probed once for
+// loops. The first table drives (an inner join of the first two tables is
+// read the other way round when only the first one has an index that can
+// serve the probe); every further table is probed once for
 // each combination of the tables before it, through a filter installed on
 // its cursor (its join keys compared with the driving values as constants,
 // and the WHERE conjuncts that concern only it), which lets its indexes
@@ -99,6 +101,12 @@ private:
     bool TakeKey(TRUVExprNode* node, int32_t table, bool raiseSameTable);
     void AddKey(int32_t table, int32_t field, int32_t drivingTable, int32_t drivingField);
     void InstallProbe(int32_t table);
+    // True when an index of the table has one of the fields as its first
+    // column (a text column only when the index compares it with case).
+    bool HasUsableIndex(int32_t table, const std::vector<int32_t>& fields) const;
+    // Reads an inner join of the first two tables the other way round when
+    // only the first one has an index for the probe.
+    void ChooseDrivingSide();
     // Starts the probe of table for the current row of the tables before it;
     // false when a key is NULL (nothing can match).
     bool StartProbe(int32_t table);

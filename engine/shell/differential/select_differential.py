@@ -174,6 +174,9 @@ JOINS = [
     ("SELECT t.id, lc.label FROM t JOIN lc USING (id)", 0),
     ("SELECT t.id, lb.name FROM t, lb WHERE t.n = lb.id AND t.f > 0", 0),
     ("SELECT la.id, lb.k FROM la, lb WHERE la.id = lb.k", 0),
+    ("SELECT la.name, lb.name FROM la JOIN lb ON la.id = lb.k WHERE lb.name > 'c'", 0),
+    ("SELECT la.id, lb.name, ld.tag FROM la JOIN lb ON (la.id = lb.k AND la.name < lb.name) LEFT JOIN ld ON "
+     "(la.id = ld.id)", 0),
     ("SELECT la.id, ld.tag FROM la CROSS JOIN ld", 0),
     ("SELECT la.id, ld.tag FROM la, ld WHERE ld.id < 3", 0),
     ("SELECT la.name, t.id FROM t LEFT JOIN la ON t.n = la.id ORDER BY la.name DESC, t.id", 2),
