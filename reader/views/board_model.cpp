@@ -46,6 +46,14 @@ TBoardScrollBar BoardScrollBarFor(int ContentSize, int ControlSize) {
     return bar;
 }
 
+int NoteTitleFontSize(int NoteSize, int TreeSize) { return NoteSize >= 1 && NoteSize <= 499 ? NoteSize : TreeSize; }
+
+void StackUnplacedCell(TmmObjectBase& Cell, int CellsBefore) {
+    if (Cell.Left >= 1 && Cell.Top >= 1) return;
+    Cell.Left = 50;
+    Cell.Top = (Cell.Height + 10) * CellsBefore + 5;
+}
+
 TMindscapeModel::TMindscapeModel() : Clock(steadyMilliseconds) {}
 
 void TMindscapeModel::ClearCells() {

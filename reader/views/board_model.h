@@ -64,6 +64,13 @@ struct TBoardScrollBar {
 };
 TBoardScrollBar BoardScrollBarFor(int ContentSize, int ControlSize);
 
+// The title font size of a cell filled from a note: the note's size when 1 to
+// 499, else the contents tree's size.
+int NoteTitleFontSize(int NoteSize, int TreeSize);
+// A cell filled from a note whose stored Left or Top is below 1 is stacked:
+// Left 50, Top (Height + 10) x CellsBefore + 5.
+void StackUnplacedCell(TmmObjectBase& Cell, int CellsBefore);
+
 class TMindscapeModel {
 public:
     TMindscapeModel();
