@@ -8,20 +8,25 @@
 //              walking the table with OnFilterRecord (the raw cursor's filter
 //              callback) / a filter text accepting one row in ten;
 //   Locate     1,000 Locate calls on the indexed ID and the unindexed NAME;
-//   Append     appending 100,000 rows to a new table inside one transaction.
-// Each iteration times the component and the raw cursor doing the same work
-// on the same table; the counter "ratio" is component time / raw time.
+//   Append     appending 100,000 rows to a new table inside one transaction;
+//   CompactBesideVacuum
+//              compacting a 100,000-note database beside SQLite's VACUUM of
+//              the same rows.
+// Each iteration times the component and the raw cursor (or SQLite) doing the
+// same work; the counter "ratio" is component time / raw time.
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
 #include "engine/core/cursor.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/session_base.h"
+#include "bench/anchor/sqlite_anchor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -142,40 +147,60 @@ int64_t ReadTable(TRUVTable& table)
     return table.FieldByName("ID")->AsInteger() + table.FieldByName("NAME")->AsString()[0];
 }
 
-void Report(benchmark::State& state, double component, double raw)
+// The timing frame of every benchmark here: each iteration runs the
+// component's work, then the raw side's same work, each timed on its own,
+// with untimed preparation before each side and tidying after the raw one
+// where given. The iteration time is the component's; the counter "ratio" is
+// component time / raw time over all iterations.
+struct SideBySideWork {
+    std::function<void()> component;
+    std::function<void()> raw;
+    std::function<void()> beforeComponent = {};
+    std::function<void()> beforeRaw = {};
+    std::function<void()> afterRaw = {};
+};
+
+void SideBySide(benchmark::State& state, const SideBySideWork& work)
 {
+    double component = 0, raw = 0;
+    for (auto _ : state) {
+        if (work.beforeComponent)
+            work.beforeComponent();
+        auto start = Clock::now();
+        work.component();
+        const double componentTime = Seconds(start);
+        if (work.beforeRaw)
+            work.beforeRaw();
+        start = Clock::now();
+        work.raw();
+        raw += Seconds(start);
+        if (work.afterRaw)
+            work.afterRaw();
+        component += componentTime;
+        state.SetIterationTime(componentTime);
+    }
     state.counters["ratio"] = raw > 0 ? component / raw : 0;
 }
 
 void BM_OpenAndWalk(benchmark::State& state)
 {
     BenchDatabase& bench = BenchDatabase::Get();
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            std::unique_ptr<TRUVTable> table = bench.OpenTable();
-            int64_t sum = 0;
-            for (table->First(); !table->Eof(); table->Next())
-                sum += ReadTable(*table);
-            benchmark::DoNotOptimize(sum);
-            table->Close();
-        }
-        const double componentTime = Seconds(start);
-        start = Clock::now();
-        {
-            TRUVLocalCursor& cursor = bench.OpenRaw();
-            cursor.SetToBOF();
-            int64_t sum = 0;
-            while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
-                sum += ReadRaw(cursor);
-            benchmark::DoNotOptimize(sum);
-        }
-        raw += Seconds(start);
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
-    Report(state, component, raw);
+    SideBySide(state, {[&] {
+                           std::unique_ptr<TRUVTable> table = bench.OpenTable();
+                           int64_t sum = 0;
+                           for (table->First(); !table->Eof(); table->Next())
+                               sum += ReadTable(*table);
+                           benchmark::DoNotOptimize(sum);
+                           table->Close();
+                       },
+                       [&] {
+                           TRUVLocalCursor& cursor = bench.OpenRaw();
+                           cursor.SetToBOF();
+                           int64_t sum = 0;
+                           while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
+                               sum += ReadRaw(cursor);
+                           benchmark::DoNotOptimize(sum);
+                       }});
 }
 BENCHMARK(BM_OpenAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -184,44 +209,38 @@ void BM_BookmarksEveryHundredthRow(benchmark::State& state)
     BenchDatabase& bench = BenchDatabase::Get();
     std::unique_ptr<TRUVTable> table = bench.OpenTable();
     TRUVLocalCursor& cursor = bench.OpenRaw();
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        std::vector<TBookmark> marks;
-        int row = 0;
-        for (table->First(); !table->Eof(); table->Next(), ++row)
-            if (row % 100 == 0)
-                marks.push_back(table->GetBookmark());
-        int64_t sum = 0;
-        for (const TBookmark& mark : marks) {
-            table->GotoBookmark(mark);
-            sum += ReadTable(*table);
-        }
-        benchmark::DoNotOptimize(sum);
-        const double componentTime = Seconds(start);
-        start = Clock::now();
-        std::vector<TRUVRecordID> ids;
-        row = 0;
-        cursor.SetToBOF();
-        while (cursor.GetRecord(CursorGetNext) == CursorRecordOK) {
-            if (row++ % 100 == 0)
-                ids.push_back(cursor.CurrentRecordID);
-        }
-        sum = 0;
-        for (const TRUVRecordID& id : ids) {
-            cursor.CurrentRecordID = id;
-            cursor.Bof = false;
-            cursor.Eof = false;
-            cursor.GetRecord(CursorGetCurrent);
-            sum += ReadRaw(cursor);
-        }
-        benchmark::DoNotOptimize(sum);
-        raw += Seconds(start);
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
+    SideBySide(state, {[&] {
+                           std::vector<TBookmark> marks;
+                           int row = 0;
+                           for (table->First(); !table->Eof(); table->Next(), ++row)
+                               if (row % 100 == 0)
+                                   marks.push_back(table->GetBookmark());
+                           int64_t sum = 0;
+                           for (const TBookmark& mark : marks) {
+                               table->GotoBookmark(mark);
+                               sum += ReadTable(*table);
+                           }
+                           benchmark::DoNotOptimize(sum);
+                       },
+                       [&] {
+                           std::vector<TRUVRecordID> ids;
+                           int row = 0;
+                           cursor.SetToBOF();
+                           while (cursor.GetRecord(CursorGetNext) == CursorRecordOK) {
+                               if (row++ % 100 == 0)
+                                   ids.push_back(cursor.CurrentRecordID);
+                           }
+                           int64_t sum = 0;
+                           for (const TRUVRecordID& id : ids) {
+                               cursor.CurrentRecordID = id;
+                               cursor.Bof = false;
+                               cursor.Eof = false;
+                               cursor.GetRecord(CursorGetCurrent);
+                               sum += ReadRaw(cursor);
+                           }
+                           benchmark::DoNotOptimize(sum);
+                       }});
     table->Close();
-    Report(state, component, raw);
 }
 BENCHMARK(BM_BookmarksEveryHundredthRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -235,75 +254,80 @@ void BM_RecNoRandomRows(benchmark::State& state)
     std::vector<int> rows(1000);
     for (int& row : rows)
         row = pick(random);
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        int64_t sum = 0;
-        for (int row : rows) {
-            table->SetRecNo(row);
-            sum += ReadTable(*table);
-        }
-        benchmark::DoNotOptimize(sum);
-        const double componentTime = Seconds(start);
-        start = Clock::now();
-        sum = 0;
-        for (int row : rows) {
-            cursor.SetRecNo(row);
-            cursor.GetRecord(CursorGetCurrent);
-            sum += ReadRaw(cursor);
-        }
-        benchmark::DoNotOptimize(sum);
-        raw += Seconds(start);
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
+    SideBySide(state, {[&] {
+                           int64_t sum = 0;
+                           for (int row : rows) {
+                               table->SetRecNo(row);
+                               sum += ReadTable(*table);
+                           }
+                           benchmark::DoNotOptimize(sum);
+                       },
+                       [&] {
+                           int64_t sum = 0;
+                           for (int row : rows) {
+                               cursor.SetRecNo(row);
+                               cursor.GetRecord(CursorGetCurrent);
+                               sum += ReadRaw(cursor);
+                           }
+                           benchmark::DoNotOptimize(sum);
+                       }});
     table->Close();
-    Report(state, component, raw);
 }
 BENCHMARK(BM_RecNoRandomRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Rows whose ID ends in 0: one in ten.
 bool AcceptTenth(int32_t id) { return id % 10 == 0; }
 
+// Opens the table, has prepare set its filter, and walks it.
+void WalkTable(BenchDatabase& bench, const std::function<void(TRUVTable&)>& prepare)
+{
+    std::unique_ptr<TRUVTable> table = bench.OpenTable();
+    prepare(*table);
+    table->SetFiltered(true);
+    int64_t sum = 0;
+    for (table->First(); !table->Eof(); table->Next())
+        sum += ReadTable(*table);
+    benchmark::DoNotOptimize(sum);
+    table->Close();
+}
+
+// Opens the raw cursor, has prepare set its filter, walks it, then tidy.
+void WalkRaw(BenchDatabase& bench, const std::function<void(TRUVLocalCursor&)>& prepare,
+             const std::function<void(TRUVLocalCursor&)>& tidy)
+{
+    TRUVLocalCursor& cursor = bench.OpenRaw();
+    prepare(cursor);
+    cursor.SetToBOF();
+    int64_t sum = 0;
+    while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
+        sum += ReadRaw(cursor);
+    benchmark::DoNotOptimize(sum);
+    tidy(cursor);
+}
+
 void BM_FilterRecordWalk(benchmark::State& state)
 {
     BenchDatabase& bench = BenchDatabase::Get();
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            std::unique_ptr<TRUVTable> table = bench.OpenTable();
-            TField* id = table->FieldByName("ID");
-            table->SetOnFilterRecord([id](TDataSet&, bool& accept) { accept = AcceptTenth(id->AsInteger()); });
-            table->SetFiltered(true);
-            int64_t sum = 0;
-            for (table->First(); !table->Eof(); table->Next())
-                sum += ReadTable(*table);
-            benchmark::DoNotOptimize(sum);
-            table->Close();
-        }
-        const double componentTime = Seconds(start);
-        start = Clock::now();
-        {
-            TRUVLocalCursor& cursor = bench.OpenRaw();
-            cursor.OnFilterRecord = [](TRUVCursor& filtered) {
-                int32_t id = 0;
-                filtered.GetFieldData(0, &id, filtered.RecordBuffer);
-                return AcceptTenth(id);
-            };
-            cursor.InvalidateRecordSet();
-            cursor.SetToBOF();
-            int64_t sum = 0;
-            while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
-                sum += ReadRaw(cursor);
-            benchmark::DoNotOptimize(sum);
-            cursor.OnFilterRecord = nullptr;
-        }
-        raw += Seconds(start);
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
-    Report(state, component, raw);
+    SideBySide(state, {[&] {
+                           WalkTable(bench, [](TRUVTable& table) {
+                               TField* id = table.FieldByName("ID");
+                               table.SetOnFilterRecord(
+                                   [id](TDataSet&, bool& accept) { accept = AcceptTenth(id->AsInteger()); });
+                           });
+                       },
+                       [&] {
+                           WalkRaw(
+                               bench,
+                               [](TRUVLocalCursor& cursor) {
+                                   cursor.OnFilterRecord = [](TRUVCursor& filtered) {
+                                       int32_t id = 0;
+                                       filtered.GetFieldData(0, &id, filtered.RecordBuffer);
+                                       return AcceptTenth(id);
+                                   };
+                                   cursor.InvalidateRecordSet();
+                               },
+                               [](TRUVLocalCursor& cursor) { cursor.OnFilterRecord = nullptr; });
+                       }});
 }
 BENCHMARK(BM_FilterRecordWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -311,36 +335,12 @@ void BM_FilterTextWalk(benchmark::State& state)
 {
     BenchDatabase& bench = BenchDatabase::Get();
     const std::string filter = "NAME LIKE '%0'";  // the names end in the ID
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            std::unique_ptr<TRUVTable> table = bench.OpenTable();
-            table->SetFilterText(filter);
-            table->SetFiltered(true);
-            int64_t sum = 0;
-            for (table->First(); !table->Eof(); table->Next())
-                sum += ReadTable(*table);
-            benchmark::DoNotOptimize(sum);
-            table->Close();
-        }
-        const double componentTime = Seconds(start);
-        start = Clock::now();
-        {
-            TRUVLocalCursor& cursor = bench.OpenRaw();
-            cursor.SetFilter(filter, false, false);
-            cursor.SetToBOF();
-            int64_t sum = 0;
-            while (cursor.GetRecord(CursorGetNext) == CursorRecordOK)
-                sum += ReadRaw(cursor);
-            benchmark::DoNotOptimize(sum);
-            cursor.ClearFilter();
-        }
-        raw += Seconds(start);
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
-    Report(state, component, raw);
+    SideBySide(state, {[&] { WalkTable(bench, [&](TRUVTable& table) { table.SetFilterText(filter); }); },
+                       [&] {
+                           WalkRaw(
+                               bench, [&](TRUVLocalCursor& cursor) { cursor.SetFilter(filter, false, false); },
+                               [](TRUVLocalCursor& cursor) { cursor.ClearFilter(); });
+                       }});
 }
 BENCHMARK(BM_FilterTextWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -366,31 +366,25 @@ void BM_Locate(benchmark::State& state)
             value.SetAsString("name " + std::to_string(row));
         return value.GetAsVariant();
     };
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        int64_t sum = 0;
-        for (int row : rows) {
-            if (table->Locate(field, key(row), 0))
-                sum += ReadTable(*table);
-        }
-        benchmark::DoNotOptimize(sum);
-        const double componentTime = Seconds(start);
-        start = Clock::now();
-        sum = 0;
-        for (int row : rows) {
-            TRUVVariant value;
-            value.SetAsVariant(key(row));
-            if (cursor.Locate({field}, {&value}, 0))
-                sum += ReadRaw(cursor);
-        }
-        benchmark::DoNotOptimize(sum);
-        raw += Seconds(start);
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
+    SideBySide(state, {[&] {
+                           int64_t sum = 0;
+                           for (int row : rows) {
+                               if (table->Locate(field, key(row), 0))
+                                   sum += ReadTable(*table);
+                           }
+                           benchmark::DoNotOptimize(sum);
+                       },
+                       [&] {
+                           int64_t sum = 0;
+                           for (int row : rows) {
+                               TRUVVariant value;
+                               value.SetAsVariant(key(row));
+                               if (cursor.Locate({field}, {&value}, 0))
+                                   sum += ReadRaw(cursor);
+                           }
+                           benchmark::DoNotOptimize(sum);
+                       }});
     table->Close();
-    Report(state, component, raw);
 }
 BENCHMARK(BM_Locate)->Arg(1)->Arg(0)->ArgName("indexed")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -415,58 +409,141 @@ void BM_AppendInTransaction(benchmark::State& state)
         cursor->CreateTable(fields, indexes, constraints);
         return cursor;
     };
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        std::unique_ptr<TRUVLocalCursor> made = newTable("APPENDED");
+    std::unique_ptr<TRUVLocalCursor> made;
+    SideBySideWork work;
+    work.beforeComponent = [&] {
+        made = newTable("APPENDED");
         made->Close();
-        auto start = Clock::now();
-        {
-            auto table = std::make_unique<TRUVTable>();
-            table->SetDatabaseName("BENCH");
-            table->SetTableName("APPENDED");
-            table->Open();
-            TField* id = table->FieldByName("ID");
-            TField* name = table->FieldByName("NAME");
-            session.StartTransaction();
-            for (int32_t row = 1; row <= RowCount; ++row) {
-                table->Append();
-                id->SetAsInteger(row);
-                name->SetAsString("name " + std::to_string(row));
-                table->Post();
-            }
-            session.Commit(true);
-            table->Close();
+    };
+    work.component = [&] {
+        auto table = std::make_unique<TRUVTable>();
+        table->SetDatabaseName("BENCH");
+        table->SetTableName("APPENDED");
+        table->Open();
+        TField* id = table->FieldByName("ID");
+        TField* name = table->FieldByName("NAME");
+        session.StartTransaction();
+        for (int32_t row = 1; row <= RowCount; ++row) {
+            table->Append();
+            id->SetAsInteger(row);
+            name->SetAsString("name " + std::to_string(row));
+            table->Post();
         }
-        const double componentTime = Seconds(start);
+        session.Commit(true);
+        table->Close();
+    };
+    work.beforeRaw = [&] {
         made->DeleteTable(false);
         made = newTable("APPENDED_RAW");
-        start = Clock::now();
-        {
-            made->Open(nullptr, nullptr, nullptr);
-            made->InitFieldDefs();
-            std::vector<uint8_t> buffer(size_t(made->RecordBufferSize), 0);
-            made->RecordBuffer = buffer.data();
-            session.StartTransaction();
-            for (int32_t row = 1; row <= RowCount; ++row) {
-                std::fill(buffer.begin(), buffer.end(), 0);
-                made->InitRecord(made->RecordBuffer, true);
-                const std::string text = "name " + std::to_string(row);
-                made->SetFieldData(0, &row, made->RecordBuffer);
-                made->SetFieldData(1, text.c_str(), made->RecordBuffer);
-                made->BeginInsert();
-                made->PostRecord(true);
-            }
-            session.Commit(true);
+    };
+    work.raw = [&] {
+        made->Open(nullptr, nullptr, nullptr);
+        made->InitFieldDefs();
+        std::vector<uint8_t> buffer(size_t(made->RecordBufferSize), 0);
+        made->RecordBuffer = buffer.data();
+        session.StartTransaction();
+        for (int32_t row = 1; row <= RowCount; ++row) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            made->InitRecord(made->RecordBuffer, true);
+            const std::string text = "name " + std::to_string(row);
+            made->SetFieldData(0, &row, made->RecordBuffer);
+            made->SetFieldData(1, text.c_str(), made->RecordBuffer);
+            made->BeginInsert();
+            made->PostRecord(true);
         }
-        raw += Seconds(start);
+        session.Commit(true);
+        made->RecordBuffer = nullptr;
+    };
+    work.afterRaw = [&] {
         made->Close();
         made->DeleteTable(false);
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
-    Report(state, component, raw);
+    };
+    SideBySide(state, work);
 }
 BENCHMARK(BM_AppendInTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Compacting a database of state.range(0) note rows (autoincrement ID,
+// FOLDER and TITLE indexes, 400-byte BODY) beside SQLite's VACUUM of the same
+// rows in the same run; "ratio" is compact time / VACUUM time.
+void BM_CompactBesideVacuum(benchmark::State& state)
+{
+    const int32_t noteCount = static_cast<int32_t>(state.range(0));
+    BenchDatabase::Get();  // the engine is started
+    char pattern[] = "/tmp/zt-compact-bench-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    TRUVDatabase notes;
+    notes.SetDatabaseName("NOTES");
+    notes.SetDatabaseFileName(folder + "/notes.zt3");
+    notes.CreateDatabase();
+    notes.Open();
+    {
+        TRUVFieldDefs fields;
+        TRUVIndexDefs indexes;
+        TRUVConstraintDefs constraints;
+        auto addField = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
+            TRUVFieldDef* field = fields.AddFieldDef();
+            field->Name = name;
+            field->SetDataType(type, size);
+        };
+        addField("ID", AdvancedType::AutoIncInteger, 0);
+        addField("FOLDER", AdvancedType::Integer, 0);
+        addField("TITLE", AdvancedType::Varchar, 100);
+        addField("BODY", AdvancedType::Varchar, 400);
+        for (const char* column : {"FOLDER", "TITLE"}) {
+            TRUVIndexDef* index = indexes.AddIndexDef();
+            index->Name = std::string("BY_") + column;
+            index->SetColumnCount(1);
+            index->GetColumn(0).FieldName = column;
+        }
+        TRUVLocalCursor cursor;
+        cursor.Session = notes.EngineSession();
+        cursor.TableName = "NOTES";
+        cursor.CreateTable(fields, indexes, constraints);
+        cursor.Open(nullptr, nullptr, nullptr);
+        cursor.InitFieldDefs();
+        std::vector<uint8_t> buffer(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = buffer.data();
+        notes.StartTransaction();
+        for (int32_t row = 1; row <= noteCount; ++row) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            cursor.InitRecord(cursor.RecordBuffer, true);
+            const int32_t folderNo = row % 20;
+            const std::string title = "note title " + std::to_string(row * 7919 % noteCount);
+            const std::string body(400, static_cast<char>('a' + row % 26));
+            cursor.SetFieldData(1, &folderNo, cursor.RecordBuffer);
+            cursor.SetFieldData(2, title.c_str(), cursor.RecordBuffer);
+            cursor.SetFieldData(3, body.c_str(), cursor.RecordBuffer);
+            cursor.BeginInsert();
+            cursor.PostRecord(true);
+        }
+        notes.Commit(true);
+        cursor.RecordBuffer = nullptr;
+        cursor.Close();
+    }
+    notes.Close();
+    notes.Exclusive = true;
+
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    anchor.Exec("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, folder INTEGER, title TEXT, body TEXT);"
+                "CREATE INDEX by_folder ON notes(folder); CREATE INDEX by_title ON notes(title);");
+    anchor.Exec("BEGIN");
+    sqlite3_stmt* insert = anchor.Prepare("INSERT INTO notes (folder, title, body) VALUES (?, ?, ?)");
+    for (int32_t row = 1; row <= noteCount; ++row) {
+        const std::string title = "note title " + std::to_string(row * 7919 % noteCount);
+        const std::string body(400, static_cast<char>('a' + row % 26));
+        sqlite3_bind_int(insert, 1, row % 20);
+        sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, body.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    anchor.Exec("COMMIT");
+
+    SideBySide(state, {[&] { notes.CompactDatabase(); }, [&] { anchor.Exec("VACUUM"); }});
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_CompactBesideVacuum)->Arg(100000)->Arg(5000)->ArgName("notes")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace ruv

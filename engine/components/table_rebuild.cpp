@@ -232,8 +232,25 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
     // Steps 7-8: the records.
     try {
         std::string copyLog;
-        CopyTableRecords(*this, copy, copyLog,
-                         isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure);
+        // One commit for the whole copy instead of one per record.
+        TRUVDatabase* target = copy.Database();
+        const bool ownTransaction = target != nullptr && !target->InTransaction();
+        if (ownTransaction)
+            target->StartTransaction();
+        try {
+            CopyTableRecords(*this, copy, copyLog,
+                             isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure);
+            if (ownTransaction)
+                target->Commit(true);
+        } catch (...) {
+            if (ownTransaction) {
+                try {
+                    target->Rollback();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
         if (!copyLog.empty())
             log += "Error - " + op + " table '" + name + "' failed. Cannot copy data due to error: \r\n" + copyLog +
                    "\r\n";
