@@ -11,6 +11,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSlider>
+#include <QStyleOptionSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -123,6 +127,51 @@ void TMFNumEditGauge::mouseReleaseEvent(QMouseEvent* event)
         FEdit.selectAll();
 }
 
+// ---- track-bar window ----
+
+TMFNumEditPopupForm::TMFNumEditPopupForm(QWidget* Owner)
+    : QWidget(Owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAutoFillBackground(true);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, ToQColor(clBtnFace));
+    setPalette(face);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    FTrackBar = new QSlider(Qt::Horizontal, this);
+    FTrackBar->setRange(0, 1000);
+    FTrackBar->setTickInterval(50);
+    FTrackBar->setTickPosition(QSlider::TicksAbove);
+    FTrackBar->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(FTrackBar);
+}
+
+namespace {
+
+// The track bar's part Part in global coordinates.
+QRect sliderPartRect(QSlider* slider, QStyle::SubControl Part)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->value();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.upsideDown = slider->orientation() == Qt::Vertical;
+    const QRect local = slider->style()->subControlRect(QStyle::CC_Slider, &option, Part, slider);
+    return QRect(slider->mapToGlobal(local.topLeft()), local.size());
+}
+
+} // namespace
+
+QRect TMFNumEditPopupForm::ThumbRect() const { return sliderPartRect(FTrackBar, QStyle::SC_SliderHandle); }
+
+QRect TMFNumEditPopupForm::ChannelRect() const { return sliderPartRect(FTrackBar, QStyle::SC_SliderGroove); }
+
 // ---- the edit ----
 
 TMFCustomNumEdit::TMFCustomNumEdit(QWidget* parent)
@@ -137,9 +186,29 @@ TMFCustomNumEdit::TMFCustomNumEdit(QWidget* parent)
     FUpDown = new TMFNumEditUpDown(FPanel);
     FUpDown->OnStep = [this](int direction) { Step(direction); };
     FGauge = new TMFNumEditGauge(*this);
+    FDropButton = new QToolButton(FPanel);
+    FDropButton->setFocusPolicy(Qt::NoFocus);
+    FDropButton->setAutoRaise(true);
+    FDropButton->setIcon(DropGlyph(trHorizontal));
+    FDropButton->installEventFilter(this);
+    FPopup = new TMFNumEditPopupForm(this);
+    FPopupThickness = FPopup->sizeHint().height();
+    FPopup->resize(FTrackBarWidth, FPopupThickness);
     QObject::connect(this, &QLineEdit::textChanged, this, [this] { textEdited(); });
     setShownText(FValues.Format(0));
     layoutParts();
+}
+
+TMFCustomNumEdit::~TMFCustomNumEdit() { delete FPopup; }
+
+QIcon TMFCustomNumEdit::DropGlyph(TTrackBarOrientation Orientation)
+{
+    QPixmap picture(7, 7);
+    picture.fill(Qt::transparent);
+    QPainter canvas(&picture);
+    DrawArrow(canvas, picture.rect(), Orientation == trVertical ? 0 : 3, SystemColorReference(COLOR_BTNTEXT));
+    canvas.end();
+    return QIcon(picture);
 }
 
 void TMFCustomNumEdit::setShownText(const QString& Text)
@@ -162,6 +231,8 @@ double TMFCustomNumEdit::CurrentValue()
         if (!wasEmpty)
             setCursorPosition(std::max(0, caret - 1));
         FGauge->update();
+        if (FPopup->isVisible())
+            updateTrackBar();
     }
     return value;
 }
@@ -173,6 +244,8 @@ void TMFCustomNumEdit::SetValue(double Value)
     setShownText(FValues.Format(FValues.StoredValue));
     if (Value != old) {
         FGauge->update();
+        if (FPopup->isVisible())
+            updateTrackBar();
         if (OnChange)
             OnChange(this);
     }
@@ -315,10 +388,13 @@ void TMFCustomNumEdit::layoutParts()
     const int w = width();
     const int h = height();
     const int c = hasFrame() ? 2 : 0;  // the client area inside the frame
-    const int b = 0;  // the drop button's width while it is shown
+    const int b = FTrackBarEnabled ? kSpinWidth : 0;  // the drop button's width while it is shown
     const int panelHeight = std::max(0, h - FGaugeHeight - 4);
     FPanel->setGeometry(c + w - kSpinWidth - b - 7, c, b + kSpinWidth + 3, panelHeight);
     FUpDown->setGeometry(1, 1, kSpinWidth, std::max(0, panelHeight - 2));
+    FDropButton->setGeometry(13, 1, kSpinWidth, std::max(0, panelHeight - 2));
+    FDropButton->setIconSize(QSize(7, 7));
+    FDropButton->setVisible(FTrackBarEnabled);
     FGauge->setGeometry(c, c + h - FGaugeHeight - 5, w - 4, FGaugeHeight + 2);
     setTextMargins(0, 0, b + kSpinWidth + 5, FGaugeHeight);
     setMinimumHeight(MinimumHeight());
@@ -361,4 +437,117 @@ void TMFCustomNumEdit::focusOutEvent(QFocusEvent* event)
     if (FValues.Clamp(value) != value)
         SetValue(FValues.Clamp(value));
     TMFCustomEdit::focusOutEvent(event);
+}
+
+void TMFCustomNumEdit::SetTrackBarEnabled(bool Value)
+{
+    if (Value == FTrackBarEnabled)
+        return;
+    FTrackBarEnabled = Value;
+    layoutParts();
+    update();
+}
+
+void TMFCustomNumEdit::SetTrackBarOrientation(TTrackBarOrientation Value)
+{
+    if (Value == FTrackBarOrientation)
+        return;
+    FTrackBarOrientation = Value;
+    applyOrientation();
+}
+
+void TMFCustomNumEdit::applyOrientation()
+{
+    const bool vertical = FTrackBarOrientation == trVertical;
+    FPopup->TrackBar()->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+    FPopup->TrackBar()->setInvertedAppearance(false);
+    FDropButton->setIcon(DropGlyph(FTrackBarOrientation));
+    if (vertical)
+        FPopup->resize(FPopupThickness, FTrackBarWidth);
+    else
+        FPopup->resize(FTrackBarWidth, FPopupThickness);
+}
+
+void TMFCustomNumEdit::updateTrackBar()
+{
+    const std::optional<int> position = FValues.TrackBarPosition(CurrentValue());
+    if (position) {
+        // The slider's own vertical direction already puts its maximum at the
+        // top, as the value grows upward.
+        FPopup->TrackBar()->setValue(*position);
+        if (FTrackBarOrientation == trVertical)
+            FPopup->resize(FPopupThickness, FTrackBarWidth);
+        else
+            FPopup->resize(FTrackBarWidth, FPopupThickness);
+    }
+    setFocus(Qt::OtherFocusReason);
+    deselect();
+    if (!FPopup->isVisible()) {
+        FPopup->show();
+        FPopup->layout()->activate();
+        // The thumb under the press point.
+        const QRect thumb = FPopup->ThumbRect();
+        if (FTrackBarOrientation == trVertical)
+            FPopup->move(FPopup->x(), FPopup->y() + FPress.y() - (thumb.top() + thumb.height() / 2));
+        else
+            FPopup->move(FPopup->x() + FPress.x() - (thumb.left() + thumb.width() / 2), FPopup->y());
+        FDropButton->setDown(true);
+    }
+}
+
+void TMFCustomNumEdit::trackTo(const QPoint& Global)
+{
+    const QRect channel = FPopup->ChannelRect();
+    const QRect thumb = FPopup->ThumbRect();
+    int a, n;
+    if (FTrackBarOrientation == trVertical) {
+        a = channel.bottom() + 1 - Global.y() - thumb.height() / 2;
+        n = channel.height() - thumb.height();
+    } else {
+        a = Global.x() - channel.left() - thumb.width() / 2;
+        n = channel.width() - thumb.width();
+    }
+    if (const std::optional<double> value = FValues.TrackBarValue(a, n))
+        SetValue(*value);
+}
+
+void TMFCustomNumEdit::closeTrackBar()
+{
+    FPopup->hide();
+    FDropButton->setDown(false);
+    FDroppedDown = false;
+    if (AutoSelect && !(QApplication::mouseButtons() & Qt::LeftButton))
+        selectAll();
+}
+
+bool TMFCustomNumEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FDropButton) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            FPress = mouse->globalPosition().toPoint();
+            const QRect button = FDropButton->rect();
+            FPopup->move(FDropButton->mapToGlobal(FTrackBarOrientation == trVertical ? button.bottomRight() + QPoint(1, 1)
+                                                                                      : button.bottomLeft() + QPoint(0, 1)));
+            FDroppedDown = true;
+            updateTrackBar();
+            return true;
+        }
+        case QEvent::MouseMove:
+            if (FPopup->isVisible())
+                trackTo(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FDroppedDown)
+                closeTrackBar();
+            return true;
+        default:
+            break;
+        }
+    }
+    return TMFCustomEdit::eventFilter(watched, event);
 }

@@ -9,7 +9,11 @@
 
 #include <functional>
 
+class QSlider;
+class QToolButton;
 class TMFCustomNumEdit;
+
+enum TTrackBarOrientation { trHorizontal, trVertical };
 
 // Two arrows stacked, stepping a position 0 .. 100 that wraps; the edit puts
 // it back to the middle after every step, so it never meets its own ends.
@@ -47,9 +51,24 @@ private:
     TMFCustomNumEdit& FEdit;
 };
 
+// The small always-on-top window with the track bar (0 .. 1000) that the
+// drop button opens while it is held.
+class TMFNumEditPopupForm : public QWidget {
+public:
+    explicit TMFNumEditPopupForm(QWidget* Owner);
+    QSlider* TrackBar() const { return FTrackBar; }
+    // The track bar's thumb and channel in global coordinates.
+    QRect ThumbRect() const;
+    QRect ChannelRect() const;
+
+private:
+    QSlider* FTrackBar;
+};
+
 class TMFCustomNumEdit : public TMFCustomEdit {
 public:
     explicit TMFCustomNumEdit(QWidget* parent = nullptr);
+    ~TMFCustomNumEdit() override;
 
     // The value as shown (rounded to Precision).
     double GetValue();
@@ -89,6 +108,13 @@ public:
     // Limited to 50 .. 300.
     void SetTrackBarWidth(int Value);
 
+    TTrackBarOrientation TrackBarOrientation() const { return FTrackBarOrientation; }
+    void SetTrackBarOrientation(TTrackBarOrientation Value);
+    bool TrackBarEnabled() const { return FTrackBarEnabled; }
+    void SetTrackBarEnabled(bool Value);
+    // The track-bar window is open from the drop button.
+    bool DroppedDown() const { return FDroppedDown; }
+
     // Fired when the value or the text changes.
     std::function<void(QObject* Sender)> OnChange;
 
@@ -99,12 +125,17 @@ public:
 
     TMFNumEditUpDown* UpDown() const { return FUpDown; }
     TMFNumEditGauge* Gauge() const { return FGauge; }
+    QToolButton* DropButton() const { return FDropButton; }
+    TMFNumEditPopupForm* PopupForm() const { return FPopup; }
+    // The drop button's arrow for an orientation.
+    static QIcon DropGlyph(TTrackBarOrientation Orientation);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TMFNumEditGauge;
@@ -113,6 +144,10 @@ private:
     void layoutParts();
     bool pasteAllowed() const { return EditorEnabled && !isReadOnly(); }
     void afterStep();
+    void updateTrackBar();
+    void trackTo(const QPoint& Global);
+    void closeTrackBar();
+    void applyOrientation();
 
     TNumEditValues FValues;
     TColor FGaugeBeginColor;
@@ -120,6 +155,13 @@ private:
     int FGaugeHeight = 3;
     int FTrackBarWidth = 125;
     bool FSettingText = false;
+    TTrackBarOrientation FTrackBarOrientation = trHorizontal;
+    bool FTrackBarEnabled = true;
+    bool FDroppedDown = false;
+    QPoint FPress;
+    int FPopupThickness = 0;
+    QToolButton* FDropButton;
+    TMFNumEditPopupForm* FPopup;
     QWidget* FPanel;
     TMFNumEditUpDown* FUpDown;
     TMFNumEditGauge* FGauge;

@@ -7,6 +7,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -205,6 +208,62 @@ TEST_F(NumEdit, MinimumHeightKeepsTheTextAboveTheGauge)
     const int before = edit.MinimumHeight();
     edit.SetGaugeHeight(8);
     EXPECT_EQ(edit.MinimumHeight(), before + 5);
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(target->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+TEST_F(NumEdit, TrackBarWhileTheDropButtonIsHeld)
+{
+    TMFNumEdit edit(&host);
+    useDot(edit);
+    edit.resize(120, 24);
+    edit.SetMinValue(10);
+    edit.SetMaxValue(20);
+    edit.SetValue(15);
+    edit.show();
+    settle();
+    QToolButton* drop = edit.DropButton();
+    ASSERT_TRUE(drop->isVisible());
+    EXPECT_FALSE(edit.DroppedDown());
+    const QPoint press = drop->mapToGlobal(QPoint(5, 5));
+    sendMouse(drop, QEvent::MouseButtonPress, press, Qt::LeftButton);
+    settle();
+    TMFNumEditPopupForm* popup = edit.PopupForm();
+    EXPECT_TRUE(edit.DroppedDown());
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_TRUE(popup->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(popup->TrackBar()->value(), 500);
+    EXPECT_EQ(popup->width(), 125);
+    EXPECT_TRUE(drop->isDown());
+    const QRect thumb = popup->ThumbRect();
+    EXPECT_LE(std::abs(thumb.center().x() - press.x()), 1);  // the thumb under the press point
+    saveScreenshot(*popup, "num_edit_trackbar.png");
+
+    const QRect channel = popup->ChannelRect();
+    sendMouse(drop, QEvent::MouseMove, QPoint(channel.right() + 50, press.y()), Qt::LeftButton);
+    EXPECT_EQ(edit.GetValue(), 20);
+    EXPECT_EQ(popup->TrackBar()->value(), 1000);
+    sendMouse(drop, QEvent::MouseMove, QPoint(channel.left() - 50, press.y()), Qt::LeftButton);
+    EXPECT_EQ(edit.GetValue(), 10);
+    EXPECT_EQ(popup->TrackBar()->value(), 0);
+    sendMouse(drop, QEvent::MouseMove, thumb.center() + QPoint(0, 0), Qt::LeftButton);
+    EXPECT_NEAR(edit.GetValue(), 15, 0.3);
+
+    sendMouse(drop, QEvent::MouseButtonRelease, press, Qt::NoButton);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_FALSE(edit.DroppedDown());
+    EXPECT_FALSE(drop->isDown());
+    EXPECT_EQ(edit.selectedText(), edit.text());
+
+    edit.SetTrackBarOrientation(trVertical);
+    EXPECT_EQ(popup->TrackBar()->orientation(), Qt::Vertical);
+    EXPECT_EQ(popup->height(), 125);
+    edit.SetTrackBarEnabled(false);
+    EXPECT_FALSE(drop->isVisible());
 }
 
 } // namespace
