@@ -5,7 +5,11 @@
 #include "foundation/minibardef/minibar_definition.h"
 
 #include <QColor>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -22,6 +26,77 @@ void Frame(QPainter& painter, int left, int top, int right, int bottom, TColor f
   painter.setPen(ToQColor(second));
   painter.drawLine(left, bottom - 1, right - 1, bottom - 1);
   painter.drawLine(right - 1, top, right - 1, bottom - 1);
+}
+
+constexpr int kGripImage = 26;
+constexpr int kShiftedImage = 12;
+
+// The engraved stripes behind the move grip in the row rectangle of a button:
+// two-pixel frames every 3 pixels, starting 16 pixels in at the top 16 pixels.
+// The stripes stay inside the button so that they never reach the next row.
+void DrawGripStripes(QImage& image, int left, int top, int width, int height, TColor barColor) {
+  const bool automatic = barColor == kNoColor;
+  const TColor first = automatic ? ThemePalette.BtnShadow : Lighten(barColor, -48);
+  const TColor second = automatic ? ThemePalette.BtnHighlight : Lighten(barColor, 32);
+  QPainter painter(&image);
+  for (int y = top; y + 2 <= top + height; y += 3)
+    Frame(painter, y <= top + 16 ? left + 16 : left, y, left + width, y + 2, first, second);
+}
+
+// One button in state row row (0..3) of the picture whose rows are rowHeight high.
+void DrawButtonInRow(QImage& image, const TvFormObj& button, int row, int rowHeight, TColor barColor,
+                     const std::vector<QImage>& images, const QFont& font) {
+  const int top = button.Top + row * rowHeight;
+  if (button.Bordered == 1)
+    DrawButtonFaceRow(image, button.Left, top, button.Width, button.Height, row,
+                      button.ButtonColor != kNoColor ? button.ButtonColor : barColor);
+  QPainter painter(&image);
+  painter.setFont(font);
+  const bool withCaption = button.DisplayMode == 0 || button.DisplayMode == 2;
+  const bool withImage = button.DisplayMode == 1 || button.DisplayMode == 2;
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int g = withCaption ? metrics.horizontalAdvance(button.Caption) : 0;
+  const int h = withCaption ? metrics.height() : 0;
+  int t = 0;
+  if (withImage && button.ImageNormal >= 0) {
+    const int states[] = {button.ImageNormal, button.ImageHot, button.ImageDown, button.ImageDisabled};
+    const int i = states[row];
+    if (i >= 0 && i < static_cast<int>(images.size()) && !images[static_cast<size_t>(i)].isNull()) {
+      const QImage& picture = images[static_cast<size_t>(i)];
+      const int iw = picture.width();
+      const int ih = picture.height();
+      int m = 0;
+      int o = 0;
+      if (i == kGripImage || button.Alignment == 1) {
+        m = 3;
+        o = i == kGripImage ? 0 : (button.Height - ih) / 2;
+        t = iw + 6;
+      } else {
+        m = (button.Width - iw - g) / 2;
+        o = (button.Height - ih) / 2;
+        t = iw - 4;
+      }
+      if (i == kShiftedImage) {
+        m += 4;
+        o += 4;
+      }
+      if (i == kGripImage) {
+        painter.end();
+        DrawGripStripes(image, button.Left, top, button.Width, button.Height, barColor);
+        painter.begin(&image);
+        painter.setFont(font);
+      }
+      painter.setOpacity(row == 3 && button.NeedsDatabase ? 48 / 255.0 : 1.0);
+      painter.drawImage(button.Left + m, top + o, picture);
+      painter.setOpacity(1.0);
+    }
+  }
+  if (withCaption && !button.Caption.isEmpty() && g < button.Width) {
+    const int y = top + (button.Height - h) / 2;
+    const int x = button.Alignment == 1 ? button.Left + t : button.Left + t + (button.Width - g) / 2;
+    painter.setPen(ToQColor(row == 3 ? ThemePalette.GrayText : ThemePalette.BtnText));
+    painter.drawText(QRect(x, y, g + 1, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, button.Caption);
+  }
 }
 
 }  // namespace
@@ -73,6 +148,33 @@ void DrawButtonFaceRow(QImage& image, int left, int top, int width, int height, 
     painter.setPen(QColor(mix(RedOf(a), RedOf(b)), mix(GreenOf(a), GreenOf(b)), mix(BlueOf(a), BlueOf(b))));
     painter.drawLine(left + 1, innerTop + y, left + width - 2, innerTop + y);
   }
+}
+
+QImage RenderBarPicture(const TMiniBarDefinition& definition, const std::vector<QImage>& images) {
+  const int width = definition.Bar.Width;
+  const int rowHeight = definition.Bar.Height;
+  const TColor barColor = definition.Bar.Color;
+  QImage picture(width, 4 * rowHeight, QImage::Format_ARGB32);
+  picture.fill(ToQColor(barColor == kNoColor ? ThemePalette.BtnFace : barColor).rgb());
+  for (int row = 0; row < 4; ++row)
+    DrawBarFrames(picture, row * rowHeight, rowHeight, barColor, definition.Bar.BorderStyle);
+  QFont font(MapFontFamily(QStringLiteral("Tahoma")));
+  font.setPointSize(8);
+  for (const TvFormObj& button : definition.Buttons) {
+    if (button.DisplayMode == -1) continue;
+    for (int row = 0; row < 4; ++row) DrawButtonInRow(picture, button, row, rowHeight, barColor, images, font);
+  }
+  return picture;
+}
+
+int LoadBarPictureFile(const QString& fileName, QImage& picture) {
+  if (!QFile::exists(fileName)) return 1;
+  QImageReader reader(fileName, "png");
+  QImage loaded = reader.read();
+  if (loaded.isNull()) return 2;
+  // Without an alpha channel the conversion makes every pixel opaque.
+  picture = loaded.convertToFormat(QImage::Format_ARGB32);
+  return 0;
 }
 
 }  // namespace minibar

@@ -1,15 +1,17 @@
-// Drawing pieces of the MiniBar on 32-bit images: colour shifting and the bar's
-// frames. The whole bar picture (button faces, images, captions) is drawn from
-// these.
+// Drawing the MiniBar on 32-bit images: colour shifting, the bar's frames,
+// the button faces and the whole four-state bar picture.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class QImage;
 
 namespace minibar {
+
+struct TMiniBarDefinition;
 
 // C with n added to each of its red, green and blue channels, each clamped to
 // 0..255. A system colour is resolved through the palette first; the result is
@@ -35,5 +37,24 @@ void DrawBarFrames(QImage& image, int top, int height, uint32_t barColor, const 
 // Lighten(F, -100) in row 1 and Lighten(F, -48) otherwise, gradient
 // Lighten(F, 32) to Lighten(F, -32), flat F.
 void DrawButtonFaceRow(QImage& image, int left, int top, int width, int height, int row, uint32_t faceColor);
+
+// The MiniBar's bar picture: four state rows (normal, hot, pressed, disabled)
+// of the bar's height, each the whole bar, ARGB32 and fully opaque. The bar
+// colour (BtnFace when none) fills it, each row gets DrawBarFrames, then each
+// button whose DisplayMode is not None is drawn into every row: its face when
+// bordered (DrawButtonFaceRow with the button colour, or the bar colour when
+// the button's is Auto), the row's image from images (an index outside the
+// list draws none; in the disabled row at alpha 48 when the button needs a
+// database), and its caption in "Tahoma" 8 points through the font mapping,
+// BtnText (GrayText in the disabled row), left out when it is not narrower
+// than the button. Image 26 (the move grip) sits at the left and top over
+// engraved stripes; image 12 is drawn 4 pixels further right and down.
+QImage RenderBarPicture(const TMiniBarDefinition& definition, const std::vector<QImage>& images);
+
+// A bar picture from a PNG file: picture takes the file's size, and its alpha
+// where the file has an alpha channel (else it is fully opaque). Returns 0
+// when loaded, 1 when the file does not exist and 2 when it exists but does
+// not read as a picture; picture is left alone unless 0 is returned.
+int LoadBarPictureFile(const QString& fileName, QImage& picture);
 
 }  // namespace minibar

@@ -4,9 +4,16 @@
 #include "foundation/controls/palette.h"
 #include "foundation/minibardef/minibar_definition.h"
 
+#include <QDir>
 #include <QImage>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace minibar {
 namespace {
@@ -77,6 +84,261 @@ TEST(MiniBarDrawing, ButtonFacePenGradientReversedAndFlatPerRow) {
       EXPECT_EQ(image.pixel(4, 15), qRgb(1, 2, 3)) << r.row;
     }
   }
+}
+
+// The MiniBar's image list at its sizes (0-8 20 pixels, 9-25 16, 26 24, 27-28
+// 16), each image one solid opaque colour of its own.
+std::vector<QImage> TestImages() {
+  std::vector<QImage> images;
+  for (int i = 0; i < 29; ++i) {
+    const int size = i <= 8 ? 20 : (i == 26 ? 24 : 16);
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(qRgb(200, 10 + 8 * i, 30));
+    images.push_back(image);
+  }
+  return images;
+}
+
+QRgb ImageColor(int i) { return qRgb(200, 10 + 8 * i, 30); }
+
+// A bar 200 x 40 with one button at (20, 4) of 60 x 30.
+TMiniBarDefinition OneButton(int displayMode, int bordered, int image, const QString& caption = {}) {
+  TMiniBarDefinition d;
+  d.Bar.Width = 200;
+  d.Bar.Height = 40;
+  TvFormObj b;
+  b.Name = QStringLiteral("sbTest");
+  b.Left = 20;
+  b.Top = 4;
+  b.Width = 60;
+  b.Height = 30;
+  b.DisplayMode = displayMode;
+  b.Bordered = bordered;
+  b.ImageNormal = b.ImageHot = b.ImageDown = b.ImageDisabled = image;
+  b.Caption = caption;
+  d.Buttons.push_back(b);
+  return d;
+}
+
+// Every pixel of the rectangle has the colour.
+bool AllPixels(const QImage& image, const QRect& rect, QRgb color) {
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixel(x, y) != color) return false;
+  return true;
+}
+
+// The smallest largest-channel distance of a pixel of the rectangle to the colour.
+int NearestTo(const QImage& image, const QRect& rect, QRgb color) {
+  int nearest = 256;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      nearest = std::min(nearest, std::max({std::abs(qRed(p) - qRed(color)), std::abs(qGreen(p) - qGreen(color)),
+                                            std::abs(qBlue(p) - qBlue(color))}));
+    }
+  return nearest;
+}
+
+TEST(MiniBarPicture, PlainBarHasFourFramedRowsInTheBarColour) {
+  const TColor c = RGBColor(90, 100, 110);
+  for (const TColor bar : {kNoColor, c}) {
+    TMiniBarDefinition d;
+    d.Bar.Width = 120;
+    d.Bar.Height = 30;
+    d.Bar.Color = bar;
+    const QImage picture = RenderBarPicture(d, TestImages());
+    ASSERT_EQ(picture.size(), QSize(120, 120));
+    const TColor fill = bar == kNoColor ? ThemePalette.BtnFace : c;
+    const TColor outer = bar == kNoColor ? ThemePalette.Light3D : Lighten(c, 48);
+    const TColor outerLow = bar == kNoColor ? ThemePalette.DkShadow3D : Lighten(c, -64);
+    const TColor inner = bar == kNoColor ? ThemePalette.BtnHighlight : Lighten(c, 32);
+    const TColor innerLow = bar == kNoColor ? ThemePalette.BtnShadow : Lighten(c, -48);
+    for (int row = 0; row < 4; ++row) {
+      const int top = row * 30;
+      EXPECT_EQ(picture.pixel(60, top), Rgb(outer)) << row;
+      EXPECT_EQ(picture.pixel(60, top + 29), Rgb(outerLow)) << row;
+      EXPECT_EQ(picture.pixel(60, top + 1), Rgb(inner)) << row;
+      EXPECT_EQ(picture.pixel(118, top + 15), Rgb(innerLow)) << row;
+      EXPECT_TRUE(AllPixels(picture, QRect(2, top + 2, 116, 26), Rgb(fill))) << row;
+      EXPECT_EQ(qAlpha(picture.pixel(60, top + 15)), 255);
+    }
+    d.Bar.BorderStyle = QStringLiteral("None");
+    EXPECT_TRUE(AllPixels(RenderBarPicture(d, {}), QRect(0, 0, 120, 120), Rgb(fill)));
+  }
+}
+
+TEST(MiniBarPicture, BorderedButtonPenAndGradientPerStateRow) {
+  const TMiniBarDefinition d = OneButton(0, 1, -1);
+  const QImage picture = RenderBarPicture(d, TestImages());
+  // Button at x 20..79, y 4..33 of each 40-pixel row.
+  const struct { int row; TColor pen, first, last; } rows[] = {
+      {0, ThemePalette.BtnShadow, ThemePalette.BtnHighlight, ThemePalette.BtnFace},
+      {1, ThemePalette.Highlight, ThemePalette.BtnHighlight, ThemePalette.BtnFace},
+      {2, ThemePalette.BtnShadow, ThemePalette.BtnFace, ThemePalette.BtnHighlight},
+      {3, ThemePalette.BtnShadow, ThemePalette.BtnFace, ThemePalette.BtnFace},
+  };
+  for (const auto& r : rows) {
+    const int top = 4 + 40 * r.row;
+    EXPECT_EQ(picture.pixel(50, top), Rgb(r.pen)) << r.row;
+    EXPECT_EQ(picture.pixel(20, top + 15), Rgb(r.pen)) << r.row;
+    EXPECT_EQ(picture.pixel(50, top + 1), Rgb(r.first)) << r.row;
+    EXPECT_EQ(picture.pixel(50, top + 28), Rgb(r.last)) << r.row;
+  }
+  // A button colour of its own is the face colour; Auto takes the bar colour.
+  TMiniBarDefinition coloured = d;
+  coloured.Bar.Color = RGBColor(10, 20, 30);
+  const QImage fromBar = RenderBarPicture(coloured, {});
+  EXPECT_EQ(fromBar.pixel(50, 4), Rgb(Lighten(RGBColor(10, 20, 30), -48)));
+  EXPECT_EQ(fromBar.pixel(50, 5), Rgb(Lighten(RGBColor(10, 20, 30), 32)));
+  coloured.Buttons[0].ButtonColor = RGBColor(150, 160, 170);
+  const QImage own = RenderBarPicture(coloured, {});
+  EXPECT_EQ(own.pixel(50, 44), Rgb(Lighten(RGBColor(150, 160, 170), -100)));
+  EXPECT_EQ(own.pixel(50, 120 + 15), Rgb(RGBColor(150, 160, 170)));
+}
+
+TEST(MiniBarPicture, DisplayModeNoneShowsOnlyTheBar) {
+  for (const int bordered : {0, 1}) {
+    const QImage picture = RenderBarPicture(OneButton(-1, bordered, 13, QStringLiteral("Home")), TestImages());
+    EXPECT_TRUE(AllPixels(picture, QRect(2, 2, 196, 36), Rgb(ThemePalette.BtnFace))) << bordered;
+    EXPECT_TRUE(AllPixels(picture, QRect(2, 122, 196, 36), Rgb(ThemePalette.BtnFace))) << bordered;
+  }
+}
+
+TEST(MiniBarPicture, ImagesOutsideTheListDrawNone) {
+  for (const int image : {-1, 29, 1000}) {
+    const QImage picture = RenderBarPicture(OneButton(1, 0, image), TestImages());
+    EXPECT_TRUE(AllPixels(picture, QRect(20, 4, 60, 30), Rgb(ThemePalette.BtnFace))) << image;
+  }
+}
+
+TEST(MiniBarPicture, LeftAlignedImageAndCaptionThatDoesNotFit) {
+  TMiniBarDefinition d = OneButton(2, 0, 13, QStringLiteral("A caption far wider than sixty pixels"));
+  d.Buttons[0].Alignment = 1;
+  const QImage picture = RenderBarPicture(d, TestImages());
+  // Image 13 (16 pixels) at Left + 3, (30 - 16) / 2 below the button top.
+  EXPECT_EQ(picture.pixel(23, 11), ImageColor(13));
+  EXPECT_EQ(picture.pixel(38, 26), ImageColor(13));
+  EXPECT_EQ(picture.pixel(22, 11), Rgb(ThemePalette.BtnFace));
+  EXPECT_EQ(picture.pixel(23, 10), Rgb(ThemePalette.BtnFace));
+  EXPECT_TRUE(AllPixels(picture, QRect(40, 4, 40, 30), Rgb(ThemePalette.BtnFace)));
+  // A short caption is drawn after the image, button text in the first row
+  // and grey text in the disabled row.
+  d.Buttons[0].Caption = QStringLiteral("HH");
+  const QImage captioned = RenderBarPicture(d, TestImages());
+  // Text is smoothed, so its stems come near the ink rather than onto it.
+  EXPECT_LE(NearestTo(captioned, QRect(40, 4, 40, 30), Rgb(ThemePalette.BtnText)), 40);
+  EXPECT_LE(NearestTo(captioned, QRect(40, 124, 40, 30), Rgb(ThemePalette.GrayText)), 40);
+  EXPECT_GT(NearestTo(captioned, QRect(40, 124, 40, 30), Rgb(ThemePalette.BtnText)), 40);
+}
+
+TEST(MiniBarPicture, CentredImageWithoutCaption) {
+  // IconOnly: the caption counts as 0 wide, so the image sits in the middle.
+  const QImage picture = RenderBarPicture(OneButton(1, 0, 14, QStringLiteral("Contacts")), TestImages());
+  EXPECT_EQ(picture.pixel(20 + 22, 4 + 7), ImageColor(14));
+  EXPECT_EQ(picture.pixel(20 + 37, 4 + 22), ImageColor(14));
+  EXPECT_EQ(picture.pixel(20 + 21, 4 + 7), Rgb(ThemePalette.BtnFace));
+  EXPECT_EQ(picture.pixel(20 + 38, 4 + 22), Rgb(ThemePalette.BtnFace));
+}
+
+TEST(MiniBarPicture, ImageTwelveMovesFourPixelsRightAndDown) {
+  TMiniBarDefinition d = OneButton(1, 0, 12);
+  d.Buttons[0].Alignment = 1;
+  const QImage picture = RenderBarPicture(d, TestImages());
+  // Left aligned: x Left + 3 + 4, y top + 7 + 4.
+  EXPECT_EQ(picture.pixel(27, 15), ImageColor(12));
+  EXPECT_EQ(picture.pixel(26, 15), Rgb(ThemePalette.BtnFace));
+  EXPECT_EQ(picture.pixel(27, 14), Rgb(ThemePalette.BtnFace));
+  EXPECT_EQ(picture.pixel(42, 30), ImageColor(12));
+}
+
+TEST(MiniBarPicture, MoveGripOverEngravedStripes) {
+  const TColor c = RGBColor(100, 110, 120);
+  for (const TColor bar : {kNoColor, c}) {
+    TMiniBarDefinition d = OneButton(1, 0, 26);
+    d.Bar.Color = bar;
+    const QRgb shadow = Rgb(bar == kNoColor ? ThemePalette.BtnShadow : Lighten(c, -48));
+    const QRgb light = Rgb(bar == kNoColor ? ThemePalette.BtnHighlight : Lighten(c, 32));
+    const QRgb fill = Rgb(bar == kNoColor ? ThemePalette.BtnFace : c);
+    const QImage picture = RenderBarPicture(d, TestImages());
+    for (int row = 0; row < 4; ++row) {
+      const int top = 4 + 40 * row;
+      // The 24-pixel grip at Left + 3 and the button's top.
+      EXPECT_EQ(picture.pixel(23, top), ImageColor(26)) << row;
+      EXPECT_EQ(picture.pixel(46, top + 23), ImageColor(26)) << row;
+      // Stripes every 3 pixels right of the grip: shadow, highlight, gap.
+      EXPECT_EQ(picture.pixel(60, top), shadow) << row;
+      EXPECT_EQ(picture.pixel(60, top + 1), light) << row;
+      EXPECT_EQ(picture.pixel(60, top + 2), fill) << row;
+      EXPECT_EQ(picture.pixel(60, top + 27), shadow) << row;
+      EXPECT_EQ(picture.pixel(60, top + 28), light) << row;
+      // They start 16 pixels in at the top and at the left edge below.
+      EXPECT_EQ(picture.pixel(21, top + 3), fill) << row;
+      EXPECT_EQ(picture.pixel(20, top + 18), shadow) << row;
+      EXPECT_EQ(picture.pixel(21, top + 18), shadow) << row;
+      EXPECT_EQ(picture.pixel(21, top + 19), light) << row;
+      EXPECT_EQ(picture.pixel(79, top + 19), light) << row;
+      EXPECT_EQ(picture.pixel(80, top + 18), fill) << row;
+      EXPECT_EQ(picture.pixel(60, top + 30), fill) << row;  // nothing below the button
+    }
+  }
+}
+
+TEST(MiniBarPicture, DisabledDatabaseButtonImageAtAlpha48) {
+  for (const uint8_t needsDatabase : {uint8_t{0}, uint8_t{1}}) {
+    TMiniBarDefinition d = OneButton(1, 0, 13);
+    d.Buttons[0].NeedsDatabase = needsDatabase;
+    const QImage picture = RenderBarPicture(d, TestImages());
+    const QPoint centre(50, 19);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(picture.pixel(centre + QPoint(0, 40 * row)), ImageColor(13));
+    const QRgb disabled = picture.pixel(centre + QPoint(0, 120));
+    if (!needsDatabase) {
+      EXPECT_EQ(disabled, ImageColor(13));
+      continue;
+    }
+    const QRgb face = Rgb(ThemePalette.BtnFace);
+    const QRgb icon = ImageColor(13);
+    const auto blended = [](int over, int under) { return (over * 48 + under * (255 - 48)) / 255.0; };
+    EXPECT_NEAR(qRed(disabled), blended(qRed(icon), qRed(face)), 1.5);
+    EXPECT_NEAR(qGreen(disabled), blended(qGreen(icon), qGreen(face)), 1.5);
+    EXPECT_NEAR(qBlue(disabled), blended(qBlue(icon), qBlue(face)), 1.5);
+    EXPECT_EQ(qAlpha(disabled), 255);
+  }
+}
+
+TEST(MiniBarPicture, LoadBarPictureFileTakesTheSizeAndAlpha) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage picture(3, 3, QImage::Format_ARGB32);
+  picture.fill(qRgb(1, 1, 1));
+  EXPECT_EQ(LoadBarPictureFile(dir.filePath(QStringLiteral("missing.png")), picture), 1);
+  EXPECT_EQ(picture.size(), QSize(3, 3));
+
+  QImage withAlpha(30, 8, QImage::Format_ARGB32);
+  withAlpha.fill(qRgba(10, 20, 30, 255));
+  withAlpha.setPixel(5, 2, qRgba(200, 100, 50, 128));
+  const QString alphaFile = dir.filePath(QStringLiteral("alpha.png"));
+  ASSERT_TRUE(withAlpha.save(alphaFile, "PNG"));
+  EXPECT_EQ(LoadBarPictureFile(alphaFile, picture), 0);
+  EXPECT_EQ(picture.size(), QSize(30, 8));
+  EXPECT_EQ(picture.pixel(5, 2), qRgba(200, 100, 50, 128));
+  EXPECT_EQ(picture.pixel(0, 0), qRgba(10, 20, 30, 255));
+
+  QImage opaque(12, 4, QImage::Format_RGB888);
+  opaque.fill(QColor(40, 50, 60));
+  const QString opaqueFile = dir.filePath(QStringLiteral("opaque.png"));
+  ASSERT_TRUE(opaque.save(opaqueFile, "PNG"));
+  EXPECT_EQ(LoadBarPictureFile(opaqueFile, picture), 0);
+  EXPECT_EQ(picture.size(), QSize(12, 4));
+  EXPECT_EQ(picture.pixel(11, 3), qRgba(40, 50, 60, 255));
+
+  const QString brokenFile = dir.filePath(QStringLiteral("broken.png"));
+  QFile broken(brokenFile);
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  broken.close();
+  EXPECT_EQ(LoadBarPictureFile(brokenFile, picture), 2);
+  EXPECT_EQ(picture.size(), QSize(12, 4));
 }
 
 }  // namespace
