@@ -91,6 +91,16 @@ void ToForeignKeyDef(const TSQLForeignKeyDefinition& source, TRUVForeignKeyDef& 
     target.OnDeleteAction = source.OnDeleteAction;
 }
 
+// Writes value into a field of the dataset: a wide memo keeps every
+// character only through its wide text.
+void AssignFieldValue(TRUVDataSet& dataSet, TField* field, const TRUVVariant& value)
+{
+    if (!value.IsNull() && dataSet.IsWideMemoField(field))
+        dataSet.SetWideMemoText(field, value.GetAsWideString());
+    else
+        value.AssignToField(*field);
+}
+
 class TableAccess final : public TRUVSQLTableAccess {
 public:
     TableAccess(TRUVQuery* query, const std::string& tableName, bool inMemory, bool exclusive)
@@ -223,12 +233,7 @@ public:
     void BeginInsert() override { table_.Insert(); }
     void SetFieldValue(int32_t index, const TRUVVariant& value) override
     {
-        TField* field = table_.Fields()[index];
-        // A wide memo keeps every character only through its wide text.
-        if (!value.IsNull() && table_.IsWideMemoField(field))
-            table_.SetWideMemoText(field, value.GetAsWideString());
-        else
-            value.AssignToField(*field);
+        AssignFieldValue(table_, table_.Fields()[index], value);
     }
     void Post() override { table_.Post(); }
     void Cancel() override
@@ -257,6 +262,87 @@ private:
     TRUVQuery* query_;
 };
 
+class LiveResult final : public TRUVSQLLiveResult {
+public:
+    LiveResult(TRUVQuery* query, TRUVCursor* cursor) : dataSet_(query != nullptr ? query->Owner() : nullptr)
+    {
+        if (query != nullptr) {
+            dataSet_.SetSessionName(query->SessionName());
+            dataSet_.SetDatabaseName(query->DatabaseName());
+        }
+        dataSet_.RecordEventSender = query;
+        cursor->KeepFieldDefs = true;
+        dataSet_.KeptHandle = cursor;
+        dataSet_.Open();
+    }
+
+    ~LiveResult() override
+    {
+        try {
+            Cancel();
+            dataSet_.Close();
+        } catch (...) {
+        }
+    }
+
+    bool HasUpdateHandlers() override
+    {
+        const TRUVDatabase* database = dataSet_.Database();
+        return database != nullptr && (database->BeforeUpdateRecord || database->AfterUpdateRecord);
+    }
+    bool HasDeleteHandlers() override
+    {
+        const TRUVDatabase* database = dataSet_.Database();
+        return database != nullptr && (database->BeforeDeleteRecord || database->AfterDeleteRecord);
+    }
+    int64_t RecordCount() override { return dataSet_.RecordCount(); }
+    void BatchUpdate(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values) override
+    {
+        dataSet_.BatchUpdate(fieldNames, values);
+    }
+    int64_t BatchDelete() override { return dataSet_.BatchDelete(); }
+
+    int64_t MarkRecords() override
+    {
+        marks_.clear();
+        dataSet_.First();
+        while (!dataSet_.Eof()) {
+            marks_.push_back(dataSet_.GetBookmark());
+            dataSet_.Next();
+        }
+        return static_cast<int64_t>(marks_.size());
+    }
+    uint8_t* EditMarkedRecord(int64_t index) override
+    {
+        dataSet_.GotoBookmark(marks_.at(static_cast<size_t>(index)));
+        dataSet_.Edit();
+        return dataSet_.CurrentStateBuffer();
+    }
+    void SetFieldValue(const std::string& fieldName, const TRUVVariant& value) override
+    {
+        AssignFieldValue(dataSet_, dataSet_.FieldByName(fieldName), value);
+    }
+    void Post() override { dataSet_.Post(); }
+    void Cancel() override
+    {
+        if (dataSet_.Active() &&
+            (dataSet_.State() == TDataSetState::dsInsert || dataSet_.State() == TDataSetState::dsEdit))
+            dataSet_.Cancel();
+    }
+    bool DeleteFirst() override
+    {
+        dataSet_.First();
+        if (dataSet_.Eof())
+            return false;
+        dataSet_.Delete();
+        return true;
+    }
+
+private:
+    TRUVDataSet dataSet_;
+    std::vector<TBookmark> marks_;
+};
+
 TRUVDatabase* DatabaseOf(TRUVQuery* query)
 {
     TRUVDatabase* database = query != nullptr ? query->Database() : nullptr;
@@ -282,6 +368,10 @@ public:
                                                   bool exclusive) override
     {
         return std::make_unique<TableAccess>(query, tableName, inMemory, exclusive);
+    }
+    std::unique_ptr<TRUVSQLLiveResult> OpenLiveResult(TRUVQuery* query, TRUVCursor* cursor) override
+    {
+        return std::make_unique<LiveResult>(query, cursor);
     }
     void StartTransaction(TRUVQuery* query) override { DatabaseOf(query)->StartTransaction(); }
     void Commit(TRUVQuery* query, bool flush) override { DatabaseOf(query)->Commit(flush); }

@@ -10,6 +10,7 @@
 #include "engine/sql/select_statement.h"
 #include "engine/sql/select_list.h"
 #include "engine/sql/sql_component_services.h"
+#include "engine/sql/update_delete_statements.h"
 
 namespace ruv {
 
@@ -189,9 +190,9 @@ std::unique_ptr<TRUVSQLCommand> TRUVLocalSQLProcessor::MakeCommandStatement(TRUV
     if (IsWord(first, "SELECT"))
         return MakeStatement<TRUVSQLSelect>(&lexer, Query);
     if (IsWord(first, "UPDATE"))
-        RaiseNotAvailable(first, "UPDATE");
+        return MakeStatement<TRUVSQLUpdate>(&lexer, Query);
     if (IsWord(first, "DELETE"))
-        RaiseNotAvailable(first, "DELETE");
+        return MakeStatement<TRUVSQLDelete>(&lexer, Query);
     if (IsWord(first, "INSERT"))
         return MakeStatement<TRUVSQLInsert>(&lexer, Query);
     if (IsWord(first, "START"))

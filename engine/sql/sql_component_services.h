@@ -131,6 +131,43 @@ public:
     virtual std::unique_ptr<TRUVCursor> OpenCursor() = 0;
 };
 
+// The live result of a SELECT that an UPDATE or DELETE changes: a dataset
+// over the statement's own result cursor (not owned; it must outlive this
+// object), with the query component as the sender of its record events.
+class TRUVSQLLiveResult {
+public:
+    virtual ~TRUVSQLLiveResult() = default;
+
+    // Whether the database component has a Before or After handler for
+    // updated, or deleted, records.
+    virtual bool HasUpdateHandlers() = 0;
+    virtual bool HasDeleteHandlers() = 0;
+    // The number of records of the (filtered) result.
+    virtual int64_t RecordCount() = 0;
+
+    // Sets every record's named fields to the values in one call.
+    virtual void BatchUpdate(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values) = 0;
+    // Deletes every record in one call; returns how many there were.
+    virtual int64_t BatchDelete() = 0;
+
+    // --- record by record ---
+    // Remembers the position of every record of the result, so that a
+    // record its change moves (in index order) or takes out of the result
+    // is neither visited twice nor makes the walk pass over another one.
+    // Returns how many there are.
+    virtual int64_t MarkRecords() = 0;
+    // Moves to marked record number index and starts editing it; returns
+    // its record buffer in the cursor's layout, valid until Post or Cancel.
+    virtual uint8_t* EditMarkedRecord(int64_t index) = 0;
+    // Writes value into the field of that name while editing.
+    virtual void SetFieldValue(const std::string& fieldName, const TRUVVariant& value) = 0;
+    virtual void Post() = 0;
+    // Drops a pending edit, if any.
+    virtual void Cancel() = 0;
+    // Deletes the first record of the result; false when there is none.
+    virtual bool DeleteFirst() = 0;
+};
+
 class TRUVSQLComponentServices {
 public:
     virtual ~TRUVSQLComponentServices() = default;
@@ -141,6 +178,8 @@ public:
     // given, the query as the sender of the record events.
     virtual std::unique_ptr<TRUVSQLTableAccess> MakeTable(TRUVQuery* query, const std::string& tableName,
                                                           bool inMemory, bool exclusive) = 0;
+    // Opens the live result of an UPDATE or DELETE over cursor.
+    virtual std::unique_ptr<TRUVSQLLiveResult> OpenLiveResult(TRUVQuery* query, TRUVCursor* cursor) = 0;
     // The transactions of the query's database component.
     virtual void StartTransaction(TRUVQuery* query) = 0;
     virtual void Commit(TRUVQuery* query, bool flush) = 0;
