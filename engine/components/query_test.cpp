@@ -110,8 +110,8 @@ const ParseErrorCase ParseErrors[] = {
     {"SELECT * FROM t WHER a = 1", 30428, 1, 22},
     {"SELECT * FROM t ORDER BY a DESC x", 30428, 1, 33},
     {"SELECT * FROM t UNION SELECT * FROM u", 30420, 1, 17},
-    {"UPDATE t SET a = 1", 30420, 1, 1},
-    {"DELETE FROM t", 30420, 1, 1},
+    {"UPDATE t SET a = 1 WHER x", 30222, 1, 20},
+    {"DELETE FROM t WHER a = 1", 30428, 1, 20},
     {"(SELECT 1)", 30420, 1, 1},
     // CREATE TABLE
     {"CREATE TABLE", 30249, 0, 0},

@@ -270,6 +270,55 @@ def check_deviations(folder, failures):
             failures.append("deviation %s (%s): the engine gave %r" % (name, rule, got_engine))
 
 
+# Data-changing statements: (engine text, SQLite text or None for the same).
+# After each, "changes: N" must equal SQLite's row count; the tables are
+# compared at the end.
+CHANGES = [
+    ("UPDATE c SET s = 'k' WHERE id < 40", None),                   # batch, non-indexed WHERE
+    ("UPDATE c SET a = 7 WHERE a = 3", None),                       # batch, indexed column
+    ("UPDATE c SET a = a + 1 WHERE a > 5", None),                   # record path through the index
+    ("UPDATE c SET id = id * 2 WHERE s = 'k'", None),               # record path, non-indexed
+    ("UPDATE c SET s = s || 'x', a = id WHERE a < -15", None),      # record path, two columns
+    ("UPDATE c SET s = 'all' WHERE id > 190", None),
+    ("DELETE FROM c WHERE a = 8", None),
+    ("DELETE FROM c WHERE id > 180 AND a IS NULL", None),
+    ("INSERT INTO c VALUES (1000, 5, 'new')", None),
+    ("UPDATE c SET a = 0", None),                                   # batch, no WHERE
+    ("UPDATE c SET a = a - id", None),                              # record path, no WHERE
+    ("DELETE FROM d", None),                                        # no WHERE
+]
+
+
+def check_changes(folder, rng, failures):
+    db = os.path.join(folder, "changes.zt3")
+    rows = [(i, None if rng.random() < 0.15 else rng.randint(-20, 20),
+             None if rng.random() < 0.2 else rng.choice(WORDS)) for i in range(1, 201)]
+    script = ["CREATE TABLE c (id INTEGER, a INTEGER, s VARCHAR(20))", "CREATE INDEX ia ON c (a)",
+              "CREATE TABLE d (id INTEGER, a INTEGER, s VARCHAR(20))"]
+    script += ["INSERT INTO %s VALUES (%s)" % (table, ", ".join(literal(v) for v in row))
+               for row in rows for table in ("c", "d")]
+    subprocess.run([ZTSQL, db], input=";\n".join(script) + ";\n", capture_output=True, text=True, timeout=120,
+                   check=True)
+    lite = sqlite3.connect(":memory:")
+    for table in ("c", "d"):
+        lite.execute("CREATE TABLE %s (id INTEGER, a INTEGER, s TEXT)" % table)
+        lite.executemany("INSERT INTO %s VALUES (?, ?, ?)" % table, rows)
+    for engine_sql, sqlite_sql in CHANGES:
+        out = subprocess.run([ZTSQL, "-c", engine_sql, db], capture_output=True, text=True, timeout=60)
+        if out.returncode != 0:
+            failures.append("%s: the engine failed: %s" % (engine_sql, out.stderr.strip()))
+            continue
+        expected = lite.execute(sqlite_sql or engine_sql).rowcount
+        if out.stdout.strip() != "changes: %d" % expected:
+            failures.append("%s: engine %r, SQLite %d" % (engine_sql, out.stdout.strip(), expected))
+    for table in ("c", "d"):
+        sql = "SELECT id, a, s FROM %s" % table
+        problem = compare(sql, run_engine(db, sql), lite.execute(sql).fetchall(), False)
+        if problem:
+            failures.append(problem)
+    return len(CHANGES)
+
+
 def main():
     rng = random.Random(101)
     rows = generate(rng)
@@ -335,9 +384,11 @@ def run(rows, lookups, folder):
         if problem:
             failures.append(problem)
     check_deviations(folder, failures)
+    changes = check_changes(folder, random.Random(102), failures)
     for failure in failures:
         print("MISMATCH", failure)
-    print("%d queries, %d deviations, %d mismatches" % (len(QUERIES) + len(JOINS) + len(TOPS), len(DEVIATIONS), len(failures)))
+    print("%d queries, %d deviations, %d changing statements, %d mismatches" %
+          (len(QUERIES) + len(JOINS) + len(TOPS), len(DEVIATIONS), changes, len(failures)))
     return 1 if failures else 0
 
 
