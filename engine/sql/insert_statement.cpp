@@ -69,19 +69,9 @@ void TRUVSQLInsert::ParseValues()
     ExpectNextToken(0, 0, "");
     if (!AtType(tktLeftParenthesis))
         RaiseAtToken(30214, "'(' symbol expected, but '%s' found at line %d, column %d");
-    const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);
     for (;;) {
         RequireNextToken(30203);
-        auto expression = std::make_unique<TRUVExpression>();
-        expression->InMemory = context.InMemory;
-        expression->DatabaseName = context.DatabaseName;
-        expression->SessionName = context.SessionName;
-        expression->Params = Lexer->Params;
-        if (expression->ParseValue(Lexer) == nullptr) {
-            ReadCurrentToken();
-            RaiseAtToken(30357, "Error parsing parameter '%s' at line %d, column %d");
-        }
-        Values.push_back(std::move(expression));
+        Values.push_back(ParseValueExpression());
         const TToken last = CurrentToken;
         ReadCurrentToken();
         if (AtEnd()) {

@@ -99,6 +99,21 @@ void TRUVSQLCommand::ParseNameList(std::vector<std::string>& list)
     }
 }
 
+std::unique_ptr<TRUVExpression> TRUVSQLCommand::ParseValueExpression()
+{
+    const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);
+    auto expression = std::make_unique<TRUVExpression>();
+    expression->InMemory = context.InMemory;
+    expression->DatabaseName = context.DatabaseName;
+    expression->SessionName = context.SessionName;
+    expression->Params = Lexer->Params;
+    if (expression->ParseValue(Lexer) == nullptr) {
+        ReadCurrentToken();
+        RaiseAtToken(30357, "Error parsing parameter '%s' at line %d, column %d");
+    }
+    return expression;
+}
+
 void TRUVSQLCommand::ParseFieldList(TRUVFields& fields)
 {
     const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);

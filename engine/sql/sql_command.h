@@ -22,6 +22,7 @@
 namespace ruv {
 
 class TRUVCursor;
+class TRUVExpression;
 class TRUVFields;
 class TRUVQuery;
 
@@ -65,6 +66,10 @@ public:
     // the first token after a name that is no comma. A first token that is no
     // name raises 10408, a token after a comma that is none 10406.
     void ParseNameList(std::vector<std::string>& list);
+    // One value expression from the current token, with the query's names
+    // and parameters; one that does not parse raises 30357 "Error parsing
+    // parameter '%s' at line %d, column %d" at the token where it stopped.
+    std::unique_ptr<TRUVExpression> ParseValueExpression();
     // Plain field references separated by commas (10409 for an item that is
     // not one, 10410 for a token after a comma that is no name or word).
     void ParseFieldList(TRUVFields& fields);

@@ -116,23 +116,13 @@ void TRUVSQLUpdate::Parse()
     if (!IsWordToken(CurrentToken, "SET"))
         RaiseExpected(30220, TokenExpected, "SET");
     RequireNextToken(30223);
-    const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);
     for (;;) {
         Columns.push_back(CurrentToken.Text);
         ExpectNextToken(0, 0, "");
         if (CurrentToken.Text != "=")
             RaiseExpected(30221, TokenExpected, "=");
         RequireNextToken(30161);
-        auto expression = std::make_unique<TRUVExpression>();
-        expression->InMemory = context.InMemory;
-        expression->DatabaseName = context.DatabaseName;
-        expression->SessionName = context.SessionName;
-        expression->Params = Lexer->Params;
-        if (expression->ParseValue(Lexer) == nullptr) {
-            ReadCurrentToken();
-            RaiseAtToken(30357, "Error parsing parameter '%s' at line %d, column %d");
-        }
-        Values.push_back(std::move(expression));
+        Values.push_back(ParseValueExpression());
         ReadCurrentToken();
         if (AtEnd() || IsWordToken(CurrentToken, "WHERE"))
             break;
