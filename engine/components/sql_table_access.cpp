@@ -9,6 +9,7 @@
 #include "engine/components/query.h"
 #include "engine/core/cursor.h"
 #include "engine/components/table.h"
+#include "engine/components/table_copy.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/storage/arrays.h"
@@ -241,6 +242,22 @@ public:
         if (table_.Active() &&
             (table_.State() == TDataSetState::dsInsert || table_.State() == TDataSetState::dsEdit))
             table_.Cancel();
+    }
+
+    int64_t CopyRecordsFrom(TRUVCursor* cursor, std::string& log) override
+    {
+        TRUVDataSet source(query_ != nullptr ? query_->Owner() : nullptr);
+        if (query_ != nullptr) {
+            source.SetSessionName(query_->SessionName());
+            source.SetDatabaseName(query_->DatabaseName());
+        }
+        cursor->KeepFieldDefs = true;
+        source.KeptHandle = cursor;
+        source.Open();
+        const int64_t count = source.RecordCount();
+        CopyTableRecords(source, table_, log, TRUVTableOperation::tbopBatchCopy);
+        source.Close();
+        return count;
     }
 
     std::unique_ptr<TRUVCursor> OpenCursor() override

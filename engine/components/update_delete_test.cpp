@@ -2,7 +2,7 @@
 // database: rows affected and the table afterwards for the batch and the
 // record path, the parse errors that must leave the table untouched, the
 // record events (record path, query component as sender), hostile names and
-// values, and an UPDATE that fails part-way.
+// values, an UPDATE that fails part-way, and INSERT ... SELECT.
 #include "engine/base/errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
@@ -104,6 +104,18 @@ TEST_F(UpdateDelete, RowsAffectedAndTheTableAfterwards)
         EXPECT_EQ(Run(row.sql), row.outcome);
         EXPECT_EQ(Rows("SELECT id, a, s FROM t ORDER BY id"), row.table);
     }
+}
+
+TEST_F(UpdateDelete, InsertSelectReportsTheRecordsCopied)
+{
+    Exec("CREATE TABLE w (k INTEGER, s VARCHAR(20)); CREATE UNIQUE INDEX wk ON w (k)");
+    EXPECT_EQ(Run("INSERT INTO w SELECT id AS k, s FROM t WHERE id > 2"), "3");
+    EXPECT_EQ(Run("INSERT INTO w SELECT id + 10 AS k FROM t"), "5");
+    EXPECT_EQ(Rows("SELECT k, s FROM w ORDER BY k"), "3,z|4,-|5,v|11,-|12,-|13,-|14,-|15,-");
+    // A record that fails (a duplicate key) makes the statement fail.
+    const std::string failed = Run("INSERT INTO w SELECT a AS k FROM t");
+    EXPECT_TRUE(failed.find("11350") != std::string::npos) << failed;
+    EXPECT_EQ(Run("INSERT INTO w (k) SELECT id FROM t"), "!30421");
 }
 
 TEST_F(UpdateDelete, RecordHandlersTakeTheRecordPath)

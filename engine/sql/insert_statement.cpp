@@ -5,6 +5,7 @@
 #include "engine/base/variant.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/select_statement.h"
 #include "engine/sql/sql_component_services.h"
 
 namespace ruv {
@@ -56,8 +57,10 @@ void TRUVSQLInsert::Parse()
                                      CurrentToken.ColumnNo);
         DefaultValues = true;
     } else if (IsWordToken(CurrentToken, "SELECT")) {
-        throw ERUVException::Fmt(30420, "Error - the %s statement is not available yet (at line %d, column %d)",
-                                 "INSERT ... SELECT", CurrentToken.LineNo, CurrentToken.ColumnNo);
+        if (!Columns.empty())
+            RaiseAtToken(30421, "A column list cannot stand before SELECT ('%s' found at line %d, column %d)");
+        Source = std::make_unique<TRUVSQLSelect>(Lexer, Query);
+        Source->Parse();
     } else {
         RaiseAtToken(30422, "VALUES, DEFAULT VALUES or SELECT expected, but '%s' found at line %d, column %d");
     }
@@ -90,12 +93,24 @@ void TRUVSQLInsert::ParseValues()
                                  valuesToken.LineNo, valuesToken.ColumnNo);
 }
 
-void TRUVSQLInsert::Execute(TRUVQuery* query, bool, bool, bool&)
+void TRUVSQLInsert::Execute(TRUVQuery* query, bool open, bool, bool&)
 {
     RowsAffected = 0;
     TRUVSQLComponentServices& services = SQLComponentServices();
     const bool inMemory = InMemory || services.QueryContext(query).InMemory;
     std::unique_ptr<TRUVSQLTableAccess> table = services.MakeTable(query, TableName, inMemory, false);
+    if (Source != nullptr) {
+        bool readOnly = true;
+        Source->Execute(query, open, false, readOnly);
+        table->Open();
+        std::string log;
+        const int64_t copied = table->CopyRecordsFrom(Source->GetResultCursor(), log);
+        if (!log.empty())
+            throw ERUVException::Fmt(11350, "Error - INSERT from SELECT failed, table name = %s, error log: %s",
+                                     TableName.c_str(), log.c_str());
+        RowsAffected = static_cast<int32_t>(copied);
+        return;
+    }
     table->Open();
     table->BeginInsert();
     try {

@@ -1,8 +1,10 @@
 // INSERT INTO [MEMORY] table [PASSWORD 'text'] [(columns)]
 //   (VALUES (expression, ...) | DEFAULT VALUES)
 // posts one record through a table component (sql_component_services.h).
-// INSERT ... SELECT comes with the SELECT statement and is refused until
-// then with a clear error.
+// INSERT INTO table SELECT ... copies the SELECT's result into the table,
+// fields matched by name, and reports the number of records copied (not the
+// table's growth, which another session's inserts would change); a column
+// list before SELECT is refused (30421).
 //
 // Stricter than the old grammar, so that no statement silently stores
 // something else than it says: a column list must name as many columns as
@@ -20,6 +22,7 @@
 namespace ruv {
 
 class TRUVExpression;
+class TRUVSQLSelect;
 
 class TRUVSQLInsert : public TRUVSQLCommand {
 public:
@@ -27,7 +30,9 @@ public:
     ~TRUVSQLInsert() override;
 
     void Parse() override;
-    // Opens the table, fills a new record (value i goes to column i of the
+    // With a SELECT source: copies its result (11350 "Error - INSERT from
+    // SELECT failed, table name = %s, error log: %s" when a record fails).
+    // Otherwise opens the table, fills a new record (value i goes to column i of the
     // list, else to field i) and posts it; RowsAffected 1. Any failure
     // cancels the record and is raised again.
     void Execute(TRUVQuery* query, bool open, bool requestLive, bool& readOnlyResult) override;
@@ -36,6 +41,7 @@ public:
     std::vector<std::string> Columns;
     std::vector<std::unique_ptr<TRUVExpression>> Values;
     bool DefaultValues = false;
+    std::unique_ptr<TRUVSQLSelect> Source;  // INSERT ... SELECT
 
 private:
     void ParseValues();

@@ -125,6 +125,11 @@ public:
     // Drops the pending record, if any.
     virtual void Cancel() = 0;
 
+    // Copies every record of a statement's result cursor (not owned) into
+    // the open table, fields matched by name; problems go to log. Returns
+    // the number of records of the result (all copied when log is empty).
+    virtual int64_t CopyRecordsFrom(TRUVCursor* cursor, std::string& log) = 0;
+
     // --- a SELECT's cursor ---
     // A new open engine cursor on the table, owned by the caller (it stays
     // usable after this object is gone). The table must exist.

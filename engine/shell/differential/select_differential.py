@@ -285,7 +285,8 @@ CHANGES = [
     ("INSERT INTO c VALUES (1000, 5, 'new')", None),
     ("UPDATE c SET a = 0", None),                                   # batch, no WHERE
     ("UPDATE c SET a = a - id", None),                              # record path, no WHERE
-    ("DELETE FROM d", None),                                        # no WHERE
+    ("INSERT INTO d SELECT * FROM c WHERE a > 0", None),            # into a second table
+    ("DELETE FROM d WHERE id < 50", None),
 ]
 
 
