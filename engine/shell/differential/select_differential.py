@@ -320,6 +320,63 @@ def check_changes(folder, rng, failures):
     return len(CHANGES)
 
 
+# Names and values that must never change what a statement does.
+HOSTILE_TEXTS = ["plain", "it's", "semi; colon", "-- dash", "line\nbreak", "\u03a9mega \u2713", 'say "hi"',
+                 "back`tick", "x' OR '1'='1", "tab\tend"]
+
+
+def unescape(cell):
+    if cell is None:
+        return None
+    out, i = [], 0
+    while i < len(cell):
+        if cell[i] == "\\" and i + 1 < len(cell):
+            out.append({"n": "\n", "t": "\t", "r": "\r"}.get(cell[i + 1], cell[i + 1]))
+            i += 2
+        else:
+            out.append(cell[i])
+            i += 1
+    return "".join(out)
+
+
+def check_hostile(folder, failures):
+    db = os.path.join(folder, "hostile.zt3")
+    name = 'my `select` "table"'
+    engine_table = "`" + name.replace("`", "``") + "`"
+    sqlite_table = '"' + name.replace('"', '""') + '"'
+    rows = [(i + 1, text) for i, text in enumerate(HOSTILE_TEXTS + ["plain"])]
+    script = ["CREATE TABLE %s (`from` INTEGER, `a b` WIDEVARCHAR(40))" % engine_table]
+    script += ["INSERT INTO %s VALUES (%d, %s)" % (engine_table, i, literal(text)) for i, text in rows]
+    for sql in script:
+        subprocess.run([ZTSQL, "-c", sql, db], capture_output=True, text=True, timeout=60, check=True)
+    lite = sqlite3.connect(":memory:")
+    lite.execute('CREATE TABLE %s ("from" INTEGER, "a b" TEXT)' % sqlite_table)
+    lite.executemany("INSERT INTO %s VALUES (?, ?)" % sqlite_table, rows)
+    statements = []
+    for i, text in enumerate(HOSTILE_TEXTS):
+        if i % 2 == 0:
+            statements.append(("UPDATE %%s SET %s = %s WHERE %s = %s" % ("%s", literal(text + "!"), "%s", literal(text))))
+        else:
+            statements.append("DELETE FROM %%s WHERE %s = %s" % ("%s", literal(text)))
+    for template in statements:
+        if template.startswith("UPDATE"):
+            engine_sql = template % (engine_table, "`a b`", "`a b`")
+            sqlite_sql = template % (sqlite_table, '"a b"', '"a b"')
+        else:
+            engine_sql = template % (engine_table, "`a b`")
+            sqlite_sql = template % (sqlite_table, '"a b"')
+        out = subprocess.run([ZTSQL, "-c", engine_sql, db], capture_output=True, text=True, timeout=60)
+        expected = lite.execute(sqlite_sql).rowcount
+        if out.returncode != 0 or out.stdout.strip() != "changes: %d" % expected:
+            failures.append("%r: engine %r %r, SQLite %d" % (engine_sql, out.stdout.strip(), out.stderr.strip(),
+                                                             expected))
+    got = sorted((int(r[0]), unescape(r[1])) for r in run_engine(db, "SELECT `from`, `a b` FROM %s" % engine_table))
+    want = sorted(lite.execute('SELECT "from", "a b" FROM %s' % sqlite_table).fetchall())
+    if got != want:
+        failures.append("hostile table: engine %r, SQLite %r" % (got, want))
+    return len(statements)
+
+
 def main():
     rng = random.Random(101)
     rows = generate(rng)
@@ -386,6 +443,7 @@ def run(rows, lookups, folder):
             failures.append(problem)
     check_deviations(folder, failures)
     changes = check_changes(folder, random.Random(102), failures)
+    changes += check_hostile(folder, failures)
     for failure in failures:
         print("MISMATCH", failure)
     print("%d queries, %d deviations, %d changing statements, %d mismatches" %
