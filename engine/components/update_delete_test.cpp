@@ -160,13 +160,23 @@ TEST_F(UpdateDelete, AFailureOnTheTenthRecordKeepsTheNineBefore)
     const std::string outcome = Run("UPDATE u SET k = k + 100 WHERE id <= 20");
     EXPECT_NE(outcome.find("30320"), std::string::npos) << outcome;
     EXPECT_EQ(Rows("SELECT id FROM u WHERE k > 100 ORDER BY k"), "1|2|3|4|5|6|7|8|9|21");
-    // No lock is left: the table opens exclusively.
+    // No lock is left: another session opens the table exclusively.
+    TRUVSession other;
+    other.SetSessionName("Other");
+    TRUVDatabase second;
+    second.SetSessionName("Other");
+    second.SetDatabaseName("DB2");
+    second.SetDatabaseFileName(folder_ + "/test.zt3");
+    second.Open();
     TRUVTable table;
-    table.SetDatabaseName("DB");
+    table.SetSessionName("Other");
+    table.SetDatabaseName("DB2");
     table.SetTableName("u");
     table.SetExclusive(true);
     EXPECT_NO_THROW(table.Open());
     EXPECT_TRUE(table.Active());
+    table.Close();
+    second.Close();
 }
 
 TEST_F(UpdateDelete, HostileNamesAndValuesChangeOnlyTheirRows)
