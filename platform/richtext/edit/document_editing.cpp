@@ -424,9 +424,15 @@ std::optional<EditPlace> DocumentEditor::deleteRange(const EditPlace& from, cons
         start.paraNo = items[kf].paraNo;
     }
     const int removedStyle = kf < items.count() && items[kf].kind == ItemKind::Text ? items[kf].styleNo : styleNo;
+    const bool removedBlock = kf < items.count() && isBlock(items[kf]);
     items.take(kf, kt - kf);
     if (fromStart) {
-        if (kf < items.count()) {
+        if (kf < items.count() && !toStart && startsLine(items[kf]) && !removedBlock) {
+            // The whole content of a line went: the line stays, empty.
+            RichItem empty = RichItem::makeText(QString(), removedStyle);
+            takeStart(empty, start);
+            items.replace(kf, 0, {std::move(empty)});
+        } else if (kf < items.count()) {
             takeStart(items[kf], start);
         } else if (kf == 0 || start.newParagraph || start.newLine) {
             RichItem empty = RichItem::makeText(QString(), removedStyle);

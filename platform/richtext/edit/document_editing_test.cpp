@@ -119,6 +119,7 @@ TEST_F(DocumentEditingTest, DeletionsOverBreaksAndWholeLines)
         {3, 4, "abcdef"},       // the break only
         {0, 7, ""},             // everything
         {0, 4, "def"},          // the first paragraph and the break
+        {0, 3, "\r\ndef"},      // the whole first paragraph's text: an empty paragraph stays
     };
     for (const Case& c : cases) {
         doc.items.clear();

@@ -202,18 +202,24 @@ std::optional<EditPlace> replaceSelection(RichDocument& document, DocumentEditor
         styleNo = (*level)[first.item].styleNo;
     editor.breakTyping();
     editor.beginGroup();
+    // The new text goes in before the old is deleted, so a paragraph whose
+    // whole text is replaced keeps its item and its place.
     EditPlace caret = from;
-    if (from.pos < to.pos) {
-        const auto after = editor.deleteRange(from, to, styleNo);
+    if (!replacement.isEmpty()) {
+        const auto after = editor.insertText(from, replacement, styleNo);
         if (!after) {
             editor.endGroup();
             return std::nullopt;
         }
         caret = *after;
     }
-    if (!replacement.isEmpty()) {
-        if (const auto after = editor.insertText(caret, replacement, styleNo))
-            caret = *after;
+    if (from.pos < to.pos) {
+        const int shift = caret.pos - from.pos;
+        const auto after = editor.deleteRange(caret, EditPlace{to.path, to.pos + shift}, styleNo);
+        if (!after) {
+            editor.endGroup();
+            return std::nullopt;
+        }
     }
     editor.endGroup();
     editor.breakTyping();

@@ -154,3 +154,34 @@ TEST_F(DocumentSearchTest, ReplaceAllAcrossATableIsOneUndoStep)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DocumentSearchWhole, ReplacingAWholeParagraphKeepsTheParagraphs)
+{
+    RichDocument doc;
+    DocumentEditor editor{doc};
+    for (int i = 0; i < 12; ++i)
+        doc.items.addParagraph(QString::fromLatin1("line %1").arg(i), 0);
+    SearchOptions regex;
+    regex.regularExpression = true;
+    EXPECT_EQ(replaceAll(doc, editor, "line \\d\\b", "row", regex), 10);
+    EXPECT_EQ(doc.items.count(), 12);
+    EXPECT_TRUE(plainText(doc).startsWith("row\r\nrow\r\n")) << plainText(doc).toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DocumentSearchWhole, ReplacingAWholeParagraphByNothingLeavesItEmpty)
+{
+    RichDocument doc;
+    DocumentEditor editor{doc};
+    for (const char* text : {"a", "x", "b"})
+        doc.items.addParagraph(text, 0);
+    EXPECT_EQ(replaceAll(doc, editor, "x", "", {}), 1);
+    EXPECT_EQ(plainText(doc), "a\r\n\r\nb");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include "foundation/controls/palette.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/edit/document_search.h"
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/rtf/rich_rtf.h"
@@ -691,6 +692,54 @@ void RichEdit::paste()
         replaceSelection(*this, editor_, [&] { return edited(editor_.insertDocument(caret_, std::move(source), true)); });
     else if (data->hasText())
         insertText(data->text());
+}
+
+// ---- search ----
+
+namespace {
+
+std::optional<SearchHit> selectionHit(const std::optional<std::pair<EditPlace, EditPlace>>& bounds)
+{
+    if (!bounds)
+        return std::nullopt;
+    return SearchHit{bounds->first, bounds->second};
+}
+
+}  // namespace
+
+bool RichEdit::find(const QString& text, const SearchOptions& options)
+{
+    const auto hit = findText(document(), text, options, selectionHit(selectionBounds()));
+    if (!hit)
+        return false;
+    editor_.breakTyping();
+    select(hit->from, hit->to);
+    return true;
+}
+
+bool RichEdit::replace(const QString& text, const QString& replacement, const SearchOptions& options)
+{
+    const auto selected = selectionHit(selectionBounds());
+    if (readOnly_ || !selected || !selectionMatches(document(), text, options, *selected))
+        return false;
+    return edited(replaceSelection(document(), editor_, *selected, replacement));
+}
+
+int RichEdit::replaceAll(const QString& text, const QString& replacement, const SearchOptions& options)
+{
+    if (readOnly_)
+        return 0;
+    const int replaced = ::replaceAll(document(), editor_, text, replacement, options);
+    if (replaced > 0) {
+        // The step holds many changes: the whole document is laid out again.
+        format();
+        caret_ = anchor_ = clamp(caret_);
+        scrollToCaret();
+        notify();
+        if (onChange)
+            onChange();
+    }
+    return replaced;
 }
 
 RichEdit::TableAtCaret RichEdit::tableAtCaret()

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+struct SearchOptions;
 class QMouseEvent;
 
 // The stored forms insertStored reads.
@@ -116,6 +117,17 @@ public:
     void cut();
     void copy();
     void paste();
+
+    // ---- search (document_search.h) ----
+    // The next hit after (upward: before) the selection, or from the
+    // document start (end) without one, becomes the selection, scrolled
+    // into view; false (the selection kept) when there is none.
+    bool find(const QString& text, const SearchOptions& options);
+    // Replaces the selection when it is exactly one hit of text (one undo
+    // step); false otherwise or read-only.
+    bool replace(const QString& text, const QString& replacement, const SearchOptions& options);
+    // Replaces every hit as one undo step; the count replaced.
+    int replaceAll(const QString& text, const QString& replacement, const SearchOptions& options);
 
     // ---- undo ----
     bool canUndo() const { return editor_.canUndo(); }

@@ -1,0 +1,89 @@
+// Find and replace in the editor widget on the offscreen platform: a hit
+// becomes the selection and is scrolled into view, "not found" keeps the
+// selection, Replace takes only a selection that is a hit, replace all is
+// one undo step, and a read-only editor replaces nothing.
+#include "platform/richtext/edit/document_search.h"
+#include "platform/richtext/edit/rich_edit.h"
+
+#include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/document/document_text.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EditSearchFixture : ::testing::Test {
+    RichEdit edit;
+    int selectionChanges = 0, changes = 0;
+    EditSearchFixture()
+    {
+        edit.resize(300, 120);
+        for (int i = 0; i < 60; ++i)
+            edit.document().items.addParagraph(QString::fromLatin1("line %1").arg(i), 0);
+        edit.document().items.addParagraph("the Target word", 0);
+        edit.onSelectionChanged = [this] { ++selectionChanges; };
+        edit.onChange = [this] { ++changes; };
+        edit.documentLoaded();
+        edit.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    }
+    QString selected() { return edit.selectedText(); }
+};
+
+using RichEditSearchTest = EditSearchFixture;
+
+TEST_F(RichEditSearchTest, AHitIsSelectedAndScrolledIntoView)
+{
+    ASSERT_EQ(edit.scrollY(), 0);
+    ASSERT_TRUE(edit.find("target", {}));
+    EXPECT_EQ(selected(), "Target");
+    EXPECT_GT(edit.scrollY(), 0);
+    EXPECT_TRUE(edit.rect().contains(edit.caretRect().center()));
+    EXPECT_EQ(selectionChanges, 1);
+    // Nothing further down: the selection stays.
+    EXPECT_FALSE(edit.find("target", {}));
+    EXPECT_EQ(selected(), "Target");
+    // Upward from the hit.
+    SearchOptions up;
+    up.up = true;
+    ASSERT_TRUE(edit.find("line 5", up));
+    EXPECT_EQ(selected(), "line 5");
+    EXPECT_EQ(edit.selectionBounds()->first.pos, plainText(edit.document()).replace("\r\n", "\n").indexOf("line 59"));
+}
+
+TEST_F(RichEditSearchTest, ReplaceTakesOnlyAHit)
+{
+    SearchOptions exactCase;
+    exactCase.matchCase = true;
+    EXPECT_FALSE(edit.replace("Target", "goal", exactCase));  // no selection
+    ASSERT_TRUE(edit.find("Target", exactCase));
+    EXPECT_FALSE(edit.replace("target", "goal", exactCase));  // the selection is no hit of this
+    EXPECT_EQ(changes, 0);
+    ASSERT_TRUE(edit.replace("Target", "goal", exactCase));
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(plainText(edit.document()).endsWith("the goal word"));
+    EXPECT_FALSE(edit.hasSelection());
+    ASSERT_TRUE(edit.undo());
+    EXPECT_TRUE(plainText(edit.document()).endsWith("the Target word"));
+}
+
+TEST_F(RichEditSearchTest, ReplaceAllIsOneUndoStepAndReadOnlyRefuses)
+{
+    const QString before = dumpDocument(edit.document());
+    SearchOptions regex;
+    regex.regularExpression = true;
+    edit.setReadOnly(true);
+    EXPECT_EQ(edit.replaceAll("line (\\d)$", "row", regex), 0);
+    EXPECT_EQ(dumpDocument(edit.document()), before);
+    edit.setReadOnly(false);
+    EXPECT_EQ(edit.replaceAll("line \\d\\b", "row", regex), 10);
+    EXPECT_TRUE(plainText(edit.document()).startsWith("row\r\nrow\r\n"));
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(edit.undo());
+    EXPECT_FALSE(edit.canUndo());
+    EXPECT_EQ(dumpDocument(edit.document()), before);
+}
+
+}  // namespace
