@@ -8,6 +8,9 @@
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -84,6 +87,36 @@ TEST_F(RichEditSearchTest, ReplaceAllIsOneUndoStepAndReadOnlyRefuses)
     ASSERT_TRUE(edit.undo());
     EXPECT_FALSE(edit.canUndo());
     EXPECT_EQ(dumpDocument(edit.document()), before);
+}
+
+}  // namespace
+
+namespace {
+
+// richdoc_probe edit: the find and replace-all steps print what they did.
+TEST(RichEditSearchProbe, FindAndReplaceAllSteps)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("script.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("type red Colour and colour\n"
+               "find colour case\n"
+               "find colour case\n"
+               "find COLOUR up\n"
+               "find colou?r regex\n"
+               "replace-all colou?r hue regex\n"
+               "find colour\n");
+    file.close();
+    QProcess probe;
+    probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
+                {"edit", "-", dir.filePath("out.bin"), dir.filePath("script.txt")});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("FOUND") || line.startsWith("NOT") || line.startsWith("REPLACED"))
+            lines << line;
+    EXPECT_EQ(lines, QStringList({"FOUND 15 21", "NOT FOUND", "FOUND 4 10", "FOUND 15 21", "REPLACED 2", "NOT FOUND"}));
 }
 
 }  // namespace

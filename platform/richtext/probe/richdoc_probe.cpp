@@ -55,6 +55,7 @@
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/edit/document_search.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/document/document_text.h"
@@ -409,6 +410,36 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
         edit.insertLine(number(0));
     } else if (command == QLatin1String("page-break")) {
         edit.insertPageBreak();
+    } else if (command == QLatin1String("find") || command == QLatin1String("replace-all")) {
+        // find TEXT [case] [word] [regex] [up]; replace-all TEXT BY [options]
+        const int first = command == QLatin1String("find") ? 1 : 2;
+        if (words.size() < first) {
+            *error = QStringLiteral("missing text: ") + line;
+            return false;
+        }
+        SearchOptions options;
+        for (int i = first; i < words.size(); ++i) {
+            if (words[i] == QLatin1String("case"))
+                options.matchCase = true;
+            else if (words[i] == QLatin1String("word"))
+                options.wholeWords = true;
+            else if (words[i] == QLatin1String("regex"))
+                options.regularExpression = true;
+            else if (words[i] == QLatin1String("up"))
+                options.up = true;
+            else {
+                *error = QStringLiteral("unknown search option: ") + words[i];
+                return false;
+            }
+        }
+        if (first == 2) {
+            printEvent(QStringLiteral("REPLACED %1").arg(edit.replaceAll(words[0], words[1], options)));
+        } else if (edit.find(words[0], options)) {
+            const auto bounds = edit.selectionBounds();
+            printEvent(QStringLiteral("FOUND %1 %2").arg(placeText(bounds->first), placeText(bounds->second)));
+        } else {
+            printEvent(QStringLiteral("NOT FOUND"));
+        }
     } else if (command == QLatin1String("save")) {
         return writeFile(words.value(0), words.value(1), edit.document()) == 0;
     } else {
