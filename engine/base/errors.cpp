@@ -51,4 +51,15 @@ std::string ERUVException::FormatMessage(const char* fmt, ...)
     return result;
 }
 
+std::string ExceptionMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
 }  // namespace ruv

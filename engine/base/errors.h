@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -36,5 +37,9 @@ private:
 
     int32_t nativeError_;
 };
+
+// The text of a caught failure, whatever its kind ("Unknown error" for one
+// that is no std::exception).
+std::string ExceptionMessage(const std::exception_ptr& error);
 
 }  // namespace ruv

@@ -26,17 +26,6 @@ std::function<void(const std::string& step)> TRUVLocalCursor::RepairStepHook;
 
 namespace {
 
-std::string MessageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
 bool IsForeignKeyKind(uint8_t kind) { return kind == ckForeignKey || kind == ckForeignKeyAction; }
 
 // The running last value of one autoincrement field.
@@ -188,7 +177,7 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
                         // What cannot be read is stored empty, and said so.
                         log += "Error during table repairing. Cannot read BLOB field '" +
                                FieldDefs.GetFieldDef(i)->Name + "' of a record, table: " + TableName +
-                               "; the field was copied empty\r\n" + MessageOf(std::current_exception()) + "\r\n";
+                               "; the field was copied empty\r\n" + ExceptionMessage(std::current_exception()) + "\r\n";
                         written->SetSize(0);
                     }
                     written->Modified = 1;
@@ -214,7 +203,7 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
                 FreeBlobs(false);
         } catch (...) {
             log += "Error during table repairing. Cannot insert recird, table:" + TableName + "\r\n" +
-                   MessageOf(std::current_exception()) + "\r\n";
+                   ExceptionMessage(std::current_exception()) + "\r\n";
             try {
                 FreeBlobs(false);
                 target.FreeBlobs(false);
@@ -255,7 +244,7 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
                     copyOne();
             }
         } catch (...) {
-            const std::string forwardFailure = MessageOf(std::current_exception());
+            const std::string forwardFailure = ExceptionMessage(std::current_exception());
             log += "Error during table repairing. Cannot get records from first, table: " + TableName + "\r\n" +
                    forwardFailure + "\r\n";
             const TRUVRecordID failedAt = CurrentRecordID;
@@ -277,7 +266,7 @@ void TRUVLocalCursor::CopyRecordsForRepair(TRUVLocalCursor& target, std::string&
             } catch (...) {
                 // The same failure reached from the other side is the damage
                 // already logged: the pass ends there.
-                const std::string backwardFailure = MessageOf(std::current_exception());
+                const std::string backwardFailure = ExceptionMessage(std::current_exception());
                 if (backwardFailure != forwardFailure)
                     log += "Error during table repairing. Cannot get records from last, table: " + TableName +
                            "\r\n" + backwardFailure + "\r\n";

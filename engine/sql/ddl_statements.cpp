@@ -101,18 +101,6 @@ std::string JoinNames(const std::vector<std::string>& names)
     return joined;
 }
 
-// A message of an inner failure, whatever its kind.
-std::string MessageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
 // Runs body; any failure is raised again as code with format and its message.
 template <typename Body>
 void Wrapped(int32_t code, const char* format, Body&& body)
@@ -120,7 +108,7 @@ void Wrapped(int32_t code, const char* format, Body&& body)
     try {
         body();
     } catch (...) {
-        const std::string message = MessageOf(std::current_exception());
+        const std::string message = ExceptionMessage(std::current_exception());
         throw ERUVException::Fmt(code, format, message.c_str());
     }
 }

@@ -141,17 +141,6 @@ TRUVSQLSelect::TRUVSQLSelect(TRUVLexer* lexer, TRUVQuery* query) : TRUVSQLCursor
 
 TRUVSQLSelect::~TRUVSQLSelect() = default;
 
-std::unique_ptr<TRUVExpression> TRUVSQLSelect::NewExpression() const
-{
-    const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);
-    auto expression = std::make_unique<TRUVExpression>();
-    expression->InMemory = context.InMemory;
-    expression->DatabaseName = context.DatabaseName;
-    expression->SessionName = context.SessionName;
-    expression->Params = Lexer->Params;
-    return expression;
-}
-
 void TRUVSQLSelect::Parse()
 {
     ReadCurrentToken();

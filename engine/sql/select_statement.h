@@ -150,7 +150,6 @@ public:
     std::string SortIndexName;
 
 private:
-    std::unique_ptr<TRUVExpression> NewExpression() const;
     void ParseSelectList();
     void ParseInto();
     std::unique_ptr<TRUVTableReference> ParseTableReference(int32_t nameErrorCode);

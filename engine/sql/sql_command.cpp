@@ -99,7 +99,7 @@ void TRUVSQLCommand::ParseNameList(std::vector<std::string>& list)
     }
 }
 
-std::unique_ptr<TRUVExpression> TRUVSQLCommand::ParseValueExpression()
+std::unique_ptr<TRUVExpression> TRUVSQLCommand::NewExpression() const
 {
     const TSQLQueryContext context = SQLComponentServices().QueryContext(Query);
     auto expression = std::make_unique<TRUVExpression>();
@@ -107,6 +107,12 @@ std::unique_ptr<TRUVExpression> TRUVSQLCommand::ParseValueExpression()
     expression->DatabaseName = context.DatabaseName;
     expression->SessionName = context.SessionName;
     expression->Params = Lexer->Params;
+    return expression;
+}
+
+std::unique_ptr<TRUVExpression> TRUVSQLCommand::ParseValueExpression()
+{
+    std::unique_ptr<TRUVExpression> expression = NewExpression();
     if (expression->ParseValue(Lexer) == nullptr) {
         ReadCurrentToken();
         RaiseAtToken(30357, "Error parsing parameter '%s' at line %d, column %d");

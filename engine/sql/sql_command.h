@@ -70,6 +70,8 @@ public:
     // and parameters; one that does not parse raises 30357 "Error parsing
     // parameter '%s' at line %d, column %d" at the token where it stopped.
     std::unique_ptr<TRUVExpression> ParseValueExpression();
+    // An empty expression with the query's names and parameters.
+    std::unique_ptr<TRUVExpression> NewExpression() const;
     // Plain field references separated by commas (10409 for an item that is
     // not one, 10410 for a token after a comma that is no name or word).
     void ParseFieldList(TRUVFields& fields);
