@@ -8,10 +8,13 @@
 #include <vector>
 
 class QImage;
+class QRect;
 
 namespace minibar {
 
 struct TMiniBarDefinition;
+struct TMiniBarSettings;
+struct TvFormObj;
 
 // C with n added to each of its red, green and blue channels, each clamped to
 // 0..255. A system colour is resolved through the palette first; the result is
@@ -50,6 +53,34 @@ void DrawButtonFaceRow(QImage& image, int left, int top, int width, int height, 
 // than the button. Image 26 (the move grip) sits at the left and top over
 // engraved stripes; image 12 is drawn 4 pixels further right and down.
 QImage RenderBarPicture(const TMiniBarDefinition& definition, const std::vector<QImage>& images);
+
+// The designer's drawing: one state, the bar and each button in bitmaps of
+// their own.
+
+// Shade(C, n): n added to each of C's red, green and blue bytes, each clamped
+// to 0..255; a system colour is resolved through the palette first, so the
+// result is always an RGB value (the same shift as Lighten).
+uint32_t Shade(uint32_t color, int n);
+
+// The designer's button face on rect: pen BtnShadow, a gradient from
+// BtnHighlight at the top to BtnFace darkened by 16 at the bottom without a
+// colour (faceColor none); pen Shade(F, -48) and a gradient Shade(F, 32) to
+// Shade(F, -32) with a colour F. The frame's corners are rounded by 3 pixels.
+void DrawButtonFace(QImage& image, uint32_t faceColor, const QRect& rect);
+
+// The bar background: bitmap made bar.Width x bar.Height (ARGB32) when its
+// size differs, filled with the bar colour (BtnFace when none), and the frames
+// of DrawBarFrames when the style is "Raised3D".
+void RenderBackground(QImage& bitmap, const TMiniBarSettings& bar);
+
+// One button in its own bitmap (made Width x Height, ARGB32): the bar colour
+// (BtnFace when none); nothing more for DisplayMode None; when bordered the
+// face colour (the button's, else the bar's) and DrawButtonFace; then the
+// button's normal image from images (one whose picture is null stops the
+// drawing here; an index outside the list draws none) and the caption as in
+// RenderBarPicture's first row. The grip stripes of image 26 are drawn after
+// (over) the image.
+void RenderButton(QImage& bitmap, const TvFormObj& button, uint32_t barColor, const std::vector<QImage>& images);
 
 // A bar picture from a PNG file: picture takes the file's size, and its alpha
 // where the file has an alpha channel (else it is fully opaque). Returns 0

@@ -341,5 +341,169 @@ TEST(MiniBarPicture, LoadBarPictureFileTakesTheSizeAndAlpha) {
   EXPECT_EQ(picture.size(), QSize(12, 4));
 }
 
+// The designer's drawing: one state, a bitmap per button.
+
+// The designer's image list: the first 27 images of the MiniBar's.
+std::vector<QImage> DesignerImages() {
+  std::vector<QImage> images = TestImages();
+  images.resize(27);
+  return images;
+}
+
+TvFormObj DesignerButton(int displayMode, int bordered, int image, const QString& caption = {}) {
+  return OneButton(displayMode, bordered, image, caption).Buttons[0];
+}
+
+TEST(MiniBarDesignerDrawing, ShadeResolvesSystemColoursAndClamps) {
+  EXPECT_EQ(Shade(RGBColor(10, 200, 250), 48), RGBColor(58, 248, 255));
+  EXPECT_EQ(Shade(RGBColor(10, 20, 30), -48), RGBColor(0, 0, 0));
+  EXPECT_EQ(Shade(clBtnFace, -16), Lighten(ResolveColor(clBtnFace), -16));
+  EXPECT_FALSE(IsSystemColorReference(Shade(clBtnFace, 16)));
+}
+
+TEST(MiniBarDesignerDrawing, FaceGradientEndsAtTheFaceDarkenedBy16) {
+  const TColor f = RGBColor(120, 130, 140);
+  const struct { TColor face, pen, top, bottom; } cases[] = {
+      {kNoColor, ThemePalette.BtnShadow, ThemePalette.BtnHighlight, Shade(ThemePalette.BtnFace, -16)},
+      {f, Shade(f, -48), Shade(f, 32), Shade(f, -32)},
+  };
+  for (const auto& k : cases) {
+    QImage image(40, 30, QImage::Format_ARGB32);
+    image.fill(qRgb(1, 2, 3));
+    DrawButtonFace(image, k.face, QRect(0, 0, 30, 20));
+    EXPECT_EQ(image.pixel(15, 0), Rgb(k.pen));
+    EXPECT_EQ(image.pixel(0, 10), Rgb(k.pen));
+    EXPECT_EQ(image.pixel(15, 1), Rgb(k.top));
+    EXPECT_EQ(image.pixel(15, 18), Rgb(k.bottom));
+    EXPECT_EQ(image.pixel(35, 10), qRgb(1, 2, 3));
+  }
+  // The bar picture's automatic gradient still ends at the plain face colour.
+  QImage row(40, 30, QImage::Format_ARGB32);
+  DrawButtonFaceRow(row, 0, 0, 30, 20, 0, kNoColor);
+  EXPECT_EQ(row.pixel(15, 18), Rgb(ThemePalette.BtnFace));
+}
+
+TEST(MiniBarDesignerDrawing, BackgroundTakesTheBarSizeColourAndFrames) {
+  const TColor c = RGBColor(90, 100, 110);
+  for (const TColor color : {kNoColor, c}) {
+    TMiniBarSettings bar;
+    bar.Width = 120;
+    bar.Height = 30;
+    bar.Color = color;
+    QImage bitmap(5, 5, QImage::Format_ARGB32);
+    RenderBackground(bitmap, bar);
+    ASSERT_EQ(bitmap.size(), QSize(120, 30));
+    const TColor fill = color == kNoColor ? ThemePalette.BtnFace : c;
+    EXPECT_EQ(bitmap.pixel(60, 0), Rgb(color == kNoColor ? ThemePalette.Light3D : Shade(c, 48)));
+    EXPECT_EQ(bitmap.pixel(60, 29), Rgb(color == kNoColor ? ThemePalette.DkShadow3D : Shade(c, -64)));
+    EXPECT_EQ(bitmap.pixel(1, 15), Rgb(color == kNoColor ? ThemePalette.BtnHighlight : Shade(c, 32)));
+    EXPECT_EQ(bitmap.pixel(118, 15), Rgb(color == kNoColor ? ThemePalette.BtnShadow : Shade(c, -48)));
+    EXPECT_TRUE(AllPixels(bitmap, QRect(2, 2, 116, 26), Rgb(fill)));
+    bar.BorderStyle = QStringLiteral("None");
+    RenderBackground(bitmap, bar);
+    EXPECT_TRUE(AllPixels(bitmap, QRect(0, 0, 120, 30), Rgb(fill)));
+  }
+}
+
+TEST(MiniBarDesignerDrawing, ButtonBitmapSizeFaceAndDisplayModeNone) {
+  const TColor bar = RGBColor(30, 60, 90);
+  QImage bitmap;
+  for (const int bordered : {0, 1}) {
+    RenderButton(bitmap, DesignerButton(-1, bordered, 13, QStringLiteral("Home")), bar, DesignerImages());
+    ASSERT_EQ(bitmap.size(), QSize(60, 30));
+    EXPECT_TRUE(AllPixels(bitmap, QRect(0, 0, 60, 30), Rgb(bar))) << bordered;
+  }
+  TvFormObj b = DesignerButton(0, 1, -1);
+  RenderButton(bitmap, b, kNoColor, DesignerImages());
+  EXPECT_EQ(bitmap.pixel(30, 0), Rgb(ThemePalette.BtnShadow));
+  EXPECT_EQ(bitmap.pixel(30, 1), Rgb(ThemePalette.BtnHighlight));
+  EXPECT_EQ(bitmap.pixel(30, 28), Rgb(Shade(ThemePalette.BtnFace, -16)));
+  EXPECT_EQ(bitmap.pixel(59, 29), Rgb(ThemePalette.BtnFace));  // outside the rounded corner
+  // Auto takes the bar colour; a colour of its own wins.
+  RenderButton(bitmap, b, bar, DesignerImages());
+  EXPECT_EQ(bitmap.pixel(30, 0), Rgb(Shade(bar, -48)));
+  EXPECT_EQ(bitmap.pixel(59, 29), Rgb(bar));
+  b.ButtonColor = RGBColor(150, 160, 170);
+  RenderButton(bitmap, b, bar, DesignerImages());
+  EXPECT_EQ(bitmap.pixel(30, 1), Rgb(Shade(b.ButtonColor, 32)));
+  EXPECT_EQ(bitmap.pixel(59, 29), Rgb(b.ButtonColor));
+}
+
+TEST(MiniBarDesignerDrawing, CaptionRedrawnLeavesOnlyTheLastOne) {
+  TvFormObj b = DesignerButton(0, 0, -1, QStringLiteral("WWW"));
+  QImage bitmap;
+  RenderButton(bitmap, b, kNoColor, DesignerImages());
+  EXPECT_LE(NearestTo(bitmap, QRect(0, 0, 60, 30), Rgb(ThemePalette.BtnText)), 40);
+  b.Caption = QStringLiteral("i");
+  RenderButton(bitmap, b, kNoColor, DesignerImages());
+  QImage fresh;
+  RenderButton(fresh, b, kNoColor, DesignerImages());
+  EXPECT_EQ(bitmap, fresh);
+}
+
+TEST(MiniBarDesignerDrawing, IconsOutsideTheListDrawNoneButTheCaptionStays) {
+  for (const int image : {-1, 27, 28}) {
+    QImage bitmap;
+    RenderButton(bitmap, DesignerButton(2, 0, image, QStringLiteral("H")), kNoColor, DesignerImages());
+    EXPECT_GT(NearestTo(bitmap, QRect(0, 0, 60, 30), ImageColor(27)), 0) << image;
+    EXPECT_GT(NearestTo(bitmap, QRect(0, 0, 60, 30), ImageColor(28)), 0) << image;
+    EXPECT_LE(NearestTo(bitmap, QRect(0, 0, 60, 30), Rgb(ThemePalette.BtnText)), 40) << image;
+  }
+  // A picture without data stops the drawing: no caption either.
+  std::vector<QImage> images = DesignerImages();
+  images[13] = QImage();
+  QImage bitmap;
+  RenderButton(bitmap, DesignerButton(2, 0, 13, QStringLiteral("H")), kNoColor, images);
+  EXPECT_TRUE(AllPixels(bitmap, QRect(0, 0, 60, 30), Rgb(ThemePalette.BtnFace)));
+}
+
+TEST(MiniBarDesignerDrawing, WideCaptionLeftOutIconPlacedAsIfItWereThere) {
+  const QString caption = QStringLiteral("A caption far wider than sixty pixels");
+  QImage bitmap;
+  RenderButton(bitmap, DesignerButton(2, 0, 13, caption), kNoColor, DesignerImages());
+  EXPECT_GT(NearestTo(bitmap, QRect(0, 0, 60, 30), Rgb(ThemePalette.BtnText)), 40);
+  // x = (60 - 16 - tw) / 2 rounded toward zero: left of the button's middle.
+  int first = -1;
+  for (int x = 0; x < 60 && first < 0; ++x)
+    if (bitmap.pixel(x, 15) == ImageColor(13)) first = x;
+  QImage alone;
+  RenderButton(alone, DesignerButton(1, 0, 13), kNoColor, DesignerImages());
+  EXPECT_EQ(alone.pixel(22, 7), ImageColor(13));
+  EXPECT_EQ(alone.pixel(21, 7), Rgb(ThemePalette.BtnFace));
+  EXPECT_LT(first, 22);
+}
+
+TEST(MiniBarDesignerDrawing, GripLinesInsideTheButtonOwnPictureOverTheIcon) {
+  const TColor c = RGBColor(100, 110, 120);
+  for (const TColor bar : {kNoColor, c}) {
+    TvFormObj b = DesignerButton(1, 0, 26);
+    b.Left = 300;  // the place on the bar does not matter
+    const QRgb shadow = Rgb(bar == kNoColor ? ThemePalette.BtnShadow : Shade(c, -48));
+    const QRgb light = Rgb(bar == kNoColor ? ThemePalette.BtnHighlight : Shade(c, 32));
+    const QRgb fill = Rgb(bar == kNoColor ? ThemePalette.BtnFace : c);
+    QImage bitmap;
+    RenderButton(bitmap, b, bar, DesignerImages());
+    EXPECT_EQ(bitmap.pixel(3, 2), ImageColor(26));       // grip at (3, 0), left of the lines
+    EXPECT_EQ(bitmap.pixel(16, 0), shadow);              // the lines cross the icon
+    EXPECT_EQ(bitmap.pixel(20, 1), light);
+    EXPECT_EQ(bitmap.pixel(20, 2), ImageColor(26));
+    EXPECT_EQ(bitmap.pixel(40, 2), fill);
+    EXPECT_EQ(bitmap.pixel(0, 18), shadow);              // full width below 16
+    EXPECT_EQ(bitmap.pixel(0, 19), light);
+    EXPECT_EQ(bitmap.pixel(59, 28), light);
+    EXPECT_EQ(bitmap.pixel(40, 27), shadow);
+  }
+}
+
+TEST(MiniBarDesignerDrawing, ImageTwelveMovesFourPixels) {
+  TvFormObj b = DesignerButton(1, 0, 12);
+  b.Alignment = 1;
+  QImage bitmap;
+  RenderButton(bitmap, b, kNoColor, DesignerImages());
+  EXPECT_EQ(bitmap.pixel(7, 11), ImageColor(12));
+  EXPECT_EQ(bitmap.pixel(6, 11), Rgb(ThemePalette.BtnFace));
+  EXPECT_EQ(bitmap.pixel(7, 10), Rgb(ThemePalette.BtnFace));
+}
+
 }  // namespace
 }  // namespace minibar
