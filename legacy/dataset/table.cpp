@@ -173,6 +173,7 @@ int32_t TvelmDataset::BufferSize() const { return StoredRecordSize() + 8 + CalcF
 
 void TvelmDataset::InternalOpen()
 {
+    TDatasetLock lock(connection_.Session());
     const int32_t result = connection_.Open();
     const std::string quoted = "\"" + connection_.TableName + "\"";
     switch (result) {
@@ -184,16 +185,25 @@ void TvelmDataset::InternalOpen()
                            " does not exist or some files of table are missed or locked.");
     default: throw ELegacyError("TvelmDataset.OpenTable - error.");
     }
+    // The changes while opening rebuild the list once, at the end.
+    HoldVisibleList();
     try {
+        changeStamp_ = Table()->Header().ChangeCounter;
+        visible_.clear();
+        position_ = -1;
+        inserting_ = false;
+        blobCache_.clear();
+        if (Table()->HasBlobs())
+            blobCache_.resize(Table()->FieldHeaders().size());
         InternalInitFieldDefs();
         if (DefaultFields())
             CreateFields();
         BindFields(true);
         SetBookmarkSize(8);
         ChooseIndex();
-        BuildVisibleList();
-        position_ = -1;
+        ReleaseVisibleList(false);
     } catch (...) {
+        holdCount_ = 0;
         BindFields(false);
         if (DefaultFields())
             DestroyFields();
@@ -207,9 +217,12 @@ void TvelmDataset::InternalClose()
     BindFields(false);
     if (DefaultFields())
         DestroyFields();
+    ClearBlobCache();
+    blobCache_.clear();
     visible_.clear();
-    positionOfRecord_.clear();
     position_ = -1;
+    holdCount_ = 0;
+    inserting_ = false;
     connection_.Close();
 }
 
@@ -266,13 +279,85 @@ void TvelmDataset::ChooseIndex()
 void TvelmDataset::BuildVisibleList()
 {
     TvelmDataManager& table = *Table();
+    if (VisibleListHeld())
+        return;
+    changeStamp_ = table.Header().ChangeCounter;
     visible_ = table.IndexCount() > 0 ? table.IndexArray(currentIndex_) : std::vector<int32_t>();
-    positionOfRecord_.assign(static_cast<size_t>(std::max(table.RecordCount(), 0)), -1);
-    for (size_t p = 0; p < visible_.size(); ++p) {
-        const int32_t recNo = visible_[p];
-        if (recNo >= 0 && recNo < static_cast<int32_t>(positionOfRecord_.size()))
-            positionOfRecord_[static_cast<size_t>(recNo)] = static_cast<int32_t>(p);
+}
+
+void TvelmDataset::ReleaseVisibleList(bool reset)
+{
+    holdCount_ = reset ? 0 : std::max(holdCount_ - 1, 0);
+    if (holdCount_ == 0 && Table() != nullptr)
+        BuildVisibleList();
+}
+
+void TvelmDataset::CheckTableChanged()
+{
+    TvelmDataManager* table = Table();
+    if (table == nullptr || VisibleListHeld())
+        return;
+    TDatasetLock lock(connection_.Session());
+    if (changeStamp_ == table->Header().ChangeCounter)
+        return;
+    // The records moved: the cursor follows the active record.
+    TRecordBuffer active = Active() ? ActiveBuffer() : nullptr;
+    BuildVisibleList();
+    if (active != nullptr && !inserting_) {
+        const int32_t id = LoadInt32LE(active + StoredRecordSize());
+        const int32_t position = PositionOfId(id);
+        if (position >= 0)
+            position_ = position;
+        else
+            position_ = std::min(position_, static_cast<int32_t>(visible_.size()));
     }
+}
+
+int32_t TvelmDataset::FindPositionByPhysRecNo(int32_t recNo)
+{
+    TvelmDataManager* table = Table();
+    const auto count = static_cast<int32_t>(visible_.size());
+    if (table == nullptr || count == 0 || recNo < 0 || recNo >= table->RecordCount())
+        return -1;
+    int32_t at = 0;
+    if (table->IndexCount() > 0) {
+        // The halving search for the first listed record whose key is not
+        // below the sought record's.
+        const IndexHeaderType& index = table->Index(currentIndex_);
+        const uint8_t* stored = table->GetRecord(recNo);
+        const std::vector<uint8_t> sought(stored, stored + table->RecordSize());
+        int32_t low = 0;
+        int32_t high = count;
+        while (low < high) {
+            const int32_t middle = low + (high - low) / 2;
+            if (table->CompareRecords(index, table->GetRecord(visible_[static_cast<size_t>(middle)]), sought.data()) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        at = std::min(low, count - 1);
+    }
+    // Among equal keys (or in a list out of order) the walk outward, left
+    // first, finds the record itself.
+    if (visible_[static_cast<size_t>(at)] == recNo)
+        return at;
+    for (int32_t d = 1; at - d >= 0 || at + d < count; ++d) {
+        if (at - d >= 0 && visible_[static_cast<size_t>(at - d)] == recNo)
+            return at - d;
+        if (at + d < count && visible_[static_cast<size_t>(at + d)] == recNo)
+            return at + d;
+    }
+    return -1;
+}
+
+void TvelmDataset::SetTablePositionByPhysRecNo(int32_t recNo)
+{
+    const int32_t found = FindPositionByPhysRecNo(recNo);
+    if (found < 0)
+        throw ELegacyError("TvelmDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = " +
+                           std::to_string(recNo) + ", result = " + std::to_string(found) +
+                           ", recCount = " + std::to_string(visible_.size()));
+    position_ = found;
 }
 
 int32_t TvelmDataset::RecordNumberOfId(int32_t id)
@@ -307,10 +392,10 @@ int32_t TvelmDataset::RecordNumberOfId(int32_t id)
 
 int32_t TvelmDataset::PositionOfId(int32_t id)
 {
+    if (VisibleListHeld())
+        throw OTblException(kErrVisibleRecordsList, Name());
     const int32_t recNo = RecordNumberOfId(id);
-    if (recNo < 0 || recNo >= static_cast<int32_t>(positionOfRecord_.size()))
-        return -1;
-    return positionOfRecord_[static_cast<size_t>(recNo)];
+    return recNo < 0 ? -1 : FindPositionByPhysRecNo(recNo);
 }
 
 TRecordBuffer TvelmDataset::AllocRecordBuffer()
@@ -337,7 +422,11 @@ TGetResult TvelmDataset::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doC
     TvelmDataManager* table = Table();
     if (table == nullptr)
         throw ELegacyError("Error in TvelmDataSet.GetRecord - no table was opened.");
+    CheckTableChanged();
+    ClearBlobCache();
     const auto count = static_cast<int32_t>(visible_.size());
+    if (count == 0)
+        return TGetResult::grEOF;
     switch (mode) {
     case TGetMode::gmNext:
         if (position_ >= count - 1)
@@ -374,6 +463,7 @@ void TvelmDataset::InternalInitRecord(TRecordBuffer buffer)
     TvelmDataManager* table = Table();
     if (table == nullptr)
         return;
+    TDatasetLock lock(connection_.Session());
     const int32_t r = StoredRecordSize();
     std::memset(buffer, 0, static_cast<size_t>(r));
     std::memset(buffer + table->NullBitmapOffset(), 0xFF, static_cast<size_t>(table->NullBitmapSize()));
@@ -421,13 +511,17 @@ void TvelmDataset::SetBookmarkFlag(TRecordBuffer buffer, TBookmarkFlag flag)
 
 void TvelmDataset::InternalGotoBookmark(const uint8_t* bookmark)
 {
+    TDatasetLock lock(connection_.Session());
+    CheckTableChanged();
     if (bookmark == nullptr)
         throw ELegacyError("Error in TvelmDataSet.InternalGoToBookmark - 0 pointer Bookmark");
     if (visible_.empty())
         return;
-    TDatasetLock lock(connection_.Session());
     const int32_t position = PositionOfId(LoadInt32LE(bookmark));
+    const int32_t old = position_;
     position_ = position < 0 ? -1 : std::min(position, static_cast<int32_t>(visible_.size()) - 1);
+    if (position_ != old && !inserting_)
+        ClearBlobCache();
 }
 
 void TvelmDataset::InternalSetToRecord(TRecordBuffer buffer) { InternalGotoBookmark(buffer + StoredRecordSize()); }
@@ -437,6 +531,7 @@ bool TvelmDataset::BookmarkValid(const TBookmark& bookmark)
     if (bookmark.size() < 4 || Table() == nullptr)
         return false;
     TDatasetLock lock(connection_.Session());
+    CheckTableChanged();
     const int32_t position = PositionOfId(LoadInt32LE(bookmark.data()));
     return position >= 0 && position < static_cast<int32_t>(visible_.size());
 }
@@ -461,25 +556,46 @@ int TvelmDataset::CompareBookmarks(const TBookmark& a, const TBookmark& b)
 
 int TvelmDataset::GetRecordCount()
 {
+    TDatasetLock lock(connection_.Session());
     if (Table() == nullptr)
         throw ELegacyError("Error in TvelmDataSet.GetRecordCount - no table was opened.");
+    CheckTableChanged();
     return static_cast<int>(visible_.size());
 }
 
 int TvelmDataset::GetRecNo()
 {
-    TRecordBuffer record = ActiveBuffer();
-    if (record == nullptr || Table() == nullptr || State() == TDataSetState::dsInsert)
-        return -1;
     TDatasetLock lock(connection_.Session());
+    if (Table() == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.GetRecNo - no table was opened.");
+    CheckActive("read the record number");
+    CheckTableChanged();
+    if (visible_.empty())
+        return 0;
+    TRecordBuffer record = ActiveBuffer();
+    if (record == nullptr)
+        return 1;
+    int result = 0;
     const int32_t position = PositionOfId(LoadInt32LE(record + StoredRecordSize()));
-    return position < 0 ? -1 : position + 1;
+    if (position >= 0) {
+        position_ = position;
+        result = position + 1;
+    } else if (inserting_) {
+        result = Table()->RecordCount() + 1;
+    }
+    if (!Editing())
+        ClearBlobCache();
+    return result;
 }
 
 void TvelmDataset::SetRecNo(int value)
 {
+    if (Table() == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.SetRecNo - no table was opened.");
     CheckBrowseMode();
-    if (value < 1 || value > static_cast<int>(visible_.size()))
+    // Bounded by the listed records, so that the cursor never leaves the
+    // list.
+    if (value < 1 || value > static_cast<int>(visible_.size()) || value == RecNo())
         return;
     DoBeforeScroll();
     position_ = value - 1;
@@ -554,51 +670,211 @@ bool TvelmDataset::GetFieldData(const TField* field, void* buffer)
 
 void TvelmDataset::SetFieldData(TField* field, const void* buffer)
 {
+    TDatasetLock lock(connection_.Session());
     const TDataSetState state = State();
-    if (state == TDataSetState::dsInactive || state == TDataSetState::dsBrowse || state == TDataSetState::dsSetKey)
+    if (state != TDataSetState::dsEdit && state != TDataSetState::dsInsert && state != TDataSetState::dsCalcFields &&
+        state != TDataSetState::dsFilter && state != TDataSetState::dsNewValue &&
+        state != TDataSetState::dsInternalCalc)
         throw OTblException(kErrNotEditing, Name());
+    TvelmDataManager* table = Table();
     TRecordBuffer record = CurrentStateBuffer();
-    if (record == nullptr || Table() == nullptr)
+    if (record == nullptr || table == nullptr)
         return;
-    if (field->FieldNo() > 0)
-        throw ELegacyError("Error in TvelmDataset.SetFieldData - the table is opened for reading only.");
-    uint8_t* slot = record + StoredRecordSize() + 8 + field->Offset();
-    slot[0] = buffer != nullptr ? 1 : 0;
-    if (buffer != nullptr)
-        std::memcpy(slot + 1, buffer, static_cast<size_t>(field->DataSize()));
-    if (state != TDataSetState::dsCalcFields && state != TDataSetState::dsFilter &&
+    const int fieldNo = field->FieldNo();
+    const auto storedCount = static_cast<int32_t>(table->FieldHeaders().size());
+    bool announce = true;
+    if (fieldNo <= 0) {
+        uint8_t* slot = record + StoredRecordSize() + 8 + field->Offset();
+        slot[0] = buffer != nullptr ? 1 : 0;
+        if (buffer != nullptr)
+            std::memcpy(slot + 1, buffer, static_cast<size_t>(field->DataSize()));
+    } else if (fieldNo - 1 < storedCount) {
+        const int32_t index = fieldNo - 1;
+        field->Validate(buffer);
+        const TFieldHeader& header = table->FieldHeaders()[static_cast<size_t>(index)];
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        bool absent = bytes == nullptr;
+        if (!absent && header.Type == kFtString)
+            absent = bytes[0] == 0;
+        else if (!absent && header.Type == kFtWideString)
+            absent = LoadUInt16LE(bytes) == 0;
+        else if (!absent && header.Type == kFtDate)
+            absent = LoadInt32LE(bytes) == 0;
+        else if (!absent && header.Type == kFtDateTime)
+            absent = std::trunc(LoadDoubleLE(bytes) / kMillisecondsPerDay) == 0;
+        uint8_t& nullByte = record[table->NullBitmapOffset() + index / 8];
+        const auto bit = static_cast<uint8_t>(1u << (index % 8));
+        if (absent) {
+            nullByte |= bit;
+        } else {
+            nullByte &= static_cast<uint8_t>(~bit);
+            // A string's last byte (two of a wide string) holds its
+            // terminator and is never written. The client's buffer may be
+            // shorter than the stored place (a date's 4 bytes of 8): only
+            // its bytes are copied, the rest of the place is zeroed.
+            int32_t size = header.Size;
+            if (header.Type == kFtString)
+                size -= 1;
+            else if (header.Type == kFtWideString)
+                size -= 2;
+            uint8_t* place = record + table->FieldOffset(index);
+            const int32_t copied = std::clamp(std::min(size, field->DataSize()), 0, size);
+            if (!IsBlobFieldType(header.Type)) {
+                std::memcpy(place, bytes, static_cast<size_t>(copied));
+                std::memset(place + copied, 0, static_cast<size_t>(size - copied));
+            }
+        }
+    } else {
+        announce = table->Header().IdKind == kIdKindAutoInc;
+    }
+    if (announce && state != TDataSetState::dsCalcFields && state != TDataSetState::dsFilter &&
         state != TDataSetState::dsNewValue)
         FieldChanged(field);
 }
 
+void TvelmDataset::DataConvert(const TField* field, const void* source, void* dest, bool toNative)
+{
+    if (field->DataType() != ftWideString) {
+        TDataSet::DataConvert(field, source, dest, toNative);
+        return;
+    }
+    const auto units = static_cast<size_t>(field->Size() + 1);
+    const auto* from = static_cast<const char16_t*>(source);
+    auto* to = static_cast<char16_t*>(dest);
+    size_t length = 0;
+    while (length < units && from[length] != 0)
+        ++length;
+    if (toNative) {
+        // The text and its zero, zero-filled to the stored size.
+        std::fill(to, to + units, u'\0');
+        std::copy(from, from + std::min(length, units - 1), to);
+    } else {
+        std::copy(from, from + length, to);
+        if (length < units)
+            to[length] = 0;
+    }
+}
+
+bool TvelmDataset::Editing() const
+{
+    return State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert;
+}
+
+void TvelmDataset::ClearBlobCache()
+{
+    for (TBlobCacheEntry& entry : blobCache_)
+        entry = TBlobCacheEntry{};
+}
+
 std::unique_ptr<TStream> TvelmDataset::CreateBlobStream(TField* field, TBlobStreamMode mode)
 {
-    if (mode != TBlobStreamMode::bmRead)
+    TDatasetLock lock(connection_.Session());
+    if (mode != TBlobStreamMode::bmRead && ReadOnly())
         throw ELegacyError("Error in TvelmDataset.CreateBlobStream - Dataset is read only!");
+    pendingBlobMode_ = mode;
+    return std::make_unique<TvelmBlobStream>(*static_cast<TBlobStreamOwner*>(this), field, mode);
+}
+
+TStream* TvelmDataset::CachedBlobStream(TField* field) { return InternalCreateBLOBStream(field, pendingBlobMode_); }
+
+TMemoryStream* TvelmDataset::InternalCreateBLOBStream(TField* field, TBlobStreamMode mode)
+{
+    TDatasetLock lock(connection_.Session());
+    TRecordBuffer record = CurrentStateBuffer();
+    if (record == nullptr)
+        return nullptr;
+    TvelmDataManager* table = Table();
+    if (table == nullptr)
+        throw ELegacyError("Error in TvelmDataSet.InternalCreateBLOBStream - table is not opened.");
+    // The stream belongs to the buffer's record: the cursor follows it (a
+    // record being inserted is not listed and keeps the cursor).
+    if (!inserting_) {
+        const int32_t position = PositionOfId(LoadInt32LE(record + StoredRecordSize()));
+        if (position >= 0 && position != position_) {
+            position_ = position;
+            ClearBlobCache();
+        }
+    }
+    const int32_t index = field->FieldNo() - 1;
+    if (index < 0 || index >= static_cast<int32_t>(blobCache_.size()))
+        return nullptr;
+    TBlobCacheEntry& entry = blobCache_[static_cast<size_t>(index)];
+    const bool editing = Editing();
+    if (entry.stream != nullptr) {
+        if (!editing)
+            entry.stream = std::make_unique<TMemoryStream>();
+        else if (mode == TBlobStreamMode::bmWrite)
+            entry.stream->SetSize(0);
+        if (mode != TBlobStreamMode::bmWrite && !editing)
+            LoadBlobIntoCache(index);
+    } else {
+        entry.stream = std::make_unique<TMemoryStream>();
+        if (mode != TBlobStreamMode::bmWrite)
+            LoadBlobIntoCache(index);
+    }
+    entry.mode = mode;
+    entry.stream->Seek(0, ::TSeekOrigin::soBeginning);
+    return entry.stream.get();
+}
+
+void TvelmDataset::LoadBlobIntoCache(int32_t fieldIndex)
+{
+    TDatasetLock lock(connection_.Session());
+    CheckTableChanged();
+    TvelmDataManager* table = Table();
+    if (inserting_ || position_ < 0 || position_ >= static_cast<int32_t>(visible_.size()))
+        return;
+    const int32_t recNo = visible_[static_cast<size_t>(position_)];
+    std::vector<uint8_t> value;
+    if (!table->IsNull(table->GetRecord(recNo), fieldIndex))
+        table->otReadBLOBValue(&value, fieldIndex, recNo);
+    blobCache_[static_cast<size_t>(fieldIndex)].stream = std::make_unique<TMemoryStream>(std::move(value));
+}
+
+void TvelmDataset::CloseBlob(TField* field)
+{
+    TDatasetLock lock(connection_.Session());
     TvelmDataManager* table = Table();
     TRecordBuffer record = CurrentStateBuffer();
-    std::vector<uint8_t> value;
-    if (table == nullptr || record == nullptr || field->FieldNo() <= 0)
-        return std::make_unique<TMemoryStream>(std::move(value));
-    TDatasetLock lock(connection_.Session());
     const int32_t index = field->FieldNo() - 1;
-    if (index < static_cast<int32_t>(table->FieldHeaders().size()) && !table->IsNull(record, index)) {
-        // Each stream of the browse state reads the stored value afresh.
-        const int32_t recNo = RecordNumberOfId(LoadInt32LE(record + StoredRecordSize()));
-        if (recNo >= 0)
-            table->otReadBLOBValue(&value, index, recNo);
-    }
-    return std::make_unique<TMemoryStream>(std::move(value));
+    // Only a record being edited takes the stream's emptiness as its null
+    // bit; a browsed record's buffer stays as it was read.
+    if (table == nullptr || record == nullptr || !Editing() || index < 0 ||
+        index >= static_cast<int32_t>(blobCache_.size()))
+        return;
+    const TBlobCacheEntry& entry = blobCache_[static_cast<size_t>(index)];
+    if (entry.stream == nullptr)
+        return;
+    uint8_t& nullByte = record[table->NullBitmapOffset() + index / 8];
+    const auto bit = static_cast<uint8_t>(1u << (index % 8));
+    if (entry.stream->Size() > 0)
+        nullByte &= static_cast<uint8_t>(~bit);
+    else
+        nullByte |= bit;
+}
+
+void TvelmDataset::InternalInsert() { inserting_ = true; }
+
+void TvelmDataset::InternalCancel()
+{
+    inserting_ = false;
+    ClearBlobCache();
+}
+
+void TvelmDataset::InternalPost()
+{
+    TDataSet::InternalPost();
+    throw ELegacyError("Error in TvelmDataset.InternalPost - records cannot be written to this table.");
 }
 
 void TvelmDataset::InternalDelete()
 {
-    throw ELegacyError("Error in TvelmDataset.InternalDelete - the table is opened for reading only.");
+    throw ELegacyError("Error in TvelmDataset.InternalDelete - records cannot be deleted from this table.");
 }
 
 void TvelmDataset::InternalAddRecord(TRecordBuffer, bool)
 {
-    throw ELegacyError("Error in TvelmDataset.InternalAddRecord - the table is opened for reading only.");
+    throw ELegacyError("Error in TvelmDataset.InternalAddRecord - records cannot be added to this table.");
 }
 
 }  // namespace ruv::legacy

@@ -9,11 +9,15 @@
 // the stored forms, which are the dataset layer's client forms, the record
 // id, the null bitmap), then the bookmark (record id, flag) and the
 // calculated fields. The visible records list holds every record in the
-// current index's order. This first form reads only: editing, filters,
-// key searches and master-detail come later.
+// current index's order; it is rebuilt when the table's change counter
+// moves (CheckTableChanged) unless it is held. BLOB values of the current
+// record go through a per-field cache: in browse state every stream reads
+// the stored value afresh, while editing a later stream sees what an
+// earlier one wrote.
 #pragma once
 
 #include "legacy/dataset/database.h"
+#include "legacy/table/blob_stream.h"
 #include "platform/dataset/dataset.h"
 
 #include <cstdint>
@@ -23,7 +27,7 @@
 
 namespace ruv::legacy {
 
-class TvelmDataset : public TDataSet {
+class TvelmDataset : public TDataSet, private TBlobStreamOwner {
 public:
     explicit TvelmDataset(TComponent* owner = nullptr);
     ~TvelmDataset() override;
@@ -67,7 +71,38 @@ public:
 
     bool GetFieldData(const TField* field, void* buffer) override;
     void SetFieldData(TField* field, const void* buffer) override;
+    // Wide-string fields: to native, the text and its zero in the stored
+    // size (the field's size + 2 units' bytes), zero-filled; from native,
+    // the characters up to the first zero within the stored size. Other
+    // fields use the layer's copy.
+    void DataConvert(const TField* field, const void* source, void* dest, bool toNative) override;
     std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
+    // Sets the field's null bit in the record being edited from the cached
+    // stream (cleared when it holds a byte).
+    void CloseBlob(TField* field) override;
+
+    // --- The visible records list ---------------------------------------------
+    // While held (HoldVisibleList counted) the list is not rebuilt and
+    // record positions cannot be asked for (OTblException 1089).
+    void HoldVisibleList() { ++holdCount_; }
+    // With reset the count drops to 0, else by one; at 0 the list is rebuilt.
+    void ReleaseVisibleList(bool reset);
+    bool VisibleListHeld() const { return holdCount_ > 0; }
+    int32_t VisibleCount() const { return static_cast<int32_t>(visible_.size()); }
+    const std::vector<int32_t>& VisibleRecords() const { return visible_; }
+    // Rebuilds the visible records list when the table's change counter
+    // differs from the one last seen.
+    void CheckTableChanged();
+    // The position of a stored record number in the visible records list
+    // (a halving search by the current index's key, then the walk outward,
+    // left first, among equal keys), -1 when it is not listed.
+    int32_t FindPositionByPhysRecNo(int32_t recNo);
+    // Makes the record's position the cursor's; raises
+    // "TvelmDataSet.SetTablePositionByPhysRecNo - record not found, ..."
+    // when it is not listed.
+    void SetTablePositionByPhysRecNo(int32_t recNo);
+    // Frees the cached BLOB values.
+    void ClearBlobCache();
 
 protected:
     void InternalOpen() override;
@@ -92,9 +127,23 @@ protected:
     int GetRecNo() override;
     void InternalDelete() override;
     void InternalAddRecord(TRecordBuffer buffer, bool append) override;
-    bool GetCanModify() override { return false; }
+    void InternalPost() override;
+    void InternalCancel() override;
+    void InternalInsert() override;
+    bool GetCanModify() override { return !ReadOnly(); }
 
 private:
+    // TBlobStreamOwner.
+    bool BlobOwnerReadOnly() const override { return ReadOnly(); }
+    TStream* CachedBlobStream(TField* field) override;
+    void BlobFieldChanged(TField* field) override { FieldChanged(field); }
+    // The field's cached stream at position 0 (made, emptied or loaded by
+    // the state and the mode), null without a current record buffer.
+    TMemoryStream* InternalCreateBLOBStream(TField* field, TBlobStreamMode mode);
+    // Reads the stored value of the current record's field into its cache.
+    void LoadBlobIntoCache(int32_t fieldIndex);
+    bool Editing() const;
+
     TRecordBuffer CurrentStateBuffer() const;
     // The record number of a record id (through the record id's index), -1.
     int32_t RecordNumberOfId(int32_t id);
@@ -109,11 +158,20 @@ private:
     std::string indexName_;
     std::string indexFieldNames_;
     int32_t currentIndex_ = 0;
-    // Record numbers in the current index's order, and the position of
-    // each record number in it.
+    // Record numbers in the current index's order.
     std::vector<int32_t> visible_;
-    std::vector<int32_t> positionOfRecord_;
     int32_t position_ = -1;
+    int32_t holdCount_ = 0;
+    // The table's change counter when the list was built.
+    int32_t changeStamp_ = 0;
+    bool inserting_ = false;
+    // One entry per stored field while a table with BLOB fields is open.
+    struct TBlobCacheEntry {
+        std::unique_ptr<TMemoryStream> stream;
+        TBlobStreamMode mode = TBlobStreamMode::bmRead;
+    };
+    std::vector<TBlobCacheEntry> blobCache_;
+    TBlobStreamMode pendingBlobMode_ = TBlobStreamMode::bmRead;
 };
 
 // The table component of programs and of the converter.

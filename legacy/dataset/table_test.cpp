@@ -297,6 +297,188 @@ TEST_F(LegacyTableCursor, ABlobStreamReadsTheStoredValueEachTime)
               "Error in TvelmDataset.CreateBlobStream - Dataset is read only!");
 }
 
+// A writable folder database: the record buffer in edit and insert state,
+// the BLOB cache, the visible-list hold and the positioning searches.
+class LegacyTableEditing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTables(dir.path(), R"(
+t = {"name": "Sizes", "version": 4.5, "id_field": "Key", "id_kind": 0xF0, "last_id": 3, "change_counter": 1,
+     "fields": [of.make_field("S", 1, 40), of.make_field("W", 24, 40), of.make_field("D", 9)],
+     "records": [(1, {"S": "one", "W": "eins", "D": "2001-01-01"}), (2, {"S": "", "W": ""}),
+                 (3, {"S": "three", "D": "2003-03-03"})]}
+put("Sizes.dat", of.dat_bytes(t))
+put("Sizes.idx", of.idx_bytes(t, [of.id_index(t)], 1))
+# Equal keys in runs: ByN holds 2, 1, 2, 1, 2, 1, 2 (records 0 to 6).
+e = {"name": "Runs", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 7, "change_counter": 1,
+     "fields": [of.make_field("N", 3)], "records": [(i + 1, {"N": 2 - i % 2}) for i in range(7)]}
+put("Runs.dat", of.dat_bytes(e))
+put("Runs.idx", of.idx_bytes(e, [of.id_index(e), of.make_index("ByN", [0])], 1))
+for s in of.sample_tables(b""):
+    if s["name"] == "Notes":
+        for n, d in of.table_files(s)[0].items():
+            put(n, d)
+)");
+        database.SetDatabaseName("Edit");
+        database.SetDatabasePath(dir.path());
+        database.Open();
+    }
+    void TearDown() override { database.Close(); }
+
+    void OpenTable(Tvelmtable& table, const std::string& name)
+    {
+        table.SetDatabaseName("Edit");
+        table.SetTableName(name);
+        table.Open();
+    }
+
+    static std::vector<uint8_t> ReadBlob(Tvelmtable& table, TField* field)
+    {
+        std::unique_ptr<TStream> stream = table.CreateBlobStream(field, TBlobStreamMode::bmRead);
+        std::vector<uint8_t> bytes(static_cast<size_t>(stream->Size()));
+        stream->Read(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return bytes;
+    }
+
+    TestTempDir dir;
+    TvelmDatabase database;
+};
+
+TEST_F(LegacyTableEditing, FieldDataOfAFreshBufferAndOfWrittenValues)
+{
+    Tvelmtable table;
+    OpenTable(table, "Sizes");
+    ASSERT_TRUE(table.CanModify());
+    table.Insert();
+    // A fresh buffer: every field null, the id the last one + 1.
+    EXPECT_TRUE(table.FieldByName("S")->IsNull());
+    EXPECT_TRUE(table.FieldByName("W")->IsNull());
+    EXPECT_TRUE(table.FieldByName("D")->IsNull());
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 4);
+    table.Cancel();
+
+    table.First();
+    table.Edit();
+    TField& s = *table.FieldByName("S");
+    TField& w = *table.FieldByName("W");
+    TField& d = *table.FieldByName("D");
+    // An empty text written is null; a string keeps its terminator.
+    s.SetAsString("");
+    EXPECT_TRUE(s.IsNull());
+    s.SetAsString(std::string(45, 'x'));
+    EXPECT_EQ(s.AsString(), std::string(40, 'x'));
+    w.SetAsString("");
+    EXPECT_TRUE(w.IsNull());
+    w.SetAsString("zwei");
+    EXPECT_EQ(w.AsString(), "zwei");
+    d.Clear();
+    EXPECT_TRUE(d.IsNull());
+    d.SetAsDateTime(36526.0);
+    EXPECT_FALSE(d.IsNull());
+    EXPECT_EQ(d.AsDateTime(), 36526.0);
+    // Writing reaches the table with the writing issue; posting refuses
+    // and leaves the stored record as it was.
+    EXPECT_FALSE(LegacyMessageOf([&] { table.Post(); }).empty());
+    table.Cancel();
+    EXPECT_EQ(s.AsString(), "one");
+    EXPECT_EQ(w.AsString(), "eins");
+    EXPECT_EQ(LegacyMessageOf([&] { table.Delete(); }),
+              "Error in TvelmDataset.InternalDelete - records cannot be deleted from this table.");
+    EXPECT_EQ(table.RecordCount(), 3);
+}
+
+TEST_F(LegacyTableEditing, WideStringConversion)
+{
+    Tvelmtable table;
+    OpenTable(table, "Sizes");
+    TField& w = *table.FieldByName("W");
+    ASSERT_EQ(w.DataSize(), 82);
+    std::u16string text = u"abc";
+    text.resize(41, u'\0');
+    std::vector<char16_t> native(41, u'?');
+    table.DataConvert(&w, text.data(), native.data(), true);
+    EXPECT_EQ(std::u16string(native.data(), 4), std::u16string(u"abc\0", 4));
+    EXPECT_TRUE(std::all_of(native.begin() + 3, native.end(), [](char16_t c) { return c == 0; }));
+    // A text filling the place loses its last unit to the terminator.
+    const std::u16string full(41, u'y');
+    table.DataConvert(&w, full.data(), native.data(), true);
+    EXPECT_EQ(native[39], u'y');
+    EXPECT_EQ(native[40], u'\0');
+    std::vector<char16_t> back(41, u'?');
+    table.DataConvert(&w, native.data(), back.data(), false);
+    EXPECT_EQ(std::u16string(back.data()), std::u16string(40, u'y'));
+}
+
+TEST_F(LegacyTableEditing, ASecondBlobStreamSeesTheFirstsWritesWhileEditing)
+{
+    Tvelmtable notes;
+    OpenTable(notes, "Notes");
+    TField* body = notes.FieldByName("Body");
+    const std::vector<uint8_t> stored = ReadBlob(notes, body);
+    ASSERT_EQ(stored.size(), 1000u);
+    EXPECT_EQ(ReadBlob(notes, body), stored);
+
+    notes.Edit();
+    {
+        std::unique_ptr<TStream> writer = notes.CreateBlobStream(body, TBlobStreamMode::bmWrite);
+        writer->Write("new", 3);
+    }
+    EXPECT_TRUE(notes.Modified());
+    EXPECT_EQ(ReadBlob(notes, body), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    {
+        // A stream that writes nothing empties the value: the field is null.
+        std::unique_ptr<TStream> writer = notes.CreateBlobStream(body, TBlobStreamMode::bmWrite);
+    }
+    EXPECT_TRUE(body->IsNull());
+    notes.Cancel();
+    EXPECT_FALSE(body->IsNull());
+    EXPECT_EQ(ReadBlob(notes, body), stored);
+
+    // Inserting: a written value is read back from the cache.
+    notes.Insert();
+    {
+        std::unique_ptr<TStream> writer = notes.CreateBlobStream(body, TBlobStreamMode::bmWrite);
+        writer->Write("fresh", 5);
+    }
+    EXPECT_FALSE(body->IsNull());
+    EXPECT_EQ(ReadBlob(notes, body).size(), 5u);
+    notes.Cancel();
+}
+
+TEST_F(LegacyTableEditing, PositionsAmongEqualKeysAndTheHold)
+{
+    Tvelmtable runs;
+    runs.SetIndexName("ByN");
+    OpenTable(runs, "Runs");
+    ASSERT_EQ(runs.VisibleCount(), 7);
+    // Every stored record is found at its place in the list, whatever
+    // run of equal keys it stands in.
+    for (int32_t recNo = 0; recNo < 7; ++recNo) {
+        const int32_t at = runs.FindPositionByPhysRecNo(recNo);
+        ASSERT_GE(at, 0) << recNo;
+        EXPECT_EQ(runs.VisibleRecords()[static_cast<size_t>(at)], recNo);
+    }
+    EXPECT_EQ(runs.FindPositionByPhysRecNo(7), -1);
+    runs.SetTablePositionByPhysRecNo(4);
+    EXPECT_EQ(LegacyMessageOf([&] { runs.SetTablePositionByPhysRecNo(9); }),
+              "TvelmDataSet.SetTablePositionByPhysRecNo - record not found, physRecNo = 9, result = -1, recCount = 7");
+    runs.SetRecNo(5);
+    EXPECT_EQ(runs.RecNo(), 5);
+    EXPECT_EQ(runs.FieldByName("N")->AsInteger(), 2);
+
+    // While the list is held, positions cannot be asked for.
+    runs.HoldVisibleList();
+    runs.HoldVisibleList();
+    EXPECT_TRUE(runs.VisibleListHeld());
+    EXPECT_NE(CodedMessageOf([&] { runs.RecNo(); }), "");
+    runs.ReleaseVisibleList(false);
+    EXPECT_TRUE(runs.VisibleListHeld());
+    runs.ReleaseVisibleList(true);
+    EXPECT_FALSE(runs.VisibleListHeld());
+    EXPECT_EQ(runs.RecNo(), 5);
+}
+
 TEST(LegacyTableWalk, EveryRecordIsReadFromItsFileOnce)
 {
     TestTempDir dir;
