@@ -130,6 +130,11 @@ put("Sizes.idx", of.idx_bytes(t, [of.id_index(t)], 1))
 h = dict(t, name="Hidden", id_field="id9", id_kind=0xFC)
 put("Hidden.dat", of.dat_bytes(h))
 put("Hidden.idx", of.idx_bytes(h, [of.id_index(h)], 1))
+# Equal keys in runs: ByN holds 2, 1, 2, 1, 2, 1, 2 (records 0 to 6).
+e = {"name": "Runs", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 7, "change_counter": 1,
+     "fields": [of.make_field("N", 3)], "records": [(i + 1, {"N": 2 - i % 2}) for i in range(7)]}
+put("Runs.dat", of.dat_bytes(e))
+put("Runs.idx", of.idx_bytes(e, [of.id_index(e), of.make_index("ByN", [0])], 1))
 for s in of.sample_tables(b""):
     if s["name"] == "Notes":
         for n, d in of.table_files(s)[0].items():
@@ -137,10 +142,11 @@ for s in of.sample_tables(b""):
 )");
         database.SetDatabaseName("Cursor");
         database.SetDatabasePath(dir.path());
-        database.SetReadOnly(true);
+        database.SetReadOnly(ReadOnlyDatabase());
         database.Open();
     }
     void TearDown() override { database.Close(); }
+    virtual bool ReadOnlyDatabase() const { return true; }
 
     void OpenTable(Tvelmtable& table, const std::string& name)
     {
@@ -297,41 +303,12 @@ TEST_F(LegacyTableCursor, ABlobStreamReadsTheStoredValueEachTime)
               "Error in TvelmDataset.CreateBlobStream - Dataset is read only!");
 }
 
-// A writable folder database: the record buffer in edit and insert state,
-// the BLOB cache, the visible-list hold and the positioning searches.
-class LegacyTableEditing : public ::testing::Test {
+// The same tables in a writable database: the record buffer in edit and
+// insert state, the BLOB cache, the visible-list hold and the positioning
+// searches.
+class LegacyTableEditing : public LegacyTableCursor {
 protected:
-    void SetUp() override
-    {
-        WriteTables(dir.path(), R"(
-t = {"name": "Sizes", "version": 4.5, "id_field": "Key", "id_kind": 0xF0, "last_id": 3, "change_counter": 1,
-     "fields": [of.make_field("S", 1, 40), of.make_field("W", 24, 40), of.make_field("D", 9)],
-     "records": [(1, {"S": "one", "W": "eins", "D": "2001-01-01"}), (2, {"S": "", "W": ""}),
-                 (3, {"S": "three", "D": "2003-03-03"})]}
-put("Sizes.dat", of.dat_bytes(t))
-put("Sizes.idx", of.idx_bytes(t, [of.id_index(t)], 1))
-# Equal keys in runs: ByN holds 2, 1, 2, 1, 2, 1, 2 (records 0 to 6).
-e = {"name": "Runs", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 7, "change_counter": 1,
-     "fields": [of.make_field("N", 3)], "records": [(i + 1, {"N": 2 - i % 2}) for i in range(7)]}
-put("Runs.dat", of.dat_bytes(e))
-put("Runs.idx", of.idx_bytes(e, [of.id_index(e), of.make_index("ByN", [0])], 1))
-for s in of.sample_tables(b""):
-    if s["name"] == "Notes":
-        for n, d in of.table_files(s)[0].items():
-            put(n, d)
-)");
-        database.SetDatabaseName("Edit");
-        database.SetDatabasePath(dir.path());
-        database.Open();
-    }
-    void TearDown() override { database.Close(); }
-
-    void OpenTable(Tvelmtable& table, const std::string& name)
-    {
-        table.SetDatabaseName("Edit");
-        table.SetTableName(name);
-        table.Open();
-    }
+    bool ReadOnlyDatabase() const override { return false; }
 
     static std::vector<uint8_t> ReadBlob(Tvelmtable& table, TField* field)
     {
@@ -341,8 +318,6 @@ for s in of.sample_tables(b""):
         return bytes;
     }
 
-    TestTempDir dir;
-    TvelmDatabase database;
 };
 
 TEST_F(LegacyTableEditing, FieldDataOfAFreshBufferAndOfWrittenValues)
