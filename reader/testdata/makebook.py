@@ -4,6 +4,8 @@ layout of the stream (not from the program's reader).
 
   makebook.py sample OUT --version V [--password P] [--no-options]
                          [--levels 0,1,1,0,2] [--start-id N] [--no-tail]
+  makebook.py book OUT --layout LAYOUT.json
+
 
 writes OUT, a book of version V (1.0, 1.5, 2.1, 2.5, 3.0, 3.6 or 4.0) with
 every note kind and content kind, options, pictures, bookmarks and flags as
@@ -11,6 +13,17 @@ the version allows, and OUT.expected.jsonl: the lines `booktool OUT` prints.
 --levels gives the tree levels of the notes (default: the sample's own);
 --no-tail leaves out the 8 bytes a stand-alone book ends with, so that the
 last note's content reaches into them; --start-id sets the start note id.
+
+"book" writes a version 4.0 book described by a JSON file (for the reader's
+window tests): {"start_id": N, "title": T, "switches": [8 values], "logo": HEX,
+"bookmarks": [[owner, note_id, name, top_row], ...], "notes": [NOTE, ...]}.
+A NOTE holds "level", "id", "title", "kind" and optionally "image_index",
+"content_kind", "picture_type", "password", "font_name", "font_size",
+"font_color", "style" [b, i, u, s], "row_color", "cell_left", "cell_top",
+"cell_width", "cell_height", "description", "expanded", "flow", and its
+content as one of "content_text" (UTF-8), "content_hex", "content_file" (a
+path, read as bytes) or "content_png" [width, height, 0xAARRGGBB] (a PNG of
+one colour); "picture_png" likewise gives the cell picture (a BMP).
 """
 
 import argparse
@@ -319,17 +332,114 @@ def write_book(args):
             f.write(json.dumps(line) + "\n")
 
 
+def png(width, height, argb):
+    """A PNG of one colour (8-bit RGBA)."""
+    pixel = bytes([(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, (argb >> 24) & 255])
+    raw = b"".join(b"\0" + pixel * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def bmp(width, height, argb):
+    """A 24-bit Windows bitmap of one colour."""
+    row = (bytes([argb & 255, (argb >> 8) & 255, (argb >> 16) & 255]) * width).ljust((width * 3 + 3) // 4 * 4, b"\0")
+    pixels = row * height
+    return (b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + pixels)
+
+
+def layout_content(note, name):
+    if name + "_text" in note:
+        return note[name + "_text"].encode("utf-8")
+    if name + "_hex" in note:
+        return bytes.fromhex(note[name + "_hex"])
+    if name + "_file" in note:
+        with open(note[name + "_file"], "rb") as f:
+            return f.read()
+    if name + "_png" in note:
+        return png(*note[name + "_png"])
+    return b""
+
+
+def write_layout_book(args):
+    with open(args.layout, encoding="utf-8") as f:
+        layout = json.load(f)
+    out = bytearray(HEADERS["4.0"][0])
+    out += short_string(b"", 129)
+    out += i32(layout.get("start_id", -1))
+    options = bytearray(1056)
+    options[12:93] = short_string(ansi(layout.get("title", "")), 81)
+    for n, value in enumerate(layout.get("switches", [1] * 8)):
+        options[956 + 4 * n:960 + 4 * n] = i32(value)
+    out += i32(1) + options + block(b"") + block(bytes.fromhex(layout.get("logo", "")))
+    font = bytearray(148)
+    font[0:132] = short_string(b"DejaVu Sans", 132)
+    font[132:136] = i32(9)
+    font[136:140] = i32(WINDOW_TEXT)
+    font[140:144] = i32(WINDOW)
+    out += font + block(b"")
+    marks = layout.get("bookmarks", [])
+    out += i32(len(marks))
+    for owner, note_id, name, top in marks:
+        record = bytearray(144)
+        record[4:8] = i32(owner)
+        record[8:12] = i32(note_id)
+        record[12:93] = short_string(ansi(name), 81)
+        record[116:120] = i32(top)
+        out += record
+    out += i32(0)
+    for note in layout["notes"]:
+        full = dict(expanded=note.get("expanded", 1), image_index=note.get("image_index", 16 if note["kind"] == 2 else 0),
+                    font_color=note.get("font_color", 0), font_size=note.get("font_size", 0),
+                    style=note.get("style", [0, 0, 0, 0]), dates=(45000.0, 45000.0, 45000.0),
+                    content_kind=note.get("content_kind", 0), picture_type=note.get("picture_type", 0),
+                    text_a="", font_name=note.get("font_name", ""), password=note.get("password", ""),
+                    text2="", text3="", description=note.get("description", ""),
+                    content=layout_content(note, "content"), level=note["level"], id=note["id"],
+                    kind=note["kind"], title=note["title"])
+        full["cell"] = [note.get("cell_width", 120), note.get("cell_height", 75), 0xFFFFFF00, 0xFFFFFFFF,
+                        0xFF000000, 2, 1, 0, 0xFF7F7F7F, 15, 15, 10, 128]
+        picture = b""
+        if "picture_png" in note:
+            picture = bmp(*note["picture_png"])
+        record = bytearray(record40(full, b"", picture))
+        # Fields record40 fills with fixed values: row colour, flow, cell place.
+        fixed = 4 + 1 + 4 * 8
+        record[fixed:fixed + 4] = i32(note.get("background", 0))
+        record[fixed + 4:fixed + 8] = i32(note.get("flow", 0))
+        row = fixed + 8 + 4 * 6 + 2 + 4 * 5
+        record[row:row + 4] = i32(note.get("row_color", 0))
+        place = row + 4 + 8 + 4 + 12 + 4
+        record[place:place + 4] = i32(note.get("cell_left", 0))
+        record[place + 4:place + 8] = i32(note.get("cell_top", 0))
+        out += record
+    out += bytes(8)
+    with open(args.out, "wb") as f:
+        f.write(out)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("what", choices=["sample"])
+    parser.add_argument("what", choices=["sample", "book"])
     parser.add_argument("out")
-    parser.add_argument("--version", required=True, choices=sorted(HEADERS))
+    parser.add_argument("--version", choices=sorted(HEADERS))
+    parser.add_argument("--layout")
     parser.add_argument("--password", default="")
     parser.add_argument("--no-options", action="store_true")
     parser.add_argument("--levels")
     parser.add_argument("--start-id", type=int)
     parser.add_argument("--no-tail", action="store_true")
-    write_book(parser.parse_args())
+    args = parser.parse_args()
+    if args.what == "book":
+        write_layout_book(args)
+    else:
+        if not args.version:
+            parser.error("--version is needed")
+        write_book(args)
 
 
 if __name__ == "__main__":

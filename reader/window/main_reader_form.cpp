@@ -1,0 +1,665 @@
+// The reader's main window; see main_reader_form.h.
+#include "reader/window/main_reader_form.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "foundation/controls/palette.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
+#include "foundation/controls/pngimagelist/png_loading.h"
+#include "foundation/controls/splitter.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/ebook/appended_book.h"
+#include "reader/views/board_fill.h"
+#include "reader/views/board_view.h"
+#include "reader/window/book_tree_model.h"
+#include "reader/window/reader_dialogs.h"
+#include "reader/window/reader_utils.h"
+
+namespace {
+
+const QString kProductCaption = QStringLiteral("Velm vUdov Avavav");
+const QString kMissingTarget = QStringLiteral("Unable to find the item where this Hyperlink links to.");
+constexpr int kBookmarkIcon = 35;
+constexpr int kNavWidth = 260;
+constexpr int kSplitterWidth = 6;
+
+QToolButton* toolButton(QWidget* parent, const QString& text, const QString& name) {
+  auto* button = new QToolButton(parent);
+  button->setText(text);
+  button->setToolTip(text);
+  button->setObjectName(name);
+  button->setAutoRaise(true);
+  return button;
+}
+
+}  // namespace
+
+TReaderImageView::TReaderImageView(QWidget* Owner) : QWidget(Owner) { setAutoFillBackground(true); }
+
+void TReaderImageView::paintEvent(QPaintEvent*) {
+  if (Bitmap.isNull()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  const int x = std::max(0, (width() - Bitmap.width()) / 2);
+  const int y = std::max(0, (height() - Bitmap.height()) / 2);
+  painter.drawImage(x, y, Bitmap);
+}
+
+TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& ProgramFile, QWidget* Owner)
+    : TWinMagnetForm(Owner), navigator_(&book_) {
+  AskPassword = [this](const QString& Caption) -> std::optional<QString> {
+    QString typed;
+    if (!InputPassword(typed, Caption, QStringLiteral("Enter the password:"), true)) return std::nullopt;
+    return typed;
+  };
+  setWindowTitle(QFileInfo(ProgramFile).completeBaseName());
+  buildWindow();
+  ReloadTreeIcons();
+
+  // The book named by the first parameter, else the one appended to the
+  // program file.
+  const QString first = Parameters.value(0);
+  if (!first.isEmpty() && QFileInfo(first).isFile()) {
+    if (LoadFromFile(first)) {
+      bookFileName_ = first;
+      LoadBookmarks();
+    }
+  } else if (!ProgramFile.isEmpty() && zt::ebook::HasAppendedBook(ProgramFile)) {
+    zt::ebook::AppendedBook appended = zt::ebook::LoadAppendedBook(ProgramFile, loadOptions());
+    if (appended.result.status == zt::ebook::LoadStatus::Loaded) {
+      loadBook(appended.result);
+    } else if (appended.result.status == zt::ebook::LoadStatus::WrongPassword) {
+      ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
+    }
+  }
+  UpdateStatus();
+}
+
+TMainReaderForm::~TMainReaderForm() = default;
+
+void TMainReaderForm::buildWindow() {
+  resize(900, 620);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  actHistoryBack = new QAction(QStringLiteral("Back"), this);
+  actHistoryBack->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+  actHistoryForward = new QAction(QStringLiteral("Forward"), this);
+  actHistoryForward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+  addAction(actHistoryBack);
+  addAction(actHistoryForward);
+  connect(actHistoryBack, &QAction::triggered, this, [this] { HistoryBack(); });
+  connect(actHistoryForward, &QAction::triggered, this, [this] { HistoryForward(); });
+  auto* toolbar = new QToolBar(this);
+  toolbar->setObjectName(QStringLiteral("MainToolbar"));
+  toolbar->addAction(actHistoryBack);
+  toolbar->addAction(actHistoryForward);
+  outer->addWidget(toolbar);
+
+  auto* body = new QWidget(this);
+  body->setObjectName(QStringLiteral("Body"));
+  body->installEventFilter(this);
+  outer->addWidget(body, 1);
+
+  // The navigator.
+  NavPanel = new QWidget(body);
+  NavPanel->setObjectName(QStringLiteral("NavPanel"));
+  SetControlAlign(NavPanel, alLeft);
+  NavPanel->setGeometry(0, 0, kNavWidth, 400);
+  auto* navLayout = new QVBoxLayout(NavPanel);
+  navLayout->setContentsMargins(2, 2, 0, 2);
+  navLayout->setSpacing(2);
+  Tabs = new QTabBar(NavPanel);
+  Tabs->addTab(QStringLiteral("&Contents"));
+  Tabs->addTab(QStringLiteral("&Bookmarks"));
+  Tabs->addTab(QStringLiteral("&Search"));
+  navLayout->addWidget(Tabs);
+  NavPages = new QStackedWidget(NavPanel);
+  navLayout->addWidget(NavPages, 1);
+
+  vst = new QTreeView(NavPages);
+  vst->setObjectName(QStringLiteral("vst"));
+  vst->setHeaderHidden(true);
+  vst->setDragEnabled(false);
+  vst->setSelectionMode(QAbstractItemView::SingleSelection);
+  vst->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeModel = new TBookTreeModel(this);
+  vst->setModel(TreeModel);
+  vst->setItemDelegate(new TBookTreeDelegate(vst));
+  NavPages->addWidget(vst);
+  connect(vst->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { currentChanged(TreeModel->NodeOf(current)); });
+  connect(vst, &QTreeView::expanded, this, [this](const QModelIndex& index) { TreeModel->SetExpanded(index, true); });
+  connect(vst, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    TreeModel->SetExpanded(index, false);
+    treeCollapsed(TreeModel->NodeOf(index));
+  });
+
+  auto* bookmarkPage = new QWidget(NavPages);
+  auto* bookmarkLayout = new QVBoxLayout(bookmarkPage);
+  bookmarkLayout->setContentsMargins(0, 0, 0, 0);
+  auto* bookmarkButtons = new QHBoxLayout;
+  MMButton4 = toolButton(bookmarkPage, QStringLiteral("Add a Bookmark"), QStringLiteral("MMButton4"));
+  MMButton5 = toolButton(bookmarkPage, QStringLiteral("Delete Selected Bookmark"), QStringLiteral("MMButton5"));
+  MMButton6 = toolButton(bookmarkPage, QStringLiteral("Rename Selected Bookmark"), QStringLiteral("MMButton6"));
+  MMButton4->setText(QStringLiteral("Add"));
+  MMButton5->setText(QStringLiteral("Delete"));
+  MMButton6->setText(QStringLiteral("Rename"));
+  for (QToolButton* button : {MMButton4, MMButton5, MMButton6}) bookmarkButtons->addWidget(button);
+  bookmarkButtons->addStretch(1);
+  bookmarkLayout->addLayout(bookmarkButtons);
+  vstBookmarks = new QTreeWidget(bookmarkPage);
+  vstBookmarks->setObjectName(QStringLiteral("vstBookmarks"));
+  vstBookmarks->setHeaderHidden(true);
+  vstBookmarks->setRootIsDecorated(false);
+  vstBookmarks->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  vstBookmarks->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  bookmarkLayout->addWidget(vstBookmarks, 1);
+  NavPages->addWidget(bookmarkPage);
+  connect(MMButton4, &QToolButton::clicked, this, [this] { AddBookmark(); });
+  connect(MMButton5, &QToolButton::clicked, this, [this] { DeleteSelectedBookmarks(); });
+  connect(MMButton6, &QToolButton::clicked, this, [this] { EditSelectedBookmark(); });
+  connect(vstBookmarks, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { FollowBookmark(vstBookmarks->indexOfTopLevelItem(item)); });
+  connect(vstBookmarks, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { bookmarkEdited(item); });
+
+  searchpanel = new QWidget(NavPages);
+  searchpanel->setObjectName(QStringLiteral("searchpanel"));
+  auto* searchLayout = new QVBoxLayout(searchpanel);
+  searchLayout->setContentsMargins(0, 0, 0, 0);
+  SearchEdit = new QLineEdit(searchpanel);
+  searchLayout->addWidget(SearchEdit);
+  searchLayout->addStretch(1);
+  NavPages->addWidget(searchpanel);
+  connect(Tabs, &QTabBar::currentChanged, this, [this](int tab) {
+    NavPages->setCurrentIndex(tab);
+    if (QWidget* page = NavPages->currentWidget()) page->setFocus();
+  });
+
+  ExSplitter1 = new TVelmSplitter(body);
+  ExSplitter1->SetAlign(alLeft);
+  ExSplitter1->OnMoved = [this] { placeBody(); };
+
+  // The page panels, one shown at a time.
+  PagePanel = new QWidget(body);
+  PagePanel->setObjectName(QStringLiteral("PagePanel"));
+  PagePanel->installEventFilter(this);
+  PanelRVE = new QWidget(PagePanel);
+  PanelRVE->setObjectName(QStringLiteral("PanelRVE"));
+  PanelRVE->setFocusPolicy(Qt::StrongFocus);
+  PanelRVE->installEventFilter(this);
+  PanelImage = new QWidget(PagePanel);
+  PanelImage->setObjectName(QStringLiteral("PanelImage"));
+  auto* imageLayout = new QVBoxLayout(PanelImage);
+  imageLayout->setContentsMargins(0, 0, 0, 0);
+  ivDoodle = new TReaderImageView(PanelImage);
+  imageLayout->addWidget(ivDoodle);
+  PanelNotebook = new QWidget(PagePanel);
+  PanelNotebook->setObjectName(QStringLiteral("PanelNotebook"));
+  auto* notebookLayout = new QVBoxLayout(PanelNotebook);
+  notebookLayout->setContentsMargins(0, 0, 0, 0);
+  Board = new reader::TMindscape(PanelNotebook);
+  Board->ReadOnly = true;
+  notebookLayout->addWidget(Board);
+  Board->OnMouseUp = [this] { SelectCellNote(); };
+  Board->OnDoubleClick = [this] { SelectCellNote(); };
+  PanelDrawing = new QWidget(PagePanel);
+  PanelDrawing->setObjectName(QStringLiteral("PanelDrawing"));
+  for (QWidget* panel : {PanelRVE, PanelImage, PanelNotebook, PanelDrawing}) panel->hide();
+
+  // The status bar.
+  auto* status = new QWidget(this);
+  auto* statusLayout = new QHBoxLayout(status);
+  statusLayout->setContentsMargins(4, 1, 4, 1);
+  MMButton9 = toolButton(status, QStringLiteral("First Note"), QStringLiteral("MMButton9"));
+  MMButton12 = toolButton(status, QStringLiteral("Previous Note"), QStringLiteral("MMButton12"));
+  RzPanel1 = new QLabel(QStringLiteral("1 of 1"), status);
+  RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+  MMButton11 = toolButton(status, QStringLiteral("Next Note"), QStringLiteral("MMButton11"));
+  MMButton10 = toolButton(status, QStringLiteral("Last Note"), QStringLiteral("MMButton10"));
+  MMButton9->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Home));
+  MMButton10->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+  MMButton11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+  MMButton12->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+  for (QToolButton* button : {MMButton9, MMButton10, MMButton11, MMButton12}) button->setEnabled(false);
+  statusLayout->addStretch(1);
+  statusLayout->addWidget(MMButton9);
+  statusLayout->addWidget(MMButton12);
+  statusLayout->addWidget(RzPanel1);
+  statusLayout->addWidget(MMButton11);
+  statusLayout->addWidget(MMButton10);
+  outer->addWidget(status);
+  connect(MMButton9, &QToolButton::clicked, this, [this] { FirstNote(); });
+  connect(MMButton10, &QToolButton::clicked, this, [this] { LastNote(); });
+  connect(MMButton11, &QToolButton::clicked, this, [this] { NextNote(); });
+  connect(MMButton12, &QToolButton::clicked, this, [this] { PreviousNote(); });
+
+  TreeIcons = new TVelmPngImageList(this);
+  Board->IconList = TreeIcons;
+  updateHistoryActions();
+}
+
+void TMainReaderForm::placeBody() {
+  QWidget* body = PagePanel->parentWidget();
+  const int height = body->height();
+  const int navWidth = NavPanel->width();
+  NavPanel->setGeometry(0, 0, navWidth, height);
+  ExSplitter1->setGeometry(navWidth, 0, kSplitterWidth, height);
+  const int left = navWidth + kSplitterWidth;
+  PagePanel->setGeometry(left, 0, std::max(0, body->width() - left), height);
+}
+
+void TMainReaderForm::resizeEvent(QResizeEvent* Event) {
+  TWinMagnetForm::resizeEvent(Event);
+  placeBody();
+}
+
+bool TMainReaderForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Resize) {
+    if (Watched == PagePanel) {
+      for (QWidget* panel : {PanelRVE, PanelImage, PanelNotebook, PanelDrawing}) panel->setGeometry(PagePanel->rect());
+    } else if (Watched != PanelRVE) {
+      placeBody();
+    }
+  } else if (Event->type() == QEvent::KeyPress && Watched == PanelRVE) {
+    // In the page the space key reads on to the next note.
+    if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
+      NextNote();
+      return true;
+    }
+  }
+  return TWinMagnetForm::eventFilter(Watched, Event);
+}
+
+// --- the book
+
+zt::ebook::LoadOptions TMainReaderForm::loadOptions() {
+  zt::ebook::LoadOptions options;
+  options.askPassword = [this](const zt::ebook::PasswordRequest& request) -> std::optional<QString> {
+    return AskPassword ? AskPassword(request.caption) : std::nullopt;
+  };
+  options.passwordKey = gate_.Key;
+  return options;
+}
+
+bool TMainReaderForm::LoadFromFile(const QString& FileName) {
+  if (!QFileInfo(FileName).isFile()) return false;
+  zt::ebook::LoadResult result = zt::ebook::LoadFromFile(FileName, loadOptions());
+  switch (result.status) {
+    case zt::ebook::LoadStatus::Loaded:
+      loadBook(result);
+      return true;
+    case zt::ebook::LoadStatus::WrongPassword:
+      ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
+      return false;
+    case zt::ebook::LoadStatus::ReadError:
+      ReaderMessageBox(rmkError, result.error);
+      return false;
+    default:
+      return false;  // not a book, or the password was not given: no message
+  }
+}
+
+void TMainReaderForm::ReloadTreeIcons() {
+  LoadSmallIconList(TreeIcons, QStringLiteral("TVO_"), zt::ebook::kStandardTreeIconCount - 1);
+  // A book's icons follow from position 187 whatever the set held.
+  while (TreeIcons->Count() < zt::ebook::kStandardTreeIconCount) TreeIcons->AddPngStream(QByteArray());
+}
+
+void TMainReaderForm::loadBook(zt::ebook::LoadResult& Result) {
+  treeLoading_ = true;
+  book_ = std::move(Result.book);
+  navigator_.SetBook(&book_);
+  gate_.Reset();
+  history_.Clear();
+  passwordRefused_ = false;
+  bookmarks_.SetBookBookmarks(book_.bookmarks);
+
+  ReloadTreeIcons();
+  for (const zt::ebook::BookNode& node : book_.nodes) {
+    if (node.data.icon.isEmpty()) continue;
+    const QImage icon = QImage::fromData(node.data.icon, "ICO");
+    if (icon.isNull()) {
+      TreeIcons->AddPngStream(QByteArray());  // keeps the positions of the icons after it
+    } else {
+      TreeIcons->AddIcon(&icon, true, true);
+    }
+  }
+
+  const zt::ebook::TreeFont& treeFont = book_.treeFont;
+  QFont font(MapFontFamily(treeFont.name));
+  font.setPointSize(treeFont.size > 0 ? treeFont.size : 8);
+  font.setBold(treeFont.bold);
+  font.setItalic(treeFont.italic);
+  font.setUnderline(treeFont.underline);
+  font.setStrikeOut(treeFont.strikeOut);
+  vst->setFont(font);
+  QPalette palette = vst->palette();
+  palette.setColor(QPalette::Text, ToQColor(TColor(treeFont.color)));
+  palette.setColor(QPalette::Base, ToQColor(TColor(treeFont.backgroundColor)));
+  vst->setPalette(palette);
+
+  TreeModel->SetBook(&book_, TreeIcons, font);
+  for (int i = 0; i < int(book_.nodes.size()); ++i) {
+    if (book_.nodes[size_t(i)].data.expanded) vst->expand(TreeModel->IndexOf(i));
+  }
+  fillBookmarkList();
+  for (QWidget* panel : {PanelRVE, PanelImage, PanelNotebook, PanelDrawing}) panel->hide();
+  treeLoading_ = false;
+
+  if (book_.selected >= 0) FocusNode(book_.selected);
+  UpdateStatus();
+  updateHistoryActions();
+}
+
+// --- the tree and the note shown
+
+int TMainReaderForm::FocusedNode() const { return TreeModel->NodeOf(vst->currentIndex()); }
+
+void TMainReaderForm::FocusNode(int Node) {
+  const QModelIndex index = TreeModel->IndexOf(Node);
+  if (!index.isValid()) {
+    ResetPage(1);
+    return;
+  }
+  vst->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+  vst->scrollTo(index);
+}
+
+void TMainReaderForm::currentChanged(int Node) {
+  if (treeLoading_) return;
+  passwordRefused_ = false;
+  if (Node >= 0) {
+    if (gate_.NeedsPrompt(book_.nodes[size_t(Node)].data)) {
+      ResetPage(3);
+      passwordRefused_ = !CheckNotePassword(Node);
+    }
+    if (!passwordRefused_) showNote(Node);
+  }
+  UpdateStatus();
+}
+
+bool TMainReaderForm::CheckNotePassword(int Node) {
+  if (Node < 0 || Node >= int(book_.nodes.size())) return false;
+  const TNotePasswordGate::Result result = gate_.Check(book_.nodes[size_t(Node)].data, [this] {
+    return AskPassword ? AskPassword(kProductCaption + QStringLiteral(" - Password")) : std::nullopt;
+  });
+  if (result == TNotePasswordGate::Result::Wrong) ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
+  return result == TNotePasswordGate::Result::Accepted;
+}
+
+void TMainReaderForm::showPanel(QWidget* Panel) {
+  for (QWidget* panel : {PanelRVE, PanelImage, PanelNotebook, PanelDrawing}) {
+    if (panel != Panel) panel->hide();
+  }
+  Panel->setGeometry(PagePanel->rect());
+  Panel->show();
+}
+
+QWidget* TMainReaderForm::VisiblePanel() const {
+  for (QWidget* panel : {PanelRVE, PanelImage, PanelNotebook, PanelDrawing}) {
+    if (!panel->isHidden()) return panel;
+  }
+  return nullptr;
+}
+
+void TMainReaderForm::showNote(int Node) {
+  zt::ebook::TNodeDataV4& note = book_.nodes[size_t(Node)].data;
+  shownKind_ = note.kind;
+  shownAt_ = QDateTime::currentSecsSinceEpoch();
+  switch (note.kind) {
+    case 2:
+      showPanel(PanelRVE);
+      note.date3 = Now();
+      break;
+    case 0:
+      showPanel(PanelNotebook);
+      Board->ClientWidth = Board->width();
+      Board->ClientHeight = Board->height();
+      Board->Clear();
+      reader::FillBoardFromNotebook(*Board, book_, Node);
+      Board->UpdateView();
+      break;
+    case 5:
+      showPanel(PanelDrawing);
+      break;
+    case 3:
+      showPanel(PanelImage);
+      ivDoodle->Bitmap = QImage();
+      ShowPicture(note.pictureType, note.content, ivDoodle->Bitmap);
+      ivDoodle->update();
+      break;
+    case 4:
+      showPanel(PanelImage);
+      ivDoodle->Bitmap = QImage(400, 400, QImage::Format_ARGB32);
+      ivDoodle->Bitmap.fill(Qt::transparent);
+      if (!note.content.isEmpty()) ShowPicture(102, note.content, ivDoodle->Bitmap);
+      ivDoodle->update();
+      break;
+    default:
+      break;  // other kinds leave the page as it was
+  }
+  if (!history_.Navigating) history_.Record(note.id);
+  updateHistoryActions();
+}
+
+void TMainReaderForm::ShowPicture(int TypeCode, const QByteArray& Stream, QImage& Bitmap) {
+  if (Stream.isEmpty()) return;
+  const char* format = nullptr;
+  switch (TypeCode) {
+    case 100: format = "BMP"; break;
+    case 101: format = "JPEG"; break;
+    case 102: format = "PNG"; break;
+    case 103: format = "GIF"; break;
+    case 110: format = "PSD"; break;  // only where an image plug-in reads it
+    default: return;                  // Paint Shop Pro and any other type: nothing
+  }
+  if (!QImageReader::supportedImageFormats().contains(QByteArray(format).toLower())) return;
+  const QImage picture = QImage::fromData(Stream, format);
+  if (!picture.isNull()) Bitmap = picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+void TMainReaderForm::SelectCellNote() {
+  if (!Board->FocusedCell) return;
+  const int32_t id = Board->FocusedCell->InternalId;
+  if (id == -1) return;
+  const int node = navigator_.FindNoteNode(id);
+  if (node >= 0) FocusNode(node);
+}
+
+void TMainReaderForm::ResetPage(int Mode) {
+  if (Mode == 1) {
+    vst->selectionModel()->clearSelection();
+    vst->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  } else if (Mode == 3) {
+    // Nothing of the previous note stays in view either.
+    for (QWidget* panel : {PanelRVE, PanelImage, PanelNotebook, PanelDrawing}) panel->hide();
+  } else {
+    return;
+  }
+  UpdateStatus();
+}
+
+void TMainReaderForm::UpdateStatus() {
+  const std::optional<TBookNavigator::Status> status = navigator_.StatusOf(FocusedNode());
+  if (!status) return;
+  RzPanel1->setText(status->Text);
+  MMButton9->setEnabled(status->FirstPrevious);
+  MMButton12->setEnabled(status->FirstPrevious);
+  MMButton11->setEnabled(status->NextLast);
+  MMButton10->setEnabled(status->NextLast);
+}
+
+void TMainReaderForm::FirstNote() {
+  const int node = navigator_.FirstNote();
+  if (node >= 0) FocusNode(node);
+  UpdateStatus();
+}
+
+void TMainReaderForm::LastNote() {
+  const int node = navigator_.LastNote();
+  if (node >= 0) FocusNode(node);
+  UpdateStatus();
+}
+
+void TMainReaderForm::NextNote() {
+  const int node = navigator_.NextNote(FocusedNode());
+  if (node >= 0) FocusNode(node);
+  UpdateStatus();
+}
+
+void TMainReaderForm::PreviousNote() {
+  const int node = navigator_.PreviousNote(FocusedNode());
+  if (node >= 0) FocusNode(node);
+  UpdateStatus();
+}
+
+void TMainReaderForm::treeCollapsed(int Node) {
+  if (treeLoading_ || Node < 0 || Node == FocusedNode()) return;
+  FocusNode(Node);
+}
+
+// --- links and history
+
+void TMainReaderForm::GoToLink(const QString& Link) {
+  const QString link = Link.trimmed();
+  if (link.isEmpty()) return;
+  const int kind = GetLinkKind(link);
+  if (kind == lkNoteId || kind == lkNoteTitle) {
+    const TInternalLink target = ParseInternalLink(link);
+    int node = -1;
+    if (kind == lkNoteId) {
+      if (target.Id < 0) return;
+      node = navigator_.FindNoteOfKind2(target.Id);
+      if (node < 0) return;  // a missing id shows nothing
+    } else {
+      node = navigator_.FindByTitle(target.Title);
+      if (node < 0) {
+        ReaderMessageBox(rmkWarning, link + QStringLiteral("\r\n\r\n") + kMissingTarget);
+        return;
+      }
+    }
+    FocusNode(node);
+    if (!target.Anchor.isEmpty()) ScrollToCheckpoint(target.Anchor);
+  } else if (kind > lkNone) {
+    LaunchLink(link);
+  }
+}
+
+bool TMainReaderForm::ScrollToCheckpoint(const QString& Name) {
+  lastCheckpoint_ = Name;
+  return false;
+}
+
+void TMainReaderForm::HistoryBack() { moveInHistory(true); }
+
+void TMainReaderForm::HistoryForward() { moveInHistory(false); }
+
+void TMainReaderForm::moveInHistory(bool Back) {
+  const auto exists = [this](int32_t noteId) { return navigator_.FindNoteNode(noteId) >= 0; };
+  const auto id = Back ? history_.Back(exists) : history_.Forward(exists);
+  if (id) {
+    history_.Navigating = true;
+    FocusNode(navigator_.FindNoteNode(*id));
+    history_.Navigating = false;
+  }
+  updateHistoryActions();
+}
+
+void TMainReaderForm::updateHistoryActions() {
+  actHistoryBack->setEnabled(history_.CanGoBack());
+  actHistoryForward->setEnabled(history_.CanGoForward());
+}
+
+// --- bookmarks
+
+void TMainReaderForm::fillBookmarkList(int Current) {
+  fillingBookmarks_ = true;
+  vstBookmarks->clear();
+  for (int row = 0; row < int(bookmarks_.Items.size()); ++row) {
+    const zt::ebook::Bookmark& mark = bookmarks_.Items[size_t(row)];
+    auto* item = new QTreeWidgetItem(vstBookmarks, QStringList{mark.name});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    if (TReaderBookmarks::IsUserBookmark(mark) && kBookmarkIcon < TreeIcons->Count()) {
+      try {
+        item->setIcon(0, TreeIcons->Icon(kBookmarkIcon));
+      } catch (const std::exception&) {
+      }
+    }
+    item->setBackground(0, row % 2 ? QColor(0xEE, 0xEE, 0xEE) : QColor(Qt::white));
+  }
+  if (Current >= 0 && Current < vstBookmarks->topLevelItemCount()) {
+    QTreeWidgetItem* item = vstBookmarks->topLevelItem(Current);
+    vstBookmarks->setCurrentItem(item);
+    vstBookmarks->scrollToItem(item);
+  }
+  fillingBookmarks_ = false;
+}
+
+void TMainReaderForm::AddBookmark() {
+  const int node = FocusedNode();
+  if (node < 0 || book_.nodes[size_t(node)].data.kind != 2) return;
+  const zt::ebook::TNodeDataV4& note = book_.nodes[size_t(node)].data;
+  fillBookmarkList(bookmarks_.Add(note.id, note.title, PageScrollPosition()));
+  SaveBookmarks();
+}
+
+void TMainReaderForm::DeleteSelectedBookmarks() {
+  std::vector<int> rows;
+  for (QTreeWidgetItem* item : vstBookmarks->selectedItems()) rows.push_back(vstBookmarks->indexOfTopLevelItem(item));
+  if (rows.empty()) return;
+  bookmarks_.Remove(rows);
+  fillBookmarkList();
+  SaveBookmarks();
+}
+
+void TMainReaderForm::EditSelectedBookmark() {
+  QTreeWidgetItem* item = vstBookmarks->currentItem();
+  if (!item || !vstBookmarks->isVisible()) return;
+  vstBookmarks->editItem(item);
+}
+
+void TMainReaderForm::bookmarkEdited(QTreeWidgetItem* Item) {
+  if (fillingBookmarks_) return;
+  const int row = vstBookmarks->indexOfTopLevelItem(Item);
+  if (!bookmarks_.Rename(row, Item->text(0))) return;
+  if (Item->text(0) != bookmarks_.Items[size_t(row)].name) {
+    fillingBookmarks_ = true;
+    Item->setText(0, bookmarks_.Items[size_t(row)].name);
+    fillingBookmarks_ = false;
+  }
+  SaveBookmarks();
+}
+
+void TMainReaderForm::FollowBookmark(int Position) {
+  if (Position < 0 || Position >= int(bookmarks_.Items.size())) return;
+  const int node = navigator_.FindNoteOfKind2(bookmarks_.Items[size_t(Position)].noteId);
+  if (node >= 0) FocusNode(node);
+}
+
+void TMainReaderForm::LoadBookmarks() {
+  bookmarks_.Load(bookFileName_);
+  fillBookmarkList();
+}
+
+void TMainReaderForm::SaveBookmarks() {
+  if (!bookFileName_.isEmpty()) bookmarks_.Save(bookFileName_);
+}

@@ -1,0 +1,182 @@
+// TMainReaderForm: the reader's main window. On the left the navigator with
+// the tabs "&Contents", "&Bookmarks" and "&Search" (the contents tree, the
+// bookmark list, the search panel); on the right one of four page panels for
+// the focused note: the rich-text page (PanelRVE), a picture (PanelImage),
+// the notebook board (PanelNotebook) or the empty drawing panel
+// (PanelDrawing); the status bar with "n of m" and the four navigation
+// buttons. The rules live in plain classes: book_navigation.h (navigation,
+// status, the note password gate), reader_links.h (links, history) and
+// reader_bookmarks.h (bookmarks); the book comes from foundation/ebook.
+//
+// Dialogs that ask something (passwords) go through AskPassword, so tests
+// answer them; message boxes go through the reader's message box.
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "foundation/ebook/ebook_stream.h"
+#include "foundation/forms/win_magnet_form.h"
+#include "reader/window/book_navigation.h"
+#include "reader/window/reader_bookmarks.h"
+#include "reader/window/reader_links.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+class TBookTreeModel;
+class TVelmPngImageList;
+class TVelmSplitter;
+
+namespace reader {
+class TMindscape;
+}
+
+// The picture panel's view: a 32-bit picture at scale 1, centred.
+class TReaderImageView : public QWidget {
+ public:
+  explicit TReaderImageView(QWidget* Owner = nullptr);
+  QImage Bitmap;  // Format_ARGB32
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+};
+
+class TMainReaderForm : public TWinMagnetForm {
+ public:
+  // Parameters are the program's parameters without the program itself
+  // (parameter 1 first); ProgramFile is the running program's file, where an
+  // appended book is looked for. The book is opened here.
+  TMainReaderForm(const QStringList& Parameters, const QString& ProgramFile, QWidget* Owner = nullptr);
+  ~TMainReaderForm() override;
+
+  // Asked for a password with the dialog's caption; nothing when cancelled.
+  // By default the password dialog.
+  std::function<std::optional<QString>(const QString& Caption)> AskPassword;
+
+  // --- the book
+  // Opens a book file; false (the window unchanged) when it is no book, its
+  // password was refused or it cannot be read.
+  bool LoadFromFile(const QString& FileName);
+  bool OpenBook(const QString& FileName) { return LoadFromFile(FileName); }
+  const zt::ebook::Book& Book() const { return book_; }
+  const QString& BookFileName() const { return bookFileName_; }
+
+  // --- the tree and the note shown
+  void ReloadTreeIcons();
+  int FocusedNode() const;
+  // Moves the tree's focus (and selection) to Node, which shows it (the
+  // password gate first); -1 clears the focus.
+  void FocusNode(int Node);
+  bool CheckNotePassword(int Node);
+  // Decodes Stream by picture type into Bitmap (100 BMP, 101 JPEG, 102 PNG,
+  // 103 GIF, 110 PSD where an image plug-in reads it); other types and
+  // pictures that do not decode leave Bitmap as it is.
+  static void ShowPicture(int TypeCode, const QByteArray& Stream, QImage& Bitmap);
+  void SelectCellNote();
+  void ResetPage(int Mode);
+  void UpdateStatus();
+  int FindNoteNode(int32_t NoteId) const { return navigator_.FindNoteNode(NoteId); }
+  QString GetNoteTitle(int32_t NoteId) const { return navigator_.GetNoteTitle(NoteId); }
+
+  // Navigation commands.
+  void FirstNote();
+  void LastNote();
+  void NextNote();
+  void PreviousNote();
+
+  // --- links, history and bookmarks
+  void GoToLink(const QString& Link);
+  // Scrolls the page to the checkpoint; the anchor is kept for the page
+  // (LastCheckpoint). False while the page shows nothing that holds it.
+  bool ScrollToCheckpoint(const QString& Name);
+  const QString& LastCheckpoint() const { return lastCheckpoint_; }
+  void HistoryBack();
+  void HistoryForward();
+  const TReaderHistory& History() const { return history_; }
+
+  void AddBookmark();
+  void DeleteSelectedBookmarks();
+  void EditSelectedBookmark();
+  void FollowBookmark(int Position);
+  void LoadBookmarks();
+  void SaveBookmarks();
+  const TReaderBookmarks& Bookmarks() const { return bookmarks_; }
+  // The page's vertical scroll position (0 while the page shows nothing).
+  int PageScrollPosition() const { return 0; }
+
+  // The panel that shows the focused note (null when none is shown).
+  QWidget* VisiblePanel() const;
+
+  // Widgets, named as in the window's form.
+  QTabBar* Tabs;
+  QStackedWidget* NavPages;
+  QWidget* NavPanel;
+  QTreeView* vst;
+  QTreeWidget* vstBookmarks;
+  QWidget* searchpanel;
+  QLineEdit* SearchEdit;
+  TVelmSplitter* ExSplitter1;
+  QWidget* PagePanel;
+  QWidget* PanelRVE;
+  QWidget* PanelImage;
+  TReaderImageView* ivDoodle;
+  QWidget* PanelNotebook;
+  reader::TMindscape* Board;
+  QWidget* PanelDrawing;
+  QLabel* RzPanel1;
+  QToolButton* MMButton9;   // First Note
+  QToolButton* MMButton10;  // Last Note
+  QToolButton* MMButton11;  // Next Note
+  QToolButton* MMButton12;  // Previous Note
+  QAction* actHistoryBack;
+  QAction* actHistoryForward;
+  QToolButton* MMButton4;  // Add a Bookmark
+  QToolButton* MMButton5;  // Delete Selected Bookmark
+  QToolButton* MMButton6;  // Rename Selected Bookmark
+  TVelmPngImageList* TreeIcons;
+  TBookTreeModel* TreeModel;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void buildWindow();
+  void placeBody();
+  void loadBook(zt::ebook::LoadResult& Result);
+  zt::ebook::LoadOptions loadOptions();
+  void currentChanged(int Node);
+  void showNote(int Node);
+  void showPanel(QWidget* Panel);
+  void moveInHistory(bool Back);
+  void updateHistoryActions();
+  void fillBookmarkList(int Current = -1);
+  void bookmarkEdited(QTreeWidgetItem* Item);
+  void treeCollapsed(int Node);
+
+  zt::ebook::Book book_;
+  QString bookFileName_ = QStringLiteral("untitled.plp");
+  TBookNavigator navigator_;
+  TNotePasswordGate gate_;
+  TReaderHistory history_;
+  TReaderBookmarks bookmarks_;
+  QString lastCheckpoint_;
+  bool treeLoading_ = false;
+  bool passwordRefused_ = false;
+  bool fillingBookmarks_ = false;
+  int shownKind_ = -1;
+  qint64 shownAt_ = 0;  // seconds
+};
