@@ -251,6 +251,12 @@ public:
     const std::string& Password() const override { return TablePassword; }
     bool CacheEnabled() const override { return TableCacheEnabled; }
     int32_t PageParameter() const override { return TablePageParameter; }
+    void IndexesProgress(TIndexProgress stage, int32_t percent) override
+    {
+        if (OnIndexesProgress)
+            OnIndexesProgress(stage, percent);
+    }
+    std::function<void(TIndexProgress stage, int32_t percent)> OnIndexesProgress;
     bool DatasetActive() const override { return table_ != nullptr; }
     // When the database closes its datasets: OnCloseDataset when set (the
     // table component closes itself), else Close.

@@ -3,6 +3,7 @@
 
 #include "engine/base/byte_order.h"
 #include "foundation/codepage/codepage.h"
+#include "legacy/dataset/session_lock.h"
 #include "legacy/storage/legacy_errors.h"
 #include "platform/dataset/name_compare.h"
 
@@ -16,25 +17,7 @@ namespace {
 
 constexpr double kMillisecondsPerDay = 86400000.0;
 
-// The session lock of an open dataset (datasets of one process share it).
-class TDatasetLock {
-public:
-    explicit TDatasetLock(TvelmSession* session) : session_(session)
-    {
-        if (session_ != nullptr)
-            session_->LockSession();
-    }
-    ~TDatasetLock()
-    {
-        if (session_ != nullptr)
-            session_->UnlockSession();
-    }
-    TDatasetLock(const TDatasetLock&) = delete;
-    TDatasetLock& operator=(const TDatasetLock&) = delete;
-
-private:
-    TvelmSession* session_;
-};
+using TDatasetLock = TSessionLockGuard;
 
 std::string Trimmed(const std::string& text)
 {
@@ -100,6 +83,9 @@ TvelmDataset::TvelmDataset(TComponent* owner) : TDataSet(owner)
 {
     // A database that closes closes its open tables as datasets.
     connection_.OnCloseDataset = [this] { Close(); };
+    connection_.OnIndexesProgress = [this](TIndexProgress stage, int32_t percent) {
+        DoBuildIndexesProgress(stage == TIndexProgress::Start, stage == TIndexProgress::Finish, percent);
+    };
 }
 
 TvelmDataset::~TvelmDataset()
@@ -143,30 +129,6 @@ void TvelmDataset::SetInMemory(bool value)
     connection_.TableInMemory = value;
 }
 
-void TvelmDataset::SetIndexName(const std::string& name)
-{
-    indexName_ = name;
-    indexFieldNames_.clear();
-    if (Active()) {
-        CheckBrowseMode();
-        ChooseIndex();
-        BuildVisibleList();
-        First();
-    }
-}
-
-void TvelmDataset::SetIndexFieldNames(const std::string& names)
-{
-    indexFieldNames_ = names;
-    indexName_.clear();
-    if (Active()) {
-        CheckBrowseMode();
-        ChooseIndex();
-        BuildVisibleList();
-        First();
-    }
-}
-
 int32_t TvelmDataset::StoredRecordSize() const { return Table() != nullptr ? Table()->RecordSize() : 0; }
 
 int32_t TvelmDataset::BufferSize() const { return StoredRecordSize() + 8 + CalcFieldsSize(); }
@@ -200,6 +162,7 @@ void TvelmDataset::InternalOpen()
             CreateFields();
         BindFields(true);
         SetBookmarkSize(8);
+        BuildIndexDefs();
         ChooseIndex();
         ReleaseVisibleList(false);
     } catch (...) {
@@ -243,45 +206,13 @@ void TvelmDataset::InternalInitFieldDefs()
         connection_.Close();
 }
 
-void TvelmDataset::ChooseIndex()
-{
-    TvelmDataManager& table = *Table();
-    if (!indexName_.empty()) {
-        const int32_t found = table.FindIndex(utf8ToAnsi(indexName_));
-        if (found < 0)
-            throw ELegacyError("TvelmDataSet.InternalOpen - Invalid index name '" + indexName_ + "'");
-        currentIndex_ = found;
-        return;
-    }
-    if (!indexFieldNames_.empty()) {
-        const std::vector<std::string> wanted = SplitFieldNames(indexFieldNames_);
-        for (int32_t i = 0; i < table.IndexCount(); ++i) {
-            const IndexHeaderType& index = table.Index(i);
-            if (index.FieldCount < static_cast<int32_t>(wanted.size()))
-                continue;
-            bool same = true;
-            for (size_t k = 0; k < wanted.size() && same; ++k) {
-                const int32_t fieldNo = index.FieldNumbers[k];
-                const std::string name = fieldNo < 0 ? table.Header().IdFieldName
-                                                     : table.FieldHeaders()[static_cast<size_t>(fieldNo)].Name;
-                same = SameName(ansiToUtf8(name), wanted[k]);
-            }
-            if (same) {
-                currentIndex_ = i;
-                return;
-            }
-        }
-        throw ELegacyError("TvelmDataSet.InternalOpen - Invalid index field names '" + indexFieldNames_ + "'");
-    }
-    currentIndex_ = 0;
-}
-
 void TvelmDataset::BuildVisibleList()
 {
     TvelmDataManager& table = *Table();
     if (VisibleListHeld())
         return;
     changeStamp_ = table.Header().ChangeCounter;
+    ++visibleListBuilds_;
     visible_ = table.IndexCount() > 0 ? table.IndexArray(currentIndex_) : std::vector<int32_t>();
 }
 
@@ -305,7 +236,7 @@ void TvelmDataset::CheckTableChanged()
     BuildVisibleList();
     if (active != nullptr && !inserting_) {
         const int32_t id = LoadInt32LE(active + StoredRecordSize());
-        const int32_t position = PositionOfId(id);
+        const int32_t position = FindPositionById(id);
         if (position >= 0)
             position_ = position;
         else
@@ -358,44 +289,6 @@ void TvelmDataset::SetTablePositionByPhysRecNo(int32_t recNo)
                            std::to_string(recNo) + ", result = " + std::to_string(found) +
                            ", recCount = " + std::to_string(visible_.size()));
     position_ = found;
-}
-
-int32_t TvelmDataset::RecordNumberOfId(int32_t id)
-{
-    TvelmDataManager* table = Table();
-    if (table == nullptr || table->IndexCount() == 0)
-        return -1;
-    const IndexHeaderType& first = table->Index(0);
-    if (first.FieldCount >= 1 && first.FieldNumbers[0] == -1) {
-        // Index 0 orders the records by their id (unsigned).
-        const std::vector<int32_t>& byId = table->IndexArray(0);
-        int32_t low = 0;
-        int32_t high = static_cast<int32_t>(byId.size()) - 1;
-        while (low <= high) {
-            const int32_t middle = low + (high - low) / 2;
-            const int32_t recNo = byId[static_cast<size_t>(middle)];
-            const auto found = static_cast<uint32_t>(table->RecordId(table->GetRecord(recNo)));
-            if (found == static_cast<uint32_t>(id))
-                return recNo;
-            if (found < static_cast<uint32_t>(id))
-                low = middle + 1;
-            else
-                high = middle - 1;
-        }
-        return -1;
-    }
-    for (int32_t recNo = 0; recNo < table->RecordCount(); ++recNo)
-        if (table->RecordId(table->GetRecord(recNo)) == id)
-            return recNo;
-    return -1;
-}
-
-int32_t TvelmDataset::PositionOfId(int32_t id)
-{
-    if (VisibleListHeld())
-        throw OTblException(kErrVisibleRecordsList, Name());
-    const int32_t recNo = RecordNumberOfId(id);
-    return recNo < 0 ? -1 : FindPositionByPhysRecNo(recNo);
 }
 
 TRecordBuffer TvelmDataset::AllocRecordBuffer()
@@ -517,7 +410,7 @@ void TvelmDataset::InternalGotoBookmark(const uint8_t* bookmark)
         throw ELegacyError("Error in TvelmDataSet.InternalGoToBookmark - 0 pointer Bookmark");
     if (visible_.empty())
         return;
-    const int32_t position = PositionOfId(LoadInt32LE(bookmark));
+    const int32_t position = FindPositionById(LoadInt32LE(bookmark));
     const int32_t old = position_;
     position_ = position < 0 ? -1 : std::min(position, static_cast<int32_t>(visible_.size()) - 1);
     if (position_ != old && !inserting_)
@@ -532,7 +425,7 @@ bool TvelmDataset::BookmarkValid(const TBookmark& bookmark)
         return false;
     TDatasetLock lock(connection_.Session());
     CheckTableChanged();
-    const int32_t position = PositionOfId(LoadInt32LE(bookmark.data()));
+    const int32_t position = FindPositionById(LoadInt32LE(bookmark.data()));
     return position >= 0 && position < static_cast<int32_t>(visible_.size());
 }
 
@@ -549,8 +442,8 @@ int TvelmDataset::CompareBookmarks(const TBookmark& a, const TBookmark& b)
     if (first == second || Table() == nullptr)
         return 0;
     TDatasetLock lock(connection_.Session());
-    const int32_t x = PositionOfId(first);
-    const int32_t y = PositionOfId(second);
+    const int32_t x = FindPositionById(first);
+    const int32_t y = FindPositionById(second);
     return x == y ? 0 : (x > y ? 1 : -1);
 }
 
@@ -576,7 +469,7 @@ int TvelmDataset::GetRecNo()
     if (record == nullptr)
         return 1;
     int result = 0;
-    const int32_t position = PositionOfId(LoadInt32LE(record + StoredRecordSize()));
+    const int32_t position = FindPositionById(LoadInt32LE(record + StoredRecordSize()));
     if (position >= 0) {
         position_ = position;
         result = position + 1;
@@ -789,7 +682,7 @@ TMemoryStream* TvelmDataset::InternalCreateBLOBStream(TField* field, TBlobStream
     // The stream belongs to the buffer's record: the cursor follows it (a
     // record being inserted is not listed and keeps the cursor).
     if (!inserting_) {
-        const int32_t position = PositionOfId(LoadInt32LE(record + StoredRecordSize()));
+        const int32_t position = FindPositionById(LoadInt32LE(record + StoredRecordSize()));
         if (position >= 0 && position != position_) {
             position_ = position;
             ClearBlobCache();

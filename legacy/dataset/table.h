@@ -52,11 +52,66 @@ public:
     void SetCacheEnabled(bool value) { connection_.TableCacheEnabled = value; }
     // The index that orders the records: by name (A to Z without case) or by
     // its field names ("A;B"); both empty: index 0 (the record id's).
+    // Setting one clears the other; on an open table the name applies at
+    // once (the current index named again, in any letters, changes
+    // nothing), and field names ask for a case-sensitive index over them
+    // ("Index for fields "NAMES" does not exist." when there is none).
     const std::string& IndexName() const { return indexName_; }
     void SetIndexName(const std::string& name);
     const std::string& IndexFieldNames() const { return indexFieldNames_; }
     void SetIndexFieldNames(const std::string& names);
     int32_t CurrentIndex() const { return currentIndex_; }
+
+    // --- Indexes (table_indexes.cpp) -----------------------------------------
+    // IndexDefs from the table's index headers (opening the table for it
+    // when it is closed).
+    void UpdateIndexDefs() override;
+    void BuildIndexDefs();
+    // Makes an index current: by name (number -1) or number; on an active
+    // dataset the list is rebuilt and the record fetched again.
+    void OpenIndex(const std::string& name, int32_t number);
+    // Index 0 current, the list rebuilt.
+    void ResetIndex();
+    int32_t GetIndexFieldCount() const;
+    // The field object of key field i of the current index.
+    TField* GetIndexField(int32_t i);
+    void AssignIndexField(int32_t i, TField* source);
+    // The first index whose leading key fields are the names (A to Z
+    // without case); over text fields only its case sensitivity must be the
+    // asked one; descFields "*" takes any, else it must equal the index's
+    // DescFields. -1 when none (or no table).
+    int32_t FindIndexForFields(const std::string& fields, const std::string& descFields, bool caseSensitive);
+    // The engine's key comparison over the first n key fields of the index:
+    // -1, 0, 1 as the key sorts before, with or after the record (both in
+    // the stored record layout).
+    int32_t CompareKeyWithRecord(const uint8_t* key, const uint8_t* record, int32_t n, int32_t indexNo);
+    int32_t CompareKeyWithIndexEntry(const uint8_t* key, int32_t indexNo, int32_t n, int32_t position);
+    // The key's position in the index's array: with exact -1 when no entry
+    // equals it, else its insertion point (the last entry when it is past
+    // them all); among equal entries the first, or with last the last. An
+    // empty array gives -1.
+    int32_t FindKeyInIndex(const uint8_t* key, int32_t indexNo, bool exact, bool last, int32_t n);
+    // The same over the visible records list with the current index.
+    int32_t FindKeyInVisibleList(const uint8_t* key, int32_t n, bool exact, bool last);
+    // The position of the record of that id in the visible records list
+    // (rawPosition: in index 0's array), -1 when absent. Raises 1089 while
+    // the list is held.
+    int32_t FindPositionById(int32_t id, bool searchIndex0 = false, bool rawPosition = false);
+    bool GetIsIndexField(const TField* field) override;
+    // Brings the index's array up to date before it is walked.
+    void PrepareIndex(int32_t indexNo);
+    // Active: whether more than one index is an automatic ("@") one.
+    bool AutoIndexes();
+    void SetAutoIndexes(bool value) { autoIndexes_ = value; }
+
+    // Progress of an index rebuild of this table. The handler, when set,
+    // is told everything; otherwise the process-wide window hook (which a
+    // program with windows installs) shows it while the dataset's controls
+    // are disabled.
+    std::function<void(TvelmDataset& sender, double percentDone, bool start, bool finish)> OnBuildIndexesProgress;
+    void DoBuildIndexesProgress(bool start, bool finish, double percent);
+    // How many times the visible records list was built (for tests).
+    int32_t VisibleListBuilds() const { return visibleListBuilds_; }
 
     // The table's data manager while open, else null.
     TvelmDataManager* Table() const { return connection_.Table(); }
@@ -145,12 +200,13 @@ private:
     bool Editing() const;
 
     TRecordBuffer CurrentStateBuffer() const;
-    // The record number of a record id (through the record id's index), -1.
-    int32_t RecordNumberOfId(int32_t id);
-    // The position of a record id in the visible records list, -1.
-    int32_t PositionOfId(int32_t id);
     void ChooseIndex();
     void BuildVisibleList();
+    // After the list changed order: the cursor goes to the active record
+    // again (the first when it is gone) and the buffers are refilled.
+    void FollowActiveRecord();
+    // The names of the index's key fields joined with ";".
+    std::string IndexFieldsText(const IndexHeaderType& index, bool (*take)(const IndexHeaderType&, int32_t)) const;
     int32_t BufferSize() const;
     int32_t StoredRecordSize() const;
 
@@ -162,6 +218,9 @@ private:
     std::vector<int32_t> visible_;
     int32_t position_ = -1;
     int32_t holdCount_ = 0;
+    int32_t visibleListBuilds_ = 0;
+    bool autoIndexes_ = false;
+    bool progressDisabledControls_ = false;
     // The table's change counter when the list was built.
     int32_t changeStamp_ = 0;
     bool inserting_ = false;
@@ -180,6 +239,12 @@ public:
     using TvelmDataset::TvelmDataset;
     std::string ClassName() const override { return "Tvelmtable"; }
 };
+
+// What the window that shows an index rebuild is told: the start (with the
+// table's name), each percentage, the finish. Null: nothing is shown.
+using TBuildIndexesWindowHook = std::function<void(TIndexProgress stage, const std::string& tableName, int32_t percent)>;
+void SetBuildIndexesWindowHook(TBuildIndexesWindowHook hook);
+const TBuildIndexesWindowHook& BuildIndexesWindowHook();
 
 // Splits field names at "," and ";" (a run counts as one), each trimmed;
 // an empty text gives none.

@@ -33,6 +33,11 @@
 //                                    "fielddef" line per field definition
 //                                    and a "record" line per row, in the
 //                                    form of the table command
+//   legacydump indexdefs DB NAME [--password-file F]
+//                                    one JSON line per index definition the
+//                                    table's dataset publishes (name,
+//                                    fields, descending and case-insensitive
+//                                    fields, options)
 //
 // A password file holds the password's bytes; one line end after them is
 // dropped. Exit status: 0 done, 1 usage, an unreadable file, a missing
@@ -86,7 +91,8 @@ int Usage()
                  "       legacydump table STORE NAME [--password-file F]\n"
                  "       legacydump tables DB [--password-file F]\n"
                  "       legacydump open DB NAME [--password-file F]\n"
-                 "       legacydump rows DB NAME [--index NAME] [--password-file F]\n";
+                 "       legacydump rows DB NAME [--index NAME] [--password-file F]\n"
+                 "       legacydump indexdefs DB NAME [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -417,6 +423,36 @@ int Rows(const std::string& path, const std::string& password, const std::string
     });
 }
 
+int IndexDefs(const std::string& path, const std::string& password, const std::string& name)
+{
+    return WithDatabase(path, password, [&](ruv::legacy::TvelmDatabase& database) {
+        ruv::legacy::Tvelmtable table;
+        table.SetDatabaseName(database.DatabaseName());
+        table.SetTableName(name);
+        table.SetPassword(password);
+        table.UpdateIndexDefs();
+        const std::string quoted = ruv::legacy::JsonTextOf(name);
+        const std::pair<TIndexOptions, const char*> optionNames[] = {
+            {ixPrimary, "ixPrimary"}, {ixUnique, "ixUnique"}, {ixDescending, "ixDescending"},
+            {ixCaseInsensitive, "ixCaseInsensitive"}, {ixExpression, "ixExpression"}};
+        for (int i = 0; i < table.IndexDefs().Count(); ++i) {
+            const TIndexDef& def = table.IndexDefs()[i];
+            std::string options;
+            for (const auto& [bit, text] : optionNames)
+                if (def.Options & bit)
+                    options += std::string(options.empty() ? "" : ", ") + "\"" + text + "\"";
+            std::cout << "{\"kind\": \"indexdef\", \"table\": " << quoted
+                      << ", \"name\": " << ruv::legacy::JsonTextOf(def.Name)
+                      << ", \"fields\": " << ruv::legacy::JsonTextOf(def.Fields)
+                      << ", \"desc_fields\": " << ruv::legacy::JsonTextOf(def.DescFields)
+                      << ", \"caseins_fields\": " << ruv::legacy::JsonTextOf(def.CaseInsFields)
+                      << ", \"options\": [" << options << "]}\n";
+        }
+        std::cout.flush();
+        return std::cout ? 0 : kExitFailed;
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -447,7 +483,7 @@ int main(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "tables") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Tables(container, password) : Usage();
     if (argc >= 4 && (std::strcmp(argv[1], "cat") == 0 || std::strcmp(argv[1], "table") == 0 ||
-                      std::strcmp(argv[1], "open") == 0)) {
+                      std::strcmp(argv[1], "open") == 0 || std::strcmp(argv[1], "indexdefs") == 0)) {
         // STORE NAME [--password-file F]: the name is taken out first.
         std::vector<char*> rest(argv, argv + argc);
         const std::string name = rest[3];
@@ -456,6 +492,8 @@ int main(int argc, char** argv)
             return Usage();
         if (std::strcmp(argv[1], "open") == 0)
             return OpenResult(container, password, name);
+        if (std::strcmp(argv[1], "indexdefs") == 0)
+            return IndexDefs(container, password, name);
         return std::strcmp(argv[1], "cat") == 0 ? Cat(container, password, name) : Table(container, password, name);
     }
     if (argc == 3 && std::strcmp(argv[1], "crctext") == 0)

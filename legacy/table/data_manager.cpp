@@ -1048,6 +1048,8 @@ void TvelmDataManager::RebuildAllIndexes()
     const auto report = [&](TIndexProgress stage, int32_t percent) {
         if (OnIndexProgress)
             OnIndexProgress(stage, percent);
+        else if (!datasets_.empty())
+            datasets_.front()->IndexesProgress(stage, percent);
     };
     report(TIndexProgress::Start, 0);
     const int32_t count = IndexCount();
@@ -1058,12 +1060,8 @@ void TvelmDataManager::RebuildAllIndexes()
     report(TIndexProgress::Finish, 100);
 }
 
-int32_t TvelmDataManager::SearchPosition(int32_t indexNo, const uint8_t* key, int32_t n)
+int32_t ProbeKeyPosition(int32_t n, const std::function<int32_t(int32_t)>& cmp)
 {
-    const TIndex& index = indexes_[static_cast<size_t>(indexNo)];
-    const auto cmp = [&](int32_t position) {
-        return CompareRecords(index.header, key, GetRecord(index.records[static_cast<size_t>(position)]));
-    };
     int32_t result = n;
     if (n <= 0)
         return 0;
@@ -1101,6 +1099,14 @@ int32_t TvelmDataManager::SearchPosition(int32_t indexNo, const uint8_t* key, in
         }
     }
     return std::max(result, 0);
+}
+
+int32_t TvelmDataManager::SearchPosition(int32_t indexNo, const uint8_t* key, int32_t n)
+{
+    const TIndex& index = indexes_[static_cast<size_t>(indexNo)];
+    return ProbeKeyPosition(n, [&](int32_t position) {
+        return CompareRecords(index.header, key, GetRecord(index.records[static_cast<size_t>(position)]));
+    });
 }
 
 int32_t TvelmDataManager::FindRecordInIndex(int32_t indexNo, int32_t recNo, int32_t count)

@@ -45,6 +45,10 @@ public:
     virtual TAbstractPlainFileSystem* GetFileSystem(uint8_t mode) = 0;
 };
 
+// What RebuildAllIndexes reports: a start at 0 percent, the percentage
+// after each index, a finish at 100.
+enum class TIndexProgress { Start, Progress, Finish };
+
 // What a table data manager reads of a dataset that connects to it, and the
 // read-only flag it may set (the table component gives it).
 class TTableDataset {
@@ -58,6 +62,9 @@ public:
     virtual bool CacheEnabled() const = 0;
     // The records cache's page parameter.
     virtual int32_t PageParameter() const = 0;
+    // Told of an index rebuild when the data manager has no OnIndexProgress
+    // of its own (the first connected dataset is told).
+    virtual void IndexesProgress(TIndexProgress /*stage*/, int32_t /*percent*/) {}
 };
 
 // Field type codes of the field headers.
@@ -142,9 +149,11 @@ struct TBLOBFileHeader {
     double Version = kCurrentEngineVersion;
 };
 
-// What RebuildAllIndexes reports: a start at 0 percent, the percentage
-// after each index, a finish at 100.
-enum class TIndexProgress { Start, Progress, Finish };
+// The probe phase of the key search over count ordered entries: compareAt(p)
+// is -1, 0 or 1 as the sought key sorts before, with or after entry p. The
+// position of an equal entry, else where the key would go (0 to count);
+// count 0 gives 0.
+int32_t ProbeKeyPosition(int32_t count, const std::function<int32_t(int32_t)>& compareAt);
 
 class TvelmDataManager : public TRecordsSource {
 public:
@@ -169,7 +178,7 @@ public:
     int32_t BlobBlockSize = 512;
     // Told when a damaged index file costs the table indexes it held.
     std::function<void(const std::string& message)> OnWarning;
-    // Told of RebuildAllIndexes' progress.
+    // Told of RebuildAllIndexes' progress (else the first dataset is).
     std::function<void(TIndexProgress stage, int32_t percent)> OnIndexProgress;
 
     const std::string& TableName() const { return tableName_; }
