@@ -1,9 +1,10 @@
-// Tests of the B-tree index on memory tables: random inserts, updates and
-// deletes checked after every batch against a multimap model (reads both
-// ways, record numbers with and without a record set, condition scans fresh
-// and resumed), the edge cases of an index without a tree and of small
-// trees, uniqueness, building over existing records, temporary indexes and
-// the bounds of the estimate.
+// Tests of the B-tree index: random inserts, updates and deletes checked
+// after every batch against a multimap model (reads both ways, record
+// numbers with and without a record set, condition scans fresh and resumed)
+// on a memory table and a disk table; and, on memory tables and on disk
+// tables plain and AES-256, opened shared and exclusively, the edge cases of
+// an index without a tree and of small trees, uniqueness, building over
+// existing records, temporary indexes and the bounds of the estimate.
 #include "engine/core/btree_index.h"
 
 #include "engine/base/errors.h"
@@ -152,20 +153,20 @@ private:
     TRUVIndexFactory previous_;
 };
 
-// A memory table (or, given a database file, a disk table) with the four
-// fields and the given indexes.
+// A memory table (or, given a session of a database file, a disk table)
+// with the four fields and the given indexes.
 class IndexedTable {
 public:
     explicit IndexedTable(const std::vector<ModelIndex>& indexes, bool uniqueFirst = false,
-                          disktest::DiskFile* file = nullptr)
-        : onDisk_(file != nullptr)
+                          TRUVLocalSession* session = nullptr)
+        : onDisk_(session != nullptr)
     {
         cursor.TableName = "Keys";
         cursor.MemoryTableAllocBy = 1000;
-        if (file != nullptr) {
-            TRUVLocalSession& session = file->Connect();
-            cursor.Session = &session;
-            table = session.DatabaseData->GetTableData(&cursor);
+        if (session != nullptr) {
+            cursor.Session = session;
+            cursor.Exclusive = session->Exclusive;
+            table = session->DatabaseData->GetTableData(&cursor);
         } else {
             table = MemoryDatabase->GetTableData(&cursor);
         }
@@ -571,20 +572,48 @@ TEST_F(RandomIndexTest, RandomChangesOnADiskTableKeepEveryIndexInStep)
     EngineScope engine;
     disktest::DiskFile file;
     std::map<TRUVRecordID, Row, IDLess> rows;
-    IndexedTable t(ModelIndexes(), false, &file);
+    IndexedTable t(ModelIndexes(), false, &file.Connect());
     RandomChanges(t, rows, 3, 1500);
 }
 
 // ----- edge cases -----
 
-class BTreeIndexEdgeTest : public ::testing::Test {
-public:
-    EngineScope engine;
+// Where the edge cases run: a memory table, or a disk table of a new file.
+struct EdgeEngine {
+    const char* name;
+    bool disk;
+    uint8_t cipher;
+    bool exclusive;
 };
 
-TEST_F(BTreeIndexEdgeTest, AnIndexWithoutATree)
+class BTreeIndexEdgeTest : public ::testing::TestWithParam<EdgeEngine> {
+public:
+    BTreeIndexEdgeTest()
+    {
+        if (GetParam().disk) {
+            file_ = std::make_unique<disktest::DiskFile>(GetParam().cipher);
+            session_ = &file_->Connect(GetParam().exclusive);
+        }
+    }
+    // The table the case works on; one at a time.
+    IndexedTable& Table(const std::vector<ModelIndex>& indexes, bool uniqueFirst = false)
+    {
+        table_.reset();
+        table_ = std::make_unique<IndexedTable>(indexes, uniqueFirst, session_);
+        return *table_;
+    }
+
+    EngineScope engine;
+
+private:
+    std::unique_ptr<disktest::DiskFile> file_;
+    TRUVLocalSession* session_ = nullptr;
+    std::unique_ptr<IndexedTable> table_;
+};
+
+TEST_P(BTreeIndexEdgeTest, AnIndexWithoutATree)
 {
-    IndexedTable t({ModelIndexes()[0]}, true);
+    IndexedTable& t = Table({ModelIndexes()[0]}, true);
     TRUVIndex& index = t.Index(0);
     std::vector<uint8_t> buffer = t.Buffer(Row{1, 5, std::nullopt, 0});
     TRUVNavigationRequest request;
@@ -659,7 +688,7 @@ std::vector<int32_t> Scan(IndexedTable& t, uint8_t startType, int32_t startValue
     return values;
 }
 
-TEST_F(BTreeIndexEdgeTest, SmallTrees)
+TEST_P(BTreeIndexEdgeTest, SmallTrees)
 {
     struct Case {
         const char* what;
@@ -676,16 +705,16 @@ TEST_F(BTreeIndexEdgeTest, SmallTrees)
         {">= 6 to < 6 (empty range)", sctGreaterOrEqual, 6, sctLess, 6, {}},
         {"> 3 to <= 12", sctGreater, 3, sctLessOrEqual, 12, {5, 6, 8, 9, 12}},
     };
-    IndexedTable t({ModelIndexes()[0]});
+    IndexedTable& t = Table({ModelIndexes()[0]});
     InsertValues(t, {9, 3, 12, 5, 8, 6});
     for (const Case& c : cases)
         EXPECT_EQ(Scan(t, c.startType, c.start, c.endType, c.end), c.expected) << c.what;
     EXPECT_EQ(NativeErrorOf([&] { Scan(t, sctGreaterOrEqual, 5, sctLess, 1); }), 20079);
 }
 
-TEST_F(BTreeIndexEdgeTest, DuplicatesLeaveTheFirstRecordOfEachKey)
+TEST_P(BTreeIndexEdgeTest, DuplicatesLeaveTheFirstRecordOfEachKey)
 {
-    IndexedTable t({ModelIndexes()[0]});
+    IndexedTable& t = Table({ModelIndexes()[0]});
     const std::vector<TRUVRecordID> ids = InsertValues(t, {1, 1, 2, 2, 2, 3});
     TRUVRecordBitmap set(t.table);
     for (const TRUVRecordID& id : ids)
@@ -700,7 +729,7 @@ TEST_F(BTreeIndexEdgeTest, DuplicatesLeaveTheFirstRecordOfEachKey)
     EXPECT_EQ(NativeErrorOf([&] { t.Index(0).RemoveDuplicatesFromBitmap(kSession, nullptr); }), 20076);
 }
 
-TEST_F(BTreeIndexEdgeTest, UniqueIndexes)
+TEST_P(BTreeIndexEdgeTest, UniqueIndexes)
 {
     struct Case {
         const char* what;
@@ -714,7 +743,7 @@ TEST_F(BTreeIndexEdgeTest, UniqueIndexes)
         {"NULL keys", Row{1, 1, std::nullopt, 0}, Row{2, 2, std::nullopt, 0}, false},
     };
     for (const Case& c : cases) {
-        IndexedTable t({ModelIndexes()[1]}, true);
+        IndexedTable& t = Table({ModelIndexes()[1]}, true);
         const TRUVRecordID id = t.Insert(c.stored);
         std::vector<uint8_t> candidate = t.Buffer(c.candidate);
         std::vector<uint8_t> stored = t.Buffer(c.stored);
@@ -729,9 +758,9 @@ TEST_F(BTreeIndexEdgeTest, UniqueIndexes)
     }
 }
 
-TEST_F(BTreeIndexEdgeTest, TemporaryIndexesLiveInThePrivateStore)
+TEST_P(BTreeIndexEdgeTest, TemporaryIndexesLiveInThePrivateStore)
 {
-    IndexedTable t({ModelIndexes()[0]});
+    IndexedTable& t = Table({ModelIndexes()[0]});
     InsertValues(t, {4, 2, 7});
     TRUVPageManager* tableStore = t.table->GetPageManager();
     const int32_t tablePages = tableStore != nullptr ? tableStore->GetPageCount() : 0;
@@ -752,9 +781,9 @@ TEST_F(BTreeIndexEdgeTest, TemporaryIndexesLiveInThePrivateStore)
     EXPECT_EQ(t.table->IndexManager->FindOpenIndex(id), nullptr);
 }
 
-TEST_F(BTreeIndexEdgeTest, EstimatesOverUniformKeysStayClose)
+TEST_P(BTreeIndexEdgeTest, EstimatesOverUniformKeysStayClose)
 {
-    IndexedTable t({ModelIndexes()[0]});
+    IndexedTable& t = Table({ModelIndexes()[0]});
     std::vector<int32_t> values;
     for (int32_t v = 0; v < 5000; ++v)
         values.push_back((v * 7919) % 5000);
@@ -783,6 +812,14 @@ TEST_F(BTreeIndexEdgeTest, EstimatesOverUniformKeysStayClose)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, BTreeIndexEdgeTest,
+                         ::testing::Values(EdgeEngine{"Memory", false, craNone, false},
+                                           EdgeEngine{"DiskPlainShared", true, craNone, false},
+                                           EdgeEngine{"DiskPlainExclusive", true, craNone, true},
+                                           EdgeEngine{"DiskAes256Shared", true, craRijndael_256, false},
+                                           EdgeEngine{"DiskAes256Exclusive", true, craRijndael_256, true}),
+                         [](const ::testing::TestParamInfo<EdgeEngine>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ruv

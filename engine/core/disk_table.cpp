@@ -68,11 +68,33 @@ const TRUVFieldDefs& TRUVDiskTableData::GetFieldDefs() const { return *FieldMana
 
 TRUVDiskRecordManager& TRUVDiskTableData::DiskRecords() { return static_cast<TRUVDiskRecordManager&>(*RecordManager); }
 
+namespace {
+
+std::mutex recordManagerFactoryLock;
+TRUVDiskRecordManagerFactory recordManagerFactory;
+
+}  // namespace
+
+void TRUVDiskTableData::SetRecordManagerFactory(TRUVDiskRecordManagerFactory factory)
+{
+    std::lock_guard guard(recordManagerFactoryLock);
+    recordManagerFactory = std::move(factory);
+}
+
+TRUVDiskRecordManagerFactory TRUVDiskTableData::GetRecordManagerFactory()
+{
+    std::lock_guard guard(recordManagerFactoryLock);
+    return recordManagerFactory;
+}
+
 void TRUVDiskTableData::CreateRecordManager(int32_t)
 {
     RecordManager.reset();
-    RecordManager =
-        std::make_unique<TRUVDiskRecordManager>(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize());
+    if (const TRUVDiskRecordManagerFactory factory = GetRecordManagerFactory())
+        RecordManager = factory(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize());
+    else
+        RecordManager =
+            std::make_unique<TRUVDiskRecordManager>(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize());
 }
 
 int32_t TRUVDiskTableData::GetRecordSize() const

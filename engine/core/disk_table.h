@@ -40,6 +40,12 @@ class TRUVDiskPageManager;
 class TRUVDiskRecordManager;
 class TRUVTableLocksManager;
 class TRUVTransaction;
+class TRUVDiskTableData;
+
+// Makes a disk table's record manager (tests put one in that fails on
+// demand; the program keeps the plain one).
+using TRUVDiskRecordManagerFactory = std::function<std::unique_ptr<TRUVDiskRecordManager>(
+    TRUVDiskTableData* table, TRUVPageManager* pageManager, int32_t recordSize, int32_t recordBufferSize)>;
 
 // Error numbers of the disk table that its callers test for.
 constexpr int32_t DiskTableInUseError = 10779;
@@ -71,6 +77,10 @@ public:
 
     // A new TRUVDiskRecordManager over the table's page-map file.
     void CreateRecordManager(int32_t sessionID) override;
+    // The maker of the record managers of tables opened from now on in this
+    // process (empty: the plain TRUVDiskRecordManager).
+    static void SetRecordManagerFactory(TRUVDiskRecordManagerFactory factory);
+    static TRUVDiskRecordManagerFactory GetRecordManagerFactory();
     // 10025 without fields, 10779 while the table is open; a table of that
     // name is dropped first (its records, indexes and files). The table is
     // not left open.

@@ -1,7 +1,8 @@
 // Tests of the disk table (the shared record-operation suite runs on it in
 // record_operations_suite_test.cpp): the table's life as one table of
 // cases, record-ID packing on both sides of the old 30-bit limit, failed
-// writes inside and outside transactions, batch updates, and the sweep of
+// writes inside and outside transactions (an index, the record manager or
+// the page store failing on demand), batch updates, and the sweep of
 // pages nobody owns on a file with tables, indexes and BLOBs.
 #include "engine/core/disk_table.h"
 
@@ -23,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 
 namespace ruv {
 namespace {
@@ -501,6 +505,235 @@ TEST_F(DiskTableTest, AFailedWriteInsideATransactionMakesItsCommitRollBack)
     Insert(c, 6);
     session.Commit(true);
     EXPECT_EQ(ReadN(c, "BY_N"), (std::vector<int32_t>{1, 6}));
+}
+
+// Raises on demand after the record manager stored an insert, an update or
+// a delete: the record is changed, its keys are not.
+class FailingRecordManager : public TRUVDiskRecordManager {
+public:
+    using TRUVDiskRecordManager::TRUVDiskRecordManager;
+    bool AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID) override
+    {
+        const bool added = TRUVDiskRecordManager::AddRecord(recordBuffer, recordID, sessionID);
+        Check();
+        return added;
+    }
+    bool UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID) override
+    {
+        const bool updated = TRUVDiskRecordManager::UpdateRecord(recordBuffer, recordID, sessionID);
+        Check();
+        return updated;
+    }
+    bool DeleteRecord(TRUVRecordID& recordID, int32_t sessionID) override
+    {
+        const bool deleted = TRUVDiskRecordManager::DeleteRecord(recordID, sessionID);
+        Check();
+        return deleted;
+    }
+    static inline bool fail = false;
+
+private:
+    static void Check()
+    {
+        if (fail)
+            throw ERUVException(20027, "Record error: injected failure");
+    }
+};
+
+class FailingRecordsScope {
+public:
+    FailingRecordsScope()
+    {
+        previous_ = TRUVDiskTableData::GetRecordManagerFactory();
+        TRUVDiskTableData::SetRecordManagerFactory(
+            [](TRUVDiskTableData* table, TRUVPageManager* pages, int32_t recordSize, int32_t bufferSize) {
+                return std::make_unique<FailingRecordManager>(table, pages, recordSize, bufferSize);
+            });
+    }
+    ~FailingRecordsScope()
+    {
+        FailingRecordManager::fail = false;
+        TRUVDiskTableData::SetRecordManagerFactory(previous_);
+    }
+
+private:
+    TRUVDiskRecordManagerFactory previous_;
+};
+
+// Where a failure comes from: arm() makes the next write fail (or, for the
+// page store, refuse one page request), disarm() ends it.
+struct FailureSource {
+    std::string name;
+    std::function<void()> arm;
+    std::function<void()> disarm;
+};
+
+// Every source of failure: the index before and after its key went in, the
+// record manager after the record was stored, and the page store refusing
+// the k-th page the write asks for.
+std::vector<FailureSource> FailureSources(TRUVPageManager& pages)
+{
+    std::vector<FailureSource> sources = {
+        {"index", [] { FailingIndex::fail = true; }, [] { FailingIndex::fail = false; }},
+        {"index inside a tree change",
+         [] { FailingIndex::fail = FailingIndex::failAfterChange = true; },
+         [] { FailingIndex::fail = FailingIndex::failAfterChange = false; }},
+        {"record manager", [] { FailingRecordManager::fail = true; }, [] { FailingRecordManager::fail = false; }},
+    };
+    for (int refused : {1, 2, 3, 4, 6, 9, 14}) {
+        sources.push_back({"page store refusing request " + std::to_string(refused),
+                           [&pages, refused] {
+                               auto seen = std::make_shared<int>(0);
+                               pages.PageRequestCheck = [seen, refused](int32_t, int32_t pageNo) {
+                                   if (++*seen == refused)
+                                       throw ERUVException(20064, "Page refused: injected failure, page " +
+                                                                      std::to_string(pageNo));
+                               };
+                           },
+                           [&pages] { pages.PageRequestCheck = nullptr; }});
+    }
+    return sources;
+}
+
+TEST_F(DiskTableTest, FailuresOfIndexRecordManagerAndPageStoreLeaveNothingForTheNextWrite)
+{
+    FailingIndexScope failingIndexes;
+    FailingRecordsScope failingRecords;
+    TRUVLocalSession& session = file.Connect();
+    Create(session, "T");
+    TRUVLocalCursor& c = Open(session, "T");
+    std::multiset<int32_t> model;
+    for (int32_t i = 0; i < 40; ++i) {
+        Insert(c, i * 2);
+        model.insert(i * 2);
+    }
+    const auto check = [&](TRUVLocalCursor& cursor) {
+        const std::vector<int32_t> expected(model.begin(), model.end());
+        EXPECT_EQ(ReadN(cursor, "BY_N"), expected);
+        std::vector<int32_t> natural = ReadN(cursor);
+        std::sort(natural.begin(), natural.end());
+        EXPECT_EQ(natural, expected);
+        EXPECT_EQ(ReadN(cursor, "BY_NAME").size(), expected.size());
+        EXPECT_EQ(cursor.GetRecordCount(), int64_t(expected.size()));
+    };
+    // Each write raises or leaves an error code; either way it failed.
+    const auto run = [&](const std::function<void()>& write) {
+        try {
+            c.ErrorCode = 0;
+            write();
+            return c.ErrorCode == 0;
+        } catch (const ERUVException&) {
+            return false;
+        }
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> prepare;  // before the failure is armed
+        std::function<void()> write;
+        std::function<void()> apply;  // what the write does to the model
+    };
+    int32_t next = 10000;
+    int32_t first = 0;
+    const auto standOnFirst = [&] {
+        StandOnFirst(c);
+        first = FieldN(c);
+    };
+    const std::vector<Step> steps = {
+        {"insert", [] {},
+         [&] {
+             std::fill(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, 0);
+             c.InitRecord(c.RecordBuffer, true);
+             c.SetFieldData(1, &next, c.RecordBuffer);
+             c.SetFieldData(2, u"new", c.RecordBuffer);
+             c.PostRecord(true);
+         },
+         [&] { model.insert(next); }},
+        {"update", standOnFirst,
+         [&] {
+             c.BeginEdit();
+             c.SetFieldData(1, &next, c.RecordBuffer);
+             c.PostRecord(false);
+         },
+         [&] {
+             model.erase(model.find(first));
+             model.insert(next);
+         }},
+        {"delete", standOnFirst, [&] { c.DeleteRecord(); }, [&] { model.erase(model.find(first)); }},
+    };
+    const int32_t pagesBefore = PagesInUse(session);
+    for (const FailureSource& source : FailureSources(DiskFile::Pages(session))) {
+        int failed = 0;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(source.name + ", " + step.name);
+            ++next;
+            step.prepare();
+            source.arm();
+            const bool done = run(step.write);
+            source.disarm();
+            if (done)
+                step.apply();
+            else
+                ++failed;
+            c.CancelRecord(false);
+            // The next successful write must not carry anything of the failed one.
+            ++next;
+            Insert(c, next);
+            model.insert(next);
+            check(c);
+            if (HasFatalFailure())
+                return;
+        }
+        EXPECT_GT(failed, 0) << source.name << " made no write fail";
+    }
+    EXPECT_LE(PagesInUse(session), pagesBefore + 8);
+    CloseCursors();
+    file.DisconnectAll();
+    TRUVLocalSession& again = file.Connect();
+    check(Open(again, "T"));
+}
+
+TEST_F(DiskTableTest, AFailureFromAnySourceInsideATransactionMakesItsCommitRollBack)
+{
+    FailingIndexScope failingIndexes;
+    FailingRecordsScope failingRecords;
+    TRUVLocalSession& session = file.Connect();
+    Create(session, "T");
+    TRUVLocalCursor& c = Open(session, "T");
+    Insert(c, 1);
+    std::vector<int32_t> committed{1};
+    int32_t n = 100;
+    for (const FailureSource& source : FailureSources(DiskFile::Pages(session))) {
+        SCOPED_TRACE(source.name);
+        session.StartTransaction();
+        Insert(c, ++n);
+        source.arm();
+        bool failed = false;
+        try {
+            std::fill(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, 0);
+            c.InitRecord(c.RecordBuffer, true);
+            ++n;
+            c.SetFieldData(1, &n, c.RecordBuffer);
+            c.PostRecord(true);
+            failed = c.ErrorCode != 0;
+        } catch (const ERUVException&) {
+            failed = true;
+        }
+        source.disarm();
+        c.CancelRecord(false);
+        Insert(c, ++n);
+        if (failed) {
+            ExpectCode(TransactionFailedError, [&] { session.Commit(true); });
+            session.Rollback();
+        } else {
+            session.Commit(true);
+            committed.push_back(n - 2);
+            committed.push_back(n - 1);
+            committed.push_back(n);
+        }
+        EXPECT_FALSE(session.InTransaction());
+        EXPECT_EQ(ReadN(c, "BY_N"), committed);
+        EXPECT_EQ(c.GetRecordCount(), int64_t(committed.size()));
+    }
 }
 
 // ----- batch updates -----

@@ -2,12 +2,15 @@
 // temporary databases (and on a stand-in disk database for what only disk
 // databases do): matching a session to its database object, transactions
 // and their refusals, the cursor's result codes, projections, opening,
-// BLOB streams through the cursor, and two threads on one memory table.
+// BLOB streams through the cursor, and two threads on one memory table. The
+// cursor suite at the end runs the record, projection and BLOB cases on
+// memory tables and on disk tables, plain and AES-256, shared and exclusive.
 #include "engine/core/local_cursor.h"
 
 #include "engine/base/errors.h"
 #include "engine/core/constraint_manager.h"
 #include "engine/core/core_fakes.h"
+#include "engine/core/disk_table_support.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
@@ -537,6 +540,246 @@ TEST_F(LocalCursorTest, TwoThreadsInsertAndReadOneMemoryTable)
         expected.push_back(100000 + i);
     EXPECT_EQ(seen, expected);
 }
+
+
+// ----- the cursor suite on every kind of table -----
+
+struct CursorEngine {
+    const char* name;
+    bool disk;
+    uint8_t cipher;
+    bool exclusive;
+};
+
+class LocalCursorSuite : public LocalCursorTest, public ::testing::WithParamInterface<CursorEngine> {
+protected:
+    void SetUp() override
+    {
+        LocalCursorTest::SetUp();
+        if (GetParam().disk) {
+            file_ = std::make_unique<disktest::DiskFile>(GetParam().cipher);
+            session_ = &file_->Connect(GetParam().exclusive);
+        }
+    }
+    void TearDown() override
+    {
+        for (auto& c : cursors)
+            c->Close();
+        cursors.clear();
+        file_.reset();
+        LocalCursorTest::TearDown();
+    }
+
+    // A new table of the suite's definitions with an open cursor on it.
+    TRUVLocalCursor& OpenTable(const std::string& name)
+    {
+        if (!GetParam().disk)
+            return OpenCursor(name);
+        cursors.push_back(std::make_unique<TRUVLocalCursor>());
+        TRUVLocalCursor& cursor = *cursors.back();
+        cursor.Session = session_;
+        cursor.TableName = name;
+        cursor.Exclusive = GetParam().exclusive;
+        Definitions definitions;
+        cursor.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
+        cursor.Open(nullptr, nullptr, nullptr);
+        cursor.InitFieldDefs();
+        buffers.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        olds.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = buffers.back().data();
+        cursor.OldRecordBuffer = olds.back().data();
+        return cursor;
+    }
+
+    // Reads the first record in natural order, kept as the old record too.
+    static void StandOnFirst(TRUVLocalCursor& c)
+    {
+        c.SetIndexName("");
+        c.SetToBOF();
+        ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+        const uint8_t mark[6] = {uint8_t(c.CurrentRecordID.PageNo), uint8_t(c.CurrentRecordID.PageNo >> 8),
+                                 uint8_t(c.CurrentRecordID.PageNo >> 16), uint8_t(c.CurrentRecordID.PageNo >> 24),
+                                 uint8_t(c.CurrentRecordID.PageItemNo),
+                                 uint8_t(c.CurrentRecordID.PageItemNo >> 8)};
+        std::copy(mark, mark + 6, c.RecordBuffer + c.RecordDataSize);
+        std::copy(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, c.OldRecordBuffer);
+    }
+
+private:
+    std::unique_ptr<disktest::DiskFile> file_;
+    TRUVLocalSession* session_ = nullptr;
+};
+
+TEST_P(LocalCursorSuite, RecordChangesLeaveTheirResultCodes)
+{
+    TRUVLocalCursor& c = OpenTable("Codes");
+    struct Case {
+        const char* label;
+        std::function<void()> run;
+        int32_t code;
+        std::string text;  // the start of ErrorText
+    };
+    const Case cases[] = {
+        {"insert", [&] { NewRecord(c, 1, "one"); c.PostRecord(true); }, 0, ""},
+        {"update", [&] {
+             StandOnFirst(c);
+             c.SetFieldData(1, "uno", c.RecordBuffer);
+             c.BeginEdit();
+             c.PostRecord(false);
+         }, 0, ""},
+        {"constraint check fails", [&] {
+             StandOnFirst(c);
+             c.BeginEdit();
+             TRUVConstraintDefs& constraints = *c.TableData->ConstraintManager->ConstraintDefs;
+             TRUVConstraintDefNotNull* notNull = constraints.AddNotNull();
+             notNull->Name = "DATA_SET";
+             notNull->References[2] = {"DATA", c.TableFieldDefs.GetFieldDef(2)->ObjectID};
+             c.PostRecord(false);
+             constraints.Clear();
+         }, -8, "Constraint 'DATA_SET' violated. Value in field 'DATA' cannot be null"},
+        {"delete", [&] { c.CancelRecord(false); StandOnFirst(c); c.DeleteRecord(); }, 0, ""},
+        {"update of a deleted record", [&] { c.PostRecord(false); }, -2, "Error updating record: "},
+        {"delete of a deleted record", [&] { c.DeleteRecord(); }, -3, ""},
+        {"cancel", [&] { c.CancelRecord(false); }, 0, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        c.ErrorCode = 12345;
+        k.run();
+        EXPECT_EQ(c.ErrorCode, k.code) << c.ErrorText;
+        EXPECT_EQ(c.ErrorText.substr(0, k.text.size()), k.text);
+    }
+    // A posted insert leaves the new ID and bookmark flag 3 in the buffer.
+    NewRecord(c, 2);
+    c.PostRecord(true);
+    ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    const uint8_t* tail = c.RecordBuffer + c.RecordDataSize;
+    EXPECT_EQ(tail[0] | tail[1] << 8 | tail[2] << 16 | tail[3] << 24, c.CurrentRecordID.PageNo);
+    EXPECT_EQ(tail[6], 3);
+    EXPECT_EQ(c.GetRecordCount(), 1);
+    ASSERT_EQ(c.GetRecord(CursorGetCurrent), CursorRecordOK);
+    EXPECT_EQ(IdOf(c), 2);
+}
+
+TEST_P(LocalCursorSuite, ProjectionsRenameAndRefuse)
+{
+    TRUVLocalCursor& c = OpenTable("Projected");
+    c.SetProjection({"ID", "NAME"}, {"", "X"});
+    ASSERT_EQ(c.FieldDefs.GetCount(), 2);
+    EXPECT_EQ(c.FieldDefs.GetFieldDef(1)->Name, "X");
+    EXPECT_EQ(c.FieldDefs.GetFieldDef(1)->TableFieldNo, 1);
+    ExpectEngineErrorStart([&] { c.SetProjection({"ID", "NOPE"}, {"", ""}); }, 10323, "Cannot find field NOPE");
+    ExpectEngineErrorStart([&] { c.SetProjection({"ID"}, {"", ""}); }, 10321,
+                           "Error - different lists length. L1 = 1, L2 = 2");
+    ExpectEngineErrorStart([&] { c.DeleteIndex("NONE"); }, 20021, "Cannot delete index 'NONE'. Index not found");
+    TRUVIndexDef again;
+    again.Name = "BY_ID";
+    ExpectEngineErrorStart([&] { c.AddIndex(again); }, 20022, "Cannot create index 'BY_ID'. Index already exists");
+}
+
+TEST_P(LocalCursorSuite, BlobStreamsOfTheCursor)
+{
+    TRUVLocalCursor& c = OpenTable("Blobs");
+    NewRecord(c, 1);
+    WriteBlob(c, 2, "stored value", true);
+    c.PostRecord(true);
+    ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    c.SetToBOF();
+    ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+    TRUVStream* first = c.OpenBlob(false, 2, BlobModeRead);
+    c.OpenBlob(false, 2, BlobModeRead);
+    c.OpenBlob(false, 2, BlobModeReadWrite);
+    EXPECT_EQ(c.OpenBlobs.size(), 3u);
+    ExpectEngineErrorStart([&] { c.OpenBlob(false, 2, BlobModeWrite); }, 10115,
+                           "BLOB field already opened. FieldNo = 2, FieldName = DATA");
+    char byte = 'x';
+    ExpectEngineErrorStart([&] { first->Write(&byte, 1); }, 10115, "Cannot write to read only stream");
+    c.FreeBlobs(true);
+    EXPECT_EQ(c.OpenBlobs.size(), 2u);
+    c.CloseBlob(2);
+    EXPECT_TRUE(c.OpenBlobs.empty());
+    // A written stream whose Modified is clear stores nothing.
+    TRUVStream* unmarked = c.OpenBlob(false, 2, BlobModeWrite);
+    unmarked->Write("changed", 7);
+    c.CloseBlob(2);
+    EXPECT_EQ(ReadBlob(c, 2), "stored value");
+    // A replaced value, then a cleared one, read back after the update.
+    for (const char* value : {"replaced", ""}) {
+        StandOnFirst(c);
+        c.BeginEdit();
+        WriteBlob(c, 2, value, false);
+        c.PostRecord(false);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        c.SetToBOF();
+        ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+        EXPECT_EQ(ReadBlob(c, 2), value);
+    }
+}
+
+TEST_P(LocalCursorSuite, FreeingStreamsThroughTheirOwnersReleasesEachOnce)
+{
+    TRUVLocalCursor& c = OpenTable("Owners");
+    NewRecord(c, 1);
+    auto* reader = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeRead));
+    auto* writer = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeWrite));
+    int released = 0;
+    new RecordingOwner(c, reader, released);
+    auto* writerOwner = new RecordingOwner(c, writer, released);
+    writer->Write("owned", 5);
+    writer->Modified = 1;
+    c.FreeBlobs(false);
+    EXPECT_TRUE(c.OpenBlobs.empty());
+    EXPECT_EQ(released, 1);
+    delete writerOwner;
+    EXPECT_EQ(ReadBlob(c, 2), "owned");
+    c.CancelRecord(true);
+    EXPECT_EQ(c.GetRecordCount(), 0);
+}
+
+TEST_P(LocalCursorSuite, ALargeValueGoesThroughTheCursor)
+{
+    std::string value(2621440, '\0');
+    for (size_t i = 0; i < value.size(); ++i)
+        value[i] = char((i * 131 + i / 4096) & 0xFF);
+    TRUVLocalCursor& c = OpenTable("Large");
+    NewRecord(c, 1);
+    WriteBlob(c, 2, value, true);
+    c.PostRecord(true);
+    ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    c.SetToBOF();
+    ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+    EXPECT_TRUE(ReadBlob(c, 2) == value);
+}
+
+TEST_P(LocalCursorSuite, IndexOrderAndPositions)
+{
+    TRUVLocalCursor& c = OpenTable("Ordered");
+    for (int32_t id : {5, 3, 9, 1, 7}) {
+        NewRecord(c, id);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    c.SetIndexName("BY_ID");
+    c.SetToBOF();
+    std::vector<int32_t> forward;
+    while (c.GetRecord(CursorGetNext) == CursorRecordOK)
+        forward.push_back(IdOf(c));
+    EXPECT_EQ(forward, (std::vector<int32_t>{1, 3, 5, 7, 9}));
+    c.SetToEOF();
+    std::vector<int32_t> backward;
+    while (c.GetRecord(CursorGetPrior) == CursorRecordOK)
+        backward.push_back(IdOf(c));
+    EXPECT_EQ(backward, (std::vector<int32_t>{9, 7, 5, 3, 1}));
+    EXPECT_EQ(c.GetRecordCount(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, LocalCursorSuite,
+                         ::testing::Values(CursorEngine{"Memory", false, craNone, false},
+                                           CursorEngine{"DiskPlainShared", true, craNone, false},
+                                           CursorEngine{"DiskPlainExclusive", true, craNone, true},
+                                           CursorEngine{"DiskAes256Shared", true, craRijndael_256, false},
+                                           CursorEngine{"DiskAes256Exclusive", true, craRijndael_256, true}),
+                         [](const ::testing::TestParamInfo<CursorEngine>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ruv

@@ -221,6 +221,8 @@ TRUVSessionPages& TRUVPageManager::SessionEntry(int32_t sessionID)
 TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
 {
     std::lock_guard guard(lock_);
+    if (PageRequestCheck)
+        PageRequestCheck(sessionID, -1);
     TRUVSessionPages& session = SessionEntry(sessionID);
     auto page = std::make_unique<TRUVPage>(this);
     AllocatePage(*page);
@@ -243,6 +245,8 @@ void TRUVPageManager::RemovePage(int32_t sessionID, int32_t pageNo)
 TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUVPageStaleTest& staleTest)
 {
     std::lock_guard guard(lock_);
+    if (PageRequestCheck)
+        PageRequestCheck(sessionID, pageNo);
     TRUVSessionPages& session = SessionEntry(sessionID);
     TRUVPage* page = session.DirtyPages.Find(pageNo);
     if (page == nullptr) {

@@ -208,6 +208,11 @@ public:
     // Drops the session's changes and returns the pages it allocated.
     void CancelChanges(int32_t sessionID);
 
+    // For failure tests: called before a session is given a new page
+    // (pageNo -1) or a page to use; it may raise to refuse the page. Empty
+    // in the program.
+    std::function<void(int32_t sessionID, int32_t pageNo)> PageRequestCheck;
+
     // The store's lock, for callers that work on its file directly.
     std::recursive_mutex& LockObject() { return lock_; }
 
