@@ -178,6 +178,74 @@ public:
     }
 };
 
+// ----- the cursor suite on every kind of table -----
+
+struct CursorEngine {
+    const char* name;
+    bool disk;
+    uint8_t cipher;
+    bool exclusive;
+};
+
+class LocalCursorSuite : public LocalCursorTest, public ::testing::WithParamInterface<CursorEngine> {
+protected:
+    void SetUp() override
+    {
+        LocalCursorTest::SetUp();
+        if (GetParam().disk) {
+            file_ = std::make_unique<disktest::DiskFile>(GetParam().cipher);
+            session_ = &file_->Connect(GetParam().exclusive);
+        }
+    }
+    void TearDown() override
+    {
+        for (auto& c : cursors)
+            c->Close();
+        cursors.clear();
+        file_.reset();
+        LocalCursorTest::TearDown();
+    }
+
+    // A new table of the suite's definitions with an open cursor on it.
+    TRUVLocalCursor& OpenTable(const std::string& name)
+    {
+        if (!GetParam().disk)
+            return OpenCursor(name);
+        cursors.push_back(std::make_unique<TRUVLocalCursor>());
+        TRUVLocalCursor& cursor = *cursors.back();
+        cursor.Session = session_;
+        cursor.TableName = name;
+        cursor.Exclusive = GetParam().exclusive;
+        Definitions definitions;
+        cursor.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
+        cursor.Open(nullptr, nullptr, nullptr);
+        cursor.InitFieldDefs();
+        buffers.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        olds.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = buffers.back().data();
+        cursor.OldRecordBuffer = olds.back().data();
+        return cursor;
+    }
+
+    // Reads the first record in natural order, kept as the old record too.
+    static void StandOnFirst(TRUVLocalCursor& c)
+    {
+        c.SetIndexName("");
+        c.SetToBOF();
+        ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+        const uint8_t mark[6] = {uint8_t(c.CurrentRecordID.PageNo), uint8_t(c.CurrentRecordID.PageNo >> 8),
+                                 uint8_t(c.CurrentRecordID.PageNo >> 16), uint8_t(c.CurrentRecordID.PageNo >> 24),
+                                 uint8_t(c.CurrentRecordID.PageItemNo),
+                                 uint8_t(c.CurrentRecordID.PageItemNo >> 8)};
+        std::copy(mark, mark + 6, c.RecordBuffer + c.RecordDataSize);
+        std::copy(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, c.OldRecordBuffer);
+    }
+
+private:
+    std::unique_ptr<disktest::DiskFile> file_;
+    TRUVLocalSession* session_ = nullptr;
+};
+
 // ----- sessions -----
 
 TEST_F(LocalCursorTest, SessionsFindTheirDatabaseObject)
@@ -384,9 +452,9 @@ TEST_F(LocalCursorTest, RecordChangesLeaveTheirResultCodes)
     EXPECT_EQ(c.GetRecordCount(), 1);
 }
 
-TEST_F(LocalCursorTest, ProjectionsRenameAndRefuse)
+TEST_P(LocalCursorSuite, ProjectionsRenameAndRefuse)
 {
-    TRUVLocalCursor& c = OpenCursor("Projected");
+    TRUVLocalCursor& c = OpenTable("Projected");
     c.SetProjection({"ID", "NAME"}, {"", "X"});
     ASSERT_EQ(c.FieldDefs.GetCount(), 2);
     EXPECT_EQ(c.FieldDefs.GetFieldDef(0)->Name, "ID");
@@ -404,9 +472,9 @@ TEST_F(LocalCursorTest, ProjectionsRenameAndRefuse)
     ExpectEngineErrorStart([&] { c.AddIndex(again); }, 20022, "Cannot create index 'BY_ID'. Index already exists");
 }
 
-TEST_F(LocalCursorTest, BlobStreamsOfTheCursor)
+TEST_P(LocalCursorSuite, BlobStreamsOfTheCursor)
 {
-    TRUVLocalCursor& c = OpenCursor("Blobs");
+    TRUVLocalCursor& c = OpenTable("Blobs");
     NewRecord(c, 1);
     WriteBlob(c, 2, "stored value", true);
     c.PostRecord(true);
@@ -437,6 +505,17 @@ TEST_F(LocalCursorTest, BlobStreamsOfTheCursor)
     c.CloseBlob(2);
     EXPECT_EQ(ReadBlob(c, 2), "stored value");
     ExpectEngineErrorStart([&] { c.CloseBlob(9); }, 10118, "Invalid field number - FieldNo = 9, FieldCount = 3");
+    // A replaced value, then a cleared one, read back after the update.
+    for (const char* value : {"replaced", ""}) {
+        StandOnFirst(c);
+        c.BeginEdit();
+        WriteBlob(c, 2, value, false);
+        c.PostRecord(false);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        c.SetToBOF();
+        ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+        EXPECT_EQ(ReadBlob(c, 2), value);
+    }
 }
 
 // Owners are the component streams; closing a field through one takes every
@@ -467,9 +546,9 @@ private:
     int& released_;
 };
 
-TEST_F(LocalCursorTest, FreeingStreamsThroughTheirOwnersReleasesEachOnce)
+TEST_P(LocalCursorSuite, FreeingStreamsThroughTheirOwnersReleasesEachOnce)
 {
-    TRUVLocalCursor& c = OpenCursor("Owners");
+    TRUVLocalCursor& c = OpenTable("Owners");
     NewRecord(c, 1);
     auto* reader = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeRead));
     auto* writer = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeWrite));
@@ -484,6 +563,7 @@ TEST_F(LocalCursorTest, FreeingStreamsThroughTheirOwnersReleasesEachOnce)
     delete writerOwner;
     EXPECT_EQ(ReadBlob(c, 2), "owned");
     c.CancelRecord(true);
+    EXPECT_EQ(c.GetRecordCount(), 0);
 }
 
 TEST_F(LocalCursorTest, ALargeValueGoesThroughTheCursorIntoMemoryAndTemporaryTables)
@@ -542,74 +622,6 @@ TEST_F(LocalCursorTest, TwoThreadsInsertAndReadOneMemoryTable)
 }
 
 
-// ----- the cursor suite on every kind of table -----
-
-struct CursorEngine {
-    const char* name;
-    bool disk;
-    uint8_t cipher;
-    bool exclusive;
-};
-
-class LocalCursorSuite : public LocalCursorTest, public ::testing::WithParamInterface<CursorEngine> {
-protected:
-    void SetUp() override
-    {
-        LocalCursorTest::SetUp();
-        if (GetParam().disk) {
-            file_ = std::make_unique<disktest::DiskFile>(GetParam().cipher);
-            session_ = &file_->Connect(GetParam().exclusive);
-        }
-    }
-    void TearDown() override
-    {
-        for (auto& c : cursors)
-            c->Close();
-        cursors.clear();
-        file_.reset();
-        LocalCursorTest::TearDown();
-    }
-
-    // A new table of the suite's definitions with an open cursor on it.
-    TRUVLocalCursor& OpenTable(const std::string& name)
-    {
-        if (!GetParam().disk)
-            return OpenCursor(name);
-        cursors.push_back(std::make_unique<TRUVLocalCursor>());
-        TRUVLocalCursor& cursor = *cursors.back();
-        cursor.Session = session_;
-        cursor.TableName = name;
-        cursor.Exclusive = GetParam().exclusive;
-        Definitions definitions;
-        cursor.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
-        cursor.Open(nullptr, nullptr, nullptr);
-        cursor.InitFieldDefs();
-        buffers.emplace_back(size_t(cursor.RecordBufferSize), 0);
-        olds.emplace_back(size_t(cursor.RecordBufferSize), 0);
-        cursor.RecordBuffer = buffers.back().data();
-        cursor.OldRecordBuffer = olds.back().data();
-        return cursor;
-    }
-
-    // Reads the first record in natural order, kept as the old record too.
-    static void StandOnFirst(TRUVLocalCursor& c)
-    {
-        c.SetIndexName("");
-        c.SetToBOF();
-        ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
-        const uint8_t mark[6] = {uint8_t(c.CurrentRecordID.PageNo), uint8_t(c.CurrentRecordID.PageNo >> 8),
-                                 uint8_t(c.CurrentRecordID.PageNo >> 16), uint8_t(c.CurrentRecordID.PageNo >> 24),
-                                 uint8_t(c.CurrentRecordID.PageItemNo),
-                                 uint8_t(c.CurrentRecordID.PageItemNo >> 8)};
-        std::copy(mark, mark + 6, c.RecordBuffer + c.RecordDataSize);
-        std::copy(c.RecordBuffer, c.RecordBuffer + c.RecordBufferSize, c.OldRecordBuffer);
-    }
-
-private:
-    std::unique_ptr<disktest::DiskFile> file_;
-    TRUVLocalSession* session_ = nullptr;
-};
-
 TEST_P(LocalCursorSuite, RecordChangesLeaveTheirResultCodes)
 {
     TRUVLocalCursor& c = OpenTable("Codes");
@@ -659,81 +671,6 @@ TEST_P(LocalCursorSuite, RecordChangesLeaveTheirResultCodes)
     EXPECT_EQ(c.GetRecordCount(), 1);
     ASSERT_EQ(c.GetRecord(CursorGetCurrent), CursorRecordOK);
     EXPECT_EQ(IdOf(c), 2);
-}
-
-TEST_P(LocalCursorSuite, ProjectionsRenameAndRefuse)
-{
-    TRUVLocalCursor& c = OpenTable("Projected");
-    c.SetProjection({"ID", "NAME"}, {"", "X"});
-    ASSERT_EQ(c.FieldDefs.GetCount(), 2);
-    EXPECT_EQ(c.FieldDefs.GetFieldDef(1)->Name, "X");
-    EXPECT_EQ(c.FieldDefs.GetFieldDef(1)->TableFieldNo, 1);
-    ExpectEngineErrorStart([&] { c.SetProjection({"ID", "NOPE"}, {"", ""}); }, 10323, "Cannot find field NOPE");
-    ExpectEngineErrorStart([&] { c.SetProjection({"ID"}, {"", ""}); }, 10321,
-                           "Error - different lists length. L1 = 1, L2 = 2");
-    ExpectEngineErrorStart([&] { c.DeleteIndex("NONE"); }, 20021, "Cannot delete index 'NONE'. Index not found");
-    TRUVIndexDef again;
-    again.Name = "BY_ID";
-    ExpectEngineErrorStart([&] { c.AddIndex(again); }, 20022, "Cannot create index 'BY_ID'. Index already exists");
-}
-
-TEST_P(LocalCursorSuite, BlobStreamsOfTheCursor)
-{
-    TRUVLocalCursor& c = OpenTable("Blobs");
-    NewRecord(c, 1);
-    WriteBlob(c, 2, "stored value", true);
-    c.PostRecord(true);
-    ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
-    c.SetToBOF();
-    ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
-    TRUVStream* first = c.OpenBlob(false, 2, BlobModeRead);
-    c.OpenBlob(false, 2, BlobModeRead);
-    c.OpenBlob(false, 2, BlobModeReadWrite);
-    EXPECT_EQ(c.OpenBlobs.size(), 3u);
-    ExpectEngineErrorStart([&] { c.OpenBlob(false, 2, BlobModeWrite); }, 10115,
-                           "BLOB field already opened. FieldNo = 2, FieldName = DATA");
-    char byte = 'x';
-    ExpectEngineErrorStart([&] { first->Write(&byte, 1); }, 10115, "Cannot write to read only stream");
-    c.FreeBlobs(true);
-    EXPECT_EQ(c.OpenBlobs.size(), 2u);
-    c.CloseBlob(2);
-    EXPECT_TRUE(c.OpenBlobs.empty());
-    // A written stream whose Modified is clear stores nothing.
-    TRUVStream* unmarked = c.OpenBlob(false, 2, BlobModeWrite);
-    unmarked->Write("changed", 7);
-    c.CloseBlob(2);
-    EXPECT_EQ(ReadBlob(c, 2), "stored value");
-    // A replaced value, then a cleared one, read back after the update.
-    for (const char* value : {"replaced", ""}) {
-        StandOnFirst(c);
-        c.BeginEdit();
-        WriteBlob(c, 2, value, false);
-        c.PostRecord(false);
-        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
-        c.SetToBOF();
-        ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
-        EXPECT_EQ(ReadBlob(c, 2), value);
-    }
-}
-
-TEST_P(LocalCursorSuite, FreeingStreamsThroughTheirOwnersReleasesEachOnce)
-{
-    TRUVLocalCursor& c = OpenTable("Owners");
-    NewRecord(c, 1);
-    auto* reader = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeRead));
-    auto* writer = dynamic_cast<TRUVLocalBLOBStream*>(c.OpenBlob(true, 2, BlobModeWrite));
-    int released = 0;
-    new RecordingOwner(c, reader, released);
-    auto* writerOwner = new RecordingOwner(c, writer, released);
-    writer->Write("owned", 5);
-    writer->Modified = 1;
-    c.FreeBlobs(false);
-    EXPECT_TRUE(c.OpenBlobs.empty());
-    EXPECT_EQ(released, 1);
-    delete writerOwner;
-    EXPECT_EQ(ReadBlob(c, 2), "owned");
-    c.CancelRecord(true);
-    EXPECT_EQ(c.GetRecordCount(), 0);
 }
 
 TEST_P(LocalCursorSuite, ALargeValueGoesThroughTheCursor)
