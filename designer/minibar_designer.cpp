@@ -28,7 +28,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
+#include <QPainter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -58,6 +60,20 @@ class TArrangedBox : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override {
     if (OnResize) OnResize();
+  }
+};
+
+// The inspector's rows: grid lines in the theme's shadow colour.
+class TInspectorDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    painter->save();
+    painter->setPen(ToQColor(ThemePalette.BtnShadow));
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    painter->restore();
   }
 };
 
@@ -276,6 +292,7 @@ void TMiniBarDesigner::buildBody() {
   inspector_->setColumnCount(2);
   inspector_->setHeaderHidden(true);
   inspector_->setIndentation(8);
+  inspector_->setItemDelegate(new TInspectorDelegate(inspector_));
   SetControlAlign(inspector_, alClient);
 
   panelLeft_->resize(260, 400);
@@ -622,6 +639,36 @@ void TMiniBarDesigner::fillInspector() {
     if (numeric) edit->setProperty("numeric", true);
     return edit;
   };
+  // A whole-number spin edit: typed text applies when the edit ends, each
+  // arrow click at once.
+  const auto spin = [&](QTreeWidgetItem* parent, const QString& name, const QString& key, int value, int height,
+                        const std::function<void(const QString&)>& apply) {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QLineEdit* edit = lineEdit(key, QString::number(value), true);
+    layout->addWidget(edit, 1);
+    auto* arrows = new QVBoxLayout;
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (const int step : {1, -1}) {
+      auto* arrow = new QToolButton;
+      arrow->setObjectName(key + (step > 0 ? QStringLiteral(":up") : QStringLiteral(":down")));
+      arrow->setArrowType(step > 0 ? Qt::UpArrow : Qt::DownArrow);
+      arrow->setFixedSize(14, height / 2);
+      arrows->addWidget(arrow);
+      connect(arrow, &QToolButton::clicked, this, [edit, step, apply] {
+        bool ok = false;
+        const int number = edit->text().trimmed().toInt(&ok);
+        if (ok) edit->setText(QString::number(number + step));
+        apply(edit->text());
+      });
+    }
+    layout->addLayout(arrows);
+    connect(edit, &QLineEdit::editingFinished, this, [edit, apply] { apply(edit->text()); });
+    row(parent, name, box, height);
+  };
   if (selected_ >= 0) {
     const minibar::TvFormObj& b = definition_.Buttons[static_cast<size_t>(selected_)];
     QTreeWidgetItem* p = panel(QStringLiteral("Current Button Properties"), selected_, false);
@@ -633,29 +680,26 @@ void TMiniBarDesigner::fillInspector() {
       connect(combo, &QComboBox::textActivated, this, [this, name](const QString& text) { onButtonEdit(name, text, true); });
       row(p, name, combo, 22);
     };
-    const auto text = [&](const QString& name, const QString& value, bool numeric) {
-      QLineEdit* edit = lineEdit(QStringLiteral("button:") + name, value, numeric);
+    const auto text = [&](const QString& name, const QString& value) {
+      QLineEdit* edit = lineEdit(QStringLiteral("button:") + name, value, false);
       connect(edit, &QLineEdit::editingFinished, this, [this, edit, name] { onButtonEdit(name, edit->text(), true); });
       row(p, name, edit, 22);
     };
     choice(QStringLiteral("Display"), DisplayChoices(), DisplayChoiceOf(b.DisplayMode));
-    text(QStringLiteral("Caption"), b.Caption, false);
-    text(QStringLiteral("Hint"), b.Hint, false);
-    text(QStringLiteral("Left"), QString::number(b.Left), true);
-    text(QStringLiteral("Top"), QString::number(b.Top), true);
-    text(QStringLiteral("Width"), QString::number(b.Width), true);
-    text(QStringLiteral("Height"), QString::number(b.Height), true);
+    text(QStringLiteral("Caption"), b.Caption);
+    text(QStringLiteral("Hint"), b.Hint);
+    for (const auto& [name, value] : {std::pair{QStringLiteral("Left"), b.Left}, std::pair{QStringLiteral("Top"), b.Top},
+                                      std::pair{QStringLiteral("Width"), b.Width}, std::pair{QStringLiteral("Height"), b.Height}})
+      spin(p, name, QStringLiteral("button:") + name, value, 22,
+           [this, item = name](const QString& typed) { onButtonEdit(item, typed, true); });
     choice(QStringLiteral("Alignment"), AlignmentChoices(), AlignmentChoiceOf(b.Alignment));
     p->setExpanded(true);
   }
   QTreeWidgetItem* c = panel(QStringLiteral("MiniBar Canvas Properties"), -2, true);
   for (const auto& [name, value] : {std::pair{QStringLiteral("Width"), definition_.Bar.Width},
-                                    std::pair{QStringLiteral("Height"), definition_.Bar.Height}}) {
-    QLineEdit* edit = lineEdit(QStringLiteral("canvas:") + name, QString::number(value), true);
-    const QString item = name;
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit, item] { onCanvasEdit(item, edit->text()); });
-    row(c, name, edit, 20);
-  }
+                                    std::pair{QStringLiteral("Height"), definition_.Bar.Height}})
+    spin(c, name, QStringLiteral("canvas:") + name, value, 20,
+         [this, item = name](const QString& typed) { onCanvasEdit(item, typed); });
   auto* colorBox = new QWidget;
   colorBox->setObjectName(QStringLiteral("canvas:Color"));
   auto* colorLayout = new QHBoxLayout(colorBox);

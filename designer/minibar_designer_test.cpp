@@ -20,9 +20,11 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -297,6 +299,20 @@ TEST_F(DesignerWindowTest, InspectorMinimumsFallbackChoicesAndLayerRedraw) {
   EXPECT_EQ(w->Canvas()->LayerImage(2).height(), 4);
   Edit(*w, false, QStringLiteral("Height"), QStringLiteral("x1"));
   EXPECT_EQ(w->Definition().Buttons[2].Height, 4);
+  // The spin arrows apply at once, within the same minimum.
+  const auto arrow = [&](bool canvas, const QString& name) {
+    auto* button = w->Inspector()->findChild<QToolButton*>((canvas ? QStringLiteral("canvas:") : QStringLiteral("button:")) + name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    button->click();
+  };
+  arrow(false, QStringLiteral("Height:down"));
+  EXPECT_EQ(w->Definition().Buttons[2].Height, 4);
+  arrow(false, QStringLiteral("Height:up"));
+  EXPECT_EQ(w->Definition().Buttons[2].Height, 5);
+  EXPECT_EQ(w->Canvas()->LayerImage(2).height(), 5);
+  arrow(true, QStringLiteral("Height:up"));
+  EXPECT_EQ(w->Definition().Bar.Height, 31);
+  EXPECT_EQ(w->Canvas()->Background().height(), 31);
   Edit(*w, false, QStringLiteral("Height"), QStringLiteral("24"));
   Edit(*w, false, QStringLiteral("Width"), QStringLiteral("40"));
   EXPECT_EQ(w->Canvas()->LayerRect(2).size(), QSize(40, 24));
@@ -414,6 +430,29 @@ TEST_F(DesignerWindowTest, KeysMouseAndWheel) {
   EXPECT_EQ(w->ZoomTrackBar()->value(), 110);
   w->AntiAliasedAction()->trigger();
   EXPECT_TRUE(w->Canvas()->Smooth());
+  w->AntiAliasedAction()->trigger();
+  EXPECT_FALSE(w->Canvas()->Smooth());
+
+  // Dragging with the right button pans: the picture follows the mouse.
+  w->ZoomTo(20.0);
+  QScrollBar* h = w->Canvas()->horizontalScrollBar();
+  QScrollBar* v = w->Canvas()->verticalScrollBar();
+  h->setValue(100);
+  v->setValue(50);
+  const QPoint from(200, 100);
+  const QPoint by(-40, -20);
+  QMouseEvent panPress(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from), Qt::RightButton, Qt::RightButton,
+                       Qt::NoModifier);
+  QApplication::sendEvent(viewport, &panPress);
+  QMouseEvent panMove(QEvent::MouseMove, from + by, viewport->mapToGlobal(from + by), Qt::NoButton, Qt::RightButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(viewport, &panMove);
+  QMouseEvent panRelease(QEvent::MouseButtonRelease, from + by, viewport->mapToGlobal(from + by), Qt::RightButton,
+                         Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &panRelease);
+  EXPECT_EQ(h->value(), 140);
+  EXPECT_EQ(v->value(), 70);
+  EXPECT_EQ(w->Selection(), 2);  // panning selects nothing
   answers_ = {mrNoSlot};
   w->close();
 }
