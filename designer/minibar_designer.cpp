@@ -666,7 +666,11 @@ void TMiniBarDesigner::fillInspector() {
       });
     }
     layout->addLayout(arrows);
-    connect(edit, &QLineEdit::editingFinished, this, [edit, apply] { apply(edit->text()); });
+    connect(edit, &QLineEdit::editingFinished, this, [edit, apply] {
+      if (!edit->isModified()) return;  // leaving an edit untouched changes nothing
+      edit->setModified(false);
+      apply(edit->text());
+    });
     row(parent, name, box, height);
   };
   if (selected_ >= 0) {
@@ -682,7 +686,11 @@ void TMiniBarDesigner::fillInspector() {
     };
     const auto text = [&](const QString& name, const QString& value) {
       QLineEdit* edit = lineEdit(QStringLiteral("button:") + name, value, false);
-      connect(edit, &QLineEdit::editingFinished, this, [this, edit, name] { onButtonEdit(name, edit->text(), true); });
+      connect(edit, &QLineEdit::editingFinished, this, [this, edit, name] {
+        if (!edit->isModified()) return;
+        edit->setModified(false);
+        onButtonEdit(name, edit->text(), true);
+      });
       row(p, name, edit, 22);
     };
     choice(QStringLiteral("Display"), DisplayChoices(), DisplayChoiceOf(b.DisplayMode));

@@ -92,6 +92,7 @@ class DesignerWindowTest : public ::testing::Test {
     auto* edit = qobject_cast<QLineEdit*>(w.InspectorEditor(canvas, item));
     ASSERT_NE(edit, nullptr) << item.toStdString();
     edit->setText(text);
+    edit->setModified(true);  // as typing leaves it
     emit edit->editingFinished();
   }
   static void Choose(TMiniBarDesigner& w, const QString& item, const QString& text) {
@@ -282,6 +283,12 @@ TEST_F(DesignerWindowTest, InspectorMinimumsFallbackChoicesAndLayerRedraw) {
   Edit(*w, true, QStringLiteral("Width"), QStringLiteral("wide"));
   EXPECT_EQ(w->Definition().Bar.Width, 8);
   Edit(*w, true, QStringLiteral("Width"), QStringLiteral("750"));
+  // Leaving an edit without typing changes nothing.
+  ASSERT_TRUE(w->LoadFromFile(DefaultFile()));
+  auto* untouched = qobject_cast<QLineEdit*>(w->InspectorEditor(true, QStringLiteral("Height")));
+  ASSERT_NE(untouched, nullptr);
+  emit untouched->editingFinished();
+  EXPECT_FALSE(w->IsModified());
 
   // The tree selects the button for the inspector.
   w->Tree()->setCurrentItem(w->Tree()->topLevelItem(2));
