@@ -1,13 +1,24 @@
-// The data module's life cycle and start-up settings (see dm.h).
+// The data module's life cycle, its owned objects and the settings file
+// (see dm.h).
 #include "app/datamodule/dm.h"
 
+#include "app/settings/app_settings.h"
+#include "app/settings/list_files.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
 #include "engine/base/constants.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
+#include "platform/desktop/autostart.h"
 #include "platform/folders/folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
 
 
 Tdm* dm = nullptr;
@@ -19,6 +30,28 @@ TVelmPngImageList* newImageList(QObject* owner, int size)
     auto* list = new TVelmPngImageList(owner);
     list->Width = size;
     list->Height = size;
+    return list;
+}
+
+QTimer* newTimer(QObject* owner, int interval)
+{
+    auto* timer = new QTimer(owner);
+    timer->setInterval(interval);
+    return timer;
+}
+
+const char* const defaultDateStampFormats[] = {"dddddd",   "ddddd",   "dddd",    "dd/mm/yy",     "mm/dd/yy",
+                                               "yy/mm/dd", "d mmm yy", "yy mmm d", "mmm d yy", "ddd d mmm yy",
+                                               "dddd d mmm yy"};
+const char* const defaultTimeStampFormats[] = {"hh:nn",    "h:nn am/pm",    "h:nn a/p",
+                                               "hh:nn:ss", "h:nn:ss AM/PM", "h:nn:ss am/pm"};
+
+template <size_t N>
+QStringList toList(const char* const (&texts)[N])
+{
+    QStringList list;
+    for (const char* text : texts)
+        list.append(QString::fromLatin1(text));
     return list;
 }
 
@@ -36,15 +69,138 @@ Tdm::Tdm(QObject* Owner)
       ImageListMain24(newImageList(this, 24)),
       ImageListMain16(newImageList(this, 16)),
       ImageListFolders(newImageList(this, 16)),
-      ImageListFlagMarkers(newImageList(this, 16))
+      ImageListFlagMarkers(newImageList(this, 16)),
+      ReminderTimer(newTimer(this, 10000)),
+      MailCheckerTimer(newTimer(this, 1800000))
 {
     // Every page manager copies the cache size when it is made, so the
     // program's larger cache must be in place before any database opens.
     ruv::SetProgramPageCacheSize();
     dm = this;
     SetSectionHost(this);
-    LoadSettings();
+    makeDatabaseObjects();
+    SetDefaultOptions(Options);
+    CustomFolderIcons.assign(kCustomFolderIconSize, 0);
+    CustomFolderIcons[0] = -1;
     LoadImageLists();
+    loadStampFormats();
+    loadSpamLists();
+    for (auto* cache : {&CacheAppTypes, &CacheAppCategories, &CacheTaskTypes, &CacheTaskCategories,
+                        &CacheResourceTypes, &CacheResourceCategories, &CacheFlagMarkers,
+                        &CacheFinanceTransTypes, &CacheFinanceTransCategories})
+        *cache = std::make_unique<TVelmDBTable>(nullptr, true, "");
+    if (Arguments.isEmpty() && QCoreApplication::instance())
+        Arguments = QCoreApplication::arguments();
+    LoadSettings();
+    // Nothing opens at start from a file that has gone.
+    if (!QFileInfo::exists(Options.CurrentReportsFileName))
+        Options.CurrentReportsFileName = DataFilesFolder() + QStringLiteral("/Reports/ReportSettings.ztr");
+    if (!Options.CurrentDatabaseFileName.isEmpty() && !QFileInfo::exists(Options.CurrentDatabaseFileName))
+        Options.CurrentDatabaseFileName.clear();
+}
+
+void Tdm::makeDatabaseObjects()
+{
+    Zentv = std::make_unique<TVelmDB>("Zentv");
+    const struct {
+        std::unique_ptr<TVelmDBTable>* table;
+        const char* name;
+    } tables[] = {
+        {&Contacts, "Contacts"},
+        {&FlagMarkers, "FlagMarkers"},
+        {&PlannerRecs, "PlannerRecs"},
+        {&Folders, "Folders"},
+        {&PlannerProperties, "PlannerProperties"},
+        {&NoteProperties, "NoteProperties"},
+        {&MindMapProperties, "MindMapProperties"},
+        {&DiaryProperties, "DiaryProperties"},
+        {&Links, "Links"},
+        {&Resources, "Resources"},
+        {&DayViewEvents, "DayViewEvents"},
+        {&CellLinks, "CellLinks"},
+        {&MindMapRecs, "MindMapRecs"},
+        {&AppCategories, "AppCategories"},
+        {&TaskCategories, "TaskCategories"},
+        {&AppTypes, "AppTypes"},
+        {&TaskTypes, "TaskTypes"},
+        {&PlannerCategories, "PlannerCategories"},
+        {&TaskEvents, "TaskEvents"},
+        {&Vault, "Vault"},
+        {&Bookmarks, "Bookmarks"},
+        {&EmailList, "EmailList"},
+        {&EmailBody, "EmailBody"},
+        {&EmailAccounts, "EmailAccounts"},
+        {&EmailRules, "EMailRules"},
+        {&pop3UIDL, "pop3UIDL"},
+        {&FileLinkProperties, "FileLinkProperties"},
+        {&ResourceCategories, "ResourceCategories"},
+        {&ResourceTypes, "ResourceTypes"},
+        {&SpreadSheets, "SpreadSheets"},
+        {&FinanceTrans, "FinanceTrans"},
+        {&FinanceTransTypes, "FinanceTransTypes"},
+        {&FinanceTransCategories, "FinanceTransCategories"},
+    };
+    for (const auto& t : tables)
+        *t.table = std::make_unique<TVelmDBTable>(Zentv.get(), false, t.name);
+
+    CommonStuff = std::make_unique<TVelmDB>("CommonStuff");
+    PhraseFolders = std::make_unique<TVelmDBTable>(CommonStuff.get(), false, "PhraseFolders");
+    PhraseProperties = std::make_unique<TVelmDBTable>(CommonStuff.get(), false, "PhraseProperties");
+
+    IndexObjectsMade = true;
+    VyrFT = std::make_unique<TVelmDB>("VyrFT");
+    FTLexicon = std::make_unique<TVelmDBTable>(VyrFT.get(), false, "FTLexicon");
+}
+
+std::array<TVelmDBTable*, kZentvTableCount> Tdm::ZentvTables() const
+{
+    return {Contacts.get(),           FlagMarkers.get(),        PlannerRecs.get(),       Folders.get(),
+            PlannerProperties.get(),  NoteProperties.get(),     MindMapProperties.get(), DiaryProperties.get(),
+            Links.get(),              Resources.get(),          DayViewEvents.get(),     CellLinks.get(),
+            MindMapRecs.get(),        AppCategories.get(),      TaskCategories.get(),    AppTypes.get(),
+            TaskTypes.get(),          PlannerCategories.get(),  TaskEvents.get(),        Vault.get(),
+            Bookmarks.get(),          EmailList.get(),          EmailBody.get(),         EmailAccounts.get(),
+            EmailRules.get(),         pop3UIDL.get(),           FileLinkProperties.get(), ResourceCategories.get(),
+            ResourceTypes.get(),      SpreadSheets.get(),       FinanceTrans.get(),      FinanceTransTypes.get(),
+            FinanceTransCategories.get()};
+}
+
+std::array<TVelmDBTable*, kCacheTableCount> Tdm::CacheTables() const
+{
+    return {CacheAppTypes.get(),         CacheAppCategories.get(),      CacheTaskTypes.get(),
+            CacheTaskCategories.get(),   CacheResourceTypes.get(),      CacheResourceCategories.get(),
+            CacheFlagMarkers.get(),      CacheFinanceTransTypes.get(),  CacheFinanceTransCategories.get()};
+}
+
+// The stamp formats of the Defaults folder; a missing list gets the built-in
+// one, written back so the user can edit it.
+void Tdm::loadStampFormats()
+{
+    const QString defaults = DataFilesFolder() + QStringLiteral("/Defaults");
+    const struct {
+        QStringList* list;
+        const char* fileName;
+        QStringList builtIn;
+    } stamps[] = {
+        {&DateStampFormats, "DateStampFormats.txt", toList(defaultDateStampFormats)},
+        {&TimeStampFormats, "TimeStampFormats.txt", toList(defaultTimeStampFormats)},
+    };
+    for (const auto& s : stamps) {
+        const QString path = defaults + QLatin1Char('/') + QLatin1String(s.fileName);
+        if (QFileInfo::exists(path) && ReadListFile(path, *s.list))
+            continue;
+        *s.list = s.builtIn;
+        QString error;
+        if (!QDir().mkpath(defaults) || !WriteListFile(path, *s.list, error))
+            qWarning("Stamp formats not written: %s", qPrintable(error.isEmpty() ? path : error));
+    }
+}
+
+void Tdm::loadSpamLists()
+{
+    const QString folder = DataFilesFolder();
+    ReadListFile(folder + QStringLiteral("/whitelist.txt"), SpamWhiteList);
+    ReadListFile(folder + QStringLiteral("/blacklist.txt"), SpamBlackList);
 }
 
 void Tdm::LoadImageLists()
@@ -75,10 +231,40 @@ void Tdm::LoadImageLists()
 
 Tdm::~Tdm()
 {
+    destroyDatabaseObjects();
     if (dm == this)
         dm = nullptr;
     if (SectionHost() == this)
         SetSectionHost(nullptr);
+}
+
+void Tdm::destroyDatabaseObjects()
+{
+    SpamWhiteList.clear();
+    SpamBlackList.clear();
+    DateStampFormats.clear();
+    TimeStampFormats.clear();
+    CacheFlagMarkers.reset();
+    for (auto* table : {&Contacts, &FlagMarkers, &PlannerRecs, &Folders, &PlannerProperties, &NoteProperties,
+                        &MindMapProperties, &DiaryProperties, &Links, &Resources, &DayViewEvents, &CellLinks,
+                        &MindMapRecs, &AppCategories, &TaskCategories, &AppTypes, &TaskTypes, &PlannerCategories,
+                        &TaskEvents, &Vault, &Bookmarks, &EmailList, &EmailBody, &EmailAccounts, &EmailRules,
+                        &pop3UIDL, &FileLinkProperties, &ResourceCategories, &ResourceTypes, &SpreadSheets,
+                        &FinanceTrans, &FinanceTransTypes, &FinanceTransCategories})
+        table->reset();
+    Zentv.reset();
+    PhraseFolders.reset();
+    PhraseProperties.reset();
+    CommonStuff.reset();
+    if (IndexObjectsMade) {
+        FTLexicon.reset();
+        VyrFT.reset();
+    }
+    // The other caches are freed at every close; whatever is left goes now.
+    for (auto* cache : {&CacheAppTypes, &CacheAppCategories, &CacheTaskTypes, &CacheTaskCategories,
+                        &CacheResourceTypes, &CacheResourceCategories, &CacheFinanceTransTypes,
+                        &CacheFinanceTransCategories})
+        cache->reset();
 }
 
 TSectionImageLists Tdm::ImageLists() const
@@ -89,28 +275,37 @@ TSectionImageLists Tdm::ImageLists() const
 
 void Tdm::LoadSettings()
 {
+    std::vector<TOpenZtNote> notes;
     try {
         TvelmRegistry registry(MainSettingsFile());
         if (!registry.OpenKey(QStringLiteral("App"), false))
             return;
-        if (registry.ValueExists(QStringLiteral("CheckDefaultMailClient")))
-            CheckDefaultMailClient = registry.ReadBool(QStringLiteral("CheckDefaultMailClient"));
-        if (registry.ValueExists(QStringLiteral("WantGecko")))
-            WantGecko = registry.ReadBool(QStringLiteral("WantGecko"));
+        LoadAppSection(registry, Options, Arguments, notes);
         registry.CloseKey();
     } catch (const EFileStreamError& e) {
         // The start-up has shown the user this failure when it read the file.
         qWarning("Data module settings not read: %s", e.what());
+        return;
     }
+    MailCheckerTimer->setInterval(Options.AutoCheckMailDurationMS);
+    if (OnOpenZtNote)
+        for (const TOpenZtNote& note : notes)
+            OnOpenZtNote(note);
 }
 
 void Tdm::SaveSettings()
 {
+    // Starting with the desktop is a convenience: a failure does not stop
+    // the settings from being saved.
+    QString error;
+    if (!SetAutostart(Options.RunAtStartup, QCoreApplication::applicationFilePath(), error))
+        qWarning("Autostart entry not changed: %s", qPrintable(error));
+
+    Options.AutoCheckMailDurationMS = MailCheckerTimer->interval();
     TvelmRegistry registry(MainSettingsFile());
     if (!registry.OpenKey(QStringLiteral("App"), true))
         return;
-    registry.WriteBool(QStringLiteral("CheckDefaultMailClient"), CheckDefaultMailClient);
-    registry.WriteBool(QStringLiteral("WantGecko"), WantGecko);
+    SaveAppSection(registry, Options, OpenZtNotes ? OpenZtNotes() : std::vector<TOpenZtNote>{});
     registry.CloseKey();
     registry.UpdateFile();
 }

@@ -1,31 +1,134 @@
 // Tdm: the data module, one object created by the program start-up after the
-// splash window and before the MiniBar, destroyed after the MiniBar. Its
-// slices (databases, tables, actions, timers, link dispatch) are added by the
-// subsystems that own them; this part holds its life cycle and the start-up
-// settings it loads at creation and saves at exit.
+// splash window and before the MiniBar, destroyed after the MiniBar. It owns
+// the three database handles and their table objects, the in-memory cache
+// tables, the timers and the shared picture lists, and carries the program's
+// options (section "App" of the settings file, loaded at creation and saved at
+// exit) and its run-time state: the open database, the signed-in user, the
+// current section. Its other slices (actions, link dispatch, sections) are
+// added by the subsystems that own them.
 #pragma once
 
+#include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
+#include "crypto/engine/secure_buffer.h"
 #include "foundation/forms/section/section_host.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QStringList>
 
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTimer;
+class TVelmDB;
+class TVelmDBTable;
 class TVelmPngImageList;
+
+// The signed-in user (Resources row) as sign-in fills it.
+struct TSignedInUser {
+    int Id = 0;
+    QString ResourceID;
+    QString Caption;
+    QString EmailAddress;
+    int EmailGroup = 0;
+    int ImageIndex = -1;
+    int Status = 0;  // 0 no sign-in, 1 administrator, 2 manager, 3 user
+    bool IsAdministrator = false;
+    bool IsManager = false;
+    QString UserName;
+    ruv::TSecureBuffer Password;  // as entered, UTF-8
+    QString TimeBlockLinks;
+    QByteArray Permissions = QByteArray(308, '\0');  // permission p is byte 3 + p
+    QList<int> FolderList;
+};
+
+constexpr int kZentvTableCount = 33;
+constexpr int kCacheTableCount = 9;
+constexpr int kFlagImageMapSize = 10001;
+constexpr int kCustomFolderIconSize = 200;
 
 class Tdm : public QObject, public TSectionHost {
 public:
-    explicit Tdm(QObject* Owner = nullptr);  // loads the settings
+    // DataModuleCreate: the database handles and table objects, every
+    // option's default, the folders and lists, then the settings file.
+    explicit Tdm(QObject* Owner = nullptr);
+    // DataModuleDestroy: frees what the module made, in the documented order.
     ~Tdm() override;
     Tdm(const Tdm&) = delete;
     Tdm& operator=(const Tdm&) = delete;
 
-    // Reads section "App" of "ZentavoSettings.ini": CheckDefaultMailClient and
-    // WantGecko, each only when present. A file that cannot be read leaves
-    // both as they are (the start-up has already told the user).
+    // Reads section "App" of "ZentavoSettings.ini" into Options (only keys
+    // present replace the defaults), works out the start section from the
+    // command line, applies the mail check interval to MailCheckerTimer and
+    // hands each single-note window to reopen to OnOpenZtNote. A file that
+    // cannot be read leaves every option as it is (the start-up has already
+    // told the user).
     void LoadSettings();
-    // Writes the same values back (at exit, when the MiniBar closes). Throws
+    // Writes the autostart entry (a failure is ignored) and every key of
+    // section "App" (at exit and after the settings dialog). Throws
     // EFileStreamError when the file cannot be written.
     void SaveSettings();
+
+    // ---- Options and lists.
+    TAppOptions Options;
+    QStringList DateStampFormats;
+    QStringList TimeStampFormats;
+    QStringList SpamWhiteList;
+    QStringList SpamBlackList;
+    // The single-note windows: loading hands each window to reopen here; saving
+    // writes what OpenZtNotes reports (newest window first). Set by the notes
+    // section; empty until then.
+    std::function<void(const TOpenZtNote&)> OnOpenZtNote;
+    std::function<std::vector<TOpenZtNote>()> OpenZtNotes;
+    // The command line the start section is taken from: the application's
+    // arguments, read at creation.
+    QStringList Arguments;
+
+    // ---- Databases and tables. "Zentv" is the main database; the 33 table
+    // objects below are bound to it when a database opens.
+    std::unique_ptr<TVelmDB> Zentv;
+    std::unique_ptr<TVelmDBTable> Contacts, FlagMarkers, PlannerRecs, Folders, PlannerProperties, NoteProperties,
+        MindMapProperties, DiaryProperties, Links, Resources, DayViewEvents, CellLinks, MindMapRecs, AppCategories,
+        TaskCategories, AppTypes, TaskTypes, PlannerCategories, TaskEvents, Vault, Bookmarks, EmailList, EmailBody,
+        EmailAccounts, EmailRules, pop3UIDL, FileLinkProperties, ResourceCategories, ResourceTypes, SpreadSheets,
+        FinanceTrans, FinanceTransTypes, FinanceTransCategories;
+    // The phrase database and its tables (opened on demand).
+    std::unique_ptr<TVelmDB> CommonStuff;
+    std::unique_ptr<TVelmDBTable> PhraseFolders, PhraseProperties;
+    // The full-text index database and its word table.
+    bool IndexObjectsMade = false;
+    std::unique_ptr<TVelmDB> VyrFT;
+    std::unique_ptr<TVelmDBTable> FTLexicon;
+    // In-memory lookup caches (no database).
+    std::unique_ptr<TVelmDBTable> CacheAppTypes, CacheAppCategories, CacheTaskTypes, CacheTaskCategories,
+        CacheResourceTypes, CacheResourceCategories, CacheFlagMarkers, CacheFinanceTransTypes,
+        CacheFinanceTransCategories;
+    // The 33 table objects of Zentv in creation order, and the nine caches.
+    std::array<TVelmDBTable*, kZentvTableCount> ZentvTables() const;
+    std::array<TVelmDBTable*, kCacheTableCount> CacheTables() const;
+
+    // ---- Timers: reminders every 10 s while a user is signed in; the mail
+    // check at the interval of "AutoCheckMailDurationMS" (the timer holds
+    // it: saving takes it from there, so set it on the timer).
+    QTimer* ReminderTimer;
+    QTimer* MailCheckerTimer;
+
+    // ---- Run-time state.
+    bool DatabaseOpen = false;     // Folders is open after the tables were opened
+    bool SessionActive = false;    // opening has finished; cleared at close
+    bool UserSignedIn = false;
+    TSignedInUser CurrentUser;
+    double VaultLeaveTime = 0;     // seconds since system start when the vault was left
+    // Special folder ids found at open (0 or -1 when unknown), by folder type.
+    std::vector<std::pair<int, int>> SpecialFolderIds;
+    std::vector<int> FlagImageMap = std::vector<int>(kFlagImageMapSize, 0);
+    std::vector<int> CustomFolderIcons;  // kCustomFolderIconSize entries, first -1
+    int CustomFolderIconCount = 0;
+    // The report settings file in use (the "CurrentReportsFileName" option).
+    QString ReportSettingsFileName() const { return Options.CurrentReportsFileName; }
 
     // The shared picture lists, owned by the data module and filled at its
     // creation from the program's resources (LoadImageLists).
@@ -54,8 +157,8 @@ public:
     int FormsMode() const override { return FFormsMode; }
     void SetFormsMode(int Value) { FFormsMode = Value; }
     // "LockedAllToolbars".
-    bool ToolbarsLocked() const override { return FToolbarsLocked; }
-    void SetToolbarsLocked(bool Value) override { FToolbarsLocked = Value; }
+    bool ToolbarsLocked() const override { return Options.LockedAllToolbars; }
+    void SetToolbarsLocked(bool Value) override { Options.LockedAllToolbars = Value; }
     QString FolderCaption(int) const override { return {}; }
     int CurrentItemId(int) const override { return 0; }
     bool SignedIn() const override { return false; }
@@ -66,11 +169,11 @@ public:
     bool Connected() const override { return false; }
     // The main database's file name (empty for a database on a server) and
     // its database name; set by the database slice when it opens one.
-    QString DatabaseFileName() const override { return FDatabaseFileName; }
+    QString DatabaseFileName() const override { return Options.CurrentDatabaseFileName; }
     QString DatabaseName() const { return FDatabaseName; }
     void SetMainDatabase(const QString& FileName, const QString& Name)
     {
-        FDatabaseFileName = FileName;
+        Options.CurrentDatabaseFileName = FileName;
         FDatabaseName = Name;
     }
     // The signed-in user's id, 0 when nobody is signed in; set by sign-in.
@@ -116,12 +219,15 @@ public:
     void LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree);
 
 private:
-    QString FDatabaseFileName;
+    void makeDatabaseObjects();
+    void loadStampFormats();
+    void loadSpamLists();
+    void destroyDatabaseObjects();
+
     QString FDatabaseName;
     int FCurrentUserId = 0;
     int FCurrentSection = 0;
     int FFormsMode = 0;
-    bool FToolbarsLocked = false;
 };
 
 // The data module while it exists (null otherwise).

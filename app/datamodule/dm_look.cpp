@@ -65,7 +65,7 @@ void Tdm::ApplyLookToForm(QWidget* Form)
 {
     if (!Form)
         return;
-    lockDocks(*Form, FToolbarsLocked);
+    lockDocks(*Form, Options.LockedAllToolbars);
     const QList<QWidget*> children = Form->findChildren<QWidget*>();
     // From the last component to the first, as the windows were built.
     for (auto it = children.crbegin(); it != children.crend(); ++it) {
@@ -88,7 +88,7 @@ void Tdm::ApplyLookToForm(QWidget* Form)
 
 void Tdm::LockAllToolbars(bool Locked)
 {
-    FToolbarsLocked = Locked;
+    Options.LockedAllToolbars = Locked;
     for (QWidget* window : QApplication::topLevelWidgets())
         lockDocks(*window, Locked);
 }

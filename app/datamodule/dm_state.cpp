@@ -34,7 +34,7 @@ void Tdm::LoadDatabaseState(const QString& DatabaseFileName)
 void Tdm::SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree)
 {
     try {
-        ::SaveTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(FDatabaseFileName, FDatabaseName, FCurrentUserId),
+        ::SaveTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, FCurrentUserId),
                                 Key, Tree);
     } catch (const EFileStreamError& e) {
         qWarning("Expanded folders not saved: %s", e.what());
@@ -44,7 +44,7 @@ void Tdm::SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree)
 void Tdm::LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree)
 {
     try {
-        ::LoadTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(FDatabaseFileName, FDatabaseName, FCurrentUserId),
+        ::LoadTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, FCurrentUserId),
                                 Key, Tree);
     } catch (const EFileStreamError& e) {
         qWarning("Expanded folders not read: %s", e.what());

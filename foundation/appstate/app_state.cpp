@@ -2,6 +2,8 @@
 #include "foundation/appstate/app_state.h"
 
 bool WantSplash = true;
+bool WantSplashGraphic = true;
+bool ShowOrganizerMiniBar = true;
 int BiDiSetting = 0;
 bool CheckDefaultMailClient = false;
 bool SplashVisible = false;

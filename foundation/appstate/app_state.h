@@ -5,6 +5,10 @@
 
 // Show the splash window; cleared by "-nosplash" or WantSplashGraphic = 0.
 extern bool WantSplash;
+// Settings values App/WantSplashGraphic and App/ShowOrganizerMiniBar as the
+// start-up read them (both default True); the settings keep them.
+extern bool WantSplashGraphic;
+extern bool ShowOrganizerMiniBar;
 // Reading order of the application: 0 left to right, 1 right to left.
 extern int BiDiSetting;
 // Offer to become the default mail client at start; the settings keep it.

@@ -80,8 +80,12 @@ void readStartSettings()
         TvelmRegistry registry(MainSettingsFile());
         if (!registry.OpenKey(QStringLiteral("App"), false))
             return;
-        if (registry.ValueExists(QStringLiteral("WantSplashGraphic")))
-            WantSplash = registry.ReadBool(QStringLiteral("WantSplashGraphic"));
+        if (registry.ValueExists(QStringLiteral("WantSplashGraphic"))) {
+            WantSplashGraphic = registry.ReadBool(QStringLiteral("WantSplashGraphic"));
+            WantSplash = WantSplashGraphic;
+        }
+        if (registry.ValueExists(QStringLiteral("ShowOrganizerMiniBar")))
+            ShowOrganizerMiniBar = registry.ReadBool(QStringLiteral("ShowOrganizerMiniBar"));
         if (registry.ValueExists(QStringLiteral("CheckDefaultMailClient")))
             CheckDefaultMailClient = registry.ReadBool(QStringLiteral("CheckDefaultMailClient"));
         if (registry.ValueExists(QStringLiteral("BiDiMode")))
@@ -115,6 +119,8 @@ void resetStartState()
     AppTitlePrefix = QStringLiteral("Velm Zentavo ");
     BiDiSetting = 0;
     WantSplash = true;
+    WantSplashGraphic = true;
+    ShowOrganizerMiniBar = true;
     CheckDefaultMailClient = false;
     SplashVisible = false;
     WantGecko = false;

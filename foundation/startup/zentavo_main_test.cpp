@@ -74,6 +74,7 @@ protected:
         bool splashAtMainForm = false, splashVisibleAtMainForm = false;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         QStringList received;
+        QByteArray settingsAtMainForm;  // the settings file when the MiniBar opened
     };
 
     // Runs ZentavoMain with arguments; the MiniBar is closed once it has taken
@@ -92,6 +93,7 @@ protected:
             run.splashAtMainForm = SplashForm() != nullptr;
             run.splashVisibleAtMainForm = SplashVisible;
             run.direction = QGuiApplication::layoutDirection();
+            run.settingsAtMainForm = settingsText();
             m.OnRemoteParams = [&run, &m](const QStringList& a, const std::vector<TRemoteAction>&) {
                 run.received = a;
                 QTimer::singleShot(0, &m, &QWidget::close);
@@ -135,7 +137,10 @@ TEST_F(StartupTest, CreatesAndDestroysInOrderAndLeavesLastParams)
                                        "main form destroyed", "data module destroyed", "splash closed",
                                        "instance released"}));
     EXPECT_EQ(run.received, (QStringList{"a note.ztn", "-go", "task://id.3"}));
-    EXPECT_TRUE(settingsText().contains("LastParams=a note.ztn -go task://id.3"));
+    EXPECT_TRUE(run.settingsAtMainForm.contains("LastParams=a note.ztn -go task://id.3"));
+    // The data module's save at exit drops a pending command line.
+    EXPECT_TRUE(settingsText().contains("LastParams="));
+    EXPECT_FALSE(settingsText().contains("LastParams=a note"));
     EXPECT_FALSE(SplashVisible);
     EXPECT_EQ(SplashForm(), nullptr);
 }
@@ -158,7 +163,7 @@ TEST_F(StartupTest, OnlyTheExactNosplashArgumentSuppressesTheSplash)
     EXPECT_FALSE(run.splashAtMainForm);
     EXPECT_FALSE(run.splashVisibleAtMainForm);
     EXPECT_FALSE(run.events.contains("splash shown"));
-    EXPECT_TRUE(settingsText().contains("LastParams=note.ztn -nosplash"));
+    EXPECT_TRUE(run.settingsAtMainForm.contains("LastParams=note.ztn -nosplash"));
 
     run = start({"-NOSPLASH"});
     EXPECT_TRUE(run.splashAtMainForm);
@@ -307,7 +312,10 @@ TEST_F(HandOverTest, LaterStartsHandTheirArgumentsToTheFirstAndEnd)
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(firstOutput.contains("RECEIVED: --quit-probe\n"));
     EXPECT_FALSE(firstOutput.contains("DIALOG:"));
-    EXPECT_TRUE(settingsText().contains("LastParams=--quit-probe"));
+    // The last start left its arguments, which the first one took over; its
+    // save at exit then wrote the pending command line empty.
+    EXPECT_TRUE(settingsText().contains("LastParams="));
+    EXPECT_FALSE(settingsText().contains("LastParams=--quit-probe"));
 }
 
 TEST_F(HandOverTest, UninstalledProcessShowsTheMessageAndExitsNormally)

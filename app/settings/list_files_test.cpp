@@ -1,0 +1,50 @@
+// List files: every accepted encoding and line end, and a written list read
+// back.
+#include "app/settings/list_files.h"
+
+#include "foundation/testsupport/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ListFiles, DecodesEachForm)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const QString wide = QStringLiteral("d mmm \u00e9\u4e2d");
+    const Case cases[] = {
+        {"UTF-8", "dddddd\nd mmm \xC3\xA9\xE4\xB8\xAD\n", {"dddddd", wide}},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" "dddddd\r\nd mmm \xC3\xA9\xE4\xB8\xAD", {"dddddd", wide}},
+        {"UTF-16LE with mark", QByteArray("\xFF\xFE" "h\0h\0:\0n\0n\0\r\0\n\0\xE9\0-\x4E\r\0\n\0", 22),
+         {"hh:nn", QStringLiteral("\u00e9\u4e2d")}},
+        {"UTF-16BE with mark", QByteArray("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}},
+        {"Windows-1252", "caf\xE9\r\x80uro\r", {QStringLiteral("caf\u00e9"), QStringLiteral("\u20acuro")}},
+        {"empty lines inside are kept", "a\n\nb\n", {"a", "", "b"}},
+        {"empty file", "", {}},
+        {"odd UTF-16 tail dropped", QByteArray("\xFF\xFEx\0y", 5), {"x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DecodeListFile(c.bytes), c.lines) << c.name;
+}
+
+TEST(ListFiles, WritesUtf8AndReadsItBack)
+{
+    TestTempDir dir;
+    const QString path = QString::fromStdString(dir.file("TimeStampFormats.txt"));
+    const QStringList list = {"hh:nn", QStringLiteral("h \u65f6 nn"), ""};
+    QString error;
+    ASSERT_TRUE(WriteListFile(path, list, error)) << error.toStdString();
+    QStringList read;
+    ASSERT_TRUE(ReadListFile(path, read));
+    EXPECT_EQ(read, list);
+    QStringList untouched = {"x"};
+    EXPECT_FALSE(ReadListFile(path + ".missing", untouched));
+    EXPECT_EQ(untouched, QStringList{"x"});
+    EXPECT_FALSE(WriteListFile(QString::fromStdString(dir.file("no/such/folder.txt")), list, error));
+}
+
+} // namespace
