@@ -2,12 +2,10 @@
 // mail_client.h). xdg-mime runs with an argument list, never through a shell.
 #include "platform/desktop/mail_client.h"
 
+#include "platform/desktop/desktop_entry.h"
 #include "platform/desktop/desktop_open.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -72,22 +70,8 @@ bool IsDefaultMailClient(const QString& programPath)
 
 bool RegisterDefaultMailClient(const QString& programPath, QString& error)
 {
-    for (const QChar c : programPath)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            error = QStringLiteral("The program's file name cannot be written into a desktop entry.");
-            return false;
-        }
-    const QString path = MailDesktopEntryPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        error = QStringLiteral("Cannot create the folder of %1.").arg(path);
+    if (!WriteDesktopEntry(MailDesktopEntryPath(), programPath, MailDesktopEntryText(programPath), error))
         return false;
-    }
-    QSaveFile entry(path);
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(MailDesktopEntryText(programPath).toUtf8()) < 0 ||
-        !entry.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, entry.errorString());
-        return false;
-    }
     QString output;
     return RunXdgMime({QStringLiteral("default"), MailDesktopEntryName(), QLatin1String(mailtoType)}, output, error);
 }
