@@ -9,6 +9,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/minibardef/minibar_drawing.h"
 #include "foundation/minibardef/minibar_folders.h"
+#include "foundation/controls/splitter.h"
 #include "platform/folders/folders.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -540,6 +542,28 @@ TEST_F(DesignerWindowTest, SavedDefinitionReadByTheIndependentReaderAndSettingsB
   EXPECT_EQ(again->Definition().Buttons[1].Left, 41);
   EXPECT_EQ(again->ToolbarImages(), 1);
   EXPECT_FALSE(again->IsModified());
+}
+
+TEST_F(DesignerWindowTest, SettingsPlaceTheWindowAndACollapsedSplitterKeepsItsSize) {
+  WriteBytes(home_ + QStringLiteral("/Settings.ini"),
+             "[Software\\Velm\\MiniBarDesigner]\n"
+             "Maximized=0\nLeft=10\nTop=20\nWidth=700\nHeight=500\n"
+             "SplitterV.shrunken=1\nPanelLeft.width=300\nPanelNav.height=150\ntbObjects.images=2\n");
+  {
+    auto w = MakeWindow();
+    EXPECT_EQ(w->geometry().size(), QSize(700, 500));
+    EXPECT_TRUE(w->SplitterV()->Shrunken());
+    EXPECT_FALSE(w->SplitterH()->Shrunken());
+    EXPECT_EQ(w->ToolbarImages(), 2);
+    EXPECT_EQ(w->ObjectsToolbar()->iconSize(), QSize(16, 16));
+    w->show();
+    ASSERT_TRUE(w->close());
+  }
+  const QByteArray written = ReadBytes(home_ + QStringLiteral("/Settings.ini"));
+  EXPECT_TRUE(written.contains("SplitterV.shrunken=1")) << written.toStdString();
+  EXPECT_TRUE(written.contains("PanelLeft.width=300")) << written.toStdString();  // kept, not rewritten
+  EXPECT_TRUE(written.contains("PanelNav.height=150")) << written.toStdString();
+  EXPECT_TRUE(written.contains("Width=700")) << written.toStdString();
 }
 
 // Pictures for looking at (not committed): the window with the default
