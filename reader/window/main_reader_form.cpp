@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -63,15 +65,19 @@ void TReaderImageView::paintEvent(QPaintEvent*) {
 }
 
 TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& ProgramFile, QWidget* Owner)
-    : TWinMagnetForm(Owner), navigator_(&book_) {
+    : TWinMagnetForm(Owner), parameters_(Parameters), programFile_(ProgramFile), startParameters_(Parameters),
+      navigator_(&book_) {
   AskPassword = [this](const QString& Caption) -> std::optional<QString> {
     QString typed;
     if (!InputPassword(typed, Caption, QStringLiteral("Enter the password:"), true)) return std::nullopt;
     return typed;
   };
-  setWindowTitle(QFileInfo(ProgramFile).completeBaseName());
+  PresentDialog = [](QDialog& dialog) { return dialog.exec(); };
+  setWindowTitle(GetProgramBaseName(ProgramFile));
   buildWindow();
   ReloadTreeIcons();
+  actSaveAsExe->setVisible(HasCommandLineSwitch(QStringLiteral("-canexe")));
+  LoadSettings();
 
   // The book named by the first parameter, else the one appended to the
   // program file.
@@ -108,11 +114,7 @@ void TMainReaderForm::buildWindow() {
   addAction(actHistoryForward);
   connect(actHistoryBack, &QAction::triggered, this, [this] { HistoryBack(); });
   connect(actHistoryForward, &QAction::triggered, this, [this] { HistoryForward(); });
-  auto* toolbar = new QToolBar(this);
-  toolbar->setObjectName(QStringLiteral("MainToolbar"));
-  toolbar->addAction(actHistoryBack);
-  toolbar->addAction(actHistoryForward);
-  outer->addWidget(toolbar);
+  buildCommands(outer);
 
   auto* body = new QWidget(this);
   body->setObjectName(QStringLiteral("Body"));
@@ -202,6 +204,9 @@ void TMainReaderForm::buildWindow() {
   PagePanel = new QWidget(body);
   PagePanel->setObjectName(QStringLiteral("PagePanel"));
   PagePanel->installEventFilter(this);
+  PagePanel->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PagePanel, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PopupMenu->popup(PagePanel->mapToGlobal(at)); });
   PanelRVE = new QWidget(PagePanel);
   PanelRVE->setObjectName(QStringLiteral("PanelRVE"));
   PanelRVE->setFocusPolicy(Qt::StrongFocus);
@@ -279,6 +284,8 @@ bool TMainReaderForm::eventFilter(QObject* Watched, QEvent* Event) {
     } else if (Watched != PanelRVE) {
       placeBody();
     }
+  } else if (Event->type() == QEvent::MouseButtonRelease && Watched == LogoPanel) {
+    LogoClick();
   } else if (Event->type() == QEvent::KeyPress && Watched == PanelRVE) {
     // In the page the space key reads on to the next note.
     if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
@@ -544,24 +551,27 @@ void TMainReaderForm::GoToLink(const QString& Link) {
   if (link.isEmpty()) return;
   const int kind = GetLinkKind(link);
   if (kind == lkNoteId || kind == lkNoteTitle) {
-    const TInternalLink target = ParseInternalLink(link);
-    int node = -1;
-    if (kind == lkNoteId) {
-      if (target.Id < 0) return;
-      node = navigator_.FindNoteOfKind2(target.Id);
-      if (node < 0) return;  // a missing id shows nothing
-    } else {
-      node = navigator_.FindByTitle(target.Title);
-      if (node < 0) {
-        ReaderMessageBox(rmkWarning, link + QStringLiteral("\r\n\r\n") + kMissingTarget);
-        return;
-      }
-    }
-    FocusNode(node);
-    if (!target.Anchor.isEmpty()) ScrollToCheckpoint(target.Anchor);
+    followInternalLink(ParseInternalLink(link), link);
   } else if (kind > lkNone) {
     LaunchLink(link);
   }
+}
+
+void TMainReaderForm::followInternalLink(const TInternalLink& Target, const QString& LinkText) {
+  int node = -1;
+  if (Target.Kind == lkNoteId) {
+    if (Target.Id < 0) return;
+    node = navigator_.FindNoteOfKind2(Target.Id);
+    if (node < 0) return;  // a missing id shows nothing
+  } else {
+    node = navigator_.FindByTitle(Target.Title);
+    if (node < 0) {
+      ReaderMessageBox(rmkWarning, LinkText + QStringLiteral("\r\n\r\n") + kMissingTarget);
+      return;
+    }
+  }
+  FocusNode(node);
+  if (!Target.Anchor.isEmpty()) ScrollToCheckpoint(Target.Anchor);
 }
 
 bool TMainReaderForm::ScrollToCheckpoint(const QString& Name) {

@@ -22,10 +22,15 @@
 #include "foundation/ebook/ebook_stream.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "reader/window/book_navigation.h"
+#include "reader/window/reader_commands.h"
+#include "reader/window/reader_dialogs.h"
 #include "reader/window/reader_bookmarks.h"
 #include "reader/window/reader_links.h"
 
 class QAction;
+class QDialog;
+class QMenu;
+class TeSearchForm;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -65,6 +70,45 @@ class TMainReaderForm : public TWinMagnetForm {
   // Asked for a password with the dialog's caption; nothing when cancelled.
   // By default the password dialog.
   std::function<std::optional<QString>(const QString& Caption)> AskPassword;
+  // Runs a modal dialog of the window (the book's splash, document
+  // information, about) and returns its result; by default exec().
+  std::function<int(QDialog&)> PresentDialog;
+  // The file chosen in the Open dialog (empty: cancelled) and in the "Save as
+  // an EXE..." dialog given the proposed name.
+  std::function<QString()> AskOpenFileName;
+  std::function<QString(const QString& Proposed)> AskSaveFileName;
+
+  // --- the program
+  // True when one of the program's parameters is exactly Switch.
+  bool HasCommandLineSwitch(const QString& Switch) const { return parameters_.contains(Switch); }
+  // Acts on parameters: those of a later start (AtStart false: a book file
+  // opens as with Open) or the program's own after the first show (AtStart
+  // true: the book was opened at creation). See ParseReaderParameters.
+  void ActOnParameters(const QStringList& Parameters, bool AtStart);
+  // Open's steps for a chosen file: load, remember the name, apply the
+  // book's options, read the user's bookmarks. False when it is no book.
+  bool OpenBookFile(const QString& FileName);
+  const QString& ProgramFile() const { return programFile_; }
+
+  // --- window commands
+  void ApplyPublicationOptions(bool FirstShow = false);
+  void OpenCommand();
+  void ShowFullScreen(bool On);
+  bool IsFullScreen() const { return fullScreen_; }
+  void ToggleNavigator();
+  void ToggleMainToolbar();
+  void ApplyThemeColor(TColor Color);
+  TColor ThemeColor() const { return themeColor_; }
+  void LoadSettings();
+  void SaveSettings();
+  QString SettingsFileName(bool Create) const;
+  void LogoClick();
+  void ShowDocumentInformation();
+  // The figures the information window shows for the focused note.
+  TEB_NoteInfoForm::Figures DocumentFigures() const;
+  void SaveAsExe();
+  void SetZoom(int Zoom);
+  int Zoom() const { return zoom_; }
 
   // --- the book
   // Opens a book file; false (the window unchanged) when it is no book, its
@@ -149,12 +193,51 @@ class TMainReaderForm : public TWinMagnetForm {
   TVelmPngImageList* TreeIcons;
   TBookTreeModel* TreeModel;
 
+  QMenu* PopupMenu;
+  QMenu* ThemeMenu;
+  QToolBar* MainToolbar;
+  QLabel* LogoPanel;
+  QAction* actOpen;            // MMButton25
+  QAction* actPrinterSetup;    // TBItem81
+  QAction* actPrint;           // MMButton13, menu and toolbar
+  QAction* actExit;
+  QAction* actCopy;            // TBItem17
+  QAction* actSelectAll;       // Paste2
+  QAction* actPopupCopy;
+  QAction* actZoomIn;          // MMButton19
+  QAction* actZoomOut;         // MMButton20
+  QAction* actZoomNormal;      // MMButton22
+  QAction* actDocumentInfo;    // MMButton1
+  QAction* actFullScreen;      // MMButton14
+  QAction* actNormalWindow;    // MMButton15
+  QAction* actNavigator;       // MMButton18, the menu item
+  QAction* actNavigatorButton; // the toolbar button
+  QAction* actMainToolbar;     // TBItem21
+  QAction* actFindInPage;      // MMButton17, the menu item
+  QAction* actFindButton;
+  QAction* actWebButton;
+  QAction* actEmailButton;
+  QAction* actWebSite;         // TBItem54
+  QAction* actSupportEmail;    // TBItem55
+  QAction* actAbout;           // MMButton7
+  QAction* actSaveAsExe;       // TBItem18
+  QAction* actAddBookmark;
+  QAction* actDeleteBookmark;
+  QAction* actRenameBookmark;
+  QAction* actDefaultTheme;    // TBItem295
+  QAction* actWindowsTheme;    // SpTBXItem1
+  QAction* actOtherColor;      // SpTBXItem2
+  TeSearchForm* FindForm = nullptr;
+
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   void buildWindow();
+  void buildCommands(class QVBoxLayout* Outer);
   void placeBody();
   void loadBook(zt::ebook::LoadResult& Result);
   zt::ebook::LoadOptions loadOptions();
@@ -162,11 +245,22 @@ class TMainReaderForm : public TWinMagnetForm {
   void showNote(int Node);
   void showPanel(QWidget* Panel);
   void moveInHistory(bool Back);
+  void followInternalLink(const TInternalLink& Target, const QString& LinkText);
   void updateHistoryActions();
   void fillBookmarkList(int Current = -1);
   void bookmarkEdited(QTreeWidgetItem* Item);
   void treeCollapsed(int Node);
 
+  QStringList parameters_;
+  QString programFile_;
+  QStringList startParameters_;
+  int zoom_ = 100;
+  TColor themeColor_ = kDefaultThemeColor;
+  int filterIndex_ = 1;
+  bool firstShown_ = false;
+  bool splashUp_ = false;
+  bool fullScreen_ = false;
+  QRect normalBounds_;
   zt::ebook::Book book_;
   QString bookFileName_ = QStringLiteral("untitled.plp");
   TBookNavigator navigator_;

@@ -24,12 +24,20 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/ebook/appended_book.h"
 #include "foundation/launch/launch_test_support.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "foundation/testsupport/temp_dir.h"
 #include "reader/program/lectoria_artwork.h"
 #include "reader/views/board_view.h"
 #include "reader/window/book_tree_model.h"
+#include "reader/window/reader_test_support.h"
+#include "foundation/controls/splitter.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QToolBar>
 
 namespace {
 
@@ -88,21 +96,16 @@ class ReaderWindow : public ::testing::Test {
   }
 
   QString makeBook(const QString& name, const QJsonObject& layout) {
-    const QString folder = QString::fromStdString(dir_.path());
-    const QString layoutFile = folder + "/" + name + ".json";
-    QFile file(layoutFile);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(layout).toJson());
-    file.close();
-    QProcess python;
-    python.start("/usr/bin/python3", {MAKEBOOK, "book", folder + "/" + name, "--layout", layoutFile});
-    EXPECT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return folder + "/" + name;
+    return MakeLayoutBook(QString::fromStdString(dir_.path()), name, layout);
   }
 
-  std::unique_ptr<TMainReaderForm> open(const QString& book, std::function<std::optional<QString>()> answer = {}) {
-    auto form = std::make_unique<TMainReaderForm>(QStringList{book}, QString());
+  std::unique_ptr<TMainReaderForm> open(const QString& book, std::function<std::optional<QString>()> answer = {},
+                                        const QStringList& more = {}, const QString& program = {}) {
+    auto form = std::make_unique<TMainReaderForm>(QStringList{book} + more, program);
+    form->PresentDialog = [this](QDialog& dialog) {
+      dialogs << dialog.windowTitle();
+      return int(QDialog::Accepted);
+    };
     form->AskPassword = [this, answer](const QString& caption) -> std::optional<QString> {
       captions << caption;
       return answer ? answer() : std::nullopt;
@@ -113,6 +116,7 @@ class ReaderWindow : public ::testing::Test {
   }
 
   QStringList captions;  // password prompts, in order
+  QStringList dialogs;   // modal dialogs shown, by title
   TestTempDir dir_;
   ScopedEnvironment environment_;
   QString book_;
@@ -393,6 +397,159 @@ TEST_F(ReaderWindow, Screenshots) {
   form->FocusNode(2);
   QApplication::processEvents();
   EXPECT_TRUE(form->grab().save(folder + "/reader_window_image.png"));
+}
+
+QByteArray bitmapBytes(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  return bytes;
+}
+
+TEST_F(ReaderWindow, PublicationOptionsShapeTheWindow) {
+  {
+    auto form = open(book_);
+    EXPECT_EQ(form->windowTitle(), "Window Book");
+    EXPECT_TRUE(form->actPrint->isVisible());
+    EXPECT_TRUE(form->actPrinterSetup->isVisible());
+    EXPECT_FALSE(form->actWebButton->isVisible());  // no web address
+    EXPECT_TRUE(form->LogoPanel->pixmap().isNull());
+    EXPECT_FALSE(form->actSaveAsExe->isVisible());  // only with -canexe
+  }
+  QJsonObject layout = windowBook();
+  layout["title"] = "";
+  layout["logo"] = "424d";                              // 2 bytes: ignored
+  layout["switches"] = QJsonArray{0, 0, 0, 0, 0, 0, 0, 0};
+  auto form = open(makeBook("options.plp", layout));
+  EXPECT_EQ(form->windowTitle(), "Velm vUdov Avavav");
+  EXPECT_FALSE(form->actPrint->isVisible());
+  EXPECT_FALSE(form->actPrinterSetup->isVisible());
+  EXPECT_TRUE(form->LogoPanel->pixmap().isNull());
+  EXPECT_TRUE(form->MainToolbar->isHidden());
+  EXPECT_FALSE(form->actMainToolbar->isChecked());
+  EXPECT_TRUE(form->ExSplitter1->Shrunken());
+  EXPECT_FALSE(form->actNavigator->isChecked());
+  EXPECT_FALSE(form->actNavigator->isEnabled());
+  EXPECT_FALSE(form->actPopupCopy->isVisible());
+  EXPECT_FALSE(form->actCopy->isEnabled());
+  EXPECT_FALSE(form->Tabs->isTabVisible(2));
+  EXPECT_FALSE(form->actFindInPage->isEnabled());
+  EXPECT_TRUE(form->MMButton4->isHidden());
+  EXPECT_FALSE(form->actAddBookmark->isEnabled());
+  EXPECT_FALSE(form->actZoomIn->isEnabled());
+
+  QJsonObject logo = windowBook();
+  logo["logo"] = QString::fromLatin1(bitmapBytes(8, 6).toHex());
+  auto withLogo = open(makeBook("logo.plp", logo));
+  EXPECT_EQ(withLogo->LogoPanel->pixmap().size(), QSize(8, 6));
+}
+
+TEST_F(ReaderWindow, SettingsWrittenAtCloseAreReadAtTheNextStart) {
+  {
+    auto form = open(book_);
+    form->setGeometry(30, 40, 700, 500);
+    form->ApplyThemeColor(0xFFC1FF);
+    form->close();
+  }
+  const QString file = QString::fromStdString(dir_.path()) + "/home/Velm eBooks/lectoria.ini";
+  const QStringList main = IniSectionByPython(file, "Main");
+  for (const QString& line : {QString("Left=30"), QString("Top=40"), QString("Width=700"), QString("Height=500"),
+                              QString("Maximized=0"), QString("ThemeColor=%1").arg(0xFFC1FF), "OpenFilename=" + book_})
+    EXPECT_TRUE(main.contains(line)) << line.toStdString();
+  auto again = std::make_unique<TMainReaderForm>(QStringList{}, QString());
+  EXPECT_EQ(again->geometry(), QRect(30, 40, 700, 500));
+  EXPECT_EQ(again->ThemeColor(), 0xFFC1FFu);
+  EXPECT_EQ(again->BookFileName(), book_);
+}
+
+TEST_F(ReaderWindow, FullScreenAndBackRestoreTheBoundsAndTheNavigatorComesBackWide) {
+  auto form = open(book_);
+  form->setGeometry(20, 30, 640, 480);
+  const QRect bounds = form->geometry();
+  form->ShowFullScreen(true);
+  EXPECT_TRUE(form->IsFullScreen());
+  EXPECT_FALSE(form->actFullScreen->isVisible());
+  EXPECT_TRUE(form->actNormalWindow->isVisible());
+  EXPECT_EQ(form->geometry(), form->screen()->geometry());
+  form->ShowFullScreen(false);
+  EXPECT_EQ(form->geometry(), bounds);
+  EXPECT_TRUE(form->actFullScreen->isVisible());
+  EXPECT_TRUE(form->isVisible());
+
+  form->NavPanel->resize(3, form->NavPanel->height());
+  form->ToggleNavigator();
+  EXPECT_TRUE(form->ExSplitter1->Shrunken());
+  EXPECT_FALSE(form->actNavigator->isChecked());
+  form->ToggleNavigator();
+  EXPECT_FALSE(form->ExSplitter1->Shrunken());
+  EXPECT_EQ(form->NavPanel->width(), 640 / 4);
+  form->ToggleMainToolbar();
+  EXPECT_TRUE(form->MainToolbar->isHidden());
+}
+
+TEST_F(ReaderWindow, StartParametersActAfterTheFirstShow) {
+  auto form = open(book_, {}, {"-nosplash", "-goto", "doodle", "-search", "x"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->FocusedNode() == 3; }, 10000));
+  EXPECT_EQ(form->SearchEdit->text(), "");
+  auto search = open(book_, {}, {"-search", "two words", "-build_lexicon"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return search->SearchEdit->text() == "two words"; }, 10000));
+  EXPECT_EQ(search->Tabs->currentIndex(), 2);
+  EXPECT_EQ(search->FocusedNode(), 1);
+  // A later start's book file opens in the running reader.
+  const QString other = makeBook("other.plp", QJsonObject{{"title", "Other"}, {"notes", QJsonArray{note(0, 5, "Only", 2)}}});
+  search->ActOnParameters({other}, false);
+  EXPECT_EQ(search->BookFileName(), other);
+  EXPECT_EQ(search->windowTitle(), "Other");
+  EXPECT_EQ(search->TreeModel->rowCount(), 1);
+}
+
+TEST_F(ReaderWindow, DocumentInformationAndSaveAsAProgramWithTheBook) {
+  const QString program = QString::fromStdString(dir_.path()) + "/lectoria";
+  QFile programFile(program);
+  ASSERT_TRUE(programFile.open(QIODevice::WriteOnly));
+  programFile.write("\x7f" "ELF the reader's own bytes");
+  programFile.close();
+  auto form = open(book_, {}, {"-canexe"}, program);
+  EXPECT_TRUE(form->actSaveAsExe->isVisible());
+  TEB_NoteInfoForm::Figures figures = form->DocumentFigures();
+  EXPECT_EQ(figures.NoteName, "Intro");
+  EXPECT_EQ(figures.Size, 5);
+  EXPECT_EQ(figures.Title, "Window Book");
+  form->FocusNode(2);
+  EXPECT_EQ(form->DocumentFigures().Size, 0);  // not a text note
+  form->ShowDocumentInformation();
+  EXPECT_EQ(dialogs, QStringList{"Plennick eBook"});
+
+  QString proposed;
+  const QString target = QString::fromStdString(dir_.path()) + "/window";
+  form->AskSaveFileName = [&](const QString& name) {
+    proposed = name;
+    return target;
+  };
+  form->SaveAsExe();
+  EXPECT_EQ(proposed, target);  // the book's name without extension
+  ASSERT_TRUE(zt::ebook::HasAppendedBook(target));
+  const zt::ebook::AppendedBook appended = zt::ebook::LoadAppendedBook(target, {});
+  ASSERT_EQ(appended.result.status, zt::ebook::LoadStatus::Loaded);
+  EXPECT_EQ(appended.result.book.nodes.size(), 9u);
+  QFile saved(target);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().startsWith("\x7f" "ELF the reader's own bytes"));
+
+  // The saved program opens its own book when started without a book.
+  auto carried = std::make_unique<TMainReaderForm>(QStringList{"-nosplash"}, target);
+  EXPECT_EQ(carried->Book().nodes.size(), 9u);
+  EXPECT_EQ(carried->BookFileName(), "untitled.plp");
+  bool asked = false;
+  carried->AskSaveFileName = [&](const QString&) {
+    asked = true;
+    return QString();
+  };
+  carried->SaveAsExe();  // no book opened from a file: no dialog
+  EXPECT_FALSE(asked);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "foundation/testsupport/temp_dir.h"
+#include "reader/window/reader_test_support.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ zt::ebook::Bookmark bookMark(int32_t noteId, const QString& name) {
   mark.noteId = noteId;
   mark.name = name;
   return mark;
-}
-
-// configparser's view of the book's section: "key=value" lines in file order.
-QStringList sectionByPython(const QString& file, const QString& section) {
-  QProcess python;
-  python.start("/usr/bin/python3",
-               {"-c",
-                "import configparser, sys\n"
-                "p = configparser.ConfigParser(interpolation=None)\n"
-                "p.optionxform = str\n"
-                "p.read(sys.argv[1], encoding='utf-8')\n"
-                "for k, v in p[sys.argv[2]].items(): print(k + '=' + v)\n",
-                file, section});
-  python.waitForFinished(30000);
-  EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-  QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  lines.sort();
-  return lines;
 }
 
 class BookmarkFile : public ::testing::Test {
@@ -59,7 +42,7 @@ TEST_F(BookmarkFile, SavesOnlyTheUsersBookmarksAndReadsThemBack) {
   const QString file = TReaderBookmarks::FileName(false);
   ASSERT_FALSE(file.isEmpty());
   // 3 book and 2 user bookmarks save a count of 2.
-  EXPECT_EQ(sectionByPython(file, "book.plp"),
+  EXPECT_EQ(IniSectionByPython(file, "book.plp"),
             (QStringList{"Bookmarks.Count=2", "Bookmarks.LastTopRow.1=120", "Bookmarks.LastTopRow.2=0",
                          QString::fromUtf8("Bookmarks.Name.1=Caf\u00e9 \u041a\u043d\u0438\u0433\u0430 \u2603"),
                          "Bookmarks.Name.2=" + QString(80, QChar(0x0416)), "Bookmarks.NoteId.1=10",
@@ -83,7 +66,7 @@ TEST_F(BookmarkFile, DeletedBookmarksDoNotComeBack) {
   list.Remove({0, 2});
   ASSERT_TRUE(list.Rename(1, QString::fromUtf8("\u00dcber")));
   ASSERT_TRUE(list.Save("book.plp"));
-  EXPECT_EQ(sectionByPython(TReaderBookmarks::FileName(false), "book.plp"),
+  EXPECT_EQ(IniSectionByPython(TReaderBookmarks::FileName(false), "book.plp"),
             (QStringList{"Bookmarks.Count=2", "Bookmarks.LastTopRow.1=1", "Bookmarks.LastTopRow.2=3",
                          "Bookmarks.Name.1=Mark 1", QString::fromUtf8("Bookmarks.Name.2=\u00dcber"),
                          "Bookmarks.NoteId.1=1", "Bookmarks.NoteId.2=3"}));
@@ -109,7 +92,7 @@ TEST_F(BookmarkFile, NumbersWithoutANameAreSkippedAndOtherBooksStay) {
   EXPECT_EQ(list.Items[1].name, "Three");
   EXPECT_EQ(list.Items[1].noteId, 7);
   ASSERT_TRUE(list.Save("book.plp"));
-  EXPECT_EQ(sectionByPython(file.fileName(), "other.plp"), (QStringList{"Bookmarks.Count=1", "Bookmarks.Name.1=Other"}));
+  EXPECT_EQ(IniSectionByPython(file.fileName(), "other.plp"), (QStringList{"Bookmarks.Count=1", "Bookmarks.Name.1=Other"}));
 
   TReaderBookmarks none;
   none.Load("missing.plp");
