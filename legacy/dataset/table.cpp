@@ -79,7 +79,10 @@ double DateTimeToNative(uint8_t typeCode, double value)
     }
 }
 
-TvelmDataset::TvelmDataset(TComponent* owner) : TDataSet(owner)
+TvelmDataset::TvelmDataset(TComponent* owner)
+    : TDataSet(owner),
+      filterParser_(std::make_unique<TSearchParser>(*static_cast<TSearchTarget*>(this))),
+      findParser_(std::make_unique<TSearchParser>(*static_cast<TSearchTarget*>(this)))
 {
     // A database that closes closes its open tables as datasets.
     connection_.OnCloseDataset = [this] { Close(); };
@@ -208,12 +211,37 @@ void TvelmDataset::InternalInitFieldDefs()
 
 void TvelmDataset::BuildVisibleList()
 {
-    TvelmDataManager& table = *Table();
-    if (VisibleListHeld())
+    TvelmDataManager* table = Table();
+    if (table == nullptr || VisibleListHeld())
         return;
-    changeStamp_ = table.Header().ChangeCounter;
+    TSessionLockGuard lock(connection_.Session());
+    // The filter first: a text that cannot be parsed leaves the list.
+    std::vector<uint8_t> bits;
+    const bool filtering = HasActiveFilter();
+    bool useBits = false;
+    if (filtering) {
+        if (filterParser_->Expression() != Filter() || filterParser_->Options != FilterOptions()) {
+            filterParser_->Options = static_cast<uint8_t>(FilterOptions());
+            filterParser_->Prepare(Filter());
+        }
+        if (!filterParser_->Operations().empty()) {
+            bits = filterParser_->Parse();
+            useBits = true;
+        }
+    }
+    const int32_t remembered =
+        position_ >= 0 && position_ < static_cast<int32_t>(visible_.size()) ? visible_[static_cast<size_t>(position_)] : -1;
+    changeStamp_ = table->Header().ChangeCounter;
     ++visibleListBuilds_;
-    visible_ = table.IndexCount() > 0 ? table.IndexArray(currentIndex_) : std::vector<int32_t>();
+    listChanged_ = true;
+    visible_.clear();
+    if (table->IndexCount() > 0) {
+        for (const int32_t recNo : table->IndexArray(currentIndex_))
+            if (!useBits || (recNo >= 0 && recNo < static_cast<int32_t>(bits.size()) &&
+                             bits[static_cast<size_t>(recNo)] != 0))
+                visible_.push_back(recNo);
+    }
+    position_ = remembered >= 0 ? FindPositionByPhysRecNo(remembered) : -1;
 }
 
 void TvelmDataset::ReleaseVisibleList(bool reset)
@@ -341,14 +369,40 @@ TGetResult TvelmDataset::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doC
         }
         break;
     }
+    for (;;) {
+        FillRecordBuffer(buffer, table->GetRecord(visible_[static_cast<size_t>(position_)]));
+        // OnFilterRecord decides while Filtered (the Filter text already
+        // shaped the list).
+        if (FilterAccepts(buffer))
+            return TGetResult::grOK;
+        if (mode == TGetMode::gmCurrent) {
+            if (doCheck)
+                throw ELegacyError("TvelmDataSet.GetRecord - No records");
+            return TGetResult::grError;
+        }
+        if (mode == TGetMode::gmNext) {
+            if (position_ >= count - 1)
+                return TGetResult::grEOF;
+            ++position_;
+        } else {
+            if (position_ <= 0) {
+                position_ = -1;
+                return TGetResult::grBOF;
+            }
+            --position_;
+        }
+    }
+}
+
+void TvelmDataset::FillRecordBuffer(TRecordBuffer buffer, const uint8_t* stored)
+{
+    TvelmDataManager& table = *Table();
     const int32_t r = StoredRecordSize();
-    const uint8_t* stored = table->GetRecord(visible_[static_cast<size_t>(position_)]);
     std::memcpy(buffer, stored, static_cast<size_t>(r));
-    std::memcpy(buffer + r, stored + table->DataSize(), 4);
+    std::memcpy(buffer + r, stored + table.DataSize(), 4);
     buffer[r + 4] = static_cast<uint8_t>(TBookmarkFlag::bfCurrent);
     ClearCalcFields(buffer);
     GetCalcFields(buffer);
-    return TGetResult::grOK;
 }
 
 void TvelmDataset::InternalInitRecord(TRecordBuffer buffer)
@@ -496,20 +550,10 @@ void TvelmDataset::SetRecNo(int value)
     DoAfterScroll();
 }
 
-bool TvelmDataset::Locate(const std::string&, const TVariant&, TLocateOptions)
-{
-    CheckBrowseMode();
-    return false;
-}
-
-TVariant TvelmDataset::Lookup(const std::string&, const TVariant&, const std::string&)
-{
-    CheckBrowseMode();
-    return TVariant::Null();
-}
-
 TRecordBuffer TvelmDataset::CurrentStateBuffer() const
 {
+    if (privateBufferInUse_)
+        return const_cast<uint8_t*>(privateBuffer_.data());
     switch (State()) {
     case TDataSetState::dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();
     case TDataSetState::dsEdit:

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "legacy/dataset/database.h"
+#include "legacy/dataset/search_parser.h"
 #include "legacy/table/blob_stream.h"
 #include "platform/dataset/dataset.h"
 
@@ -27,7 +28,7 @@
 
 namespace ruv::legacy {
 
-class TvelmDataset : public TDataSet, private TBlobStreamOwner {
+class TvelmDataset : public TDataSet, private TBlobStreamOwner, private TSearchTarget {
 public:
     explicit TvelmDataset(TComponent* owner = nullptr);
     ~TvelmDataset() override;
@@ -61,6 +62,35 @@ public:
     const std::string& IndexFieldNames() const { return indexFieldNames_; }
     void SetIndexFieldNames(const std::string& names);
     int32_t CurrentIndex() const { return currentIndex_; }
+
+    // --- Filters, finds and key searches (table_filters.cpp) ------------------
+    // Filtered on an active table prepares Filter with FilterOptions, builds
+    // the list again and goes to the first record. A Filter that cannot be
+    // parsed raises and leaves the list as it was.
+    void SetFiltered(bool value) override;
+    // True: FindFirst and its siblings ignore Filter while Filtered is off.
+    bool BDELikeFilter() const { return bdeLikeFilter_; }
+    void SetBDELikeFilter(bool value) { bdeLikeFilter_ = value; }
+    bool HasActiveFilter() const;
+    bool IsVisibleListRestricted() const;
+    // Whether the stored record image passes the filter (and, with the
+    // handler, OnFilterRecord).
+    bool RecordFitsVisibleList(const uint8_t* record, bool withHandler);
+    // The record numbers that match the condition, in index order when an
+    // index serves it (a one-field index without descending order whose case
+    // rule fits), else in record-number order; countOnly leaves the list
+    // empty and gives only the count.
+    int32_t GetMatchedRecordsArray(const TSearchOperation& condition, uint8_t options, bool countOnly,
+                                   std::vector<int32_t>& records);
+    // The record number of the first visible record whose fields (names
+    // separated by "," or ";") hold the values; options: kSearch* bits;
+    // -1 when none.
+    int32_t PrepareAndLocate(const std::string& keyFields, const TVariant& keyValues, uint8_t options,
+                             uint8_t op = soEqual);
+    int32_t LocateRecord(std::vector<TSearchOperation>& conditions, uint8_t options);
+    // The index the last GetMatchedRecordsArray used, -1 for a scan.
+    int32_t LastMatchIndex() const { return lastMatchIndex_; }
+    const TSearchParser& FilterParser() const { return *filterParser_; }
 
     // --- Indexes (table_indexes.cpp) -----------------------------------------
     // IndexDefs from the table's index headers (opening the table for it
@@ -118,8 +148,13 @@ public:
 
     bool BookmarkValid(const TBookmark& bookmark) override;
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
-    // Key searches come with the filters: until then nothing is found.
+    // The first visible record (in the current index's order) whose fields
+    // hold the values: text as a prefix with loPartialKey, without case with
+    // loCaseInsensitive; a NULL value finds nothing.
     bool Locate(const std::string& keyFields, const TVariant& keyValues, TLocateOptions options) override;
+    // The result fields (one value, or an array for names separated by ";")
+    // of the first record whose fields hold the values (whole, with case);
+    // Null when none. The cursor stays.
     TVariant Lookup(const std::string& keyFields, const TVariant& keyValues,
                     const std::string& resultFields) override;
     void SetRecNo(int value) override;
@@ -177,7 +212,13 @@ protected:
     void InternalGotoBookmark(const uint8_t* bookmark) override;
     void InternalSetToRecord(TRecordBuffer buffer) override;
     void InternalFirst() override { position_ = -1; }
-    void InternalLast() override { position_ = static_cast<int32_t>(visible_.size()); }
+    void InternalLast() override
+    {
+        CheckTableChanged();
+        position_ = static_cast<int32_t>(visible_.size());
+    }
+    bool FindRecord(bool restart, bool goForward) override;
+    void InternalRefresh() override;
     int GetRecordCount() override;
     int GetRecNo() override;
     void InternalDelete() override;
@@ -188,6 +229,24 @@ protected:
     bool GetCanModify() override { return !ReadOnly(); }
 
 private:
+    // TSearchTarget.
+    int32_t SearchFieldNumber(const std::string& name) override;
+    void PrepareValueBuffer(int32_t fieldNumber, uint8_t& op, std::vector<uint8_t>& buffer,
+                            const std::string* text) override;
+    void MarkMatchingRecords(const TSearchOperation& condition, uint8_t options, std::vector<uint8_t>& bits) override;
+    bool IsRecordMatches(const TSearchOperation& condition, uint8_t options, const uint8_t* record) override;
+    int32_t SearchRecordCount() override;
+    // The comparison of a condition's value with a record's field: -1, 0, 1
+    // as the value sorts before, with or after it (NULL first); text
+    // without case with options bit 0, as a prefix when partial.
+    int32_t CompareCondition(const TSearchOperation& condition, uint8_t options, const uint8_t* record, bool partial);
+    bool MatchesLikePattern(const TSearchOperation& condition, uint8_t options, const uint8_t* record);
+    // A fresh record image: every field null, the next record id.
+    void InitValueBuffer(std::vector<uint8_t>& buffer);
+    // Copies a stored record into a dataset buffer (the record image, the
+    // bookmark, cleared and computed calculated fields).
+    void FillRecordBuffer(TRecordBuffer buffer, const uint8_t* stored);
+
     // TBlobStreamOwner.
     bool BlobOwnerReadOnly() const override { return ReadOnly(); }
     TStream* CachedBlobStream(TField* field) override;
@@ -231,6 +290,19 @@ private:
     };
     std::vector<TBlobCacheEntry> blobCache_;
     TBlobStreamMode pendingBlobMode_ = TBlobStreamMode::bmRead;
+
+    std::unique_ptr<TSearchParser> filterParser_;
+    std::unique_ptr<TSearchParser> findParser_;
+    bool bdeLikeFilter_ = false;
+    // The find list: visible records that match the find parser.
+    std::vector<int32_t> findList_;
+    int32_t findPosition_ = -1;
+    bool listChanged_ = false;
+    int32_t lastMatchIndex_ = -1;
+    // While set, field access reads this buffer (a record being tested or
+    // looked up).
+    std::vector<uint8_t> privateBuffer_;
+    bool privateBufferInUse_ = false;
 };
 
 // The table component of programs and of the converter.

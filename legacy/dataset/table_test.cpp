@@ -242,10 +242,20 @@ TEST_F(LegacyTableCursor, TheCursorsEdges)
     table.GotoBookmark(second);
     EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 2);
 
-    // Key searches come later: nothing is found and the cursor stays.
-    EXPECT_TRUE(table.Lookup("S", TVariant::FromString("one"), "S;W").IsNull());
-    EXPECT_FALSE(table.Locate("S", TVariant::FromString("one"), 0));
+    // Lookup: two result names give two values and the cursor stays; a
+    // missing key gives Null.
+    const TVariant both = table.Lookup("S", TVariant::FromString("one"), "S;W");
+    ASSERT_TRUE(both.IsArray());
+    ASSERT_EQ(both.Items().size(), 2u);
+    EXPECT_EQ(both.Items()[0].AsUtf8(), "one");
+    EXPECT_EQ(both.Items()[1].AsUtf8(), "eins");
     EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 2);
+    EXPECT_EQ(table.Lookup("S", TVariant::FromString("three"), "Key").AsInteger(), 3);
+    EXPECT_TRUE(table.Lookup("S", TVariant::FromString("on"), "S").IsNull());
+    EXPECT_TRUE(table.Lookup("S", TVariant::FromString("nobody"), "S;W").IsNull());
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 2);
+    EXPECT_TRUE(table.Locate("S", TVariant::FromString("one"), 0));
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 1);
 }
 
 TEST_F(LegacyTableCursor, AnInvalidIndexNameOrTableOnOpen)
