@@ -30,18 +30,6 @@ std::string TrimmedText(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::u16string WideValue(const uint8_t* p, int32_t size)
-{
-    std::u16string text;
-    for (int32_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<char16_t>(LoadUInt16LE(p + i));
-        if (unit == 0)
-            break;
-        text.push_back(unit);
-    }
-    return text;
-}
-
 int32_t Sign(int32_t value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
 // A whole decimal number of the text, or a conversion error.
@@ -203,8 +191,8 @@ int32_t TvelmDataset::CompareCondition(const TSearchOperation& condition, uint8_
             return partial ? 0 : Sign(caseInsensitive ? CollatedStrLIComp(a, b, 0) : CollatedStrLComp(a, b, 0));
         return Sign(caseInsensitive ? CollatedStrLIComp(a, b, length) : CollatedStrLComp(a, b, length));
     }
-    const std::u16string a = WideValue(value + offset, field->Size);
-    std::u16string b = WideValue(record + offset, field->Size);
+    const std::u16string a = WideText(value + offset, field->Size);
+    std::u16string b = WideText(record + offset, field->Size);
     if (partial && b.size() > a.size())
         b.resize(a.size());
     return Sign(CompareTextW(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()),
@@ -221,8 +209,8 @@ bool TvelmDataset::MatchesLikePattern(const TSearchOperation& condition, uint8_t
     const int32_t offset = table.FieldOffset(fieldNumber);
     const bool caseInsensitive = (options & kSearchCaseInsensitive) != 0;
     if (field.Type == kFtWideString) {
-        const std::u16string text = WideValue(record + offset, field.Size);
-        const std::u16string pattern = WideValue(condition.ValueBuffer.data() + offset, field.Size);
+        const std::u16string text = WideText(record + offset, field.Size);
+        const std::u16string pattern = WideText(condition.ValueBuffer.data() + offset, field.Size);
         return WideLikeMatch(text.c_str(), pattern.c_str(), caseInsensitive);
     }
     const std::string text(reinterpret_cast<const char*>(record + offset),

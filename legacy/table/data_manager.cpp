@@ -124,18 +124,6 @@ int32_t OrderDouble(double a, double b)
     return 0;
 }
 
-std::u16string WideText(const uint8_t* p, int32_t size)
-{
-    std::u16string text;
-    for (int32_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<char16_t>(LoadUInt16LE(p + i));
-        if (unit == 0)
-            break;
-        text.push_back(unit);
-    }
-    return text;
-}
-
 int32_t CompareValues(uint8_t type, const uint8_t* a, const uint8_t* b, int32_t size, bool caseInsensitive)
 {
     switch (type) {
@@ -172,6 +160,18 @@ int32_t CompareValues(uint8_t type, const uint8_t* a, const uint8_t* b, int32_t 
 }
 
 }  // namespace
+
+std::u16string WideText(const uint8_t* p, int32_t size)
+{
+    std::u16string text;
+    for (int32_t i = 0; i + 1 < size; i += 2) {
+        const auto unit = static_cast<char16_t>(LoadUInt16LE(p + i));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
 
 bool IsBlobFieldType(uint8_t type) { return type >= kFtBlob && type <= kFtFmtMemo; }
 

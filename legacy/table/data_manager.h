@@ -88,6 +88,9 @@ constexpr uint8_t kFtWideString = 24;
 constexpr uint8_t kFtLargeint = 25;
 
 bool IsBlobFieldType(uint8_t type);
+// The characters of a stored wide string (UTF-16, up to its zero within
+// size bytes).
+std::u16string WideText(const uint8_t* p, int32_t size);
 // Types 1 to 11, 24 and 25.
 bool IsIndexableFieldType(uint8_t type);
 
