@@ -24,6 +24,7 @@
 #include "engine/storage/disk_page_manager.h"
 
 #include <mutex>
+#include <optional>
 
 namespace ruv {
 
@@ -59,15 +60,21 @@ public:
         if (ownLock_) {
             if (!table_.LockTableShared())
                 table_.LockFailure(lockCode, "S", true);
+            // Under S no other process changes this table's pages: the
+            // header is read once for the whole read.
+            pin_.emplace(table_.DiskPageManager);
             try {
                 // Another process may have given an index its first page.
                 if (table_.HasIndexWithoutTree())
                     table_.LoadMostUpdated(sessionID);
                 table_.LoadPageMaps(sessionID);
             } catch (...) {
+                pin_.reset();
                 table_.UnlockTableShared();
                 throw;
             }
+        } else {
+            pin_.emplace(table_.DiskPageManager);
         }
         if (table_.InTransaction && !CursorInTransaction(cursor)) {
             try {
@@ -99,6 +106,7 @@ private:
             }
             table_.FreePageMapState();
         }
+        pin_.reset();
         if (ownLock_) {
             ownLock_ = false;
             table_.SessionID = sessionID_;
@@ -113,6 +121,7 @@ private:
     bool snapshot_ = false;
     int32_t sessionID_ = SystemSessionID;
     int exceptions_ = std::uncaught_exceptions();
+    std::optional<TRUVHeaderPin> pin_;
     Nested nested_;
 };
 
@@ -195,6 +204,8 @@ public:
         : table_(table), cursor_(cursor), unlockCode_(unlockCode)
     {
         table_.TakeWriteLock(cursor, lockCode);
+        // The write lock keeps other processes off this table's pages.
+        pin_.emplace(table_.DiskPageManager);
         ++table_.nested_;
     }
     ~WriteScope() noexcept(false)
@@ -203,6 +214,7 @@ public:
         const bool failing = std::uncaught_exceptions() != exceptions_;
         if (failing)
             table_.WriteFailed(cursor_);
+        pin_.reset();
         table_.ReleaseWriteLock(cursor_, unlockCode_, !failing);
     }
     WriteScope(const WriteScope&) = delete;
@@ -213,6 +225,7 @@ private:
     TRUVCursor* cursor_;
     int32_t unlockCode_;
     int exceptions_ = std::uncaught_exceptions();
+    std::optional<TRUVHeaderPin> pin_;
 };
 
 // ----- reads -----

@@ -29,6 +29,7 @@
 namespace ruv {
 namespace {
 
+using disktest::Channel;
 using disktest::DiskFile;
 
 constexpr int32_t TransactionRows = 10000;
@@ -354,48 +355,6 @@ TEST_F(DiskTableSessionTest, AFileOfEveryColumnKindReadsBackAsTheModelSays)
 }
 
 // ----- two processes -----
-
-// One byte each way between the test and its child process.
-class Channel {
-public:
-    Channel()
-    {
-        if (pipe(toChild_) != 0 || pipe(toParent_) != 0)
-            ADD_FAILURE() << "no pipe";
-    }
-    void ChildSide()
-    {
-        close(toChild_[1]);
-        close(toParent_[0]);
-        in_ = toChild_[0];
-        out_ = toParent_[1];
-    }
-    void ParentSide()
-    {
-        close(toChild_[0]);
-        close(toParent_[1]);
-        in_ = toParent_[0];
-        out_ = toChild_[1];
-    }
-    void Send(char c) { (void)!write(out_, &c, 1); }
-    void SendInt(int32_t v) { (void)!write(out_, &v, sizeof v); }
-    char Receive()
-    {
-        char c = 0;
-        return read(in_, &c, 1) == 1 ? c : '?';
-    }
-    int32_t ReceiveInt()
-    {
-        int32_t v = -1;
-        return read(in_, &v, sizeof v) == ssize_t(sizeof v) ? v : -1;
-    }
-
-private:
-    int toChild_[2] = {-1, -1};
-    int toParent_[2] = {-1, -1};
-    int in_ = -1;
-    int out_ = -1;
-};
 
 TEST_F(DiskTableSessionTest, TwoProcessesShareAFile)
 {

@@ -1,6 +1,6 @@
 // A database file for the disk-table tests: made in a private folder, with
 // sessions connected to it (shared or exclusive, plain or AES-256) and the
-// table object of a name. Commits skip their syncs so that the tests stay
+// table object of a name; and a byte channel to a forked child. Commits skip their syncs so that the tests stay
 // fast; the journal still runs. Indexes are B-trees while it exists.
 // Test code only.
 #pragma once
@@ -15,7 +15,10 @@
 #include "engine/storage/disk_page_manager.h"
 #include "foundation/testsupport/temp_dir.h"
 
+#include <unistd.h>
+
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,48 @@ private:
     int32_t pageSize_;
     std::vector<std::unique_ptr<TRUVLocalSession>> sessions_;
     TRUVIndexFactory previousIndexes_;
+};
+
+// One byte each way between the test and its child process.
+class Channel {
+public:
+    Channel()
+    {
+        if (pipe(toChild_) != 0 || pipe(toParent_) != 0)
+            throw std::runtime_error("no pipe");
+    }
+    void ChildSide()
+    {
+        close(toChild_[1]);
+        close(toParent_[0]);
+        in_ = toChild_[0];
+        out_ = toParent_[1];
+    }
+    void ParentSide()
+    {
+        close(toChild_[0]);
+        close(toParent_[1]);
+        in_ = toParent_[0];
+        out_ = toChild_[1];
+    }
+    void Send(char c) { (void)!write(out_, &c, 1); }
+    void SendInt(int32_t v) { (void)!write(out_, &v, sizeof v); }
+    char Receive()
+    {
+        char c = 0;
+        return read(in_, &c, 1) == 1 ? c : '?';
+    }
+    int32_t ReceiveInt()
+    {
+        int32_t v = -1;
+        return read(in_, &v, sizeof v) == ssize_t(sizeof v) ? v : -1;
+    }
+
+private:
+    int toChild_[2] = {-1, -1};
+    int toParent_[2] = {-1, -1};
+    int in_ = -1;
+    int out_ = -1;
 };
 
 }  // namespace ruv::disktest

@@ -9,6 +9,7 @@
 #include "engine/base/transfer_loop.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,17 +73,35 @@ bool RetryUntil(const TRUVLockParams& params, const std::function<bool()>& tryFn
 
 namespace {
 
+// This process's ID, asked of the system once and again in a forked child
+// (a lock check runs on every table operation; a system call each time
+// cost more than the check).
+std::atomic<pid_t> thisProcess{0};
+
+void RememberThisProcess() { thisProcess.store(::getpid(), std::memory_order_relaxed); }
+
+pid_t ThisProcess()
+{
+    static const bool registered = [] {
+        RememberThisProcess();
+        ::pthread_atfork(nullptr, nullptr, &RememberThisProcess);
+        return true;
+    }();
+    (void)registered;
+    return thisProcess.load(std::memory_order_relaxed);
+}
+
 struct HeldRange {
     int64_t offset;
     int64_t count;
     const TRUVDatabaseFile* owner;
-    pid_t process = ::getpid();
+    pid_t process = ThisProcess();
 };
 
 // A forked child inherits the table's memory but none of the locks it lists.
 bool Live(const HeldRange& range)
 {
-    return range.process == ::getpid();
+    return range.process == ThisProcess();
 }
 
 // Ranges held through every open object of this process, by file identity.

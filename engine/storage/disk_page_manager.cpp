@@ -271,16 +271,64 @@ void TRUVDiskPageManager::CloseDatabase()
     journal_.reset();
 }
 
+namespace {
+
+// The store this thread pinned the header of, how deep, and whether the
+// header was read since the pin.
+struct HeaderPinState {
+    const TRUVDiskPageManager* manager = nullptr;
+    int32_t depth = 0;
+    bool read = false;
+};
+thread_local HeaderPinState headerPin;
+
+}  // namespace
+
+TRUVHeaderPin::TRUVHeaderPin(TRUVDiskPageManager* manager)
+{
+    if (manager == nullptr || (headerPin.depth > 0 && headerPin.manager != manager))
+        return;
+    if (headerPin.depth++ == 0) {
+        headerPin.manager = manager;
+        headerPin.read = false;
+    }
+    pinned_ = true;
+}
+
+TRUVHeaderPin::~TRUVHeaderPin()
+{
+    if (pinned_ && --headerPin.depth == 0)
+        headerPin.manager = nullptr;
+}
+
+void TRUVDiskPageManager::RefreshHeader()
+{
+    std::lock_guard guard(lock_);
+    // Nothing outside this process changes the header of a file opened
+    // exclusively: the copy in memory is the file's.
+    if (Exclusive && DatabaseFile.IsOpen())
+        return;
+    if (headerPin.manager == this) {
+        if (headerPin.read)
+            return;
+        ReadHeader();
+        headerPin.read = true;
+        return;
+    }
+    ReadHeader();
+}
+
 int32_t TRUVDiskPageManager::GetPageCount()
 {
-    ReadHeader();
+    std::lock_guard guard(lock_);
+    RefreshHeader();
     return Header.PageCount;
 }
 
 int32_t TRUVDiskPageManager::GetChangeCounter()
 {
     std::lock_guard guard(lock_);
-    ReadHeader();
+    RefreshHeader();
     return Header.ChangeCounter;
 }
 

@@ -58,6 +58,25 @@ struct TRUVDatabaseHeader {
     uint8_t CryptoMode() const { return CryptoHeader[261]; }
 };
 
+class TRUVDiskPageManager;
+
+// Pins the header of a store for one table operation of this thread: the
+// first question for the change counter or the page count reads the header,
+// later ones answer from it (explicit ReadHeader calls, commits and page
+// allocation still read it). Only for spans in which the table lock keeps
+// other processes from changing the pages the operation reads. Pins of one
+// store nest; a pin of a second store while the first is held does nothing.
+class TRUVHeaderPin {
+public:
+    explicit TRUVHeaderPin(TRUVDiskPageManager* manager);
+    ~TRUVHeaderPin();
+    TRUVHeaderPin(const TRUVHeaderPin&) = delete;
+    TRUVHeaderPin& operator=(const TRUVHeaderPin&) = delete;
+
+private:
+    bool pinned_ = false;
+};
+
 class TRUVDiskPageManager : public TRUVPageManager {
 public:
     explicit TRUVDiskPageManager(const TRUVLockParams& lockParams);
@@ -98,6 +117,10 @@ public:
     // lock bytes.
     void ReadHeader();
     void WriteHeader();
+    // GetChangeCounter and GetPageCount come here: the header is read from
+    // the file unless this thread pinned it (TRUVHeaderPin) and read it
+    // once already since.
+    void RefreshHeader();
 
     // 10471 for page -1.
     int64_t GetPageOffset(int32_t pageNo) const;

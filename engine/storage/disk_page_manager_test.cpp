@@ -360,3 +360,46 @@ TEST(FreeSpaceIntervalTest, TooSmallExtent)
 
 }  // namespace
 }  // namespace ruv
+
+namespace ruv {
+namespace {
+
+// A pinned header is read once per pin: another opener's commit shows only
+// after the pin ends; pins nest; a second store's pin does nothing while
+// the first is held.
+TEST(HeaderPinTest, APinnedHeaderIsReadOnceForThePin)
+{
+    testsupport::ScratchFolder folder;
+    const std::string name = folder.File("pin.zt3");
+    {
+        TRUVDiskPageManager creator({3, 1});
+        creator.CreateDatabaseFile(name, 4096, 8);
+    }
+    TRUVDiskPageManager reader({3, 1}), writer({3, 1});
+    bool readOnly = false;
+    reader.OpenDatabaseFile(name, readOnly, false, false);
+    writer.OpenDatabaseFile(name, readOnly, false, false);
+    const int32_t start = reader.GetChangeCounter();
+    {
+        TRUVHeaderPin pin(&reader);
+        writer.IncrementChangeCounter();
+        EXPECT_EQ(reader.GetChangeCounter(), start + 1);  // the first question reads
+        writer.IncrementChangeCounter();
+        EXPECT_EQ(reader.GetChangeCounter(), start + 1);
+        {
+            TRUVHeaderPin nested(&reader);
+            TRUVHeaderPin other(&writer);  // does nothing while reader is pinned
+            EXPECT_EQ(reader.GetChangeCounter(), start + 1);
+            writer.IncrementChangeCounter();
+            EXPECT_EQ(writer.GetChangeCounter(), start + 3);
+        }
+        EXPECT_EQ(reader.GetChangeCounter(), start + 1);
+        reader.ReadHeader();  // an explicit read still reads
+        EXPECT_EQ(reader.GetChangeCounter(), start + 3);
+    }
+    writer.IncrementChangeCounter();
+    EXPECT_EQ(reader.GetChangeCounter(), start + 4);
+}
+
+}  // namespace
+}  // namespace ruv

@@ -1,0 +1,781 @@
+// The table road end to end on a table shaped like the program's notes:
+// two processes working on one file at once (a writer and a reader, then
+// both inserting the same keys), and a child process killed with SIGKILL
+// right after each operation of a run and after each write of a commit that
+// adds record pages and splits index pages. Every wait is on the child
+// itself or on a pipe, never on a clock.
+#include "engine/base/byte_order.h"
+#include "engine/base/errors.h"
+#include "engine/base/metadata_defs.h"
+#include "engine/base/streams.h"
+#include "engine/core/constraint_manager.h"
+#include "engine/core/disk_table_support.h"
+#include "engine/core/local_cursor.h"
+#include "engine/storage/btree_node.h"
+#include "engine/storage/database_file.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using disktest::Channel;
+using disktest::DiskFile;
+
+constexpr int32_t FieldID = 0, FieldFolder = 1, FieldTitle = 2, FieldCreated = 3, FieldModified = 4,
+                  FieldBody = 5, FieldCode = 6;
+constexpr int32_t Folders = 7;
+
+// The program's notes (ID autoincrement primary key, FolderID, Title whose
+// index ignores case, Created, Modified, Body memo) and, for the race of two
+// inserters, Code with a unique index.
+struct NotesDefinitions {
+    NotesDefinitions()
+    {
+        const auto add = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
+            TRUVFieldDef* field = fields.AddFieldDef();
+            field->Name = name;
+            field->SetDataType(type, size);
+        };
+        add("ID", AdvancedType::AutoInc, 0);
+        add("FolderID", AdvancedType::Integer, 0);
+        add("Title", AdvancedType::WideVarchar, 100);
+        add("Created", AdvancedType::DateTime, 0);
+        add("Modified", AdvancedType::DateTime, 0);
+        add("Body", AdvancedType::Memo, 0);
+        add("Code", AdvancedType::Integer, 0);
+        const auto index = [&](const char* name, const char* field, bool primary, bool unique, bool noCase) {
+            TRUVIndexDef* def = indexes.AddIndexDef();
+            def->Name = name;
+            def->Primary = primary;
+            def->Unique = unique;
+            def->SetColumnCount(1);
+            def->GetColumn(0).FieldName = field;
+            def->GetColumn(0).CaseInsensitive = noCase;
+        };
+        index("PK_Notes", "ID", true, false, false);
+        index("IX_Folder", "FolderID", false, false, false);
+        index("IX_Title", "Title", false, false, true);
+        index("UQ_Code", "Code", false, true, false);
+        AddIndexConstraint(constraints, *indexes.GetIndexDef(0));
+        AddIndexConstraint(constraints, *indexes.GetIndexDef(3));
+    }
+    TRUVFieldDefs fields;
+    TRUVIndexDefs indexes;
+    TRUVConstraintDefs constraints;
+};
+
+const char* const IndexNames[] = {"PK_Notes", "IX_Folder", "IX_Title", "UQ_Code"};
+
+// What the model keeps of a note (its ID is the key of the model's map).
+struct Note {
+    int32_t folder = 0;
+    std::string title;
+    int32_t code = 0;
+    std::string body;
+    int32_t modified = 0;  // day number
+};
+
+Note NoteOf(int32_t n)
+{
+    Note note;
+    note.folder = n % Folders;
+    note.title = "Note " + std::to_string((n * 7919) % 100003);
+    note.code = n;
+    note.body = std::string(size_t(300 + n % 500), char('a' + n % 26));
+    note.modified = 739000 + n;
+    return note;
+}
+
+// A cursor on Notes with buffers of its own.
+class NotesCursor {
+public:
+    explicit NotesCursor(TRUVLocalSession& session, bool create = false)
+    {
+        c.Session = &session;
+        c.TableName = "Notes";
+        if (create) {
+            NotesDefinitions definitions;
+            c.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
+        }
+        c.Open(nullptr, nullptr, nullptr);
+        c.InitFieldDefs();
+        record_.assign(size_t(c.RecordBufferSize), 0);
+        old_.assign(size_t(c.RecordBufferSize), 0);
+        key_.assign(size_t(c.KeyBufferSize), 0);
+        c.RecordBuffer = record_.data();
+        c.OldRecordBuffer = old_.data();
+    }
+    ~NotesCursor() { c.Close(); }
+    NotesCursor(const NotesCursor&) = delete;
+    NotesCursor& operator=(const NotesCursor&) = delete;
+
+    // Inserts the note; its ID, or 0 with the native error in error.
+    int32_t Insert(const Note& note, int32_t id = 0, int32_t* error = nullptr)
+    {
+        std::fill(record_.begin(), record_.end(), 0);
+        c.InitRecord(c.RecordBuffer, true);
+        if (id != 0)
+            c.SetFieldData(FieldID, &id, c.RecordBuffer);
+        Fill(note);
+        TRUVStream* stream = c.OpenBlob(true, FieldBody, BlobModeWrite);
+        stream->Write(note.body.data(), int32_t(note.body.size()));
+        stream->Modified = 1;
+        c.CloseBlob(FieldBody);
+        c.PostRecord(true);
+        if (c.ErrorCode != 0) {
+            if (error != nullptr)
+                *error = NativeErrorIn(c.ErrorText);
+            else
+                ADD_FAILURE() << c.ErrorText;
+            c.CancelRecord(true);
+            return 0;
+        }
+        return Int(FieldID);
+    }
+    // Stands on the note of the ID through the primary key.
+    bool Seek(int32_t id)
+    {
+        c.SetIndexName("PK_Notes");
+        c.InitKeyBuffer(key_.data());
+        c.SetFieldData(FieldID, &id, key_.data());
+        c.SearchKeyBuffer = key_.data();
+        c.SearchKeyFieldCount = 1;
+        const bool found = c.SeekKey(sctEqual);
+        c.SearchKeyBuffer = nullptr;
+        return found && c.GetRecord(CursorGetCurrent) == CursorRecordOK;
+    }
+    // Rewrites the note of the ID (its body too).
+    bool Update(int32_t id, const Note& note)
+    {
+        if (!Seek(id))
+            return false;
+        Mark();
+        c.BeginEdit();
+        Fill(note);
+        TRUVStream* stream = c.OpenBlob(false, FieldBody, BlobModeWrite);
+        stream->Write(note.body.data(), int32_t(note.body.size()));
+        stream->Modified = 1;
+        c.CloseBlob(FieldBody);
+        c.PostRecord(false);
+        EXPECT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        return c.ErrorCode == 0;
+    }
+    bool Delete(int32_t id)
+    {
+        if (!Seek(id))
+            return false;
+        Mark();
+        c.DeleteRecord();
+        EXPECT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        return c.ErrorCode == 0;
+    }
+
+    int32_t Int(int32_t field)
+    {
+        int32_t value = 0;
+        c.GetFieldData(field, &value, c.RecordBuffer);
+        return value;
+    }
+    Note Read()
+    {
+        Note note;
+        note.folder = Int(FieldFolder);
+        note.code = Int(FieldCode);
+        const uint8_t* slot = nullptr;
+        if (c.GetFieldData(FieldTitle, &slot, c.RecordBuffer))
+            for (int32_t at = 0; at < 100 && LoadUInt16LE(slot + 2 * at) != 0; ++at)
+                note.title.push_back(char(LoadUInt16LE(slot + 2 * at)));
+        uint8_t modified[8];
+        c.GetFieldData(FieldModified, modified, c.RecordBuffer);
+        note.modified = LoadStoredDateTime(modified).Date;
+        TRUVStream* stream = c.OpenBlob(false, FieldBody, BlobModeRead);
+        note.body.resize(size_t(stream->GetSize()));
+        if (!note.body.empty())
+            stream->Read(note.body.data(), int32_t(note.body.size()));
+        c.CloseBlob(FieldBody);
+        return note;
+    }
+    // The IDs in the order of an index ("" natural order).
+    std::vector<int32_t> IDs(const std::string& index)
+    {
+        c.SetIndexName(index);
+        c.SetToBOF();
+        std::vector<int32_t> ids;
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
+            ids.push_back(Int(FieldID));
+        return ids;
+    }
+    // The IDs of one folder through the folder index.
+    std::vector<int32_t> Folder(int32_t folder)
+    {
+        c.SetIndexName("IX_Folder");
+        std::vector<uint8_t> from(size_t(c.KeyBufferSize)), to(size_t(c.KeyBufferSize));
+        c.InitKeyBuffer(from.data());
+        c.InitKeyBuffer(to.data());
+        c.SetFieldData(FieldFolder, &folder, from.data());
+        c.SetFieldData(FieldFolder, &folder, to.data());
+        c.SetCursorKeyRange(from.data(), to.data(), 1, 1, false, false);
+        c.SetToBOF();
+        std::vector<int32_t> ids;
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
+            ids.push_back(Int(FieldID));
+        c.ClearCursorKeyRange();
+        return ids;
+    }
+
+    TRUVLocalCursor c;
+
+private:
+    void Fill(const Note& note)
+    {
+        c.SetFieldData(FieldFolder, &note.folder, c.RecordBuffer);
+        const std::u16string wide(note.title.begin(), note.title.end());
+        c.SetFieldData(FieldTitle, wide.c_str(), c.RecordBuffer);
+        uint8_t date[8];
+        StoreStoredDateTime(date, TRUVStoredDateTime{739000, 0});
+        c.SetFieldData(FieldCreated, date, c.RecordBuffer);
+        StoreStoredDateTime(date, TRUVStoredDateTime{note.modified, 0});
+        c.SetFieldData(FieldModified, date, c.RecordBuffer);
+        c.SetFieldData(FieldCode, &note.code, c.RecordBuffer);
+    }
+    // Marks the buffer with the record it holds, as the dataset does.
+    void Mark()
+    {
+        StoreInt32LE(c.RecordBuffer + c.RecordDataSize, c.CurrentRecordID.PageNo);
+        StoreUInt16LE(c.RecordBuffer + c.RecordDataSize + 4, c.CurrentRecordID.PageItemNo);
+        std::copy(record_.begin(), record_.end(), old_.begin());
+    }
+    static int32_t NativeErrorIn(const std::string& text)
+    {
+        const size_t at = text.rfind("Native error: ");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 14);
+    }
+
+    std::vector<uint8_t> record_, old_, key_;
+};
+
+bool operator==(const Note& a, const Note& b)
+{
+    return a.folder == b.folder && a.title == b.title && a.code == b.code && a.body == b.body &&
+           a.modified == b.modified;
+}
+
+// Every note against the model: natural order with every value and body,
+// every index holding the model's IDs in its own order, each folder, the
+// count.
+void ExpectNotesAre(NotesCursor& notes, const std::map<int32_t, Note>& model, const std::string& context)
+{
+    SCOPED_TRACE(context);
+    ASSERT_EQ(notes.c.GetRecordCount(), int64_t(model.size()));
+    notes.c.SetIndexName("");
+    notes.c.SetToBOF();
+    std::set<int32_t> seen;
+    while (notes.c.GetRecord(CursorGetNext) == CursorRecordOK) {
+        const int32_t id = notes.Int(FieldID);
+        const auto at = model.find(id);
+        ASSERT_NE(at, model.end()) << "note " << id << " is not in the model";
+        ASSERT_TRUE(notes.Read() == at->second) << "note " << id;
+        seen.insert(id);
+    }
+    ASSERT_EQ(seen.size(), model.size());
+    std::vector<int32_t> byID, byCode, byTitle;
+    for (const auto& [id, note] : model)
+        byID.push_back(id);
+    byCode = byID;
+    std::sort(byCode.begin(), byCode.end(), [&](int32_t a, int32_t b) { return model.at(a).code < model.at(b).code; });
+    EXPECT_EQ(notes.IDs("PK_Notes"), byID);
+    EXPECT_EQ(notes.IDs("UQ_Code"), byCode);
+    for (const char* index : {"IX_Folder", "IX_Title"}) {
+        std::vector<int32_t> ids = notes.IDs(index);
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, byID) << index;
+    }
+    for (int32_t folder = 0; folder < Folders; ++folder) {
+        std::vector<int32_t> ids = notes.Folder(folder), expected;
+        std::sort(ids.begin(), ids.end());
+        for (const auto& [id, note] : model)
+            if (note.folder == folder)
+                expected.push_back(id);
+        EXPECT_EQ(ids, expected) << "folder " << folder;
+    }
+}
+
+// Reaps a child that a failing test leaves behind.
+struct Reap {
+    pid_t child;
+    ~Reap()
+    {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+};
+
+// A session of the file for a forked child (never through the DiskFile's
+// own list: that belongs to the parent).
+std::unique_ptr<TRUVLocalSession> ChildSession(DiskFile& file)
+{
+    auto session = std::make_unique<TRUVLocalSession>();
+    file.Configure(*session, false);
+    session->SetConnected(true);
+    DiskFile::Pages(*session).SyncCommits = false;
+    return session;
+}
+
+class DiskTableRoadTest : public ::testing::Test {
+protected:
+    DiskTableRoadTest()
+    {
+        file.RetryCount = 400;
+        file.Delay = 5;
+    }
+    DiskFile file;
+};
+
+// ----- two processes -----
+
+TEST_F(DiskTableRoadTest, AWriterAndAReaderInTwoProcesses)
+{
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+    }
+    file.DisconnectAll();
+    Channel channel;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The writer: each step on the parent's word, then '+'.
+        channel.ChildSide();
+        try {
+            std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
+            NotesCursor notes(*session);
+            int32_t n = 0;
+            for (char step = channel.Receive(); step != 'q' && step != '?'; step = channel.Receive()) {
+                switch (step) {
+                case 'a':  // autocommitted inserts
+                    for (int k = 0; k < 20; ++k)
+                        notes.Insert(NoteOf(++n));
+                    break;
+                case 't':  // a transaction's inserts, not committed yet
+                    session->StartTransaction();
+                    for (int k = 0; k < 20; ++k)
+                        notes.Insert(NoteOf(++n));
+                    break;
+                case 'c':
+                    session->Commit(true);
+                    break;
+                case 'r':  // while the reader reads: transactions of 25, then autocommits
+                    for (int t = 0; t < 6; ++t) {
+                        session->StartTransaction();
+                        for (int k = 0; k < 25; ++k)
+                            notes.Insert(NoteOf(++n));
+                        session->Commit(true);
+                    }
+                    for (int k = 0; k < 30; ++k)
+                        notes.Insert(NoteOf(++n));
+                    channel.SendInt(int32_t(notes.c.GetRecordCount()));
+                    break;
+                default:
+                    break;
+                }
+                channel.Send('+');
+            }
+        } catch (const std::exception& e) {
+            fprintf(stderr, "the writer failed: %s\n", e.what());
+            channel.Send('!');
+            _exit(1);
+        }
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    channel.ParentSide();
+    Reap reap{child};
+    TRUVLocalSession& session = file.Connect();
+    NotesCursor notes(session);
+    std::map<int32_t, Note> model;
+    int32_t n = 0;
+    const auto step = [&](char go) {
+        channel.Send(go);
+        return channel.Receive() == '+';
+    };
+    const auto committed = [&](int count) {
+        for (int k = 0; k < count; ++k) {
+            ++n;
+            model[n] = NoteOf(n);
+        }
+    };
+    // The reader sees exactly what was committed, by ID and by folder.
+    const auto expectModel = [&](const char* context) {
+        ExpectNotesAre(notes, model, context);
+        for (const auto& [id, note] : model) {
+            ASSERT_TRUE(notes.Seek(id)) << context << " " << id;
+            ASSERT_TRUE(notes.Read() == note) << context << " " << id;
+        }
+    };
+    ASSERT_TRUE(step('a'));
+    committed(20);
+    expectModel("after autocommitted inserts");
+    ASSERT_TRUE(step('t'));
+    expectModel("while a transaction is open there");
+    EXPECT_FALSE(notes.Seek(n + 1));
+    ASSERT_TRUE(step('c'));
+    committed(20);
+    expectModel("after its commit");
+    // At the same time: every count the reader takes is one the writer
+    // committed (whole transactions of 25, then single inserts).
+    channel.Send('r');
+    std::set<int64_t> counts;
+    const int64_t base = int64_t(model.size());
+    for (int read = 0; read < 60; ++read) {
+        const int64_t count = notes.c.GetRecordCount();
+        counts.insert(count);
+        if (count < base + 150)
+            EXPECT_EQ((count - base) % 25, 0) << "a count inside a transaction: " << count;
+        (void)notes.Folder(read % Folders);
+        (void)notes.Seek(int32_t(1 + read % (n + 1)));
+    }
+    const int32_t writerCount = channel.ReceiveInt();
+    ASSERT_EQ(channel.Receive(), '+');
+    committed(180);
+    EXPECT_EQ(writerCount, int32_t(model.size()));
+    EXPECT_EQ(notes.c.GetRecordCount(), int64_t(model.size()));
+    expectModel("after both worked at once");
+    channel.Send('q');
+    EXPECT_EQ(channel.Receive(), '?');  // the writer ended
+    int status = 0;
+    waitpid(child, &status, 0);
+    reap.child = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(DiskTableRoadTest, TwoProcessesInsertTheSameKeysAtOnce)
+{
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+    }
+    file.DisconnectAll();
+    // Keys k: even k the same ID in both processes (codes apart), odd k
+    // the same code (IDs drawn). Each side reports the native error of
+    // every insert.
+    constexpr int32_t Keys = 60;
+    const auto insertAll = [](NotesCursor& notes, int32_t side, std::vector<int32_t>& errors) {
+        errors.assign(Keys, 0);
+        for (int32_t k = 0; k < Keys; ++k) {
+            Note note = NoteOf(1000 + k);
+            note.code = k % 2 == 0 ? 100000 * (side + 1) + k : 5000 + k;
+            notes.Insert(note, k % 2 == 0 ? 50000 + k : 0, &errors[size_t(k)]);
+        }
+    };
+    Channel channel;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        channel.ChildSide();
+        try {
+            std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
+            NotesCursor notes(*session);
+            std::vector<int32_t> errors;
+            channel.Send('r');
+            if (channel.Receive() != 'g')
+                _exit(1);
+            insertAll(notes, 1, errors);
+            for (int32_t error : errors)
+                channel.SendInt(error);
+        } catch (const std::exception& e) {
+            fprintf(stderr, "the other inserter failed: %s\n", e.what());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    channel.ParentSide();
+    Reap reap{child};
+    TRUVLocalSession& session = file.Connect();
+    NotesCursor notes(session);
+    ASSERT_EQ(channel.Receive(), 'r');
+    channel.Send('g');
+    std::vector<int32_t> mine, theirs;
+    insertAll(notes, 0, mine);
+    for (int32_t k = 0; k < Keys; ++k)
+        theirs.push_back(channel.ReceiveInt());
+    int status = 0;
+    waitpid(child, &status, 0);
+    reap.child = 0;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int32_t k = 0; k < Keys; ++k) {
+        SCOPED_TRACE("key " + std::to_string(k));
+        EXPECT_TRUE((mine[size_t(k)] == 0) != (theirs[size_t(k)] == 0))
+            << "errors " << mine[size_t(k)] << " / " << theirs[size_t(k)];
+        const int32_t refused = mine[size_t(k)] != 0 ? mine[size_t(k)] : theirs[size_t(k)];
+        EXPECT_TRUE(refused == 30319 || refused == 30320) << refused;
+    }
+    // No index holds a duplicate, and every index holds every record.
+    EXPECT_EQ(notes.c.GetRecordCount(), Keys);
+    for (const char* index : {"PK_Notes", "UQ_Code"}) {
+        notes.c.SetIndexName(index);
+        notes.c.SetToBOF();
+        std::vector<int32_t> keys;
+        const int32_t field = std::string(index) == "PK_Notes" ? FieldID : FieldCode;
+        while (notes.c.GetRecord(CursorGetNext) == CursorRecordOK)
+            keys.push_back(notes.Int(field));
+        EXPECT_EQ(keys.size(), size_t(Keys)) << index;
+        EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end()) == keys.end()) << index << " holds a duplicate";
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << index;
+    }
+    for (const char* index : {"IX_Folder", "IX_Title"}) {
+        EXPECT_EQ(notes.IDs(index).size(), size_t(Keys)) << index;
+    }
+}
+
+// ----- killed between operations -----
+
+// One operation of the killed run: what the child does and what it does to
+// the model once it returned (nothing for uncommitted work).
+struct Operation {
+    enum Kind { Insert, Update, Delete, Begin, Commit } kind;
+    int32_t id;  // Insert: the note number; Update/Delete: the ID
+};
+
+TEST_F(DiskTableRoadTest, AChildKilledAfterEachOperationLeavesWhatWasCommitted)
+{
+    const std::vector<Operation> run = {
+        {Operation::Insert, 1},  {Operation::Insert, 2},  {Operation::Insert, 3},  {Operation::Update, 2},
+        {Operation::Delete, 1},  {Operation::Insert, 4},  {Operation::Begin, 0},   {Operation::Insert, 5},
+        {Operation::Insert, 6},  {Operation::Update, 3},  {Operation::Delete, 4},  {Operation::Commit, 0},
+        {Operation::Update, 5},  {Operation::Begin, 0},   {Operation::Insert, 7},  {Operation::Update, 6},
+        {Operation::Delete, 2},  {Operation::Insert, 8},
+    };
+    // The model after the first j operations returned: committed work only.
+    const auto modelAfter = [&](size_t j) {
+        std::map<int32_t, Note> committed, pending;
+        bool inTransaction = false;
+        for (size_t k = 0; k < j; ++k) {
+            const Operation& op = run[k];
+            std::map<int32_t, Note>& target = inTransaction ? pending : committed;
+            switch (op.kind) {
+            case Operation::Begin: pending = committed; inTransaction = true; break;
+            case Operation::Commit: committed = pending; inTransaction = false; break;
+            case Operation::Insert: target[op.id] = NoteOf(op.id); break;
+            case Operation::Update: {
+                Note note = NoteOf(op.id + 100);
+                note.code = op.id;
+                target[op.id] = note;
+                break;
+            }
+            case Operation::Delete: target.erase(op.id); break;
+            }
+        }
+        return committed;
+    };
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+    }
+    file.DisconnectAll();
+    const std::string name = file.Name();
+    const std::string snapshot = file.Dir().file("snapshot.zt3");
+    std::filesystem::copy_file(name, snapshot);
+    for (size_t j = 1; j <= run.size(); ++j) {
+        SCOPED_TRACE("killed after operation " + std::to_string(j));
+        std::filesystem::copy_file(snapshot, name, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(name + "-journal");
+        Channel channel;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            channel.ChildSide();
+            try {
+                std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
+                NotesCursor notes(*session);
+                for (size_t k = 0; k < run.size(); ++k) {
+                    const Operation& op = run[k];
+                    bool done = true;
+                    switch (op.kind) {
+                    case Operation::Insert: done = notes.Insert(NoteOf(op.id)) == op.id; break;
+                    case Operation::Update: {
+                        Note note = NoteOf(op.id + 100);
+                        note.code = op.id;
+                        done = notes.Update(op.id, note);
+                        break;
+                    }
+                    case Operation::Delete: done = notes.Delete(op.id); break;
+                    case Operation::Begin: session->StartTransaction(); break;
+                    case Operation::Commit: session->Commit(true); break;
+                    }
+                    channel.SendInt(done ? int32_t(k + 1) : -1);
+                    if (channel.Receive() != '+')
+                        break;
+                }
+            } catch (const std::exception& e) {
+                fprintf(stderr, "the run failed: %s\n", e.what());
+                channel.SendInt(-1);
+            }
+            _exit(0);
+        }
+        channel.ParentSide();
+        Reap reap{child};
+        // Lets the child on until operation j returned, then kills it.
+        for (size_t k = 1; k <= j; ++k) {
+            ASSERT_EQ(channel.ReceiveInt(), int32_t(k));
+            if (k < j)
+                channel.Send('+');
+        }
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        reap.child = 0;
+        {
+            TRUVLocalSession& session = file.Connect();
+            NotesCursor notes(session);
+            const std::map<int32_t, Note> model = modelAfter(j);
+            ExpectNotesAre(notes, model, "after the kill");
+            if (HasFatalFailure())
+                return;
+            // The dead process's locks are free: every note can be edited
+            // and the table written.
+            for (const auto& [id, note] : model) {
+                ASSERT_TRUE(notes.Seek(id));
+                notes.c.BeginEdit();
+                notes.c.CancelRecord(false);
+            }
+            std::map<int32_t, Note> after = model;
+            const int32_t id = notes.Insert(NoteOf(90));
+            EXPECT_GT(id, 0);
+            after[id] = NoteOf(90);
+            ExpectNotesAre(notes, after, "after a write of this process");
+        }
+        file.DisconnectAll();
+        // Its session slot is free: every slot can be taken again.
+        for (int32_t k = 0; k < 32; ++k)
+            EXPECT_NO_THROW(file.Connect()) << "slot " << k;
+        file.DisconnectAll();
+    }
+}
+
+// ----- killed in the middle of a commit -----
+
+int killAtWrite = -1;
+int writesSeen = 0;
+
+void KillAtWrite(const TRUVFileOperation& operation)
+{
+    if (operation.Operation != TRUVFileOperation::Write)
+        return;
+    if (writesSeen++ == killAtWrite)
+        ::raise(SIGKILL);
+}
+
+TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingOfIt)
+{
+    // Earlier commits: 150 notes. The cut commit: 200 more in one
+    // transaction (new record pages, split index pages) and two updates.
+    std::map<int32_t, Note> before;
+    {
+        TRUVLocalSession& session = file.Connect();
+        NotesCursor notes(session, true);
+        session.StartTransaction();
+        for (int32_t n = 1; n <= 150; ++n) {
+            ASSERT_EQ(notes.Insert(NoteOf(n)), n);
+            before[n] = NoteOf(n);
+        }
+        session.Commit(true);
+    }
+    file.DisconnectAll();
+    std::map<int32_t, Note> after = before;
+    for (int32_t n = 151; n <= 350; ++n)
+        after[n] = NoteOf(n);
+    after[3] = NoteOf(1003);
+    after[3].code = 3;
+    after[7] = NoteOf(1007);
+    after[7].code = 7;
+    const std::string name = file.Name();
+    const std::string snapshot = file.Dir().file("snapshot.zt3");
+    std::filesystem::copy_file(name, snapshot);
+    // The child commits; it is killed before write k of the commit (-1:
+    // never) and reports the writes the commit made.
+    const auto runChild = [&](int k) {
+        std::filesystem::copy_file(snapshot, name, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(name + "-journal");
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            int32_t writes = -1;
+            try {
+                std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
+                NotesCursor notes(*session);
+                session->StartTransaction();
+                for (int32_t n = 151; n <= 350; ++n)
+                    notes.Insert(NoteOf(n));
+                notes.Update(3, after[3]);
+                notes.Update(7, after[7]);
+                killAtWrite = k;
+                writesSeen = 0;
+                SetFileOperationHook(&KillAtWrite);
+                session->Commit(true);
+                SetFileOperationHook(nullptr);
+                writes = writesSeen;
+            } catch (const std::exception& e) {
+                fprintf(stderr, "the commit failed: %s\n", e.what());
+            }
+            (void)!write(fds[1], &writes, sizeof writes);
+            _exit(0);
+        }
+        close(fds[1]);
+        int32_t writes = -1;
+        if (read(fds[0], &writes, sizeof writes) != sizeof writes)
+            writes = -1;
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return std::make_pair(writes, status);
+    };
+    const auto [writes, status] = runChild(-1);
+    ASSERT_GT(writes, 10) << "the commit made no writes to cut";
+    {
+        TRUVLocalSession& session = file.Connect();
+        NotesCursor notes(session);
+        ExpectNotesAre(notes, after, "the commit that was not cut");
+    }
+    file.DisconnectAll();
+    int nothing = 0, all = 0;
+    for (int k = 0; k < writes; ++k) {
+        SCOPED_TRACE("killed before write " + std::to_string(k) + " of " + std::to_string(writes));
+        const auto [reported, killed] = runChild(k);
+        ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "the child was not killed";
+        {
+            TRUVLocalSession& session = file.Connect();
+            NotesCursor notes(session);
+            // All of the cut commit or nothing of it, every index agreeing.
+            const int64_t count = notes.c.GetRecordCount();
+            ++(count == int64_t(after.size()) ? all : nothing);
+            ExpectNotesAre(notes, count == int64_t(after.size()) ? after : before, "after the kill");
+            if (HasFatalFailure())
+                return;
+            // The file takes new work.
+            EXPECT_GT(notes.Insert(NoteOf(900)), 0);
+        }
+        file.DisconnectAll();
+    }
+    // Cut before its first write the commit is gone (today the commit
+    // point, the journal going, follows its last write: every cut leaves
+    // nothing of it).
+    EXPECT_GT(nothing, 0);
+    EXPECT_EQ(nothing + all, writes);
+}
+
+}  // namespace
+}  // namespace ruv
