@@ -335,6 +335,29 @@ std::unique_ptr<TRUVLocalSession> ChildSession(DiskFile& file)
     return session;
 }
 
+// Forks a child that runs work on a session and a Notes cursor of its own
+// and ends; a failure ends it with status 1. The parent gets the child's ID.
+pid_t ForkNotesChild(DiskFile& file, Channel& channel,
+                     const std::function<void(TRUVLocalSession&, NotesCursor&)>& work)
+{
+    const pid_t child = fork();
+    if (child != 0) {
+        channel.ParentSide();
+        return child;
+    }
+    channel.ChildSide();
+    try {
+        std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
+        NotesCursor notes(*session);
+        work(*session, notes);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "the child failed: %s\n", e.what());
+        channel.Send('!');
+        _exit(1);
+    }
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
 class DiskTableRoadTest : public ::testing::Test {
 protected:
     DiskTableRoadTest()
@@ -355,53 +378,41 @@ TEST_F(DiskTableRoadTest, AWriterAndAReaderInTwoProcesses)
     }
     file.DisconnectAll();
     Channel channel;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The writer: each step on the parent's word, then '+'.
-        channel.ChildSide();
-        try {
-            std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
-            NotesCursor notes(*session);
-            int32_t n = 0;
-            for (char step = channel.Receive(); step != 'q' && step != '?'; step = channel.Receive()) {
-                switch (step) {
-                case 'a':  // autocommitted inserts
-                    for (int k = 0; k < 20; ++k)
+    // The writer: each step on the parent's word, then '+'.
+    const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession& session, NotesCursor& notes) {
+        int32_t n = 0;
+        for (char step = channel.Receive(); step != 'q' && step != '?'; step = channel.Receive()) {
+            switch (step) {
+            case 'a':  // autocommitted inserts
+                for (int k = 0; k < 20; ++k)
+                    notes.Insert(NoteOf(++n));
+                break;
+            case 't':  // a transaction's inserts, not committed yet
+                session.StartTransaction();
+                for (int k = 0; k < 20; ++k)
+                    notes.Insert(NoteOf(++n));
+                break;
+            case 'c':
+                session.Commit(true);
+                break;
+            case 'r':  // while the reader reads: transactions of 25, then autocommits
+                for (int t = 0; t < 6; ++t) {
+                    session.StartTransaction();
+                    for (int k = 0; k < 25; ++k)
                         notes.Insert(NoteOf(++n));
-                    break;
-                case 't':  // a transaction's inserts, not committed yet
-                    session->StartTransaction();
-                    for (int k = 0; k < 20; ++k)
-                        notes.Insert(NoteOf(++n));
-                    break;
-                case 'c':
-                    session->Commit(true);
-                    break;
-                case 'r':  // while the reader reads: transactions of 25, then autocommits
-                    for (int t = 0; t < 6; ++t) {
-                        session->StartTransaction();
-                        for (int k = 0; k < 25; ++k)
-                            notes.Insert(NoteOf(++n));
-                        session->Commit(true);
-                    }
-                    for (int k = 0; k < 30; ++k)
-                        notes.Insert(NoteOf(++n));
-                    channel.SendInt(int32_t(notes.c.GetRecordCount()));
-                    break;
-                default:
-                    break;
+                    session.Commit(true);
                 }
-                channel.Send('+');
+                for (int k = 0; k < 30; ++k)
+                    notes.Insert(NoteOf(++n));
+                channel.SendInt(int32_t(notes.c.GetRecordCount()));
+                break;
+            default:
+                break;
             }
-        } catch (const std::exception& e) {
-            fprintf(stderr, "the writer failed: %s\n", e.what());
-            channel.Send('!');
-            _exit(1);
+            channel.Send('+');
         }
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    channel.ParentSide();
+    });
+    ASSERT_GE(child, 0);
     Reap reap{child};
     TRUVLocalSession& session = file.Connect();
     NotesCursor notes(session);
@@ -442,8 +453,9 @@ TEST_F(DiskTableRoadTest, AWriterAndAReaderInTwoProcesses)
     for (int read = 0; read < 60; ++read) {
         const int64_t count = notes.c.GetRecordCount();
         counts.insert(count);
-        if (count < base + 150)
+        if (count < base + 150) {
             EXPECT_EQ((count - base) % 25, 0) << "a count inside a transaction: " << count;
+        }
         (void)notes.Folder(read % Folders);
         (void)notes.Seek(int32_t(1 + read % (n + 1)));
     }
@@ -481,27 +493,16 @@ TEST_F(DiskTableRoadTest, TwoProcessesInsertTheSameKeysAtOnce)
         }
     };
     Channel channel;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        channel.ChildSide();
-        try {
-            std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
-            NotesCursor notes(*session);
-            std::vector<int32_t> errors;
-            channel.Send('r');
-            if (channel.Receive() != 'g')
-                _exit(1);
-            insertAll(notes, 1, errors);
-            for (int32_t error : errors)
-                channel.SendInt(error);
-        } catch (const std::exception& e) {
-            fprintf(stderr, "the other inserter failed: %s\n", e.what());
+    const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession&, NotesCursor& notes) {
+        std::vector<int32_t> errors;
+        channel.Send('r');
+        if (channel.Receive() != 'g')
             _exit(1);
-        }
-        _exit(0);
-    }
-    channel.ParentSide();
+        insertAll(notes, 1, errors);
+        for (int32_t error : errors)
+            channel.SendInt(error);
+    });
+    ASSERT_GE(child, 0);
     Reap reap{child};
     TRUVLocalSession& session = file.Connect();
     NotesCursor notes(session);
@@ -593,39 +594,28 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachOperationLeavesWhatWasCommitted)
         std::filesystem::copy_file(snapshot, name, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(name + "-journal");
         Channel channel;
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            channel.ChildSide();
-            try {
-                std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
-                NotesCursor notes(*session);
-                for (size_t k = 0; k < run.size(); ++k) {
-                    const Operation& op = run[k];
-                    bool done = true;
-                    switch (op.kind) {
-                    case Operation::Insert: done = notes.Insert(NoteOf(op.id)) == op.id; break;
-                    case Operation::Update: {
-                        Note note = NoteOf(op.id + 100);
-                        note.code = op.id;
-                        done = notes.Update(op.id, note);
-                        break;
-                    }
-                    case Operation::Delete: done = notes.Delete(op.id); break;
-                    case Operation::Begin: session->StartTransaction(); break;
-                    case Operation::Commit: session->Commit(true); break;
-                    }
-                    channel.SendInt(done ? int32_t(k + 1) : -1);
-                    if (channel.Receive() != '+')
-                        break;
+        const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession& session, NotesCursor& notes) {
+            for (size_t k = 0; k < run.size(); ++k) {
+                const Operation& op = run[k];
+                bool done = true;
+                switch (op.kind) {
+                case Operation::Insert: done = notes.Insert(NoteOf(op.id)) == op.id; break;
+                case Operation::Update: {
+                    Note note = NoteOf(op.id + 100);
+                    note.code = op.id;
+                    done = notes.Update(op.id, note);
+                    break;
                 }
-            } catch (const std::exception& e) {
-                fprintf(stderr, "the run failed: %s\n", e.what());
-                channel.SendInt(-1);
+                case Operation::Delete: done = notes.Delete(op.id); break;
+                case Operation::Begin: session.StartTransaction(); break;
+                case Operation::Commit: session.Commit(true); break;
+                }
+                channel.SendInt(done ? int32_t(k + 1) : -1);
+                if (channel.Receive() != '+')
+                    break;
             }
-            _exit(0);
-        }
-        channel.ParentSide();
+        });
+        ASSERT_GE(child, 0);
         Reap reap{child};
         // Lets the child on until operation j returned, then kills it.
         for (size_t k = 1; k <= j; ++k) {
