@@ -23,7 +23,8 @@ A NOTE holds "level", "id", "title", "kind" and optionally "image_index",
 "cell_width", "cell_height", "description", "expanded", "flow", and its
 content as one of "content_text" (UTF-8), "content_hex", "content_file" (a
 path, read as bytes) or "content_png" [width, height, 0xAARRGGBB] (a PNG of
-one colour); "picture_png" likewise gives the cell picture (a BMP).
+one colour); "picture_png" likewise gives the cell picture (a BMP);
+"compress": true stores the content block-compressed (content kind 25).
 """
 
 import argparse
@@ -399,7 +400,8 @@ def write_layout_book(args):
                     content_kind=note.get("content_kind", 0), picture_type=note.get("picture_type", 0),
                     text_a="", font_name=note.get("font_name", ""), password=note.get("password", ""),
                     text2="", text3="", description=note.get("description", ""),
-                    content=layout_content(note, "content"), level=note["level"], id=note["id"],
+                    content=(compressed_body(layout_content(note, "content")) if note.get("compress")
+                             else layout_content(note, "content")), level=note["level"], id=note["id"],
                     kind=note["kind"], title=note["title"])
         full["cell"] = [note.get("cell_width", 120), note.get("cell_height", 75), 0xFFFFFF00, 0xFFFFFFFF,
                         0xFF000000, 2, 1, 0, 0xFF7F7F7F, 15, 15, 10, 128]

@@ -4,6 +4,7 @@
 #include "reader/window/main_reader_form.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
@@ -23,7 +24,9 @@
 
 #include "foundation/ebook/appended_book.h"
 #include "foundation/controls/splitter.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "reader/window/page_search.h"
+#include "reader/window/reader_page.h"
 #include "reader/window/reader_utils.h"
 
 namespace {
@@ -78,6 +81,10 @@ void TMainReaderForm::buildCommands(QVBoxLayout* Outer) {
   actAddBookmark = action(this, QStringLiteral("Add a Bookmark"));
   actDeleteBookmark = action(this, QStringLiteral("Delete Selected Bookmark"));
   actRenameBookmark = action(this, QStringLiteral("Edit Selected Bookmark"));
+  actPageTop = action(this, QStringLiteral("Go to Top of Page"), QKeySequence(Qt::Key_Home));
+  actPageBottom = action(this, QStringLiteral("Go to Bottom of Page"), QKeySequence(Qt::Key_End));
+  actPageUp = action(this, QStringLiteral("Page Up"), QKeySequence(Qt::Key_PageUp));
+  actPageDown = action(this, QStringLiteral("Page Down"), QKeySequence(Qt::Key_PageDown));
   actDefaultTheme = action(this, QStringLiteral("Velm Default"));
   actWindowsTheme = action(this, QStringLiteral("Windows Style"));
   actOtherColor = action(this, QStringLiteral("Other Color..."));
@@ -94,6 +101,8 @@ void TMainReaderForm::buildCommands(QVBoxLayout* Outer) {
   view->addActions({actZoomIn, actZoomOut, actZoomNormal});
   view->addSeparator();
   view->addActions({actFullScreen, actNormalWindow, actNavigator, actMainToolbar});
+  view->addSeparator();
+  view->addActions({actPageTop, actPageBottom, actPageUp, actPageDown});
   view->addSeparator();
   view->addAction(actDocumentInfo);
   QMenu* go = menuBar->addMenu(QStringLiteral("&Go"));
@@ -125,6 +134,18 @@ void TMainReaderForm::buildCommands(QVBoxLayout* Outer) {
   PopupMenu->addActions({actPopupCopy, actSaveAsExe});
 
   connect(actOpen, &QAction::triggered, this, [this] { OpenCommand(); });
+  connect(actPageTop, &QAction::triggered, this, [this] { PageTop(); });
+  connect(actPageBottom, &QAction::triggered, this, [this] { PageBottom(); });
+  connect(actPageUp, &QAction::triggered, this, [this] { PageUp(); });
+  connect(actPageDown, &QAction::triggered, this, [this] { PageDown(); });
+  for (QAction* copy : {actCopy, actPopupCopy})
+    connect(copy, &QAction::triggered, this, [this] {
+      if (rv->hasSelection()) QApplication::clipboard()->setText(rv->selectedText());
+    });
+  connect(actSelectAll, &QAction::triggered, this, [this] {
+    rv->selectAll();
+    rv->viewport()->update();
+  });
   connect(actExit, &QAction::triggered, this, [this] { close(); });
   connect(actZoomIn, &QAction::triggered, this, [this] { SetZoom(ZoomIn(zoom_)); });
   connect(actZoomOut, &QAction::triggered, this, [this] { SetZoom(ZoomOut(zoom_)); });
@@ -256,6 +277,9 @@ void TMainReaderForm::ApplyPublicationOptions(bool FirstShow) {
   const bool marks = options.bookmarksAllowed == 1;
   const bool zoom = options.fontSizeChangeAllowed == 1;
   actPopupCopy->setVisible(selection);
+  RichViewOptions pageOptions = rv->options();
+  pageOptions.allowSelection = selection;
+  rv->setOptions(pageOptions);
   actPrint->setVisible(printing);
   actPrinterSetup->setVisible(printing);
   actNavigatorButton->setVisible(options.navigatorButtonShown == 1);
@@ -311,6 +335,13 @@ TEB_NoteInfoForm::Figures TMainReaderForm::DocumentFigures() const {
     const zt::ebook::TNodeDataV4& note = book_.nodes[size_t(node)].data;
     figures.NoteName = note.title;
     figures.Size = note.kind == 2 ? note.content.size() : 0;
+    if (note.kind == 2) {
+      const TPageFigures page = CountPageFigures(rv->document());
+      figures.Paragraphs = page.Paragraphs;
+      figures.Hyperlinks = page.Hyperlinks;
+      figures.Words = page.Words;
+      figures.Characters = page.Characters;
+    }
   }
   return figures;
 }

@@ -2,6 +2,7 @@
 #include "reader/window/main_reader_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QFileInfo>
@@ -30,7 +31,9 @@
 #include "foundation/ebook/appended_book.h"
 #include "reader/views/board_fill.h"
 #include "reader/views/board_view.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "reader/window/book_tree_model.h"
+#include "reader/window/reader_page.h"
 #include "reader/window/reader_dialogs.h"
 #include "reader/window/reader_utils.h"
 
@@ -209,8 +212,28 @@ void TMainReaderForm::buildWindow() {
           [this](const QPoint& at) { PopupMenu->popup(PagePanel->mapToGlobal(at)); });
   PanelRVE = new QWidget(PagePanel);
   PanelRVE->setObjectName(QStringLiteral("PanelRVE"));
-  PanelRVE->setFocusPolicy(Qt::StrongFocus);
-  PanelRVE->installEventFilter(this);
+  auto* pageLayout = new QVBoxLayout(PanelRVE);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  rv = new TvelmRichView(PanelRVE);
+  rv->setObjectName(QStringLiteral("rv"));
+  rv->setMargins(10, 5, 10, 5);
+  pageLayout->addWidget(rv);
+  rv->installEventFilter(this);
+  rv->onJump = [this](const QString& target, const ItemHit&) { GoToLink(target); };
+  rv->onItemHint = [this](const ItemHit& hit) -> QString {
+    const QString target = rv->jumpTarget(hit);
+    if (target.isEmpty() || hit.item().kind != ItemKind::Text) return {};
+    return LinkHintText({}, target, [this](int32_t id) { return GetNoteTitle(id); });
+  };
+  // Controls of classes the reader does not know stay placeholders with a notice.
+  rv->controlFactory = [](const RichItem& item, QWidget* parent) -> QWidget* {
+    if (!item.control.isPlaceholder()) return nullptr;
+    auto* notice = new QLabel(QStringLiteral("This content cannot be shown."), parent);
+    notice->setFrameShape(QFrame::Box);
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setWordWrap(true);
+    return notice;
+  };
   PanelImage = new QWidget(PagePanel);
   PanelImage->setObjectName(QStringLiteral("PanelImage"));
   auto* imageLayout = new QVBoxLayout(PanelImage);
@@ -286,7 +309,7 @@ bool TMainReaderForm::eventFilter(QObject* Watched, QEvent* Event) {
     }
   } else if (Event->type() == QEvent::MouseButtonRelease && Watched == LogoPanel) {
     LogoClick();
-  } else if (Event->type() == QEvent::KeyPress && Watched == PanelRVE) {
+  } else if (Event->type() == QEvent::KeyPress && Watched == rv) {
     // In the page the space key reads on to the next note.
     if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Space) {
       NextNote();
@@ -433,10 +456,17 @@ void TMainReaderForm::showNote(int Node) {
   shownKind_ = note.kind;
   shownAt_ = QDateTime::currentSecsSinceEpoch();
   switch (note.kind) {
-    case 2:
+    case 2: {
       showPanel(PanelRVE);
       note.date3 = Now();
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      LoadNotePage(note, rv->document());
+      ApplyZoom(rv->document().style, zoom_);
+      rv->format();
+      rv->scrollTo(0);
+      QApplication::restoreOverrideCursor();
       break;
+    }
     case 0:
       showPanel(PanelNotebook);
       Board->ClientWidth = Board->width();
@@ -576,8 +606,18 @@ void TMainReaderForm::followInternalLink(const TInternalLink& Target, const QStr
 
 bool TMainReaderForm::ScrollToCheckpoint(const QString& Name) {
   lastCheckpoint_ = Name;
-  return false;
+  return !PanelRVE->isHidden() && rv->scrollToCheckpoint(Name);
 }
+
+int TMainReaderForm::PageScrollPosition() const { return rv->scrollY(); }
+
+void TMainReaderForm::PageTop() { rv->scrollTo(0); }
+
+void TMainReaderForm::PageBottom() { rv->scrollTo(rv->documentHeight()); }
+
+void TMainReaderForm::PageUp() { rv->scrollTo(rv->scrollY() - rv->viewport()->height()); }
+
+void TMainReaderForm::PageDown() { rv->scrollTo(rv->scrollY() + rv->viewport()->height()); }
 
 void TMainReaderForm::HistoryBack() { moveInHistory(true); }
 
@@ -661,8 +701,11 @@ void TMainReaderForm::bookmarkEdited(QTreeWidgetItem* Item) {
 
 void TMainReaderForm::FollowBookmark(int Position) {
   if (Position < 0 || Position >= int(bookmarks_.Items.size())) return;
-  const int node = navigator_.FindNoteOfKind2(bookmarks_.Items[size_t(Position)].noteId);
-  if (node >= 0) FocusNode(node);
+  const zt::ebook::Bookmark& mark = bookmarks_.Items[size_t(Position)];
+  const int node = navigator_.FindNoteOfKind2(mark.noteId);
+  if (node < 0) return;
+  FocusNode(node);
+  rv->scrollTo(TReaderBookmarks::TopRow(mark));
 }
 
 void TMainReaderForm::LoadBookmarks() {

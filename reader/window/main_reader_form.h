@@ -44,6 +44,7 @@ class QTreeWidgetItem;
 class QVBoxLayout;
 class TBookTreeModel;
 class TVelmPngImageList;
+class TvelmRichView;
 class TVelmSplitter;
 
 namespace reader {
@@ -158,8 +159,13 @@ class TMainReaderForm : public TWinMagnetForm {
   void LoadBookmarks();
   void SaveBookmarks();
   const TReaderBookmarks& Bookmarks() const { return bookmarks_; }
-  // The page's vertical scroll position (0 while the page shows nothing).
-  int PageScrollPosition() const { return 0; }
+  // The page's vertical scroll position in pixels.
+  int PageScrollPosition() const;
+  // Page commands: top, bottom, page up and page down.
+  void PageTop();
+  void PageBottom();
+  void PageUp();
+  void PageDown();
 
   // The panel that shows the focused note (null when none is shown).
   QWidget* VisiblePanel() const;
@@ -175,6 +181,7 @@ class TMainReaderForm : public TWinMagnetForm {
   TVelmSplitter* ExSplitter1;
   QWidget* PagePanel;
   QWidget* PanelRVE;
+  TvelmRichView* rv;
   QWidget* PanelImage;
   TReaderImageView* ivDoodle;
   QWidget* PanelNotebook;
@@ -224,6 +231,10 @@ class TMainReaderForm : public TWinMagnetForm {
   QAction* actAddBookmark;
   QAction* actDeleteBookmark;
   QAction* actRenameBookmark;
+  QAction* actPageTop;         // TBItem7
+  QAction* actPageBottom;      // TBItem8
+  QAction* actPageUp;          // TBItem46
+  QAction* actPageDown;        // TBItem47
   QAction* actDefaultTheme;    // TBItem295
   QAction* actWindowsTheme;    // SpTBXItem1
   QAction* actOtherColor;      // SpTBXItem2

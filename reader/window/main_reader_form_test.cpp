@@ -33,6 +33,7 @@
 #include "reader/window/book_tree_model.h"
 #include "reader/window/reader_test_support.h"
 #include "foundation/controls/splitter.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -275,7 +276,7 @@ TEST_F(ReaderWindow, NavigationMovesBetweenNotesAndStopsAtTheEnds) {
   form->FirstNote();
   EXPECT_EQ(form->FocusedNode(), 1);
   // The space key in the page reads on.
-  QTest::keyClick(form->PanelRVE, Qt::Key_Space);
+  QTest::keyClick(form->rv, Qt::Key_Space);
   EXPECT_EQ(form->FocusedNode(), 6);
   // A collapsed notebook that is not focused takes the focus.
   form->vst->collapse(form->TreeModel->IndexOf(0));

@@ -1,0 +1,193 @@
+// Tests of the text page: notes in RTF, in the native form (plain and
+// block-compressed) and in a form this reader cannot show, zoom, links with
+// anchors (also inside a table), document information, foreign controls, and
+// screenshots of a text note at 100 and 200 percent. Books come from
+// makebook.py; native pages are written with the rich-text layer itself.
+#include "reader/window/reader_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/ebook/ebook_stream.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "foundation/testsupport/temp_dir.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/native/rich_native.h"
+#include "reader/program/lectoria_artwork.h"
+#include "reader/window/main_reader_form.h"
+#include "reader/window/reader_test_support.h"
+
+namespace {
+
+TEST(ReaderPage, ZoomedFontSizesAsATable) {
+  struct Case {
+    int size, zoom, zoomed;
+  };
+  const Case cases[] = {{10, 100, 10}, {10, 30, 4}, {10, 200, 20}, {10, 20, 4}, {10, 50, 5}, {9, 110, 9}, {12, 1000, 120}};
+  for (const Case& c : cases) EXPECT_EQ(ZoomedFontSize(c.size, c.zoom), c.zoomed) << c.size << " " << c.zoom;
+}
+
+// A long native page: a link to note 12 with the anchor "intro", filler, the
+// checkpoint "intro" far down, then a table whose second row holds "deep".
+QByteArray nativePage() {
+  RichDocument document;
+  TextStyle link = document.style.textStyles[0];
+  link.hyperlink = true;
+  link.underline = true;
+  document.style.textStyles.push_back(link);
+  RichItem jump = RichItem::makeText(QStringLiteral("Go to twelve"), 1);
+  jump.tag = QStringLiteral("plennick://id.12#intro");
+  document.items.append(jump);
+  for (int i = 0; i < 80; ++i) document.items.addParagraph(QStringLiteral("Filler line %1 of the page.").arg(i), 0);
+  RichItem target = RichItem::makeText(QStringLiteral("Here it starts."), 0);
+  target.checkpoint = QStringLiteral("intro");
+  document.items.append(target);
+  for (int i = 0; i < 80; ++i) document.items.addParagraph(QStringLiteral("More filler %1.").arg(i), 0);
+  RichItem table = RichItem::makeTable(2, 1);
+  table.table->cell(0, 0).items.addParagraph(QStringLiteral("First cell"), 0);
+  RichItem deep = RichItem::makeText(QStringLiteral("Deep cell"), 0);
+  deep.checkpoint = QStringLiteral("deep");
+  table.table->cell(1, 0).items.append(deep);
+  document.items.append(std::move(table));
+  for (int i = 0; i < 80; ++i) document.items.addParagraph(QStringLiteral("After the table %1.").arg(i), 0);
+  RichItem foreign = RichItem::makeControl(QStringLiteral("TOleContainer"), QStringLiteral("Ole1"), 120, 40, {});
+  document.items.append(std::move(foreign));
+  return saveRichNative(document);
+}
+
+class ReaderPageWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { UseProgramResources(LectoriaArtwork()); }
+
+  void SetUp() override {
+    environment_.Set("ZENTAVO_HOME", dir_.path() + "/home");
+    QJsonArray notes;
+    auto note = [](int id, const char* title) {
+      return QJsonObject{{"level", 0}, {"id", id}, {"title", title}, {"kind", 2}};
+    };
+    QJsonObject rtf = note(10, "Rich");
+    rtf["content_kind"] = 35;
+    rtf["content_text"] = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello {\\b bold} world.\\par Second line.\\par}";
+    notes << rtf;
+    QJsonObject native = note(11, "Native");
+    native["content_hex"] = QString::fromLatin1(nativePage().toHex());
+    notes << native;
+    QJsonObject packed = note(12, "Twelve");
+    packed["content_kind"] = 25;
+    packed["compress"] = true;
+    packed["content_hex"] = native["content_hex"];
+    notes << packed;
+    QJsonObject older = note(13, "Older");
+    older["content_hex"] = QString::fromLatin1(QByteArray("-8 1 3\r\n0 0 0 0 0 0 older page\r\n").toHex());
+    notes << older;
+    QJsonObject sized = note(14, "Sized");
+    sized["content_text"] = QString(1536, QLatin1Char('a'));
+    notes << sized;
+    book_ = MakeLayoutBook(QString::fromStdString(dir_.path()), "pages.plp",
+                           QJsonObject{{"start_id", 10}, {"title", "Pages"}, {"notes", notes}});
+    form_ = std::make_unique<TMainReaderForm>(QStringList{book_}, QString());
+    form_->PresentDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    form_->resize(900, 600);
+    form_->show();
+  }
+
+  QString pageText() { return plainText(form_->rv->document()); }
+
+  TestTempDir dir_;
+  ScopedEnvironment environment_;
+  QString book_;
+  std::unique_ptr<TMainReaderForm> form_;
+};
+
+TEST_F(ReaderPageWindow, EachContentKindShowsItsText) {
+  ASSERT_EQ(form_->FocusedNode(), 0);
+  EXPECT_TRUE(pageText().startsWith("Hello bold world.")) << pageText().toStdString();
+  form_->FocusNode(1);
+  EXPECT_TRUE(pageText().startsWith("Go to twelve")) << pageText().toStdString();
+  form_->FocusNode(2);  // block-compressed
+  EXPECT_TRUE(pageText().startsWith("Go to twelve")) << pageText().toStdString();
+  form_->FocusNode(3);
+  EXPECT_EQ(pageText().trimmed(), UnreadablePageNotice);
+  EXPECT_EQ(form_->rv->document().items.count(), 1);
+}
+
+TEST_F(ReaderPageWindow, ZoomSizesEveryTextStyle) {
+  const int normal = form_->rv->document().style.textStyles[0].size;
+  ASSERT_EQ(normal, 10);
+  form_->SetZoom(30);
+  EXPECT_EQ(form_->rv->document().style.textStyles[0].size, 4);
+  form_->SetZoom(200);
+  EXPECT_EQ(form_->rv->document().style.textStyles[0].size, 20);
+  EXPECT_EQ(form_->FocusedNode(), 0);
+  EXPECT_EQ(form_->History().Entries().size(), 1u);  // showing again is no new entry
+}
+
+TEST_F(ReaderPageWindow, IdLinksWithAnAnchorScrollItsCheckpointToTheTop) {
+  form_->FocusNode(1);
+  form_->GoToLink("plennick://id.12#intro");
+  EXPECT_EQ(form_->FocusedNode(), 2);
+  const std::optional<int> intro = form_->rv->checkpointY("intro");
+  ASSERT_TRUE(intro);
+  EXPECT_GT(*intro, 0);
+  EXPECT_EQ(form_->rv->scrollY(), *intro);
+  ASSERT_TRUE(form_->ScrollToCheckpoint("deep"));  // inside a table
+  EXPECT_EQ(form_->rv->scrollY(), *form_->rv->checkpointY("deep"));
+  EXPECT_GT(form_->rv->scrollY(), *intro);
+  EXPECT_FALSE(form_->ScrollToCheckpoint("nowhere"));
+
+  // A bookmark keeps the page's place and goes back to it.
+  form_->AddBookmark();
+  const int place = form_->rv->scrollY();
+  form_->PageTop();
+  EXPECT_EQ(form_->rv->scrollY(), 0);
+  form_->FollowBookmark(int(form_->Bookmarks().Items.size()) - 1);
+  EXPECT_EQ(form_->rv->scrollY(), place);
+  form_->PageDown();
+  EXPECT_GT(form_->rv->scrollY(), place);
+  form_->PageBottom();
+  const int bottom = form_->rv->scrollY();
+  form_->PageDown();
+  EXPECT_EQ(form_->rv->scrollY(), bottom);
+}
+
+TEST_F(ReaderPageWindow, DocumentInformationCountsThePage) {
+  TEB_NoteInfoForm::Figures figures = form_->DocumentFigures();
+  EXPECT_EQ(figures.Paragraphs, 2);
+  EXPECT_EQ(figures.Words, 5);
+  EXPECT_EQ(figures.Hyperlinks, 0);
+  form_->FocusNode(1);
+  EXPECT_EQ(form_->DocumentFigures().Hyperlinks, 1);
+  form_->FocusNode(4);
+  figures = form_->DocumentFigures();
+  EXPECT_EQ(figures.Size, 1536);
+  EXPECT_EQ(NoteSizeText(figures.Size), "1.5 kb (1536 bytes )");
+  EXPECT_EQ(figures.Characters, 1536);
+}
+
+TEST_F(ReaderPageWindow, AForeignControlShowsItsPlaceholder) {
+  form_->FocusNode(1);
+  QApplication::processEvents();
+  bool found = false;
+  for (QLabel* label : form_->rv->findChildren<QLabel*>())
+    found = found || label->text() == "This content cannot be shown.";
+  EXPECT_TRUE(found);
+}
+
+TEST_F(ReaderPageWindow, Screenshots) {
+  const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+  QDir().mkpath(folder);
+  QApplication::processEvents();
+  EXPECT_TRUE(form_->grab().save(folder + "/reader_page_100.png"));
+  form_->SetZoom(200);
+  QApplication::processEvents();
+  EXPECT_TRUE(form_->grab().save(folder + "/reader_page_200.png"));
+}
+
+}  // namespace
