@@ -109,7 +109,8 @@ public:
     // The first index whose leading key fields are the names (A to Z
     // without case); over text fields only its case sensitivity must be the
     // asked one; descFields "*" takes any, else it must equal the index's
-    // DescFields. -1 when none (or no table).
+    // DescFields (all its fields for a descending index). -1 when none (or
+    // no table).
     int32_t FindIndexForFields(const std::string& fields, const std::string& descFields, bool caseSensitive);
     // The engine's key comparison over the first n key fields of the index:
     // -1, 0, 1 as the key sorts before, with or after the record (both in

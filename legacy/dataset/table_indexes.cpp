@@ -30,6 +30,7 @@ TBuildIndexesWindowHook& Hook()
 }
 
 bool AnyKeyField(const IndexHeaderType&, int32_t) { return true; }
+bool NonIdKeyField(const IndexHeaderType& index, int32_t k) { return index.FieldNumbers[static_cast<size_t>(k)] >= 0; }
 bool CaseInsensitiveKeyField(const IndexHeaderType& index, int32_t k) { return index.CaseBit(k); }
 bool DescendingKeyField(const IndexHeaderType& index, int32_t k) { return !index.Ascending(k); }
 
@@ -277,7 +278,11 @@ int32_t TvelmDataset::FindIndexForFields(const std::string& fields, const std::s
             continue;
         if (allText && ((def.Options & ixCaseInsensitive) != 0) == caseSensitive)
             continue;
-        if (descFields != "*" && descFields != def.DescFields)
+        // A descending index sorts every field descending, whatever its
+        // DescFields say.
+        if (descFields != "*" && descFields != ((def.Options & ixDescending) != 0
+                                                    ? IndexFieldsText(index, &NonIdKeyField)
+                                                    : def.DescFields))
             continue;
         return i;
     }

@@ -26,13 +26,17 @@
 //                                    .dat file, -3 a wrong table password,
 //                                    -4 missing or locked files or a refused
 //                                    version)
-//   legacydump rows DB NAME [--index NAME] [--password-file F]
+//   legacydump rows DB NAME [--index NAME] [--filter TEXT]
+//                  [--locate FIELDS=VALUES[,partial][,nocase]] [--password-file F]
 //                                    the table walked from its first record
 //                                    to its end through the dataset's field
 //                                    objects (in the order of the index): a
 //                                    "fielddef" line per field definition
 //                                    and a "record" line per row, in the
-//                                    form of the table command
+//                                    form of the table command; with a
+//                                    filter only the rows that pass it, with
+//                                    --locate only the located row (values
+//                                    separated by ";" for several fields)
 //   legacydump indexdefs DB NAME [--password-file F]
 //                                    one JSON line per index definition the
 //                                    table's dataset publishes (name,
@@ -91,7 +95,8 @@ int Usage()
                  "       legacydump table STORE NAME [--password-file F]\n"
                  "       legacydump tables DB [--password-file F]\n"
                  "       legacydump open DB NAME [--password-file F]\n"
-                 "       legacydump rows DB NAME [--index NAME] [--password-file F]\n"
+                 "       legacydump rows DB NAME [--index NAME] [--filter TEXT]\n"
+                 "                      [--locate FIELDS=VALUES[,partial][,nocase]] [--password-file F]\n"
                  "       legacydump indexdefs DB NAME [--password-file F]\n";
     return kExitUsage;
 }
@@ -377,15 +382,27 @@ std::string FieldJson(ruv::legacy::TvelmDataset& table, TField& field)
     return ruv::legacy::StoredValueJson(header, bytes.data());
 }
 
-int Rows(const std::string& path, const std::string& password, const std::string& name, const std::string& index)
+struct TRowsRequest {
+    std::string index;
+    std::string filter;
+    bool filtered = false;
+    std::string locate;
+    bool locating = false;
+};
+
+int Rows(const std::string& path, const std::string& password, const std::string& name, const TRowsRequest& request)
 {
     return WithDatabase(path, password, [&](ruv::legacy::TvelmDatabase& database) {
         ruv::legacy::Tvelmtable table;
         table.SetDatabaseName(database.DatabaseName());
         table.SetTableName(name);
         table.SetPassword(password);
-        table.SetIndexName(index);
+        table.SetIndexName(request.index);
         table.Open();
+        if (request.filtered) {
+            table.SetFilterText(request.filter);
+            table.SetFiltered(true);
+        }
         const std::string quoted = ruv::legacy::JsonTextOf(name);
         for (int i = 0; i < table.FieldDefs().Count(); ++i) {
             const TFieldDef& def = table.FieldDefs()[i];
@@ -396,7 +413,7 @@ int Rows(const std::string& path, const std::string& password, const std::string
         }
         ruv::legacy::TvelmDataManager& data = *table.Table();
         const auto stored = static_cast<int>(data.FieldHeaders().size());
-        for (table.First(); !table.Eof(); table.Next()) {
+        const auto printRow = [&] {
             std::string values;
             std::string id;
             for (int i = 0; i < table.FieldCount(); ++i) {
@@ -416,6 +433,40 @@ int Rows(const std::string& path, const std::string& password, const std::string
             }
             std::cout << "{\"kind\": \"record\", \"table\": " << quoted << ", \"id\": " << id
                       << ", \"values\": {" << values << "}}\n";
+        };
+        if (request.locating) {
+            // FIELDS=VALUES, then the flags.
+            std::string wanted = request.locate;
+            TLocateOptions options = 0;
+            for (;;) {
+                if (wanted.size() > 8 && wanted.compare(wanted.size() - 8, 8, ",partial") == 0) {
+                    options |= loPartialKey;
+                    wanted.resize(wanted.size() - 8);
+                } else if (wanted.size() > 7 && wanted.compare(wanted.size() - 7, 7, ",nocase") == 0) {
+                    options |= loCaseInsensitive;
+                    wanted.resize(wanted.size() - 7);
+                } else {
+                    break;
+                }
+            }
+            const size_t equals = wanted.find('=');
+            if (equals == std::string::npos)
+                throw ruv::legacy::ELegacyError("--locate needs FIELDS=VALUES");
+            std::vector<TVariant> values;
+            size_t start = equals + 1;
+            for (;;) {
+                const size_t end = wanted.find(';', start);
+                values.push_back(TVariant::FromUtf8(wanted.substr(start, end == std::string::npos ? end : end - start)));
+                if (end == std::string::npos)
+                    break;
+                start = end + 1;
+            }
+            const TVariant keys = values.size() == 1 ? values[0] : TVariant::FromArray(values);
+            if (table.Locate(wanted.substr(0, equals), keys, options))
+                printRow();
+        } else {
+            for (table.First(); !table.Eof(); table.Next())
+                printRow();
         }
         table.Close();
         std::cout.flush();
@@ -469,16 +520,28 @@ int main(int argc, char** argv)
         std::vector<char*> rest(argv, argv + argc);
         const std::string name = rest[3];
         rest.erase(rest.begin() + 3);
-        std::string index;
-        for (size_t i = 3; i + 1 < rest.size(); ++i)
+        TRowsRequest request;
+        for (size_t i = 3; i + 1 < rest.size();) {
+            std::string* value = nullptr;
             if (std::strcmp(rest[i], "--index") == 0) {
-                index = rest[i + 1];
-                rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-                break;
+                value = &request.index;
+            } else if (std::strcmp(rest[i], "--filter") == 0) {
+                value = &request.filter;
+                request.filtered = true;
+            } else if (std::strcmp(rest[i], "--locate") == 0) {
+                value = &request.locate;
+                request.locating = true;
             }
+            if (value == nullptr) {
+                ++i;
+                continue;
+            }
+            *value = rest[i + 1];
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        }
         if (!ContainerArguments(static_cast<int>(rest.size()), rest.data(), 2, container, password))
             return Usage();
-        return Rows(container, password, name, index);
+        return Rows(container, password, name, request);
     }
     if (argc >= 3 && std::strcmp(argv[1], "tables") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Tables(container, password) : Usage();
