@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +29,7 @@
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "reader/window/page_search.h"
+#include "platform/richtext/print/rich_print.h"
 #include "reader/window/reader_page.h"
 #include "reader/window/reader_utils.h"
 
@@ -89,6 +93,31 @@ void TMainReaderForm::buildCommands(QVBoxLayout* Outer) {
   actWindowsTheme = action(this, QStringLiteral("Windows Style"));
   actOtherColor = action(this, QStringLiteral("Other Color..."));
 
+  actStopScrolling = action(this, QStringLiteral("Stop Scrolling"));
+  actMouseMoveScrolling = action(this, QStringLiteral("Use Mouse Move Scrolling"));
+  actMouseMoveScrolling->setCheckable(true);
+  const std::pair<const char*, int> speeds[] = {{"Snails Pace", 1}, {"Very Slow", 2}, {"Slow", 4},
+                                                {"Medium", 8},      {"Fast", 16},     {"Jack Rabbit", 32}};
+  for (const auto& [name, speed] : speeds) {
+    QAction* item = action(this, QString::fromLatin1(name));
+    item->setCheckable(true);
+    item->setData(speed);
+    const int tag = speed;
+    connect(item, &QAction::triggered, this, [this, tag] { SetAutoScroll(tag); });
+    SpeedActions.push_back(item);
+  }
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(50);
+  connect(Timer1, &QTimer::timeout, this, [this] { AutoScrollTick(); });
+  connect(actStopScrolling, &QAction::triggered, this, [this] { SetAutoScroll(0); });
+  connect(actMouseMoveScrolling, &QAction::triggered, this, [this](bool on) { SetMouseMoveScrolling(on); });
+  connect(actPrint, &QAction::triggered, this, [this] { PrintCommand(); });
+  connect(actPrinterSetup, &QAction::triggered, this, [this] {
+    QPrinter printer;
+    QPageSetupDialog setup(&printer, this);
+    PresentDialog(setup);
+  });
+
   auto* menuBar = new QMenuBar(this);
   Outer->setMenuBar(menuBar);
   QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
@@ -105,6 +134,10 @@ void TMainReaderForm::buildCommands(QVBoxLayout* Outer) {
   view->addActions({actPageTop, actPageBottom, actPageUp, actPageDown});
   view->addSeparator();
   view->addAction(actDocumentInfo);
+  QMenu* scroll = view->addMenu(QStringLiteral("Auto Scroll"));
+  scroll->addAction(actStopScrolling);
+  for (QAction* speed : SpeedActions) scroll->addAction(speed);
+  scroll->addAction(actMouseMoveScrolling);
   QMenu* go = menuBar->addMenu(QStringLiteral("&Go"));
   go->addActions({actHistoryBack, actHistoryForward});
   QMenu* marks = menuBar->addMenu(QStringLiteral("&Bookmarks"));
@@ -476,5 +509,114 @@ void TMainReaderForm::SaveAsExe() {
     zt::ebook::SaveProgramWithBook(programFile_, source.readAll(), target);
   } catch (const zt::ebook::SaveError& error) {
     ReaderMessageBox(rmkError, QString::fromUtf8(error.what()));
+  }
+}
+
+// --- printing
+
+namespace {
+
+// The page of the note laid out for printing: 20 mm on every side.
+void formatForPrint(RichPrint& print, const RichDocument& document) {
+  print.setMargins(PrintMargins{20, 20, 20, 20});
+  print.format(document);
+}
+
+}  // namespace
+
+int TMainReaderForm::PrintPageCount() {
+  const int node = FocusedNode();
+  if (node < 0 || book_.nodes[size_t(node)].data.kind != 2 || book_.options.printingAllowed != 1) return 0;
+  RichPrint print;
+  formatForPrint(print, rv->document());
+  return print.pageCount();
+}
+
+bool TMainReaderForm::PrintPage(QPrinter& Printer, int From, int To, int Copies, bool Collate) {
+  const int node = FocusedNode();
+  if (node < 0 || book_.nodes[size_t(node)].data.kind != 2 || book_.options.printingAllowed != 1) return false;
+  RichPrint print;
+  formatForPrint(print, rv->document());
+  if (print.pageCount() == 0) return false;
+  return print.print(Printer, QStringLiteral("eBook printing"), From, To, Copies, Collate);
+}
+
+void TMainReaderForm::PrintCommand() {
+  const int pages = PrintPageCount();
+  if (pages == 0) return;
+  QPrinter printer;
+  std::optional<TPrintRequest> request;
+  if (AskPrint) {
+    request = AskPrint(printer, pages);
+  } else {
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, pages);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() == QDialog::Accepted) {
+      TPrintRequest chosen;
+      chosen.Copies = printer.copyCount();
+      chosen.Collate = printer.collateCopies();
+      if (printer.printRange() == QPrinter::PageRange) {
+        chosen.From = printer.fromPage();
+        chosen.To = printer.toPage();
+      } else if (printer.printRange() == QPrinter::Selection) {
+        return;  // a selection range prints nothing
+      }
+      request = chosen;
+    }
+  }
+  if (request) PrintPage(printer, request->From, request->To, request->Copies, request->Collate);
+}
+
+// --- auto scroll
+
+void TMainReaderForm::SetAutoScroll(int Speed) {
+  scrollSpeed_ = Speed;
+  scrolling_ = Speed != 0;
+  for (QAction* item : SpeedActions) item->setChecked(scrolling_ && item->data().toInt() == Speed);
+  if (scrolling_) {
+    Timer1->start();
+  } else {
+    Timer1->stop();
+    mouseMoveScrolling_ = false;
+    actMouseMoveScrolling->setChecked(false);
+  }
+}
+
+void TMainReaderForm::AutoScrollTick() {
+  if (!scrolling_ || PanelRVE->isHidden()) return;
+  const int bottom = std::max(0, rv->documentHeight() - rv->viewport()->height());
+  if (scrollSpeed_ < 0 || rv->scrollY() < bottom) {
+    rv->scrollTo(rv->scrollY() + scrollSpeed_);
+    return;
+  }
+  const qint64 now = Clock ? Clock() : QDateTime::currentSecsSinceEpoch();
+  if (now - shownAt_ > 2) NextNote();
+}
+
+void TMainReaderForm::SetMouseMoveScrolling(bool On) {
+  mouseMoveScrolling_ = On;
+  actMouseMoveScrolling->setChecked(On);
+  if (!On) SetAutoScroll(0);
+}
+
+void TMainReaderForm::PageMouseMove(int Y) {
+  if (!mouseMoveScrolling_) return;
+  const int third = rv->viewport()->height() / 3;
+  if (Y < third) {
+    if (!scrolling_) {
+      scrollSpeed_ = -1;
+      scrolling_ = true;
+      Timer1->start();
+    }
+  } else if (Y < 2 * third) {
+    if (scrolling_) {
+      scrolling_ = false;
+      scrollSpeed_ = 0;
+    }
+  } else if (!scrolling_) {
+    scrollSpeed_ = 1;
+    scrolling_ = true;
+    Timer1->start();
   }
 }

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -219,6 +220,8 @@ void TMainReaderForm::buildWindow() {
   rv->setMargins(10, 5, 10, 5);
   pageLayout->addWidget(rv);
   rv->installEventFilter(this);
+  rv->viewport()->installEventFilter(this);
+  rv->viewport()->setMouseTracking(true);
   rv->onJump = [this](const QString& target, const ItemHit&) { GoToLink(target); };
   rv->onItemHint = [this](const ItemHit& hit) -> QString {
     const QString target = rv->jumpTarget(hit);
@@ -307,6 +310,8 @@ bool TMainReaderForm::eventFilter(QObject* Watched, QEvent* Event) {
     } else if (Watched != PanelRVE) {
       placeBody();
     }
+  } else if (Event->type() == QEvent::MouseMove && Watched == rv->viewport()) {
+    PageMouseMove(int(static_cast<QMouseEvent*>(Event)->position().y()));
   } else if (Event->type() == QEvent::MouseButtonRelease && Watched == LogoPanel) {
     LogoClick();
   } else if (Event->type() == QEvent::KeyPress && Watched == rv) {
@@ -454,7 +459,8 @@ QWidget* TMainReaderForm::VisiblePanel() const {
 void TMainReaderForm::showNote(int Node) {
   zt::ebook::TNodeDataV4& note = book_.nodes[size_t(Node)].data;
   shownKind_ = note.kind;
-  shownAt_ = QDateTime::currentSecsSinceEpoch();
+  shownAt_ = Clock ? Clock() : QDateTime::currentSecsSinceEpoch();
+  if (Timer1 && scrolling_) Timer1->start();
   switch (note.kind) {
     case 2: {
       showPanel(PanelRVE);
@@ -559,7 +565,11 @@ void TMainReaderForm::LastNote() {
 
 void TMainReaderForm::NextNote() {
   const int node = navigator_.NextNote(FocusedNode());
-  if (node >= 0) FocusNode(node);
+  if (node >= 0) {
+    FocusNode(node);
+  } else {
+    SetAutoScroll(0);  // no next note: auto scroll stops
+  }
   UpdateStatus();
 }
 

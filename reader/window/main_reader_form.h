@@ -30,6 +30,8 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QPrinter;
+class QTimer;
 class TeSearchForm;
 class QLabel;
 class QLineEdit;
@@ -110,6 +112,36 @@ class TMainReaderForm : public TWinMagnetForm {
   void SaveAsExe();
   void SetZoom(int Zoom);
   int Zoom() const { return zoom_; }
+
+  // Printing of a text note (only when the book allows printing): the page
+  // laid out with 20 mm margins; pages From..To (To 0: the last), copies and
+  // collation. False when there is nothing to print. The print command asks
+  // AskPrint (by default the print dialog) to set up the printer and the range.
+  bool PrintPage(QPrinter& Printer, int From = 1, int To = 0, int Copies = 1, bool Collate = false);
+  int PrintPageCount();
+  struct TPrintRequest {
+    int From = 1, To = 0, Copies = 1;
+    bool Collate = false;
+  };
+  std::function<std::optional<TPrintRequest>(QPrinter& Printer, int PageCount)> AskPrint;
+  void PrintCommand();
+
+  // Auto scroll: Speed pixels a tick of 50 ms (0 stops). Each tick scrolls the
+  // page; at the bottom, once more than 2 whole seconds passed since the note
+  // was shown, the next note is shown. Clock gives whole seconds (tests set it).
+  void SetAutoScroll(int Speed);
+  int AutoScrollSpeed() const { return scrollSpeed_; }
+  bool AutoScrolling() const { return scrolling_; }
+  void AutoScrollTick();
+  std::function<qint64()> Clock;
+  // "Use Mouse Move Scrolling": a move over the page's upper third scrolls
+  // up, the lower third down, the middle third stops.
+  void SetMouseMoveScrolling(bool On);
+  void PageMouseMove(int Y);
+  QTimer* Timer1 = nullptr;
+  QAction* actStopScrolling;   // TBItem13
+  QAction* actMouseMoveScrolling;  // TBItem14
+  std::vector<QAction*> SpeedActions;  // TBItem3: 1, 2, 4, 8, 16, 32
 
   // --- the book
   // Opens a book file; false (the window unchanged) when it is no book, its
@@ -266,6 +298,9 @@ class TMainReaderForm : public TWinMagnetForm {
   QString programFile_;
   QStringList startParameters_;
   int zoom_ = 100;
+  int scrollSpeed_ = 0;
+  bool scrolling_ = false;
+  bool mouseMoveScrolling_ = false;
   TColor themeColor_ = kDefaultThemeColor;
   int filterIndex_ = 1;
   bool firstShown_ = false;

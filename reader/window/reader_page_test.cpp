@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QAction>
 #include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +66,17 @@ QByteArray nativePage() {
   return saveRichNative(document);
 }
 
+// Three paragraphs, the second and third after a page break.
+QByteArray threePages() {
+  RichDocument document;
+  const char* texts[] = {"Alpha page text", "Beta page text", "Gamma page text"};
+  for (int i = 0; i < 3; ++i) {
+    const int index = document.items.addParagraph(QString::fromLatin1(texts[i]), 0);
+    if (i > 0) document.items.setPageBreak(index, true);
+  }
+  return saveRichNative(document);
+}
+
 class ReaderPageWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { UseProgramResources(LectoriaArtwork()); }
@@ -90,6 +105,10 @@ class ReaderPageWindow : public ::testing::Test {
     QJsonObject sized = note(14, "Sized");
     sized["content_text"] = QString(1536, QLatin1Char('a'));
     notes << sized;
+    QJsonObject three = note(15, "Three");
+    three["content_hex"] = QString::fromLatin1(threePages().toHex());
+    notes << three;
+    notes_ = notes;
     book_ = MakeLayoutBook(QString::fromStdString(dir_.path()), "pages.plp",
                            QJsonObject{{"start_id", 10}, {"title", "Pages"}, {"notes", notes}});
     form_ = std::make_unique<TMainReaderForm>(QStringList{book_}, QString());
@@ -102,6 +121,7 @@ class ReaderPageWindow : public ::testing::Test {
 
   TestTempDir dir_;
   ScopedEnvironment environment_;
+  QJsonArray notes_;
   QString book_;
   std::unique_ptr<TMainReaderForm> form_;
 };
@@ -178,6 +198,101 @@ TEST_F(ReaderPageWindow, AForeignControlShowsItsPlaceholder) {
   for (QLabel* label : form_->rv->findChildren<QLabel*>())
     found = found || label->text() == "This content cannot be shown.";
   EXPECT_TRUE(found);
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  EXPECT_TRUE(process.waitForFinished(60000));
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST_F(ReaderPageWindow, PrintingAThreePageNoteToPdf) {
+  form_->FocusNode(5);
+  EXPECT_EQ(form_->PrintPageCount(), 3);
+  const QString pdf = QString::fromStdString(dir_.path()) + "/three.pdf";
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(form_->PrintPage(printer));
+  }
+  EXPECT_TRUE(run("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+3\\n")));
+  const QString text = run("pdftotext", {pdf, "-"});
+  for (const char* page : {"Alpha page text", "Beta page text", "Gamma page text"})
+    EXPECT_TRUE(text.contains(page)) << page;
+  // Pages 2 to 3 only.
+  const QString part = QString::fromStdString(dir_.path()) + "/part.pdf";
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part);
+    ASSERT_TRUE(form_->PrintPage(printer, 2, 3));
+  }
+  EXPECT_TRUE(run("pdfinfo", {part}).contains(QRegularExpression("Pages:\\s+2\\n")));
+  QJsonArray notes = notes_;
+  notes << QJsonObject{{"level", 0}, {"id", 20}, {"title", "Picture"}, {"kind", 3}};
+  form_.reset();
+
+  // A book that switches printing off has nothing to print.
+  const QString closed = MakeLayoutBook(QString::fromStdString(dir_.path()), "closed.plp",
+                                        QJsonObject{{"start_id", 15}, {"switches", QJsonArray{1, 1, 1, 0, 1, 1, 1, 1}},
+                                                    {"notes", notes}});
+  TMainReaderForm form({closed}, QString());
+  form.PresentDialog = [](QDialog&) { return int(QDialog::Accepted); };
+  form.show();
+  ASSERT_EQ(form.FocusedNode(), 5);
+  EXPECT_EQ(form.PrintPageCount(), 0);
+  bool asked = false;
+  form.AskPrint = [&](QPrinter&, int) -> std::optional<TMainReaderForm::TPrintRequest> {
+    asked = true;
+    return std::nullopt;
+  };
+  form.PrintCommand();
+  EXPECT_FALSE(asked);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir_.path()) + "/none.pdf");
+  EXPECT_FALSE(form.PrintPage(printer));
+  EXPECT_TRUE(form.actPrint->isVisible() == false);
+}
+
+TEST_F(ReaderPageWindow, AutoScrollReachesTheBottomAndMovesOnOnlyAfterTwoSeconds) {
+  qint64 now = 100;
+  form_->Clock = [&now] { return now; };
+  form_->FocusNode(1);
+  form_->SetAutoScroll(32);
+  EXPECT_TRUE(form_->AutoScrolling());
+  EXPECT_TRUE(form_->SpeedActions[5]->isChecked());
+  const int bottom = form_->rv->documentHeight() - form_->rv->viewport()->height();
+  ASSERT_GT(bottom, 0);
+  form_->AutoScrollTick();
+  EXPECT_EQ(form_->rv->scrollY(), 32);
+  for (int tick = 0; tick < 10000 && form_->rv->scrollY() < bottom; ++tick) form_->AutoScrollTick();
+  EXPECT_GE(form_->rv->scrollY(), bottom);
+  now = 102;  // 2 seconds: not yet
+  form_->AutoScrollTick();
+  EXPECT_EQ(form_->FocusedNode(), 1);
+  now = 103;
+  form_->AutoScrollTick();
+  EXPECT_EQ(form_->FocusedNode(), 2);
+  EXPECT_TRUE(form_->AutoScrolling());  // it goes on through the notes
+  form_->LastNote();
+  form_->NextNote();  // no next note: auto scroll stops
+  EXPECT_FALSE(form_->AutoScrolling());
+
+  // Mouse-move scrolling by thirds.
+  form_->FocusNode(1);
+  form_->SetMouseMoveScrolling(true);
+  const int height = form_->rv->viewport()->height();
+  form_->PageMouseMove(height - 2);
+  EXPECT_EQ(form_->AutoScrollSpeed(), 1);
+  form_->PageMouseMove(height / 2);
+  EXPECT_FALSE(form_->AutoScrolling());
+  form_->PageMouseMove(1);
+  EXPECT_EQ(form_->AutoScrollSpeed(), -1);
+  form_->SetMouseMoveScrolling(false);
+  EXPECT_FALSE(form_->AutoScrolling());
 }
 
 TEST_F(ReaderPageWindow, Screenshots) {
