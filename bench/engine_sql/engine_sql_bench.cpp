@@ -12,6 +12,9 @@
 //                    ON (items.A_ID=LA.ID) LEFT JOIN LB ON (items.B_ID=LB.ID):
 //                    the 100,000 items joined to two lookup tables (1,000 and
 //                    300 rows) on indexed keys, some keys NULL or dangling
+//   group_by_count_sum
+//                    SELECT GRP, COUNT(*), SUM(QTY) FROM items GROUP BY GRP:
+//                    200 groups of the 100,000 items, GRP not indexed
 // Every case reads every row and column of its result (the engine through
 // TRUVQuery with its defaults, no RequestLive; SQLite through
 // sqlite3_column_text). Before the timing each case checks that both engines
@@ -99,7 +102,8 @@ std::vector<TableData> MakeTables()
                      {"NAME", true, 60},
                      {"QTY", false, 0},
                      {"A_ID", false, 0},
-                     {"B_ID", false, 0}},
+                     {"B_ID", false, 0},
+                     {"GRP", false, 0}},
                     "CODE",
                     {}};
     items.rows.reserve(RowCount);
@@ -108,7 +112,8 @@ std::vector<TableData> MakeTables()
         std::string code = word() + std::to_string(random() % 1000) + "." + std::to_string(i);
         std::string name = word() + " " + word() + " " + word() + " " + std::to_string(i);
         items.rows.push_back({Number(i), Text(std::move(code)), Text(std::move(name)),
-                              Number(static_cast<int32_t>(random() % 1000)), key(1000), key(300)});
+                              Number(static_cast<int32_t>(random() % 1000)), key(1000), key(300),
+                              Number((i * 7919) % 200)});
     }
     TableData la{"LA", {{"ID", false, 0}, {"NAME", true, 30}}, "ID", {}};
     for (int32_t i = 0; i < 1000; ++i)
@@ -133,6 +138,7 @@ const Case Cases[] = {
      "SELECT items.*, LA.NAME, LB.NAME FROM items LEFT JOIN LA ON (items.A_ID=LA.ID) LEFT JOIN LB ON "
      "(items.B_ID=LB.ID)",
      false},
+    {"group_by_count_sum", "SELECT GRP, COUNT(*) AS C, SUM(QTY) AS S FROM items GROUP BY GRP", false},
 };
 
 using Rows = std::vector<std::string>;  // one "v|v|v" line a row

@@ -131,8 +131,87 @@ const ResultCase Results[] = {
     {"SELECT a FROM t ORDER BY d", "!30195"},
     {"SELECT a FROM t WHERE zz = 1", "!30144"},
     {"SELECT a FROM t x WHERE u.a = 1 AND a > 0", "!30144"},
-    {"SELECT b FROM t GROUP BY b", "!30420"},
+    {"SELECT b FROM t GROUP BY b", "b|d|m|q|x"},
 };
+
+// Grouping over t (a: 3, 1, NULL, 2; c: one, two, three, NULL), d (k: 1, 2,
+// 1, 3, 3, 1; s: a, b, a, NULL, NULL (an empty text), A) and e (empty).
+const ResultCase GroupResults[] = {
+    {"SELECT k, COUNT(*) AS n, COUNT(s) AS cs FROM d GROUP BY k", "k,n,cs|1,3,3|2,1,1|3,2,0"},
+    {"SELECT k, s, COUNT(*) AS n FROM d GROUP BY k, s ORDER BY k, s", "k,s,n|1,a,2|1,A,1|2,b,1|3,-,2"},
+    {"SELECT SUM(a) AS s, AVG(a) AS v, MIN(c) AS lo, MAX(c) AS hi, COUNT(*) AS n FROM t", "s,v,lo,hi,n|6,2,one,two,4"},
+    {"SELECT k, COUNT(*) AS n FROM d WHERE s IS NOT NULL GROUP BY k", "k,n|1,3|2,1"},
+    {"SELECT TOP 2 k, COUNT(*) AS n FROM d GROUP BY k ORDER BY n DESC, k", "k,n|1,3|3,2"},
+    {"SELECT k * 10 AS kk, SUM(k) + 1 AS s FROM d GROUP BY k", "kk,s|10,4|20,3|30,7"},
+    // Aggregates without GROUP BY keep their one row, also over no rows or
+    // only NULLs; with a GROUP BY list an empty input has no group.
+    {"SELECT COUNT(*) AS n, SUM(k) AS s, MAX(s) AS m FROM e", "n,s,m|0,-,-"},
+    {"SELECT k, COUNT(*) AS n FROM e GROUP BY k", "k,n"},
+    {"SELECT COUNT(a) AS n, SUM(a) AS s, AVG(a) AS v FROM t WHERE a IS NULL", "n,s,v|0,-,-"},
+    // HAVING on the groups.
+    {"SELECT k, COUNT(*) AS n FROM d GROUP BY k HAVING COUNT(*) > 1", "k,n|1,3|3,2"},
+    {"SELECT k FROM d GROUP BY k HAVING k > 1 AND MAX(s) = 'b'", "k|2"},
+    {"SELECT COUNT(*) AS n FROM d HAVING COUNT(*) > 10", "n"},
+    // DISTINCT aggregates: the values compare exactly, with case.
+    {"SELECT COUNT(DISTINCT s) AS n, COUNT(DISTINCT k) AS nk, SUM(DISTINCT k) AS sk FROM d", "n,nk,sk|3,3,6"},
+    {"SELECT k, COUNT(DISTINCT s) AS n, AVG(DISTINCT k) AS v FROM d GROUP BY k", "k,n,v|1,2,1|2,1,2|3,0,3"},
+    // DISTINCT over grouped rows still removes equal rows.
+    {"SELECT DISTINCT COUNT(*) AS n FROM d GROUP BY s", "n|2|1"},
+    {"SELECT t.c, COUNT(*) AS n FROM d JOIN t ON d.k = t.a GROUP BY t.c", "c,n|-,1|one,2|two,3"},
+    {"SELECT d.k, MIN(t.c) AS c FROM d LEFT JOIN t ON d.k = t.a GROUP BY d.k HAVING COUNT(t.c) > 0", "k,c|1,two|3,one"},
+    // A column read outside the GROUP BY list: 10342; a GROUP BY column the
+    // tables lack: 10343; HAVING that cannot be evaluated on the groups, or
+    // without grouping: 30144.
+    {"SELECT s FROM d GROUP BY k", "!10342"},
+    {"SELECT a, SUM(a) AS s FROM t", "!10342"},
+    {"SELECT * FROM d GROUP BY k", "!10342"},
+    {"SELECT k FROM d GROUP BY k ORDER BY s", "!10342"},
+    {"SELECT t.c, COUNT(*) AS n FROM d JOIN t ON d.k = t.a GROUP BY d.k", "!10342"},
+    {"SELECT COUNT(*) AS n FROM d GROUP BY zz", "!10343"},
+    {"SELECT k FROM d HAVING k > 1", "!30144"},
+    {"SELECT k FROM d GROUP BY k HAVING s = 'a'", "!30144"},
+    {"SELECT k FROM d GROUP BY k HAVING MAX(zz) > 1", "!30144"},
+    {"SELECT SUM(s) AS n FROM d", "!30132"},
+};
+
+TEST_F(SelectQuery, GroupingAggregatesAndHaving)
+{
+    for (const ResultCase& row : GroupResults) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(Outcome(*this, row), row.expected);
+    }
+}
+
+TEST_F(SelectQuery, SelectCountAllAloneReadsNoRow)
+{
+    struct CountCase {
+        const char* sql;
+        const char* expected;
+        int64_t rowsRead;
+    };
+    const CountCase cases[] = {
+        {"SELECT COUNT(*) AS n FROM d", "n|6", 0},
+        {"SELECT COUNT(*) AS n FROM d WHERE k = 1", "n|3", 0},
+        {"SELECT COUNT(*) AS n FROM e", "n|0", 0},
+        {"SELECT COUNT(k) AS n FROM d", "n|6", 6},
+        {"SELECT COUNT(*) + 1 AS n FROM d", "n|7", 6},
+        {"SELECT COUNT(*) AS n FROM d GROUP BY k", "n|3|1|2", 6},
+    };
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    for (const CountCase& row : cases) {
+        SCOPED_TRACE(row.sql);
+        TRUVSQLParams params;
+        TRUVLexer lexer(row.sql, &params);
+        ASSERT_TRUE(lexer.NextCommand());
+        TRUVSQLSelect select(&lexer, &query);
+        select.Parse();
+        bool readOnly = false;
+        select.Execute(&query, true, false, readOnly);
+        EXPECT_EQ(select.GroupRowsRead, row.rowsRead);
+        EXPECT_EQ(Result(row.sql), row.expected);
+    }
+}
 
 // Joins over t (a: 3, 1, NULL, 2), d (k: 1, 2, 1, 3, 3, 1), e (empty) and
 // f (id 7 k 1, id 8 k NULL).

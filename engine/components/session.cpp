@@ -7,6 +7,7 @@
 #include "engine/components/sql_table_access.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/session_base.h"
+#include "engine/sql/aggregate.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/sql/sql_services.h"
 #include "platform/dataset/database_error.h"
@@ -54,6 +55,7 @@ void StartDatabaseEngine()
     StartEngineDatabases();
     RegisterSqlServices();
     SetSQLComponentServices(&ComponentSQLServices());
+    RegisterDistinctValueSetFactory(MakeTemporaryDistinctSet);
     TRUVSessionComponentManager::Initialize();
     DesignMode = false;
     SessionList = new TRUVSessionList;
@@ -70,6 +72,7 @@ void StopDatabaseEngine()
     DefaultSession = nullptr;
     currentSession = nullptr;
     TRUVSessionComponentManager::Finalize();
+    RegisterDistinctValueSetFactory({});
     SetSQLComponentServices(nullptr);
     StopEngineDatabases();
 }

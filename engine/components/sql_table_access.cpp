@@ -10,6 +10,7 @@
 #include "engine/core/cursor.h"
 #include "engine/components/table.h"
 #include "engine/components/table_copy.h"
+#include "engine/sql/aggregate.h"
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/storage/arrays.h"
@@ -395,7 +396,71 @@ public:
     void Rollback(TRUVQuery* query) override { DatabaseOf(query)->Rollback(); }
 };
 
+// The values a DISTINCT aggregate has seen in its group: a temporary table
+// of the "TEMP" database with one field "Expr" and an index "Index" on it
+// (no options, so values compare exactly, with case); a value is new when
+// a key search does not find it.
+class TemporaryDistinctSet final : public TRUVDistinctValueSet {
+public:
+    TemporaryDistinctSet(TRUVAdvancedFieldType type, int32_t size)
+    {
+        table_.SetTemporary(true);
+        do
+            table_.SetTableName(MakeUniqueName("TEMPORARY_TABLE_"));
+        while (table_.Exists());
+        table_.FieldDefs().Clear();
+        table_.AdvFieldDefs().Clear();
+        TRUVAdvFieldDef* field = table_.AdvFieldDefs().Add();
+        field->Name = "Expr";
+        field->DataType =
+            IsAutoIncAdvancedType(type) ? BaseTypeToAdvancedType(AdvancedTypeToBaseType(type)) : type;
+        if (IsStringAdvancedType(field->DataType) || IsBytesAdvancedType(field->DataType))
+            field->Size = size > 0 ? size : 255;
+        table_.IndexDefs().Clear();
+        TSQLIndexDefinition index;
+        index.Name = "Index";
+        index.Fields = "Expr";
+        AddIndexDef(table_.IndexDefs(), index);
+        table_.CreateTable();
+        table_.SetIndexName("Index");
+        table_.Open();
+    }
+
+    ~TemporaryDistinctSet() override
+    {
+        try {
+            table_.Close();
+        } catch (...) {
+            // The temporary table goes with its last cursor either way.
+        }
+    }
+
+    bool AddIfNew(const TRUVVariant& value) override
+    {
+        if (!empty_) {
+            table_.StartKeyEntry();
+            table_.WriteFieldVariant(value, 0, false);
+            if (table_.SeekKey())
+                return false;
+        }
+        table_.Insert();
+        table_.WriteFieldVariant(value, 0, false);
+        table_.Post();
+        empty_ = false;
+        return true;
+    }
+
+private:
+    TRUVTable table_;
+    bool empty_ = true;
+};
+
 }  // namespace
+
+std::unique_ptr<TRUVDistinctValueSet> MakeTemporaryDistinctSet(TRUVAdvancedFieldType type, int32_t size)
+{
+    return std::make_unique<TemporaryDistinctSet>(type, size);
+}
 
 TRUVSQLComponentServices& ComponentSQLServices()
 {

@@ -560,4 +560,30 @@ void TRUVJoinRows::ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value)
     tables_[static_cast<size_t>(table)]->Rows->ReadField(0, fieldNo, value);
 }
 
+void TRUVJoinRows::SaveRow(std::string& bytes) const
+{
+    bytes.clear();
+    std::string one;
+    for (const auto& table : tables_) {
+        table->Rows->SaveRow(one);
+        bytes += one;
+    }
+}
+
+void TRUVJoinRows::RestoreRow(const std::string& bytes)
+{
+    size_t offset = 0;
+    for (const auto& table : tables_) {
+        const auto size = static_cast<size_t>(table->Cursor().RecordBufferSize);
+        table->Rows->RestoreRow(bytes.substr(offset, size));
+        offset += size;
+    }
+}
+
+void TRUVJoinRows::SetNullRow()
+{
+    for (const auto& table : tables_)
+        table->Rows->SetNullRow();
+}
+
 }  // namespace ruv

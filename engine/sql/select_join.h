@@ -82,6 +82,10 @@ public:
 
     bool Next() override;
     void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) override;
+    // Every table's row buffer in turn.
+    void SaveRow(std::string& bytes) const override;
+    void RestoreRow(const std::string& bytes) override;
+    void SetNullRow() override;
     // Removes the probe filters from the cursors.
     void ClearProbeFilters();
     // The tables' locks for the reading (TRUVAOTable::LockTables).

@@ -11,6 +11,7 @@
 #include "engine/sql/sql_component_services.h"
 #include "engine/storage/arrays.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -159,6 +160,16 @@ void TRUVCursorRows::ReadField(int32_t, int32_t fieldNo, TRUVVariant& value)
 }
 
 void TRUVCursorRows::SetNullRow() { cursor_.InitRecord(buffer_, false); }
+
+void TRUVCursorRows::SaveRow(std::string& bytes) const
+{
+    bytes.assign(reinterpret_cast<const char*>(buffer_), static_cast<size_t>(cursor_.RecordBufferSize));
+}
+
+void TRUVCursorRows::RestoreRow(const std::string& bytes)
+{
+    std::memcpy(buffer_, bytes.data(), std::min(bytes.size(), static_cast<size_t>(cursor_.RecordBufferSize)));
+}
 
 // --- TRUVSelectResult ---------------------------------------------------------------
 

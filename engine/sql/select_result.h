@@ -40,6 +40,12 @@ public:
     // Field fieldNo (a table field number) of source table `table` in the
     // current row.
     virtual void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) = 0;
+    // A copy of the current row's record buffers, and putting one back
+    // (grouping visits a group's rows again).
+    virtual void SaveRow(std::string& bytes) const = 0;
+    virtual void RestoreRow(const std::string& bytes) = 0;
+    // Makes every field of the current row NULL.
+    virtual void SetNullRow() = 0;
 };
 
 // The rows of one cursor in its order (its filters applied), read into a
@@ -53,11 +59,12 @@ public:
 
     bool Next() override;
     void ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value) override;
+    void SaveRow(std::string& bytes) const override;
+    void RestoreRow(const std::string& bytes) override;
+    // Also the missing side of an outer join row.
+    void SetNullRow() override;
     // Back to before the first row.
     void Restart();
-    // Makes every field of the current row NULL (the missing side of an
-    // outer join row).
-    void SetNullRow();
 
     // The buffer the rows are read into; expressions over the rows bind to it.
     uint8_t* Buffer() const { return buffer_; }

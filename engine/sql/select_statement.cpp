@@ -5,12 +5,15 @@
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/storage/arrays.h"
+#include "engine/sql/aggregate.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/select_group.h"
 #include "engine/sql/select_join.h"
 #include "engine/sql/select_result.h"
 #include "engine/sql/sql_component_services.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace ruv {
 
@@ -493,7 +496,103 @@ int32_t AppendHiddenColumn(std::vector<TRUVResultColumn>& columns, const TRUVFie
     return static_cast<int32_t>(columns.size()) - 1;
 }
 
+// Finds the input table and field a column reference names; false when none.
+using FieldResolver = std::function<bool(const std::string& tableName, const std::string& fieldName,
+                                         TRUVGroupColumn& column)>;
+
+bool SameColumn(const TRUVGroupColumn& a, const TRUVGroupColumn& b)
+{
+    return a.Table == b.Table && a.FieldNo == b.FieldNo;
+}
+
+bool IsGroupColumn(const std::vector<TRUVGroupColumn>& groupColumns, const TRUVGroupColumn& column)
+{
+    for (const TRUVGroupColumn& group : groupColumns)
+        if (SameColumn(group, column))
+            return true;
+    return false;
+}
+
+// The GROUP BY columns; one the input lacks raises 10343.
+std::vector<TRUVGroupColumn> ResolveGroupColumns(const TRUVFields& groupBy, const FieldResolver& resolve)
+{
+    std::vector<TRUVGroupColumn> columns;
+    for (int32_t i = 0; i < groupBy.Count(); ++i) {
+        const TRUVSelectListItem& item = groupBy.Items[static_cast<size_t>(i)];
+        TRUVGroupColumn column;
+        if (!resolve(item.TableName, item.FieldName, column))
+            throw ERUVException::Fmt(10343,
+                                     "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, "
+                                     "FieldExists = %d",
+                                     item.TableName.c_str(), item.FieldName.c_str(), i, 0);
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+// Every result column read from the input must be a GROUP BY column
+// (10342); without GROUP BY none may be.
+void CheckGroupedColumns(const std::vector<TRUVResultColumn>& columns, const std::vector<TRUVGroupColumn>& groupColumns,
+                         const std::function<std::string(const TRUVResultColumn&)>& tableNameOf)
+{
+    for (const TRUVResultColumn& column : columns) {
+        if (column.SourceFieldNo < 0 || IsGroupColumn(groupColumns, {column.SourceTable, column.SourceFieldNo}))
+            continue;
+        throw ERUVException::Fmt(10342,
+                                 "Field is not included in GROUP BY list. Table name = '%s', Field name = '%s', "
+                                 "FieldNo = %d, Found field name = '%s'",
+                                 tableNameOf(column).c_str(), column.DisplayName.c_str(), column.SourceFieldNo,
+                                 column.Name.c_str());
+    }
+}
+
+// HAVING may read the GROUP BY columns, and any column of the input inside
+// an aggregate; anything else raises 30144.
+void CheckHaving(TRUVExprNode* node, bool insideAggregate, const std::vector<TRUVGroupColumn>& groupColumns,
+                 const FieldResolver& resolve)
+{
+    if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
+        TRUVGroupColumn column;
+        if (!resolve(field->TableName, field->FieldName, column) ||
+            (!insideAggregate && !IsGroupColumn(groupColumns, column)))
+            throw ERUVException(30144, "Search condition is not applicable");
+        return;
+    }
+    const bool aggregate = insideAggregate || dynamic_cast<TRUVExprNodeAggregated*>(node) != nullptr;
+    for (TRUVExprNode* child : node->Children)
+        CheckHaving(child, aggregate, groupColumns, resolve);
+}
+
+// The select list's expressions that hold aggregates.
+std::vector<TRUVExpression*> AggregatedExpressions(const std::vector<std::unique_ptr<TRUVExpression>>& expressions)
+{
+    std::vector<TRUVExpression*> aggregated;
+    for (const auto& expression : expressions)
+        if (expression->IsAggregated())
+            aggregated.push_back(expression.get());
+    return aggregated;
+}
+
 }  // namespace
+
+bool TRUVSQLSelect::IsGrouped() const
+{
+    if (!GroupBy.Items.empty())
+        return true;
+    for (const auto& expression : SelectExpressions)
+        if (expression->IsAggregated())
+            return true;
+    return false;
+}
+
+TRUVExprNodeAggregated* TRUVSQLSelect::CountAllOnly() const
+{
+    if (!GroupBy.Items.empty() || Having != nullptr || AllFields || SelectList.Items.size() != 1 ||
+        !SelectList.Items.front().IsExpression)
+        return nullptr;
+    auto* node = dynamic_cast<TRUVExprNodeAggregated*>(SelectList.Items.front().Expression->Root);
+    return node != nullptr && node->Operator == ExprOp::CountAll ? node : nullptr;
+}
 
 void TRUVSQLSelect::RaiseIfNotApplicable(TRUVExprNode* node, const TRUVCursor& cursor) const
 {
@@ -575,11 +674,10 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     RowsAffected = 0;
     result_.reset();
     root_.reset();
-    bool aggregated = false;
-    for (const auto& expression : SelectExpressions)
-        aggregated = aggregated || expression->IsAggregated();
-    if (!GroupBy.Items.empty() || aggregated || Having != nullptr)
-        RaiseNotAvailable("SELECT with grouping");
+    GroupRowsRead = -1;
+    const bool grouped = IsGrouped();
+    if (Having != nullptr && !grouped)
+        throw ERUVException(30144, "Search condition is not applicable");
     if (From.size() != 1 || !From.front()->Joins.empty()) {
         ExecuteJoin(query, readOnlyResult);
         return;
@@ -596,6 +694,8 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     TRUVResultSort sort;
     bool served = true;
     if (!SortIndexName.empty()) {
+        if (grouped)
+            RaiseNotAvailable("SELECT with ORDER BY INDEX and grouping");
         root->UseIndex(SortIndexName);
     } else if (!OrderBy.empty()) {
         for (const TRUVSortSpecification& sortItem : OrderBy) {
@@ -609,7 +709,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
             if (fieldNo >= 0)
                 fields.push_back(cursor.TableFieldDefs.GetFieldDef(fieldNo)->Name);
         }
-        served = fields.size() == sort.Columns.size() &&
+        served = !grouped && fields.size() == sort.Columns.size() &&
                  root->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
     }
     if (Where != nullptr && !Where->IsEmpty()) {
@@ -617,9 +717,31 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         root->PlaceCondition(Where.get());
     }
 
+    // Grouping: the GROUP BY columns, the columns read from the table, HAVING.
+    const TRUVTableReference& reference = *From.front();
+    const FieldResolver resolve = [&](const std::string& tableName, const std::string& fieldName,
+                                      TRUVGroupColumn& column) {
+        column = {0, cursor.TableFieldDefs.IndexOfName(fieldName)};
+        return column.FieldNo >= 0 && (tableName.empty() || SameName(tableName, reference.VisibleName()) ||
+                                       SameName(tableName, reference.TableName));
+    };
+    std::vector<TRUVGroupColumn> groupColumns;
+    bool inputSorted = false;
+    if (grouped) {
+        groupColumns = ResolveGroupColumns(GroupBy, resolve);
+        CheckGroupedColumns(columns, groupColumns, [&](const TRUVResultColumn&) { return reference.TableName; });
+        if (Having != nullptr)
+            CheckHaving(Having->Root, false, groupColumns, resolve);
+        std::vector<std::string> fields;
+        for (const TRUVGroupColumn& column : groupColumns)
+            fields.push_back(cursor.TableFieldDefs.GetFieldDef(column.FieldNo)->Name);
+        inputSorted = !fields.empty() && root->UseIndexForOrder(fields, std::vector<bool>(fields.size(), false),
+                                                                std::vector<bool>(fields.size(), false));
+    }
+
     // Without RequestLive the result is a copy, read under the table's lock.
     const bool copy = !requestLive || !SelectExpressions.empty() || Distinct || TopCount >= 0 ||
-                      !IntoTableName.empty() || !served;
+                      !IntoTableName.empty() || !served || grouped;
     if (!copy) {
         std::vector<std::string> tableNames, newNames;
         for (const TRUVResultColumn& column : columns) {
@@ -643,9 +765,23 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     for (const TRUVResultColumn& column : columns)
         if (column.Expression != nullptr)
             column.Expression->BindToRecordBuffer(rows.Buffer());
+    std::unique_ptr<TRUVGroupRows> groups;
+    if (grouped) {
+        if (Having != nullptr) {
+            Having->BindToCursor(&cursor);
+            Having->BindToRecordBuffer(rows.Buffer());
+        }
+        groups = std::make_unique<TRUVGroupRows>(rows, groupColumns, AggregatedExpressions(SelectExpressions),
+                                                 Having.get(), inputSorted);
+        if (TRUVExprNodeAggregated* countAll = CountAllOnly())
+            groups->SetCountAllShortcut(countAll, [&cursor] { return cursor.GetRecordCount(); });
+    }
     root->LockTables();
-    result->Build(rows, columns, served ? TRUVResultSort{} : sort, Distinct, TopCount, TopFirst, target);
+    result->Build(groups != nullptr ? static_cast<TRUVRowSource&>(*groups) : rows, columns,
+                  served ? TRUVResultSort{} : sort, Distinct, TopCount, TopFirst, target);
     root->UnlockTables();
+    if (groups != nullptr)
+        GroupRowsRead = groups->RowsRead();
     readOnlyResult = true;
     result_ = std::move(result);
 }
@@ -782,8 +918,33 @@ void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
     target.IntoDatabaseName = IntoDatabaseName;
     target.IntoMemory = IntoMemory;
     auto result = std::make_unique<TRUVSelectResult>(query);
+    std::unique_ptr<TRUVGroupRows> groups;
+    if (IsGrouped()) {
+        const FieldResolver resolve = [&](const std::string& tableName, const std::string& fieldName,
+                                          TRUVGroupColumn& column) {
+            try {
+                const auto [table, fieldNo] = join->FindField(tableName, fieldName);
+                column = {table, fieldNo};
+                return true;
+            } catch (const ERUVException&) {
+                return false;
+            }
+        };
+        const std::vector<TRUVGroupColumn> groupColumns = ResolveGroupColumns(GroupBy, resolve);
+        CheckGroupedColumns(columns, groupColumns,
+                            [&](const TRUVResultColumn& column) { return join->TableName(column.SourceTable); });
+        if (Having != nullptr) {
+            CheckHaving(Having->Root, false, groupColumns, resolve);
+            join->Bind(*Having);
+        }
+        groups = std::make_unique<TRUVGroupRows>(*join, groupColumns, AggregatedExpressions(SelectExpressions),
+                                                 Having.get(), false);
+    }
     join->LockTables();
-    result->Build(*join, columns, sort, Distinct, TopCount, TopFirst, target);
+    result->Build(groups != nullptr ? static_cast<TRUVRowSource&>(*groups) : *join, columns, sort, Distinct,
+                  TopCount, TopFirst, target);
+    if (groups != nullptr)
+        GroupRowsRead = groups->RowsRead();
     join->ClearProbeFilters();
     join->UnlockTables();
     readOnlyResult = true;

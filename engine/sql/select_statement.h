@@ -16,7 +16,8 @@
 // and an ORDER BY that no index serves give a read-only copy instead
 // (select_result.h), read from the same filtered cursor. A FROM clause of
 // several tables is read as a join (select_join.h) and always copied.
-// Grouping, RIGHT and FULL joins raise 30420 until they are built.
+// GROUP BY, or an aggregate in the select list, groups the rows
+// (select_group.h); the result is then a copy too.
 #pragma once
 
 #include "engine/sql/select_list.h"
@@ -32,6 +33,7 @@ namespace ruv {
 class TRUVCursor;
 class TRUVExpression;
 class TRUVExprNode;
+class TRUVExprNodeAggregated;
 class TRUVJoinRows;
 class TRUVSelectResult;
 struct TRUVResultColumn;
@@ -127,9 +129,12 @@ public:
     // Parses from the SELECT word to the end of the command; a token left
     // after the last clause raises 30428. Errors: see the clause parsers.
     void Parse() override;
-    // Builds and opens the result. A join, a comma list or grouping raise
-    // 30420; an ORDER BY column not in the result 30195, a column number out
-    // of range 11395; a select-list column the table lacks 30115.
+    // Builds and opens the result. An ORDER BY column not in the result
+    // raises 30195, a column number out of range 11395; a select-list column
+    // the table lacks 30115. Grouping: a GROUP BY column the tables lack
+    // 10343, a column read from the tables that is no GROUP BY column 10342,
+    // HAVING without grouping or reading such a column outside an aggregate
+    // 30144.
     void Execute(TRUVQuery* query, bool open, bool requestLive, bool& readOnlyResult) override;
     TRUVCursor* GetResultCursor() override;
 
@@ -148,8 +153,15 @@ public:
     std::unique_ptr<TRUVExpression> Having;
     std::vector<TRUVSortSpecification> OrderBy;
     std::string SortIndexName;
+    // The input rows the grouping of the last run read; -1 without grouping.
+    int64_t GroupRowsRead = -1;
 
 private:
+    // Grouping is needed for a GROUP BY list or an aggregate in the select
+    // list.
+    bool IsGrouped() const;
+    // The COUNT(*) node of SELECT COUNT(*) alone (no GROUP BY, no HAVING).
+    TRUVExprNodeAggregated* CountAllOnly() const;
     void ParseSelectList();
     void ParseInto();
     std::unique_ptr<TRUVTableReference> ParseTableReference(int32_t nameErrorCode);

@@ -189,6 +189,30 @@ JOINS = [
     ("SELECT DISTINCT la.name FROM t JOIN la ON t.n = la.id", 0),
 ]
 
+# Grouping and aggregates: (SQL, ordered keys as in QUERIES). Aggregates
+# carry aliases (the engine names an unnamed expression column itself).
+GROUPS = [
+    ("SELECT w, COUNT(*) AS c FROM t GROUP BY w", 0),
+    ("SELECT n, COUNT(*) AS c, COUNT(v) AS cv, SUM(f) AS s, AVG(f) AS a, MIN(v) AS lo, MAX(v) AS hi FROM t "
+     "GROUP BY n", 0),
+    ("SELECT w, n, COUNT(*) AS c, SUM(id) AS s FROM t GROUP BY w, n", 0),
+    ("SELECT w, AVG(n) AS a, MIN(n) AS lo, MAX(n) AS hi FROM t WHERE id > 50 GROUP BY w", 0),
+    ("SELECT w, COUNT(*) AS c FROM t GROUP BY w HAVING COUNT(*) > 15", 0),
+    ("SELECT n, SUM(id) AS s FROM t GROUP BY n HAVING SUM(id) > 1000 AND n > 0", 0),
+    ("SELECT w, COUNT(n) AS c FROM t GROUP BY w HAVING MAX(f) > 900 OR MIN(f) < -990", 0),
+    ("SELECT COUNT(*) AS c, COUNT(n) AS cn, SUM(n) AS s, AVG(n) AS a, MIN(f) AS lo, MAX(w) AS hi FROM t", 0),
+    ("SELECT COUNT(*) AS c FROM t WHERE n > 20", 0),
+    ("SELECT COUNT(*) AS c, SUM(n) AS s, AVG(f) AS a, MIN(v) AS lo, MAX(id) AS hi FROM t WHERE id < 0", 0),
+    ("SELECT COUNT(n) AS c, SUM(n) AS s, AVG(n) AS a, MIN(n) AS lo FROM t WHERE n IS NULL", 0),
+    ("SELECT w, COUNT(*) AS c FROM t WHERE id < 0 GROUP BY w", 0),
+    ("SELECT COUNT(DISTINCT w) AS c, COUNT(DISTINCT n) AS cn, SUM(DISTINCT n) AS s FROM t", 0),
+    ("SELECT w, COUNT(DISTINCT n) AS c, SUM(DISTINCT n) AS s, AVG(DISTINCT n) AS a FROM t GROUP BY w", 0),
+    ("SELECT w, COUNT(*) AS c FROM t GROUP BY w ORDER BY c DESC, w", 2),
+    ("SELECT la.name, COUNT(*) AS c, SUM(t.f) AS s FROM t JOIN la ON t.n = la.id GROUP BY la.name", 0),
+    ("SELECT lb.k, COUNT(t.id) AS c FROM lb LEFT JOIN t ON t.n = lb.id GROUP BY lb.k HAVING COUNT(t.id) > 3", 0),
+    ("SELECT DISTINCT t.w, la.name FROM t JOIN la ON t.n = la.id ORDER BY t.w, la.name", 2),
+]
+
 # TOP against LIMIT and OFFSET: (engine SQL, SQLite SQL); every order is
 # total (id last), so the rows are compared in order.
 TOPS = [
@@ -207,6 +231,10 @@ TOPS = [
      "SELECT t.id, la.name FROM t LEFT JOIN la ON t.n = la.id ORDER BY la.name DESC, t.id LIMIT 10 OFFSET 2"),
     ("SELECT TOP 5 t.id, lb.name FROM t, lb WHERE t.n = lb.id ORDER BY t.id, lb.name",
      "SELECT t.id, lb.name FROM t, lb WHERE t.n = lb.id ORDER BY t.id, lb.name LIMIT 5"),
+    ("SELECT DISTINCT TOP 4, 3 t.w, la.name FROM t JOIN la ON t.n = la.id ORDER BY t.w DESC, la.name",
+     "SELECT DISTINCT t.w, la.name FROM t JOIN la ON t.n = la.id ORDER BY t.w DESC, la.name LIMIT 4 OFFSET 2"),
+    ("SELECT TOP 3 n, COUNT(*) AS c FROM t GROUP BY n ORDER BY c DESC, n",
+     "SELECT n, COUNT(*) AS c FROM t GROUP BY n ORDER BY c DESC, n LIMIT 3"),
 ]
 
 
@@ -244,18 +272,26 @@ DEVIATIONS = [
      [("3", "Abc", "5", "3", "Abc", "5")]),
     ("parenthesised condition", "a condition that starts with ( is a parenthesised condition",
      "SELECT id FROM d WHERE (n + id) > 3", [("2",), ("3",)], "!30066"),
+    ("MIN and MAX without case", "MIN and MAX compare texts without case, the first of equal values kept",
+     "SELECT MIN(s) AS lo, MAX(s) AS hi FROM m", [("B", "b")], [("a", "B")]),
+    ("COUNT(DISTINCT) with case", "DISTINCT aggregates compare values exactly, with case (SQLite's c is NOCASE)",
+     "SELECT COUNT(DISTINCT c) AS n FROM m", [("2",)], [("3",)]),
 ]
 
 
 def check_deviations(folder, failures):
     db = os.path.join(folder, "deviations.zt3")
     setup = ("CREATE TABLE d (id INTEGER, s VARCHAR(4), n INTEGER); INSERT INTO d VALUES (1, '', NULL); "
-             "INSERT INTO d VALUES (2, 'abcdef', 2); INSERT INTO d VALUES (3, 'Abc', 5)")
+             "INSERT INTO d VALUES (2, 'abcdef', 2); INSERT INTO d VALUES (3, 'Abc', 5); "
+             "CREATE TABLE m (s VARCHAR(4), c VARCHAR(4)); INSERT INTO m VALUES ('B', 'B'); "
+             "INSERT INTO m VALUES ('b', 'b'); INSERT INTO m VALUES ('a', 'a')")
     subprocess.run([ZTSQL, "-c", setup, db], capture_output=True, text=True, timeout=60, check=True)
     lite = sqlite3.connect(":memory:")
     lite.execute("PRAGMA case_sensitive_like = ON")
     lite.execute("CREATE TABLE d (id INTEGER, s VARCHAR(4), n INTEGER)")
     lite.executemany("INSERT INTO d VALUES (?, ?, ?)", [(1, "", None), (2, "abcdef", 2), (3, "Abc", 5)])
+    lite.execute("CREATE TABLE m (s TEXT, c TEXT COLLATE NOCASE)")
+    lite.executemany("INSERT INTO m VALUES (?, ?)", [("B", "B"), ("b", "b"), ("a", "a")])
     for name, rule, sql, sqlite_answer, engine_answer in DEVIATIONS:
         got_sqlite = sorted(tuple(str(v) for v in r) for r in lite.execute(sql).fetchall())
         try:
@@ -414,7 +450,7 @@ def run(rows, lookups, folder):
         lite.executemany("INSERT INTO %s VALUES (%s)" % (name, ", ".join("?" * len(lookups[name][0]))), lookups[name])
 
     failures = []
-    for sql, ordered in QUERIES + JOINS:
+    for sql, ordered in QUERIES + JOINS + GROUPS:
         try:
             engine_rows = run_engine(db, sql)
         except RuntimeError as error:
@@ -447,7 +483,7 @@ def run(rows, lookups, folder):
     for failure in failures:
         print("MISMATCH", failure)
     print("%d queries, %d deviations, %d changing statements, %d mismatches" %
-          (len(QUERIES) + len(JOINS) + len(TOPS), len(DEVIATIONS), changes, len(failures)))
+          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(TOPS), len(DEVIATIONS), changes, len(failures)))
     return 1 if failures else 0
 
 

@@ -1,0 +1,134 @@
+// Grouping of a SELECT's rows.
+#include "engine/sql/select_group.h"
+
+#include "engine/base/variant.h"
+#include "engine/core/value_ops.h"
+#include "engine/sql/aggregate.h"
+#include "engine/sql/expression.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ruv {
+
+TRUVGroupRows::TRUVGroupRows(TRUVRowSource& input, std::vector<TRUVGroupColumn> groupColumns,
+                             std::vector<TRUVExpression*> aggregated, TRUVExpression* having, bool inputSorted)
+    : input_(input),
+      groupColumns_(std::move(groupColumns)),
+      aggregated_(std::move(aggregated)),
+      having_(having),
+      inputSorted_(inputSorted)
+{
+}
+
+TRUVGroupRows::~TRUVGroupRows() = default;
+
+void TRUVGroupRows::SetCountAllShortcut(TRUVExprNodeAggregated* countAll, std::function<int64_t()> recordCount)
+{
+    countAll_ = countAll;
+    recordCount_ = std::move(recordCount);
+}
+
+void TRUVGroupRows::Reset()
+{
+    for (TRUVExpression* expression : aggregated_)
+        expression->ResetAggregate();
+    if (having_ != nullptr && having_->IsAggregated())
+        having_->ResetAggregate();
+}
+
+void TRUVGroupRows::Accumulate()
+{
+    for (TRUVExpression* expression : aggregated_)
+        expression->AccumulateAggregate();
+    if (having_ != nullptr && having_->IsAggregated())
+        having_->AccumulateAggregate();
+}
+
+void TRUVGroupRows::ReadInput()
+{
+    TRUVVariant value;
+    while (input_.Next()) {
+        ++rowsRead_;
+        for (const TRUVGroupColumn& column : groupColumns_) {
+            input_.ReadField(column.Table, column.FieldNo, value);
+            keys_.emplace_back();
+            keys_.back().Assign(value, true);
+        }
+        rows_.emplace_back();
+        input_.SaveRow(rows_.back());
+    }
+    order_.resize(rows_.size());
+    for (size_t i = 0; i < order_.size(); ++i)
+        order_[i] = static_cast<uint32_t>(i);
+    if (inputSorted_ || groupColumns_.empty())
+        return;
+    const size_t columns = groupColumns_.size();
+    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+        for (size_t k = 0; k < columns; ++k) {
+            const uint8_t code = keys_[a * columns + k].Compare(keys_[b * columns + k], false, false, false);
+            if (code == CompareLess)
+                return true;
+            if (code == CompareGreater)
+                return false;
+        }
+        return false;
+    });
+}
+
+bool TRUVGroupRows::SameKey(size_t a, size_t b) const
+{
+    const size_t columns = groupColumns_.size();
+    for (size_t k = 0; k < columns; ++k)
+        if (keys_[a * columns + k].Compare(keys_[b * columns + k], false, false, false) != CompareEqual)
+            return false;
+    return true;
+}
+
+bool TRUVGroupRows::Next()
+{
+    if (done_)
+        return false;
+    if (!started_) {
+        started_ = true;
+        if (countAll_ != nullptr) {
+            // SELECT COUNT(*): the input's record count, no row read.
+            done_ = true;
+            Reset();
+            countAll_->Count = static_cast<int32_t>(recordCount_());
+            input_.SetNullRow();
+            return true;
+        }
+        ReadInput();
+        if (order_.empty()) {
+            // No input: no group with GROUP BY columns, else one row of the
+            // aggregates' empty values.
+            done_ = true;
+            if (!groupColumns_.empty())
+                return false;
+            Reset();
+            input_.SetNullRow();
+            return having_ == nullptr || having_->IsTrue();
+        }
+    }
+    while (position_ < order_.size()) {
+        const size_t first = order_[position_];
+        Reset();
+        while (position_ < order_.size() && SameKey(first, order_[position_])) {
+            input_.RestoreRow(rows_[order_[position_]]);
+            Accumulate();
+            ++position_;
+        }
+        if (having_ == nullptr || having_->IsTrue())
+            return true;
+    }
+    done_ = true;
+    return false;
+}
+
+void TRUVGroupRows::ReadField(int32_t table, int32_t fieldNo, TRUVVariant& value)
+{
+    input_.ReadField(table, fieldNo, value);
+}
+
+}  // namespace ruv
