@@ -3,6 +3,7 @@
 
 #include "platform/canvas/mindscape_model.h"
 #include "foundation/utils/text_utils.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
 
 #include <algorithm>
 
@@ -23,6 +24,27 @@ TmmObjectBase::TmmObjectBase()
     : InternalId(++InternalIdCounter), CellID(NewCellID()), TitleFont(DefaultCellFont()),
       DescriptionFont(DefaultCellFont())
 {
+}
+
+TmmObjectBase::~TmmObjectBase()
+{
+    delete Editor;
+}
+
+void TmmObjectBase::CreateEditor()
+{
+    if (!EditorOwner || !Zurezuvid || Editor)
+        return;
+    QWidget* canvas = Zurezuvid->EditorParent();
+    if (!canvas)
+        return;
+    Editor = new TVelmRVE(canvas);
+    Editor->hide();
+    Editor->SetScrollBars(true, true);
+    Editor->SetBorderStyle(bsNone);
+    Editor->setMargins(2, 2, 2, 2);
+    Editor->SetColor(PlainColor(Zurezuvid->DefaultCell_BodyBackground));
+    Editor->SetPopupMenu(Zurezuvid->EditorPopupMenu());
 }
 
 TmmConnector* TmmObjectBase::AddConnector(int TargetId)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class TMindscapeModel;
+class TVelmRVE;
 
 using TColor32 = std::uint32_t;  // ARGB, alpha in the top byte
 
@@ -75,6 +76,8 @@ class TmmObjectBase {
 public:
     // Takes the next InternalIdCounter value and a new CellID.
     TmmObjectBase();
+    // Frees the editor with the rest of the cell.
+    ~TmmObjectBase();
     TmmObjectBase(const TmmObjectBase&) = delete;
     TmmObjectBase& operator=(const TmmObjectBase&) = delete;
 
@@ -102,6 +105,9 @@ public:
     int ShadowBlur = 10;
     void* EditorOwner = nullptr;
     TMindscapeModel* Zurezuvid = nullptr;
+    // The hidden rich-text editor of the description, owned by the cell (its
+    // window parent is the canvas); nullptr when the cell has none.
+    TVelmRVE* Editor = nullptr;
     std::vector<std::unique_ptr<TmmConnector>> Connectors;
     std::vector<TmmhyperlinkLink> Hyperlinks;
     int TitleHeight = 0;
@@ -122,6 +128,11 @@ public:
     bool HasConnectorTo(int TargetId) const;
     // Region code at (X, Y) in canvas coordinates (TmmHitRegion).
     int HitTest(int X, int Y) const;
+    // With both EditorOwner and a canvas that has a window: the cell's
+    // editor, parented to the canvas, hidden, both scroll bars, no border,
+    // margins 2, the canvas's DefaultCell_BodyBackground as its colour and
+    // the canvas's popup menu. A cell keeps the editor it has.
+    void CreateEditor();
     // Kept for the map loader; does nothing.
     bool FitEditor() { return false; }
 };

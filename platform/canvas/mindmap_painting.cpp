@@ -1,6 +1,8 @@
 // Drawing of the mind-map canvas; see mindmap_painting.h.
 #include "platform/canvas/mindmap_painting.h"
 
+#include "platform/richtext/embeddednote/embedded_note.h"
+
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "platform/canvas/connector_geometry.h"
@@ -530,9 +532,28 @@ void DrawShadow(const TMindscapeModel& Canvas, TmmObjectBase& Cell, QPainter& Pa
     Painter.restore();
 }
 
+namespace {
+
+// A hidden editor's picture at At: a selection it holds is not shown (its
+// selection colours are none while it is drawn).
+void drawEditorPicture(TVelmRVE& Editor, QPainter& Painter, QPoint At)
+{
+    StyleSheet& sheet = Editor.document().style;
+    const TColor kept[] = {sheet.selectionColor, sheet.inactiveSelectionColor, sheet.selectedTextColor,
+                           sheet.inactiveSelectedTextColor};
+    if (Editor.hasSelection())
+        Editor.ClearSelectionColors();
+    Painter.drawImage(At, Editor.PaintToImage());
+    sheet.selectionColor = kept[0];
+    sheet.inactiveSelectionColor = kept[1];
+    sheet.selectedTextColor = kept[2];
+    sheet.inactiveSelectedTextColor = kept[3];
+}
+
+}  // namespace
+
 void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPainter& Painter, bool ForOutput)
 {
-    (void)ForOutput;
     // 1. The title bar's height.
     const QFont titleFont = fontOf(Cell.TitleFont);
     Cell.TitleHeight = 0;
@@ -545,8 +566,11 @@ void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPai
     const TmmRect outer = grown(cellRect, 4);
     // 2. Cells that do not meet the picture are skipped (every cell that
     // shows is drawn, also one wider or taller than the view).
-    if (!meetsPicture(outer, Target.width(), Target.height()))
+    if (!meetsPicture(outer, Target.width(), Target.height())) {
+        if (Cell.Editor)
+            Cell.Editor->hide();
         return;
+    }
 
     // 3. Size handles.
     const std::uint32_t highlight = paletteColor(ThemePalette.Highlight);
@@ -582,6 +606,8 @@ void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPai
     if (Cell.ShadowVisible && !beingSized)
         DrawShadow(Canvas, Cell, Painter);
     // 7. The border.
+    if (Cell.Editor)
+        Cell.BodyBackground = TMindscapeModel::PaletteColor(Cell.Editor->color());
     if (Cell.BorderVisible)
         drawBorder(Painter, Target, Cell, cellRect);
 
@@ -648,8 +674,27 @@ void DrawCell(TMindscapeModel& Canvas, TmmObjectBase& Cell, QImage& Target, QPai
             Painter.restore();
         }
     }
-    // 13. The description (the cell editors come with the interaction).
-    if (Cell.DescriptionVisible && !Cell.DescriptionText.isEmpty()) {
+    // 13. The description: the cell's editor, live over the body for the
+    // focused cell on the screen, else drawn into the body; or the plain text.
+    if (!Cell.DescriptionVisible) {
+        if (Cell.Editor)
+            Cell.Editor->hide();
+        return;
+    }
+    if (Canvas.UseCellEditors && Cell.Editor) {
+        const QRect area = toQRect(body);
+        if (Canvas.FocusedCell == &Cell && !ForOutput && !Canvas.Connecting && !beingSized && !Canvas.ReadOnly) {
+            Cell.Editor->setGeometry(area);
+            Cell.Editor->show();
+            return;
+        }
+        Cell.Editor->hide();
+        Cell.Editor->setGeometry(area);
+        if (area.height() > 0)
+            drawEditorPicture(*Cell.Editor, Painter, area.topLeft());
+        return;
+    }
+    if (!Cell.DescriptionText.isEmpty()) {
         Painter.save();
         Painter.setPen(opaque(Cell.DescriptionFont.Color));
         drawWrapped(Painter, Cell.DescriptionText, fontOf(Cell.DescriptionFont), toQRect(grown(textArea, -3)));

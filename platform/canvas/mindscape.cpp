@@ -6,8 +6,90 @@
 #include "platform/canvas/mindmap_painting.h"
 #include "platform/rangebar/range_bar.h"
 
+#include "foundation/controls/scrolling/inplace_scroll_bar.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
+
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <map>
+
+namespace {
+
+// Milliseconds since the canvas was made, and Qt timers.
+class TRealClock : public TCanvasClock {
+public:
+    TRealClock() { elapsed_.start(); }
+    std::int64_t Now() override { return elapsed_.elapsed(); }
+    void StartTimer(int Id, int Interval, std::function<void()> Tick) override
+    {
+        auto& timer = timers_[Id];
+        if (!timer) timer = std::make_unique<QTimer>();
+        timer->disconnect();
+        QObject::connect(timer.get(), &QTimer::timeout, std::move(Tick));
+        timer->start(Interval);
+    }
+    void StopTimer(int Id) override
+    {
+        if (auto it = timers_.find(Id); it != timers_.end()) it->second->stop();
+    }
+    bool TimerActive(int Id) const override
+    {
+        const auto it = timers_.find(Id);
+        return it != timers_.end() && it->second->isActive();
+    }
+
+private:
+    QElapsedTimer elapsed_;
+    std::map<int, std::unique_ptr<QTimer>> timers_;
+};
+
+TmmShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
+{
+    TmmShiftState s;
+    s.Ctrl = Modifiers.testFlag(Qt::ControlModifier);
+    s.Shift = Modifiers.testFlag(Qt::ShiftModifier);
+    s.Alt = Modifiers.testFlag(Qt::AltModifier);
+    s.Left = Buttons.testFlag(Qt::LeftButton);
+    s.Right = Buttons.testFlag(Qt::RightButton);
+    s.Middle = Buttons.testFlag(Qt::MiddleButton);
+    return s;
+}
+
+bool ButtonOf(Qt::MouseButton Button, TmmButton& Result)
+{
+    switch (Button) {
+    case Qt::LeftButton: Result = TmmButton::Left; return true;
+    case Qt::RightButton: Result = TmmButton::Right; return true;
+    case Qt::MiddleButton: Result = TmmButton::Middle; return true;
+    default: return false;
+    }
+}
+
+TmmKey KeyOf(const QKeyEvent& Event)
+{
+    switch (Event.key()) {
+    case Qt::Key_Left: return TmmKey::Left;
+    case Qt::Key_Right: return TmmKey::Right;
+    case Qt::Key_Up: return TmmKey::Up;
+    case Qt::Key_Down: return TmmKey::Down;
+    case Qt::Key_PageUp: return TmmKey::PageUp;
+    case Qt::Key_PageDown: return TmmKey::PageDown;
+    case Qt::Key_Escape: return TmmKey::Escape;
+    case Qt::Key_Plus: return Event.modifiers().testFlag(Qt::KeypadModifier) ? TmmKey::NumPlus : TmmKey::Other;
+    case Qt::Key_Minus: return Event.modifiers().testFlag(Qt::KeypadModifier) ? TmmKey::NumMinus : TmmKey::Other;
+    default: return TmmKey::Other;
+    }
+}
+
+}  // namespace
 
 TMindscape::TMindscape(QWidget* Owner) : QWidget(Owner)
 {
@@ -39,10 +121,19 @@ TMindscape::TMindscape(QWidget* Owner) : QWidget(Owner)
         bar->setFocusPolicy(Qt::NoFocus);
         bar->hide();
     }
+    setMouseTracking(true);  // hover feedback without a button held
+    realClock_ = std::make_unique<TRealClock>();
+    input_ = std::make_unique<TMindscapeInput>(*this, static_cast<TMindscapeInputHost&>(*this), *realClock_);
+}
+
+void TMindscape::SetClock(TCanvasClock* Clock)
+{
+    input_ = std::make_unique<TMindscapeInput>(*this, static_cast<TMindscapeInputHost&>(*this), Clock ? *Clock : *realClock_);
 }
 
 TMindscape::~TMindscape()
 {
+    input_.reset();
     OnRefresh = nullptr;
     FocusedCell = HotCell = FocusedConnectorOwner = nullptr;
     FocusedConnector = HotConnector = nullptr;
@@ -68,6 +159,108 @@ void TMindscape::DoFocusedCellChanged()
 void TMindscape::DoPickingCell()
 {
     if (OnPickingCell) OnPickingCell(*this);
+}
+
+void TMindscape::SetPopupMenu(QMenu* Menu)
+{
+    popupMenu_ = Menu;
+}
+
+QMenu* TMindscape::PopupMenu() const
+{
+    return popupMenu_;
+}
+
+void TMindscape::TakeFocus()
+{
+    if (focusPolicy() != Qt::NoFocus && isEnabled())
+        setFocus(Qt::MouseFocusReason);
+}
+
+void TMindscape::DoMouseDown(TmmButton Button, TmmShiftState Shift, int X, int Y)
+{
+    if (OnMouseDown) OnMouseDown(*this, Button, Shift, X, Y);
+}
+
+void TMindscape::DoMouseMove(TmmShiftState Shift, int X, int Y)
+{
+    if (OnMouseMove) OnMouseMove(*this, Shift, X, Y);
+}
+
+void TMindscape::DoMouseUp(TmmButton Button, TmmShiftState Shift, int X, int Y)
+{
+    if (OnMouseUp) OnMouseUp(*this, Button, Shift, X, Y);
+}
+
+void TMindscape::ShowCellEditor(TmmObjectBase& Cell)
+{
+    Cell.Editor->show();
+    if (Cell.Editor->focusPolicy() != Qt::NoFocus && Cell.Editor->isEnabled())
+        Cell.Editor->setFocus(Qt::MouseFocusReason);
+}
+
+void TMindscape::SetCursor(TmmCursor Cursor)
+{
+    switch (Cursor) {
+    case TmmCursor::Default: unsetCursor(); break;
+    case TmmCursor::SizeNS: setCursor(Qt::SizeVerCursor); break;
+    case TmmCursor::SizeWE: setCursor(Qt::SizeHorCursor); break;
+    case TmmCursor::Arrow: setCursor(Qt::ArrowCursor); break;
+    case TmmCursor::HandPoint: setCursor(Qt::PointingHandCursor); break;
+    case TmmCursor::SizeAll: setCursor(Qt::SizeAllCursor); break;
+    case TmmCursor::Pan: setCursor(PanCursorShape(input_->PanCursorName())); break;
+    }
+}
+
+void TMindscape::mousePressEvent(QMouseEvent* event)
+{
+    TmmButton button;
+    if (!ButtonOf(event->button(), button)) return;
+    const QPoint at = event->position().toPoint();
+    input_->MouseDown(button, ShiftOf(event->modifiers(), event->buttons()), at.x(), at.y());
+}
+
+void TMindscape::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The platform's double click does nothing: a second press is a press,
+    // and the rules find the double click by the time between presses.
+    mousePressEvent(event);
+}
+
+void TMindscape::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    input_->MouseMove(ShiftOf(event->modifiers(), event->buttons()), at.x(), at.y());
+    setToolTip(input_->Hint());
+}
+
+void TMindscape::mouseReleaseEvent(QMouseEvent* event)
+{
+    TmmButton button;
+    if (!ButtonOf(event->button(), button)) return;
+    const QPoint at = event->position().toPoint();
+    input_->MouseUp(button, ShiftOf(event->modifiers(), event->buttons()), at.x(), at.y());
+}
+
+void TMindscape::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    input_->Wheel(delta.y() != 0 ? delta.y() : delta.x());
+    event->accept();
+}
+
+void TMindscape::keyPressEvent(QKeyEvent* event)
+{
+    if (!input_->KeyDown(KeyOf(*event), ShiftOf(event->modifiers(), Qt::NoButton)))
+        QWidget::keyPressEvent(event);
+}
+
+void TMindscape::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (popupMenu_)
+        popupMenu_->popup(event->globalPos());
+    else
+        QWidget::contextMenuEvent(event);
 }
 
 void TMindscape::syncBar(TRangeBar& Bar, int Range, int Window, int Position)

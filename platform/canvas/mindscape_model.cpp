@@ -22,6 +22,12 @@ TColor32 TMindscapeModel::PaletteColor(std::uint32_t Entry)
            (static_cast<TColor32>(GreenOf(c)) << 8) | static_cast<TColor32>(BlueOf(c));
 }
 
+std::uint32_t PlainColor(TColor32 Color)
+{
+    return RGBColor(static_cast<int>((Color >> 16) & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
+                    static_cast<int>(Color & 0xFF));
+}
+
 TMindscapeModel::TMindscapeModel() : CanvasColor(PaletteWindowColor()) { InternalIdCounter = 0; }
 
 void TMindscapeModel::CopyDefConnectorStyle(TmmConnector& c) const
@@ -100,6 +106,8 @@ TmmObjectBase* TMindscapeModel::AddNoteBlock(int X, int Y)
     cell->ImageIndex = 0;
     cell->Visible = true;
     cell->Moving = false;
+    if (UseCellEditors)
+        cell->CreateEditor();
     Cells.push_back(std::move(cell));
     return Cells.back().get();
 }

@@ -19,6 +19,11 @@ struct TmmRect {
 };
 
 class TVelmPngImageList;
+class QMenu;
+class QWidget;
+
+// An ARGB colour as a plain colour of the controls ($00BBGGRR), alpha dropped.
+std::uint32_t PlainColor(TColor32 Color);
 
 class TMindscapeModel {
 public:
@@ -91,6 +96,11 @@ public:
     int ClientWidth = 0, ClientHeight = 0;
     int HorzPosition = 0, VertPosition = 0;
     int HorzRange = 0, VertRange = 0;
+
+    // The window the cells' editors lie on and the popup menu they show;
+    // a canvas without a window (nullptr) makes no editors.
+    virtual QWidget* EditorParent() { return nullptr; }
+    virtual QMenu* EditorPopupMenu() const { return nullptr; }
 
     // Called by RefreshView (the widget repaints); may be empty.
     std::function<void()> OnRefresh;
