@@ -244,6 +244,7 @@ void TMainReaderForm::ActOnParameters(const QStringList& Parameters, bool AtStar
     case TReaderRequest::Search:
       Tabs->setCurrentIndex(2);
       SearchEdit->setText(request.Operand);
+      RunSearch();
       break;
     case TReaderRequest::None:
       break;

@@ -2,6 +2,8 @@
 #include "reader/window/main_reader_form.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -34,6 +36,7 @@
 #include "reader/views/board_view.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "reader/window/book_tree_model.h"
+#include "platform/richtext/document/document_text.h"
 #include "reader/window/reader_page.h"
 #include "reader/window/reader_dialogs.h"
 #include "reader/window/reader_utils.h"
@@ -191,9 +194,31 @@ void TMainReaderForm::buildWindow() {
   searchpanel->setObjectName(QStringLiteral("searchpanel"));
   auto* searchLayout = new QVBoxLayout(searchpanel);
   searchLayout->setContentsMargins(0, 0, 0, 0);
+  auto* searchRow = new QHBoxLayout;
   SearchEdit = new QLineEdit(searchpanel);
-  searchLayout->addWidget(SearchEdit);
-  searchLayout->addStretch(1);
+  SearchEdit->setObjectName(QStringLiteral("cbAdvSearchFor"));
+  btnSearch = new QPushButton(QStringLiteral("Search"), searchpanel);
+  searchRow->addWidget(SearchEdit, 1);
+  searchRow->addWidget(btnSearch);
+  searchLayout->addLayout(searchRow);
+  cbHighlightFound = new QCheckBox(QStringLiteral("Highlight Found Text"), searchpanel);
+  cbHighlightFound->setChecked(true);
+  searchLayout->addWidget(cbHighlightFound);
+  lblResults = new QLabel(QStringLiteral("Results"), searchpanel);
+  searchLayout->addWidget(lblResults);
+  vstSearch = new QTreeWidget(searchpanel);
+  vstSearch->setObjectName(QStringLiteral("vstSearch"));
+  vstSearch->setColumnCount(3);
+  vstSearch->setHeaderLabels({QStringLiteral("Num"), QStringLiteral("Name"), QStringLiteral("Ranking")});
+  vstSearch->setRootIsDecorated(true);
+  searchLayout->addWidget(vstSearch, 1);
+  connect(btnSearch, &QPushButton::clicked, this, [this] { RunSearch(); });
+  connect(SearchEdit, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
+  connect(SearchEdit, &QLineEdit::textChanged, this, [this] { rv->viewport()->update(); });
+  connect(cbHighlightFound, &QCheckBox::toggled, this, [this] { rv->viewport()->update(); });
+  connect(vstSearch, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!fillingResults_ && item) ShowSearchResult(item->data(0, Qt::UserRole).toInt());
+  });
   NavPages->addWidget(searchpanel);
   connect(Tabs, &QTabBar::currentChanged, this, [this](int tab) {
     NavPages->setCurrentIndex(tab);
@@ -227,6 +252,28 @@ void TMainReaderForm::buildWindow() {
     const QString target = rv->jumpTarget(hit);
     if (target.isEmpty() || hit.item().kind != ItemKind::Text) return {};
     return LinkHintText({}, target, [this](int32_t id) { return GetNoteTitle(id); });
+  };
+  rv->onTextPainted = [this](const RichItem&, const QString& text, const QRect& rect, QPainter& painter) {
+    if (!cbHighlightFound->isChecked()) return;
+    const QStringList words = SearchWords(SearchEdit->text());
+    if (words.isEmpty()) return;
+    // The marks' colours: red, green, blue, olive and magenta.
+    static const QColor colours[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255), QColor(128, 128, 0),
+                                     QColor(255, 0, 255)};
+    const QFontMetrics metrics = painter.fontMetrics();
+    const std::vector<std::pair<int, int>> spans = HighlightSpans(text, words, metrics);
+    painter.save();
+    painter.resetTransform();
+    const int baseline = rect.top() + metrics.ascent();
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const auto [x1, x2] = spans[i];
+      if (x1 < 0) continue;
+      painter.setPen(QPen(colours[i % 5], 1));
+      painter.drawLine(rect.left() + x1, baseline, rect.left() + x1, baseline - 3);
+      painter.drawLine(rect.left() + x2, baseline, rect.left() + x2, baseline - 3);
+      painter.fillRect(QRect(rect.left() + x1, baseline, x2 - x1 + 1, 3), colours[i % 5]);
+    }
+    painter.restore();
   };
   // Controls of classes the reader does not know stay placeholders with a notice.
   rv->controlFactory = [](const RichItem& item, QWidget* parent) -> QWidget* {
@@ -725,4 +772,99 @@ void TMainReaderForm::LoadBookmarks() {
 
 void TMainReaderForm::SaveBookmarks() {
   if (!bookFileName_.isEmpty()) bookmarks_.Save(bookFileName_);
+}
+
+// --- the book search
+
+void TMainReaderForm::RunSearch() {
+  const QString box = SearchEdit->text();
+  if (box.trimmed().isEmpty()) return;
+  lblResults->setText(QStringLiteral("Searching..."));
+  QElapsedTimer elapsed;
+  elapsed.start();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  searchResults_ = ScanBook(
+      book_, box, [this](const zt::ebook::TNodeDataV4& note) { return !gate_.NeedsPrompt(note); },
+      [](const zt::ebook::TNodeDataV4& note) {
+        RichDocument page;
+        LoadNotePage(note, page);
+        return plainText(page);
+      },
+      resultCount_);
+
+  fillingResults_ = true;
+  vstSearch->clear();
+  QTreeWidgetItem* noteItem = nullptr;
+  int noteRows = 0;
+  for (int row = 0; row < int(searchResults_.size()); ++row) {
+    const TSearchResult& result = searchResults_[size_t(row)];
+    QTreeWidgetItem* item = nullptr;
+    if (result.RowKind == 0) {
+      item = new QTreeWidgetItem(vstSearch);
+      noteItem = item;
+      item->setText(0, QStringLiteral("%1.").arg(++noteRows));
+      item->setText(1, QStringLiteral("%1 (%2)").arg(result.Title).arg(result.Value));
+      item->setData(2, Qt::DisplayRole, result.Value);
+      if (result.ImageIndex >= 0 && result.ImageIndex < TreeIcons->Count()) {
+        try {
+          item->setIcon(1, TreeIcons->Icon(result.ImageIndex));
+        } catch (const std::exception&) {
+        }
+      }
+    } else {
+      item = new QTreeWidgetItem(noteItem);
+      item->setText(0, QString::number(noteItem->childCount()));
+      item->setText(1, result.Context);
+    }
+    item->setTextAlignment(0, Qt::AlignRight);
+    item->setData(0, Qt::UserRole, row);
+  }
+  vstSearch->setSortingEnabled(true);
+  vstSearch->sortByColumn(2, Qt::DescendingOrder);
+  fillingResults_ = false;
+  QApplication::restoreOverrideCursor();
+
+  const QString label = ResultLabelText(resultCount_);
+  lblResults->setText(label);
+  lblResults->setToolTip(label + QStringLiteral(" (%1 second/s)").arg(double(elapsed.nsecsElapsed()) / 1e9, 0, 'f', 4));
+  if (vstSearch->topLevelItemCount() > 0) vstSearch->setCurrentItem(vstSearch->topLevelItem(0));
+}
+
+void TMainReaderForm::ShowSearchResult(int Row) {
+  if (Row < 0 || Row >= int(searchResults_.size())) return;
+  const TSearchResult& result = searchResults_[size_t(Row)];
+  const int node = navigator_.FindNoteNode(result.NoteId);
+  if (node < 0) {
+    if (result.NoteId < 0) ReaderMessageBox(rmkError, QStringLiteral("Unable to find this item."));
+    return;
+  }
+  FocusNode(node);
+}
+
+std::vector<std::pair<int, int>> TMainReaderForm::HighlightSpans(const QString& RunText, const QStringList& Words,
+                                                                 const QFontMetrics& Metrics) {
+  std::vector<std::pair<int, int>> spans;
+  const QString run = RunText.toCaseFolded();
+  for (const QString& word : Words) {
+    const QString folded = word.toCaseFolded();
+    qsizetype found = -1;
+    // The first occurrence that ends the run or is followed by a delimiter.
+    for (qsizetype from = 0; !folded.isEmpty() && from < run.size();) {
+      const qsizetype hit = run.indexOf(folded, from);
+      if (hit < 0) break;
+      const qsizetype end = hit + folded.size();
+      if (end >= run.size() || IsSearchDelimiter(run[end])) {
+        found = hit;
+        break;
+      }
+      from = hit + 1;
+    }
+    if (found < 0) {
+      spans.emplace_back(-1, -1);
+      continue;
+    }
+    spans.emplace_back(Metrics.horizontalAdvance(RunText.left(found)),
+                       Metrics.horizontalAdvance(RunText.left(found + word.size())));
+  }
+  return spans;
 }

@@ -26,9 +26,12 @@
 #include "reader/window/reader_dialogs.h"
 #include "reader/window/reader_bookmarks.h"
 #include "reader/window/reader_links.h"
+#include "reader/window/reader_search.h"
 
 class QAction;
+class QCheckBox;
 class QDialog;
+class QFontMetrics;
 class QMenu;
 class QPrinter;
 class QTimer;
@@ -92,6 +95,20 @@ class TMainReaderForm : public TWinMagnetForm {
   // book's options, read the user's bookmarks. False when it is no book.
   bool OpenBookFile(const QString& FileName);
   const QString& ProgramFile() const { return programFile_; }
+
+  // --- the book search (Search tab)
+  // Scans the book for the search box's words and fills the result list; the
+  // first result is opened. Nothing for an empty box.
+  void RunSearch();
+  int ResultCount() const { return resultCount_; }
+  const std::vector<TSearchResult>& SearchResults() const { return searchResults_; }
+  // Opens the result row (its position in SearchResults): shows its note.
+  void ShowSearchResult(int Row);
+  // The marks under the first occurrence of each search word in a text run
+  // of the page (what the page paints while "Highlight Found Text" is on):
+  // [x1, x2) in the run's pixels, by word.
+  static std::vector<std::pair<int, int>> HighlightSpans(const QString& RunText, const QStringList& Words,
+                                                         const QFontMetrics& Metrics);
 
   // --- window commands
   void ApplyPublicationOptions(bool FirstShow = false);
@@ -209,7 +226,11 @@ class TMainReaderForm : public TWinMagnetForm {
   QTreeView* vst;
   QTreeWidget* vstBookmarks;
   QWidget* searchpanel;
-  QLineEdit* SearchEdit;
+  QLineEdit* SearchEdit;      // cbAdvSearchFor
+  QPushButton* btnSearch;
+  QCheckBox* cbHighlightFound;  // "Highlight Found Text"
+  QLabel* lblResults;
+  QTreeWidget* vstSearch;
   TVelmSplitter* ExSplitter1;
   QWidget* PagePanel;
   QWidget* PanelRVE;
@@ -298,6 +319,9 @@ class TMainReaderForm : public TWinMagnetForm {
   QString programFile_;
   QStringList startParameters_;
   int zoom_ = 100;
+  int resultCount_ = 0;
+  std::vector<TSearchResult> searchResults_;
+  bool fillingResults_ = false;
   int scrollSpeed_ = 0;
   bool scrolling_ = false;
   bool mouseMoveScrolling_ = false;
