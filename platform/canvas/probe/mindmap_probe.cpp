@@ -7,6 +7,7 @@
 //   mindmap_probe arrange MAP WIDTH HEIGHT
 //   mindmap_probe render MAP OUT.png [--size W H] [--scroll X Y] [--output] [--corner]
 //   mindmap_probe export MAP KIND FILE
+//   mindmap_probe events MAP SCRIPT [--size W H]
 // For render the map may also give "FocusedCell" and "HotCell" (cell
 // indexes), "FocusedConnector" and "HotConnector" ([cell, connector]
 // indexes) and "BackImage" (canvas or cell): a PNG file name, or
@@ -15,16 +16,37 @@
 // canvas's image lists. The picture is
 // 400 x 300 unless --size says otherwise. export saves the whole map as
 // ExportImage does; an export error is printed and the exit code is 1.
+// events runs a script of input on an offscreen canvas widget (600 x 400
+// unless --size says otherwise; cells get editors when the map turns
+// UseCellEditors on), one step a line:
+//   press X Y [left|middle|right] [ctrl] [shift]
+//   move X Y
+//   release X Y [left|middle|right]     (the last pressed button by default)
+//   wait MS                             (the canvas's clock moves on by MS)
+//   key NAME [ctrl]   NAME: Left Right Up Down PageUp PageDown Escape NumPlus NumMinus
+//   wheel DELTA
+// Blank lines and lines starting with # are skipped. Each event the canvas
+// fires is printed as "EVENT name" (OnMouseDown, OnMouseUp, OnModified,
+// OnDoubleClick, OnFocusedCellChanged, OnPickingCell, OnScroll); at the end
+// "scroll H V" (the positions) and one line per cell:
+// "cell INDEX LEFT TOP WIDTH HEIGHT" with " selected" and " focused" where
+// they hold, each followed by "connector CELL INDEX" with " focused" and
+// " hot" for its focused or hot connector.
 #include "platform/canvas/connector_geometry.h"
 #include "platform/canvas/mindmap_export.h"
 #include "platform/canvas/mindmap_painting.h"
+#include "platform/canvas/mindscape.h"
 #include "platform/canvas/mindscape_model.h"
 
 #include "foundation/controls/pngimagelist/png_image_list.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextStream>
+#include <QWheelEvent>
 
 #include <QFile>
 #include <QJsonArray>
@@ -263,11 +285,158 @@ int Render(TMindscapeModel& m, int argc, char** argv)
     return 0;
 }
 
+// One script step; false (with a message) for a line that is not one.
+bool Step(TMindscape& canvas, TManualClock& clock, const QStringList& w, Qt::MouseButtons& held,
+          Qt::MouseButton& last)
+{
+    const QString op = w.value(0);
+    const auto number = [&](int i, bool& ok) { return w.value(i).toInt(&ok); };
+    bool okX = false, okY = false;
+    if (op == QLatin1String("press") || op == QLatin1String("move") || op == QLatin1String("release")) {
+        const int x = number(1, okX), y = number(2, okY);
+        if (!okX || !okY) return false;
+        Qt::MouseButton button = op == QLatin1String("press") ? Qt::LeftButton : last;
+        Qt::KeyboardModifiers modifiers;
+        for (int i = 3; i < w.size(); ++i) {
+            if (w[i] == QLatin1String("left")) button = Qt::LeftButton;
+            else if (w[i] == QLatin1String("middle")) button = Qt::MiddleButton;
+            else if (w[i] == QLatin1String("right")) button = Qt::RightButton;
+            else if (w[i] == QLatin1String("ctrl") && op == QLatin1String("press")) modifiers |= Qt::ControlModifier;
+            else if (w[i] == QLatin1String("shift") && op == QLatin1String("press")) modifiers |= Qt::ShiftModifier;
+            else return false;
+        }
+        if (op == QLatin1String("move") && w.size() > 3) return false;
+        QEvent::Type type = QEvent::MouseMove;
+        if (op == QLatin1String("press")) {
+            type = QEvent::MouseButtonPress;
+            held |= button;
+            last = button;
+        } else if (op == QLatin1String("release")) {
+            type = QEvent::MouseButtonRelease;
+            held &= ~Qt::MouseButtons(button);
+        }
+        const QPointF at(x, y);
+        QMouseEvent event(type, at, canvas.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                          modifiers);
+        QApplication::sendEvent(&canvas, &event);
+        return true;
+    }
+    if (op == QLatin1String("wait") && w.size() == 2) {
+        const int ms = number(1, okX);
+        if (!okX || ms < 0) return false;
+        clock.Advance(ms);
+        return true;
+    }
+    if (op == QLatin1String("wheel") && w.size() == 2) {
+        const int delta = number(1, okX);
+        if (!okX) return false;
+        const QPointF at(canvas.width() / 2.0, canvas.height() / 2.0);
+        QWheelEvent event(at, canvas.mapToGlobal(at), QPoint(), QPoint(0, delta), held, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&canvas, &event);
+        return true;
+    }
+    if (op == QLatin1String("key") && (w.size() == 2 || (w.size() == 3 && w[2] == QLatin1String("ctrl")))) {
+        static const std::map<QString, std::pair<int, bool>> keys = {
+            {QStringLiteral("Left"), {Qt::Key_Left, false}},       {QStringLiteral("Right"), {Qt::Key_Right, false}},
+            {QStringLiteral("Up"), {Qt::Key_Up, false}},           {QStringLiteral("Down"), {Qt::Key_Down, false}},
+            {QStringLiteral("PageUp"), {Qt::Key_PageUp, false}},   {QStringLiteral("PageDown"), {Qt::Key_PageDown, false}},
+            {QStringLiteral("Escape"), {Qt::Key_Escape, false}},   {QStringLiteral("NumPlus"), {Qt::Key_Plus, true}},
+            {QStringLiteral("NumMinus"), {Qt::Key_Minus, true}}};
+        const auto k = keys.find(w[1]);
+        if (k == keys.end()) return false;
+        Qt::KeyboardModifiers modifiers;
+        if (k->second.second) modifiers |= Qt::KeypadModifier;
+        if (w.size() == 3) modifiers |= Qt::ControlModifier;
+        QKeyEvent event(QEvent::KeyPress, k->second.first, modifiers);
+        QApplication::sendEvent(&canvas, &event);
+        return true;
+    }
+    return false;
+}
+
+int Events(int argc, char** argv, std::vector<std::unique_ptr<TVelmPngImageList>>& imageLists)
+{
+    int width = 600, height = 400;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--size" && i + 2 < argc) {
+            width = std::atoi(argv[++i]);
+            height = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    QFile script(QString::fromLocal8Bit(argv[3]));
+    if (!script.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "cannot read %s\n", argv[3]);
+        return 2;
+    }
+    QWidget owner;
+    auto* canvas = new TMindscape(&owner);
+    TManualClock clock;
+    canvas->SetClock(&clock);
+    clock.Advance(10000);  // the first press is never a double click
+    Load(*canvas, argv[2], imageLists);
+    if (canvas->UseCellEditors)
+        for (const auto& cell : canvas->Cells) {
+            cell->EditorOwner = canvas->EditorOwner;
+            cell->CreateEditor();
+        }
+    const auto print = [](const char* name) {
+        return [name](TMindscape&) {
+            std::printf("EVENT %s\n", name);
+            std::fflush(stdout);
+        };
+    };
+    canvas->OnMouseDown = [](TMindscape&, TmmButton, TmmShiftState, int, int) { std::printf("EVENT OnMouseDown\n"); };
+    canvas->OnMouseUp = [](TMindscape&, TmmButton, TmmShiftState, int, int) { std::printf("EVENT OnMouseUp\n"); };
+    canvas->OnModified = print("OnModified");
+    canvas->OnDoubleClick = print("OnDoubleClick");
+    canvas->OnFocusedCellChanged = print("OnFocusedCellChanged");
+    canvas->OnPickingCell = print("OnPickingCell");
+    canvas->OnScroll = print("OnScroll");
+    owner.resize(width, height);
+    canvas->setGeometry(0, 0, width, height);
+    owner.show();
+    QApplication::processEvents();
+    canvas->UpdateView();
+
+    Qt::MouseButtons held;
+    Qt::MouseButton last = Qt::LeftButton;
+    int lineNumber = 0;
+    while (!script.atEnd()) {
+        ++lineNumber;
+        const QString line = QString::fromUtf8(script.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        if (!Step(*canvas, clock, line.split(QLatin1Char(' '), Qt::SkipEmptyParts), held, last)) {
+            std::fprintf(stderr, "%s:%d: not a step: %s\n", argv[3], lineNumber, qPrintable(line));
+            return 2;
+        }
+        QApplication::processEvents();
+    }
+    canvas->SetClock(nullptr);
+    std::printf("scroll %d %d\n", canvas->HorzPosition, canvas->VertPosition);
+    for (std::size_t i = 0; i < canvas->Cells.size(); ++i) {
+        const TmmObjectBase& c = *canvas->Cells[i];
+        std::printf("cell %zu %d %d %d %d%s%s\n", i, c.Left, c.Top, c.Width, c.Height, c.Selected ? " selected" : "",
+                    canvas->FocusedCell == &c ? " focused" : "");
+        for (std::size_t j = 0; j < c.Connectors.size(); ++j) {
+            const TmmConnector* k = c.Connectors[j].get();
+            if (k == canvas->FocusedConnector || k == canvas->HotConnector)
+                std::printf("connector %zu %zu%s%s\n", i, j, k == canvas->FocusedConnector ? " focused" : "",
+                            k == canvas->HotConnector ? " hot" : "");
+        }
+    }
+    return 0;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: mindmap_probe geometry MAP | hit MAP X Y | arrange MAP WIDTH HEIGHT |\n"
                          "       render MAP OUT.png [--size W H] [--scroll X Y] [--output] [--corner] |\n"
-                         "       export MAP KIND FILE\n");
+                         "       export MAP KIND FILE | events MAP SCRIPT [--size W H]\n");
     return 2;
 }
 
@@ -279,8 +448,10 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     // Text and pictures need the application object; no screen is used.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     std::vector<std::unique_ptr<TVelmPngImageList>> imageLists;  // outlive the canvas
+    if (command == "events" && argc >= 4)
+        return Events(argc, argv, imageLists);
     TMindscapeModel m;
     Load(m, argv[2], imageLists);
     if (command == "render" && argc >= 4)
