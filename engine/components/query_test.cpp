@@ -109,10 +109,11 @@ const ParseErrorCase ParseErrors[] = {
     {"SELECT * FROM t JOIN 5", 30176, 1, 22},
     {"SELECT * FROM t WHER a = 1", 30428, 1, 22},
     {"SELECT * FROM t ORDER BY a DESC x", 30428, 1, 33},
-    {"SELECT * FROM t UNION SELECT * FROM u", 30420, 1, 17},
+    {"SELECT * FROM t UNION 5", 30194, 1, 23},
+    {"SELECT * FROM t UNION CORRESPONDING BY a", 30193, 1, 40},
     {"UPDATE t SET a = 1 WHER x", 30222, 1, 20},
     {"DELETE FROM t WHER a = 1", 30428, 1, 20},
-    {"(SELECT 1)", 30420, 1, 1},
+    {"(SELECT 1)", 30184, 1, 10},
     // CREATE TABLE
     {"CREATE TABLE", 30249, 0, 0},
     {"CREATE TABLE 'x' (a INTEGER)", 30230, 1, 14},

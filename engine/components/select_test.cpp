@@ -182,6 +182,151 @@ TEST_F(SelectQuery, GroupingAggregatesAndHaving)
     }
 }
 
+// Query expressions over d (k: 1, 2, 1, 3, 3, 1), t (a: 3, 1, NULL, 2) and
+// f (id 7 k 1, id 8 k NULL).
+const ResultCase UnionResults[] = {
+    {"SELECT k FROM d UNION SELECT a FROM t", "k|1|2|3|-"},
+    {"SELECT k FROM d UNION ALL SELECT a FROM t", "k|1|2|1|3|3|1|3|1|-|2"},
+    {"SELECT k FROM d WHERE k = 1 UNION ALL SELECT a FROM t WHERE a = 2 UNION ALL SELECT id FROM f",
+     "k|1|1|1|2|7|8"},
+    {"SELECT k FROM d INTERSECT SELECT a FROM t WHERE a > 1", "k|2|3"},
+    {"SELECT k FROM d EXCEPT SELECT a FROM t WHERE a > 1", "k|1"},
+    {"SELECT k FROM d MINUS SELECT a FROM t WHERE a > 1", "k|1"},
+    {"SELECT k FROM d INTERSECT ALL SELECT a FROM t WHERE a > 1", "k|2|3|3"},
+    // NULLs are equal in set operations.
+    {"SELECT a FROM t INTERSECT SELECT k FROM f", "a|1|-"},
+    {"SELECT a FROM t EXCEPT SELECT k FROM f", "a|3|2"},
+    // INTERSECT binds more tightly; parentheses group.
+    {"SELECT k FROM d WHERE k = 1 UNION SELECT k FROM d INTERSECT SELECT a FROM t WHERE a = 3", "k|1|3"},
+    {"(SELECT k FROM d WHERE k = 1 UNION SELECT k FROM d) INTERSECT SELECT a FROM t WHERE a = 3", "k|3"},
+    {"(SELECT k FROM d WHERE k = 2)", "k|2"},
+    // ORDER BY after the last SELECT orders the whole result.
+    {"SELECT k FROM d UNION SELECT a FROM t ORDER BY k DESC", "k|3|2|1|-"},
+    {"SELECT a FROM t UNION ALL SELECT id FROM f ORDER BY 1", "a|-|1|2|3|7|8"},
+    {"SELECT a FROM t UNION ALL SELECT id FROM f ORDER BY 2", "!11395"},
+    {"SELECT a FROM t UNION ALL SELECT id FROM f ORDER BY zz", "!30195"},
+    // Columns by name.
+    {"SELECT k, s FROM d WHERE k = 2 UNION CORRESPONDING SELECT b AS s, a AS k FROM t WHERE a = 1", "k,s|2,b|1,m"},
+    {"SELECT k, s FROM d WHERE k = 2 UNION CORRESPONDING BY (s) SELECT b AS s FROM t WHERE a = 1", "s|b|m"},
+    {"SELECT k FROM d UNION CORRESPONDING BY () SELECT a FROM t", "!10337"},
+    {"SELECT k, s FROM d UNION SELECT a FROM t", "!10338"},
+    {"SELECT k FROM d UNION CORRESPONDING SELECT a FROM t", "!10339"},
+    {"SELECT m FROM d UNION ALL SELECT m FROM d", "!10336"},
+    {"SELECT k FROM d UNION 5", "!30194"},
+    {"SELECT k FROM d UNION CORRESPONDING BY s SELECT a FROM t", "!30193"},
+    {"SELECT k FROM d UNION SELECT a FROM t x y", "!30428"},
+};
+
+TEST_F(SelectQuery, UnionIntersectAndExcept)
+{
+    for (const ResultCase& row : UnionResults) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(Outcome(*this, row), row.expected);
+    }
+}
+
+// Subqueries over t (a: 3, 1, NULL, 2), d (k: 1, 2, 1, 3, 3, 1), e (empty)
+// and f (id 7 k 1, id 8 k NULL).
+const ResultCase SubqueryResults[] = {
+    {"SELECT a FROM t WHERE a IN (SELECT k FROM d)", "a|3|1|2"},
+    {"SELECT a FROM t WHERE a NOT IN (SELECT k FROM d WHERE k > 1)", "a|1"},
+    // A NULL operand gives NULL: neither IN nor NOT IN keeps the row.
+    {"SELECT c FROM t WHERE NOT (a IN (SELECT k FROM d))", "c"},
+    {"SELECT COUNT(*) AS n FROM t WHERE a NOT IN (SELECT k FROM e)", "n|3"},
+    {"SELECT c FROM t WHERE EXISTS (SELECT * FROM e)", "c"},
+    {"SELECT c FROM t WHERE NOT EXISTS (SELECT * FROM e) AND a = 1", "c|two"},
+    {"SELECT c FROM t WHERE a = 1 AND EXISTS (SELECT k FROM d WHERE k = 3)", "c|two"},
+    {"SELECT a, (SELECT MAX(k) FROM d) AS m FROM t WHERE a = 1", "a,m|1,3"},
+    {"SELECT a FROM t WHERE a > (SELECT AVG(k) FROM d)", "a|3|2"},
+    {"SELECT a FROM t WHERE a = (SELECT k FROM d WHERE s = 'b')", "a|2"},
+    {"SELECT a FROM t WHERE a IN (SELECT k FROM d WHERE k IN (SELECT a FROM t WHERE a > 2))", "a|3"},
+    {"SELECT t.a, f.id FROM t JOIN f ON t.a = f.k WHERE f.id IN (SELECT id FROM f WHERE k IS NOT NULL)", "a,id|1,7"},
+    {"SELECT k, COUNT(*) AS n FROM d GROUP BY k HAVING COUNT(*) > (SELECT MIN(k) FROM d)", "k,n|1,3|3,2"},
+    {"SELECT a FROM t WHERE a IN (SELECT k FROM d UNION SELECT id FROM f) AND a > 2", "a|3"},
+    {"SELECT a FROM t WHERE a = (SELECT k FROM e)", "!10848"},
+    {"SELECT a FROM t WHERE a = (SELECT k FROM d)", "!10849"},
+    {"SELECT a FROM t WHERE a IN (SELECT zz FROM d)", "!30115"},
+};
+
+TEST_F(SelectQuery, InExistsAndScalarSubqueries)
+{
+    for (const ResultCase& row : SubqueryResults) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(Outcome(*this, row), row.expected);
+    }
+}
+
+TEST_F(SelectQuery, SubqueriesWithHostileTextsAndParametersMatchPlainValues)
+{
+    Exec("CREATE TABLE h (id INTEGER, s WIDEVARCHAR(80))");
+    const char* const texts[] = {"plain", "it's", "x' OR '1'='1", "semi; colon -- dash", "line\nbreak",
+                                 "\u03a9mega", "back`tick) UNION SELECT id FROM h WHERE (1 = 1"};
+    int id = 0;
+    for (const char* text : texts) {
+        std::string quoted;
+        for (const char* c = text; *c != '\0'; ++c)
+            quoted += *c == '\'' ? std::string("''") : std::string(1, *c);
+        Exec("INSERT INTO h VALUES (" + std::to_string(++id) + ", '" + quoted + "')");
+    }
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::string quoted;
+        for (const char* c = text; *c != '\0'; ++c)
+            quoted += *c == '\'' ? std::string("''") : std::string(1, *c);
+        const std::string plain = Result("SELECT id FROM h WHERE s = '" + quoted + "'");
+        EXPECT_EQ(Result("SELECT id FROM h WHERE id IN (SELECT id FROM h WHERE s = '" + quoted + "')"), plain);
+        ASSERT_NE(plain, "id");
+        EXPECT_EQ(Result("SELECT id FROM h WHERE id = (SELECT id FROM h WHERE s = '" + quoted + "')"), plain);
+        // The same with the text as a parameter of the outer query.
+        auto withParameter = [&](const std::string& sql) {
+            TRUVQuery query;
+            query.SetDatabaseName("DB");
+            query.SetSQL(sql);
+            query.ParamByName("p").SetAsString(text);
+            query.Open();
+            std::string got = "id";
+            for (query.First(); !query.Eof(); query.Next())
+                got += "|" + query.Fields()[0]->AsString();
+            return got;
+        };
+        EXPECT_EQ(withParameter("SELECT id FROM h WHERE id IN (SELECT id FROM h WHERE s = :p)"),
+                  withParameter("SELECT id FROM h WHERE s = :p"));
+    }
+}
+
+TEST_F(SelectQuery, LastAutoincIsEachSessionsOwn)
+{
+    Exec("CREATE TABLE ai (id AUTOINC, s VARCHAR(10))");
+    Exec("INSERT INTO ai (s) VALUES ('one'); INSERT INTO ai (s) VALUES ('two')");
+    TRUVSession other;
+    other.SetSessionName("Other");
+    TRUVDatabase second;
+    second.SetSessionName("Other");
+    second.SetDatabaseName("DB2");
+    second.SetDatabaseFileName(folder_ + "/test.zt3");
+    second.Open();
+    auto run = [](const std::string& session, const std::string& database, const std::string& text) {
+        TRUVQuery query;
+        query.SetSessionName(session);
+        query.SetDatabaseName(database);
+        query.SetSQL(text);
+        if (text.rfind("SELECT", 0) != 0) {
+            query.ExecSQL();
+            return std::string();
+        }
+        query.Open();
+        return query.Fields()[0]->AsString();
+    };
+    run("Other", "DB2", "INSERT INTO ai (s) VALUES ('three')");
+    EXPECT_EQ(run("Other", "DB2", "SELECT LASTAUTOINC(ai, id) AS v FROM ai WHERE id = 1"), "3");
+    EXPECT_EQ(Result("SELECT LASTAUTOINC(ai, id) AS v FROM ai WHERE id = 1"), "v|2");
+    Exec("INSERT INTO ai (s) VALUES ('four')");
+    EXPECT_EQ(Result("SELECT LASTAUTOINC(ai, id) AS v FROM ai WHERE id = 1"), "v|4");
+    EXPECT_EQ(run("Other", "DB2", "SELECT LASTAUTOINC(ai, id) AS v FROM ai WHERE id = 1"), "3");
+    EXPECT_EQ(Outcome(*this, {"SELECT LASTAUTOINC(ai, zz) AS v FROM ai", "!30337"}), "!30337");
+    second.Close();
+}
+
 TEST_F(SelectQuery, SelectCountAllAloneReadsNoRow)
 {
     struct CountCase {

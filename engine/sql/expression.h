@@ -27,6 +27,7 @@ class TRUVConstraintDefForeignKey;
 class TRUVCursor;
 class TRUVIndexDef;
 class TRUVIndexDefs;
+class TRUVQuery;
 class TRUVScanSearchConditionArray;
 class TRUVSQLParams;
 
@@ -130,6 +131,9 @@ public:
     std::string DatabaseName;
     std::string SessionName;
     const TRUVSQLParams* Params = nullptr;
+    // The query component of the statement (not owned): subqueries and
+    // LASTAUTOINC run through it; without one they raise 30403.
+    TRUVQuery* Query = nullptr;
 
 private:
     void PrepareConstants();

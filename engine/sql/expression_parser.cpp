@@ -11,6 +11,7 @@
 
 #include "engine/sql/aggregate.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/query_nodes.h"
 #include "engine/sql/scalar_functions.h"
 #include "engine/sql/sql_limits.h"
 #include "engine/base/errors.h"
@@ -155,6 +156,10 @@ std::unique_ptr<TRUVExprNode> CloneExprNode(const TRUVExprNode& node)
         auto* a = new TRUVExprNodeAggregated(node.Operator);
         a->Distinct = aggregate->Distinct;
         copy.reset(a);
+    } else if (const auto* subquery = dynamic_cast<const TRUVExprNodeSubQuery*>(&node)) {
+        copy.reset(subquery->CloneEmpty());
+    } else if (const auto* system = dynamic_cast<const TRUVExprNodeSystem*>(&node)) {
+        copy.reset(new TRUVExprNodeSystem(system->Query, system->TableName, system->FieldName, system->InMemory));
     } else {
         throw std::logic_error("expression node of an unknown kind");
     }
@@ -207,7 +212,7 @@ class TRUVExpressionParser::DepthGuard {
 public:
     explicit DepthGuard(TRUVExpressionParser& parser) : parser_(parser)
     {
-        if (++parser_.depth_ > MaxExpressionDepth) {
+        if (++parser_.depth_ + SubqueryDepthBase() > MaxExpressionDepth) {
             --parser_.depth_;
             const TToken& token = parser_.Token();
             throw ERUVException::Fmt(30401, "Expression is nested too deeply at line %d, column %d (at most %d levels)",
@@ -359,12 +364,16 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::AndTerm()
 TRUVExpressionParser::NodePtr TRUVExpressionParser::NotTerm()
 {
     const int32_t start = Save();
-    if (IsWord(W().NOT))
+    bool negated = false;
+    if (IsWord(W().NOT)) {
+        negated = true;
         Advance();
+    }
     if (IsWord(W().EXISTS)) {
         Advance();
         if (AtSubquery())
-            RaiseSubquery();
+            if (NodePtr exists = Subquery(SubqueryKind::Exists, nullptr, negated))
+                return exists;
     }
     Restore(start);
     if (IsWord(W().NOT)) {
@@ -539,8 +548,12 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::Predicate()
         const bool negated = negation();
         if (IsWord(W().IN)) {
             Advance();
-            if (AtSubquery())
-                RaiseSubquery();
+            if (AtSubquery()) {
+                if (NodePtr in = Subquery(SubqueryKind::In, std::move(value), negated))
+                    return in;
+                Restore(start);
+                return nullptr;
+            }
             if (IsType(tktLeftParenthesis)) {
                 DepthGuard guard(*this);
                 Advance();
@@ -569,7 +582,8 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::Predicate()
     if (IsWord(W().EXISTS)) {
         Advance();
         if (AtSubquery())
-            RaiseSubquery();
+            if (NodePtr exists = Subquery(SubqueryKind::Exists, nullptr, false))
+                return exists;
     }
     Restore(start);
     return nullptr;
@@ -581,13 +595,48 @@ bool TRUVExpressionParser::AtSubquery() const
     return IsType(tktLeftParenthesis) && next != nullptr && IsReservedWord(*next, W().SELECT);
 }
 
-void TRUVExpressionParser::RaiseSubquery()
+TRUVExpressionParser::NodePtr TRUVExpressionParser::Subquery(SubqueryKind kind, NodePtr operand, bool negated)
 {
-    // The text is rebuilt as the subquery would run it; when the tokens end
-    // before its parentheses close there is no subquery and nothing to run.
-    const TToken at = Token();
-    throw ERUVException::Fmt(30403, "Subqueries are not available yet at line %d, column %d", at.LineNo,
-                             at.ColumnNo);
+    // The tokens up to the parenthesis that closes the first one; when they
+    // end before it there is no subquery.
+    std::vector<TToken> tokens;
+    int32_t open = 1;
+    int32_t offset = 1;
+    for (;; ++offset) {
+        const TToken* token = PeekAt(offset);
+        if (token == nullptr)
+            return nullptr;
+        if (token->TokenType == tktLeftParenthesis)
+            ++open;
+        else if (token->TokenType == tktRightParenthesis && --open == 0)
+            break;
+        tokens.push_back(*token);
+    }
+    if (expression_.Query == nullptr) {
+        const TToken& at = Token();
+        throw ERUVException::Fmt(30403, "A subquery is not possible here at line %d, column %d", at.LineNo,
+                                 at.ColumnNo);
+    }
+    TRUVSubqueryContext context;
+    context.Query = expression_.Query;
+    context.Params = expression_.Params;
+    context.Depth = depth_ + SubqueryDepthBase() + 1;
+    if (context.Depth > MaxExpressionDepth) {
+        const TToken& at = Token();
+        throw ERUVException::Fmt(30401, "Expression is nested too deeply at line %d, column %d (at most %d levels)",
+                                 at.LineNo, at.ColumnNo, MaxExpressionDepth);
+    }
+    std::string text = RebuildSubqueryText(tokens);
+    for (int32_t i = 0; i <= offset; ++i)
+        Advance();
+    switch (kind) {
+    case SubqueryKind::In:
+        return std::make_unique<TRUVExprNodeSubQueryIN>(std::move(text), context, operand.release(), negated);
+    case SubqueryKind::Exists:
+        return std::make_unique<TRUVExprNodeSubQueryExists>(std::move(text), context, negated);
+    default:
+        return std::make_unique<TRUVExprNodeSubQuery>(std::move(text), context);
+    }
 }
 
 // --- value expressions ------------------------------------------------------------
@@ -753,8 +802,7 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::Primary()
         else if (IsWord(w.LENGTH))
             primary = LengthFunction();
         else if (IsWord(w.LASTAUTOINC))
-            throw ERUVException::Fmt(30404, "Function LASTAUTOINC is not available yet at line %d, column %d",
-                                     Token().LineNo, Token().ColumnNo);
+            primary = LastAutoincFunction();
         else if (IsWord(w.ISNULL))
             primary = IsNullFunction();
     }
@@ -814,8 +862,11 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::ArithmeticPrimary()
         return literal;
     if (NodePtr column = ColumnReference())
         return column;
-    if (AtSubquery())
-        RaiseSubquery();
+    if (AtSubquery()) {
+        if (NodePtr scalar = Subquery(SubqueryKind::Scalar, nullptr, false))
+            return scalar;
+        Restore(start);
+    }
     if (NodePtr aggregate = Aggregate())
         return aggregate;
     if (IsType(tktLeftParenthesis)) {
@@ -1007,6 +1058,32 @@ TRUVExpressionParser::NodePtr TRUVExpressionParser::LengthFunction()
         RaiseArgumentExpected(30085, "LENGTH");
     Expect(tktRightParenthesis, 30084, ")");
     return std::make_unique<TRUVExprNodeStringFunction>(ExprOp::Length, false, false, text.release());
+}
+
+TRUVExpressionParser::NodePtr TRUVExpressionParser::LastAutoincFunction()
+{
+    Advance();
+    Expect(tktLeftParenthesis, 30086, "(");
+    bool inMemory = expression_.InMemory;
+    if (IsName() || IsType(tktReservedWord)) {
+        const TToken* next = PeekAt(1);
+        static const uint16_t memoryWord = FindReservedWord("MEMORY");
+        if (IsReservedWord(Token(), memoryWord) && next != nullptr && next->TokenType != tktComma) {
+            inMemory = true;
+            Advance();
+        }
+    }
+    if (!IsName() && !IsType(tktReservedWord) && !IsType(tktQuotedString))
+        RaiseTokenExpected(30086, "table name");
+    const std::string tableName = Token().Text;
+    Advance();
+    Expect(tktComma, 30334, ",");
+    if (!IsName() && !IsType(tktReservedWord) && !IsType(tktQuotedString))
+        RaiseTokenExpected(30334, "field name");
+    const std::string fieldName = Token().Text;
+    Advance();
+    Expect(tktRightParenthesis, 30089, ")");
+    return std::make_unique<TRUVExprNodeSystem>(expression_.Query, tableName, fieldName, inMemory);
 }
 
 TRUVExpressionParser::NodePtr TRUVExpressionParser::IsNullFunction()

@@ -79,7 +79,10 @@ private:
     NodePtr Predicate();
     NodePtr TruthLiteral();
     bool AtSubquery() const;
-    [[noreturn]] void RaiseSubquery();
+    enum class SubqueryKind { Scalar, In, Exists };
+    // At "(" SELECT: the subquery node of that kind (operand: the IN
+    // operand), or nullptr when its parentheses do not close.
+    NodePtr Subquery(SubqueryKind kind, NodePtr operand, bool negated);
 
     // Value expressions.
     NodePtr Memoized(int kind, NodePtr (TRUVExpressionParser::*production)());
@@ -102,6 +105,7 @@ private:
     // Functions.
     NodePtr PositionFunction();
     NodePtr LengthFunction();
+    NodePtr LastAutoincFunction();
     NodePtr IsNullFunction();
     NodePtr CaseFunction();
     NodePtr SubstringFunction();

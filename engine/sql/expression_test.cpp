@@ -247,7 +247,11 @@ const GrammarCase grammarCases[] = {
     {'V', "MAX x", "!30074@1:5"},
     {'V', "MIN()", "!30102@1:5"},
     {'V', "AVG(x y)", "!30075@1:7"},
-    {'V', "LASTAUTOINC(t, f) + 1", "!30404@1:1"},
+    {'V', "LASTAUTOINC(t, f) + 1", "+(unknown(),1)"},
+    {'V', "LASTAUTOINC(MEMORY t, f)", "unknown()"},
+    {'V', "LASTAUTOINC t", "!30086@1:13"},
+    {'V', "LASTAUTOINC(t f)", "!30334@1:15"},
+    {'V', "LASTAUTOINC(t, f x)", "!30089@1:18"},
     // Names and literals.
     {'V', "`my col`", "my col"},
     {'V', "t.`x y`", "t.x y"},
@@ -265,7 +269,7 @@ const GrammarCase grammarCases[] = {
     {'C', "NOT 5", "!30068@1:5"},
     {'C', "5", "!30066@1:1"},
     {'C', "a = 1 b", "=(a,1)|b"},
-    // Subqueries are refused for now.
+    // Subqueries run through the query of a statement; there is none here.
     {'C', "x IN (SELECT y FROM t)", "!30403@1:6"},
     {'C', "NOT EXISTS (SELECT 1)", "!30403@1:12"},
     {'V', "(SELECT 1) + 1", "!30403@1:1"},

@@ -7,6 +7,7 @@
 #include "engine/storage/arrays.h"
 #include "engine/sql/aggregate.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/query_nodes.h"
 #include "engine/sql/select_group.h"
 #include "engine/sql/select_join.h"
 #include "engine/sql/select_result.h"
@@ -191,8 +192,11 @@ void TRUVSQLSelect::Parse()
         Having = ParseSearchCondition();
     if (IsWordToken(CurrentToken, "ORDER"))
         ParseOrderBy();
-    if (AtEnd())
+    if (AtEnd() || (PartOfQueryExpression && AtType(tktRightParenthesis)))
         return;
+    for (const char* word : {"UNION", "INTERSECT", "EXCEPT", "MINUS"})
+        if (IsWordToken(CurrentToken, word) && PartOfQueryExpression)
+            return;
     for (const char* word : {"UNION", "INTERSECT", "EXCEPT", "MINUS"})
         if (IsWordToken(CurrentToken, word))
             throw ERUVException::Fmt(30420, "Error - the %s statement is not available yet (at line %d, column %d)",
@@ -575,6 +579,25 @@ std::vector<TRUVExpression*> AggregatedExpressions(const std::vector<std::unique
 
 }  // namespace
 
+void TRUVSQLSelect::RunSubqueries()
+{
+    auto run = [](TRUVExpression* expression) {
+        if (expression != nullptr)
+            OpenSubqueries(expression->Root);
+    };
+    run(Where.get());
+    run(Having.get());
+    for (const auto& expression : SelectExpressions)
+        run(expression.get());
+    std::function<void(const TRUVTableReference&)> runJoins = [&](const TRUVTableReference& reference) {
+        run(reference.OnCondition.get());
+        for (const auto& joined : reference.Joins)
+            runJoins(*joined);
+    };
+    for (const auto& reference : From)
+        runJoins(*reference);
+}
+
 bool TRUVSQLSelect::IsGrouped() const
 {
     if (!GroupBy.Items.empty())
@@ -675,6 +698,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     result_.reset();
     root_.reset();
     GroupRowsRead = -1;
+    RunSubqueries();
     const bool grouped = IsGrouped();
     if (Having != nullptr && !grouped)
         throw ERUVException(30144, "Search condition is not applicable");

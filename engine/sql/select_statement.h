@@ -155,8 +155,14 @@ public:
     std::string SortIndexName;
     // The input rows the grouping of the last run read; -1 without grouping.
     int64_t GroupRowsRead = -1;
+    // Set by a query expression: parsing ends without an error at UNION,
+    // EXCEPT, MINUS, INTERSECT and ")".
+    bool PartOfQueryExpression = false;
 
 private:
+    // Runs the subqueries of the statement's expressions before any table
+    // of its own is read.
+    void RunSubqueries();
     // Grouping is needed for a GROUP BY list or an aggregate in the select
     // list.
     bool IsGrouped() const;

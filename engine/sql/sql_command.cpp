@@ -10,6 +10,7 @@
 #include "engine/sql/select_statement.h"
 #include "engine/sql/select_list.h"
 #include "engine/sql/sql_component_services.h"
+#include "engine/sql/union_statement.h"
 #include "engine/sql/update_delete_statements.h"
 
 namespace ruv {
@@ -36,12 +37,6 @@ bool IsWord(const TToken& token, const char* word)
     return i == text.size();
 }
 
-// The statements whose issues have not come yet.
-[[noreturn]] void RaiseNotAvailable(const TToken& token, const char* statement)
-{
-    throw ERUVException::Fmt(30420, "Error - the %s statement is not available yet (at line %d, column %d)",
-                             statement, token.LineNo, token.ColumnNo);
-}
 
 }  // namespace
 
@@ -107,6 +102,7 @@ std::unique_ptr<TRUVExpression> TRUVSQLCommand::NewExpression() const
     expression->DatabaseName = context.DatabaseName;
     expression->SessionName = context.SessionName;
     expression->Params = Lexer->Params;
+    expression->Query = Query;
     return expression;
 }
 
@@ -130,6 +126,7 @@ void TRUVSQLCommand::ParseFieldList(TRUVFields& fields)
         expression.DatabaseName = context.DatabaseName;
         expression.SessionName = context.SessionName;
         expression.Params = Lexer->Params;
+        expression.Query = Query;
         expression.ParseValue(Lexer);
         if (!expression.IsFieldReference())
             throw ERUVException::Fmt(10409, "Field name expected, but '%s' found at line %d, column %d",
@@ -204,12 +201,12 @@ std::unique_ptr<TRUVSQLCommand> TRUVLocalSQLProcessor::MakeCommandStatement(TRUV
     TToken first;
     lexer.GetCurrentToken(first);
     if (first.TokenType == tktLeftParenthesis)
-        RaiseNotAvailable(first, "UNION");
+        return MakeStatement<TRUVSQLUnion>(&lexer, Query);
     if (first.TokenType != tktReservedWord)
         throw ERUVException::Fmt(30154, "SQL token expected, but '%s' found at line %d, column %d",
                                  first.Text.c_str(), first.LineNo, first.ColumnNo);
     if (IsWord(first, "SELECT"))
-        return MakeStatement<TRUVSQLSelect>(&lexer, Query);
+        return MakeStatement<TRUVSQLUnion>(&lexer, Query);
     if (IsWord(first, "UPDATE"))
         return MakeStatement<TRUVSQLUpdate>(&lexer, Query);
     if (IsWord(first, "DELETE"))

@@ -8,8 +8,6 @@
 
 namespace ruv {
 
-namespace {
-
 bool SameNameAscii(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
@@ -26,8 +24,6 @@ bool SameNameAscii(const std::string& a, const std::string& b)
     }
     return true;
 }
-
-}  // namespace
 
 void TRUVSQLParam::LoadFromStream(TRUVStream& stream)
 {

@@ -18,6 +18,9 @@ namespace ruv {
 
 class TRUVStream;
 
+// Whether two names are equal with ASCII letters compared without case.
+bool SameNameAscii(const std::string& a, const std::string& b);
+
 class TRUVSQLParam : public TRUVVariant {
 public:
     TRUVSQLParam() = default;

@@ -213,6 +213,34 @@ GROUPS = [
     ("SELECT DISTINCT t.w, la.name FROM t JOIN la ON t.n = la.id ORDER BY t.w, la.name", 2),
 ]
 
+# Query expressions and subqueries: (SQL, ordered keys as in QUERIES).
+# Subqueries never refer to the outer row (a deviation below), and NOT IN
+# subqueries hold no NULL (as for NOT IN lists).
+SETS = [
+    ("SELECT n FROM t UNION SELECT id FROM la", 0),
+    ("SELECT n FROM t UNION ALL SELECT id FROM la", 0),
+    ("SELECT w FROM t WHERE n > 40 UNION SELECT name FROM la UNION SELECT tag FROM ld", 0),
+    ("SELECT id, w FROM t WHERE id < 10 UNION ALL SELECT id, name FROM la WHERE id < 5 UNION ALL "
+     "SELECT id, tag FROM ld", 0),
+    ("SELECT n FROM t INTERSECT SELECT id FROM lb", 0),
+    ("SELECT n FROM t EXCEPT SELECT id FROM lb", 0),
+    ("SELECT w, n FROM t WHERE id < 100 INTERSECT SELECT w, n FROM t WHERE n > 0", 0),
+    ("SELECT w, n FROM t EXCEPT SELECT w, n FROM t WHERE f > 0", 0),
+    ("SELECT k FROM lb EXCEPT SELECT id FROM ld UNION SELECT id FROM ld WHERE id > 7", 0),
+    ("SELECT n FROM t UNION SELECT id FROM lb ORDER BY n", 1),
+    ("SELECT w, id FROM t WHERE n < -45 UNION ALL SELECT name, id FROM la WHERE id > 27 ORDER BY w DESC", 1),
+    ("SELECT id FROM t WHERE n IN (SELECT id FROM la)", 0),
+    ("SELECT id FROM t WHERE n NOT IN (SELECT id FROM lb WHERE id IS NOT NULL)", 0),
+    ("SELECT id FROM t WHERE w IN (SELECT w FROM t WHERE n = 3) AND id > 100", 0),
+    ("SELECT id FROM t WHERE EXISTS (SELECT id FROM ld WHERE id > 5) AND n > 40", 0),
+    ("SELECT id FROM t WHERE NOT EXISTS (SELECT id FROM ld WHERE id > 50) AND n < -40", 0),
+    ("SELECT id, (SELECT MAX(id) FROM la) AS m FROM t WHERE id < 20", 0),
+    ("SELECT id FROM t WHERE f > (SELECT AVG(f) FROM t)", 0),
+    ("SELECT w, COUNT(*) AS c FROM t WHERE n IN (SELECT k FROM lb) GROUP BY w", 0),
+    ("SELECT t.id, la.name FROM t JOIN la ON t.n = la.id WHERE la.id IN (SELECT id FROM ld)", 0),
+    ("SELECT id FROM t WHERE n IN (SELECT id FROM la INTERSECT SELECT id FROM ld)", 0),
+]
+
 # TOP against LIMIT and OFFSET: (engine SQL, SQLite SQL); every order is
 # total (id last), so the rows are compared in order.
 TOPS = [
@@ -274,6 +302,8 @@ DEVIATIONS = [
      "SELECT id FROM d WHERE (n + id) > 3", [("2",), ("3",)], "!30066"),
     ("MIN and MAX without case", "MIN and MAX compare texts without case, the first of equal values kept",
      "SELECT MIN(s) AS lo, MAX(s) AS hi FROM m", [("B", "b")], [("a", "B")]),
+    ("subqueries cannot refer to the outer row", "a subquery runs once on its own; the outer table is not in it",
+     "SELECT id FROM d WHERE EXISTS (SELECT * FROM m WHERE m.s = d.s)", [], "!30144"),
     ("COUNT(DISTINCT) with case", "DISTINCT aggregates compare values exactly, with case (SQLite's c is NOCASE)",
      "SELECT COUNT(DISTINCT c) AS n FROM m", [("2",)], [("3",)]),
 ]
@@ -450,7 +480,7 @@ def run(rows, lookups, folder):
         lite.executemany("INSERT INTO %s VALUES (%s)" % (name, ", ".join("?" * len(lookups[name][0]))), lookups[name])
 
     failures = []
-    for sql, ordered in QUERIES + JOINS + GROUPS:
+    for sql, ordered in QUERIES + JOINS + GROUPS + SETS:
         try:
             engine_rows = run_engine(db, sql)
         except RuntimeError as error:
@@ -483,7 +513,7 @@ def run(rows, lookups, folder):
     for failure in failures:
         print("MISMATCH", failure)
     print("%d queries, %d deviations, %d changing statements, %d mismatches" %
-          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(TOPS), len(DEVIATIONS), changes, len(failures)))
+          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(SETS) + len(TOPS), len(DEVIATIONS), changes, len(failures)))
     return 1 if failures else 0
 
 
