@@ -100,6 +100,43 @@ void DecryptBuffer(const TRUVCryptoInfo& info, void* buffer, int64_t size)
     KeyedCipher(info, kDecryptErrors)->DecodeBuffer(buffer, buffer, size);
 }
 
+TRUVBufferCipher::TRUVBufferCipher(const TRUVCryptoInfo& info) : info_(info.Clone())
+{
+    if (info.CryptoAlgorithm == craNone)
+        return;
+    encoder_ = KeyedCipher(info, kEncryptErrors);
+    decoder_ = KeyedCipher(info, kDecryptErrors);
+}
+
+TRUVBufferCipher::~TRUVBufferCipher() = default;
+
+void TRUVBufferCipher::Encrypt(void* buffer, int64_t size)
+{
+    if (!encoder_)
+        return;
+    std::lock_guard guard(lock_);
+    encoder_->ResetFeedback();
+    encoder_->EncodeBuffer(buffer, buffer, size);
+}
+
+void TRUVBufferCipher::Decrypt(void* buffer, int64_t size)
+{
+    if (!decoder_)
+        return;
+    std::lock_guard guard(lock_);
+    decoder_->ResetFeedback();
+    decoder_->DecodeBuffer(buffer, buffer, size);
+}
+
+bool TRUVBufferCipher::Matches(const TRUVCryptoInfo& info) const
+{
+    return info.CryptoAlgorithm == info_.CryptoAlgorithm && info.CryptoMode == info_.CryptoMode &&
+           info.KeySize == info_.KeySize && info.UseInitVector == info_.UseInitVector &&
+           info.InitVector == info_.InitVector && info.Password.view() == info_.Password.view() &&
+           info.Key.size() == info_.Key.size() &&
+           (info.Key.size() == 0 || std::memcmp(info.Key.data(), info_.Key.data(), info.Key.size()) == 0);
+}
+
 int32_t BufferCRC32(uint32_t seed, const void* buffer, int64_t size)
 {
     return static_cast<int32_t>(Crc32Update(seed, buffer, size));

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace ruv {
@@ -67,6 +69,32 @@ using TRUVCryptoHeader = std::array<uint8_t, kCryptoHeaderSize>;
 // without a password (10704 / 10705); the buffer is then unchanged.
 void EncryptBuffer(const TRUVCryptoInfo& info, void* buffer, int64_t size);
 void DecryptBuffer(const TRUVCryptoInfo& info, void* buffer, int64_t size);
+
+class TCipher;
+
+// EncryptBuffer and DecryptBuffer with the cipher keyed once: every buffer
+// is coded from the start of the init vector, byte for byte as those two
+// code it, without hashing the password and expanding the key again for
+// each buffer. Keyed from a copy of the settings; Matches tells whether
+// they are still the ones given. Safe to share between threads.
+class TRUVBufferCipher {
+public:
+    // The same errors as EncryptBuffer / DecryptBuffer, raised here.
+    explicit TRUVBufferCipher(const TRUVCryptoInfo& info);
+    ~TRUVBufferCipher();
+    TRUVBufferCipher(const TRUVBufferCipher&) = delete;
+    TRUVBufferCipher& operator=(const TRUVBufferCipher&) = delete;
+
+    void Encrypt(void* buffer, int64_t size);
+    void Decrypt(void* buffer, int64_t size);
+    bool Matches(const TRUVCryptoInfo& info) const;
+
+private:
+    TRUVCryptoInfo info_;
+    std::unique_ptr<TCipher> encoder_;
+    std::unique_ptr<TCipher> decoder_;
+    std::mutex lock_;
+};
 
 // Crc32Update from seed over the bytes, no inversion, as int32.
 int32_t BufferCRC32(uint32_t seed, const void* buffer, int64_t size);

@@ -60,6 +60,36 @@ TEST(CryptoFront, EveryAlgorithmAndModeRestoresAPage)
     }
 }
 
+// The cipher keyed once codes every buffer byte for byte as the one-shot
+// functions do, one buffer after another, and knows its settings.
+TEST(CryptoFront, AKeyedBufferCipherCodesAsTheOneShotFunctions)
+{
+    for (uint8_t algorithm = 0; algorithm <= kLastCryptoAlgorithm; ++algorithm) {
+        for (uint8_t mode = 0; mode <= kLastCryptoMode; ++mode) {
+            for (const char* password : {"pass phrase", ""}) {
+                for (bool useIv : {false, true}) {
+                    SCOPED_TRACE(std::to_string(algorithm) + "/" + std::to_string(mode) + "/" + password + "/" +
+                                 std::to_string(useIv));
+                    const TRUVCryptoInfo info = Settings(algorithm, mode, password, useIv);
+                    TRUVBufferCipher cipher(info);
+                    EXPECT_TRUE(cipher.Matches(info));
+                    for (int page = 0; page < 3; ++page) {
+                        const std::string plain = PatternBytes(4096 - 40 * page, 30 + page);
+                        std::string once = plain, keyed = plain;
+                        EncryptBuffer(info, once.data(), int64_t(once.size()));
+                        cipher.Encrypt(keyed.data(), int64_t(keyed.size()));
+                        ASSERT_EQ(keyed, once);
+                        cipher.Decrypt(keyed.data(), int64_t(keyed.size()));
+                        ASSERT_EQ(keyed, plain);
+                    }
+                    TRUVCryptoInfo other = Settings(algorithm, mode, "another", useIv);
+                    EXPECT_FALSE(cipher.Matches(other));
+                }
+            }
+        }
+    }
+}
+
 TEST(CryptoFront, AlgorithmZeroLeavesTheBufferAlone)
 {
     TRUVCryptoInfo info;

@@ -191,6 +191,23 @@ bool SystemRangeLock(int fd, short type, int64_t offset, int64_t count)
     return result == 0;
 }
 
+// Whether a lock of the type on the range would be refused by a lock of
+// another open description (one question instead of a lock and an unlock).
+bool SystemRangeLockRefused(int fd, short type, int64_t offset, int64_t count)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = offset;
+    lock.l_len = count;
+    lock.l_pid = 0;
+    int result;
+    do {
+        result = fcntl(fd, F_OFD_GETLK, &lock);
+    } while (result != 0 && errno == EINTR);
+    return result != 0 || lock.l_type != F_UNLCK;
+}
+
 std::string ErrorText(int error)
 {
     return std::strerror(error);
@@ -496,10 +513,14 @@ bool TRUVDatabaseFile::IsByteLocked(int64_t offset)
 bool TRUVDatabaseFile::IsRegionLocked(int64_t offset, int64_t count)
 {
     RequireOpen("IsRegionLocked");
-    if (!LockByte(offset, count))
+    // The answer LockByte would give, without taking the lock: refused by a
+    // range of this process (any object) or by another open description.
+    if (shareMode_ == DatabaseShareExclusive)
+        return false;
+    if (HeldRanges().Overlaps({device_, inode_}, offset, count))
         return true;
-    UnlockByte(offset, count);
-    return false;
+    const bool writable = lockFd_ >= 0;
+    return SystemRangeLockRefused(writable ? lockFd_ : fd_, writable ? F_WRLCK : F_RDLCK, offset, count);
 }
 
 }  // namespace ruv

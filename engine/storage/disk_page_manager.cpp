@@ -103,14 +103,28 @@ TRUVDiskPageManager::~TRUVDiskPageManager()
     CryptoInfo.UseInitVector = 0;
 }
 
+std::shared_ptr<TRUVBufferCipher> TRUVDiskPageManager::Cipher() const
+{
+    // Keyed once for the settings (hashing the password and expanding the
+    // key cost more than coding a page); keyed again when they change.
+    std::lock_guard guard(cipherLock_);
+    if (!cipher_ || !cipher_->Matches(CryptoInfo))
+        cipher_ = std::make_shared<TRUVBufferCipher>(CryptoInfo);
+    return cipher_;
+}
+
 void TRUVDiskPageManager::Encrypt(void* buffer, int32_t size) const
 {
-    EncryptBuffer(CryptoInfo, buffer, size);
+    if (CryptoInfo.CryptoAlgorithm == craNone)
+        return;
+    Cipher()->Encrypt(buffer, size);
 }
 
 void TRUVDiskPageManager::Decrypt(void* buffer, int32_t size) const
 {
-    DecryptBuffer(CryptoInfo, buffer, size);
+    if (CryptoInfo.CryptoAlgorithm == craNone)
+        return;
+    Cipher()->Decrypt(buffer, size);
 }
 
 void TRUVDiskPageManager::RequireFileOpen(int32_t errorCode) const

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ruv {
@@ -166,6 +167,8 @@ public:
     // Encipher / decipher a buffer as one unit with CryptoInfo.
     void Encrypt(void* buffer, int32_t size) const;
     void Decrypt(void* buffer, int32_t size) const;
+    // The page cipher keyed for CryptoInfo (kept while it stays the same).
+    std::shared_ptr<TRUVBufferCipher> Cipher() const;
 
     TRUVDatabaseFile DatabaseFile;
     TRUVDatabaseHeader Header;
@@ -237,6 +240,8 @@ private:
     TRUVJournalContent commitImages_;  // what the running commit journaled
     bool commitLocked_ = false;
     bool journalWritten_ = false;
+    mutable std::mutex cipherLock_;
+    mutable std::shared_ptr<TRUVBufferCipher> cipher_;
 };
 
 }  // namespace ruv
