@@ -191,7 +191,10 @@ void TMainReaderForm::buildCommands(QVBoxLayout* Outer) {
   connect(actMainToolbar, &QAction::triggered, this, [this] { ToggleMainToolbar(); });
   for (QAction* find : {actFindInPage, actFindButton}) {
     connect(find, &QAction::triggered, this, [this] {
-      if (!FindForm) FindForm = new TeSearchForm(this);
+      if (!FindForm) {
+        FindForm = new TeSearchForm(this);
+        FindForm->SetTarget(this);
+      }
       FindForm->show();
     });
   }

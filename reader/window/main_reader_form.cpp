@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -37,6 +38,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "reader/window/book_tree_model.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/edit/document_search.h"
 #include "reader/window/reader_page.h"
 #include "reader/window/reader_dialogs.h"
 #include "reader/window/reader_utils.h"
@@ -73,7 +75,7 @@ void TReaderImageView::paintEvent(QPaintEvent*) {
 
 TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& ProgramFile, QWidget* Owner)
     : TWinMagnetForm(Owner), parameters_(Parameters), programFile_(ProgramFile), startParameters_(Parameters),
-      navigator_(&book_) {
+      pageSearch_(std::make_unique<PageSearchState>()), navigator_(&book_) {
   AskPassword = [this](const QString& Caption) -> std::optional<QString> {
     QString typed;
     if (!InputPassword(typed, Caption, QStringLiteral("Enter the password:"), true)) return std::nullopt;
@@ -104,6 +106,10 @@ TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& P
   }
   UpdateStatus();
 }
+
+struct TMainReaderForm::PageSearchState {
+  std::optional<SearchHit> hit;  // the last match, where the next search starts
+};
 
 TMainReaderForm::~TMainReaderForm() = default;
 
@@ -514,6 +520,7 @@ void TMainReaderForm::showNote(int Node) {
       note.date3 = Now();
       QApplication::setOverrideCursor(Qt::WaitCursor);
       LoadNotePage(note, rv->document());
+      pageSearch_->hit.reset();
       ApplyZoom(rv->document().style, zoom_);
       rv->format();
       rv->scrollTo(0);
@@ -776,6 +783,28 @@ void TMainReaderForm::SaveBookmarks() {
 
 // --- the book search
 
+namespace {
+
+// A row of the result list: note rows sort by name (case ignored) or by
+// ranking; the occurrence rows of a note keep their order either way.
+class TSearchResultItem : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const QTreeWidget* tree = treeWidget();
+    const int column = tree ? tree->sortColumn() : 2;
+    if (parent()) {
+      const bool ascending = !tree || tree->header()->sortIndicatorOrder() == Qt::AscendingOrder;
+      const int mine = data(0, Qt::UserRole).toInt(), theirs = other.data(0, Qt::UserRole).toInt();
+      return ascending ? mine < theirs : mine > theirs;
+    }
+    if (column == 2) return data(2, Qt::DisplayRole).toInt() < other.data(2, Qt::DisplayRole).toInt();
+    return text(1).compare(other.text(1), Qt::CaseInsensitive) < 0;
+  }
+};
+
+}  // namespace
+
 void TMainReaderForm::RunSearch() {
   const QString box = SearchEdit->text();
   if (box.trimmed().isEmpty()) return;
@@ -800,7 +829,7 @@ void TMainReaderForm::RunSearch() {
     const TSearchResult& result = searchResults_[size_t(row)];
     QTreeWidgetItem* item = nullptr;
     if (result.RowKind == 0) {
-      item = new QTreeWidgetItem(vstSearch);
+      item = new TSearchResultItem(vstSearch);
       noteItem = item;
       item->setText(0, QStringLiteral("%1.").arg(++noteRows));
       item->setText(1, QStringLiteral("%1 (%2)").arg(result.Title).arg(result.Value));
@@ -812,7 +841,7 @@ void TMainReaderForm::RunSearch() {
         }
       }
     } else {
-      item = new QTreeWidgetItem(noteItem);
+      item = new TSearchResultItem(noteItem);
       item->setText(0, QString::number(noteItem->childCount()));
       item->setText(1, result.Context);
     }
@@ -839,6 +868,40 @@ void TMainReaderForm::ShowSearchResult(int Row) {
     return;
   }
   FocusNode(node);
+  if (result.WhereFound != 4 || book_.nodes[size_t(node)].data.kind != 2) return;
+  // The occurrence: the n-th whole-word match of any search word, with the
+  // case ignored as the scan ignored it.
+  QStringList alternatives;
+  for (const QString& word : SearchWords(result.SearchText)) alternatives << QRegularExpression::escape(word);
+  if (alternatives.isEmpty()) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  MoveToStart();
+  for (int n = 0; n < result.Occurrence; ++n) {
+    if (!SearchText(alternatives.join(QLatin1Char('|')), false, true, true)) break;
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+void TMainReaderForm::MoveToStart() {
+  rv->deselect();
+  pageSearch_->hit.reset();
+}
+
+bool TMainReaderForm::SearchText(const QString& Text, bool MatchCase, bool WholeWords, bool RegularExpression) {
+  if (PanelRVE->isHidden() || Text.isEmpty()) return false;
+  SearchOptions options;
+  options.matchCase = MatchCase;
+  options.wholeWords = WholeWords;
+  options.regularExpression = RegularExpression;
+  const std::optional<SearchHit> hit = findText(rv->document(), Text, options, pageSearch_->hit);
+  if (!hit) return false;
+  const RichItems* level = levelOf(rv->document(), hit->from.path);
+  if (!level) return false;
+  const ItemOffset from = itemAtPosition(*level, hit->from.pos);
+  const ItemOffset to = itemAtPosition(*level, hit->to.pos);
+  pageSearch_->hit = hit;
+  rv->selectRange(*level, from.item, from.offset, to.item, to.offset);
+  return true;
 }
 
 std::vector<std::pair<int, int>> TMainReaderForm::HighlightSpans(const QString& RunText, const QStringList& Words,

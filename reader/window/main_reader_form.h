@@ -26,6 +26,7 @@
 #include "reader/window/reader_dialogs.h"
 #include "reader/window/reader_bookmarks.h"
 #include "reader/window/reader_links.h"
+#include "reader/window/page_search.h"
 #include "reader/window/reader_search.h"
 
 class QAction;
@@ -65,7 +66,7 @@ class TReaderImageView : public QWidget {
   void paintEvent(QPaintEvent* Event) override;
 };
 
-class TMainReaderForm : public TWinMagnetForm {
+class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
  public:
   // Parameters are the program's parameters without the program itself
   // (parameter 1 first); ProgramFile is the running program's file, where an
@@ -95,6 +96,12 @@ class TMainReaderForm : public TWinMagnetForm {
   // book's options, read the user's bookmarks. False when it is no book.
   bool OpenBookFile(const QString& FileName);
   const QString& ProgramFile() const { return programFile_; }
+
+  // --- the page search (the find-in-page window searches the page through
+  // these): the selection to the start; a search downwards from the
+  // selection, the match selected and scrolled into view.
+  void MoveToStart() override;
+  bool SearchText(const QString& Text, bool MatchCase, bool WholeWords, bool RegularExpression) override;
 
   // --- the book search (Search tab)
   // Scans the book for the search box's words and fills the result list; the
@@ -322,6 +329,8 @@ class TMainReaderForm : public TWinMagnetForm {
   int resultCount_ = 0;
   std::vector<TSearchResult> searchResults_;
   bool fillingResults_ = false;
+  struct PageSearchState;
+  std::unique_ptr<PageSearchState> pageSearch_;
   int scrollSpeed_ = 0;
   bool scrolling_ = false;
   bool mouseMoveScrolling_ = false;

@@ -3,6 +3,7 @@
 // words across case, two blanks, the "-search" hand-over, opening a result,
 // and the marks under found words in the page.
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "foundation/testsupport/temp_dir.h"
 #include "reader/program/lectoria_artwork.h"
@@ -86,6 +88,48 @@ TEST_F(SearchWindow, TitleOnlyHitsAndOccurrenceRows) {
   form->SearchEdit->setText("data  base");  // two blanks find what one finds
   form->RunSearch();
   EXPECT_EQ(noteRows(*form), (QStringList{"Page (4)/4", "Data base notes (0)/0"}));
+}
+
+TEST_F(SearchWindow, OpeningAnOccurrenceSelectsItInThePage) {
+  auto form = open();
+  form->SearchEdit->setText("DATA base");
+  form->RunSearch();
+  QTreeWidgetItem* page = form->vstSearch->topLevelItem(0);
+  ASSERT_EQ(page->childCount(), 4);
+  const char* expected[] = {"data", "base", "data", "base"};
+  for (int i = 3; i >= 0; --i) {
+    form->vstSearch->setCurrentItem(page->child(i));
+    EXPECT_EQ(form->FocusedNode(), 2);
+    EXPECT_EQ(form->rv->selectedText(), expected[i]) << i;
+  }
+}
+
+TEST_F(SearchWindow, ThePageSearchFindsFindsNextAndStartsAgainAtTheTop) {
+  auto form = open();
+  form->FocusNode(2);
+  form->actFindInPage->trigger();
+  ASSERT_NE(form->FindForm, nullptr);
+  QStringList messages;
+  TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+    messages << dialog.MessageLabel->text();
+    return mrYesSlot;
+  });
+  form->FindForm->Edit->setText("Data");
+  form->FindForm->Search();
+  EXPECT_EQ(form->rv->selectedText(), "data");
+  form->FindForm->Search();
+  EXPECT_EQ(form->rv->selectedText(), "data");
+  EXPECT_EQ(form->FindForm->FindCount(), 2);
+  form->FindForm->Search();
+  EXPECT_EQ(messages, QStringList{"No more results found."});
+  form->FindForm->Search();  // again from the top
+  EXPECT_EQ(form->FindForm->FindCount(), 1);
+  form->FindForm->CaseSensitive->setChecked(true);
+  messages.clear();
+  form->FindForm->Edit->setText("Data");
+  form->FindForm->Search();
+  form->FindForm->Search();
+  EXPECT_FALSE(messages.isEmpty());
 }
 
 TEST_F(SearchWindow, CyrillicAndAccentedWordsMatchAcrossCase) {

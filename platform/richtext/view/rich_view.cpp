@@ -320,6 +320,44 @@ void RichView::selectAll()
     viewport()->update();
 }
 
+bool RichView::selectRange(const RichItems& level, int fromItem, int fromOffset, int toItem, int toOffset)
+{
+    const auto& boxes = layout().orderedBoxes();
+    // The ordered box of the list's item holding offset (the box it ends in
+    // when it falls between two boxes of the item).
+    auto placeOf = [&](int item, int offset) -> std::optional<Place> {
+        std::optional<Place> last;
+        for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+            const OrderedBox& ordered = boxes[static_cast<size_t>(i)];
+            if (&ordered.flow->items() != &level)
+                continue;
+            const LayoutBox& box = ordered.flow->boxes()[static_cast<size_t>(ordered.box)];
+            if (box.item != item)
+                continue;
+            const bool text = level[item].kind == ItemKind::Text;
+            const int start = text ? box.start : 0;
+            const int end = text ? box.start + box.length : 1;
+            if (offset >= start && offset < end)
+                return Place{i, offset};
+            if (offset == end)
+                last = Place{i, offset};
+        }
+        return last;
+    };
+    const std::optional<Place> from = placeOf(fromItem, fromOffset);
+    const std::optional<Place> to = placeOf(toItem, toOffset);
+    if (!from || !to)
+        return false;
+    anchor_ = *from;
+    focus_ = *to;
+    const OrderedBox& first = boxes[static_cast<size_t>(from->box)];
+    const QRect rect = first.flow->boxes()[static_cast<size_t>(first.box)].rect.translated(first.origin);
+    if (rect.top() < scrollY_ || rect.bottom() > scrollY_ + viewport()->height())
+        scrollTo(rect.top());
+    viewport()->update();
+    return true;
+}
+
 QString RichView::selectedText()
 {
     const LayoutSelection s = selection();

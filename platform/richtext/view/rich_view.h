@@ -103,6 +103,12 @@ public:
     virtual QString selectedText();
     virtual void selectAll();
     virtual void deselect();
+    // Selects from (fromItem, fromOffset) to (toItem, toOffset) of one item
+    // list (the top level or a table cell's items; offsets in UTF-16 units
+    // of text items, 0 or 1 in others) and scrolls its start into view when
+    // it is out of sight. False, changing nothing, when the layout shows no
+    // such place.
+    bool selectRange(const RichItems& level, int fromItem, int fromOffset, int toItem, int toOffset);
 
     // The item at a point of the client area, the scroll position added;
     // table cells searched down to the innermost.

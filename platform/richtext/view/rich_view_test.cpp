@@ -180,6 +180,24 @@ TEST_F(RichViewTest, ItemAtAPointInANestedCellIsThatCellsItem)
     EXPECT_EQ(afterScroll.item().text, QStringLiteral("deep"));
 }
 
+TEST_F(RichViewTest, SelectRangeSelectsTextOfAListAndScrollsToIt)
+{
+    for (int i = 0; i < 60; ++i)
+        view.document().items.addParagraph(QStringLiteral("Line %1 of the text").arg(i), 0);
+    view.document().items.addText(QStringLiteral(" and more"), 0);
+    view.format();
+    ASSERT_TRUE(view.selectRange(view.document().items, 50, 5, 50, 7));
+    EXPECT_EQ(view.selectedText(), "50");
+    EXPECT_GT(view.scrollY(), 0);
+    ASSERT_TRUE(view.selectRange(view.document().items, 59, 0, 60, 4));  // over two items of a line
+    EXPECT_EQ(view.selectedText(), "Line 59 of the text and");
+    RichItems other;
+    other.addParagraph(QStringLiteral("elsewhere"), 0);
+    EXPECT_FALSE(view.selectRange(other, 0, 0, 0, 3));
+    EXPECT_FALSE(view.selectRange(view.document().items, 500, 0, 500, 1));
+    EXPECT_EQ(view.selectedText(), "Line 59 of the text and");  // unchanged
+}
+
 TEST_F(RichViewTest, ScrollingToACheckpointInACellPutsItAtTheTop)
 {
     RichItems& items = view.document().items;
