@@ -798,20 +798,4 @@ void TvelmDataset::InternalCancel()
     ClearBlobCache();
 }
 
-void TvelmDataset::InternalPost()
-{
-    TDataSet::InternalPost();
-    throw ELegacyError("Error in TvelmDataset.InternalPost - records cannot be written to this table.");
-}
-
-void TvelmDataset::InternalDelete()
-{
-    throw ELegacyError("Error in TvelmDataset.InternalDelete - records cannot be deleted from this table.");
-}
-
-void TvelmDataset::InternalAddRecord(TRecordBuffer, bool)
-{
-    throw ELegacyError("Error in TvelmDataset.InternalAddRecord - records cannot be added to this table.");
-}
-
 }  // namespace ruv::legacy

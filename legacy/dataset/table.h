@@ -92,6 +92,15 @@ public:
     int32_t LastMatchIndex() const { return lastMatchIndex_; }
     const TSearchParser& FilterParser() const { return *filterParser_; }
 
+    // --- Storing records (table_editing.cpp) ---------------------------------
+    // Stores a new record through the table and places it in the visible
+    // list; the cursor goes to it.
+    void PlaceAddedRecord(TRecordBuffer record);
+    // Stores the edited current record and moves its entry.
+    void PlaceChangedRecord(TRecordBuffer record);
+    // Deletes the current record and removes its entry.
+    void RemoveDeletedRecord();
+
     // --- Indexes (table_indexes.cpp) -----------------------------------------
     // IndexDefs from the table's index headers (opening the table for it
     // when it is closed).
@@ -258,6 +267,19 @@ private:
     // Reads the stored value of the current record's field into its cache.
     void LoadBlobIntoCache(int32_t fieldIndex);
     bool Editing() const;
+    // Raises the key violation (prefix, table and index names) when another
+    // stored record holds the record's key in a unique (or, with primary,
+    // a primary) index; an insert clashing in the record id's own index
+    // takes the next id instead.
+    void CheckKeys(TRecordBuffer record, bool withPrimary, bool inserting, const char* prefix);
+    // Writes the cached BLOB values into the stored record (the new one
+    // while inserting) and sets the fields' null bits.
+    void WriteCachedBlobs(TRecordBuffer record);
+    void otWriteBLOBValue(TRecordBuffer record, int32_t fieldIndex);
+    // Lists a stored record: at the table's position in the current index
+    // when the list holds every record, else at its key's place when it
+    // passes the filter; the cursor goes to it. False when not listed.
+    bool ListStoredRecord(int32_t recNo, int32_t position);
 
     TRecordBuffer CurrentStateBuffer() const;
     void ChooseIndex();

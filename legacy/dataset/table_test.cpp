@@ -362,14 +362,17 @@ TEST_F(LegacyTableEditing, FieldDataOfAFreshBufferAndOfWrittenValues)
     d.SetAsDateTime(36526.0);
     EXPECT_FALSE(d.IsNull());
     EXPECT_EQ(d.AsDateTime(), 36526.0);
-    // Writing reaches the table with the writing issue; posting refuses
-    // and leaves the stored record as it was.
-    EXPECT_FALSE(LegacyMessageOf([&] { table.Post(); }).empty());
+    // Cancelling leaves the stored record as it was; posting stores it.
     table.Cancel();
     EXPECT_EQ(s.AsString(), "one");
     EXPECT_EQ(w.AsString(), "eins");
-    EXPECT_EQ(LegacyMessageOf([&] { table.Delete(); }),
-              "Error in TvelmDataset.InternalDelete - records cannot be deleted from this table.");
+    table.Edit();
+    w.SetAsString("zwei");
+    table.Post();
+    EXPECT_EQ(w.AsString(), "zwei");
+    table.Close();
+    table.Open();
+    EXPECT_EQ(table.FieldByName("W")->AsString(), "zwei");
     EXPECT_EQ(table.RecordCount(), 3);
 }
 

@@ -535,16 +535,25 @@ void TvelmDataManager::FlushBuffers()
     std::lock_guard guard(lock_);
     if (ReadOnly || openedReadOnly_)
         return;
+    // The logged records first, then the headers and the length: a record
+    // moved out of the last place is not written back past the end.
     if (log_ != nullptr)
         log_->FlushBuffers();
+    if (dat_ != nullptr && ReadTableHeader().ChangeCounter != header_.ChangeCounter)
+        SaveTableHeaders();
+    if (dat_ != nullptr)
+        CutDataFile();
     SaveBLOBHeaders(false);
 }
 
 void TvelmDataManager::AutoFlush()
 {
     std::lock_guard guard(lock_);
-    if (log_ != nullptr && !ReadOnly && !openedReadOnly_ && log_->FlushIfDue())
-        SaveBLOBHeaders(false);
+    if (autoFlushOff_ || log_ == nullptr || ReadOnly || openedReadOnly_ || !log_->FlushIfDue())
+        return;
+    SaveTableHeaders();
+    CutDataFile();
+    SaveBLOBHeaders(false);
 }
 
 }  // namespace ruv::legacy

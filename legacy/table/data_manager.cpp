@@ -300,10 +300,14 @@ void TvelmDataManager::CloseTable()
                 throw ELegacyError("TvelmDataManager.CloseTable - tableHeader.RecordCount <> "
                                    "blobFileHeader.RecordCount");
             FlushBuffers();
+            if (indexesChanged_ && idx_ != nullptr)
+                SaveIndexesToDisk();
         } catch (...) {
             failure = std::current_exception();
         }
     }
+    indexesChanged_ = false;
+    autoFlushOff_ = false;
     log_.reset();
     cache_.reset();
     indexes_.clear();
@@ -889,6 +893,43 @@ void TvelmDataManager::LoadIndexes()
         index.built = permutation;
     }
     BuildAllIndexes();
+}
+
+void TvelmDataManager::SaveTableHeaders()
+{
+    std::lock_guard guard(lock_);
+    RequireOpen();
+    RequireWritable("SaveTableHeaders");
+    // The layout the reader of the version expects.
+    const double version = header_.Version;
+    const bool wide = version >= 4.49;
+    std::vector<uint8_t> out;
+    PutInt32(out, header_.LastID);
+    PutShortString(out, header_.IdFieldName, wide ? 256 : 24);
+    PutInt32(out, static_cast<int32_t>(fields_.size()));
+    PutInt32(out, header_.RecordCount);
+    if (!wide)
+        PutInt32(out, 0);
+    uint8_t number[8];
+    StoreDoubleLE(number, version);
+    out.insert(out.end(), number, number + 8);
+    out.push_back(header_.IdKind);
+    out.push_back(header_.CompressionMode);
+    out.push_back(header_.Encrypted);
+    out.push_back(static_cast<uint8_t>(header_.ChangeCounter & 0xFF));
+    PutInt32(out, header_.ChangeCounter);
+    const bool wideNames = version > 4.499;
+    for (const TFieldHeader& field : fields_) {
+        PutShortString(out, field.Name, wideNames ? 256 : 21);
+        out.push_back(field.Type);
+        out.push_back(0);
+        out.push_back(0);
+        PutInt32(out, field.Size);
+        out.push_back(field.Required);
+        out.insert(out.end(), 3, 0);
+    }
+    dat_->SetPosition(0);
+    dat_->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
 }
 
 void TvelmDataManager::SaveIndexesToDisk()

@@ -303,6 +303,33 @@ public:
     const TotBLOBPartsArray& FreeRuns() const { return freeRuns_; }
     int32_t BdfBlockCount() const { return blobHeaders_.BlockCount; }
 
+    // --- Writing records (record_writing.cpp) ----------------------------------
+    // The record buffers hold at least RecordSize() bytes in the stored
+    // layout with their record id set. Each change adds 1 to the change
+    // counter, keeps the maintained indexes in order (the active index
+    // always; every built one unless a burst of changes is under way on a
+    // small table; the others are sorted again when next needed) and queues
+    // the record in the write log (enciphered on an encrypted table).
+
+    // Appends the record; its position in the active index.
+    int32_t otAddRecord(const uint8_t* buffer, int32_t activeIndex);
+    // Replaces record recordNo; its position in the active index afterwards.
+    int32_t otUpdateRecord(const uint8_t* buffer, int32_t activeIndex, int32_t recordNo);
+    // Removes record recordNo: the last record moves into its number. The
+    // position the moved record had in the active index (0 when none moved).
+    int32_t otDeleteRecord(int32_t activeIndex, int32_t recordNo);
+    // Writes the table header and the field headers in the layout of the
+    // table's version.
+    void SaveTableHeaders();
+    void DisableAutoFlush() { autoFlushOff_ = true; }
+    void EnableAutoFlush(bool flushNow);
+    // Whether a change keeps every built index current: always above 10
+    // records; on a small table not during a burst (more than 100 changes,
+    // each less than 1,000 ms after the one before).
+    bool ShouldUpdateAllIndexes();
+    // Milliseconds of a steady clock (tests set it).
+    std::function<uint32_t()> TickCount;
+
     int32_t IndexCount() const { return static_cast<int32_t>(indexes_.size()); }
     const IndexHeaderType& Index(int32_t indexNo) const { return indexes_[static_cast<size_t>(indexNo)].header; }
     // The record numbers in key order (built first when needed).
@@ -371,6 +398,17 @@ private:
     void RequireWritable(const char* caller) const;
     [[noreturn]] void BlobDamaged(const std::string& reason) const;
 
+    // The indexes a change keeps in order (building every index first above
+    // 10 records); the others are marked for sorting.
+    std::vector<bool> MaintainedIndexes(int32_t activeIndex);
+    // The first steps of adding or changing a record: every index built above
+    // 10 records, LastID raised to the record's id, the change counted; the
+    // record's stored bytes.
+    std::vector<uint8_t> BeginChange(const uint8_t* buffer);
+    // Queues the record at recordNo (enciphered when the table is).
+    void QueueRecord(int32_t recordNo, const uint8_t* record);
+    void CutDataFile();
+
     // The in-memory part of bringing a table below version 2.199 up to date
     // (the "@@" indexes of text fields below 2.099, the date indexes built
     // again); nothing is written to its files.
@@ -407,6 +445,10 @@ private:
     std::unique_ptr<TotRecordsArray> cache_;
     std::unique_ptr<TotBufferLogArray> log_;
     std::vector<TIndex> indexes_;
+    bool indexesChanged_ = false;
+    bool autoFlushOff_ = false;
+    uint32_t lastChangeTick_ = 0;
+    int32_t burstCount_ = 0;
 
     TBLOBFileHeader blobFileHeader_;
     TotBLOBHeadersArray blobHeaders_;

@@ -1,0 +1,226 @@
+// Storing records through the older engine's table as a dataset: inserts,
+// edits and deletes (BLOB values included) on a writable folder table, then
+// the table read by oldformats.py (the independent reader) against the rows
+// the steps lead to, its index arrays in key order and the change counters
+// of .dat and .idx equal; the key check and the visible list's edges.
+#include "legacy/dataset/table.h"
+
+#include "legacy/storage/legacy_errors.h"
+#include "legacy/table/table_test_support.h"
+#include "platform/dataset/database_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ruv::legacy {
+namespace {
+
+using namespace ruv::legacy::testing;
+
+// Items: Code (unique index ByCode), Qty (ByQty, ByQtyDown descending),
+// Memo (a BLOB), ids 1 to 12.
+constexpr const char* kItems = R"(
+recs = []
+for i in range(1, 13):
+    v = {"Code": "c%02d" % i, "Qty": (i * 5) % 13}
+    if i % 2 == 0:
+        v["Memo"] = ("memo %d " % i).encode() * i
+    recs.append((i, v))
+t = {"name": "Items", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 12, "change_counter": 3,
+     "fields": [of.make_field("Code", 1, 10), of.make_field("Qty", 3), of.make_field("Memo", 16)], "records": recs}
+t["indexes"] = [of.id_index(t), of.make_index("ByCode", [0], options=2), of.make_index("ByQty", [1]),
+                of.make_index("ByQtyDown", [1], descending=1)]
+t["idx"] = "current"
+for n, d in of.table_files(t)[0].items():
+    put(n, d)
+)";
+
+// The table read back against the rows: ids, codes, quantities and memos
+// (hex), the index arrays each in key order, the counters equal.
+constexpr const char* kCheckItems = R"(
+import json, sys, os
+sys.path.insert(0, os.path.join(sys.argv[1], "legacy", "testdata"))
+import oldformats as of
+folder, want = sys.argv[2], json.loads(sys.argv[3])
+files = {n: open(os.path.join(folder, n), "rb").read() for n in os.listdir(folder)}
+table, indexes = of.read_table("Items", files["Items.dat"], files.get("Items.idx"), b"",
+                               files.get("Items.bif"), files.get("Items.bdf"))
+problems = []
+got = {}
+for record_id, values in table["records"]:
+    memo = values.get("Memo")
+    got[str(record_id)] = [values.get("Code"), values.get("Qty"), memo.hex() if memo is not None else None]
+if got != want:
+    problems.append("rows:\n  want %s\n  got  %s" % (sorted(want.items()), sorted(got.items())))
+stored = int.from_bytes(files["Items.idx"][0:4], "little")
+if stored != table["change_counter"]:
+    problems.append("counters: dat %d idx %d" % (table["change_counter"], stored))
+records = table["records"]
+for index in indexes:
+    entries = index["records"]
+    if sorted(entries) != list(range(len(records))):
+        problems.append("%s is no permutation: %s" % (index["name"], entries))
+        continue
+    for a, b in zip(entries, entries[1:]):
+        if of.compare_records(table, index, records[a], records[b]) > 0:
+            problems.append("%s out of order at %d, %d" % (index["name"], a, b))
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+)";
+
+class LegacyTableWriting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteTables(dir.path(), kItems);
+        database.SetDatabaseName("Items");
+        database.SetDatabasePath(dir.path());
+        database.Open();
+        table.SetDatabaseName("Items");
+        table.SetTableName("Items");
+        table.Open();
+    }
+    void TearDown() override
+    {
+        table.Close();
+        database.Close();
+    }
+    void WriteMemo(const std::string& text)
+    {
+        std::unique_ptr<TStream> stream = table.CreateBlobStream(table.FieldByName("Memo"), TBlobStreamMode::bmWrite);
+        if (!text.empty())
+            stream->Write(text.data(), static_cast<int64_t>(text.size()));
+    }
+    std::string Check(const std::string& want)
+    {
+        table.Close();
+        database.Close();
+        const ProgramResult checked = RunPythonScript(kCheckItems, {ZT_SOURCE_DIR, dir.path(), want});
+        return checked.exitCode == 0 ? "" : checked.output;
+    }
+    static std::string Hex(const std::string& text)
+    {
+        static const char* digits = "0123456789abcdef";
+        std::string hex;
+        for (const unsigned char c : text) {
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return hex;
+    }
+
+    TestTempDir dir;
+    TvelmDatabase database;
+    Tvelmtable table;
+};
+
+TEST_F(LegacyTableWriting, InsertsEditsAndDeletesReadBackByTheIndependentReader)
+{
+    // The rows as the generator wrote them.
+    std::map<int, std::vector<std::string>> rows;
+    for (int i = 1; i <= 12; ++i) {
+        std::string memo;
+        if (i % 2 == 0)
+            for (int k = 0; k < i; ++k)
+                memo += "memo " + std::to_string(i) + " ";
+        char code[8];
+        std::snprintf(code, sizeof code, "c%02d", i);
+        rows[i] = {code, std::to_string((i * 5) % 13), memo};
+    }
+
+    table.Insert();
+    table.FieldByName("Code")->SetAsString("c99");
+    table.FieldByName("Qty")->SetAsInteger(7);
+    WriteMemo("new memo");
+    table.Post();
+    rows[13] = {"c99", "7", "new memo"};
+    EXPECT_EQ(table.FieldByName("Code")->AsString(), "c99");
+    EXPECT_EQ(table.RecordCount(), 13);
+
+    // By code: c02 is the second row.
+    table.SetIndexName("ByCode");
+    table.First();
+    table.Next();
+    ASSERT_EQ(table.FieldByName("Code")->AsString(), "c02");
+    table.Edit();
+    table.FieldByName("Qty")->SetAsInteger(100);
+    WriteMemo("");
+    table.Post();
+    rows[2] = {"c02", "100", ""};
+
+    // An edit that keeps the key passes the key check.
+    ASSERT_TRUE(table.Locate("Code", TVariant::FromUtf8("c05"), 0));
+    table.Edit();
+    table.FieldByName("Qty")->SetAsInteger(12);
+    table.Post();
+    rows[5][1] = "12";
+
+    // A clash in another unique index fails, naming it, and writes nothing.
+    table.Insert();
+    table.FieldByName("Code")->SetAsString("c03");
+    table.FieldByName("Qty")->SetAsInteger(1);
+    try {
+        table.Post();
+        ADD_FAILURE() << "no key violation";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "TvelmDataSet.InternalPost - key violation.\r\nTable name = \"Items\".\r\nUnique index name = "
+                  "\"ByCode\".");
+    }
+    table.Cancel();
+    EXPECT_EQ(table.RecordCount(), 13);
+
+    // Record 0 (id 1) goes: the last record (id 13) takes its number.
+    table.SetIndexName("");
+    table.First();
+    ASSERT_EQ(table.FieldByName("Code")->AsString(), "c01");
+    table.Delete();
+    rows.erase(1);
+    EXPECT_EQ(table.FieldByName("Code")->AsString(), "c02");
+    // The last in the list.
+    table.Last();
+    ASSERT_EQ(table.FieldByName("Code")->AsString(), "c99");
+    table.Delete();
+    rows.erase(13);
+    EXPECT_EQ(table.FieldByName("Code")->AsString(), "c12");
+    EXPECT_EQ(table.RecordCount(), 11);
+
+    std::string want = "{";
+    for (const auto& [id, row] : rows) {
+        want += (want.size() > 1 ? ", " : "") + std::string("\"") + std::to_string(id) + "\": [\"" + row[0] + "\", " +
+                row[1] + ", " + (row[2].empty() ? "null" : "\"" + Hex(row[2]) + "\"") + "]";
+    }
+    want += "}";
+    EXPECT_EQ(Check(want), "");
+}
+
+TEST_F(LegacyTableWriting, DeletingTheLastOfAFilteredListAndTheOnlyOne)
+{
+    // The filter keeps ids 3 (qty 2) and 8 (qty 1); deleting the last keeps
+    // the cursor on the new last, deleting the only one leaves an empty
+    // list.
+    table.SetFilterText("Qty < 3");
+    table.SetFiltered(true);
+    ASSERT_EQ(table.RecordCount(), 2);
+    table.Last();
+    const std::string first = [&] {
+        table.First();
+        return table.FieldByName("Code")->AsString();
+    }();
+    table.Last();
+    table.Delete();
+    EXPECT_EQ(table.RecordCount(), 1);
+    EXPECT_EQ(table.FieldByName("Code")->AsString(), first);
+    table.Delete();
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_EQ(table.RecNo(), 0);
+    // The dataset layer refuses deleting from an empty dataset first.
+    EXPECT_THROW(table.Delete(), EDatabaseError);
+    table.SetFiltered(false);
+    EXPECT_EQ(table.RecordCount(), 10);
+}
+
+}  // namespace
+}  // namespace ruv::legacy
