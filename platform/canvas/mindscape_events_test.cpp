@@ -369,15 +369,14 @@ TEST(MindmapProbe, Events)
               "EVENT OnFocusedCellChanged\nscroll 0 0\ncell 0 303 50 20 75\ncell 1 300 50 100 75\n");
     // Ctrl on overlapping blocks; the connect handle, a pick in connecting
     // mode; Escape ends the mode with no event.
-    EXPECT_EQ(ProbeEvents(R"({"AutoArrange": false, "ShowConnectHandle": true, "Cells": [
+    const char* overlapping = R"({"AutoArrange": false, "ShowConnectHandle": true, "Cells": [
         {"Left": 0, "Top": 0, "Width": 100, "Height": 75}, {"Left": 50, "Top": 30, "Width": 100, "Height": 75},
-        {"Left": 300, "Top": 200, "Width": 100, "Height": 75}]})",
+        {"Left": 300, "Top": 200, "Width": 100, "Height": 75}]})";
+    EXPECT_EQ(ProbeEvents(overlapping,
                           "press 75 50 ctrl\nrelease 75 50\n"),
               "EVENT OnMouseDown\nEVENT OnMouseUp\nscroll 0 0\ncell 0 0 0 100 75 selected focused\n"
               "cell 1 50 30 100 75 selected\ncell 2 300 200 100 75\n");
-    EXPECT_EQ(ProbeEvents(R"({"AutoArrange": false, "ShowConnectHandle": true, "Cells": [
-        {"Left": 0, "Top": 0, "Width": 100, "Height": 75}, {"Left": 50, "Top": 30, "Width": 100, "Height": 75},
-        {"Left": 300, "Top": 200, "Width": 100, "Height": 75}]})",
+    EXPECT_EQ(ProbeEvents(overlapping,
                           "press 390 205\nrelease 390 205\nmove 75 50\nwait 600\npress 75 50\nrelease 75 50\n"
                           "key Escape\n"),
               "EVENT OnMouseDown\nEVENT OnMouseUp\nEVENT OnMouseDown\nEVENT OnPickingCell\nEVENT OnMouseUp\n"
