@@ -212,6 +212,8 @@ const ResultCase UnionResults[] = {
     {"SELECT k, s FROM d UNION SELECT a FROM t", "!10338"},
     {"SELECT k FROM d UNION CORRESPONDING SELECT a FROM t", "!10339"},
     {"SELECT m FROM d UNION ALL SELECT m FROM d", "!10336"},
+    // UNION compares memo texts too: equal ones go, different ones stay.
+    {"SELECT m FROM d UNION SELECT m FROM d WHERE k = 1", "m|memo one|-|memo two"},
     {"SELECT k FROM d UNION 5", "!30194"},
     {"SELECT k FROM d UNION CORRESPONDING BY s SELECT a FROM t", "!30193"},
     {"SELECT k FROM d UNION SELECT a FROM t x y", "!30428"},
@@ -223,6 +225,12 @@ TEST_F(SelectQuery, UnionIntersectAndExcept)
         SCOPED_TRACE(row.sql);
         EXPECT_EQ(Outcome(*this, row), row.expected);
     }
+}
+
+TEST_F(SelectQuery, InsertTakesTheRowsOfAQueryExpression)
+{
+    EXPECT_EQ(Exec("INSERT INTO e SELECT k, s FROM d WHERE k = 2 UNION SELECT a, b FROM t WHERE a = 3"), 2);
+    EXPECT_EQ(Result("SELECT * FROM e ORDER BY k"), "k,s|2,b|3,x");
 }
 
 // Subqueries over t (a: 3, 1, NULL, 2), d (k: 1, 2, 1, 3, 3, 1), e (empty)
@@ -253,6 +261,23 @@ TEST_F(SelectQuery, InExistsAndScalarSubqueries)
     for (const ResultCase& row : SubqueryResults) {
         SCOPED_TRACE(row.sql);
         EXPECT_EQ(Outcome(*this, row), row.expected);
+    }
+}
+
+TEST_F(SelectQuery, NestedSubqueriesCountTowardTheDepthLimit)
+{
+    auto nested = [](int levels) {
+        std::string text = "SELECT a FROM t";
+        for (int i = 0; i < levels; ++i)
+            text = "SELECT a FROM t WHERE a IN (" + text + ")";
+        return text;
+    };
+    EXPECT_EQ(Result(nested(5)), "a|3|1|2");
+    try {
+        Result(nested(200));
+        FAIL() << "no error";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 30401) << e.what();
     }
 }
 

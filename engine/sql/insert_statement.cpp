@@ -6,6 +6,7 @@
 #include "engine/sql/ddl_statements.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/select_statement.h"
+#include "engine/sql/union_statement.h"
 #include "engine/sql/sql_component_services.h"
 
 namespace ruv {
@@ -59,7 +60,7 @@ void TRUVSQLInsert::Parse()
     } else if (IsWordToken(CurrentToken, "SELECT")) {
         if (!Columns.empty())
             RaiseAtToken(30421, "A column list cannot stand before SELECT ('%s' found at line %d, column %d)");
-        Source = std::make_unique<TRUVSQLSelect>(Lexer, Query);
+        Source = std::make_unique<TRUVSQLUnion>(Lexer, Query);
         Source->Parse();
     } else {
         RaiseAtToken(30422, "VALUES, DEFAULT VALUES or SELECT expected, but '%s' found at line %d, column %d");

@@ -22,7 +22,7 @@
 namespace ruv {
 
 class TRUVExpression;
-class TRUVSQLSelect;
+class TRUVSQLUnion;
 
 class TRUVSQLInsert : public TRUVSQLCommand {
 public:
@@ -41,7 +41,7 @@ public:
     std::vector<std::string> Columns;
     std::vector<std::unique_ptr<TRUVExpression>> Values;
     bool DefaultValues = false;
-    std::unique_ptr<TRUVSQLSelect> Source;  // INSERT ... SELECT
+    std::unique_ptr<TRUVSQLUnion> Source;  // INSERT ... SELECT (a query expression)
 
 private:
     void ParseValues();

@@ -49,15 +49,27 @@ public:
         pendingBlobs_.push_back({fieldNo, std::move(copy)});
     }
 
-    // The stored bytes of the fields (BLOB fields left out), with their null
-    // flags: equal for rows whose stored values are equal.
+    // The stored bytes of the fields (of BLOB fields the value to be
+    // written), with their null flags: equal for rows whose stored values
+    // are equal.
     std::string Key(const std::vector<int32_t>& fieldNos)
     {
         std::string key;
         for (int32_t fieldNo : fieldNos) {
             const TRUVFieldDef* field = cursor_.TableFieldDefs.GetFieldDef(fieldNo);
-            if (IsBLOBBaseType(field->BaseType))
+            if (IsBLOBBaseType(field->BaseType)) {
+                const TRUVVariant* blob = nullptr;
+                for (const PendingBlob& pending : pendingBlobs_)
+                    if (pending.fieldNo == fieldNo)
+                        blob = pending.value.get();
+                key.push_back(blob == nullptr ? '\0' : '\1');
+                if (blob != nullptr && blob->Data != nullptr) {
+                    const auto size = static_cast<uint32_t>(blob->DataSize);
+                    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+                    key.append(reinterpret_cast<const char*>(blob->Data), size);
+                }
                 continue;
+            }
             if (GetBufferBit(fieldNo, buffer_)) {
                 key.push_back('\0');
                 continue;
