@@ -393,6 +393,17 @@ bool RichTable::fillCells(int rows, int cols, std::vector<PlacedCell> cells)
     return true;
 }
 
+bool RichTable::refill(int rows, int cols, std::vector<PlacedCell> cells)
+{
+    RichTable fresh(0, 0);
+    if (rows < 1 || cols < 1 || !fresh.fillCells(rows, cols, std::move(cells)))
+        return false;
+    rows_ = fresh.rows_;
+    cols_ = fresh.cols_;
+    cells_ = std::move(fresh.cells_);
+    return true;
+}
+
 // ---- RichDocument ----
 
 void RichDocument::reset()

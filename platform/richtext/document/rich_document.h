@@ -227,6 +227,9 @@ public:
     // lies inside another cell's span; the table is then unusable.
     // REQUIRES: rows() == 0 and cols() == 0.
     bool fillCells(int rows, int cols, std::vector<PlacedCell> cells);
+    // Every cell replaced, as fillCells does on an emptied table; false (the
+    // table unchanged) when the cells do not make a rectangular table.
+    bool refill(int rows, int cols, std::vector<PlacedCell> cells);
 
     // The "table changed" notice: bumps changeCount().
     void changed() { ++changes_; }

@@ -291,6 +291,12 @@ void DocumentEditor::finish(Edit& edit, const EditPlace& caretBefore, const Edit
 void DocumentEditor::record(Change change, int last, const EditPlace& caretBefore, const EditPlace& caretAfter,
                             bool typing)
 {
+    if (groupDepth_ > 0) {
+        if (!lastChange_)
+            groupWhole_ = true;
+        else
+            groupChange_ = groupChange_ ? combine(*groupChange_, *lastChange_) : *lastChange_;
+    }
     if (limit_ == 0) {
         // Unrecorded: the recorded steps may no longer fit the document.
         clearHistory();
@@ -580,6 +586,61 @@ bool DocumentEditor::changeItems(int first, int last, const std::function<void(R
     return true;
 }
 
+std::optional<EditPlace> DocumentEditor::changeLevel(const EditPlace& at, int fromPos, int toPos,
+                                                     const std::function<bool(RichItems&)>& change,
+                                                     const EditPlace& caretAfter)
+{
+    std::optional<Edit> edit = begin(at, fromPos, toPos);
+    if (!edit)
+        return std::nullopt;
+    if (!change(*edit->level)) {
+        // Put back what the change may have cut (text items split at places).
+        RichItems& top = document_.items;
+        const int last = edit->last + (top.count() - edit->countBefore);
+        top.replace(edit->first, last - edit->first, std::move(edit->before));
+        return std::nullopt;
+    }
+    ensureParagraph(*edit->level, 0);
+    finish(*edit, at, caretAfter, false);
+    return caretAfter;
+}
+
+std::optional<EditPlace> DocumentEditor::changeRange(const EditPlace& from, const EditPlace& to,
+                                                     const std::function<bool(RichItems&, int, int)>& change)
+{
+    if (!from.sameLevel(to))
+        return std::nullopt;
+    const RichItems* level = levelOf(document_, from.path);
+    if (level == nullptr)
+        return std::nullopt;
+    const int length = levelLength(*level);
+    const int a = std::clamp(std::min(from.pos, to.pos), 0, length);
+    const int b = std::clamp(std::max(from.pos, to.pos), 0, length);
+    return changeLevel(
+        from, a, b,
+        [&](RichItems& items) {
+            int last = splitAt(items, b);
+            const int countBefore = items.count();
+            const int first = splitAt(items, a);
+            last += items.count() - countBefore;
+            return change(items, first, last);
+        },
+        to);
+}
+
+bool DocumentEditor::setFields(const DocumentFields& fields, const EditPlace& caret)
+{
+    if (document_.fields == fields)
+        return false;
+    Change change;
+    change.fieldsBefore = document_.fields;
+    change.fieldsAfter = fields;
+    document_.fields = fields;
+    lastChange_.reset();
+    record(std::move(change), 0, caret, caret, false);
+    return true;
+}
+
 // ---- the history ----
 
 void DocumentEditor::setUndoLimit(int limit)
@@ -590,25 +651,31 @@ void DocumentEditor::setUndoLimit(int limit)
     typingOpen_ = false;
 }
 
-void DocumentEditor::apply(Change& change, bool undoing)
+DocumentEditor::TopChange DocumentEditor::combine(const TopChange& all, const TopChange& made)
 {
+    // Each change is made in the items the one before left: before it in
+    // the original items, after it now.
+    TopChange out;
+    out.oldEnd = made.oldEnd > all.newEnd ? made.oldEnd - (all.newEnd - all.oldEnd) : all.oldEnd;
+    out.newEnd = std::max(all.newEnd, made.oldEnd) + (made.newEnd - made.oldEnd);
+    out.first = std::min(all.first, made.first);
+    return out;
+}
+
+bool DocumentEditor::apply(Change& change, bool undoing)
+{
+    if (change.fieldsBefore && change.fieldsAfter) {
+        document_.fields = undoing ? *change.fieldsBefore : *change.fieldsAfter;
+        return true;
+    }
     RichItems& top = document_.items;
     const std::vector<RichItem>& now = undoing ? change.after : change.before;
     const std::vector<RichItem>& then = undoing ? change.before : change.after;
     top.replace(change.first, static_cast<int>(now.size()), then);
     const TopChange made{change.first, change.first + static_cast<int>(now.size()),
                          change.first + static_cast<int>(then.size())};
-    if (!lastChange_) {
-        lastChange_ = made;
-        return;
-    }
-    // One range over the step's changes so far, each made in the items the
-    // one before left: before it in the original items, after it now.
-    TopChange& all = *lastChange_;
-    const int oldEnd = made.oldEnd > all.newEnd ? made.oldEnd - (all.newEnd - all.oldEnd) : all.oldEnd;
-    all.newEnd = std::max(all.newEnd, made.oldEnd) + (made.newEnd - made.oldEnd);
-    all.oldEnd = oldEnd;
-    all.first = std::min(all.first, made.first);
+    lastChange_ = lastChange_ ? combine(*lastChange_, made) : made;
+    return false;
 }
 
 std::optional<EditPlace> DocumentEditor::undo()
@@ -618,8 +685,11 @@ std::optional<EditPlace> DocumentEditor::undo()
     Step step = std::move(undo_.back());
     undo_.pop_back();
     lastChange_.reset();
+    bool whole = false;
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change)
-        apply(*change, true);
+        whole = apply(*change, true) || whole;
+    if (whole)
+        lastChange_.reset();
     EditPlace caret = step.caretBefore;
     redo_.push_back(std::move(step));
     typingOpen_ = false;
@@ -633,8 +703,11 @@ std::optional<EditPlace> DocumentEditor::redo()
     Step step = std::move(redo_.back());
     redo_.pop_back();
     lastChange_.reset();
+    bool whole = false;
     for (Change& change : step.changes)
-        apply(change, false);
+        whole = apply(change, false) || whole;
+    if (whole)
+        lastChange_.reset();
     EditPlace caret = step.caretAfter;
     undo_.push_back(std::move(step));
     typingOpen_ = false;
@@ -651,13 +724,21 @@ void DocumentEditor::clearHistory()
 
 void DocumentEditor::beginGroup()
 {
-    if (groupDepth_++ == 0)
+    if (groupDepth_++ == 0) {
         groupOpen_ = false;
+        groupChange_.reset();
+        groupWhole_ = false;
+    }
     typingOpen_ = false;
 }
 
 void DocumentEditor::endGroup()
 {
-    if (groupDepth_ > 0 && --groupDepth_ == 0)
+    if (groupDepth_ > 0 && --groupDepth_ == 0) {
         groupOpen_ = false;
+        if (groupWhole_)
+            lastChange_.reset();
+        else if (groupChange_)
+            lastChange_ = groupChange_;
+    }
 }

@@ -98,14 +98,34 @@ public:
     // An owner's change of the top-level items [first, last) as one step:
     // change may edit, add or remove items of that range only.
     bool changeItems(int first, int last, const std::function<void(RichItems&)>& change, const EditPlace& caret);
+    // A change of the list at at.path as one step, bracketed over the
+    // top-level items holding its positions [fromPos, toPos]; the list is
+    // normalized afterwards. change returns false when it changed nothing
+    // (and then must have changed nothing). Returns caretAfter.
+    std::optional<EditPlace> changeLevel(const EditPlace& at, int fromPos, int toPos,
+                                         const std::function<bool(RichItems&)>& change, const EditPlace& caretAfter);
+    // The items between two places of one list, text items cut at the
+    // places: change gets the list and the items [first, last) inside.
+    // Positions do not move when change keeps the text lengths, so the
+    // places stay a valid selection. Returns to.
+    std::optional<EditPlace> changeRange(const EditPlace& from, const EditPlace& to,
+                                         const std::function<bool(RichItems&, int first, int last)>& change);
+    // The document fields (background, margins) as one step.
+    bool setFields(const DocumentFields& fields, const EditPlace& caret);
+
+    RichDocument& document() { return document_; }
 
     // The top-level items the last edit, undo or redo replaced: [first,
-    // oldEnd) became [first, newEnd) (for a step of several changes, one
-    // range holding them all).
+    // oldEnd) became [first, newEnd) (for a step of several changes, and
+    // after endGroup for the whole group, one range holding them all).
+    // Nothing when the whole document must be laid out again (a change of
+    // the document fields).
     struct TopChange {
         int first = 0, oldEnd = 0, newEnd = 0;
     };
     std::optional<TopChange> lastChange() const { return lastChange_; }
+    // One range holding change made after all (made in the items all left).
+    static TopChange combine(const TopChange& all, const TopChange& made);
 
     // Undo history. A limit of 0 records nothing (and an edit made then drops
     // the whole history, whose positions it may have moved); a negative limit
@@ -130,6 +150,8 @@ private:
     struct Change {
         int first = 0;
         std::vector<RichItem> before, after;
+        // A change of the document fields (no items).
+        std::optional<DocumentFields> fieldsBefore, fieldsAfter;
     };
     struct Step {
         std::vector<Change> changes;
@@ -146,7 +168,8 @@ private:
     // Records a change whose items now end at top-level item last.
     void record(Change change, int last, const EditPlace& caretBefore, const EditPlace& caretAfter, bool typing);
     void push(Step step);
-    void apply(Change& change, bool undoing);
+    // True for a change of the document fields.
+    bool apply(Change& change, bool undoing);
 
     RichDocument& document_;
     int limit_ = -1;
@@ -156,4 +179,8 @@ private:
     bool typingOpen_ = false;
     EditPlace typingEnd_;
     std::optional<TopChange> lastChange_;
+    // The range the open group's edits replaced so far; whole: the group
+    // changed the document fields.
+    std::optional<TopChange> groupChange_;
+    bool groupWhole_ = false;
 };

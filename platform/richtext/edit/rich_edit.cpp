@@ -434,11 +434,18 @@ bool RichEdit::edited(const std::optional<EditPlace>& after)
 {
     if (!after)
         return false;
+    relaid(*after, *after);
+    return true;
+}
+
+void RichEdit::relaid(const EditPlace& anchor, const EditPlace& caret)
+{
     if (const auto change = editor_.lastChange())
         formatItems(change->first, change->oldEnd, change->newEnd);
     else
         format();
-    caret_ = anchor_ = clamp(*after);
+    caret_ = clamp(caret);
+    anchor_ = clamp(anchor);
     const RichItem* item = currentItem();
     if (item != nullptr && item->kind == ItemKind::Text)
         textStyle_ = item->styleNo;
@@ -447,7 +454,6 @@ bool RichEdit::edited(const std::optional<EditPlace>& after)
     notify();
     if (onChange)
         onChange();
-    return true;
 }
 
 // ---- editing ----
@@ -730,63 +736,111 @@ int RichEdit::replaceAll(const QString& text, const QString& replacement, const 
     if (readOnly_)
         return 0;
     const int replaced = ::replaceAll(document(), editor_, text, replacement, options);
-    if (replaced > 0) {
-        // The step holds many changes: the whole document is laid out again.
-        format();
-        caret_ = anchor_ = clamp(caret_);
-        scrollToCaret();
-        notify();
-        if (onChange)
-            onChange();
-    }
+    if (replaced > 0)
+        relaid(caret_, caret_);  // the group's whole range laid out again
     return replaced;
+}
+
+// ---- formatting ----
+
+bool RichEdit::applyOperation(
+    const std::function<std::optional<EditSelection>(DocumentEditor& editor, const EditSelection& selection)>& operation)
+{
+    if (readOnly_)
+        return false;
+    const std::optional<EditSelection> after = operation(editor_, editSelection());
+    if (!after)
+        return false;
+    editor_.breakTyping();
+    relaid(after->anchor, after->caret);
+    return true;
+}
+
+int RichEdit::selectionTextStyle() const
+{
+    const auto bounds = selectionBounds();
+    if (!bounds)
+        return textStyle_;
+    const RichItems& level = caretLevel();
+    const ItemOffset first = itemAtPosition(level, bounds->first.pos + 1);
+    for (int i = std::max(0, first.item); i < level.count(); ++i)
+        if (level[i].kind == ItemKind::Text && !level[i].text.isEmpty())
+            return level[i].styleNo;
+    return textStyle_;
+}
+
+bool RichEdit::applyTextChange(const TextChange& change)
+{
+    if (readOnly_)
+        return false;
+    if (anchor_ == caret_) {
+        const int converted = convertTextStyle(document().style, textStyle_, change);
+        if (converted == textStyle_)
+            return false;
+        textStyle_ = converted;
+        notify();
+        return true;
+    }
+    return applyOperation([&](DocumentEditor& editor, const EditSelection& selection) {
+        return ::applyTextChange(editor, selection, change);
+    });
+}
+
+bool RichEdit::toggleFontFlag(FontFlag flag)
+{
+    const bool on = !fontFlag(document().style.textStyle(selectionTextStyle()), flag);
+    return applyTextChange(setFontFlag(flag, on));
+}
+
+bool RichEdit::applyParaChange(const ParaChange& change)
+{
+    return applyOperation([&](DocumentEditor& editor, const EditSelection& selection) {
+        return ::applyParaChange(editor, selection, change);
+    });
+}
+
+bool RichEdit::setDocumentFields(const DocumentFields& fields)
+{
+    if (readOnly_ || !editor_.setFields(fields, caret_))
+        return false;
+    relaid(anchor_, caret_);
+    return true;
+}
+
+bool RichEdit::insertSymbol(char32_t code, const QString& fontName)
+{
+    if (readOnly_ || code == 0 || code > 0x10FFFF)
+        return false;
+    const int saved = textStyle_;
+    if (!fontName.isEmpty())
+        textStyle_ = convertTextStyle(document().style, textStyle_, setFontName(fontName));
+    const bool done = insertText(QString::fromUcs4(&code, 1));
+    if (!done)
+        textStyle_ = saved;
+    return done;
+}
+
+bool RichEdit::selectTablePart(TablePart part)
+{
+    const std::optional<EditSelection> selection = ::selectTablePart(document(), editSelection(), part);
+    if (!selection)
+        return false;
+    anchor_ = clamp(selection->anchor);
+    setCaret(selection->caret, true);
+    return true;
 }
 
 RichEdit::TableAtCaret RichEdit::tableAtCaret()
 {
     TableAtCaret out;
-    if (!caret_.path.empty()) {
-        const CellStep step = caret_.path.back();
-        std::vector<CellStep> parent(caret_.path.begin(), caret_.path.end() - 1);
-        const RichItems* level = levelOf(document(), parent);
-        if (level == nullptr)
-            return out;
-        out.level = level;
-        out.item = step.item;
-        out.table = const_cast<RichTable*>((*level)[step.item].table.get());
-        if (anchor_.path == caret_.path) {
-            out.editedCell = std::make_pair(step.row, step.col);
-        } else if (anchor_.path.size() == caret_.path.size() && anchor_.path.back().item == step.item) {
-            const CellStep other = anchor_.path.back();
-            for (int r = std::min(step.row, other.row); r <= std::max(step.row, other.row); ++r)
-                for (int c = std::min(step.col, other.col); c <= std::max(step.col, other.col); ++c)
-                    if (!out.table->cell(r, c).covered)
-                        out.selectedCells.emplace_back(r, c);
-        }
+    const TableTarget target = tableTarget(document(), editSelection());
+    if (!target)
         return out;
-    }
-    const RichItems& level = caretLevel();
-    int index = -1;
-    if (const auto bounds = selectionBounds()) {
-        const ItemOffset a = itemAtPosition(level, bounds->first.pos + 1);
-        if (a.item >= 0 && level[a.item].kind == ItemKind::Table)
-            index = a.item;
-    }
-    if (index < 0) {
-        const int current = currentItemNo();
-        if (current >= 0 && level[current].kind == ItemKind::Table)
-            index = current;
-    }
-    if (index < 0)
-        return out;
-    out.level = &level;
-    out.item = index;
-    out.table = const_cast<RichTable*>(level[index].table.get());
-    if (selectionBounds() && out.table != nullptr)
-        for (int r = 0; r < out.table->rows(); ++r)
-            for (int c = 0; c < out.table->cols(); ++c)
-                if (!out.table->cell(r, c).covered)
-                    out.selectedCells.emplace_back(r, c);
+    out.level = levelOf(document(), target.levelPath);
+    out.item = target.item;
+    out.table = const_cast<RichTable*>(target.table);
+    out.editedCell = target.editedCell;
+    out.selectedCells = target.selectedCells;
     return out;
 }
 

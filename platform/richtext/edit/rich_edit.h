@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/richtext/edit/document_editing.h"
+#include "platform/richtext/edit/document_formatting.h"
 #include "platform/richtext/view/rich_view.h"
 
 #include <functional>
@@ -118,6 +119,28 @@ public:
     void copy();
     void paste();
 
+    // ---- formatting (document_formatting.h); each is one undo step, false
+    // when refused (read-only) or nothing changed ----
+    EditSelection editSelection() const { return EditSelection{anchor_, caret_}; }
+    // Runs an operation on the selection and takes the selection it returns.
+    bool applyOperation(
+        const std::function<std::optional<EditSelection>(DocumentEditor& editor, const EditSelection& selection)>&
+            operation);
+    // A character change of the selection, or without one of the style
+    // typing continues (no undo step, no change event).
+    bool applyTextChange(const TextChange& change);
+    // Sets the flag when the selection's first text (or the typing style)
+    // lacks it, else clears it.
+    bool toggleFontFlag(FontFlag flag);
+    // The text style of the selection's first text item, else the typing style.
+    int selectionTextStyle() const;
+    bool applyParaChange(const ParaChange& change);
+    bool setDocumentFields(const DocumentFields& fields);
+    // A character typed at the caret, in fontName when given.
+    bool insertSymbol(char32_t code, const QString& fontName = {});
+    // Selects the table, the rows, columns or cell at the caret.
+    bool selectTablePart(TablePart part);
+
     // ---- search (document_search.h) ----
     // The next hit after (upward: before) the selection, or from the
     // document start (end) without one, becomes the selection, scrolled
@@ -189,6 +212,8 @@ private:
     // The ordered box showing a place of the current layout.
     Located locate(const EditPlace& place);
     bool edited(const std::optional<EditPlace>& after);
+    // Lays out what the last edit changed and takes the new selection.
+    void relaid(const EditPlace& anchor, const EditPlace& caret);
     void notify();
     void moveHorizontally(bool forward, bool word, bool extend);
     void moveVertically(int dy, bool extend);
