@@ -6,8 +6,13 @@
 
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/rtf/rich_rtf.h"
+#include "foundation/testsupport/python_reference.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -346,4 +351,83 @@ TEST_F(DocumentFormatting, TablePartsSelected)
     const auto cell = selectTablePart(doc, inCell(2, 0), TablePart::Cell);
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->caret.pos, 8);  // "Cell 2,0"
+}
+
+// Bold, centre, an indent, line spacing 150 % and a merged cell written as
+// RTF and opened by LibreOffice (soffice, converting to HTML), the HTML read
+// with Python's html.parser: each of them shows.
+TEST(DocumentFormattingOutside, LibreOfficeShowsTheFormattingInOurRtf)
+{
+    RichDocument doc;
+    doc.items.addParagraph(QStringLiteral("Plain and bold words"), 0);
+    doc.items.addParagraph(QStringLiteral("A centred paragraph"), 0);
+    doc.items.addParagraph(QStringLiteral("An indented paragraph"), 0);
+    doc.items.addParagraph(QStringLiteral("A paragraph with wide lines, long enough to wrap at least once here."), 0);
+    RichItem tableItem = RichItem::makeTable(2, 3);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            tableItem.table->cell(r, c).items[0].text = QStringLiteral("cell %1%2").arg(r).arg(c);
+    doc.items.append(std::move(tableItem), true, 0);
+    doc.items.addParagraph(QStringLiteral("End"), 0);
+    DocumentEditor editor(doc);
+    auto at = [](int from, int to) { return EditSelection{EditPlace{{}, from}, EditPlace{{}, to}}; };
+    const int second = 21, third = second + 20, fourth = third + 22;
+    ASSERT_TRUE(applyTextChange(editor, at(10, 14), setFontFlag(FontFlag::Bold, true)));
+    ASSERT_TRUE(applyParaChange(editor, at(second + 1, second + 1), setAlignment(ParaAlignment::Center)));
+    ASSERT_TRUE(applyParaChange(editor, at(third + 1, third + 1), changeLeftIndent(48)));
+    ASSERT_TRUE(applyParaChange(editor, at(fourth + 1, fourth + 1), setLineSpacing(150)));
+    int table = 0;
+    while (doc.items[table].kind != ItemKind::Table)
+        ++table;
+    const EditSelection cells{EditPlace{{CellStep{table, 0, 0}}, 0}, EditPlace{{CellStep{table, 0, 1}}, 0}};
+    ASSERT_TRUE(mergeCells(editor, cells));
+
+    QTemporaryDir dir;
+    QFile rtf(dir.filePath("formatted.rtf"));
+    ASSERT_TRUE(rtf.open(QIODevice::WriteOnly));
+    rtf.write(saveRichRtf(doc));
+    rtf.close();
+    QTemporaryDir profile;
+    const ProgramResult converted = RunProgram(
+        {"soffice", ("-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString()).toStdString(),
+         "--headless", "--convert-to", "html", "--outdir", dir.path().toStdString(), rtf.fileName().toStdString()});
+    ASSERT_EQ(converted.exitCode, 0) << "soffice (Debian libreoffice-writer-nogui) failed";
+    const char* script = R"(
+import re
+import sys
+from html.parser import HTMLParser
+found = set()
+class Reader(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.bold = 0
+    def handle_starttag(self, tag, attrs):
+        a = {k: (v or '') for k, v in attrs}
+        style = a.get('style', '').replace(' ', '').lower()
+        if tag in ('b', 'strong') or 'font-weight:bold' in style:
+            self.bold += 1
+        if a.get('align', '').lower() == 'center' or 'text-align:center' in style:
+            found.add('center')
+        for part in style.split(';'):
+            if part.startswith('margin-left:'):
+                amount = re.match(r'[0-9.]*', part[len('margin-left:'):]).group(0)
+                if amount and float(amount) > 0:
+                    found.add('indent')
+            if part in ('line-height:150%', 'line-height:1.5'):
+                found.add('spacing150')
+        if tag == 'td' and a.get('colspan') == '2':
+            found.add('colspan2')
+    def handle_endtag(self, tag):
+        if tag in ('b', 'strong') and self.bold:
+            self.bold -= 1
+    def handle_data(self, data):
+        if self.bold and 'bold' in data:
+            found.add('bold')
+Reader().feed(open(sys.argv[1], encoding='utf-8', errors='replace').read())
+print(' '.join(sorted(found)))
+)";
+    const ProgramResult read = RunProgram({"python3", "-c", script, dir.filePath("formatted.html").toStdString()});
+    ASSERT_EQ(read.exitCode, 0);
+    EXPECT_EQ(read.output, "bold center colspan2 indent spacing150\n");
+
 }

@@ -9,6 +9,7 @@
 
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/view/rich_painting.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -509,7 +510,7 @@ TEST_F(RichEditTest, ADragFromTextIntoACellTakesTheWholeTable)
 struct ProbeScript {
     QTemporaryDir dir;
     QString output;
-    int run(const QString& script)
+    int run(const QString& script, const QString& input = QStringLiteral("-"))
     {
         QFile file(dir.filePath("script.txt"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -518,7 +519,7 @@ struct ProbeScript {
         QProcess probe;
         probe.setWorkingDirectory(dir.path());
         probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
-                    {"edit", "-", dir.filePath("out.bin"), dir.filePath("script.txt")});
+                    {"edit", input, dir.filePath("out.bin"), dir.filePath("script.txt")});
         EXPECT_TRUE(probe.waitForFinished(60000));
         output = QString::fromUtf8(probe.readAllStandardOutput());
         return probe.exitCode();
@@ -614,3 +615,195 @@ TEST(RichEditProbe, InsertionsAndMouseStepsRun)
 }
 
 }  // namespace
+
+// richdoc_probe edit formatting steps on the "all" sample, each checked by
+// the document saved after it; undo-all brings every item back.
+TEST(RichEditProbe, FormattingStepsOnTheAllSample)
+{
+    ProbeScript probe;
+    RichDocument sample = *makeSample(QStringLiteral("all"));
+    int table = -1;
+    for (int i = 0; i < sample.items.count(); ++i)
+        if (sample.items[i].kind == ItemKind::Table)
+            table = i;
+    ASSERT_GE(table, 0);
+    {
+        QFile file(probe.dir.filePath("all.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(saveRichNative(sample));
+    }
+    const QString t = QString::number(table);
+    // Table steps first, while the sample's table is item t.
+    ASSERT_EQ(probe.run(QStringLiteral("save s0.bin native\n"
+                                       "caret %1.1.1/0\ntable insert-rows below 1\nsave t1.bin native\n"
+                                       "select-cells %1 2 0 2 1\ntable merge\nsave t2.bin native\n"
+                                       "caret %1.0.2/0\ntable split 2 2\nsave t3.bin native\n"
+                                       "table property width 50%\nsave t4.bin native\n"
+                                       "document margins 5 6 7 8\nsave t5.bin native\n"
+                                       "select 19 24\napply bold on\nsave s1.bin native\n"
+                                       "select 26 30\napply bold on\nsave s2.bin native\n"
+                                       "select 0 18\napply font Courier New\nsave s3.bin native\n"
+                                       "apply size 8\napply grow\nsave s4.bin native\n"
+                                       "para align center\npara spacing 150\npara indent-inc\nsave s5.bin native\n"
+                                       "select 19 24\nlink note://5\nsave s6.bin native\n"
+                                       "list bullets\nsave s7.bin native\n"
+                                       "undo-all\nsave end.bin native\n")
+                            .arg(t),
+                        probe.dir.filePath("all.bin")),
+              0)
+        << probe.output.toStdString();
+    auto tableOf = [&](const RichDocument& d) { return d.items[table].table.get(); };
+    const RichDocument t1 = probe.load("t1.bin"), t2 = probe.load("t2.bin"), t3 = probe.load("t3.bin");
+    EXPECT_EQ(tableOf(t1)->rows(), 4);
+    EXPECT_EQ(tableOf(t2)->cell(2, 0).colSpan, 2);  // the new row's first two cells
+    EXPECT_EQ(tableOf(t3)->rows(), 5);
+    EXPECT_EQ(tableOf(t3)->cols(), 4);
+    EXPECT_EQ(tableOf(probe.load("t4.bin"))->bestWidth, -50);
+    EXPECT_EQ(probe.load("t5.bin").fields.topMargin, 7);
+    const RichDocument s0 = probe.load("s0.bin"), s1 = probe.load("s1.bin"), s2 = probe.load("s2.bin");
+    auto styleAt = [](const RichDocument& d, int pos) -> const TextStyle& {
+        return d.style.textStyle(d.items[itemAtPosition(d.items, pos).item].styleNo);
+    };
+    EXPECT_TRUE(styleAt(s1, 20).bold);
+    EXPECT_EQ(s2.style.textStyles.size(), s0.style.textStyles.size() + 1);  // two ranges, one style
+    const RichDocument s3 = probe.load("s3.bin");
+    EXPECT_EQ(styleAt(s3, 3).fontName, QStringLiteral("Courier New"));
+    EXPECT_EQ(styleAt(s3, 3).size, 16);
+    EXPECT_EQ(styleAt(probe.load("s4.bin"), 3).size, 9);
+    const RichDocument s5 = probe.load("s5.bin");
+    const ParaStyle& para = s5.style.paraStyle(s5.items[0].paraNo);
+    EXPECT_EQ(para.alignment, ParaAlignment::Center);
+    EXPECT_EQ(para.lineSpacing, 150);
+    EXPECT_EQ(para.leftIndent, kIndentStep);
+    const RichDocument s6 = probe.load("s6.bin");
+    EXPECT_TRUE(styleAt(s6, 20).hyperlink);
+    EXPECT_EQ(s6.items[itemAtPosition(s6.items, 20).item].tag, QStringLiteral("note://5"));
+    EXPECT_EQ(probe.load("s7.bin").items[1].kind, ItemKind::ListMarker);  // before the second paragraph
+    const RichDocument end = probe.load("end.bin");
+    EXPECT_EQ(end.fields, s0.fields);
+    QString undone = dumpDocument(end), original = dumpDocument(s0);
+    // Styles added may stay: compare from the document line on.
+    undone = undone.mid(undone.indexOf(QLatin1String("\ndocument ")));
+    original = original.mid(original.indexOf(QLatin1String("\ndocument ")));
+    EXPECT_EQ(undone, original);
+    EXPECT_GE(probe.output.count(QLatin1String("EVENT change")), 13);
+}
+
+namespace {
+
+// Red pixel runs along a line of the image: the centre of each run.
+std::vector<int> redRuns(const QImage& image, bool vertical, int at)
+{
+    std::vector<int> centres;
+    const int length = vertical ? image.height() : image.width();
+    int start = -1;
+    for (int i = 0; i <= length; ++i) {
+        bool red = false;
+        if (i < length) {
+            const QColor c = image.pixelColor(vertical ? at : i, vertical ? i : at);
+            red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+        }
+        if (red && start < 0)
+            start = i;
+        if (!red && start >= 0) {
+            centres.push_back((start + i - 1) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+bool isRed(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+}
+
+}  // namespace
+
+// Structure changes of a table with merged cells: the render draws a cell
+// border exactly where the model has a cell edge. Row and column lines are
+// found along the last column and the first row (kept unmerged), then every
+// inner edge is probed: a line between two cells, none inside a merged cell.
+TEST(RichEditTableRender, BorderLinesFollowMergedAndSplitCells)
+{
+    RichEdit edit;
+    edit.resize(400, 300);
+    RichDocument& doc = edit.document();
+    doc.fields.backColor = RGBColor(255, 255, 255);
+    RichItem item = RichItem::makeTable(3, 3);
+    RichTable& t = *item.table;
+    t.borderWidth = 0;
+    t.cellBorderWidth = 1;
+    t.cellBorderStyle = TableBorderStyle::Color;
+    t.cellBorderColor = RGBColor(255, 0, 0);
+    t.cellHSpacing = t.cellVSpacing = t.borderHSpacing = t.borderVSpacing = 0;
+    t.cellPadding = 4;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            t.cell(r, c).bestWidth = 60;
+            t.cell(r, c).items[0].text = QStringLiteral("x");
+        }
+    doc.items.append(std::move(item), true, 0);
+    doc.items.addParagraph(QString(), 0);
+    edit.documentLoaded();
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const RichTable& table = *edit.document().items[0].table;
+        // The caret out of the table while drawing.
+        const EditSelection kept = edit.editSelection();
+        edit.setCaret(EditPlace{{}, 2});
+        const QImage image = edit.viewport()->grab().toImage();
+        edit.setCaret(kept.anchor);
+        edit.setCaret(kept.caret, true);
+        // Row lines along the last column, column lines along the first row.
+        ASSERT_TRUE(image.height() > 0);
+        std::vector<int> ys;
+        for (int y = 0; y < image.height() && ys.empty(); ++y)
+            if (!redRuns(image, false, y).empty())
+                ys.push_back(y);
+        ASSERT_FALSE(ys.empty());
+        const std::vector<int> xsTop = redRuns(image, false, ys.front() + 3);
+        ASSERT_EQ(static_cast<int>(xsTop.size()), table.cols() + 1) << "columns in the render";
+        const int lastColumn = (xsTop[xsTop.size() - 2] + xsTop.back()) / 2;
+        const std::vector<int> rowLines = redRuns(image, true, lastColumn);
+        ASSERT_EQ(static_cast<int>(rowLines.size()), table.rows() + 1) << "rows in the render";
+        for (int r = 0; r < table.rows(); ++r)
+            for (int c = 0; c < table.cols(); ++c) {
+                const int midY = (rowLines[r] + rowLines[r + 1]) / 2, midX = (xsTop[c] + xsTop[c + 1]) / 2;
+                if (c + 1 < table.cols()) {
+                    EXPECT_EQ(isRed(image, xsTop[c + 1], midY), cellOwning(table, r, c) != cellOwning(table, r, c + 1))
+                        << "edge right of " << r << "," << c;
+                }
+                if (r + 1 < table.rows()) {
+                    EXPECT_EQ(isRed(image, midX, rowLines[r + 1]), cellOwning(table, r, c) != cellOwning(table, r + 1, c))
+                        << "edge below " << r << "," << c;
+                }
+            }
+    };
+    auto cellPlace = [](int r, int c) { return EditPlace{{CellStep{0, r, c}}, 0}; };
+    const TableGridStyle grid = GetTableGridStyle();
+    SetTableGridStyle(TableGridStyle::Clear);
+    check("start");
+    edit.setCaret(cellPlace(1, 0));
+    edit.setCaret(cellPlace(2, 1), true);
+    ASSERT_TRUE(edit.applyOperation([](DocumentEditor& e, const EditSelection& s) { return mergeCells(e, s); }));
+    check("merged 2 x 2");
+    ASSERT_TRUE(edit.applyOperation([](DocumentEditor& e, const EditSelection& s) { return splitCell(e, s, 2, 1); }));
+    check("split into two rows");
+    edit.setCaret(cellPlace(1, 0));
+    ASSERT_TRUE(edit.applyOperation([](DocumentEditor& e, const EditSelection& s) { return insertRows(e, s, true, 1); }));
+    check("row inserted below");
+    edit.setCaret(cellPlace(0, 0));
+    ASSERT_TRUE(edit.applyOperation([](DocumentEditor& e, const EditSelection& s) { return insertColumns(e, s, true, 1); }));
+    check("column inserted");
+    edit.setCaret(cellPlace(0, 1));
+    ASSERT_TRUE(edit.applyOperation([](DocumentEditor& e, const EditSelection& s) { return deleteColumns(e, s); }));
+    check("column deleted under a span");
+    ASSERT_TRUE(edit.undo());
+    check("undone");
+    SetTableGridStyle(grid);
+}

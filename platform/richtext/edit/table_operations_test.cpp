@@ -137,9 +137,10 @@ TEST(TableOperations, MergeKeepsEveryCellsTextInReadingOrder)
               QStringLiteral("Cell 1,0| with more|Second paragraph \U0001D11E|Cell 1,1|Cell 2,0|Cell 2,1"));
     EXPECT_EQ(items[items.count() - 1].kind, ItemKind::Table);  // the table nested in cell 2,1
     EXPECT_TRUE(items[0].newParagraph);
-    for (int i = 1; i < items.count(); ++i)
+    for (int i = 1; i < items.count(); ++i) {
         if (items[i].text.startsWith(QLatin1String("Cell")))
             EXPECT_TRUE(items[i].newParagraph) << i;
+    }
 }
 
 TEST(TableOperations, RandomChangesKeepTheTableRectangular)

@@ -37,7 +37,9 @@
 // pixels), select FROM TO (top-level character positions), select-all, undo,
 // redo, undo-all, redo-all, read-only on|off, insert-picture FILE,
 // insert-table ROWS COLS, insert-control CLASS, insert-line WIDTH,
-// page-break, save FILE FORM; blank lines and lines starting "#" are skipped.
+// page-break, save FILE FORM, and the formatting steps format_steps.h lists
+// (apply bold on, para align center, table merge, document margins ...);
+// blank lines and lines starting "#" are skipped.
 // Every event the editor raises prints a line "EVENT name details": change;
 // caret PLACE (cells as ITEM.ROW.COL/ before the position); text-style N;
 // para-style N; selection FROM TO (none without one); jump TARGET;
@@ -56,6 +58,7 @@
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/edit/document_search.h"
+#include "platform/richtext/probe/format_steps.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "platform/richtext/document/document_text.h"
@@ -442,6 +445,8 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
         }
     } else if (command == QLatin1String("save")) {
         return writeFile(words.value(0), words.value(1), edit.document()) == 0;
+    } else if (bool failed = false; runFormatStep(edit, command, words, error, &failed)) {
+        return !failed;
     } else {
         *error = QStringLiteral("unknown step: ") + line;
         return false;

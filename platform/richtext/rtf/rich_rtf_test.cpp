@@ -870,3 +870,27 @@ TEST(RichRtfWriter, TheTargetHookIsAskedOncePerLinkAndLibreOfficeReadsItsAnswer)
 }
 
 }  // namespace
+
+// Readers match RTF styles by name (LibreOffice keeps one style per name and
+// gives every paragraph of that name the last one's properties), so a name
+// the sheet holds twice is written with a number.
+TEST(RichRtf, StyleNamesUsedTwiceAreNumbered)
+{
+    RichDocument doc;
+    ParaStyle centred = doc.style.paraStyles[0];
+    centred.alignment = ParaAlignment::Center;  // same name "Normal"
+    const int centredNo = doc.style.addParaStyle(centred);
+    TextStyle bold = doc.style.textStyles[0];
+    bold.bold = true;
+    const int boldNo = doc.style.addTextStyle(bold);
+    doc.items.addParagraph(QStringLiteral("plain"), 0);
+    doc.items.addParagraph(QStringLiteral("centred bold"), boldNo, centredNo);
+    const QByteArray rtf = saveRichRtf(doc);
+    EXPECT_TRUE(rtf.contains(" Normal;}")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains(" Normal 2;}")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains(" Normal text;}")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains(" Normal text 2;}")) << rtf.constData();
+    RichDocument back;
+    ASSERT_TRUE(loadRichRtf(rtf, back));
+    EXPECT_EQ(plainText(back), plainText(doc));
+}

@@ -5,6 +5,8 @@
 // item to the next. What RTF does not carry is listed in rtf_format.md.
 #include "platform/richtext/rtf/rich_rtf.h"
 
+#include <QSet>
+
 #include "foundation/codepage/codepage.h"
 
 #include <QBuffer>
@@ -114,13 +116,23 @@ private:
     void writeStyleSheet(QByteArray& out)
     {
         const StyleSheet& sheet = doc_.style;
+        // Readers match styles by name (LibreOffice keeps one style per
+        // name), so a name used again gets a number: "Normal 2".
+        QSet<QString> used;
+        auto unique = [&used](const QString& name) {
+            QString out = name;
+            for (int n = 2; used.contains(out); ++n)
+                out = name + QLatin1Char(' ') + QString::number(n);
+            used.insert(out);
+            return out;
+        };
         out += "{\\stylesheet";
         for (size_t k = 0; k < sheet.paraStyles.size(); ++k)
             out += "{\\s" + number(static_cast<qint64>(k)) + paraProperties(sheet.paraStyles[k]) + " "
-                   + escapeText(sheet.paraStyles[k].name) + ";}";
+                   + escapeText(unique(sheet.paraStyles[k].name)) + ";}";
         for (size_t k = 0; k < sheet.textStyles.size(); ++k)
             out += "{\\*\\cs" + number(characterStyleNumber(static_cast<int>(k))) + "\\additive"
-                   + charProperties(sheet.textStyles[k]) + " " + escapeText(sheet.textStyles[k].name) + ";}";
+                   + charProperties(sheet.textStyles[k]) + " " + escapeText(unique(sheet.textStyles[k].name)) + ";}";
         out += "}\n";
     }
 
