@@ -56,6 +56,19 @@ std::string RandomPassword()
     return password;
 }
 
+// One read under one S lock of the table, as one SQLite statement reads
+// under one shared lock: a batch around it.
+class TBatch {
+public:
+    explicit TBatch(TRUVLocalCursor& cursor) : cursor_(cursor) { cursor_.BeginBatchUpdate(); }
+    ~TBatch() { cursor_.EndBatchUpdate(); }
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+private:
+    TRUVLocalCursor& cursor_;
+};
+
 class TEnginePimWorkload : public TPimWorkload {
 public:
     explicit TEnginePimWorkload(const TPimOptions& options) : options_(options)
@@ -166,6 +179,7 @@ public:
         std::string body;
         int64_t bytes = 0;
         for (int64_t i = 0; i < options_.Count; ++i) {
+            TBatch batch(c);
             if (!Seek(PimLookupID(i, options_.Count)))
                 throw std::runtime_error("no record of ID " + std::to_string(PimLookupID(i, options_.Count)));
             TRUVStream* stream = c.OpenBlob(false, FieldBody, BlobModeRead);
@@ -183,6 +197,7 @@ public:
         c.SetIndexName("IX_Notes_Title");
         int64_t rows = 0;
         for (int32_t folder = 0; folder < PimFolderCount; ++folder) {
+            TBatch batch(c);
             c.SetFilter("FolderID = " + std::to_string(folder), false, false);
             c.SetToBOF();
             while (c.GetRecord(CursorGetNext) == CursorRecordOK) {

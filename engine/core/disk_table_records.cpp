@@ -397,6 +397,7 @@ void TRUVDiskTableData::CheckConstraints(TRUVCursor* cursor, int32_t sessionID, 
     WithCleanupOf(
         [&] {
             Nested nested(*this);
+            TRUVHeaderPin pin(DiskPageManager);  // under S: the header once
             if (Shared())
                 LoadPageMaps(sessionID);
             TRUVTableData::CheckConstraints(cursor, sessionID, skipForeignKeys, recordID, isInsert, oldBuffer,
@@ -422,6 +423,7 @@ void TRUVDiskTableData::SetDefaultValues(TRUVCursor* cursor, uint8_t* recordBuff
     WithCleanupOf(
         [&] {
             try {
+                TRUVHeaderPin pin(DiskPageManager);  // under RW: the header once
                 if (Shared())
                     LoadMostUpdated(SessionID);
                 TRUVTableData::SetDefaultValues(cursor, recordBuffer, withAutoinc);

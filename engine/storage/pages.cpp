@@ -400,6 +400,12 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         AbortCommit();
         throw;
     }
+    // No commit came between the one before this and this one: a clean
+    // image that was current then is current now unless this commit wrote
+    // its page (that one is replaced below). Restamped, it is not read again.
+    for (TRUVPage* page : cachedPages_.Pages())
+        if (page->ChangeCounter == newCounter - 1 && !page->Stale && !page->Dirty)
+            page->ChangeCounter = newCounter;
     while (TRUVPage* page = session->DirtyPages.First()) {
         session->DirtyPages.Remove(page);
         page->Dirty = false;
