@@ -270,22 +270,24 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         Table& table = *tables_[static_cast<size_t>(j)];
         if (table.JoinType == JoinKind::Left) {
             table.NullSide = true;
-        } else if (table.JoinType == JoinKind::Right) {
-            if (j != 1)
-                throw ERUVException(30420, "Error - the SELECT with a RIGHT join after the first join statement is "
-                                           "not available yet");
+        } else if (table.JoinType == JoinKind::Right && j == 1) {
             std::swap(order_[0], order_[1]);
             std::swap(position_[0], position_[1]);
             tables_[0]->JoinType = JoinKind::Left;
             tables_[0]->NullSide = true;
             table.JoinType = JoinKind::Inner;
-        } else if (table.JoinType == JoinKind::Full) {
-            if (j != 1 || TableCount() != 2)
-                throw ERUVException(30420, "Error - the SELECT with a FULL join of more than two tables statement is "
-                                           "not available yet");
-            tables_[0]->NullSide = true;
-            table.NullSide = true;
-            full_ = true;
+        } else if (table.JoinType == JoinKind::Right || table.JoinType == JoinKind::Full) {
+            // The last join of the chain: the rows of the tables before it
+            // joined to it (inner for RIGHT, left for FULL), then its rows
+            // that matched none, every other table NULL.
+            if (j != TableCount() - 1)
+                throw ERUVException(30420, "Error - the SELECT with a RIGHT or FULL join before another join "
+                                           "statement is not available yet");
+            for (int32_t before = 0; before < j; ++before)
+                tables_[static_cast<size_t>(before)]->NullSide = true;
+            table.NullSide = table.JoinType == JoinKind::Full;
+            table.JoinType = table.JoinType == JoinKind::Full ? JoinKind::Left : JoinKind::Inner;
+            unmatchedTable_ = j;
         }
     }
 
@@ -294,7 +296,7 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         const TRUVTableReference* join = joined[static_cast<size_t>(j)];
         if (join == nullptr || join->JoinType == JoinKind::Cross)
             continue;
-        const bool right = join->JoinType == JoinKind::Right;
+        const bool right = join->JoinType == JoinKind::Right && j == 1;
         const int32_t probed = right ? 0 : j;
         Table& table = *tables_[static_cast<size_t>(probed)];
         const TRUVFieldDefs& fields = tables_[static_cast<size_t>(j)]->Cursor().TableFieldDefs;
@@ -487,7 +489,7 @@ bool TRUVJoinRows::NextAt(int32_t level)
             if (table.On != nullptr && !table.On->IsTrue())
                 continue;
             table.Matched = true;
-            if (full_) {
+            if (tableNo == unmatchedTable_) {
                 const TRUVRecordID id = table.Cursor().CurrentRecordID;
                 matched_.insert((uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo);
             }
@@ -495,7 +497,7 @@ bool TRUVJoinRows::NextAt(int32_t level)
         }
         table.Probing = false;
     }
-    if ((table.JoinType == JoinKind::Left || full_) && !table.Matched && !table.NullDone) {
+    if (table.JoinType == JoinKind::Left && !table.Matched && !table.NullDone) {
         table.NullDone = true;
         table.Rows->SetNullRow();
         return true;
@@ -505,15 +507,17 @@ bool TRUVJoinRows::NextAt(int32_t level)
 
 bool TRUVJoinRows::NextUnmatched()
 {
-    // The FULL join's probed rows that never matched, the other side NULL.
-    Table& probed = *tables_[1];
+    // The last table's rows that never matched, every other table NULL.
+    Table& probed = *tables_[static_cast<size_t>(unmatchedTable_)];
     for (;;) {
         if (!probed.Rows->Next())
             return false;
         const TRUVRecordID id = probed.Cursor().CurrentRecordID;
         if (matched_.count((uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo) != 0)
             continue;
-        tables_[0]->Rows->SetNullRow();
+        for (int32_t t = 0; t < TableCount(); ++t)
+            if (t != unmatchedTable_)
+                tables_[static_cast<size_t>(t)]->Rows->SetNullRow();
         if (where_ == nullptr || where_->IsEmpty() || where_->IsTrue())
             return true;
     }
@@ -545,12 +549,12 @@ bool TRUVJoinRows::Next()
             --j;
             continue;
         }
-        if (!full_)
+        if (unmatchedTable_ < 0)
             return false;
         // Every probed row without a match follows, read without the probe.
         unmatchedPhase_ = true;
         ClearProbeFilters();
-        tables_[1]->Rows->Restart();
+        tables_[static_cast<size_t>(unmatchedTable_)]->Rows->Restart();
         return NextUnmatched();
     }
 }

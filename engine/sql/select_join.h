@@ -8,9 +8,12 @@
 // serve the probe.
 //
 // A RIGHT join of the first two tables reads them the other way round, as
-// a LEFT join; a FULL join of two tables is a LEFT join that remembers the
-// probed rows that matched and then delivers the others with the driving
-// side NULL. Other RIGHT and FULL joins raise 30420 until they are built.
+// a LEFT join. A FULL join, and a RIGHT join as the last join of a longer
+// chain, joins the tables before it to its table (LEFT for FULL, inner for
+// RIGHT), remembering the probed rows that matched, and then delivers the
+// others with every other table NULL. A RIGHT or FULL join with a further
+// join after it (other than a RIGHT join of the first two tables) raises
+// 30420 until it is built.
 //
 // A comma list joins on the WHERE equalities between a table and the tables
 // before it (inner), or crosses; an explicit join on its ON equalities,
@@ -124,7 +127,7 @@ private:
     std::vector<int32_t> position_;  // each table's place in order_
     TRUVExpression* where_ = nullptr;
     bool started_ = false;
-    bool full_ = false;  // a FULL join of two tables
+    int32_t unmatchedTable_ = -1;  // a RIGHT or FULL join's last table, whose unmatched rows follow
     bool unmatchedPhase_ = false;
     std::unordered_set<uint64_t> matched_;  // record IDs of the probed rows that matched
 };

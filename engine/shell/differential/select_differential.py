@@ -187,6 +187,10 @@ JOINS = [
     ("SELECT t.id, ld.tag FROM t FULL OUTER JOIN ld ON (t.n = ld.id AND t.w < 'k') WHERE t.id IS NULL OR t.id < 50",
      0),
     ("SELECT DISTINCT la.name FROM t JOIN la ON t.n = la.id", 0),
+    ("SELECT t.id, la.name, ld.tag FROM t LEFT JOIN la ON t.n = la.id RIGHT JOIN ld ON la.id = ld.id", 0),
+    ("SELECT t.id, lb.name, ld.tag FROM t JOIN lb ON t.n = lb.id FULL JOIN ld ON (lb.k = ld.id AND t.f > 0) "
+     "WHERE t.id IS NULL OR t.id < 60", 0),
+    ("SELECT la.id, lb.name, lc.label FROM la RIGHT JOIN lb ON la.id = lb.k FULL JOIN lc ON lb.id = lc.id", 0),
 ]
 
 # Grouping and aggregates: (SQL, ordered keys as in QUERIES). Aggregates
