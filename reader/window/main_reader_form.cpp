@@ -39,6 +39,7 @@
 #include "reader/window/book_tree_model.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/document_search.h"
+#include "reader/window/page_controls.h"
 #include "reader/window/reader_page.h"
 #include "reader/window/reader_dialogs.h"
 #include "reader/window/reader_utils.h"
@@ -281,14 +282,10 @@ void TMainReaderForm::buildWindow() {
     }
     painter.restore();
   };
-  // Controls of classes the reader does not know stay placeholders with a notice.
-  rv->controlFactory = [](const RichItem& item, QWidget* parent) -> QWidget* {
-    if (!item.control.isPlaceholder()) return nullptr;
-    auto* notice = new QLabel(QStringLiteral("This content cannot be shown."), parent);
-    notice->setFrameShape(QFrame::Box);
-    notice->setAlignment(Qt::AlignCenter);
-    notice->setWordWrap(true);
-    return notice;
+  // Embedded notes and doodles live; every other class stays a placeholder.
+  RegisterReaderPageControls();
+  rv->controlFactory = [this](const RichItem& item, QWidget* parent) {
+    return CreateReaderPageControl(item, parent, [this](const QString& target) { GoToLink(target); });
   };
   PanelImage = new QWidget(PagePanel);
   PanelImage->setObjectName(QStringLiteral("PanelImage"));

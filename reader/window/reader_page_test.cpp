@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QAction>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -25,7 +27,10 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/native/rich_native.h"
 #include "reader/program/lectoria_artwork.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
+#include "reader/views/doodle_view.h"
 #include "reader/window/main_reader_form.h"
+#include "reader/window/page_controls.h"
 #include "reader/window/reader_test_support.h"
 
 namespace {
@@ -77,6 +82,40 @@ QByteArray threePages() {
   return saveRichNative(document);
 }
 
+// A page with a doodle of 600 x 400 pixels in a 200 x 100 control and an
+// embedded note holding a link to note 10.
+QByteArray controlsPage() {
+  RegisterReaderPageControls();
+  QByteArray data;
+  auto putInt = [&data](qint32 value) {
+    for (int i = 0; i < 4; ++i) data.append(char((value >> (8 * i)) & 0xFF));
+  };
+  putInt(600);
+  putInt(400);
+  for (int i = 0; i < 600 * 400; ++i) data.append("\x20\x40\xC0\xFF", 4);
+  const float scale = 1.0f;
+  QByteArray scaleBytes(reinterpret_cast<const char*>(&scale), 4);
+  RichDocument document;
+  document.items.addParagraph(QStringLiteral("A doodle:"), 0);
+  document.items.append(RichItem::makeControl(kDoodleClass, QStringLiteral("Paint1"), 200, 100,
+                                              {{QStringLiteral("Data"), data}, {QStringLiteral("Scale"), scaleBytes}}));
+  RichDocument inner;
+  TextStyle link = inner.style.textStyles[0];
+  link.hyperlink = true;
+  inner.style.textStyles.push_back(link);
+  RichItem jump = RichItem::makeText(QStringLiteral("back to the start"), 1);
+  jump.tag = QStringLiteral("plennick://id.10");
+  inner.items.append(jump);
+  const QByteArray innerBytes = saveRichNative(inner);
+  QByteArray stored;
+  const qint32 length = qint32(innerBytes.size());
+  for (int i = 0; i < 4; ++i) stored.append(char((length >> (8 * i)) & 0xFF));
+  stored += innerBytes;
+  document.items.append(RichItem::makeControl(kEmbeddedNoteClass, QStringLiteral("Note1"), 200, 60,
+                                              {{kEmbeddedNoteProperty, stored}}));
+  return saveRichNative(document);
+}
+
 class ReaderPageWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { UseProgramResources(LectoriaArtwork()); }
@@ -108,6 +147,9 @@ class ReaderPageWindow : public ::testing::Test {
     QJsonObject three = note(15, "Three");
     three["content_hex"] = QString::fromLatin1(threePages().toHex());
     notes << three;
+    QJsonObject controls = note(16, "Controls");
+    controls["content_hex"] = QString::fromLatin1(controlsPage().toHex());
+    notes << controls;
     notes_ = notes;
     book_ = MakeLayoutBook(QString::fromStdString(dir_.path()), "pages.plp",
                            QJsonObject{{"start_id", 10}, {"title", "Pages"}, {"notes", notes}});
@@ -293,6 +335,36 @@ TEST_F(ReaderPageWindow, AutoScrollReachesTheBottomAndMovesOnOnlyAfterTwoSeconds
   EXPECT_EQ(form_->AutoScrollSpeed(), -1);
   form_->SetMouseMoveScrolling(false);
   EXPECT_FALSE(form_->AutoScrolling());
+}
+
+TEST_F(ReaderPageWindow, ADoodleInAPagePansAndAnEmbeddedNoteIsReadOnly) {
+  form_->FocusNode(6);
+  QApplication::processEvents();
+  // The views carry no meta-object of their own: found by their C++ type.
+  auto childrenOf = [this]<typename T>(T*) {
+    std::vector<T*> found;
+    for (QWidget* child : form_->rv->findChildren<QWidget*>())
+      if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+    return found;
+  };
+  const auto doodles = childrenOf(static_cast<reader::TVelmPaint*>(nullptr));
+  ASSERT_EQ(doodles.size(), 1u);
+  reader::TVelmPaint* doodle = doodles.front();
+  EXPECT_EQ(doodle->Bitmap().size(), QSize(600, 400));
+  const int before = doodle->Layout().OffsetX();
+  QTest::mousePress(doodle, Qt::LeftButton, {}, QPoint(100, 50));
+  QMouseEvent move(QEvent::MouseMove, QPointF(40, 30), doodle->mapToGlobal(QPointF(40, 30)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(doodle, &move);
+  QTest::mouseRelease(doodle, Qt::LeftButton, {}, QPoint(40, 30));
+  EXPECT_EQ(doodle->Layout().OffsetX(), before - 60);  // the picture follows the mouse
+
+  const auto notes = childrenOf(static_cast<TVelmRVE*>(nullptr));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_TRUE(notes.front()->isReadOnly());
+  ASSERT_TRUE(notes.front()->onJump);
+  notes.front()->onJump("plennick://id.10", ItemHit{});
+  EXPECT_EQ(form_->FocusedNode(), 0);
 }
 
 TEST_F(ReaderPageWindow, Screenshots) {
