@@ -13,6 +13,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -211,6 +212,7 @@ void WriteRed(TVelmRVE& editor, const QString& text)
         s.color = RGBColor(255, 0, 0);
         s.size = 14;
     }
+    d.clear();
     appendPlainText(d.items, text);
     editor.documentLoaded();
 }
@@ -261,8 +263,11 @@ TEST(MindscapeEditors, ClickShowsTheEditorOverTheBodyWithTheFocusAndTypingGoesIn
     EXPECT_EQ(a->Editor->geometry(), BodyOf(*w.canvas, *a));
     EXPECT_FALSE(b->Editor->isVisible());
     EXPECT_EQ(b->Editor->size(), BodyOf(*w.canvas, *b).size());
+    WriteRed(*b->Editor, QStringLiteral("Drawn"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Hello"));
     EXPECT_TRUE(plainText(a->Editor->document()).contains(QStringLiteral("Hello")));
+    QDir().mkpath(ZT_BINARY_DIR "/screenshots");
+    w.owner.grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/mindscape-editor.png"));
     EXPECT_FALSE(plainText(b->Editor->document()).contains(QStringLiteral("Hello")));
     // Scrolling moves the editor with its body.
     w.Cell(0, 0, 1500, 1500);
