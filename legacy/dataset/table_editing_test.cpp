@@ -6,10 +6,14 @@
 #include "legacy/dataset/table.h"
 
 #include "legacy/storage/legacy_errors.h"
+#include "legacy/storage/plain_files.h"
 #include "legacy/table/table_test_support.h"
 #include "platform/dataset/database_error.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -220,6 +224,135 @@ TEST_F(LegacyTableWriting, DeletingTheLastOfAFilteredListAndTheOnlyOne)
     EXPECT_THROW(table.Delete(), EDatabaseError);
     table.SetFiltered(false);
     EXPECT_EQ(table.RecordCount(), 10);
+}
+
+// The copy's tables read by oldformats.py against the source's: the same
+// records and values, the same field names and sizes, the change counters
+// of .dat and .idx equal and every index array in key order.
+constexpr const char* kCheckCopy = R"(
+import sys, os, json
+sys.path.insert(0, os.path.join(sys.argv[1], "legacy", "testdata"))
+import oldformats as of
+src, dst = sys.argv[2], sys.argv[3]
+pw = of.read_password(sys.argv[4] if len(sys.argv) > 4 else None)
+a = of.read_store(src, pw)
+b = of.read_store(dst, b"")
+problems = []
+def table_map(lines):
+    out = {}
+    for l in lines:
+        out.setdefault(l["table"], []).append(l)
+    return out
+ta, tb = table_map(a), table_map(b)
+if sorted(ta) != sorted(tb):
+    problems.append("tables %s / %s" % (sorted(ta), sorted(tb)))
+for name in ta:
+    la, lb = ta[name], tb.get(name, [])
+    ra = {l["id"]: l["values"] for l in la if l["kind"] == "record"}
+    rb = {l["id"]: l["values"] for l in lb if l["kind"] == "record"}
+    if ra != rb:
+        problems.append("%s records differ:\n  %s\n  %s" % (name, ra, rb))
+    fa = [(l["name"], l["size"]) for l in la if l["kind"] == "field"]
+    fb = [(l["name"], l["size"]) for l in lb if l["kind"] == "field"]
+    if fa != fb:
+        problems.append("%s fields %s / %s" % (name, fa, fb))
+    head = [l for l in lb if l["kind"] == "table"][0]
+    counter = int.from_bytes(open(os.path.join(dst, name + ".idx"), "rb").read()[0:4], "little")
+    if counter != head["change_counter"]:
+        problems.append("%s counters %d / %d" % (name, head["change_counter"], counter))
+    # Every index array in key order.
+    files = of.store_files(dst, b"")
+    table, indexes = of.read_table(name, files[name + ".dat"], files.get(name + ".idx"), b"", files.get(name + ".bif"), files.get(name + ".bdf"))
+    recs = table["records"]
+    for index in indexes:
+        e = index["records"]
+        for x, y in zip(e, e[1:]):
+            if of.compare_records(table, index, recs[x], recs[y]) > 0:
+                problems.append("%s %s out of order" % (name, index["name"]))
+                break
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+)";
+
+TEST(LegacyTableCopy, EveryTableCopiedThroughTableCreationReadsAsTheSource)
+{
+    for (const char* layout : {"folder", "container"}) {
+        SCOPED_TRACE(layout);
+        TestTempDir dir;
+        std::vector<std::string> extra;
+        const std::string password = std::string(layout) == "container" ? "p\xe4ss" : "";
+        const std::string store = WriteSampleDatabase(dir, layout, password, extra);
+        std::vector<std::string> copy = {"copy", store, dir.file("copy")};
+        copy.insert(copy.end(), extra.begin(), extra.end());
+        const ProgramResult copied = RunLegacyDump(copy);
+        ASSERT_EQ(copied.exitCode, 0) << copied.output;
+        std::vector<std::string> arguments = {ZT_SOURCE_DIR, store, dir.file("copy")};
+        if (!password.empty())
+            arguments.push_back(extra[1]);
+        const ProgramResult checked = RunPythonScript(kCheckCopy, arguments);
+        EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    }
+}
+
+TEST(LegacyTableCreation, TheIdFieldTheFilesAndTheLimits)
+{
+    TestTempDir dir;
+    TDiskPlainFileSystem store(dir.path());
+    TFieldDefs fields;
+    fields.Add("ID", ftAutoInc, 0, false);
+    fields.Add("Name", ftString, 20, true);
+    fields.Add("When", ftDateTime, 0, false);
+    TIndexDefs indexes;
+    indexes.Add("ByName", "Name", ixUnique);
+    {
+        TvelmDataManager table(store, "People");
+        table.CreateTable(fields, indexes, 1000, false);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.file("People.dat")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("People.idx")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("People.bif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("People.bdf")));
+    const ProgramResult read = RunPythonScript(
+        "import sys, os\n"
+        "sys.path.insert(0, os.path.join(sys.argv[1], 'legacy', 'testdata'))\n"
+        "import oldformats as of\n"
+        "d = sys.argv[2]\n"
+        "t, ix = of.read_table('People', open(d + '/People.dat', 'rb').read(), open(d + '/People.idx', 'rb').read(), b'')\n"
+        "print(t['id_kind'], t['id_field'], len(t['fields']), t['version'], [(i['name'], i['fields'], i['options']) for i in ix])\n",
+        {ZT_SOURCE_DIR, dir.path()});
+    EXPECT_EQ(read.output, "240 ID 2 4.5 [('@ID', [-1], 2), ('ByName', [0], 2)]\n");
+
+    // Without an auto-increment field the id is hidden and named "id" and
+    // a number.
+    TFieldDefs plain;
+    plain.Add("Text", ftMemo, 0, false);
+    {
+        TvelmDataManager table(store, "Plain");
+        table.CreateTable(plain, TIndexDefs(), 1000, false);
+        ASSERT_EQ(table.OpenTable(), 0);
+        EXPECT_EQ(table.Header().IdKind, kIdKindInternal);
+        EXPECT_EQ(table.Header().IdFieldName.substr(0, 2), "id");
+        EXPECT_EQ(table.BlobFileHeader().BlockSize, 512);
+        table.CloseTable();
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Plain.bif")));
+
+    // The record's sizes must fit 16 bits; names are checked.
+    TFieldDefs wide;
+    wide.Add("A", ftString, 40000, false);
+    wide.Add("B", ftString, 40000, false);
+    TvelmDataManager big(store, "Big");
+    EXPECT_EQ(LegacyMessageOf([&] { big.CreateTable(wide, TIndexDefs(), 1000, false); }),
+              "Error in TvelmDataManager.CreateTable - the fields' sizes add up to more than 65535 bytes.");
+    TFieldDefs dotted;
+    dotted.Add("a.b", ftInteger, 0, false);
+    EXPECT_EQ(LegacyMessageOf([&] { big.CreateTable(dotted, TIndexDefs(), 1000, false); }),
+              "Invalid field name \"a.b\". Make sure that the name doen't contain a period (.),bracket ([]) leading "
+              "or trailing space, or non-printable character such as a carriage return");
+    TvelmDataManager gone(store, "People");
+    gone.DeleteTable();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("People.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("People.idx")));
 }
 
 }  // namespace

@@ -37,6 +37,12 @@
 //                                    filter only the rows that pass it, with
 //                                    --locate only the located row (values
 //                                    separated by ";" for several fields)
+//   legacydump copy SRC DST [--password-file F]
+//                                    every table of the database SRC made in
+//                                    the new folder DST with the same field
+//                                    and index definitions (table creation),
+//                                    and every record (BLOBs included) added
+//                                    through the data manager
 //   legacydump indexdefs DB NAME [--password-file F]
 //                                    one JSON line per index definition the
 //                                    table's dataset publishes (name,
@@ -97,7 +103,8 @@ int Usage()
                  "       legacydump open DB NAME [--password-file F]\n"
                  "       legacydump rows DB NAME [--index NAME] [--filter TEXT]\n"
                  "                      [--locate FIELDS=VALUES[,partial][,nocase]] [--password-file F]\n"
-                 "       legacydump indexdefs DB NAME [--password-file F]\n";
+                 "       legacydump indexdefs DB NAME [--password-file F]\n"
+                 "       legacydump copy SRC DST [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -474,6 +481,64 @@ int Rows(const std::string& path, const std::string& password, const std::string
     });
 }
 
+int Copy(const std::string& path, const std::string& password, const std::string& target)
+{
+    return WithDatabase(path, password, [&](ruv::legacy::TvelmDatabase& database) {
+        if (mkdir(target.c_str(), 0777) != 0) {
+            std::cerr << "legacydump: cannot make the folder " << target << "\n";
+            return kExitFailed;
+        }
+        ruv::legacy::TDiskPlainFileSystem store(target);
+        for (const std::string& name : database.GetTableNames()) {
+            ruv::legacy::Tvelmtable source;
+            source.SetDatabaseName(database.DatabaseName());
+            source.SetTableName(name);
+            source.SetPassword(password);
+            source.Open();
+            ruv::legacy::TvelmDataManager& from = *source.Table();
+            {
+                ruv::legacy::TvelmDataManager made(store, name);
+                made.BlobBlockSize = from.BlobFileHeader().BlockSize;
+                made.CreateTable(source.FieldDefs(), source.IndexDefs(), 1000, false);
+            }
+            ruv::legacy::TvelmDataManager to(store, name);
+            if (to.OpenTable() != 0)
+                throw ruv::legacy::ELegacyError("the copy of " + name + " does not open: " + to.LastError());
+            const auto& fields = from.FieldHeaders();
+            std::vector<uint8_t> record(static_cast<size_t>(to.RecordSize()));
+            std::vector<uint8_t> value;
+            for (int32_t recNo = 0; recNo < from.RecordCount(); ++recNo) {
+                // The stored values field by field, the id and the null bits.
+                const uint8_t* stored = from.GetRecord(recNo);
+                std::fill(record.begin(), record.end(), 0);
+                for (size_t f = 0; f < fields.size(); ++f) {
+                    const auto field = static_cast<int32_t>(f);
+                    std::memcpy(record.data() + to.FieldOffset(field), stored + from.FieldOffset(field),
+                                static_cast<size_t>(fields[f].Size));
+                    if (from.IsNull(stored, field))
+                        record[static_cast<size_t>(to.NullBitmapOffset() + field / 8)] |=
+                            static_cast<uint8_t>(1u << (field % 8));
+                }
+                std::memcpy(record.data() + to.DataSize(), stored + from.DataSize(), 4);
+                if (to.HasBlobs())
+                    to.otAddBLOBRecord();
+                to.otAddRecord(record.data(), 0);
+                for (size_t f = 0; f < fields.size(); ++f) {
+                    const auto field = static_cast<int32_t>(f);
+                    if (!ruv::legacy::IsBlobFieldType(fields[f].Type) || from.IsNull(from.GetRecord(recNo), field))
+                        continue;
+                    value.clear();
+                    from.otReadBLOBValue(&value, field, recNo);
+                    to.otWriteBLOBValue(&value, field, to.RecordCount() - 1);
+                }
+            }
+            to.CloseTable();
+            source.Close();
+        }
+        return 0;
+    });
+}
+
 int IndexDefs(const std::string& path, const std::string& password, const std::string& name)
 {
     return WithDatabase(path, password, [&](ruv::legacy::TvelmDatabase& database) {
@@ -542,6 +607,15 @@ int main(int argc, char** argv)
         if (!ContainerArguments(static_cast<int>(rest.size()), rest.data(), 2, container, password))
             return Usage();
         return Rows(container, password, name, request);
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "copy") == 0) {
+        // SRC DST [--password-file F]: the target is taken out first.
+        std::vector<char*> rest(argv, argv + argc);
+        const std::string target = rest[3];
+        rest.erase(rest.begin() + 3);
+        if (!ContainerArguments(argc - 1, rest.data(), 2, container, password))
+            return Usage();
+        return Copy(container, password, target);
     }
     if (argc >= 3 && std::strcmp(argv[1], "tables") == 0)
         return ContainerArguments(argc, argv, 2, container, password) ? Tables(container, password) : Usage();

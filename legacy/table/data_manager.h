@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+class TFieldDefs;
+class TIndexDefs;
+
 namespace ruv::legacy {
 
 class TAbstractFile;
@@ -177,8 +180,11 @@ public:
     // How long CheckPassword spends on key setups before it looks at a
     // record (more than 255 ms); only fuzz targets lower it.
     int32_t PasswordCheckMilliseconds = 256;
-    // The BLOB block size of a new table (512 when 0 or less).
+    // The BLOB block size of a new table (512 when 0 or less), its BLOB
+    // compression mode and whether it is encrypted (with Password).
     int32_t BlobBlockSize = 512;
+    uint8_t BlobCompression = 0;
+    bool EncryptNewTable = false;
     // Told when a damaged index file costs the table indexes it held.
     std::function<void(const std::string& message)> OnWarning;
     // Told of RebuildAllIndexes' progress (else the first dataset is).
@@ -302,6 +308,20 @@ public:
     const TotBLOBPartsArray& BlobRuns(int32_t fieldNo, int32_t recordNo);
     const TotBLOBPartsArray& FreeRuns() const { return freeRuns_; }
     int32_t BdfBlockCount() const { return blobHeaders_.BlockCount; }
+
+    // --- Creating and deleting tables (record_writing.cpp) ---------------------
+    // Builds the files of a new table from field and index definitions: the
+    // first ftAutoInc definition becomes the record id (shown, kind 0xF0),
+    // else a hidden id named "id" and a number; name.bif and name.bdf only
+    // with BLOB fields; the id index (and with autoIndexes one per field),
+    // then every definition whose name does not begin with "@". Raises the
+    // name, size and type messages; a record longer than 65,535 bytes is
+    // refused. The table is left closed.
+    void CreateTable(const TFieldDefs& fieldDefs, const TIndexDefs& indexDefs, int32_t pageParameter,
+                     bool autoIndexes);
+    // Deletes name.bdf, name.bif, name.idx and name.dat (missing ones are
+    // passed over).
+    void DeleteTable();
 
     // --- Writing records (record_writing.cpp) ----------------------------------
     // The record buffers hold at least RecordSize() bytes in the stored

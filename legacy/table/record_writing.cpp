@@ -6,6 +6,7 @@
 #include "engine/base/byte_order.h"
 #include "legacy/storage/legacy_errors.h"
 #include "legacy/storage/plain_files.h"
+#include "platform/dataset/definitions.h"
 
 #include <chrono>
 #include <cstring>
@@ -206,6 +207,180 @@ void TvelmDataManager::EnableAutoFlush(bool flushNow)
     autoFlushOff_ = false;
     if (flushNow)
         AutoFlush();
+}
+
+namespace {
+
+constexpr int32_t kMaxNameLength = 253;
+
+bool ValidName(const std::string& name)
+{
+    if (name.find_first_of(".[]") != std::string::npos)
+        return false;
+    return name.empty() || (static_cast<unsigned char>(name.front()) > ' ' && static_cast<unsigned char>(name.back()) > ' ');
+}
+
+std::string InvalidNameMessage(const char* what, const std::string& name)
+{
+    return std::string("Invalid ") + what + " name \"" + name + "\". " +
+           "Make sure that the name doen't contain a period (.)," + "bracket ([]) leading or trailing space, or non-printable " +
+           "character such as a carriage return";
+}
+
+// The stored size of a field definition.
+int32_t StoredSize(const TFieldDef& def)
+{
+    switch (def.DataType) {
+    case ftString:
+        if (def.Size + 1 <= 0)
+            throw ELegacyError("Error in TvelmDataManager.CreateTable - illegal string size !");
+        return def.Size + 1;
+    case ftBytes:
+        if (def.Size <= 0)
+            throw ELegacyError("Error in TvelmDataManager.CreateTable - illegal ftBytes size !");
+        return def.Size;
+    case ftWideString:
+        if (def.Size + 2 <= 0)
+            throw ELegacyError("Error in TvelmDataManager.CreateTable - illegal wide string size !");
+        return def.Size + 2;
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean: return 2;
+    case ftInteger:
+    case ftAutoInc: return 4;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftLargeint: return 8;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo: return 0;
+    default: throw ELegacyError("Error in TvelmDataManager.CreateTable - Unsupported DB type!");
+    }
+}
+
+}  // namespace
+
+void TvelmDataManager::CreateTable(const TFieldDefs& fieldDefs, const TIndexDefs& indexDefs, int32_t pageParameter,
+                                   bool autoIndexes)
+{
+    std::lock_guard guard(lock_);
+    for (int i = 0; i < fieldDefs.Count(); ++i)
+        if (fieldDefs[i].Name.size() > kMaxNameLength)
+            throw ELegacyError("Field name must have <= 253 chars. Please shorten field name \"" + fieldDefs[i].Name +
+                               "\"");
+    for (int i = 0; i < indexDefs.Count(); ++i) {
+        if (indexDefs[i].Name.size() > kMaxNameLength)
+            throw ELegacyError("Index name must have <= 253 chars. Please shorten index name \"" + indexDefs[i].Name +
+                               "\"");
+        if (indexDefs[i].Name.empty())
+            throw ELegacyError("Index name cannot be not blank. Please set non-blank index name.");
+    }
+    for (int i = 0; i < fieldDefs.Count(); ++i)
+        if (!ValidName(fieldDefs[i].Name))
+            throw ELegacyError(InvalidNameMessage("field", fieldDefs[i].Name));
+    for (int i = 0; i < indexDefs.Count(); ++i)
+        if (!ValidName(indexDefs[i].Name))
+            throw ELegacyError(InvalidNameMessage("index", indexDefs[i].Name));
+    PageParameter = pageParameter;
+    InitTableHeader();
+    header_.CompressionMode = BlobCompression;
+    header_.Encrypted = EncryptNewTable ? 1 : 0;
+    int idDef = -1;
+    for (int i = 0; i < fieldDefs.Count() && idDef < 0; ++i)
+        if (fieldDefs[i].DataType == ftAutoInc)
+            idDef = i;
+    if (idDef >= 0) {
+        header_.IdKind = kIdKindAutoInc;
+        header_.IdFieldName = fieldDefs[idDef].Name;
+    } else {
+        header_.IdKind = kIdKindInternal;
+        header_.IdFieldName = RandomName("id");
+    }
+    int64_t dataSize = 0;
+    int32_t blobCount = 0;
+    for (int i = 0; i < fieldDefs.Count(); ++i) {
+        if (i == idDef)
+            continue;
+        const TFieldDef& def = fieldDefs[i];
+        if (def.Name.empty())
+            throw ELegacyError("TvelmDataManager.CreateTable - field name is empty.");
+        TFieldHeader field;
+        field.Name = def.Name;
+        field.Type = static_cast<uint8_t>(def.DataType == ftAutoInc ? ftInteger : def.DataType);
+        field.Size = StoredSize(def);
+        field.Required = def.Required ? 1 : 0;
+        offsets_.push_back(static_cast<int32_t>(dataSize));
+        dataSize += field.Size;
+        // The record's offsets are 16-bit: a longer record is refused.
+        if (dataSize > 65535)
+            throw ELegacyError("Error in TvelmDataManager.CreateTable - the fields' sizes add up to more than 65535 "
+                               "bytes.");
+        if (IsBlobFieldType(field.Type))
+            ++blobCount;
+        fields_.push_back(std::move(field));
+    }
+    header_.FieldCount = static_cast<int32_t>(fields_.size());
+    header_.RecordCount = 0;
+    dataSize_ = static_cast<int32_t>(dataSize);
+    bitmapSize_ = (header_.FieldCount + 7) / 8;
+    tailSize_ = std::max(bitmapSize_ + 17, 32);
+    recordSize_ = dataSize_ + tailSize_;
+    headerSize_ = 284 + static_cast<int64_t>(header_.FieldCount) * 267;
+    hasBlobs_ = blobCount > 0;
+    headersLoaded_ = true;
+    if (database_ != nullptr)
+        store_ = database_->GetFileSystem(fileStoreMode_);
+    if (store_ == nullptr)
+        throw ELegacyError("The store of the table " + tableName_ + " cannot be opened.");
+    try {
+        OpenFiles(true);
+        SaveTableHeaders();
+        CutDataFile();
+        if (!hasBlobs_) {
+            for (auto [file, name] : {std::pair{&bif_, tableName_ + ".bif"}, std::pair{&bdf_, tableName_ + ".bdf"}}) {
+                if (*file != nullptr)
+                    store_->CloseFile(*file);
+                *file = nullptr;
+                store_->DeleteFile(name);
+            }
+        } else {
+            blobFileHeader_.FieldCount = blobCount;
+            SaveBLOBHeaders(true);
+        }
+        CreateDefaultIndexes(autoIndexes);
+        for (int i = 0; i < indexDefs.Count(); ++i) {
+            const TIndexDef& def = indexDefs[i];
+            if (def.Name.rfind('@', 0) == 0)
+                continue;
+            AddIndex(def.Name, def.Fields, true, def.CaseInsFields, def.DescFields, def.Options);
+        }
+        SaveIndexesToDisk();
+    } catch (...) {
+        CloseFiles();
+        InitTableHeader();
+        throw;
+    }
+    CloseFiles();
+    InitTableHeader();
+}
+
+void TvelmDataManager::DeleteTable()
+{
+    std::lock_guard guard(lock_);
+    if (database_ != nullptr)
+        store_ = database_->GetFileSystem(fileStoreMode_);
+    if (store_ == nullptr)
+        throw ELegacyError("The store of the table " + tableName_ + " cannot be opened.");
+    for (const char* extension : {".bdf", ".bif", ".idx", ".dat"}) {
+        const std::string name = tableName_ + extension;
+        if (store_->FileExists(name) && !store_->DeleteFile(name))
+            throw ELegacyError("Error in TvelmDataManager.DeleteTable - " + name + " file cannot be deleted.");
+    }
 }
 
 }  // namespace ruv::legacy
