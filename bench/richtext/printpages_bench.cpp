@@ -4,6 +4,7 @@
 // in the same run. The ratio is PaginatePages / QtPaginatePages.
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/print/rich_print.h"
+#include "bench/richtext/bench_support.h"
 #include "platform/richtext/probe/samples.h"
 
 #include <QGuiApplication>
@@ -14,22 +15,6 @@
 #include <memory>
 
 namespace {
-
-QGuiApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "printpages_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-const RichDocument& pagesDocument()
-{
-    static const RichDocument document = *makeSample(QStringLiteral("pages"));
-    return document;
-}
 
 void PaginatePages(benchmark::State& state)
 {

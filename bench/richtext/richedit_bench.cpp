@@ -3,8 +3,11 @@
 // holding QTextDocument's import of the same document's HTML doing the same,
 // in the same run. The ratio is TypeBig / QtTypeBig. Both lay out only the
 // changed paragraph again (the editor through RichLayout::relayoutItems).
+// Formatting a range and replacing all over the same document beside them.
+#include "platform/richtext/edit/document_search.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/html/rich_html.h"
+#include "bench/richtext/bench_support.h"
 #include "platform/richtext/probe/samples.h"
 
 #include <QApplication>
@@ -14,22 +17,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "richedit_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
-const RichDocument& bigDocument()
-{
-    static const RichDocument document = *makeSample(QStringLiteral("big"));
-    return document;
-}
 
 QString bigHtml()
 {
@@ -44,7 +31,7 @@ QString bigHtml()
 
 void TypeBig(benchmark::State& state)
 {
-    application();
+    application<QApplication>();
     RichEdit edit;
     edit.resize(800, 600);
     edit.document() = bigDocument();
@@ -61,7 +48,7 @@ BENCHMARK(TypeBig)->Unit(benchmark::kMillisecond);
 
 void QtTypeBig(benchmark::State& state)
 {
-    application();
+    application<QApplication>();
     QTextEdit edit;
     edit.resize(800, 600);
     edit.setHtml(bigHtml());
@@ -77,5 +64,69 @@ void QtTypeBig(benchmark::State& state)
     state.counters["blocks"] = edit.document()->blockCount();
 }
 BENCHMARK(QtTypeBig)->Unit(benchmark::kMillisecond);
+
+// A 200-character range in the middle of "big" made bold and back, as one
+// undo step each, laid out again; beside QTextEdit merging the same format.
+void BoldRangeBig(benchmark::State& state)
+{
+    application<QApplication>();
+    RichEdit edit;
+    edit.resize(800, 600);
+    edit.document() = bigDocument();
+    edit.documentLoaded();
+    edit.show();
+    const int middle = levelLength(edit.document().items) / 2;
+    bool on = true;
+    for (auto _ : state) {
+        edit.select(EditPlace{{}, middle}, EditPlace{{}, middle + 200});
+        edit.applyTextChange(setFontFlag(FontFlag::Bold, on));
+        edit.viewport()->repaint();
+        on = !on;
+    }
+}
+BENCHMARK(BoldRangeBig)->Unit(benchmark::kMillisecond);
+
+void QtBoldRangeBig(benchmark::State& state)
+{
+    application<QApplication>();
+    QTextEdit edit;
+    edit.resize(800, 600);
+    edit.setHtml(bigHtml());
+    edit.show();
+    const int middle = edit.document()->characterCount() / 2;
+    bool on = true;
+    for (auto _ : state) {
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(middle);
+        cursor.setPosition(middle + 200, QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        cursor.mergeCharFormat(format);
+        edit.viewport()->repaint();
+        on = !on;
+    }
+}
+BENCHMARK(QtBoldRangeBig)->Unit(benchmark::kMillisecond);
+
+// Replace all of a phrase that occurs in three places of "big" and undo: one
+// undo step each, laid out again over the range the step changed (before,
+// the whole document).
+void ReplaceAllBig(benchmark::State& state)
+{
+    application<QApplication>();
+    RichEdit edit;
+    edit.resize(800, 600);
+    edit.document() = bigDocument();
+    edit.documentLoaded();
+    edit.show();
+    int replaced = 0;
+    for (auto _ : state) {
+        replaced = edit.replaceAll(QStringLiteral("library simple meeting"), QStringLiteral("LIBRARY SIMPLE MEETING"), SearchOptions{});
+        edit.undo();
+        edit.viewport()->repaint();
+    }
+    state.counters["replaced"] = replaced;
+}
+BENCHMARK(ReplaceAllBig)->Unit(benchmark::kMillisecond);
 
 }  // namespace

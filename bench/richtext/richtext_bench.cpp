@@ -10,6 +10,7 @@
 #include "platform/richtext/document/text_document.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
+#include "bench/richtext/bench_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/rtf/rich_rtf.h"
 #include "platform/richtext/xml/rich_xml.h"
@@ -20,16 +21,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QGuiApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "richtext_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
 
 const QString& bigText()
 {
@@ -81,12 +72,6 @@ void QtToPlainText(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bigText().size() * 2);
 }
 BENCHMARK(QtToPlainText)->Unit(benchmark::kMillisecond);
-
-const RichDocument& bigDocument()
-{
-    static const RichDocument doc = *makeSample(QStringLiteral("big"));
-    return doc;
-}
 
 const QString& bigHtml()
 {

@@ -5,6 +5,7 @@
 // LayoutBig / QtLayoutBig, and DrawBig / QtDrawBig, where drawing paints the
 // whole document window by window (800 x 600) into one picture.
 #include "platform/richtext/html/rich_html.h"
+#include "bench/richtext/bench_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
 
@@ -19,22 +20,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kWindow = 600;
-
-QGuiApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "richview_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
-const RichDocument& bigDocument()
-{
-    static const RichDocument document = *makeSample(QStringLiteral("big"));
-    return document;
-}
 
 const QString& bigHtml()
 {

@@ -38,7 +38,10 @@
 // redo, undo-all, redo-all, read-only on|off, insert-picture FILE,
 // insert-table ROWS COLS, insert-control CLASS, insert-line WIDTH,
 // page-break, save FILE FORM, and the formatting steps format_steps.h lists
-// (apply bold on, para align center, table merge, document margins ...);
+// (apply bold on, para align center, table merge, document margins ...),
+// action NAME (a standard action by name, rich_actions.h; dialogs are not
+// shown: an action that needs one prints "ACTION NAME needs a dialog", a
+// disabled one "ACTION NAME disabled");
 // blank lines and lines starting "#" are skipped.
 // Every event the editor raises prints a line "EVENT name details": change;
 // caret PLACE (cells as ITEM.ROW.COL/ before the position); text-style N;
@@ -56,6 +59,7 @@
 // times in a row.
 //
 // Exit status 0 on success; 1 with a message on standard error otherwise.
+#include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/edit/document_search.h"
 #include "platform/richtext/probe/format_steps.h"
@@ -445,6 +449,22 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
         }
     } else if (command == QLatin1String("save")) {
         return writeFile(words.value(0), words.value(1), edit.document()) == 0;
+    } else if (command == QLatin1String("action")) {
+        // The standard action of a name on this editor, without dialogs.
+        static RichEditActions* actions = nullptr;
+        if (actions == nullptr) {
+            actions = new RichEditActions(&edit);
+            actions->setDialogsShown(false);
+        }
+        actions->setTarget(&edit);
+        switch (actions->trigger(rest)) {
+        case RichEditActions::Result::Done: break;
+        case RichEditActions::Result::Disabled: printEvent(QStringLiteral("ACTION %1 disabled").arg(rest)); break;
+        case RichEditActions::Result::NeedsDialog:
+            printEvent(QStringLiteral("ACTION %1 needs a dialog").arg(rest));
+            break;
+        case RichEditActions::Result::Unknown: *error = QStringLiteral("unknown action: ") + rest; return false;
+        }
     } else if (bool failed = false; runFormatStep(edit, command, words, error, &failed)) {
         return !failed;
     } else {

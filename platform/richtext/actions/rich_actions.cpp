@@ -1,0 +1,306 @@
+// The standard rich-text actions (see rich_actions.h).
+#include "platform/richtext/actions/rich_actions.h"
+
+#include "platform/richtext/edit/rich_edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
+RichEditActions::RichEditActions(QWidget* window) : QObject(window), window_(window), timer_(new QTimer(this))
+{
+    build();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+    connect(timer_, &QTimer::timeout, this, &RichEditActions::updateActions);
+    timer_->start(250);
+    focusMoved(QApplication::focusWidget());
+    updateActions();
+}
+
+RichEditActions::~RichEditActions() = default;
+
+QAction* RichEditActions::action(const QString& name) const
+{
+    const auto entry = entries_.find(name);
+    return entry == entries_.end() ? nullptr : entry->second.action;
+}
+
+QStringList RichEditActions::names() const
+{
+    return order_;
+}
+
+void RichEditActions::setTarget(RichEdit* edit)
+{
+    target_ = edit;
+    updateActions();
+}
+
+void RichEditActions::focusMoved(QWidget* now)
+{
+    for (QWidget* w = now; w != nullptr; w = w->parentWidget()) {
+        if (auto* edit = dynamic_cast<RichEdit*>(w)) {
+            if (window_ == edit || window_->isAncestorOf(edit))
+                setTarget(edit);
+            return;
+        }
+    }
+}
+
+void RichEditActions::updateActions()
+{
+    RichEdit* edit = target_;
+    for (auto& [name, entry] : entries_) {
+        const bool enabled = edit != nullptr && (!entry.enabled || entry.enabled(*edit));
+        entry.action->setEnabled(enabled);
+        if (entry.checked)
+            entry.action->setChecked(edit != nullptr && entry.checked(*edit));
+    }
+}
+
+RichEditActions::Result RichEditActions::trigger(const QString& name)
+{
+    const auto entry = entries_.find(name);
+    if (entry == entries_.end())
+        return Result::Unknown;
+    updateActions();
+    if (!entry->second.action->isEnabled())
+        return Result::Disabled;
+    if (entry->second.needsDialog && !dialogs_)
+        return Result::NeedsDialog;
+    entry->second.run();
+    updateActions();
+    return Result::Done;
+}
+
+void RichEditActions::add(const QString& name, const QString& caption, std::function<void()> run,
+                          std::function<bool(RichEdit&)> enabled, std::function<bool(RichEdit&)> checked,
+                          bool needsDialog)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setCheckable(static_cast<bool>(checked));
+    Entry entry{action, needsDialog, std::move(run), std::move(enabled), std::move(checked)};
+    connect(action, &QAction::triggered, this, [this, name] {
+        const auto found = entries_.find(name);
+        if (found != entries_.end() && target_ && (!found->second.needsDialog || dialogs_))
+            found->second.run();
+        updateActions();
+    });
+    entries_[name] = std::move(entry);
+    order_ << name;
+}
+
+bool RichEditActions::operation(
+    const std::function<std::optional<EditSelection>(DocumentEditor&, const EditSelection&)>& run)
+{
+    return target_ && target_->applyOperation(run);
+}
+
+const TextStyle& RichEditActions::caretTextStyle() const
+{
+    return target_->document().style.textStyle(target_->selectionTextStyle());
+}
+
+const ParaStyle& RichEditActions::caretParaStyle() const
+{
+    return target_->document().style.paraStyle(target_->currentParaStyle());
+}
+
+int RichEditActions::caretListKind() const
+{
+    const int listNo = currentListNo(target_->document(), target_->editSelection());
+    const std::vector<ListStyle>& lists = target_->document().style.listStyles;
+    if (listNo < 0 || listNo >= static_cast<int>(lists.size()) || lists[static_cast<size_t>(listNo)].levels.empty())
+        return -1;
+    return lists[static_cast<size_t>(listNo)].levels.front().kind == ListKind::Bullet ? 0 : 1;
+}
+
+bool RichEditActions::applyFont(const FontChoice& values)
+{
+    return target_ && target_->applyTextChange([values](TextStyle& style) { values.applyTo(style); });
+}
+
+bool RichEditActions::applyTextColor(TColor color)
+{
+    return target_ && target_->applyTextChange(setTextColor(color));
+}
+
+bool RichEditActions::applyTextBackColor(TColor color)
+{
+    return target_ && target_->applyTextChange(setTextBackColor(color));
+}
+
+namespace {
+
+bool hasPageBreak(const RichEdit& edit)
+{
+    const RichItems& top = edit.document().items;
+    const EditPlace& caret = edit.caret();
+    const int pos = caret.path.empty() ? caret.pos : positionOf(top, caret.path.front().item, 0);
+    if (top.isEmpty())
+        return false;
+    int index = itemAtPosition(top, pos).item;
+    while (index > 0 && !top[index].newParagraph)
+        --index;
+    return top[index].pageBreak;
+}
+
+}  // namespace
+
+void RichEditActions::build()
+{
+    using Check = std::function<bool(RichEdit&)>;
+    const Check writable = [](RichEdit& e) { return e.canChange(); };
+    const Check selected = [](RichEdit& e) { return e.hasSelection(); };
+
+    // ---- editing ----
+    add(QStringLiteral("Cut"), tr("Cu&t"), [this] { target_->cut(); },
+        [](RichEdit& e) { return e.canChange() && e.hasSelection(); });
+    add(QStringLiteral("Copy"), tr("&Copy"), [this] { target_->copy(); }, selected);
+    add(QStringLiteral("Paste"), tr("&Paste"), [this] { target_->paste(); }, writable);
+    add(QStringLiteral("PasteSpecial"), tr("Paste &Special..."), [this] {
+        if (pasteAs)
+            pasteAs(*target_);
+    }, writable, {}, true);
+    add(QStringLiteral("SelectAll"), tr("Select &All"), [this] { target_->selectAll(); });
+    add(QStringLiteral("Undo"), tr("&Undo"), [this] { target_->undo(); },
+        [](RichEdit& e) { return e.canChange() && e.canUndo(); });
+    add(QStringLiteral("Redo"), tr("&Redo"), [this] { target_->redo(); },
+        [](RichEdit& e) { return e.canChange() && e.canRedo(); });
+
+    // ---- character ----
+    const auto fontDialog = [this] {
+        FontDialog dialog(caretTextStyle(), target_);
+        if (dialog.exec() == QDialog::Accepted)
+            applyFont(dialog.choice());
+    };
+    add(QStringLiteral("Fonts"), tr("&Font..."), fontDialog, writable, {}, true);
+    add(QStringLiteral("FontEx"), tr("&Font..."), fontDialog, writable, {}, true);
+    const std::pair<const char*, FontFlag> flags[] = {
+        {"FontBold", FontFlag::Bold},           {"FontItalic", FontFlag::Italic},
+        {"FontUnderline", FontFlag::Underline}, {"FontStrikeout", FontFlag::StrikeOut},
+        {"FontOverline", FontFlag::Overline},   {"FontAllCaps", FontFlag::AllCaps}};
+    const char* flagCaptions[] = {"&Bold", "&Italic", "&Underline", "&Strikeout", "&Overline", "&All Capitals"};
+    for (int i = 0; i < 6; ++i) {
+        const FontFlag flag = flags[i].second;
+        add(QLatin1String(flags[i].first), tr(flagCaptions[i]), [this, flag] { target_->toggleFontFlag(flag); },
+            writable, [this, flag](RichEdit&) { return fontFlag(caretTextStyle(), flag); });
+    }
+    add(QStringLiteral("FontGrow"), tr("&Grow Font"), [this] { target_->applyTextChange(growFont(false)); }, writable);
+    add(QStringLiteral("FontShrink"), tr("S&hrink Font"), [this] { target_->applyTextChange(shrinkFont(false)); },
+        writable);
+    add(QStringLiteral("FontGrowOnePoint"), tr("Grow Font by One Point"),
+        [this] { target_->applyTextChange(growFont(true)); }, writable);
+    add(QStringLiteral("FontShrinkOnePoint"), tr("Shrink Font by One Point"),
+        [this] { target_->applyTextChange(shrinkFont(true)); }, writable);
+    add(QStringLiteral("FontColor"), tr("Text &Colour..."), [this] {
+        if (const std::optional<TColor> chosen = ColorChoiceDialog::ask(target_, textColor, false)) {
+            textColor = *chosen;
+            applyTextColor(textColor);
+        }
+    }, writable, {}, true);
+    add(QStringLiteral("FontBackColor"), tr("Text Bac&kground Colour..."), [this] {
+        if (const std::optional<TColor> chosen = ColorChoiceDialog::ask(target_, textBackColor, true)) {
+            textBackColor = *chosen;
+            applyTextBackColor(textBackColor);
+        }
+    }, writable, {}, true);
+    add(QStringLiteral("CharCase"), tr("Change &Case"), [this] {
+        operation([](DocumentEditor& e, const EditSelection& s) { return changeCase(e, s, CaseChange::Cycle); });
+    }, [](RichEdit& e) { return e.canChange() && e.hasSelection(); });
+
+    // ---- paragraph ----
+    const auto para = [this](ParaChange change) { return [this, change] { target_->applyParaChange(change); }; };
+    add(QStringLiteral("Paragraph"), tr("&Paragraph..."), [this] {
+        ParagraphDialog dialog(caretParaStyle(), target_);
+        if (dialog.exec() == QDialog::Accepted) {
+            ParaStyle chosen = dialog.style();
+            target_->applyParaChange([chosen](ParaStyle& style) {
+                const QString name = style.name;
+                style = chosen;
+                style.name = name;
+            });
+        }
+    }, writable, {}, true);
+    add(QStringLiteral("IndentInc"), tr("&Increase Indent"), para(changeLeftIndent(kIndentStep)), writable);
+    add(QStringLiteral("IndentDec"), tr("&Decrease Indent"), para(changeLeftIndent(-kIndentStep)), writable);
+    const std::pair<const char*, ParaAlignment> aligns[] = {{"AlignLeft", ParaAlignment::Left},
+                                                             {"AlignRight", ParaAlignment::Right},
+                                                             {"AlignCenter", ParaAlignment::Center},
+                                                             {"AlignJustify", ParaAlignment::Justify}};
+    const char* alignCaptions[] = {"Align &Left", "Align &Right", "&Centre", "&Justify"};
+    for (int i = 0; i < 4; ++i) {
+        const ParaAlignment alignment = aligns[i].second;
+        add(QLatin1String(aligns[i].first), tr(alignCaptions[i]), para(setAlignment(alignment)), writable,
+            [this, alignment](RichEdit&) { return caretParaStyle().alignment == alignment; });
+    }
+    for (int percent : {100, 150, 200})
+        add(QStringLiteral("LineSpacing%1").arg(percent), tr("Line Spacing %1 %").arg(percent),
+            para(setLineSpacing(percent)), writable,
+            [this, percent](RichEdit&) { return caretParaStyle().lineSpacing == percent; });
+    add(QStringLiteral("ParaColor"), tr("Paragraph Back&ground..."), [this] {
+        if (const std::optional<TColor> chosen = ColorChoiceDialog::ask(target_, paraColor, true)) {
+            paraColor = *chosen;
+            target_->applyParaChange(setParaColor(paraColor));
+        }
+    }, writable, {}, true);
+    add(QStringLiteral("WordWrap"), tr("&Word Wrap"), [this] { target_->applyParaChange(setNoWrap(!caretParaStyle().noWrap)); },
+        writable, [this](RichEdit&) { return !caretParaStyle().noWrap; });
+    add(QStringLiteral("ParaRTL"), tr("Paragraph Right to Left"), para(setRightToLeft(true)), writable,
+        [this](RichEdit&) { return caretParaStyle().rightToLeft; });
+    add(QStringLiteral("ParaLTR"), tr("Paragraph Left to Right"), para(setRightToLeft(false)), writable,
+        [this](RichEdit&) { return !caretParaStyle().rightToLeft; });
+    // The text direction is not part of the text styles: never enabled.
+    add(QStringLiteral("TextRTL"), tr("Text Right to Left"), [] {}, [](RichEdit&) { return false; });
+    add(QStringLiteral("TextLTR"), tr("Text Left to Right"), [] {}, [](RichEdit&) { return false; });
+    add(QStringLiteral("ParaList"), tr("Bullets and &Numbering..."), [this] {
+        const int kind = caretListKind();
+        ListDialog dialog(kind < 0 ? ListDialog::None : (kind == 0 ? ListDialog::Bullet : ListDialog::Decimal), target_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const std::optional<ListStyle> list = dialog.list();
+        const int level = dialog.level();
+        operation([&](DocumentEditor& e, const EditSelection& s) {
+            return list ? applyList(e, s, *list, level) : removeList(e, s);
+        });
+    }, writable, {}, true);
+    const auto listToggle = [this](int kind) {
+        return [this, kind] {
+            const bool on = caretListKind() == kind;
+            const ListStyle list = kind == 0 ? defaultBulletList() : defaultNumberedList();
+            operation([&](DocumentEditor& e, const EditSelection& s) {
+                return on ? removeList(e, s) : applyList(e, s, list);
+            });
+        };
+    };
+    add(QStringLiteral("ParaBullets"), tr("&Bullets"), listToggle(0), writable,
+        [this](RichEdit&) { return caretListKind() == 0; });
+    add(QStringLiteral("ParaNumbering"), tr("&Numbering"), listToggle(1), writable,
+        [this](RichEdit&) { return caretListKind() == 1; });
+
+    // ---- insertion ----
+    add(QStringLiteral("InsertPageBreak"), tr("Insert Page &Break"), [this] { target_->insertPageBreak(); }, writable);
+    add(QStringLiteral("RemovePageBreak"), tr("&Remove Page Break"), [this] { target_->removePageBreak(); },
+        [](RichEdit& e) { return e.canChange() && hasPageBreak(e); });
+    add(QStringLiteral("InsertHLine"), tr("&Horizontal Line"), [this] { target_->insertLine(lineWidth, lineColor); },
+        writable);
+    add(QStringLiteral("InsertSymbol"), tr("&Symbol..."), [this] {
+        SymbolDialog dialog(caretTextStyle().fontName, target_);
+        if (dialog.exec() == QDialog::Accepted && dialog.character() != 0)
+            target_->insertSymbol(dialog.character(), dialog.fontName());
+    }, writable, {}, true);
+    add(QStringLiteral("InsertHyperlink"), tr("&Hyperlink..."), [this] {
+        if (!hyperlinkDialog)
+            return;
+        HyperlinkChoice current{QString(), linkColors};
+        if (const auto link = currentHyperlink(target_->document(), target_->editSelection()))
+            current = HyperlinkChoice{link->first, link->second};
+        const std::optional<HyperlinkChoice> chosen = hyperlinkDialog(target_, current);
+        if (!chosen)
+            return;
+        operation([&](DocumentEditor& e, const EditSelection& s) {
+            return makeHyperlink(e, s, chosen->target, chosen->colors);
+        });
+    }, writable, {}, true);
+}

@@ -1,0 +1,105 @@
+// The standard rich-text actions of a window: editing, character,
+// paragraph, list and insertion commands bound to the window's focused
+// rich-text editor (the editor with the focus, or the last one that had it).
+// Every action's enabled and checked state follows that editor (read-only,
+// selection, the caret's text and paragraph style, undo available). Hosts
+// find the actions by their names ("FontBold", "AlignCenter", ...), set
+// captions, shortcuts and icons of their own, and put them in menus and
+// toolbars.
+//
+// The actions call the operations of platform/richtext/edit; dialogs are in
+// rich_dialogs.h. Main thread only.
+#pragma once
+
+#include "platform/richtext/actions/rich_dialogs.h"
+#include "platform/richtext/edit/document_formatting.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QAction;
+class QTimer;
+class RichEdit;
+
+// A link target and its four colours (the hyperlink dialog's values).
+struct HyperlinkChoice {
+    QString target;
+    LinkColors colors;
+};
+
+class RichEditActions : public QObject {
+public:
+    // The actions serve the rich-text editors inside window; they refresh
+    // their state when the focus moves and on a short idle timer.
+    explicit RichEditActions(QWidget* window);
+    ~RichEditActions() override;
+
+    // The action of a name, or null.
+    QAction* action(const QString& name) const;
+    QStringList names() const;
+
+    RichEdit* target() const { return target_; }
+    void setTarget(RichEdit* edit);
+    // Enabled and checked states from the target now.
+    void updateActions();
+
+    // What trigger() did.
+    enum class Result { Done, Unknown, Disabled, NeedsDialog };
+    // Runs an action by name; with dialogs off an action that needs one
+    // answers NeedsDialog and does nothing.
+    Result trigger(const QString& name);
+    bool dialogsShown() const { return dialogs_; }
+    void setDialogsShown(bool on) { dialogs_ = on; }
+
+    // ---- applied without dialogs (font boxes, colour bars) ----
+    // FontEx: just the values given.
+    bool applyFont(const FontChoice& values);
+    bool applyTextColor(TColor color);
+    bool applyTextBackColor(TColor color);  // clNone: none
+
+    // ---- settings and hooks ----
+    // InsertHLine's width and colour (medium grey by default).
+    int lineWidth = 1;
+    TColor lineColor = RGBColor(128, 128, 128);
+    // The colour FontColor, FontBackColor and ParaColor apply without their
+    // dialogs.
+    TColor textColor = RGBColor(0, 0, 0), textBackColor = clNone, paraColor = clNone;
+    // PasteSpecial asks this (the host's "Paste As" dialog); without it the
+    // action does nothing.
+    std::function<void(RichEdit& edit)> pasteAs;
+    // InsertHyperlink hands this the current target and colours and makes
+    // the link from what it returns; nothing: no link.
+    std::function<std::optional<HyperlinkChoice>(QWidget* parent, const HyperlinkChoice& current)> hyperlinkDialog;
+    // The colours of a new link.
+    LinkColors linkColors;
+
+private:
+    struct Entry {
+        QAction* action = nullptr;
+        bool needsDialog = false;
+        std::function<void()> run;
+        std::function<bool(RichEdit&)> enabled;
+        std::function<bool(RichEdit&)> checked;  // empty: not checkable
+    };
+    void add(const QString& name, const QString& caption, std::function<void()> run,
+             std::function<bool(RichEdit&)> enabled = {}, std::function<bool(RichEdit&)> checked = {},
+             bool needsDialog = false);
+    void build();
+    void focusMoved(QWidget* now);
+    bool operation(const std::function<std::optional<EditSelection>(DocumentEditor&, const EditSelection&)>& run);
+    const TextStyle& caretTextStyle() const;
+    const ParaStyle& caretParaStyle() const;
+    int caretListKind() const;  // -1 none, 0 bullet, 1 numbered
+
+    QWidget* window_;
+    QPointer<RichEdit> target_;
+    std::map<QString, Entry> entries_;
+    QStringList order_;
+    QTimer* timer_;
+    bool dialogs_ = true;
+};

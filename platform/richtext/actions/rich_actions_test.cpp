@@ -1,0 +1,430 @@
+// The standard rich-text actions on offscreen editors: each action changes
+// the document as its operation does, is disabled in a read-only editor
+// (but Copy and SelectAll), follows the caret in its checked state and the
+// focus between two editors; the dialogs driven by QTest; the hyperlink
+// hook.
+#include "platform/richtext/actions/rich_actions.h"
+
+#include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/edit/rich_edit.h"
+#include "platform/richtext/native/rich_native.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ActionsFixture : ::testing::Test {
+    QWidget window;
+    RichEdit* edit = nullptr;
+    RichEdit* other = nullptr;
+    std::unique_ptr<RichEditActions> actions;
+    int bold = 0, centred = 0;
+
+    ActionsFixture()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        edit = new RichEdit(&window);
+        other = new RichEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(other);
+        window.resize(500, 500);
+        RichDocument& doc = edit->document();
+        TextStyle b = doc.style.textStyles[0];
+        b.bold = true;
+        bold = doc.style.addTextStyle(b);
+        ParaStyle c = doc.style.paraStyles[0];
+        c.alignment = ParaAlignment::Center;
+        centred = doc.style.addParaStyle(c);
+        doc.items.addParagraph(QStringLiteral("Plain words "), 0);
+        doc.items.addText(QStringLiteral("bold words"), bold);
+        doc.items.addParagraph(QStringLiteral("A centred line"), 0, centred);
+        doc.items.addParagraph(QStringLiteral("Last"), 0);
+        edit->documentLoaded();
+        other->document().items.addParagraph(QStringLiteral("Other editor"), 0);
+        other->documentLoaded();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        actions = std::make_unique<RichEditActions>(&window);
+        edit->setFocus();
+        QApplication::processEvents();
+        actions->setTarget(edit);
+    }
+    ~ActionsFixture() override { actions.reset(); }
+    QString dump() const { return dumpDocument(edit->document()); }
+    void select(int from, int to) { edit->select(EditPlace{{}, from}, EditPlace{{}, to}); }
+    const TextStyle& styleAt(int pos) const
+    {
+        const RichItems& items = edit->document().items;
+        return edit->document().style.textStyle(items[itemAtPosition(items, pos).item].styleNo);
+    }
+    const ParaStyle& paraAt(int pos) const
+    {
+        const RichItems& items = edit->document().items;
+        return edit->document().style.paraStyle(items[itemAtPosition(items, pos).item].paraNo);
+    }
+    // Runs action while a dialog is open: drive gets the modal dialog.
+    template <class Drive>
+    void withDialog(const QString& name, Drive drive)
+    {
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            drive(modal);
+            driven = true;
+        });
+        EXPECT_EQ(actions->trigger(name), RichEditActions::Result::Done);
+        EXPECT_TRUE(driven);
+    }
+    static void press(QWidget* dialog, QDialogButtonBox::StandardButton which)
+    {
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttons"));
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(which), Qt::LeftButton);
+    }
+};
+
+using RichActions = ActionsFixture;
+
+// Positions: "Plain words " 0..12, "bold words" 12..22, break, "A centred
+// line" 23..37, break, "Last" 38..42.
+
+}  // namespace
+
+TEST_F(RichActions, EveryActionChangesTheDocumentAsItsOperation)
+{
+    struct Case {
+        const char* action;
+        int from, to;
+        std::function<void(ActionsFixture&)> check;
+    };
+    const Case cases[] = {
+        {"FontBold", 0, 5, [](auto& f) { EXPECT_TRUE(f.styleAt(2).bold); }},
+        {"FontItalic", 0, 5, [](auto& f) { EXPECT_TRUE(f.styleAt(2).italic); }},
+        {"FontUnderline", 0, 5, [](auto& f) { EXPECT_TRUE(f.styleAt(2).underline); }},
+        {"FontStrikeout", 0, 5, [](auto& f) { EXPECT_TRUE(f.styleAt(2).strikeOut); }},
+        {"FontOverline", 0, 5, [](auto& f) { EXPECT_TRUE(f.styleAt(2).overline); }},
+        {"FontAllCaps", 0, 5, [](auto& f) { EXPECT_TRUE(f.styleAt(2).allCaps); }},
+        {"FontGrow", 0, 5, [](auto& f) { EXPECT_EQ(f.styleAt(2).size, 11); }},
+        {"FontShrink", 0, 5, [](auto& f) { EXPECT_EQ(f.styleAt(2).size, 9); }},
+        {"FontGrowOnePoint", 0, 5, [](auto& f) { EXPECT_EQ(f.styleAt(2).size, 11); }},
+        {"FontShrinkOnePoint", 0, 5, [](auto& f) { EXPECT_EQ(f.styleAt(2).size, 9); }},
+        {"CharCase", 0, 5, [](auto& f) { EXPECT_TRUE(plainText(f.edit->document()).startsWith("plain words")); }},
+        {"IndentInc", 2, 2, [](auto& f) { EXPECT_EQ(f.paraAt(2).leftIndent, kIndentStep); }},
+        {"AlignRight", 2, 2, [](auto& f) { EXPECT_EQ(f.paraAt(2).alignment, ParaAlignment::Right); }},
+        {"AlignCenter", 2, 2, [](auto& f) { EXPECT_EQ(f.paraAt(2).alignment, ParaAlignment::Center); }},
+        {"AlignJustify", 2, 2, [](auto& f) { EXPECT_EQ(f.paraAt(2).alignment, ParaAlignment::Justify); }},
+        {"AlignLeft", 25, 25, [](auto& f) { EXPECT_EQ(f.paraAt(25).alignment, ParaAlignment::Left); }},
+        {"LineSpacing150", 2, 2, [](auto& f) { EXPECT_EQ(f.paraAt(2).lineSpacing, 150); }},
+        {"LineSpacing200", 2, 2, [](auto& f) { EXPECT_EQ(f.paraAt(2).lineSpacing, 200); }},
+        {"WordWrap", 2, 2, [](auto& f) { EXPECT_TRUE(f.paraAt(2).noWrap); }},
+        {"ParaRTL", 2, 2, [](auto& f) { EXPECT_TRUE(f.paraAt(2).rightToLeft); }},
+        {"ParaBullets", 2, 2, [](auto& f) { EXPECT_EQ(f.edit->document().items[0].kind, ItemKind::ListMarker); }},
+        {"ParaNumbering", 2, 2, [](auto& f) {
+             const RichDocument& d = f.edit->document();
+             ASSERT_EQ(d.items[0].kind, ItemKind::ListMarker);
+             EXPECT_EQ(d.style.listStyles[d.items[0].listNo].levels[0].kind, ListKind::Decimal);
+         }},
+        {"InsertPageBreak", 25, 25, [](auto& f) { EXPECT_TRUE(f.edit->document().items[2].pageBreak); }},
+        {"InsertHLine", 23, 23, [](auto& f) {
+             const RichItems& items = f.edit->document().items;
+             bool found = false;
+             for (const RichItem& item : items.items())
+                 if (item.kind == ItemKind::Line) {
+                     found = true;
+                     EXPECT_EQ(item.lineColor, RGBColor(128, 128, 128));
+                     EXPECT_EQ(item.lineWidth, 3);
+                 }
+             EXPECT_TRUE(found);
+         }},
+        {"Cut", 0, 6, [](auto& f) { EXPECT_TRUE(plainText(f.edit->document()).startsWith("words")); }},
+    };
+    actions->lineWidth = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString before = dump();
+        const int steps = edit->canUndo() ? 1 : 0;
+        (void)steps;
+        select(c.from, c.to);
+        ASSERT_EQ(actions->trigger(QString::fromLatin1(c.action)), RichEditActions::Result::Done);
+        EXPECT_NE(dump(), before);
+        c.check(*this);
+        ASSERT_TRUE(edit->undo());
+        EXPECT_EQ(dump().section(QStringLiteral("\ndocument "), 1), before.section(QStringLiteral("\ndocument "), 1));
+    }
+}
+
+TEST_F(RichActions, EditingActions)
+{
+    select(0, 5);
+    EXPECT_EQ(actions->trigger("Copy"), RichEditActions::Result::Done);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Plain"));
+    select(38, 38);
+    EXPECT_EQ(actions->trigger("Paste"), RichEditActions::Result::Done);
+    EXPECT_TRUE(plainText(edit->document()).endsWith("PlainLast"));
+    EXPECT_EQ(actions->trigger("Undo"), RichEditActions::Result::Done);
+    EXPECT_TRUE(plainText(edit->document()).endsWith("\nLast"));
+    EXPECT_EQ(actions->trigger("Redo"), RichEditActions::Result::Done);
+    EXPECT_TRUE(plainText(edit->document()).endsWith("PlainLast"));
+    EXPECT_EQ(actions->trigger("SelectAll"), RichEditActions::Result::Done);
+    EXPECT_EQ(edit->selectedText().size(), plainText(edit->document()).size());
+    // PasteSpecial asks the host's hook; none: nothing.
+    const QString before = dump();
+    EXPECT_EQ(actions->trigger("PasteSpecial"), RichEditActions::Result::Done);
+    EXPECT_EQ(dump(), before);
+    int asked = 0;
+    actions->pasteAs = [&](RichEdit& e) {
+        ++asked;
+        EXPECT_EQ(&e, edit);
+    };
+    EXPECT_EQ(actions->trigger("PasteSpecial"), RichEditActions::Result::Done);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(actions->trigger("NoSuchAction"), RichEditActions::Result::Unknown);
+}
+
+TEST_F(RichActions, ReadOnlyDisablesAllButCopyAndSelectAll)
+{
+    select(0, 5);
+    edit->setReadOnly(true);
+    actions->updateActions();
+    for (const QString& name : actions->names()) {
+        const bool expected = name == QLatin1String("Copy") || name == QLatin1String("SelectAll");
+        EXPECT_EQ(actions->action(name)->isEnabled(), expected) << name.toStdString();
+    }
+    const QString before = dump();
+    EXPECT_EQ(actions->trigger("FontBold"), RichEditActions::Result::Disabled);
+    EXPECT_EQ(dump(), before);
+    edit->setReadOnly(false);
+    actions->updateActions();
+    EXPECT_TRUE(actions->action("FontBold")->isEnabled());
+    EXPECT_FALSE(actions->action("TextRTL")->isEnabled());  // no text direction in the styles
+}
+
+TEST_F(RichActions, CheckedStatesFollowTheCaret)
+{
+    select(15, 15);  // inside "bold words"
+    actions->updateActions();
+    EXPECT_TRUE(actions->action("FontBold")->isChecked());
+    EXPECT_TRUE(actions->action("AlignLeft")->isChecked());
+    EXPECT_FALSE(actions->action("AlignCenter")->isChecked());
+    EXPECT_TRUE(actions->action("LineSpacing100")->isChecked());
+    EXPECT_TRUE(actions->action("WordWrap")->isChecked());
+    select(25, 25);  // the centred paragraph
+    actions->updateActions();
+    EXPECT_FALSE(actions->action("FontBold")->isChecked());
+    EXPECT_TRUE(actions->action("AlignCenter")->isChecked());
+    EXPECT_FALSE(actions->action("AlignLeft")->isChecked());
+    // Toggling bold inside bold clears it.
+    select(13, 16);
+    ASSERT_EQ(actions->trigger("FontBold"), RichEditActions::Result::Done);
+    EXPECT_FALSE(styleAt(14).bold);
+    EXPECT_FALSE(actions->action("FontBold")->isChecked());
+    ASSERT_EQ(actions->trigger("ParaBullets"), RichEditActions::Result::Done);
+    EXPECT_TRUE(actions->action("ParaBullets")->isChecked());
+    ASSERT_EQ(actions->trigger("ParaBullets"), RichEditActions::Result::Done);
+    EXPECT_FALSE(actions->action("ParaBullets")->isChecked());
+}
+
+TEST_F(RichActions, TheTargetFollowsTheFocus)
+{
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(actions->target(), other);
+    other->selectAll();
+    ASSERT_EQ(actions->trigger("FontBold"), RichEditActions::Result::Done);
+    EXPECT_TRUE(other->document().style.textStyle(other->document().items[0].styleNo).bold);
+    EXPECT_FALSE(edit->canUndo());
+    // A widget outside the editors keeps the last editor as target.
+    auto* button = new QPushButton(&window);
+    button->show();
+    button->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(actions->target(), other);
+    edit->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(actions->target(), edit);
+    EXPECT_FALSE(actions->action("Undo")->isEnabled());
+}
+
+TEST_F(RichActions, FontDialogSetsSizeAndBoldAndCancelChangesNothing)
+{
+    select(0, 5);
+    withDialog("Fonts", [](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("size")->setValue(14);
+        QTest::keyClick(dialog->findChild<QCheckBox*>("bold"), Qt::Key_Space);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(styleAt(2).size, 14);
+    EXPECT_TRUE(styleAt(2).bold);
+    EXPECT_EQ(styleAt(7).size, 10);
+    const QString before = dump();
+    ASSERT_TRUE(edit->undo());
+    ASSERT_TRUE(edit->redo());
+    const bool couldRedo = edit->canRedo();
+    withDialog("FontEx", [](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("size")->setValue(30);
+        press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(edit->canRedo(), couldRedo);
+    // FontEx without its dialog: just the values handed.
+    select(0, 5);
+    FontChoice values;
+    values.name = QStringLiteral("Courier New");
+    ASSERT_TRUE(actions->applyFont(values));
+    EXPECT_EQ(styleAt(2).fontName, QStringLiteral("Courier New"));
+    EXPECT_EQ(styleAt(2).size, 14);
+    ASSERT_TRUE(actions->applyTextBackColor(RGBColor(0, 255, 0)));
+    EXPECT_EQ(styleAt(2).backColor, RGBColor(0, 255, 0));
+    ASSERT_TRUE(actions->applyTextBackColor(clNone));
+    EXPECT_EQ(styleAt(2).backColor, clNone);
+    ASSERT_TRUE(actions->applyTextColor(RGBColor(255, 0, 0)));
+    EXPECT_EQ(styleAt(2).color, RGBColor(255, 0, 0));
+}
+
+TEST_F(RichActions, ParagraphDialogSetsIndentsAndSpacing)
+{
+    select(2, 2);
+    withDialog("Paragraph", [](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("left")->setValue(30);
+        dialog->findChild<QSpinBox*>("first")->setValue(-10);
+        dialog->findChild<QSpinBox*>("before")->setValue(6);
+        dialog->findChild<QSpinBox*>("after")->setValue(8);
+        dialog->findChild<QComboBox*>("lineSpacing")->setCurrentText("150");
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    const ParaStyle& p = paraAt(2);
+    EXPECT_EQ(p.leftIndent, 30);
+    EXPECT_EQ(p.firstIndent, -10);
+    EXPECT_EQ(p.spaceBefore, 6);
+    EXPECT_EQ(p.spaceAfter, 8);
+    EXPECT_EQ(p.lineSpacing, 150);
+    EXPECT_EQ(paraAt(25).alignment, ParaAlignment::Center);  // another paragraph unchanged
+    const QString before = dump();
+    withDialog("Paragraph", [](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("left")->setValue(99);
+        press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(RichActions, ListDialogAppliesANumberedList)
+{
+    select(2, 30);
+    withDialog("ParaList", [](QWidget* dialog) {
+        dialog->findChild<QListWidget*>("kinds")->setCurrentRow(ListDialog::UpperRoman);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    const RichDocument& d = edit->document();
+    ASSERT_EQ(d.items[0].kind, ItemKind::ListMarker);
+    EXPECT_EQ(d.style.listStyles[d.items[0].listNo].levels[0].kind, ListKind::UpperRoman);
+    int markers = 0;
+    for (const RichItem& item : d.items.items())
+        markers += item.kind == ItemKind::ListMarker ? 1 : 0;
+    EXPECT_EQ(markers, 2);
+    EXPECT_TRUE(actions->action("ParaNumbering")->isChecked());
+    withDialog("ParaList", [](QWidget* dialog) {
+        dialog->findChild<QListWidget*>("kinds")->setCurrentRow(ListDialog::None);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_NE(edit->document().items[0].kind, ItemKind::ListMarker);
+}
+
+TEST_F(RichActions, SymbolAndColourDialogs)
+{
+    select(38, 38);
+    withDialog("InsertSymbol", [](QWidget* dialog) {
+        auto* grid = dialog->findChild<QTableWidget*>("grid");
+        grid->setCurrentCell(0, 1);  // U+0021 "!"
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_TRUE(plainText(edit->document()).endsWith("!Last"));
+    select(0, 5);
+    withDialog("FontColor", [](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("color9"), Qt::LeftButton); });
+    EXPECT_EQ(styleAt(2).color, RGBColor(255, 0, 0));
+    withDialog("FontBackColor", [](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("color12"), Qt::LeftButton); });
+    EXPECT_EQ(styleAt(2).backColor, RGBColor(0, 0, 255));
+    withDialog("FontBackColor", [](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("none"), Qt::LeftButton); });
+    EXPECT_EQ(styleAt(2).backColor, clNone);
+    withDialog("ParaColor", [](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("color11"), Qt::LeftButton); });
+    EXPECT_EQ(paraAt(2).backColor, RGBColor(255, 255, 0));
+    // Dialogs off (the probe): the action answers so and does nothing.
+    actions->setDialogsShown(false);
+    const QString before = dump();
+    EXPECT_EQ(actions->trigger("Fonts"), RichEditActions::Result::NeedsDialog);
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(RichActions, InsertHyperlinkUsesTheHostsDialog)
+{
+    select(0, 5);
+    HyperlinkChoice seen;
+    actions->hyperlinkDialog = [&](QWidget*, const HyperlinkChoice& current) -> std::optional<HyperlinkChoice> {
+        seen = current;
+        return HyperlinkChoice{QStringLiteral("note://42"),
+                               LinkColors{RGBColor(1, 2, 3), clNone, RGBColor(4, 5, 6), RGBColor(7, 8, 9)}};
+    };
+    ASSERT_EQ(actions->trigger("InsertHyperlink"), RichEditActions::Result::Done);
+    EXPECT_TRUE(seen.target.isEmpty());
+    const RichItems& items = edit->document().items;
+    const RichItem& link = items[itemAtPosition(items, 2).item];
+    EXPECT_EQ(link.tag, QStringLiteral("note://42"));
+    EXPECT_TRUE(styleAt(2).hyperlink);
+    EXPECT_EQ(styleAt(2).color, RGBColor(1, 2, 3));
+    EXPECT_EQ(styleAt(2).hoverBackColor, RGBColor(7, 8, 9));
+    // The hook sees the link at the caret; cancelling changes nothing.
+    select(2, 2);
+    const QString before = dump();
+    actions->hyperlinkDialog = [&](QWidget*, const HyperlinkChoice& current) -> std::optional<HyperlinkChoice> {
+        seen = current;
+        return std::nullopt;
+    };
+    ASSERT_EQ(actions->trigger("InsertHyperlink"), RichEditActions::Result::Done);
+    EXPECT_EQ(seen.target, QStringLiteral("note://42"));
+    EXPECT_EQ(seen.colors.hoverText, RGBColor(4, 5, 6));
+    EXPECT_EQ(dump(), before);
+}
+
+// richdoc_probe edit: "action NAME" runs a standard action on the script's
+// editor; one that needs a dialog says so and changes nothing.
+TEST(RichActionsProbe, ActionStep)
+{
+    QTemporaryDir dir;
+    QFile script(dir.filePath("script.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("type Hello\naction SelectAll\naction FontBold\naction AlignCenter\naction Fonts\n"
+                 "read-only on\naction FontItalic\n");
+    script.close();
+    QProcess probe;
+    probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
+                {"edit", "-", dir.filePath("out.bin"), script.fileName()});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QString output = QString::fromUtf8(probe.readAllStandardOutput());
+    EXPECT_TRUE(output.contains("ACTION Fonts needs a dialog\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("ACTION FontItalic disabled\n")) << output.toStdString();
+    QFile out(dir.filePath("out.bin"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    RichDocument doc;
+    ASSERT_TRUE(loadRichNative(out.readAll(), doc));
+    EXPECT_TRUE(doc.style.textStyle(doc.items[0].styleNo).bold);
+    EXPECT_EQ(doc.style.paraStyle(doc.items[0].paraNo).alignment, ParaAlignment::Center);
+}

@@ -1,0 +1,441 @@
+// Dialogs of the standard rich-text actions (see rich_dialogs.h).
+#include "platform/richtext/actions/rich_dialogs.h"
+
+#include "platform/richtext/edit/document_formatting.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QDialogButtonBox* okCancel(QDialog* dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
+QSpinBox* spin(QWidget* parent, const char* name, int low, int high, int value)
+{
+    auto* box = new QSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+QCheckBox* check(QWidget* parent, const char* name, const QString& caption, bool on)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(on);
+    return box;
+}
+
+}  // namespace
+
+// ---- FontChoice ----
+
+FontChoice FontChoice::of(const TextStyle& style)
+{
+    FontChoice out;
+    out.name = style.fontName;
+    out.size = style.size;
+    out.bold = style.bold;
+    out.italic = style.italic;
+    out.underline = style.underline;
+    out.strikeOut = style.strikeOut;
+    out.overline = style.overline;
+    out.allCaps = style.allCaps;
+    out.color = style.color;
+    out.backColor = style.backColor;
+    return out;
+}
+
+void FontChoice::applyTo(TextStyle& style) const
+{
+    if (name && !name->isEmpty())
+        style.fontName = *name;
+    if (size && *size > 0)
+        style.size = *size;
+    auto set = [](const std::optional<bool>& value, bool& field) {
+        if (value)
+            field = *value;
+    };
+    set(bold, style.bold);
+    set(italic, style.italic);
+    set(underline, style.underline);
+    set(strikeOut, style.strikeOut);
+    set(overline, style.overline);
+    set(allCaps, style.allCaps);
+    if (color)
+        style.color = *color;
+    if (backColor)
+        style.backColor = *backColor;
+}
+
+// ---- colours ----
+
+ColorButton::ColorButton(bool allowNone, QWidget* parent) : QWidget(parent), allowNone_(allowNone)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    button_ = new QPushButton(this);
+    layout->addWidget(button_);
+    connect(button_, &QPushButton::clicked, this, [this] {
+        if (const std::optional<TColor> chosen = ColorChoiceDialog::ask(this, color_, allowNone_))
+            setColor(*chosen);
+    });
+    setColor(clNone);
+}
+
+void ColorButton::setColor(TColor color)
+{
+    color_ = color;
+    if (color == clNone) {
+        button_->setText(QObject::tr("None"));
+        button_->setStyleSheet(QString());
+    } else {
+        const QColor shown = ToQColor(color);
+        button_->setText(shown.name());
+        button_->setStyleSheet(QStringLiteral("background-color: %1; color: %2")
+                                   .arg(shown.name(), shown.lightness() < 128 ? QStringLiteral("white")
+                                                                             : QStringLiteral("black")));
+    }
+}
+
+ColorChoiceDialog::ColorChoiceDialog(TColor current, bool allowNone, QWidget* parent)
+    : QDialog(parent), chosen_(current)
+{
+    setWindowTitle(tr("Colour"));
+    static const TColor palette[16] = {
+        RGBColor(0, 0, 0),     RGBColor(128, 0, 0),   RGBColor(0, 128, 0),   RGBColor(128, 128, 0),
+        RGBColor(0, 0, 128),   RGBColor(128, 0, 128), RGBColor(0, 128, 128), RGBColor(128, 128, 128),
+        RGBColor(192, 192, 192), RGBColor(255, 0, 0), RGBColor(0, 255, 0),   RGBColor(255, 255, 0),
+        RGBColor(0, 0, 255),   RGBColor(255, 0, 255), RGBColor(0, 255, 255), RGBColor(255, 255, 255)};
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < 16; ++i) {
+        auto* cell = new QPushButton(this);
+        cell->setObjectName(QStringLiteral("color%1").arg(i));
+        cell->setFixedSize(24, 24);
+        cell->setStyleSheet(QStringLiteral("background-color: %1").arg(ToQColor(palette[i]).name()));
+        connect(cell, &QPushButton::clicked, this, [this, color = palette[i]] {
+            chosen_ = color;
+            accept();
+        });
+        grid->addWidget(cell, i / 8, i % 8);
+    }
+    layout->addLayout(grid);
+    auto* row = new QHBoxLayout;
+    if (allowNone) {
+        auto* none = new QPushButton(tr("None"), this);
+        none->setObjectName(QStringLiteral("none"));
+        connect(none, &QPushButton::clicked, this, [this] {
+            chosen_ = clNone;
+            accept();
+        });
+        row->addWidget(none);
+    }
+    auto* other = new QPushButton(tr("Other..."), this);
+    other->setObjectName(QStringLiteral("other"));
+    connect(other, &QPushButton::clicked, this, [this] {
+        const QColor picked = QColorDialog::getColor(chosen_ == clNone ? Qt::black : ToQColor(chosen_), this);
+        if (picked.isValid()) {
+            chosen_ = RGBColor(picked.red(), picked.green(), picked.blue());
+            accept();
+        }
+    });
+    row->addWidget(other);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+std::optional<TColor> ColorChoiceDialog::ask(QWidget* parent, TColor current, bool allowNone)
+{
+    ColorChoiceDialog dialog(current, allowNone, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosen();
+}
+
+// ---- font ----
+
+FontDialog::FontDialog(const TextStyle& current, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Font"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    name_ = new QComboBox(this);
+    name_->setObjectName(QStringLiteral("name"));
+    name_->setEditable(true);
+    name_->addItems(QFontDatabase::families());
+    name_->setCurrentText(current.fontName);
+    size_ = spin(this, "size", 1, 1638, current.size);
+    form->addRow(tr("&Font:"), name_);
+    form->addRow(tr("&Size:"), size_);
+    layout->addLayout(form);
+    auto* flags = new QGridLayout;
+    bold_ = check(this, "bold", tr("&Bold"), current.bold);
+    italic_ = check(this, "italic", tr("&Italic"), current.italic);
+    underline_ = check(this, "underline", tr("&Underline"), current.underline);
+    strikeOut_ = check(this, "strikeout", tr("S&trikeout"), current.strikeOut);
+    overline_ = check(this, "overline", tr("&Overline"), current.overline);
+    allCaps_ = check(this, "allcaps", tr("&All capitals"), current.allCaps);
+    QCheckBox* boxes[] = {bold_, italic_, underline_, strikeOut_, overline_, allCaps_};
+    for (int i = 0; i < 6; ++i)
+        flags->addWidget(boxes[i], i / 2, i % 2);
+    layout->addLayout(flags);
+    auto* colors = new QFormLayout;
+    color_ = new ColorButton(false, this);
+    color_->setObjectName(QStringLiteral("color"));
+    color_->setColor(current.color);
+    backColor_ = new ColorButton(true, this);
+    backColor_->setObjectName(QStringLiteral("backColor"));
+    backColor_->setColor(current.backColor);
+    colors->addRow(tr("&Colour:"), color_);
+    colors->addRow(tr("&Background:"), backColor_);
+    layout->addLayout(colors);
+    layout->addWidget(okCancel(this));
+}
+
+FontChoice FontDialog::choice() const
+{
+    FontChoice out;
+    out.name = name_->currentText().trimmed();
+    out.size = size_->value();
+    out.bold = bold_->isChecked();
+    out.italic = italic_->isChecked();
+    out.underline = underline_->isChecked();
+    out.strikeOut = strikeOut_->isChecked();
+    out.overline = overline_->isChecked();
+    out.allCaps = allCaps_->isChecked();
+    out.color = color_->color();
+    out.backColor = backColor_->color();
+    return out;
+}
+
+// ---- paragraph ----
+
+ParagraphDialog::ParagraphDialog(const ParaStyle& current, QWidget* parent) : QDialog(parent), base_(current)
+{
+    setWindowTitle(tr("Paragraph"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    alignment_ = new QComboBox(this);
+    alignment_->setObjectName(QStringLiteral("alignment"));
+    alignment_->addItems({tr("Left"), tr("Right"), tr("Centre"), tr("Justify")});
+    alignment_->setCurrentIndex(static_cast<int>(current.alignment));
+    form->addRow(tr("&Alignment:"), alignment_);
+    left_ = spin(this, "left", 0, 2000, current.leftIndent);
+    right_ = spin(this, "right", 0, 2000, current.rightIndent);
+    first_ = spin(this, "first", -2000, 2000, current.firstIndent);
+    before_ = spin(this, "before", 0, 2000, current.spaceBefore);
+    after_ = spin(this, "after", 0, 2000, current.spaceAfter);
+    form->addRow(tr("&Left indent:"), left_);
+    form->addRow(tr("&Right indent:"), right_);
+    form->addRow(tr("&First line:"), first_);
+    form->addRow(tr("Space &before:"), before_);
+    form->addRow(tr("Space a&fter:"), after_);
+    lineSpacing_ = new QComboBox(this);
+    lineSpacing_->setObjectName(QStringLiteral("lineSpacing"));
+    lineSpacing_->setEditable(true);
+    lineSpacing_->addItems({QStringLiteral("100"), QStringLiteral("150"), QStringLiteral("200")});
+    lineSpacing_->setCurrentText(QString::number(current.lineSpacing));
+    form->addRow(tr("Line &spacing (%):"), lineSpacing_);
+    backColor_ = new ColorButton(true, this);
+    backColor_->setObjectName(QStringLiteral("backColor"));
+    backColor_->setColor(current.backColor);
+    form->addRow(tr("Back&ground:"), backColor_);
+    border_ = new QComboBox(this);
+    border_->setObjectName(QStringLiteral("border"));
+    border_->addItems({tr("None"), tr("Single"), tr("Double"), tr("Thick inside"), tr("Thick outside")});
+    border_->setCurrentIndex(static_cast<int>(current.borderStyle));
+    borderWidth_ = spin(this, "borderWidth", 1, 20, current.borderWidth);
+    borderColor_ = new ColorButton(false, this);
+    borderColor_->setObjectName(QStringLiteral("borderColor"));
+    borderColor_->setColor(current.borderColor);
+    form->addRow(tr("B&order:"), border_);
+    form->addRow(tr("Border &width:"), borderWidth_);
+    form->addRow(tr("Border &colour:"), borderColor_);
+    layout->addLayout(form);
+    layout->addWidget(okCancel(this));
+}
+
+ParaStyle ParagraphDialog::style() const
+{
+    ParaStyle out = base_;
+    out.alignment = static_cast<ParaAlignment>(alignment_->currentIndex());
+    out.leftIndent = left_->value();
+    out.rightIndent = right_->value();
+    out.firstIndent = first_->value();
+    out.spaceBefore = before_->value();
+    out.spaceAfter = after_->value();
+    bool ok = false;
+    const int spacing = lineSpacing_->currentText().toInt(&ok);
+    if (ok && spacing > 0)
+        out.lineSpacing = spacing;
+    out.backColor = backColor_->color();
+    out.borderStyle = static_cast<ParaBorderStyle>(border_->currentIndex());
+    out.borderWidth = borderWidth_->value();
+    out.borderColor = borderColor_->color();
+    return out;
+}
+
+// ---- bullets and numbering ----
+
+ListDialog::ListDialog(Kind current, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Bullets and Numbering"));
+    auto* layout = new QVBoxLayout(this);
+    kinds_ = new QListWidget(this);
+    kinds_->setObjectName(QStringLiteral("kinds"));
+    kinds_->addItems({tr("None"), QStringLiteral("\u2022"), QStringLiteral("\u25E6"), QStringLiteral("\u25AA"),
+                      QStringLiteral("1. 2. 3."), QStringLiteral("a. b. c."), QStringLiteral("A. B. C."),
+                      QStringLiteral("i. ii. iii."), QStringLiteral("I. II. III.")});
+    kinds_->setCurrentRow(current);
+    layout->addWidget(kinds_);
+    auto* form = new QFormLayout;
+    level_ = spin(this, "level", 1, 9, 1);
+    start_ = spin(this, "start", 0, 32767, 1);
+    form->addRow(tr("&Level:"), level_);
+    form->addRow(tr("&Start at:"), start_);
+    layout->addLayout(form);
+    layout->addWidget(okCancel(this));
+}
+
+ListDialog::Kind ListDialog::kind() const
+{
+    return static_cast<Kind>(std::max(0, kinds_->currentRow()));
+}
+
+int ListDialog::level() const
+{
+    return level_->value() - 1;
+}
+
+std::optional<ListStyle> ListDialog::list() const
+{
+    const Kind chosen = kind();
+    if (chosen == None)
+        return std::nullopt;
+    const bool numbered = chosen >= Decimal;
+    ListStyle list = numbered ? defaultNumberedList() : defaultBulletList();
+    static const QChar bullets[] = {QChar(0x2022), QChar(0x25E6), QChar(0x25AA)};
+    static const ListKind numbers[] = {ListKind::Decimal, ListKind::LowerAlpha, ListKind::UpperAlpha,
+                                       ListKind::LowerRoman, ListKind::UpperRoman};
+    for (ListLevel& level : list.levels) {
+        if (numbered)
+            level.kind = numbers[chosen - Decimal];
+        else
+            level.text = QString(bullets[chosen - Bullet]);
+        level.startFrom = start_->value();
+    }
+    return list;
+}
+
+// ---- character map ----
+
+namespace {
+
+struct Block {
+    const char* name;
+    char32_t first, last;
+};
+constexpr Block kBlocks[] = {{"Latin", 0x20, 0x24F},        {"Greek and Cyrillic", 0x370, 0x4FF},
+                             {"Punctuation", 0x2000, 0x206F}, {"Currency", 0x20A0, 0x20CF},
+                             {"Letterlike and arrows", 0x2100, 0x21FF}, {"Mathematics", 0x2200, 0x22FF},
+                             {"Shapes", 0x25A0, 0x25FF},      {"Symbols", 0x2600, 0x26FF},
+                             {"Dingbats", 0x2700, 0x27BF}};
+constexpr int kGridColumns = 16;
+
+}  // namespace
+
+SymbolDialog::SymbolDialog(const QString& fontName, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Insert Symbol"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    font_ = new QComboBox(this);
+    font_->setObjectName(QStringLiteral("font"));
+    font_->addItems(QFontDatabase::families());
+    font_->setEditable(true);
+    font_->setCurrentText(fontName);
+    block_ = new QComboBox(this);
+    block_->setObjectName(QStringLiteral("block"));
+    for (const Block& block : kBlocks)
+        block_->addItem(QLatin1String(block.name));
+    row->addWidget(font_);
+    row->addWidget(block_);
+    layout->addLayout(row);
+    grid_ = new QTableWidget(this);
+    grid_->setObjectName(QStringLiteral("grid"));
+    grid_->setColumnCount(kGridColumns);
+    grid_->horizontalHeader()->hide();
+    grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setDefaultSectionSize(24);
+    grid_->verticalHeader()->setDefaultSectionSize(24);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setMinimumSize(24 * kGridColumns + 24, 260);
+    layout->addWidget(grid_);
+    code_ = new QLabel(this);
+    code_->setObjectName(QStringLiteral("code"));
+    layout->addWidget(code_);
+    layout->addWidget(okCancel(this));
+    connect(block_, &QComboBox::currentIndexChanged, this, [this] { fill(); });
+    connect(font_, &QComboBox::currentTextChanged, this, [this](const QString& name) { grid_->setFont(QFont(name)); });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this] {
+        const char32_t c = character();
+        code_->setText(c == 0 ? QString() : QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper());
+    });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (character() != 0)
+            accept();
+    });
+    grid_->setFont(QFont(fontName));
+    fill();
+}
+
+void SymbolDialog::fill()
+{
+    const Block& block = kBlocks[std::max(0, block_->currentIndex())];
+    const int count = static_cast<int>(block.last - block.first + 1);
+    grid_->clear();
+    grid_->setRowCount((count + kGridColumns - 1) / kGridColumns);
+    for (int i = 0; i < count; ++i) {
+        const char32_t c = block.first + static_cast<char32_t>(i);
+        auto* cell = new QTableWidgetItem(QString::fromUcs4(&c, 1));
+        cell->setData(Qt::UserRole, static_cast<uint>(c));
+        cell->setTextAlignment(Qt::AlignCenter);
+        grid_->setItem(i / kGridColumns, i % kGridColumns, cell);
+    }
+}
+
+char32_t SymbolDialog::character() const
+{
+    const QTableWidgetItem* cell = grid_->currentItem();
+    return cell == nullptr ? 0 : static_cast<char32_t>(cell->data(Qt::UserRole).toUInt());
+}
+
+QString SymbolDialog::fontName() const
+{
+    return font_->currentText().trimmed();
+}

@@ -1,0 +1,113 @@
+// The dialogs of the standard rich-text actions (rich_actions.h): font,
+// colour choice with "none", paragraph, bullets and numbering, character
+// map. Each takes the current values, shows them, and hands back what the
+// user chose after OK; Cancel leaves nothing to apply. Plain Qt dialogs with
+// named child widgets, so tests drive them by name.
+#pragma once
+
+#include "platform/richtext/document/style_sheet.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+// Character values; an empty field is left as it is.
+struct FontChoice {
+    std::optional<QString> name;
+    std::optional<int> size;
+    std::optional<bool> bold, italic, underline, strikeOut, overline, allCaps;
+    std::optional<TColor> color, backColor;  // clNone: none
+    static FontChoice of(const TextStyle& style);
+    // Applies the fields that are set.
+    void applyTo(TextStyle& style) const;
+};
+
+// A button showing a colour (or "None") that opens ColorChoiceDialog.
+class ColorButton : public QWidget {
+public:
+    explicit ColorButton(bool allowNone, QWidget* parent = nullptr);
+    TColor color() const { return color_; }
+    void setColor(TColor color);
+    QPushButton* button() const { return button_; }
+
+private:
+    TColor color_ = clNone;
+    bool allowNone_;
+    QPushButton* button_;
+};
+
+// A palette of 16 colours, "None" (when allowed) and "Other..." (the
+// system colour dialog).
+class ColorChoiceDialog : public QDialog {
+public:
+    ColorChoiceDialog(TColor current, bool allowNone, QWidget* parent = nullptr);
+    TColor chosen() const { return chosen_; }
+    // Runs the dialog; nothing after Cancel.
+    static std::optional<TColor> ask(QWidget* parent, TColor current, bool allowNone);
+
+private:
+    TColor chosen_;
+};
+
+class FontDialog : public QDialog {
+public:
+    FontDialog(const TextStyle& current, QWidget* parent = nullptr);
+    FontChoice choice() const;
+
+private:
+    QComboBox* name_;
+    QSpinBox* size_;
+    QCheckBox *bold_, *italic_, *underline_, *strikeOut_, *overline_, *allCaps_;
+    ColorButton *color_, *backColor_;
+};
+
+class ParagraphDialog : public QDialog {
+public:
+    ParagraphDialog(const ParaStyle& current, QWidget* parent = nullptr);
+    // The paragraph style with the dialog's values (name kept).
+    ParaStyle style() const;
+
+private:
+    ParaStyle base_;
+    QComboBox *alignment_, *lineSpacing_, *border_;
+    QSpinBox *left_, *right_, *first_, *before_, *after_, *borderWidth_;
+    ColorButton *backColor_, *borderColor_;
+};
+
+// Bullets and numbering: none, three bullets, five numberings; the level
+// and the number to start from.
+class ListDialog : public QDialog {
+public:
+    enum Kind { None, Bullet, Circle, Square, Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman };
+    explicit ListDialog(Kind current, QWidget* parent = nullptr);
+    Kind kind() const;
+    int level() const;
+    // The list style of the choice (nothing for None).
+    std::optional<ListStyle> list() const;
+
+private:
+    QListWidget* kinds_;
+    QSpinBox *level_, *start_;
+};
+
+// A character map: a font, a block of characters, a grid to pick from.
+class SymbolDialog : public QDialog {
+public:
+    explicit SymbolDialog(const QString& fontName, QWidget* parent = nullptr);
+    char32_t character() const;
+    QString fontName() const;
+
+private:
+    void fill();
+    QComboBox *font_, *block_;
+    QTableWidget* grid_;
+    QLabel* code_;
+};
