@@ -16,6 +16,7 @@ last note's content reaches into them; --start-id sets the start note id.
 
 "book" writes a version 4.0 book described by a JSON file (for the reader's
 window tests): {"start_id": N, "title": T, "switches": [8 values], "logo": HEX,
+"tree_background": [width, height, 0xRRGGBB],
 "bookmarks": [[owner, note_id, name, top_row], ...], "notes": [NOTE, ...]}.
 A NOTE holds "level", "id", "title", "kind" and optionally "image_index",
 "content_kind", "picture_type", "password", "font_name", "font_size",
@@ -382,7 +383,8 @@ def write_layout_book(args):
     font[132:136] = i32(9)
     font[136:140] = i32(WINDOW_TEXT)
     font[140:144] = i32(WINDOW)
-    out += font + block(b"")
+    background = bmp(*layout["tree_background"]) if "tree_background" in layout else b""
+    out += font + block(background)
     marks = layout.get("bookmarks", [])
     out += i32(len(marks))
     for owner, note_id, name, top in marks:

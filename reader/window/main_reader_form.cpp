@@ -440,6 +440,9 @@ void TMainReaderForm::loadBook(zt::ebook::LoadResult& Result) {
   QPalette palette = vst->palette();
   palette.setColor(QPalette::Text, ToQColor(TColor(treeFont.color)));
   palette.setColor(QPalette::Base, ToQColor(TColor(treeFont.backgroundColor)));
+  // The book's background picture of the tree, tiled under the rows.
+  const QImage background = book_.treeBackground.isEmpty() ? QImage() : QImage::fromData(book_.treeBackground, "BMP");
+  if (!background.isNull()) palette.setBrush(QPalette::Base, QBrush(QPixmap::fromImage(background)));
   vst->setPalette(palette);
 
   TreeModel->SetBook(&book_, TreeIcons, font);

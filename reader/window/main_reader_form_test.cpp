@@ -448,6 +448,17 @@ TEST_F(ReaderWindow, PublicationOptionsShapeTheWindow) {
   EXPECT_EQ(withLogo->LogoPanel->pixmap().size(), QSize(8, 6));
 }
 
+TEST_F(ReaderWindow, TheBooksTreeBackgroundPictureIsTiledUnderTheRows) {
+  QJsonObject layout = windowBook();
+  layout["tree_background"] = QJsonArray{8, 8, 0x3050A0};
+  auto form = open(makeBook("background.plp", layout));
+  const QBrush base = form->vst->palette().brush(QPalette::Base);
+  ASSERT_FALSE(base.texture().isNull());
+  EXPECT_EQ(base.texture().toImage().pixel(2, 2), qRgb(0x30, 0x50, 0xA0));
+  auto plain = open(book_);
+  EXPECT_TRUE(plain->vst->palette().brush(QPalette::Base).texture().isNull());
+}
+
 TEST_F(ReaderWindow, SettingsWrittenAtCloseAreReadAtTheNextStart) {
   {
     auto form = open(book_);
