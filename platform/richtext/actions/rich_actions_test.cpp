@@ -2,8 +2,9 @@
 // the document as its operation does, is disabled in a read-only editor
 // (but Copy and SelectAll), follows the caret in its checked state and the
 // focus between two editors; the dialogs driven by QTest; the hyperlink
-// hook.
+// hook; the ruler's markers and drags.
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/actions/rich_ruler.h"
 
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
@@ -427,4 +428,116 @@ TEST(RichActionsProbe, ActionStep)
     ASSERT_TRUE(loadRichNative(out.readAll(), doc));
     EXPECT_TRUE(doc.style.textStyle(doc.items[0].styleNo).bold);
     EXPECT_EQ(doc.style.paraStyle(doc.items[0].paraNo).alignment, ParaAlignment::Center);
+}
+
+namespace {
+
+// The ruler right above the editor, the caret in an indented paragraph and
+// a table below it.
+struct RulerFixture : ::testing::Test {
+    QWidget window;
+    RichRuler* ruler = nullptr;
+    RichEdit* edit = nullptr;
+    int columnMoves = 0;
+    RulerFixture()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        ruler = new RichRuler(&window);
+        edit = new RichEdit(&window);
+        layout->addWidget(ruler);
+        layout->addWidget(edit);
+        window.resize(500, 400);
+        RichDocument& doc = edit->document();
+        ParaStyle indented = doc.style.paraStyles[0];
+        indented.leftIndent = 40;
+        indented.firstIndent = 30;
+        indented.rightIndent = 20;
+        const int indentedNo = doc.style.addParaStyle(indented);
+        doc.items.addParagraph(QStringLiteral("An indented paragraph"), 0, indentedNo);
+        RichItem table = RichItem::makeTable(2, 3);
+        table.table->cellHSpacing = 0;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                table.table->cell(r, c).items[0].text = QStringLiteral("Some cell text %1%2").arg(r).arg(c);
+        doc.items.append(std::move(table), true, 0);
+        doc.items.addParagraph(QStringLiteral("After"), 0);
+        edit->documentLoaded();
+        ruler->setEditor(edit);
+        ruler->markerColor = RGBColor(255, 0, 0);
+        ruler->onTableColumnMoved = [this] { ++columnMoves; };
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        edit->setCaret(EditPlace{{}, 3});
+    }
+    bool markerAt(int x, bool top) const
+    {
+        const QImage image = ruler->grab().toImage();
+        const int y = top ? 1 : image.height() - 2;
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = image.pixelColor(x + dx, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                return true;
+        }
+        return false;
+    }
+    int viewportLeft() const { return ruler->mapFromGlobal(edit->viewport()->mapToGlobal(QPoint(0, 0))).x(); }
+};
+
+using RichRulerTest = RulerFixture;
+
+}  // namespace
+
+TEST_F(RichRulerTest, IndentMarkersStandAtTheIndentPixels)
+{
+    const auto m = ruler->markers();
+    ASSERT_TRUE(m);
+    const int margin = viewportLeft() + edit->document().fields.leftMargin;
+    EXPECT_EQ(m->leftIndent, margin + 40);
+    EXPECT_EQ(m->firstIndent, margin + 70);
+    EXPECT_EQ(m->rightIndent, margin + edit->layout().root().width() - 20);
+    EXPECT_TRUE(markerAt(m->firstIndent, true));
+    EXPECT_TRUE(markerAt(m->leftIndent, false));
+    EXPECT_TRUE(markerAt(m->rightIndent, false));
+    EXPECT_FALSE(markerAt(m->leftIndent + 20, false));
+}
+
+TEST_F(RichRulerTest, DraggingTheFirstLineMarkerIsOneUndoStep)
+{
+    const auto m = ruler->markers();
+    ASSERT_TRUE(m);
+    const QString before = dumpDocument(edit->document());
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(m->firstIndent, 2));
+    QTest::mouseMove(ruler, QPoint(m->firstIndent + 25, 2));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(m->firstIndent + 25, 2));
+    const ParaStyle& para = edit->document().style.paraStyle(edit->currentParaStyle());
+    EXPECT_EQ(para.firstIndent, 55);
+    EXPECT_EQ(para.leftIndent, 40);
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(dumpDocument(edit->document()).section("\ndocument ", 1), before.section("\ndocument ", 1));
+    EXPECT_FALSE(edit->canUndo());
+}
+
+TEST_F(RichRulerTest, DraggingAColumnBorderChangesTwoColumnsAndRaisesTheEventOnce)
+{
+    edit->setCaret(EditPlace{{CellStep{1, 0, 1}}, 0});
+    const auto m = ruler->markers();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->columnBorders.size(), 2u);
+    const int border = m->columnBorders[0];
+    QTest::mousePress(ruler, Qt::LeftButton, {}, QPoint(border, ruler->height() / 2));
+    QTest::mouseMove(ruler, QPoint(border + 30, ruler->height() / 2));
+    QTest::mouseRelease(ruler, Qt::LeftButton, {}, QPoint(border + 30, ruler->height() / 2));
+    EXPECT_EQ(columnMoves, 1);
+    const RichTable& table = *edit->document().items[1].table;
+    EXPECT_GT(table.cell(0, 0).bestWidth, 0);
+    EXPECT_EQ(table.cell(0, 0).bestWidth - table.cell(1, 0).bestWidth, 0);
+    EXPECT_GT(table.cell(0, 0).bestWidth, table.cell(0, 1).bestWidth);
+    EXPECT_EQ(table.cell(0, 2).bestWidth, 0);  // the third column untouched
+    const auto after = ruler->markers();
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->columnBorders[0], border + 30, 3);
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(edit->document().items[1].table->cell(0, 0).bestWidth, 0);
 }
