@@ -659,6 +659,33 @@ int32_t TvelmTableConnection::Open()
     return 0;
 }
 
+void TvelmTableConnection::WithIdleTable(const std::string& busyMessage,
+                                         const std::function<void(TvelmDataManager&)>& use)
+{
+    TvelmSession* session = TvelmSessionList::Instance().GetSession(SessionName);
+    TSessionLock lock(*session);
+    TvelmDatabase* database = session->OpenDatabase(DatabaseName, DatabaseFileName, nullptr);
+    TvelmDatabaseManager* manager = database->Handle();
+    std::exception_ptr failure;
+    try {
+        TvelmDataManager* table = otGetDataManager(TableName, manager);
+        if (table->DatasetCount() > 0)
+            throw ELegacyError(busyMessage + TableName);
+        try {
+            use(*table);
+        } catch (...) {
+            otFreeDataManager(table);
+            throw;
+        }
+        otFreeDataManager(table);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    session->CloseDatabase(database);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 void TvelmTableConnection::Close()
 {
     if (table_ == nullptr)

@@ -241,6 +241,12 @@ public:
     // Finishes every step of closing, then raises the first failure.
     void Close();
     TvelmDataManager* Table() const { return table_; }
+    // Runs use with the data manager of the table while no dataset is
+    // connected to it (creating or deleting its files): the database is
+    // opened through the session for the call and the manager freed after
+    // it. A manager with connected datasets raises busyMessage + the table
+    // name.
+    void WithIdleTable(const std::string& busyMessage, const std::function<void(TvelmDataManager&)>& use);
     TvelmDatabase* Database() const { return database_; }
     TvelmSession* Session() const { return session_; }
 

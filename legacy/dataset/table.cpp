@@ -64,6 +64,21 @@ std::vector<std::string> SplitFieldNames(const std::string& text)
     return names;
 }
 
+void AnsiDefinitions(const TFieldDefs& fieldDefs, const TIndexDefs& indexDefs, TFieldDefs& fields,
+                     TIndexDefs& indexes)
+{
+    for (int d = 0; d < fieldDefs.Count(); ++d) {
+        const TFieldDef& def = fieldDefs[d];
+        fields.Add(utf8ToAnsi(def.Name), def.DataType, def.Size, def.Required);
+    }
+    for (int d = 0; d < indexDefs.Count(); ++d) {
+        const TIndexDef& def = indexDefs[d];
+        TIndexDef& made = indexes.Add(utf8ToAnsi(def.Name), utf8ToAnsi(def.Fields), def.Options);
+        made.CaseInsFields = utf8ToAnsi(def.CaseInsFields);
+        made.DescFields = utf8ToAnsi(def.DescFields);
+    }
+}
+
 double DateTimeToNative(uint8_t typeCode, double value)
 {
     // Day 1 of the time stamp is 1 January of year 1; day 0 of a date-time
@@ -116,14 +131,112 @@ void TvelmDataset::SetSessionName(const std::string& name)
 
 void TvelmDataset::SetDatabaseName(const std::string& name)
 {
-    CheckInactive();
+    // The table closes; a database name replaces the file name.
+    Close();
+    if (!name.empty())
+        connection_.DatabaseFileName.clear();
     connection_.DatabaseName = name;
 }
 
 void TvelmDataset::SetDatabaseFileName(const std::string& name)
 {
-    CheckInactive();
+    Close();
+    if (!name.empty())
+        connection_.DatabaseName.clear();
     connection_.DatabaseFileName = name;
+}
+
+void TvelmDataset::SetReadOnly(bool value)
+{
+    if (Table() != nullptr)
+        Close();
+    connection_.TableReadOnly = value;
+}
+
+void TvelmDataset::SetExclusive(bool value)
+{
+    CheckInactive();
+    exclusive_ = value;
+}
+
+int32_t TvelmDataset::BLOBBlockSize() const
+{
+    return Table() != nullptr ? Table()->BlobFileHeader().BlockSize : blobBlockSize_;
+}
+
+void TvelmDataset::SetBLOBBlockSize(int32_t value)
+{
+    if (Table() == nullptr)
+        blobBlockSize_ = value;
+}
+
+uint8_t TvelmDataset::BLOBCompression() const
+{
+    return Table() != nullptr ? Table()->Header().CompressionMode : blobCompression_;
+}
+
+void TvelmDataset::SetBLOBCompression(uint8_t value)
+{
+    if (Table() == nullptr)
+        blobCompression_ = value;
+}
+
+bool TvelmDataset::Encrypted() const { return Table() != nullptr ? Table()->Encrypted() : encrypted_; }
+
+bool TvelmDataset::Exists()
+{
+    if (Active())
+        return true;
+    // Opening tells: only a missing .dat file gives -1.
+    const int32_t result = connection_.Open();
+    if (result == 0)
+        connection_.Close();
+    return result != -1;
+}
+
+void TvelmDataset::CreateTable()
+{
+    if (Active())
+        throw ELegacyError("TvelmDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
+    TSessionLockGuard lock(connection_.Session());
+    if (InMemory() && connection_.DatabaseName.empty() && connection_.DatabaseFileName.empty())
+        connection_.DatabaseName = "MEMORY";
+    if (blobBlockSize_ < 1)
+        throw ELegacyError("TvelmDataSet.InternalCreateTable - BlobBlockSize must be > 0");
+    // Data fields without a definition get one.
+    for (int i = 0; i < FieldCount(); ++i) {
+        TField* field = Fields()[i];
+        if (field->FieldKind() != TFieldKind::fkData)
+            continue;
+        bool defined = false;
+        for (int d = 0; d < FieldDefs().Count() && !defined; ++d)
+            defined = SameName(FieldDefs()[d].Name, field->FieldName());
+        if (!defined)
+            FieldDefs().Add(field->FieldName(), field->DataType(), field->Size(), field->Required());
+    }
+    connection_.WithIdleTable("TvelmDataSet.InternalCreateTable - Table is busy, table ", [&](TvelmDataManager& table) {
+        table.SetFileStoreMode(InMemory() ? kTableStoreMemory : kTableStoreOwn);
+        table.DeleteTable();
+        table.BlobCompression = blobCompression_;
+        table.BlobBlockSize = blobBlockSize_;
+        table.EncryptNewTable = encrypted_;
+        table.Password = Password().substr(0, 255);
+        TFieldDefs fields;
+        TIndexDefs indexes;
+        AnsiDefinitions(FieldDefs(), IndexDefs(), fields, indexes);
+        table.CreateTable(fields, indexes, 1000, autoIndexes_);
+    });
+}
+
+void TvelmDataset::DeleteTable()
+{
+    if (Active())
+        throw ELegacyError("Error in TvelmDataset.InternalDeleteTable - table is opened.");
+    TSessionLockGuard lock(connection_.Session());
+    connection_.WithIdleTable("TvelmDataSet.InternalDeleteTable - Table is busy, table ", [&](TvelmDataManager& table) {
+        table.SetFileStoreMode(InMemory() ? kTableStoreMemory : kTableStoreOwn);
+        table.DeleteTable();
+    });
 }
 
 void TvelmDataset::SetInMemory(bool value)

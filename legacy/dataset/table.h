@@ -46,7 +46,32 @@ public:
     const std::string& Password() const { return connection_.TablePassword; }
     void SetPassword(const std::string& password) { connection_.TablePassword = password.substr(0, 255); }
     bool ReadOnly() const { return connection_.TableReadOnly; }
-    void SetReadOnly(bool value) { connection_.TableReadOnly = value; }
+    // Closes an open table (it is not opened again), then stores.
+    void SetReadOnly(bool value);
+    bool Exclusive() const { return exclusive_; }
+    // REQUIRES an inactive dataset.
+    void SetExclusive(bool value);
+    // Open: the table's; else the value a new table gets.
+    int32_t BLOBBlockSize() const;
+    // Stored only while the table is closed.
+    void SetBLOBBlockSize(int32_t value);
+    uint8_t BLOBCompression() const;
+    void SetBLOBCompression(uint8_t value);
+    bool Encrypted() const;
+    void SetEncrypted(bool value) { encrypted_ = value; }
+    // Whether the table's files exist (true for an open table).
+    bool Exists();
+    // The engine's version text, whatever is assigned.
+    std::string CurrentVersion() const { return "5.30 "; }
+    void SetCurrentVersion(const std::string&) {}
+
+    // Creates the table's files from FieldDefs (and a definition for every
+    // data field without one) and IndexDefs; an existing table of the name
+    // is deleted first. Raises when the dataset is open or another dataset
+    // has the table open.
+    void CreateTable();
+    // Deletes the table's files (the same refusals).
+    void DeleteTable();
     bool InMemory() const { return connection_.TableInMemory; }
     void SetInMemory(bool value);
     bool CacheEnabled() const { return connection_.TableCacheEnabled; }
@@ -302,6 +327,10 @@ private:
     int32_t holdCount_ = 0;
     int32_t visibleListBuilds_ = 0;
     bool autoIndexes_ = false;
+    bool exclusive_ = false;
+    bool encrypted_ = false;
+    int32_t blobBlockSize_ = 512;
+    uint8_t blobCompression_ = 0;
     bool progressDisabledControls_ = false;
     // The table's change counter when the list was built.
     int32_t changeStamp_ = 0;
@@ -340,6 +369,11 @@ public:
 using TBuildIndexesWindowHook = std::function<void(TIndexProgress stage, const std::string& tableName, int32_t percent)>;
 void SetBuildIndexesWindowHook(TBuildIndexesWindowHook hook);
 const TBuildIndexesWindowHook& BuildIndexesWindowHook();
+
+// Field and index definitions of a dataset (UTF-8 names) in the engine's
+// 8-bit text, as table creation takes them.
+void AnsiDefinitions(const TFieldDefs& fieldDefs, const TIndexDefs& indexDefs, TFieldDefs& fields,
+                     TIndexDefs& indexes);
 
 // Splits field names at "," and ";" (a run counts as one), each trimmed;
 // an empty text gives none.

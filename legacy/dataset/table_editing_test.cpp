@@ -355,5 +355,60 @@ TEST(LegacyTableCreation, TheIdFieldTheFilesAndTheLimits)
     EXPECT_FALSE(std::filesystem::exists(dir.file("People.idx")));
 }
 
+TEST(LegacyTableProperties, CreatingDeletingAndTheStoredProperties)
+{
+    TestTempDir dir;
+    TvelmDatabase database;
+    database.SetDatabaseName("Props");
+    database.SetDatabasePath(dir.path());
+    database.Open();
+    Tvelmtable table;
+    table.SetDatabaseName("Props");
+    table.SetTableName("Made");
+    EXPECT_EQ(table.BLOBBlockSize(), 512);
+    EXPECT_FALSE(table.Exists());
+    table.FieldDefs().Add("Key", ftAutoInc, 0, false);
+    table.FieldDefs().Add("Name", ftString, 20, false);
+    table.FieldDefs().Add("Memo", ftMemo, 0, false);
+    table.IndexDefs().Add("ByName", "Name", ixUnique);
+    table.CreateTable();
+    EXPECT_TRUE(table.Exists());
+    table.Open();
+    EXPECT_EQ(table.BLOBBlockSize(), 512);
+    EXPECT_EQ(table.FieldDefs().Count(), 3);
+    EXPECT_EQ(table.FieldDefs()[2].Name, "Key");
+    table.Insert();
+    table.FieldByName("Name")->SetAsString("first");
+    table.Post();
+    EXPECT_EQ(table.FieldByName("Key")->AsInteger(), 1);
+
+    // Creating a table another dataset has open is refused.
+    Tvelmtable other;
+    other.SetDatabaseName("Props");
+    other.SetTableName("Made");
+    EXPECT_EQ(LegacyMessageOf([&] { other.CreateTable(); }), "TvelmDataSet.InternalCreateTable - Table is busy, table Made");
+    EXPECT_EQ(LegacyMessageOf([&] { other.DeleteTable(); }), "TvelmDataSet.InternalDeleteTable - Table is busy, table Made");
+    EXPECT_EQ(LegacyMessageOf([&] { table.CreateTable(); }),
+              "TvelmDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
+    EXPECT_EQ(LegacyMessageOf([&] { table.DeleteTable(); }), "Error in TvelmDataset.InternalDeleteTable - table is opened.");
+
+    // The version text, whatever is assigned.
+    table.SetCurrentVersion("9.99");
+    EXPECT_EQ(table.CurrentVersion(), "5.30 ");
+    // ReadOnly set on an open table leaves it closed.
+    table.SetReadOnly(true);
+    EXPECT_FALSE(table.Active());
+    table.SetReadOnly(false);
+    // The database file name clears the database name and the reverse.
+    table.SetDatabaseFileName(dir.file("x.vdb"));
+    EXPECT_EQ(table.DatabaseName(), "");
+    table.SetDatabaseName("Props");
+    EXPECT_EQ(table.DatabaseFileName(), "");
+    table.DeleteTable();
+    EXPECT_FALSE(table.Exists());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Made.dat")));
+    database.Close();
+}
+
 }  // namespace
 }  // namespace ruv::legacy

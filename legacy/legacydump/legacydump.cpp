@@ -499,7 +499,10 @@ int Copy(const std::string& path, const std::string& password, const std::string
             {
                 ruv::legacy::TvelmDataManager made(store, name);
                 made.BlobBlockSize = from.BlobFileHeader().BlockSize;
-                made.CreateTable(source.FieldDefs(), source.IndexDefs(), 1000, false);
+                TFieldDefs fields;
+                TIndexDefs indexes;
+                ruv::legacy::AnsiDefinitions(source.FieldDefs(), source.IndexDefs(), fields, indexes);
+                made.CreateTable(fields, indexes, 1000, false);
             }
             ruv::legacy::TvelmDataManager to(store, name);
             if (to.OpenTable() != 0)

@@ -208,6 +208,8 @@ public:
     uint8_t DetectFileStoreMode() const;
     int32_t DatasetCount() const { return static_cast<int32_t>(datasets_.size()); }
     uint8_t FileStoreMode() const { return fileStoreMode_; }
+    // The store mode of a table no dataset is connected to (creating it).
+    void SetFileStoreMode(uint8_t mode) { fileStoreMode_ = mode; }
 
     // 0 open (or open already); -1 the .dat file is missing; -3 the
     // password does not open an encrypted table; -4 the files cannot be
