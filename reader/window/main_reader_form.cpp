@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -211,6 +212,15 @@ void TMainReaderForm::buildWindow() {
   cbHighlightFound = new QCheckBox(QStringLiteral("Highlight Found Text"), searchpanel);
   cbHighlightFound->setChecked(true);
   searchLayout->addWidget(cbHighlightFound);
+  cbInstantResults = new QCheckBox(QStringLiteral("Show Intant Results"), searchpanel);
+  cbInstantResults->setEnabled(false);  // instant results need the word lexicon, which this reader has not built
+  searchLayout->addWidget(cbInstantResults);
+  SearchTimer = new QTimer(this);
+  SearchTimer->setInterval(1000);
+  SearchTimer->setSingleShot(true);
+  connect(SearchTimer, &QTimer::timeout, this, [this] {
+    if (cbInstantResults->isEnabled() && cbInstantResults->isChecked()) RunSearch();
+  });
   lblResults = new QLabel(QStringLiteral("Results"), searchpanel);
   searchLayout->addWidget(lblResults);
   vstSearch = new QTreeWidget(searchpanel);
@@ -221,7 +231,10 @@ void TMainReaderForm::buildWindow() {
   searchLayout->addWidget(vstSearch, 1);
   connect(btnSearch, &QPushButton::clicked, this, [this] { RunSearch(); });
   connect(SearchEdit, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
-  connect(SearchEdit, &QLineEdit::textChanged, this, [this] { rv->viewport()->update(); });
+  connect(SearchEdit, &QLineEdit::textChanged, this, [this] {
+    rv->viewport()->update();
+    if (!SearchTimer->isActive()) SearchTimer->start();
+  });
   connect(cbHighlightFound, &QCheckBox::toggled, this, [this] { rv->viewport()->update(); });
   connect(vstSearch, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (!fillingResults_ && item) ShowSearchResult(item->data(0, Qt::UserRole).toInt());

@@ -236,6 +236,8 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   QLineEdit* SearchEdit;      // cbAdvSearchFor
   QPushButton* btnSearch;
   QCheckBox* cbHighlightFound;  // "Highlight Found Text"
+  QCheckBox* cbInstantResults;  // "Show Intant Results": enabled only with a word lexicon
+  QTimer* SearchTimer;          // 1 s after the last change of the box
   QLabel* lblResults;
   QTreeWidget* vstSearch;
   TVelmSplitter* ExSplitter1;

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -130,6 +132,16 @@ TEST_F(SearchWindow, ThePageSearchFindsFindsNextAndStartsAgainAtTheTop) {
   form->FindForm->Search();
   form->FindForm->Search();
   EXPECT_FALSE(messages.isEmpty());
+}
+
+TEST_F(SearchWindow, InstantResultsStayOffWithoutAWordLexicon) {
+  auto form = open();
+  EXPECT_FALSE(form->cbInstantResults->isEnabled());
+  form->SearchEdit->setText("data");
+  EXPECT_TRUE(form->SearchTimer->isActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->SearchTimer->isActive(); }, 10000));
+  EXPECT_EQ(form->vstSearch->topLevelItemCount(), 0);  // no search ran
+  EXPECT_EQ(form->lblResults->text(), "Results");
 }
 
 TEST_F(SearchWindow, CyrillicAndAccentedWordsMatchAcrossCase) {
