@@ -3,9 +3,13 @@
 
 #include "platform/richtext/edit/rich_edit.h"
 
+#include "platform/richtext/view/rich_painting.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+
+#include <memory>
 
 RichEditActions::RichEditActions(QWidget* window) : QObject(window), window_(window), timer_(new QTimer(this))
 {
@@ -303,4 +307,118 @@ void RichEditActions::build()
             return makeHyperlink(e, s, chosen->target, chosen->colors);
         });
     }, writable, {}, true);
+    buildTableActions();
+}
+
+void RichEditActions::buildTableActions()
+{
+    using Check = std::function<bool(RichEdit&)>;
+    const Check inTable = [](RichEdit& e) {
+        return e.canChange() && static_cast<bool>(tableTarget(e.document(), e.editSelection()));
+    };
+    const auto run = [this](std::function<std::optional<EditSelection>(DocumentEditor&, const EditSelection&)> op) {
+        return [this, op] { operation(op); };
+    };
+    add(QStringLiteral("InsertTable"), tr("Insert &Table..."), [this] {
+        TableSizeDialog dialog(tr("Insert Table"), 2, 2, target_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        auto table = std::make_unique<RichTable>(dialog.rows(), dialog.cols());
+        table->bestWidth = newTableWidth;
+        table->cellPadding = newTablePadding;
+        table->cellHSpacing = table->cellVSpacing = newTableSpacing;
+        table->borderHSpacing = table->borderVSpacing = newTableSpacing;
+        target_->insertTable(std::move(table));
+    }, [](RichEdit& e) { return e.canChange(); }, {}, true);
+    const std::pair<const char*, bool> inserts[] = {{"TableInsertRowsAbove", false}, {"TableInsertRowsBelow", true}};
+    for (const auto& [name, below] : inserts)
+        add(QLatin1String(name), below ? tr("Insert Row &Below") : tr("Insert Row &Above"),
+            run([below = below](DocumentEditor& e, const EditSelection& s) { return insertRows(e, s, below, 1); }), inTable);
+    const std::pair<const char*, bool> columns[] = {{"TableInsertColLeft", false}, {"TableInsertColRight", true}};
+    for (const auto& [name, right] : columns)
+        add(QLatin1String(name), right ? tr("Insert Column &Right") : tr("Insert Column &Left"),
+            run([right = right](DocumentEditor& e, const EditSelection& s) { return insertColumns(e, s, right, 1); }),
+            inTable);
+    add(QStringLiteral("TableDeleteRows"), tr("Delete R&ows"),
+        run([](DocumentEditor& e, const EditSelection& s) { return deleteRows(e, s); }), inTable);
+    add(QStringLiteral("TableDeleteCols"), tr("Delete Co&lumns"),
+        run([](DocumentEditor& e, const EditSelection& s) { return deleteColumns(e, s); }), inTable);
+    add(QStringLiteral("TableDeleteTable"), tr("Delete &Table"),
+        run([](DocumentEditor& e, const EditSelection& s) { return deleteTable(e, s); }), inTable);
+    add(QStringLiteral("TableMergeCells"), tr("&Merge Cells"),
+        run([](DocumentEditor& e, const EditSelection& s) { return mergeCells(e, s); }), [](RichEdit& e) {
+            const TableTarget t = tableTarget(e.document(), e.editSelection());
+            if (!e.canChange() || !t || t.editedCell || t.selectedCells.size() < 2)
+                return false;
+            return true;
+        });
+    add(QStringLiteral("TableSplitCells"), tr("&Split Cells..."), [this] {
+        TableSizeDialog dialog(tr("Split Cells"), 1, 2, target_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        const int rows = dialog.rows(), cols = dialog.cols();
+        operation([&](DocumentEditor& e, const EditSelection& s) { return splitCell(e, s, rows, cols); });
+    }, [](RichEdit& e) {
+        const TableTarget t = tableTarget(e.document(), e.editSelection());
+        return e.canChange() && t && t.cells().size() == 1;
+    }, {}, true);
+    const std::pair<const char*, TablePart> parts[] = {{"TableSelectTable", TablePart::Table},
+                                                       {"TableSelectRows", TablePart::Rows},
+                                                       {"TableSelectCols", TablePart::Columns},
+                                                       {"TableSelectCell", TablePart::Cell}};
+    const char* partCaptions[] = {"Select &Table", "Select &Rows", "Select &Columns", "Select C&ell"};
+    for (int i = 0; i < 4; ++i) {
+        const TablePart part = parts[i].second;
+        add(QLatin1String(parts[i].first), tr(partCaptions[i]), [this, part] { target_->selectTablePart(part); },
+            [](RichEdit& e) { return static_cast<bool>(tableTarget(e.document(), e.editSelection())); });
+    }
+    // The first target cell, for checked states.
+    const auto firstCell = [](RichEdit& e) -> const RichCell* {
+        const TableTarget t = tableTarget(e.document(), e.editSelection());
+        const std::vector<std::pair<int, int>> cells = t ? t.cells() : std::vector<std::pair<int, int>>{};
+        return cells.empty() ? nullptr : &t.table->cell(cells.front().first, cells.front().second);
+    };
+    const std::pair<const char*, CellVerticalAlign> aligns[] = {{"TableCellVAlignTop", CellVerticalAlign::Top},
+                                                                {"TableCellVAlignMiddle", CellVerticalAlign::Middle},
+                                                                {"TableCellVAlignBottom", CellVerticalAlign::Bottom},
+                                                                {"TableCellVAlignDefault", CellVerticalAlign::Default}};
+    const char* alignCaptions[] = {"Align &Top", "Align &Middle", "Align &Bottom", "&Default Alignment"};
+    for (int i = 0; i < 4; ++i) {
+        const CellVerticalAlign align = aligns[i].second;
+        add(QLatin1String(aligns[i].first), tr(alignCaptions[i]),
+            run([align](DocumentEditor& e, const EditSelection& s) { return setCellVerticalAlign(e, s, align); }), inTable,
+            [firstCell, align](RichEdit& e) {
+                const RichCell* cell = firstCell(e);
+                return cell != nullptr && cell->verticalAlign == align;
+            });
+    }
+    const std::pair<const char*, int> sides[] = {{"TableCellLeftBorder", SideLeft},
+                                                 {"TableCellRightBorder", SideRight},
+                                                 {"TableCellTopBorder", SideTop},
+                                                 {"TableCellBottomBorder", SideBottom}};
+    const char* sideCaptions[] = {"&Left Border", "&Right Border", "&Top Border", "&Bottom Border"};
+    const auto shows = [](const RichCell& cell, int side) {
+        return side == SideLeft ? cell.borderLeft
+                                : (side == SideRight ? cell.borderRight : (side == SideTop ? cell.borderTop : cell.borderBottom));
+    };
+    for (int i = 0; i < 4; ++i) {
+        const int side = sides[i].second;
+        add(QLatin1String(sides[i].first), tr(sideCaptions[i]), [this, side, firstCell, shows] {
+            const RichCell* cell = firstCell(*target_);
+            const bool on = cell == nullptr || !shows(*cell, side);
+            operation([&](DocumentEditor& e, const EditSelection& s) { return setCellBorders(e, s, side, on); });
+        }, inTable, [firstCell, shows, side](RichEdit& e) {
+            const RichCell* cell = firstCell(e);
+            return cell != nullptr && shows(*cell, side);
+        });
+    }
+    add(QStringLiteral("TableCellAllBorders"), tr("&All Borders"),
+        run([](DocumentEditor& e, const EditSelection& s) { return setCellBorders(e, s, AllSides, true); }), inTable);
+    add(QStringLiteral("TableCellNoBorders"), tr("&No Borders"),
+        run([](DocumentEditor& e, const EditSelection& s) { return setCellBorders(e, s, AllSides, false); }), inTable);
+    add(QStringLiteral("TableGrid"), tr("Show &Grid Lines"), [this] {
+        SetTableGridStyle(GetTableGridStyle() == TableGridStyle::Dotted ? TableGridStyle::Clear : TableGridStyle::Dotted);
+        for (QWidget* w : window_->findChildren<QWidget*>())
+            w->update();
+    }, {}, [](RichEdit&) { return GetTableGridStyle() == TableGridStyle::Dotted; });
 }

@@ -77,6 +77,9 @@ public:
     std::function<std::optional<HyperlinkChoice>(QWidget* parent, const HyperlinkChoice& current)> hyperlinkDialog;
     // The colours of a new link.
     LinkColors linkColors;
+    // New tables of InsertTable: best width (negative: percent), cell
+    // padding, cell and border spacings.
+    int newTableWidth = -100, newTablePadding = 4, newTableSpacing = 0;
 
 private:
     struct Entry {
@@ -90,6 +93,7 @@ private:
              std::function<bool(RichEdit&)> enabled = {}, std::function<bool(RichEdit&)> checked = {},
              bool needsDialog = false);
     void build();
+    void buildTableActions();
     void focusMoved(QWidget* now);
     bool operation(const std::function<std::optional<EditSelection>(DocumentEditor&, const EditSelection&)>& run);
     const TextStyle& caretTextStyle() const;

@@ -10,6 +10,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/view/rich_painting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -207,7 +208,9 @@ TEST_F(RichActions, ReadOnlyDisablesAllButCopyAndSelectAll)
     edit->setReadOnly(true);
     actions->updateActions();
     for (const QString& name : actions->names()) {
-        const bool expected = name == QLatin1String("Copy") || name == QLatin1String("SelectAll");
+        // TableGrid is a view option of the whole process.
+        const bool expected = name == QLatin1String("Copy") || name == QLatin1String("SelectAll")
+            || name == QLatin1String("TableGrid");
         EXPECT_EQ(actions->action(name)->isEnabled(), expected) << name.toStdString();
     }
     const QString before = dump();
@@ -540,4 +543,188 @@ TEST_F(RichRulerTest, DraggingAColumnBorderChangesTwoColumnsAndRaisesTheEventOnc
     EXPECT_NEAR(after->columnBorders[0], border + 30, 3);
     ASSERT_TRUE(edit->undo());
     EXPECT_EQ(edit->document().items[1].table->cell(0, 0).bestWidth, 0);
+}
+
+namespace {
+
+// An editor holding a paragraph, a 3 x 3 table whose cell 0,0 spans two
+// columns, and a paragraph after it.
+struct TableActionsFixture : ::testing::Test {
+    QWidget window;
+    RichEdit* edit = nullptr;
+    std::unique_ptr<RichEditActions> actions;
+    TableActionsFixture()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        edit = new RichEdit(&window);
+        layout->addWidget(edit);
+        window.resize(500, 400);
+        RichDocument& doc = edit->document();
+        doc.items.addParagraph(QStringLiteral("Before"), 0);
+        RichItem item = RichItem::makeTable(3, 3);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                item.table->cell(r, c).items[0].text = QStringLiteral("%1%2").arg(r).arg(c);
+        item.table->mergeCells(0, 0, 1, 2);
+        doc.items.append(std::move(item), true, 0);
+        doc.items.addParagraph(QStringLiteral("After"), 0);
+        edit->documentLoaded();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        actions = std::make_unique<RichEditActions>(&window);
+        actions->setTarget(edit);
+    }
+    ~TableActionsFixture() override { actions.reset(); }
+    const RichTable* table() const
+    {
+        for (const RichItem& item : edit->document().items.items())
+            if (item.kind == ItemKind::Table)
+                return item.table.get();
+        return nullptr;
+    }
+    void caretIn(int r, int c) { edit->setCaret(EditPlace{{CellStep{1, r, c}}, 0}); }
+    void cells(int r1, int c1, int r2, int c2)
+    {
+        edit->setCaret(EditPlace{{CellStep{1, r1, c1}}, 0});
+        edit->setCaret(EditPlace{{CellStep{1, r2, c2}}, 0}, true);
+    }
+    bool enabled(const char* name)
+    {
+        actions->updateActions();
+        return actions->action(QLatin1String(name))->isEnabled();
+    }
+};
+
+using TableActions = TableActionsFixture;
+
+const char* const kTableActions[] = {"TableInsertRowsAbove", "TableInsertRowsBelow", "TableInsertColLeft",
+                                     "TableInsertColRight",  "TableDeleteRows",      "TableDeleteCols",
+                                     "TableDeleteTable",     "TableMergeCells",      "TableSplitCells",
+                                     "TableSelectTable",     "TableSelectRows",      "TableSelectCols",
+                                     "TableSelectCell",      "TableCellVAlignTop",   "TableCellVAlignMiddle",
+                                     "TableCellVAlignBottom", "TableCellVAlignDefault", "TableCellLeftBorder",
+                                     "TableCellRightBorder", "TableCellTopBorder",   "TableCellBottomBorder",
+                                     "TableCellAllBorders",  "TableCellNoBorders"};
+
+}  // namespace
+
+TEST_F(TableActions, EnabledOnlyInATableAndMergeAndSplitWhenTheyCanAct)
+{
+    edit->setCaret(EditPlace{{}, 2});
+    for (const char* name : kTableActions)
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_TRUE(enabled("InsertTable"));
+    EXPECT_TRUE(enabled("TableGrid"));
+    caretIn(1, 1);
+    for (const char* name : kTableActions)
+        EXPECT_EQ(enabled(name), std::string(name) != "TableMergeCells") << name;
+    cells(1, 0, 2, 1);
+    EXPECT_TRUE(enabled("TableMergeCells"));
+    EXPECT_FALSE(enabled("TableSplitCells"));
+    edit->setReadOnly(true);
+    EXPECT_FALSE(enabled("TableDeleteRows"));
+    EXPECT_TRUE(enabled("TableSelectTable"));
+}
+
+TEST_F(TableActions, EachActionChangesTheTableAsItsOperation)
+{
+    struct Case {
+        const char* action;
+        std::function<void(TableActionsFixture&)> setup;
+        std::function<void(const RichTable*)> check;
+    };
+    const Case cases[] = {
+        {"TableInsertRowsAbove", [](auto& f) { f.caretIn(1, 1); }, [](auto* t) { EXPECT_EQ(t->rows(), 4); }},
+        {"TableInsertRowsBelow", [](auto& f) { f.caretIn(2, 2); }, [](auto* t) {
+             EXPECT_EQ(t->rows(), 4);
+             EXPECT_EQ(t->cell(3, 2).items[0].text, QString());
+         }},
+        {"TableInsertColLeft", [](auto& f) { f.caretIn(1, 1); }, [](auto* t) {
+             EXPECT_EQ(t->cols(), 4);
+             EXPECT_EQ(t->cell(0, 0).colSpan, 3);  // the merged cell grows over the new column
+         }},
+        {"TableInsertColRight", [](auto& f) { f.caretIn(1, 2); }, [](auto* t) { EXPECT_EQ(t->cols(), 4); }},
+        {"TableDeleteRows", [](auto& f) { f.caretIn(1, 0); }, [](auto* t) { EXPECT_EQ(t->rows(), 2); }},
+        {"TableDeleteCols", [](auto& f) { f.caretIn(1, 1); }, [](auto* t) {
+             EXPECT_EQ(t->cols(), 2);
+             EXPECT_EQ(t->cell(0, 0).colSpan, 1);
+         }},
+        {"TableDeleteTable", [](auto& f) { f.caretIn(1, 1); }, [](auto* t) { EXPECT_EQ(t, nullptr); }},
+        {"TableMergeCells", [](auto& f) { f.cells(1, 1, 2, 2); }, [](auto* t) {
+             EXPECT_EQ(t->cell(1, 1).rowSpan, 2);
+             EXPECT_EQ(t->cell(1, 1).colSpan, 2);
+         }},
+        {"TableCellVAlignMiddle", [](auto& f) { f.caretIn(2, 1); }, [](auto* t) {
+             EXPECT_EQ(t->cell(2, 1).verticalAlign, CellVerticalAlign::Middle);
+         }},
+        {"TableCellLeftBorder", [](auto& f) { f.caretIn(2, 1); }, [](auto* t) { EXPECT_FALSE(t->cell(2, 1).borderLeft); }},
+        {"TableCellNoBorders", [](auto& f) { f.cells(2, 0, 2, 2); }, [](auto* t) {
+             EXPECT_FALSE(t->cell(2, 0).borderTop);
+             EXPECT_FALSE(t->cell(2, 2).borderRight);
+             EXPECT_TRUE(t->cell(1, 2).borderRight);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString before = dumpDocument(edit->document());
+        c.setup(*this);
+        ASSERT_EQ(actions->trigger(QLatin1String(c.action)), RichEditActions::Result::Done);
+        c.check(table());
+        ASSERT_TRUE(edit->undo());
+        EXPECT_EQ(dumpDocument(edit->document()), before);
+    }
+    caretIn(1, 1);
+    ASSERT_EQ(actions->trigger("TableSelectRows"), RichEditActions::Result::Done);
+    EXPECT_EQ(tableTarget(edit->document(), edit->editSelection()).selectedCells.size(), 3u);
+    actions->updateActions();
+    EXPECT_TRUE(actions->action("TableMergeCells")->isEnabled());
+    caretIn(2, 1);
+    actions->updateActions();
+    EXPECT_TRUE(actions->action("TableCellLeftBorder")->isChecked());
+    EXPECT_TRUE(actions->action("TableCellVAlignDefault")->isChecked());
+    const bool grid = GetTableGridStyle() == TableGridStyle::Dotted;
+    ASSERT_EQ(actions->trigger("TableGrid"), RichEditActions::Result::Done);
+    EXPECT_EQ(actions->action("TableGrid")->isChecked(), !grid);
+    ASSERT_EQ(actions->trigger("TableGrid"), RichEditActions::Result::Done);
+    EXPECT_EQ(GetTableGridStyle() == TableGridStyle::Dotted, grid);
+}
+
+TEST_F(TableActions, InsertTableAndSplitDialogs)
+{
+    edit->setCaret(EditPlace{{}, 3});
+    bool driven = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QSpinBox*>("rows")->setValue(3);
+        dialog->findChild<QSpinBox*>("cols")->setValue(4);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        driven = true;
+    });
+    ASSERT_EQ(actions->trigger("InsertTable"), RichEditActions::Result::Done);
+    EXPECT_TRUE(driven);
+    const RichTable* inserted = edit->document().items[1].table.get();
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->rows(), 3);
+    EXPECT_EQ(inserted->cols(), 4);
+    EXPECT_EQ(inserted->bestWidth, -100);
+    EXPECT_EQ(inserted->cellPadding, 4);
+    EXPECT_EQ(inserted->cellHSpacing, 0);
+    EXPECT_EQ(inserted->cellVSpacing, 0);
+    EXPECT_EQ(inserted->borderHSpacing, 0);
+    EXPECT_EQ(inserted->borderVSpacing, 0);
+    ASSERT_TRUE(edit->undo());
+    caretIn(2, 2);
+    driven = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QSpinBox*>("rows")->setValue(2);
+        dialog->findChild<QSpinBox*>("cols")->setValue(1);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        driven = true;
+    });
+    ASSERT_EQ(actions->trigger("TableSplitCells"), RichEditActions::Result::Done);
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(table()->rows(), 4);
 }

@@ -351,6 +351,31 @@ std::optional<ListStyle> ListDialog::list() const
     return list;
 }
 
+// ---- table size ----
+
+TableSizeDialog::TableSizeDialog(const QString& title, int rows, int cols, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    rows_ = spin(this, "rows", 1, 500, rows);
+    cols_ = spin(this, "cols", 1, 100, cols);
+    form->addRow(tr("&Rows:"), rows_);
+    form->addRow(tr("&Columns:"), cols_);
+    layout->addLayout(form);
+    layout->addWidget(okCancel(this));
+}
+
+int TableSizeDialog::rows() const
+{
+    return rows_->value();
+}
+
+int TableSizeDialog::cols() const
+{
+    return cols_->value();
+}
+
 // ---- character map ----
 
 namespace {

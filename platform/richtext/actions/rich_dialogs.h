@@ -98,6 +98,17 @@ private:
     QSpinBox *level_, *start_;
 };
 
+// Rows and columns (InsertTable, TableSplitCells).
+class TableSizeDialog : public QDialog {
+public:
+    TableSizeDialog(const QString& title, int rows, int cols, QWidget* parent = nullptr);
+    int rows() const;
+    int cols() const;
+
+private:
+    QSpinBox *rows_, *cols_;
+};
+
 // A character map: a font, a block of characters, a grid to pick from.
 class SymbolDialog : public QDialog {
 public:
