@@ -229,6 +229,14 @@ void TMainReaderForm::buildWindow() {
   vstSearch->setHeaderLabels({QStringLiteral("Num"), QStringLiteral("Name"), QStringLiteral("Ranking")});
   vstSearch->setRootIsDecorated(true);
   searchLayout->addWidget(vstSearch, 1);
+  vstSearch->setSortingEnabled(true);
+  vstSearch->sortByColumn(2, Qt::DescendingOrder);
+  // Only "Name" and "Ranking" sort; a click on "Num" leaves the order.
+  connect(vstSearch->header(), &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder) {
+    if (column == 0) vstSearch->sortByColumn(lastSortColumn_, lastSortOrder_);
+    lastSortColumn_ = vstSearch->sortColumn();
+    lastSortOrder_ = vstSearch->header()->sortIndicatorOrder();
+  });
   connect(btnSearch, &QPushButton::clicked, this, [this] { RunSearch(); });
   connect(SearchEdit, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
   connect(SearchEdit, &QLineEdit::textChanged, this, [this] {
@@ -861,8 +869,7 @@ void TMainReaderForm::RunSearch() {
     item->setTextAlignment(0, Qt::AlignRight);
     item->setData(0, Qt::UserRole, row);
   }
-  vstSearch->setSortingEnabled(true);
-  vstSearch->sortByColumn(2, Qt::DescendingOrder);
+  vstSearch->sortByColumn(lastSortColumn_, lastSortOrder_);
   fillingResults_ = false;
   QApplication::restoreOverrideCursor();
 

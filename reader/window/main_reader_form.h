@@ -331,6 +331,8 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   int resultCount_ = 0;
   std::vector<TSearchResult> searchResults_;
   bool fillingResults_ = false;
+  int lastSortColumn_ = 2;
+  Qt::SortOrder lastSortOrder_ = Qt::DescendingOrder;
   struct PageSearchState;
   std::unique_ptr<PageSearchState> pageSearch_;
   int scrollSpeed_ = 0;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -86,6 +87,14 @@ TEST_F(SearchWindow, TitleOnlyHitsAndOccurrenceRows) {
   EXPECT_EQ(form->FocusedNode(), 2);
   form->vstSearch->setCurrentItem(form->vstSearch->topLevelItem(1));
   EXPECT_EQ(form->FocusedNode(), 1);
+
+  // Sorting by name, and "Num" sorts nothing.
+  form->vstSearch->header()->setSortIndicator(1, Qt::AscendingOrder);
+  EXPECT_EQ(noteRows(*form), (QStringList{"Data base notes (0)/0", "Page (4)/4"}));
+  form->vstSearch->header()->setSortIndicator(0, Qt::AscendingOrder);
+  EXPECT_EQ(form->vstSearch->sortColumn(), 1);
+  EXPECT_EQ(noteRows(*form), (QStringList{"Data base notes (0)/0", "Page (4)/4"}));
+  form->vstSearch->header()->setSortIndicator(2, Qt::DescendingOrder);
 
   form->SearchEdit->setText("data  base");  // two blanks find what one finds
   form->RunSearch();
