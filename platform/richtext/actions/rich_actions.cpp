@@ -308,6 +308,52 @@ void RichEditActions::build()
         });
     }, writable, {}, true);
     buildTableActions();
+    buildSearchActions();
+}
+
+void RichEditActions::runFindDialog(bool replace)
+{
+    FindDialog dialog(replace, searchText_, searchOptions_, target_);
+    auto remember = [&] {
+        searchText_ = dialog.text();
+        searchOptions_ = dialog.options();
+    };
+    dialog.onFindNext = [&] {
+        remember();
+        if (target_ && !searchText_.isEmpty())
+            dialog.setStatus(target_->find(searchText_, searchOptions_) ? QString() : tr("Not found"));
+    };
+    dialog.onReplace = [&] {
+        remember();
+        if (!target_ || searchText_.isEmpty())
+            return;
+        target_->replace(searchText_, dialog.replacement(), searchOptions_);
+        dialog.setStatus(target_->find(searchText_, searchOptions_) ? QString() : tr("Not found"));
+    };
+    dialog.onReplaceAll = [&] {
+        remember();
+        if (!target_ || searchText_.isEmpty())
+            return;
+        lastReplaced = target_->replaceAll(searchText_, dialog.replacement(), searchOptions_);
+        dialog.setStatus(tr("%n replaced", nullptr, lastReplaced));
+    };
+    dialog.exec();
+    remember();
+}
+
+void RichEditActions::buildSearchActions()
+{
+    add(QStringLiteral("Find"), tr("&Find..."), [this] { runFindDialog(false); }, {}, {}, true);
+    add(QStringLiteral("FindNext"), tr("Find &Next"), [this] {
+        if (searchText_.isEmpty()) {
+            if (dialogs_)
+                runFindDialog(false);
+            return;
+        }
+        target_->find(searchText_, searchOptions_);
+    });
+    add(QStringLiteral("Replace"), tr("&Replace..."), [this] { runFindDialog(true); },
+        [](RichEdit& e) { return e.canChange(); }, {}, true);
 }
 
 void RichEditActions::buildTableActions()

@@ -77,6 +77,8 @@ public:
     std::function<std::optional<HyperlinkChoice>(QWidget* parent, const HyperlinkChoice& current)> hyperlinkDialog;
     // The colours of a new link.
     LinkColors linkColors;
+    // The count the last Replace All replaced.
+    int lastReplaced = 0;
     // New tables of InsertTable: best width (negative: percent), cell
     // padding, cell and border spacings.
     int newTableWidth = -100, newTablePadding = 4, newTableSpacing = 0;
@@ -94,6 +96,8 @@ private:
              bool needsDialog = false);
     void build();
     void buildTableActions();
+    void buildSearchActions();
+    void runFindDialog(bool replace);
     void focusMoved(QWidget* now);
     bool operation(const std::function<std::optional<EditSelection>(DocumentEditor&, const EditSelection&)>& run);
     const TextStyle& caretTextStyle() const;
@@ -106,4 +110,6 @@ private:
     QStringList order_;
     QTimer* timer_;
     bool dialogs_ = true;
+    QString searchText_;
+    SearchOptions searchOptions_;
 };

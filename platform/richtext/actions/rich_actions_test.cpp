@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QFile>
 #include <QProcess>
@@ -208,9 +210,11 @@ TEST_F(RichActions, ReadOnlyDisablesAllButCopyAndSelectAll)
     edit->setReadOnly(true);
     actions->updateActions();
     for (const QString& name : actions->names()) {
-        // TableGrid is a view option of the whole process.
+        // TableGrid is a view option of the whole process; Find and FindNext
+        // change nothing.
         const bool expected = name == QLatin1String("Copy") || name == QLatin1String("SelectAll")
-            || name == QLatin1String("TableGrid");
+            || name == QLatin1String("TableGrid") || name == QLatin1String("Find")
+            || name == QLatin1String("FindNext");
         EXPECT_EQ(actions->action(name)->isEnabled(), expected) << name.toStdString();
     }
     const QString before = dump();
@@ -727,4 +731,36 @@ TEST_F(TableActions, InsertTableAndSplitDialogs)
     ASSERT_EQ(actions->trigger("TableSplitCells"), RichEditActions::Result::Done);
     EXPECT_TRUE(driven);
     EXPECT_EQ(table()->rows(), 4);
+}
+
+TEST_F(RichActions, FindDialogThenFindNextAndReplaceAll)
+{
+    select(0, 0);
+    withDialog("Find", [](QWidget* dialog) {
+        auto* text = dialog->findChild<QLineEdit*>("text");
+        text->setText("words");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("findNext"), Qt::LeftButton);
+        press(dialog, QDialogButtonBox::Close);
+    });
+    auto bounds = edit->selectionBounds();
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->first.pos, 6);  // "Plain words "
+    ASSERT_EQ(actions->trigger("FindNext"), RichEditActions::Result::Done);
+    bounds = edit->selectionBounds();
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->first.pos, 17);  // the second match, in "bold words"
+    const QString before = dump();
+    QString status;
+    withDialog("Replace", [&](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>("text")->setText("words");
+        dialog->findChild<QLineEdit*>("replacement")->setText("WORDS");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("replaceAll"), Qt::LeftButton);
+        status = dialog->findChild<QLabel*>("status")->text();
+        press(dialog, QDialogButtonBox::Close);
+    });
+    EXPECT_EQ(actions->lastReplaced, 2);
+    EXPECT_EQ(status, QStringLiteral("2 replaced"));
+    EXPECT_TRUE(plainText(edit->document()).startsWith("Plain WORDS bold WORDS"));
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(dump(), before);
 }

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -349,6 +350,77 @@ std::optional<ListStyle> ListDialog::list() const
         level.startFrom = start_->value();
     }
     return list;
+}
+
+// ---- find and replace ----
+
+FindDialog::FindDialog(bool replace, const QString& text, const SearchOptions& options, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(replace ? tr("Replace") : tr("Find"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    text_ = new QLineEdit(text, this);
+    text_->setObjectName(QStringLiteral("text"));
+    form->addRow(tr("Fi&nd what:"), text_);
+    if (replace) {
+        replacement_ = new QLineEdit(this);
+        replacement_->setObjectName(QStringLiteral("replacement"));
+        form->addRow(tr("Re&place with:"), replacement_);
+    }
+    layout->addLayout(form);
+    case_ = check(this, "case", tr("Match &case"), options.matchCase);
+    word_ = check(this, "word", tr("&Whole words"), options.wholeWords);
+    regex_ = check(this, "regex", tr("Regular e&xpression"), options.regularExpression);
+    up_ = check(this, "up", tr("Search &up"), options.up);
+    for (QCheckBox* box : {case_, word_, regex_, up_})
+        layout->addWidget(box);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    layout->addWidget(status_);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("buttons"));
+    auto button = [&](const char* name, const QString& caption, std::function<void()>* handler) {
+        auto* b = buttons->addButton(caption, QDialogButtonBox::ActionRole);
+        b->setObjectName(QLatin1String(name));
+        connect(b, &QPushButton::clicked, this, [handler] {
+            if (*handler)
+                (*handler)();
+        });
+    };
+    button("findNext", tr("&Find Next"), &onFindNext);
+    if (replace) {
+        button("replace", tr("&Replace"), &onReplace);
+        button("replaceAll", tr("Replace &All"), &onReplaceAll);
+    }
+    buttons->addButton(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QString FindDialog::text() const
+{
+    return text_->text();
+}
+
+QString FindDialog::replacement() const
+{
+    return replacement_ != nullptr ? replacement_->text() : QString();
+}
+
+SearchOptions FindDialog::options() const
+{
+    SearchOptions out;
+    out.matchCase = case_->isChecked();
+    out.wholeWords = word_->isChecked();
+    out.regularExpression = regex_->isChecked();
+    out.up = up_->isChecked();
+    return out;
+}
+
+void FindDialog::setStatus(const QString& status)
+{
+    status_->setText(status);
 }
 
 // ---- table size ----

@@ -6,14 +6,17 @@
 #pragma once
 
 #include "platform/richtext/document/style_sheet.h"
+#include "platform/richtext/edit/document_search.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -107,6 +110,26 @@ public:
 
 private:
     QSpinBox *rows_, *cols_;
+};
+
+// Find, and with replace on Replace: the text (and its replacement), match
+// case, whole words, regular expression, upward. Its buttons call the
+// handlers while it stays open ("Find Next", "Replace", "Replace All");
+// Close ends it. The status line shows what the last button did.
+class FindDialog : public QDialog {
+public:
+    FindDialog(bool replace, const QString& text, const SearchOptions& options, QWidget* parent = nullptr);
+    QString text() const;
+    QString replacement() const;
+    SearchOptions options() const;
+    void setStatus(const QString& status);
+
+    std::function<void()> onFindNext, onReplace, onReplaceAll;
+
+private:
+    QLineEdit *text_, *replacement_ = nullptr;
+    QCheckBox *case_, *word_, *regex_, *up_;
+    QLabel* status_;
 };
 
 // A character map: a font, a block of characters, a grid to pick from.
