@@ -7,6 +7,7 @@
 //   richdoc_probe convert IN OUT --to FORM [--from FORM]
 //   richdoc_probe dump IN [--from FORM]
 //   richdoc_probe text IN [--from FORM]
+//   richdoc_probe spell IN [--from FORM] [--dictionary NAME]
 //   richdoc_probe render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM]
 //   richdoc_probe edit IN OUT SCRIPT [--from FORM]
 //   richdoc_probe pdf IN OUT.pdf [PAGE OPTIONS] [--pages N-M] [--copies K] [--collate]
@@ -58,6 +59,10 @@
 // K makes K copies, one after the other with --collate, else each page K
 // times in a row.
 //
+// "spell" prints the misspelled words of the document, one a line, in
+// document order, as the spell checker with the user's settings (or the
+// dictionary NAME) finds them.
+//
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/document/document_dump.h"
@@ -73,6 +78,8 @@
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
 #include "platform/richtext/xml/rich_xml.h"
+#include "platform/spelling/document_spelling.h"
+#include "platform/spelling/spell_checker.h"
 
 #include "foundation/codepage/codepage.h"
 
@@ -126,7 +133,7 @@ int usage()
                                "convert IN OUT --to FORM [--from FORM] | dump IN [--from FORM] | text IN [--from FORM] | "
                                "render IN OUT.png [--width N] [--scroll Y] [--height H] [--from FORM] | edit IN OUT SCRIPT [--from FORM] | "
                                "pdf IN OUT.pdf [--page A4|Letter] [--landscape] [--margins L,R,T,B] [--page-numbers] "
-                               "[--pages N-M] [--copies K] [--collate] | pages IN [page options]"));
+                               "[--pages N-M] [--copies K] [--collate] | pages IN [page options] | spell IN [--from FORM] [--dictionary NAME]"));
 }
 
 QString fromUtf16(const QByteArray& bytes)
@@ -634,6 +641,21 @@ int main(int argc, char** argv)
         if (int status = readFile(args[0], from, document))
             return status;
         return writeFile(args[1], to, document);
+    }
+    if (command == QLatin1String("spell")) {
+        const QString dictionary = option(args, "--dictionary", QString());
+        if (args.size() != 1)
+            return usage();
+        if (int status = readFile(args[0], from, document))
+            return status;
+        std::unique_ptr<SpellChecker> checker = dictionary.isEmpty() ? std::make_unique<SpellChecker>() : std::make_unique<SpellChecker>(dictionary);
+        if (!checker->isOpen())
+            return fail(QStringLiteral("no dictionary could be opened"));
+        QString out;
+        for (const DocumentWord& word : misspelledWords(document.items, *checker))
+            out += word.text + QLatin1Char('\n');
+        print(out);
+        return 0;
     }
     if (command == QLatin1String("dump") || command == QLatin1String("text")) {
         if (args.size() != 1)
