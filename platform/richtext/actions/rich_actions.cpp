@@ -2,11 +2,15 @@
 #include "platform/richtext/actions/rich_actions.h"
 
 #include "platform/richtext/edit/rich_edit.h"
+#include "platform/richtext/formats/rich_formats.h"
+#include "platform/richtext/xml/rich_xml.h"
 
 #include "platform/richtext/view/rich_painting.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QTimer>
 
 #include <memory>
@@ -309,6 +313,129 @@ void RichEditActions::build()
     }, writable, {}, true);
     buildTableActions();
     buildSearchActions();
+    buildFileActions();
+}
+
+QString RichEditActions::askFile(const QString& title, const QString& filter, bool save)
+{
+    if (chooseFile)
+        return chooseFile(target_, title, filter, save);
+    return save ? QFileDialog::getSaveFileName(target_, title, QString(), filter)
+                : QFileDialog::getOpenFileName(target_, title, QString(), filter);
+}
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The stored form of bytes for insertion: XML by its declaration, else the
+// generic loader's choice.
+StoredForm storedFormOf(const QByteArray& data)
+{
+    if (data.startsWith("<?xml"))
+        return StoredForm::Xml;
+    switch (genericFormOf(data)) {
+    case GenericForm::Native: return StoredForm::Native;
+    case GenericForm::Rtf: return StoredForm::Rtf;
+    default: return StoredForm::Text;
+    }
+}
+
+}  // namespace
+
+void RichEditActions::buildFileActions()
+{
+    const std::function<bool(RichEdit&)> writable = [](RichEdit& e) { return e.canChange(); };
+    const QString documents = tr("Documents (*.ztn *.rtf *.txt *.xml);;All files (*)");
+    add(QStringLiteral("New"), tr("&New"), [this] {
+        RichDocument& doc = target_->document();
+        doc.items.clear();
+        doc.fields = DocumentFields();
+        target_->documentLoaded();
+        if (target_->onChange)
+            target_->onChange();
+    }, writable);
+    add(QStringLiteral("Open"), tr("&Open..."), [this, documents] {
+        const QString path = askFile(tr("Open"), documents, false);
+        if (path.isEmpty())
+            return;
+        const QByteArray data = readAll(path);
+        RichDocument loaded;
+        loaded.style = target_->document().style;
+        const bool read = data.startsWith("<?xml") ? loadRichXml(data, loaded)
+                                                    : loadRichGeneric(data, loaded, TextLoadMode::Detect);
+        if (!read)
+            return;
+        target_->document() = std::move(loaded);
+        target_->documentLoaded();
+    }, writable, {}, true);
+    add(QStringLiteral("InsertFile"), tr("Insert a &File..."), [this, documents] {
+        const QString path = askFile(tr("Insert a File"), documents, false);
+        if (path.isEmpty())
+            return;
+        const QByteArray data = readAll(path);
+        target_->insertStored(data, storedFormOf(data));
+    }, writable, {}, true);
+    add(QStringLiteral("InsertPicture"), tr("Insert a &Picture..."), [this] {
+        const QString path = askFile(tr("Insert a Picture"), pictureFilter, false);
+        if (path.isEmpty())
+            return;
+        const QByteArray data = readAll(path);
+        const QString format = sniffPictureFormat(data);
+        if (data.isEmpty() || format.isEmpty())
+            return;
+        target_->insertPicture(Picture{format, data}, 0, 0, VerticalAlign::Baseline, path);
+    }, writable, {}, true);
+    add(QStringLiteral("Color"), tr("Background &Colour..."), [this] {
+        DocumentFields fields = target_->document().fields;
+        if (const std::optional<TColor> chosen = ColorChoiceDialog::ask(target_, fields.backColor, false)) {
+            fields.backColor = *chosen;
+            target_->setDocumentFields(fields);
+        }
+    }, writable, {}, true);
+    add(QStringLiteral("FillColor"), tr("&Fill Colour..."), [this] {
+        const std::optional<TColor> chosen = ColorChoiceDialog::ask(target_, clNone, true);
+        if (!chosen)
+            return;
+        const TColor color = *chosen;
+        const TableTarget table = tableTarget(target_->document(), target_->editSelection());
+        if (!table) {
+            target_->applyParaChange(setParaColor(color));
+            return;
+        }
+        operation([color](DocumentEditor& e, const EditSelection& s) {
+            return changeTable(e, s, [color](RichTable& t, const std::vector<std::pair<int, int>>& cells) {
+                if (cells.empty()) {
+                    t.color = color;
+                    t.backStyle = TableBackStyle::ColorOnly;
+                }
+                for (const auto& [r, c] : cells) {
+                    t.cell(r, c).color = color;
+                    t.cell(r, c).backStyle = TableBackStyle::ColorOnly;
+                }
+                return true;
+            });
+        });
+    }, writable, {}, true);
+    const std::pair<const char*, std::function<void(RichEdit&)> RichEditActions::*> hooks[] = {
+        {"PrintPreview", &RichEditActions::printPreview},
+        {"Print", &RichEditActions::print},
+        {"QuickPrint", &RichEditActions::quickPrint},
+        {"PageSetup", &RichEditActions::pageSetup}};
+    const char* captions[] = {"Print Pre&view...", "&Print...", "&Quick Print", "Page Set&up..."};
+    for (int i = 0; i < 4; ++i) {
+        const auto hook = hooks[i].second;
+        add(QLatin1String(hooks[i].first), tr(captions[i]), [this, hook] {
+            if (this->*hook)
+                (this->*hook)(*target_);
+        }, [this, hook](RichEdit&) { return static_cast<bool>(this->*hook); });
+    }
 }
 
 void RichEditActions::runFindDialog(bool replace)

@@ -77,6 +77,14 @@ public:
     std::function<std::optional<HyperlinkChoice>(QWidget* parent, const HyperlinkChoice& current)> hyperlinkDialog;
     // The colours of a new link.
     LinkColors linkColors;
+    // A file to open (save false) or write (save true), or empty; by default
+    // the system file dialogs.
+    std::function<QString(QWidget* parent, const QString& title, const QString& filter, bool save)> chooseFile;
+    // The filter of InsertPicture's dialog (the host's picture filter).
+    QString pictureFilter = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)");
+    // PrintPreview, Print, QuickPrint and PageSetup hand the editor to these;
+    // each action is disabled without its hook.
+    std::function<void(RichEdit& edit)> printPreview, print, quickPrint, pageSetup;
     // The count the last Replace All replaced.
     int lastReplaced = 0;
     // New tables of InsertTable: best width (negative: percent), cell
@@ -97,6 +105,8 @@ private:
     void build();
     void buildTableActions();
     void buildSearchActions();
+    void buildFileActions();
+    QString askFile(const QString& title, const QString& filter, bool save);
     void runFindDialog(bool replace);
     void focusMoved(QWidget* now);
     bool operation(const std::function<std::optional<EditSelection>(DocumentEditor&, const EditSelection&)>& run);

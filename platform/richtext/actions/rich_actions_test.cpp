@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -763,4 +765,63 @@ TEST_F(RichActions, FindDialogThenFindNextAndReplaceAll)
     EXPECT_TRUE(plainText(edit->document()).startsWith("Plain WORDS bold WORDS"));
     ASSERT_TRUE(edit->undo());
     EXPECT_EQ(dump(), before);
+}
+
+TEST_F(RichActions, FileAndPrintActions)
+{
+    // Print actions: disabled without hooks, the hook gets the editor.
+    actions->updateActions();
+    for (const char* name : {"PrintPreview", "Print", "QuickPrint", "PageSetup"})
+        EXPECT_FALSE(actions->action(QLatin1String(name))->isEnabled()) << name;
+    QStringList calls;
+    actions->print = [&](RichEdit& e) { calls << (&e == edit ? "print" : "other"); };
+    actions->printPreview = [&](RichEdit& e) { calls << (&e == edit ? "preview" : "other"); };
+    EXPECT_EQ(actions->trigger("Print"), RichEditActions::Result::Done);
+    EXPECT_EQ(actions->trigger("PrintPreview"), RichEditActions::Result::Done);
+    EXPECT_EQ(actions->trigger("QuickPrint"), RichEditActions::Result::Disabled);
+    EXPECT_EQ(calls, QStringList({"print", "preview"}));
+
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& data) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        return file.fileName();
+    };
+    QString chosen;
+    actions->chooseFile = [&](QWidget*, const QString&, const QString&, bool) { return chosen; };
+    // InsertPicture keeps the file's name with the picture.
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    chosen = write("green.png", png);
+    select(2, 2);
+    ASSERT_EQ(actions->trigger("InsertPicture"), RichEditActions::Result::Done);
+    EXPECT_TRUE(dump().contains("name=\"" + chosen + "\"")) << dump().toStdString();
+    // Open: RTF and text through the generic loader.
+    chosen = write("doc.rtf", "{\\rtf1\\ansi {\\b Bold} rtf text\\par}");
+    ASSERT_EQ(actions->trigger("Open"), RichEditActions::Result::Done);
+    EXPECT_EQ(plainText(edit->document()), QStringLiteral("Bold rtf text"));
+    EXPECT_FALSE(edit->canUndo());
+    chosen = write("doc.txt", "first line\r\nsecond line");
+    ASSERT_EQ(actions->trigger("Open"), RichEditActions::Result::Done);
+    EXPECT_EQ(plainText(edit->document()), QStringLiteral("first line\r\nsecond line"));
+    // InsertFile at the caret.
+    chosen = write("more.txt", "more");
+    select(0, 0);
+    ASSERT_EQ(actions->trigger("InsertFile"), RichEditActions::Result::Done);
+    EXPECT_TRUE(plainText(edit->document()).startsWith("more"));
+    // New clears the editor.
+    ASSERT_EQ(actions->trigger("New"), RichEditActions::Result::Done);
+    EXPECT_EQ(plainText(edit->document()), QString());
+    // Color: the document colour as an undo step.
+    withDialog("Color", [](QWidget* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>("color14"), Qt::LeftButton); });
+    EXPECT_EQ(edit->document().fields.backColor, RGBColor(0, 255, 255));
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(edit->document().fields.backColor, DocumentFields().backColor);
 }
