@@ -97,8 +97,14 @@ double DateTimeToNative(uint8_t typeCode, double value)
 TvelmDataset::TvelmDataset(TComponent* owner)
     : TDataSet(owner),
       filterParser_(std::make_unique<TSearchParser>(*static_cast<TSearchTarget*>(this))),
-      findParser_(std::make_unique<TSearchParser>(*static_cast<TSearchTarget*>(this)))
+      findParser_(std::make_unique<TSearchParser>(*static_cast<TSearchTarget*>(this))),
+      masterParser_(std::make_unique<TSearchParser>(*static_cast<TSearchTarget*>(this))),
+      masterLink_(std::make_unique<TvelmMasterDataLink>(*this))
 {
+    // Whole values: a master "Sm" is not the master of "Smith".
+    masterParser_->Options = kSearchNoPartial;
+    masterLink_->OnMasterChange = [this] { MasterChanged(); };
+    masterLink_->OnMasterDisable = [this] { MasterDisabled(); };
     // A database that closes closes its open tables as datasets.
     connection_.OnCloseDataset = [this] { Close(); };
     connection_.OnIndexesProgress = [this](TIndexProgress stage, int32_t percent) {
@@ -280,6 +286,9 @@ void TvelmDataset::InternalOpen()
         SetBookmarkSize(8);
         BuildIndexDefs();
         ChooseIndex();
+        masterParser_->Prepare("");
+        if (HasMasterLink())
+            BuildMasterCondition(masterLink_->Fields());
         ReleaseVisibleList(false);
     } catch (...) {
         holdCount_ = 0;
@@ -339,6 +348,17 @@ void TvelmDataset::BuildVisibleList()
         }
         if (!filterParser_->Operations().empty()) {
             bits = filterParser_->Parse();
+            useBits = true;
+        }
+    }
+    // The master condition (rebuilt by the master's events).
+    if (HasMasterLink() && !masterParser_->Operations().empty()) {
+        const std::vector<uint8_t>& master = masterParser_->Parse();
+        if (useBits) {
+            for (size_t i = 0; i < bits.size() && i < master.size(); ++i)
+                bits[i] = static_cast<uint8_t>(bits[i] != 0 && master[i] != 0);
+        } else {
+            bits = master;
             useBits = true;
         }
     }

@@ -19,6 +19,7 @@
 #include "legacy/dataset/database.h"
 #include "legacy/dataset/search_parser.h"
 #include "legacy/table/blob_stream.h"
+#include "platform/dataset/data_links.h"
 #include "platform/dataset/dataset.h"
 
 #include <cstdint>
@@ -27,6 +28,33 @@
 #include <vector>
 
 namespace ruv::legacy {
+
+class TvelmDataset;
+
+// The link of a detail table to its master: the master fields named by
+// FieldNames (";"-separated), and the events when the master record or one
+// of those fields changes and when the link loses its master.
+class TvelmMasterDataLink : public TDataLink {
+public:
+    explicit TvelmMasterDataLink(TvelmDataset& detail) : detail_(detail) {}
+    const std::string& FieldNames() const { return fieldNames_; }
+    void SetFieldNames(const std::string& names);
+    const std::vector<TField*>& Fields() const { return fields_; }
+    std::function<void()> OnMasterChange;
+    std::function<void()> OnMasterDisable;
+
+protected:
+    TDataSet* GetDetailDataSet() override;
+    void ActiveChanged() override;
+    void RecordChanged(TField* field) override;
+    void CheckBrowseMode() override;
+    void LayoutChanged() override { ActiveChanged(); }
+
+private:
+    TvelmDataset& detail_;
+    std::string fieldNames_;
+    std::vector<TField*> fields_;
+};
 
 class TvelmDataset : public TDataSet, private TBlobStreamOwner, private TSearchTarget {
 public:
@@ -87,6 +115,25 @@ public:
     const std::string& IndexFieldNames() const { return indexFieldNames_; }
     void SetIndexFieldNames(const std::string& names);
     int32_t CurrentIndex() const { return currentIndex_; }
+
+    // --- Master-detail (table_master.cpp) -------------------------------------
+    // The master's data source: "TvelmDataSet.SetDataSource - Invalid
+    // DataSource" for one this table is linked to already.
+    TDataSource* MasterSource() const { return masterLink_->DataSource(); }
+    void SetMasterSource(TDataSource* source);
+    TDataSource* GetMasterSource() override { return masterLink_->DataSource(); }
+    const std::string& MasterFields() const { return masterLink_->FieldNames(); }
+    void SetMasterFields(const std::string& names) { masterLink_->SetFieldNames(names); }
+    // The link is active with fields, the current index has as many key
+    // fields, each of the master field's type.
+    bool HasMasterLink();
+    // The condition on the current index's key fields that the master
+    // record's values give (whole values; NULL and empty masters ask for
+    // NULL details); kept by the master parser.
+    void BuildMasterCondition(const std::vector<TField*>& masterFields);
+    const std::string& MasterCondition() const { return masterParser_->Expression(); }
+    void MasterChanged();
+    void MasterDisabled();
 
     // --- Filters, finds and key searches (table_filters.cpp) ------------------
     // Filtered on an active table prepares Filter with FilterOptions, builds
@@ -345,6 +392,8 @@ private:
 
     std::unique_ptr<TSearchParser> filterParser_;
     std::unique_ptr<TSearchParser> findParser_;
+    std::unique_ptr<TSearchParser> masterParser_;
+    std::unique_ptr<TvelmMasterDataLink> masterLink_;
     bool bdeLikeFilter_ = false;
     // The find list: visible records that match the find parser.
     std::vector<int32_t> findList_;

@@ -410,5 +410,74 @@ TEST(LegacyTableProperties, CreatingDeletingAndTheStoredProperties)
     database.Close();
 }
 
+TEST(LegacyTableMasterDetail, DetailsFollowTheMasterByWholeValues)
+{
+    TestTempDir dir;
+    WriteTables(dir.path(), R"(
+c = {"name": "Customers", "version": 4.5, "id_field": "id1", "id_kind": 0xFC, "last_id": 5, "change_counter": 1,
+     "fields": [of.make_field("Name", 1, 20)],
+     "records": [(1, {"Name": "Smith"}), (2, {"Name": "Sm"}), (3, {"Name": "O'Brien"}), (4, {}), (5, {"Name": ""})]}
+put("Customers.dat", of.dat_bytes(c))
+put("Customers.idx", of.idx_bytes(c, [of.id_index(c)], 1))
+o = {"name": "Orders", "version": 4.5, "id_field": "id2", "id_kind": 0xFC, "last_id": 5, "change_counter": 1,
+     "fields": [of.make_field("Cust", 1, 20), of.make_field("Amount", 3)],
+     "records": [(1, {"Cust": "Smith", "Amount": 10}), (2, {"Cust": "O'Brien", "Amount": 20}),
+                 (3, {"Cust": "Smith", "Amount": 30}), (4, {"Amount": 40}), (5, {"Cust": "Smithers", "Amount": 50})]}
+put("Orders.dat", of.dat_bytes(o))
+put("Orders.idx", of.idx_bytes(o, [of.id_index(o), of.make_index("ByCust", [0])], 1))
+)");
+    TvelmDatabase database;
+    database.SetDatabaseName("Shop");
+    database.SetDatabasePath(dir.path());
+    database.SetReadOnly(true);
+    database.Open();
+    Tvelmtable customers;
+    customers.SetDatabaseName("Shop");
+    customers.SetTableName("Customers");
+    customers.Open();
+    TDataSource source;
+    source.SetDataSet(&customers);
+    Tvelmtable orders;
+    orders.SetDatabaseName("Shop");
+    orders.SetTableName("Orders");
+    orders.SetIndexName("ByCust");
+    orders.SetMasterSource(&source);
+    orders.SetMasterFields("Name");
+    orders.Open();
+    const auto amounts = [&] {
+        std::string listed;
+        for (orders.First(); !orders.Eof(); orders.Next())
+            listed += std::to_string(orders.FieldByName("Amount")->AsInteger()) + " ";
+        return listed;
+    };
+    struct Case {
+        const char* condition;
+        const char* amounts;
+    };
+    // Smith, Sm (none of Smith's), O'Brien (the quote doubled), NULL and
+    // empty masters (the NULL details).
+    const Case cases[] = {{"([Cust] = 'Smith')", "10 30 "},
+                          {"([Cust] = 'Sm')", ""},
+                          {"([Cust] = 'O''Brien')", "20 "},
+                          {"([Cust] IS NULL)", "40 "},
+                          {"([Cust] IS NULL)", "40 "}};
+    customers.First();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        EXPECT_EQ(orders.MasterCondition(), c.condition);
+        EXPECT_EQ(amounts(), c.amounts);
+        customers.Next();
+    }
+    // Without fields the link shows every detail.
+    orders.SetMasterFields("");
+    EXPECT_EQ(amounts(), "40 20 10 30 50 ");
+    TDataSource own;
+    own.SetDataSet(&orders);
+    EXPECT_EQ(LegacyMessageOf([&] { orders.SetMasterSource(&own); }), "TvelmDataSet.SetDataSource - Invalid DataSource");
+    orders.Close();
+    customers.Close();
+    database.Close();
+}
+
 }  // namespace
 }  // namespace ruv::legacy

@@ -340,10 +340,15 @@ int32_t TvelmDataset::GetMatchedRecordsArray(const TSearchOperation& condition, 
 
 bool TvelmDataset::HasActiveFilter() const { return Filtered() && !TrimmedText(Filter()).empty(); }
 
-bool TvelmDataset::IsVisibleListRestricted() const { return Filtered(); }
+bool TvelmDataset::IsVisibleListRestricted() const
+{
+    return Filtered() || (masterLink_->Active() && !masterLink_->Fields().empty());
+}
 
 bool TvelmDataset::RecordFitsVisibleList(const uint8_t* record, bool withHandler)
 {
+    if (HasMasterLink() && !masterParser_->Operations().empty() && !masterParser_->EvaluateRecord(record))
+        return false;
     if (HasActiveFilter()) {
         if (filterParser_->Expression() != Filter() || filterParser_->Options != FilterOptions()) {
             filterParser_->Options = static_cast<uint8_t>(FilterOptions());
