@@ -200,6 +200,56 @@ TEST_F(LegacyTableWriting, InsertsEditsAndDeletesReadBackByTheIndependentReader)
     EXPECT_EQ(Check(want), "");
 }
 
+TEST_F(LegacyTableWriting, AScriptAppliedByTheDumpDriver)
+{
+    table.Close();
+    database.Close();
+    WriteAll(dir.file("memo.bin"), "script memo");
+    WriteAll(dir.file("script.json"), R"([
+ {"insert": {"Code": "c99", "Qty": 7, "Memo": {"file": ")" + dir.file("memo.bin") + R"("}}},
+ {"edit": {"where": {"Code": "c02"}, "set": {"Qty": 100, "Memo": null}}},
+ {"insert": {"Code": "c03", "Qty": 1}},
+ {"delete": {"Code": "c01"}},
+ {"delete": {"Code": "nobody"}},
+ {"edit": {"where": {"Qty": 6}, "set": {"Code": "c\u00e4"}}}
+])");
+    const ProgramResult applied = RunLegacyDump({"apply", dir.path(), "Items", dir.file("script.json")});
+    ASSERT_EQ(applied.exitCode, 0) << applied.output;
+    EXPECT_EQ(applied.output,
+              "step 3: TvelmDataSet.InternalPost - key violation.\r\nTable name = \"Items\".\r\nUnique index name = "
+              "\"ByCode\".\nstep 5: no record holds the values of the step\n");
+    // The rows the steps lead to: id 13 new, id 2 changed, id 1 gone, id 9
+    // (quantity 6) renamed.
+    std::string want = "{";
+    for (int i = 2; i <= 13; ++i) {
+        std::string code = "c" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        std::string qty = std::to_string((i * 5) % 13);
+        std::string memo;
+        if (i % 2 == 0)
+            for (int k = 0; k < i; ++k)
+                memo += "memo " + std::to_string(i) + " ";
+        if (i == 2) {
+            qty = "100";
+            memo.clear();
+        }
+        if (i == 9)
+            code = "c\xc3\xa4";
+        if (i == 13) {
+            code = "c99";
+            qty = "7";
+            memo = "script memo";
+        }
+        want += (want.size() > 1 ? ", " : "") + std::string("\"") + std::to_string(i) + "\": [\"" + code + "\", " + qty +
+                ", " + (memo.empty() ? "null" : "\"" + Hex(memo) + "\"") + "]";
+    }
+    want += "}";
+    const ProgramResult checked = RunPythonScript(kCheckItems, {ZT_SOURCE_DIR, dir.path(), want});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    // The fixture closes what it opened.
+    database.Open();
+    table.Open();
+}
+
 TEST_F(LegacyTableWriting, DeletingTheLastOfAFilteredListAndTheOnlyOne)
 {
     // The filter keeps ids 3 (qty 2) and 8 (qty 1); deleting the last keeps

@@ -43,6 +43,18 @@
 //                                    and index definitions (table creation),
 //                                    and every record (BLOBs included) added
 //                                    through the data manager
+//   legacydump apply DB NAME SCRIPT.json [--password-file F]
+//                                    runs the script's steps on the table
+//                                    through the dataset (the database
+//                                    opened for writing): a JSON array of
+//                                    {"insert": {FIELD: VALUE, ...}},
+//                                    {"edit": {"where": {FIELD: VALUE, ...},
+//                                    "set": {...}}} and {"delete": {FIELD:
+//                                    VALUE, ...}}; a value is a string, a
+//                                    number, true, false, null or {"file":
+//                                    PATH} for a BLOB; the error text of a
+//                                    failing step is printed as "step N: "
+//                                    and the text, and the next step runs
 //   legacydump indexdefs DB NAME [--password-file F]
 //                                    one JSON line per index definition the
 //                                    table's dataset publishes (name,
@@ -104,7 +116,8 @@ int Usage()
                  "       legacydump rows DB NAME [--index NAME] [--filter TEXT]\n"
                  "                      [--locate FIELDS=VALUES[,partial][,nocase]] [--password-file F]\n"
                  "       legacydump indexdefs DB NAME [--password-file F]\n"
-                 "       legacydump copy SRC DST [--password-file F]\n";
+                 "       legacydump copy SRC DST [--password-file F]\n"
+                 "       legacydump apply DB NAME SCRIPT.json [--password-file F]\n";
     return kExitUsage;
 }
 
@@ -542,6 +555,258 @@ int Copy(const std::string& path, const std::string& password, const std::string
     });
 }
 
+// A JSON value of a script (objects keep their order).
+struct TJson {
+    enum Kind { Null, Boolean, Number, Text, Array, Object } kind = Null;
+    bool boolean = false;
+    double number = 0;
+    std::string text;
+    std::vector<TJson> items;
+    std::vector<std::pair<std::string, TJson>> members;
+};
+
+class TJsonReader {
+public:
+    explicit TJsonReader(const std::string& text) : text_(text) {}
+    TJson Read()
+    {
+        TJson value = Value(0);
+        Blanks();
+        if (at_ != text_.size())
+            Fail();
+        return value;
+    }
+
+private:
+    [[noreturn]] void Fail() const { throw ruv::legacy::ELegacyError("the script is no JSON (at " + std::to_string(at_) + ")"); }
+    void Blanks()
+    {
+        while (at_ < text_.size() && std::strchr(" \t\r\n", text_[at_]) != nullptr)
+            ++at_;
+    }
+    bool Take(char c)
+    {
+        Blanks();
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    std::string String()
+    {
+        if (!Take('"'))
+            Fail();
+        std::u16string units;
+        std::string out;
+        while (at_ < text_.size() && text_[at_] != '"') {
+            char c = text_[at_++];
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at_ >= text_.size())
+                Fail();
+            c = text_[at_++];
+            switch (c) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'u': {
+                if (at_ + 4 > text_.size())
+                    Fail();
+                const std::u16string unit(1, static_cast<char16_t>(std::stoi(text_.substr(at_, 4), nullptr, 16)));
+                at_ += 4;
+                out += utf16ToUtf8(unit);
+                break;
+            }
+            default: out += c;
+            }
+        }
+        if (!Take('"'))
+            Fail();
+        return out;
+    }
+    TJson Value(int depth)
+    {
+        if (depth > 64)
+            Fail();
+        Blanks();
+        TJson value;
+        if (at_ >= text_.size())
+            Fail();
+        const char c = text_[at_];
+        if (c == '{') {
+            ++at_;
+            value.kind = TJson::Object;
+            if (Take('}'))
+                return value;
+            do {
+                std::string name = String();
+                if (!Take(':'))
+                    Fail();
+                value.members.emplace_back(std::move(name), Value(depth + 1));
+            } while (Take(','));
+            if (!Take('}'))
+                Fail();
+        } else if (c == '[') {
+            ++at_;
+            value.kind = TJson::Array;
+            if (Take(']'))
+                return value;
+            do
+                value.items.push_back(Value(depth + 1));
+            while (Take(','));
+            if (!Take(']'))
+                Fail();
+        } else if (c == '"') {
+            value.kind = TJson::Text;
+            value.text = String();
+        } else if (text_.compare(at_, 4, "true") == 0 || text_.compare(at_, 5, "false") == 0) {
+            value.kind = TJson::Boolean;
+            value.boolean = c == 't';
+            at_ += value.boolean ? 4 : 5;
+        } else if (text_.compare(at_, 4, "null") == 0) {
+            at_ += 4;
+        } else {
+            size_t used = 0;
+            try {
+                value.number = std::stod(text_.substr(at_), &used);
+            } catch (const std::exception&) {
+                Fail();
+            }
+            value.kind = TJson::Number;
+            at_ += used;
+        }
+        return value;
+    }
+    const std::string& text_;
+    size_t at_ = 0;
+};
+
+// Writes a script value into a field of the record being edited.
+void SetField(ruv::legacy::Tvelmtable& table, const std::string& name, const TJson& value)
+{
+    TField& field = *table.FieldByName(name);
+    switch (value.kind) {
+    case TJson::Null:
+        // A BLOB's value is emptied (its blocks are freed), any other
+        // field's is cleared.
+        if (ruv::legacy::IsBlobFieldType(static_cast<uint8_t>(field.DataType())))
+            table.CreateBlobStream(&field, TBlobStreamMode::bmWrite);
+        else
+            field.Clear();
+        break;
+    case TJson::Boolean: field.SetAsVariant(TVariant::FromBoolean(value.boolean)); break;
+    case TJson::Number:
+        if (field.DataType() == ftFloat || field.DataType() == ftCurrency)
+            field.SetAsVariant(TVariant::FromDouble(value.number));
+        else
+            field.SetAsVariant(TVariant::FromInt64(static_cast<int64_t>(value.number)));
+        break;
+    case TJson::Text: field.SetAsVariant(TVariant::FromUtf8(value.text)); break;
+    case TJson::Object: {
+        if (value.members.size() != 1 || value.members[0].first != "file" ||
+            value.members[0].second.kind != TJson::Text)
+            throw ruv::legacy::ELegacyError("a BLOB value is {\"file\": PATH}");
+        std::ifstream file(value.members[0].second.text, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (!file && !file.eof())
+            throw ruv::legacy::ELegacyError("cannot read " + value.members[0].second.text);
+        std::unique_ptr<TStream> stream = table.CreateBlobStream(&field, TBlobStreamMode::bmWrite);
+        if (!bytes.empty())
+            stream->Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        break;
+    }
+    default: throw ruv::legacy::ELegacyError("a field value cannot be an array");
+    }
+}
+
+// Moves to the record whose fields hold the values of where.
+void FindRecord(ruv::legacy::Tvelmtable& table, const TJson& where)
+{
+    std::string fields;
+    std::vector<TVariant> values;
+    for (const auto& [name, value] : where.members) {
+        fields += (fields.empty() ? "" : ";") + name;
+        values.push_back(value.kind == TJson::Number ? TVariant::FromInt64(static_cast<int64_t>(value.number))
+                                                     : TVariant::FromUtf8(value.text));
+    }
+    if (fields.empty() ||
+        !table.Locate(fields, values.size() == 1 ? values[0] : TVariant::FromArray(values), 0))
+        throw ruv::legacy::ELegacyError("no record holds the values of the step");
+}
+
+int Apply(const std::string& path, const std::string& password, const std::string& name, const std::string& script)
+{
+    return Guarded([&] {
+        std::ifstream file(script, std::ios::binary);
+        if (!file) {
+            std::cerr << "legacydump: cannot read " << script << "\n";
+            return kExitFailed;
+        }
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const TJson steps = TJsonReader(text).Read();
+        if (steps.kind != TJson::Array)
+            throw ruv::legacy::ELegacyError("the script is no array of steps");
+        ruv::legacy::TvelmDatabase database;
+        database.SetDatabaseName("legacydump");
+        if (ruv::legacy::DirExists(path))
+            database.SetDatabasePath(path);
+        else
+            database.SetDatabaseFileName(path);
+        if (database.Encrypted())
+            database.SetPassword(password);
+        database.Open();
+        ruv::legacy::Tvelmtable table;
+        table.SetDatabaseName(database.DatabaseName());
+        table.SetTableName(name);
+        table.SetPassword(password);
+        table.Open();
+        for (size_t n = 0; n < steps.items.size(); ++n) {
+            const TJson& step = steps.items[n];
+            try {
+                if (step.kind != TJson::Object || step.members.size() != 1)
+                    throw ruv::legacy::ELegacyError("a step is {\"insert\"|\"edit\"|\"delete\": ...}");
+                const auto& [kind, body] = step.members[0];
+                if (kind == "insert") {
+                    table.Insert();
+                    for (const auto& [field, value] : body.members)
+                        SetField(table, field, value);
+                    table.Post();
+                } else if (kind == "edit") {
+                    const TJson* where = nullptr;
+                    const TJson* set = nullptr;
+                    for (const auto& [part, value] : body.members)
+                        (part == "where" ? where : set) = &value;
+                    if (where == nullptr || set == nullptr)
+                        throw ruv::legacy::ELegacyError("an edit has \"where\" and \"set\"");
+                    FindRecord(table, *where);
+                    table.Edit();
+                    for (const auto& [field, value] : set->members)
+                        SetField(table, field, value);
+                    table.Post();
+                } else if (kind == "delete") {
+                    FindRecord(table, body);
+                    table.Delete();
+                } else {
+                    throw ruv::legacy::ELegacyError("unknown step " + kind);
+                }
+            } catch (const std::exception& e) {
+                if (table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert)
+                    table.Cancel();
+                std::cout << "step " << n + 1 << ": " << e.what() << "\n";
+            }
+        }
+        table.Close();
+        database.Close();
+        std::cout.flush();
+        return std::cout ? 0 : kExitFailed;
+    });
+}
+
 int IndexDefs(const std::string& path, const std::string& password, const std::string& name)
 {
     return WithDatabase(path, password, [&](ruv::legacy::TvelmDatabase& database) {
@@ -610,6 +875,16 @@ int main(int argc, char** argv)
         if (!ContainerArguments(static_cast<int>(rest.size()), rest.data(), 2, container, password))
             return Usage();
         return Rows(container, password, name, request);
+    }
+    if (argc >= 5 && std::strcmp(argv[1], "apply") == 0) {
+        // DB NAME SCRIPT [--password-file F]: the name and script first.
+        std::vector<char*> rest(argv, argv + argc);
+        const std::string name = rest[3];
+        const std::string script = rest[4];
+        rest.erase(rest.begin() + 3, rest.begin() + 5);
+        if (!ContainerArguments(static_cast<int>(rest.size()), rest.data(), 2, container, password))
+            return Usage();
+        return Apply(container, password, name, script);
     }
     if (argc >= 4 && std::strcmp(argv[1], "copy") == 0) {
         // SRC DST [--password-file F]: the target is taken out first.
