@@ -324,6 +324,33 @@ print("\n".join(problems))
 sys.exit(1 if problems else 0)
 )";
 
+TEST(LegacyTableScripts, AnEncryptedTableOfAContainerTakesAScript)
+{
+    TestTempDir dir;
+    std::vector<std::string> extra;
+    const std::string store = WriteSampleDatabase(dir, "container", "p\xe4ss", extra);
+    WriteAll(dir.file("script.json"), R"([
+ {"insert": {"Text": "new", "N": 9}},
+ {"edit": {"where": {"Text": "abc"}, "set": {"N": 4}}},
+ {"delete": {"Text": "zz"}}
+])");
+    std::vector<std::string> apply = {"apply", store, "Secret", dir.file("script.json")};
+    apply.insert(apply.end(), extra.begin(), extra.end());
+    const ProgramResult applied = RunLegacyDump(apply);
+    ASSERT_EQ(applied.exitCode, 0) << applied.output;
+    EXPECT_EQ(applied.output, "");
+    // The independent reader deciphers every record with the password.
+    const ProgramResult read = RunPythonScript(
+        "import sys, os, json\n"
+        "sys.path.insert(0, os.path.join(sys.argv[1], 'legacy', 'testdata'))\n"
+        "import oldformats as of\n"
+        "lines = of.read_store(sys.argv[2], of.read_password(sys.argv[3]))\n"
+        "print(sorted((l['id'], l['values']['Text'], l['values']['N']) for l in lines\n"
+        "             if l['kind'] == 'record' and l['table'] == 'Secret'))\n",
+        {ZT_SOURCE_DIR, store, extra[1]});
+    EXPECT_EQ(read.output, "[(1, 'abc', 4), (2, '', None), (4, 'new', 9)]\n") << read.output;
+}
+
 TEST(LegacyTableCopy, EveryTableCopiedThroughTableCreationReadsAsTheSource)
 {
     for (const char* layout : {"folder", "container"}) {
