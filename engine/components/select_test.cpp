@@ -410,6 +410,9 @@ const ResultCase JoinResults[] = {
      "a,k,id|1,1,7|1,1,7|1,1,7|-,2,-|-,3,-|-,3,-"},
     {"SELECT t.a FROM t RIGHT JOIN d ON t.a = d.k JOIN f ON t.a = f.k RIGHT JOIN e ON e.k = f.k", "a"},
     {"SELECT t.a FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k JOIN e ON e.k = f.k", "!30420"},
+    // Nested inner joins read as one chain.
+    {"SELECT t.c, d.s, f.id FROM t JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "c,s,id|two,a,7|two,a,7|two,A,7"},
+    {"SELECT t.a FROM t LEFT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "!30420"},
     {"SELECT t.a FROM t FULL JOIN d ON t.a = d.k JOIN f ON t.a = f.k", "!30420"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30144"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k AND zz = 1", "!30115"},

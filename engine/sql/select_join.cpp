@@ -242,20 +242,63 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
     where_ = where;
     // The chain: each reference of the comma list, with its joins.
     std::vector<const TRUVTableReference*> joined;
+    // Nested inner joins, "a JOIN (b JOIN c ON ...) ON ...": (the nested
+    // group's first table, its last table) in the chain.
+    std::vector<std::pair<int32_t, int32_t>> nestedGroups;
+    auto addPlain = [&](const TRUVTableReference& join) {
+        TRUVTableReference plain;
+        plain.DatabaseName = join.DatabaseName;
+        plain.TableName = join.TableName;
+        plain.Alias = join.Alias;
+        plain.InMemory = join.InMemory;
+        AddTable(query, plain, join.JoinType);
+        joined.push_back(&join);
+    };
     for (size_t i = 0; i < from.size(); ++i) {
         AddTable(query, *from[i], JoinKind::Cross);
         tables_.back()->CommaJoined = i > 0;
         joined.push_back(nullptr);
         for (const auto& join : from[i]->Joins) {
-            TRUVTableReference plain;
-            plain.DatabaseName = join->DatabaseName;
-            plain.TableName = join->TableName;
-            plain.Alias = join->Alias;
-            plain.InMemory = join->InMemory;
-            if (!join->Joins.empty())
-                throw ERUVException(30420, "Error - the SELECT with a nested join statement is not available yet");
-            AddTable(query, plain, join->JoinType);
-            joined.push_back(join.get());
+            if (join->Joins.empty()) {
+                addPlain(*join);
+                continue;
+            }
+            // Only inner joins with ON conditions nest, one level deep: they
+            // read as one chain, the outer ON tested once the whole group is
+            // read (its conjuncts of the tables up to the group's first
+            // table stay with that table).
+            const bool inner = join->JoinType == JoinKind::Inner && !join->Natural && join->UsingNames.empty() &&
+                               join->OnCondition != nullptr;
+            bool nestedInner = inner;
+            for (const auto& nested : join->Joins)
+                nestedInner = nestedInner && nested->JoinType == JoinKind::Inner && !nested->Natural &&
+                              nested->UsingNames.empty() && nested->OnCondition != nullptr && nested->Joins.empty();
+            if (!nestedInner)
+                throw ERUVException(30420, "Error - the SELECT with a nested join other than inner joins with ON "
+                                           "conditions statement is not available yet");
+            const auto head = static_cast<int32_t>(tables_.size());
+            addPlain(*join);
+            for (const auto& nested : join->Joins)
+                addPlain(*nested);
+            nestedGroups.emplace_back(head, static_cast<int32_t>(tables_.size()) - 1);
+        }
+    }
+    for (const auto& [head, last] : nestedGroups) {
+        TRUVExpression& outer = *joined[static_cast<size_t>(head)]->OnCondition;
+        TRUVExpression& target = *joined[static_cast<size_t>(last)]->OnCondition;
+        const uint64_t upToHead = head + 1 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (head + 1)) - 1;
+        for (TRUVExprNode* node : TakeConjuncts(outer)) {
+            uint64_t tables = 0;
+            try {
+                tables = TablesOf(node);
+            } catch (...) {
+                delete node;
+                throw;
+            }
+            if ((tables & ~upToHead) == 0)
+                outer.AddCondition(node);
+            else
+                target.AddCondition(node);
         }
     }
 

@@ -22,6 +22,11 @@
 // left of WHERE on every whole row. A LEFT join takes WHERE conjuncts only
 // into its left side, so they still remove its NULL-extended rows.
 //
+// A nested join "a JOIN (b JOIN c ON ...) ON ..." of inner joins with ON
+// conditions reads as the chain a, b, c; the outer ON's conjuncts that need
+// a table of the nested group after its first one are tested with the
+// group's last table. Other nested joins raise 30420.
+//
 // Join keys compare with SQL null semantics: a NULL key matches nothing (a
 // LEFT join then delivers the row with the other side NULL), so rows never
 // multiply over NULL keys. The probe filters are removed from the cursors
@@ -67,7 +72,7 @@ public:
     // table where that keeps the result. where keeps the rest. Errors: 10331
     // and 10332 for a USING name missing on the left or the right, 10334 for
     // an ON equality between two columns of one table, 30115 for an unknown
-    // column or table, 30420 for RIGHT, FULL and nested joins.
+    // column or table, 30420 for the RIGHT, FULL and nested joins not built.
     void Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
 
     int32_t TableCount() const { return static_cast<int32_t>(tables_.size()); }

@@ -191,6 +191,9 @@ JOINS = [
     ("SELECT t.id, lb.name, ld.tag FROM t JOIN lb ON t.n = lb.id FULL JOIN ld ON (lb.k = ld.id AND t.f > 0) "
      "WHERE t.id IS NULL OR t.id < 60", 0),
     ("SELECT la.id, lb.name, lc.label FROM la RIGHT JOIN lb ON la.id = lb.k FULL JOIN lc ON lb.id = lc.id", 0),
+    ("SELECT t.id, la.name, lc.label FROM t JOIN (la JOIN lc ON la.id = lc.id) ON t.n = la.id", 0),
+    ("SELECT t.id, lb.name, ld.tag FROM t JOIN (lb JOIN ld ON lb.k = ld.id) ON (t.n = lb.id AND t.id > ld.id * 20)",
+     0),
 ]
 
 # Grouping and aggregates: (SQL, ordered keys as in QUERIES). Aggregates
