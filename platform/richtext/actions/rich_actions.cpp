@@ -589,6 +589,19 @@ void RichEditActions::buildTableActions()
         run([](DocumentEditor& e, const EditSelection& s) { return setCellBorders(e, s, AllSides, true); }), inTable);
     add(QStringLiteral("TableCellNoBorders"), tr("&No Borders"),
         run([](DocumentEditor& e, const EditSelection& s) { return setCellBorders(e, s, AllSides, false); }), inTable);
+    add(QStringLiteral("TableProperties"), tr("Table &Properties..."), [this] {
+        const TableTarget target = tableTarget(target_->document(), target_->editSelection());
+        if (!target)
+            return;
+        TablePropertiesDialog dialog(*target.table, target.cells(), target_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        operation([&](DocumentEditor& e, const EditSelection& s) {
+            return changeTable(e, s, [&](RichTable& t, const std::vector<std::pair<int, int>>& cells) {
+                return dialog.applyTo(t, cells);
+            });
+        });
+    }, inTable, {}, true);
     add(QStringLiteral("TableGrid"), tr("Show &Grid Lines"), [this] {
         SetTableGridStyle(GetTableGridStyle() == TableGridStyle::Dotted ? TableGridStyle::Clear : TableGridStyle::Dotted);
         for (QWidget* w : window_->findChildren<QWidget*>())

@@ -825,3 +825,46 @@ TEST_F(RichActions, FileAndPrintActions)
     ASSERT_TRUE(edit->undo());
     EXPECT_EQ(edit->document().fields.backColor, DocumentFields().backColor);
 }
+
+TEST_F(TableActions, TablePropertiesDialog)
+{
+    caretIn(1, 1);
+    int changes = 0;
+    edit->onChange = [&] { ++changes; };
+    const QString before = dumpDocument(edit->document());
+    bool driven = false;
+    auto drive = [&](const std::function<void(QWidget*)>& set) {
+        driven = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            set(dialog);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttons")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            driven = true;
+        });
+        ASSERT_EQ(actions->trigger("TableProperties"), RichEditActions::Result::Done);
+        EXPECT_TRUE(driven);
+    };
+    // OK without a change: no undo step, no change event.
+    drive([](QWidget*) {});
+    EXPECT_EQ(dumpDocument(edit->document()), before);
+    EXPECT_FALSE(edit->canUndo());
+    EXPECT_EQ(changes, 0);
+    // Width 50 with "%", padding, the cell's height and a border off: one step.
+    drive([](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("width")->setValue(50);
+        dialog->findChild<QCheckBox*>("widthPercent")->setChecked(true);
+        dialog->findChild<QSpinBox*>("padding")->setValue(7);
+        dialog->findChild<QSpinBox*>("cellHeight")->setValue(40);
+        dialog->findChild<QCheckBox*>("borderTop")->setChecked(false);
+    });
+    EXPECT_EQ(table()->bestWidth, -50);
+    EXPECT_EQ(table()->cellPadding, 7);
+    EXPECT_EQ(table()->cell(1, 1).bestHeight, 40);
+    EXPECT_FALSE(table()->cell(1, 1).borderTop);
+    EXPECT_TRUE(table()->cell(1, 0).borderTop);
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(dumpDocument(edit->document()), before);
+    EXPECT_FALSE(edit->canUndo());
+}

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -421,6 +422,161 @@ SearchOptions FindDialog::options() const
 void FindDialog::setStatus(const QString& status)
 {
     status_->setText(status);
+}
+
+// ---- table properties ----
+
+namespace {
+
+QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, int current)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->addItems(items);
+    box->setCurrentIndex(current);
+    return box;
+}
+
+ColorButton* colorButton(QWidget* parent, const char* name, bool allowNone, TColor color)
+{
+    auto* button = new ColorButton(allowNone, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setColor(color);
+    return button;
+}
+
+template <class T>
+void put(T& field, const T& value, bool& changed)
+{
+    if (!(field == value)) {
+        field = value;
+        changed = true;
+    }
+}
+
+}  // namespace
+
+TablePropertiesDialog::TablePropertiesDialog(const RichTable& table, const std::vector<std::pair<int, int>>& cells,
+                                             QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(tr("Table Properties"));
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("pages"));
+    const QStringList borderStyles{tr("None"), tr("Colour"), tr("Raised"), tr("Lowered")};
+    const QStringList backStyles{tr("Colour only"), tr("Stretched"), tr("Tiled"), tr("Centred")};
+    auto* tablePage = new QWidget(tabs);
+    auto* form = new QFormLayout(tablePage);
+    width_ = spin(tablePage, "width", 0, 10000, std::abs(table.bestWidth));
+    widthPercent_ = check(tablePage, "widthPercent", tr("%"), table.bestWidth < 0);
+    auto* widthRow = new QHBoxLayout;
+    widthRow->addWidget(width_);
+    widthRow->addWidget(widthPercent_);
+    form->addRow(tr("&Width (0: automatic):"), widthRow);
+    color_ = colorButton(tablePage, "color", true, table.color);
+    form->addRow(tr("&Colour:"), color_);
+    backStyle_ = combo(tablePage, "backStyle", backStyles, static_cast<int>(table.backStyle));
+    form->addRow(tr("Background &picture:"), backStyle_);
+    borderWidth_ = spin(tablePage, "borderWidth", 0, 100, table.borderWidth);
+    form->addRow(tr("&Border width:"), borderWidth_);
+    borderStyle_ = combo(tablePage, "borderStyle", borderStyles, static_cast<int>(table.borderStyle));
+    form->addRow(tr("Border &style:"), borderStyle_);
+    borderColor_ = colorButton(tablePage, "borderColor", true, table.borderColor);
+    borderLightColor_ = colorButton(tablePage, "borderLightColor", true, table.borderLightColor);
+    form->addRow(tr("Border colour:"), borderColor_);
+    form->addRow(tr("Border light colour:"), borderLightColor_);
+    cellBorderWidth_ = spin(tablePage, "cellBorderWidth", 0, 100, table.cellBorderWidth);
+    form->addRow(tr("C&ell border width:"), cellBorderWidth_);
+    cellBorderStyle_ = combo(tablePage, "cellBorderStyle", borderStyles, static_cast<int>(table.cellBorderStyle));
+    form->addRow(tr("Cell border style:"), cellBorderStyle_);
+    cellBorderColor_ = colorButton(tablePage, "cellBorderColor", true, table.cellBorderColor);
+    cellBorderLightColor_ = colorButton(tablePage, "cellBorderLightColor", true, table.cellBorderLightColor);
+    form->addRow(tr("Cell border colour:"), cellBorderColor_);
+    form->addRow(tr("Cell border light colour:"), cellBorderLightColor_);
+    padding_ = spin(tablePage, "padding", 0, 1000, table.cellPadding);
+    hSpacing_ = spin(tablePage, "hSpacing", 0, 1000, table.cellHSpacing);
+    vSpacing_ = spin(tablePage, "vSpacing", 0, 1000, table.cellVSpacing);
+    borderHSpacing_ = spin(tablePage, "borderHSpacing", 0, 1000, table.borderHSpacing);
+    borderVSpacing_ = spin(tablePage, "borderVSpacing", 0, 1000, table.borderVSpacing);
+    form->addRow(tr("Cell &padding:"), padding_);
+    form->addRow(tr("Cell spacing across:"), hSpacing_);
+    form->addRow(tr("Cell spacing down:"), vSpacing_);
+    form->addRow(tr("Border spacing across:"), borderHSpacing_);
+    form->addRow(tr("Border spacing down:"), borderVSpacing_);
+    tabs->addTab(tablePage, tr("Table"));
+    hasCell_ = !cells.empty();
+    if (hasCell_) {
+        const RichCell& cell = table.cell(cells.front().first, cells.front().second);
+        auto* cellPage = new QWidget(tabs);
+        auto* cellForm = new QFormLayout(cellPage);
+        cellWidth_ = spin(cellPage, "cellWidth", 0, 10000, std::abs(cell.bestWidth));
+        cellWidthPercent_ = check(cellPage, "cellWidthPercent", tr("%"), cell.bestWidth < 0);
+        auto* row = new QHBoxLayout;
+        row->addWidget(cellWidth_);
+        row->addWidget(cellWidthPercent_);
+        cellForm->addRow(tr("&Width (0: automatic):"), row);
+        cellHeight_ = spin(cellPage, "cellHeight", 0, 10000, cell.bestHeight);
+        cellForm->addRow(tr("&Height:"), cellHeight_);
+        cellAlign_ = combo(cellPage, "cellAlign", {tr("Default"), tr("Top"), tr("Middle"), tr("Bottom")},
+                           static_cast<int>(cell.verticalAlign));
+        cellForm->addRow(tr("&Vertical alignment:"), cellAlign_);
+        cellColor_ = colorButton(cellPage, "cellColor", true, cell.color);
+        cellForm->addRow(tr("&Colour:"), cellColor_);
+        cellBackStyle_ = combo(cellPage, "cellBackStyle", backStyles, static_cast<int>(cell.backStyle));
+        cellForm->addRow(tr("Background &picture:"), cellBackStyle_);
+        cellBorderColorOwn_ = colorButton(cellPage, "cellOwnBorderColor", true, cell.borderColor);
+        cellBorderLightOwn_ = colorButton(cellPage, "cellOwnBorderLightColor", true, cell.borderLightColor);
+        cellForm->addRow(tr("Border colour:"), cellBorderColorOwn_);
+        cellForm->addRow(tr("Border light colour:"), cellBorderLightOwn_);
+        left_ = check(cellPage, "borderLeft", tr("&Left border"), cell.borderLeft);
+        top_ = check(cellPage, "borderTop", tr("&Top border"), cell.borderTop);
+        right_ = check(cellPage, "borderRight", tr("&Right border"), cell.borderRight);
+        bottom_ = check(cellPage, "borderBottom", tr("&Bottom border"), cell.borderBottom);
+        for (QCheckBox* box : {left_, top_, right_, bottom_})
+            cellForm->addRow(box);
+        tabs->addTab(cellPage, tr("Cell"));
+    }
+    layout->addWidget(tabs);
+    layout->addWidget(okCancel(this));
+}
+
+bool TablePropertiesDialog::applyTo(RichTable& table, const std::vector<std::pair<int, int>>& cells) const
+{
+    bool changed = false;
+    put(table.bestWidth, widthPercent_->isChecked() ? -width_->value() : width_->value(), changed);
+    put(table.color, color_->color(), changed);
+    put(table.backStyle, static_cast<TableBackStyle>(backStyle_->currentIndex()), changed);
+    put(table.borderWidth, borderWidth_->value(), changed);
+    put(table.borderStyle, static_cast<TableBorderStyle>(borderStyle_->currentIndex()), changed);
+    put(table.borderColor, borderColor_->color(), changed);
+    put(table.borderLightColor, borderLightColor_->color(), changed);
+    put(table.cellBorderWidth, cellBorderWidth_->value(), changed);
+    put(table.cellBorderStyle, static_cast<TableBorderStyle>(cellBorderStyle_->currentIndex()), changed);
+    put(table.cellBorderColor, cellBorderColor_->color(), changed);
+    put(table.cellBorderLightColor, cellBorderLightColor_->color(), changed);
+    put(table.cellPadding, padding_->value(), changed);
+    put(table.cellHSpacing, hSpacing_->value(), changed);
+    put(table.cellVSpacing, vSpacing_->value(), changed);
+    put(table.borderHSpacing, borderHSpacing_->value(), changed);
+    put(table.borderVSpacing, borderVSpacing_->value(), changed);
+    if (!hasCell_)
+        return changed;
+    for (const auto& [r, c] : cells) {
+        RichCell& cell = table.cell(r, c);
+        put(cell.bestWidth, cellWidthPercent_->isChecked() ? -cellWidth_->value() : cellWidth_->value(), changed);
+        put(cell.bestHeight, cellHeight_->value(), changed);
+        put(cell.verticalAlign, static_cast<CellVerticalAlign>(cellAlign_->currentIndex()), changed);
+        put(cell.color, cellColor_->color(), changed);
+        put(cell.backStyle, static_cast<TableBackStyle>(cellBackStyle_->currentIndex()), changed);
+        put(cell.borderColor, cellBorderColorOwn_->color(), changed);
+        put(cell.borderLightColor, cellBorderLightOwn_->color(), changed);
+        put(cell.borderLeft, left_->isChecked(), changed);
+        put(cell.borderTop, top_->isChecked(), changed);
+        put(cell.borderRight, right_->isChecked(), changed);
+        put(cell.borderBottom, bottom_->isChecked(), changed);
+    }
+    return changed;
 }
 
 // ---- table size ----

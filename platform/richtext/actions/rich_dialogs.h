@@ -5,6 +5,7 @@
 // named child widgets, so tests drive them by name.
 #pragma once
 
+#include "platform/richtext/document/rich_document.h"
 #include "platform/richtext/document/style_sheet.h"
 #include "platform/richtext/edit/document_search.h"
 
@@ -12,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -99,6 +102,32 @@ public:
 private:
     QListWidget* kinds_;
     QSpinBox *level_, *start_;
+};
+
+class QTabWidget;
+
+// Every property of a table (page "Table") and of its target cells (page
+// "Cell", from the first of them; shown only with cells). Widths as the
+// table tool panel types them: a number, "%" for a percentage, 0 automatic.
+class TablePropertiesDialog : public QDialog {
+public:
+    TablePropertiesDialog(const RichTable& table, const std::vector<std::pair<int, int>>& cells,
+                          QWidget* parent = nullptr);
+    // Puts the dialog's values into the table and the cells; false when
+    // that changes nothing.
+    bool applyTo(RichTable& table, const std::vector<std::pair<int, int>>& cells) const;
+
+private:
+    QSpinBox *width_, *borderWidth_, *cellBorderWidth_, *padding_, *hSpacing_, *vSpacing_, *borderHSpacing_,
+        *borderVSpacing_;
+    QCheckBox* widthPercent_;
+    QComboBox *borderStyle_, *cellBorderStyle_, *backStyle_;
+    ColorButton *color_, *borderColor_, *borderLightColor_, *cellBorderColor_, *cellBorderLightColor_;
+    bool hasCell_ = false;
+    QSpinBox *cellWidth_ = nullptr, *cellHeight_ = nullptr;
+    QCheckBox *cellWidthPercent_ = nullptr, *left_ = nullptr, *top_ = nullptr, *right_ = nullptr, *bottom_ = nullptr;
+    QComboBox *cellAlign_ = nullptr, *cellBackStyle_ = nullptr;
+    ColorButton *cellColor_ = nullptr, *cellBorderColorOwn_ = nullptr, *cellBorderLightOwn_ = nullptr;
 };
 
 // Rows and columns (InsertTable, TableSplitCells).

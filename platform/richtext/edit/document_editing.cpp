@@ -593,13 +593,10 @@ std::optional<EditPlace> DocumentEditor::changeLevel(const EditPlace& at, int fr
     std::optional<Edit> edit = begin(at, fromPos, toPos);
     if (!edit)
         return std::nullopt;
-    if (!change(*edit->level)) {
-        // Put back what the change may have cut (text items split at places).
-        RichItems& top = document_.items;
-        const int last = edit->last + (top.count() - edit->countBefore);
-        top.replace(edit->first, last - edit->first, std::move(edit->before));
+    // A refused change has changed nothing: the items stay the very objects
+    // they were (a view's layout still points at them).
+    if (!change(*edit->level))
         return std::nullopt;
-    }
     ensureParagraph(*edit->level, 0);
     finish(*edit, at, caretAfter, false);
     return caretAfter;
@@ -619,11 +616,25 @@ std::optional<EditPlace> DocumentEditor::changeRange(const EditPlace& from, cons
     return changeLevel(
         from, a, b,
         [&](RichItems& items) {
+            const int count0 = items.count();
             int last = splitAt(items, b);
-            const int countBefore = items.count();
+            const bool splitB = items.count() != count0;
+            const int count1 = items.count();
             const int first = splitAt(items, a);
-            last += items.count() - countBefore;
-            return change(items, first, last);
+            const bool splitA = items.count() != count1;
+            last += items.count() - count1;
+            if (change(items, first, last))
+                return true;
+            // Refused: the cut text items joined again, in place.
+            if (splitB) {
+                items[last - 1].text += items[last].text;
+                items.take(last, 1);
+            }
+            if (splitA) {
+                items[first - 1].text += items[first].text;
+                items.take(first, 1);
+            }
+            return false;
         },
         to);
 }

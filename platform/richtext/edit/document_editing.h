@@ -101,13 +101,15 @@ public:
     // A change of the list at at.path as one step, bracketed over the
     // top-level items holding its positions [fromPos, toPos]; the list is
     // normalized afterwards. change returns false when it changed nothing
-    // (and then must have changed nothing). Returns caretAfter.
+    // (and then must have changed nothing: the items stay the objects they
+    // were). Returns caretAfter.
     std::optional<EditPlace> changeLevel(const EditPlace& at, int fromPos, int toPos,
                                          const std::function<bool(RichItems&)>& change, const EditPlace& caretAfter);
     // The items between two places of one list, text items cut at the
     // places: change gets the list and the items [first, last) inside.
     // Positions do not move when change keeps the text lengths, so the
-    // places stay a valid selection. Returns to.
+    // places stay a valid selection. Returns to; when change refuses, the
+    // cut items are joined again. 
     std::optional<EditPlace> changeRange(const EditPlace& from, const EditPlace& to,
                                          const std::function<bool(RichItems&, int first, int last)>& change);
     // The document fields (background, margins) as one step.

@@ -431,3 +431,20 @@ print(' '.join(sorted(found)))
     EXPECT_EQ(read.output, "bold center colspan2 indent spacing150\n");
 
 }
+
+// A refused operation leaves the items as they were, the very objects (a
+// view's layout still points at a table's cells), text items cut at the
+// selection joined again.
+TEST_F(DocumentFormatting, ARefusedOperationKeepsTheItemsObjects)
+{
+    const QString before = dumpDocument(doc);
+    const int count = doc.items.count();
+    const RichTable* tableObject = doc.items[tableItem].table.get();
+    EXPECT_FALSE(editor.changeRange(EditPlace{{}, kPlain + 2}, EditPlace{{}, kPlain + 5},
+                                    [](RichItems&, int, int) { return false; }));
+    EXPECT_FALSE(changeTable(editor, inCell(1, 1), [](RichTable&, const std::vector<std::pair<int, int>>&) { return false; }));
+    EXPECT_EQ(dumpDocument(doc), before);
+    EXPECT_EQ(doc.items.count(), count);
+    EXPECT_EQ(doc.items[tableItem].table.get(), tableObject);
+    EXPECT_FALSE(editor.canUndo());
+}
