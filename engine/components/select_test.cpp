@@ -168,6 +168,8 @@ const ResultCase GroupResults[] = {
     {"SELECT k FROM d GROUP BY k ORDER BY s", "!10342"},
     {"SELECT t.c, COUNT(*) AS n FROM d JOIN t ON d.k = t.a GROUP BY d.k", "!10342"},
     {"SELECT COUNT(*) AS n FROM d GROUP BY zz", "!10343"},
+    {"SELECT zz, COUNT(*) AS n FROM d GROUP BY k", "!10341"},
+    {"SELECT t.zz, COUNT(*) AS n FROM d JOIN t ON d.k = t.a GROUP BY d.k", "!10341"},
     {"SELECT k FROM d HAVING k > 1", "!30144"},
     {"SELECT k FROM d GROUP BY k HAVING s = 'a'", "!30144"},
     {"SELECT k FROM d GROUP BY k HAVING MAX(zz) > 1", "!30144"},

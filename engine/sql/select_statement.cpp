@@ -598,6 +598,16 @@ void TRUVSQLSelect::RunSubqueries()
         runJoins(*reference);
 }
 
+void TRUVSQLSelect::RaiseIfGroupColumnMissing(
+    const std::function<bool(const std::string& tableName, const std::string& fieldName)>& exists) const
+{
+    for (const TRUVSelectListItem& item : SelectList.Items)
+        if (!item.IsExpression && !item.AllFields && !exists(item.TableName, item.FieldName))
+            throw ERUVException::Fmt(10341, "Cannot find field %s in table %s", item.FieldName.c_str(),
+                                     item.TableName.empty() ? From.front()->TableName.c_str()
+                                                            : item.TableName.c_str());
+}
+
 bool TRUVSQLSelect::IsGrouped() const
 {
     if (!GroupBy.Items.empty())
@@ -711,6 +721,13 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     root->Open();
     TRUVCursor& cursor = *root->Cursor();
     std::vector<TRUVResultColumn> columns;
+    if (grouped)
+        RaiseIfGroupColumnMissing([&](const std::string& tableName, const std::string& fieldName) {
+            const TRUVTableReference& only = *From.front();
+            return cursor.TableFieldDefs.IndexOfName(fieldName) >= 0 &&
+                   (tableName.empty() || SameName(tableName, only.VisibleName()) ||
+                    SameName(tableName, only.TableName));
+        });
     ResolveColumns(cursor, columns);
     const auto visibleCount = static_cast<int32_t>(columns.size());
 
@@ -927,6 +944,15 @@ void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
     auto join = std::make_unique<TRUVJoinRows>();
     join->Open(query, From, Where.get());
     std::vector<TRUVResultColumn> columns;
+    if (IsGrouped())
+        RaiseIfGroupColumnMissing([&](const std::string& tableName, const std::string& fieldName) {
+            try {
+                join->FindField(tableName, fieldName);
+                return true;
+            } catch (const ERUVException&) {
+                return false;
+            }
+        });
     ResolveJoinColumns(*join, columns);
     const auto visibleCount = static_cast<int32_t>(columns.size());
     TRUVResultSort sort;

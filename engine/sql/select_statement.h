@@ -24,6 +24,7 @@
 #include "engine/sql/sql_command.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,8 +132,8 @@ public:
     void Parse() override;
     // Builds and opens the result. An ORDER BY column not in the result
     // raises 30195, a column number out of range 11395; a select-list column
-    // the table lacks 30115. Grouping: a GROUP BY column the tables lack
-    // 10343, a column read from the tables that is no GROUP BY column 10342,
+    // the table lacks 30115 (10341 when grouped). Grouping: a GROUP BY
+    // column the tables lack 10343, a column read from the tables that is no GROUP BY column 10342,
     // HAVING without grouping or reading such a column outside an aggregate
     // 30144.
     void Execute(TRUVQuery* query, bool open, bool requestLive, bool& readOnlyResult) override;
@@ -163,6 +164,10 @@ private:
     // Runs the subqueries of the statement's expressions before any table
     // of its own is read.
     void RunSubqueries();
+    // In a grouped query a plain select-list column the tables lack raises
+    // 10341.
+    void RaiseIfGroupColumnMissing(
+        const std::function<bool(const std::string& tableName, const std::string& fieldName)>& exists) const;
     // Grouping is needed for a GROUP BY list or an aggregate in the select
     // list.
     bool IsGrouped() const;
