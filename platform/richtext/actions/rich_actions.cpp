@@ -392,6 +392,37 @@ void RichEditActions::buildFileActions()
             return;
         target_->insertPicture(Picture{format, data}, 0, 0, VerticalAlign::Baseline, path);
     }, writable, {}, true);
+    add(QStringLiteral("Background"), tr("Margins and Background..."), [this] {
+        BackgroundDialog dialog(target_->document().fields, target_);
+        if (dialog.exec() == QDialog::Accepted)
+            target_->setDocumentFields(dialog.fields());
+    }, writable, {}, true);
+    add(QStringLiteral("ItemProperties"), tr("Properties of Current Item..."), [this] {
+        const RichItem* item = target_->currentItem();
+        const auto bounds = target_->selectionBounds();
+        if (bounds && bounds->second.pos - bounds->first.pos == 1) {
+            const RichItems& level = target_->caretLevel();
+            item = &level[itemAtPosition(level, bounds->first.pos + 1).item];
+        }
+        if (tableTarget(target_->document(), target_->editSelection())
+            && (item == nullptr || !ItemPropertiesDialog::handles(*item))) {
+            trigger(QStringLiteral("TableProperties"));
+            return;
+        }
+        if (item == nullptr || !ItemPropertiesDialog::handles(*item))
+            return;
+        ItemPropertiesDialog dialog(*item, target_);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        operation([&](DocumentEditor& e, const EditSelection& s) {
+            return changeCurrentItem(e, s, [&](RichItem& changed) { return dialog.applyTo(changed); });
+        });
+    }, [](RichEdit& e) {
+        const RichItem* item = e.currentItem();
+        return e.canChange()
+            && ((item != nullptr && ItemPropertiesDialog::handles(*item))
+                || static_cast<bool>(tableTarget(e.document(), e.editSelection())) || e.hasSelection());
+    }, {}, true);
     add(QStringLiteral("Color"), tr("Background &Colour..."), [this] {
         DocumentFields fields = target_->document().fields;
         if (const std::optional<TColor> chosen = ColorChoiceDialog::ask(target_, fields.backColor, false)) {

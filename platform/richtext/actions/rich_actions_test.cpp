@@ -868,3 +868,33 @@ TEST_F(TableActions, TablePropertiesDialog)
     EXPECT_EQ(dumpDocument(edit->document()), before);
     EXPECT_FALSE(edit->canUndo());
 }
+
+TEST_F(RichActions, ItemPropertiesAndBackgroundDialogs)
+{
+    select(23, 23);
+    ASSERT_EQ(actions->trigger("InsertHLine"), RichEditActions::Result::Done);
+    int line = 0;
+    while (edit->document().items[line].kind != ItemKind::Line)
+        ++line;
+    const int pos = positionOf(edit->document().items, line, 0);
+    select(pos, pos + 1);
+    withDialog("ItemProperties", [](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("lineWidth")->setValue(5);
+        dialog->findChild<QComboBox*>("lineStyle")->setCurrentIndex(1);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(edit->document().items[line].lineWidth, 5);
+    EXPECT_EQ(edit->document().items[line].lineStyle, LineStyle::ThreeD);
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(edit->document().items[line].lineWidth, 1);
+    withDialog("Background", [](QWidget* dialog) {
+        dialog->findChild<QSpinBox*>("left")->setValue(20);
+        dialog->findChild<QSpinBox*>("top")->setValue(15);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(edit->document().fields.leftMargin, 20);
+    EXPECT_EQ(edit->document().fields.topMargin, 15);
+    EXPECT_EQ(edit->document().fields.rightMargin, 5);
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(edit->document().fields, DocumentFields());
+}

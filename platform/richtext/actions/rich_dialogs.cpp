@@ -579,6 +579,107 @@ bool TablePropertiesDialog::applyTo(RichTable& table, const std::vector<std::pai
     return changed;
 }
 
+// ---- items ----
+
+bool ItemPropertiesDialog::handles(const RichItem& item)
+{
+    return item.kind == ItemKind::Picture || item.kind == ItemKind::HotPicture || item.kind == ItemKind::Line
+        || item.kind == ItemKind::Control;
+}
+
+ItemPropertiesDialog::ItemPropertiesDialog(const RichItem& item, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(tr("Properties"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    const QStringList aligns{tr("Baseline"), tr("Middle"), tr("Top"), tr("Bottom")};
+    if (item.kind == ItemKind::Picture || item.kind == ItemKind::HotPicture) {
+        width_ = spin(this, "width", 0, 20000, item.width);
+        height_ = spin(this, "height", 0, 20000, item.height);
+        align_ = combo(this, "align", aligns, static_cast<int>(item.verticalAlign));
+        form->addRow(tr("&Width (0: natural):"), width_);
+        form->addRow(tr("&Height (0: natural):"), height_);
+        form->addRow(tr("&Vertical alignment:"), align_);
+    } else if (item.kind == ItemKind::Line) {
+        lineColor_ = colorButton(this, "lineColor", true, item.lineColor);
+        lineWidth_ = spin(this, "lineWidth", 1, 100, item.lineWidth);
+        lineStyle_ = combo(this, "lineStyle", {tr("Plain"), tr("3-D"), tr("Rectangle")}, static_cast<int>(item.lineStyle));
+        form->addRow(tr("&Colour:"), lineColor_);
+        form->addRow(tr("&Width:"), lineWidth_);
+        form->addRow(tr("&Style:"), lineStyle_);
+    } else if (item.kind == ItemKind::Control) {
+        width_ = spin(this, "width", 1, 20000, item.control.width);
+        height_ = spin(this, "height", 1, 20000, item.control.height);
+        form->addRow(tr("&Width:"), width_);
+        form->addRow(tr("&Height:"), height_);
+    }
+    layout->addLayout(form);
+    layout->addWidget(okCancel(this));
+}
+
+bool ItemPropertiesDialog::applyTo(RichItem& item) const
+{
+    bool changed = false;
+    if (item.kind == ItemKind::Picture || item.kind == ItemKind::HotPicture) {
+        put(item.width, width_->value(), changed);
+        put(item.height, height_->value(), changed);
+        put(item.verticalAlign, static_cast<VerticalAlign>(align_->currentIndex()), changed);
+    } else if (item.kind == ItemKind::Line) {
+        put(item.lineColor, lineColor_->color(), changed);
+        put(item.lineWidth, lineWidth_->value(), changed);
+        put(item.lineStyle, static_cast<LineStyle>(lineStyle_->currentIndex()), changed);
+    } else if (item.kind == ItemKind::Control) {
+        put(item.control.width, width_->value(), changed);
+        put(item.control.height, height_->value(), changed);
+    }
+    return changed;
+}
+
+// ---- margins and background ----
+
+BackgroundDialog::BackgroundDialog(const DocumentFields& fields, QWidget* parent) : QDialog(parent), base_(fields)
+{
+    setWindowTitle(tr("Note Margins and Background"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    color_ = colorButton(this, "color", false, fields.backColor);
+    form->addRow(tr("Background &colour:"), color_);
+    placement_ = combo(this, "placement",
+                       {tr("None"), tr("Stretched"), tr("Tiled"), tr("Tiled, scrolling"), tr("Centred"), tr("Top left"),
+                        tr("Top right"), tr("Bottom right")},
+                       static_cast<int>(fields.backStyle));
+    form->addRow(tr("&Picture placement:"), placement_);
+    clearPicture_ = check(this, "clearPicture", tr("Clear the &background picture"), false);
+    clearPicture_->setEnabled(!fields.backPicture.isEmpty());
+    form->addRow(clearPicture_);
+    left_ = spin(this, "left", 0, 1000, fields.leftMargin);
+    right_ = spin(this, "right", 0, 1000, fields.rightMargin);
+    top_ = spin(this, "top", 0, 1000, fields.topMargin);
+    bottom_ = spin(this, "bottom", 0, 1000, fields.bottomMargin);
+    form->addRow(tr("&Left margin:"), left_);
+    form->addRow(tr("&Right margin:"), right_);
+    form->addRow(tr("&Top margin:"), top_);
+    form->addRow(tr("&Bottom margin:"), bottom_);
+    layout->addLayout(form);
+    layout->addWidget(okCancel(this));
+}
+
+DocumentFields BackgroundDialog::fields() const
+{
+    DocumentFields out = base_;
+    out.backColor = color_->color();
+    out.backStyle = static_cast<BackgroundStyle>(placement_->currentIndex());
+    if (clearPicture_->isChecked()) {
+        out.backPicture = Picture{};
+        out.backStyle = BackgroundStyle::None;
+    }
+    out.leftMargin = left_->value();
+    out.rightMargin = right_->value();
+    out.topMargin = top_->value();
+    out.bottomMargin = bottom_->value();
+    return out;
+}
+
 // ---- table size ----
 
 TableSizeDialog::TableSizeDialog(const QString& title, int rows, int cols, QWidget* parent) : QDialog(parent)

@@ -130,6 +130,37 @@ private:
     ColorButton *cellColor_ = nullptr, *cellBorderColorOwn_ = nullptr, *cellBorderLightOwn_ = nullptr;
 };
 
+// The properties of a picture (size, vertical alignment), a horizontal line
+// (colour, width, style) or a control (size).
+class ItemPropertiesDialog : public QDialog {
+public:
+    explicit ItemPropertiesDialog(const RichItem& item, QWidget* parent = nullptr);
+    // Whether the dialog has anything for this kind of item.
+    static bool handles(const RichItem& item);
+    // false when that changes nothing.
+    bool applyTo(RichItem& item) const;
+
+private:
+    QSpinBox *width_ = nullptr, *height_ = nullptr, *lineWidth_ = nullptr;
+    QComboBox *align_ = nullptr, *lineStyle_ = nullptr;
+    ColorButton* lineColor_ = nullptr;
+};
+
+// "Note Margins and Background": the document colour, the background
+// picture's placement (or none: the picture cleared), the four margins.
+class BackgroundDialog : public QDialog {
+public:
+    explicit BackgroundDialog(const DocumentFields& fields, QWidget* parent = nullptr);
+    DocumentFields fields() const;
+
+private:
+    DocumentFields base_;
+    ColorButton* color_;
+    QComboBox* placement_;
+    QCheckBox* clearPicture_;
+    QSpinBox *left_, *right_, *top_, *bottom_;
+};
+
 // Rows and columns (InsertTable, TableSplitCells).
 class TableSizeDialog : public QDialog {
 public:
