@@ -280,8 +280,11 @@ int32_t TvelmDataManager::OpenTable()
     LoadIndexes();
     if (header_.IdKind != kIdKindAutoInc && header_.IdKind != kIdKindInternal)
         header_.IdKind = kIdKindAutoInc;
-    if (header_.Version < 2.199)
+    if (header_.Version < 2.199) {
         UpgradeOldTableInMemory();
+        if (!ReadOnly && !openedReadOnly_ && !hasBlobs_)
+            ConvertToCurrentTable();
+    }
     if (hasBlobs_ && blobFileHeader_.RecordCount != header_.RecordCount)
         FixBLOBRecordCount();
     openedCompletely_ = true;
@@ -900,6 +903,13 @@ void TvelmDataManager::SaveTableHeaders()
     std::lock_guard guard(lock_);
     RequireOpen();
     RequireWritable("SaveTableHeaders");
+    const std::vector<uint8_t> out = TableHeaderBytes();
+    dat_->SetPosition(0);
+    dat_->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+}
+
+std::vector<uint8_t> TvelmDataManager::TableHeaderBytes() const
+{
     // The layout the reader of the version expects.
     const double version = header_.Version;
     const bool wide = version >= 4.49;
@@ -928,8 +938,7 @@ void TvelmDataManager::SaveTableHeaders()
         out.push_back(field.Required);
         out.insert(out.end(), 3, 0);
     }
-    dat_->SetPosition(0);
-    dat_->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+    return out;
 }
 
 void TvelmDataManager::SaveIndexesToDisk()

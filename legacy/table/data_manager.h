@@ -431,6 +431,15 @@ private:
     void QueueRecord(int32_t recordNo, const uint8_t* record);
     void CutDataFile();
 
+    // The table and field headers in the layout of the table's version.
+    std::vector<uint8_t> TableHeaderBytes() const;
+    // Brings a writable table below version 2.199 (without BLOB fields) to
+    // the current version on disk: name.dat is written anew - the wide
+    // header, then every record in the current layout - into a temporary
+    // file that takes the old one's place only when complete, so a failure
+    // leaves the old table as it was; then the index file is saved.
+    void ConvertToCurrentTable();
+
     // The in-memory part of bringing a table below version 2.199 up to date
     // (the "@@" indexes of text fields below 2.099, the date indexes built
     // again); nothing is written to its files.

@@ -369,6 +369,95 @@ void TvelmDataManager::CreateTable(const TFieldDefs& fieldDefs, const TIndexDefs
     InitTableHeader();
 }
 
+void TvelmDataManager::ConvertToCurrentTable()
+{
+    std::lock_guard guard(lock_);
+    RequireWritable("ConvertToCurrentTable");
+    // Every record as it reads now (deciphered), then the current layout.
+    const int32_t count = header_.RecordCount;
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<std::vector<bool>> nulls;
+    records.reserve(static_cast<size_t>(count));
+    for (int32_t recNo = 0; recNo < count; ++recNo) {
+        const uint8_t* record = GetRecord(recNo);
+        records.emplace_back(record, record + dataSize_ + 4);
+        std::vector<bool> bits(fields_.size());
+        for (size_t f = 0; f < fields_.size(); ++f)
+            bits[f] = IsNull(record, static_cast<int32_t>(f));
+        nulls.push_back(std::move(bits));
+    }
+    const TTableHeader oldHeader = header_;
+    const int32_t oldBitmap = bitmapSize_;
+    const int32_t oldTail = tailSize_;
+    const int64_t oldHeaderSize = headerSize_;
+    header_.Version = kCurrentEngineVersion;
+    bitmapSize_ = (header_.FieldCount + 7) / 8;
+    tailSize_ = std::max(bitmapSize_ + 17, 32);
+    recordSize_ = dataSize_ + tailSize_;
+    headerSize_ = 284 + static_cast<int64_t>(header_.FieldCount) * 267;
+    const std::string datName = tableName_ + ".dat";
+    const std::string newName = tableName_ + ".dat.new";
+    const std::string oldName = tableName_ + ".dat.old";
+    TAbstractFile* fresh = nullptr;
+    try {
+        std::vector<uint8_t> out = TableHeaderBytes();
+        std::vector<uint8_t> record(static_cast<size_t>(recordSize_));
+        for (int32_t recNo = 0; recNo < count; ++recNo) {
+            std::fill(record.begin(), record.end(), 0);
+            std::memcpy(record.data(), records[static_cast<size_t>(recNo)].data(), static_cast<size_t>(dataSize_ + 4));
+            for (size_t f = 0; f < fields_.size(); ++f)
+                if (nulls[static_cast<size_t>(recNo)][f])
+                    record[static_cast<size_t>(NullBitmapOffset()) + f / 8] |= static_cast<uint8_t>(1u << (f % 8));
+            if (Encrypted())
+                ChangeBufferEncryption(record.data(), true);
+            out.insert(out.end(), record.begin(), record.end());
+        }
+        if (store_->FileExists(newName))
+            store_->DeleteFile(newName);
+        fresh = store_->OpenFile(newName, true, false, false);
+        fresh->WriteBuffer(out.data(), static_cast<int32_t>(out.size()));
+        fresh->Flush();
+        store_->CloseFile(fresh);
+        fresh = nullptr;
+        // The complete copy takes the old file's place.
+        log_->FlushBuffers();
+        store_->CloseFile(dat_);
+        dat_ = nullptr;
+        if (store_->FileExists(oldName))
+            store_->DeleteFile(oldName);
+        if (!store_->RenameFile(datName, oldName))
+            throw ELegacyError("TvelmDataManager.ConvertToCurrentTable - " + datName + " cannot be renamed.");
+        if (!store_->RenameFile(newName, datName)) {
+            store_->RenameFile(oldName, datName);
+            throw ELegacyError("TvelmDataManager.ConvertToCurrentTable - " + newName + " cannot be renamed.");
+        }
+        store_->DeleteFile(oldName);
+    } catch (...) {
+        if (fresh != nullptr)
+            store_->CloseFile(fresh);
+        try {
+            if (store_->FileExists(newName))
+                store_->DeleteFile(newName);
+        } catch (...) {
+        }
+        header_ = oldHeader;
+        bitmapSize_ = oldBitmap;
+        tailSize_ = oldTail;
+        recordSize_ = dataSize_ + tailSize_;
+        headerSize_ = oldHeaderSize;
+        if (dat_ == nullptr)
+            dat_ = store_->OpenFile(datName, false, false, false);
+        throw;
+    }
+    dat_ = store_->OpenFile(datName, false, false, false);
+    // The cache and the log follow the new layout.
+    cache_ = std::make_unique<TotRecordsArray>(*this, NoCache);
+    log_ = std::make_unique<TotBufferLogArray>(dat_, 0, headerSize_, 0, nullptr);
+    for (TIndex& index : indexes_)
+        index.built = false;
+    SaveIndexesToDisk();
+}
+
 void TvelmDataManager::DeleteTable()
 {
     std::lock_guard guard(lock_);

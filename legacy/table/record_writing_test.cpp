@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,75 @@ TEST(LegacyRecordWriting, AHundredThousandRecordsAreReadBackByPython)
         "print('ok')\n",
         {ZT_SOURCE_DIR, dir.path()});
     EXPECT_EQ(result.output, "ok\n");
+}
+
+// The generator's records of Old21 and Old12 against the converted tables
+// read by oldformats.py: version 4.5, the same records, "@@" indexes of
+// text fields, arrays in key order, counters equal.
+constexpr const char* kCheckConverted = R"(
+import json, sys, os
+sys.path.insert(0, os.path.join(sys.argv[1], "legacy", "testdata"))
+import oldformats as of
+folder, expected = sys.argv[2], [json.loads(l) for l in open(sys.argv[3])]
+problems = []
+for name in ("Old21", "Old12"):
+    dat = open(os.path.join(folder, name + ".dat"), "rb").read()
+    idx = open(os.path.join(folder, name + ".idx"), "rb").read()
+    table, indexes = of.read_table(name, dat, idx, b"")
+    want = {l["id"]: l["values"] for l in expected if l["kind"] == "record" and l["table"] == name}
+    got = {r[0]: {f["name"]: r[1].get(f["name"]) for f in table["fields"]} for r in table["records"]}
+    if table["version"] != 4.5:
+        problems.append("%s version %s" % (name, table["version"]))
+    if got != want:
+        problems.append("%s records\n  want %s\n  got  %s" % (name, want, got))
+    if int.from_bytes(idx[0:4], "little") != table["change_counter"]:
+        problems.append("%s counters" % name)
+    names = [i["name"] for i in indexes]
+    for number, field in enumerate(table["fields"]):
+        if field["type"] in (1, 24) and "@@" + field["name"] not in names:
+            problems.append("%s lacks @@%s: %s" % (name, field["name"], names))
+    for index in indexes:
+        e = index["records"]
+        if any(of.compare_records(table, index, table["records"][a], table["records"][b]) > 0 for a, b in zip(e, e[1:])):
+            problems.append("%s %s out of order" % (name, index["name"]))
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+)";
+
+TEST(LegacyTableConversion, OldVersionsOpenedForWritingBecomeTheCurrentOne)
+{
+    TestTempDir dir;
+    std::vector<std::string> extra;
+    const std::string store = WriteSampleDatabase(dir, "folder", "", extra);
+    for (const char* name : {"Old21", "Old12"}) {
+        TDiskPlainFileSystem folder(store);
+        TvelmDataManager table(folder, name);
+        ASSERT_EQ(table.OpenTable(), 0) << name;
+        EXPECT_EQ(table.Header().Version, 4.5);
+        EXPECT_EQ(table.HeaderSize(), 284 + 267 * table.Header().FieldCount);
+        table.CloseTable();
+    }
+    EXPECT_FALSE(std::filesystem::exists(store + "/Old21.dat.new"));
+    EXPECT_FALSE(std::filesystem::exists(store + "/Old21.dat.old"));
+    const ProgramResult checked = RunPythonScript(kCheckConverted, {ZT_SOURCE_DIR, store, store + ".expected.jsonl"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output;
+}
+
+TEST(LegacyTableConversion, AConversionThatFailsLeavesTheOldTable)
+{
+    TestTempDir dir;
+    std::vector<std::string> extra;
+    const std::string store = WriteSampleDatabase(dir, "folder", "", extra);
+    const std::string before = ReadAll(store + "/Old21.dat");
+    {
+        TWatchedFolder folder(store, 1);
+        folder.failWrites = true;
+        TvelmDataManager table(folder, "Old21");
+        EXPECT_THROW(table.OpenTable(), std::exception);
+        table.CloseTable();
+    }
+    EXPECT_EQ(ReadAll(store + "/Old21.dat"), before);
+    EXPECT_FALSE(std::filesystem::exists(store + "/Old21.dat.new"));
 }
 
 }  // namespace
