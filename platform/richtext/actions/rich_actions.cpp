@@ -2,7 +2,11 @@
 #include "platform/richtext/actions/rich_actions.h"
 
 #include "platform/richtext/edit/rich_edit.h"
+#include "foundation/codepage/codepage.h"
+#include "platform/richtext/document/document_text.h"
 #include "platform/richtext/formats/rich_formats.h"
+#include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/xml/rich_xml.h"
 
 #include "platform/richtext/view/rich_painting.h"
@@ -11,6 +15,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <memory>
@@ -349,6 +355,53 @@ StoredForm storedFormOf(const QByteArray& data)
 
 }  // namespace
 
+bool exportDocument(const RichDocument& document, const QString& path, ExportForm form, QString* error,
+                    const QString& imagePrefix)
+{
+    QByteArray bytes;
+    switch (form) {
+    case ExportForm::Native: bytes = saveRichNative(document); break;
+    case ExportForm::Rtf: bytes = saveRichRtf(document); break;
+    case ExportForm::Text: {
+        const QString text = plainText(document);
+        bytes = QByteArray::fromStdString(
+            utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()))));
+        break;
+    }
+    case ExportForm::UnicodeText: {
+        const QString text = plainText(document);
+        bytes = QByteArray("\xFF\xFE", 2);
+        for (const QChar c : text) {
+            bytes.append(static_cast<char>(c.unicode() & 0xFF));
+            bytes.append(static_cast<char>(c.unicode() >> 8));
+        }
+        break;
+    }
+    case ExportForm::Html:
+    case ExportForm::HtmlCss: {
+        HtmlOptions options;
+        options.css = form == ExportForm::HtmlCss;
+        options.folder = QFileInfo(path).absolutePath();
+        options.imagePrefix = imagePrefix;
+        HtmlResult result = writeHtml(document, options);
+        if (!result.ok) {
+            if (error != nullptr)
+                *error = result.error;
+            return false;
+        }
+        bytes = result.html;
+        break;
+    }
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error != nullptr)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 void RichEditActions::buildFileActions()
 {
     const std::function<bool(RichEdit&)> writable = [](RichEdit& e) { return e.canChange(); };
@@ -392,6 +445,22 @@ void RichEditActions::buildFileActions()
             return;
         target_->insertPicture(Picture{format, data}, 0, 0, VerticalAlign::Baseline, path);
     }, writable, {}, true);
+    add(QStringLiteral("Export"), tr("&Export..."), [this] {
+        std::optional<std::pair<QString, ExportForm>> chosen;
+        if (chooseExport) {
+            chosen = chooseExport(target_, exportTitle);
+        } else {
+            const QStringList filters{tr("Documents (*.ztn)"), tr("Rich text (*.rtf)"), tr("Text (*.txt)"),
+                                      tr("Unicode text (*.txt)"), tr("Web page (*.html)"), tr("Web page with CSS (*.html)")};
+            QString filter = filters.front();
+            const QString path = QFileDialog::getSaveFileName(target_, exportTitle, QString(),
+                                                              filters.join(QStringLiteral(";;")), &filter);
+            if (!path.isEmpty())
+                chosen = std::make_pair(path, static_cast<ExportForm>(std::max<qsizetype>(0, filters.indexOf(filter))));
+        }
+        if (chosen)
+            exportDocument(target_->document(), chosen->first, chosen->second, nullptr, exportImagePrefix);
+    }, {}, {}, true);
     add(QStringLiteral("Background"), tr("Margins and Background..."), [this] {
         BackgroundDialog dialog(target_->document().fields, target_);
         if (dialog.exec() == QDialog::Accepted)

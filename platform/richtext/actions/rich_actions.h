@@ -26,6 +26,14 @@ class QAction;
 class QTimer;
 class RichEdit;
 
+// The forms Export writes.
+enum class ExportForm { Native, Rtf, Text, UnicodeText, Html, HtmlCss };
+// Writes document to path in form, atomically (a temporary file renamed
+// over the old one, which stays intact when writing fails); HTML pictures
+// go beside it as imagePrefix + number. False with a message otherwise.
+bool exportDocument(const RichDocument& document, const QString& path, ExportForm form, QString* error = nullptr,
+                    const QString& imagePrefix = QStringLiteral("img"));
+
 // A link target and its four colours (the hyperlink dialog's values).
 struct HyperlinkChoice {
     QString target;
@@ -80,6 +88,11 @@ public:
     // A file to open (save false) or write (save true), or empty; by default
     // the system file dialogs.
     std::function<QString(QWidget* parent, const QString& title, const QString& filter, bool save)> chooseFile;
+    // Export's file and form, or nothing; by default the system save dialog
+    // titled exportTitle with one filter per form.
+    std::function<std::optional<std::pair<QString, ExportForm>>(QWidget* parent, const QString& title)> chooseExport;
+    QString exportTitle = QStringLiteral("Export");
+    QString exportImagePrefix = QStringLiteral("img");
     // The filter of InsertPicture's dialog (the host's picture filter).
     QString pictureFilter = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)");
     // PrintPreview, Print, QuickPrint and PageSetup hand the editor to these;

@@ -10,13 +10,17 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
+#include "foundation/testsupport/python_reference.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QCheckBox>
+#include <QDir>
+#include <QUrl>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -212,11 +216,11 @@ TEST_F(RichActions, ReadOnlyDisablesAllButCopyAndSelectAll)
     edit->setReadOnly(true);
     actions->updateActions();
     for (const QString& name : actions->names()) {
-        // TableGrid is a view option of the whole process; Find and FindNext
-        // change nothing.
+        // TableGrid is a view option of the whole process; Find, FindNext and
+        // Export change nothing.
         const bool expected = name == QLatin1String("Copy") || name == QLatin1String("SelectAll")
             || name == QLatin1String("TableGrid") || name == QLatin1String("Find")
-            || name == QLatin1String("FindNext");
+            || name == QLatin1String("FindNext") || name == QLatin1String("Export");
         EXPECT_EQ(actions->action(name)->isEnabled(), expected) << name.toStdString();
     }
     const QString before = dump();
@@ -897,4 +901,74 @@ TEST_F(RichActions, ItemPropertiesAndBackgroundDialogs)
     EXPECT_EQ(edit->document().fields.rightMargin, 5);
     ASSERT_TRUE(edit->undo());
     EXPECT_EQ(edit->document().fields, DocumentFields());
+}
+
+// Export of the "all" sample to each form, each read by an outside reader:
+// the native form by the independent Python reader, RTF by LibreOffice
+// (converted to text), HTML by Python's html.parser, the texts by Python
+// with their encodings (the sample's lone surrogate passed through).
+TEST(RichActionsExport, EveryFormReadByAnOutsideReader)
+{
+    QWidget window;
+    auto* edit = new RichEdit(&window);
+    edit->document() = *makeSample(QStringLiteral("all"));
+    edit->documentLoaded();
+    RichEditActions actions(&window);
+    actions.setTarget(edit);
+    QTemporaryDir dir;
+    struct Form {
+        ExportForm form;
+        const char* file;
+    };
+    const Form forms[] = {{ExportForm::Native, "all.ztn"}, {ExportForm::Rtf, "all.rtf"},       {ExportForm::Text, "all.txt"},
+                          {ExportForm::UnicodeText, "allu.txt"}, {ExportForm::Html, "all.html"}, {ExportForm::HtmlCss, "allcss.html"}};
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.file);
+        QString title;
+        actions.chooseExport = [&](QWidget*, const QString& t) -> std::optional<std::pair<QString, ExportForm>> {
+            title = t;
+            return std::make_pair(dir.filePath(f.file), f.form);
+        };
+        ASSERT_EQ(actions.trigger("Export"), RichEditActions::Result::Done);
+        EXPECT_EQ(title, QStringLiteral("Export"));
+        ASSERT_TRUE(QFile::exists(dir.filePath(f.file)));
+    }
+    auto python = [](const char* script, const QString& file) {
+        return RunProgram({"python3", "-c", script, file.toStdString()});
+    };
+    const ProgramResult native = RunProgram(
+        {"python3", ZT_SOURCE_DIR "/platform/richtext/native/testdata/read_native.py", dir.filePath("all.ztn").toStdString()});
+    ASSERT_EQ(native.exitCode, 0);
+    EXPECT_NE(native.output.find("\"mark\": \"-8\""), std::string::npos) << native.output.substr(0, 200);
+    const char* textOf = "import sys; sys.stdout.write(open(sys.argv[1], encoding='cp1252').read().splitlines()[0])";
+    EXPECT_EQ(python(textOf, dir.filePath("all.txt")).output, "Every kind of item");
+    const char* unicodeOf = "import sys; t = open(sys.argv[1], encoding='utf-16', errors='surrogatepass').read(); "
+                            "sys.stdout.write('emoji' if '\\U0001F600' in t else 'none')";
+    EXPECT_EQ(python(unicodeOf, dir.filePath("allu.txt")).output, "emoji");
+    const char* htmlText = R"(
+import sys
+from html.parser import HTMLParser
+class P(HTMLParser):
+    text = ''
+    images = []
+    def handle_data(self, d): P.text += d
+    def handle_starttag(self, tag, attrs):
+        if tag == 'img': P.images.append(dict(attrs).get('src', ''))
+P().feed(open(sys.argv[1], encoding='utf-8').read())
+print('Every kind of item' in P.text, len([i for i in P.images if i.startswith('img')]) > 0)
+)";
+    for (const char* page : {"all.html", "allcss.html"}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(python(htmlText, dir.filePath(page)).output, "True True\n");
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList({"img*"}).size() > 0);
+    QTemporaryDir profile;
+    const ProgramResult converted = RunProgram(
+        {"soffice", ("-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString()).toStdString(),
+         "--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir", (dir.path() + "/rtf").toStdString(),
+         dir.filePath("all.rtf").toStdString()});
+    ASSERT_EQ(converted.exitCode, 0);
+    QFile text(dir.filePath("rtf/all.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains("Every kind of item"));
 }
