@@ -21,8 +21,6 @@
 
 namespace {
 
-// The clipboard form this control copies besides plain text.
-constexpr const char* kNativeMime = "application/x-zentavo-richtext";
 constexpr int kHandleSize = 6;
 
 struct FlowHit {
@@ -667,14 +665,17 @@ bool RichEdit::redo()
     return !readOnly_ && edited(editor_.redo());
 }
 
-void RichEdit::copy()
+QMimeData* RichEdit::selectionMimeData() const
 {
     if (!selectionBounds())
-        return;
-    auto* data = new QMimeData;
-    data->setText(selectedText());
-    data->setData(QString::fromLatin1(kNativeMime), saveRichNative(selectedDocument()));
-    QApplication::clipboard()->setMimeData(data);
+        return nullptr;
+    return makeRichMimeData(selectedDocument(), const_cast<RichEdit*>(this)->selectedText());
+}
+
+void RichEdit::copy()
+{
+    if (QMimeData* data = selectionMimeData())
+        QApplication::clipboard()->setMimeData(data);
 }
 
 void RichEdit::cut()
@@ -685,19 +686,47 @@ void RichEdit::cut()
     deleteSelection();
 }
 
+std::vector<PasteKind> RichEdit::pasteKinds() const
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data == nullptr ? std::vector<PasteKind>{} : offeredPasteKinds(*data, clipboardHooks);
+}
+
 void RichEdit::paste()
 {
-    if (readOnly_)
-        return;
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (data == nullptr)
+    if (readOnly_ || data == nullptr)
         return;
+    if (const auto kind = bestPasteKind(*data, clipboardHooks))
+        insertMimeData(*data, *kind);
+}
+
+bool RichEdit::pasteAs(PasteKind kind, QString* error)
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data == nullptr) {
+        if (error != nullptr)
+            *error = QStringLiteral("The clipboard is empty.");
+        return false;
+    }
+    return insertMimeData(*data, kind, error);
+}
+
+bool RichEdit::insertMimeData(const QMimeData& data, PasteKind kind, QString* error)
+{
+    if (readOnly_)
+        return false;
     RichDocument source;
-    if (data->hasFormat(QString::fromLatin1(kNativeMime))
-        && loadRichNative(data->data(QString::fromLatin1(kNativeMime)), source) && !source.items.isEmpty())
-        replaceSelection(*this, editor_, [&] { return edited(editor_.insertDocument(caret_, std::move(source), true)); });
-    else if (data->hasText())
-        insertText(data->text());
+    source.style = document().style;
+    PasteOptions options;
+    options.textStyle = textStyle_;
+    options.paraStyle = currentParaStyle();
+    options.jpegQuality = pasteJpegQuality;
+    options.hooks = clipboardHooks;
+    if (!readPaste(data, kind, source, options, error))
+        return false;
+    return replaceSelection(*this, editor_,
+                            [&] { return edited(editor_.insertDocument(caret_, std::move(source), true)); });
 }
 
 // ---- search ----

@@ -11,6 +11,7 @@
 // richwrappers). Main thread only.
 #pragma once
 
+#include "platform/richtext/clipboard/rich_clipboard.h"
 #include "platform/richtext/edit/document_editing.h"
 #include "platform/richtext/edit/document_formatting.h"
 #include "platform/richtext/view/rich_view.h"
@@ -22,6 +23,7 @@
 #include <vector>
 
 struct SearchOptions;
+class QMimeData;
 class QMouseEvent;
 
 // The stored forms insertStored reads.
@@ -115,9 +117,25 @@ public:
     // A change of the table at the caret (tableAtCaret) as one undo step;
     // false when there is none.
     bool changeTableAtCaret(const std::function<void(RichTable& table)>& change);
+    // ---- clipboard (clipboard/rich_clipboard.h) ----
+    // Copy puts the selection on the clipboard in every copy form; cut also
+    // deletes it (one undo step). Paste inserts the best form the clipboard
+    // holds at the caret, replacing the selection, as one undo step.
     void cut();
     void copy();
     void paste();
+    // The selection's copy forms (the caller owns them); null without a selection.
+    QMimeData* selectionMimeData() const;
+    // The kinds the clipboard can be pasted as now, in the dialog's order.
+    std::vector<PasteKind> pasteKinds() const;
+    // Pastes the clipboard as kind; false with a message in *error when the
+    // clipboard does not hold it or it cannot be read (nothing changes).
+    bool pasteAs(PasteKind kind, QString* error = nullptr);
+    // Inserts data read as kind (pasteAs over any QMimeData).
+    bool insertMimeData(const QMimeData& data, PasteKind kind, QString* error = nullptr);
+    // The host's HTML import and the JPEG quality pastes use.
+    ClipboardHooks clipboardHooks;
+    int pasteJpegQuality = 75;
 
     // ---- formatting (document_formatting.h); each is one undo step, false
     // when refused (read-only) or nothing changed ----

@@ -42,7 +42,11 @@
 // (apply bold on, para align center, table merge, document margins ...),
 // action NAME (a standard action by name, rich_actions.h; dialogs are not
 // shown: an action that needs one prints "ACTION NAME needs a dialog", a
-// disabled one "ACTION NAME disabled");
+// disabled one "ACTION NAME disabled"), copy, cut, paste, paste-as KIND
+// (native, rtf, html, text8, text, bitmap, jpeg, png, metafile; prints
+// "PASTED KIND" or "NOT PASTED message"), set-clipboard FORM FILE (native,
+// rtf, html, text or image: the file's bytes as that one form; prints
+// "OFFERED" and the kinds a paste is offered);
 // blank lines and lines starting "#" are skipped.
 // Every event the editor raises prints a line "EVENT name details": change;
 // caret PLACE (cells as ITEM.ROW.COL/ before the position); text-style N;
@@ -91,6 +95,9 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -454,6 +461,52 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
         } else {
             printEvent(QStringLiteral("NOT FOUND"));
         }
+    } else if (command == QLatin1String("copy")) {
+        edit.copy();
+    } else if (command == QLatin1String("cut")) {
+        edit.cut();
+    } else if (command == QLatin1String("paste")) {
+        edit.paste();
+    } else if (command == QLatin1String("paste-as")) {
+        const auto kind = pasteKindByName(rest);
+        if (!kind) {
+            *error = QStringLiteral("unknown paste kind: ") + rest;
+            return false;
+        }
+        QString message;
+        printEvent(edit.pasteAs(*kind, &message) ? QStringLiteral("PASTED ") + rest
+                                                 : QStringLiteral("NOT PASTED ") + message);
+    } else if (command == QLatin1String("set-clipboard")) {
+        // set-clipboard FORM FILE: the file's bytes as that one form; prints
+        // the kinds a paste is offered.
+        QFile file(words.value(1));
+        if (!file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("cannot read ") + words.value(1);
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        const QString form = words.value(0);
+        auto* data = new QMimeData;
+        if (form == QLatin1String("native"))
+            data->setData(QString::fromLatin1(kRichNativeMime), bytes);
+        else if (form == QLatin1String("rtf"))
+            data->setData(QString::fromLatin1(kRtfMime), bytes);
+        else if (form == QLatin1String("html"))
+            data->setHtml(QString::fromUtf8(bytes));
+        else if (form == QLatin1String("text"))
+            data->setText(QString::fromUtf8(bytes));
+        else if (form == QLatin1String("image"))
+            data->setImageData(QImage::fromData(bytes));
+        else {
+            delete data;
+            *error = QStringLiteral("unknown clipboard form: ") + form;
+            return false;
+        }
+        QApplication::clipboard()->setMimeData(data);
+        QStringList offered;
+        for (PasteKind kind : edit.pasteKinds())
+            offered << pasteKindName(kind);
+        printEvent(QStringLiteral("OFFERED ") + offered.join(QLatin1Char(' ')));
     } else if (command == QLatin1String("save")) {
         return writeFile(words.value(0), words.value(1), edit.document()) == 0;
     } else if (command == QLatin1String("action")) {

@@ -1,0 +1,271 @@
+#include "platform/richtext/clipboard/rich_clipboard.h"
+
+#include "foundation/codepage/codepage.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/document/picture.h"
+#include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/rtf/rich_rtf.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QMimeData>
+
+#include <algorithm>
+
+namespace {
+
+QString mime(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+// The picture bytes a copy of one picture gives as they are.
+constexpr const char* kPictureMimes[][2] = {
+    {"image/png", "png"}, {"image/jpeg", "jpeg"}, {"image/gif", "gif"}, {"image/bmp", "bmp"}};
+
+// The one picture a selection is, or null.
+const RichItem* onlyPicture(const RichDocument& selection)
+{
+    const RichItem* found = nullptr;
+    for (const RichItem& item : selection.items.items()) {
+        if (item.kind == ItemKind::Text && item.text.isEmpty())
+            continue;
+        if (found != nullptr || (item.kind != ItemKind::Picture && item.kind != ItemKind::HotPicture)
+            || item.picture.isEmpty())
+            return nullptr;
+        found = &item;
+    }
+    return found;
+}
+
+bool sizeWithinCap(QSize size)
+{
+    return size.isValid() && !size.isEmpty() && size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide
+           && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+}
+
+// The image data holds: picture bytes of a known format whose header states
+// a size within the cap, else the decoded image of the platform (also
+// within the cap). Null when there is none.
+QImage heldImage(const QMimeData& data, Picture* raw)
+{
+    for (const auto& [type, format] : kPictureMimes) {
+        if (!data.hasFormat(mime(type)))
+            continue;
+        Picture picture{QString::fromLatin1(format), data.data(mime(type))};
+        if (sniffPictureFormat(picture.data) != picture.format || !sizeWithinCap(pictureNaturalSize(picture)))
+            continue;
+        QImage image = decodePicture(picture);
+        if (image.isNull())
+            continue;
+        if (raw != nullptr)
+            *raw = std::move(picture);
+        return image;
+    }
+    if (data.hasImage()) {
+        QImage image = qvariant_cast<QImage>(data.imageData());
+        if (!image.isNull() && sizeWithinCap(image.size()))
+            return image;
+    }
+    return {};
+}
+
+bool hasImage(const QMimeData& data)
+{
+    for (const auto& entry : kPictureMimes)
+        if (data.hasFormat(mime(entry[0])))
+            return true;
+    return data.hasImage();
+}
+
+QByteArray encodeImage(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format, quality))
+        return {};
+    return bytes;
+}
+
+bool fail(QString* error, const QString& message)
+{
+    if (error != nullptr)
+        *error = message;
+    return false;
+}
+
+}  // namespace
+
+QByteArray clipboardHtml(const RichDocument& selection)
+{
+    HtmlOptions options;
+    options.css = true;
+    options.contentOnly = true;
+    HtmlHooks hooks;
+    hooks.picture = [](const HtmlPicture& picture) {
+        const QString format = picture.picture.format.isEmpty() ? QStringLiteral("png") : picture.picture.format;
+        return QStringLiteral("data:image/%1;base64,").arg(format)
+               + QString::fromLatin1(picture.picture.data.toBase64());
+    };
+    return writeHtml(selection, options, hooks).html;
+}
+
+QMimeData* makeRichMimeData(const RichDocument& selection, const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setData(mime(kRichNativeMime), saveRichNative(selection));
+    data->setData(mime(kRtfMime), saveRichRtf(selection));
+    data->setHtml(QString::fromUtf8(clipboardHtml(selection)));
+    data->setText(text);
+    if (const RichItem* picture = onlyPicture(selection)) {
+        QImage image = decodePicture(picture->picture);
+        if (!image.isNull()) {
+            data->setImageData(image);
+            for (const auto& [type, format] : kPictureMimes)
+                if (picture->picture.format == QLatin1String(format))
+                    data->setData(mime(type), picture->picture.data);
+        }
+    }
+    return data;
+}
+
+std::vector<PasteKind> offeredPasteKinds(const QMimeData& data, const ClipboardHooks& hooks)
+{
+    std::vector<PasteKind> kinds;
+    if (data.hasFormat(mime(kRichNativeMime)))
+        kinds.push_back(PasteKind::Native);
+    if (data.hasFormat(mime(kRtfMime)))
+        kinds.push_back(PasteKind::Rtf);
+    if (data.hasHtml() && hooks.htmlImport)
+        kinds.push_back(PasteKind::Html);
+    if (data.hasText()) {
+        kinds.push_back(PasteKind::Text8Bit);
+        kinds.push_back(PasteKind::UnicodeText);
+    }
+    if (hasImage(data)) {
+        kinds.push_back(PasteKind::Bitmap);
+        kinds.push_back(PasteKind::Jpeg);
+        kinds.push_back(PasteKind::Png);
+    }
+    return kinds;
+}
+
+std::optional<PasteKind> bestPasteKind(const QMimeData& data, const ClipboardHooks& hooks)
+{
+    const std::vector<PasteKind> offered = offeredPasteKinds(data, hooks);
+    for (PasteKind kind : {PasteKind::Native, PasteKind::Rtf, PasteKind::Html, PasteKind::Bitmap, PasteKind::UnicodeText})
+        if (std::find(offered.begin(), offered.end(), kind) != offered.end())
+            return kind;
+    return std::nullopt;
+}
+
+bool readPaste(const QMimeData& data, PasteKind kind, RichDocument& target, const PasteOptions& options, QString* error)
+{
+    RichDocument out;
+    out.style = target.style;
+    out.fields = target.fields;
+    switch (kind) {
+    case PasteKind::Native:
+        if (!data.hasFormat(mime(kRichNativeMime)))
+            return fail(error, QStringLiteral("The clipboard holds no note content."));
+        if (!insertRichNative(data.data(mime(kRichNativeMime)), out, -1, error))
+            return false;
+        break;
+    case PasteKind::Rtf:
+        if (!data.hasFormat(mime(kRtfMime)))
+            return fail(error, QStringLiteral("The clipboard holds no RTF."));
+        // Pictures the RTF names by location are left out: nothing is fetched.
+        if (!insertRichRtf(data.data(mime(kRtfMime)), out, -1, error))
+            return false;
+        break;
+    case PasteKind::Html:
+        if (!data.hasHtml())
+            return fail(error, QStringLiteral("The clipboard holds no HTML."));
+        if (!options.hooks.htmlImport)
+            return fail(error, QStringLiteral("HTML cannot be pasted here."));
+        if (!options.hooks.htmlImport(data.html().toUtf8(), out))
+            return fail(error, QStringLiteral("The HTML could not be read."));
+        break;
+    case PasteKind::Text8Bit:
+    case PasteKind::UnicodeText: {
+        if (!data.hasText())
+            return fail(error, QStringLiteral("The clipboard holds no text."));
+        QString text = data.text();
+        if (kind == PasteKind::Text8Bit) {
+            const std::u16string wide = ansiToUtf16(utf16ToAnsi(text.toStdU16String()));
+            text = QString::fromStdU16String(wide);
+        }
+        appendPlainText(out.items, text, options.textStyle, options.paraStyle);
+        break;
+    }
+    case PasteKind::Bitmap:
+    case PasteKind::Jpeg:
+    case PasteKind::Png: {
+        Picture raw;
+        const QImage image = heldImage(data, &raw);
+        if (image.isNull())
+            return fail(error, QStringLiteral("The clipboard holds no picture that can be read."));
+        Picture picture;
+        if (kind == PasteKind::Jpeg)
+            picture = Picture{QStringLiteral("jpeg"), encodeImage(image.convertToFormat(QImage::Format_RGB32), "JPEG",
+                                                                   std::clamp(options.jpegQuality, 1, 100))};
+        else if (kind == PasteKind::Png || raw.format != QLatin1String("png"))
+            picture = Picture{QStringLiteral("png"), encodeImage(image, "PNG", 0)};
+        else
+            picture = std::move(raw);
+        if (picture.isEmpty())
+            return fail(error, QStringLiteral("The picture could not be encoded."));
+        out.items.append(RichItem::makePicture(picture), true, options.paraStyle);
+        break;
+    }
+    case PasteKind::Metafile:
+        return fail(error, QStringLiteral("Metafile pictures are not available on this system."));
+    }
+    if (out.items.isEmpty())
+        return fail(error, QStringLiteral("There is nothing to paste."));
+    target = std::move(out);
+    return true;
+}
+
+QString pasteKindTitle(PasteKind kind)
+{
+    switch (kind) {
+    case PasteKind::Native: return QStringLiteral("Plennick Note Content");
+    case PasteKind::Rtf: return QStringLiteral("Rich Text Format (RTF)");
+    case PasteKind::Text8Bit: return QStringLiteral("Plain Text");
+    case PasteKind::UnicodeText: return QStringLiteral("Unicode Text");
+    case PasteKind::Bitmap: return QStringLiteral("Bitmap Image");
+    case PasteKind::Metafile: return QStringLiteral("Metafile Image");
+    case PasteKind::Html: return QStringLiteral("HTML Text");
+    case PasteKind::Jpeg: return QStringLiteral("JPG Image");
+    case PasteKind::Png: return QStringLiteral("PNG Image");
+    }
+    return {};
+}
+
+namespace {
+
+constexpr std::pair<const char*, PasteKind> kKindNames[] = {
+    {"native", PasteKind::Native}, {"rtf", PasteKind::Rtf},          {"html", PasteKind::Html},
+    {"text8", PasteKind::Text8Bit}, {"text", PasteKind::UnicodeText}, {"bitmap", PasteKind::Bitmap},
+    {"jpeg", PasteKind::Jpeg},     {"png", PasteKind::Png},          {"metafile", PasteKind::Metafile}};
+
+}  // namespace
+
+std::optional<PasteKind> pasteKindByName(const QString& name)
+{
+    for (const auto& [text, kind] : kKindNames)
+        if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
+            return kind;
+    return std::nullopt;
+}
+
+QString pasteKindName(PasteKind kind)
+{
+    for (const auto& [text, named] : kKindNames)
+        if (named == kind)
+            return QString::fromLatin1(text);
+    return {};
+}
