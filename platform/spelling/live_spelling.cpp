@@ -20,6 +20,7 @@ struct LiveSpelling::Worker {
     QStringList job;
     bool hasJob = false;
     bool stop = false;
+    bool remake = false;
     std::thread thread;
 
     Worker(LiveSpelling* o, WordTestMaker m) : owner(o), maker(std::move(m))
@@ -37,12 +38,13 @@ struct LiveSpelling::Worker {
         thread.join();
     }
 
-    void post(QStringList words)
+    void post(QStringList words, bool newTest)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             job = std::move(words);
             hasJob = true;
+            remake = remake || newTest;
         }
         wake.notify_all();
     }
@@ -51,14 +53,18 @@ struct LiveSpelling::Worker {
     {
         WordTest test;
         std::unique_ptr<SpellChecker> checker;
-        if (maker) {
-            test = maker();
-        } else {
-            checker = std::make_unique<SpellChecker>();
-            test = [&checker](const QString& word) { return checker->check(word); };
-        }
+        auto make = [&] {
+            if (maker) {
+                test = maker();
+            } else {
+                checker = std::make_unique<SpellChecker>();
+                test = [&checker](const QString& word) { return checker->check(word); };
+            }
+        };
+        make();
         for (;;) {
             QStringList words;
+            bool again = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 wake.wait(lock, [this] { return stop || hasJob; });
@@ -66,7 +72,11 @@ struct LiveSpelling::Worker {
                     return;
                 words = std::move(job);
                 hasJob = false;
+                again = remake;
+                remake = false;
             }
+            if (again)
+                make();
             QList<bool> results;
             results.reserve(words.size());
             for (const QString& word : words) {
@@ -146,6 +156,14 @@ LiveSpelling::~LiveSpelling()
     worker_.reset();
 }
 
+void LiveSpelling::recheck()
+{
+    known_.clear();
+    remake_ = true;
+    stale_ = true;
+    schedule();
+}
+
 void LiveSpelling::setEnabled(bool on)
 {
     if (on == enabled_)
@@ -208,14 +226,16 @@ void LiveSpelling::run()
         return;
     }
     waiting_ = true;
-    worker_->post(std::move(fresh));
+    worker_->post(std::move(fresh), remake_);
+    remake_ = false;
 }
 
 void LiveSpelling::delivered(const QStringList& words, const QList<bool>& results)
 {
     waiting_ = false;
-    for (qsizetype i = 0; i < words.size() && i < results.size(); ++i)
-        known_.insert(words[i], results[i]);
+    if (!remake_)  // results of a test that recheck() dropped are stale
+        for (qsizetype i = 0; i < words.size() && i < results.size(); ++i)
+            known_.insert(words[i], results[i]);
     editor_->viewport()->update();
     if (stale_)
         schedule();

@@ -33,6 +33,10 @@ public:
     void setEnabled(bool on);
     bool isEnabled() const { return enabled_; }
 
+    // Forgets every result and checks the document again with a new word
+    // test (after the user's word list or the options changed).
+    void recheck();
+
     // A word is marked: checked and rejected (false while switched off or
     // read-only).
     bool isMarked(const QString& word) const;
@@ -58,4 +62,5 @@ private:
     bool stale_ = true;     // the document changed since the last run
     bool pending_ = false;  // a run is queued
     bool waiting_ = false;  // a job is with the worker
+    bool remake_ = false;   // the next job makes a new word test
 };
