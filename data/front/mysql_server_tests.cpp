@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "data/front/mariadb_test_server.h"
+#include "data/front/mariadb_test_environment.h"
 #include "data/front/mysql_client.h"
 #include "data/front/mysql_text.h"
 #include "data/front/velm_db.h"
@@ -17,32 +17,12 @@
 
 namespace {
 
-MariaDbTestServer* server = nullptr;
-
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { server = new MariaDbTestServer; }
-  void TearDown() override {
-    delete server;
-    server = nullptr;
-  }
-};
-
-// GTEST_SKIP has to stand in the test's own body, hence a macro.
-#define REQUIRE_SERVER()                                                                       \
-  do {                                                                                         \
-    if (!server || !server->Available()) GTEST_SKIP() << (server ? server->SkipReason() : ""); \
-  } while (false)
+using mariadb_test::Server;
 
 // A handle connected to the test server as the test user.
 std::unique_ptr<TVelmDB> Connected() {
   auto db = std::make_unique<TVelmDB>("Zentv");
-  db->UseMySQL(MariaDbTestServer::kDatabase);
-  db->MySQLClient()->Host = "127.0.0.1";
-  db->MySQLClient()->Port = server->Port();
-  db->MySQLClient()->User = MariaDbTestServer::kUser;
-  db->MySQLClient()->SetPassword(MariaDbTestServer::kPassword);
-  db->SetConnected(true);
+  mariadb_test::ConnectAsTestUser(*db);
   return db;
 }
 
@@ -59,11 +39,11 @@ std::string Hex(const std::string& bytes) {
 }  // namespace
 
 TEST(MySQLServer, TextFunctionsAgreeWithTheServer) {
-  REQUIRE_SERVER();
+  REQUIRE_MARIADB_SERVER();
   for (const TDateTime value : {EncodeDateTime({2008, 2, 1}, {13, 45, 10, 0}), EncodeDateTime({1001, 12, 31}, {0, 0, 1, 0}),
                                 EncodeDateTime({9999, 1, 2}, {23, 59, 59, 0})}) {
     const std::string text = FormatMySQLDateTime(value);
-    EXPECT_EQ(server->Value("SELECT DATE_FORMAT('" + text + "', '%Y-%m-%d %H:%i:%s')"), text);
+    EXPECT_EQ(Server().Value("SELECT DATE_FORMAT('" + text + "', '%Y-%m-%d %H:%i:%s')"), text);
   }
   struct Case {
     std::string text;
@@ -76,7 +56,7 @@ TEST(MySQLServer, TextFunctionsAgreeWithTheServer) {
                         Case{"1:2", "CAST('1:2x' AS DATETIME)"},
                         Case{"2008-13-45 99:99:99", "CAST('2008-13-45 99:99:99' AS DATETIME)"}}) {
     SCOPED_TRACE(c.text);
-    const std::string fromServer = server->Value("SELECT " + c.cast);
+    const std::string fromServer = Server().Value("SELECT " + c.cast);
     const TDateTime parsed = ParseMySQLDateTime(c.text);
     if (fromServer == "NULL" || fromServer.rfind("0000-00-00", 0) == 0) {
       EXPECT_EQ(parsed, 0);  // what the server cannot read (or reads as zero) is nothing here
@@ -89,14 +69,14 @@ TEST(MySQLServer, TextFunctionsAgreeWithTheServer) {
   for (const std::string& bytes : {std::string("\x00\xab", 2), std::string("\x00\x00\xff", 3), std::string("A")}) {
     TvelmDBField field;
     field.SetValue(bytes.data(), int32_t(bytes.size()));
-    EXPECT_EQ(server->Value("SELECT HEX(" + FormatMySQLBlobLiteral(field) + ")"), Hex(bytes));
+    EXPECT_EQ(Server().Value("SELECT HEX(" + FormatMySQLBlobLiteral(field) + ")"), Hex(bytes));
   }
   TvelmDBField none;
-  EXPECT_EQ(server->Value("SELECT HEX(" + FormatMySQLBlobLiteral(none) + ")"), "");
+  EXPECT_EQ(Server().Value("SELECT HEX(" + FormatMySQLBlobLiteral(none) + ")"), "");
 }
 
 TEST(MySQLServer, ClientKeepsTextAndBytesAndReportsRefusals) {
-  REQUIRE_SERVER();
+  REQUIRE_MARIADB_SERVER();
   std::unique_ptr<TVelmDB> db = Connected();
   ASSERT_TRUE(db->GetConnected()) << db->MySQLClient()->ErrorText();
   TMySQLClient& client = *db->MySQLClient();
@@ -106,13 +86,13 @@ TEST(MySQLServer, ClientKeepsTextAndBytesAndReportsRefusals) {
   for (const std::string& value : values) {
     ASSERT_TRUE(client.Execute("INSERT INTO " + QuoteMySQLIdentifier("odd `name") + " SET t = " + client.Quote(value)))
         << client.ErrorText();
-    EXPECT_EQ(server->Value("SELECT HEX(t) FROM `odd ``name` WHERE id = " + std::to_string(client.LastInsertId())),
+    EXPECT_EQ(Server().Value("SELECT HEX(t) FROM `odd ``name` WHERE id = " + std::to_string(client.LastInsertId())),
               Hex(value));
   }
   const std::string binary("\x00\x01\x00\xff", 4);
   ASSERT_TRUE(client.Execute("INSERT INTO `odd ``name` SET b = " + client.Quote(binary)));
   const int64_t binaryId = client.LastInsertId();
-  EXPECT_EQ(server->Value("SELECT HEX(b) FROM `odd ``name` WHERE id = " + std::to_string(binaryId)), Hex(binary));
+  EXPECT_EQ(Server().Value("SELECT HEX(b) FROM `odd ``name` WHERE id = " + std::to_string(binaryId)), Hex(binary));
   std::unique_ptr<TMySQLResult> result = client.Query("SELECT b, t FROM `odd ``name` WHERE id = " + std::to_string(binaryId));
   ASSERT_TRUE(result);
   result->First();
@@ -127,13 +107,11 @@ TEST(MySQLServer, ClientKeepsTextAndBytesAndReportsRefusals) {
   EXPECT_NE(client.ErrorText().find("no such table"), std::string::npos) << client.ErrorText();
   EXPECT_TRUE(client.Execute("SELECT 1"));
   EXPECT_EQ(client.ErrorText(), "");  // kept only until the next statement
-  EXPECT_EQ(server->Value("SELECT COUNT(*) FROM `odd ``name`"), std::to_string(values.size() + 1));
+  EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM `odd ``name`"), std::to_string(values.size() + 1));
 
   TVelmDB wrong("Zentv");
-  wrong.UseMySQL(MariaDbTestServer::kDatabase);
-  wrong.MySQLClient()->Host = "127.0.0.1";
-  wrong.MySQLClient()->Port = server->Port();
-  wrong.MySQLClient()->User = MariaDbTestServer::kUser;
+  mariadb_test::ConnectAsTestUser(wrong);
+  wrong.SetConnected(false);
   wrong.MySQLClient()->SetPassword("not the password");
   wrong.SetConnected(true);
   EXPECT_FALSE(wrong.GetConnected());
@@ -146,7 +124,7 @@ namespace {
 
 // Lines of the server's general query log that contain text.
 int LogLinesWith(const std::string& text) {
-  std::ifstream log(server->GeneralLogPath());
+  std::ifstream log(Server().GeneralLogPath());
   std::string line;
   int count = 0;
   while (std::getline(log, line)) count += line.find(text) != std::string::npos ? 1 : 0;
@@ -154,7 +132,7 @@ int LogLinesWith(const std::string& text) {
 }
 
 std::string LogLineWith(const std::string& text) {
-  std::ifstream log(server->GeneralLogPath());
+  std::ifstream log(Server().GeneralLogPath());
   std::string line;
   while (std::getline(log, line))
     if (line.find(text) != std::string::npos) return line;
@@ -164,8 +142,8 @@ std::string LogLineWith(const std::string& text) {
 }  // namespace
 
 TEST(MySQLServer, TypeMapOfEveryColumnType) {
-  REQUIRE_SERVER();
-  ASSERT_EQ(server->Sql("CREATE TABLE types (c_varchar varchar(10), c_char char(3), c_int int, c_int_u int unsigned, "
+  REQUIRE_MARIADB_SERVER();
+  ASSERT_EQ(Server().Sql("CREATE TABLE types (c_varchar varchar(10), c_char char(3), c_int int, c_int_u int unsigned, "
                         "c_tinyint1 tinyint(1), c_tinyint tinyint(4), c_bool bool, c_smallint smallint, "
                         "c_mediumint mediumint, c_bigint bigint unsigned, c_float float, c_double double, "
                         "c_decimal decimal(10,2), c_datetime datetime, c_date date, c_timestamp timestamp NULL, "
@@ -195,15 +173,15 @@ TEST(MySQLServer, TypeMapOfEveryColumnType) {
   table.StoreBlobStream("c_longblob", writer.get());
   table.SetAsInteger("c_int", 77);
   ASSERT_TRUE(table.Post()) << db->LastError;
-  EXPECT_EQ(server->Value("SELECT HEX(c_longblob) FROM types WHERE c_int = 77"), Hex(bytes));
+  EXPECT_EQ(Server().Value("SELECT HEX(c_longblob) FROM types WHERE c_int = 77"), Hex(bytes));
   ASSERT_TRUE(table.Locate("c_int", TVariant::FromInteger(77)));
   const std::vector<uint8_t> read = table.CreateBlobStream("C_LONGBLOB", TBlobStreamMode::bmRead)->ReadAll();
   EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
 }
 
 TEST(MySQLServer, AwkwardValuesAndNamesSurviveEveryRoad) {
-  REQUIRE_SERVER();
-  ASSERT_EQ(server->Sql("CREATE TABLE `we``ird name` (id INT AUTO_INCREMENT PRIMARY KEY, `col name` VARCHAR(200), "
+  REQUIRE_MARIADB_SERVER();
+  ASSERT_EQ(Server().Sql("CREATE TABLE `we``ird name` (id INT AUTO_INCREMENT PRIMARY KEY, `col name` VARCHAR(200), "
                         "b LONGBLOB)")
                 .exitCode,
             0);
@@ -222,8 +200,8 @@ TEST(MySQLServer, AwkwardValuesAndNamesSurviveEveryRoad) {
     table.StoreBlobStream("b", &stream);
     ASSERT_TRUE(table.Post()) << db->LastError;
     const std::string id = std::to_string(table.GetAsInteger("id"));
-    EXPECT_EQ(server->Value("SELECT HEX(`col name`) FROM `we``ird name` WHERE id = " + id), Hex(value));
-    EXPECT_EQ(server->Value("SELECT HEX(b) FROM `we``ird name` WHERE id = " + id), Hex(blob));
+    EXPECT_EQ(Server().Value("SELECT HEX(`col name`) FROM `we``ird name` WHERE id = " + id), Hex(value));
+    EXPECT_EQ(Server().Value("SELECT HEX(b) FROM `we``ird name` WHERE id = " + id), Hex(blob));
 
     ASSERT_TRUE(table.Locate("col name", TVariant::FromUtf8(value)));
     EXPECT_EQ(table.GetAsWideString("col name").toStdString(), value);
@@ -240,12 +218,12 @@ TEST(MySQLServer, AwkwardValuesAndNamesSurviveEveryRoad) {
     EXPECT_FALSE(table.LocateAndDelete("col name", TVariant::FromUtf8(value)));  // nothing left to delete
     EXPECT_FALSE(table.Locate("col name", TVariant::FromUtf8(value)));
   }
-  EXPECT_EQ(server->Value("SELECT COUNT(*) FROM `we``ird name`"), "0");  // the table is still there
+  EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM `we``ird name`"), "0");  // the table is still there
 }
 
 TEST(MySQLServer, PostSendsExactlyTheChangedFields) {
-  REQUIRE_SERVER();
-  ASSERT_EQ(server->Sql("CREATE TABLE posted (id INT AUTO_INCREMENT PRIMARY KEY, a INT, b VARCHAR(10), c INT); "
+  REQUIRE_MARIADB_SERVER();
+  ASSERT_EQ(Server().Sql("CREATE TABLE posted (id INT AUTO_INCREMENT PRIMARY KEY, a INT, b VARCHAR(10), c INT); "
                         "CREATE TABLE noid (a INT); CREATE TABLE strict (a INT, must INT NOT NULL)")
                 .exitCode,
             0);
@@ -259,7 +237,7 @@ TEST(MySQLServer, PostSendsExactlyTheChangedFields) {
   EXPECT_EQ(LogLinesWith("INSERT INTO `posted`"), 1);
   EXPECT_NE(LogLineWith("INSERT INTO `posted`").find("INSERT INTO `posted` SET `a` = '5', `b` = 'x'"), std::string::npos)
       << LogLineWith("INSERT INTO `posted`");
-  const std::string newest = server->Value("SELECT MAX(id) FROM posted");
+  const std::string newest = Server().Value("SELECT MAX(id) FROM posted");
   EXPECT_EQ(std::to_string(table.GetAsInteger("id")), newest);
   EXPECT_EQ(std::to_string(table.GetLastAutoIncValue("id")), newest);
   EXPECT_EQ(table.RecordState(), rsBrowse);
@@ -288,12 +266,12 @@ TEST(MySQLServer, PostSendsExactlyTheChangedFields) {
   refused.SetAsInteger("a", 1);
   EXPECT_FALSE(refused.Post());
   EXPECT_NE(db->LastError.find("must"), std::string::npos) << db->LastError;
-  EXPECT_EQ(server->Value("SELECT COUNT(*) FROM strict"), "0");
+  EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM strict"), "0");
 }
 
 TEST(MySQLServer, TablesMadeBeforeTheBackEndWasChosenFollowTheHandle) {
-  REQUIRE_SERVER();
-  ASSERT_EQ(server->Sql("CREATE TABLE early (id INT AUTO_INCREMENT PRIMARY KEY, a INT); INSERT INTO early (a) VALUES (8)")
+  REQUIRE_MARIADB_SERVER();
+  ASSERT_EQ(Server().Sql("CREATE TABLE early (id INT AUTO_INCREMENT PRIMARY KEY, a INT); INSERT INTO early (a) VALUES (8)")
                 .exitCode,
             0);
   // The data module makes its table objects at start, before a database is
@@ -302,12 +280,7 @@ TEST(MySQLServer, TablesMadeBeforeTheBackEndWasChosenFollowTheHandle) {
   TVelmDBTable table(&db, false, "early");
   EXPECT_EQ(table.Kind(), dbkNone);
   EXPECT_FALSE(table.ReadServerStructure());  // no client yet
-  db.UseMySQL(MariaDbTestServer::kDatabase);
-  db.MySQLClient()->Host = "127.0.0.1";
-  db.MySQLClient()->Port = server->Port();
-  db.MySQLClient()->User = MariaDbTestServer::kUser;
-  db.MySQLClient()->SetPassword(MariaDbTestServer::kPassword);
-  db.SetConnected(true);
+  mariadb_test::ConnectAsTestUser(db);
   ASSERT_TRUE(table.ReadServerStructure()) << db.LastError;
   EXPECT_TRUE(table.GetActive());
   ASSERT_TRUE(table.Locate("a", TVariant::FromInteger(8))) << db.LastError;
@@ -315,8 +288,8 @@ TEST(MySQLServer, TablesMadeBeforeTheBackEndWasChosenFollowTheHandle) {
 }
 
 TEST(MySQLServer, RecordCountIsCachedFor30SecondsOfTheClock) {
-  REQUIRE_SERVER();
-  ASSERT_EQ(server->Sql("CREATE TABLE counted (id INT AUTO_INCREMENT PRIMARY KEY, a INT); "
+  REQUIRE_MARIADB_SERVER();
+  ASSERT_EQ(Server().Sql("CREATE TABLE counted (id INT AUTO_INCREMENT PRIMARY KEY, a INT); "
                         "INSERT INTO counted (a) VALUES (1), (2)")
                 .exitCode,
             0);
@@ -330,7 +303,7 @@ TEST(MySQLServer, RecordCountIsCachedFor30SecondsOfTheClock) {
   now += 29000;
   EXPECT_EQ(table.GetRecordCount(), 2);
   EXPECT_EQ(LogLinesWith(countStatement), 1);
-  ASSERT_EQ(server->Sql("INSERT INTO counted (a) VALUES (3)").exitCode, 0);
+  ASSERT_EQ(Server().Sql("INSERT INTO counted (a) VALUES (3)").exitCode, 0);
   EXPECT_EQ(table.GetRecordCount(), 2);  // cached
   now += 2000;
   EXPECT_EQ(table.GetRecordCount(), 3);
@@ -345,7 +318,7 @@ TEST(MySQLServer, RecordCountIsCachedFor30SecondsOfTheClock) {
 }
 
 TEST(MySQLServer, QueriesReadRowsAndCountMatchedRows) {
-  REQUIRE_SERVER();
+  REQUIRE_MARIADB_SERVER();
   std::unique_ptr<TVelmDB> db = Connected();
   TVelmDBQuery query(db.get());
   query.GetSQL()->Add("SELECT '0' AS a, '00' AS b, '' AS c, NULL AS d, '01' AS e, 'x' AS f");
@@ -363,7 +336,7 @@ TEST(MySQLServer, QueriesReadRowsAndCountMatchedRows) {
   query.Close();
   EXPECT_EQ(query.GetSQL()->Count(), 0);  // Close empties the text when a result was held
 
-  ASSERT_EQ(server->Sql("CREATE TABLE boss (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO boss VALUES (1, 'same')")
+  ASSERT_EQ(Server().Sql("CREATE TABLE boss (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO boss VALUES (1, 'same')")
                 .exitCode,
             0);
   TVelmDBQuery update(db.get());
@@ -388,8 +361,4 @@ TEST(MySQLServer, QueriesReadRowsAndCountMatchedRows) {
   EXPECT_TRUE(unbound.GetEof());
 }
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return mariadb_test::RunTestsWithMariaDbServer(argc, argv); }

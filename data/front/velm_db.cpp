@@ -1,12 +1,20 @@
 // The database handle; see velm_db.h.
 #include "data/front/velm_db.h"
 
+#include "engine/components/database.h"
+
 TVelmDB::TVelmDB(const std::string& databaseName) : databaseName_(databaseName) {}
 
 TVelmDB::~TVelmDB() = default;
 
-int TVelmDB::UseLocalEngine(const std::string&) {
+ruv::TRUVDatabase* TVelmDB::Local() const { return kind_ == dbkLocal ? engine_.get() : nullptr; }
+
+int TVelmDB::UseLocalEngine(const std::string& engineDatabaseName) {
   kind_ = dbkLocal;
+  if (!engine_) {
+    engine_ = std::make_unique<ruv::TRUVDatabase>();
+    engine_->SetDatabaseName(engineDatabaseName);
+  }
   openQuote_ = closeQuote_ = "`";
   return 0;
 }
@@ -19,9 +27,16 @@ int TVelmDB::UseMySQL(const std::string& databaseName) {
   return 0;
 }
 
-bool TVelmDB::GetConnected() const { return kind_ == dbkMySQL && client_ && client_->Connected(); }
+bool TVelmDB::GetConnected() const {
+  if (ruv::TRUVDatabase* local = Local()) return local->Connected();
+  return kind_ == dbkMySQL && client_ && client_->Connected();
+}
 
 void TVelmDB::SetConnected(bool value) {
+  if (ruv::TRUVDatabase* local = Local()) {
+    local->SetConnected(value);
+    return;
+  }
   if (kind_ != dbkMySQL || !client_) return;
   if (!value) {
     client_->Close();
@@ -30,4 +45,33 @@ void TVelmDB::SetConnected(bool value) {
   if (client_->Connect()) client_->SelectDatabase(databaseName_);
 }
 
-bool TVelmDB::TableExists(const std::string&) const { return kind_ == dbkMySQL && client_ != nullptr; }
+void TVelmDB::SetDatabaseName(const std::string& name) {
+  databaseName_ = name;
+  if (ruv::TRUVDatabase* local = Local(); local && local->DatabaseName() != name) local->SetDatabaseName(name);
+}
+
+bool TVelmDB::TableExists(const std::string& tableName) const {
+  if (ruv::TRUVDatabase* local = Local()) return local->TableExists(tableName);
+  return kind_ == dbkMySQL && client_ != nullptr;
+}
+
+std::string TVelmDB::GetDatabaseFileName() const {
+  return kind_ != dbkNone && engine_ ? engine_->DatabaseFileName() : std::string();
+}
+
+void TVelmDB::SetDatabaseFileName(const std::string& fileName) {
+  if (kind_ != dbkNone && engine_ && engine_->DatabaseFileName() != fileName) engine_->SetDatabaseFileName(fileName);
+}
+
+void TVelmDB::SetExclusive(bool value) {
+  if (ruv::TRUVDatabase* local = Local()) local->Exclusive = value;
+}
+
+bool TVelmDB::GetLocalDatabase() const {
+  const ruv::TRUVDatabase* local = Local();
+  return local && local->LocalDatabase;
+}
+
+void TVelmDB::SetLocalDatabase(bool value) {
+  if (ruv::TRUVDatabase* local = Local()) local->LocalDatabase = value;
+}

@@ -5,14 +5,19 @@
 // Kind: -1 no back end yet, 0 the local engine, 1 a MySQL server. Identifier
 // quotes are "[" "]" until a back end is chosen, then backquotes. No call
 // raises for a missing back end: getters answer False, 0 or "", setters do
-// nothing. The local engine's side is declared here and filled when the
-// engine's database component joins the data front.
+// nothing. On the local engine the engine's database component (made by
+// UseLocalEngine, kept until the handle goes) does the work, and its errors
+// (a missing file, a wrong password) reach the caller.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "data/front/mysql_client.h"
+
+namespace ruv {
+class TRUVDatabase;
+}
 
 enum TVelmDBKind : int32_t { dbkNone = -1, dbkLocal = 0, dbkMySQL = 1 };
 
@@ -28,8 +33,15 @@ class TVelmDB {
   const std::string& OpenQuote() const { return openQuote_; }
   const std::string& CloseQuote() const { return closeQuote_; }
 
-  // Chooses the local engine (kind 0, backquotes); returns 0.
+  // Chooses the local engine (kind 0, backquotes); returns 0. The first
+  // call makes the engine database component (no owner; it joins the
+  // engine's default session, so the engine must be started) named
+  // engineDatabaseName; a later call keeps it as it is. The handle's own
+  // database name is left alone.
   int UseLocalEngine(const std::string& engineDatabaseName);
+  // The engine database component (null before UseLocalEngine). The opener
+  // sets its cipher, options and session through it.
+  ruv::TRUVDatabase* EngineDatabase() const { return engine_.get(); }
   // Chooses MySQL (kind 1), names the server's database, makes the client
   // when there is none (port 3306, compression on; the opener sets host, user
   // and password) and switches to backquotes; returns 0.
@@ -39,30 +51,42 @@ class TVelmDB {
 
   // MySQL: whether the connection is up; local: the engine database is open.
   bool GetConnected() const;
-  // MySQL: True connects with the client's settings and selects the
-  // database (never raises; GetConnected and the client's ErrorText tell the
-  // outcome); False closes the connection.
+  // Local: opens or closes the engine database (its errors pass to the
+  // caller). MySQL: True connects with the client's settings and selects
+  // the database (never raises; GetConnected and the client's ErrorText
+  // tell the outcome); False closes the connection.
   void SetConnected(bool value);
-  void SetDatabaseName(const std::string& name) { databaseName_ = name; }
-  // MySQL: True whenever a client exists (the server is not asked).
+  // Stores the name; local: also the engine database's name when it differs
+  // (the engine refuses that on an open database).
+  void SetDatabaseName(const std::string& name);
+  // Local: the engine's answer (it connects for the question when needed;
+  // False when that fails). MySQL: True whenever a client exists (the server
+  // is not asked).
   bool TableExists(const std::string& tableName) const;
 
-  // The local engine's file, exclusive and local-database settings: empty,
-  // False and nothing on MySQL and without back end; the local side comes
-  // with the engine's database component.
-  std::string GetDatabaseFileName() const { return {}; }
-  void SetDatabaseFileName(const std::string&) {}
-  void SetExclusive(bool) {}
-  bool GetLocalDatabase() const { return false; }
-  void SetLocalDatabase(bool) {}
+  // The engine database's file name: empty without an engine database (it
+  // may outlive a switch to MySQL). Setting it acts only when the name
+  // differs, and then closes the engine database.
+  std::string GetDatabaseFileName() const;
+  void SetDatabaseFileName(const std::string& fileName);
+  // Local only (nothing or False elsewhere): Exclusive acts at the next
+  // connect (repair, compact, re-encryption); LocalDatabase is the engine's
+  // flag for a database in a local file.
+  void SetExclusive(bool value);
+  bool GetLocalDatabase() const;
+  void SetLocalDatabase(bool value);
 
   // The server's text of the last failed statement of this handle's tables
   // and queries; empty after a statement that worked. Never logged.
   std::string LastError;
 
  private:
+  ruv::TRUVDatabase* Local() const;
+
   std::string databaseName_;
   TVelmDBKind kind_ = dbkNone;
+  // Declared before the client so that the client goes first.
+  std::unique_ptr<ruv::TRUVDatabase> engine_;
   std::unique_ptr<TMySQLClient> client_;
   std::string openQuote_ = "[";
   std::string closeQuote_ = "]";

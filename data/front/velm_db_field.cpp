@@ -54,6 +54,11 @@ int32_t TvelmDBField::GetAsInteger() const {
   return int32_t(*number);
 }
 
+uint32_t TvelmDBField::GetAsLongWord() const {
+  if (!hasValue_) return 0;
+  return uint32_t(ReadMySQLInteger(Text()).value_or(0));
+}
+
 std::string TvelmDBField::GetAsString() const { return utf8ToAnsi(Text()); }
 
 QString TvelmDBField::GetAsWideString() const { return QString::fromStdString(Text()); }
@@ -76,6 +81,13 @@ void TvelmDBField::SetAsInteger(int32_t value) {
     SetText(value != 0 ? "1" : "0", ftInteger);
   else if (type_ == ftDateTime)
     SetText(FormatMySQLDateTime(value), ftInteger);
+  else
+    SetText(std::to_string(value), ftInteger);
+}
+
+void TvelmDBField::SetAsLongWord(uint32_t value) {
+  if (type_ == ftBoolean || type_ == ftDateTime)
+    SetAsInteger(int32_t(value));
   else
     SetText(std::to_string(value), ftInteger);
 }

@@ -47,6 +47,9 @@ class TvelmDBField {
   virtual TDateTime GetAsDateTime() const;
   virtual double GetAsFloat() const;
   virtual int32_t GetAsInteger() const;
+  // The low 32 bits of the text's integer value (0 when it is none), so an
+  // unsigned column's values above 2^31 - 1 read whole.
+  uint32_t GetAsLongWord() const;
   virtual std::string GetAsString() const;  // Windows-1252
   virtual QString GetAsWideString() const;
 
@@ -59,6 +62,9 @@ class TvelmDBField {
   void SetAsDateTime(TDateTime value);
   void SetAsFloat(double value);
   void SetAsInteger(int32_t value);
+  // As SetAsInteger, but the decimal text of the unsigned value, which an
+  // unsigned column takes as it stands.
+  void SetAsLongWord(uint32_t value);
   void SetAsString(const std::string& value);  // Windows-1252
   void SetAsWideString(const QString& value);
 

@@ -1,16 +1,26 @@
-// The query object's MySQL side; see velm_db_query.h.
+// The query object on both back ends; see velm_db_query.h.
 #include "data/front/velm_db_query.h"
 
 #include "data/front/mysql_text.h"
 #include "data/front/velm_db_field.h"
+#include "engine/base/data_types.h"
+#include "engine/components/component_defs.h"
+#include "engine/components/query.h"
 #include "foundation/codepage/codepage.h"
+#include "platform/dataset/fields.h"
 #include "platform/dataset/number_text.h"
 
 TVelmDBQuery::TVelmDBQuery(TVelmDB* db) : db_(db) {
   if (db_) kind_ = db_->Kind();
+  if (kind_ == dbkLocal) {
+    query_ = std::make_unique<ruv::TRUVQuery>();
+    query_->SetDatabaseName(db_->DatabaseName());
+  }
 }
 
 TVelmDBQuery::~TVelmDBQuery() = default;
+
+TField& TVelmDBQuery::LocalField(const std::string& name) const { return *query_->FieldByName(name); }
 
 TMySQLClient* TVelmDBQuery::Client() const {
   return kind_ == dbkMySQL && db_ && db_->MySQLClient() && db_->MySQLClient()->Connected() ? db_->MySQLClient()
@@ -18,12 +28,14 @@ TMySQLClient* TVelmDBQuery::Client() const {
 }
 
 TStringList* TVelmDBQuery::GetSQL() {
+  if (ruv::TRUVQuery* query = Local()) return &query->SQL();
   if (kind_ != dbkMySQL) return nullptr;
   if (!sql_) sql_ = std::make_unique<TStringList>();
   return sql_.get();
 }
 
 TParam& TVelmDBQuery::ParamByName(const std::string& name) {
+  if (ruv::TRUVQuery* query = Local()) return query->ParamByName(name);
   if (TParam* param = params_.FindParam(name)) return *param;
   return params_.CreateParam(ftString, name, TParamType::ptInput);
 }
@@ -46,6 +58,10 @@ std::string TVelmDBQuery::Statement(const TMySQLClient& client) const {
 }
 
 void TVelmDBQuery::Open() {
+  if (ruv::TRUVQuery* query = Local()) {
+    query->Open();
+    return;
+  }
   TMySQLClient* client = Client();
   result_.reset();
   if (!client) return;
@@ -59,6 +75,10 @@ void TVelmDBQuery::Open() {
 }
 
 void TVelmDBQuery::ExecSQL() {
+  if (ruv::TRUVQuery* query = Local()) {
+    query->ExecSQL();
+    return;
+  }
   TMySQLClient* client = Client();
   result_.reset();
   if (!client) return;
@@ -68,6 +88,10 @@ void TVelmDBQuery::ExecSQL() {
 }
 
 void TVelmDBQuery::Close() {
+  if (ruv::TRUVQuery* query = Local()) {
+    query->Close();
+    return;
+  }
   if (!result_) return;
   if (sql_) sql_->Clear();
   params_.Clear();
@@ -75,24 +99,95 @@ void TVelmDBQuery::Close() {
 }
 
 void TVelmDBQuery::First() {
+  if (ruv::TRUVQuery* query = Local()) {
+    query->First();
+    return;
+  }
   if (result_) result_->First();
 }
 
 void TVelmDBQuery::Next() {
+  if (ruv::TRUVQuery* query = Local()) {
+    query->Next();
+    return;
+  }
   if (result_) result_->Next();
 }
 
-bool TVelmDBQuery::GetEof() const { return !result_ || result_->Eof(); }
+bool TVelmDBQuery::GetEof() const {
+  if (const ruv::TRUVQuery* query = Local()) return query->Eof();
+  return !result_ || result_->Eof();
+}
 
-int64_t TVelmDBQuery::GetRecordCount() const { return result_ ? result_->RowCount() : 0; }
+bool TVelmDBQuery::GetActive() const {
+  const ruv::TRUVQuery* query = Local();
+  return query && query->Active();
+}
 
-int TVelmDBQuery::GetFieldCount() const { return result_ ? result_->ColumnCount() : 0; }
+int64_t TVelmDBQuery::GetRecordCount() const {
+  if (ruv::TRUVQuery* query = Local()) return query->RecordCount();
+  return result_ ? result_->RowCount() : 0;
+}
+
+int TVelmDBQuery::GetRowsAffected() const {
+  if (const ruv::TRUVQuery* query = Local()) return query->RowsAffected();
+  return rowsAffected_;
+}
+
+int TVelmDBQuery::GetFieldCount() const {
+  if (const ruv::TRUVQuery* query = Local()) return query->FieldCount();
+  return result_ ? result_->ColumnCount() : 0;
+}
 
 std::string TVelmDBQuery::GetFieldName(int index) const {
+  if (ruv::TRUVQuery* query = Local()) return query->Fields()[index]->FieldName();
   return result_ && index >= 0 && index < result_->ColumnCount() ? result_->ColumnName(index) : std::string();
 }
 
+TFields* TVelmDBQuery::GetFields() const {
+  ruv::TRUVQuery* query = Local();
+  return query ? &query->Fields() : nullptr;
+}
+
+ruv::TRUVAdvFieldDefs* TVelmDBQuery::GetAdvFieldDefs() const {
+  ruv::TRUVQuery* query = Local();
+  return query ? &query->AdvFieldDefs() : nullptr;
+}
+
+// A field's value through a variant as wide text; a wide memo's variant
+// holds its UTF-16 bytes, so its text is the memo's.
+QString TVelmDBQuery::WideText(ruv::TRUVQuery& query, TField& field) {
+  if (query.IsWideMemoField(&field)) return QString::fromStdU16String(query.GetWideMemoText(&field));
+  return QString::fromStdU16String(field.AsVariant().AsWideString());
+}
+
+
 QString TVelmDBQuery::GetFieldText(int index) const {
+  if (ruv::TRUVQuery* query = Local()) {
+    TField& field = *query->Fields()[index];
+    namespace T = ruv::AdvancedType;
+    switch (query->AdvFieldDefs().GetItem(field.FieldNo() - 1)->DataType) {
+      case T::Char:
+      case T::Varchar:
+      case T::Integer:
+      case T::AutoInc:
+      case T::Single:
+      case T::Double:
+      case T::Extended:
+      case T::Boolean: return QString::fromStdString(ansiToUtf8(field.AsString()));
+      case T::WideChar:
+      case T::WideVarchar:
+      case T::Memo:
+      case T::WideMemo:
+        try {
+          return WideText(*query, field);
+        } catch (const std::exception&) {
+          return {};  // no wide text to be had
+        }
+      case T::DateTime: return field.AsDateTime() > 1 ? QString::fromStdString(ansiToUtf8(field.AsString())) : QString();
+      default: return {};
+    }
+  }
   if (!result_) return {};
   const std::optional<std::string> text = result_->Value(index);
   return text ? QString::fromStdString(*text) : QString();
@@ -113,16 +208,42 @@ TvelmDBField AsField(const std::optional<std::string>& text) {
 
 }  // namespace
 
-bool TVelmDBQuery::GetAsBoolean(const std::string& name) const { return AsField(Column(name)).GetAsBoolean(); }
-TDateTime TVelmDBQuery::GetAsDateTime(const std::string& name) const { return AsField(Column(name)).GetAsDateTime(); }
-double TVelmDBQuery::GetAsFloat(const std::string& name) const { return AsField(Column(name)).GetAsFloat(); }
-int32_t TVelmDBQuery::GetAsInteger(const std::string& name) const { return AsField(Column(name)).GetAsInteger(); }
-std::string TVelmDBQuery::GetAsString(const std::string& name) const { return AsField(Column(name)).GetAsString(); }
+bool TVelmDBQuery::GetAsBoolean(const std::string& name) const {
+  return Local() ? LocalField(name).AsBoolean() : AsField(Column(name)).GetAsBoolean();
+}
+TDateTime TVelmDBQuery::GetAsDateTime(const std::string& name) const {
+  return Local() ? LocalField(name).AsDateTime() : AsField(Column(name)).GetAsDateTime();
+}
+double TVelmDBQuery::GetAsFloat(const std::string& name) const {
+  return Local() ? LocalField(name).AsFloat() : AsField(Column(name)).GetAsFloat();
+}
+int32_t TVelmDBQuery::GetAsInteger(const std::string& name) const {
+  return Local() ? LocalField(name).AsInteger() : AsField(Column(name)).GetAsInteger();
+}
+uint32_t TVelmDBQuery::GetAsLongWord(const std::string& name) const {
+  return Local() ? uint32_t(LocalField(name).AsLargeInt()) : AsField(Column(name)).GetAsLongWord();
+}
+std::string TVelmDBQuery::GetAsString(const std::string& name) const {
+  return Local() ? LocalField(name).AsString() : AsField(Column(name)).GetAsString();
+}
 QString TVelmDBQuery::GetAsWideString(const std::string& name) const {
+  if (ruv::TRUVQuery* query = Local()) {
+    TField* field = query->FindField(name);
+    if (!field || field->IsNull()) return {};
+    return WideText(*query, *field);
+  }
+  return AsField(Column(name)).GetAsWideString();
+}
+QString TVelmDBQuery::GetWideMemo(const std::string& name) const {
+  if (ruv::TRUVQuery* query = Local()) {
+    TField* field = query->FindField(name);
+    return field ? QString::fromStdU16String(query->GetWideMemoText(field)) : QString();
+  }
   return AsField(Column(name)).GetAsWideString();
 }
 
-std::unique_ptr<TStream> TVelmDBQuery::CreateBlobStream(const std::string& name, TBlobStreamMode) const {
+std::unique_ptr<TStream> TVelmDBQuery::CreateBlobStream(const std::string& name, TBlobStreamMode mode) const {
+  if (ruv::TRUVQuery* query = Local()) return query->CreateBlobStream(&LocalField(name), mode);
   const std::optional<std::string> bytes = Column(name);
   if (!bytes || bytes->empty()) return std::make_unique<TMemoryStream>();
   return std::make_unique<TMemoryStream>(std::vector<uint8_t>(bytes->begin(), bytes->end()));

@@ -1,12 +1,18 @@
-// TVelmDBQuery, how the data front runs SQL and walks its result. On a MySQL
-// server it sends its own SQL text, with ":name" placeholders of its
-// parameters (whole names, never inside quoted literals) filled by values
-// escaped by the connection, and reads the result rows into memory. The local
-// engine's side is declared here (kind 0 answers its defaults) and filled when
-// the engine's query component joins the data front.
+// TVelmDBQuery, how the data front runs SQL and walks its result.
 //
-// Failed statements never raise: the query keeps no result (Eof True, count
-// 0) and the server's text stays on the database handle (TVelmDB::LastError).
+// On the local engine it wraps an engine query component bound to the
+// database handle's name; the SQL text goes to it as it stands (UTF-8, so no
+// character of a literal is lost) and the engine's SQL and data errors reach
+// the caller.
+//
+// On a MySQL server it sends its own SQL text, with ":name" placeholders of
+// its parameters (whole names, never inside quoted literals) filled by values
+// escaped by the connection, and reads the result rows into memory. Failed
+// statements never raise: the query keeps no result (Eof True, count 0) and
+// the server's text stays on the database handle (TVelmDB::LastError).
+//
+// A query made without a database, or on one without back end, does
+// nothing: no SQL list, Eof True, every other call 0, False, null or empty.
 #pragma once
 
 #include <QString>
@@ -19,6 +25,13 @@
 #include "platform/dataset/streams.h"
 #include "platform/dataset/string_list.h"
 
+class TField;
+class TFields;
+namespace ruv {
+class TRUVAdvFieldDefs;
+class TRUVQuery;
+}
+
 class TVelmDBQuery {
  public:
   explicit TVelmDBQuery(TVelmDB* db);
@@ -26,45 +39,68 @@ class TVelmDBQuery {
   TVelmDBQuery(const TVelmDBQuery&) = delete;
   TVelmDBQuery& operator=(const TVelmDBQuery&) = delete;
 
-  // The SQL text (null on a query without back end).
+  // The SQL text: the engine query's (local), the object's own (MySQL);
+  // null without back end.
   TStringList* GetSQL();
-  // The parameter of that name; a missing one is made as an input string
-  // parameter.
+  // The parameter of that name. Local: the engine's error when there is
+  // none. MySQL: a missing one is made as an input string parameter.
   TParam& ParamByName(const std::string& name);
 
-  // Open selects the database first and keeps the rows; ExecSQL keeps none
-  // and counts the rows the statement matched.
+  // Local: the engine's Open and ExecSQL. MySQL: Open selects the database
+  // first and keeps the rows; ExecSQL keeps none and counts the rows the
+  // statement matched.
   void Open();
   void ExecSQL();
-  // With a result: empties the SQL text, clears the parameters, drops the
-  // result.
+  // Local: the engine's Close. MySQL, with a result: empties the SQL text,
+  // clears the parameters, drops the result.
   void Close();
   void First();
   void Next();
   bool GetEof() const;
-  bool GetActive() const { return false; }
+  // Local: the engine query is open; MySQL: False.
+  bool GetActive() const;
   int64_t GetRecordCount() const;
-  // Rows the last ExecSQL matched (-1 before any).
-  int GetRowsAffected() const { return rowsAffected_; }
+  // Rows the last ExecSQL changed (local) or matched (MySQL); -1 before any.
+  int GetRowsAffected() const;
   int GetFieldCount() const;
   std::string GetFieldName(int index) const;
+  // Local: by the column's engine type: the text of 8-bit strings, numbers
+  // and Booleans; the wide text of wide strings and memos (empty when it
+  // cannot be had); the text of a date-time later than 31 December 1899
+  // (empty for earlier ones and for 0); empty for every other type. MySQL:
+  // the column's text.
   QString GetFieldText(int index) const;
+  // Local: the engine query's fields and its definitions with the engine's
+  // types; null on MySQL.
+  TFields* GetFields() const;
+  ruv::TRUVAdvFieldDefs* GetAdvFieldDefs() const;
 
-  // Values of the current row by column name (case ignored); a missing
-  // column or a NULL reads as False, 0 or "". Boolean: an empty text and a
-  // text whose integer value is 0 read False, any other text True.
+  // Values of the current row by column name. Local: the engine field's
+  // conversions; a missing field raises the engine's error, except for the
+  // wide getters, which answer empty (as for a null value). MySQL: the column
+  // is found with case ignored; a missing column or a NULL reads as False, 0
+  // or "". Boolean: an empty text and a text whose integer value is 0 read
+  // False, any other text True.
   bool GetAsBoolean(const std::string& name) const;
   TDateTime GetAsDateTime(const std::string& name) const;
   double GetAsFloat(const std::string& name) const;
   int32_t GetAsInteger(const std::string& name) const;
-  uint32_t GetAsLongWord(const std::string& name) const { return uint32_t(GetAsInteger(name)); }
+  // All 32 bits of an unsigned column.
+  uint32_t GetAsLongWord(const std::string& name) const;
   std::string GetAsString(const std::string& name) const;  // Windows-1252
   QString GetAsWideString(const std::string& name) const;
-  QString GetWideMemo(const std::string& name) const { return GetAsWideString(name); }
-  // A new memory stream holding the column's bytes (the caller owns it).
+  QString GetWideMemo(const std::string& name) const;
+  // A new stream the caller owns: the engine's BLOB stream on the field
+  // (local), a memory stream holding the column's bytes (MySQL).
   std::unique_ptr<TStream> CreateBlobStream(const std::string& name, TBlobStreamMode mode) const;
 
  private:
+  // The local field's value through a variant as wide text (a wide memo's
+  // variant holds its UTF-16 bytes, so its text is the memo's).
+  static QString WideText(ruv::TRUVQuery& query, TField& field);
+  // The engine query when the object works locally, else null.
+  ruv::TRUVQuery* Local() const { return kind_ == dbkLocal ? query_.get() : nullptr; }
+  TField& LocalField(const std::string& name) const;
   TMySQLClient* Client() const;
   // The SQL text with every parameter's placeholder filled.
   std::string Statement(const TMySQLClient& client) const;
@@ -72,6 +108,7 @@ class TVelmDBQuery {
 
   TVelmDB* db_;
   TVelmDBKind kind_ = dbkNone;
+  std::unique_ptr<ruv::TRUVQuery> query_;
   std::unique_ptr<TMySQLResult> result_;
   std::unique_ptr<TStringList> sql_;
   TParams params_;

@@ -1,11 +1,13 @@
-// The table object's MySQL side; see velm_db_table.h.
+// The table object on both back ends; see velm_db_table.h.
 #include "data/front/velm_db_table.h"
 
 #include <chrono>
 
 #include "data/front/mysql_text.h"
 #include "data/front/mysql_types.h"
+#include "engine/components/table.h"
 #include "platform/dataset/field_type.h"
+#include "platform/dataset/fields.h"
 #include "platform/dataset/name_compare.h"
 
 namespace {
@@ -25,25 +27,63 @@ std::string ValueText(const TVariant& value) {
 
 }  // namespace
 
-TVelmDBTable::TVelmDBTable(TVelmDB* db, bool, const std::string& tableName) : db_(db), clock_(SteadyMilliseconds) {
+TVelmDBTable::TVelmDBTable(TVelmDB* db, bool inMemory, const std::string& tableName)
+    : db_(db), clock_(SteadyMilliseconds) {
   if (db_) {
     kind_ = db_->Kind();
     databaseName_ = db_->DatabaseName();
     tableName_ = tableName;
+  } else if (inMemory) {
+    kind_ = dbkLocal;
+    tableName_ = tableName;
+    table_ = std::make_unique<ruv::TRUVTable>();
+    table_->SetInMemory(true);
+    table_->SetTableName(tableName);
   }
 }
 
 TVelmDBTable::~TVelmDBTable() = default;
 
+TField& TVelmDBTable::LocalField(const std::string& name) const { return *table_->FieldByName(name); }
+
+void TVelmDBTable::SetTableName(const std::string& name) {
+  tableName_ = name;
+  if (table_ && kind_ == dbkLocal && table_->TableName() != name) table_->SetTableName(name);
+}
+
+void TVelmDBTable::SetDatabaseName(const std::string& name) {
+  databaseName_ = name;
+  if (table_ && kind_ == dbkLocal && table_->DatabaseName() != name) table_->SetDatabaseName(name);
+}
+
+bool TVelmDBTable::CreateLocalTable() {
+  if (table_) return false;
+  kind_ = dbkLocal;
+  table_ = std::make_unique<ruv::TRUVTable>();
+  table_->SetDatabaseName(databaseName_);
+  table_->SetTableName(tableName_);
+  return true;
+}
+
 TMySQLClient* TVelmDBTable::Client() const {
   return kind_ == dbkMySQL && db_ ? db_->MySQLClient() : nullptr;
 }
 
-void TVelmDBTable::SetActive(bool) {
+void TVelmDBTable::SetActive(bool value) {
   if (db_) kind_ = db_->Kind();
+  ruv::TRUVTable* table = Local();
+  if (!table) return;
+  if (!table->InMemory() && value) {
+    SetDatabaseName(databaseName_);
+    SetTableName(tableName_);
+  }
+  table->SetActive(value);
 }
 
-bool TVelmDBTable::GetActive() const { return kind_ == dbkMySQL && db_ && db_->GetConnected(); }
+bool TVelmDBTable::GetActive() const {
+  if (const ruv::TRUVTable* table = Local()) return table->Active();
+  return kind_ == dbkMySQL && db_ && db_->GetConnected();
+}
 
 bool TVelmDBTable::Run(const std::string& sql) {
   TMySQLClient* client = Client();
@@ -79,12 +119,25 @@ TvelmDBField* TVelmDBTable::FieldByName(const std::string& name) const {
   return nullptr;
 }
 
+bool TVelmDBTable::FieldExists(const std::string& name) const {
+  if (const ruv::TRUVTable* table = Local()) return table->FindField(name) != nullptr;
+  return FieldByName(name) != nullptr;
+}
+
 uint8_t TVelmDBTable::GetFieldType(const std::string& name) const {
+  if (const ruv::TRUVTable* table = Local()) {
+    const TField* field = table->FindField(name);
+    return field ? uint8_t(field->DataType()) : uint8_t(ftUnknown);
+  }
   const TvelmDBField* field = FieldByName(name);
   return field ? field->FieldType() : uint8_t(ftUnknown);
 }
 
 void TVelmDBTable::Append() {
+  if (ruv::TRUVTable* table = Local()) {
+    table->Append();
+    return;
+  }
   if (kind_ != dbkMySQL) return;
   state_ = rsInsert;
   countValid_ = false;
@@ -95,6 +148,10 @@ void TVelmDBTable::Append() {
 }
 
 void TVelmDBTable::Edit() {
+  if (ruv::TRUVTable* table = Local()) {
+    table->Edit();
+    return;
+  }
   if (kind_ != dbkMySQL) return;
   state_ = rsEdit;
   for (const auto& field : fields_) field->SetChanged(false);
@@ -107,6 +164,10 @@ std::string TVelmDBTable::ValueLiteral(const TvelmDBField& field) const {
 }
 
 bool TVelmDBTable::Post() {
+  if (ruv::TRUVTable* table = Local()) {
+    table->Post();
+    return true;
+  }
   TMySQLClient* client = Client();
   if (!client || !client->Connected()) {
     state_ = rsBrowse;
@@ -160,7 +221,8 @@ std::string TVelmDBTable::WhereEquals(const TMySQLClient& connection, const std:
   return " WHERE " + QuoteMySQLIdentifier(fieldName) + " = " + connection.Quote(ValueText(value));
 }
 
-bool TVelmDBTable::Locate(const std::string& fieldName, const TVariant& value, TLocateOptions) {
+bool TVelmDBTable::Locate(const std::string& fieldName, const TVariant& value, TLocateOptions options) {
+  if (ruv::TRUVTable* table = Local()) return table->Locate(fieldName, value, options);
   std::unique_ptr<TMySQLClient> second = SecondConnection();
   if (!second) return false;
   std::unique_ptr<TMySQLResult> result =
@@ -185,7 +247,12 @@ bool TVelmDBTable::Locate(const std::string& fieldName, const TVariant& value, T
   return true;
 }
 
-bool TVelmDBTable::LocateAndDelete(const std::string& fieldName, const TVariant& value, TLocateOptions) {
+bool TVelmDBTable::LocateAndDelete(const std::string& fieldName, const TVariant& value, TLocateOptions options) {
+  if (ruv::TRUVTable* table = Local()) {
+    if (!table->Locate(fieldName, value, options)) return false;
+    table->Delete();
+    return true;
+  }
   std::unique_ptr<TMySQLClient> second = SecondConnection();
   if (!second) return false;
   const bool ok =
@@ -197,6 +264,10 @@ bool TVelmDBTable::LocateAndDelete(const std::string& fieldName, const TVariant&
 }
 
 int64_t TVelmDBTable::GetRecordCount() {
+  if (ruv::TRUVTable* table = Local()) {
+    cachedCount_ = table->RecordCount();
+    return cachedCount_;
+  }
   TMySQLClient* client = Client();
   if (!client) return 0;
   const uint64_t now = clock_();
@@ -214,69 +285,174 @@ int64_t TVelmDBTable::GetRecordCount() {
   return cachedCount_;
 }
 
-int64_t TVelmDBTable::GetLastAutoIncValue(const std::string&) const { return Client() ? lastInsertId_ : 0; }
+int64_t TVelmDBTable::GetLastAutoIncValue(const std::string& fieldName) const {
+  if (ruv::TRUVTable* table = Local()) return table->GetLastAutoincValue(fieldName);
+  return Client() ? lastInsertId_ : 0;
+}
 
 bool TVelmDBTable::GetAsBoolean(const std::string& name) const {
+  if (Local()) return LocalField(name).AsBoolean();
   const TvelmDBField* field = FieldByName(name);
   return field && field->GetAsBoolean();
 }
 
 TDateTime TVelmDBTable::GetAsDateTime(const std::string& name) const {
+  if (Local()) return LocalField(name).AsDateTime();
   const TvelmDBField* field = FieldByName(name);
   return field ? field->GetAsDateTime() : 0;
 }
 
 double TVelmDBTable::GetAsFloat(const std::string& name) const {
+  if (Local()) return LocalField(name).AsFloat();
   const TvelmDBField* field = FieldByName(name);
   return field ? field->GetAsFloat() : 0;
 }
 
 int32_t TVelmDBTable::GetAsInteger(const std::string& name) const {
+  if (Local()) return LocalField(name).AsInteger();
   const TvelmDBField* field = FieldByName(name);
   return field ? field->GetAsInteger() : 0;
 }
 
 std::string TVelmDBTable::GetAsString(const std::string& name) const {
+  if (Local()) return LocalField(name).AsString();
   const TvelmDBField* field = FieldByName(name);
   return field ? field->GetAsString() : std::string();
 }
 
+uint32_t TVelmDBTable::GetAsLongWord(const std::string& name) const {
+  if (Local()) return uint32_t(LocalField(name).AsLargeInt());
+  const TvelmDBField* field = FieldByName(name);
+  return field ? field->GetAsLongWord() : 0;
+}
+
 QString TVelmDBTable::GetAsWideString(const std::string& name) const {
+  if (ruv::TRUVTable* table = Local()) {
+    const TField* field = table->FindField(name);
+    if (!field || field->IsNull()) return {};
+    // A wide memo's variant holds its UTF-16 bytes; its text is the memo's.
+    if (table->IsWideMemoField(field)) return QString::fromStdU16String(table->GetWideMemoText(const_cast<TField*>(field)));
+    return QString::fromStdU16String(field->AsVariant().AsWideString());
+  }
   const TvelmDBField* field = FieldByName(name);
   return field ? field->GetAsWideString() : QString();
 }
 
+QString TVelmDBTable::GetWideMemo(const std::string& name) const {
+  if (ruv::TRUVTable* table = Local()) {
+    TField* field = table->FindField(name);
+    return field ? QString::fromStdU16String(table->GetWideMemoText(field)) : QString();
+  }
+  return GetAsWideString(name);
+}
+
 void TVelmDBTable::SetAsBoolean(const std::string& name, bool value) {
+  if (Local()) {
+    TField& field = LocalField(name);
+    if (field.DataType() == ftBoolean)
+      field.SetAsBoolean(value);
+    else
+      field.SetAsVariant(TVariant::FromBoolean(value));
+    return;
+  }
   if (TvelmDBField* field = FieldByName(name)) field->SetAsBoolean(value);
 }
 
 void TVelmDBTable::SetAsDateTime(const std::string& name, TDateTime value) {
+  if (Local()) {
+    TField& field = LocalField(name);
+    if (field.DataType() == ftDateTime)
+      field.SetAsDateTime(value);
+    else
+      field.SetAsVariant(TVariant::FromDate(value));
+    return;
+  }
   if (TvelmDBField* field = FieldByName(name)) field->SetAsDateTime(value);
 }
 
 void TVelmDBTable::SetAsFloat(const std::string& name, double value) {
+  if (Local()) {
+    TField& field = LocalField(name);
+    if (field.DataType() == ftFloat)
+      field.SetAsFloat(value);
+    else
+      field.SetAsVariant(TVariant::FromDouble(value));
+    return;
+  }
   if (TvelmDBField* field = FieldByName(name)) field->SetAsFloat(value);
 }
 
 void TVelmDBTable::SetAsInteger(const std::string& name, int32_t value) {
+  if (Local()) {
+    TField& field = LocalField(name);
+    if (field.DataType() == ftInteger)
+      field.SetAsInteger(value);
+    else
+      field.SetAsVariant(TVariant::FromInteger(value));
+    return;
+  }
   if (TvelmDBField* field = FieldByName(name)) field->SetAsInteger(value);
 }
 
+void TVelmDBTable::SetAsLargeInt(const std::string& name, int64_t value) {
+  if (Local()) {
+    TField& field = LocalField(name);
+    if (field.DataType() == ftInteger)
+      field.SetAsInteger(int32_t(uint32_t(value)));
+    else
+      field.SetAsVariant(TVariant::FromInt64(value));
+    return;
+  }
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsInteger(int32_t(uint32_t(value)));
+}
+
+void TVelmDBTable::SetAsLongWord(const std::string& name, uint32_t value) {
+  if (Local()) {
+    TField& field = LocalField(name);
+    if (field.DataType() == ftInteger)
+      field.SetAsInteger(int32_t(value));
+    else if (field.DataType() == ftLargeint)
+      field.SetAsLargeInt(int64_t(value));
+    else
+      field.SetAsVariant(TVariant::FromLongWord(value));
+    return;
+  }
+  if (TvelmDBField* field = FieldByName(name)) field->SetAsLongWord(value);
+}
+
 void TVelmDBTable::SetAsString(const std::string& name, const std::string& value) {
+  if (Local()) {
+    LocalField(name).SetAsString(value);
+    return;
+  }
   if (TvelmDBField* field = FieldByName(name)) field->SetAsString(value);
 }
 
 void TVelmDBTable::SetAsWideString(const std::string& name, const QString& value) {
+  if (Local()) {
+    LocalField(name).SetAsWideString(value.toStdU16String());
+    return;
+  }
   if (TvelmDBField* field = FieldByName(name)) field->SetAsWideString(value);
 }
 
+void TVelmDBTable::SetWideMemo(const std::string& name, const QString& value) {
+  if (ruv::TRUVTable* table = Local()) {
+    table->SetWideMemoText(&LocalField(name), value.toStdU16String());
+    return;
+  }
+  SetAsWideString(name, value);
+}
+
 std::unique_ptr<TStream> TVelmDBTable::CreateBlobStream(const std::string& name, TBlobStreamMode mode) const {
+  if (ruv::TRUVTable* table = Local()) return table->CreateBlobStream(&LocalField(name), mode);
   const TvelmDBField* field = FieldByName(name);
   if (mode == TBlobStreamMode::bmWrite || !field || field->Length() == 0) return std::make_unique<TMemoryStream>();
   return std::make_unique<TMemoryStream>(field->Bytes());
 }
 
 void TVelmDBTable::StoreBlobStream(const std::string& name, TStream* stream) {
+  if (kind_ != dbkMySQL) return;
   TvelmDBField* field = FieldByName(name);
   if (!field) return;
   const std::vector<uint8_t> bytes = stream ? stream->ReadAll() : std::vector<uint8_t>();

@@ -1,13 +1,16 @@
 // TVelmDBTable, the table object of the data front: find a record by one
 // field, read and write its fields by name, append, edit and post, delete by
-// key, count rows and stream BLOB fields. On a MySQL server there is no
-// cursor: the object keeps its own field list (one TvelmDBField per column)
-// as a one-record buffer, fills it with a SELECT on Locate and writes it back
-// with an INSERT or UPDATE on Post. The local engine's side is declared here
-// (kind 0 answers its defaults) and filled when the engine's table component
-// joins the data front.
+// key, count rows and stream BLOB fields.
 //
-// No value is pasted into SQL text: values go as literals escaped by the
+// On the local engine every call passes through to an engine table
+// component (made by CreateLocalTable, or at once for an in-memory table)
+// and the engine's errors reach the caller: a missing field, a duplicate
+// key, a locked record.
+//
+// On a MySQL server there is no cursor: the object keeps its own field list
+// (one TvelmDBField per column) as a one-record buffer, fills it with a
+// SELECT on Locate and writes it back with an INSERT or UPDATE on Post. No
+// value is pasted into SQL text: values go as literals escaped by the
 // connection (BLOBs as hexadecimal literals), names as backquoted
 // identifiers. A failed statement never raises: the call answers False (or
 // the old count) and the server's text stays on the database handle
@@ -28,6 +31,11 @@
 #include "platform/dataset/streams.h"
 #include "platform/dataset/variant.h"
 
+class TField;
+namespace ruv {
+class TRUVTable;
+}
+
 // MySQL record states of a table object.
 enum TVelmRecordState : int32_t { rsBrowse = -1, rsInsert = 0, rsEdit = 1 };
 
@@ -36,8 +44,10 @@ class TVelmDBTable {
   // A steady clock in milliseconds; tests replace it.
   using TClock = std::function<uint64_t()>;
 
-  // With db: its kind and database name. Without db the object has no back
-  // end (the in-memory engine table is the local-engine issue's).
+  // With db: its kind, its database name and tableName; no engine table yet.
+  // Without db but inMemory: a local object whose engine table is made at
+  // once in the engine's shared "MEMORY" database (the engine must be
+  // started). Without both: no back end.
   TVelmDBTable(TVelmDB* db, bool inMemory, const std::string& tableName);
   ~TVelmDBTable();
   TVelmDBTable(const TVelmDBTable&) = delete;
@@ -45,10 +55,21 @@ class TVelmDBTable {
 
   TVelmDBKind Kind() const { return kind_; }
   const std::string& GetTableName() const { return tableName_; }
-  void SetTableName(const std::string& name) { tableName_ = name; }
-  void SetDatabaseName(const std::string& name) { databaseName_ = name; }
+  // Both store the name; local: on the engine table too (the engine refuses
+  // that on an open table).
+  void SetTableName(const std::string& name);
+  void SetDatabaseName(const std::string& name);
+  // Kind := local and makes the engine table bound to the database and
+  // table names; False (nothing made) when there is one already.
+  bool CreateLocalTable();
+  // The engine table (null without one): the caller of an in-memory table
+  // gives it its fields and creates it.
+  ruv::TRUVTable* EngineTable() const { return table_.get(); }
+  // Kind := the owner's kind first. Local: binds the engine table to the
+  // database and table names again (not an in-memory one), then opens or
+  // closes it. MySQL: nothing more.
   void SetActive(bool value);
-  // MySQL: the owner database is connected.
+  // Local: the engine table is open; MySQL: the owner database is connected.
   bool GetActive() const;
   TVelmRecordState RecordState() const { return state_; }
 
@@ -56,65 +77,89 @@ class TVelmDBTable {
   // server order, types by MySQLTypeToFieldType). False without a client or
   // when the statement fails.
   bool ReadServerStructure();
+  // MySQL: the number of listed fields (0 elsewhere).
   int FieldCount() const { return int(fields_.size()); }
-  bool FieldExists(const std::string& name) const { return FieldByName(name) != nullptr; }
+  // Local: the engine table has the field; MySQL: the list has it.
+  bool FieldExists(const std::string& name) const;
+  // The field's data type; unknown (0) when it does not exist.
   uint8_t GetFieldType(const std::string& name) const;
-  // The list entry of that name (case ignored), or null.
+  // MySQL: the list entry of that name (case ignored), or null.
   TvelmDBField* FieldByName(const std::string& name) const;
 
-  // Append: insert state, every field loses its value and changed mark.
-  // Edit: edit state, changed marks cleared (values kept from Locate).
+  // Local: the engine's Append and Edit. MySQL: Append: insert state, every
+  // field loses its value and changed mark; Edit: edit state, changed marks
+  // cleared (values kept from Locate).
   void Append();
   void Edit();
-  // Writes the changed fields: INSERT … SET in insert state; UPDATE … WHERE
-  // id = <id> in edit state when the list has an "id" field holding a value
-  // >= 0; nothing otherwise. After an INSERT the new id is written into the
-  // field "id". Answers whether a row was written; the state becomes browse.
+  // Local: the engine's Post (True). MySQL: writes the changed fields:
+  // INSERT … SET in insert state; UPDATE … WHERE id = <id> in edit state
+  // when the list has an "id" field holding a value >= 0; nothing otherwise.
+  // After an INSERT the new id is written into the field "id". Answers
+  // whether a row was written; the state becomes browse.
   bool Post();
-  // Fills the field list with the first row whose field equals value (read on
-  // a second connection, so a result being read is never disturbed); every
-  // field loses its value and changed mark first. The options are not used.
+  // Local: the engine's Locate with the options. MySQL: fills the field list
+  // with the first row whose field equals value (read on a second
+  // connection, so a result being read is never disturbed); every field
+  // loses its value and changed mark first; the options are not used.
   bool Locate(const std::string& fieldName, const TVariant& value, TLocateOptions options = 0);
-  // Deletes every row whose field equals value; answers whether a row was
-  // deleted.
+  // Local: locates and deletes the first match. MySQL: deletes every row
+  // whose field equals value. Both answer whether a row was deleted.
   bool LocateAndDelete(const std::string& fieldName, const TVariant& value, TLocateOptions options = 0);
-  // The row count, read at most once per 30 seconds of the clock; the
-  // object's own Append, Post and LocateAndDelete make the next call count
-  // again.
+  // Local: the engine's count. MySQL: the row count, read at most once per
+  // 30 seconds of the clock; the object's own Append, Post and
+  // LocateAndDelete make the next call count again.
   int64_t GetRecordCount();
-  // The id this object's last INSERT generated (the field name is not used).
+  // Local: the last value of the field's auto-increment sequence. MySQL: the
+  // id this object's last INSERT generated (the field name is not used).
   int64_t GetLastAutoIncValue(const std::string& fieldName) const;
   void SetClock(TClock clock) { clock_ = std::move(clock); }
 
-  // Field values by name; a missing field reads as 0, False or "" and
-  // ignores writes. Every setter marks the field changed.
+  // Field values by name. Local: the engine field's conversions; a missing
+  // field raises the engine's error, except for the wide getters, which
+  // answer empty (as they do for a null value). MySQL: a missing field reads
+  // as 0, False or "" and ignores writes; every setter marks the field
+  // changed. The long-word pair keeps all 32 bits of an unsigned column.
   bool GetAsBoolean(const std::string& name) const;
   TDateTime GetAsDateTime(const std::string& name) const;
   double GetAsFloat(const std::string& name) const;
   int32_t GetAsInteger(const std::string& name) const;
-  uint32_t GetAsLongWord(const std::string& name) const { return uint32_t(GetAsInteger(name)); }
+  uint32_t GetAsLongWord(const std::string& name) const;
   std::string GetAsString(const std::string& name) const;  // Windows-1252
   QString GetAsWideString(const std::string& name) const;
-  QString GetWideMemo(const std::string& name) const { return GetAsWideString(name); }
+  // Local: the engine's wide-memo text (its error for a field of another
+  // kind). MySQL: the field's text.
+  QString GetWideMemo(const std::string& name) const;
+  // Local setters use the field's own setter when the field has the type
+  // named, else they store the value as a variant of that type.
   void SetAsBoolean(const std::string& name, bool value);
   void SetAsDateTime(const std::string& name, TDateTime value);
   void SetAsFloat(const std::string& name, double value);
   void SetAsInteger(const std::string& name, int32_t value);
-  void SetAsLargeInt(const std::string& name, int64_t value) { SetAsInteger(name, int32_t(uint32_t(value))); }
-  void SetAsLongWord(const std::string& name, uint32_t value) { SetAsInteger(name, int32_t(value)); }
+  // The low 32 bits on an integer field (local) and on MySQL.
+  void SetAsLargeInt(const std::string& name, int64_t value);
+  void SetAsLongWord(const std::string& name, uint32_t value);
   void SetAsString(const std::string& name, const std::string& value);
   void SetAsWideString(const std::string& name, const QString& value);
-  void SetWideMemo(const std::string& name, const QString& value) { SetAsWideString(name, value); }
+  // Local: the engine's wide-memo write (UTF-16 with its terminator; an
+  // empty text clears the field). MySQL: as SetAsWideString.
+  void SetWideMemo(const std::string& name, const QString& value);
 
-  // A new memory stream (the caller owns it): in read mode a copy of the
-  // field's bytes. A writer of a BLOB creates the stream in write mode,
-  // writes, calls StoreBlobStream and frees the stream.
+  // A new stream the caller owns. Local: the engine's BLOB stream on the
+  // field of the current record (writes go straight to the record). MySQL:
+  // a memory stream, in read mode a copy of the field's bytes. A writer of a
+  // BLOB creates the stream in write mode, writes, calls StoreBlobStream and
+  // frees the stream, then posts: the one sequence serves both back ends.
   std::unique_ptr<TStream> CreateBlobStream(const std::string& name, TBlobStreamMode mode) const;
-  // The stream's whole content becomes the field's value (an empty stream or
-  // none leaves it without value); the field is marked changed.
+  // Local: nothing. MySQL: the stream's whole content becomes the field's
+  // value (an empty stream or none leaves it without value); the field is
+  // marked changed.
   void StoreBlobStream(const std::string& name, TStream* stream);
 
  private:
+  // The engine table when the object works locally, else null.
+  ruv::TRUVTable* Local() const { return kind_ == dbkLocal ? table_.get() : nullptr; }
+  // The engine field (the engine's error when missing).
+  TField& LocalField(const std::string& name) const;
   TMySQLClient* Client() const;
   // Runs a statement on the owner's connection; keeps the error on the handle.
   bool Run(const std::string& sql);
@@ -126,6 +171,7 @@ class TVelmDBTable {
   std::string tableName_;
   std::string databaseName_;
   TVelmDBKind kind_ = dbkNone;
+  std::unique_ptr<ruv::TRUVTable> table_;
   std::vector<std::unique_ptr<TvelmDBField>> fields_;
   TVelmRecordState state_ = rsInsert;
   int64_t cachedCount_ = 0;

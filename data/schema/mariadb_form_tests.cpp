@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "data/front/mariadb_test_server.h"
+#include "data/front/mariadb_test_environment.h"
 #include "data/front/mysql_types.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -17,34 +17,20 @@
 
 namespace {
 
-MariaDbTestServer* server = nullptr;
-
-class ServerEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { server = new MariaDbTestServer; }
-  void TearDown() override {
-    delete server;
-    server = nullptr;
-  }
-};
+using mariadb_test::Server;
 
 TEST(MariaDbForm, EveryTableIsCreatedAndReadsBackInTheFrontsTypes) {
-  if (!server || !server->Available()) GTEST_SKIP() << (server ? server->SkipReason() : "");
+  REQUIRE_MARIADB_SERVER();
   std::string script;
   for (const schema::TableDesc& table : schema::Tables()) script += schema::MariaDbCreateText(table) + ";\n";
-  const ProgramResult made = server->Sql(script);
+  const ProgramResult made = Server().Sql(script);
   ASSERT_EQ(made.exitCode, 0) << made.output;
-  EXPECT_EQ(server->Value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
+  EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                           std::string(MariaDbTestServer::kDatabase) + "'"),
             "34");
 
   TVelmDB db("Zentv");
-  db.UseMySQL(MariaDbTestServer::kDatabase);
-  db.MySQLClient()->Host = "127.0.0.1";
-  db.MySQLClient()->Port = server->Port();
-  db.MySQLClient()->User = MariaDbTestServer::kUser;
-  db.MySQLClient()->SetPassword(MariaDbTestServer::kPassword);
-  db.SetConnected(true);
+  mariadb_test::ConnectAsTestUser(db);
   ASSERT_TRUE(db.GetConnected()) << db.LastError;
   for (const schema::TableDesc& table : schema::Tables()) {
     SCOPED_TRACE(table.name);
@@ -64,7 +50,7 @@ TEST(MariaDbForm, EveryTableIsCreatedAndReadsBackInTheFrontsTypes) {
     for (const schema::FinalIndex& index : schema::FinalIndexes(table))
       expected.insert(std::string(table.name) + "\t" + (index.primary ? "PRIMARY" : index.name));
   std::set<std::string> found;
-  std::istringstream rows(server->Sql("SELECT DISTINCT TABLE_NAME, INDEX_NAME FROM information_schema.STATISTICS "
+  std::istringstream rows(Server().Sql("SELECT DISTINCT TABLE_NAME, INDEX_NAME FROM information_schema.STATISTICS "
                                       "WHERE TABLE_SCHEMA = '" + std::string(MariaDbTestServer::kDatabase) + "'")
                               .output);
   for (std::string row; std::getline(rows, row);) found.insert(row);
@@ -73,8 +59,4 @@ TEST(MariaDbForm, EveryTableIsCreatedAndReadsBackInTheFrontsTypes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
-  return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return mariadb_test::RunTestsWithMariaDbServer(argc, argv); }

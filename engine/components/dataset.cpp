@@ -927,13 +927,17 @@ void TRUVDataSet::ConvertDateTimeData(const TField* field, const void* source, v
         }
         break;
     case ftDateTime:
+        // The client form counts milliseconds from 1 January 0001 with the
+        // time of day added; before 30 December 1899 the platform date-time
+        // runs backwards from the day, so both ways go through the time stamp
+        // (day and time of day) rather than through one subtraction.
         if (toNative) {
             double milliseconds;
             std::memcpy(&milliseconds, in, 8);
-            StoreStoredDateTime(out, DateTimeToStoredDateTime(milliseconds / MillisecondsPerDay - StoredDateOffset));
+            StoreStoredDateTime(out, DateTimeToStoredDateTime(TimeStampToDateTime(MSecsToTimeStamp(milliseconds))));
         } else {
             const double dateTime = StoredDateTimeToDateTime(LoadStoredDateTime(in));
-            const double milliseconds = (dateTime + StoredDateOffset) * double(MillisecondsPerDay);
+            const double milliseconds = TimeStampToMSecs(DateTimeToTimeStamp(dateTime));
             std::memcpy(out, &milliseconds, 8);
         }
         break;

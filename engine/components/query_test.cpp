@@ -15,6 +15,7 @@
 #include "engine/components/table.h"
 #include "engine/core/local_cursor.h"
 #include "foundation/codepage/codepage.h"
+#include "foundation/datetime/datetime.h"
 #include "platform/dataset/data_links.h"
 #include "platform/dataset/fields.h"
 
@@ -729,6 +730,40 @@ TEST(QueryTransactions, ASecondProcessSeesRowsOnlyAfterCommit)
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status));
     std::filesystem::remove_all(folder);
+}
+
+
+TEST_F(QueryComponent, DateTimesBefore1900KeepTheirDayAndTimeInTheRecord)
+{
+    // Before 30 December 1899 the platform date-time counts back from the
+    // day while the clock counts forward: -1.25 is 29 December 1899, 06:00.
+    Exec("CREATE TABLE t (k INTEGER, d DATETIME)");
+    const TDateTime values[] = {-1.25, -18199.5213, 0.0, 0.75, 45000.125, -693592.5};
+    auto t = OpenTable("t");
+    for (int i = 0; i < 6; ++i) {
+        t->Append();
+        t->Fields()[0]->SetAsInteger(i);
+        t->Fields()[1]->SetAsDateTime(values[i]);
+        t->Post();
+    }
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        // What SQL reads from the record is what the field wrote, and a
+        // search by the value finds its row.
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL("SELECT d, EXTRACT(DAY FROM d) AS dd, EXTRACT(HOUR FROM d) AS hh FROM t WHERE k = " +
+                     std::to_string(i));
+        query.Open();
+        EXPECT_NEAR(query.FieldByName("d")->AsDateTime(), values[i], 1e-8);
+        DateParts date;
+        TimeParts time;
+        DecodeDateTime(values[i], date, time);
+        EXPECT_EQ(query.FieldByName("dd")->AsInteger(), date.day);
+        EXPECT_EQ(query.FieldByName("hh")->AsInteger(), time.hour);
+        ASSERT_TRUE(t->Locate("d", TVariant::FromDate(values[i]), 0));
+        EXPECT_EQ(t->Fields()[0]->AsInteger(), i);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+// The data front on the local engine alone: the handle's file and
+// connection rules, the engine's errors reaching the caller where MySQL
+// answers a default, GetFieldText by the engine's column types, an in-memory
+// table without database, and a query without back end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "engine/base/errors.h"
+#include "engine/base/test_support.h"
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+#include "engine/components/table.h"
+#include "foundation/datetime/datetime.h"
+#include "platform/dataset/database_error.h"
+#include "platform/dataset/fields.h"
+
+namespace {
+
+class LocalFront : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ruv::StartDatabaseEngine();
+    db_ = std::make_unique<TVelmDB>("Zentv");
+    EXPECT_EQ(db_->UseLocalEngine("Zentv"), 0);
+    db_->SetDatabaseFileName(File("front.zt3"));
+    db_->EngineDatabase()->CreateDatabase();
+    db_->SetConnected(true);
+  }
+  void TearDown() override {
+    db_.reset();
+    ruv::StopDatabaseEngine();
+  }
+  std::string File(const std::string& name) const { return folder_.File(name); }
+  void Exec(const std::string& sql) {
+    TVelmDBQuery query(db_.get());
+    query.GetSQL()->Add(sql);
+    query.ExecSQL();
+  }
+
+  ruv::testsupport::ScratchFolder folder_;
+  std::unique_ptr<TVelmDB> db_;
+};
+
+TEST_F(LocalFront, HandleFollowsTheEngineDatabase) {
+  EXPECT_EQ(db_->Kind(), dbkLocal);
+  EXPECT_EQ(db_->OpenQuote(), "`");
+  EXPECT_EQ(db_->CloseQuote(), "`");
+  EXPECT_TRUE(db_->GetConnected());
+  EXPECT_TRUE(db_->GetLocalDatabase());
+  db_->SetLocalDatabase(false);
+  EXPECT_FALSE(db_->GetLocalDatabase());
+  db_->SetLocalDatabase(true);
+  ruv::TRUVDatabase* engine = db_->EngineDatabase();
+  db_->UseLocalEngine("Other");  // the engine database stays as it is
+  EXPECT_EQ(db_->EngineDatabase(), engine);
+  EXPECT_EQ(engine->DatabaseName(), "Zentv");
+
+  Exec("CREATE TABLE Folders (id AUTOINC, Name WIDESTRING(20))");
+  EXPECT_TRUE(db_->TableExists("Folders"));
+  EXPECT_FALSE(db_->TableExists("Nothing"));
+
+  // The same file name leaves the database open; another one closes it.
+  db_->SetDatabaseFileName(File("front.zt3"));
+  EXPECT_TRUE(db_->GetConnected());
+  db_->SetDatabaseFileName(File("missing.zt3"));
+  EXPECT_FALSE(db_->GetConnected());
+  EXPECT_EQ(db_->GetDatabaseFileName(), File("missing.zt3"));
+  // The engine's error for a missing file reaches the caller; asking for a
+  // table of it answers False.
+  EXPECT_THROW(db_->SetConnected(true), ruv::ERUVException);
+  EXPECT_FALSE(db_->GetConnected());
+  EXPECT_FALSE(db_->TableExists("Folders"));
+
+  db_->SetDatabaseFileName(File("front.zt3"));
+  db_->SetExclusive(true);
+  db_->SetConnected(true);
+  EXPECT_TRUE(engine->Exclusive);
+  EXPECT_TRUE(db_->TableExists("Folders"));
+  // The handle's name moves the engine database's name along (closed only).
+  db_->SetConnected(false);
+  db_->SetDatabaseName("Renamed");
+  EXPECT_EQ(engine->DatabaseName(), "Renamed");
+  // After a switch to MySQL the engine database's file name still answers.
+  db_->UseMySQL("server");
+  EXPECT_EQ(db_->GetDatabaseFileName(), File("front.zt3"));
+  EXPECT_FALSE(db_->GetLocalDatabase());
+}
+
+TEST_F(LocalFront, EngineErrorsReachTheCallerWhereMySQLAnswersDefaults) {
+  Exec("CREATE TABLE Folders (id AUTOINC, Name WIDESTRING(20), Body WIDEMEMO, Total INTEGER)");
+  Exec("CREATE UNIQUE INDEX ByName ON Folders (Name)");
+  TVelmDBTable table(db_.get(), false, "Folders");
+  ASSERT_TRUE(table.CreateLocalTable());
+  EXPECT_FALSE(table.CreateLocalTable());
+  table.SetActive(true);
+  table.Append();
+  table.SetAsWideString("Name", QStringLiteral("one"));
+  table.SetWideMemo("Body", QStringLiteral("memo"));
+  table.Post();
+  ASSERT_TRUE(table.Locate("Name", TVariant::FromWideString(u"ONE"), loCaseInsensitive));
+  EXPECT_FALSE(table.Locate("Name", TVariant::FromWideString(u"ONE"), 0));
+  ASSERT_TRUE(table.Locate("Name", TVariant::FromWideString(u"on"), loPartialKey));
+
+  EXPECT_FALSE(table.FieldExists("missing"));
+  EXPECT_EQ(table.GetFieldType("missing"), ftUnknown);
+  EXPECT_EQ(table.GetFieldType("Total"), ftInteger);
+  EXPECT_THROW(table.GetAsInteger("missing"), EDatabaseError);
+  EXPECT_THROW(table.GetAsString("missing"), EDatabaseError);
+  EXPECT_THROW(table.SetAsInteger("missing", 1), EDatabaseError);
+  EXPECT_EQ(table.GetAsWideString("missing"), QString());
+  EXPECT_EQ(table.GetWideMemo("missing"), QString());
+  EXPECT_EQ(table.GetAsWideString("Total"), QString());  // null
+  EXPECT_EQ(table.GetWideMemo("Body"), QStringLiteral("memo"));
+  EXPECT_EQ(table.GetAsWideString("Body"), QStringLiteral("memo"));
+  EXPECT_ANY_THROW(table.GetWideMemo("Name"));  // not a wide memo
+
+  // A duplicate key is the engine's error, and the row is not written.
+  table.Append();
+  table.SetAsWideString("Name", QStringLiteral("one"));
+  EXPECT_THROW(table.Post(), EDatabaseError);
+  table.EngineTable()->Cancel();
+  EXPECT_EQ(table.GetRecordCount(), 1);
+
+  TVelmDBQuery query(db_.get());
+  query.GetSQL()->Add("SELECT Name, Total, Body FROM Folders");
+  query.Open();
+  EXPECT_TRUE(query.GetActive());
+  EXPECT_THROW(query.GetAsInteger("missing"), EDatabaseError);
+  EXPECT_EQ(query.GetAsWideString("missing"), QString());
+  EXPECT_EQ(query.GetWideMemo("missing"), QString());
+  EXPECT_EQ(query.GetAsWideString("Name"), QStringLiteral("one"));
+  EXPECT_EQ(query.GetAsWideString("Body"), QStringLiteral("memo"));
+  EXPECT_EQ(query.GetWideMemo("Body"), QStringLiteral("memo"));
+  EXPECT_THROW(query.ParamByName("none"), EDatabaseError);
+  EXPECT_NE(query.GetFields(), nullptr);
+  EXPECT_NE(query.GetAdvFieldDefs(), nullptr);
+  query.Close();
+  EXPECT_FALSE(query.GetActive());
+
+  TVelmDBQuery wrong(db_.get());
+  wrong.GetSQL()->Add("SELECT * FROM NoSuchTable");
+  EXPECT_THROW(wrong.Open(), ruv::ERUVException);
+}
+
+TEST_F(LocalFront, FieldTextFollowsTheEngineColumnType) {
+  Exec("CREATE TABLE t (k INTEGER, c CHAR(5), v VARCHAR(10), wc WIDECHAR(5), wv WIDEVARCHAR(10), a AUTOINC, "
+       "s SINGLE, d DOUBLE, e EXTENDED, b BOOLEAN, dt DATETIME, m MEMO, wm WIDEMEMO, dd DATE, bl BLOB, "
+       "li LARGEINT, tm TIME)");
+  TVelmDBQuery insert(db_.get());
+  insert.GetSQL()->Add(
+      "INSERT INTO t (k, c, v, wc, wv, s, d, e, b, dt, m, wm, dd, bl, li, tm) VALUES (:k, 'abc', 'caf\xc3\xa9', "
+      "'\xce\xb1\xce\xb2', '\xd0\x9f\xd1\x80\xd0\xb8', 1.5, -2.25, 3.5, TRUE, :dt, 'memo text', "
+      "'\xe6\x97\xa5\xe6\x9c\xac', :dd, :bl, 9000000000, :tm)");
+  const TDateTime moments[] = {45000.5, 0, 0.75, 1.0, 1.5};
+  for (int k = 0; k < 5; ++k) {
+    insert.ParamByName("k").SetAsInteger(k);
+    insert.ParamByName("dt").SetAsDateTime(moments[k]);
+    insert.ParamByName("dd").SetAsDate(45000);
+    insert.ParamByName("bl").SetAsBlob({1, 2, 3});
+    insert.ParamByName("tm").SetAsTime(0.5);
+    insert.ExecSQL();
+  }
+  TVelmDBQuery query(db_.get());
+  query.GetSQL()->Add("SELECT * FROM t ORDER BY k");
+  query.Open();
+  ASSERT_EQ(query.GetRecordCount(), 5);
+  auto text = [&](const std::string& name) {
+    for (int i = 0; i < query.GetFieldCount(); ++i)
+      if (query.GetFieldName(i) == name) return query.GetFieldText(i);
+    ADD_FAILURE() << name;
+    return QString();
+  };
+  auto fieldString = [&](const std::string& name) {
+    return QString::fromLatin1(query.GetFields()->FieldByName(name)->AsString());
+  };
+  struct Case {
+    const char* column;
+    QString text;  // empty: the field's own text
+  };
+  const Case cases[] = {
+      {"k", {}}, {"c", {}}, {"v", QString::fromUtf8("caf\xc3\xa9")}, {"a", {}}, {"s", {}}, {"d", {}}, {"e", {}},
+      {"b", {}},
+      {"wc", QString::fromUtf8("\xce\xb1\xce\xb2")},
+      {"wv", QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8")},
+      {"m", QStringLiteral("memo text")},
+      {"wm", QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    const QString expected = c.text.isNull() ? fieldString(c.column) : c.text;
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(text(c.column), expected);
+  }
+  EXPECT_EQ(text("k"), QStringLiteral("0"));
+  EXPECT_EQ(text("b"), QStringLiteral("True"));
+  // Types outside the table give no text.
+  for (const char* column : {"dd", "bl", "li", "tm"}) EXPECT_EQ(text(column), QString()) << column;
+  // A date-time gives its text only when it is later than 31 December 1899.
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(query.GetAsInteger("k"), k);
+    if (moments[k] > 1) {
+      EXPECT_FALSE(text("dt").isEmpty());
+      EXPECT_EQ(text("dt"), fieldString("dt"));
+    } else {
+      EXPECT_EQ(text("dt"), QString());
+    }
+    query.Next();
+  }
+  EXPECT_TRUE(query.GetEof());
+}
+
+TEST_F(LocalFront, InMemoryTableNeedsNoDatabase) {
+  TVelmDBTable memory(nullptr, true, "scratch");
+  EXPECT_EQ(memory.Kind(), dbkLocal);
+  ASSERT_NE(memory.EngineTable(), nullptr);
+  EXPECT_TRUE(memory.EngineTable()->InMemory());
+  EXPECT_FALSE(memory.CreateLocalTable());
+  memory.EngineTable()->FieldDefs().Add("Name", ftWideString, 20);
+  memory.EngineTable()->FieldDefs().Add("Size", ftInteger);
+  memory.EngineTable()->CreateTable();
+  memory.SetActive(true);
+  EXPECT_TRUE(memory.GetActive());
+  for (int i = 0; i < 3; ++i) {
+    memory.Append();
+    memory.SetAsWideString("Name", QString::number(i));
+    memory.SetAsInteger("Size", i * 10);
+    memory.Post();
+  }
+  EXPECT_EQ(memory.GetRecordCount(), 3);
+  ASSERT_TRUE(memory.Locate("Size", TVariant::FromInteger(20)));
+  EXPECT_EQ(memory.GetAsWideString("Name"), QStringLiteral("2"));
+  EXPECT_TRUE(memory.LocateAndDelete("Name", TVariant::FromWideString(u"0")));
+  EXPECT_EQ(memory.GetRecordCount(), 2);
+  memory.SetActive(false);
+  EXPECT_FALSE(memory.GetActive());
+  memory.EngineTable()->DeleteTable();
+
+  // Neither database nor memory: nothing to work on.
+  TVelmDBTable none(nullptr, false, "x");
+  EXPECT_EQ(none.Kind(), dbkNone);
+  EXPECT_FALSE(none.GetActive());
+  EXPECT_FALSE(none.Locate("a", TVariant::FromInteger(1)));
+  EXPECT_EQ(none.GetAsInteger("a"), 0);
+  EXPECT_EQ(none.GetRecordCount(), 0);
+}
+
+TEST_F(LocalFront, QueryWithoutBackEndDoesNothing) {
+  TVelmDB nothing("Nothing");
+  for (TVelmDB* db : {static_cast<TVelmDB*>(nullptr), &nothing}) {
+    TVelmDBQuery query(db);
+    EXPECT_EQ(query.GetSQL(), nullptr);
+    query.Open();
+    query.ExecSQL();
+    query.First();
+    query.Next();
+    query.Close();
+    EXPECT_TRUE(query.GetEof());
+    EXPECT_FALSE(query.GetActive());
+    EXPECT_EQ(query.GetRecordCount(), 0);
+    EXPECT_EQ(query.GetFieldCount(), 0);
+    EXPECT_EQ(query.GetFields(), nullptr);
+    EXPECT_EQ(query.GetAdvFieldDefs(), nullptr);
+    EXPECT_EQ(query.GetAsInteger("x"), 0);
+    EXPECT_EQ(query.GetWideMemo("x"), QString());
+  }
+}
+
+}  // namespace
