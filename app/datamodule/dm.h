@@ -110,6 +110,40 @@ public:
     std::array<TVelmDBTable*, kZentvTableCount> ZentvTables() const;
     std::array<TVelmDBTable*, kCacheTableCount> CacheTables() const;
 
+    // ---- Opening the main database's tables (dm_open.cpp).
+    // Turns the freshly connected main database into a working one: binds
+    // the 33 table objects, creates the tables a local file lacks, runs the
+    // upgrade steps that are needed, opens every table, fills the caches,
+    // finds the special folders, loads the per-database state, opens the
+    // full-text index and settles the sign-in mode. False at once when Zentv
+    // is not connected. The engine's errors are not caught: they leave at
+    // once, skipping every later step.
+    bool OpenTables();
+    // Advances the "open database" progress by one step, showing Text when
+    // it is not empty (OnOpenProgress, the progress window's slice).
+    void StepOpenProgress(const QString& Text);
+    // The value of Key in the database's key/value table dbBoss (Mode 1: the
+    // last row of the key; another mode, a missing key or no connection:
+    // empty), and writing it (UPDATE, else INSERT; False when not connected).
+    void ReadDBValue(int Mode, const QString& Key, QString& Value);
+    bool WriteDBValue(const QString& Key, const QString& Value);
+    // The later slices OpenTables calls; each does nothing until its slice
+    // sets it. GetFolderIdByType answers 0 until the folders slice.
+    struct TOpenTablesHooks {
+        std::function<void(const QString&)> OnOpenProgress;
+        std::function<void()> CloseOpenProgress;
+        std::function<void()> CloseSplash;
+        std::function<void()> RefreshCalendarStorage;
+        std::function<void()> FillFlagMarkerCache;
+        std::function<int(int)> GetFolderIdByType;
+        std::function<void()> OpenFullTextIndex;
+        std::function<void()> ApplyThemeToAllWindows;
+        std::function<void()> StartAdministratorSession;
+    } OpenHooks;
+    int GetFolderIdByType(int FolderType);
+    // The special folder types found at open, in the order they are looked for.
+    static const std::array<int, 12> SpecialFolderTypes;
+
     // ---- Timers: reminders every 10 s while a user is signed in; the mail
     // check at the interval of "AutoCheckMailDurationMS" (the timer holds
     // it: saving takes it from there, so set it on the timer).

@@ -204,6 +204,16 @@ std::string DescribeDatabase(const std::string& file) {
   database.Open();
   std::vector<std::string> names;
   database.GetTableNames(&names);
+  // Restructuring a table moves it in the database's list, so the schema's
+  // tables come in the schema's order, any others after them as listed.
+  const auto rank = [](const std::string& name) {
+    const auto tables = Tables();
+    for (size_t i = 0; i < tables.size(); ++i)
+      if (tables[i].name == name) return i;
+    return tables.size();
+  };
+  std::stable_sort(names.begin(), names.end(),
+                   [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
   std::string text;
   bool hasValues = false;
   for (const std::string& name : names) {

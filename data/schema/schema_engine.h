@@ -35,9 +35,10 @@ void SetFinalDefinitions(const TableDesc& table, ruv::TRUVTable& component);
 void WriteTemplate(const std::string& file);
 
 // The structure of the database file in the fixed text form of
-// DescribeFinalStructure (schema.h), read through the engine: the tables in
-// the database's order, then one "DBVALUE <MsgId> <WStringValue01>" line per
-// dbBoss row when it has that table. REQUIRES: the engine is started. The
+// DescribeFinalStructure (schema.h), read through the engine: the schema's
+// tables in the schema's order, then any others in the database's order,
+// then one "DBVALUE <MsgId> <WStringValue01>" line per dbBoss row when it
+// has that table. REQUIRES: the engine is started. The
 // file is opened read-only; engine failures raise ERUVException.
 std::string DescribeDatabase(const std::string& file);
 

@@ -5,10 +5,18 @@
 // database is made under a temporary name in FILE's folder and then renamed
 // onto FILE, so an interrupted build never leaves half a template behind.
 //
+// make_template --via-sql FILE: makes a new database the way opening one
+// does: an empty file, then the CREATE TABLE texts and the upgrade steps
+// through the data front (data/schema/open), so its structure can be
+// compared with the template's.
+//
 // make_template --describe FILE: prints the structure of any database file
 // in one fixed text form (TABLE, COLUMN, INDEX and DBVALUE lines), for tests
 // and checks.
+#include "data/front/velm_db.h"
+#include "data/schema/open/schema_open.h"
 #include "data/schema/schema_engine.h"
+#include "engine/components/database.h"
 #include "engine/components/session.h"
 
 #include <cstdio>
@@ -52,17 +60,44 @@ int Make(const char* file)
     }
 }
 
+int ViaSql(const char* file)
+{
+    namespace fs = std::filesystem;
+    if (fs::exists(file)) {
+        std::fprintf(stderr, "make_template: %s exists already\n", file);
+        return 1;
+    }
+    try {
+        TVelmDB db("Zentv");
+        db.UseLocalEngine("Zentv");
+        db.SetDatabaseFileName(fs::absolute(file).string());
+        db.EngineDatabase()->CreateDatabase();
+        db.SetConnected(true);
+        schema::PrepareTables(db, {}, {});
+        db.SetConnected(false);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_template: cannot make %s: %s\n", file, error.what());
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool describe = argc == 3 && std::strcmp(argv[1], "--describe") == 0;
-    if (argc != 2 && !describe) {
-        std::fprintf(stderr, "usage: make_template FILE\n       make_template --describe FILE\n");
+    const bool viaSql = argc == 3 && std::strcmp(argv[1], "--via-sql") == 0;
+    if (argc != 2 && !describe && !viaSql) {
+        std::fprintf(stderr,
+                     "usage: make_template FILE\n       make_template --via-sql FILE\n"
+                     "       make_template --describe FILE\n");
         return 2;
     }
     ruv::StartDatabaseEngine();
-    const int status = describe ? Describe(argv[2]) : Make(argv[1]);
+    const int status = describe ? Describe(argv[2]) : viaSql ? ViaSql(argv[2]) : Make(argv[1]);
     ruv::StopDatabaseEngine();
     return status;
 }

@@ -1,0 +1,118 @@
+// Opening the main database's tables and the dbBoss accessors (see dm.h).
+#include "app/datamodule/dm.h"
+
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/open/schema_open.h"
+
+#include <algorithm>
+
+const std::array<int, 12> Tdm::SpecialFolderTypes = {1370, 1310, 1360, 1350, 1340, 1330,
+                                                     1320, 1100, 1760, 1770, 1780, 1790};
+
+namespace {
+
+template <class Hook, class... Args>
+void call(const Hook& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+
+} // namespace
+
+void Tdm::StepOpenProgress(const QString& Text)
+{
+    call(OpenHooks.OnOpenProgress, Text);
+}
+
+int Tdm::GetFolderIdByType(int FolderType)
+{
+    return OpenHooks.GetFolderIdByType ? OpenHooks.GetFolderIdByType(FolderType) : 0;
+}
+
+void Tdm::ReadDBValue(int Mode, const QString& Key, QString& Value)
+{
+    schema::ReadDBValue(*Zentv, Mode, Key, Value);
+}
+
+bool Tdm::WriteDBValue(const QString& Key, const QString& Value)
+{
+    return schema::WriteDBValue(*Zentv, Key, Value);
+}
+
+bool Tdm::OpenTables()
+{
+    if (!Zentv->GetConnected())
+        return false;
+    call(OpenHooks.CloseSplash);
+    StepOpenProgress(QStringLiteral("Opening tables..."));
+
+    const auto all = ZentvTables();
+    const schema::TPrepareReport report = schema::PrepareTables(
+        *Zentv, std::vector<TVelmDBTable*>(all.begin(), all.end()), [this](const QString& text) { StepOpenProgress(text); });
+    if (std::find(report.stepsRun.begin(), report.stepsRun.end(), 5) != report.stepsRun.end())
+        call(OpenHooks.RefreshCalendarStorage);
+
+    StepOpenProgress(QStringLiteral("Activating Tables data..."));
+    for (TVelmDBTable* table :
+         {Folders.get(), Contacts.get(), PlannerProperties.get(), PlannerRecs.get(), Links.get(), NoteProperties.get(),
+          DiaryProperties.get(), MindMapProperties.get(), MindMapRecs.get(), CellLinks.get(), Resources.get(),
+          SpreadSheets.get(), FinanceTrans.get(), DayViewEvents.get(), FlagMarkers.get(), AppCategories.get(),
+          AppTypes.get(), TaskTypes.get(), TaskCategories.get(), PlannerCategories.get(), TaskEvents.get(),
+          Vault.get(), Bookmarks.get(), EmailList.get(), EmailBody.get(), EmailAccounts.get(), EmailRules.get(),
+          pop3UIDL.get(), ResourceTypes.get(), ResourceCategories.get(), FileLinkProperties.get(),
+          FinanceTransTypes.get(), FinanceTransCategories.get()}) {
+        table->SetActive(true);
+        StepOpenProgress({});
+    }
+    DatabaseOpen = Folders->GetActive();
+
+    StepOpenProgress(QStringLiteral("Preloading data cache..."));
+    call(OpenHooks.FillFlagMarkerCache);
+
+    SpecialFolderIds.clear();
+    for (int type : SpecialFolderTypes) {
+        SpecialFolderIds.emplace_back(type, GetFolderIdByType(type));
+        StepOpenProgress({});
+    }
+
+    LoadDatabaseState(DatabaseFileName());
+    StepOpenProgress({});
+
+    StepOpenProgress(QStringLiteral("Opening Full Text Index..."));
+    call(OpenHooks.OpenFullTextIndex);
+
+    StepOpenProgress(QStringLiteral("Final Stage of opening database..."));
+    SessionActive = true;
+    UserSignedIn = false;
+    if (Options.SaveThemeColorPerDatabase)
+        call(OpenHooks.ApplyThemeToAllWindows);
+
+    // Sign-in mode: without an administrator nobody could ever sign in, so
+    // sign-in is switched off.
+    const QString signIn = QStringLiteral("signin");
+    QString mode;
+    ReadDBValue(1, QStringLiteral("dbmode"), mode);
+    if (mode == signIn) {
+        bool administrator = false;
+        TVelmDBQuery query(Zentv.get());
+        query.GetSQL()->SetText("SELECT id,Status FROM Resources;");
+        query.Open();
+        for (query.First(); !query.GetEof() && !administrator; query.Next())
+            administrator = query.GetAsInteger("Status") == 1;
+        query.Close();
+        if (!administrator) {
+            WriteDBValue(QStringLiteral("dbau"), {});
+            WriteDBValue(QStringLiteral("dbap"), {});
+            WriteDBValue(QStringLiteral("dbmode"), {});
+        }
+    }
+    ReadDBValue(1, QStringLiteral("dbmode"), mode);
+    if (mode != signIn)
+        call(OpenHooks.StartAdministratorSession);
+
+    call(OpenHooks.CloseOpenProgress);
+    return true;
+}

@@ -1,0 +1,202 @@
+// Opening the main database's tables through the data module on a local
+// file: the progress of opening the template, the sign-in settle, a failing
+// upgrade text, and the module freed after a database was opened and closed.
+#include "app/datamodule/dm.h"
+
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema_engine.h"
+#include "engine/base/errors.h"
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+#include "foundation/launch/launch_switches.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "foundation/testsupport/scoped_environment.h"
+
+namespace {
+
+[[maybe_unused]] const bool zentavoPictures = (UseProgramResources(ZentavoArtwork()), true);
+
+class TdmOpen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
+        environment_.Set("XDG_CONFIG_HOME", (dir_.path() + "/config").toStdString());
+        ruv::StartDatabaseEngine();
+        file_ = (dir_.path() + "/office.zt3").toStdString();
+        schema::WriteTemplate(file_);
+        module_ = std::make_unique<Tdm>();
+        Tdm::TOpenTablesHooks& hooks = module_->OpenHooks;
+        hooks.OnOpenProgress = [this](const QString& text) { progress_ << text; };
+        const auto record = [this](const char* name) { return [this, name] { calls_ << name; }; };
+        hooks.CloseOpenProgress = record("CloseOpenProgress");
+        hooks.CloseSplash = record("CloseSplash");
+        hooks.RefreshCalendarStorage = record("RefreshCalendarStorage");
+        hooks.FillFlagMarkerCache = record("FillFlagMarkerCache");
+        hooks.OpenFullTextIndex = record("OpenFullTextIndex");
+        hooks.ApplyThemeToAllWindows = record("ApplyThemeToAllWindows");
+        hooks.StartAdministratorSession = record("StartAdministratorSession");
+    }
+    void TearDown() override
+    {
+        module_.reset();
+        ruv::StopDatabaseEngine();
+        ResetLaunchSwitches();
+    }
+
+    void Connect()
+    {
+        TVelmDB& db = *module_->Zentv;
+        db.UseLocalEngine("Zentv");
+        db.SetDatabaseFileName(file_);
+        db.SetConnected(true);
+    }
+    void Exec(const std::string& sql)
+    {
+        TVelmDBQuery query(module_->Zentv.get());
+        query.GetSQL()->SetText(sql);
+        query.ExecSQL();
+    }
+    QString Value(const char* key)
+    {
+        QString value;
+        module_->ReadDBValue(1, key, value);
+        return value;
+    }
+
+    QTemporaryDir dir_;
+    ScopedEnvironment environment_;
+    std::string file_;
+    std::unique_ptr<Tdm> module_;
+    QStringList progress_;
+    QStringList calls_;
+};
+
+TEST_F(TdmOpen, NotConnectedDoesNothing)
+{
+    EXPECT_FALSE(module_->OpenTables());
+    EXPECT_TRUE(progress_.isEmpty());
+    EXPECT_TRUE(calls_.isEmpty());
+}
+
+TEST_F(TdmOpen, TheTemplateOpensWithTheWholeProgressAndNoStep)
+{
+    Connect();
+    ASSERT_TRUE(module_->OpenTables());
+    QStringList golden;
+    golden << "Opening tables...";
+    for (int i = 0; i < 34; ++i)
+        golden << "";
+    golden << "Activating Tables data...";
+    for (int i = 0; i < 33; ++i)
+        golden << "";
+    golden << "Preloading data cache...";
+    for (int i = 0; i < 12 + 1; ++i)
+        golden << "";
+    golden << "Opening Full Text Index..."
+           << "Final Stage of opening database...";
+    EXPECT_EQ(progress_, golden);
+    EXPECT_EQ(calls_, (QStringList{"CloseSplash", "FillFlagMarkerCache", "OpenFullTextIndex",
+                                   "StartAdministratorSession", "CloseOpenProgress"}));
+    for (TVelmDBTable* table : module_->ZentvTables())
+        EXPECT_TRUE(table->GetActive()) << table->GetTableName();
+    EXPECT_TRUE(module_->DatabaseOpen);
+    EXPECT_TRUE(module_->SessionActive);
+    EXPECT_FALSE(module_->UserSignedIn);
+    ASSERT_EQ(module_->SpecialFolderIds.size(), 12u);
+    EXPECT_EQ(module_->SpecialFolderIds.front(), (std::pair<int, int>{1370, 0}));
+    EXPECT_EQ(module_->SpecialFolderIds.back(), (std::pair<int, int>{1790, 0}));
+}
+
+TEST_F(TdmOpen, TheThemeFollowsTheDatabaseWhenItKeepsItsOwn)
+{
+    module_->Options.SaveThemeColorPerDatabase = true;
+    module_->OpenHooks.GetFolderIdByType = [](int type) { return type == 1310 ? 7 : 0; };
+    Connect();
+    ASSERT_TRUE(module_->OpenTables());
+    EXPECT_TRUE(calls_.contains("ApplyThemeToAllWindows"));
+    EXPECT_EQ(module_->SpecialFolderIds[1], (std::pair<int, int>{1310, 7}));
+}
+
+TEST_F(TdmOpen, SignInSettles)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sql;
+        QString mode;  // "dbmode" afterwards
+        bool administratorSession;
+    };
+    const Case cases[] = {
+        {"sign-in without an administrator is switched off",
+         {"INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin')",
+          "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbau', 'boss')",
+          "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbap', 'cipher')",
+          "INSERT INTO Resources (Caption, Status) VALUES ('clerk', 3)"},
+         "", true},
+        {"sign-in with an administrator waits for one",
+         {"INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin')",
+          "INSERT INTO Resources (Caption, Status) VALUES ('clerk', 3)",
+          "INSERT INTO Resources (Caption, Status) VALUES ('boss', 1)"},
+         "signin", false},
+        {"no dbmode", {}, "", true},
+        {"another dbmode", {"INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'open')"}, "open", true},
+    };
+    const std::string clean = file_;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_ = (dir_.path() + QString("/signin%1.zt3").arg(++n)).toStdString();
+        std::filesystem::copy_file(clean, file_);
+        module_->Zentv->SetConnected(false);
+        Connect();
+        for (const std::string& sql : c.sql)
+            Exec(sql);
+        calls_.clear();
+        ASSERT_TRUE(module_->OpenTables());
+        EXPECT_EQ(Value("dbmode"), c.mode);
+        EXPECT_EQ(calls_.contains("StartAdministratorSession"), c.administratorSession);
+        if (c.mode.isEmpty() && !c.sql.empty()) {
+            EXPECT_EQ(Value("dbau"), "");
+            EXPECT_EQ(Value("dbap"), "");
+        }
+        for (TVelmDBTable* table : module_->ZentvTables())
+            table->SetActive(false);
+    }
+}
+
+TEST_F(TdmOpen, AFailingUpgradeTextLeavesWithTheEnginesError)
+{
+    Connect();
+    Exec("DROP INDEX Resources.ByFolderId");
+    Exec("ALTER TABLE Resources DROP FolderId");
+    Exec("CREATE INDEX ByFolderId ON Resources(Caption)");
+    EXPECT_THROW(module_->OpenTables(), ruv::ERUVException);
+    EXPECT_EQ(progress_.last(), "Converting Resources...");
+    EXPECT_EQ(calls_, QStringList{"CloseSplash"});
+    EXPECT_FALSE(module_->DatabaseOpen);
+    EXPECT_FALSE(module_->SessionActive);
+}
+
+TEST_F(TdmOpen, TheModuleIsFreedAfterADatabaseWasOpenedAndClosed)
+{
+    Connect();
+    ASSERT_TRUE(module_->OpenTables());
+    EXPECT_TRUE(module_->WriteDBValue("vltps", "x"));
+    for (TVelmDBTable* table : module_->ZentvTables())
+        table->SetActive(false);
+    module_->Zentv->SetConnected(false);
+    module_.reset();
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// Binding, creating and upgrading the main database's tables, and dbBoss
+// (see schema_open.h).
+#include "data/schema/open/schema_open.h"
+
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema.h"
+#include "data/schema/schema_engine.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <strings.h>
+
+namespace schema {
+namespace {
+
+struct NameLess {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// The progress texts of the steps that have one (step 5 steps the progress
+// without a text).
+const char* StepText(int step)
+{
+    switch (step) {
+    case 1: return "Converting Resources...";
+    case 2: return "Converting Rules...";
+    case 3: return "Converting Folders...";
+    case 4: return "Converting EmailList...";
+    case 6: return "Converting Tasks...";
+    case 7: return "Optimizing Table Structure... please be patient...";
+    case 8: return "Converting Flags... this may take a long time...";
+    case 9: return "Converting Dates... this may take a long time...";
+    case 10: return "Converting EventIDs... this may take a long time...";
+    case 11: return "Converting Finance Table... this may take a long time...";
+    case 12: return "Converting Resource Table... this may take a long time...";
+    default: return "";
+    }
+}
+
+void Execute(TVelmDB& db, const std::string& sql)
+{
+    if (sql.empty())
+        return;
+    TVelmDBQuery query(&db);
+    query.GetSQL()->SetText(sql);
+    query.ExecSQL();
+}
+
+// The table objects by name: the caller's, and objects of our own for the
+// tables the caller has none for.
+class TableSet {
+public:
+    TableSet(TVelmDB& db, const std::vector<TVelmDBTable*>& tables) : db_(db)
+    {
+        for (TVelmDBTable* table : tables)
+            byName_[table->GetTableName()] = table;
+    }
+
+    TVelmDBTable& Get(const std::string& name)
+    {
+        auto found = byName_.find(name);
+        if (found != byName_.end())
+            return *found->second;
+        own_.push_back(std::make_unique<TVelmDBTable>(&db_, false, name));
+        TVelmDBTable* table = own_.back().get();
+        Bind(*table);
+        byName_[name] = table;
+        return *table;
+    }
+
+    void Bind(TVelmDBTable& table)
+    {
+        if (db_.Kind() == dbkMySQL)
+            table.ReadServerStructure();
+        else
+            table.CreateLocalTable();
+    }
+
+    void BindAll()
+    {
+        for (auto& [name, table] : byName_)
+            Bind(*table);
+    }
+
+    // Whether the table has the column as it is now: a local table is opened
+    // for the question; a server's structure is read once per change.
+    bool HasColumn(const std::string& tableName, const std::string& column)
+    {
+        TVelmDBTable& table = Get(tableName);
+        if (db_.Kind() != dbkMySQL && !table.GetActive())
+            table.SetActive(true);
+        return table.FieldExists(column);
+    }
+
+    // Closes every table before an altering statement; the server's
+    // structures are read again afterwards.
+    void CloseAll()
+    {
+        for (auto& [name, table] : byName_)
+            if (db_.Kind() != dbkMySQL && table->GetActive())
+                table->SetActive(false);
+    }
+
+    void Reread()
+    {
+        if (db_.Kind() == dbkMySQL)
+            for (auto& [name, table] : byName_)
+                table->ReadServerStructure();
+    }
+
+private:
+    TVelmDB& db_;
+    std::map<std::string, TVelmDBTable*, NameLess> byName_;
+    std::vector<std::unique_ptr<TVelmDBTable>> own_;
+};
+
+void CreateMissingTables(TVelmDB& db, const TOpenProgress& progress, TPrepareReport& report)
+{
+    for (const TableDesc& table : Tables()) {
+        if (db.Kind() == dbkLocal && !db.TableExists(table.name)) {
+            Execute(db, CreateTableText(table));
+            report.createdTables.push_back(table.name);
+        }
+        progress(QString());
+    }
+}
+
+void RunStep(int step, TVelmDB& db, TableSet& tables, const TOpenProgress& progress, TPrepareReport& report)
+{
+    std::string text;
+    std::string indexText;
+    if (step == 7) {
+        QString version;
+        ReadDBValue(db, 1, QString::fromLatin1(kStructureVersionKey), version);
+        if (version == QLatin1String(kStructureVersion))
+            return;
+        text = UpgradeText(7);
+    } else {
+        // Steps 1 and 5 add their indexes with the column the step is known by.
+        if (step == 1 && !tables.HasColumn("Resources", "FolderId"))
+            indexText = UpgradeIndexText(1);
+        if (step == 5 && !tables.HasColumn("DayViewEvents", "ActualStart"))
+            indexText = UpgradeIndexText(5);
+        const bool modify = step == 10 && !tables.HasColumn("DayViewEvents", "SpareInteger");
+        text = UpgradeText(step, [&](const TableDesc& table, const ColumnDesc& column) {
+            if (step == 10 && column.step10.kind != TypeKind::None)
+                return modify;
+            return !tables.HasColumn(table.name, column.name);
+        });
+    }
+    if (text.empty() && indexText.empty())
+        return;
+    progress(QString::fromLatin1(StepText(step)));
+    tables.CloseAll();
+    Execute(db, text);
+    Execute(db, indexText);
+    if (step == 7)
+        WriteDBValue(db, QString::fromLatin1(kStructureVersionKey), QString::fromLatin1(kStructureVersion));
+    tables.Reread();
+    report.stepsRun.push_back(step);
+}
+
+}  // namespace
+
+TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tables, const TOpenProgress& progress)
+{
+    TPrepareReport report;
+    const TOpenProgress step = progress ? progress : [](const QString&) {};
+    TableSet set(db, tables);
+    set.BindAll();
+    CreateMissingTables(db, step, report);
+    for (int upgrade = 1; upgrade <= 12; ++upgrade)
+        RunStep(upgrade, db, set, step, report);
+    set.CloseAll();
+    return report;
+}
+
+void ReadDBValue(TVelmDB& db, int mode, const QString& key, QString& value)
+{
+    value.clear();
+    if (!db.GetConnected())
+        return;
+    TVelmDBQuery query(&db);
+    query.GetSQL()->SetText("SELECT WStringValue01 FROM dbBoss WHERE MsgId = :MsgId;");
+    query.ParamByName("MsgId").SetAsWideString(key.toStdU16String());
+    query.Open();
+    for (query.First(); !query.GetEof(); query.Next())
+        if (mode == 1)
+            value = query.GetAsWideString("WStringValue01");
+    query.Close();
+}
+
+bool WriteDBValue(TVelmDB& db, const QString& key, const QString& value)
+{
+    if (!db.GetConnected())
+        return false;
+    const auto setParams = [&](TVelmDBQuery& query) {
+        query.ParamByName("MsgId").SetAsWideString(key.toStdU16String());
+        // The engine makes no empty fixed-length text; an empty value is
+        // kept as a null, which reads back empty.
+        if (value.isEmpty())
+            query.ParamByName("WStringValue01").Clear();
+        else
+            query.ParamByName("WStringValue01").SetAsWideString(value.toStdU16String());
+    };
+    TVelmDBQuery update(&db);
+    update.GetSQL()->SetText("UPDATE dbBoss SET WStringValue01 = :WStringValue01 WHERE MsgId = :MsgId;");
+    setParams(update);
+    update.ExecSQL();
+    if (update.GetRowsAffected() > 0)
+        return true;
+    // A server counts only rows it changed, so an unchanged value reads as
+    // no row: look before inserting a second row of the key.
+    TVelmDBQuery find(&db);
+    find.GetSQL()->SetText("SELECT MsgId FROM dbBoss WHERE MsgId = :MsgId;");
+    find.ParamByName("MsgId").SetAsWideString(key.toStdU16String());
+    find.Open();
+    const bool present = !find.GetEof();
+    find.Close();
+    if (present)
+        return true;
+    TVelmDBQuery insert(&db);
+    insert.GetSQL()->SetText("INSERT INTO dbBoss (MsgId, WStringValue01) VALUES (:MsgId, :WStringValue01);");
+    setParams(insert);
+    insert.ExecSQL();
+    return true;
+}
+
+}  // namespace schema

@@ -1,0 +1,264 @@
+// Opening the main database on the local engine: a new file gets the whole
+// schema through the SQL texts and reaches the template's structure; the
+// template needs nothing; older structures get exactly the step they lack,
+// once; a failing text stops the work; dbBoss reads and writes.
+#include "data/schema/open/schema_open.h"
+
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema.h"
+#include "data/schema/schema_engine.h"
+#include "engine/base/test_support.h"
+#include "engine/components/database.h"
+#include "engine/components/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace schema {
+namespace {
+
+class SchemaOpen : public ::testing::Test {
+protected:
+    void SetUp() override { ruv::StartDatabaseEngine(); }
+    void TearDown() override
+    {
+        db_.reset();
+        ruv::StopDatabaseEngine();
+    }
+
+    std::string File(const std::string& name) const { return folder_.File(name); }
+
+    // Connects db_ to file, made empty first unless it exists.
+    void Connect(const std::string& file)
+    {
+        db_.reset();
+        db_ = std::make_unique<TVelmDB>("Zentv");
+        db_->UseLocalEngine("Zentv");
+        db_->SetDatabaseFileName(file);
+        if (!std::filesystem::exists(file))
+            db_->EngineDatabase()->CreateDatabase();
+        db_->SetConnected(true);
+    }
+
+    void Exec(const std::string& sql)
+    {
+        TVelmDBQuery query(db_.get());
+        query.GetSQL()->SetText(sql);
+        query.ExecSQL();
+    }
+
+    TPrepareReport Prepare(std::vector<QString>* progress = nullptr)
+    {
+        return PrepareTables(*db_, {}, [progress](const QString& text) {
+            if (progress)
+                progress->push_back(text);
+        });
+    }
+
+    // A database of the current structure, made through the texts.
+    std::string Current(const std::string& name)
+    {
+        const std::string file = File(name);
+        Connect(file);
+        Prepare();
+        return file;
+    }
+
+    // The final columns each table lacks, as "Table.Column".
+    std::vector<std::string> MissingColumns()
+    {
+        std::vector<std::string> missing;
+        for (const TableDesc& desc : Tables()) {
+            TVelmDBTable table(db_.get(), false, desc.name);
+            table.CreateLocalTable();
+            table.SetActive(true);
+            for (const FinalColumn& column : FinalColumns(desc))
+                if (!table.FieldExists(column.name))
+                    missing.push_back(std::string(desc.name) + "." + column.name);
+        }
+        return missing;
+    }
+
+    int VersionRows()
+    {
+        TVelmDBQuery query(db_.get());
+        query.GetSQL()->SetText("SELECT MsgId FROM dbBoss WHERE MsgId = 'dbStructureVersion'");
+        query.Open();
+        return int(query.GetRecordCount());
+    }
+
+    ruv::testsupport::ScratchFolder folder_;
+    std::unique_ptr<TVelmDB> db_;
+};
+
+TEST_F(SchemaOpen, AnEmptyFileReachesTheTemplatesStructureThroughTheTexts)
+{
+    const std::string file = File("new.zt3");
+    Connect(file);
+    std::vector<QString> progress;
+    const TPrepareReport report = Prepare(&progress);
+    EXPECT_EQ(report.createdTables.size(), 34u);
+    EXPECT_EQ(report.createdTables.front(), "Bookmarks");
+    EXPECT_EQ(report.stepsRun, (std::vector<int>{1, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(progress.size(), 34u + report.stepsRun.size());
+    EXPECT_TRUE(MissingColumns().empty());
+    QString version;
+    ReadDBValue(*db_, 1, "dbStructureVersion", version);
+    EXPECT_EQ(version, "2.5");
+    db_.reset();
+    EXPECT_EQ(DescribeDatabase(file), DescribeFinalStructure() + "DBVALUE dbStructureVersion 2.5\n");
+
+    // A second open runs nothing and creates nothing.
+    Connect(file);
+    progress.clear();
+    const TPrepareReport again = Prepare(&progress);
+    EXPECT_TRUE(again.createdTables.empty());
+    EXPECT_TRUE(again.stepsRun.empty());
+    EXPECT_EQ(progress, std::vector<QString>(34));
+}
+
+TEST_F(SchemaOpen, TheTemplateNeedsNothing)
+{
+    const std::string file = File("Defaults.ds3");
+    WriteTemplate(file);
+    Connect(file);
+    std::vector<QString> progress;
+    const TPrepareReport report = Prepare(&progress);
+    EXPECT_TRUE(report.createdTables.empty());
+    EXPECT_TRUE(report.stepsRun.empty());
+    EXPECT_EQ(progress, std::vector<QString>(34));
+}
+
+TEST_F(SchemaOpen, OlderStructuresGetExactlyTheStepTheyLackOnce)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> sql;  // makes the older structure from the current one
+        std::vector<int> steps;
+        QString text;  // the progress text of the step
+    };
+    const auto dropStep = [](int step) {
+        std::vector<std::string> sql;
+        for (const TableDesc* table : StepTables(step)) {
+            std::string columns;
+            for (const ColumnDesc& column : table->columns)
+                if (column.step == step && !(step == 9 && std::string(table->name) == "Contacts"))
+                    columns += std::string(columns.empty() ? "" : ",") + "`" + column.name + "`";
+            if (!columns.empty())
+                sql.push_back("ALTER TABLE " + std::string(table->name) + " DROP " + columns);
+        }
+        return sql;
+    };
+    std::vector<Case> cases = {
+        {"step 1", {}, {1}, "Converting Resources..."},
+        {"step 2", dropStep(2), {2}, "Converting Rules..."},
+        {"step 3", dropStep(3), {3}, "Converting Folders..."},
+        {"step 4", dropStep(4), {4}, "Converting EmailList..."},
+        {"step 5", dropStep(5), {5}, ""},
+        {"step 6", dropStep(6), {6}, "Converting Tasks..."},
+        {"no structure version", {"DELETE FROM dbBoss WHERE MsgId = 'dbStructureVersion'"}, {7},
+         "Optimizing Table Structure... please be patient..."},
+        {"step 8", dropStep(8), {8}, "Converting Flags... this may take a long time..."},
+        {"step 9", dropStep(9), {9}, "Converting Dates... this may take a long time..."},
+        {"step 10", {"ALTER TABLE DayViewEvents DROP SpareInteger"}, {10},
+         "Converting EventIDs... this may take a long time..."},
+        {"step 11", dropStep(11), {11}, "Converting Finance Table... this may take a long time..."},
+        {"step 12", dropStep(12), {12}, "Converting Resource Table... this may take a long time..."},
+        {"Bookmarks has flag02 but Contacts lacks the step 8 columns",
+         {"ALTER TABLE Contacts DROP flag02,flag03,flag04,flag05,flag06,flag07,flag08,flag09,flag10"},
+         {8}, "Converting Flags... this may take a long time..."},
+        {"Contacts keeps LastIndexTime while Bookmarks lacks it", {"ALTER TABLE Bookmarks DROP LastIndexTime"}, {9},
+         "Converting Dates... this may take a long time..."},
+    };
+    // Step 1's columns go with the indexes on them.
+    cases[0].sql = {"DROP INDEX Resources.ByFolderId", "DROP INDEX Resources.ByUsername",
+                    "DROP INDEX Resources.ByCaption"};
+    for (const std::string& sql : dropStep(1))
+        cases[0].sql.push_back(sql);
+
+    const std::string current = Current("current.zt3");
+    db_.reset();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = File("old" + std::to_string(++n) + ".zt3");
+        std::filesystem::copy_file(current, file);
+        Connect(file);
+        for (const std::string& sql : c.sql)
+            ASSERT_NO_THROW(Exec(sql)) << sql;
+        ASSERT_FALSE(c.steps.front() != 7 && MissingColumns().empty());
+        std::vector<QString> progress;
+        const TPrepareReport report = Prepare(&progress);
+        EXPECT_TRUE(report.createdTables.empty());
+        EXPECT_EQ(report.stepsRun, c.steps);
+        ASSERT_EQ(progress.size(), 35u);
+        EXPECT_EQ(progress.back(), c.text);
+        EXPECT_TRUE(MissingColumns().empty());
+        EXPECT_EQ(VersionRows(), 1);
+        EXPECT_TRUE(Prepare().stepsRun.empty());
+    }
+}
+
+TEST_F(SchemaOpen, OlderDayViewEventsGetTheActualDatesAndTheirIndexes)
+{
+    Current("dayview.zt3");
+    Exec("ALTER TABLE DayViewEvents DROP ActualStart,ActualFinish");
+    EXPECT_EQ(Prepare().stepsRun, std::vector<int>{5});
+    db_->SetConnected(false);
+    const std::string described = DescribeDatabase(File("dayview.zt3"));
+    EXPECT_NE(described.find("INDEX DayViewEvents ByActualStart (ActualStart)"), std::string::npos) << described;
+    EXPECT_NE(described.find("INDEX DayViewEvents ByActualFinish (ActualFinish)"), std::string::npos);
+}
+
+TEST_F(SchemaOpen, AFailingTextStopsTheWork)
+{
+    Current("broken.zt3");
+    // Step 1 will meet an index of the name it makes.
+    Exec("DROP INDEX Resources.ByFolderId");
+    Exec("ALTER TABLE Resources DROP FolderId");
+    Exec("CREATE INDEX ByFolderId ON Resources(Caption)");
+    Exec("DELETE FROM dbBoss");
+    std::vector<QString> progress;
+    EXPECT_NE(ruv::testsupport::NativeErrorOf([&] { Prepare(&progress); }), 0);
+    EXPECT_EQ(progress.back(), "Converting Resources...");
+    // Step 7 never ran.
+    EXPECT_EQ(VersionRows(), 0);
+}
+
+TEST_F(SchemaOpen, DbBossKeysAreWrittenOnceAndReadBack)
+{
+    Current("boss.zt3");
+    QString value = "stale";
+    ReadDBValue(*db_, 1, "vltps", value);
+    EXPECT_EQ(value, "");
+    const QString quoted = QStringLiteral("it's \"quoted\"; -- \u4e2d");
+    EXPECT_TRUE(WriteDBValue(*db_, "vltps", "first"));
+    EXPECT_TRUE(WriteDBValue(*db_, "vltps", quoted));
+    EXPECT_TRUE(WriteDBValue(*db_, "vltps", quoted));
+    ReadDBValue(*db_, 1, "vltps", value);
+    EXPECT_EQ(value, quoted);
+    ReadDBValue(*db_, 2, "vltps", value);
+    EXPECT_EQ(value, "");
+    TVelmDBQuery rows(db_.get());
+    rows.GetSQL()->SetText("SELECT MsgId FROM dbBoss WHERE MsgId = 'vltps'");
+    rows.Open();
+    EXPECT_EQ(rows.GetRecordCount(), 1);
+    rows.Close();
+    // An empty value keeps the key.
+    EXPECT_TRUE(WriteDBValue(*db_, "vltps", ""));
+    ReadDBValue(*db_, 1, "vltps", value);
+    EXPECT_EQ(value, "");
+
+    db_->SetConnected(false);
+    EXPECT_FALSE(WriteDBValue(*db_, "vltps", "x"));
+    value = "kept?";
+    ReadDBValue(*db_, 1, "vltps", value);
+    EXPECT_EQ(value, "");
+}
+
+}  // namespace
+}  // namespace schema

@@ -1,0 +1,25 @@
+# ctest script: a database made by make_template --via-sql (the CREATE TABLE
+# texts and the upgrade steps on an empty file) must describe, line for line,
+# as the template made from the component definitions.
+#   cmake -DTOOL=make_template -DTEMPLATE=Defaults.ds3 -DWORK=folder -P compare_via_sql.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(made ${WORK}/via-sql.zt3)
+execute_process(COMMAND ${TOOL} --via-sql ${made} RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_template --via-sql failed: ${errors}")
+endif()
+execute_process(COMMAND ${TOOL} --describe ${made} OUTPUT_VARIABLE viaSql RESULT_VARIABLE status1)
+execute_process(COMMAND ${TOOL} --describe ${TEMPLATE} OUTPUT_VARIABLE template RESULT_VARIABLE status2)
+if(NOT status1 EQUAL 0 OR NOT status2 EQUAL 0)
+  message(FATAL_ERROR "make_template --describe failed")
+endif()
+if(NOT viaSql STREQUAL template)
+  file(WRITE ${WORK}/via-sql.txt "${viaSql}")
+  file(WRITE ${WORK}/template.txt "${template}")
+  message(FATAL_ERROR "the structures differ: diff ${WORK}/template.txt ${WORK}/via-sql.txt")
+endif()
+string(REGEX MATCHALL "\nTABLE " tables "\n${viaSql}")
+list(LENGTH tables count)
+message(STATUS "both describe ${count} tables alike")
+file(REMOVE_RECURSE ${WORK})
