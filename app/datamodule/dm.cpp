@@ -267,6 +267,29 @@ void Tdm::destroyDatabaseObjects()
         cache->reset();
 }
 
+bool Tdm::Connected() const
+{
+    return Zentv && Zentv->GetConnected();
+}
+
+bool Tdm::HasPermission(int p) const
+{
+    const QByteArray& block = CurrentUser.Permissions;
+    return SignedIn() && block.size() == 308 && p >= 1 && p <= 113 && block.at(3 + p) == 1;
+}
+
+bool Tdm::HasRight(const QString& Right) const
+{
+    const struct {
+        const char* name;
+        int permission;
+    } rights[] = {{"Print", 19}, {"Import", 13}, {"Export", 14}};
+    for (const auto& right : rights)
+        if (Right == QLatin1String(right.name))
+            return HasPermission(right.permission);
+    return false;
+}
+
 TSectionImageLists Tdm::ImageLists() const
 {
     return {ImageListSmall, ImageListSectionsSmall, ImageListSectionsMedium, ImageListSectionsLarge,

@@ -195,12 +195,19 @@ public:
     void SetToolbarsLocked(bool Value) override { Options.LockedAllToolbars = Value; }
     QString FolderCaption(int) const override { return {}; }
     int CurrentItemId(int) const override { return 0; }
-    bool SignedIn() const override { return false; }
-    QString UserCaption() const override { return {}; }
-    QString UserResourceId() const override { return {}; }
-    int UserImageIndex() const override { return -1; }
-    bool HasRight(const QString&) const override { return false; }
-    bool Connected() const override { return false; }
+    // Signed in: the main database is connected and a user is signed in.
+    bool SignedIn() const override { return Connected() && UserSignedIn; }
+    QString UserCaption() const override { return SignedIn() ? CurrentUser.Caption : QString(); }
+    QString UserResourceId() const override { return SignedIn() ? CurrentUser.ResourceID : QString(); }
+    int UserImageIndex() const override { return SignedIn() ? CurrentUser.ImageIndex : -1; }
+    // "Print" (permission 19), "Import" (13) and "Export" (14) of the
+    // signed-in user; False for any other name.
+    bool HasRight(const QString& Right) const override;
+    // Permission p (1 .. 113) of the signed-in user's block: byte 3 + p; a
+    // block of another length refuses every permission.
+    bool HasPermission(int p) const;
+    // The main database handle is connected.
+    bool Connected() const override;
     // The main database's file name (empty for a database on a server) and
     // its database name; set by the database slice when it opens one.
     QString DatabaseFileName() const override { return Options.CurrentDatabaseFileName; }

@@ -199,4 +199,38 @@ TEST_F(TdmOpen, TheModuleIsFreedAfterADatabaseWasOpenedAndClosed)
     SUCCEED();
 }
 
+TEST_F(TdmOpen, TheSectionWindowsSeeTheDatabaseAndTheSignedInUser)
+{
+    EXPECT_FALSE(module_->Connected());
+    EXPECT_FALSE(module_->SignedIn());
+    Connect();
+    ASSERT_TRUE(module_->OpenTables());
+    EXPECT_TRUE(module_->Connected());
+    EXPECT_FALSE(module_->SignedIn());  // the sign-in slice signs the user in
+    module_->UserSignedIn = true;
+    module_->CurrentUser.Caption = "Ann";
+    module_->CurrentUser.ResourceID = "R-7";
+    module_->CurrentUser.ImageIndex = 4;
+    module_->CurrentUser.Permissions[3 + 19] = 1;
+    module_->CurrentUser.Permissions[3 + 14] = 1;
+    EXPECT_TRUE(module_->SignedIn());
+    EXPECT_EQ(module_->UserCaption(), "Ann");
+    EXPECT_EQ(module_->UserResourceId(), "R-7");
+    EXPECT_EQ(module_->UserImageIndex(), 4);
+    EXPECT_TRUE(module_->HasRight("Print"));
+    EXPECT_FALSE(module_->HasRight("Import"));
+    EXPECT_TRUE(module_->HasRight("Export"));
+    EXPECT_FALSE(module_->HasRight("print"));
+    EXPECT_TRUE(module_->HasPermission(19));
+    EXPECT_FALSE(module_->HasPermission(0));
+    EXPECT_FALSE(module_->HasPermission(114));
+    module_->CurrentUser.Permissions.resize(300);  // a block of another length refuses all
+    EXPECT_FALSE(module_->HasRight("Print"));
+    for (TVelmDBTable* table : module_->ZentvTables())
+        table->SetActive(false);
+    module_->Zentv->SetConnected(false);
+    EXPECT_FALSE(module_->SignedIn());
+    EXPECT_EQ(module_->UserCaption(), "");
+}
+
 } // namespace
