@@ -186,7 +186,7 @@ bool LiveSpelling::isMarked(const QString& word) const
     if (!shows())
         return false;
     auto it = known_.constFind(word);
-    return it != known_.constEnd() && !it.value();
+    return it != known_.constEnd() && !it.value() && !(alsoAccepted && alsoAccepted(word));
 }
 
 int LiveSpelling::rejectedCount() const

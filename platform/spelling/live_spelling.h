@@ -45,6 +45,10 @@ public:
     // The number of words the worker rejected so far.
     int rejectedCount() const;
 
+    // Asked on the main thread for a word the worker rejected: true leaves it
+    // unmarked (the words a check dialog's Ignore All accepted for this run).
+    std::function<bool(const QString& word)> alsoAccepted;
+
     // After each result the worker delivers (on the main thread).
     std::function<void()> onChecked;
 

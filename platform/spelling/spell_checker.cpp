@@ -250,6 +250,11 @@ void SpellChecker::ignoreAll(const QString& word)
         impl_->ignored.insert(word);
 }
 
+bool SpellChecker::isIgnored(const QString& word) const
+{
+    return impl_->ignored.contains(word);
+}
+
 void SpellChecker::clearIgnored()
 {
     impl_->ignored.clear();

@@ -60,6 +60,7 @@ public:
     // Words accepted for the rest of this run only (Ignore All).
     void ignoreAll(const QString& word);
     void clearIgnored();
+    bool isIgnored(const QString& word) const;
 
     // The auto-correct list, kept in "AutoCorrect.lst".
     const std::vector<AutoCorrectPair>& autoCorrections() const;

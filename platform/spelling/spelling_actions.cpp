@@ -89,6 +89,7 @@ void SpellingActions::startLiveSpelling()
     }
     auto* live = new LiveSpelling(edit_);
     live->setObjectName(QLatin1String(kLiveSpellingName));
+    live->alsoAccepted = [this](const QString& word) { return checker_().isIgnored(word); };
 }
 
 void SpellingActions::toggleSpellAsYouType()

@@ -54,6 +54,12 @@ TEST(SpellingActionsTest, StatesFollowTheEditorAndSpellAsYouTypeStartsAndStopsLi
     EXPECT_EQ(SpellingActions::liveSpellingOf(edit), live);
     EXPECT_TRUE(QTest::qWaitFor([&] { return live->isCurrent() && live->isMarked(QStringLiteral("wrongg")); }));
 
+    // A word ignored for this run (the check dialog's Ignore All) loses its mark.
+    checker.ignoreAll(QStringLiteral("wrongg"));
+    EXPECT_FALSE(live->isMarked(QStringLiteral("wrongg")));
+    checker.clearIgnored();
+    EXPECT_TRUE(live->isMarked(QStringLiteral("wrongg")));
+
     // A word the user adds is no longer marked after a recheck.
     checker.addWord(QStringLiteral("wrongg"));
     live->recheck();
