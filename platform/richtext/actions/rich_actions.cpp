@@ -317,6 +317,9 @@ void RichEditActions::build()
             return makeHyperlink(e, s, chosen->target, chosen->colors);
         });
     }, writable, {}, true);
+    add(QStringLiteral("ShowSpecialCharacters"), tr("Show &Special Characters"),
+        [this] { target_->setShowSpecialCharacters(!target_->showsSpecialCharacters()); }, {},
+        [](RichEdit& e) { return e.showsSpecialCharacters(); });
     buildTableActions();
     buildSearchActions();
     buildFileActions();

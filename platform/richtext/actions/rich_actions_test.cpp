@@ -220,7 +220,8 @@ TEST_F(RichActions, ReadOnlyDisablesAllButCopyAndSelectAll)
         // Export change nothing.
         const bool expected = name == QLatin1String("Copy") || name == QLatin1String("SelectAll")
             || name == QLatin1String("TableGrid") || name == QLatin1String("Find")
-            || name == QLatin1String("FindNext") || name == QLatin1String("Export");
+            || name == QLatin1String("FindNext") || name == QLatin1String("Export")
+            || name == QLatin1String("ShowSpecialCharacters");
         EXPECT_EQ(actions->action(name)->isEnabled(), expected) << name.toStdString();
     }
     const QString before = dump();
@@ -971,4 +972,20 @@ print('Every kind of item' in P.text, len([i for i in P.images if i.startswith('
     QFile text(dir.filePath("rtf/all.txt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains("Every kind of item"));
+}
+
+TEST_F(RichActions, ShowSpecialCharactersIsAViewOption)
+{
+    select(0, 0);
+    const QString before = dump();
+    const QImage plain = edit->viewport()->grab().toImage();
+    ASSERT_EQ(actions->trigger("ShowSpecialCharacters"), RichEditActions::Result::Done);
+    EXPECT_TRUE(edit->showsSpecialCharacters());
+    EXPECT_TRUE(actions->action("ShowSpecialCharacters")->isChecked());
+    const QImage marked = edit->viewport()->grab().toImage();
+    EXPECT_NE(marked, plain);  // paragraph ends and spaces drawn
+    EXPECT_EQ(dump(), before);
+    EXPECT_FALSE(edit->canUndo());
+    ASSERT_EQ(actions->trigger("ShowSpecialCharacters"), RichEditActions::Result::Done);
+    EXPECT_EQ(edit->viewport()->grab().toImage(), plain);
 }

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -1279,10 +1280,52 @@ void RichEdit::paintSelectedCells(QPainter& painter)
     }
 }
 
+void RichEdit::setShowSpecialCharacters(bool on)
+{
+    specialCharacters_ = on;
+    viewport()->update();
+}
+
+void RichEdit::paintSpecialCharacters(QPainter& painter, const QRect& area)
+{
+    painter.setPen(ToQColor(clBtnShadow));
+    const QPoint scroll(horizontalPosition(), scrollY());
+    for (const OrderedBox& ordered : layout().orderedBoxes()) {
+        const FlowLayout& flow = *ordered.flow;
+        const LayoutBox& box = flow.boxes()[static_cast<size_t>(ordered.box)];
+        const QRect rect = box.rect.translated(ordered.origin - scroll);
+        if (!rect.adjusted(-20, 0, 20, 0).intersects(area) || box.item < 0)
+            continue;
+        const RichItem& item = flow.items()[box.item];
+        if (item.kind == ItemKind::Text) {
+            painter.setFont(flow.font(item.styleNo));
+            for (int k = box.start; k < box.start + box.length && k < item.text.size(); ++k) {
+                const QChar c = item.text[k];
+                if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
+                    continue;
+                const int x1 = boxOffsetX(flow, box, k - box.start) + ordered.origin.x() - scroll.x();
+                const int x2 = boxOffsetX(flow, box, k - box.start + 1) + ordered.origin.x() - scroll.x();
+                painter.drawText(QRect(std::min(x1, x2), rect.top(), std::max(1, std::abs(x2 - x1)), rect.height()),
+                                 Qt::AlignCenter, c == QLatin1Char(' ') ? QStringLiteral("\u00B7") : QStringLiteral("\u2192"));
+            }
+        }
+        // The paragraph's end after its last box.
+        const bool lastOfItem = item.kind != ItemKind::Text || box.start + box.length >= item.text.size();
+        const bool lastOfParagraph = box.item + 1 >= flow.items().count() || flow.items()[box.item + 1].newParagraph;
+        if (lastOfItem && lastOfParagraph && item.kind != ItemKind::Table) {
+            painter.setFont(item.kind == ItemKind::Text ? flow.font(item.styleNo) : font());
+            painter.drawText(QRect(rect.right() + 2, rect.top(), 20, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("\u00B6"));
+        }
+    }
+}
+
 void RichEdit::paintEvent(QPaintEvent* event)
 {
     RichView::paintEvent(event);
     QPainter painter(viewport());
+    if (specialCharacters_)
+        paintSpecialCharacters(painter, event->rect());
     paintSelectedCells(painter);
     if (const auto resizable = selectedResizable(); resizable && !readOnly_) {
         const QRect rect = resizing_ ? resizing_->second.normalized() : resizable->second;

@@ -158,6 +158,9 @@ public:
     bool insertSymbol(char32_t code, const QString& fontName = {});
     // Selects the table, the rows, columns or cell at the caret.
     bool selectTablePart(TablePart part);
+    // Paragraph ends, tabs and spaces drawn as marks (a view option).
+    bool showsSpecialCharacters() const { return specialCharacters_; }
+    void setShowSpecialCharacters(bool on);
 
     // ---- search (document_search.h) ----
     // The next hit after (upward: before) the selection, or from the
@@ -240,9 +243,11 @@ private:
     std::optional<std::pair<const FlowLayout*, QRect>> selectedResizable();
     void selectControlWidget(QWidget* widget);
     void paintSelectedCells(QPainter& painter);
+    void paintSpecialCharacters(QPainter& painter, const QRect& area);
 
     DocumentEditor editor_;
     bool readOnly_ = false;
+    bool specialCharacters_ = false;
     EditPlace caret_, anchor_;
     int textStyle_ = 0;
     int preferredX_ = -1;
