@@ -3,11 +3,15 @@
 #include "foundation/codepage/codepage.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"
+#include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/html/rich_html.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/rtf/rich_rtf.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QImage>
 #include <QMimeData>
 
@@ -225,6 +229,98 @@ bool readPaste(const QMimeData& data, PasteKind kind, RichDocument& target, cons
     }
     if (out.items.isEmpty())
         return fail(error, QStringLiteral("There is nothing to paste."));
+    target = std::move(out);
+    return true;
+}
+
+namespace {
+
+// Largest dropped file read: the readers are bounded, this keeps a huge
+// file from being read into memory at all.
+constexpr qint64 kMaxDroppedFile = 64ll * 1024 * 1024;
+
+QByteArray readSmallFile(const QString& path)
+{
+    QFile file(path);
+    if (file.size() > kMaxDroppedFile || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kMaxDroppedFile);
+}
+
+// A dropped local file read into out; false when it is not a kind the
+// layer inserts (then it is not opened).
+bool readDroppedFile(const QString& path, RichDocument& out, const PasteOptions& options)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    static const QStringList kPictures = {"png", "jpg", "jpeg", "gif", "bmp"};
+    static const QStringList kDocuments = {"rtf", "txt", "rvf"};
+    if (kPictures.contains(suffix)) {
+        Picture picture;
+        picture.data = readSmallFile(path);
+        picture.format = sniffPictureFormat(picture.data);
+        if (picture.format.isEmpty() || !sizeWithinCap(pictureNaturalSize(picture)))
+            return false;
+        out.items.append(RichItem::makePicture(picture), true, options.paraStyle);
+        return true;
+    }
+    if (kDocuments.contains(suffix)) {
+        const QByteArray bytes = readSmallFile(path);
+        if (suffix == QLatin1String("txt")) {
+            appendPlainText(out.items, decodeLoadedText(bytes, TextLoadMode::Detect), options.textStyle, options.paraStyle);
+            return true;
+        }
+        if (suffix == QLatin1String("rtf") ? !looksLikeRtf(bytes) : !looksLikeNative(bytes))
+            return false;
+        // Pictures the content names by location are left out (not fetched).
+        return insertRichGeneric(bytes, out, out.items.count() - 1, TextLoadMode::Detect);
+    }
+    return false;
+}
+
+int hyperlinkStyle(RichDocument& doc, int base)
+{
+    TextStyle style = doc.style.textStyles.at(std::clamp(base, 0, int(doc.style.textStyles.size()) - 1));
+    style.hyperlink = true;
+    style.underline = true;
+    style.color = TColor(0x00FF0000);  // blue (0x00BBGGRR)
+    style.standard = false;
+    return doc.style.findOrAddTextStyle(style);
+}
+
+}  // namespace
+
+bool canDrop(const QMimeData& data, const ClipboardHooks& hooks)
+{
+    return data.hasUrls() || bestPasteKind(data, hooks).has_value();
+}
+
+bool readDrop(const QMimeData& data, RichDocument& target, const DropOptions& options, QString* error)
+{
+    if (!data.hasUrls()) {
+        const auto kind = bestPasteKind(data, options.paste.hooks);
+        if (!kind)
+            return fail(error, QStringLiteral("Nothing that can be inserted was dropped."));
+        return readPaste(data, *kind, target, options.paste, error);
+    }
+    RichDocument out;
+    out.style = target.style;
+    out.fields = target.fields;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            if (!readDroppedFile(path, out, options.paste) && options.otherFile)
+                options.otherFile(path);
+            continue;
+        }
+        if (!url.isValid() || url.scheme().isEmpty())
+            continue;
+        const QString address = url.toString();
+        RichItem link = RichItem::makeText(address, hyperlinkStyle(out, options.paste.textStyle));
+        link.tag = address;
+        out.items.append(std::move(link), out.items.isEmpty(), options.paste.paraStyle);
+    }
+    if (out.items.isEmpty())
+        return fail(error, QStringLiteral("Nothing that can be inserted was dropped."));
     target = std::move(out);
     return true;
 }

@@ -75,6 +75,23 @@ struct PasteOptions {
 bool readPaste(const QMimeData& data, PasteKind kind, RichDocument& target, const PasteOptions& options = {},
                QString* error = nullptr);
 
+// ---- dropping ----
+struct DropOptions {
+    PasteOptions paste;
+    // A dropped local file of a kind not inserted (not a picture, not a
+    // document the layer reads): handed to the host, nothing inserted.
+    std::function<void(const QString& path)> otherFile;
+};
+// Reads what a drop brings into target (whose sheet should be the
+// receiving editor's): local files (pictures as pictures; ".rtf", ".txt"
+// and native-form files as their content; any other file only goes to
+// otherFile, never opened), other URLs as hyperlinks whose target is the
+// URL (never fetched), else the best paste kind. False (target unchanged)
+// when nothing is inserted.
+bool readDrop(const QMimeData& data, RichDocument& target, const DropOptions& options = {}, QString* error = nullptr);
+// True when a drop of data can insert something (the drag is accepted).
+bool canDrop(const QMimeData& data, const ClipboardHooks& hooks = {});
+
 // The dialog's row title of a kind ("Rich Text Format (RTF)"...).
 QString pasteKindTitle(PasteKind kind);
 // The kind of a probe or settings name: "native", "rtf", "html", "text8",

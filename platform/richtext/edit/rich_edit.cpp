@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -123,6 +124,8 @@ RichEdit::RichEdit(QWidget* parent) : RichView(parent), editor_(document())
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->installEventFilter(this);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 }
 
 RichEdit::~RichEdit() = default;
@@ -728,6 +731,105 @@ bool RichEdit::insertMimeData(const QMimeData& data, PasteKind kind, QString* er
         return false;
     return replaceSelection(*this, editor_,
                             [&] { return edited(editor_.insertDocument(caret_, std::move(source), true)); });
+}
+
+bool RichEdit::dropAt(const QMimeData& data, const EditPlace& place, QString* error)
+{
+    if (readOnly_)
+        return false;
+    RichDocument source;
+    source.style = document().style;
+    DropOptions options;
+    options.paste.textStyle = textStyle_;
+    options.paste.paraStyle = currentParaStyle();
+    options.paste.jpegQuality = pasteJpegQuality;
+    options.paste.hooks = clipboardHooks;
+    options.otherFile = onDropFile;
+    if (!readDrop(data, source, options, error))
+        return false;
+    editor_.breakTyping();
+    return edited(editor_.insertDocument(clamp(place), std::move(source), true));
+}
+
+namespace {
+
+// True when place lies inside the selection [from, to] or in a cell of a
+// table the selection holds.
+bool insideSelection(const RichDocument& document, const EditPlace& from, const EditPlace& to, const EditPlace& place)
+{
+    if (place.sameLevel(from))
+        return place.pos >= from.pos && place.pos <= to.pos;
+    if (place.path.size() <= from.path.size()
+        || !std::equal(from.path.begin(), from.path.end(), place.path.begin()))
+        return false;
+    const RichItems* level = levelOf(document, from.path);
+    if (level == nullptr)
+        return false;
+    const int table = place.path[from.path.size()].item;
+    const int at = positionOf(*level, table, 0);
+    return at >= from.pos && at < to.pos;
+}
+
+}  // namespace
+
+bool RichEdit::moveSelectionTo(const EditPlace& place)
+{
+    const auto bounds = selectionBounds();
+    if (readOnly_ || !bounds)
+        return false;
+    const auto [from, to] = *bounds;
+    const EditPlace target = clamp(place);
+    if (insideSelection(document(), from, to, target))
+        return false;
+    RichDocument moved = selectedDocument();
+    if (moved.items.isEmpty())
+        return false;
+    editor_.beginGroup();
+    bool changed = false;
+    if (target.sameLevel(from) || target.path.empty()) {
+        // Deleting first keeps the target valid: a target after the
+        // selection in its list moves back by its length; one at the top
+        // level does not move for a deletion inside a cell.
+        EditPlace at = target;
+        if (target.sameLevel(from) && target.pos > to.pos)
+            at.pos -= to.pos - from.pos;
+        changed = edited(editor_.deleteRange(from, to, textStyle_))
+                  && edited(editor_.insertDocument(at, std::move(moved), true));
+    } else {
+        // Into a cell: inserting there moves no place of the selection.
+        std::optional<EditPlace> after = editor_.insertDocument(target, std::move(moved), true);
+        changed = after && edited(editor_.deleteRange(from, to, textStyle_));
+    }
+    editor_.endGroup();
+    if (changed)
+        relaid(caret_, caret_);
+    return changed;
+}
+
+void RichEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!readOnly_ && canDrop(*event->mimeData(), clipboardHooks))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RichEdit::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!readOnly_ && canDrop(*event->mimeData(), clipboardHooks))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void RichEdit::dropEvent(QDropEvent* event)
+{
+    const EditPlace place = placeAtPoint(event->position().toPoint());
+    const bool moved = event->source() == this && event->dropAction() == Qt::MoveAction;
+    if (moved ? moveSelectionTo(place) : dropAt(*event->mimeData(), place))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 // ---- search ----

@@ -137,6 +137,19 @@ public:
     ClipboardHooks clipboardHooks;
     int pasteJpegQuality = 75;
 
+    // ---- dropping (readDrop) ----
+    // Inserts what data brings at a place (one undo step); false when
+    // nothing was inserted or read-only.
+    bool dropAt(const QMimeData& data, const EditPlace& place, QString* error = nullptr);
+    // Moves the selection to a place outside it as one undo step (a drag
+    // inside this editor); the caret ends after the moved content.
+    bool moveSelectionTo(const EditPlace& place);
+    // The place a client point drops at.
+    EditPlace dropPlace(const QPoint& clientPoint) { return placeAtPoint(clientPoint); }
+    // A dropped local file of a kind not inserted; nothing is inserted and
+    // the file is not opened here.
+    std::function<void(const QString& path)> onDropFile;
+
     // ---- formatting (document_formatting.h); each is one undo step, false
     // when refused (read-only) or nothing changed ----
     EditSelection editSelection() const { return EditSelection{anchor_, caret_}; }
@@ -222,6 +235,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     LayoutSelection selection() const override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct Located {

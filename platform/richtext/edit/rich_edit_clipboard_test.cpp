@@ -9,6 +9,10 @@
 #include "platform/richtext/rtf/rich_rtf.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDropEvent>
+#include <QTest>
+#include <QUrl>
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
@@ -157,6 +161,7 @@ TEST(RichEditClipboardProbe, CopyCutPasteAndPasteAsSteps)
     };
     write("in.rtf", R"({\rtf1\ansi from {\b rtf}})");
     write("in.txt", "\xce\xa9mega");
+    write("x.sh", "#!/bin/sh\n");
     write("script.txt", QString("type one two\n"
                                 "select 0 4\n"
                                 "cut\n"
@@ -170,8 +175,10 @@ TEST(RichEditClipboardProbe, CopyCutPasteAndPasteAsSteps)
                                 "paste-as metafile\n"
                                 "select-all\n"
                                 "copy\n"
+                                "drop https://example.org/x 2 2\n"
+                                "drop %4 2 2\n"
                                 "save %3 text\n")
-                            .arg(dir.filePath("in.rtf"), dir.filePath("in.txt"), dir.filePath("out.txt"))
+                            .arg(dir.filePath("in.rtf"), dir.filePath("in.txt"), dir.filePath("out.txt"), dir.filePath("x.sh"))
                             .toUtf8());
     QProcess probe;
     probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
@@ -180,18 +187,123 @@ TEST(RichEditClipboardProbe, CopyCutPasteAndPasteAsSteps)
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     QStringList lines;
     for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n'))
-        if (line.startsWith("OFFERED") || line.startsWith("PASTED") || line.startsWith("NOT PASTED"))
+        if (line.startsWith("OFFERED") || line.startsWith("PASTED") || line.startsWith("NOT PASTED") || line.startsWith("DROPPED")
+            || line.startsWith("NOT DROPPED"))
             lines << line;
-    ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString();
+    ASSERT_EQ(lines.size(), 9) << lines.join('|').toStdString();
     EXPECT_EQ(lines[0], "OFFERED rtf");
     EXPECT_TRUE(lines[1].startsWith("NOT PASTED"));
     EXPECT_EQ(lines[2], "PASTED rtf");
     EXPECT_EQ(lines[3], "OFFERED text8 text");
     EXPECT_EQ(lines[4], "PASTED text8");
     EXPECT_TRUE(lines[5].startsWith("NOT PASTED"));
+    EXPECT_EQ(lines[6], "DROPPED");
+    EXPECT_EQ(lines[7], "DROPPED FILE " + dir.filePath("x.sh"));
+    EXPECT_EQ(lines[8], "NOT DROPPED");
     QFile out(dir.filePath("out.txt"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(out.readAll()).trimmed(), "twoone from rtf?mega");
+    EXPECT_EQ(QString::fromUtf8(out.readAll()).trimmed(), "https://example.org/xtwoone from rtf?mega");
+}
+
+}  // namespace
+
+namespace {
+
+// Drops built by the test: each kind of content and the files, through the
+// editor's drop event at a point and through dropAt.
+TEST(RichEditDropTest, FilesUrlsAndText)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.filePath(name);
+    };
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const QString pngPath = write("pic.png", png);
+    const QString rtfPath = write("doc.rtf", R"({\rtf1\ansi dropped {\b rtf}})");
+    const QString marker = dir.filePath("ran");
+    const QString shPath = write("run.sh", QString("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+    QFile::setPermissions(shPath, QFile::permissions(shPath) | QFile::ExeOwner);
+
+    RichEdit edit;
+    QStringList handed;
+    edit.onDropFile = [&](const QString& path) { handed << path; };
+    edit.documentLoaded();
+    auto dropUrls = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        return edit.dropAt(data, EditPlace{{}, levelLength(edit.document().items)});
+    };
+
+    ASSERT_TRUE(dropUrls({QUrl::fromLocalFile(pngPath)}));
+    ASSERT_EQ(edit.document().items.count(), 1);
+    EXPECT_EQ(edit.document().items[0].kind, ItemKind::Picture);
+    EXPECT_EQ(edit.document().items[0].picture.data, png);
+
+    ASSERT_TRUE(dropUrls({QUrl::fromLocalFile(rtfPath)}));
+    EXPECT_TRUE(plainText(edit.document()).endsWith("dropped rtf"));
+
+    const QString before = dumpDocument(edit.document());
+    EXPECT_FALSE(dropUrls({QUrl::fromLocalFile(shPath)}));
+    EXPECT_EQ(dumpDocument(edit.document()), before);
+    EXPECT_EQ(handed, QStringList{shPath});
+    EXPECT_FALSE(QFile::exists(marker));
+
+    ASSERT_TRUE(dropUrls({QUrl("https://example.org/a?b=1")}));
+    const RichItem& link = edit.document().items[edit.document().items.count() - 1];
+    EXPECT_EQ(link.text, "https://example.org/a?b=1");
+    EXPECT_EQ(link.tag, "https://example.org/a?b=1");
+    EXPECT_TRUE(edit.document().style.textStyles.at(link.styleNo).hyperlink);
+
+    // Text through the drop event at a point of the first line.
+    edit.resize(400, 200);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    QMimeData text;
+    text.setText("TEXT");
+    QDragEnterEvent enter(QPoint(1, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(1, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(plainText(edit.document()).contains("TEXT")) << plainText(edit.document()).toStdString();
+
+    edit.setReadOnly(true);
+    EXPECT_FALSE(dropUrls({QUrl::fromLocalFile(pngPath)}));
+}
+
+TEST(RichEditDropTest, AMoveInsideOneEditorIsOneUndoStep)
+{
+    RichEdit edit;
+    edit.document().items.addParagraph("alpha beta gamma", 0);
+    edit.document().items.addParagraph("delta", 0);
+    edit.documentLoaded();
+    const QString original = plainText(edit.document());
+    // "beta " after "gamma".
+    edit.select(EditPlace{{}, 6}, EditPlace{{}, 11});
+    ASSERT_TRUE(edit.moveSelectionTo(EditPlace{{}, 16}));
+    EXPECT_EQ(plainText(edit.document()), "alpha gammabeta \r\ndelta");
+    // To the next paragraph's start, before the selection's list end.
+    edit.select(EditPlace{{}, 0}, EditPlace{{}, 6});
+    ASSERT_TRUE(edit.moveSelectionTo(EditPlace{{}, 17}));
+    EXPECT_EQ(plainText(edit.document()), "gammabeta \r\nalpha delta");
+    // Into the selection itself: refused.
+    edit.select(EditPlace{{}, 0}, EditPlace{{}, 5});
+    EXPECT_FALSE(edit.moveSelectionTo(EditPlace{{}, 3}));
+    ASSERT_TRUE(edit.undo());
+    ASSERT_TRUE(edit.undo());
+    EXPECT_EQ(plainText(edit.document()), original);
+    EXPECT_FALSE(edit.canUndo());
 }
 
 }  // namespace

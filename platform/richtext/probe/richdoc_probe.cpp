@@ -46,7 +46,9 @@
 // (native, rtf, html, text8, text, bitmap, jpeg, png, metafile; prints
 // "PASTED KIND" or "NOT PASTED message"), set-clipboard FORM FILE (native,
 // rtf, html, text or image: the file's bytes as that one form; prints
-// "OFFERED" and the kinds a paste is offered);
+// "OFFERED" and the kinds a paste is offered), drop FILE|URL|TEXT X Y
+// (prints "DROPPED", "NOT DROPPED", "DROPPED FILE PATH" for a file handed
+// to the host);
 // blank lines and lines starting "#" are skipped.
 // Every event the editor raises prints a line "EVENT name details": change;
 // caret PLACE (cells as ITEM.ROW.COL/ before the position); text-style N;
@@ -98,6 +100,9 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMimeData>
+#include <QUrl>
+
+#include <memory>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -476,6 +481,21 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
         QString message;
         printEvent(edit.pasteAs(*kind, &message) ? QStringLiteral("PASTED ") + rest
                                                  : QStringLiteral("NOT PASTED ") + message);
+    } else if (command == QLatin1String("drop")) {
+        // drop FILE|URL|TEXT X Y: an existing file as its file URL, a text
+        // with "://" as a URL, else text, dropped at client pixels.
+        const QString what = words.value(0);
+        auto* data = new QMimeData;
+        if (QFileInfo::exists(what))
+            data->setUrls({QUrl::fromLocalFile(QFileInfo(what).absoluteFilePath())});
+        else if (what.contains(QLatin1String("://")))
+            data->setUrls({QUrl(what)});
+        else
+            data->setText(what);
+        std::unique_ptr<QMimeData> owned(data);
+        const EditPlace place = edit.dropPlace(QPoint(number(1), number(2)));
+        edit.onDropFile = [](const QString& path) { printEvent(QStringLiteral("DROPPED FILE ") + path); };
+        printEvent(edit.dropAt(*data, place) ? QStringLiteral("DROPPED") : QStringLiteral("NOT DROPPED"));
     } else if (command == QLatin1String("set-clipboard")) {
         // set-clipboard FORM FILE: the file's bytes as that one form; prints
         // the kinds a paste is offered.
