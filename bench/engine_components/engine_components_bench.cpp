@@ -21,6 +21,7 @@
 #include "engine/core/local_cursor.h"
 #include "engine/core/session_base.h"
 #include "bench/anchor/sqlite_anchor.h"
+#include "bench/engine_support/engine_bench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,64 +38,33 @@ namespace ruv {
 namespace {
 
 constexpr int32_t RowCount = 100000;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using bench::SideBySide;
+using bench::SideBySideWork;
 
 // The engine, a database file with the filled table, and a raw cursor on it.
 class BenchDatabase {
 public:
-    BenchDatabase()
+    BenchDatabase() : file_("BENCH")
     {
-        StartDatabaseEngine();
-        char pattern[] = "/tmp/zt-components-bench-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        database_ = std::make_unique<TRUVDatabase>();
-        database_->SetDatabaseName("BENCH");
-        database_->SetDatabaseFileName(folder_ + "/bench.zt3");
-        database_->CreateDatabase();
-        database_->Open();
-        TRUVFieldDefs fields;
-        TRUVIndexDefs indexes;
-        TRUVConstraintDefs constraints;
-        TRUVFieldDef* id = fields.AddFieldDef();
-        id->Name = "ID";
-        id->SetDataType(AdvancedType::Integer, 0);
-        TRUVFieldDef* name = fields.AddFieldDef();
-        name->Name = "NAME";
-        name->SetDataType(AdvancedType::Varchar, 20);
-        TRUVIndexDef* byID = indexes.AddIndexDef();
-        byID->Name = "BY_ID";
-        byID->SetColumnCount(1);
-        byID->GetColumn(0).FieldName = "ID";
-        TRUVLocalCursor& cursor = Raw();
-        cursor.CreateTable(fields, indexes, constraints);
+        bench::CreateFilledTable(Session(), "ROWS", {{"ID", AdvancedType::Integer}, {"NAME", AdvancedType::Varchar, 20}},
+                                 {"ID"}, RowCount, [](TRUVLocalCursor& cursor, int32_t row) {
+                                     const std::string text = "name " + std::to_string(row);
+                                     cursor.SetFieldData(0, &row, cursor.RecordBuffer);
+                                     cursor.SetFieldData(1, text.c_str(), cursor.RecordBuffer);
+                                 });
         OpenRaw();
-        database_->EngineSession()->StartTransaction();
-        for (int32_t row = 1; row <= RowCount; ++row) {
-            std::fill(buffer_.begin(), buffer_.end(), 0);
-            cursor.InitRecord(cursor.RecordBuffer, true);
-            const std::string text = "name " + std::to_string(row);
-            cursor.SetFieldData(0, &row, cursor.RecordBuffer);
-            cursor.SetFieldData(1, text.c_str(), cursor.RecordBuffer);
-            cursor.PostRecord(true);
-        }
-        database_->EngineSession()->Commit(true);
     }
     ~BenchDatabase()
     {
         raw_->Close();
         raw_.reset();
-        database_.reset();
-        StopDatabaseEngine();
-        std::filesystem::remove_all(folder_);
     }
 
     TRUVLocalCursor& Raw()
     {
         if (!raw_) {
             raw_ = std::make_unique<TRUVLocalCursor>();
-            raw_->Session = database_->EngineSession();
+            raw_->Session = &Session();
             raw_->TableName = "ROWS";
         }
         return *raw_;
@@ -119,7 +89,7 @@ public:
         table->Open();
         return table;
     }
-    TRUVBaseSession& Session() { return *database_->EngineSession(); }
+    TRUVBaseSession& Session() { return file_.Session(); }
     static BenchDatabase& Get()
     {
         static BenchDatabase database;
@@ -127,8 +97,7 @@ public:
     }
 
 private:
-    std::string folder_;
-    std::unique_ptr<TRUVDatabase> database_;
+    bench::BenchDatabaseFile file_;
     std::unique_ptr<TRUVLocalCursor> raw_;
     std::vector<uint8_t> buffer_;
 };
@@ -145,41 +114,6 @@ int64_t ReadRaw(TRUVLocalCursor& cursor)
 int64_t ReadTable(TRUVTable& table)
 {
     return table.FieldByName("ID")->AsInteger() + table.FieldByName("NAME")->AsString()[0];
-}
-
-// The timing frame of every benchmark here: each iteration runs the
-// component's work, then the raw side's same work, each timed on its own,
-// with untimed preparation before each side and tidying after the raw one
-// where given. The iteration time is the component's; the counter "ratio" is
-// component time / raw time over all iterations.
-struct SideBySideWork {
-    std::function<void()> component;
-    std::function<void()> raw;
-    std::function<void()> beforeComponent = {};
-    std::function<void()> beforeRaw = {};
-    std::function<void()> afterRaw = {};
-};
-
-void SideBySide(benchmark::State& state, const SideBySideWork& work)
-{
-    double component = 0, raw = 0;
-    for (auto _ : state) {
-        if (work.beforeComponent)
-            work.beforeComponent();
-        auto start = Clock::now();
-        work.component();
-        const double componentTime = Seconds(start);
-        if (work.beforeRaw)
-            work.beforeRaw();
-        start = Clock::now();
-        work.raw();
-        raw += Seconds(start);
-        if (work.afterRaw)
-            work.afterRaw();
-        component += componentTime;
-        state.SetIterationTime(componentTime);
-    }
-    state.counters["ratio"] = raw > 0 ? component / raw : 0;
 }
 
 void BM_OpenAndWalk(benchmark::State& state)
@@ -411,11 +345,11 @@ void BM_AppendInTransaction(benchmark::State& state)
     };
     std::unique_ptr<TRUVLocalCursor> made;
     SideBySideWork work;
-    work.beforeComponent = [&] {
+    work.beforeMeasured = [&] {
         made = newTable("APPENDED");
         made->Close();
     };
-    work.component = [&] {
+    work.measured = [&] {
         auto table = std::make_unique<TRUVTable>();
         table->SetDatabaseName("BENCH");
         table->SetTableName("APPENDED");
@@ -432,11 +366,11 @@ void BM_AppendInTransaction(benchmark::State& state)
         session.Commit(true);
         table->Close();
     };
-    work.beforeRaw = [&] {
+    work.beforeYardstick = [&] {
         made->DeleteTable(false);
         made = newTable("APPENDED_RAW");
     };
-    work.raw = [&] {
+    work.yardstick = [&] {
         made->Open(nullptr, nullptr, nullptr);
         made->InitFieldDefs();
         std::vector<uint8_t> buffer(size_t(made->RecordBufferSize), 0);
@@ -454,7 +388,7 @@ void BM_AppendInTransaction(benchmark::State& state)
         session.Commit(true);
         made->RecordBuffer = nullptr;
     };
-    work.afterRaw = [&] {
+    work.afterYardstick = [&] {
         made->Close();
         made->DeleteTable(false);
     };
@@ -468,58 +402,21 @@ BENCHMARK(BM_AppendInTransaction)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_CompactBesideVacuum(benchmark::State& state)
 {
     const int32_t noteCount = static_cast<int32_t>(state.range(0));
-    BenchDatabase::Get();  // the engine is started
-    char pattern[] = "/tmp/zt-compact-bench-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    TRUVDatabase notes;
-    notes.SetDatabaseName("NOTES");
-    notes.SetDatabaseFileName(folder + "/notes.zt3");
-    notes.CreateDatabase();
-    notes.Open();
-    {
-        TRUVFieldDefs fields;
-        TRUVIndexDefs indexes;
-        TRUVConstraintDefs constraints;
-        auto addField = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
-            TRUVFieldDef* field = fields.AddFieldDef();
-            field->Name = name;
-            field->SetDataType(type, size);
-        };
-        addField("ID", AdvancedType::AutoIncInteger, 0);
-        addField("FOLDER", AdvancedType::Integer, 0);
-        addField("TITLE", AdvancedType::Varchar, 100);
-        addField("BODY", AdvancedType::Varchar, 400);
-        for (const char* column : {"FOLDER", "TITLE"}) {
-            TRUVIndexDef* index = indexes.AddIndexDef();
-            index->Name = std::string("BY_") + column;
-            index->SetColumnCount(1);
-            index->GetColumn(0).FieldName = column;
-        }
-        TRUVLocalCursor cursor;
-        cursor.Session = notes.EngineSession();
-        cursor.TableName = "NOTES";
-        cursor.CreateTable(fields, indexes, constraints);
-        cursor.Open(nullptr, nullptr, nullptr);
-        cursor.InitFieldDefs();
-        std::vector<uint8_t> buffer(size_t(cursor.RecordBufferSize), 0);
-        cursor.RecordBuffer = buffer.data();
-        notes.StartTransaction();
-        for (int32_t row = 1; row <= noteCount; ++row) {
-            std::fill(buffer.begin(), buffer.end(), 0);
-            cursor.InitRecord(cursor.RecordBuffer, true);
-            const int32_t folderNo = row % 20;
-            const std::string title = "note title " + std::to_string(row * 7919 % noteCount);
-            const std::string body(400, static_cast<char>('a' + row % 26));
-            cursor.SetFieldData(1, &folderNo, cursor.RecordBuffer);
-            cursor.SetFieldData(2, title.c_str(), cursor.RecordBuffer);
-            cursor.SetFieldData(3, body.c_str(), cursor.RecordBuffer);
-            cursor.BeginInsert();
-            cursor.PostRecord(true);
-        }
-        notes.Commit(true);
-        cursor.RecordBuffer = nullptr;
-        cursor.Close();
-    }
+    bench::BenchDatabaseFile notesFile("NOTES");
+    TRUVDatabase& notes = notesFile.Database();
+    bench::CreateFilledTable(notesFile.Session(), "NOTES",
+                             {{"ID", AdvancedType::AutoIncInteger},
+                              {"FOLDER", AdvancedType::Integer},
+                              {"TITLE", AdvancedType::Varchar, 100},
+                              {"BODY", AdvancedType::Varchar, 400}},
+                             {"FOLDER", "TITLE"}, noteCount, [&](TRUVLocalCursor& cursor, int32_t row) {
+                                 const int32_t folderNo = row % 20;
+                                 const std::string title = "note title " + std::to_string(row * 7919 % noteCount);
+                                 const std::string body(400, static_cast<char>('a' + row % 26));
+                                 cursor.SetFieldData(1, &folderNo, cursor.RecordBuffer);
+                                 cursor.SetFieldData(2, title.c_str(), cursor.RecordBuffer);
+                                 cursor.SetFieldData(3, body.c_str(), cursor.RecordBuffer);
+                             });
     notes.Close();
     notes.Exclusive = true;
 
@@ -541,7 +438,6 @@ void BM_CompactBesideVacuum(benchmark::State& state)
     anchor.Exec("COMMIT");
 
     SideBySide(state, {[&] { notes.CompactDatabase(); }, [&] { anchor.Exec("VACUUM"); }});
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_CompactBesideVacuum)->Arg(100000)->Arg(5000)->ArgName("notes")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

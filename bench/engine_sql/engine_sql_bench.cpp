@@ -21,6 +21,7 @@
 // return the same rows. After the runs one line per case is printed:
 // "ratio <case> <engine time / SQLite time>"; the goal is at most 1.0.
 #include "bench/anchor/sqlite_anchor.h"
+#include "bench/engine_support/engine_bench.h"
 #include "engine/base/constants.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/components/database.h"
@@ -146,25 +147,10 @@ using Rows = std::vector<std::string>;  // one "v|v|v" line a row
 // The engine's database file with the items, opened through the components.
 class EngineSide {
 public:
-    explicit EngineSide(const std::vector<TableData>& tables)
+    explicit EngineSide(const std::vector<TableData>& tables) : file_("BENCH", true)
     {
-        SetProgramPageCacheSize();
-        StartDatabaseEngine();
-        char pattern[] = "/tmp/zt-sql-bench-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        database_ = std::make_unique<TRUVDatabase>();
-        database_->SetDatabaseName("BENCH");
-        database_->SetDatabaseFileName(folder_ + "/bench.zt3");
-        database_->CreateDatabase();
-        database_->Open();
         for (const TableData& table : tables)
             Fill(table);
-    }
-    ~EngineSide()
-    {
-        database_.reset();
-        StopDatabaseEngine();
-        std::filesystem::remove_all(folder_);
     }
 
     // Runs the query and reads every row and column; keep: the rows.
@@ -195,50 +181,26 @@ public:
 private:
     void Fill(const TableData& table)
     {
-        TRUVFieldDefs fields;
-        TRUVIndexDefs indexes;
-        TRUVConstraintDefs constraints;
-        for (const Column& column : table.columns) {
-            TRUVFieldDef* field = fields.AddFieldDef();
-            field->Name = column.name;
-            field->SetDataType(column.text ? AdvancedType::Varchar : AdvancedType::Integer, column.size);
-        }
-        TRUVIndexDef* index = indexes.AddIndexDef();
-        index->Name = "BY_" + table.indexed;
-        index->SetColumnCount(1);
-        index->GetColumn(0).FieldName = table.indexed;
-        TRUVLocalCursor cursor;
-        cursor.Session = database_->EngineSession();
-        cursor.TableName = table.name;
-        cursor.CreateTable(fields, indexes, constraints);
-        cursor.Open(nullptr, nullptr, nullptr);
-        cursor.InitFieldDefs();
-        std::vector<uint8_t> buffer(static_cast<size_t>(cursor.RecordBufferSize), 0);
-        cursor.RecordBuffer = buffer.data();
-        database_->EngineSession()->StartTransaction();
-        for (const std::vector<Cell>& row : table.rows) {
-            std::fill(buffer.begin(), buffer.end(), 0);
-            cursor.InitRecord(cursor.RecordBuffer, true);
-            for (size_t i = 0; i < row.size(); ++i) {
-                const Cell& cell = row[i];
-                const auto fieldNo = static_cast<int32_t>(i);
-                if (cell.null)
-                    continue;
-                if (cell.text)
-                    cursor.SetFieldData(fieldNo, cell.chars.c_str(), cursor.RecordBuffer);
-                else
-                    cursor.SetFieldData(fieldNo, &cell.number, cursor.RecordBuffer);
-            }
-            cursor.PostRecord(true);
-            if (cursor.ErrorCode != 0)
-                throw std::runtime_error("engine insert failed: " + cursor.ErrorText);
-        }
-        database_->EngineSession()->Commit(true);
-        cursor.Close();
+        std::vector<bench::BenchColumn> columns;
+        for (const Column& column : table.columns)
+            columns.push_back({column.name, column.text ? AdvancedType::Varchar : AdvancedType::Integer, column.size});
+        bench::CreateFilledTable(file_.Session(), table.name, columns, {table.indexed}, int32_t(table.rows.size()),
+                                 [&](TRUVLocalCursor& cursor, int32_t row) {
+                                     const std::vector<Cell>& cells = table.rows[size_t(row - 1)];
+                                     for (size_t i = 0; i < cells.size(); ++i) {
+                                         const Cell& cell = cells[i];
+                                         const auto fieldNo = static_cast<int32_t>(i);
+                                         if (cell.null)
+                                             continue;
+                                         if (cell.text)
+                                             cursor.SetFieldData(fieldNo, cell.chars.c_str(), cursor.RecordBuffer);
+                                         else
+                                             cursor.SetFieldData(fieldNo, &cell.number, cursor.RecordBuffer);
+                                     }
+                                 });
     }
 
-    std::string folder_;
-    std::unique_ptr<TRUVDatabase> database_;
+    bench::BenchDatabaseFile file_;
 };
 
 // SQLite's file with the same items.

@@ -11,6 +11,9 @@
 #include "engine/components/component_defs.h"
 #include "engine/components/table.h"
 #include "engine/components/table_copy.h"
+#include "engine/core/disk_database.h"
+#include "engine/core/local_session.h"
+#include "engine/storage/page_reclaim.h"
 #include "engine/storage/arrays.h"
 #include "platform/dataset/database_error.h"
 
@@ -94,6 +97,16 @@ void RemoveQuietly(const std::string& fileName)
 }
 
 bool IsMemoryOrTemp(const std::string& name) { return name == "MEMORY" || name == "TEMP"; }
+
+// The page manager of an open local database component's file.
+TRUVDiskPageManager& DiskPagesOf(TRUVDatabase& database)
+{
+    auto* session = dynamic_cast<TRUVLocalSession*>(database.EngineSession());
+    auto* data = session != nullptr ? dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData) : nullptr;
+    if (data == nullptr || data->DiskPageManager() == nullptr)
+        throw ERUVException(10915, "Nil pointer occured");
+    return *data->DiskPageManager();
+}
 
 }  // namespace
 
@@ -248,6 +261,20 @@ bool TRUVDatabase::ExecuteDatabaseOperation(bool repair, std::string& log, const
             return giveUp();
     }
 
+    // A repair also frees the pages the new file holds in use without an
+    // owner (a table copy that failed and rolled back leaves its pages
+    // taken). The sweep runs on the new file only: the original stays as it
+    // was, since it is kept when the repair fails or lost a table.
+    if (operation == TRUVDatabaseOperation::dbopRepair) {
+        try {
+            RunOperationStep("reclaim");
+            const int32_t freed = ReclaimUnownedPages(DiskPagesOf(*temp));
+            if (freed > 0)
+                log += "Pages without owner freed: " + std::to_string(freed) + "\r\n";
+        } catch (...) {
+            return failStep("Cannot reclaim pages without owner in database file '" + tempFile + "' due to error: ");
+        }
+    }
     try {
         RunOperationStep("close temporary");
         temp->Close();

@@ -10,7 +10,10 @@
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/table.h"
+#include "engine/core/disk_database.h"
 #include "engine/core/local_cursor.h"
+#include "engine/core/local_session.h"
+#include "engine/storage/page_reclaim.h"
 #include "platform/dataset/fields.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +212,16 @@ TEST_F(TableRepair, RepairingTheWholeFileKeepsTheOtherTablesAndTheOriginal)
     const std::string backup = log.substr(start, log.find('\'', start) - start);
     EXPECT_EQ(testsupport::FileBytes(backup), damaged);
     EXPECT_EQ(Ids("DB", "OTHER"), (std::vector<std::string>{"one", "two"}));
+    // The repaired file holds no page in use without an owner: the sweep
+    // that ran in the repair leaves nothing for a second one.
+    database.Close();
+    database.Exclusive = true;
+    database.Open();
+    auto* session = dynamic_cast<TRUVLocalSession*>(database.EngineSession());
+    ASSERT_NE(session, nullptr);
+    auto* data = dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(ReclaimUnownedPages(*data->DiskPageManager()), 0);
 }
 
 }  // namespace
