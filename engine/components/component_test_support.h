@@ -47,6 +47,15 @@ inline std::string DatabaseErrorOf(const std::function<void()>& action)
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// How many times part occurs in text (overlapping occurrences count).
+inline int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 // Database and table components made for one test and freed with it,
 // tables first.
 class ComponentBench {

@@ -32,14 +32,6 @@ protected:
     int GetRecordCount() override { return HideCount ? 0 : TTestDataSet::GetRecordCount(); }
 };
 
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class TableCopy : public DiskTableTest {
 protected:
     void SetUp() override

@@ -29,14 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int CountOf(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class TableRepair : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,11 +1,12 @@
 // A private temporary folder for one test: made by mkdtemp (mode 0700, a name
 // nobody else can have) and removed with everything in it when the object
-// goes. Header only, plain C++, so that tests of every folder can use it.
+// goes; and writing a test file in one call. Header only, plain C++, so that tests of every folder can use it.
 #pragma once
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -30,3 +31,8 @@ class TestTempDir {
  private:
   std::string path_;
 };
+
+// Writes bytes to path, replacing the file.
+inline void WriteTestFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}

@@ -28,8 +28,8 @@ namespace {
 using Rgb = std::array<int, 3>;
 using Point = std::pair<int, int>;
 
-constexpr std::uint32_t red = 0xFFFF0000u;
-constexpr std::uint32_t blue = 0xFF0000FFu;
+constexpr std::uint32_t opaqueRed = 0xFFFF0000u;
+constexpr std::uint32_t opaqueBlue = 0xFF0000FFu;
 constexpr std::uint32_t green = 0xFF00C000u;
 constexpr std::uint32_t grey = 0xFF808080u;
 
@@ -37,7 +37,7 @@ QJsonObject cell(int left, int top, int width, int height)
 {
     return QJsonObject{{"Left", left},        {"Top", top},           {"Width", width},
                        {"Height", height},    {"TitleVisible", false}, {"BorderVisible", false},
-                       {"BodyBackground", double(blue)}};
+                       {"BodyBackground", double(opaqueBlue)}};
 }
 
 // Renders map and answers the colours of points, read by PIL.
@@ -129,16 +129,16 @@ TEST(MindmapPainting, TitleBodyAndFooter)
 {
     QJsonObject c = cell(50, 40, 100, 80);
     c["TitleVisible"] = true;
-    c["TitleBackground"] = double(red);
+    c["TitleBackground"] = double(opaqueRed);
     c["FooterVisible"] = true;
     c["FooterBackground"] = double(green);
     const Rendered picture(canvas({c}));
     ASSERT_TRUE(picture.ok);
     // Title 20 pixels high, footer 20, body between.
-    EXPECT_EQ(picture.At(50, 40), rgb(red));
-    EXPECT_EQ(picture.At(149, 59), rgb(red));
-    EXPECT_EQ(picture.At(60, 60), rgb(blue));
-    EXPECT_EQ(picture.At(149, 99), rgb(blue));
+    EXPECT_EQ(picture.At(50, 40), rgb(opaqueRed));
+    EXPECT_EQ(picture.At(149, 59), rgb(opaqueRed));
+    EXPECT_EQ(picture.At(60, 60), rgb(opaqueBlue));
+    EXPECT_EQ(picture.At(149, 99), rgb(opaqueBlue));
     EXPECT_EQ(picture.At(60, 100), rgb(green));
     EXPECT_EQ(picture.At(149, 119), rgb(green));
     EXPECT_EQ(picture.At(150, 60), rgb(0xFFFFFFFFu));
@@ -149,8 +149,8 @@ TEST(MindmapPainting, TitleBodyAndFooter)
     c["TitleFont"] = QJsonObject{{"Size", 30}};
     const Rendered tall(canvas({c}));
     ASSERT_TRUE(tall.ok);
-    EXPECT_EQ(tall.At(60, 40 + 30), rgb(red));
-    EXPECT_EQ(tall.At(60, 40 + 75), rgb(blue));
+    EXPECT_EQ(tall.At(60, 40 + 30), rgb(opaqueRed));
+    EXPECT_EQ(tall.At(60, 40 + 75), rgb(opaqueBlue));
 }
 
 TEST(MindmapPainting, SizeHandlesAndScrollCorner)
@@ -188,12 +188,12 @@ TEST(MindmapPainting, BorderLinesGapAndStipples)
     // Style 0: three lines outside a gap of two.
     QJsonObject solid = cell(100, 100, 60, 40);
     solid["BorderVisible"] = true;
-    solid["BorderColor"] = double(red);
+    solid["BorderColor"] = double(opaqueRed);
     solid["BorderWidth"] = 3 | (0 << 8) | (2 << 16);
     const Rendered lines(canvas({solid}));
     ASSERT_TRUE(lines.ok);
     for (int offset = 1; offset <= 7; ++offset) {
-        const Rgb expected = offset >= 3 && offset <= 5 ? rgb(red) : rgb(0xFFFFFFFFu);
+        const Rgb expected = offset >= 3 && offset <= 5 ? rgb(opaqueRed) : rgb(0xFFFFFFFFu);
         EXPECT_EQ(lines.At(130, 100 - offset), expected) << "above " << offset;
         EXPECT_EQ(lines.At(130, 139 + offset), expected) << "below " << offset;
         EXPECT_EQ(lines.At(100 - offset, 120), expected) << "left " << offset;
@@ -207,7 +207,7 @@ TEST(MindmapPainting, BorderLinesGapAndStipples)
         SCOPED_TRACE(style);
         QJsonObject dotted = cell(100, 100, 60, 40);
         dotted["BorderVisible"] = true;
-        dotted["BorderColor"] = double(red);
+        dotted["BorderColor"] = double(opaqueRed);
         dotted["BorderWidth"] = 1 | (style << 8);
         const Rendered picture(canvas({dotted}));
         ASSERT_TRUE(picture.ok);
@@ -217,16 +217,16 @@ TEST(MindmapPainting, BorderLinesGapAndStipples)
         const auto pixels = picture.Pixels(side);
         for (int i = 0; i < 40; ++i) {
             const bool set = pattern[static_cast<size_t>(i) % pattern.size()] == 'x';
-            EXPECT_EQ(pixels.at(side[i]), set ? rgb(red) : rgb(0xFFFFFFFFu)) << "pixel " << i;
+            EXPECT_EQ(pixels.at(side[i]), set ? rgb(opaqueRed) : rgb(0xFFFFFFFFu)) << "pixel " << i;
         }
         // The left side restarts the pattern at its top.
-        EXPECT_EQ(picture.At(99, 99 + static_cast<int>(pattern.find('x'))), rgb(red));
+        EXPECT_EQ(picture.At(99, 99 + static_cast<int>(pattern.find('x'))), rgb(opaqueRed));
     }
 
     // Style 12 draws nothing.
     QJsonObject none = cell(100, 100, 60, 40);
     none["BorderVisible"] = true;
-    none["BorderColor"] = double(red);
+    none["BorderColor"] = double(opaqueRed);
     none["BorderWidth"] = 3 | (12 << 8);
     const Rendered nothing(canvas({none}));
     ASSERT_TRUE(nothing.ok);
@@ -251,7 +251,7 @@ TEST(MindmapPainting, BlackShadowsStayVisible)
         for (const int channel : inside)
             EXPECT_NEAR(channel, expected, 2);
         EXPECT_EQ(picture.At(190, 135), rgb(0xFFFFFFFFu));
-        EXPECT_EQ(picture.At(130, 120), rgb(blue));
+        EXPECT_EQ(picture.At(130, 120), rgb(opaqueBlue));
     }
 }
 
@@ -260,7 +260,7 @@ TEST(MindmapPainting, ADraggedCellIsAnOutline)
     QJsonObject moving = cell(100, 100, 60, 40);
     moving["Moving"] = true;
     moving["TitleVisible"] = true;
-    moving["TitleBackground"] = double(red);
+    moving["TitleBackground"] = double(opaqueRed);
     moving["ShadowVisible"] = true;
     const Rendered outline(canvas({moving}));
     ASSERT_TRUE(outline.ok);
@@ -273,13 +273,13 @@ TEST(MindmapPainting, ADraggedCellIsAnOutline)
     full["FullDragPaint"] = true;
     const Rendered whole(full);
     ASSERT_TRUE(whole.ok);
-    EXPECT_EQ(whole.At(130, 110), rgb(red));
+    EXPECT_EQ(whole.At(130, 110), rgb(opaqueRed));
 }
 
 TEST(MindmapPainting, BackPicturePlacements)
 {
     // A body of 100 x 60 at (40, 40) for each style, a 10 x 6 red picture.
-    const QJsonObject picture{{"Width", 10}, {"Height", 6}, {"Color", double(red)}};
+    const QJsonObject picture{{"Width", 10}, {"Height", 6}, {"Color", double(opaqueRed)}};
     struct Case {
         int style;
         std::vector<Point> redPoints;  // body-relative
@@ -303,9 +303,9 @@ TEST(MindmapPainting, BackPicturePlacements)
         const Rendered rendered(canvas({body}));
         ASSERT_TRUE(rendered.ok);
         for (const auto& [x, y] : c.redPoints)
-            EXPECT_EQ(rendered.At(40 + x, 40 + y), rgb(red)) << x << "," << y;
+            EXPECT_EQ(rendered.At(40 + x, 40 + y), rgb(opaqueRed)) << x << "," << y;
         for (const auto& [x, y] : c.bluePoints)
-            EXPECT_EQ(rendered.At(40 + x, 40 + y), rgb(blue)) << x << "," << y;
+            EXPECT_EQ(rendered.At(40 + x, 40 + y), rgb(opaqueBlue)) << x << "," << y;
     }
 }
 
@@ -330,14 +330,14 @@ TEST(MindmapPainting, SelectionFrameAndWideCells)
     // A cell wider than the view crossing it, and one covering all of it.
     const Rendered wide(canvas({cell(-100, 50, 700, 40)}));
     ASSERT_TRUE(wide.ok);
-    EXPECT_EQ(wide.At(200, 70), rgb(blue));
+    EXPECT_EQ(wide.At(200, 70), rgb(opaqueBlue));
     const Rendered covering(canvas({cell(-10, -10, 500, 400)}));
     ASSERT_TRUE(covering.ok);
-    EXPECT_EQ(covering.At(200, 150), rgb(blue));
+    EXPECT_EQ(covering.At(200, 150), rgb(opaqueBlue));
     // Scrolled: view coordinates are canvas coordinates less the positions.
     const Rendered scrolled(canvas({cell(500, 400, 40, 40)}), {"--scroll", "450", "380"});
     ASSERT_TRUE(scrolled.ok);
-    EXPECT_EQ(scrolled.At(60, 30), rgb(blue));
+    EXPECT_EQ(scrolled.At(60, 30), rgb(opaqueBlue));
 }
 
 // Two cells side by side at (50, 100) and (250, y2), 80 x 60, joined by one
@@ -352,7 +352,7 @@ QJsonObject connected(int type, int y2, int toHead = 1)
     to["BodyBackground"] = double(0xFFFFFFFFu);
     from["Connectors"] = QJsonArray{QJsonObject{{"LinkToId", 2},
                                                 {"ConnectorType", type},
-                                                {"LineColor", double(red)},
+                                                {"LineColor", double(opaqueRed)},
                                                 {"ToArrowHeadType", toHead},
                                                 {"ToArrowHeadSize", 8},
                                                 {"ToArrowHeadTailSize", 4},
@@ -384,7 +384,7 @@ TEST(MindmapPainting, ConnectorsOfEveryType)
     // The straight line's pixels, the Dart's inside.
     const Rendered line(connected(0, 100));
     for (int x = 135; x < 238; x += 7)
-        EXPECT_EQ(line.At(x, 130), rgb(red)) << x;
+        EXPECT_EQ(line.At(x, 130), rgb(opaqueRed)) << x;
     EXPECT_EQ(line.At(190, 129), rgb(0xFFFFFFFFu));
     const Rendered dart(connected(4, 100));
     EXPECT_TRUE(reddish(dart.At(150, 130)));
@@ -474,7 +474,7 @@ TEST(MindmapPainting, ThreeDimensionalBorders)
         }
         EXPECT_EQ(picture.At(130, 97), rgb(0xFFFFFFFFu));
         EXPECT_EQ(picture.At(162, 120), rgb(0xFFFFFFFFu));
-        EXPECT_EQ(picture.At(130, 120), rgb(blue));
+        EXPECT_EQ(picture.At(130, 120), rgb(opaqueBlue));
     }
 }
 
@@ -509,7 +509,7 @@ TEST(MindmapPainting, ShapedBorders)
         for (const auto& [x, y] : c.outline)
             EXPECT_TRUE(greyish(picture.At(x, y))) << x << "," << y;
         for (const auto& [x, y] : c.body)
-            EXPECT_EQ(picture.At(x, y), rgb(blue)) << x << "," << y;
+            EXPECT_EQ(picture.At(x, y), rgb(opaqueBlue)) << x << "," << y;
         for (const auto& [x, y] : c.clear)
             EXPECT_EQ(picture.At(x, y), rgb(0xFFFFFFFFu)) << x << "," << y;
     }
@@ -551,12 +551,12 @@ TEST(MindmapPainting, CircleAndSquareHeads)
         for (const auto& [head, x] : {std::pair{fromHead, 138}, std::pair{toHead, 238}}) {
             SCOPED_TRACE(x);
             for (const auto& [dx, dy] : {Point{0, -4}, Point{0, 4}, Point{-4, 0}, Point{4, 0}, Point{0, 0}})
-                EXPECT_EQ(picture.At(x + dx, 130 + dy), rgb(red)) << dx << "," << dy;
+                EXPECT_EQ(picture.At(x + dx, 130 + dy), rgb(opaqueRed)) << dx << "," << dy;
             // The corners of the 9 x 9 square; a circle leaves them clear.
             for (const auto& [dx, dy] : {Point{-4, -4}, Point{4, -4}, Point{-4, 4}, Point{4, 4}}) {
                 const Rgb corner = picture.At(x + dx, 130 + dy);
                 if (head == 3)
-                    EXPECT_EQ(corner, rgb(red)) << dx << "," << dy;
+                    EXPECT_EQ(corner, rgb(opaqueRed)) << dx << "," << dy;
                 else
                     EXPECT_EQ(corner, rgb(0xFFFFFFFFu)) << dx << "," << dy;
             }
@@ -586,7 +586,7 @@ TEST(MindmapPainting, ConnectorPreview)
         cells[0] = from;
         map["Cells"] = cells;
         map["DefConnector_ConnectorType"] = 0;
-        map["DefConnector_LineColor"] = double(red);
+        map["DefConnector_LineColor"] = double(opaqueRed);
         map["DefConnector_ToArrowHeadType"] = 0;
         map["DefConnector_FromArrowHeadType"] = 0;
         map["Connecting"] = c.connecting;
@@ -600,7 +600,7 @@ TEST(MindmapPainting, ConnectorPreview)
             row.push_back({x, 130});
         const auto pixels = picture.Pixels(row);
         for (const Point& p : row)
-            EXPECT_EQ(pixels.at(p), c.drawn ? rgb(red) : rgb(0xFFFFFFFFu)) << p.first;
+            EXPECT_EQ(pixels.at(p), c.drawn ? rgb(opaqueRed) : rgb(0xFFFFFFFFu)) << p.first;
         EXPECT_EQ(picture.At(190, 128), rgb(0xFFFFFFFFu));
     }
 }
@@ -633,7 +633,7 @@ TEST(MindmapPainting, ShapedBordersOfSeveralLines)
         SCOPED_TRACE(c.style);
         const Rendered picture = bordered(c.style, 3);
         ASSERT_TRUE(picture.ok);
-        auto kind = [](const Rgb& p) { return p == rgb(blue) ? 'b' : p == rgb(0xFFFFFFFFu) ? 'w' : greyish(p) ? 'g' : '?'; };
+        auto kind = [](const Rgb& p) { return p == rgb(opaqueBlue) ? 'b' : p == rgb(0xFFFFFFFFu) ? 'w' : greyish(p) ? 'g' : '?'; };
         std::vector<Point> column, row;
         for (std::size_t i = 0; i < c.up.size(); ++i)
             column.push_back({130, c.from + static_cast<int>(i)});
@@ -669,8 +669,8 @@ QJsonObject titled(int imageIndex, int iconIndex)
     c["ImageIndex"] = imageIndex;
     c["IconImageIndex"] = iconIndex;
     QJsonObject map = canvas({c});
-    map["CellImages"] = QJsonArray{square(16, 16, red), square(16, 16, 0x80FF0000u), square(30, 30, red)};
-    map["FlagImages"] = QJsonArray{square(10, 10, blue), square(10, 10, green)};
+    map["CellImages"] = QJsonArray{square(16, 16, opaqueRed), square(16, 16, 0x80FF0000u), square(30, 30, opaqueRed)};
+    map["FlagImages"] = QJsonArray{square(10, 10, opaqueBlue), square(10, 10, green)};
     return map;
 }
 
@@ -684,8 +684,8 @@ TEST(MindmapPainting, TitleBarImagesFromTheImageLists)
     const Rendered both(titled(0, 1));
     ASSERT_TRUE(both.ok);
     EXPECT_EQ(both.At(101, 110), yellow);
-    EXPECT_EQ(both.At(102, 102), rgb(red));
-    EXPECT_EQ(both.At(117, 117), rgb(red));
+    EXPECT_EQ(both.At(102, 102), rgb(opaqueRed));
+    EXPECT_EQ(both.At(117, 117), rgb(opaqueRed));
     EXPECT_EQ(both.At(110, 101), yellow);
     EXPECT_EQ(both.At(118, 110), yellow);
     EXPECT_EQ(both.At(120, 110), yellow);
@@ -698,8 +698,8 @@ TEST(MindmapPainting, TitleBarImagesFromTheImageLists)
     // icon moves to x 102.
     const Rendered iconOnly(titled(7, 0));
     ASSERT_TRUE(iconOnly.ok);
-    EXPECT_EQ(iconOnly.At(102, 105), rgb(blue));
-    EXPECT_EQ(iconOnly.At(111, 114), rgb(blue));
+    EXPECT_EQ(iconOnly.At(102, 105), rgb(opaqueBlue));
+    EXPECT_EQ(iconOnly.At(111, 114), rgb(opaqueBlue));
     EXPECT_EQ(iconOnly.At(112, 110), yellow);
 
     // A half-transparent picture is blended over the title with its own alpha.
@@ -714,8 +714,8 @@ TEST(MindmapPainting, TitleBarImagesFromTheImageLists)
     // A picture taller than the title ends 1 pixel above the title's bottom.
     const Rendered tall(titled(2, -1));
     ASSERT_TRUE(tall.ok);
-    EXPECT_EQ(tall.At(110, 89), rgb(red));
-    EXPECT_EQ(tall.At(110, 118), rgb(red));
+    EXPECT_EQ(tall.At(110, 89), rgb(opaqueRed));
+    EXPECT_EQ(tall.At(110, 118), rgb(opaqueRed));
     EXPECT_EQ(tall.At(110, 88), rgb(0xFFFFFFFFu));
     EXPECT_EQ(tall.At(110, 119), yellow);
 }

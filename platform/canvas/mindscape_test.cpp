@@ -61,8 +61,8 @@ void ExpectBar(const BarState& actual, const BarState& expected, const char* whi
 
 // A shown window holding a canvas of 400 x 300 with the map editor's free
 // layout (a child's resize reaches it at once).
-struct Canvas {
-    Canvas()
+struct ShownCanvas {
+    ShownCanvas()
     {
         host.resize(500, 400);
         canvas.AutoArrange = false;
@@ -92,7 +92,7 @@ TEST(Mindscape, CreateGivesTheDefaultsAndTwoHiddenBars)
 
 TEST(Mindscape, MapThatFitsHidesBothBars)
 {
-    Canvas t;
+    ShownCanvas t;
     AddCell(t.canvas, 10, 10);
     t.canvas.UpdateView();
     // 10 + 110 + 100 and 10 + 85 + 100 are below 400 and 300.
@@ -104,7 +104,7 @@ TEST(Mindscape, MapThatFitsHidesBothBars)
 
 TEST(Mindscape, LargerMapShowsBothBarsAlongTheEdges)
 {
-    Canvas t;
+    ShownCanvas t;
     AddCell(t.canvas, 10, 10);
     AddCell(t.canvas, 700, 500);
     t.canvas.UpdateView();
@@ -134,7 +134,7 @@ TEST(Mindscape, LargerMapShowsBothBarsAlongTheEdges)
 
 TEST(Mindscape, NegativeCoordinatesWidenTheRangeButStayUnreachable)
 {
-    Canvas t;
+    ShownCanvas t;
     AddCell(t.canvas, -300, -250);
     AddCell(t.canvas, 100, 100);
     t.canvas.UpdateView();
@@ -213,7 +213,7 @@ TEST(Mindscape, MapEditorAndBlockViewConfigurations)
 
 TEST(Mindscape, OnScrollFiresForAUserDragNotForUpdateView)
 {
-    Canvas t;
+    ShownCanvas t;
     AddCell(t.canvas, 10, 10);
     AddCell(t.canvas, 10, 900);
     int scrolls = 0;
@@ -262,7 +262,7 @@ TEST(Mindscape, DoWrappersFireOnlyAssignedEvents)
 
 TEST(Mindscape, PaintShowsTheScrolledMap)
 {
-    Canvas t;
+    ShownCanvas t;
     t.canvas.CanvasColor = 0xFFFFFFFFu;
     AddCell(t.canvas, 200, 100);
     AddCell(t.canvas, 10, 800);
@@ -277,7 +277,7 @@ TEST(Mindscape, ScreenshotShowsBarsAndCornerInTheFaceColour)
 {
     SetThemeBaseColor(RGBColor(176, 196, 222));
     {
-        Canvas t;
+        ShownCanvas t;
         t.canvas.CanvasColor = 0xFFFFFFFFu;
         AddCell(t.canvas, 10, 10);
         AddCell(t.canvas, 700, 500);

@@ -14,12 +14,6 @@ namespace {
 
 using RichEditWrapper = ShownHost;
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 TEST_F(RichEditWrapper, StepsOnePixelAndTheBarsFollowTyping)
 {
     TvelmRichViewEdit edit(&host);

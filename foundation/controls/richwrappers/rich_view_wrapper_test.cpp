@@ -21,12 +21,6 @@ QRgb rgbOf(TColor color)
     return ToQColor(color).rgb();
 }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 void fill(RichView& view, int paragraphs)
 {
     for (int i = 0; i < paragraphs; ++i)

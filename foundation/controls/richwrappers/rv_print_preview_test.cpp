@@ -23,12 +23,6 @@ struct PrintPreviewWrapper : ShownHost {
     std::unique_ptr<TvelmRVPrintPreview> makePreview(int pageCount);
 };
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 RichDocument pages(int count)
 {
     RichDocument document;

@@ -20,12 +20,6 @@ namespace {
 
 QRgb rgbOf(TColor color) { return ToQColor(color).rgb(); }
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
 QRect globalRect(const QWidget* widget)
 {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());

@@ -24,8 +24,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 void Screenshot(QWidget& window, const char* name)
 {
     QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
@@ -72,7 +70,7 @@ TEST(EncryptFilesForms, StartButtonRules)
 {
     TestTempDir settings;
     TestTempDir files;
-    WriteText(files.file("a.txt"), "a");
+    WriteTestFile(files.file("a.txt"), "a");
     TEncryptFilesForm form(Q(settings.file("ZentavoSettings.ini")));
     EXPECT_FALSE(form.OkButton->isEnabled());
     EXPECT_FALSE(form.TeButton3->isEnabled());
@@ -103,7 +101,7 @@ TEST(EncryptFilesForms, RunOverThreeFilesAndBack)
     TestTempDir secret;
     TestTempDir back;
     for (const char* name : {"one.txt", "two.txt", "three.txt"})
-        WriteText(plain.file(name), std::string("text of ") + name);
+        WriteTestFile(plain.file(name), std::string("text of ") + name);
     QStringList messages;
     TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
         messages << dialog.MessageLabel->text();
@@ -143,8 +141,8 @@ TEST(EncryptFilesForms, SettingsKeepListMethodAndFolderButNoPassword)
 {
     TestTempDir settings;
     TestTempDir files;
-    WriteText(files.file("b.txt"), "b");
-    WriteText(files.file("a.txt"), "a");
+    WriteTestFile(files.file("b.txt"), "b");
+    WriteTestFile(files.file("a.txt"), "a");
     const QString ini = Q(settings.file("ZentavoSettings.ini"));
     {
         TEncryptFilesForm form(ini);

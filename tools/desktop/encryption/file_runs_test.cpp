@@ -13,14 +13,12 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 std::vector<TVsfFileEntry> ThreeFiles(const TestTempDir& folder)
 {
     std::vector<TVsfFileEntry> entries;
     for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
         const std::string text = std::string("contents of ") + name;
-        WriteText(folder.file(name), text);
+        WriteTestFile(folder.file(name), text);
         entries.push_back({folder.file(name), static_cast<int64_t>(text.size())});
     }
     return entries;
