@@ -25,10 +25,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/Precompiled.cmake)
 # "ambiguous"), never silently, but only in a unity build: a new file
 # batched with a neighbour may need an entry here.
 # Measured on clean builds without ccache: about 30% less compile CPU time
-# for the libraries and tests. Off by default for now: switching it on
-# recompiles every object once, and an incremental build recompiles a
-# changed file's whole batch. Configure with -DZT_UNITY_BUILD=ON.
-option(ZT_UNITY_BUILD "Compile the sources of each target in batches" OFF)
+# for the libraries and tests, so it is on by default. An incremental build
+# recompiles a changed file's whole batch; -DZT_UNITY_BUILD=OFF compiles
+# every file alone (the sanitizer and fuzz builds keep the default).
+# Keep names local to a file distinct from its folder's other files (shared
+# test helpers belong in the folder's *_test_support.h).
+option(ZT_UNITY_BUILD "Compile the sources of each target in batches" ON)
 set(ZT_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 set(CMAKE_UNITY_BUILD ${ZT_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZT_UNITY_BATCH_SIZE})
