@@ -5,6 +5,7 @@
 #include "engine/base/errors.h"
 #include "engine/base/variant.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/sql_params.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/compression.h"
 
@@ -18,7 +19,6 @@ namespace ruv {
 
 namespace {
 
-constexpr const char* TokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
 constexpr const char* TableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
 constexpr const char* FieldNameExpected = "Field name expected, but '%s' found at line %d, column %d";
 constexpr const char* OpenExpected = "'(' symbol expected, but '%s' found at line %d, column %d";
@@ -28,17 +28,6 @@ constexpr TTokenTypes TableNameTokens =
     TokenTypeBit(tktString) | TokenTypeBit(tktBracketedString) | TokenTypeBit(tktReservedWord);
 constexpr TTokenTypes AttributeFollowers =
     NameOrWordTokens | TokenTypeBit(tktRightParenthesis) | TokenTypeBit(tktComma);
-
-// Engine names compare without regard to (ASCII) case.
-bool SameName(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool HasType(const TToken& token, TTokenTypes mask) { return (mask & TokenTypeBit(token.TokenType)) != 0; }
 
@@ -535,7 +524,7 @@ void TRUVDDLCreateTable::Execute(TRUVQuery* query, bool, bool, bool&)
         std::vector<TSQLIndexDefinition> indexes;
         auto taken = [&](const std::string& name) {
             for (const TSQLIndexDefinition& index : indexes)
-                if (SameName(index.Name, name))
+                if (SameNameAscii(index.Name, name))
                     return true;
             return false;
         };

@@ -15,8 +15,6 @@ namespace ruv {
 
 namespace {
 
-bool SameName(const std::string& a, const std::string& b) { return AnsiSameText(a, b); }
-
 // The conjuncts of the expression's root, taken out of it (it is empty
 // afterwards); the caller owns them.
 std::vector<TRUVExprNode*> TakeConjuncts(TRUVExpression& expression)
@@ -125,8 +123,8 @@ void TRUVJoinRows::AddTable(TRUVQuery* query, const TRUVTableReference& referenc
 int32_t TRUVJoinRows::FindTable(const std::string& tableName) const
 {
     for (size_t i = 0; i < tables_.size(); ++i)
-        if ((!tables_[i]->Alias.empty() && SameName(tables_[i]->Alias, tableName)) ||
-            SameName(tables_[i]->Name, tableName))
+        if ((!tables_[i]->Alias.empty() && AnsiSameText(tables_[i]->Alias, tableName)) ||
+            AnsiSameText(tables_[i]->Name, tableName))
             return static_cast<int32_t>(i);
     throw ERUVException::Fmt(30115, "Table '%s' is not in the FROM clause", tableName.c_str());
 }
@@ -461,7 +459,7 @@ bool TRUVJoinRows::HasUsableIndex(int32_t table, const std::vector<int32_t>& fie
         const TRUVIndexColumn& first = index->GetColumn(0);
         for (int32_t field : fields) {
             const TRUVFieldDef* def = cursor.TableFieldDefs.GetFieldDef(field);
-            if (SameName(first.FieldName, def->Name) &&
+            if (AnsiSameText(first.FieldName, def->Name) &&
                 !(IsStringAdvancedType(def->AdvancedType) && first.CaseInsensitive))
                 return true;
         }

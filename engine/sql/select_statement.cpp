@@ -12,6 +12,7 @@
 #include "engine/sql/select_join.h"
 #include "engine/sql/select_result.h"
 #include "engine/sql/sql_component_services.h"
+#include "engine/sql/sql_params.h"
 
 #include <cstdlib>
 #include <functional>
@@ -20,7 +21,6 @@ namespace ruv {
 
 namespace {
 
-constexpr const char* TokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
 constexpr const char* TableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
 constexpr const char* FieldNameExpected = "Field name expected, but '%s' found at line %d, column %d";
 constexpr const char* PseudonymExpected = "Field pseudonym expected, but '%s' found at line %d, column %d";
@@ -31,16 +31,6 @@ constexpr TTokenTypes ReservedWordToken = TokenTypeBit(tktReservedWord);
 constexpr TTokenTypes TableStartTokens = NameOrWordTokens | TokenTypeBit(tktLeftParenthesis);
 
 bool HasType(const TToken& token, TTokenTypes mask) { return (mask & TokenTypeBit(token.TokenType)) != 0; }
-
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-bool SameName(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
 
 [[noreturn]] void RaiseNotAvailable(const char* what)
 {
@@ -455,7 +445,7 @@ std::string UniqueColumnName(const std::vector<TRUVResultColumn>& columns, const
     for (int n = 1;; ++n) {
         bool taken = false;
         for (const TRUVResultColumn& column : columns)
-            taken = taken || SameName(column.Name, unique);
+            taken = taken || SameNameAscii(column.Name, unique);
         if (!taken)
             return unique;
         unique = name + "_" + std::to_string(n);
@@ -631,8 +621,8 @@ void TRUVSQLSelect::RaiseIfNotApplicable(TRUVExprNode* node, const TRUVCursor& c
 {
     if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
         const TRUVTableReference& reference = *From.front();
-        const bool tableKnown = field->TableName.empty() || SameName(field->TableName, reference.VisibleName()) ||
-                                SameName(field->TableName, reference.TableName);
+        const bool tableKnown = field->TableName.empty() || SameNameAscii(field->TableName, reference.VisibleName()) ||
+                                SameNameAscii(field->TableName, reference.TableName);
         if (!tableKnown || cursor.TableFieldDefs.IndexOfName(field->FieldName) < 0)
             throw ERUVException(30144, "Search condition is not applicable");
         return;
@@ -656,8 +646,8 @@ void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultCol
         columns.push_back(column);
     };
     auto checkTable = [&](const std::string& tableName) {
-        if (!tableName.empty() && !SameName(tableName, reference.VisibleName()) &&
-            !SameName(tableName, reference.TableName))
+        if (!tableName.empty() && !SameNameAscii(tableName, reference.VisibleName()) &&
+            !SameNameAscii(tableName, reference.TableName))
             throw ERUVException::Fmt(30115, "Table '%s' is not in the FROM clause", tableName.c_str());
     };
     if (AllFields) {
@@ -690,7 +680,7 @@ int32_t TRUVSQLSelect::ResolveSortColumn(const TRUVCursor& cursor, const TRUVSor
     if (sortItem.ColumnNo > 0)
         return ColumnByNumber(sortItem.ColumnNo, visibleCount);
     for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i)
-        if (SameName(columns[static_cast<size_t>(i)].Name, sortItem.FieldName))
+        if (SameNameAscii(columns[static_cast<size_t>(i)].Name, sortItem.FieldName))
             return i;
     const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(sortItem.FieldName);
     if (fieldNo < 0)
@@ -725,8 +715,8 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         RaiseIfGroupColumnMissing([&](const std::string& tableName, const std::string& fieldName) {
             const TRUVTableReference& only = *From.front();
             return cursor.TableFieldDefs.IndexOfName(fieldName) >= 0 &&
-                   (tableName.empty() || SameName(tableName, only.VisibleName()) ||
-                    SameName(tableName, only.TableName));
+                   (tableName.empty() || SameNameAscii(tableName, only.VisibleName()) ||
+                    SameNameAscii(tableName, only.TableName));
         });
     ResolveColumns(cursor, columns);
     const auto visibleCount = static_cast<int32_t>(columns.size());
@@ -763,8 +753,8 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     const FieldResolver resolve = [&](const std::string& tableName, const std::string& fieldName,
                                       TRUVGroupColumn& column) {
         column = {0, cursor.TableFieldDefs.IndexOfName(fieldName)};
-        return column.FieldNo >= 0 && (tableName.empty() || SameName(tableName, reference.VisibleName()) ||
-                                       SameName(tableName, reference.TableName));
+        return column.FieldNo >= 0 && (tableName.empty() || SameNameAscii(tableName, reference.VisibleName()) ||
+                                       SameNameAscii(tableName, reference.TableName));
     };
     std::vector<TRUVGroupColumn> groupColumns;
     bool inputSorted = false;
@@ -790,7 +780,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
                 continue;
             const std::string& tableName = cursor.TableFieldDefs.GetFieldDef(column.SourceFieldNo)->Name;
             tableNames.push_back(tableName);
-            newNames.push_back(SameName(tableName, column.DisplayName) ? std::string() : column.DisplayName);
+            newNames.push_back(SameNameAscii(tableName, column.DisplayName) ? std::string() : column.DisplayName);
         }
         root->SetProjection(tableNames, newNames);
         readOnlyResult = !requestLive;
@@ -843,7 +833,7 @@ std::vector<std::vector<std::string>> JoinLinkNames(const TRUVJoinRows& join)
             for (int clashes = 1;; ++clashes) {
                 bool taken = false;
                 for (const std::string& name : all)
-                    taken = taken || SameName(name, candidate);
+                    taken = taken || SameNameAscii(name, candidate);
                 if (!taken)
                     break;
                 candidate += clashes == 1 ? "_1" : std::to_string(clashes);
@@ -907,7 +897,7 @@ void TRUVSQLSelect::ResolveJoinColumns(const TRUVJoinRows& join, std::vector<TRU
             continue;
         int32_t sharing = 0;
         for (const std::string& name : sourceNames)
-            sharing += !name.empty() && SameName(name, sourceNames[i]) ? 1 : 0;
+            sharing += !name.empty() && SameNameAscii(name, sourceNames[i]) ? 1 : 0;
         columns[i].DisplayName = sharing == 1 ? sourceNames[i] : columns[i].Name;
     }
 }
@@ -920,7 +910,7 @@ int32_t TRUVSQLSelect::ResolveJoinSortColumn(const TRUVJoinRows& join, const TRU
     if (sortItem.TableName.empty()) {
         for (int32_t i = 0; i < visibleCount; ++i) {
             const TRUVResultColumn& column = columns[static_cast<size_t>(i)];
-            if (SameName(column.DisplayName, sortItem.FieldName) || SameName(column.Name, sortItem.FieldName))
+            if (SameNameAscii(column.DisplayName, sortItem.FieldName) || SameNameAscii(column.Name, sortItem.FieldName))
                 return i;
         }
     }

@@ -21,6 +21,9 @@
 
 namespace ruv {
 
+// The parse error of a statement that wants one token and meets another.
+inline constexpr const char* TokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
+
 class TRUVCursor;
 class TRUVExpression;
 class TRUVFields;

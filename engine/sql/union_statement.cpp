@@ -18,13 +18,10 @@ namespace ruv {
 
 namespace {
 
-constexpr const char* TokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
 
 namespace SetOp {
 constexpr uint8_t Union = 1, Except = 2, Intersect = 3;
 }
-
-bool SameName(const std::string& a, const std::string& b) { return SameNameAscii(a, b); }
 
 const char* OperationName(uint8_t operation)
 {
@@ -39,7 +36,7 @@ const char* OperationName(uint8_t operation)
 int32_t VisibleFieldByName(const TRUVCursor& cursor, const std::string& name)
 {
     for (int32_t i = 0; i < cursor.FieldDefs.GetCount(); ++i)
-        if (SameName(cursor.FieldDefs.GetFieldDef(i)->Name, name))
+        if (SameNameAscii(cursor.FieldDefs.GetFieldDef(i)->Name, name))
             return i;
     return -1;
 }
@@ -302,7 +299,7 @@ TRUVCursor* TRUVSQLUnion::Run(TRUVQuery* query, TRUVQueryExprNode& node, bool so
         for (int n = 1;; ++n) {
             bool taken = false;
             for (const TRUVResultColumn& other : columns)
-                taken = taken || SameName(other.Name, name);
+                taken = taken || SameNameAscii(other.Name, name);
             if (!taken)
                 break;
             name = lf.Name + "_" + std::to_string(n);
@@ -329,7 +326,7 @@ TRUVCursor* TRUVSQLUnion::Run(TRUVQuery* query, TRUVQueryExprNode& node, bool so
                 found = sortItem.ColumnNo - 1;
             } else {
                 for (size_t i = 0; i < columns.size() && found < 0; ++i)
-                    if (SameName(columns[i].Name, sortItem.FieldName))
+                    if (SameNameAscii(columns[i].Name, sortItem.FieldName))
                         found = static_cast<int32_t>(i);
             }
             if (found < 0)

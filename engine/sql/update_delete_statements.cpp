@@ -17,7 +17,6 @@ namespace ruv {
 
 namespace {
 
-constexpr const char* TokenExpected = "Token '%s' expected, but '%s' found at line %d, column %d";
 constexpr const char* TableNameExpected = "Table name expected, but '%s' found at line %d, column %d";
 
 TToken MakeToken(TTokenType type, const std::string& text, const TToken& at)
