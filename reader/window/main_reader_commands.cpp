@@ -35,7 +35,6 @@
 
 namespace {
 
-const QString kProductCaption = QStringLiteral("Velm vUdov Avavav");
 const QString kOpenFilters = QStringLiteral("Plennick Publication files (*.plp);;Plennick files (*.plx)");
 
 QAction* action(QObject* owner, const QString& text, const QKeySequence& shortcut = {}) {
@@ -271,7 +270,7 @@ void TMainReaderForm::OpenCommand() {
   if (AskOpenFileName) {
     chosen = AskOpenFileName();
   } else {
-    QFileDialog dialog(this, kProductCaption + QStringLiteral(" - Open a file"), QFileInfo(bookFileName_).absolutePath(),
+    QFileDialog dialog(this, ReaderProductCaption + QStringLiteral(" - Open a file"), QFileInfo(bookFileName_).absolutePath(),
                        kOpenFilters);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("plp"));
@@ -350,7 +349,7 @@ void TMainReaderForm::ApplyPublicationOptions(bool FirstShow) {
     if (!FirstShow) show();
     splashUp_ = false;
   }
-  setWindowTitle(options.title.isEmpty() ? kProductCaption : options.title);
+  setWindowTitle(options.title.isEmpty() ? ReaderProductCaption : options.title);
 }
 
 void TMainReaderForm::LogoClick() {

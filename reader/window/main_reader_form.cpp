@@ -47,7 +47,6 @@
 
 namespace {
 
-const QString kProductCaption = QStringLiteral("Velm vUdov Avavav");
 const QString kMissingTarget = QStringLiteral("Unable to find the item where this Hyperlink links to.");
 constexpr int kBookmarkIcon = 35;
 constexpr int kNavWidth = 260;
@@ -509,7 +508,7 @@ void TMainReaderForm::currentChanged(int Node) {
 bool TMainReaderForm::CheckNotePassword(int Node) {
   if (Node < 0 || Node >= int(book_.nodes.size())) return false;
   const TNotePasswordGate::Result result = gate_.Check(book_.nodes[size_t(Node)].data, [this] {
-    return AskPassword ? AskPassword(kProductCaption + QStringLiteral(" - Password")) : std::nullopt;
+    return AskPassword ? AskPassword(ReaderProductCaption + QStringLiteral(" - Password")) : std::nullopt;
   });
   if (result == TNotePasswordGate::Result::Wrong) ReaderMessageBox(rmkError, zt::ebook::WrongPasswordMessage());
   return result == TNotePasswordGate::Result::Accepted;

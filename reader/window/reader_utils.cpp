@@ -15,6 +15,7 @@
 #include "platform/folders/folders.h"
 
 const QString ReaderMessageCaption = QStringLiteral("vUdov Avavav 4.6 - ");
+const QString ReaderProductCaption = QStringLiteral("Velm vUdov Avavav");
 
 namespace {
 

@@ -20,6 +20,7 @@ enum : int { rmkWarning = 0, rmkError = 1, rmkInformation = 2, rmkConfirmation =
 
 // The start of the reader's message box captions, followed by the kind's word.
 extern const QString ReaderMessageCaption;  // "vUdov Avavav 4.6 - "
+extern const QString ReaderProductCaption;  // "Velm vUdov Avavav", the start of window captions
 
 // Shows Message in the common message dialog with the caption, header word,
 // colour and picture of Kind and the one button "&OK"; warnings and errors
