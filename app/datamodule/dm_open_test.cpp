@@ -23,7 +23,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool zentavoPictures = (UseProgramResources(ZentavoArtwork()), true);
+// The program's pictures are registered once for this test program (dm_test.cpp).
 
 class TdmOpen : public ::testing::Test {
 protected:

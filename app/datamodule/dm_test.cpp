@@ -25,7 +25,8 @@
 
 namespace {
 
-// The data module loads its pictures from the program's set, as in Zentavo.
+// The data module loads its pictures from the program's set, as in Zentavo;
+// this registers them for every test of this program.
 [[maybe_unused]] const bool zentavoPictures = (UseProgramResources(ZentavoArtwork()), true);
 
 TEST(Tdm, RaisesThePageCacheBeforeAnyDatabaseOpens)

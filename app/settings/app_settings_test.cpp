@@ -3,6 +3,7 @@
 // as Python's configparser reads it, and the loading rules (start section,
 // mail check floor, recent lists, custom colours, quotes in texts).
 #include "app/settings/app_settings.h"
+#include "app/settings/settings_test_support.h"
 
 #include "foundation/launch/launch_switches.h"
 #include "foundation/settings/velm_registry.h"
@@ -23,13 +24,6 @@ namespace {
 QString SettingsPath(const TestTempDir& dir)
 {
     return QString::fromStdString(dir.file("ZentavoSettings.ini"));
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 void Save(const QString& path, const TAppOptions& options, const std::vector<TOpenZtNote>& notes = {})

@@ -2,6 +2,7 @@
 // back, the flag-marker filter, the expanded-node texts of the trees and the
 // file as Python's configparser reads it.
 #include "app/settings/database_state.h"
+#include "app/settings/settings_test_support.h"
 
 #include "foundation/settings/velm_registry.h"
 #include "foundation/testsupport/python_reference.h"
@@ -20,13 +21,6 @@ namespace {
 QString StateFile(const TestTempDir& dir)
 {
     return QString::fromStdString(dir.file("DatabaseStates.ini"));
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 TEST(DatabaseStateSection, FollowsTheFileNameTheUserOrTheDatabaseName)

@@ -1,5 +1,6 @@
 // Formatting, table, item and document operations (see document_formatting.h).
 #include "platform/richtext/edit/document_formatting.h"
+#include "platform/richtext/view/rich_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -147,11 +148,6 @@ std::optional<EditSelection> linkRange(const RichDocument& document, const EditS
                          EditPlace{selection.caret.path, start + itemLength((*level)[at.item])}};
 }
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
-}
-
 QString recased(const QString& text, CaseChange kind, bool& wordStart)
 {
     QString out = text;
@@ -167,7 +163,7 @@ QString recased(const QString& text, CaseChange kind, bool& wordStart)
         // Only one-unit mappings, so positions stay.
         if (QString(c).toUpper().size() == 1 && QString(c).toLower().size() == 1)
             out[i] = to;
-        wordStart = !isWordChar(c);
+        wordStart = !isWordCharacter(c);
     }
     return out;
 }
@@ -310,7 +306,7 @@ std::optional<EditSelection> changeCase(DocumentEditor& editor, const EditSelect
         bool changed = false, wordStart = true;
         if (first > 0 && items[first - 1].kind == ItemKind::Text && !items[first].newParagraph
             && !items[first].newLine && !items[first - 1].text.isEmpty())
-            wordStart = !isWordChar(items[first - 1].text.back());
+            wordStart = !isWordCharacter(items[first - 1].text.back());
         for (int i = first; i < last; ++i) {
             RichItem& item = items[i];
             if (item.newParagraph || item.newLine)

@@ -1,5 +1,7 @@
 #include "platform/richtext/edit/document_search.h"
 
+#include "platform/richtext/view/rich_layout.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -68,11 +70,6 @@ int segmentOf(const std::vector<Segment>& segments, const EditPlace& place)
     return -1;
 }
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
-}
-
 class Matcher {
 public:
     Matcher(const QString& text, const SearchOptions& options)
@@ -124,7 +121,7 @@ private:
     {
         if (!options_.wholeWords)
             return true;
-        return (start == 0 || !isWordChar(text[start - 1])) && (end == text.size() || !isWordChar(text[end]));
+        return (start == 0 || !isWordCharacter(text[start - 1])) && (end == text.size() || !isWordCharacter(text[end]));
     }
     SearchOptions options_;
     QRegularExpression re_;
