@@ -3,13 +3,15 @@
 #   make test   install what is missing, build, run every test
 # For developers:
 #   make sanitize        every test under ASan, LSan and UBSan (build-sanitize/)
-#   make fuzz            each fuzz target for FUZZ_SECONDS seconds (build-fuzz/)
+#   make fuzz            each fuzz target for FUZZ_SECONDS seconds (build-fuzz/),
+#                        FUZZ_JOBS targets at a time
 #   make fuzz-regression each fuzz target over its seed corpus once
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+FUZZ_JOBS ?= $(JOBS)
 
 .PHONY: all setup configure build run test sanitize fuzz fuzz-regression fuzz-build clean
 
@@ -49,10 +51,10 @@ fuzz-build: setup
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zt_fuzzers
 
 fuzz: fuzz-build
-	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 fuzz-regression: fuzz-build
-	bash scripts/fuzz.sh $(FUZZ_BUILD) 0
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz.sh $(FUZZ_BUILD) 0
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

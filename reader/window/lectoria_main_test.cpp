@@ -32,10 +32,6 @@ QString makeBook(const QString& folder, const QString& name, const QJsonArray& n
   return MakeLayoutBook(folder, name, QJsonObject{{"start_id", 1}, {"title", name}, {"notes", notes}});
 }
 
-QJsonObject note(int level, int id, const char* title, int kind) {
-  return QJsonObject{{"level", level}, {"id", id}, {"title", QString::fromUtf8(title)}, {"kind", kind}};
-}
-
 TEST(LectoriaProgram, LaterStartsHandOverAndCopiesRunBeside) {
   UseProgramResources(LectoriaArtwork());
   TestTempDir dir;

@@ -45,10 +45,6 @@ namespace {
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00C000u;
 constexpr int kRowColor = 0x00C0FFFF;  // light yellow, above 200
 
-QJsonObject note(int level, int id, const char* title, int kind) {
-  return QJsonObject{{"level", level}, {"id", id}, {"title", QString::fromUtf8(title)}, {"kind", kind}};
-}
-
 // The window book: a notebook with a note, pictures and doodles, a protected
 // note, a drawing and a last note. Node positions in brackets.
 QJsonObject windowBook() {

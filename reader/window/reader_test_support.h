@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+// One note of a layout book: its tree level, id, title and kind.
+inline QJsonObject note(int level, int id, const char* title, int kind) {
+  return QJsonObject{{"level", level}, {"id", id}, {"title", QString::fromUtf8(title)}, {"kind", kind}};
+}
+
 // Writes folder/name from the layout; returns its path.
 inline QString MakeLayoutBook(const QString& folder, const QString& name, const QJsonObject& layout) {
   const QString layoutFile = folder + "/" + name + ".json";
