@@ -115,12 +115,13 @@ std::optional<EditSelection> changeParagraphs(DocumentEditor& editor, const Edit
     if (isCellSelection(selection))
         return changeSelected(editor, selection, change);
     const auto [from, to] = ordered(selection);
+    const int fromPos = from.pos, toPos = to.pos;  // the lambda takes plain copies
     return same(editor.changeLevel(
                     from, from.pos, to.pos,
                     [&](RichItems& items) {
                         if (items.isEmpty())
                             return false;
-                        const auto [first, last] = paragraphItems(items, from.pos, to.pos);
+                        const auto [first, last] = paragraphItems(items, fromPos, toPos);
                         return change(items, first, last);
                     },
                     selection.caret),
@@ -554,13 +555,14 @@ std::optional<EditSelection> changeMarkers(DocumentEditor& editor, const EditSel
         });
     }
     const auto [from, to] = ordered(selection);
+    const int fromPos = from.pos, toPos = to.pos;  // the lambda takes plain copies
     Shift shift;
     const std::optional<EditPlace> done = editor.changeLevel(
         from, from.pos, to.pos,
         [&](RichItems& items) {
             if (items.isEmpty())
                 return false;
-            const auto [first, last] = paragraphItems(items, from.pos, to.pos);
+            const auto [first, last] = paragraphItems(items, fromPos, toPos);
             bool changed = false;
             for (int i = last - 1; i >= first; --i) {
                 if (!items[i].newParagraph)
