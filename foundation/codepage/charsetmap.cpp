@@ -286,6 +286,7 @@ int32_t CharsetToCodePage(std::string_view charsetName) {
     int64_t number = 0;
     bool digits = !rest.empty() && rest.size() <= 9;
     for (char c : rest) {
+      if (!digits) break;  // more than nine digits: never summed, so never overflowing
       if (c < '0' || c > '9') {
         digits = false;
         break;

@@ -39,7 +39,7 @@ TEST(CharsetMap, LookupEdgeCases) {
       {"windows-abc", 1252},   {"windows-", 1252},       {"windows-12a", 1252},  {"utf-8", 65001},
       {"UTF-8", 65001},        {"x-koi8-r", 20866},      {"iso-8859-9", 28599},  {"ks_c_5601-1987", 949},
       {"no-such-charset", 20127}, {"", 20127},           {"koi8-u", 21866},      {"gb18030", 54936},
-      {"ISO-8859-16", 28606},
+      {"ISO-8859-16", 28606},  {"windows-0000000000300000000000000000008", 1252},
   };
   for (const NameCase& c : names) EXPECT_EQ(CharsetToCodePage(c.name), c.codePage) << c.name;
 
