@@ -7,6 +7,7 @@
 #include "engine/storage/arrays.h"
 #include "engine/storage/value_compare.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -28,6 +29,11 @@ void TRUVBTreeKeyRef::Build(const TRUVIndexDef& indexDef, const TRUVFieldDefs* f
         keyColumn.KeyOffset = KeySize;
         keyColumn.RecordOffset = field->BufferOffset;
         keyColumn.FieldNo = fieldNo;
+        // A damaged definition can name sizes whose sum overflows; no key
+        // that large fits a page, so it is refused here.
+        if (field->BufferDataSize < 0 || int64_t(KeySize) + field->BufferDataSize + 1 > INT32_MAX / 2)
+            throw ERUVException::Fmt(20026, "Index key too large for the page: key size = %lld",
+                                     static_cast<long long>(int64_t(KeySize) + field->BufferDataSize + 1));
         keyColumn.Size = field->BufferDataSize + 1;
         keyColumn.DataType = field->BaseType;
         keyColumn.Descending = column.Descending ? 1 : 0;
