@@ -32,7 +32,9 @@ QStringList DecodeListFile(const QByteArray& bytes)
     else {
         const std::u16string decoded =
             decodeUtf8OrAnsi(std::string_view(bytes.constData(), size_t(bytes.size())));
-        text = QString::fromStdU16String(decoded);
+        // Taken as it stands: fromUtf16 would read a leading U+FFFE or U+FEFF
+        // as a byte-order mark and swap or drop it.
+        text = QString(reinterpret_cast<const QChar*>(decoded.data()), qsizetype(decoded.size()));
     }
     QStringList lines;
     qsizetype start = 0;

@@ -26,6 +26,8 @@ TEST(ListFiles, DecodesEachForm)
         {"empty lines inside are kept", "a\n\nb\n", {"a", "", "b"}},
         {"empty file", "", {}},
         {"odd UTF-16 tail dropped", QByteArray("\xFF\xFEx\0y", 5), {"x"}},
+        {"UTF-8 starting with U+FFFE stays as it is", "\xEF\xBF\xBE\xEF\xBE\x89\n",
+         {QStringLiteral("\ufffe\uff89")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecodeListFile(c.bytes), c.lines) << c.name;
