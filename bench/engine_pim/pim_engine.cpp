@@ -73,6 +73,8 @@ class TEnginePimWorkload : public TPimWorkload {
 public:
     explicit TEnginePimWorkload(const TPimOptions& options) : options_(options)
     {
+        // The program's page cache (4096 pages), set before any database opens.
+        SetProgramPageCacheSize();
         StartEngineDatabases();
         RegisterSqlServices();
         if (options_.Encrypted)
