@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -806,30 +807,96 @@ bool RichEdit::moveSelectionTo(const EditPlace& place)
     return changed;
 }
 
+Qt::DropAction editorDropAction(bool ownSelection, bool readOnly, bool readable, Qt::DropActions possible,
+                                Qt::DropAction proposed)
+{
+    if (readOnly || !readable)
+        return Qt::IgnoreAction;
+    if (ownSelection && (possible & Qt::MoveAction))
+        return Qt::MoveAction;
+    if (possible & Qt::CopyAction)
+        return Qt::CopyAction;
+    return proposed;
+}
+
+bool RichEdit::ownDrag(const QDropEvent& event) const
+{
+    return outgoing_ != nullptr && (event.source() == this || event.mimeData() == outgoing_);
+}
+
+void RichEdit::acceptDrag(QDropEvent& event)
+{
+    const Qt::DropAction action =
+        editorDropAction(ownDrag(event), readOnly_, canDrop(*event.mimeData(), clipboardHooks),
+                         event.possibleActions(), event.proposedAction());
+    if (action == Qt::IgnoreAction) {
+        event.ignore();
+        return;
+    }
+    event.setDropAction(action);
+    event.accept();
+}
+
 void RichEdit::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!readOnly_ && canDrop(*event->mimeData(), clipboardHooks))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptDrag(*event);
 }
 
 void RichEdit::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!readOnly_ && canDrop(*event->mimeData(), clipboardHooks))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptDrag(*event);
 }
 
 void RichEdit::dropEvent(QDropEvent* event)
 {
+    acceptDrag(*event);
+    if (!event->isAccepted())
+        return;
     const EditPlace place = placeAtPoint(event->position().toPoint());
-    const bool moved = event->source() == this && event->dropAction() == Qt::MoveAction;
-    if (moved ? moveSelectionTo(place) : dropAt(*event->mimeData(), place))
-        event->acceptProposedAction();
-    else
+    const bool moved = event->dropAction() == Qt::MoveAction && ownDrag(*event);
+    if (!(moved ? moveSelectionTo(place) : dropAt(*event->mimeData(), place)))
         event->ignore();
+}
+
+bool RichEdit::pointInSelection(const QPoint& clientPoint)
+{
+    const auto bounds = selectionBounds();
+    const ItemHit hit = itemAt(clientPoint);
+    if (!bounds || !hit)
+        return false;
+    const auto& [from, to] = *bounds;
+    if (hit.item().kind != ItemKind::Text) {
+        // An object is inside when its own place is.
+        if (const auto path = pathOf(document(), &hit.flow->items())) {
+            const EditPlace at{*path, positionOf(hit.flow->items(), hit.index, 0)};
+            if (at.sameLevel(from))
+                return at.pos >= from.pos && at.pos < to.pos;
+        }
+    }
+    const EditPlace place = placeAtPoint(clientPoint);
+    if (place.sameLevel(from))
+        return place.pos > from.pos && place.pos < to.pos;
+    return insideSelection(document(), from, to, place);
+}
+
+Qt::DropAction RichEdit::startSelectionDrag()
+{
+    QMimeData* data = selectionMimeData();
+    if (data == nullptr)
+        return Qt::IgnoreAction;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    outgoing_ = data;
+    const Qt::DropActions actions = readOnly_ ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction);
+    Qt::DropAction done = Qt::IgnoreAction;
+    if (runDrag) {
+        done = runDrag(*drag, actions);
+        drag->deleteLater();
+    } else {
+        done = drag->exec(actions, Qt::CopyAction);  // Qt deletes the drag
+    }
+    outgoing_ = nullptr;
+    return done;
 }
 
 // ---- search ----
@@ -1235,6 +1302,11 @@ void RichEdit::mousePressEvent(QMouseEvent* event)
             }
         }
     }
+    dragPending_ = false;
+    if (!(event->modifiers() & Qt::ShiftModifier) && pointInSelection(point)) {
+        dragPending_ = true;
+        return;
+    }
     if (hit && hit.item().kind != ItemKind::Text && hit.item().kind != ItemKind::Table
         && hit.item().kind != ItemKind::Line && !(event->modifiers() & Qt::ShiftModifier)) {
         selectItem(hit.flow->items(), hit.index);
@@ -1256,6 +1328,11 @@ void RichEdit::mouseMoveEvent(QMouseEvent* event)
         viewport()->update();
         return;
     }
+    if (dragPending_ && (event->buttons() & Qt::LeftButton) && pressMoved_) {
+        dragPending_ = false;
+        startSelectionDrag();
+        return;
+    }
     if (dragging_ && (event->buttons() & Qt::LeftButton) && pressMoved_)
         setCaret(placeAtPoint(point), true);
     updateHover(point);
@@ -1268,6 +1345,17 @@ void RichEdit::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton)
         afterDoubleClick_ = false;
     dragging_ = false;
+    if (dragPending_ && event->button() == Qt::LeftButton) {
+        // A click inside the selection: the caret goes there (an object
+        // clicked stays selected).
+        dragPending_ = false;
+        const ItemHit pressed = itemAt(point);
+        if (pressed && pressed.item().kind != ItemKind::Text && pressed.item().kind != ItemKind::Table
+            && pressed.item().kind != ItemKind::Line)
+            selectItem(pressed.flow->items(), pressed.index);
+        else
+            setCaret(placeAtPoint(point));
+    }
     if (resizing_ && event->button() == Qt::LeftButton) {
         const EditPlace place = resizing_->first;
         const QSize size = resizing_->second.normalized().size().expandedTo(QSize(8, 8));

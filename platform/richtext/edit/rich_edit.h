@@ -23,8 +23,17 @@
 #include <vector>
 
 struct SearchOptions;
+class QDrag;
+class QDropEvent;
 class QMimeData;
 class QMouseEvent;
+
+// The action a drag arriving at an editor takes: none when the editor is
+// read-only or cannot read the data; a move when it is the editor's own
+// selection; otherwise a copy when the drag offers one, else what it
+// proposes.
+Qt::DropAction editorDropAction(bool ownSelection, bool readOnly, bool readable, Qt::DropActions possible,
+                                Qt::DropAction proposed);
 
 // The stored forms insertStored reads.
 enum class StoredForm { Native, Xml, Rtf, Text };
@@ -150,6 +159,21 @@ public:
     // the file is not opened here.
     std::function<void(const QString& path)> onDropFile;
 
+    // ---- dragging the selection out ----
+    // A left press inside the selection followed by a move past the drag
+    // distance drags the selection's copy forms (selectionMimeData): landing
+    // in this editor it moves the selection (moveSelectionTo, one undo
+    // step), anywhere else it is copied. A press inside the selection that
+    // does not move places the caret on release.
+    // True when a press at a client point is inside the selection.
+    bool pointInSelection(const QPoint& clientPoint);
+    // Drags the selection now; what the drop did (IgnoreAction without a
+    // selection or when nothing took it).
+    Qt::DropAction startSelectionDrag();
+    // Runs an outgoing drag offering actions (a copy, and a move while the
+    // editor can change); unset: QDrag::exec (its own event loop).
+    std::function<Qt::DropAction(QDrag& drag, Qt::DropActions actions)> runDrag;
+
     // ---- formatting (document_formatting.h); each is one undo step, false
     // when refused (read-only) or nothing changed ----
     EditSelection editSelection() const { return EditSelection{anchor_, caret_}; }
@@ -271,6 +295,12 @@ private:
     EditPlace shownCaret_, shownAnchor_;
     int shownTextStyle_ = 0, shownParaStyle_ = 0;
     bool dragging_ = false, pressMoved_ = false, afterDoubleClick_ = false;
+    // A press inside the selection that may start dragging it out.
+    bool dragPending_ = false;
+    // The data of the selection being dragged out, while it is.
+    const QMimeData* outgoing_ = nullptr;
+    bool ownDrag(const QDropEvent& event) const;
+    void acceptDrag(QDropEvent& event);
     QPoint pressPoint_;
     // Resizing a control with the handle: the item and the size being set.
     std::optional<std::pair<EditPlace, QRect>> resizing_;

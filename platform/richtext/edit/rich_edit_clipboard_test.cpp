@@ -10,7 +10,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDrag>
 #include <QDropEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QUrl>
 #include <QClipboard>
@@ -304,6 +306,157 @@ TEST(RichEditDropTest, AMoveInsideOneEditorIsOneUndoStep)
     ASSERT_TRUE(edit.undo());
     EXPECT_EQ(plainText(edit.document()), original);
     EXPECT_FALSE(edit.canUndo());
+}
+
+}  // namespace
+
+namespace {
+
+// The client point of a place of the top level (the caret's rectangle there).
+QPoint dragTestPointAt(RichEdit& edit, int pos)
+{
+    edit.setCaret(EditPlace{{}, pos});
+    return edit.caretRect().center();
+}
+
+void dragTestMouse(RichEdit& edit, QEvent::Type type, const QPoint& at, Qt::MouseButtons held)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), edit.viewport()->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(edit.viewport(), &event);
+}
+
+// Delivers a drag's data to an editor at a point as the drag would: enter,
+// then drop; what the drop did.
+Qt::DropAction dragTestDeliver(QDrag& drag, Qt::DropActions offered, RichEdit& target, const QPoint& at)
+{
+    QDragEnterEvent enter(at, offered, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target.viewport(), &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(at), offered, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target.viewport(), &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+TEST(RichEditDragTest, TheDropActionRule)
+{
+    const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+    struct Case {
+        bool own, readOnly, readable;
+        Qt::DropActions possible;
+        Qt::DropAction proposed, expected;
+    } cases[] = {
+        {true, false, true, both, Qt::CopyAction, Qt::MoveAction},
+        {false, false, true, both, Qt::MoveAction, Qt::CopyAction},
+        {true, true, true, both, Qt::MoveAction, Qt::IgnoreAction},
+        {false, false, false, both, Qt::CopyAction, Qt::IgnoreAction},
+        {true, false, true, Qt::CopyAction, Qt::CopyAction, Qt::CopyAction},
+        {false, false, true, Qt::LinkAction, Qt::LinkAction, Qt::LinkAction},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(editorDropAction(c.own, c.readOnly, c.readable, c.possible, c.proposed), c.expected)
+            << c.own << c.readOnly << c.readable;
+}
+
+// The selection dragged by the mouse: into the same editor it moves (one
+// undo step), into another editor it is copied, a click inside it without
+// moving places the caret.
+TEST(RichEditDragTest, DraggingTheSelectionOut)
+{
+    RichEdit source, other;
+    for (RichEdit* edit : {&source, &other}) {
+        edit->resize(400, 120);
+        edit->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    }
+    source.document().items.addParagraph("alpha beta gamma", 0);
+    source.documentLoaded();
+    other.document().items.addParagraph("x", 0);
+    other.documentLoaded();
+
+    const QPoint inBeta = dragTestPointAt(source, 8);
+    const QPoint afterGamma = dragTestPointAt(source, 16);
+    const QPoint outside = inBeta + QPoint(0, QApplication::startDragDistance() + 40);
+    auto selectBeta = [&] { source.select(EditPlace{{}, 6}, EditPlace{{}, 11}); };
+    auto dragFromBeta = [&] {
+        dragTestMouse(source, QEvent::MouseButtonPress, inBeta, Qt::LeftButton);
+        dragTestMouse(source, QEvent::MouseMove, outside, Qt::LeftButton);
+        dragTestMouse(source, QEvent::MouseButtonRelease, outside, Qt::NoButton);
+    };
+
+    // Into the same editor: a move.
+    selectBeta();
+    int drags = 0;
+    Qt::DropAction done = Qt::IgnoreAction;
+    source.runDrag = [&](QDrag& drag, Qt::DropActions actions) {
+        ++drags;
+        EXPECT_TRUE(drag.mimeData()->hasFormat(kRichNativeMime));
+        EXPECT_TRUE(drag.mimeData()->hasFormat(kRtfMime));
+        EXPECT_EQ(drag.mimeData()->text(), "beta ");
+        EXPECT_TRUE(actions & Qt::MoveAction);
+        done = dragTestDeliver(drag, actions, source, afterGamma);
+        return done;
+    };
+    dragFromBeta();
+    EXPECT_EQ(drags, 1);
+    EXPECT_EQ(done, Qt::MoveAction);
+    EXPECT_EQ(plainText(source.document()), "alpha gammabeta ");
+    ASSERT_TRUE(source.undo());
+    EXPECT_EQ(plainText(source.document()), "alpha beta gamma");
+    EXPECT_FALSE(source.canUndo());
+
+    // Into another editor: a copy, the source unchanged.
+    selectBeta();
+    source.runDrag = [&](QDrag& drag, Qt::DropActions actions) {
+        ++drags;
+        done = dragTestDeliver(drag, actions, other, QPoint(300, 5));
+        return done;
+    };
+    dragFromBeta();
+    EXPECT_EQ(drags, 2);
+    EXPECT_EQ(done, Qt::CopyAction);
+    EXPECT_EQ(plainText(source.document()), "alpha beta gamma");
+    EXPECT_EQ(plainText(other.document()), "xbeta ");
+
+    // Onto its own selection: nothing taken, nothing changed.
+    selectBeta();
+    source.runDrag = [&](QDrag& drag, Qt::DropActions actions) {
+        ++drags;
+        done = dragTestDeliver(drag, actions, source, inBeta);
+        return done;
+    };
+    dragFromBeta();
+    EXPECT_EQ(done, Qt::IgnoreAction);
+    EXPECT_EQ(plainText(source.document()), "alpha beta gamma");
+
+    // A click inside the selection without moving: no drag, the caret there.
+    selectBeta();
+    const int before = drags;
+    dragTestMouse(source, QEvent::MouseButtonPress, inBeta, Qt::LeftButton);
+    dragTestMouse(source, QEvent::MouseButtonRelease, inBeta, Qt::NoButton);
+    EXPECT_EQ(drags, before);
+    EXPECT_FALSE(source.hasSelection());
+    EXPECT_EQ(source.caret().pos, 8);
+
+    // A press outside the selection selects as before.
+    selectBeta();
+    dragTestMouse(source, QEvent::MouseButtonPress, dragTestPointAt(source, 1), Qt::LeftButton);
+    EXPECT_EQ(drags, before);
+
+    // A read-only editor drags a copy only and takes no drop.
+    source.setReadOnly(true);
+    selectBeta();
+    source.runDrag = [&](QDrag& drag, Qt::DropActions actions) {
+        ++drags;
+        EXPECT_FALSE(actions & Qt::MoveAction);
+        done = dragTestDeliver(drag, actions, source, afterGamma);
+        return done;
+    };
+    dragFromBeta();
+    EXPECT_EQ(drags, before + 1);
+    EXPECT_EQ(done, Qt::IgnoreAction);
+    EXPECT_EQ(plainText(source.document()), "alpha beta gamma");
 }
 
 }  // namespace
