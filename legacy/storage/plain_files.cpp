@@ -486,4 +486,24 @@ std::vector<std::string> TMemoryPlainFileSystem::GetFileNames(const std::string&
     return names;
 }
 
+void ReplaceFileByRename(TAbstractPlainFileSystem& store, const std::string& name, const std::string& fresh,
+                         const std::string& caller)
+{
+    const std::string old = name + ".old";
+    const bool replacing = store.FileExists(name);
+    if (replacing) {
+        if (store.FileExists(old))
+            store.DeleteFile(old);
+        if (!store.RenameFile(name, old))
+            throw ELegacyError(caller + " - " + name + " cannot be renamed.");
+    }
+    if (!store.RenameFile(fresh, name)) {
+        if (replacing)
+            store.RenameFile(old, name);
+        throw ELegacyError(caller + " - " + fresh + " cannot be renamed.");
+    }
+    if (replacing)
+        store.DeleteFile(old);
+}
+
 }  // namespace ruv::legacy

@@ -211,6 +211,13 @@ public:
     std::vector<std::string> GetFileNames(const std::string& extension) override;
 };
 
+// Puts the complete file fresh in the place of name: name (when there) is
+// renamed to name + ".old", fresh to name, then the old one is deleted;
+// when fresh cannot take the name the old file gets it back. A failure
+// raises caller + " - " + the file name + " cannot be renamed.".
+void ReplaceFileByRename(TAbstractPlainFileSystem& store, const std::string& name, const std::string& fresh,
+                         const std::string& caller);
+
 // This user may write the file by its permission bits (also for root, so a
 // file without write permission is read-only for everyone).
 bool FileWritableByUser(const std::string& path);

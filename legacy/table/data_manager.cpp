@@ -282,7 +282,7 @@ int32_t TvelmDataManager::OpenTable()
         header_.IdKind = kIdKindAutoInc;
     if (header_.Version < 2.199) {
         UpgradeOldTableInMemory();
-        if (!ReadOnly && !openedReadOnly_ && !hasBlobs_)
+        if (!ReadOnly && !openedReadOnly_)
             ConvertToCurrentTable();
     }
     if (hasBlobs_ && blobFileHeader_.RecordCount != header_.RecordCount)

@@ -433,8 +433,9 @@ private:
 
     // The table and field headers in the layout of the table's version.
     std::vector<uint8_t> TableHeaderBytes() const;
-    // Brings a writable table below version 2.199 (without BLOB fields) to
-    // the current version on disk: name.dat is written anew - the wide
+    // Brings a writable table below version 2.199 to the current version on
+    // disk (one below 1.249 with BLOB fields is refused as "not supported",
+    // nothing written): name.dat is written anew - the wide
     // header, then every record in the current layout - into a temporary
     // file that takes the old one's place only when complete, so a failure
     // leaves the old table as it was; then the index file is saved.

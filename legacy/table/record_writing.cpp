@@ -9,6 +9,7 @@
 #include "platform/dataset/definitions.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace ruv::legacy {
@@ -373,6 +374,17 @@ void TvelmDataManager::ConvertToCurrentTable()
 {
     std::lock_guard guard(lock_);
     RequireWritable("ConvertToCurrentTable");
+    // The BLOB image of a table below 1.249 is not converted. Tables from
+    // 1.249 up with BLOB fields do not get here: their image is refused
+    // when the table opens ("Unsupported table format.").
+    if (hasBlobs_ && header_.Version < 1.249) {
+        char version[32];
+        std::snprintf(version, sizeof version, "%.2f", header_.Version);
+        throw ELegacyError(
+            std::string("Error in TvelmDataManager.ConvertToCurrentTable - this table format is not supported, "
+                        "version = ") +
+            version + "\r\n");
+    }
     // Every record as it reads now (deciphered), then the current layout.
     const int32_t count = header_.RecordCount;
     std::vector<std::vector<uint8_t>> records;
@@ -397,7 +409,6 @@ void TvelmDataManager::ConvertToCurrentTable()
     headerSize_ = 284 + static_cast<int64_t>(header_.FieldCount) * 267;
     const std::string datName = tableName_ + ".dat";
     const std::string newName = tableName_ + ".dat.new";
-    const std::string oldName = tableName_ + ".dat.old";
     TAbstractFile* fresh = nullptr;
     try {
         std::vector<uint8_t> out = TableHeaderBytes();
@@ -423,15 +434,7 @@ void TvelmDataManager::ConvertToCurrentTable()
         log_->FlushBuffers();
         store_->CloseFile(dat_);
         dat_ = nullptr;
-        if (store_->FileExists(oldName))
-            store_->DeleteFile(oldName);
-        if (!store_->RenameFile(datName, oldName))
-            throw ELegacyError("TvelmDataManager.ConvertToCurrentTable - " + datName + " cannot be renamed.");
-        if (!store_->RenameFile(newName, datName)) {
-            store_->RenameFile(oldName, datName);
-            throw ELegacyError("TvelmDataManager.ConvertToCurrentTable - " + newName + " cannot be renamed.");
-        }
-        store_->DeleteFile(oldName);
+        ReplaceFileByRename(*store_, datName, newName, "TvelmDataManager.ConvertToCurrentTable");
     } catch (...) {
         if (fresh != nullptr)
             store_->CloseFile(fresh);
@@ -452,10 +455,13 @@ void TvelmDataManager::ConvertToCurrentTable()
     dat_ = store_->OpenFile(datName, false, false, false);
     // The cache and the log follow the new layout.
     cache_ = std::make_unique<TotRecordsArray>(*this, NoCache);
-    log_ = std::make_unique<TotBufferLogArray>(dat_, 0, headerSize_, 0, nullptr);
+    log_ = std::make_unique<TotBufferLogArray>(dat_, 0, headerSize_, hasBlobs_ ? blobFileHeader_.BlockSize : 0,
+                                               hasBlobs_ ? bdf_ : nullptr);
     for (TIndex& index : indexes_)
         index.built = false;
     SaveIndexesToDisk();
+    if (hasBlobs_)
+        SaveBLOBHeaders(false);
 }
 
 void TvelmDataManager::DeleteTable()

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,67 @@ TEST(LegacyTableConversion, AConversionThatFailsLeavesTheOldTable)
     }
     EXPECT_EQ(ReadAll(store + "/Old21.dat"), before);
     EXPECT_FALSE(std::filesystem::exists(store + "/Old21.dat.new"));
+}
+
+// Old tables with BLOB fields opened for writing: below 1.249 the
+// conversion refuses them as not supported, from 1.249 up their image is
+// refused when the table opens; neither writes anything, and a read-only
+// open still reads the values (compared with oldformats.py's reading).
+TEST(LegacyTableConversion, OldTablesWithBlobFieldsAreRefusedAndLeftAsTheyWere)
+{
+    TestTempDir dir;
+    WriteTables(dir.path(),
+                "def table(name, version):\n"
+                "    t = {'name': name, 'version': version, 'id_field': 'id', 'id_kind': 0xFC, 'last_id': 2,\n"
+                "         'change_counter': 3, 'fields': [of.make_field('N', 3), of.make_field('M', 16)],\n"
+                "         'records': [(1, {'N': 1, 'M': b'memo text'}), (2, {'N': 2})]}\n"
+                "    t['indexes'] = [of.id_index(t)]\n"
+                "    t['idx'] = 'current'\n"
+                "    for n, d in of.table_files(t)[0].items():\n"
+                "        put(n, d)\n"
+                "table('Memo12', 1.2)\n"
+                "table('Memo1248', 1.248)\n"
+                "table('Memo21', 2.1)\n"
+                "table('Memo1249', 1.249)\n");
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"Memo12", "Error in TvelmDataManager.ConvertToCurrentTable - this table format is not supported, version = "
+                   "1.20\r\n"},
+        {"Memo1248", "Error in TvelmDataManager.ConvertToCurrentTable - this table format is not supported, "
+                     "version = 1.25\r\n"},
+        {"Memo21", "Unsupported table format."},
+        {"Memo1249", "Unsupported table format."},
+    };
+    const std::map<std::string, std::string> before = TreeContents(dir.path());
+    for (const Case& c : cases) {
+        {
+            TDiskPlainFileSystem store(dir.path());
+            TvelmDataManager table(store, c.name);
+            EXPECT_EQ(LegacyMessageOf([&] { table.OpenTable(); }), c.message) << c.name;
+            EXPECT_FALSE(table.OpenedCompletely()) << c.name;
+            table.CloseTable();
+        }
+        EXPECT_TRUE(TreeContents(dir.path()) == before) << c.name;
+    }
+    for (const char* name : {"Memo12", "Memo1248"}) {
+        auto readOnly = Open(dir.path(), name);
+        ASSERT_EQ(readOnly->result, 0) << name;
+        std::vector<uint8_t> value;
+        readOnly->table->otReadBLOBValue(&value, 1, 0);
+        EXPECT_EQ(std::string(value.begin(), value.end()), "memo text") << name;
+    }
+    const ProgramResult read = RunPythonScript(
+        "import sys, os\n"
+        "sys.path.insert(0, os.path.join(sys.argv[1], 'legacy', 'testdata'))\n"
+        "import oldformats as of\n"
+        "f = lambda e: open(os.path.join(sys.argv[2], 'Memo12' + e), 'rb').read()\n"
+        "table, _ = of.read_table('Memo12', f('.dat'), f('.idx'), b'', f('.bif'), f('.bdf'))\n"
+        "print(table['records'][0][1]['M'].decode())\n",
+        {ZT_SOURCE_DIR, dir.path()});
+    EXPECT_EQ(read.output, "memo text\n");
 }
 
 }  // namespace
