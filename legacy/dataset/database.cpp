@@ -66,6 +66,13 @@ public:
         return TMemoryPlainFileSystem::OpenFile(name, create, exclusive, readOnly);
     }
 
+    // Deleting touches only the memory copy: a file held on disk alone has
+    // no copy to delete.
+    bool DeleteFile(const std::string& name) override
+    {
+        return TMemoryPlainFileSystem::DeleteFile(name) || !TMemoryPlainFileSystem::FileExists(name);
+    }
+
     bool FileExists(const std::string& name) override
     {
         if (TMemoryPlainFileSystem::FileExists(name))
@@ -573,6 +580,46 @@ TAbstractPlainFileSystem* TvelmDatabaseManager::GetFileSystem(uint8_t mode)
         return memoryStore_.get();
     }
     return TPFSManager::Instance().GetPFSHandle(path_, FirstPassword(), mode, readOnly_, inMemory_, FileModeNumber());
+}
+
+void TvelmDatabaseManager::SaveToDisk(const std::string& name)
+{
+    TAbstractFile* source = nullptr;
+    {
+        std::lock_guard guard(DatabaseManagers().lock);
+        source = memoryStore_ != nullptr ? memoryStore_->FindOpenFile(name) : nullptr;
+    }
+    if (source == nullptr)
+        throw ELegacyError("TvelmDatabaseManager.SaveToDisk - the file " + name + " is not in memory.");
+    TAbstractPlainFileSystem* own = GetFileSystem(singleFile_ ? 2 : 1);
+    if (own == nullptr)
+        throw ELegacyError("TvelmDatabaseManager.SaveToDisk - the database " + path_ + " cannot be opened.");
+    // The memory file is the table's own open file: its position is kept.
+    const std::string fresh = name + ".new";
+    const int64_t position = source->GetPosition();
+    TAbstractFile* copy = nullptr;
+    try {
+        if (own->FileExists(fresh))
+            own->DeleteFile(fresh);
+        copy = own->OpenFile(fresh, true, false, false);
+        if (source->GetSize() > 0)
+            copy->CopyFrom(*source, 0);
+        copy->Flush();
+        own->CloseFile(copy);
+        copy = nullptr;
+        source->SetPosition(position);
+        ReplaceFileByRename(*own, name, fresh, "TvelmDatabaseManager.SaveToDisk");
+    } catch (...) {
+        source->SetPosition(position);
+        if (copy != nullptr)
+            own->CloseFile(copy);
+        try {
+            if (own->FileExists(fresh))
+                own->DeleteFile(fresh);
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 std::vector<std::string> TvelmDatabaseManager::GetTableNames()

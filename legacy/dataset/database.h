@@ -172,6 +172,10 @@ public:
     // memory); a memory store first takes a copy of each file it is asked
     // for from the own store. Null when it cannot be opened.
     TAbstractPlainFileSystem* GetFileSystem(uint8_t mode) override;
+    // Copies a file of the memory store to the folder or the container
+    // (written beside it first, then renamed into place). Raises when the
+    // memory store does not hold it or the copy cannot be written.
+    void SaveToDisk(const std::string& name) override;
     std::vector<std::string> GetTableNames();
     // Creates the container (nothing for a folder) with the password.
     void CreateDatabase(const std::string& password);

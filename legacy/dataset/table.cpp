@@ -247,8 +247,62 @@ void TvelmDataset::DeleteTable()
 
 void TvelmDataset::SetInMemory(bool value)
 {
-    CheckInactive();
+    TSessionLockGuard lock(GetDBSession());
+    if (Table() == nullptr) {
+        connection_.TableInMemory = value;
+        return;
+    }
+    const bool leaving = InMemory() && !value;
+    if (leaving)
+        SaveTable();
+    Close();
+    // The memory copy goes (InMemory is still set, so only the memory
+    // store is asked).
+    if (leaving)
+        DeleteTable();
     connection_.TableInMemory = value;
+    Open();
+}
+
+void TvelmDataset::SaveTable()
+{
+    if (!Active())
+        throw ELegacyError("TvelmDataset.InternalSaveTable - table is not opened.");
+    if (!InMemory())
+        throw ELegacyError("TvelmDataset.InternalSaveTable - table is not in in-memory mode.");
+    TSessionLockGuard lock(connection_.Session());
+    Table()->SaveTable();
+}
+
+void TvelmDataset::CreateTemporaryIndex(const std::string& name, const std::string& fields,
+                                        const std::string& caseInsFields, const std::string& descFields)
+{
+    if (Table() == nullptr)
+        throw ELegacyError("Error in TvelmDataset.CreateTemporaryIndex - table is not opened.");
+    TSessionLockGuard lock(connection_.Session());
+    Table()->CreateTemporaryIndex(utf8ToAnsi(name), utf8ToAnsi(fields), utf8ToAnsi(caseInsFields),
+                                  utf8ToAnsi(descFields));
+}
+
+TvelmSession* TvelmDataset::GetDBSession()
+{
+    if (connection_.Database() != nullptr && connection_.Database()->Session() != nullptr)
+        return connection_.Database()->Session();
+    if (TvelmSession* named = TvelmSessionList::Instance().FindSession(SessionName()))
+        return named;
+    return &DefaultSession();
+}
+
+void TvelmDataset::RefetchActiveRecord()
+{
+    if (!Active() || Table() == nullptr)
+        return;
+    TRecordBuffer buffer = ActiveBuffer();
+    if (buffer == nullptr)
+        return;
+    TDatasetLock lock(connection_.Session());
+    CheckTableChanged();
+    GetRecord(buffer, TGetMode::gmCurrent, false);
 }
 
 int32_t TvelmDataset::StoredRecordSize() const { return Table() != nullptr ? Table()->RecordSize() : 0; }

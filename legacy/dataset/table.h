@@ -100,8 +100,33 @@ public:
     void CreateTable();
     // Deletes the table's files (the same refusals).
     void DeleteTable();
+    // Copies the open in-memory table to its database's own store (the
+    // "not opened" and "not in in-memory mode" texts otherwise).
+    void SaveTable();
+    // Adds an index over the fields (names separated by "," or ";") that is
+    // never written to the index file (a name beginning with "$"; empty:
+    // "$_IDX_" and a number) to the open table; "table is not opened."
+    // otherwise. The list keeps its current index.
+    void CreateTemporaryIndex(const std::string& name, const std::string& fields, const std::string& caseInsFields,
+                              const std::string& descFields);
     bool InMemory() const { return connection_.TableInMemory; }
+    // On an open table: leaving memory saves the memory copy to the
+    // database, closes the table and deletes the memory copy; entering it
+    // closes the table; either way the table opens again. On a closed
+    // table the value is only stored.
     void SetInMemory(bool value);
+    // Whether the field and index definitions go with a stored form: only
+    // with StoreDefs and a list that is not empty.
+    bool StoreDefs() const { return storeDefs_; }
+    void SetStoreDefs(bool value) { storeDefs_ = value; }
+    bool FieldDefsStored() { return storeDefs_ && FieldDefs().Count() > 0; }
+    bool IndexDefsStored() { return storeDefs_ && IndexDefs().Count() > 0; }
+    // The session of the attached database, else the session named
+    // SessionName, else the default session.
+    TvelmSession* GetDBSession();
+    // Reads the record under the cursor into the active buffer again (no
+    // error when there is none).
+    void RefetchActiveRecord();
     bool CacheEnabled() const { return connection_.TableCacheEnabled; }
     void SetCacheEnabled(bool value) { connection_.TableCacheEnabled = value; }
     // The index that orders the records: by name (A to Z without case) or by
@@ -375,6 +400,7 @@ private:
     int32_t visibleListBuilds_ = 0;
     bool autoIndexes_ = false;
     bool exclusive_ = false;
+    bool storeDefs_ = false;
     bool encrypted_ = false;
     int32_t blobBlockSize_ = 512;
     uint8_t blobCompression_ = 0;

@@ -46,6 +46,11 @@ public:
     // kTableStoreMemory); null when it cannot be had. It lives as long as the
     // database does.
     virtual TAbstractPlainFileSystem* GetFileSystem(uint8_t mode) = 0;
+    // Copies a file of the memory store into the database's own store (its
+    // folder or container); the file there is replaced only by a complete
+    // copy. Raises when the file is not in memory or cannot be written (a
+    // database without a memory store always raises).
+    virtual void SaveToDisk(const std::string& name);
 };
 
 // What RebuildAllIndexes reports: a start at 0 percent, the percentage
@@ -324,6 +329,16 @@ public:
     // Deletes name.bdf, name.bif, name.idx and name.dat (missing ones are
     // passed over).
     void DeleteTable();
+    // An open table of the memory store (kTableStoreMemory): the pending
+    // writes and the changed indexes written out, then name.bdf and
+    // name.bif (with BLOB fields), name.idx and name.dat copied to the
+    // database's own store (TTableDatabase::SaveToDisk).
+    void SaveTable();
+    // Adds an index that is never written to the index file (its name
+    // should begin with "$"; an empty name gets "$_IDX_" and a number).
+    // Returns the index's number.
+    int32_t CreateTemporaryIndex(const std::string& name, const std::string& fields, const std::string& caseInsFields,
+                                 const std::string& descFields);
 
     // --- Writing records (record_writing.cpp) ----------------------------------
     // The record buffers hold at least RecordSize() bytes in the stored

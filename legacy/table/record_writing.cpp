@@ -464,6 +464,41 @@ void TvelmDataManager::ConvertToCurrentTable()
         SaveBLOBHeaders(false);
 }
 
+void TTableDatabase::SaveToDisk(const std::string& name)
+{
+    throw ELegacyError("The database holds no memory copy of " + name + ".");
+}
+
+void TvelmDataManager::SaveTable()
+{
+    std::lock_guard guard(lock_);
+    RequireOpen();
+    if (database_ == nullptr || fileStoreMode_ != kTableStoreMemory)
+        throw ELegacyError("TvelmDataManager.SaveTable - the table " + tableName_ + " is not in memory.");
+    FlushBuffers();
+    if (indexesChanged_ && idx_ != nullptr && !ReadOnly && !openedReadOnly_) {
+        SaveIndexesToDisk();
+        indexesChanged_ = false;
+    }
+    std::vector<std::string> names;
+    if (hasBlobs_)
+        names = {tableName_ + ".bdf", tableName_ + ".bif"};
+    names.push_back(tableName_ + ".idx");
+    names.push_back(tableName_ + ".dat");
+    for (const std::string& name : names)
+        database_->SaveToDisk(name);
+}
+
+int32_t TvelmDataManager::CreateTemporaryIndex(const std::string& name, const std::string& fields,
+                                               const std::string& caseInsFields, const std::string& descFields)
+{
+    std::lock_guard guard(lock_);
+    RequireOpen();
+    const std::string indexName = name.empty() ? RandomName("$_IDX_") : name;
+    AddIndex(indexName, fields, true, caseInsFields, descFields, 0);
+    return FindIndex(indexName);
+}
+
 void TvelmDataManager::DeleteTable()
 {
     std::lock_guard guard(lock_);
