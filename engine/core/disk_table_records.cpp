@@ -418,12 +418,17 @@ void TRUVDiskTableData::SetDefaultValues(TRUVCursor* cursor, uint8_t* recordBuff
         return;
     }
     SessionID = CursorSessionID(cursor);
-    if (!LockTableRW())
+    // A transaction that holds the table for update (IRW) keeps every other
+    // writer off it, and the draw writes nothing shared before the commit:
+    // RW would only shut readers out, at a lock-file round trip a record.
+    const TRUVTransaction* transaction = CursorInTransaction(cursor) ? TransactionOf(cursor) : nullptr;
+    const bool heldForUpdate = transaction != nullptr && transaction->HoldsTableForUpdate(TableName);
+    if (!heldForUpdate && !LockTableRW())
         LockFailure(10550, "RW", true);
     WithCleanupOf(
         [&] {
             try {
-                TRUVHeaderPin pin(DiskPageManager);  // under RW: the header once
+                TRUVHeaderPin pin(DiskPageManager);  // under RW or IRW: the header once
                 if (Shared())
                     LoadMostUpdated(SessionID);
                 TRUVTableData::SetDefaultValues(cursor, recordBuffer, withAutoinc);
@@ -438,7 +443,7 @@ void TRUVDiskTableData::SetDefaultValues(TRUVCursor* cursor, uint8_t* recordBuff
         },
         [&] {
             SessionID = CursorSessionID(cursor);
-            if (!UnlockTableRW())
+            if (!heldForUpdate && !UnlockTableRW())
                 LockFailure(10551, "RW", false);
         });
 }

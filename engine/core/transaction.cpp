@@ -126,6 +126,12 @@ void TRUVTransaction::LockTableForUpdate(const std::string& tableName)
                                  name.c_str());
 }
 
+bool TRUVTransaction::HoldsTableForUpdate(const std::string& tableName) const
+{
+    const TRUVTableLockItemForSession* entry = FindEntry(AnsiUpperCase(tableName));
+    return entry != nullptr && entry->Counters.IRWCount > 0;
+}
+
 void TRUVTransaction::Commit(bool flush)
 {
     if (Failed) {

@@ -49,6 +49,8 @@ public:
     // Before a write: 10830 for a table the transaction never opened; IRW
     // once per table (10831).
     void LockTableForUpdate(const std::string& tableName);
+    // Whether LockTableForUpdate has locked the table (IRW held).
+    bool HoldsTableForUpdate(const std::string& tableName) const;
     // RW on every written table (a refusal rolls back and raises 10826), the
     // tables' commit, the session's pages applied and, with flush, written.
     // A transaction marked failed rolls back and raises
