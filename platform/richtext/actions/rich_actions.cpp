@@ -1,5 +1,6 @@
 // The standard rich-text actions (see rich_actions.h).
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/document/file_saving.h"
 
 #include "platform/richtext/edit/rich_edit.h"
 #include "foundation/codepage/codepage.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <memory>
@@ -396,13 +396,7 @@ bool exportDocument(const RichDocument& document, const QString& path, ExportFor
         break;
     }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error != nullptr)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return saveFileAtomically(path, bytes, error);
 }
 
 void RichEditActions::buildFileActions()
@@ -465,7 +459,8 @@ void RichEditActions::buildFileActions()
             exportDocument(target_->document(), chosen->first, chosen->second, nullptr, exportImagePrefix);
     }, {}, {}, true);
     add(QStringLiteral("Background"), tr("Margins and Background..."), [this] {
-        BackgroundDialog dialog(target_->document().fields, target_);
+        BackgroundDialog dialog(target_->document().fields, target_,
+                                [this] { return askFile(tr("Background Picture"), pictureFilter, false); });
         if (dialog.exec() == QDialog::Accepted)
             target_->setDocumentFields(dialog.fields());
     }, writable, {}, true);
@@ -541,6 +536,22 @@ void RichEditActions::buildFileActions()
     }
 }
 
+bool RichEditActions::findFromDialog(const QString& text, const SearchOptions& options)
+{
+    searchText_ = text;
+    searchOptions_ = options;
+    return target_ && !text.isEmpty() && target_->find(text, options);
+}
+
+int RichEditActions::replaceAllFromDialog(const QString& text, const QString& replacement,
+                                          const SearchOptions& options)
+{
+    searchText_ = text;
+    searchOptions_ = options;
+    lastReplaced = target_ && !text.isEmpty() ? target_->replaceAll(text, replacement, options) : 0;
+    return lastReplaced;
+}
+
 void RichEditActions::runFindDialog(bool replace)
 {
     FindDialog dialog(replace, searchText_, searchOptions_, target_);
@@ -549,9 +560,9 @@ void RichEditActions::runFindDialog(bool replace)
         searchOptions_ = dialog.options();
     };
     dialog.onFindNext = [&] {
+        if (!dialog.text().isEmpty())
+            dialog.setStatus(findFromDialog(dialog.text(), dialog.options()) ? QString() : tr("Not found"));
         remember();
-        if (target_ && !searchText_.isEmpty())
-            dialog.setStatus(target_->find(searchText_, searchOptions_) ? QString() : tr("Not found"));
     };
     dialog.onReplace = [&] {
         remember();
@@ -564,8 +575,7 @@ void RichEditActions::runFindDialog(bool replace)
         remember();
         if (!target_ || searchText_.isEmpty())
             return;
-        lastReplaced = target_->replaceAll(searchText_, dialog.replacement(), searchOptions_);
-        dialog.setStatus(tr("%n replaced", nullptr, lastReplaced));
+        dialog.setStatus(tr("%n replaced", nullptr, replaceAllFromDialog(searchText_, dialog.replacement(), searchOptions_)));
     };
     dialog.exec();
     remember();

@@ -70,6 +70,14 @@ public:
     bool applyTextColor(TColor color);
     bool applyTextBackColor(TColor color);  // clNone: none
 
+    // ---- the find and replace dialogs' buttons without the dialogs ----
+    // "Find Next": remembers the search (FindNext repeats it) and runs it on
+    // the target; false when nothing was found (or no target).
+    bool findFromDialog(const QString& text, const SearchOptions& options);
+    // "Replace All": remembers the search and replaces every hit as one undo
+    // step; the count (also in lastReplaced).
+    int replaceAllFromDialog(const QString& text, const QString& replacement, const SearchOptions& options);
+
     // ---- settings and hooks ----
     // InsertHLine's width and colour (medium grey by default).
     int lineWidth = 1;

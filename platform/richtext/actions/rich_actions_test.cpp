@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -38,6 +39,9 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -442,6 +446,41 @@ TEST(RichActionsProbe, ActionStep)
     ASSERT_TRUE(loadRichNative(out.readAll(), doc));
     EXPECT_TRUE(doc.style.textStyle(doc.items[0].styleNo).bold);
     EXPECT_EQ(doc.style.paraStyle(doc.items[0].paraNo).alignment, ParaAlignment::Center);
+}
+
+// The find dialog's forms in a script: find-dialog remembers the search, the
+// FindNext action repeats it (the second hit, then none), replace-all-dialog
+// replaces every hit as one undo step.
+TEST(RichActionsProbe, FindDialogSteps)
+{
+    QTemporaryDir dir;
+    QFile script(dir.filePath("script.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("type one Two one two\n"
+                 "action FindNext\n"
+                 "find-dialog two word\n"
+                 "action FindNext\n"
+                 "action FindNext\n"
+                 "find-dialog TWO case\n"
+                 "replace-all-dialog one 1 word\n"
+                 "undo\n");
+    script.close();
+    QProcess probe;
+    probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
+                {"edit", "-", dir.filePath("out.bin"), script.fileName()});
+    ASSERT_TRUE(probe.waitForFinished(60000));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    QStringList results;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n'))
+        if (!line.startsWith("EVENT") && !line.isEmpty())
+            results << line;
+    EXPECT_EQ(results, QStringList({"NOT FOUND", "FOUND 4 7", "FOUND 12 15", "NOT FOUND", "NOT FOUND",
+                                    "REPLACED 2"}));
+    QFile out(dir.filePath("out.bin"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    RichDocument doc;
+    ASSERT_TRUE(loadRichNative(out.readAll(), doc));
+    EXPECT_EQ(plainText(doc), "one Two one two");  // the replacement undone in one step
 }
 
 namespace {
@@ -904,6 +943,72 @@ TEST_F(RichActions, ItemPropertiesAndBackgroundDialogs)
     EXPECT_EQ(edit->document().fields, DocumentFields());
 }
 
+// "Load Picture..." in the background dialog takes the file the host's
+// file hook names; a file that is no picture changes nothing.
+TEST_F(RichActions, BackgroundDialogLoadsAPictureFile)
+{
+    QTemporaryDir dir;
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString png = dir.filePath("back.png");
+    ASSERT_TRUE(image.save(png, "PNG"));
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = pngFile.readAll();
+    const QString text = dir.filePath("notes.png");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+    }
+    QStringList asked;
+    QString chosen;
+    actions->chooseFile = [&](QWidget*, const QString& title, const QString& filter, bool save) {
+        asked << title;
+        EXPECT_EQ(filter, actions->pictureFilter);
+        EXPECT_FALSE(save);
+        return chosen;
+    };
+    // A file that is no picture, then nothing chosen, then Cancel: no change.
+    withDialog("Background", [&](QWidget* dialog) {
+        chosen = text;
+        QTest::mouseClick(dialog->findChild<QPushButton*>("loadPicture"), Qt::LeftButton);
+        EXPECT_TRUE(dialog->findChild<QLabel*>("pictureState")->text().contains("notes.png"));
+        chosen.clear();
+        QTest::mouseClick(dialog->findChild<QPushButton*>("loadPicture"), Qt::LeftButton);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_TRUE(edit->document().fields.backPicture.isEmpty());
+    EXPECT_FALSE(edit->canUndo());
+    withDialog("Background", [&](QWidget* dialog) {
+        chosen = png;
+        QTest::mouseClick(dialog->findChild<QPushButton*>("loadPicture"), Qt::LeftButton);
+        press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_TRUE(edit->document().fields.backPicture.isEmpty());
+    // The PNG: the picture's own bytes, placement stretched, one undo step.
+    withDialog("Background", [&](QWidget* dialog) {
+        chosen = png;
+        QTest::mouseClick(dialog->findChild<QPushButton*>("loadPicture"), Qt::LeftButton);
+        EXPECT_EQ(dialog->findChild<QLabel*>("pictureState")->text(), "back.png");
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(asked.size(), 4);
+    EXPECT_EQ(edit->document().fields.backPicture.format, "png");
+    EXPECT_EQ(edit->document().fields.backPicture.data, pngBytes);
+    EXPECT_EQ(edit->document().fields.backStyle, BackgroundStyle::Stretched);
+    // Tiled kept when a picture is loaded over another.
+    withDialog("Background", [&](QWidget* dialog) {
+        dialog->findChild<QComboBox*>("placement")->setCurrentIndex(static_cast<int>(BackgroundStyle::Tiled));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("loadPicture"), Qt::LeftButton);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(edit->document().fields.backStyle, BackgroundStyle::Tiled);
+    ASSERT_TRUE(edit->undo());
+    ASSERT_TRUE(edit->undo());
+    EXPECT_EQ(edit->document().fields, DocumentFields());
+}
+
 // Export of the "all" sample to each form, each read by an outside reader:
 // the native form by the independent Python reader, RTF by LibreOffice
 // (converted to text), HTML by Python's html.parser, the texts by Python
@@ -972,6 +1077,65 @@ print('Every kind of item' in P.text, len([i for i in P.images if i.startswith('
     QFile text(dir.filePath("rtf/all.txt"));
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(text.readAll()).contains("Every kind of item"));
+}
+
+// An export that fails half way over an existing file leaves that file
+// byte for byte: the write is cut off by a file size limit (which holds for
+// root too) once part of the new content is written; and a folder standing
+// where the file should be is never replaced.
+TEST(RichActionsExport, AFailedExportLeavesTheOldFile)
+{
+    const std::optional<RichDocument> sample = makeSample(QStringLiteral("all"));
+    ASSERT_TRUE(sample);
+    QTemporaryDir dir;
+    const QByteArray old = "the old export\r\n";
+    const QString path = dir.filePath("old.rtf");
+    auto writeOld = [&] {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    };
+    auto readPath = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    writeOld();
+    // The same export unlimited is far longer than the limit.
+    const QString full = dir.filePath("full.rtf");
+    ASSERT_TRUE(exportDocument(*sample, full, ExportForm::Rtf));
+    constexpr rlim_t kLimit = 2048;
+    ASSERT_GT(QFileInfo(full).size(), static_cast<qint64>(kLimit) * 2);
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    QString error;
+    const bool written = exportDocument(*sample, path, ExportForm::Rtf, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readPath().size(), old.size());
+    EXPECT_EQ(readPath(), old);
+    // No half-written file left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), QStringList({"full.rtf", "old.rtf"}));
+
+    // The next export with room succeeds over the same file.
+    ASSERT_TRUE(exportDocument(*sample, path, ExportForm::Rtf));
+    QFile fullFile(full);
+    ASSERT_TRUE(fullFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(readPath(), fullFile.readAll());
+
+    // A folder in place of the file: refused, the folder and its content kept.
+    const QString folder = dir.filePath("taken.rtf");
+    ASSERT_TRUE(QDir().mkpath(folder + "/inside"));
+    error.clear();
+    EXPECT_FALSE(exportDocument(*sample, folder, ExportForm::Rtf, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
 }
 
 TEST_F(RichActions, ShowSpecialCharactersIsAViewOption)

@@ -4,6 +4,9 @@
 #include "platform/richtext/edit/document_formatting.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -637,7 +640,22 @@ bool ItemPropertiesDialog::applyTo(RichItem& item) const
 
 // ---- margins and background ----
 
-BackgroundDialog::BackgroundDialog(const DocumentFields& fields, QWidget* parent) : QDialog(parent), base_(fields)
+std::optional<Picture> readPictureFile(const QString& path)
+{
+    constexpr qint64 kMaxPictureFile = 64ll * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPictureFile)
+        return std::nullopt;
+    Picture picture;
+    picture.data = file.read(kMaxPictureFile);
+    picture.format = sniffPictureFormat(picture.data);
+    if (picture.data.isEmpty() || picture.format.isEmpty() || !pictureNaturalSize(picture).isValid())
+        return std::nullopt;
+    return picture;
+}
+
+BackgroundDialog::BackgroundDialog(const DocumentFields& fields, QWidget* parent, std::function<QString()> choosePicture)
+    : QDialog(parent), base_(fields), choosePicture_(std::move(choosePicture))
 {
     setWindowTitle(tr("Note Margins and Background"));
     auto* layout = new QVBoxLayout(this);
@@ -651,7 +669,23 @@ BackgroundDialog::BackgroundDialog(const DocumentFields& fields, QWidget* parent
     form->addRow(tr("&Picture placement:"), placement_);
     clearPicture_ = check(this, "clearPicture", tr("Clear the &background picture"), false);
     clearPicture_->setEnabled(!fields.backPicture.isEmpty());
+    auto* load = new QPushButton(tr("&Load Picture..."), this);
+    load->setObjectName(QStringLiteral("loadPicture"));
+    pictureState_ = new QLabel(fields.backPicture.isEmpty() ? tr("No picture") : tr("Picture set"), this);
+    pictureState_->setObjectName(QStringLiteral("pictureState"));
+    auto* pictureRow = new QHBoxLayout;
+    pictureRow->addWidget(load);
+    pictureRow->addWidget(pictureState_, 1);
+    form->addRow(tr("Background picture:"), pictureRow);
     form->addRow(clearPicture_);
+    connect(load, &QPushButton::clicked, this, [this] {
+        const QString path = choosePicture_
+            ? choosePicture_()
+            : QFileDialog::getOpenFileName(this, tr("Background Picture"), QString(),
+                                           tr("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
+        if (!path.isEmpty() && !loadPicture(path))
+            pictureState_->setText(tr("Not a picture: %1").arg(QFileInfo(path).fileName()));
+    });
     left_ = spin(this, "left", 0, 1000, fields.leftMargin);
     right_ = spin(this, "right", 0, 1000, fields.rightMargin);
     top_ = spin(this, "top", 0, 1000, fields.topMargin);
@@ -664,11 +698,27 @@ BackgroundDialog::BackgroundDialog(const DocumentFields& fields, QWidget* parent
     layout->addWidget(okCancel(this));
 }
 
+bool BackgroundDialog::loadPicture(const QString& path)
+{
+    std::optional<Picture> picture = readPictureFile(path);
+    if (!picture)
+        return false;
+    loaded_ = std::move(picture);
+    if (placement_->currentIndex() == static_cast<int>(BackgroundStyle::None))
+        placement_->setCurrentIndex(static_cast<int>(BackgroundStyle::Stretched));
+    clearPicture_->setChecked(false);
+    clearPicture_->setEnabled(true);
+    pictureState_->setText(QFileInfo(path).fileName());
+    return true;
+}
+
 DocumentFields BackgroundDialog::fields() const
 {
     DocumentFields out = base_;
     out.backColor = color_->color();
     out.backStyle = static_cast<BackgroundStyle>(placement_->currentIndex());
+    if (loaded_)
+        out.backPicture = *loaded_;
     if (clearPicture_->isChecked()) {
         out.backPicture = Picture{};
         out.backStyle = BackgroundStyle::None;

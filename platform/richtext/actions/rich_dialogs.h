@@ -150,16 +150,30 @@ private:
 // picture's placement (or none: the picture cleared), the four margins.
 class BackgroundDialog : public QDialog {
 public:
-    explicit BackgroundDialog(const DocumentFields& fields, QWidget* parent = nullptr);
+    // choosePicture names the picture file "Load Picture..." loads (empty:
+    // none); unset, the system file dialog asks.
+    explicit BackgroundDialog(const DocumentFields& fields, QWidget* parent = nullptr,
+                              std::function<QString()> choosePicture = {});
     DocumentFields fields() const;
+    // Takes a picture file as the background picture (a placement of "None"
+    // becomes "Stretched" so that it shows); false, nothing changed, when the
+    // file is no picture the layer draws.
+    bool loadPicture(const QString& path);
 
 private:
     DocumentFields base_;
+    std::function<QString()> choosePicture_;
+    std::optional<Picture> loaded_;
     ColorButton* color_;
     QComboBox* placement_;
     QCheckBox* clearPicture_;
+    QLabel* pictureState_;
     QSpinBox *left_, *right_, *top_, *bottom_;
 };
+
+// A picture file's bytes when they are a picture the layer draws (format
+// known, size within the layer's cap, file at most 64 MB); nothing otherwise.
+std::optional<Picture> readPictureFile(const QString& path);
 
 // Rows and columns (InsertTable, TableSplitCells).
 class TableSizeDialog : public QDialog {

@@ -2,6 +2,7 @@
 // is spelt differs (tags and attributes, a class from the head's sheet, or a
 // style attribute).
 #include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/document/file_saving.h"
 
 #include "foundation/controls/palette.h"
 #include "foundation/utils/text_utils.h"
@@ -9,7 +10,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 
@@ -644,9 +644,9 @@ private:
             const QString name = pictureFileName(dir, item, ext);
             used_.insert(name.toLower());
             const QString path = dir.filePath(name);
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(p.picture.data) != p.picture.data.size() || !file.commit()) {
-                error_ = QStringLiteral("Cannot write the picture file \"%1\": %2").arg(path, file.errorString());
+            QString failure;
+            if (!saveFileAtomically(path, p.picture.data, &failure)) {
+                error_ = QStringLiteral("Cannot write the picture file \"%1\": %2").arg(path, failure);
                 return QString();
             }
             result_.writtenFiles << path;

@@ -42,7 +42,11 @@
 // (apply bold on, para align center, table merge, document margins ...),
 // action NAME (a standard action by name, rich_actions.h; dialogs are not
 // shown: an action that needs one prints "ACTION NAME needs a dialog", a
-// disabled one "ACTION NAME disabled"), copy, cut, paste, paste-as KIND
+// disabled one "ACTION NAME disabled"; Find and FindNext print "FOUND FROM
+// TO" or "NOT FOUND"), find TEXT [case] [word] [regex] [up] (prints "FOUND
+// FROM TO" or "NOT FOUND"), replace-all TEXT BY [options] (prints "REPLACED
+// N"), find-dialog and replace-all-dialog (the same through the Find and
+// Replace dialogs' buttons: the search is the one FindNext repeats), copy, cut, paste, paste-as KIND
 // (native, rtf, html, text8, text, bitmap, jpeg, png, metafile; prints
 // "PASTED KIND" or "NOT PASTED message"), set-clipboard FORM FILE (native,
 // rtf, html, text or image: the file's bytes as that one form; prints
@@ -72,6 +76,7 @@
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/document/file_saving.h"
 #include "platform/richtext/edit/document_search.h"
 #include "platform/richtext/probe/format_steps.h"
 #include "platform/richtext/edit/rich_edit.h"
@@ -281,9 +286,9 @@ int writeFile(const QString& path, const QString& form, const RichDocument& docu
     } else {
         bytes = writeForm(form, document);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    QString error;
+    if (!saveFileAtomically(path, bytes, &error))
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, error));
     return 0;
 }
 
@@ -335,6 +340,25 @@ QString placeText(const EditPlace& place)
     for (const CellStep& step : place.path)
         out += QStringLiteral("%1.%2.%3/").arg(step.item).arg(step.row).arg(step.col);
     return out + QString::number(place.pos);
+}
+
+// "FOUND FROM TO" of the editor's selection.
+void printFound(RichEdit& edit)
+{
+    const auto bounds = edit.selectionBounds();
+    printEvent(QStringLiteral("FOUND %1 %2").arg(placeText(bounds->first), placeText(bounds->second)));
+}
+
+// The standard actions of the script's editor, dialogs off.
+RichEditActions& probeActions(RichEdit& edit)
+{
+    static RichEditActions* actions = nullptr;
+    if (actions == nullptr) {
+        actions = new RichEditActions(&edit);
+        actions->setDialogsShown(false);
+    }
+    actions->setTarget(&edit);
+    return *actions;
 }
 
 QString hitText(const ItemHit& hit)
@@ -436,9 +460,14 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
         edit.insertLine(number(0));
     } else if (command == QLatin1String("page-break")) {
         edit.insertPageBreak();
-    } else if (command == QLatin1String("find") || command == QLatin1String("replace-all")) {
-        // find TEXT [case] [word] [regex] [up]; replace-all TEXT BY [options]
-        const int first = command == QLatin1String("find") ? 1 : 2;
+    } else if (command == QLatin1String("find") || command == QLatin1String("replace-all")
+               || command == QLatin1String("find-dialog") || command == QLatin1String("replace-all-dialog")) {
+        // find TEXT [case] [word] [regex] [up]; replace-all TEXT BY [options];
+        // the -dialog forms go through the Find and Replace dialogs' buttons
+        // (the search is remembered for the FindNext action).
+        const bool replacing = command.startsWith(QLatin1String("replace-all"));
+        const bool dialog = command.endsWith(QLatin1String("-dialog"));
+        const int first = replacing ? 2 : 1;
         if (words.size() < first) {
             *error = QStringLiteral("missing text: ") + line;
             return false;
@@ -458,11 +487,12 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
                 return false;
             }
         }
-        if (first == 2) {
-            printEvent(QStringLiteral("REPLACED %1").arg(edit.replaceAll(words[0], words[1], options)));
-        } else if (edit.find(words[0], options)) {
-            const auto bounds = edit.selectionBounds();
-            printEvent(QStringLiteral("FOUND %1 %2").arg(placeText(bounds->first), placeText(bounds->second)));
+        if (replacing) {
+            const int count = dialog ? probeActions(edit).replaceAllFromDialog(words[0], words[1], options)
+                                     : edit.replaceAll(words[0], words[1], options);
+            printEvent(QStringLiteral("REPLACED %1").arg(count));
+        } else if (dialog ? probeActions(edit).findFromDialog(words[0], options) : edit.find(words[0], options)) {
+            printFound(edit);
         } else {
             printEvent(QStringLiteral("NOT FOUND"));
         }
@@ -530,15 +560,20 @@ bool runStep(RichEdit& edit, const QString& line, QString* error)
     } else if (command == QLatin1String("save")) {
         return writeFile(words.value(0), words.value(1), edit.document()) == 0;
     } else if (command == QLatin1String("action")) {
-        // The standard action of a name on this editor, without dialogs.
-        static RichEditActions* actions = nullptr;
-        if (actions == nullptr) {
-            actions = new RichEditActions(&edit);
-            actions->setDialogsShown(false);
-        }
-        actions->setTarget(&edit);
-        switch (actions->trigger(rest)) {
-        case RichEditActions::Result::Done: break;
+        // The standard action of a name on this editor, without dialogs;
+        // Find and FindNext print what they found.
+        RichEditActions& actions = probeActions(edit);
+        const bool finding = rest == QLatin1String("FindNext") || rest == QLatin1String("Find");
+        const auto before = edit.selectionBounds();
+        switch (actions.trigger(rest)) {
+        case RichEditActions::Result::Done:
+            if (finding) {
+                if (edit.selectionBounds() != before && edit.selectionBounds())
+                    printFound(edit);
+                else
+                    printEvent(QStringLiteral("NOT FOUND"));
+            }
+            break;
         case RichEditActions::Result::Disabled: printEvent(QStringLiteral("ACTION %1 disabled").arg(rest)); break;
         case RichEditActions::Result::NeedsDialog:
             printEvent(QStringLiteral("ACTION %1 needs a dialog").arg(rest));
