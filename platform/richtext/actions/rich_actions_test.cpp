@@ -10,6 +10,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/probe/probe_test_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
 #include "foundation/testsupport/python_reference.h"
@@ -427,19 +428,14 @@ TEST_F(RichActions, InsertHyperlinkUsesTheHostsDialog)
 TEST(RichActionsProbe, ActionStep)
 {
     QTemporaryDir dir;
-    QFile script(dir.filePath("script.txt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("type Hello\naction SelectAll\naction FontBold\naction AlignCenter\naction Fonts\n"
-                 "read-only on\naction FontItalic\n");
-    script.close();
-    QProcess probe;
-    probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
-                {"edit", "-", dir.filePath("out.bin"), script.fileName()});
-    ASSERT_TRUE(probe.waitForFinished(60000));
-    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-    const QString output = QString::fromUtf8(probe.readAllStandardOutput());
-    EXPECT_TRUE(output.contains("ACTION Fonts needs a dialog\n")) << output.toStdString();
-    EXPECT_TRUE(output.contains("ACTION FontItalic disabled\n")) << output.toStdString();
+    const ProbeEditRun run = runProbeEditScript(dir.path(),
+                                                "type Hello\naction SelectAll\naction FontBold\naction AlignCenter\n"
+                                                "action Fonts\nread-only on\naction FontItalic\n",
+                                                dir.filePath("out.bin"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.contains("ACTION Fonts needs a dialog\n")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("ACTION FontItalic disabled\n")) << run.output.toStdString();
     QFile out(dir.filePath("out.bin"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     RichDocument doc;
@@ -454,28 +450,20 @@ TEST(RichActionsProbe, ActionStep)
 TEST(RichActionsProbe, FindDialogSteps)
 {
     QTemporaryDir dir;
-    QFile script(dir.filePath("script.txt"));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("type one Two one two\n"
-                 "action FindNext\n"
-                 "find-dialog two word\n"
-                 "action FindNext\n"
-                 "action FindNext\n"
-                 "find-dialog TWO case\n"
-                 "replace-all-dialog one 1 word\n"
-                 "undo\n");
-    script.close();
-    QProcess probe;
-    probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
-                {"edit", "-", dir.filePath("out.bin"), script.fileName()});
-    ASSERT_TRUE(probe.waitForFinished(60000));
-    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-    QStringList results;
-    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n'))
-        if (!line.startsWith("EVENT") && !line.isEmpty())
-            results << line;
-    EXPECT_EQ(results, QStringList({"NOT FOUND", "FOUND 4 7", "FOUND 12 15", "NOT FOUND", "NOT FOUND",
-                                    "REPLACED 2"}));
+    const ProbeEditRun run = runProbeEditScript(dir.path(),
+                                                "type one Two one two\n"
+                                                "action FindNext\n"
+                                                "find-dialog two word\n"
+                                                "action FindNext\n"
+                                                "action FindNext\n"
+                                                "find-dialog TWO case\n"
+                                                "replace-all-dialog one 1 word\n"
+                                                "undo\n",
+                                                dir.filePath("out.bin"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.results(), QStringList({"NOT FOUND", "FOUND 4 7", "FOUND 12 15", "NOT FOUND", "NOT FOUND",
+                                          "REPLACED 2"}));
     QFile out(dir.filePath("out.bin"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     RichDocument doc;

@@ -4,6 +4,7 @@
 // one undo step, and a read-only editor replaces nothing.
 #include "platform/richtext/edit/document_search.h"
 #include "platform/richtext/edit/rich_edit.h"
+#include "platform/richtext/probe/probe_test_support.h"
 
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
@@ -97,26 +98,19 @@ namespace {
 TEST(RichEditSearchProbe, FindAndReplaceAllSteps)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath("script.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("type red Colour and colour\n"
-               "find colour case\n"
-               "find colour case\n"
-               "find COLOUR up\n"
-               "find colou?r regex\n"
-               "replace-all colou?r hue regex\n"
-               "find colour\n");
-    file.close();
-    QProcess probe;
-    probe.start(QStringLiteral(ZT_BINARY_DIR "/tests/richdoc_probe"),
-                {"edit", "-", dir.filePath("out.bin"), dir.filePath("script.txt")});
-    ASSERT_TRUE(probe.waitForFinished(60000));
-    EXPECT_EQ(probe.exitCode(), 0);
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n'))
-        if (line.startsWith("FOUND") || line.startsWith("NOT") || line.startsWith("REPLACED"))
-            lines << line;
-    EXPECT_EQ(lines, QStringList({"FOUND 15 21", "NOT FOUND", "FOUND 4 10", "FOUND 15 21", "REPLACED 2", "NOT FOUND"}));
+    const ProbeEditRun run = runProbeEditScript(dir.path(),
+                                                "type red Colour and colour\n"
+                                                "find colour case\n"
+                                                "find colour case\n"
+                                                "find COLOUR up\n"
+                                                "find colou?r regex\n"
+                                                "replace-all colou?r hue regex\n"
+                                                "find colour\n",
+                                                dir.filePath("out.bin"));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.results(),
+              QStringList({"FOUND 15 21", "NOT FOUND", "FOUND 4 10", "FOUND 15 21", "REPLACED 2", "NOT FOUND"}));
 }
 
 }  // namespace
