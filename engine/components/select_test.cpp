@@ -411,11 +411,18 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a, d.k, f.id FROM t JOIN f ON t.a = f.k FULL JOIN d ON t.a = d.k",
      "a,k,id|1,1,7|1,1,7|1,1,7|-,2,-|-,3,-|-,3,-"},
     {"SELECT t.a FROM t RIGHT JOIN d ON t.a = d.k JOIN f ON t.a = f.k RIGHT JOIN e ON e.k = f.k", "a"},
-    {"SELECT t.a FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k JOIN e ON e.k = f.k", "!30420"},
+    // RIGHT and FULL joins anywhere in the chain: the unmatched rows of their
+    // table follow (in FROM order of those joins) and go on through the
+    // joins after it.
+    {"SELECT t.a FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k JOIN e ON e.k = f.k", "a"},
+    {"SELECT t.a FROM t FULL JOIN d ON t.a = d.k JOIN f ON t.a = f.k", "a|1|1|1"},
+    {"SELECT t.a, d.s, f.id FROM t LEFT JOIN d ON t.a = d.k RIGHT JOIN f ON d.k = f.k", "a,s,id|1,a,7|1,a,7|1,A,7|-,-,8"},
+    {"SELECT t.a, d.k, f.id FROM t FULL JOIN d ON t.a = d.k FULL JOIN f ON d.k = f.k", "a,k,id|3,3,-|3,3,-|1,1,7|1,1,7|1,1,7|-,-,-|2,2,-|-,-,8"},
+    {"SELECT t.a, d.k, f.id FROM t RIGHT JOIN f ON t.a = f.k RIGHT JOIN d ON d.k = f.k", "a,k,id|1,1,7|1,1,7|1,1,7|-,2,-|-,3,-|-,3,-"},
+    {"SELECT t.a, d.k, f.id FROM t FULL JOIN d ON t.a = d.k LEFT JOIN f ON t.a = f.k WHERE d.k > 1", "a,k,id|3,3,-|3,3,-|2,2,-"},
     // Nested inner joins read as one chain.
     {"SELECT t.c, d.s, f.id FROM t JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "c,s,id|two,a,7|two,a,7|two,A,7"},
     {"SELECT t.a FROM t LEFT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "!30420"},
-    {"SELECT t.a FROM t FULL JOIN d ON t.a = d.k JOIN f ON t.a = f.k", "!30420"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30144"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k AND zz = 1", "!30115"},
 };
@@ -428,20 +435,40 @@ TEST_F(SelectQuery, JoinsOfTablesAndTheirEdgeCases)
     }
 }
 
+// A SELECT's FROM clause opened as a join.
+struct OpenedJoin {
+    TRUVSQLParams params;
+    TRUVLexer lexer;
+    TRUVSQLSelect select;
+    TRUVJoinRows join;
+
+    OpenedJoin(TRUVQuery& query, const char* text) : lexer(text, &params), select(&lexer, &query)
+    {
+        EXPECT_TRUE(lexer.NextCommand());
+        select.Parse();
+        join.Open(&query, select.From, select.Where.get());
+    }
+};
+
 TEST_F(SelectQuery, AJoinLeavesNoProbeFilterOnItsCursors)
 {
     TRUVQuery query;
     query.SetDatabaseName("DB");
-    for (const char* text : {"SELECT * FROM t LEFT JOIN f ON t.a = f.k", "SELECT * FROM t JOIN d ON t.a = d.k AND d.k / 0 > 1"}) {
-        SCOPED_TRACE(text);
-        TRUVSQLParams params;
-        TRUVLexer lexer(text, &params);
-        ASSERT_TRUE(lexer.NextCommand());
-        TRUVSQLSelect select(&lexer, &query);
-        select.Parse();
-        TRUVJoinRows join;
-        join.Open(&query, select.From, select.Where.get());
-        ASSERT_NE(join.TableCursor(1).ExtraFilterExpression, nullptr);
+    // Table 1's cursor holds a filter while joining, unless the join seeks
+    // its probes in an index of table 1 (f's index on k).
+    const struct {
+        const char* text;
+        bool filtered;
+    } cases[] = {
+        {"SELECT * FROM t LEFT JOIN f ON t.a = f.k", false},
+        {"SELECT * FROM t LEFT JOIN d ON t.a = d.k", true},
+        {"SELECT * FROM t JOIN d ON t.a = d.k AND d.k / 0 > 1", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        OpenedJoin opened(query, row.text);
+        TRUVJoinRows& join = opened.join;
+        ASSERT_EQ(join.TableCursor(1).ExtraFilterExpression != nullptr, row.filtered);
         try {
             while (join.Next()) {
             }
@@ -453,6 +480,35 @@ TEST_F(SelectQuery, AJoinLeavesNoProbeFilterOnItsCursors)
     }
     // The tables answer plainly afterwards.
     EXPECT_EQ(Result("SELECT id FROM f ORDER BY id"), "id|7|8");
+}
+
+TEST_F(SelectQuery, AnInnerJoinProbesTheIndexedOrTheLargerInput)
+{
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    // The probed table seeks its probes in its index; the driving one keeps
+    // none. t (4 rows with VARCHAR columns: weighs 20) and f (2 rows: 2)
+    // both have an index on the join column: the smaller f drives; d has
+    // none: t is probed whatever its weight.
+    const struct {
+        const char* text;
+        int32_t probed;
+    } cases[] = {
+        {"SELECT * FROM t JOIN f ON t.a = f.k", 0},
+        {"SELECT * FROM f JOIN t ON t.a = f.k", 1},
+        {"SELECT * FROM t JOIN d ON t.a = d.k", 0},
+        {"SELECT * FROM d JOIN t ON t.a = d.k", 1},
+        {"SELECT * FROM t, f WHERE f.k = t.a", 0},
+        // LEFT joins drive with their left input.
+        {"SELECT * FROM t LEFT JOIN f ON t.a = f.k", 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        OpenedJoin opened(query, row.text);
+        TRUVJoinRows& join = opened.join;
+        EXPECT_NE(join.TableCursor(row.probed).CurrentIndexID, -1);
+        EXPECT_EQ(join.TableCursor(1 - row.probed).CurrentIndexID, -1);
+    }
 }
 
 TEST_F(SelectQuery, RowsColumnsAndErrorsOfOneTable)

@@ -10,6 +10,10 @@
 #include "engine/sql/expression.h"
 #include "engine/sql/select_statement.h"
 #include "engine/storage/arrays.h"
+#include "engine/storage/btree_node.h"
+
+#include <unordered_map>
+#include <unordered_set>
 
 namespace ruv {
 
@@ -52,6 +56,28 @@ struct TRUVJoinRows::Table {
     std::vector<int32_t> KeyFields;
     std::vector<std::pair<int32_t, int32_t>> DrivingFields;  // (table, field)
     std::vector<TRUVExprNodeConst*> Constants;  // owned by Probe
+    std::vector<TRUVExprNodeComparison*> KeyTests;  // each key's comparison, owned by Probe
+    // A probe that seeks the first key in the index SeekIndex (-1: the probe
+    // is the cursor's filter).
+    int32_t SeekIndex = -1;
+    size_t SeekKey = 0;  // the key of the index's first column
+    std::vector<uint8_t> SeekBuffer;
+    bool SeekFirst = false;  // the next read takes the record the seek found
+    bool SeekScan = false;  // the key cannot be sought: every record is tested
+    bool SeekDone = false;
+    // The record IDs each sought key found, so that a key sought again is
+    // read from its records at once (the tables do not change while they
+    // are joined). A key's list goes in when its seek is complete.
+    std::unordered_map<std::string, std::vector<TRUVRecordID>> SeekMemo;
+    size_t SeekMemoIDs = 0;
+    const std::vector<TRUVRecordID>* MemoRows = nullptr;  // the current probe's, when remembered
+    size_t MemoAt = 0;
+    bool Recording = false;
+    std::string RecordingKey;
+    std::vector<TRUVRecordID> RecordingIDs;
+    // A RIGHT or FULL join's table: the record IDs of its rows that matched.
+    bool Unmatched = false;
+    std::unordered_set<uint64_t> MatchedIDs;
     TRUVExpression* On = nullptr;  // what is left of ON; the statement's
     bool FilterInstalled = false;
     // Iteration.
@@ -225,13 +251,56 @@ void TRUVJoinRows::InstallProbe(int32_t tableNo)
         auto* constant = new TRUVExprNodeConst();
         table.Constants.push_back(constant);
         // SQL null semantics: a NULL never equals anything.
-        table.Probe->AddCondition(new TRUVExprNodeComparison(ExprOp::Equal, fieldNode, constant, true, false, false));
+        auto* test = new TRUVExprNodeComparison(ExprOp::Equal, fieldNode, constant, true, false, false);
+        table.KeyTests.push_back(test);
+        table.Probe->AddCondition(test);
     }
-    for (TRUVExprNode* node : table.Pushed)
+    std::vector<TRUVExprNode*> pushed;
+    pushed.swap(table.Pushed);
+    for (TRUVExprNode* node : pushed)
         table.Probe->AddCondition(node);
-    table.Pushed.clear();
-    table.Cursor().SetExpressionFilter(table.Probe.get());
-    table.FilterInstalled = true;
+    if (table.SeekIndex < 0) {
+        table.Cursor().SetExpressionFilter(table.Probe.get());
+        table.FilterInstalled = true;
+        return;
+    }
+    // A seeking probe tests its conditions itself, on the table's row.
+    for (TRUVExprNodeComparison* test : table.KeyTests) {
+        test->Child(0)->BindToCursor(&table.Cursor());
+        test->Child(0)->BindToRecordBuffer(table.Rows->Buffer());
+    }
+    for (TRUVExprNode* node : pushed)
+        BindNode(node);
+    table.Probe->Root->PrepareConstantTypes();
+}
+
+void TRUVJoinRows::ChooseSeekIndex(int32_t tableNo)
+{
+    Table& table = *tables_[static_cast<size_t>(tableNo)];
+    TRUVCursor& cursor = table.Cursor();
+    for (int32_t i = 0; i < cursor.IndexDefs.GetCount(); ++i) {
+        TRUVIndexDef* index = cursor.IndexDefs.GetIndexDef(i);
+        if (index->GetColumnCount() == 0)
+            continue;
+        const TRUVIndexColumn& first = index->GetColumn(0);
+        for (size_t k = 0; k < table.KeyFields.size(); ++k) {
+            const TRUVFieldDef* def = cursor.TableFieldDefs.GetFieldDef(table.KeyFields[k]);
+            const auto [drivingTable, drivingField] = table.DrivingFields[k];
+            const TRUVFieldDef* driving = TableCursor(drivingTable).TableFieldDefs.GetFieldDef(drivingField);
+            // The driving value goes into the key unchanged only from a
+            // column of the same type.
+            if (!AnsiSameText(first.FieldName, def->Name) || def->AdvancedType != driving->AdvancedType ||
+                (IsStringAdvancedType(def->AdvancedType) && first.CaseInsensitive))
+                continue;
+            cursor.SetIndexName(index->Name);
+            if (cursor.CurrentIndexID == -1)
+                return;
+            table.SeekIndex = i;
+            table.SeekKey = k;
+            table.SeekBuffer.assign(static_cast<size_t>(std::max(cursor.KeyBufferSize, cursor.RecordBufferSize)), 0);
+            return;
+        }
+    }
 }
 
 void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from,
@@ -318,17 +387,15 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
             tables_[0]->NullSide = true;
             table.JoinType = JoinKind::Inner;
         } else if (table.JoinType == JoinKind::Right || table.JoinType == JoinKind::Full) {
-            // The last join of the chain: the rows of the tables before it
-            // joined to it (inner for RIGHT, left for FULL), then its rows
-            // that matched none, every other table NULL.
-            if (j != TableCount() - 1)
-                throw ERUVException(30420, "Error - the SELECT with a RIGHT or FULL join before another join "
-                                           "statement is not available yet");
+            // The rows of the tables before it joined to it (inner for
+            // RIGHT, left for FULL), then its rows that matched none, every
+            // table before it NULL.
             for (int32_t before = 0; before < j; ++before)
                 tables_[static_cast<size_t>(before)]->NullSide = true;
             table.NullSide = table.JoinType == JoinKind::Full;
             table.JoinType = table.JoinType == JoinKind::Full ? JoinKind::Left : JoinKind::Inner;
-            unmatchedTable_ = j;
+            table.Unmatched = true;
+            unmatchedTables_.push_back(j);
         }
     }
 
@@ -425,7 +492,9 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                         highest = t;
                 const bool single = tables != 0 && (tables & (tables - 1)) == 0;
                 Table* table = highest >= 0 ? tables_[static_cast<size_t>(highest)].get() : nullptr;
-                const bool innerSide = table != nullptr && !table->NullSide &&
+                // (The unmatched rows of a RIGHT join's table must meet its
+                // WHERE conjuncts after they are read.)
+                const bool innerSide = table != nullptr && !table->NullSide && !table->Unmatched &&
                                        (position_[static_cast<size_t>(highest)] == 0 ||
                                         table->JoinType == JoinKind::Inner || table->JoinType == JoinKind::Cross);
                 if (!single && innerSide && TakeKey(node, highest, false)) {
@@ -445,8 +514,11 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         Bind(*where_);
     }
     ChooseDrivingSide();
-    for (int32_t t = 0; t < TableCount(); ++t)
+    for (int32_t t = 0; t < TableCount(); ++t) {
+        if (position_[static_cast<size_t>(t)] > 0 && !tables_[static_cast<size_t>(t)]->KeyFields.empty())
+            ChooseSeekIndex(t);
         InstallProbe(t);
+    }
 }
 
 bool TRUVJoinRows::HasUsableIndex(int32_t table, const std::vector<int32_t>& fields) const
@@ -467,10 +539,25 @@ bool TRUVJoinRows::HasUsableIndex(int32_t table, const std::vector<int32_t>& fie
     return false;
 }
 
+int64_t TRUVJoinRows::WeightedRecordCount(int32_t table) const
+{
+    TRUVCursor& cursor = TableCursor(table);
+    int64_t count = cursor.GetRecordCount();
+    if (cursor.InMemory || cursor.Temporary)
+        return count;
+    for (int32_t field = 0; field < cursor.TableFieldDefs.GetCount(); ++field) {
+        const TRUVAdvancedFieldType type = cursor.TableFieldDefs.GetFieldDef(field)->AdvancedType;
+        if (type == AdvancedType::Varchar || type == AdvancedType::WideVarchar)
+            return count * 5;
+    }
+    return count;
+}
+
 void TRUVJoinRows::ChooseDrivingSide()
 {
-    // An inner join of the first two tables is read the other way round when
-    // only the first table has an index that can serve the probe.
+    // An inner join of the first two tables: the table with an index that
+    // can serve the probe is probed; with both or neither, the smaller
+    // weighted input drives (the first on a tie).
     if (TableCount() < 2 || order_[0] != 0)
         return;
     Table& first = *tables_[0];
@@ -483,7 +570,9 @@ void TRUVJoinRows::ChooseDrivingSide()
             return;
         drivingFields.push_back(field);
     }
-    if (HasUsableIndex(1, second.KeyFields) || !HasUsableIndex(0, drivingFields))
+    const bool firstIndexed = HasUsableIndex(0, drivingFields);
+    if (firstIndexed == HasUsableIndex(1, second.KeyFields) ? WeightedRecordCount(1) >= WeightedRecordCount(0)
+                                                            : !firstIndexed)
         return;
     for (size_t k = 0; k < second.KeyFields.size(); ++k)
         AddKey(0, drivingFields[k], 1, second.KeyFields[k]);
@@ -496,6 +585,12 @@ void TRUVJoinRows::ChooseDrivingSide()
     std::swap(position_[0], position_[1]);
 }
 
+namespace {
+
+uint64_t JoinRecordKey(const TRUVRecordID& id) { return (uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo; }
+
+}  // namespace
+
 bool TRUVJoinRows::StartProbe(int32_t tableNo)
 {
     Table& table = *tables_[static_cast<size_t>(tableNo)];
@@ -507,18 +602,97 @@ bool TRUVJoinRows::StartProbe(int32_t tableNo)
             return false;  // a NULL key matches nothing
         table.Constants[k]->Value.Assign(value, true);
     }
-    if (!table.KeyFields.empty())
-        table.Cursor().InvalidateRecordSet();
+    if (table.SeekIndex < 0) {
+        if (!table.KeyFields.empty())
+            table.Cursor().InvalidateRecordSet();
+        table.Rows->Restart();
+        return true;
+    }
+    TRUVCursor& cursor = table.Cursor();
     table.Rows->Restart();
+    table.SeekFirst = table.SeekDone = false;
+    // A key value the index cannot order as the comparison does (a text
+    // longer than the column) is looked for record by record.
+    table.SeekScan = !table.KeyTests[table.SeekKey]->CanUseIndex(*cursor.IndexDefs.GetIndexDef(table.SeekIndex));
+    table.Recording = false;
+    if (table.SeekScan)
+        return true;
+    uint8_t* key = table.SeekBuffer.data();
+    cursor.InitKeyBuffer(key);
+    cursor.SetFieldValue(table.Constants[table.SeekKey]->Value, table.KeyFields[table.SeekKey], key, true);
+    table.MemoRows = nullptr;
+    table.RecordingKey.assign(reinterpret_cast<const char*>(key), static_cast<size_t>(cursor.KeyBufferSize));
+    const auto remembered = table.SeekMemo.find(table.RecordingKey);
+    if (remembered != table.SeekMemo.end()) {
+        table.MemoRows = &remembered->second;
+        table.MemoAt = 0;
+        return true;
+    }
+    // Memory for the remembered keys stays bounded.
+    constexpr size_t MemoLimit = size_t(1) << 21;
+    table.Recording = table.SeekMemoIDs < MemoLimit && table.SeekMemo.size() < MemoLimit / 8;
+    table.RecordingIDs.clear();
+    cursor.SearchKeyBuffer = key;
+    cursor.SearchKeyFieldCount = 1;
+    bool found = false;
+    try {
+        found = cursor.SeekKey(sctEqual);
+    } catch (...) {
+        cursor.SearchKeyBuffer = nullptr;
+        throw;
+    }
+    cursor.SearchKeyBuffer = nullptr;
+    table.SeekFirst = found;
+    table.SeekDone = !found;
     return true;
+}
+
+bool TRUVJoinRows::NextCandidate(int32_t tableNo)
+{
+    Table& table = *tables_[static_cast<size_t>(tableNo)];
+    if (table.SeekIndex < 0)
+        return table.Rows->Next();  // the cursor's filter is the probe
+    TRUVCursor& cursor = table.Cursor();
+    if (table.MemoRows != nullptr) {
+        while (table.MemoAt < table.MemoRows->size()) {
+            cursor.RecordBuffer = table.Rows->Buffer();
+            cursor.CurrentRecordID = (*table.MemoRows)[table.MemoAt++];
+            cursor.Bof = cursor.Eof = false;
+            if (cursor.GetRecord(CursorGetCurrent) == CursorRecordOK && table.Probe->IsTrue())
+                return true;
+        }
+        return false;
+    }
+    while (!table.SeekDone) {
+        cursor.RecordBuffer = table.Rows->Buffer();
+        const uint8_t read = cursor.GetRecord(table.SeekFirst ? CursorGetCurrent : CursorGetNext);
+        table.SeekFirst = false;
+        if (read != CursorRecordOK)
+            break;
+        // The index holds the records of one key together: past the first
+        // other key nothing matches.
+        if (!table.SeekScan && !table.KeyTests[table.SeekKey]->GetValue().GetAsBoolean())
+            break;
+        if (table.Recording && !table.SeekScan)
+            table.RecordingIDs.push_back(cursor.CurrentRecordID);
+        if (table.Probe->IsTrue())
+            return true;
+    }
+    if (table.Recording) {
+        table.SeekMemoIDs += table.RecordingIDs.size() + 1;
+        table.SeekMemo.emplace(table.RecordingKey, table.RecordingIDs);
+    }
+    table.Recording = false;
+    table.SeekDone = true;
+    return false;
 }
 
 bool TRUVJoinRows::NextAt(int32_t level)
 {
     const int32_t tableNo = order_[static_cast<size_t>(level)];
     Table& table = *tables_[static_cast<size_t>(tableNo)];
-    if (level == 0)
-        return table.Rows->Next();
+    if (level == base_)
+        return phase_ < 0 ? table.Rows->Next() : NextUnmatched(tableNo);
     if (!table.Started) {
         table.Started = true;
         table.Matched = false;
@@ -526,14 +700,12 @@ bool TRUVJoinRows::NextAt(int32_t level)
         table.Probing = StartProbe(tableNo);
     }
     if (table.Probing) {
-        while (table.Rows->Next()) {
+        while (NextCandidate(tableNo)) {
             if (table.On != nullptr && !table.On->IsTrue())
                 continue;
             table.Matched = true;
-            if (tableNo == unmatchedTable_) {
-                const TRUVRecordID id = table.Cursor().CurrentRecordID;
-                matched_.insert((uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo);
-            }
+            if (table.Unmatched)
+                table.MatchedIDs.insert(JoinRecordKey(table.Cursor().CurrentRecordID));
             return true;
         }
         table.Probing = false;
@@ -546,28 +718,17 @@ bool TRUVJoinRows::NextAt(int32_t level)
     return false;
 }
 
-bool TRUVJoinRows::NextUnmatched()
+bool TRUVJoinRows::NextUnmatched(int32_t tableNo)
 {
-    // The last table's rows that never matched, every other table NULL.
-    Table& probed = *tables_[static_cast<size_t>(unmatchedTable_)];
-    for (;;) {
-        if (!probed.Rows->Next())
-            return false;
-        const TRUVRecordID id = probed.Cursor().CurrentRecordID;
-        if (matched_.count((uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo) != 0)
-            continue;
-        for (int32_t t = 0; t < TableCount(); ++t)
-            if (t != unmatchedTable_)
-                tables_[static_cast<size_t>(t)]->Rows->SetNullRow();
-        if (where_ == nullptr || where_->IsEmpty() || where_->IsTrue())
+    Table& table = *tables_[static_cast<size_t>(tableNo)];
+    while (table.Rows->Next())
+        if (table.MatchedIDs.count(JoinRecordKey(table.Cursor().CurrentRecordID)) == 0)
             return true;
-    }
+    return false;
 }
 
 bool TRUVJoinRows::Next()
 {
-    if (unmatchedPhase_)
-        return NextUnmatched();
     const int32_t last = TableCount() - 1;
     int32_t j = last;
     if (!started_) {
@@ -586,17 +747,28 @@ bool TRUVJoinRows::Next()
                 return true;
             continue;
         }
-        if (j > 0) {
+        if (j > base_) {
             --j;
             continue;
         }
-        if (unmatchedTable_ < 0)
+        if (phase_ + 1 >= static_cast<int32_t>(unmatchedTables_.size()))
             return false;
-        // Every probed row without a match follows, read without the probe.
-        unmatchedPhase_ = true;
-        ClearProbeFilters();
-        tables_[static_cast<size_t>(unmatchedTable_)]->Rows->Restart();
-        return NextUnmatched();
+        // Every combination of the tables before the next RIGHT or FULL
+        // join's table has been read: its rows that matched none follow,
+        // read without the probe, every table before it NULL.
+        ++phase_;
+        const int32_t tableNo = unmatchedTables_[static_cast<size_t>(phase_)];
+        Table& table = *tables_[static_cast<size_t>(tableNo)];
+        base_ = position_[static_cast<size_t>(tableNo)];
+        for (int32_t level = 0; level < base_; ++level)
+            tables_[static_cast<size_t>(order_[static_cast<size_t>(level)])]->Rows->SetNullRow();
+        if (table.FilterInstalled) {
+            table.Cursor().SetExpressionFilter(nullptr);
+            table.Cursor().InvalidateRecordSet();
+            table.FilterInstalled = false;
+        }
+        table.Rows->Restart();
+        j = base_;
     }
 }
 

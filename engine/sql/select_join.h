@@ -1,19 +1,24 @@
 // The rows of a FROM clause with several tables: a left-deep chain of nested
 // loops. The first table drives (an inner join of the first two tables is
 // read the other way round when only the first one has an index that can
-// serve the probe); every further table is probed once for
-// each combination of the tables before it, through a filter installed on
-// its cursor (its join keys compared with the driving values as constants,
-// and the WHERE conjuncts that concern only it), which lets its indexes
-// serve the probe.
+// serve the probe, or, when both or neither have one, when the second one
+// has fewer records, weighted five times for disk tables with
+// variable-length text); every further table is probed once for each
+// combination of the tables before it. A probed table with an index whose
+// first column is one of its join keys (of the driving column's type) is
+// probed by seeking the driving key in that index and reading the records
+// while the key holds; the other conditions of the probe are tested on each
+// of them. Other probed tables get the probe as a filter installed on their
+// cursor (the join keys compared with the driving values as constants, and
+// the WHERE and ON conjuncts that concern only them).
 //
 // A RIGHT join of the first two tables reads them the other way round, as
-// a LEFT join. A FULL join, and a RIGHT join as the last join of a longer
-// chain, joins the tables before it to its table (LEFT for FULL, inner for
-// RIGHT), remembering the probed rows that matched, and then delivers the
-// others with every other table NULL. A RIGHT or FULL join with a further
-// join after it (other than a RIGHT join of the first two tables) raises
-// 30420 until it is built.
+// a LEFT join. Any other FULL or RIGHT join joins the tables before it to
+// its table (LEFT for FULL, inner for RIGHT), remembering the record IDs of
+// its rows that matched; when every combination of the tables before it has
+// been read, its rows that matched none follow, every table before it NULL,
+// and go on through the joins after it. Several such joins deliver their
+// unmatched rows in FROM order.
 //
 // A comma list joins on the WHERE equalities between a table and the tables
 // before it (inner), or crosses; an explicit join on its ON equalities,
@@ -39,7 +44,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,7 +76,7 @@ public:
     // table where that keeps the result. where keeps the rest. Errors: 10331
     // and 10332 for a USING name missing on the left or the right, 10334 for
     // an ON equality between two columns of one table, 30115 for an unknown
-    // column or table, 30420 for the RIGHT, FULL and nested joins not built.
+    // column or table, 30420 for the nested joins not built.
     void Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
 
     int32_t TableCount() const { return static_cast<int32_t>(tables_.size()); }
@@ -116,25 +120,37 @@ private:
     // True when an index of the table has one of the fields as its first
     // column (a text column only when the index compares it with case).
     bool HasUsableIndex(int32_t table, const std::vector<int32_t>& fields) const;
+    // The table's record count, five times for a disk table with
+    // variable-length text fields.
+    int64_t WeightedRecordCount(int32_t table) const;
     // Reads an inner join of the first two tables the other way round when
-    // only the first one has an index for the probe.
+    // only the first one has an index for the probe, or, when both or
+    // neither have one, when the second has the smaller weighted count.
     void ChooseDrivingSide();
+    // Makes the table's probe a seek in an index whose first column is one
+    // of its keys, when it has one.
+    void ChooseSeekIndex(int32_t table);
+    // The next candidate of the table's probe (the probe's conditions hold).
+    bool NextCandidate(int32_t table);
     // Starts the probe of table for the current row of the tables before it;
     // false when a key is NULL (nothing can match).
     bool StartProbe(int32_t table);
     // The next row of the table read at level (0: the driving table) for
     // the current rows before it.
     bool NextAt(int32_t level);
-    bool NextUnmatched();
+    // The next row of a RIGHT or FULL join's table that matched none.
+    bool NextUnmatched(int32_t table);
 
     std::vector<std::unique_ptr<Table>> tables_;
     std::vector<int32_t> order_;  // the tables in reading order
     std::vector<int32_t> position_;  // each table's place in order_
     TRUVExpression* where_ = nullptr;
     bool started_ = false;
-    int32_t unmatchedTable_ = -1;  // a RIGHT or FULL join's last table, whose unmatched rows follow
-    bool unmatchedPhase_ = false;
-    std::unordered_set<uint64_t> matched_;  // record IDs of the probed rows that matched
+    // The tables of RIGHT and FULL joins (other than a RIGHT join of the
+    // first two tables), whose unmatched rows follow, in reading order.
+    std::vector<int32_t> unmatchedTables_;
+    int32_t phase_ = -1;  // -1: the joined rows, else the unmatchedTables_ entry being read
+    int32_t base_ = 0;  // the level the current phase reads first
 };
 
 }  // namespace ruv

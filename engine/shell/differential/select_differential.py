@@ -191,6 +191,20 @@ JOINS = [
     ("SELECT t.id, lb.name, ld.tag FROM t JOIN lb ON t.n = lb.id FULL JOIN ld ON (lb.k = ld.id AND t.f > 0) "
      "WHERE t.id IS NULL OR t.id < 60", 0),
     ("SELECT la.id, lb.name, lc.label FROM la RIGHT JOIN lb ON la.id = lb.k FULL JOIN lc ON lb.id = lc.id", 0),
+    # RIGHT and FULL joins after the first join and before further joins.
+    ("SELECT t.id, la.name, lb.name FROM t RIGHT JOIN la ON t.n = la.id RIGHT JOIN lb ON la.id = lb.k", 0),
+    ("SELECT t.id, la.id, lc.label, ld.tag FROM t LEFT JOIN la ON t.n = la.id RIGHT JOIN lc ON t.id = lc.id "
+     "LEFT JOIN ld ON lc.id = ld.id * 30", 0),
+    ("SELECT t.id, la.name, lb.name, ld.tag FROM t JOIN la ON t.n = la.id RIGHT JOIN lb ON la.id = lb.k "
+     "JOIN ld ON lb.k = ld.id WHERE lb.name > 'c'", 0),
+    ("SELECT t.id, la.name, ld.tag FROM t LEFT JOIN la ON t.n = la.id RIGHT JOIN ld ON la.id = ld.id "
+     "WHERE ld.tag > 'd'", 0),
+    ("SELECT la.id, lb.name, lc.label, ld.tag FROM la FULL JOIN lb ON la.id = lb.k FULL JOIN ld ON lb.k = ld.id "
+     "FULL JOIN lc ON ld.id * 10 = lc.id", 0),
+    ("SELECT la.id, lb.id, lc.id FROM la FULL JOIN lb ON la.id = lb.k FULL JOIN lc ON lb.id = lc.id "
+     "WHERE la.id IS NULL OR lc.id > 10", 0),
+    ("SELECT t.id, lb.name, la.name FROM t FULL JOIN lb ON (t.n = lb.id AND t.f > 0) RIGHT JOIN la ON "
+     "lb.k = la.id WHERE t.w < 'e' OR t.id IS NULL", 0),
     ("SELECT t.id, la.name, lc.label FROM t JOIN (la JOIN lc ON la.id = lc.id) ON t.n = la.id", 0),
     ("SELECT t.id, lb.name, ld.tag FROM t JOIN (lb JOIN ld ON lb.k = ld.id) ON (t.n = lb.id AND t.id > ld.id * 20)",
      0),
