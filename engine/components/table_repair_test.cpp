@@ -13,6 +13,7 @@
 #include "engine/core/disk_database.h"
 #include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
+#include "engine/storage/disk_page_manager.h"
 #include "engine/storage/page_reclaim.h"
 #include "platform/dataset/fields.h"
 
@@ -214,6 +215,91 @@ TEST_F(TableRepair, RepairingTheWholeFileKeepsTheOtherTablesAndTheOriginal)
     auto* data = dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(ReclaimUnownedPages(*data->DiskPageManager()), 0);
+}
+
+// The page manager of the new file a whole-database repair of database is
+// writing (the temporary database component it made), or nullptr.
+TRUVDiskPageManager* RepairTargetPages(TRUVDatabase& database)
+{
+    for (TRUVDatabase* other : database.Session()->Databases()) {
+        if (other == &database || other->DatabaseName().rfind("TempDatabase", 0) != 0)
+            continue;
+        auto* session = dynamic_cast<TRUVLocalSession*>(other->EngineSession());
+        auto* data = session != nullptr ? dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData) : nullptr;
+        if (data != nullptr)
+            return data->DiskPageManager();
+    }
+    return nullptr;
+}
+
+// The copy of the damaged table inside the new file fails at the k-th page
+// it asks for, in its creation or in its records. A copy that fails among
+// its records rolls its transaction back, which gives back every page it
+// took, and the half-made table is dropped: nothing is left to sweep. A
+// creation that fails half way leaves the page of the table-locks file
+// taken (that file is written in place, outside the transaction the
+// failure cancels): the sweep frees it, a second sweep finds nothing, and
+// the original is kept under the backup name the log gives.
+TEST_F(TableRepair, TheSweepFreesWhatAFailedCopyLeftTakenInTheNewFile)
+{
+    const std::string freedText = "Pages without owner freed: ";
+    int creationsThatLeftPages = 0;
+    int copiesRolledBack = 0;
+    // 0: no refusal; the others fall in the creation and in the records.
+    for (int refused : {0, 2, 4, 6, 8, 10, 12, 15, 18, 22}) {
+        SCOPED_TRACE("page request refused: " + std::to_string(refused));
+        MakeDamagedFile();
+        const std::string damaged = testsupport::FileBytes(file_);
+        TRUVDatabase& database = bench_.DiskDatabase("DB", file_, false);
+        database.Close();
+        database.Exclusive = true;
+        database.OperationStepHook = [&](const std::string& step) {
+            if (step != "table RECORDS" || refused == 0)
+                return;
+            TRUVDiskPageManager* pages = RepairTargetPages(database);
+            ASSERT_NE(pages, nullptr);
+            auto seen = std::make_shared<int>(0);
+            pages->PageRequestCheck = [seen, refused](int32_t, int32_t pageNo) {
+                if (++*seen == refused)
+                    throw ERUVException(20064, "Page refused: injected failure, page " + std::to_string(pageNo));
+            };
+        };
+        std::string log;
+        EXPECT_FALSE(database.RepairDatabase(log, false));
+        database.OperationStepHook = nullptr;
+        EXPECT_TRUE(Contains(log, "Table 'RECORDS' could not be repaired.")) << log;
+        const size_t at = log.find(freedText);
+        const int freed = at == std::string::npos ? 0 : std::stoi(log.substr(at + freedText.size()));
+        if (Contains(log, "Cannot create temporary table 'RECORDS'") && freed > 0)
+            ++creationsThatLeftPages;
+        if (Contains(log, "Cannot copy records to temporary table")) {
+            ++copiesRolledBack;
+            EXPECT_EQ(freed, 0) << log;
+        }
+        if (refused == 0)
+            EXPECT_EQ(freed, 0) << log;  // the copy stopped at the damage; the drop freed its pages
+
+        const std::string keptText = "The original database file is kept as '";
+        const size_t kept = log.find(keptText);
+        ASSERT_NE(kept, std::string::npos) << log;
+        const size_t start = kept + keptText.size();
+        const std::string backup = log.substr(start, log.find('\'', start) - start);
+        EXPECT_EQ(testsupport::FileBytes(backup), damaged);
+        EXPECT_EQ(Ids("DB", "OTHER"), (std::vector<std::string>{"one", "two"}));
+        database.Close();
+        database.Exclusive = true;
+        database.Open();
+        auto* session = dynamic_cast<TRUVLocalSession*>(database.EngineSession());
+        ASSERT_NE(session, nullptr);
+        auto* data = dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(ReclaimUnownedPages(*data->DiskPageManager()), 0);
+        bench_.Clear();
+        for (const auto& entry : fs::directory_iterator(fs::path(file_).parent_path()))
+            fs::remove(entry.path());
+    }
+    EXPECT_GT(creationsThatLeftPages, 0);
+    EXPECT_GT(copiesRolledBack, 0);
 }
 
 }  // namespace
