@@ -56,6 +56,18 @@ inline int CountOf(const std::string& text, const std::string& part)
     return count;
 }
 
+// The backup name a whole-database repair's log gives the original file
+// ("The original database file is kept as '...'."), or empty.
+inline std::string KeptBackupName(const std::string& log)
+{
+    const std::string text = "The original database file is kept as '";
+    const size_t at = log.find(text);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + text.size();
+    return log.substr(start, log.find('\'', start) - start);
+}
+
 // Database and table components made for one test and freed with it,
 // tables first.
 class ComponentBench {

@@ -292,6 +292,10 @@ bool TRUVDatabase::ExecuteDatabaseOperation(bool repair, std::string& log, const
     // The new file reaches the disk, then takes the place of the original in
     // one rename. After a repair that lost tables the original stays beside
     // it under a backup name.
+    // The backup name, while it holds no more than the empty file made to
+    // reserve it (removed on failure; once the original moved there, it is
+    // the original's place until it is moved back).
+    std::string emptyBackup;
     try {
         RunOperationStep("sync");
         SyncFile(tempFile);
@@ -300,15 +304,24 @@ bool TRUVDatabase::ExecuteDatabaseOperation(bool repair, std::string& log, const
             ::chmod(tempFile.c_str(), original.st_mode & 07777);
         if (!failedTables.empty()) {
             const std::string backup = MakePrivateFileBeside(databaseFileName_, "backup");
+            emptyBackup = backup;
             ::chmod(backup.c_str(), original.st_mode & 07777);
             RunOperationStep("backup");
             RenameFile(databaseFileName_, backup);
+            emptyBackup.clear();
             try {
                 RunOperationStep("rename");
                 RenameFile(tempFile, databaseFileName_);
             } catch (...) {
-                RenameFile(backup, databaseFileName_);
-                throw;
+                log += "Cannot replace database file '" + finalName + "' due to error: " + CurrentExceptionMessage();
+                try {
+                    RenameFile(backup, databaseFileName_);
+                } catch (...) {
+                    log += "\r\n" + CurrentExceptionMessage() + "\r\nThe original database file is kept as '" +
+                           backup + "'.\r\n";
+                }
+                RemoveQuietly(tempFile);
+                return false;
             }
             for (const std::string& name : failedTables)
                 log += "Table '" + name + "' could not be repaired.\r\n";
@@ -321,6 +334,8 @@ bool TRUVDatabase::ExecuteDatabaseOperation(bool repair, std::string& log, const
     } catch (...) {
         log += "Cannot replace database file '" + finalName + "' due to error: " + CurrentExceptionMessage();
         RemoveQuietly(tempFile);
+        if (!emptyBackup.empty())
+            std::remove(emptyBackup.c_str());
         return false;
     }
     DoProgress(100, operation);

@@ -216,6 +216,7 @@ TEST_F(DatabaseOperations, CompactRepairCopyAndSettingsKeepEveryRow)
     std::string log;
     EXPECT_TRUE(database.RepairDatabase(log, false)) << log;
     EXPECT_EQ(log, "");
+    EXPECT_EQ(FolderEntries(folder_), OnlyTheFile());
     EXPECT_EQ(Snapshot(file_), before);
 
     const std::string copyFile = folder_ + "/copy.zt3";
@@ -311,6 +312,70 @@ TEST_F(DatabaseOperations, AFailureAtAnyStepKeepsTheOriginal)
         EXPECT_EQ(testsupport::FileBytes(file_), bytes);
         EXPECT_EQ(FolderEntries(folder_), OnlyTheFile());
         database.OperationStepHook = nullptr;
+        bench_.Clear();
+    }
+    EXPECT_EQ(Snapshot(file_), before);
+    EXPECT_TRUE(FolderEntries(tmp_).empty());
+}
+
+// The same for a repair, whose steps include the sweep of the new file and,
+// when a table failed, the move of the original to its backup name. A
+// failed table makes the result False; the repaired file then takes the
+// name and the original is kept byte for byte under the backup name the log
+// gives, unless the failure also fails a later step (the foreign key of
+// NOTES cannot be made without FOLDERS), which keeps the original in place.
+TEST_F(DatabaseOperations, AFailureAtAnyStepOfARepairKeepsTheOriginal)
+{
+    MakeNotes(20);
+    const std::string before = Snapshot(file_);
+    const std::string bytes = testsupport::FileBytes(file_);
+    bench_.Clear();
+    struct Case {
+        std::vector<std::string> failing;
+        bool keptAsBackup;
+    };
+    const Case cases[] = {
+        {{"open"}, false},
+        {{"create"}, false},
+        {{"table names"}, false},
+        {{"open temporary"}, false},
+        {{"table FOLDERS"}, false},
+        {{"table NOTES"}, true},
+        {{"table TAGS"}, true},
+        {{"foreign key FK_NOTE_FOLDER"}, false},
+        {{"reclaim"}, false},
+        {{"close temporary"}, false},
+        {{"close"}, false},
+        {{"sync"}, false},
+        {{"rename"}, false},
+        {{"table TAGS", "backup"}, false},
+        {{"table TAGS", "rename"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing.back() + (c.failing.size() > 1 ? " after " + c.failing.front() : ""));
+        TRUVDatabase& database = Source();
+        database.OperationStepHook = [&](const std::string& step) {
+            if (std::find(c.failing.begin(), c.failing.end(), step) != c.failing.end())
+                throw ERUVException(30000, "injected at " + step);
+        };
+        std::string log;
+        EXPECT_FALSE(database.RepairDatabase(log, false));
+        database.OperationStepHook = nullptr;
+        for (const std::string& step : c.failing)
+            EXPECT_TRUE(Contains(log, "injected at " + step)) << log;
+        EXPECT_FALSE(database.Connected());
+        const std::string backup = KeptBackupName(log);
+        if (c.keptAsBackup) {
+            ASSERT_FALSE(backup.empty()) << log;
+            EXPECT_EQ(testsupport::FileBytes(backup), bytes);
+            EXPECT_EQ(FolderEntries(folder_), (std::set<std::string>{"notes.zt3", fs::path(backup).filename().string()}));
+            EXPECT_TRUE(Contains(log, "Table '" + c.failing[0].substr(6) + "' could not be repaired.")) << log;
+            fs::rename(backup, file_);  // the next case starts from the original again
+        } else {
+            EXPECT_EQ(backup, "") << log;
+        }
+        EXPECT_EQ(testsupport::FileBytes(file_), bytes);
+        EXPECT_EQ(FolderEntries(folder_), OnlyTheFile());
         bench_.Clear();
     }
     EXPECT_EQ(Snapshot(file_), before);

@@ -109,6 +109,26 @@ protected:
         return ids;
     }
 
+    // After a whole-database repair that lost RECORDS: the original is kept
+    // byte for byte under the backup name the log gives, OTHER is whole, and
+    // the repaired file holds no page in use without an owner (the sweep
+    // that ran in the repair leaves nothing for a second one).
+    void ExpectRepairedBesideTheOriginal(TRUVDatabase& database, const std::string& log, const std::string& damaged)
+    {
+        const std::string backup = KeptBackupName(log);
+        ASSERT_FALSE(backup.empty()) << log;
+        EXPECT_EQ(testsupport::FileBytes(backup), damaged);
+        EXPECT_EQ(Ids("DB", "OTHER"), (std::vector<std::string>{"one", "two"}));
+        database.Close();
+        database.Exclusive = true;
+        database.Open();
+        auto* session = dynamic_cast<TRUVLocalSession*>(database.EngineSession());
+        ASSERT_NE(session, nullptr);
+        auto* data = dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(ReclaimUnownedPages(*data->DiskPageManager()), 0);
+    }
+
     const std::vector<std::string> repaired_ = {"1", "2", "3", "4", "6", "7", "8", "9", "next 10"};
     testsupport::ScratchFolder scratch_;
     std::string file_;
@@ -199,22 +219,7 @@ TEST_F(TableRepair, RepairingTheWholeFileKeepsTheOtherTablesAndTheOriginal)
     std::string log;
     EXPECT_FALSE(database.RepairDatabase(log, false));
     EXPECT_TRUE(Contains(log, "Table 'RECORDS' could not be repaired.")) << log;
-    const size_t at = log.find("The original database file is kept as '");
-    ASSERT_NE(at, std::string::npos) << log;
-    const size_t start = at + std::string("The original database file is kept as '").size();
-    const std::string backup = log.substr(start, log.find('\'', start) - start);
-    EXPECT_EQ(testsupport::FileBytes(backup), damaged);
-    EXPECT_EQ(Ids("DB", "OTHER"), (std::vector<std::string>{"one", "two"}));
-    // The repaired file holds no page in use without an owner: the sweep
-    // that ran in the repair leaves nothing for a second one.
-    database.Close();
-    database.Exclusive = true;
-    database.Open();
-    auto* session = dynamic_cast<TRUVLocalSession*>(database.EngineSession());
-    ASSERT_NE(session, nullptr);
-    auto* data = dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(ReclaimUnownedPages(*data->DiskPageManager()), 0);
+    ExpectRepairedBesideTheOriginal(database, log, damaged);
 }
 
 // The page manager of the new file a whole-database repair of database is
@@ -278,22 +283,7 @@ TEST_F(TableRepair, TheSweepFreesWhatAFailedCopyLeftTakenInTheNewFile)
         }
         if (refused == 0)
             EXPECT_EQ(freed, 0) << log;  // the copy stopped at the damage; the drop freed its pages
-
-        const std::string keptText = "The original database file is kept as '";
-        const size_t kept = log.find(keptText);
-        ASSERT_NE(kept, std::string::npos) << log;
-        const size_t start = kept + keptText.size();
-        const std::string backup = log.substr(start, log.find('\'', start) - start);
-        EXPECT_EQ(testsupport::FileBytes(backup), damaged);
-        EXPECT_EQ(Ids("DB", "OTHER"), (std::vector<std::string>{"one", "two"}));
-        database.Close();
-        database.Exclusive = true;
-        database.Open();
-        auto* session = dynamic_cast<TRUVLocalSession*>(database.EngineSession());
-        ASSERT_NE(session, nullptr);
-        auto* data = dynamic_cast<TRUVDiskDatabaseData*>(session->DatabaseData);
-        ASSERT_NE(data, nullptr);
-        EXPECT_EQ(ReclaimUnownedPages(*data->DiskPageManager()), 0);
+        ExpectRepairedBesideTheOriginal(database, log, damaged);
         bench_.Clear();
         for (const auto& entry : fs::directory_iterator(fs::path(file_).parent_path()))
             fs::remove(entry.path());
