@@ -405,6 +405,11 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a FROM t JOIN d USING (zz)", "!10331"},
     {"SELECT t.a FROM t JOIN f USING (a)", "!10332"},
     {"SELECT t.a FROM t JOIN f ON t.a = t.c", "!10334"},
+    // An unqualified join column that two of the joined tables have.
+    {"SELECT t.a FROM t JOIN d ON t.a = d.k JOIN e ON k = t.a", "!10404"},
+    {"SELECT t.a FROM t JOIN d ON t.a = d.k JOIN e ON t.a = s", "!10405"},
+    {"SELECT t.a, d.s FROM t, d, e WHERE t.a = k", "!10405"},
+    {"SELECT t.a, d.s FROM t JOIN d ON a = k", "a,s|1,a|2,b|1,a|3,-|3,-|1,A"},
     {"SELECT t.a, f.id FROM t RIGHT JOIN f ON t.a = f.k", "a,id|1,7|-,8"},
     {"SELECT t.a, f.id FROM t FULL JOIN f ON t.a = f.k", "a,id|3,-|1,7|-,-|2,-|-,8"},
     {"SELECT t.a, f.id FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k", "a,id|1,7|1,7|1,7|-,8"},

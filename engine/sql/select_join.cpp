@@ -212,7 +212,19 @@ void TRUVJoinRows::AddKey(int32_t table, int32_t field, int32_t drivingTable, in
     probed.DrivingFields.emplace_back(drivingTable, drivingField);
 }
 
-bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table, bool raiseSameTable)
+void TRUVJoinRows::CheckUnambiguous(const TRUVExprNodeField& field, int32_t tableCount, int32_t error) const
+{
+    if (!field.TableName.empty())
+        return;
+    int32_t found = 0;
+    for (int32_t table = 0; table < tableCount; ++table)
+        if (TableCursor(table).TableFieldDefs.IndexOfName(field.FieldName) >= 0)
+            ++found;
+    if (found > 1)
+        throw ERUVException::Fmt(error, "Ambiguous field reference to '%s'", field.FieldName.c_str());
+}
+
+bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table, int32_t scope, bool raiseSameTable)
 {
     if (node->Operator != ExprOp::Equal || node->ChildCount() != 2 || node->CaseInsensitive || node->PartialCompare)
         return false;
@@ -220,6 +232,10 @@ bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table, bool raiseSameTabl
     auto* second = dynamic_cast<TRUVExprNodeField*>(node->Child(1));
     if (first == nullptr || second == nullptr)
         return false;
+    // An equality is a join condition only when each side names one column
+    // of the tables it joins (the first `scope` tables).
+    CheckUnambiguous(*first, scope, 10404);
+    CheckUnambiguous(*second, scope, 10405);
     auto a = FindField(first->TableName, first->FieldName);
     auto b = FindField(second->TableName, second->FieldName);
     if (a.first == b.first) {
@@ -451,7 +467,7 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
             TRUVExpression& on = *join->OnCondition;
             for (TRUVExprNode* node : TakeConjuncts(on)) {
                 try {
-                    if (TakeKey(node, probed, true)) {
+                    if (TakeKey(node, probed, j + 1, true)) {
                         delete node;
                     } else if (TablesOf(node) == (uint64_t(1) << probed)) {
                         table.Pushed.push_back(node);
@@ -497,7 +513,7 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                 const bool innerSide = table != nullptr && !table->NullSide && !table->Unmatched &&
                                        (position_[static_cast<size_t>(highest)] == 0 ||
                                         table->JoinType == JoinKind::Inner || table->JoinType == JoinKind::Cross);
-                if (!single && innerSide && TakeKey(node, highest, false)) {
+                if (!single && innerSide && TakeKey(node, highest, TableCount(), false)) {
                     if (table->CommaJoined)
                         table->JoinType = JoinKind::Inner;
                     delete node;

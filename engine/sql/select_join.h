@@ -52,6 +52,7 @@ namespace ruv {
 class TRUVAOTable;
 class TRUVExprNode;
 class TRUVExprNodeConst;
+class TRUVExprNodeField;
 class TRUVExpression;
 class TRUVQuery;
 class TRUVTableReference;
@@ -114,7 +115,11 @@ private:
     void BindNode(TRUVExprNode* node) const;
     // When node is "column = column" between table `table` and a table
     // before it, adds the key pair and returns true.
-    bool TakeKey(TRUVExprNode* node, int32_t table, bool raiseSameTable);
+    // (ExtractJoinFields / IsJoinCondition: an unqualified column that more
+    // than one table of the join has raises 10404 on the left of the "=",
+    // 10405 on the right.)
+    bool TakeKey(TRUVExprNode* node, int32_t table, int32_t scope, bool raiseSameTable);
+    void CheckUnambiguous(const TRUVExprNodeField& field, int32_t tableCount, int32_t error) const;
     void AddKey(int32_t table, int32_t field, int32_t drivingTable, int32_t drivingField);
     void InstallProbe(int32_t table);
     // True when an index of the table has one of the fields as its first
