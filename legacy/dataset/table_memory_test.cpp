@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ruv::legacy {
 namespace {
@@ -142,6 +144,73 @@ TEST_F(LegacyTableMemory, ChangesReachTheFolderOnlyWhenSaved)
     table.Close();
     EXPECT_TRUE(TreeContents(dir.path()) == savedFiles);
     EXPECT_EQ(ReadMemosOnDisk(dir), saved);
+}
+
+// A copy that cannot be written (a folder holds the name of the first
+// file's copy) raises, and every file of the table stays as it was.
+TEST_F(LegacyTableMemory, ASaveThatFailsLeavesTheFolderAsItWas)
+{
+    const std::map<std::string, std::string> before = TreeContents(dir.path());
+    std::filesystem::create_directory(dir.file("Memos.bdf.new"));
+    table.SetInMemory(true);
+    table.Open();
+    Add("m4", "fourth memo");
+    EXPECT_NE(LegacyMessageOf([&] { table.SaveTable(); }), "");
+    EXPECT_TRUE(TreeContents(dir.path()) == before);
+    // Leaving memory fails the same way and keeps the table in memory.
+    EXPECT_NE(LegacyMessageOf([&] { table.SetInMemory(false); }), "");
+    EXPECT_TRUE(table.InMemory());
+    EXPECT_TRUE(TreeContents(dir.path()) == before);
+    std::filesystem::remove(dir.file("Memos.bdf.new"));
+    table.SaveTable();
+    EXPECT_EQ(ReadMemosOnDisk(dir), "1 m1 first memo; 2 m2 ; 3 a3 x; 4 m4 fourth memo; ['@id1'] True True\n");
+}
+
+// An encrypted table with BLOBs of an encrypted container: the saved
+// memory copy is read by oldformats.py with the password.
+TEST(LegacyTableMemoryContainer, AnEncryptedTableOfAContainerIsSavedFromMemory)
+{
+    TestTempDir dir;
+    std::vector<std::string> extra;
+    const std::string password = "p\xe4ss";
+    const std::string store = WriteSampleDatabase(dir, "container", password, extra);
+    // The Vault rows as oldformats.py reads them with the password.
+    const auto vaultRows = [&] {
+        const ProgramResult read = RunPythonScript(
+            "import sys, os\n"
+            "sys.path.insert(0, os.path.join(sys.argv[1], 'legacy', 'testdata'))\n"
+            "import oldformats as of\n"
+            "lines = of.read_store(sys.argv[2], of.read_password(sys.argv[3]))\n"
+            "print(sorted((l['id'], l['values']['Key'], l['values']['Memo']['size']) for l in lines\n"
+            "             if l['kind'] == 'record' and l['table'] == 'Vault'))\n",
+            {ZT_SOURCE_DIR, store, extra[1]});
+        return read.output;
+    };
+    const std::string before = vaultRows();
+    EXPECT_EQ(before, "[(1, 'k1', 1200), (2, 'k2', 1)]\n");
+    TvelmDatabase database;
+    database.SetDatabaseName("Box");
+    database.SetDatabaseFileName(store);
+    database.SetPassword(password);
+    database.Open();
+    Tvelmtable vault;
+    vault.SetDatabaseName("Box");
+    vault.SetTableName("Vault");
+    vault.SetPassword(password);
+    vault.SetInMemory(true);
+    vault.Open();
+    vault.Append();
+    vault.FieldByName("Key")->SetAsString("k3");
+    const std::string memo(3000, 'q');
+    std::unique_ptr<TStream> stream = vault.CreateBlobStream(vault.FieldByName("Memo"), TBlobStreamMode::bmWrite);
+    stream->Write(memo.data(), static_cast<int64_t>(memo.size()));
+    stream.reset();
+    vault.Post();
+    EXPECT_EQ(vaultRows(), before);
+    vault.SaveTable();
+    vault.Close();
+    database.Close();
+    EXPECT_EQ(vaultRows(), "[(1, 'k1', 1200), (2, 'k2', 1), (3, 'k3', 3000)]\n");
 }
 
 TEST_F(LegacyTableMemory, ATemporaryIndexOrdersTheTableAndIsNeverWritten)
