@@ -31,12 +31,6 @@ TDatabaseManagerList& DatabaseManagers()
     return *list;
 }
 
-bool RegularFileExists(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // The memory store of a database: a file asked for that it does not hold
 // yet is first copied in from the database's own store.
 class TCopyingMemoryStore : public TMemoryPlainFileSystem {
@@ -86,6 +80,12 @@ private:
 };
 
 }  // namespace
+
+bool RegularFileExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 bool DirExists(const std::string& path)
 {

@@ -213,6 +213,8 @@ TvelmDatabaseManager* GetDatabaseManager(TvelmDatabase& database);
 int32_t DatabaseManagerCount();
 
 bool DirExists(const std::string& path);
+// True when the path names a regular file.
+bool RegularFileExists(const std::string& path);
 // True for an empty name and one holding "/", "\" or ":".
 bool IsDirectoryName(const std::string& name);
 

@@ -193,11 +193,34 @@ bool TvelmDataset::Exists()
 {
     if (Active())
         return true;
-    // Opening tells: only a missing .dat file gives -1.
-    const int32_t result = connection_.Open();
-    if (result == 0)
-        connection_.Close();
-    return result != -1;
+    // The store is asked for name.dat; the table is not opened (a writable
+    // open would convert an old table).
+    TvelmSession* session = TvelmSessionList::Instance().GetSession(SessionName());
+    TSessionLock lock(*session);
+    if (TvelmDatabase* known = session->FindDatabaseFor(DatabaseName(), nullptr)) {
+        if (!known->Connected() && !known->Exists())
+            return false;
+    } else if (!DatabaseFileName().empty()) {
+        if (!RegularFileExists(DatabaseFileName()))
+            return false;
+    } else if (DatabaseName().empty() || !IsDirectoryName(DatabaseName()) || !DirExists(DatabaseName())) {
+        return false;
+    }
+    TvelmDatabase* database = session->OpenDatabase(DatabaseName(), DatabaseFileName(), nullptr);
+    bool exists = false;
+    try {
+        TvelmDatabaseManager* manager = database->Handle();
+        const bool inMemory = InMemory() && DatabaseFileName().empty();
+        TAbstractPlainFileSystem* store =
+            manager == nullptr ? nullptr
+                               : manager->GetFileSystem(inMemory ? kTableStoreMemory : (manager->SingleFile() ? 2 : 1));
+        exists = store != nullptr && store->FileExists(TableName() + ".dat");
+    } catch (...) {
+        session->CloseDatabase(database);
+        throw;
+    }
+    session->CloseDatabase(database);
+    return exists;
 }
 
 void TvelmDataset::CreateTable()

@@ -213,6 +213,52 @@ TEST(LegacyTableMemoryContainer, AnEncryptedTableOfAContainerIsSavedFromMemory)
     EXPECT_EQ(vaultRows(), "[(1, 'k1', 1200), (2, 'k2', 1), (3, 'k3', 3000)]\n");
 }
 
+// Exists asks the store for name.dat: old tables are not opened (a
+// writable open would convert them), missing folders and containers are
+// not made.
+TEST(LegacyTableExists, TheStoreIsAskedAndNothingIsWritten)
+{
+    TestTempDir dir;
+    std::vector<std::string> extra;
+    const std::string store = WriteSampleDatabase(dir, "folder", "", extra);
+    const std::map<std::string, std::string> before = TreeContents(store);
+    TvelmDatabase database;
+    database.SetDatabaseName("Samples");
+    database.SetDatabasePath(store);
+    struct Case {
+        const char* table;
+        bool inMemory;
+        bool exists;
+    };
+    const Case cases[] = {{"Old21", false, true}, {"Memo12", false, true}, {"Contacts", true, true},
+                          {"Nothing", false, false}, {"Nothing", true, false}};
+    for (const bool connected : {false, true}) {
+        if (connected)
+            database.Open();
+        for (const Case& c : cases) {
+            Tvelmtable table;
+            table.SetDatabaseName("Samples");
+            table.SetTableName(c.table);
+            table.SetInMemory(c.inMemory);
+            EXPECT_EQ(table.Exists(), c.exists) << c.table << " " << connected;
+        }
+    }
+    database.Close();
+    EXPECT_TRUE(TreeContents(store) == before);
+    // A folder path as the database name, a missing folder, a missing
+    // container file (which is not made).
+    Tvelmtable byPath;
+    byPath.SetDatabaseName(store + "/");
+    byPath.SetTableName("Old12");
+    EXPECT_TRUE(byPath.Exists());
+    byPath.SetDatabaseName(dir.file("nowhere") + "/");
+    EXPECT_FALSE(byPath.Exists());
+    byPath.SetDatabaseFileName(dir.file("none.vdb"));
+    EXPECT_FALSE(byPath.Exists());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.vdb")));
+    EXPECT_TRUE(TreeContents(store) == before);
+}
+
 TEST_F(LegacyTableMemory, ATemporaryIndexOrdersTheTableAndIsNeverWritten)
 {
     EXPECT_EQ(LegacyMessageOf([&] { table.CreateTemporaryIndex("$ByCode", "Code", "", ""); }),
