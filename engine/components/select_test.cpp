@@ -9,6 +9,7 @@
 #include "engine/components/query.h"
 #include "engine/components/session.h"
 #include "engine/core/cursor.h"
+#include "engine/sql/expression.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/select_join.h"
 #include "engine/sql/select_statement.h"
@@ -383,6 +384,47 @@ TEST_F(SelectQuery, SelectCountAllAloneReadsNoRow)
         EXPECT_EQ(select.GroupRowsRead, row.rowsRead);
         EXPECT_EQ(Result(row.sql), row.expected);
     }
+}
+
+// The WHERE conjuncts are placed on the table operator for a run and go back
+// to the statement afterwards, so a second run of the same statement (a
+// copy or a live cursor) places them again and returns the same rows.
+TEST_F(SelectQuery, EveryRunPlacesTheConditionsOnTheOperatorTreeAgain)
+{
+    struct RunCase {
+        const char* sql;
+        int64_t rows;
+    };
+    const RunCase cases[] = {
+        {"SELECT a FROM t WHERE a > 1", 2},
+        {"SELECT a FROM t WHERE a > 1 AND c <> 'one' ORDER BY c", 1},
+        {"SELECT TOP 1 a FROM t WHERE a > 1", 1},
+        {"SELECT a + 1 AS x FROM t WHERE b = 'm'", 1},
+        {"SELECT k, COUNT(*) AS n FROM d WHERE k < 3 GROUP BY k", 2},
+        {"SELECT DISTINCT k FROM d WHERE k >= 1", 3},
+    };
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    for (const RunCase& row : cases) {
+        for (const bool live : {false, true}) {
+            SCOPED_TRACE(std::string(row.sql) + (live ? " (live)" : ""));
+            TRUVSQLParams params;
+            TRUVLexer lexer(row.sql, &params);
+            ASSERT_TRUE(lexer.NextCommand());
+            TRUVSQLSelect select(&lexer, &query);
+            select.Parse();
+            for (int run = 0; run < 2; ++run) {
+                bool readOnly = false;
+                select.Execute(&query, true, live, readOnly);
+                ASSERT_NE(select.GetResultCursor(), nullptr);
+                EXPECT_EQ(select.GetResultCursor()->GetRecordCount(), row.rows) << "run " << run;
+                // A copy has given them back; a live cursor holds them while it is open.
+                EXPECT_EQ(select.Where->IsEmpty(), !readOnly);
+            }
+        }
+    }
+    // A column the table lacks leaves the condition in WHERE: not applicable.
+    EXPECT_EQ(Outcome(*this, {"SELECT a FROM t WHERE a > 1 AND zz = 2", "!30144"}), "!30144");
 }
 
 // Joins over t (a: 3, 1, NULL, 2), d (k: 1, 2, 1, 3, 3, 1), e (empty) and

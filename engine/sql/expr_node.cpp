@@ -1,10 +1,13 @@
 #include "engine/sql/expr_node.h"
 
+#include "engine/sql/operator_tree.h"
+
 #include "engine/base/ansi_case.h"
 #include "engine/base/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
 #include "engine/core/value_ops.h"
+#include "engine/sql/operator_tree.h"
 #include "engine/sql/select_list.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/like_matcher.h"
@@ -228,8 +231,10 @@ TRUVVariant& TRUVExprNodeField::GetValue()
 {
     Value.SetNull();
     if (RecordBuffer == nullptr) {
-        // Reading from an operator comes with the operator tree.
-        throw ERUVException(30196, "Dataset and AO not assigned");
+        if (AO == nullptr || FieldNo == -1)
+            throw ERUVException(30196, "Dataset and AO not assigned");
+        AO->GetFieldValue(Value, FieldNo, false, true);
+        return Value;
     }
     if (GetBufferBit(FieldNo, RecordBuffer))
         return Value;
@@ -245,6 +250,32 @@ TRUVVariant& TRUVExprNodeField::GetValue()
     }
     Cursor->RecordBuffer = saved;
     return Value;
+}
+
+void TRUVExprNodeField::BindToAO(TRUVAO* ao)
+{
+    Cursor = nullptr;
+    RecordBuffer = nullptr;
+    AO = ao;
+    if (ao == nullptr)
+        return;
+    std::vector<int32_t> found;
+    if (ao->FindFields(FieldName, TableName, false, &found, true) != 1 || found.size() != 1)
+        throw ERUVException::Fmt(30197, "Field '%s' not found", (TableName + "." + FieldName).c_str());
+    const TRUVFieldLink& link = ao->FieldLinks[static_cast<size_t>(found.front())];
+    FieldNo = found.front();
+    AdvancedType = link.DataType;
+    BaseType = AdvancedTypeToBaseType(link.DataType);
+    Size = link.Size;
+    Precision = link.Precision;
+}
+
+bool TRUVExprNodeField::CanEvaluateIn(TRUVAO* ao)
+{
+    if (ao == nullptr)
+        return false;
+    std::vector<int32_t> found;
+    return ao->FindFields(FieldName, TableName, false, &found, false) == 1 && found.size() == 1;
 }
 
 TRUVAdvancedFieldType TRUVExprNodeField::GetDataType()

@@ -126,9 +126,15 @@ public:
     // buffer. No cursor raises 30202, an unknown name 30115.
     void BindToCursor(TRUVCursor* cursor) override;
     void BindToRecordBuffer(uint8_t* buffer) override { RecordBuffer = buffer; }
+    // Reads from the operator from now on (no cursor, no buffer): its field
+    // lookup must find exactly one column (else 30197 naming
+    // TableName.FieldName), whose number, type and size the node takes.
+    void BindToAO(TRUVAO* ao) override;
+    // True when the operator's field lookup finds exactly one column.
+    bool CanEvaluateIn(TRUVAO* ao) override;
     // The field's value in the bound record buffer (null when its null flag
-    // is set). A buffer without a cursor raises 11300; neither buffer nor
-    // operator 30196.
+    // is set), or the operator's value of the column. A buffer without a
+    // cursor raises 11300; neither buffer nor operator 30196.
     TRUVVariant& GetValue() override;
     // 30284 while the type is unknown.
     TRUVAdvancedFieldType GetDataType() override;

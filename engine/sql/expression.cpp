@@ -1,6 +1,7 @@
 #include "engine/sql/expression.h"
 
 #include "engine/core/cursor.h"
+#include "engine/sql/operator_tree.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/sql/expression_parser.h"
 #include "engine/sql/select_list.h"
@@ -302,6 +303,53 @@ void TRUVExpression::FlattenAnd()
         child->Children.clear();
         delete child;
     }
+}
+
+void TRUVExpression::DistributeConditions(TRUVAO* ao, bool isHaving)
+{
+    if (ao == nullptr)
+        return;
+    if (!isHaving) {
+        if (ao->Left() != nullptr && ao->ConditionsMayEnter(true))
+            DistributeConditions(ao->Left(), false);
+        if (ao->Right() != nullptr && ao->ConditionsMayEnter(false))
+            DistributeConditions(ao->Right(), false);
+    }
+    if (Root == nullptr)
+        return;
+    TRUVExprNode* collected = nullptr;
+    if (IsAndNode(Root)) {
+        std::vector<TRUVExprNode*> taken, kept;
+        for (TRUVExprNode* child : Root->Children)
+            (child->CanEvaluateIn(ao) ? taken : kept).push_back(child);
+        Root->Children = kept;
+        if (taken.size() == 1) {
+            collected = taken.front();
+        } else if (!taken.empty()) {
+            collected = new TRUVExprNodeBoolean(ExprOp::And, false, false);
+            for (TRUVExprNode* child : taken)
+                collected->AddChild(child);
+        }
+        if (Root->Children.empty()) {
+            delete Root;
+            Root = nullptr;
+        }
+    } else if (Root->CanEvaluateIn(ao)) {
+        collected = Root;
+        Root = nullptr;
+    }
+    if (collected == nullptr)
+        return;
+    auto placed = std::make_unique<TRUVExpression>(collected);
+    placed->CaseInsensitive = CaseInsensitive;
+    placed->PartialCompare = PartialCompare;
+    placed->NullSemantics = NullSemantics;
+    placed->InMemory = InMemory;
+    placed->DatabaseName = DatabaseName;
+    placed->SessionName = SessionName;
+    placed->Params = Params;
+    placed->Query = Query;
+    ao->SetFilterCondition(std::move(placed));
 }
 
 void TRUVExpression::GetScanConditions(const TRUVIndexDefs& indexDefs, TRUVScanSearchConditionArray& conditions,

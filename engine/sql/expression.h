@@ -102,6 +102,13 @@ public:
     void AddCondition(TRUVExprNode* node);
     // Lifts the children of AND children of a root AND to its end.
     void FlattenAnd();
+    // Places the conditions on the operator tree: unless isHaving, first on
+    // the inputs the operator lets conditions into (left, then right), so
+    // each conjunct settles on the lowest operator that can evaluate it;
+    // then the conjuncts of a root AND (or the whole root) that the
+    // operator can evaluate move into its filter condition, joining the
+    // conjuncts it already holds. What no operator takes stays here.
+    void DistributeConditions(TRUVAO* ao, bool isHaving);
     // Index scan conditions from the root comparison or the comparisons
     // under a root AND: each goes to the first index it can use; those used
     // leave the tree (not freed) and are listed in extracted with their key

@@ -44,91 +44,6 @@ bool HasType(const TToken& token, TTokenTypes mask) { return (mask & TokenTypeBi
 TRUVTableReference::TRUVTableReference() = default;
 TRUVTableReference::~TRUVTableReference() = default;
 
-// --- TRUVAOTable ---------------------------------------------------------------------
-
-TRUVAOTable::TRUVAOTable(TRUVQuery* query, const TRUVTableReference& reference, bool requestLive)
-    : RequestLive(requestLive),
-      query_(query),
-      databaseName_(reference.DatabaseName),
-      tableName_(reference.TableName),
-      inMemory_(reference.InMemory)
-{
-}
-
-TRUVAOTable::~TRUVAOTable()
-{
-    if (cursor_ == nullptr)
-        return;
-    try {
-        UnlockTables();
-        cursor_->SetExpressionFilter(nullptr);
-        cursor_->Close();
-    } catch (...) {
-        // The table's cursor goes either way.
-    }
-}
-
-void TRUVAOTable::Open()
-{
-    std::unique_ptr<TRUVSQLTableAccess> table =
-        SQLComponentServices().MakeTable(query_, tableName_, inMemory_, false);
-    if (!databaseName_.empty())
-        table->SetDatabaseName(databaseName_);
-    if (!table->Exists()) {
-        if (inMemory_)
-            throw ERUVException::Fmt(11505, "Table '%s' does not exist", tableName_.c_str());
-        throw ERUVException::Fmt(10028, "Table not found, table name = %s", tableName_.c_str());
-    }
-    cursor_ = table->OpenCursor();
-    cursor_->InitFieldDefs();
-    cursor_->ReadOnly = !RequestLive;
-}
-
-void TRUVAOTable::LockTables()
-{
-    if (tableLocked_ || cursor_ == nullptr || inMemory_ || cursor_->Temporary)
-        return;
-    cursor_->BeginBatchUpdate();
-    tableLocked_ = true;
-}
-
-void TRUVAOTable::UnlockTables()
-{
-    if (!tableLocked_)
-        return;
-    tableLocked_ = false;
-    cursor_->EndBatchUpdate();
-}
-
-void TRUVAOTable::SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames)
-{
-    cursor_->SetProjection(fieldNames, newNames);
-}
-
-void TRUVAOTable::PlaceCondition(TRUVExpression* condition) { cursor_->SetExpressionFilter(condition); }
-
-bool TRUVAOTable::UseIndexForOrder(const std::vector<std::string>& fields, const std::vector<bool>& descending,
-                                   const std::vector<bool>& caseInsensitive)
-{
-    std::vector<std::string> directions, cases;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        directions.push_back(descending[i] ? "DESC" : "ASC");
-        cases.push_back(caseInsensitive[i] ? "NO_CASE" : "CASE");
-    }
-    std::string indexName;
-    if (!cursor_->FindIndexOfFields(fields, directions, cases, indexName))
-        return false;
-    cursor_->SetIndexName(indexName);
-    return true;
-}
-
-void TRUVAOTable::UseIndex(const std::string& indexName)
-{
-    if (cursor_->IndexDefs.FindIndexDef(indexName) == nullptr)
-        throw ERUVException::Fmt(11245, "Index '%s' not found", indexName.c_str());
-    cursor_->SetIndexName(indexName);
-}
-
 // --- TRUVSQLSelect: parsing --------------------------------------------------------
 
 TRUVSQLSelect::TRUVSQLSelect(TRUVLexer* lexer, TRUVQuery* query) : TRUVSQLCursorCommand(lexer, query) {}
@@ -617,20 +532,6 @@ TRUVExprNodeAggregated* TRUVSQLSelect::CountAllOnly() const
     return node != nullptr && node->Operator == ExprOp::CountAll ? node : nullptr;
 }
 
-void TRUVSQLSelect::RaiseIfNotApplicable(TRUVExprNode* node, const TRUVCursor& cursor) const
-{
-    if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
-        const TRUVTableReference& reference = *From.front();
-        const bool tableKnown = field->TableName.empty() || SameNameAscii(field->TableName, reference.VisibleName()) ||
-                                SameNameAscii(field->TableName, reference.TableName);
-        if (!tableKnown || cursor.TableFieldDefs.IndexOfName(field->FieldName) < 0)
-            throw ERUVException(30144, "Search condition is not applicable");
-        return;
-    }
-    for (TRUVExprNode* child : node->Children)
-        RaiseIfNotApplicable(child, cursor);
-}
-
 void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultColumn>& columns) const
 {
     const TRUVFieldDefs& fields = cursor.TableFieldDefs;
@@ -696,6 +597,8 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
 {
     RowsAffected = 0;
     result_.reset();
+    if (root_ != nullptr && Where != nullptr)
+        root_->ReturnConditions(*Where);
     root_.reset();
     GroupRowsRead = -1;
     RunSubqueries();
@@ -707,9 +610,22 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         return;
     }
 
-    auto root = std::make_unique<TRUVAOTable>(query, *From.front(), requestLive);
-    root->Open();
-    TRUVCursor& cursor = *root->Cursor();
+    auto tableOwner = std::make_unique<TRUVAOTable>(query, *From.front(), requestLive);
+    TRUVAOTable* table = tableOwner.get();
+    std::unique_ptr<TRUVAO> root = std::move(tableOwner);
+    // Whatever happens, the conjuncts placed on the tree go back to WHERE
+    // when the tree goes, so a later run places them again.
+    struct ConditionsBack {
+        std::unique_ptr<TRUVAO>& tree;
+        TRUVExpression* where;
+        ~ConditionsBack()
+        {
+            if (tree != nullptr && where != nullptr)
+                tree->ReturnConditions(*where);
+        }
+    } conditionsBack{root, Where.get()};
+    table->Open();
+    TRUVCursor& cursor = *table->Cursor();
     std::vector<TRUVResultColumn> columns;
     if (grouped)
         RaiseIfGroupColumnMissing([&](const std::string& tableName, const std::string& fieldName) {
@@ -727,7 +643,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     if (!SortIndexName.empty()) {
         if (grouped)
             RaiseNotAvailable("SELECT with ORDER BY INDEX and grouping");
-        root->UseIndex(SortIndexName);
+        table->UseIndex(SortIndexName);
     } else if (!OrderBy.empty()) {
         for (const TRUVSortSpecification& sortItem : OrderBy) {
             sort.Columns.push_back(ResolveSortColumn(cursor, sortItem, columns, visibleCount));
@@ -741,11 +657,14 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
                 fields.push_back(cursor.TableFieldDefs.GetFieldDef(fieldNo)->Name);
         }
         served = !grouped && fields.size() == sort.Columns.size() &&
-                 root->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
+                 table->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
     }
+    // The WHERE conjuncts go to the table operator; one that it cannot
+    // evaluate (a column the table lacks) is not applicable.
     if (Where != nullptr && !Where->IsEmpty()) {
-        RaiseIfNotApplicable(Where->Root, cursor);
-        root->PlaceCondition(Where.get());
+        Where->DistributeConditions(table, false);
+        if (!Where->IsEmpty())
+            throw ERUVException(30144, "Search condition is not applicable");
     }
 
     // Grouping: the GROUP BY columns, the columns read from the table, HAVING.
@@ -766,55 +685,52 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         std::vector<std::string> fields;
         for (const TRUVGroupColumn& column : groupColumns)
             fields.push_back(cursor.TableFieldDefs.GetFieldDef(column.FieldNo)->Name);
-        inputSorted = !fields.empty() && root->UseIndexForOrder(fields, std::vector<bool>(fields.size(), false),
-                                                                std::vector<bool>(fields.size(), false));
+        inputSorted = !fields.empty() && table->UseIndexForOrder(fields, std::vector<bool>(fields.size(), false),
+                                                                 std::vector<bool>(fields.size(), false));
     }
 
-    // Without RequestLive the result is a copy, read under the table's lock.
-    const bool copy = !requestLive || !SelectExpressions.empty() || Distinct || TopCount >= 0 ||
-                      !IntoTableName.empty() || !served || grouped;
-    if (!copy) {
-        std::vector<std::string> tableNames, newNames;
-        for (const TRUVResultColumn& column : columns) {
-            if (column.Hidden)
-                continue;
-            const std::string& tableName = cursor.TableFieldDefs.GetFieldDef(column.SourceFieldNo)->Name;
-            tableNames.push_back(tableName);
-            newNames.push_back(SameNameAscii(tableName, column.DisplayName) ? std::string() : column.DisplayName);
-        }
-        root->SetProjection(tableNames, newNames);
-        readOnlyResult = !requestLive;
-        root_ = std::move(root);
-        return;
-    }
-    TRUVResultTarget target;
-    target.IntoTableName = IntoTableName;
-    target.IntoDatabaseName = IntoDatabaseName;
-    target.IntoMemory = IntoMemory;
-    auto result = std::make_unique<TRUVSelectResult>(query);
-    TRUVCursorRows rows(cursor);
+    // Computed columns read the table operator's rows.
     for (const TRUVResultColumn& column : columns)
         if (column.Expression != nullptr)
-            column.Expression->BindToRecordBuffer(rows.Buffer());
-    std::unique_ptr<TRUVGroupRows> groups;
+            column.Expression->BindToRecordBuffer(table->CursorRows().Buffer());
+    TRUVAOGroupBy* grouping = nullptr;
     if (grouped) {
         if (Having != nullptr) {
             Having->BindToCursor(&cursor);
-            Having->BindToRecordBuffer(rows.Buffer());
+            Having->BindToRecordBuffer(table->CursorRows().Buffer());
         }
-        groups = std::make_unique<TRUVGroupRows>(rows, groupColumns, AggregatedExpressions(SelectExpressions),
-                                                 Having.get(), inputSorted);
+        auto groups = std::make_unique<TRUVAOGroupBy>(std::move(root), groupColumns,
+                                                      AggregatedExpressions(SelectExpressions), Having.get(),
+                                                      inputSorted);
         if (TRUVExprNodeAggregated* countAll = CountAllOnly())
-            groups->SetCountAllShortcut(countAll, [&cursor] { return cursor.GetRecordCount(); });
+            groups->SetCountAllShortcut(countAll);
+        grouping = groups.get();
+        root = std::move(groups);
     }
+    if (TopCount >= 0) {
+        if (root->IsTableOperator)
+            root = std::make_unique<TRUVAOSQLTopRowCount>(std::move(root));
+        root->SetRowLimit(TopFirst, TopCount);
+    }
+    root->SetResultColumns(std::move(columns), served ? TRUVResultSort{} : sort, Distinct);
+    root->SetResultTable(IntoMemory, IntoTableName, IntoDatabaseName);
+
+    // Without RequestLive the result is a copy, read under the table's lock.
     root->LockTables();
-    result->Build(groups != nullptr ? static_cast<TRUVRowSource&>(*groups) : rows, columns,
-                  served ? TRUVResultSort{} : sort, Distinct, TopCount, TopFirst, target);
+    root->Open(true);
     root->UnlockTables();
-    if (groups != nullptr)
-        GroupRowsRead = groups->RowsRead();
-    readOnlyResult = true;
-    result_ = std::move(result);
+    if (grouping != nullptr)
+        GroupRowsRead = grouping->RowsRead();
+    TRUVCursor* resultCursor = root->ResultCursor();
+    if (resultCursor != &cursor) {
+        // A copy: the table is no longer read; its conditions go back to
+        // WHERE for the next run.
+        root->ReleaseInputs(Where.get());
+        readOnlyResult = true;
+    } else {
+        readOnlyResult = !requestLive;
+    }
+    root_ = std::move(root);
 }
 
 namespace {
@@ -995,7 +911,7 @@ TRUVCursor* TRUVSQLSelect::GetResultCursor()
 {
     if (result_ != nullptr)
         return result_->Cursor();
-    return root_ != nullptr ? root_->Cursor() : nullptr;
+    return root_ != nullptr ? root_->ResultCursor() : nullptr;
 }
 
 }  // namespace ruv

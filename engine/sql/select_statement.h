@@ -7,11 +7,14 @@
 // 30428 quoting it, so a misspelt keyword can never turn into an alias that
 // silently drops a condition.
 //
-// Running: a SELECT over one table whose select list names plain columns,
-// without DISTINCT, TOP or INTO and with an ORDER BY that an index of the
-// table serves, is answered by a cursor on the table itself (TRUVAOTable):
-// its WHERE condition is placed on the cursor as a filter whose comparisons
-// with constants become index scan conditions. The cursor is editable when
+// Running: a SELECT over one table builds an operator tree
+// (operator_tree.h): the table operator, grouping above it when grouped,
+// the TOP wrapper when TOP is given. The WHERE conjuncts are placed on the
+// table operator (TRUVExpression::DistributeConditions; one it cannot
+// evaluate raises 30144), which puts them on its cursor as a filter whose
+// comparisons with constants become index scan conditions. A select list of
+// plain columns without DISTINCT, TOP or INTO and with an ORDER BY that an
+// index of the table serves is answered by that cursor itself. The cursor is editable when
 // the query asked for a live result. Computed columns, DISTINCT, TOP, INTO
 // and an ORDER BY that no index serves give a read-only copy instead
 // (select_result.h), read from the same filtered cursor. A FROM clause of
@@ -20,6 +23,7 @@
 // (select_group.h); the result is then a copy too.
 #pragma once
 
+#include "engine/sql/operator_tree.h"
 #include "engine/sql/select_list.h"
 #include "engine/sql/sql_command.h"
 
@@ -72,54 +76,6 @@ public:
     std::unique_ptr<TRUVExpression> OnCondition;
     std::vector<std::string> UsingNames;
     std::vector<std::unique_ptr<TRUVTableReference>> Joins;
-};
-
-// The operator of one table reference: a cursor on the table with the
-// conditions placed on it.
-class TRUVAOTable {
-public:
-    TRUVAOTable(TRUVQuery* query, const TRUVTableReference& reference, bool requestLive);
-    ~TRUVAOTable();
-    TRUVAOTable(const TRUVAOTable&) = delete;
-    TRUVAOTable& operator=(const TRUVAOTable&) = delete;
-
-    // Opens a cursor on the table (the table must exist: 10028 otherwise).
-    void Open();
-    // Shows only these table columns, under the new names (empty: the
-    // column's own name).
-    void SetProjection(const std::vector<std::string>& fieldNames, const std::vector<std::string>& newNames);
-    // Places the condition on the cursor (not owned; it must outlive the
-    // operator). Its comparisons with constants become index scan
-    // conditions of the record search.
-    void PlaceCondition(TRUVExpression* condition);
-    // True when an index of the table orders the records by the fields
-    // (";"-lists of table field names; descending and case-insensitive
-    // ones named in the other two lists); then the cursor uses it.
-    bool UseIndexForOrder(const std::vector<std::string>& fields, const std::vector<bool>& descending,
-                          const std::vector<bool>& caseInsensitive);
-    // Orders the cursor by the named index (11245 when the table has none
-    // of that name).
-    void UseIndex(const std::string& indexName);
-
-    // Holds the table's lock for the statement's reading (a batch update of
-    // the table, which also lets it trust the pages it read) unless the
-    // table is in memory or temporary; UnlockTables (and the destructor)
-    // ends it.
-    void LockTables();
-    void UnlockTables();
-
-    // The table's cursor (nullptr before Open); the operator keeps it.
-    TRUVCursor* Cursor() const { return cursor_.get(); }
-    // Whether the result stays an editable cursor on the table.
-    bool RequestLive;
-
-private:
-    TRUVQuery* query_;
-    std::string databaseName_;  // empty: the query's
-    std::string tableName_;
-    bool inMemory_;
-    bool tableLocked_ = false;
-    std::unique_ptr<TRUVCursor> cursor_;
 };
 
 class TRUVSQLSelect : public TRUVSQLCursorCommand {
@@ -182,9 +138,6 @@ private:
     void ParseOrderBy();
     void RaiseIfInto() const;
 
-    // 30144 "Search condition is not applicable" when a column the WHERE
-    // condition names is not one of the table's.
-    void RaiseIfNotApplicable(TRUVExprNode* node, const TRUVCursor& cursor) const;
     // The result columns in select-list order (expressions bound to the
     // cursor), under unique names: NAME, NAME_1, NAME_2, ...
     void ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultColumn>& columns) const;
@@ -204,7 +157,7 @@ private:
     int32_t ResolveJoinSortColumn(const TRUVJoinRows& join, const TRUVSortSpecification& sortItem,
                                   std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const;
 
-    std::unique_ptr<TRUVAOTable> root_;
+    std::unique_ptr<TRUVAO> root_;
     std::unique_ptr<TRUVSelectResult> result_;
 };
 

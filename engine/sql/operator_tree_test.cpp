@@ -1,0 +1,286 @@
+// Tests of the operator tree without tables: column lookup through the
+// inputs (FindFields), the field node's operator side (BindToAO,
+// CanEvaluateIn, values read through the operator), the placement of WHERE
+// conjuncts on the lowest operator that can evaluate them
+// (DistributeConditions), and the filter and row limit of a wrapper.
+#include "engine/base/errors.h"
+#include "engine/sql/expr_test_support.h"
+#include "engine/sql/expression.h"
+#include "engine/sql/operator_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+using sqltest::IntConst;
+
+// A table operator over integer rows held in memory.
+class MemoryTableOperator : public TRUVAO, public TRUVRowSource {
+public:
+    MemoryTableOperator(const std::string& name, const std::string& alias, const std::vector<std::string>& fields,
+                        std::vector<std::vector<int32_t>> rows)
+        : rows_(std::move(rows))
+    {
+        IsTableOperator = true;
+        TableName = name;
+        TableAlias = alias;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            TRUVFieldLink link;
+            link.Name = fields[i];
+            link.TableName = name;
+            link.TableAlias = alias;
+            link.DataType = AdvancedType::Integer;
+            link.SourceFieldNo = static_cast<int32_t>(i);
+            link.Hidden = true;
+            FieldLinks.push_back(link);
+        }
+    }
+
+    int32_t FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
+                       std::vector<int32_t>* found, bool unhide) override
+    {
+        if (!tableName.empty() && tableName != TableName && tableName != TableAlias)
+            return 0;
+        for (size_t i = 0; i < FieldLinks.size(); ++i) {
+            if (FieldLinks[i].Name != fieldName)
+                continue;
+            if (found != nullptr)
+                found->push_back(static_cast<int32_t>(i));
+            if (unhide && !keepHidden)
+                FieldLinks[i].Hidden = false;
+            return 1;
+        }
+        return 0;
+    }
+    void GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool, bool) override
+    {
+        ReadField(0, fieldNo, value);
+    }
+    TRUVRowSource& Rows() override { return *this; }
+
+    bool Next() override { return ++current_ < static_cast<int32_t>(rows_.size()); }
+    void ReadField(int32_t, int32_t fieldNo, TRUVVariant& value) override
+    {
+        value.Clear(BaseType::Int32);
+        value.SetAsInteger(rows_[static_cast<size_t>(current_)][static_cast<size_t>(fieldNo)]);
+    }
+    void SaveRow(std::string&) const override {}
+    void RestoreRow(const std::string&) override {}
+    void SetNullRow() override {}
+
+    int32_t current_ = -1;
+
+private:
+    std::vector<std::vector<int32_t>> rows_;
+};
+
+// An operator over two inputs that lets conditions into the sides its kind
+// allows (as the joins do: LEFT only into the left input, FULL into none).
+class TwoInputOperator : public TRUVAO {
+public:
+    TwoInputOperator(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right, bool leftOpen, bool rightOpen)
+        : TRUVAO(std::move(left), std::move(right)), leftOpen_(leftOpen), rightOpen_(rightOpen)
+    {
+        for (TRUVAO* input : {Left(), Right()})
+            for (size_t i = 0; i < input->FieldLinks.size(); ++i) {
+                TRUVFieldLink link = input->FieldLinks[i];
+                link.SourceOperator = input;
+                link.SourceFieldNo = static_cast<int32_t>(i);
+                FieldLinks.push_back(link);
+            }
+    }
+    bool ConditionsMayEnter(bool leftInput) const override { return leftInput ? leftOpen_ : rightOpen_; }
+
+private:
+    bool leftOpen_;
+    bool rightOpen_;
+};
+
+TRUVExprNodeField* Column(const std::string& table, const std::string& name)
+{
+    return new TRUVExprNodeField(nullptr, table, name);
+}
+
+TRUVExprNode* Greater(TRUVExprNode* left, TRUVExprNode* right)
+{
+    return new TRUVExprNodeComparison(ExprOp::Greater, left, right, true, false, false);
+}
+
+// "x > 0" over a column, as a conjunct.
+TRUVExprNode* Positive(const std::string& table, const std::string& name)
+{
+    return Greater(Column(table, name), IntConst(0));
+}
+
+std::unique_ptr<TRUVExpression> Conjunction(std::vector<TRUVExprNode*> conjuncts)
+{
+    auto expression = std::make_unique<TRUVExpression>();
+    for (TRUVExprNode* node : conjuncts)
+        expression->AddCondition(node);
+    return expression;
+}
+
+int32_t ConjunctCount(const TRUVExpression* expression)
+{
+    if (expression == nullptr || expression->IsEmpty())
+        return 0;
+    return expression->Root->Operator == ExprOp::And ? expression->Root->ChildCount() : 1;
+}
+
+std::unique_ptr<MemoryTableOperator> TableA()
+{
+    return std::make_unique<MemoryTableOperator>("A", "X", std::vector<std::string>{"ID", "P"},
+                                                 std::vector<std::vector<int32_t>>{{1, 5}, {2, -1}, {3, 7}});
+}
+
+std::unique_ptr<MemoryTableOperator> TableB()
+{
+    return std::make_unique<MemoryTableOperator>("B", "", std::vector<std::string>{"ID", "Q"},
+                                                 std::vector<std::vector<int32_t>>{{1, 0}});
+}
+
+TEST(OperatorTree, FindFieldsResolvesThroughTheInputsAndCountsAmbiguity)
+{
+    TwoInputOperator both(TableA(), TableB(), true, true);
+    struct FindCase {
+        const char* table;
+        const char* field;
+        int32_t count;
+    } cases[] = {
+        {"", "P", 1}, {"", "Q", 1}, {"", "ID", 2}, {"A", "ID", 1}, {"X", "ID", 1}, {"B", "ID", 1},
+        {"C", "ID", 0}, {"", "ZZ", 0},
+    };
+    for (const FindCase& row : cases) {
+        SCOPED_TRACE(std::string(row.table) + "." + row.field);
+        std::vector<int32_t> found;
+        EXPECT_EQ(both.FindFields(row.field, row.table, false, &found, false), row.count);
+    }
+    // The own link reading the right input's Q is link 3; finding it unhides
+    // it in both operators.
+    std::vector<int32_t> found;
+    ASSERT_EQ(both.FindFields("Q", "", false, &found, true), 1);
+    ASSERT_EQ(found, std::vector<int32_t>{3});
+    EXPECT_FALSE(both.FieldLinks[3].Hidden);
+    EXPECT_FALSE(both.Right()->FieldLinks[1].Hidden);
+    EXPECT_TRUE(both.FieldLinks[1].Hidden);
+}
+
+TEST(OperatorTree, TheFieldNodeReadsThroughItsOperator)
+{
+    TwoInputOperator both(TableA(), TableB(), true, true);
+    TRUVExprNodeField* p = Column("", "P");
+    EXPECT_TRUE(p->CanEvaluateIn(&both));
+    EXPECT_FALSE(p->CanEvaluateIn(nullptr));
+    p->BindToAO(&both);
+    EXPECT_EQ(p->FieldNo, 1);
+    EXPECT_EQ(p->GetDataType(), AdvancedType::Integer);
+    auto* a = static_cast<MemoryTableOperator*>(both.Left());
+    a->current_ = 2;
+    EXPECT_EQ(p->GetValue().GetAsInteger(), 7);
+    delete p;
+
+    // An ambiguous or unknown column cannot be evaluated there; binding it raises 30197.
+    for (const char* name : {"ID", "ZZ"}) {
+        SCOPED_TRACE(name);
+        TRUVExprNodeField node(nullptr, "", name);
+        EXPECT_FALSE(node.CanEvaluateIn(&both));
+        try {
+            node.BindToAO(&both);
+            ADD_FAILURE() << "bound";
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), 30197);
+        }
+    }
+    // Unbound, or bound to no operator: 30196.
+    TRUVExprNodeField loose(nullptr, "", "P");
+    loose.BindToAO(nullptr);
+    try {
+        loose.GetValue();
+        ADD_FAILURE() << "read";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 30196);
+    }
+}
+
+TEST(OperatorTree, ConditionsSettleOnTheLowestOperatorThatCanEvaluateThem)
+{
+    struct PlacementCase {
+        const char* what;
+        bool leftOpen, rightOpen;
+        int32_t onLeft, onRight, onTop, left;
+    } cases[] = {
+        // a.p > 0, b.q > 0, a.id > b.id (both sides), zz > 0 (nowhere)
+        {"inner: each side takes its own", true, true, 1, 1, 1, 1},
+        {"LEFT: only the left input", true, false, 1, 0, 2, 1},
+        {"RIGHT: only the right input", false, true, 0, 1, 2, 1},
+        {"FULL: neither input", false, false, 0, 0, 3, 1},
+    };
+    for (const PlacementCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        TwoInputOperator top(TableA(), TableB(), row.leftOpen, row.rightOpen);
+        std::unique_ptr<TRUVExpression> where =
+            Conjunction({Positive("X", "P"), Positive("B", "Q"), Greater(Column("A", "ID"), Column("B", "ID")),
+                         Positive("", "ZZ")});
+        where->DistributeConditions(&top, false);
+        EXPECT_EQ(ConjunctCount(top.Left()->FilterCondition()), row.onLeft);
+        EXPECT_EQ(ConjunctCount(top.Right()->FilterCondition()), row.onRight);
+        EXPECT_EQ(ConjunctCount(top.FilterCondition()), row.onTop);
+        EXPECT_EQ(ConjunctCount(where.get()), row.left);  // zz > 0: not applicable
+
+        // Given back, every conjunct is in WHERE again.
+        top.ReturnConditions(*where);
+        EXPECT_EQ(ConjunctCount(where.get()), 4);
+        EXPECT_EQ(top.FilterCondition(), nullptr);
+    }
+}
+
+TEST(OperatorTree, ALaterPassJoinsTheConjunctsPlacedEarlier)
+{
+    std::unique_ptr<MemoryTableOperator> table = TableA();
+    std::unique_ptr<TRUVExpression> first = Conjunction({Positive("", "P")});
+    first->DistributeConditions(table.get(), false);
+    EXPECT_TRUE(first->IsEmpty());
+    std::unique_ptr<TRUVExpression> second = Conjunction({Positive("", "ID"), Positive("", "P")});
+    second->DistributeConditions(table.get(), false);
+    EXPECT_TRUE(second->IsEmpty());
+    EXPECT_EQ(ConjunctCount(table->FilterCondition()), 3);
+
+    // HAVING stays on the operator it is placed on, never in its inputs.
+    TwoInputOperator top(TableA(), TableB(), true, true);
+    std::unique_ptr<TRUVExpression> having = Conjunction({Positive("", "P")});
+    having->DistributeConditions(&top, true);
+    EXPECT_EQ(ConjunctCount(top.FilterCondition()), 1);
+    EXPECT_EQ(top.Left()->FilterCondition(), nullptr);
+}
+
+TEST(OperatorTree, AWrapperTestsItsFilterOnEachRowItDelivers)
+{
+    auto wrapper = std::make_unique<TRUVAOSQLTopRowCount>(TableA());
+    std::unique_ptr<TRUVExpression> where = Conjunction({Positive("", "P")});
+    // Placed on the wrapper itself (HAVING-like), it is read through the
+    // wrapper's links.
+    where->DistributeConditions(wrapper.get(), true);
+    ASSERT_TRUE(where->IsEmpty());
+    wrapper->Open(false);
+    TRUVRowSource& rows = wrapper->Rows();
+    std::vector<int32_t> ids;
+    TRUVVariant value;
+    while (rows.Next()) {
+        rows.ReadField(0, 0, value);
+        ids.push_back(value.GetAsInteger());
+    }
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 3}));
+
+    // SetRowLimit: a negative first row is the first.
+    wrapper->SetRowLimit(-1, 2);
+    EXPECT_EQ(wrapper->TopFirstRow, 1);
+    EXPECT_EQ(wrapper->TopRowCount, 2);
+}
+
+}  // namespace
+}  // namespace ruv
