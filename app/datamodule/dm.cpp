@@ -18,7 +18,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTimer>
+#include <QWidget>
 
 
 Tdm* dm = nullptr;
@@ -79,6 +81,7 @@ Tdm::Tdm(QObject* Owner)
     dm = this;
     SetSectionHost(this);
     makeDatabaseObjects();
+    makeActions();
     SetDefaultOptions(Options);
     CustomFolderIcons.assign(kCustomFolderIconSize, 0);
     CustomFolderIcons[0] = -1;
@@ -231,6 +234,9 @@ void Tdm::LoadImageLists()
 
 Tdm::~Tdm()
 {
+    for (const QPointer<QWidget>& window : std::as_const(FToolWindows))
+        delete window.data();
+    FToolWindows.clear();
     destroyDatabaseObjects();
     if (dm == this)
         dm = nullptr;

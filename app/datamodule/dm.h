@@ -14,7 +14,9 @@
 #include "foundation/forms/section/section_host.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QTimer;
 class TVelmDB;
 class TVelmDBTable;
@@ -182,10 +185,32 @@ public:
     // is left as it is. Throws EResNotFound when the program lacks a picture.
     void LoadImageLists();
 
+    // ---- The action list (dm_actions.cpp). Each subsystem adds its own
+    // actions with its slice; the windows find them by name (Action).
+    // Tools: "Encrypt Files..." and "Decrypt Files..." show TEncryptFilesForm
+    // and TDecryptFilesForm, made on first use through the factory the
+    // program registered (tool_windows.h), modeless and kept until the data
+    // module goes. Disabled while no factory is registered.
+    QAction* actEncryptFiles = nullptr;
+    QAction* actDecryptFiles = nullptr;
+    // The shared "Tools" submenu every window shows: its items in order, the
+    // actions above where they exist, disabled entries for the tools whose
+    // subsystems have not come yet.
+    QMenu* ToolsSubmenuItem = nullptr;
+    QList<QAction*> ActionList() const;
+    // Shows the tool window of ClassName, made on first use; null when the
+    // program registered none.
+    QWidget* ShowToolWindow(const QString& ClassName);
+    // The tool window of ClassName made so far, or null.
+    QWidget* ToolWindow(const QString& ClassName) const { return FToolWindows.value(ClassName); }
+    // Enables the tool actions whose windows are registered.
+    void UpdateToolActions();
+
     // ---- The section windows' side (TSectionHost). The values below are
     // held here until the slices that own them (sections, users, databases)
-    // take them over; the data module's actions come with their own slices,
-    // so Action answers null and the windows show disabled stand-ins.
+    // take them over. Action answers the action list's actions by name and
+    // the Tools submenu's action for "ToolsSubmenuItem"; for any other name
+    // null, and the windows show a disabled stand-in.
     int CurrentSection() const override { return FCurrentSection; }
     void SetCurrentSection(int Value) { FCurrentSection = Value; }
     int FormsMode() const override { return FFormsMode; }
@@ -221,7 +246,7 @@ public:
     int CurrentUserId() const { return FCurrentUserId; }
     void SetCurrentUserId(int Value) { FCurrentUserId = Value; }
     TSectionImageLists ImageLists() const override;
-    QAction* Action(const QString&) const override { return nullptr; }
+    QAction* Action(const QString& Name) const override;
     QString GetCurrentItemURL(bool) override { return {}; }
     void CustomizeMainToolbar(QToolBar*) override {}
     void CustomizeSectionToolbar(QToolBar*) override {}
@@ -261,11 +286,14 @@ public:
 
 private:
     void makeDatabaseObjects();
+    void makeActions();
     void loadStampFormats();
     void loadSpamLists();
     void destroyDatabaseObjects();
 
     QString FDatabaseName;
+    QHash<QString, QPointer<QWidget>> FToolWindows;
+    std::unique_ptr<QMenu> FToolsMenu;
     int FCurrentUserId = 0;
     int FCurrentSection = 0;
     int FFormsMode = 0;

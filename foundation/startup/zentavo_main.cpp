@@ -6,6 +6,7 @@
 #include "foundation/startup/zentavo_main.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/tool_windows.h"
 #include "app/splash/splash_form.h"
 #include "engine/components/session.h"
 #include "foundation/appstate/app_state.h"
@@ -19,6 +20,7 @@
 #include "platform/desktop/mail_client.h"
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
+#include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/minibar/small_main.h"
 
 #include <QApplication>
@@ -189,6 +191,12 @@ bool IsUserAdmin()
     return IsRunningAsRoot();
 }
 
+void RegisterToolWindows()
+{
+    RegisterToolWindow(QStringLiteral("TEncryptFilesForm"), [] { return new TEncryptFilesForm(MainSettingsFile()); });
+    RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), [] { return new TDecryptFilesForm(MainSettingsFile()); });
+}
+
 void RegisterAsDefaultMailClient()
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
@@ -252,6 +260,7 @@ int ZentavoMain(int argc, char** argv)
     struct EngineStop {
         ~EngineStop() { ruv::StopDatabaseEngine(); }
     } engineStop;
+    RegisterToolWindows();
     auto dataModule = std::make_unique<Tdm>();
     report("data module created");
     auto mainForm = std::make_unique<TSmallMain>();

@@ -32,6 +32,11 @@ bool IsUserAdmin();
 // default mail client, and registers it on consent. Never asks when it already is.
 void RegisterAsDefaultMailClient();
 
+// Registers the tool windows the data module's actions show (the encryption
+// and decryption windows), each keeping its settings in the settings file.
+// ZentavoMain does it before the data module is created.
+void RegisterToolWindows();
+
 // Observation points of the start-up, for hosts that run it (tests). Each is
 // optional; events are "splash shown", "data module created", "main form
 // created", "loop ended", "main form destroyed", "data module destroyed",

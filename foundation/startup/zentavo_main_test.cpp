@@ -3,13 +3,16 @@
 // and, with two real processes, the hand-over of a later start's arguments.
 #include "foundation/startup/zentavo_main.h"
 
+#include "app/datamodule/dm.h"
 #include "app/splash/splash_form.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/utils/locale_dates.h"
 #include "platform/folders/folders.h"
+#include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/minibar/small_main.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -72,6 +75,7 @@ protected:
         int code = -1;
         QStringList events, dialogs;
         bool splashAtMainForm = false, splashVisibleAtMainForm = false;
+        bool encryptEnabledAtMainForm = false;
         Qt::LayoutDirection direction = Qt::LeftToRight;
         QStringList received;
         QByteArray settingsAtMainForm;  // the settings file when the MiniBar opened
@@ -92,6 +96,7 @@ protected:
         hooks.onMainFormCreated = [&](TSmallMain& m) {
             run.splashAtMainForm = SplashForm() != nullptr;
             run.splashVisibleAtMainForm = SplashVisible;
+            run.encryptEnabledAtMainForm = dm && dm->actEncryptFiles->isEnabled();
             run.direction = QGuiApplication::layoutDirection();
             run.settingsAtMainForm = settingsText();
             m.OnRemoteParams = [&run, &m](const QStringList& a, const std::vector<TRemoteAction>&) {
@@ -137,12 +142,35 @@ TEST_F(StartupTest, CreatesAndDestroysInOrderAndLeavesLastParams)
                                        "main form destroyed", "data module destroyed", "splash closed",
                                        "instance released"}));
     EXPECT_EQ(run.received, (QStringList{"a note.ztn", "-go", "task://id.3"}));
+    EXPECT_TRUE(run.encryptEnabledAtMainForm);
     EXPECT_TRUE(run.settingsAtMainForm.contains("LastParams=a note.ztn -go task://id.3"));
     // The data module's save at exit drops a pending command line.
     EXPECT_TRUE(settingsText().contains("LastParams="));
     EXPECT_FALSE(settingsText().contains("LastParams=a note"));
     EXPECT_FALSE(SplashVisible);
     EXPECT_EQ(SplashForm(), nullptr);
+}
+
+TEST_F(StartupTest, TheDataModulesToolActionsShowTheEncryptionWindows)
+{
+    RegisterToolWindows();
+    Tdm module;
+    module.actEncryptFiles->activate(QAction::Trigger);
+    module.actDecryptFiles->activate(QAction::Trigger);
+    auto* encrypt = dynamic_cast<TEncryptFilesForm*>(module.ToolWindow("TEncryptFilesForm"));
+    auto* decrypt = dynamic_cast<TDecryptFilesForm*>(module.ToolWindow("TDecryptFilesForm"));
+    ASSERT_NE(encrypt, nullptr);
+    ASSERT_NE(decrypt, nullptr);
+    EXPECT_TRUE(encrypt->isVisible());
+    EXPECT_TRUE(decrypt->isVisible());
+    EXPECT_FALSE(encrypt->isModal());
+    EXPECT_EQ(encrypt->windowTitle(), QStringLiteral("Encrypt Files"));
+    // Closing keeps the window and writes its section of the settings file.
+    encrypt->close();
+    EXPECT_TRUE(settingsText().contains("[EncryptFiles]")) << settingsText().constData();
+    module.actEncryptFiles->activate(QAction::Trigger);
+    EXPECT_EQ(module.ToolWindow("TEncryptFilesForm"), encrypt);
+    EXPECT_TRUE(encrypt->isVisible());
 }
 
 TEST_F(StartupTest, DateTextsFollowTheUsersLocale)

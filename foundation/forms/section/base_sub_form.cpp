@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -301,7 +302,25 @@ void TBaseSubForm::buildMenus()
     QMenu* tools = FMenuBar->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("smTools"));
     tools->addSeparator();
-    tools->addAction(module("ToolsSubmenuItem", "(tools)"));
+    // The data module's shared "Tools" submenu shows its items here, taken
+    // afresh each time the menu opens.
+    QAction* shared = host() ? host()->Action(QStringLiteral("ToolsSubmenuItem")) : nullptr;
+    if (QMenu* sharedMenu = shared ? shared->menu<QMenu*>() : nullptr) {
+        const QPointer<QMenu> source(sharedMenu);
+        auto fill = [tools, source] {
+            const QList<QAction*> items = tools->actions();
+            for (int i = 1; i < items.size(); ++i)
+                tools->removeAction(items.at(i));
+            if (!source)
+                return;
+            Q_EMIT source->aboutToShow();  // the data module's update of its items
+            tools->addActions(source->actions());
+        };
+        fill();
+        connect(tools, &QMenu::aboutToShow, this, fill);
+    } else {
+        tools->addAction(module("ToolsSubmenuItem", "(tools)"));
+    }
 
     QMenu* help = FMenuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("smHelp"));
@@ -400,7 +419,7 @@ void TBaseSubForm::buildToolbars()
     FMain->addAction(module("actLaunchIconLibrary", "Manage Icon Library"));
     FMain->addAction(module("actLaunchFilesExplorer", "Files Explorer"));
     FMain->addAction(module("actPasswordGenerator", "Password Generator"));
-    FMain->addAction(module("actExpressionCalculator", "Expression Calculator"));
+    FMain->addAction(module("actShowCalculator", "Expression Calculator"));
     FMain->addAction(module("actLaunchCommonPhrases", "Manage Quotes and Phrases"));
     FMain->addAction(module("actLaunchQuerySearcher", "Database Search"));
     FMain->addAction(module("actSettings", "Settings and Preferences"));

@@ -381,6 +381,41 @@ TEST_F(BaseSubForm, MenusAndToolbarsInOrder)
               QStringLiteral("Copies the current record's internal URL for making a hyperlink"));
 }
 
+TEST_F(BaseSubForm, TheDataModulesActionsAndToolsItemsReplaceTheStandIns)
+{
+    QAction calculator(QStringLiteral("Expression Calculator"));
+    QMenu shared(QStringLiteral("Tools"));
+    QAction* encrypt = shared.addAction(QStringLiteral("Encrypt Files..."));
+    int updates = 0;
+    QObject::connect(&shared, &QMenu::aboutToShow, [&] { ++updates; });
+    host.actions.insert(QStringLiteral("actShowCalculator"), &calculator);
+    host.actions.insert(QStringLiteral("ToolsSubmenuItem"), shared.menuAction());
+    TBaseSubForm form;
+    EXPECT_TRUE(form.tbMain()->actions().contains(&calculator));
+    QMenu* tools = nullptr;
+    for (QAction* action : form.tbMainMenu()->actions())
+        if (action->text() == QLatin1String("&Tools"))
+            tools = action->menu<QMenu*>();
+    ASSERT_NE(tools, nullptr);
+    // A separator, then the shared submenu's items, taken again on opening.
+    ASSERT_EQ(tools->actions().size(), 2);
+    EXPECT_TRUE(tools->actions()[0]->isSeparator());
+    EXPECT_EQ(tools->actions()[1], encrypt);
+    QAction* decrypt = shared.addAction(QStringLiteral("Decrypt Files..."));
+    const int before = updates;
+    Q_EMIT tools->aboutToShow();
+    EXPECT_EQ(updates, before + 1);
+    EXPECT_EQ(tools->actions(), (QList<QAction*>{tools->actions()[0], encrypt, decrypt}));
+}
+
+TEST_F(BaseSubForm, ToolsMenuShowsAStandInWithoutTheSharedSubmenu)
+{
+    TBaseSubForm form;
+    QAction* standIn = form.FindAction(QStringLiteral("(tools)"));
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_FALSE(standIn->isEnabled());
+}
+
 TEST_F(BaseSubForm, FormsModeDecidesTheWindowAndClosing)
 {
     QWidget owner;

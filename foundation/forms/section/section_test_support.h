@@ -63,7 +63,9 @@ public:
         return {&self->small,  &self->sectionsSmall, &self->sectionsMedium, &self->sectionsLarge,
                 &self->main16, &self->main24,        &self->main32,         &self->users};
     }
-    QAction* Action(const QString&) const override { return nullptr; }
+    // The data module's actions the test hands the window, by name.
+    QHash<QString, QAction*> actions;
+    QAction* Action(const QString& Name) const override { return actions.value(Name); }
     QString GetCurrentItemURL(bool WithName) override
     {
         if (url.isEmpty())

@@ -1,0 +1,128 @@
+// The data module's action list and the shared "Tools" submenu (see dm.h).
+#include "app/datamodule/dm.h"
+
+#include "app/datamodule/tool_windows.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+namespace {
+
+// The "Tools" submenu in order: the action that carries an item, or the
+// caption of an item whose subsystem has not come yet (shown disabled).
+struct TToolsItem {
+    const char* caption;
+    const char* action;  // null: a submenu of another subsystem
+};
+
+const TToolsItem kToolsItems[] = {
+    {"Do Not Disturb", "actDoNotDisturb"},
+    {"Settings and Preferences", "actSettings"},
+    {"Edit Mailer Message Defaults", nullptr},
+    {"Edit Contact Defaults", nullptr},
+    {"Edit Note Editor Defaults", nullptr},
+    {"Edit Mailer White List", nullptr},
+    {"Edit Black List", nullptr},
+    {"Windows Internet Settings", "actIESettings"},
+    {"Clear Download Cache", "actClearDownloadCache"},
+    {"Run Report...", nullptr},
+    {"Admin", nullptr},
+    {"Database Search", "actLaunchQuerySearcher"},
+    {"Manage Quotes and Phrases", "actLaunchCommonPhrases"},
+    {"Manage Icon Library", "actLaunchIconLibrary"},
+    {"zt-Browser", "actLaunchZtBrowser"},
+    {"Files Explorer", "actLaunchFilesExplorer"},
+    {"Encrypt Files...", "actEncryptFiles"},
+    {"Decrypt Files...", "actDecryptFiles"},
+    {"Archive Files...", "actBackupFiles"},
+    {"Password Generator", "actPasswordGenerator"},
+    {"Expression Calculator", "actShowCalculator"},
+    {"Manage Types, Categories, Flags", nullptr},
+};
+
+// The window class each tool action shows.
+const struct {
+    const char* action;
+    const char* windowClass;
+} kToolWindowActions[] = {
+    {"actEncryptFiles", "TEncryptFilesForm"},
+    {"actDecryptFiles", "TDecryptFilesForm"},
+};
+
+}  // namespace
+
+void Tdm::makeActions()
+{
+    auto make = [this](const char* name, const char* category, const char* caption, const char* hint) {
+        auto* action = new QAction(QString::fromLatin1(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setProperty("category", QString::fromLatin1(category));
+        action->setToolTip(QString::fromLatin1(hint));
+        action->setStatusTip(QString::fromLatin1(hint));
+        return action;
+    };
+    actEncryptFiles = make("actEncryptFiles", "Tools", "Encrypt Files...", "Encrypt Files...");
+    actDecryptFiles = make("actDecryptFiles", "Tools", "Decrypt Files...", "Decrypt Files...");
+    for (const auto& tool : kToolWindowActions) {
+        QAction* action = Action(QString::fromLatin1(tool.action));
+        const QString windowClass = QString::fromLatin1(tool.windowClass);
+        connect(action, &QAction::triggered, this, [this, windowClass] { ShowToolWindow(windowClass); });
+    }
+    UpdateToolActions();
+
+    FToolsMenu = std::make_unique<QMenu>(QStringLiteral("Tools"));
+    ToolsSubmenuItem = FToolsMenu.get();
+    ToolsSubmenuItem->setObjectName(QStringLiteral("ToolsSubmenuItem"));
+    ToolsSubmenuItem->menuAction()->setObjectName(QStringLiteral("ToolsSubmenuItem"));
+    for (const TToolsItem& item : kToolsItems) {
+        QAction* action = item.action ? Action(QString::fromLatin1(item.action)) : nullptr;
+        if (!action) {
+            action = new QAction(QString::fromLatin1(item.caption), ToolsSubmenuItem);
+            if (item.action)
+                action->setObjectName(QString::fromLatin1(item.action));
+            action->setEnabled(false);
+        }
+        ToolsSubmenuItem->addAction(action);
+    }
+    connect(ToolsSubmenuItem, &QMenu::aboutToShow, this, [this] { UpdateToolActions(); });
+}
+
+QList<QAction*> Tdm::ActionList() const { return {actEncryptFiles, actDecryptFiles}; }
+
+QAction* Tdm::Action(const QString& Name) const
+{
+    if (Name == QLatin1String("ToolsSubmenuItem"))
+        return ToolsSubmenuItem ? ToolsSubmenuItem->menuAction() : nullptr;
+    for (QAction* action : ActionList())
+        if (action && action->objectName() == Name)
+            return action;
+    return nullptr;
+}
+
+void Tdm::UpdateToolActions()
+{
+    for (const auto& tool : kToolWindowActions)
+        if (QAction* action = Action(QString::fromLatin1(tool.action)))
+            action->setEnabled(IsToolWindowRegistered(QString::fromLatin1(tool.windowClass)));
+}
+
+QWidget* Tdm::ShowToolWindow(const QString& ClassName)
+{
+    QPointer<QWidget>& window = FToolWindows[ClassName];
+    if (!window) {
+        // A top-level window of its own with its own taskbar entry; it
+        // lives, hidden when closed, until the data module goes.
+        window = MakeToolWindow(ClassName);
+        if (!window) {
+            FToolWindows.remove(ClassName);
+            return nullptr;
+        }
+    }
+    window->show();
+    if (window->isMinimized())
+        window->showNormal();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
