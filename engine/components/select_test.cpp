@@ -469,7 +469,13 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a, d.k, f.id FROM t FULL JOIN d ON t.a = d.k LEFT JOIN f ON t.a = f.k WHERE d.k > 1", "a,k,id|3,3,-|3,3,-|2,2,-"},
     // Nested inner joins read as one chain.
     {"SELECT t.c, d.s, f.id FROM t JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "c,s,id|two,a,7|two,a,7|two,A,7"},
-    {"SELECT t.a FROM t LEFT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "!30420"},
+    // A LEFT joined group delivers its tables NULL together; the outer ON of
+    // a group with LEFT joins holds after their NULL rows.
+    {"SELECT t.a, d.s, f.id FROM t LEFT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "a,s,id|3,-,-|1,a,7|1,a,7|1,A,7|-,-,-|2,-,-"},
+    {"SELECT t.a, d.s, f.id FROM t JOIN (d LEFT JOIN f ON d.k = f.k) ON (t.a = d.k AND f.id IS NULL)", "a,s,id|2,b,-|3,-,-|3,-,-"},
+    {"SELECT t.a FROM t RIGHT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "!30420"},
+    {"SELECT t.a FROM t LEFT JOIN (d LEFT JOIN f ON d.k = f.k) ON t.a = d.k", "!30420"},
+    {"SELECT t.a FROM t JOIN (d LEFT JOIN f ON d.k = f.k) ON t.a = d.k RIGHT JOIN e ON e.k = t.a", "!30420"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30144"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k AND zz = 1", "!30115"},
 };

@@ -85,6 +85,12 @@ struct TRUVJoinRows::Table {
     bool Probing = false;
     bool Matched = false;
     bool NullDone = false;
+    // A LEFT joined nested group: its first table knows the last
+    // (GroupLast), the others the first (GroupHead); while GroupNull is set
+    // every table of the group delivers one NULL row.
+    int32_t GroupHead = -1;
+    int32_t GroupLast = -1;
+    bool GroupNull = false;
 
     ~Table()
     {
@@ -325,9 +331,14 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
     where_ = where;
     // The chain: each reference of the comma list, with its joins.
     std::vector<const TRUVTableReference*> joined;
-    // Nested inner joins, "a JOIN (b JOIN c ON ...) ON ...": (the nested
-    // group's first table, its last table) in the chain.
-    std::vector<std::pair<int32_t, int32_t>> nestedGroups;
+    // Nested joins, "a JOIN (b JOIN c ON ...) ON ...": the nested group's
+    // first and last table in the chain, whether it is LEFT joined, whether
+    // it holds LEFT joins.
+    struct NestedGroup {
+        int32_t Head, Last;
+        bool OuterLeft, InnerLeft;
+    };
+    std::vector<NestedGroup> nestedGroups;
     auto addPlain = [&](const TRUVTableReference& join) {
         TRUVTableReference plain;
         plain.DatabaseName = join.DatabaseName;
@@ -346,29 +357,49 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                 addPlain(*join);
                 continue;
             }
-            // Only inner joins with ON conditions nest, one level deep: they
-            // read as one chain, the outer ON tested once the whole group is
-            // read (its conjuncts of the tables up to the group's first
-            // table stay with that table).
-            const bool inner = join->JoinType == JoinKind::Inner && !join->Natural && join->UsingNames.empty() &&
-                               join->OnCondition != nullptr;
-            bool nestedInner = inner;
-            for (const auto& nested : join->Joins)
-                nestedInner = nestedInner && nested->JoinType == JoinKind::Inner && !nested->Natural &&
-                              nested->UsingNames.empty() && nested->OnCondition != nullptr && nested->Joins.empty();
-            if (!nestedInner)
-                throw ERUVException(30420, "Error - the SELECT with a nested join other than inner joins with ON "
-                                           "conditions statement is not available yet");
+            // Joins with ON conditions nest, one level deep, and read as one
+            // chain: an inner or LEFT join of a group of inner joins, or an
+            // inner join of a group of inner and LEFT joins. The outer ON's
+            // conjuncts of the tables up to the group's first table stay
+            // with that table; the others are tested once the whole group is
+            // read. A LEFT joined group delivers its tables NULL together
+            // when no whole row of it matches.
+            const auto withOn = [](const TRUVTableReference& reference) {
+                return !reference.Natural && reference.UsingNames.empty() && reference.OnCondition != nullptr;
+            };
+            const bool outerLeft = join->JoinType == JoinKind::Left;
+            bool nestable = (join->JoinType == JoinKind::Inner || outerLeft) && withOn(*join);
+            bool innerLeft = false;
+            for (const auto& nested : join->Joins) {
+                innerLeft = innerLeft || nested->JoinType == JoinKind::Left;
+                nestable = nestable && withOn(*nested) && nested->Joins.empty() &&
+                           (nested->JoinType == JoinKind::Inner || (nested->JoinType == JoinKind::Left && !outerLeft));
+            }
+            if (!nestable)
+                throw ERUVException(30420, "Error - the SELECT with a nested join other than inner or LEFT joins "
+                                           "with ON conditions statement is not available yet");
             const auto head = static_cast<int32_t>(tables_.size());
             addPlain(*join);
             for (const auto& nested : join->Joins)
                 addPlain(*nested);
-            nestedGroups.emplace_back(head, static_cast<int32_t>(tables_.size()) - 1);
+            nestedGroups.push_back({head, static_cast<int32_t>(tables_.size()) - 1, outerLeft, innerLeft});
         }
     }
-    for (const auto& [head, last] : nestedGroups) {
+    for (const NestedGroup& group : nestedGroups) {
+        const int32_t head = group.Head;
         TRUVExpression& outer = *joined[static_cast<size_t>(head)]->OnCondition;
-        TRUVExpression& target = *joined[static_cast<size_t>(last)]->OnCondition;
+        // With LEFT joins in the group, after the NULL rows they deliver.
+        if (group.InnerLeft && groupFilter_ == nullptr)
+            groupFilter_ = std::make_unique<TRUVExpression>();
+        TRUVExpression& target =
+            group.InnerLeft ? *groupFilter_ : *joined[static_cast<size_t>(group.Last)]->OnCondition;
+        if (group.OuterLeft) {
+            for (int32_t t = head + 1; t <= group.Last; ++t) {
+                tables_[static_cast<size_t>(t)]->NullSide = true;
+                tables_[static_cast<size_t>(t)]->GroupHead = head;
+            }
+            tables_[static_cast<size_t>(head)]->GroupLast = group.Last;
+        }
         const uint64_t upToHead = head + 1 >= 64 ? ~uint64_t(0) : (uint64_t(1) << (head + 1)) - 1;
         for (TRUVExprNode* node : TakeConjuncts(outer)) {
             uint64_t tables = 0;
@@ -402,6 +433,11 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
             tables_[0]->JoinType = JoinKind::Left;
             tables_[0]->NullSide = true;
             table.JoinType = JoinKind::Inner;
+        } else if ((table.JoinType == JoinKind::Right || table.JoinType == JoinKind::Full) && groupFilter_ != nullptr) {
+            // (A group's conditions are tested on whole rows, which the
+            // unmatched rows are not.)
+            throw ERUVException(30420, "Error - the SELECT with a RIGHT or FULL join after a nested LEFT join "
+                                       "statement is not available yet");
         } else if (table.JoinType == JoinKind::Right || table.JoinType == JoinKind::Full) {
             // The rows of the tables before it joined to it (inner for
             // RIGHT, left for FULL), then its rows that matched none, every
@@ -529,6 +565,8 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         }
         Bind(*where_);
     }
+    if (groupFilter_ != nullptr)
+        Bind(*groupFilter_);
     ChooseDrivingSide();
     for (int32_t t = 0; t < TableCount(); ++t) {
         if (position_[static_cast<size_t>(t)] > 0 && !tables_[static_cast<size_t>(t)]->KeyFields.empty())
@@ -709,17 +747,31 @@ bool TRUVJoinRows::NextAt(int32_t level)
     Table& table = *tables_[static_cast<size_t>(tableNo)];
     if (level == base_)
         return phase_ < 0 ? table.Rows->Next() : NextUnmatched(tableNo);
+    Table* head = table.GroupHead >= 0 ? tables_[static_cast<size_t>(table.GroupHead)].get() : nullptr;
+    if (head != nullptr && head->GroupNull) {
+        // The group's NULL row.
+        if (table.Started)
+            return false;
+        table.Started = true;
+        table.Rows->SetNullRow();
+        return true;
+    }
     if (!table.Started) {
         table.Started = true;
         table.Matched = false;
         table.NullDone = false;
+        table.GroupNull = false;
         table.Probing = StartProbe(tableNo);
     }
     if (table.Probing) {
         while (NextCandidate(tableNo)) {
             if (table.On != nullptr && !table.On->IsTrue())
                 continue;
-            table.Matched = true;
+            // A group matches with a whole row of it.
+            if (table.GroupLast < 0)
+                table.Matched = true;
+            if (head != nullptr && tableNo == head->GroupLast)
+                head->Matched = true;
             if (table.Unmatched)
                 table.MatchedIDs.insert(JoinRecordKey(table.Cursor().CurrentRecordID));
             return true;
@@ -728,6 +780,7 @@ bool TRUVJoinRows::NextAt(int32_t level)
     }
     if (table.JoinType == JoinKind::Left && !table.Matched && !table.NullDone) {
         table.NullDone = true;
+        table.GroupNull = table.GroupLast >= 0;
         table.Rows->SetNullRow();
         return true;
     }
@@ -759,7 +812,8 @@ bool TRUVJoinRows::Next()
                 tables_[static_cast<size_t>(order_[static_cast<size_t>(j)])]->Started = false;
                 continue;
             }
-            if (where_ == nullptr || where_->IsEmpty() || where_->IsTrue())
+            if ((where_ == nullptr || where_->IsEmpty() || where_->IsTrue()) &&
+                (groupFilter_ == nullptr || groupFilter_->IsEmpty() || groupFilter_->IsTrue()))
                 return true;
             continue;
         }

@@ -27,10 +27,14 @@
 // left of WHERE on every whole row. A LEFT join takes WHERE conjuncts only
 // into its left side, so they still remove its NULL-extended rows.
 //
-// A nested join "a JOIN (b JOIN c ON ...) ON ..." of inner joins with ON
-// conditions reads as the chain a, b, c; the outer ON's conjuncts that need
-// a table of the nested group after its first one are tested with the
-// group's last table. Other nested joins raise 30420.
+// A nested join "a JOIN (b JOIN c ON ...) ON ..." (one level, ON
+// conditions) reads as the chain a, b, c: an inner or LEFT join of a group
+// of inner joins, whose outer ON conjuncts that need a table after the
+// group's first one are tested with the group's last table, and a LEFT
+// joined group delivers all its tables NULL when no whole row of it
+// matches; or an inner join of a group with LEFT joins, whose outer ON
+// conjuncts beyond its first table are tested on whole rows (no RIGHT or
+// FULL join may follow then). Other nested joins raise 30420.
 //
 // Join keys compare with SQL null semantics: a NULL key matches nothing (a
 // LEFT join then delivers the row with the other side NULL), so rows never
@@ -150,6 +154,9 @@ private:
     std::vector<int32_t> order_;  // the tables in reading order
     std::vector<int32_t> position_;  // each table's place in order_
     TRUVExpression* where_ = nullptr;
+    // The outer ON conjuncts of nested groups with LEFT joins, tested on
+    // whole rows.
+    std::unique_ptr<TRUVExpression> groupFilter_;
     bool started_ = false;
     // The tables of RIGHT and FULL joins (other than a RIGHT join of the
     // first two tables), whose unmatched rows follow, in reading order.

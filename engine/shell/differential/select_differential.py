@@ -208,6 +208,16 @@ JOINS = [
     ("SELECT t.id, la.name, lc.label FROM t JOIN (la JOIN lc ON la.id = lc.id) ON t.n = la.id", 0),
     ("SELECT t.id, lb.name, ld.tag FROM t JOIN (lb JOIN ld ON lb.k = ld.id) ON (t.n = lb.id AND t.id > ld.id * 20)",
      0),
+    # Nested groups: LEFT joined groups of inner joins, inner joined groups with LEFT joins.
+    ("SELECT t.id, la.name, lc.label FROM t LEFT JOIN (la JOIN lc ON la.id = lc.id) ON t.n = la.id", 0),
+    ("SELECT t.id, lb.name, ld.tag FROM t LEFT JOIN (lb JOIN ld ON lb.k = ld.id) ON (t.n = lb.id AND ld.tag > 'd') "
+     "WHERE t.id < 100", 0),
+    ("SELECT t.id, la.name, lb.name, ld.tag, lc.label FROM t LEFT JOIN (la JOIN lb ON la.id = lb.k JOIN ld ON "
+     "lb.k = ld.id) ON t.n = la.id LEFT JOIN lc ON t.id = lc.id", 0),
+    ("SELECT t.id, la.name, lc.label FROM t JOIN (la LEFT JOIN lc ON la.id = lc.id / 2) ON "
+     "(t.n = la.id AND (lc.label IS NULL OR t.id > 150))", 0),
+    ("SELECT la.id, lb.name, ld.tag FROM la JOIN (lb LEFT JOIN ld ON lb.k = ld.id) ON la.id = lb.k "
+     "WHERE ld.tag IS NULL OR la.id < 5", 0),
 ]
 
 # Grouping and aggregates: (SQL, ordered keys as in QUERIES). Aggregates
