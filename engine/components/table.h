@@ -201,6 +201,9 @@ public:
     bool RepairTable(bool useCursorRepair);
     bool InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyDefs* collectedForeignKeys,
                          TRUVDatabase* targetDatabase);
+    // Tests: called with "rename aside" and "rename copy" before those
+    // rebuild steps; an exception it raises is that step's failure.
+    static std::function<void(const std::string& step)> RebuildStepHook;
 
     TRUVCursor* MakeEngineCursor() override;
     void SetUpEngineCursor() override { ApplyMasterRange(); }

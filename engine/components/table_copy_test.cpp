@@ -6,6 +6,7 @@
 #include "engine/components/table_copy.h"
 
 #include "engine/base/data_types.h"
+#include "engine/base/errors.h"
 #include "engine/components/component_defs.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
@@ -280,11 +281,11 @@ TEST_F(TableCopy, ARestructureThatLosesRecordsLeavesTheTableAsItWas)
     table.Close();
 }
 
-TEST_F(TableCopy, RestructuringAReferencedTableKeepsTheReference)
+// PARENTS (ID, primary key) with three records; CHILDREN (ID, PARENT) with
+// one child of each, its key FK_PARENT referencing PARENTS, deletes
+// cascading. Both closed.
+void MakeParentsAndChildren(TRUVTable& parents, TRUVTable& children)
 {
-    TRUVTable& parents = Destination("PARENTS", [](TRUVAdvFieldDefs& defs) {
-        AddDef(defs, "ID", AdvancedType::Integer, 0, true);
-    });
     for (int i = 1; i <= 3; ++i) {
         parents.Append();
         parents.FieldByName("ID")->SetAsInteger(i);
@@ -292,10 +293,6 @@ TEST_F(TableCopy, RestructuringAReferencedTableKeepsTheReference)
     }
     parents.Close();
     parents.AddIndex("PK_PARENTS", "ID", ixPrimary);
-    TRUVTable& children = Destination("CHILDREN", [](TRUVAdvFieldDefs& defs) {
-        AddDef(defs, "ID", AdvancedType::Integer);
-        AddDef(defs, "PARENT", AdvancedType::Integer);
-    });
     for (int i = 1; i <= 3; ++i) {
         children.Append();
         children.FieldByName("ID")->SetAsInteger(i);
@@ -309,37 +306,98 @@ TEST_F(TableCopy, RestructuringAReferencedTableKeepsTheReference)
     key.ReferencedTableName = "PARENTS";
     key.OnDeleteAction = faCascade;
     children.AddForeignKey(key);
+}
 
-    parents.FieldDefs().Update();
-    parents.IndexDefs().Update();
-    CopyIndexDefs(parents.IndexDefs(), parents.RestructureIndexDefs);
-    AddDef(parents.RestructureAdvFieldDefs(), "NOTE", AdvancedType::Varchar, 10);
+class ReferencedRestructure : public TableCopy {
+protected:
+    void SetUp() override
+    {
+        TableCopy::SetUp();
+        parents_ = &Destination("PARENTS", [](TRUVAdvFieldDefs& defs) { AddDef(defs, "ID", AdvancedType::Integer, 0, true); });
+        children_ = &Destination("CHILDREN", [](TRUVAdvFieldDefs& defs) {
+            AddDef(defs, "ID", AdvancedType::Integer);
+            AddDef(defs, "PARENT", AdvancedType::Integer);
+        });
+        MakeParentsAndChildren(*parents_, *children_);
+    }
+
+    // Restructures PARENTS with one more field NOTE.
+    bool RestructureParents(std::string& log)
+    {
+        parents_->FieldDefs().Update();
+        parents_->IndexDefs().Update();
+        CopyIndexDefs(parents_->IndexDefs(), parents_->RestructureIndexDefs);
+        AddDef(parents_->RestructureAdvFieldDefs(), "NOTE", AdvancedType::Varchar, 10);
+        return parents_->RestructureTable(log);
+    }
+
+    // The database holds PARENTS and CHILDREN only; CHILDREN holds one key,
+    // FK_PARENT referencing PARENTS, which refuses a child of a missing
+    // parent and cascades the delete of parent deleted; CHILDREN ends with
+    // childrenLeft.
+    void ExpectOneValidReference(int deleted, const std::vector<std::string>& childrenLeft)
+    {
+        std::vector<std::string> names;
+        database_->GetTableNames(&names);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"CHILDREN", "PARENTS"}));
+        TRUVTable& reread = Table("DB", "CHILDREN");
+        reread.FieldDefs().Update();
+        ASSERT_EQ(reread.ForeignKeyDefs().GetCount(), 1);
+        EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->Name, "FK_PARENT");
+        EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->ReferencedTableName, "PARENTS");
+
+        children_->Open();
+        children_->Append();
+        children_->FieldByName("ID")->SetAsInteger(9);
+        children_->FieldByName("PARENT")->SetAsInteger(99);
+        EXPECT_ANY_THROW(children_->Post());  // still checked against PARENTS
+        children_->Cancel();
+        children_->Close();
+        parents_->Open();
+        ASSERT_TRUE(parents_->Locate("ID", TVariant::FromInteger(deleted), 0));
+        parents_->Delete();  // cascades into CHILDREN
+        parents_->Close();
+        children_->Open();
+        EXPECT_EQ(Column(*children_, "ID"), childrenLeft);
+        children_->Close();
+    }
+
+    TRUVTable* parents_ = nullptr;
+    TRUVTable* children_ = nullptr;
+};
+
+TEST_F(ReferencedRestructure, RestructuringAReferencedTableKeepsTheReference)
+{
     std::string log;
-    ASSERT_TRUE(parents.RestructureTable(log)) << log;
+    ASSERT_TRUE(RestructureParents(log)) << log;
+    ExpectOneValidReference(2, {"1", "3"});
+}
 
-    std::vector<std::string> names;
-    database_->GetTableNames(&names);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"CHILDREN", "PARENTS"}));
-    TRUVTable& reread = Table("DB", "CHILDREN");
-    reread.FieldDefs().Update();
-    ASSERT_EQ(reread.ForeignKeyDefs().GetCount(), 1);
-    EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->Name, "FK_PARENT");
-    EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->ReferencedTableName, "PARENTS");
-
-    children.Open();
-    children.Append();
-    children.FieldByName("ID")->SetAsInteger(9);
-    children.FieldByName("PARENT")->SetAsInteger(99);
-    EXPECT_ANY_THROW(children.Post());  // still checked against PARENTS
-    children.Cancel();
-    children.Close();
-    parents.Open();
-    ASSERT_TRUE(parents.Locate("ID", TVariant::FromInteger(2), 0));
-    parents.Delete();  // cascades into CHILDREN
-    parents.Close();
-    children.Open();
-    EXPECT_EQ(Column(children, "ID"), (std::vector<std::string>{"1", "3"}));
-    children.Close();
+// A failure of either rename in the last step leaves PARENTS as it was under
+// its name, no second table, and CHILDREN with its one key referencing
+// PARENTS (the key made again against the copy goes with the copy).
+TEST_F(ReferencedRestructure, AFailedRenameKeepsTheTableAndTheReference)
+{
+    for (const std::string failing : {"rename aside", "remake keys", "rename copy"}) {
+        SCOPED_TRACE(failing);
+        TRUVTable::RebuildStepHook = [&](const std::string& step) {
+            if (step == failing)
+                throw ERUVException(30000, "injected at " + step);
+        };
+        std::string log;
+        EXPECT_FALSE(RestructureParents(log));
+        TRUVTable::RebuildStepHook = nullptr;
+        EXPECT_TRUE(Contains(log, "injected at " + failing)) << log;
+        parents_->Open();
+        EXPECT_EQ(parents_->FindField("NOTE"), nullptr);
+        EXPECT_EQ(Column(*parents_, "ID"), (std::vector<std::string>{"1", "2", "3"}));
+        parents_->Close();
+    }
+    ExpectOneValidReference(2, {"1", "3"});
+    // The next restructure goes through with the one key.
+    std::string log;
+    ASSERT_TRUE(RestructureParents(log)) << log;
+    ExpectOneValidReference(3, {"1"});
 }
 
 }  // namespace

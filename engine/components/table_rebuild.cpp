@@ -53,6 +53,8 @@ std::string FreeTableName(TRUVTable& probe, const std::string& prefix)
 
 }  // namespace
 
+std::function<void(const std::string& step)> TRUVTable::RebuildStepHook;
+
 bool TRUVTable::ImportTable(TDataSet& source, std::string& log)
 {
     const std::string entry = log;
@@ -276,59 +278,20 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
         DropQuietly(copy);
         return false;
     }
-    // Step 9: the foreign keys of other tables that reference this one are
-    // made again against the copy, under a temporary name the engine drops
-    // when the copy takes the table's name.
-    if (targetDatabase == nullptr) {
-        try {
-            TRUVConstraintDefs references;
-            references.Assign(ConstraintDefs);
-            for (int32_t i = 0; i < references.GetCount(); ++i) {
-                const TRUVConstraintDef& constraint = *references.GetConstraintDef(i);
-                if (constraint.Kind != ckForeignKeyAction)
-                    continue;
-                const auto& entryDef = static_cast<const TRUVConstraintDefForeignKeyAction&>(constraint);
-                const std::string referencing = entryDef.References[0].Name;
-                const std::string keyName = entryDef.References[1].Name;
-                if (referencing == name)
-                    continue;  // a reference to itself moved with the copy's own keys
-                TRUVTable other;
-                other.SetSessionName(SessionName());
-                if (InMemory())
-                    other.SetInMemory(true);
-                other.SetDatabaseName(DatabaseName());
-                other.SetTableName(referencing);
-                other.SetExclusive(true);
-                other.Open();
-                const TRUVForeignKeyDef* key = other.ForeignKeyDefs().Find(keyName);
-                if (key == nullptr) {
-                    other.Close();
-                    throw ERUVException::Fmt(11581, "Cannot find foreign key '%s'", keyName.c_str());
-                }
-                TRUVForeignKeyDef remade;
-                remade.Assign(*key);
-                other.Close();
-                remade.Name = "RUVFKTNP_" + keyName;
-                remade.ReferencedTableName = copyName;
-                remade.MatchType = entryDef.MatchType;
-                remade.OnDeleteAction = entryDef.DeleteAction;
-                remade.OnUpdateAction = entryDef.UpdateAction;
-                other.AddForeignKey(remade);
-            }
-        } catch (...) {
-            fail("Cannot recreate foreign keys referencing this table");
-            CloseQuietly(*this);
-            DropQuietly(copy);
-            return false;
-        }
-    }
-
     CloseQuietly(*this);
     if (targetDatabase != nullptr)
         return true;
 
-    // Step 11: the original steps aside, the copy takes its name, and only
-    // then is the original dropped.
+    // Step 11, with step 9 inside it: the original steps aside, the foreign
+    // keys of other tables that reference it are made again against the
+    // copy, the copy takes the table's name, and only then is the original
+    // dropped. The keys are made after the original moved aside: any rename
+    // of a table gives the keys of the tables that reference it their
+    // final names, so keys made before it would already share their names
+    // with the keys they replace, and a failure after that could not drop
+    // the copy with them. Made after it, they keep their temporary names
+    // until the copy takes the table's name, and every failure before that
+    // drops the copy with them before the original gets its name back.
     const std::string savedName = name;
     std::string asideName;
     try {
@@ -340,6 +303,8 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
             probe.SetTemporary(true);
         probe.SetDatabaseName(DatabaseName());
         asideName = FreeTableName(probe, "OLD_TABLE_" + name + "_");
+        if (RebuildStepHook)
+            RebuildStepHook("rename aside");
         RenameTable(asideName);
     } catch (...) {
         tableName_ = savedName;
@@ -347,18 +312,72 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
         DropQuietly(copy);
         return false;
     }
-    try {
-        copy.RenameTable(name);
-    } catch (...) {
-        fail("Cannot rename temporary table '" + copyName + "'");
+    // The original back under its name after the copy went with its keys.
+    auto giveBack = [&] {
+        try {
+            copy.Close();
+            copy.DeleteTable(true);
+        } catch (...) {
+            log += "The temporary table '" + copyName + "' could not be deleted due to error: \r\n" +
+                   CurrentExceptionMessage() + "\r\n";
+        }
         try {
             RenameTable(savedName);
             log += "The table '" + savedName + "' keeps its former records.\r\n";
         } catch (...) {
+            tableName_ = savedName;
             log += "The former records of table '" + savedName + "' are kept in table '" + asideName + "'.\r\n";
         }
-        DropQuietly(copy);
         return false;
+    };
+    try {
+        if (RebuildStepHook)
+            RebuildStepHook("remake keys");
+        TRUVConstraintDefs references;
+        references.Assign(ConstraintDefs);
+        for (int32_t i = 0; i < references.GetCount(); ++i) {
+            const TRUVConstraintDef& constraint = *references.GetConstraintDef(i);
+            if (constraint.Kind != ckForeignKeyAction)
+                continue;
+            const auto& entryDef = static_cast<const TRUVConstraintDefForeignKeyAction&>(constraint);
+            const std::string referencing = entryDef.References[0].Name;
+            const std::string keyName = entryDef.References[1].Name;
+            if (referencing == name)
+                continue;  // a reference to itself moved with the copy's own keys
+            TRUVTable other;
+            other.SetSessionName(SessionName());
+            if (InMemory())
+                other.SetInMemory(true);
+            other.SetDatabaseName(DatabaseName());
+            other.SetTableName(referencing);
+            other.SetExclusive(true);
+            other.Open();
+            const TRUVForeignKeyDef* key = other.ForeignKeyDefs().Find(keyName);
+            if (key == nullptr) {
+                other.Close();
+                throw ERUVException::Fmt(11581, "Cannot find foreign key '%s'", keyName.c_str());
+            }
+            TRUVForeignKeyDef remade;
+            remade.Assign(*key);
+            other.Close();
+            remade.Name = "RUVFKTNP_" + keyName;
+            remade.ReferencedTableName = copyName;
+            remade.MatchType = entryDef.MatchType;
+            remade.OnDeleteAction = entryDef.DeleteAction;
+            remade.OnUpdateAction = entryDef.UpdateAction;
+            other.AddForeignKey(remade);
+        }
+    } catch (...) {
+        fail("Cannot recreate foreign keys referencing this table");
+        return giveBack();
+    }
+    try {
+        if (RebuildStepHook)
+            RebuildStepHook("rename copy");
+        copy.RenameTable(name);
+    } catch (...) {
+        fail("Cannot rename temporary table '" + copyName + "'");
+        return giveBack();
     }
     try {
         DeleteTable(true);
