@@ -218,8 +218,28 @@ public:
     // "LockedAllToolbars".
     bool ToolbarsLocked() const override { return Options.LockedAllToolbars; }
     void SetToolbarsLocked(bool Value) override { Options.LockedAllToolbars = Value; }
-    QString FolderCaption(int) const override { return {}; }
-    int CurrentItemId(int) const override { return 0; }
+    // The folder each section shows (the navigator's selection writes it):
+    // its type, its Folders id and its name, empty for the section's top
+    // folder. Sections 0 .. 13; the header shows the name.
+    struct TCurrentFolder {
+        int Type = 0;
+        int Id = 0;
+        QString Name;
+    };
+    std::array<TCurrentFolder, 14> CurrentFolders;
+    void SetCurrentFolder(int Section, int Type, int Id, const QString& Name);
+    QString FolderCaption(int Section) const override;
+    // The ids of the calendar's selected appointment and the journal's
+    // selected entry (their windows set them; -1 none). The other sections'
+    // current items are those of DatabaseState.
+    int CurrentAppointmentID = -1;
+    int CurrentJournalID = -1;
+    // The current item of a section: calendar and journals the ids above;
+    // contacts, tasks, notes, mind maps (the cell), planner (the event),
+    // mail, bookmarks, resources the state's current ids; finance the
+    // spreadsheet when its folder is a spreadsheet (type 1740), else the
+    // transaction; -1 for home, reports and the vault.
+    int CurrentItemId(int Section) const override;
     // Signed in: the main database is connected and a user is signed in.
     bool SignedIn() const override { return Connected() && UserSignedIn; }
     QString UserCaption() const override { return SignedIn() ? CurrentUser.Caption : QString(); }
@@ -247,12 +267,22 @@ public:
     void SetCurrentUserId(int Value) { FCurrentUserId = Value; }
     TSectionImageLists ImageLists() const override;
     QAction* Action(const QString& Name) const override;
-    QString GetCurrentItemURL(bool) override { return {}; }
+    // The link of the current section's current item (dm_item_url.cpp):
+    // empty unless the main database is connected and the item's id is
+    // above 0. WithName adds a blank and the item's title.
+    QString GetCurrentItemURL(bool WithName) override;
     void CustomizeMainToolbar(QToolBar*) override {}
     void CustomizeSectionToolbar(QToolBar*) override {}
     // Applies the toolbars-locked flag to the docks of every open window.
     void LockAllToolbars(bool Locked) override;
-    void ShowImportExport() override {}
+    // The import/export wizard ("TImportExportForm", registered by the
+    // program like the tool windows), modal, freed afterwards; nothing while
+    // none is registered.
+    void ShowImportExport() override { RunToolDialog(QStringLiteral("TImportExportForm")); }
+    // Makes the registered window of ClassName, runs it modally and frees
+    // it; True when it closed with the result 6 (Yes). False at once when
+    // none is registered.
+    bool RunToolDialog(const QString& ClassName);
     // Themes every control of Form: docks' dragging by the locked flag,
     // trees' colour and bars, the library's edits in the window colour (other
     // colours kept), tab sets' style and colours with every tab's. Nothing

@@ -4,6 +4,7 @@
 #include "app/datamodule/tool_windows.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QWidget>
 
@@ -125,4 +126,13 @@ QWidget* Tdm::ShowToolWindow(const QString& ClassName)
     window->raise();
     window->activateWindow();
     return window;
+}
+
+bool Tdm::RunToolDialog(const QString& ClassName)
+{
+    std::unique_ptr<QWidget> window(MakeToolWindow(ClassName));
+    auto* dialog = dynamic_cast<QDialog*>(window.get());
+    if (!dialog)
+        return false;
+    return dialog->exec() == 6;
 }

@@ -6,6 +6,8 @@
 #include "foundation/testsupport/scoped_environment.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -25,6 +27,7 @@ protected:
     {
         RegisterToolWindow(QStringLiteral("TEncryptFilesForm"), {});
         RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), {});
+        RegisterToolWindow(QStringLiteral("TImportExportForm"), {});
     }
     // Registers a factory of plain windows named after the class; counts them.
     void registerCounting(const QString& windowClass, int& made)
@@ -142,6 +145,35 @@ TEST_F(TdmActions, TheToolsSubmenuListsItsItemsInOrder)
     const QList<QAction*> items = module.ToolsSubmenuItem->actions();
     EXPECT_EQ(items[16], module.actEncryptFiles);
     EXPECT_EQ(items[17], module.actDecryptFiles);
+}
+
+TEST_F(TdmActions, TheImportExportWizardRunsModallyAndIsFreed)
+{
+    Tdm module;
+    // None registered: nothing happens.
+    EXPECT_FALSE(module.RunToolDialog(QStringLiteral("TImportExportForm")));
+    module.ShowImportExport();
+    QPointer<QDialog> shown;
+    bool modal = false;
+    int result = 6;
+    RegisterToolWindow(QStringLiteral("TImportExportForm"), [&] {
+        auto* dialog = new QDialog;
+        shown = dialog;
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            modal = dialog->isModal() && dialog->isVisible();
+            dialog->done(result);
+        });
+        return dialog;
+    });
+    EXPECT_TRUE(module.RunToolDialog(QStringLiteral("TImportExportForm")));
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(shown.isNull());
+    result = QDialog::Rejected;
+    EXPECT_FALSE(module.RunToolDialog(QStringLiteral("TImportExportForm")));
+    modal = false;
+    module.ShowImportExport();
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(shown.isNull());
 }
 
 }  // namespace

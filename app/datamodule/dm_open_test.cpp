@@ -10,12 +10,14 @@
 #include "engine/base/errors.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
+#include "foundation/datetime/datetime_format.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,130 @@ TEST_F(TdmOpen, TheSectionWindowsSeeTheDatabaseAndTheSignedInUser)
     module_->Zentv->SetConnected(false);
     EXPECT_FALSE(module_->SignedIn());
     EXPECT_EQ(module_->UserCaption(), "");
+}
+
+// Adds one row through the table object and answers its id.
+int AddTableRow(TVelmDBTable& table, const std::function<void(TVelmDBTable&)>& fill)
+{
+    table.Append();
+    fill(table);
+    table.Post();
+    return int(table.GetLastAutoIncValue("id"));
+}
+
+// A row filed under a folder with its title.
+int AddFiledRow(TVelmDBTable& table, const char* folderField, int folder, const char* titleField, const QString& title)
+{
+    return AddTableRow(table, [&](TVelmDBTable& t) {
+        t.SetAsInteger(folderField, folder);
+        t.SetAsWideString(titleField, title);
+    });
+}
+
+TEST_F(TdmOpen, TheCurrentItemsLinkComesFromItsRow)
+{
+    Tdm& m = *module_;
+    Connect();
+    ASSERT_TRUE(m.OpenTables());
+    const TDateTime when = 46008.75;  // the link takes the day only
+    const QString day = QString::fromStdString(FormatDateTime("ddddd", 46008));
+    TDatabaseStateOptions& s = m.DatabaseState;
+    s.CurrentTaskID = AddFiledRow(*m.TaskEvents, "FolderId", 41, "Subject", "Pay rent");
+    s.CurrentContactID = AddFiledRow(*m.Contacts, "Folder", 42, "FileAs", "Doe, Jane");
+    m.CurrentAppointmentID = AddTableRow(*m.DayViewEvents, [when](TVelmDBTable& t) {
+        t.SetAsDateTime("StartDate", when);
+        t.SetAsWideString("ResourceID", "R-7");
+        t.SetAsWideString("Subject", "Dentist");
+    });
+    s.CurrentBookmarkID = AddFiledRow(*m.Bookmarks, "FolderId", 43, "Title", "News");
+    s.CurrentResID = AddFiledRow(*m.Resources, "FolderId", 44, "Caption", "Beamer");
+    s.CurrentMailID = AddFiledRow(*m.EmailList, "FolderId", 45, "Subject", "Hello");
+    s.CurrentNoteID = AddTableRow(*m.Folders, [](TVelmDBTable& t) { t.SetAsWideString("Name", "Ideas"); });
+    m.CurrentJournalID = AddTableRow(*m.Folders, [when](TVelmDBTable& t) {
+        t.SetAsWideString("Name", "Monday");
+        t.SetAsDateTime("CreationDate", when);
+    });
+    s.CurrentMindscapeCellDBId = AddFiledRow(*m.MindMapRecs, "MindMapId", 46, "TitleText", "Plan \u00c5");
+    s.CurrentPlannerEventDBId = AddFiledRow(*m.PlannerRecs, "PlannerId", 47, "Description", "Trip");
+    s.CurrentFinanceTransID = AddFiledRow(*m.FinanceTrans, "FolderId", 48, "TransactionRef", "INV-9");
+    s.CurrentSpreadSheetID = AddTableRow(*m.Folders, [](TVelmDBTable& t) { t.SetAsWideString("Name", "Budget"); });
+
+    auto id = [](int value) { return QString::number(value); };
+    const struct {
+        int section;
+        QString url;
+        QString title;
+    } cases[] = {
+        {0, "", ""},
+        {1, "calendar://" + day + "@" + id(m.CurrentAppointmentID) + "^R-7", "Dentist"},
+        {2, "contact://42/" + id(s.CurrentContactID), "Doe, Jane"},
+        {3, "task://41/" + id(s.CurrentTaskID), "Pay rent"},
+        {4, "plennick://id." + id(s.CurrentNoteID), "Ideas"},
+        {5, "journal://" + day + "@" + id(m.CurrentJournalID), "Monday"},
+        {6, "mindscapeblock://46/" + id(s.CurrentMindscapeCellDBId), "Plan \u00c5"},
+        {7, "planner://47/" + id(s.CurrentPlannerEventDBId), "Trip"},
+        {8, "", ""},
+        {9, "emailer://45/" + id(s.CurrentMailID), "Hello"},
+        {10, "urlbookmark://43/" + id(s.CurrentBookmarkID), "News"},
+        {11, "", ""},
+        {12, "financetrans://48/" + id(s.CurrentFinanceTransID), "INV-9"},
+        {13, "resource://44/" + id(s.CurrentResID), "Beamer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        m.SetCurrentSection(c.section);
+        EXPECT_EQ(m.GetCurrentItemURL(false), c.url);
+        EXPECT_EQ(m.GetCurrentItemURL(true), c.url.isEmpty() ? QString() : c.url + " " + c.title);
+        EXPECT_EQ(m.CurrentItemId(c.section) > 0, !c.url.isEmpty());
+    }
+    // A spreadsheet folder shown in finance: the spreadsheet's link.
+    m.SetCurrentFolder(12, 1740, 5, "Sheets");
+    m.SetCurrentSection(12);
+    EXPECT_EQ(m.CurrentItemId(12), s.CurrentSpreadSheetID);
+    EXPECT_EQ(m.GetCurrentItemURL(true), "financesheet://" + id(s.CurrentSpreadSheetID) + " Budget");
+    m.SetCurrentFolder(12, 1700, 0, "");
+    // An item whose row has gone: a template link is not made; a note's
+    // link is its id alone, with an empty title.
+    s.CurrentTaskID = 99999;
+    s.CurrentNoteID = 99998;
+    m.SetCurrentSection(3);
+    EXPECT_EQ(m.GetCurrentItemURL(true), "");
+    m.SetCurrentSection(4);
+    EXPECT_EQ(m.GetCurrentItemURL(false), "plennick://id.99998");
+    EXPECT_EQ(m.GetCurrentItemURL(true), "plennick://id.99998 ");
+    // No current item, or no connection: nothing.
+    s.CurrentNoteID = 0;
+    EXPECT_EQ(m.GetCurrentItemURL(false), "");
+    s.CurrentContactID = -1;
+    m.SetCurrentSection(2);
+    EXPECT_EQ(m.GetCurrentItemURL(false), "");
+    s.CurrentBookmarkID = AddTableRow(*m.Bookmarks, [](TVelmDBTable& t) { t.SetAsWideString("Title", "x"); });
+    m.SetCurrentSection(10);
+    EXPECT_FALSE(m.GetCurrentItemURL(false).isEmpty());
+    for (TVelmDBTable* table : m.ZentvTables())
+        table->SetActive(false);
+    m.Zentv->SetConnected(false);
+    EXPECT_EQ(m.GetCurrentItemURL(false), "");
+}
+
+TEST_F(TdmOpen, EachSectionKeepsTheFolderItShows)
+{
+    Tdm& m = *module_;
+    for (int section = 0; section < 14; ++section)
+        EXPECT_EQ(m.FolderCaption(section), "");
+    m.SetCurrentFolder(2, 205, 17, "Friends");
+    m.SetCurrentFolder(4, 300, 0, "");  // the top folder: no caption
+    EXPECT_EQ(m.FolderCaption(2), "Friends");
+    EXPECT_EQ(m.CurrentFolders[2].Type, 205);
+    EXPECT_EQ(m.CurrentFolders[2].Id, 17);
+    EXPECT_EQ(m.FolderCaption(4), "");
+    m.SetCurrentFolder(14, 1, 1, "out of range");
+    m.SetCurrentFolder(-1, 1, 1, "out of range");
+    EXPECT_EQ(m.FolderCaption(14), "");
+    EXPECT_EQ(m.FolderCaption(-1), "");
+    // Home, reports and the vault have no current item.
+    for (int section : {0, 8, 11, 14, -1})
+        EXPECT_EQ(m.CurrentItemId(section), -1) << section;
 }
 
 } // namespace
