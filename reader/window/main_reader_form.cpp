@@ -280,7 +280,7 @@ void TMainReaderForm::buildWindow() {
     if (target.isEmpty() || hit.item().kind != ItemKind::Text) return {};
     return LinkHintText({}, target, [this](int32_t id) { return GetNoteTitle(id); });
   };
-  rv->onTextPainted = [this](const RichItem&, const QString& text, const QRect& rect, QPainter& painter) {
+  rv->onTextPainted = [this](const RichItem&, const QString& text, int, const QRect& rect, QPainter& painter) {
     if (!cbHighlightFound->isChecked()) return;
     const QStringList words = SearchWords(SearchEdit->text());
     if (words.isEmpty()) return;

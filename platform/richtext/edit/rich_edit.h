@@ -232,6 +232,10 @@ public:
 
     // ---- events ----
     std::function<void()> onChange;  // every edit; never for loading
+    // During onChange: the top-level items the edit replaced ([first,
+    // oldEnd) became [first, newEnd)); nothing when the whole document may
+    // have changed.
+    std::optional<DocumentEditor::TopChange> lastChange() const { return editor_.lastChange(); }
     std::function<void()> onCaretMoved;
     std::function<void()> onCurrentTextStyleChanged;
     std::function<void()> onCurrentParaStyleChanged;

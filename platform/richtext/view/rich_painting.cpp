@@ -263,7 +263,7 @@ private:
             p_.restore();
         }
         if (options_.textPainted && !tabOnly)
-            options_.textPainted(item, text, p_.transform().mapRect(rect), p_);
+            options_.textPainted(item, text, box.start, p_.transform().mapRect(rect), p_);
     }
 
     void paintRule(const RichItem& item, const QRect& rect)

@@ -52,9 +52,11 @@ struct PaintOptions {
     bool activeSelection = true;   // the sheet's active or inactive selection colours
     LayoutItemRef hover;           // the item under the pointer (link and hot colours)
     LayoutSelection selection;
-    // Called for each text box after its text is drawn, with the box's text
-    // and its rectangle in the painter's coordinates.
-    std::function<void(const RichItem& Item, const QString& Text, const QRect& Rect, QPainter& Painter)> textPainted;
+    // Called for each text box after its text is drawn, with the box's text,
+    // where it starts in the item's shown text, and its rectangle in the
+    // painter's coordinates.
+    std::function<void(const RichItem& Item, const QString& Text, int Start, const QRect& Rect, QPainter& Painter)>
+        textPainted;
     // The live widget of a control item, or null (a frame is drawn instead).
     std::function<QWidget*(const RichItem& Item)> controlWidget;
     // Draw controls that have a widget through the widget's own painting

@@ -125,7 +125,11 @@ public:
     // Events.
     std::function<void(const QString& target, const ItemHit& hit)> onJump;
     std::function<QString(const ItemHit& hit)> onItemHint;
-    std::function<void(const RichItem& item, const QString& text, const QRect& rect, QPainter& painter)> onTextPainted;
+    // Each text box after its text is drawn: the box's text, where it starts
+    // in the item's shown text (UTF-16 units), its rectangle in client
+    // coordinates.
+    std::function<void(const RichItem& item, const QString& text, int start, const QRect& rect, QPainter& painter)>
+        onTextPainted;
     // After the document is painted; area is the visible part in document
     // coordinates, the painter in client coordinates.
     std::function<void(QPainter& painter, const QRect& area)> onPainted;

@@ -303,7 +303,7 @@ TEST_F(RichViewTest, TextPaintedEventMarksAWordAtItsPixels)
     items[word].tag = QStringLiteral("keeps it apart");
     items.addText(QStringLiteral(" last"), 0);
     QStringList painted;
-    view.onTextPainted = [&](const RichItem& item, const QString& text, const QRect& rect, QPainter& painter) {
+    view.onTextPainted = [&](const RichItem& item, const QString& text, int, const QRect& rect, QPainter& painter) {
         painted << text;
         if (&item == &view.document().items[word])
             painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 2), Qt::red);
