@@ -48,6 +48,8 @@ SpellingActions::SpellingActions(std::function<SpellChecker&()> checker, std::fu
     connect(tnaThesaurusLookup, &QAction::triggered, this, [this] {
         if (edit_ && edit_->canChange())
             lookUpThesaurus(thesaurus_(), *edit_);
+        else if (plain_ && !plain_->isReadOnly())
+            lookUpThesaurus(thesaurus_(), *plain_);
     });
     connect(tnaSpellOptions, &QAction::triggered, this, [this] {
         SpellOptionsDialog dialog(checker_(), edit_ ? static_cast<QWidget*>(edit_) : plain_);
@@ -107,7 +109,7 @@ void SpellingActions::toggleSpellAsYouType()
 void SpellingActions::updateStates()
 {
     const bool editable = (edit_ && edit_->canChange()) || (plain_ && !plain_->isReadOnly());
-    tnaThesaurusLookup->setEnabled(edit_ && edit_->canChange());
+    tnaThesaurusLookup->setEnabled(editable);
     tnaSpelling->setEnabled(editable);
     tnaSpellOptions->setEnabled(true);
     tnaSpellAsYouType->setEnabled(edit_ && edit_->isVisible() && edit_->canChange());

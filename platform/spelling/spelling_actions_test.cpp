@@ -74,6 +74,10 @@ TEST(SpellingActionsTest, StatesFollowTheEditorAndSpellAsYouTypeStartsAndStopsLi
     QPlainTextEdit plain;
     actions.setPlainEditor(&plain);
     EXPECT_TRUE(actions.tnaSpelling->isEnabled());
+    EXPECT_TRUE(actions.tnaThesaurusLookup->isEnabled());  // a memo counts as the rich editor does
+    plain.setReadOnly(true);
+    actions.updateStates();
+    EXPECT_FALSE(actions.tnaSpelling->isEnabled());
     EXPECT_FALSE(actions.tnaThesaurusLookup->isEnabled());
 }
 

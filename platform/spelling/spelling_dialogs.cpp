@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 std::optional<std::pair<EditPlace, EditPlace>> wordAtCaret(const RichEdit& edit)
@@ -105,6 +107,45 @@ bool lookUpThesaurus(const Thesaurus& thesaurus, RichEdit& edit, QWidget* parent
     if (text.isEmpty() || text == edit.selectedText())
         return false;
     return edit.insertText(text);
+}
+
+std::optional<std::pair<int, int>> wordAtCaret(const QPlainTextEdit& edit)
+{
+    const QTextCursor cursor = edit.textCursor();
+    const QTextBlock block = cursor.block();
+    const int caret = cursor.position() - block.position();
+    RichItems line;
+    line.addParagraph(block.text(), 0, 0);
+    std::optional<std::pair<int, int>> result;
+    enumerateWords(line, [&](const DocumentWord& word) {
+        const int to = word.offset + static_cast<int>(word.text.size());
+        if (!result && word.offset <= caret && caret <= to)
+            result = std::make_pair(block.position() + word.offset, block.position() + to);
+    });
+    return result;
+}
+
+bool lookUpThesaurus(const Thesaurus& thesaurus, QPlainTextEdit& edit, QWidget* parent)
+{
+    const std::optional<std::pair<int, int>> word = wordAtCaret(edit);
+    if (!word)
+        return false;
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(word->first);
+    cursor.setPosition(word->second, QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
+    const QString looked = cursor.selectedText();
+    ThesaurusDialog dialog(thesaurus, looked, parent ? parent : &edit);
+    if (!dialog.found() || dialog.exec() != QDialog::Accepted)
+        return false;
+    const QString text = dialog.replacement();
+    if (text.isEmpty() || text == looked || edit.isReadOnly())
+        return false;
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    edit.setTextCursor(cursor);
+    return true;
 }
 
 SpellOptionsDialog::SpellOptionsDialog(SpellChecker& checker, QWidget* parent) : QDialog(parent), checker_(checker)

@@ -22,6 +22,10 @@ struct EditPlace;
 // The word at the caret of an editor (the caret inside it or right after
 // it), as two places of the caret's list; nothing when the caret is at no word.
 std::optional<std::pair<EditPlace, EditPlace>> wordAtCaret(const RichEdit& edit);
+// The same for a plain multi-line control: the word's first position and the
+// position past its end in the control's text, words split as the document's
+// word enumerator splits them.
+std::optional<std::pair<int, int>> wordAtCaret(const QPlainTextEdit& edit);
 
 class ThesaurusDialog : public QDialog {
 public:
@@ -45,6 +49,8 @@ private:
 // in the dialog (modal) and, when the user replaces it, changed as one undo
 // step. False when there is no word, no entry, or nothing was replaced.
 bool lookUpThesaurus(const Thesaurus& thesaurus, RichEdit& edit, QWidget* parent = nullptr);
+// The same for a plain multi-line control (the replacement one undo step).
+bool lookUpThesaurus(const Thesaurus& thesaurus, QPlainTextEdit& edit, QWidget* parent = nullptr);
 
 class SpellOptionsDialog : public QDialog {
 public:

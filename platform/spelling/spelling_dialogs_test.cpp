@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 
@@ -77,6 +78,54 @@ TEST(ThesaurusDialogTest, ReplacesTheWordAtTheCaretWithAChosenSynonymAsOneUndoSt
     ASSERT_TRUE(edit.undo());
     EXPECT_EQ(plainText(edit.document()), QStringLiteral("so happy today"));
     EXPECT_FALSE(edit.canUndo());
+}
+
+// The thesaurus on a plain multi-line control: the word at the caret of the
+// second line replaced by a chosen synonym, one undo step.
+TEST(ThesaurusDialogTest, WorksOnAPlainMultiLineControl)
+{
+    QPlainTextEdit plain;
+    plain.setPlainText(QStringLiteral("first line\nso happy today"));
+    struct Case {
+        int caret;
+        int from, to;
+    } cases[] = {{0, 0, 5}, {11, 11, 13}, {16, 14, 19}, {19, 14, 19}};
+    for (const Case& c : cases) {
+        QTextCursor cursor = plain.textCursor();
+        cursor.setPosition(c.caret);
+        plain.setTextCursor(cursor);
+        const auto word = wordAtCaret(plain);
+        ASSERT_TRUE(word.has_value()) << c.caret;
+        EXPECT_EQ(*word, std::make_pair(c.from, c.to)) << c.caret;
+    }
+
+    Thesaurus thesaurus(QStringLiteral("en_US"));
+    ASSERT_TRUE(thesaurus.isOpen());
+    QTextCursor cursor = plain.textCursor();
+    cursor.setPosition(16);
+    plain.setTextCursor(cursor);
+    bool sawGlad = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<ThesaurusDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* synonyms = dialog->findChild<QListWidget*>(QStringLiteral("synonyms"));
+        auto* meanings = dialog->findChild<QListWidget*>(QStringLiteral("meanings"));
+        for (int m = 0; m < meanings->count() && !sawGlad; ++m) {
+            meanings->setCurrentRow(m);
+            const QList<QListWidgetItem*> glad = synonyms->findItems(QStringLiteral("glad"), Qt::MatchExactly);
+            if (!glad.isEmpty()) {
+                sawGlad = true;
+                synonyms->setCurrentItem(glad.first());
+            }
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("replace")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(lookUpThesaurus(thesaurus, plain));
+    EXPECT_TRUE(sawGlad);
+    EXPECT_EQ(plain.toPlainText(), QStringLiteral("first line\nso glad today"));
+    plain.undo();
+    EXPECT_EQ(plain.toPlainText(), QStringLiteral("first line\nso happy today"));
+    EXPECT_FALSE(plain.document()->isUndoAvailable());
 }
 
 TEST(SpellOptionsDialogTest, TheValuesGoToTheCheckerAndTheSettingsFolder)
