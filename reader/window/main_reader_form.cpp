@@ -31,6 +31,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
+#include "foundation/controls/program_resources.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/ebook/appended_book.h"
@@ -302,10 +303,45 @@ void TMainReaderForm::buildWindow() {
     }
     painter.restore();
   };
-  // Embedded notes and doodles live; every other class stays a placeholder.
+  // Image-list items take their pictures from the window's small image list.
+  ImageList3 = new TVelmPngImageList(this);
+  AnnotationImages = new TVelmPngImageList(this);
+  AnnotationImagesSmall = new TVelmPngImageList(this);
+  struct ListSource {
+    TVelmPngImageList* list;
+    const char* prefix;
+    int last;
+  };
+  for (const ListSource& source : {ListSource{ImageList3, "IL3_", 15}, ListSource{AnnotationImages, "ANN_", 19},
+                                   ListSource{AnnotationImagesSmall, "ANS_", 19}}) {
+    try {
+      LoadPngIconResources(source.list, QString::fromLatin1(source.prefix), source.last);
+    } catch (const EResNotFound&) {
+      // A program without these pictures shows such items without them.
+    }
+  }
+  const ImageListSource pageImages = [this](const QString&, int index) -> QImage {
+    if (index < 0 || index >= ImageList3->Count()) return {};
+    try {
+      const QImage* picture = ImageList3->DecodedPicture(index);
+      return picture != nullptr ? *picture : QImage();
+    } catch (const std::exception&) {
+      return {};
+    }
+  };
+  RichViewResources pageResources;
+  pageResources.images = pageImages;
+  rv->setResources(pageResources);
+  // Embedded notes, annotations and doodles live; every other class stays a
+  // placeholder.
   RegisterReaderPageControls();
-  rv->controlFactory = [this](const RichItem& item, QWidget* parent) {
-    return CreateReaderPageControl(item, parent, [this](const QString& target) { GoToLink(target); });
+  rv->controlFactory = [this, pageImages](const RichItem& item, QWidget* parent) {
+    TReaderPageResources resources;
+    resources.OnJump = [this](const QString& target) { GoToLink(target); };
+    resources.Images = pageImages;
+    resources.AnnotationImages = AnnotationImages;
+    resources.AnnotationImagesSmall = AnnotationImagesSmall;
+    return CreateReaderPageControl(item, parent, resources);
   };
   PanelImage = new QWidget(PagePanel);
   PanelImage->setObjectName(QStringLiteral("PanelImage"));

@@ -260,6 +260,11 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   QToolButton* MMButton5;  // Delete Selected Bookmark
   QToolButton* MMButton6;  // Rename Selected Bookmark
   TVelmPngImageList* TreeIcons;
+  // The small image list whose pictures the page's image-list items show,
+  // and the annotation markers' pictures (markers 16 pixels high / others).
+  TVelmPngImageList* ImageList3;
+  TVelmPngImageList* AnnotationImages;
+  TVelmPngImageList* AnnotationImagesSmall;
   TBookTreeModel* TreeModel;
 
   QMenu* PopupMenu;

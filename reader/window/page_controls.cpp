@@ -10,6 +10,7 @@
 #include "platform/richtext/document/rich_document.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "reader/views/doodle_view.h"
+#include "reader/window/annotation_marker.h"
 
 const QString UnshownContentNotice = QStringLiteral("This content cannot be shown.");
 
@@ -53,13 +54,24 @@ float scaleOf(const QByteArray& bytes) {
 
 void RegisterReaderPageControls() {
   RegisterEmbeddedNoteClass();
+  reader::RegisterAnnotationClass();
   ControlRegistry::instance().registerClass(QString::fromLatin1(kDoodleClass),
                                             [] { return std::make_unique<DoodleObject>(); });
 }
 
-QWidget* CreateReaderPageControl(const RichItem& Item, QWidget* Parent,
-                                 const std::function<void(const QString&)>& OnJump) {
+QWidget* CreateReaderPageControl(const RichItem& Item, QWidget* Parent, const TReaderPageResources& Resources) {
+  const std::function<void(const QString&)>& OnJump = Resources.OnJump;
   const ControlItem& control = Item.control;
+  if (!control.isPlaceholder() && control.className == QLatin1String(reader::kAnnotationClass)) {
+    auto* marker =
+        new reader::TVelmRVAnnotate(dynamic_cast<const reader::AnnotationObject*>(control.live.get()), Parent);
+    if (control.width > 0 && control.height > 0) marker->resize(control.width, control.height);
+    marker->Images16 = Resources.AnnotationImages;
+    marker->ImagesSmall = Resources.AnnotationImagesSmall;
+    marker->Images = Resources.Images;
+    marker->OnJump = OnJump;
+    return marker;
+  }
   if (!control.isPlaceholder() && control.className == QLatin1String(kEmbeddedNoteClass)) {
     QWidget* widget = CreateEmbeddedNoteWidget(Item, Parent);
     if (auto* note = dynamic_cast<TVelmRVE*>(widget)) {

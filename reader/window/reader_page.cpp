@@ -30,8 +30,45 @@ void showNotice(RichDocument& document) {
 
 }  // namespace
 
+StyleSheet ReaderPageStyleSheet() {
+  // Colours as stored: 0x00BBGGRR.
+  constexpr TColor navy = 0x800000, blue = 0xFF0000;
+  StyleSheet sheet;
+  sheet.textStyles.clear();
+  sheet.paraStyles.clear();
+  auto text = [&sheet](const char* name, bool bold, TColor colour, bool link) {
+    TextStyle style;
+    style.name = QString::fromLatin1(name);
+    style.fontName = QStringLiteral("Verdana");
+    style.unicode = true;
+    style.bold = bold;
+    style.color = colour;
+    style.underline = link;
+    style.hyperlink = link;
+    sheet.textStyles.push_back(style);
+  };
+  text("Normal text", false, clWindowText, false);
+  text("Heading", false, clWindowText, false);
+  text("Subheading", true, navy, false);
+  text("Keywords", false, clWindowText, false);
+  text("Jump 1", false, blue, true);
+  text("Jump 2", false, blue, true);
+  auto para = [&sheet](const char* name, ParaAlignment alignment) {
+    ParaStyle style;
+    style.name = QString::fromLatin1(name);
+    style.alignment = alignment;
+    sheet.paraStyles.push_back(style);
+  };
+  para("Left", ParaAlignment::Left);
+  para("Centered", ParaAlignment::Center);
+  para("Right", ParaAlignment::Right);
+  para("Fulljustify", ParaAlignment::Justify);
+  return sheet;
+}
+
 bool LoadNotePage(const zt::ebook::TNodeDataV4& Note, RichDocument& Document) {
   Document.reset();
+  Document.style = ReaderPageStyleSheet();
   if (Note.content.isEmpty()) return true;
   bool loaded = false;
   if (Note.contentKind == 35) {
@@ -40,8 +77,14 @@ bool LoadNotePage(const zt::ebook::TNodeDataV4& Note, RichDocument& Document) {
     const QByteArray data = Note.contentKind == 25 ? inflated(Note.content) : Note.content;
     // A page that carries the native mark ("-8") but is not this program's
     // native form is the older products' own binary form, never text.
-    loaded = looksLikeNative(data) ? loadRichNative(data, Document)
-                                   : loadRichGeneric(data, Document, TextLoadMode::Detect);
+    if (looksLikeNative(data)) {
+      loaded = loadRichNative(data, Document);
+    } else {
+      loaded = loadRichGeneric(data, Document, TextLoadMode::Detect);
+      // Text brings no styles: it is shown in the page's sheet.
+      if (loaded && genericFormOf(data) != GenericForm::Native && genericFormOf(data) != GenericForm::Rtf)
+        Document.style = ReaderPageStyleSheet();
+    }
   }
   if (!loaded) showNotice(Document);
   return loaded;

@@ -20,9 +20,16 @@ struct TNodeDataV4;
 // The notice shown instead of a page that cannot be read.
 extern const QString UnreadablePageNotice;  // "This page is stored in a format this reader cannot show."
 
-// Loads the note's content into Document (replaced). An empty content gives
-// an empty document; content that does not load gives the one-line notice
-// and false.
+// The page's own style sheet: text styles "Normal text", "Heading",
+// "Subheading" (bold, navy), "Keywords", "Jump 1" and "Jump 2" (underlined
+// blue links), all Unicode in "Verdana"; paragraph styles "Left", "Centered",
+// "Right" and "Fulljustify".
+StyleSheet ReaderPageStyleSheet();
+
+// Loads the note's content into Document (replaced). Pages that bring a
+// style sheet of their own (the native form, RTF) keep it; plain text and an
+// empty content are shown in the page's style sheet. Content that does not
+// load gives the one-line notice and false.
 bool LoadNotePage(const zt::ebook::TNodeDataV4& Note, RichDocument& Document);
 
 // The size of every text style at Zoom percent: the whole part of

@@ -6,6 +6,7 @@
 #include "reader/window/reader_page.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/ebook/ebook_stream.h"
 #include "foundation/testsupport/scoped_environment.h"
@@ -30,6 +32,7 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "reader/views/doodle_view.h"
 #include "reader/window/main_reader_form.h"
+#include "reader/window/annotation_marker.h"
 #include "reader/window/page_controls.h"
 #include "reader/window/reader_test_support.h"
 
@@ -41,6 +44,53 @@ TEST(ReaderPage, ZoomedFontSizesAsATable) {
   };
   const Case cases[] = {{10, 100, 10}, {10, 30, 4}, {10, 200, 20}, {10, 20, 4}, {10, 50, 5}, {9, 110, 9}, {12, 1000, 120}};
   for (const Case& c : cases) EXPECT_EQ(ZoomedFontSize(c.size, c.zoom), c.zoomed) << c.size << " " << c.zoom;
+}
+
+// Text pages take the page's named style sheet; pages that bring their own
+// sheet (RTF, the native form) keep it.
+TEST(ReaderPage, TextPagesTakeThePageStyleSheetAndOthersKeepTheirOwn) {
+  const StyleSheet page = ReaderPageStyleSheet();
+  QStringList textNames, paraNames;
+  for (const TextStyle& style : page.textStyles) {
+    textNames << style.name;
+    EXPECT_EQ(style.fontName, QStringLiteral("Verdana"));
+    EXPECT_TRUE(style.unicode);
+  }
+  for (const ParaStyle& style : page.paraStyles) paraNames << style.name;
+  EXPECT_EQ(textNames, QStringList({"Normal text", "Heading", "Subheading", "Keywords", "Jump 1", "Jump 2"}));
+  EXPECT_EQ(paraNames, QStringList({"Left", "Centered", "Right", "Fulljustify"}));
+  EXPECT_TRUE(page.textStyles[2].bold);
+  EXPECT_EQ(page.textStyles[2].color, TColor(0x800000));  // navy
+  for (int link : {4, 5}) {
+    EXPECT_TRUE(page.textStyles[size_t(link)].hyperlink);
+    EXPECT_TRUE(page.textStyles[size_t(link)].underline);
+    EXPECT_EQ(page.textStyles[size_t(link)].color, TColor(0xFF0000));  // blue
+  }
+  EXPECT_EQ(page.paraStyles[3].alignment, ParaAlignment::Justify);
+
+  RichDocument own;
+  own.style.textStyles[0].fontName = QStringLiteral("Courier New");
+  own.items.addParagraph(QStringLiteral("own styles"), 0);
+  struct Case {
+    const char* name;
+    int kind;
+    QByteArray content;
+    bool pageSheet;
+  } cases[] = {
+      {"text", 0, QByteArray("plain words\r\nsecond line"), true},
+      {"empty", 0, QByteArray(), true},
+      {"rtf", 35, QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 rtf words}"), false},
+      {"native", 0, saveRichNative(own), false},
+  };
+  for (const Case& c : cases) {
+    zt::ebook::TNodeDataV4 note;
+    note.contentKind = c.kind;
+    note.content = c.content;
+    RichDocument document;
+    ASSERT_TRUE(LoadNotePage(note, document)) << c.name;
+    EXPECT_EQ(document.style.textStyles == page.textStyles, c.pageSheet) << c.name;
+    if (!c.content.isEmpty()) EXPECT_FALSE(plainText(document).isEmpty()) << c.name;
+  }
 }
 
 // A long native page: a link to note 12 with the anchor "intro", filler, the
@@ -96,6 +146,28 @@ QByteArray controlsPage() {
   const float scale = 1.0f;
   QByteArray scaleBytes(reinterpret_cast<const char*>(&scale), 4);
   RichDocument document;
+  // A bullet from the window's small image list and an annotation marker.
+  document.items.addParagraph(QStringLiteral("Marked:"), 0);
+  document.items.append(RichItem::makeBullet(QStringLiteral("any list"), 2), false);
+  RichDocument remark;
+  TextStyle remarkLink = remark.style.textStyles[0];
+  remarkLink.hyperlink = true;
+  remark.style.textStyles.push_back(remarkLink);
+  remark.items.addParagraph(QStringLiteral("The annotation's own text."), 0);
+  RichItem remarkJump = RichItem::makeText(QStringLiteral("to the start"), 1);
+  remarkJump.tag = QStringLiteral("plennick://id.10");
+  remark.items.append(remarkJump);
+  const QByteArray remarkBytes = saveRichNative(remark);
+  QByteArray remarkStored;
+  const qint32 remarkLength = qint32(remarkBytes.size());
+  for (int i = 0; i < 4; ++i) remarkStored.append(char((remarkLength >> (8 * i)) & 0xFF));
+  remarkStored += remarkBytes;
+  const QByteArray imageIndex("\x01\x00\x00\x00", 4);
+  document.items.append(RichItem::makeControl(reader::kAnnotationClass, QStringLiteral("Annotate1"), 10, 16,
+                                              {{QStringLiteral("TitleCaption"), QByteArray("Remark")},
+                                               {QStringLiteral("ImageIndexOpen"), imageIndex},
+                                               {reader::kAnnotationProperty, remarkStored}}),
+                        false);
   document.items.addParagraph(QStringLiteral("A doodle:"), 0);
   document.items.append(RichItem::makeControl(kDoodleClass, QStringLiteral("Paint1"), 200, 100,
                                               {{QStringLiteral("Data"), data}, {QStringLiteral("Scale"), scaleBytes}}));
@@ -365,6 +437,75 @@ TEST_F(ReaderPageWindow, ADoodleInAPagePansAndAnEmbeddedNoteIsReadOnly) {
   ASSERT_TRUE(notes.front()->onJump);
   notes.front()->onJump("plennick://id.10", ItemHit{});
   EXPECT_EQ(form_->FocusedNode(), 0);
+}
+
+// Image-list items show the window's small image list; an annotation marker
+// shows the window's annotation pictures and opens its read-only note, whose
+// link clicks go to the window.
+TEST_F(ReaderPageWindow, ImageListItemsAndAnAnnotationMarker) {
+  // ImageList3 picture 2 becomes a magenta square.
+  QImage square(12, 12, QImage::Format_ARGB32);
+  square.fill(QColor(255, 0, 255));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  square.save(&buffer, "PNG");
+  ASSERT_EQ(form_->ImageList3->Count(), 16);  // the program's pictures
+  form_->ImageList3->Clear();
+  for (int i = 0; i < 3; ++i) form_->ImageList3->AddPngStream(i == 2 ? png : QByteArray());
+  form_->FocusNode(6);
+  QApplication::processEvents();
+  const QImage shot = form_->rv->viewport()->grab().toImage();
+  int magenta = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (shot.pixelColor(x, y) == QColor(255, 0, 255)) ++magenta;
+  EXPECT_GE(magenta, 12 * 12);
+
+  reader::TVelmRVAnnotate* marker = nullptr;
+  for (QWidget* child : form_->rv->findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<reader::TVelmRVAnnotate*>(child)) marker = found;
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(marker->size(), QSize(10, 16));
+  EXPECT_EQ(marker->Images16, form_->AnnotationImages);
+  EXPECT_EQ(marker->ImagesSmall, form_->AnnotationImagesSmall);
+  EXPECT_EQ(form_->AnnotationImages->Count(), 20);
+  EXPECT_EQ(marker->TitleCaption(), QStringLiteral("Remark"));
+  EXPECT_EQ(marker->ShownImageIndex(), 1);
+  EXPECT_FALSE(marker->IsOpen());
+
+  QTest::mouseClick(marker, Qt::LeftButton, {}, QPoint(5, 8));
+  ASSERT_TRUE(marker->IsOpen());
+  EXPECT_EQ(marker->ShownImageIndex(), 11);
+  ASSERT_NE(marker->Popup(), nullptr);
+  EXPECT_TRUE(marker->Popup()->isVisible());
+  EXPECT_EQ(marker->Popup()->size(), QSize(200, 200));
+  ASSERT_NE(marker->Editor(), nullptr);
+  EXPECT_TRUE(marker->Editor()->isReadOnly());
+  EXPECT_TRUE(plainText(marker->Editor()->document()).startsWith(QStringLiteral("The annotation's own text.")));
+  marker->Popup()->resize(240, 180);
+  marker->Click();
+  EXPECT_FALSE(marker->IsOpen());
+  EXPECT_FALSE(marker->Popup()->isVisible());
+  marker->Click();
+  EXPECT_EQ(marker->Popup()->size(), QSize(240, 180));  // the size it was closed with
+
+  ASSERT_TRUE(marker->Editor()->onJump);
+  marker->Editor()->onJump("plennick://id.10", ItemHit{});
+  EXPECT_EQ(form_->FocusedNode(), 0);
+}
+
+TEST(ReaderPage, AnnotationHintTextIsTrimmedWrappedAndEnded) {
+  EXPECT_EQ(reader::AnnotationHintText(QStringLiteral("  short note \r\n")), QStringLiteral("short note..."));
+  const QString words = QStringLiteral("word ").repeated(30) + QStringLiteral("a-b.c");
+  const QString hint = reader::AnnotationHintText(words);
+  ASSERT_TRUE(hint.endsWith(QStringLiteral("...")));
+  const QStringList lines = hint.chopped(3).split(QLatin1Char('\n'));
+  EXPECT_GT(lines.size(), 2);
+  for (const QString& line : lines) EXPECT_LE(line.size(), 50) << line.toStdString();
+  EXPECT_EQ(lines.join(QString()), words.trimmed());
+  const QString unbroken(300, QLatin1Char('x'));
+  EXPECT_EQ(reader::AnnotationHintText(unbroken), QString(250, QLatin1Char('x')) + QStringLiteral("..."));
 }
 
 TEST_F(ReaderPageWindow, Screenshots) {
