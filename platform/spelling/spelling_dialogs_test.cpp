@@ -47,17 +47,11 @@ TEST(ThesaurusDialogTest, WordAtCaretIsTheWordHoldingOrEndingAtIt)
     EXPECT_FALSE(wordAtCaret(edit).has_value());
 }
 
-TEST(ThesaurusDialogTest, ReplacesTheWordAtTheCaretWithAChosenSynonymAsOneUndoStep)
+// The thesaurus dialog is modal: when it shows, "glad" is chosen among the
+// synonyms of some meaning (sawGlad tells) and Replace is clicked.
+void chooseGladWhenTheThesaurusShows(bool& sawGlad)
 {
-    Thesaurus thesaurus(QStringLiteral("en_US"));
-    ASSERT_TRUE(thesaurus.isOpen());
-    RichEdit edit;
-    edit.document().items.addParagraph(QStringLiteral("so happy today"), 0, 0);
-    edit.documentLoaded();
-    edit.setCaret(EditPlace{{}, 5});
-    bool sawGlad = false;
-    // The dialog is modal: drive it when it shows.
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&sawGlad] {
         auto* dialog = dynamic_cast<ThesaurusDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         auto* synonyms = dialog->findChild<QListWidget*>(QStringLiteral("synonyms"));
@@ -72,6 +66,18 @@ TEST(ThesaurusDialogTest, ReplacesTheWordAtTheCaretWithAChosenSynonymAsOneUndoSt
         }
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("replace")), Qt::LeftButton);
     });
+}
+
+TEST(ThesaurusDialogTest, ReplacesTheWordAtTheCaretWithAChosenSynonymAsOneUndoStep)
+{
+    Thesaurus thesaurus(QStringLiteral("en_US"));
+    ASSERT_TRUE(thesaurus.isOpen());
+    RichEdit edit;
+    edit.document().items.addParagraph(QStringLiteral("so happy today"), 0, 0);
+    edit.documentLoaded();
+    edit.setCaret(EditPlace{{}, 5});
+    bool sawGlad = false;
+    chooseGladWhenTheThesaurusShows(sawGlad);
     EXPECT_TRUE(lookUpThesaurus(thesaurus, edit));
     EXPECT_TRUE(sawGlad);
     EXPECT_EQ(plainText(edit.document()), QStringLiteral("so glad today"));
@@ -105,21 +111,7 @@ TEST(ThesaurusDialogTest, WorksOnAPlainMultiLineControl)
     cursor.setPosition(16);
     plain.setTextCursor(cursor);
     bool sawGlad = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = dynamic_cast<ThesaurusDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        auto* synonyms = dialog->findChild<QListWidget*>(QStringLiteral("synonyms"));
-        auto* meanings = dialog->findChild<QListWidget*>(QStringLiteral("meanings"));
-        for (int m = 0; m < meanings->count() && !sawGlad; ++m) {
-            meanings->setCurrentRow(m);
-            const QList<QListWidgetItem*> glad = synonyms->findItems(QStringLiteral("glad"), Qt::MatchExactly);
-            if (!glad.isEmpty()) {
-                sawGlad = true;
-                synonyms->setCurrentItem(glad.first());
-            }
-        }
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("replace")), Qt::LeftButton);
-    });
+    chooseGladWhenTheThesaurusShows(sawGlad);
     EXPECT_TRUE(lookUpThesaurus(thesaurus, plain));
     EXPECT_TRUE(sawGlad);
     EXPECT_EQ(plain.toPlainText(), QStringLiteral("first line\nso glad today"));

@@ -132,6 +132,14 @@ QByteArray threePages() {
   return saveRichNative(document);
 }
 
+// A stored document property: a 32-bit little-endian length, then the bytes.
+QByteArray lengthPrefixed(const QByteArray& bytes) {
+  QByteArray stored;
+  const qint32 length = qint32(bytes.size());
+  for (int i = 0; i < 4; ++i) stored.append(char((length >> (8 * i)) & 0xFF));
+  return stored + bytes;
+}
+
 // A page with a doodle of 600 x 400 pixels in a 200 x 100 control and an
 // embedded note holding a link to note 10.
 QByteArray controlsPage() {
@@ -157,11 +165,7 @@ QByteArray controlsPage() {
   RichItem remarkJump = RichItem::makeText(QStringLiteral("to the start"), 1);
   remarkJump.tag = QStringLiteral("plennick://id.10");
   remark.items.append(remarkJump);
-  const QByteArray remarkBytes = saveRichNative(remark);
-  QByteArray remarkStored;
-  const qint32 remarkLength = qint32(remarkBytes.size());
-  for (int i = 0; i < 4; ++i) remarkStored.append(char((remarkLength >> (8 * i)) & 0xFF));
-  remarkStored += remarkBytes;
+  const QByteArray remarkStored = lengthPrefixed(saveRichNative(remark));
   const QByteArray imageIndex("\x01\x00\x00\x00", 4);
   document.items.append(RichItem::makeControl(reader::kAnnotationClass, QStringLiteral("Annotate1"), 10, 16,
                                               {{QStringLiteral("TitleCaption"), QByteArray("Remark")},
@@ -178,11 +182,7 @@ QByteArray controlsPage() {
   RichItem jump = RichItem::makeText(QStringLiteral("back to the start"), 1);
   jump.tag = QStringLiteral("plennick://id.10");
   inner.items.append(jump);
-  const QByteArray innerBytes = saveRichNative(inner);
-  QByteArray stored;
-  const qint32 length = qint32(innerBytes.size());
-  for (int i = 0; i < 4; ++i) stored.append(char((length >> (8 * i)) & 0xFF));
-  stored += innerBytes;
+  const QByteArray stored = lengthPrefixed(saveRichNative(inner));
   document.items.append(RichItem::makeControl(kEmbeddedNoteClass, QStringLiteral("Note1"), 200, 60,
                                               {{kEmbeddedNoteProperty, stored}}));
   return saveRichNative(document);
