@@ -133,6 +133,7 @@ void TvelmDataset::SetSessionName(const std::string& name)
 {
     CheckInactive();
     connection_.SessionName = name;
+    DataEvent(TDataEvent::dePropertyChange);
 }
 
 void TvelmDataset::SetDatabaseName(const std::string& name)

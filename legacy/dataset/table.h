@@ -334,6 +334,9 @@ protected:
     void InternalCancel() override;
     void InternalInsert() override;
     bool GetCanModify() override { return !ReadOnly(); }
+    // A new record of a detail table takes the master fields' values in the
+    // current index's key fields; then OnNewRecord runs.
+    void DoOnNewRecord() override;
 
 private:
     // TSearchTarget.

@@ -189,6 +189,9 @@ void TvelmDataset::OpenIndex(const std::string& name, int32_t number)
     }
     currentIndex_ = number;
     if (Active() && !VisibleListHeld()) {
+        // The master condition follows the new index's key fields.
+        if (HasMasterLink())
+            BuildMasterCondition(masterLink_->Fields());
         BuildVisibleList();
         FollowActiveRecord();
     }
@@ -312,7 +315,15 @@ TField* TvelmDataset::GetIndexField(int32_t i)
                        ".");
 }
 
-void TvelmDataset::AssignIndexField(int32_t i, TField* source) { GetIndexField(i)->Assign(*source); }
+void TvelmDataset::AssignIndexField(int32_t i, TField* source)
+{
+    // The value is copied (a NULL source clears the key field).
+    TField* target = GetIndexField(i);
+    if (source == nullptr || source->IsNull())
+        target->Clear();
+    else
+        target->SetAsVariant(source->AsVariant());
+}
 
 bool TvelmDataset::GetIsIndexField(const TField* field)
 {

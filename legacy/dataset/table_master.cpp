@@ -121,6 +121,16 @@ void TvelmDataset::BuildMasterCondition(const std::vector<TField*>& masterFields
     masterParser_->Prepare(text);
 }
 
+void TvelmDataset::DoOnNewRecord()
+{
+    if (HasMasterLink()) {
+        const std::vector<TField*>& masters = masterLink_->Fields();
+        for (size_t i = 0; i < masters.size(); ++i)
+            AssignIndexField(static_cast<int32_t>(i), masters[i]);
+    }
+    TDataSet::DoOnNewRecord();
+}
+
 void TvelmDataset::MasterChanged()
 {
     TSessionLockGuard lock(connection_.Session());
