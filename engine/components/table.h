@@ -201,8 +201,9 @@ public:
     bool RepairTable(bool useCursorRepair);
     bool InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyDefs* collectedForeignKeys,
                          TRUVDatabase* targetDatabase);
-    // Tests: called with "rename aside" and "rename copy" before those
-    // rebuild steps; an exception it raises is that step's failure.
+    // Tests: called with "rename aside", "remake key <name>" (each key of
+    // another table made again against the copy) and "rename copy" before
+    // those rebuild steps; an exception it raises is that step's failure.
     static std::function<void(const std::string& step)> RebuildStepHook;
 
     TRUVCursor* MakeEngineCursor() override;

@@ -373,26 +373,48 @@ TEST_F(ReferencedRestructure, RestructuringAReferencedTableKeepsTheReference)
     ExpectOneValidReference(2, {"1", "3"});
 }
 
-// A failure of either rename in the last step leaves PARENTS as it was under
-// its name, no second table, and CHILDREN with its one key referencing
-// PARENTS (the key made again against the copy goes with the copy).
+// A failure of either rename in the last step, or of making a referencing
+// key again against the copy (the second of two, the first already made),
+// leaves PARENTS as it was under its name, no other table, and each
+// referencing table with its one key referencing PARENTS (the keys made
+// again against the copy go with the copy).
 TEST_F(ReferencedRestructure, AFailedRenameKeepsTheTableAndTheReference)
 {
-    for (const std::string failing : {"rename aside", "remake keys", "rename copy"}) {
+    TRUVTable& others = Destination("OTHERS", [](TRUVAdvFieldDefs& defs) {
+        AddDef(defs, "ID", AdvancedType::Integer);
+        AddDef(defs, "PARENT", AdvancedType::Integer);
+    });
+    others.Close();
+    TRUVForeignKeyDef key;
+    key.Name = "FK_OTHER_PARENT";
+    key.Columns = "PARENT";
+    key.ReferencedTableName = "PARENTS";
+    others.AddForeignKey(key);
+    for (const std::string failing : {"rename aside", "remake key FK_OTHER_PARENT", "rename copy"}) {
         SCOPED_TRACE(failing);
+        std::vector<std::string> seen;
         TRUVTable::RebuildStepHook = [&](const std::string& step) {
+            seen.push_back(step);
             if (step == failing)
                 throw ERUVException(30000, "injected at " + step);
         };
         std::string log;
         EXPECT_FALSE(RestructureParents(log));
         TRUVTable::RebuildStepHook = nullptr;
+        if (failing != "rename aside")  // the key of CHILDREN was made again first
+            EXPECT_EQ(seen[1], "remake key FK_PARENT");
         EXPECT_TRUE(Contains(log, "injected at " + failing)) << log;
         parents_->Open();
         EXPECT_EQ(parents_->FindField("NOTE"), nullptr);
         EXPECT_EQ(Column(*parents_, "ID"), (std::vector<std::string>{"1", "2", "3"}));
         parents_->Close();
+        TRUVTable& reread = Table("DB", "OTHERS");
+        reread.FieldDefs().Update();
+        ASSERT_EQ(reread.ForeignKeyDefs().GetCount(), 1);
+        EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->Name, "FK_OTHER_PARENT");
+        EXPECT_EQ(reread.ForeignKeyDefs().GetItem(0)->ReferencedTableName, "PARENTS");
     }
+    others.DeleteTable(true);
     ExpectOneValidReference(2, {"1", "3"});
     // The next restructure goes through with the one key.
     std::string log;

@@ -331,8 +331,6 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
         return false;
     };
     try {
-        if (RebuildStepHook)
-            RebuildStepHook("remake keys");
         TRUVConstraintDefs references;
         references.Assign(ConstraintDefs);
         for (int32_t i = 0; i < references.GetCount(); ++i) {
@@ -344,6 +342,8 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
             const std::string keyName = entryDef.References[1].Name;
             if (referencing == name)
                 continue;  // a reference to itself moved with the copy's own keys
+            if (RebuildStepHook)
+                RebuildStepHook("remake key " + keyName);
             TRUVTable other;
             other.SetSessionName(SessionName());
             if (InMemory())
