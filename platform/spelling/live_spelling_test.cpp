@@ -328,6 +328,35 @@ TEST(LiveSpellingWalkTest, AWordPartlyInBoldIsMarkedAcrossBothBoxes)
               0);
 }
 
+// A paragraph wrapped over several lines: the mark stands under the wrong
+// word's line only (each box's place in its item is known).
+TEST(LiveSpellingWalkTest, MarksAWordOnALaterLineOfAWrappedItem)
+{
+    RichEdit edit;
+    edit.resize(160, 300);
+    const QString text = QStringLiteral("house house house house house zzwrong house house house");
+    edit.document().items.addParagraph(text, 0, 0);
+    edit.show();  // laid out at its width
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    edit.documentLoaded();
+    LiveSpelling live(&edit, liveTestMaker());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.isCurrent(); }));
+    const int at = static_cast<int>(text.indexOf(QLatin1String("zzwrong")));
+    edit.setCaret(EditPlace{{}, at + 3});
+    const QRect wrongLine = edit.caretRect();
+    edit.setCaret(EditPlace{{}, 2});
+    const QRect firstLine = edit.caretRect();
+    ASSERT_GT(wrongLine.top(), firstLine.bottom());  // wrapped below the first line
+    edit.deselect();
+    const QImage image = edit.viewport()->grab().toImage();
+    const int all = liveRedPixels(image, 0, image.width(), image.height());
+    const int upToWrongLine = liveRedPixels(image, 0, image.width(), wrongLine.bottom() + 3);
+    const int aboveWrongLine = liveRedPixels(image, 0, image.width(), wrongLine.top());
+    EXPECT_GT(upToWrongLine - aboveWrongLine, 3);
+    EXPECT_EQ(aboveWrongLine, 0);
+    EXPECT_EQ(all, upToWrongLine);
+}
+
 // A document loaded into the editor without a change event: its words are
 // checked when they are painted.
 TEST(LiveSpellingWalkTest, WordsOfADocumentLoadedLaterAreCheckedWhenPainted)
