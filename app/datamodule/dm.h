@@ -193,6 +193,10 @@ public:
     // module goes. Disabled while no factory is registered.
     QAction* actEncryptFiles = nullptr;
     QAction* actDecryptFiles = nullptr;
+    // "Clear History" under the recent databases and under the recent
+    // single-note files: each empties its list.
+    QAction* ClearDatabaseHistory = nullptr;
+    QAction* ClearZtNotesHistory = nullptr;
     // The shared "Tools" submenu every window shows: its items in order, the
     // actions above where they exist, disabled entries for the tools whose
     // subsystems have not come yet.

@@ -65,6 +65,10 @@ void Tdm::makeActions()
     };
     actEncryptFiles = make("actEncryptFiles", "Tools", "Encrypt Files...", "Encrypt Files...");
     actDecryptFiles = make("actDecryptFiles", "Tools", "Decrypt Files...", "Decrypt Files...");
+    ClearDatabaseHistory = make("ClearDatabaseHistory", "", "Clear History", "");
+    ClearZtNotesHistory = make("ClearZtNotesHistory", "", "Clear History", "");
+    connect(ClearDatabaseHistory, &QAction::triggered, this, [this] { Options.mruDatabases.Clear(); });
+    connect(ClearZtNotesHistory, &QAction::triggered, this, [this] { Options.MRUZtNotes.Clear(); });
     for (const auto& tool : kToolWindowActions) {
         QAction* action = Action(QString::fromLatin1(tool.action));
         const QString windowClass = QString::fromLatin1(tool.windowClass);
@@ -89,7 +93,10 @@ void Tdm::makeActions()
     connect(ToolsSubmenuItem, &QMenu::aboutToShow, this, [this] { UpdateToolActions(); });
 }
 
-QList<QAction*> Tdm::ActionList() const { return {actEncryptFiles, actDecryptFiles}; }
+QList<QAction*> Tdm::ActionList() const
+{
+    return {actEncryptFiles, actDecryptFiles, ClearDatabaseHistory, ClearZtNotesHistory};
+}
 
 QAction* Tdm::Action(const QString& Name) const
 {

@@ -61,7 +61,7 @@ TEST_F(TdmActions, ToolActionsCarryTheirTextsAndAreFoundByName)
         EXPECT_EQ(e.action->toolTip(), QString::fromLatin1(e.caption));
         EXPECT_EQ(e.action->property("category").toString(), QStringLiteral("Tools"));
     }
-    EXPECT_EQ(module.ActionList().size(), 2);
+    EXPECT_EQ(module.ActionList().size(), 4);
     // Commands of subsystems that have not come are not answered.
     EXPECT_EQ(module.Action(QStringLiteral("actPasswordGenerator")), nullptr);
     EXPECT_EQ(module.Action(QStringLiteral("")), nullptr);
@@ -145,6 +145,34 @@ TEST_F(TdmActions, TheToolsSubmenuListsItsItemsInOrder)
     const QList<QAction*> items = module.ToolsSubmenuItem->actions();
     EXPECT_EQ(items[16], module.actEncryptFiles);
     EXPECT_EQ(items[17], module.actDecryptFiles);
+}
+
+TEST_F(TdmActions, ClearHistoryEmptiesItsOwnRecentList)
+{
+    Tdm module;
+    const QString file = dir_.path() + "/office.zt3";
+    const QString note = dir_.path() + "/todo.ztn";
+    const struct {
+        const char* action;
+        TRecentList* cleared;
+        TRecentList* kept;
+    } cases[] = {
+        {"ClearDatabaseHistory", &module.Options.mruDatabases, &module.Options.MRUZtNotes},
+        {"ClearZtNotesHistory", &module.Options.MRUZtNotes, &module.Options.mruDatabases},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        module.Options.mruDatabases.Add(file);
+        module.Options.MRUZtNotes.Add(note);
+        QAction* action = module.Action(QString::fromLatin1(c.action));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QStringLiteral("Clear History"));
+        action->activate(QAction::Trigger);
+        EXPECT_EQ(c.cleared->Count(), 0);
+        EXPECT_EQ(c.kept->Count(), 1);
+        module.Options.mruDatabases.Clear();
+        module.Options.MRUZtNotes.Clear();
+    }
 }
 
 TEST_F(TdmActions, TheImportExportWizardRunsModallyAndIsFreed)

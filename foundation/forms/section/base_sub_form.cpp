@@ -259,7 +259,7 @@ void TBaseSubForm::buildMenus()
     reopen->addSeparator();
     reopen->addAction(module("mruDatabases", "(recent databases)"));
     reopen->addSeparator();
-    reopen->addAction(module("frSpTBXItemClearHistoryClick", "Clear History"));
+    reopen->addAction(module("ClearDatabaseHistory", "Clear History"));
     reopen->addSeparator();
     reopen->addAction(QStringLiteral("Cancel"));
     file->addAction(module("actCloseDatabase", "Close Current Database"));
@@ -416,6 +416,17 @@ void TBaseSubForm::buildToolbars()
     FMain->addAction(module("actLaunchZtBrowser", "zt-Browser", "Launch zt-Browser"));
     QAction* pocket = module("actPocketPCtools", "PocketPC Tools");
     FMain->addAction(pocket);
+    auto* pocketMenu = new QMenu(this);
+    pocketMenu->setObjectName(QStringLiteral("actPocketPCtoolsMenu"));
+    pocketMenu->addAction(module("actPDAinfo", "Mobile Device Information...",
+                                 "Information on connected Mobile Device such as storage space"));
+    pocketMenu->addSeparator();
+    pocketMenu->addAction(module("actPDAimport", "Import from Mobile Device...", "Import data from mobile device"));
+    pocketMenu->addAction(module("actPDAexport", "Export to Mobile Device...", "Export data to mobile device"));
+    pocketMenu->addSeparator();
+    pocketMenu->addAction(module("actPPCsync", "Sync with Mobile Device...",
+                                 "Syncronize data between this database and the mobile device"));
+    setToolButtonMenu(FMain, pocket, pocketMenu, QToolButton::InstantPopup);
     FMain->addAction(module("actLaunchIconLibrary", "Manage Icon Library"));
     FMain->addAction(module("actLaunchFilesExplorer", "Files Explorer"));
     FMain->addAction(module("actPasswordGenerator", "Password Generator"));
@@ -425,7 +436,22 @@ void TBaseSubForm::buildToolbars()
     FMain->addAction(module("actSettings", "Settings and Preferences"));
     FMain->addSeparator();
     FMain->addAction(module("actNewZtNote", "Create New ZtNote"));
-    FMain->addAction(module("actOpenZtNote", "Reopen ZtNote"));
+    QAction* reopenNote = module("actOpenZtNote", "Reopen ZtNote");
+    FMain->addAction(reopenNote);
+    // Its arrow opens the single-note menu; the recent list and the two
+    // folder lists come with the single-note windows.
+    auto* noteMenu = new QMenu(this);
+    noteMenu->setObjectName(QStringLiteral("tbiZtNoteReopenMenu"));
+    noteMenu->addAction(module("actLaunchFilesExplorer", "Files Explorer"));
+    noteMenu->addAction(module("MRUZtNotes", "(recent ZtNotes)"));
+    noteMenu->addSeparator();
+    noteMenu->addAction(module("ClearZtNotesHistory", "Clear History"));
+    noteMenu->addSeparator();
+    noteMenu->addAction(module("betbimOpenZtNote", "Open from ZtNotes Folder"));
+    noteMenu->addAction(module("betbimReceivedNotes", "Received Notes"));
+    noteMenu->addSeparator();
+    noteMenu->addAction(QStringLiteral("Cancel"));
+    setToolButtonMenu(FMain, reopenNote, noteMenu, QToolButton::MenuButtonPopup);
     FMain->addAction(module("actNoteServerOn", "Allow ZtNotes to be Received"));
     FMain->addAction(module("actNoteServerOff", "Block All ZtNotes"));
     FMain->addSeparator();
@@ -450,6 +476,16 @@ void TBaseSubForm::buildToolbars()
         FSections->addAction(module(section.action, section.caption, section.hint));
     FMainWindow->addToolBar(Qt::LeftToolBarArea, FSections);
     setToolbarImages(FSections, lists.SectionsMedium);
+}
+
+void TBaseSubForm::setToolButtonMenu(QToolBar* Toolbar, QAction* Action, QMenu* Menu, int PopupMode)
+{
+    // On the button, not the action: the data module's actions are shared
+    // by every window.
+    if (auto* button = qobject_cast<QToolButton*>(Toolbar->widgetForAction(Action))) {
+        button->setMenu(Menu);
+        button->setPopupMode(QToolButton::ToolButtonPopupMode(PopupMode));
+    }
 }
 
 void TBaseSubForm::setToolbarImages(QToolBar* Toolbar, TVelmPngImageList* List)

@@ -98,6 +98,7 @@ private:
     QAction* moduleAction(const QString& Name, const QString& Caption, const QString& Hint = {});
     void attachToolbarsMenu(QWidget* Widget);
     void setToolbarImages(QToolBar* Toolbar, TVelmPngImageList* List);
+    void setToolButtonMenu(QToolBar* Toolbar, QAction* Action, QMenu* Menu, int PopupMode);
     void headerReleased(int X);
 
     void runEdit(int Command);

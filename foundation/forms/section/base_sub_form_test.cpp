@@ -408,6 +408,38 @@ TEST_F(BaseSubForm, TheDataModulesActionsAndToolsItemsReplaceTheStandIns)
     EXPECT_EQ(tools->actions(), (QList<QAction*>{tools->actions()[0], encrypt, decrypt}));
 }
 
+TEST_F(BaseSubForm, PocketPcAndSingleNoteButtonsOpenTheirMenus)
+{
+    QAction clearNotes(QStringLiteral("Clear History"));
+    host.actions.insert(QStringLiteral("ClearZtNotesHistory"), &clearNotes);
+    TBaseSubForm form;
+    auto menuOf = [&form](const char* caption) -> QMenu* {
+        for (QAction* action : form.tbMain()->actions())
+            if (action->text() == QLatin1String(caption))
+                if (auto* button = qobject_cast<QToolButton*>(form.tbMain()->widgetForAction(action)))
+                    return button->menu();
+        return nullptr;
+    };
+    auto texts = [](QMenu* menu) {
+        QStringList list;
+        for (QAction* action : menu->actions())
+            list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
+    };
+    QMenu* pocket = menuOf("PocketPC Tools");
+    ASSERT_NE(pocket, nullptr);
+    EXPECT_EQ(texts(pocket), (QStringList{"Mobile Device Information...", "-", "Import from Mobile Device...",
+                                          "Export to Mobile Device...", "-", "Sync with Mobile Device..."}));
+    QMenu* notes = menuOf("Reopen ZtNote");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(texts(notes), (QStringList{"Files Explorer", "(recent ZtNotes)", "-", "Clear History", "-",
+                                         "Open from ZtNotes Folder", "Received Notes", "-", "Cancel"}));
+    // The data module's "Clear History" is there; what it has not yet stays disabled.
+    EXPECT_EQ(notes->actions()[3], &clearNotes);
+    EXPECT_FALSE(notes->actions()[5]->isEnabled());
+    EXPECT_FALSE(notes->actions()[6]->isEnabled());
+}
+
 TEST_F(BaseSubForm, ToolsMenuShowsAStandInWithoutTheSharedSubmenu)
 {
     TBaseSubForm form;
