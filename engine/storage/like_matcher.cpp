@@ -3,22 +3,57 @@
 // answers as trying every split recursively, but in time proportional to
 // text length times pattern length, so no pattern can make a query run for
 // ages.
+//
+// The collation's answer for a pair of characters never changes, so the
+// answers for characters below 256 are remembered (per form and case rule):
+// a scan asks the collation once per pair instead of once per comparison.
 #include "engine/storage/like_matcher.h"
 
 #include "engine/collation/collation.h"
+
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
 
 namespace ruv {
 
 namespace {
 
+// 0: not asked yet, 1: equal, 2: different. Threads that race on a slot
+// store the same answer.
+using LikeCharAnswers = std::atomic<uint8_t>[2][2][256][256];
+LikeCharAnswers likeCharAnswers;
+
+template <typename Char, typename Compare>
+bool SameCharRemembered(Char textChar, Char patternChar, bool noCase, int form, Compare compare)
+{
+    if (textChar == patternChar)
+        return true;
+    const auto t = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(textChar));
+    const auto p = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(patternChar));
+    if (t > 255 || p > 255)
+        return compare(textChar, patternChar);
+    std::atomic<uint8_t>& slot = likeCharAnswers[form][noCase ? 1 : 0][t][p];
+    uint8_t answer = slot.load(std::memory_order_relaxed);
+    if (answer == 0) {
+        answer = compare(textChar, patternChar) ? 1 : 2;
+        slot.store(answer, std::memory_order_relaxed);
+    }
+    return answer == 1;
+}
+
 bool SameAnsiChar(char textChar, char patternChar, bool noCase)
 {
-    return textChar == patternChar || CompareTextA(&textChar, 1, &patternChar, 1, noCase) == 0;
+    return SameCharRemembered(textChar, patternChar, noCase, 0, [noCase](char t, char p) {
+        return CompareTextA(&t, 1, &p, 1, noCase) == 0;
+    });
 }
 
 bool SameWideChar(char16_t textChar, char16_t patternChar, bool noCase)
 {
-    return textChar == patternChar || CompareTextW(&textChar, 1, &patternChar, 1, noCase) == 0;
+    return SameCharRemembered(textChar, patternChar, noCase, 1, [noCase](char16_t t, char16_t p) {
+        return CompareTextW(&t, 1, &p, 1, noCase) == 0;
+    });
 }
 
 template <typename Char, typename Same>

@@ -3,6 +3,7 @@
 #include "engine/storage/like_matcher.h"
 
 #include "engine/base/test_support.h"
+#include "engine/collation/collation.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,41 @@ TEST(LikeMatcher, WideFormAgreesWithTheAnsiForm)
     EXPECT_TRUE(MatchLikePatternW(u"Straße", u"STRAẞE", true));
     EXPECT_FALSE(MatchLikePatternW(u"Straße", u"STRAẞE", false));
     EXPECT_TRUE(MatchLikePatternW(u"日本語", u"_本%", false));
+}
+
+// The remembered answer for a pair of characters is the collation's, on the
+// first question and on every later one, for both forms and case rules
+// (wide characters above 255 are always asked).
+TEST(LikeMatcher, EveryCharacterPairAnswersAsTheCollation)
+{
+    int mismatches = 0;
+    for (const bool noCase : {false, true}) {
+        for (int round = 0; round < 2; ++round) {
+            for (int t = 1; t < 256; ++t) {
+                for (int p = 1; p < 256; ++p) {
+                    if (p == '%' || p == '_')
+                        continue;
+                    const char text[2] = {static_cast<char>(t), 0};
+                    const char pattern[2] = {static_cast<char>(p), 0};
+                    const bool expected = t == p || CompareTextA(text, 1, pattern, 1, noCase) == 0;
+                    mismatches += MatchLikePattern(text, pattern, noCase) != expected ? 1 : 0;
+                }
+            }
+        }
+        for (const char16_t t : {u'a', u'A', u'\u00e9', u'\u00c9', u'\u20ac', u'\u0430', u'\u0410'}) {
+            for (const char16_t p : {u'a', u'A', u'\u00e9', u'\u00c9', u'\u20ac', u'\u0430', u'\u0410'}) {
+                const char16_t text[2] = {t, 0};
+                const char16_t pattern[2] = {p, 0};
+                const bool expected = t == p || CompareTextW(text, 1, pattern, 1, noCase) == 0;
+                EXPECT_EQ(MatchLikePatternW(text, pattern, noCase), expected);
+                EXPECT_EQ(MatchLikePatternW(text, pattern, noCase), expected);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // Case folding through the remembered answers.
+    EXPECT_TRUE(MatchLikePattern("LOTUS pond", "%lotus%", true));
+    EXPECT_FALSE(MatchLikePattern("LOTUS pond", "%lotus%", false));
 }
 
 TEST(LikeMatcher, PathologicalPatternsFinishQuickly)
