@@ -12,6 +12,7 @@
 #include "engine/storage/arrays.h"
 #include "engine/storage/btree_node.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -65,16 +66,21 @@ struct TRUVJoinRows::Table {
     bool SeekFirst = false;  // the next read takes the record the seek found
     bool SeekScan = false;  // the key cannot be sought: every record is tested
     bool SeekDone = false;
-    // The record IDs each sought key found, so that a key sought again is
-    // read from its records at once (the tables do not change while they
-    // are joined). A key's list goes in when its seek is complete.
-    std::unordered_map<std::string, std::vector<TRUVRecordID>> SeekMemo;
-    size_t SeekMemoIDs = 0;
-    const std::vector<TRUVRecordID>* MemoRows = nullptr;  // the current probe's, when remembered
+    // The records each sought key found (their IDs and row buffers), so
+    // that a key sought again is answered without reading the table (the
+    // tables do not change while they are joined). A key's records go in
+    // when its seek is complete.
+    struct Remembered {
+        std::vector<TRUVRecordID> IDs;
+        std::string Rows;  // the row buffers, one after the other
+    };
+    std::unordered_map<std::string, Remembered> SeekMemo;
+    size_t SeekMemoBytes = 0;
+    const Remembered* MemoRows = nullptr;  // the current probe's, when remembered
     size_t MemoAt = 0;
     bool Recording = false;
     std::string RecordingKey;
-    std::vector<TRUVRecordID> RecordingIDs;
+    Remembered RecordingRows;
     // A RIGHT or FULL join's table: the record IDs of its rows that matched.
     bool Unmatched = false;
     std::unordered_set<uint64_t> MatchedIDs;
@@ -683,9 +689,10 @@ bool TRUVJoinRows::StartProbe(int32_t tableNo)
         return true;
     }
     // Memory for the remembered keys stays bounded.
-    constexpr size_t MemoLimit = size_t(1) << 21;
-    table.Recording = table.SeekMemoIDs < MemoLimit && table.SeekMemo.size() < MemoLimit / 8;
-    table.RecordingIDs.clear();
+    constexpr size_t MemoLimit = size_t(64) << 20;
+    table.Recording = table.SeekMemoBytes < MemoLimit;
+    table.RecordingRows.IDs.clear();
+    table.RecordingRows.Rows.clear();
     cursor.SearchKeyBuffer = key;
     cursor.SearchKeyFieldCount = 1;
     bool found = false;
@@ -707,12 +714,16 @@ bool TRUVJoinRows::NextCandidate(int32_t tableNo)
     if (table.SeekIndex < 0)
         return table.Rows->Next();  // the cursor's filter is the probe
     TRUVCursor& cursor = table.Cursor();
+    const auto rowSize = static_cast<size_t>(cursor.RecordBufferSize);
     if (table.MemoRows != nullptr) {
-        while (table.MemoAt < table.MemoRows->size()) {
+        // The record as a read leaves it: in the row buffer, the cursor on it.
+        while (table.MemoAt < table.MemoRows->IDs.size()) {
+            const size_t at = table.MemoAt++;
             cursor.RecordBuffer = table.Rows->Buffer();
-            cursor.CurrentRecordID = (*table.MemoRows)[table.MemoAt++];
+            std::memcpy(cursor.RecordBuffer, table.MemoRows->Rows.data() + at * rowSize, rowSize);
+            cursor.CurrentRecordID = table.MemoRows->IDs[at];
             cursor.Bof = cursor.Eof = false;
-            if (cursor.GetRecord(CursorGetCurrent) == CursorRecordOK && table.Probe->IsTrue())
+            if (table.Probe->IsTrue())
                 return true;
         }
         return false;
@@ -727,14 +738,17 @@ bool TRUVJoinRows::NextCandidate(int32_t tableNo)
         // other key nothing matches.
         if (!table.SeekScan && !table.KeyTests[table.SeekKey]->GetValue().GetAsBoolean())
             break;
-        if (table.Recording && !table.SeekScan)
-            table.RecordingIDs.push_back(cursor.CurrentRecordID);
+        if (table.Recording && !table.SeekScan) {
+            table.RecordingRows.IDs.push_back(cursor.CurrentRecordID);
+            table.RecordingRows.Rows.append(reinterpret_cast<const char*>(cursor.RecordBuffer), rowSize);
+        }
         if (table.Probe->IsTrue())
             return true;
     }
     if (table.Recording) {
-        table.SeekMemoIDs += table.RecordingIDs.size() + 1;
-        table.SeekMemo.emplace(table.RecordingKey, table.RecordingIDs);
+        table.SeekMemoBytes += table.RecordingKey.size() + table.RecordingRows.Rows.size() +
+                               table.RecordingRows.IDs.size() * sizeof(TRUVRecordID) + 64;
+        table.SeekMemo.emplace(table.RecordingKey, std::move(table.RecordingRows));
     }
     table.Recording = false;
     table.SeekDone = true;
