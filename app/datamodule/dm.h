@@ -206,7 +206,7 @@ public:
     // program registered none.
     QWidget* ShowToolWindow(const QString& ClassName);
     // The tool window of ClassName made so far, or null.
-    QWidget* ToolWindow(const QString& ClassName) const { return FToolWindows.value(ClassName); }
+    QWidget* ToolWindow(const QString& ClassName) const;
     // Enables the tool actions whose windows are registered.
     void UpdateToolActions();
 

@@ -115,6 +115,8 @@ void Tdm::UpdateToolActions()
             action->setEnabled(IsToolWindowRegistered(QString::fromLatin1(tool.windowClass)));
 }
 
+QWidget* Tdm::ToolWindow(const QString& ClassName) const { return FToolWindows.value(ClassName); }
+
 QWidget* Tdm::ShowToolWindow(const QString& ClassName)
 {
     QPointer<QWidget>& window = FToolWindows[ClassName];
