@@ -101,6 +101,7 @@ uint8_t*& TRUVDatabaseFreeSpaceManager::Buffer(int32_t kind)
 void TRUVDatabaseFreeSpaceManager::ClearBuffers()
 {
     for (int32_t kind : {MapKindPFS, MapKindGAM, MapKindSGAM}) {
+        inFilePage_[kind] = -1;
         uint8_t*& buffer = Buffer(kind);
         if (buffer != nullptr && MemoryManager.GetMemSize(buffer) != dataSize_)
             MemoryManager.FreeAndNillMem(buffer);
@@ -147,14 +148,19 @@ void TRUVDatabaseFreeSpaceManager::ReadMapPage(int32_t pageNo, int32_t kind)
     // Header and bits in one transfer. Map pages of an encrypted file are
     // enciphered twice as whole images: once here, once by the page-part
     // transfer.
-    TRUVScopedBlock image(pageManager_.PageSize);
-    pageManager_.ReadPagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
+    const size_t pageSize = pageManager_.PageSize;
+    image_.resize(pageSize);
+    inFilePage_[kind] = -1;
+    pageManager_.ReadPagePart(image_.data(), pageNo, int32_t(pageSize), -PageHeaderSize);
     if (encrypted)
-        pageManager_.Decrypt(image.Data(), pageManager_.PageSize);
+        pageManager_.Decrypt(image_.data(), int32_t(pageSize));
     uint8_t header[PageHeaderSize];
-    std::memcpy(header, image.Data(), PageHeaderSize);
-    std::memcpy(buffer, image.Data() + PageHeaderSize, size_t(dataSize_));
-    image.Free();
+    std::memcpy(header, image_.data(), PageHeaderSize);
+    std::memcpy(buffer, image_.data() + PageHeaderSize, size_t(dataSize_));
+    if (GetPageTypeOf(header) == PageTypeOfKind(kind)) {
+        inFile_[kind].assign(image_.begin(), image_.end());
+        inFilePage_[kind] = pageNo;
+    }
     if (GetPageTypeOf(header) != PageTypeOfKind(kind) && IsUnwrittenPage(pageNo)) {
         // A map page counted by the header but never written (a file grown
         // by an older engine that died between header and maps): empty,
@@ -196,13 +202,22 @@ void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
     uint8_t* buffer = Buffer(kind);
     if (buffer == nullptr)
         throw ERUVException(50010 + kind, "Error - nil pointer occurred");
-    TRUVScopedBlock image(pageManager_.PageSize);  // every byte written below
-    WriteMapHeader(image.Data(), kind);
-    std::memcpy(image.Data() + PageHeaderSize, buffer, size_t(dataSize_));
+    const size_t pageSize = pageManager_.PageSize;
+    image_.resize(pageSize);  // every byte written below
+    WriteMapHeader(image_.data(), kind);
+    std::memcpy(image_.data() + PageHeaderSize, buffer, size_t(dataSize_));
+    // An allocation mostly changes one bit of the PFS page; the summary
+    // pages it rewrites are then unchanged (the cipher is deterministic, so
+    // an encrypted image would be the same too).
+    std::vector<uint8_t>& known = inFile_[kind];
+    if (inFilePage_[kind] == pageNo && known.size() == pageSize && std::memcmp(known.data(), image_.data(), pageSize) == 0)
+        return;
+    inFilePage_[kind] = -1;
+    known.assign(image_.begin(), image_.end());
     if (pageManager_.IsEncrypted())
-        pageManager_.Encrypt(image.Data(), pageManager_.PageSize);
-    pageManager_.WritePagePart(image.Data(), pageNo, pageManager_.PageSize, -PageHeaderSize);
-    image.Free();
+        pageManager_.Encrypt(image_.data(), int32_t(pageSize));
+    pageManager_.WritePagePart(image_.data(), pageNo, int32_t(pageSize), -PageHeaderSize);
+    inFilePage_[kind] = pageNo;
 }
 
 int32_t TRUVDatabaseFreeSpaceManager::AllocatePage()
@@ -211,8 +226,9 @@ int32_t TRUVDatabaseFreeSpaceManager::AllocatePage()
     {
         StateLock state(pageManager_, lockParams_, 50000, 50003);
         try {
+            // The header is written by the growth that changes it (GrowFile);
+            // otherwise it stays as read.
             pageNo = AllocateLocked();
-            pageManager_.WriteHeader();
         } catch (...) {
             ClearBuffers();
             throw;

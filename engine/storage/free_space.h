@@ -54,6 +54,8 @@ private:
     // A map page whose bytes in the file are all zero (or missing) was
     // counted but never written, and reads as an empty map.
     void ReadMapPage(int32_t pageNo, int32_t kind);
+    // Writes the map page unless the file already holds exactly these bytes
+    // (read or written by this operation under its State lock).
     void WriteMapPage(int32_t pageNo, int32_t kind);
     // Cuts the free pages after the last used one off the file.
     void Truncate();
@@ -61,6 +63,8 @@ private:
     // PFS pages, the GAM and SGAM pages of each interval, pages 0-2.
     bool IsMapPage(int32_t pageNo) const;
     void ComputeGeometry();
+    // Empties the bit buffers and forgets what the file held: every
+    // operation starts with it, under its own hold of the State lock.
     void ClearBuffers();
     uint8_t*& Buffer(int32_t kind);
     void SetBit(int32_t kind, int64_t bit, int32_t errorCode, bool value = true);
@@ -83,6 +87,12 @@ private:
     int32_t intervalPages_ = 0;  // I
     int32_t pfsPageCount_ = 0;
     int32_t intervalCount_ = 0;
+    // One whole page image, for every map transfer.
+    std::vector<uint8_t> image_;
+    // Per kind, the plain image of page inFilePage_ as the file holds it
+    // now (-1: none known).
+    std::vector<uint8_t> inFile_[3];
+    int32_t inFilePage_[3] = {-1, -1, -1};
 };
 
 }  // namespace ruv
