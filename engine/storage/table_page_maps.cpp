@@ -83,16 +83,6 @@ TRUVPage* TRUVTablePageMapsManager::GetMapPage(int32_t sessionID, int32_t row)
     return pageManager_->GetPage(sessionID, mapFile_.Rows[size_t(row)].PageNo, staleTest_);
 }
 
-uint16_t TRUVTablePageMapsManager::EntryValue(const uint8_t* data, int32_t entry) const
-{
-    return LoadUInt16LE(data + 2 * entry);
-}
-
-uint8_t TRUVTablePageMapsManager::EntryKind(const uint8_t* data, int32_t entry) const
-{
-    return (data[kindsOffset_ + entry / 4] >> (2 * (entry % 4))) & 3;
-}
-
 void TRUVTablePageMapsManager::SetPageKind(int32_t sessionID, int32_t pageNo, uint8_t kind)
 {
     const int32_t row = RowOf(pageNo, 10512);
@@ -183,16 +173,17 @@ TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t
             HeldPage mapPage(pageManager_, GetMapPage(sessionID, row));
             const uint8_t* data = mapPage->GetData();
             const int32_t last = LastCoveredEntry(row);
+            // The value test first: most entries of a filled table fail it,
+            // and only the ones that pass need their kind looked up.
+            const bool below = kind == PageKindRecords;
             for (int32_t entry = 0; entry <= last; ++entry) {
                 const uint16_t entryValue = EntryValue(data, entry);
-                if (entryValue == PageEntryUnused || EntryKind(data, entry) != kind)
+                if ((entryValue < threshold) != below || entryValue == PageEntryUnused ||
+                    EntryKind(data, entry) != kind)
                     continue;
-                const bool qualifies = kind == PageKindRecords ? entryValue < threshold : entryValue >= threshold;
-                if (qualifies) {
-                    found = entry;
-                    value = entryValue;
-                    break;
-                }
+                found = entry;
+                value = entryValue;
+                break;
             }
         }
         if (found >= 0)

@@ -22,6 +22,7 @@
 // and the table's locks cover it.
 #pragma once
 
+#include "engine/base/byte_order.h"
 #include "engine/storage/pages.h"
 #include "engine/storage/system_files.h"
 
@@ -127,8 +128,12 @@ private:
     // Last entry of a row that covers a page below the limit.
     int32_t LastCoveredEntry(int32_t row) const;
     TRUVPage* GetMapPage(int32_t sessionID, int32_t row);
-    uint16_t EntryValue(const uint8_t* data, int32_t entry) const;
-    uint8_t EntryKind(const uint8_t* data, int32_t entry) const;
+    // Every scan of a map page asks these per entry: kept inline.
+    static uint16_t EntryValue(const uint8_t* data, int32_t entry) { return LoadUInt16LE(data + 2 * entry); }
+    uint8_t EntryKind(const uint8_t* data, int32_t entry) const
+    {
+        return (data[kindsOffset_ + entry / 4] >> (2 * (entry % 4))) & 3;
+    }
     void AddMapPage(int32_t sessionID);
     // The first kind-0 entry of the row in [from, to] (forward) or [to,
     // from] (backward); -1 when none.
