@@ -176,9 +176,12 @@ HeldRangeTable& HeldRanges()
     return table;
 }
 
-bool SystemRangeLock(int fd, short type, int64_t offset, int64_t count)
+// One open-description lock request (F_OFD_SETLK or F_OFD_GETLK) of the
+// type on the range, repeated when a signal interrupts it; lock comes back
+// as the system left it.
+int SystemRangeRequest(int fd, int command, short type, int64_t offset, int64_t count, struct flock& lock)
 {
-    struct flock lock {};
+    lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
@@ -186,9 +189,15 @@ bool SystemRangeLock(int fd, short type, int64_t offset, int64_t count)
     lock.l_pid = 0;
     int result;
     do {
-        result = fcntl(fd, F_OFD_SETLK, &lock);
+        result = fcntl(fd, command, &lock);
     } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return result;
+}
+
+bool SystemRangeLock(int fd, short type, int64_t offset, int64_t count)
+{
+    struct flock lock {};
+    return SystemRangeRequest(fd, F_OFD_SETLK, type, offset, count, lock) == 0;
 }
 
 // Whether a lock of the type on the range would be refused by a lock of
@@ -196,16 +205,7 @@ bool SystemRangeLock(int fd, short type, int64_t offset, int64_t count)
 bool SystemRangeLockRefused(int fd, short type, int64_t offset, int64_t count)
 {
     struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = offset;
-    lock.l_len = count;
-    lock.l_pid = 0;
-    int result;
-    do {
-        result = fcntl(fd, F_OFD_GETLK, &lock);
-    } while (result != 0 && errno == EINTR);
-    return result != 0 || lock.l_type != F_UNLCK;
+    return SystemRangeRequest(fd, F_OFD_GETLK, type, offset, count, lock) != 0 || lock.l_type != F_UNLCK;
 }
 
 std::string ErrorText(int error)
