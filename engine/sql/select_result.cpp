@@ -189,6 +189,18 @@ struct TRUVSelectResult::Table {
     std::unique_ptr<TRUVSQLTableAccess> access;
     std::unique_ptr<TRUVCursor> cursor;
     std::string indexName;
+    // A temporary table's sort index is built once its rows are in (one
+    // build instead of a key insert and a commit per row).
+    std::unique_ptr<TRUVIndexDef> deferredIndex;
+
+    void AddDeferredIndex()
+    {
+        if (deferredIndex == nullptr)
+            return;
+        cursor->AddIndex(*deferredIndex);
+        deferredIndex.reset();
+        cursor->SetIndexName(indexName);
+    }
 
     ~Table()
     {
@@ -248,7 +260,20 @@ std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std
         }
     }
     std::vector<TSQLIndexDefinition> indexes;
-    if (!sort.Empty()) {
+    const bool temporary = target == nullptr || target->IntoTableName.empty();
+    if (!sort.Empty() && temporary) {
+        auto index = std::make_unique<TRUVIndexDef>();
+        index->Name = MakeUniqueName("TEMPORARY_TABLE_INDEX_");
+        index->SetColumnCount(static_cast<int32_t>(sort.Columns.size()));
+        for (size_t i = 0; i < sort.Columns.size(); ++i) {
+            TRUVIndexColumn& column = index->GetColumn(static_cast<int32_t>(i));
+            column.FieldName = columns[static_cast<size_t>(sort.Columns[i])].Name;
+            column.Descending = sort.Descending[i];
+            column.CaseInsensitive = sort.CaseInsensitive[i];
+        }
+        table->indexName = index->Name;
+        table->deferredIndex = std::move(index);
+    } else if (!sort.Empty()) {
         TSQLIndexDefinition index;
         index.Name = MakeUniqueName("TEMPORARY_TABLE_INDEX_");
         std::vector<std::string> names, descending, caseInsensitive;
@@ -269,7 +294,7 @@ std::unique_ptr<TRUVSelectResult::Table> TRUVSelectResult::CreateTable(const std
     table->access->CreateTable(fields, indexes, {});
     table->cursor = table->access->OpenCursor();
     table->cursor->InitFieldDefs();
-    if (!table->indexName.empty())
+    if (!table->indexName.empty() && table->deferredIndex == nullptr)
         table->cursor->SetIndexName(table->indexName);
     return table;
 }
@@ -327,6 +352,7 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
             ++taken;
         }
     }
+    work->AddDeferredIndex();
     if (staged) {
         std::unique_ptr<Table> final = CreateTable(columns, TRUVResultSort{}, &target);
         {
