@@ -743,6 +743,7 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
         throw ERUVException::Fmt(DiskBatchLockError, "Error - cannot lock table in '%s' mode, table name = '%s'", "S", TableName.c_str());
     if (BatchUpdateCount == 0) {
         try {
+            TRUVHeaderPin pin(DiskPageManager);  // under S: the header once
             if (!InTransaction)
                 LoadPageMaps(sessionID);
             CachedRecordCount = RecordManager->GetRecordCount();
