@@ -6,7 +6,9 @@
 #include "app/datamodule/dm.h"
 #include "app/splash/splash_form.h"
 #include "foundation/appstate/app_state.h"
+#include "foundation/controls/program_resources.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/utils/locale_dates.h"
 #include "platform/folders/folders.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
@@ -153,6 +155,9 @@ TEST_F(StartupTest, CreatesAndDestroysInOrderAndLeavesLastParams)
 
 TEST_F(StartupTest, TheDataModulesToolActionsShowTheEncryptionWindows)
 {
+    // The data module loads its pictures from the program's set, which a
+    // start registers.
+    UseProgramResources(ZentavoArtwork());
     RegisterToolWindows();
     Tdm module;
     module.actEncryptFiles->activate(QAction::Trigger);
