@@ -457,7 +457,11 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a, d.s FROM t, d, e WHERE t.a = k", "!10405"},
     {"SELECT t.a, d.s FROM t JOIN d ON a = k", "a,s|1,a|2,b|1,a|3,-|3,-|1,A"},
     {"SELECT t.a, f.id FROM t RIGHT JOIN f ON t.a = f.k", "a,id|1,7|-,8"},
-    {"SELECT t.a, f.id FROM t FULL JOIN f ON t.a = f.k", "a,id|3,-|1,7|-,-|2,-|-,8"},
+    {"SELECT t.a, f.id FROM t FULL JOIN f ON t.a = f.k", "a,id|1,7|-,8|3,-|2,-|-,-"},
+    // The FULL join reads f first (the smaller input): f's own ON conjunct
+    // tests its rows' matches and leaves them in the result.
+    {"SELECT t.a, f.id FROM t FULL JOIN f ON t.a = f.k AND f.id < 8 AND t.c > 'a'", "a,id|1,7|-,8|3,-|2,-|-,-"},
+    {"SELECT t.a, f.id FROM t FULL JOIN f ON t.a = f.k AND f.id > 7", "a,id|-,7|-,8|3,-|2,-|1,-|-,-"},
     {"SELECT t.a, f.id FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k", "a,id|1,7|1,7|1,7|-,8"},
     {"SELECT t.a, d.k, f.id FROM t JOIN f ON t.a = f.k FULL JOIN d ON t.a = d.k",
      "a,k,id|1,1,7|1,1,7|1,1,7|-,2,-|-,3,-|-,3,-"},
@@ -468,9 +472,9 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a FROM t JOIN d ON t.a = d.k RIGHT JOIN f ON t.a = f.k JOIN e ON e.k = f.k", "a"},
     {"SELECT t.a FROM t FULL JOIN d ON t.a = d.k JOIN f ON t.a = f.k", "a|1|1|1"},
     {"SELECT t.a, d.s, f.id FROM t LEFT JOIN d ON t.a = d.k RIGHT JOIN f ON d.k = f.k", "a,s,id|1,a,7|1,a,7|1,A,7|-,-,8"},
-    {"SELECT t.a, d.k, f.id FROM t FULL JOIN d ON t.a = d.k FULL JOIN f ON d.k = f.k", "a,k,id|3,3,-|3,3,-|1,1,7|1,1,7|1,1,7|-,-,-|2,2,-|-,-,8"},
+    {"SELECT t.a, d.k, f.id FROM t FULL JOIN d ON t.a = d.k FULL JOIN f ON d.k = f.k", "a,k,id|1,1,7|2,2,-|1,1,7|3,3,-|3,3,-|1,1,7|-,-,-|-,-,8"},
     {"SELECT t.a, d.k, f.id FROM t RIGHT JOIN f ON t.a = f.k RIGHT JOIN d ON d.k = f.k", "a,k,id|1,1,7|1,1,7|1,1,7|-,2,-|-,3,-|-,3,-"},
-    {"SELECT t.a, d.k, f.id FROM t FULL JOIN d ON t.a = d.k LEFT JOIN f ON t.a = f.k WHERE d.k > 1", "a,k,id|3,3,-|3,3,-|2,2,-"},
+    {"SELECT t.a, d.k, f.id FROM t FULL JOIN d ON t.a = d.k LEFT JOIN f ON t.a = f.k WHERE d.k > 1", "a,k,id|2,2,-|3,3,-|3,3,-"},
     // Nested inner joins read as one chain.
     {"SELECT t.c, d.s, f.id FROM t JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "c,s,id|two,a,7|two,a,7|two,A,7"},
     // A LEFT joined group delivers its tables NULL together; the outer ON of
@@ -570,6 +574,9 @@ TEST_F(SelectQuery, AnInnerJoinProbesTheIndexedOrTheLargerInput)
         {"SELECT * FROM t JOIN d ON t.a = d.k", 0},
         {"SELECT * FROM d JOIN t ON t.a = d.k", 1},
         {"SELECT * FROM t, f WHERE f.k = t.a", 0},
+        // FULL joins choose as inner joins do.
+        {"SELECT * FROM t FULL JOIN f ON t.a = f.k", 0},
+        {"SELECT * FROM d FULL JOIN t ON t.a = d.k", 1},
         // LEFT joins drive with their left input.
         {"SELECT * FROM t LEFT JOIN f ON t.a = f.k", 1},
     };

@@ -85,6 +85,7 @@ struct TRUVJoinRows::Table {
     bool Unmatched = false;
     std::unordered_set<uint64_t> MatchedIDs;
     TRUVExpression* On = nullptr;  // what is left of ON; the statement's
+    TRUVExpression* OnExpression = nullptr;  // the ON condition, also when nothing is left of it
     bool FilterInstalled = false;
     // Iteration.
     bool Started = false;
@@ -521,6 +522,7 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                     throw;
                 }
             }
+            table.OnExpression = &on;
             if (!on.IsEmpty()) {
                 Bind(on);
                 table.On = &on;
@@ -615,14 +617,17 @@ int64_t TRUVJoinRows::WeightedRecordCount(int32_t table) const
 
 void TRUVJoinRows::ChooseDrivingSide()
 {
-    // An inner join of the first two tables: the table with an index that
-    // can serve the probe is probed; with both or neither, the smaller
+    // An inner or FULL join of the first two tables: the table with an index
+    // that can serve the probe is probed; with both or neither, the smaller
     // weighted input drives (the first on a tie).
     if (TableCount() < 2 || order_[0] != 0)
         return;
     Table& first = *tables_[0];
     Table& second = *tables_[1];
-    if (second.JoinType != JoinKind::Inner || first.NullSide || second.NullSide || second.KeyFields.empty())
+    const bool full = second.Unmatched && second.JoinType == JoinKind::Left && second.GroupLast < 0;
+    if (!full && (second.JoinType != JoinKind::Inner || first.NullSide || second.NullSide))
+        return;
+    if (second.KeyFields.empty())
         return;
     std::vector<int32_t> drivingFields;
     for (const auto& [table, field] : second.DrivingFields) {
@@ -638,9 +643,25 @@ void TRUVJoinRows::ChooseDrivingSide()
         AddKey(0, drivingFields[k], 1, second.KeyFields[k]);
     second.KeyFields.clear();
     second.DrivingFields.clear();
-    first.JoinType = JoinKind::Inner;
+    first.JoinType = full ? JoinKind::Left : JoinKind::Inner;
     first.On = second.On;
     second.On = nullptr;
+    if (full) {
+        // The first table is the probed one now, its rows that matched none
+        // follow; the second one's own ON conjuncts must not filter its rows
+        // (they are delivered in any case), so they are tested with the probe.
+        first.Unmatched = true;
+        second.Unmatched = false;
+        unmatchedTables_.front() = 0;
+        if (!second.Pushed.empty()) {
+            TRUVExpression& on = *second.OnExpression;
+            for (TRUVExprNode* node : second.Pushed)
+                on.AddCondition(node);
+            second.Pushed.clear();
+            Bind(on);
+            first.On = &on;
+        }
+    }
     std::swap(order_[0], order_[1]);
     std::swap(position_[0], position_[1]);
 }

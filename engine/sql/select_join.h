@@ -1,6 +1,6 @@
 // The rows of a FROM clause with several tables: a left-deep chain of nested
-// loops. The first table drives (an inner join of the first two tables is
-// read the other way round when only the first one has an index that can
+// loops. The first table drives (an inner or FULL join of the first two
+// tables is read the other way round when only the first one has an index that can
 // serve the probe, or, when both or neither have one, when the second one
 // has fewer records, weighted five times for disk tables with
 // variable-length text); every further table is probed once for each
@@ -132,9 +132,10 @@ private:
     // The table's record count, five times for a disk table with
     // variable-length text fields.
     int64_t WeightedRecordCount(int32_t table) const;
-    // Reads an inner join of the first two tables the other way round when
-    // only the first one has an index for the probe, or, when both or
-    // neither have one, when the second has the smaller weighted count.
+    // Reads an inner or FULL join of the first two tables the other way
+    // round when only the first one has an index for the probe, or, when
+    // both or neither have one, when the second has the smaller weighted
+    // count.
     void ChooseDrivingSide();
     // Makes the table's probe a seek in an index whose first column is one
     // of its keys, when it has one.
