@@ -451,6 +451,9 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a FROM t JOIN d USING (zz)", "!10331"},
     {"SELECT t.a FROM t JOIN f USING (a)", "!10332"},
     {"SELECT t.a FROM t JOIN f ON t.a = t.c", "!10334"},
+    // A table joined to itself, probed through its own index.
+    {"SELECT x.id, y.id FROM f x LEFT JOIN f y ON x.k = y.k", "id,id_1|7,7|8,-"},
+    {"SELECT x.a, y.c FROM t x RIGHT JOIN t y ON x.a = y.a JOIN f ON f.k = y.a", "a,c|1,two"},
     // An unqualified join column that two of the joined tables have.
     {"SELECT t.a FROM t JOIN d ON t.a = d.k JOIN e ON k = t.a", "!10404"},
     {"SELECT t.a FROM t JOIN d ON t.a = d.k JOIN e ON t.a = s", "!10405"},
