@@ -86,8 +86,12 @@ const char16_t* WidenAnsi(const char* text, int32_t length, char16_t* small, siz
         large.resize(static_cast<size_t>(length));
         target = large.data();
     }
-    for (int32_t i = 0; i < length; ++i)
-        target[i] = ansiCharToUnicode(static_cast<unsigned char>(text[i]));
+    // Only the bytes 0x80-0x9F stand for other characters; every other byte
+    // is its own code point.
+    for (int32_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        target[i] = byte >= 0x80 && byte <= 0x9F ? ansiCharToUnicode(byte) : static_cast<char16_t>(byte);
+    }
     return target;
 }
 

@@ -2,6 +2,8 @@
 // way ICU's secondary strength defines it, punctuation significant.
 #include "engine/collation/collation.h"
 
+#include "foundation/codepage/codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,6 +107,23 @@ TEST(Collation, AnsiTextComparesAsItsWindows1252Characters)
     const std::string longB = longA + "b";
     EXPECT_LT(CompareTextA(longA.c_str(), -1, longB.c_str(), -1, false), 0);
     EXPECT_EQ(CompareTextA(longA.c_str(), -1, std::string(1000, 'A').c_str(), -1, true), 0);
+}
+
+// Every byte compares as the character the code page converter gives it.
+TEST(Collation, EveryAnsiByteComparesAsItsCodePageCharacter)
+{
+    for (int a = 1; a < 256; a += 1) {
+        for (const int b : {0x41, 0x61, 0x80, 0x8C, 0x9C, 0x9F, 0xC0, 0xDF, 0xFF}) {
+            const char left[2] = {static_cast<char>(a), static_cast<char>(b)};
+            const char right[2] = {static_cast<char>(b), static_cast<char>(a)};
+            const char16_t wideLeft[2] = {ansiCharToUnicode(static_cast<unsigned char>(a)),
+                                          ansiCharToUnicode(static_cast<unsigned char>(b))};
+            const char16_t wideRight[2] = {wideLeft[1], wideLeft[0]};
+            for (const bool noCase : {false, true})
+                ASSERT_EQ(CompareTextA(left, 2, right, 2, noCase), CompareTextW(wideLeft, 2, wideRight, 2, noCase))
+                    << a << " " << b;
+        }
+    }
 }
 
 TEST(Collation, ExplicitLengthsCompareOnlyThatManyCharacters)
