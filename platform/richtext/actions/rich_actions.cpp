@@ -1,5 +1,6 @@
 // The standard rich-text actions (see rich_actions.h).
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/actions/paste_as_dialog.h"
 #include "platform/richtext/document/file_saving.h"
 
 #include "platform/richtext/edit/rich_edit.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -174,8 +176,21 @@ void RichEditActions::build()
     add(QStringLiteral("Copy"), tr("&Copy"), [this] { target_->copy(); }, selected);
     add(QStringLiteral("Paste"), tr("&Paste"), [this] { target_->paste(); }, writable);
     add(QStringLiteral("PasteSpecial"), tr("Paste &Special..."), [this] {
-        if (pasteAs)
+        if (pasteAs) {
             pasteAs(*target_);
+            return;
+        }
+        std::optional<PasteKind> kind;
+        {
+            PasteAsDialog dialog(QApplication::clipboard()->mimeData(), target_->clipboardHooks, settings, target_);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            kind = dialog.chosenKind();
+            target_->pasteJpegQuality = dialog.jpegQuality();
+            target_->pasteJpegProgressive = dialog.jpegProgressive();
+        }  // the dialog's settings written
+        if (kind)
+            target_->pasteAs(*kind);
     }, writable, {}, true);
     add(QStringLiteral("SelectAll"), tr("Select &All"), [this] { target_->selectAll(); });
     add(QStringLiteral("Undo"), tr("&Undo"), [this] { target_->undo(); },

@@ -25,6 +25,7 @@
 class QAction;
 class QTimer;
 class RichEdit;
+class TFastIniFile;
 
 // The forms Export writes.
 enum class ExportForm { Native, Rtf, Text, UnicodeText, Html, HtmlCss };
@@ -85,9 +86,13 @@ public:
     // The colour FontColor, FontBackColor and ParaColor apply without their
     // dialogs.
     TColor textColor = RGBColor(0, 0, 0), textBackColor = clNone, paraColor = clNone;
-    // PasteSpecial asks this (the host's "Paste As" dialog); without it the
-    // action does nothing.
+    // PasteSpecial runs this when set (a host's own "Paste As"); otherwise it
+    // shows PasteAsDialog (paste_as_dialog.h) and pastes the kind chosen with
+    // its JPEG options.
     std::function<void(RichEdit& edit)> pasteAs;
+    // The program's settings file: PasteAsDialog keeps its section there
+    // ("PasteAsForm"); null: nothing kept.
+    TFastIniFile* settings = nullptr;
     // InsertHyperlink hands this the current target and colours and makes
     // the link from what it returns; nothing: no link.
     std::function<std::optional<HyperlinkChoice>(QWidget* parent, const HyperlinkChoice& current)> hyperlinkDialog;

@@ -4,6 +4,8 @@
 // focus between two editors; the dialogs driven by QTest; the hyperlink
 // hook; the ruler's markers and drags.
 #include "platform/richtext/actions/rich_actions.h"
+#include "platform/richtext/actions/paste_as_dialog.h"
+#include "foundation/settings/fast_ini_file.h"
 #include "platform/richtext/actions/rich_ruler.h"
 
 #include "platform/richtext/document/document_dump.h"
@@ -37,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QMimeData>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -99,14 +103,24 @@ struct ActionsFixture : ::testing::Test {
     template <class Drive>
     void withDialog(const QString& name, Drive drive)
     {
+        // Polled until the dialog is up: making a dialog may run events.
         bool driven = false;
-        QTimer::singleShot(0, [&] {
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            ASSERT_NE(modal, nullptr);
+            if (modal == nullptr)
+                return;
+            poll.stop();
             drive(modal);
             driven = true;
+            // A drive that failed half way must not leave the test waiting.
+            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()); left == modal)
+                left->reject();
         });
+        poll.start();
         EXPECT_EQ(actions->trigger(name), RichEditActions::Result::Done);
+        poll.stop();
         EXPECT_TRUE(driven);
     }
     static void press(QWidget* dialog, QDialogButtonBox::StandardButton which)
@@ -201,9 +215,10 @@ TEST_F(RichActions, EditingActions)
     EXPECT_TRUE(plainText(edit->document()).endsWith("PlainLast"));
     EXPECT_EQ(actions->trigger("SelectAll"), RichEditActions::Result::Done);
     EXPECT_EQ(edit->selectedText().size(), plainText(edit->document()).size());
-    // PasteSpecial asks the host's hook; none: nothing.
+    // PasteSpecial without the host's hook shows the Paste As dialog
+    // (Cancel: nothing); with the hook it asks the hook.
     const QString before = dump();
-    EXPECT_EQ(actions->trigger("PasteSpecial"), RichEditActions::Result::Done);
+    withDialog("PasteSpecial", [](QWidget* dialog) { press(dialog, QDialogButtonBox::Cancel); });
     EXPECT_EQ(dump(), before);
     int asked = 0;
     actions->pasteAs = [&](RichEdit& e) {
@@ -1124,6 +1139,117 @@ TEST(RichActionsExport, AFailedExportLeavesTheOldFile)
     EXPECT_FALSE(exportDocument(*sample, folder, ExportForm::Rtf, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(folder + "/inside").isDir());
+}
+
+// The Paste As dialog driven by QTest: the kinds the clipboard offers with
+// their titles and types, the JPEG options only for the JPEG row, its size
+// following the quality, the chosen kind pasted with those options, and the
+// settings of section "PasteAsForm" (the last kind preselected next time).
+TEST_F(RichActions, PasteAsDialogListsTheKindsAndPastesTheChoice)
+{
+    QTemporaryDir dir;
+    TFastIniFile settings(dir.filePath("ZentavoSettings.ini"));
+    actions->settings = &settings;
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y) % 256));
+    auto fill = [&] {
+        auto* data = new QMimeData;
+        data->setData(kRtfMime, R"({\rtf1\ansi from rtf})");
+        data->setText(QString::fromUtf8("\u03A9mega"));
+        data->setImageData(image);
+        QApplication::clipboard()->setMimeData(data);
+    };
+    fill();
+    auto rows = [](QWidget* dialog) {
+        return dialog->findChild<QTreeWidget*>("kinds");
+    };
+    auto rowOf = [&](QWidget* dialog, const QString& title) -> QTreeWidgetItem* {
+        const auto found = rows(dialog)->findItems(title, Qt::MatchExactly, 0);
+        return found.isEmpty() ? nullptr : found.front();
+    };
+    qint64 size40 = 0;
+    select(0, 0);
+    withDialog("PasteSpecial", [&](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Paste Content As...");
+        QTreeWidget* list = rows(dialog);
+        QStringList titles, types;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            titles << list->topLevelItem(i)->text(0);
+            types << list->topLevelItem(i)->text(1);
+        }
+        EXPECT_EQ(titles, QStringList({"Rich Text Format (RTF)", "Plain Text", "Unicode Text", "Bitmap Image",
+                                       "JPG Image", "PNG Image"}));
+        EXPECT_EQ(types, QStringList({"Mixed", "Text", "Text", "Image", "Image", "Image"}));
+        EXPECT_EQ(list->currentItem(), nullptr);  // nothing chosen before
+        auto* quality = dialog->findChild<QSpinBox*>("quality");
+        auto* progressive = dialog->findChild<QCheckBox*>("progressive");
+        EXPECT_EQ(quality->value(), 75);
+        EXPECT_FALSE(quality->isEnabled());
+        list->setCurrentItem(rowOf(dialog, "Rich Text Format (RTF)"));
+        EXPECT_TRUE(dialog->findChild<QWidget*>("preview")->isVisibleTo(dialog));
+        EXPECT_FALSE(quality->isEnabled());
+        list->setCurrentItem(rowOf(dialog, "JPG Image"));
+        EXPECT_TRUE(quality->isEnabled());
+        EXPECT_TRUE(progressive->isEnabled());
+        EXPECT_TRUE(dialog->findChild<QWidget*>("picture")->isVisibleTo(dialog));
+        EXPECT_FALSE(rowOf(dialog, "JPG Image")->text(2).isEmpty());
+        quality->setValue(5);
+        const QString small = rowOf(dialog, "JPG Image")->text(2);
+        quality->setValue(40);
+        EXPECT_NE(rowOf(dialog, "JPG Image")->text(2), small);  // the size follows the quality
+        EXPECT_TRUE(rowOf(dialog, "PNG Image")->text(2).isEmpty());  // not previewed yet
+        progressive->setChecked(false);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    const RichItem& jpeg = edit->document().items[0];
+    ASSERT_EQ(jpeg.kind, ItemKind::Picture);
+    EXPECT_EQ(jpeg.picture.format, "jpeg");
+    EXPECT_EQ(decodePicture(jpeg.picture).size(), image.size());
+    size40 = jpeg.picture.data.size();
+    EXPECT_EQ(edit->pasteJpegQuality, 40);
+    EXPECT_FALSE(edit->pasteJpegProgressive);
+    EXPECT_EQ(settings.ReadInteger("PasteAsForm", "LastChosenFormat", 0), 8);
+    EXPECT_EQ(settings.ReadInteger("PasteAsForm", "CompressionQuality", 0), 40);
+    EXPECT_FALSE(settings.ReadBool("PasteAsForm", "ProgressiveEncoding", true));
+    EXPECT_TRUE(settings.ReadBool("PasteAsForm", "ShowPreview", false));
+    EXPECT_FALSE(settings.ReadBool("PasteAsForm", "Maximized", true));
+    EXPECT_TRUE(settings.ValueExists("PasteAsForm", "Width"));
+    // One undo step.
+    ASSERT_TRUE(edit->undo());
+    EXPECT_NE(edit->document().items[0].kind, ItemKind::Picture);
+
+    // Next time: the JPG row preselected, the settings read back; the preview
+    // off keeps the JPEG options disabled but still used. A double click on
+    // "Plain Text" pastes 8-bit text.
+    select(0, 0);
+    withDialog("PasteSpecial", [&](QWidget* dialog) {
+        QTreeWidget* list = rows(dialog);
+        ASSERT_NE(list->currentItem(), nullptr);
+        EXPECT_EQ(list->currentItem()->text(0), "JPG Image");
+        EXPECT_EQ(dialog->findChild<QSpinBox*>("quality")->value(), 40);
+        EXPECT_FALSE(dialog->findChild<QCheckBox*>("progressive")->isChecked());
+        dialog->findChild<QCheckBox*>("showPreview")->setChecked(false);
+        EXPECT_FALSE(dialog->findChild<QSpinBox*>("quality")->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QWidget*>("picture")->isVisibleTo(dialog));
+        // The list's double click on a row (the view's own signal).
+        emit list->itemDoubleClicked(rowOf(dialog, "Plain Text"), 0);
+    });
+    EXPECT_TRUE(plainText(edit->document()).startsWith("?mega"));
+    EXPECT_EQ(settings.ReadInteger("PasteAsForm", "LastChosenFormat", 0), 3);
+    EXPECT_FALSE(settings.ReadBool("PasteAsForm", "ShowPreview", true));
+
+    // An empty clipboard: an empty list, OK pastes nothing.
+    QApplication::clipboard()->clear();
+    const QString before = dump();
+    withDialog("PasteSpecial", [&](QWidget* dialog) {
+        EXPECT_EQ(rows(dialog)->topLevelItemCount(), 0);
+        press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(settings.ReadInteger("PasteAsForm", "LastChosenFormat", 0), -1);
+    EXPECT_GT(size40, 0);
 }
 
 TEST_F(RichActions, ShowSpecialCharactersIsAViewOption)

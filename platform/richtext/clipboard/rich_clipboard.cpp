@@ -9,6 +9,7 @@
 #include "platform/richtext/rtf/rich_rtf.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -83,12 +84,15 @@ bool hasImage(const QMimeData& data)
     return data.hasImage();
 }
 
-QByteArray encodeImage(const QImage& image, const char* format, int quality)
+QByteArray encodeImage(const QImage& image, const char* format, int quality, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format, quality))
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
         return {};
     return bytes;
 }
@@ -214,7 +218,8 @@ bool readPaste(const QMimeData& data, PasteKind kind, RichDocument& target, cons
         Picture picture;
         if (kind == PasteKind::Jpeg)
             picture = Picture{QStringLiteral("jpeg"), encodeImage(image.convertToFormat(QImage::Format_RGB32), "JPEG",
-                                                                   std::clamp(options.jpegQuality, 1, 100))};
+                                                                   std::clamp(options.jpegQuality, 1, 100),
+                                                                   options.jpegProgressive)};
         else if (kind == PasteKind::Png || raw.format != QLatin1String("png"))
             picture = Picture{QStringLiteral("png"), encodeImage(image, "PNG", 0)};
         else

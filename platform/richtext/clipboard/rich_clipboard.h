@@ -65,6 +65,7 @@ std::optional<PasteKind> bestPasteKind(const QMimeData& data, const ClipboardHoo
 struct PasteOptions {
     int textStyle = 0, paraStyle = 0;  // the styles pasted text takes
     int jpegQuality = 75;              // the JPEG kind
+    bool jpegProgressive = true;
     ClipboardHooks hooks;
 };
 // Reads data as kind into target (whose sheet should be the receiving

@@ -16,6 +16,7 @@
 // (rich_edit.h) turns keys and clicks into these calls. Not thread-safe.
 #pragma once
 
+#include "platform/richtext/document/item_paths.h"
 #include "platform/richtext/document/rich_document.h"
 
 #include <QString>
@@ -24,24 +25,12 @@
 #include <optional>
 #include <vector>
 
-// A step into a table cell: the table's item index in its list, row, column.
-struct CellStep {
-    int item = 0, row = 0, col = 0;
-    bool operator==(const CellStep&) const = default;
-};
-
 struct EditPlace {
     std::vector<CellStep> path;  // empty: the top level
     int pos = 0;
     bool operator==(const EditPlace&) const = default;
     bool sameLevel(const EditPlace& other) const { return path == other.path; }
 };
-
-// The item list a path leads to; null when the path does not fit the document.
-RichItems* levelOf(RichDocument& document, const std::vector<CellStep>& path);
-const RichItems* levelOf(const RichDocument& document, const std::vector<CellStep>& path);
-// The path of an item list of document, or nothing when it is not there.
-std::optional<std::vector<CellStep>> pathOf(const RichDocument& document, const RichItems* level);
 
 // An item and an offset in it (UTF-16 units; 0 or 1 for other items).
 struct ItemOffset {

@@ -310,6 +310,17 @@ RichDocument RichEdit::selectedDocument() const
     return holder.copyRange(range);
 }
 
+std::optional<RichView::Range> RichEdit::selectionRange() const
+{
+    const auto bounds = selectionBounds();
+    const RichItems* level = bounds ? levelOf(document(), bounds->first.path) : nullptr;
+    if (level == nullptr)
+        return std::nullopt;
+    const ItemOffset a = itemAtPosition(*level, bounds->first.pos);
+    const ItemOffset b = itemAtPosition(*level, bounds->second.pos);
+    return Range{level, a.item, a.offset, b.item, b.offset};
+}
+
 QString RichEdit::selectedText()
 {
     if (!selectionBounds())
@@ -727,6 +738,7 @@ bool RichEdit::insertMimeData(const QMimeData& data, PasteKind kind, QString* er
     options.textStyle = textStyle_;
     options.paraStyle = currentParaStyle();
     options.jpegQuality = pasteJpegQuality;
+    options.jpegProgressive = pasteJpegProgressive;
     options.hooks = clipboardHooks;
     if (!readPaste(data, kind, source, options, error))
         return false;
@@ -744,6 +756,7 @@ bool RichEdit::dropAt(const QMimeData& data, const EditPlace& place, QString* er
     options.paste.textStyle = textStyle_;
     options.paste.paraStyle = currentParaStyle();
     options.paste.jpegQuality = pasteJpegQuality;
+    options.paste.jpegProgressive = pasteJpegProgressive;
     options.paste.hooks = clipboardHooks;
     options.otherFile = onDropFile;
     if (!readDrop(data, source, options, error))
@@ -920,6 +933,23 @@ bool RichEdit::find(const QString& text, const SearchOptions& options)
     editor_.breakTyping();
     select(hit->from, hit->to);
     return true;
+}
+
+bool findInView(RichView& view, const QString& text, const SearchOptions& options)
+{
+    if (auto* edit = dynamic_cast<RichEdit*>(&view))
+        return edit->find(text, options);
+    std::optional<SearchHit> selected;
+    if (const auto range = view.selectionRange())
+        if (auto path = pathOf(view.document(), range->level))
+            selected = SearchHit{EditPlace{*path, positionOf(*range->level, range->fromItem, range->fromOffset)},
+                                 EditPlace{*path, positionOf(*range->level, range->toItem, range->toOffset)}};
+    const auto hit = findText(view.document(), text, options, selected);
+    const RichItems* level = hit ? levelOf(view.document(), hit->from.path) : nullptr;
+    if (level == nullptr)
+        return false;
+    const ItemOffset from = itemAtPosition(*level, hit->from.pos), to = itemAtPosition(*level, hit->to.pos);
+    return view.selectRange(*level, from.item, from.offset, to.item, to.offset);
 }
 
 bool RichEdit::replace(const QString& text, const QString& replacement, const SearchOptions& options)

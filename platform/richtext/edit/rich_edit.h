@@ -38,6 +38,12 @@ Qt::DropAction editorDropAction(bool ownSelection, bool readOnly, bool readable,
 // The stored forms insertStored reads.
 enum class StoredForm { Native, Xml, Rtf, Text };
 
+// Search in a read-only view or an editor (an editor: RichEdit::find): the
+// next hit after (upward: before) the selection, or from the document start
+// (end) without one, becomes the selection, scrolled into view; false (the
+// selection kept) when there is none.
+bool findInView(RichView& view, const QString& text, const SearchOptions& options);
+
 class RichEdit : public RichView {
 public:
     explicit RichEdit(QWidget* parent = nullptr);
@@ -73,7 +79,8 @@ public:
     // The selection's bounds in its list, nothing without one.
     std::optional<std::pair<EditPlace, EditPlace>> selectionBounds() const;
     // The selection as a document of its own (this sheet), for copying.
-    RichDocument selectedDocument() const;
+    RichDocument selectedDocument() const override;
+    std::optional<Range> selectionRange() const override;
 
     // The item list holding the caret, the item at the caret (the one on the
     // left where two meet) and its kind; null/-1 on an empty list.
@@ -131,7 +138,7 @@ public:
     // deletes it (one undo step). Paste inserts the best form the clipboard
     // holds at the caret, replacing the selection, as one undo step.
     void cut();
-    void copy();
+    void copy() override;
     void paste();
     // The selection's copy forms (the caller owns them); null without a selection.
     QMimeData* selectionMimeData() const;
@@ -145,6 +152,7 @@ public:
     // The host's HTML import and the JPEG quality pastes use.
     ClipboardHooks clipboardHooks;
     int pasteJpegQuality = 75;
+    bool pasteJpegProgressive = true;
 
     // ---- dropping (readDrop) ----
     // Inserts what data brings at a place (one undo step); false when

@@ -114,3 +114,71 @@ TEST(RichEditSearchProbe, FindAndReplaceAllSteps)
 }
 
 }  // namespace
+
+namespace {
+
+// Find in a read-only view: each hit becomes the view's selection (its
+// text and its item list), the next search starts after it, upward before
+// it, "not found" keeps it; a body searched in a hidden view finds "ber"
+// inside "Berlin" ignoring case.
+TEST(RichViewFindTest, HitsBecomeTheViewsSelection)
+{
+    RichView view;
+    view.resize(300, 60);
+    RichDocument& doc = view.document();
+    doc.items.addParagraph("The Colour of colors", 0);
+    doc.items.addParagraph("Berlin is big", 0);
+    doc.items.append(RichItem::makeTable(1, 2), true);
+    doc.items[2].table->cell(0, 0).items[0].text = "red colour";
+    doc.items[2].table->cell(0, 1).items[0].text = "word";
+    for (int i = 0; i < 20; ++i)
+        doc.items.addParagraph(QString("line %1").arg(i), 0);
+    doc.items.addParagraph("last colour", 0);
+    view.format();
+    const RichItems& cell = doc.items[2].table->cell(0, 0).items;
+
+    SearchOptions plain, up, regex;
+    up.up = true;
+    regex.regularExpression = true;
+    ASSERT_TRUE(findInView(view, "ber", plain));  // hidden: never shown
+    EXPECT_EQ(view.selectedText(), "Ber");
+    EXPECT_EQ(view.selectionRange()->level, &doc.items);
+
+    struct Step {
+        const char* text;
+        SearchOptions options;
+        bool found;
+        const char* selected;
+        bool inCell;
+    } steps[] = {
+        {"colou?r", regex, true, "colour", true},
+        {"colour", plain, true, "colour", false},  // the last line, far below
+        {"colour", plain, false, "colour", false},  // not found: kept
+        {"colour", up, true, "colour", true},
+        {"colou?r", {true, false, true, true}, true, "color", false},  // case, regex, up: "colors"
+    };
+    // Shown, the view is laid out again (its selection dropped): "Ber" again.
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(findInView(view, "ber", plain));
+    EXPECT_EQ(view.selectedText(), "Ber");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        EXPECT_EQ(findInView(view, step.text, step.options), step.found);
+        EXPECT_EQ(view.selectedText(), step.selected);
+        EXPECT_EQ(view.selectionRange()->level == &cell, step.inCell);
+        if (std::string(step.text) == "colour" && step.found && !step.options.up)
+            EXPECT_GT(view.scrollY(), 0);  // scrolled to the hit
+    }
+    EXPECT_EQ(view.selectionRange()->fromItem, 0);
+    EXPECT_EQ(view.selectionRange()->fromOffset, 14);
+
+    // An editor takes its own find.
+    RichEdit edit;
+    edit.document().items.addParagraph("one Berlin", 0);
+    edit.documentLoaded();
+    ASSERT_TRUE(findInView(edit, "ber", plain));
+    EXPECT_EQ(edit.selectionBounds()->first.pos, 4);
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 // The read-only rich-text view (see rich_view.h).
 #include "platform/richtext/view/rich_view.h"
 
+#include "platform/richtext/clipboard/rich_clipboard.h"
+#include "platform/richtext/document/item_paths.h"
+
 #include "foundation/controls/palette.h"
 
 #include <QApplication>
@@ -358,6 +361,61 @@ bool RichView::selectRange(const RichItems& level, int fromItem, int fromOffset,
     return true;
 }
 
+std::optional<RichView::Range> RichView::selectionRange() const
+{
+    const LayoutSelection s = selection();
+    if (s.isEmpty() || !layout_)
+        return std::nullopt;
+    const auto& boxes = layout_->orderedBoxes();
+    if (s.endBox >= static_cast<int>(boxes.size()))
+        return std::nullopt;
+    struct End {
+        std::vector<CellStep> path;
+        int item = 0, offset = 0;
+    };
+    auto endOf = [&](int order, int offset) -> std::optional<End> {
+        const OrderedBox& ordered = boxes[static_cast<size_t>(order)];
+        auto path = pathOf(document_, &ordered.flow->items());
+        if (!path)
+            return std::nullopt;
+        return End{std::move(*path), ordered.flow->boxes()[static_cast<size_t>(ordered.box)].item, offset};
+    };
+    const std::optional<End> from = endOf(s.startBox, s.startOffset), to = endOf(s.endBox, s.endOffset);
+    if (!from || !to)
+        return std::nullopt;
+    size_t common = 0;
+    while (common < from->path.size() && common < to->path.size() && from->path[common] == to->path[common])
+        ++common;
+    Range range;
+    range.level = levelOf(document_, std::vector<CellStep>(from->path.begin(), from->path.begin() + common));
+    if (range.level == nullptr)
+        return std::nullopt;
+    // An end deeper than the common list stands for its table there.
+    range.fromItem = common < from->path.size() ? from->path[common].item : from->item;
+    range.fromOffset = common < from->path.size() ? 0 : from->offset;
+    range.toItem = common < to->path.size() ? to->path[common].item : to->item;
+    range.toOffset = common < to->path.size() ? 1 : to->offset;
+    return range;
+}
+
+RichDocument RichView::selectedDocument() const
+{
+    const std::optional<Range> range = selectionRange();
+    if (!range)
+        return {};
+    RichDocument holder;
+    holder.style = document_.style;
+    holder.fields = document_.fields;
+    holder.items = *range->level;
+    return holder.copyRange(DocumentRange{range->fromItem, range->fromOffset, range->toItem, range->toOffset});
+}
+
+void RichView::copy()
+{
+    if (hasSelection())
+        QApplication::clipboard()->setMimeData(makeRichMimeData(selectedDocument(), selectedText()));
+}
+
 QString RichView::selectedText()
 {
     const LayoutSelection s = selection();
@@ -573,8 +631,7 @@ void RichView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
-        if (hasSelection())
-            QApplication::clipboard()->setText(selectedText());
+        copy();
         return;
     }
     QScrollBar* v = verticalScrollBar();

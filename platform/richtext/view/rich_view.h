@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 struct RichViewOptions {
     bool allowSelection = true;
@@ -109,6 +110,19 @@ public:
     // it is out of sight. False, changing nothing, when the layout shows no
     // such place.
     bool selectRange(const RichItems& level, int fromItem, int fromOffset, int toItem, int toOffset);
+    // The selection as a range of one item list (what selectRange takes):
+    // the innermost list holding both ends, an end inside a table of that
+    // list taking in the whole table. Nothing without a selection.
+    struct Range {
+        const RichItems* level = nullptr;
+        int fromItem = 0, fromOffset = 0, toItem = 0, toOffset = 0;
+    };
+    virtual std::optional<Range> selectionRange() const;
+    // The selection as a document of its own (this sheet), for copying.
+    virtual RichDocument selectedDocument() const;
+    // Puts the selection on the clipboard in every copy form (our own, RTF,
+    // HTML, text and, for one picture, the image); nothing without one.
+    virtual void copy();
 
     // The item at a point of the client area, the scroll position added;
     // table cells searched down to the innermost.

@@ -5,9 +5,16 @@
 // pictures.
 #include "platform/richtext/view/rich_view.h"
 
+#include "platform/richtext/clipboard/rich_clipboard.h"
+#include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/rtf/rich_rtf.h"
+
 #include "platform/richtext/probe/samples.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -461,6 +468,83 @@ TEST_F(RichViewTest, SelectionUsesTheSheetsActiveAndInactiveColours)
     QApplication::processEvents();
     EXPECT_TRUE(has(QColor(0, 0, 200)));
     EXPECT_FALSE(has(QColor(200, 0, 0)));
+}
+
+}  // namespace
+
+namespace {
+
+// Copy in the read-only view: the layout selection becomes a document range
+// (an end inside a table takes in the table; a selection inside one cell is
+// that cell's text) and the clipboard gets every copy form of it.
+TEST(RichViewCopyTest, TheSelectionIsCopiedInItsRichForms)
+{
+    RichView view;
+    view.resize(400, 300);
+    RichDocument& doc = view.document();
+    TextStyle bold = doc.style.textStyles.at(0);
+    bold.bold = true;
+    const int boldNo = doc.style.addTextStyle(bold);
+    doc.items.addParagraph("Hello ", 0);
+    doc.items.addText("world", boldNo);
+    doc.items.append(RichItem::makeTable(1, 2), true);
+    doc.items[2].table->cell(0, 0).items[0].text = "cell A";
+    doc.items[2].table->cell(0, 1).items[0].text = "cell B";
+    view.format();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    // Nothing selected: nothing copied.
+    QApplication::clipboard()->setText("before");
+    view.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    EXPECT_FALSE(view.selectionRange());
+
+    // From the first line into the table's last cell: the top level, the
+    // whole table.
+    view.selectAll();
+    const auto all = view.selectionRange();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->level, &doc.items);
+    EXPECT_EQ(all->fromItem, 0);
+    EXPECT_EQ(all->toItem, 2);
+    EXPECT_EQ(all->toOffset, 1);
+    view.copy();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(kRtfMime));
+    EXPECT_TRUE(data->hasHtml());
+    EXPECT_EQ(data->text(), view.selectedText());
+    RichDocument native;
+    ASSERT_TRUE(loadRichNative(data->data(kRichNativeMime), native));
+    EXPECT_EQ(dumpDocument(native), dumpDocument(doc));
+    RichDocument rtf;
+    ASSERT_TRUE(loadRichRtf(data->data(kRtfMime), rtf));
+    ASSERT_GE(rtf.items.count(), 3);
+    EXPECT_TRUE(data->html().contains("cell B"));
+
+    // Inside one cell: that cell's list.
+    const RichItems& cell = doc.items[2].table->cell(0, 0).items;
+    ASSERT_TRUE(view.selectRange(cell, 0, 2, 0, 6));
+    const auto inCell = view.selectionRange();
+    ASSERT_TRUE(inCell);
+    EXPECT_EQ(inCell->level, &cell);
+    view.copy();
+    RichDocument part;
+    ASSERT_TRUE(loadRichNative(QApplication::clipboard()->mimeData()->data(kRichNativeMime), part));
+    ASSERT_EQ(part.items.count(), 1);
+    EXPECT_EQ(part.items[0].text, "ll A");
+    EXPECT_EQ(QApplication::clipboard()->text(), "ll A");
+
+    // Ctrl+C copies the rich forms too; the bold run keeps its style.
+    ASSERT_TRUE(view.selectRange(doc.items, 0, 3, 1, 5));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    RichDocument styled;
+    ASSERT_TRUE(loadRichNative(QApplication::clipboard()->mimeData()->data(kRichNativeMime), styled));
+    ASSERT_EQ(styled.items.count(), 2);
+    EXPECT_EQ(styled.items[0].text, "lo ");
+    EXPECT_EQ(styled.items[1].text, "world");
+    EXPECT_TRUE(styled.style.textStyle(styled.items[1].styleNo).bold);
 }
 
 }  // namespace
