@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -109,12 +110,26 @@ class HeldRangeTable {
 public:
     bool Overlaps(std::pair<uint64_t, uint64_t> file, int64_t offset, int64_t count)
     {
+        return OverlapsBesides(file, offset, count, -1);
+    }
+
+    // Overlaps of [offset, own) or [own + 1, offset + count).
+    bool OverlapsBesides(std::pair<uint64_t, uint64_t> file, int64_t offset, int64_t count, int64_t own)
+    {
         std::lock_guard guard(lock_);
         const auto it = ranges_.find(file);
         if (it == ranges_.end())
             return false;
+        const auto meets = [](const HeldRange& r, int64_t from, int64_t to) {
+            return from < to && from < r.offset + r.count && r.offset < to;
+        };
+        const bool split = own >= offset && own < offset + count;
         return std::any_of(it->second.begin(), it->second.end(), [&](const HeldRange& r) {
-            return Live(r) && offset < r.offset + r.count && r.offset < offset + count;
+            if (!Live(r))
+                return false;
+            if (!split)
+                return meets(r, offset, offset + count);
+            return meets(r, offset, own) || meets(r, own + 1, offset + count);
         });
     }
 
@@ -206,6 +221,25 @@ bool SystemRangeLockRefused(int fd, short type, int64_t offset, int64_t count)
 {
     struct flock lock {};
     return SystemRangeRequest(fd, F_OFD_GETLK, type, offset, count, lock) != 0 || lock.l_type != F_UNLCK;
+}
+
+// The same, for the bytes of the range other than `own`. The system names
+// one conflicting lock; when that one covers none of the other bytes, the
+// two parts are asked about separately.
+bool SystemRangeLockRefusedBesides(int fd, short type, int64_t offset, int64_t count, int64_t own)
+{
+    struct flock lock {};
+    if (SystemRangeRequest(fd, F_OFD_GETLK, type, offset, count, lock) != 0)
+        return true;
+    if (lock.l_type == F_UNLCK)
+        return false;
+    const int64_t from = lock.l_start;
+    const int64_t to = lock.l_len == 0 ? std::numeric_limits<int64_t>::max() : lock.l_start + lock.l_len;
+    const auto covers = [&](int64_t first, int64_t end) { return first < end && first < to && from < end; };
+    if (covers(offset, own) || covers(own + 1, offset + count))
+        return true;
+    return (own > offset && SystemRangeLockRefused(fd, type, offset, own - offset)) ||
+           (own + 1 < offset + count && SystemRangeLockRefused(fd, type, own + 1, offset + count - own - 1));
 }
 
 std::string ErrorText(int error)
@@ -521,6 +555,19 @@ bool TRUVDatabaseFile::IsRegionLocked(int64_t offset, int64_t count)
         return true;
     const bool writable = lockFd_ >= 0;
     return SystemRangeLockRefused(writable ? lockFd_ : fd_, writable ? F_WRLCK : F_RDLCK, offset, count);
+}
+
+bool TRUVDatabaseFile::IsRegionLockedBesides(int64_t offset, int64_t count, int64_t own)
+{
+    RequireOpen("IsRegionLocked");
+    if (own < offset || own >= offset + count)
+        return IsRegionLocked(offset, count);
+    if (shareMode_ == DatabaseShareExclusive)
+        return false;
+    if (HeldRanges().OverlapsBesides({device_, inode_}, offset, count, own))
+        return true;
+    const bool writable = lockFd_ >= 0;
+    return SystemRangeLockRefusedBesides(writable ? lockFd_ : fd_, writable ? F_WRLCK : F_RDLCK, offset, count, own);
 }
 
 }  // namespace ruv

@@ -94,6 +94,10 @@ public:
     bool UnlockByte(int64_t offset, int64_t count);
     bool IsByteLocked(int64_t offset);
     bool IsRegionLocked(int64_t offset, int64_t count);
+    // Whether a byte of the range other than byte `own` is locked: the
+    // answer of IsRegionLocked on the parts before and after it, mostly in
+    // one question to the system.
+    bool IsRegionLockedBesides(int64_t offset, int64_t count, int64_t own);
 
     const std::string& FileName() const { return fileName_; }
     uint8_t AccessMode() const { return accessMode_; }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -175,6 +177,64 @@ TEST(DatabaseFileTest, LockSurvivesAnotherHandleOfTheSameProcessClosing)
         return 0;
     });
     EXPECT_EQ(WaitChild(child), 0);
+}
+
+// The region question that leaves one byte out (a session's own byte of a
+// lock plane): answered from this process's ranges and from the system's.
+struct BesidesCase {
+    std::vector<int64_t> held;
+    int64_t offset, count, own;
+    bool locked;
+};
+
+const BesidesCase besidesCases[] = {
+    {{300}, 296, 10, 300, false},       // only the own byte is held
+    {{300}, 296, 10, 297, true},        // another byte of the range is held
+    {{300}, 301, 10, 305, false},       // the held byte lies outside
+    {{300, 303}, 296, 10, 300, true},   // the own byte and one more
+    {{300, 303}, 296, 10, 303, true},
+    {{296}, 296, 1, 296, false},        // the range is the own byte
+    {{305}, 296, 10, 305, false},       // the own byte ends the range
+    {{296, 305}, 296, 10, 305, true},
+    {{310}, 296, 10, 400, false},       // own outside: the plain question
+    {{300}, 296, 10, 400, true},
+};
+
+TEST(DatabaseFileTest, ARegionQuestionBesidesOneByteIgnoresOnlyThatByte)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    MakeFile(name, 1000);
+    for (const BesidesCase& c : besidesCases) {
+        const std::string context = "held " + std::to_string(c.held.front()) + (c.held.size() > 1 ? "+" : "") +
+                                    " range " + std::to_string(c.offset) + "/" + std::to_string(c.count) +
+                                    " own " + std::to_string(c.own);
+        // Held through another object of this process.
+        TRUVDatabaseFile holder, asker;
+        ASSERT_TRUE(OpenShared(holder, name));
+        ASSERT_TRUE(OpenShared(asker, name));
+        for (int64_t byte : c.held)
+            ASSERT_TRUE(holder.LockByte(byte, 1));
+        EXPECT_EQ(asker.IsRegionLockedBesides(c.offset, c.count, c.own), c.locked) << context << " (this process)";
+        holder.CloseFile();
+        // Held by another process.
+        Signal locked, asked;
+        const pid_t child = StartChild([&] {
+            TRUVDatabaseFile other;
+            if (!OpenShared(other, name))
+                return 1;
+            for (int64_t byte : c.held)
+                if (!other.LockByte(byte, 1))
+                    return 2;
+            locked.Send();
+            asked.Wait();
+            return 0;
+        });
+        locked.Wait();
+        EXPECT_EQ(asker.IsRegionLockedBesides(c.offset, c.count, c.own), c.locked) << context << " (another process)";
+        asked.Send();
+        EXPECT_EQ(WaitChild(child), 0);
+    }
 }
 
 TEST(DatabaseFileTest, ExclusiveOpenRefusesOtherOpeners)

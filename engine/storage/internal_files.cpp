@@ -483,4 +483,17 @@ bool TRUVInternalLockedDBFile::IsRegionLocked(int32_t position, int32_t count)
     return false;
 }
 
+bool TRUVInternalLockedDBFile::IsRegionLockedBesides(int32_t position, int32_t count, int32_t own)
+{
+    RequireOpen("IsRegionLocked");
+    if (count < 1)
+        throw ERUVException::Fmt(10729, "Invalid item count - ItemCount = %d", int(count));
+    CheckRange(position, count, 10658, 10659, 10660, DirectReadText);
+    // Within one page the file bytes are contiguous: one question.
+    if (own >= position && own < position + count && PageIndex(position) == PageIndex(position + count - 1))
+        return pageManager_->DatabaseFile.IsRegionLockedBesides(ByteOffset(position), count, ByteOffset(own));
+    return (own > position && IsRegionLocked(position, std::min(own, position + count) - position)) ||
+           (own + 1 < position + count && IsRegionLocked(std::max(own + 1, position), position + count - std::max(own + 1, position)));
+}
+
 }  // namespace ruv

@@ -99,6 +99,8 @@ public:
     bool IsByteLocked(int32_t position);
     // Whether any file byte under [position, position + count) is locked.
     bool IsRegionLocked(int32_t position, int32_t count);
+    // The same for the bytes other than the one under position `own`.
+    bool IsRegionLockedBesides(int32_t position, int32_t count, int32_t own);
 
     // The chain page index and data-area offset of a content position.
     int32_t PageIndex(int64_t position) const;

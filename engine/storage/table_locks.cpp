@@ -115,9 +115,7 @@ bool TRUVTableLocksFile::OthersHold(int32_t slot, int32_t plane)
     const int32_t start = BytePosition(0, plane, false);
     if (slot < 0 || slot >= sessionCount_)  // the system session has no slot
         return file_->IsRegionLocked(start, sessionCount_);
-    if (slot > 0 && file_->IsRegionLocked(start, slot))
-        return true;
-    return slot + 1 < sessionCount_ && file_->IsRegionLocked(start + slot + 1, sessionCount_ - slot - 1);
+    return file_->IsRegionLockedBesides(start, sessionCount_, start + slot);
 }
 
 bool TRUVTableLocksFile::ModeTestPasses(int32_t slot, uint8_t mode)
@@ -211,7 +209,14 @@ bool TRUVTableLocksFile::IsRecordLocked(int32_t slot, const TRUVRecordID& record
         throw ERUVException(10774, "Error - cannot lock table locks file");
     bool locked = false;
     try {
-        for (int32_t other = 0; other < sessionCount_ && !locked; ++other) {
+        // Mostly no other slot holds a record lock: one question for the
+        // whole plane instead of one a slot (the file's lock keeps the plane
+        // as it is meanwhile).
+        const int32_t plane = BytePosition(0, TableLockRecordPlane, false);
+        const bool othersLock = slot < 0 || slot >= sessionCount_
+                                    ? file_->IsRegionLocked(plane, sessionCount_)
+                                    : file_->IsRegionLockedBesides(plane, sessionCount_, plane + slot);
+        for (int32_t other = 0; othersLock && other < sessionCount_ && !locked; ++other) {
             if (other == slot || !file_->IsByteLocked(BytePosition(other, TableLockRecordPlane, false)))
                 continue;
             uint8_t bytes[TRUVRecordIDSize];
