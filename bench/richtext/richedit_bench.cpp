@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 QString bigHtml()
@@ -29,14 +31,33 @@ QString bigHtml()
     return QString::fromUtf8(writeHtml(bigDocument(), options, hooks).html);
 }
 
-void TypeBig(benchmark::State& state)
+// The editor holding "big", shown 800 x 600 (the application made first).
+std::unique_ptr<RichEdit> shownBigEditor()
 {
     application<QApplication>();
-    RichEdit edit;
-    edit.resize(800, 600);
-    edit.document() = bigDocument();
-    edit.documentLoaded();
-    edit.show();
+    auto edit = std::make_unique<RichEdit>();
+    edit->resize(800, 600);
+    edit->document() = bigDocument();
+    edit->documentLoaded();
+    edit->show();
+    return edit;
+}
+
+// QTextEdit holding the HTML of "big", shown 800 x 600.
+std::unique_ptr<QTextEdit> shownQtBigEditor()
+{
+    application<QApplication>();
+    auto edit = std::make_unique<QTextEdit>();
+    edit->resize(800, 600);
+    edit->setHtml(bigHtml());
+    edit->show();
+    return edit;
+}
+
+void TypeBig(benchmark::State& state)
+{
+    const std::unique_ptr<RichEdit> shown = shownBigEditor();
+    RichEdit& edit = *shown;
     edit.setCaret(EditPlace{{}, levelLength(edit.document().items) / 2});
     for (auto _ : state) {
         edit.insertText(QStringLiteral("x"));
@@ -48,11 +69,8 @@ BENCHMARK(TypeBig)->Unit(benchmark::kMillisecond);
 
 void QtTypeBig(benchmark::State& state)
 {
-    application<QApplication>();
-    QTextEdit edit;
-    edit.resize(800, 600);
-    edit.setHtml(bigHtml());
-    edit.show();
+    const std::unique_ptr<QTextEdit> shown = shownQtBigEditor();
+    QTextEdit& edit = *shown;
     QTextCursor cursor = edit.textCursor();
     cursor.setPosition(edit.document()->characterCount() / 2);
     edit.setTextCursor(cursor);
@@ -69,12 +87,8 @@ BENCHMARK(QtTypeBig)->Unit(benchmark::kMillisecond);
 // undo step each, laid out again; beside QTextEdit merging the same format.
 void BoldRangeBig(benchmark::State& state)
 {
-    application<QApplication>();
-    RichEdit edit;
-    edit.resize(800, 600);
-    edit.document() = bigDocument();
-    edit.documentLoaded();
-    edit.show();
+    const std::unique_ptr<RichEdit> shown = shownBigEditor();
+    RichEdit& edit = *shown;
     const int middle = levelLength(edit.document().items) / 2;
     bool on = true;
     for (auto _ : state) {
@@ -88,11 +102,8 @@ BENCHMARK(BoldRangeBig)->Unit(benchmark::kMillisecond);
 
 void QtBoldRangeBig(benchmark::State& state)
 {
-    application<QApplication>();
-    QTextEdit edit;
-    edit.resize(800, 600);
-    edit.setHtml(bigHtml());
-    edit.show();
+    const std::unique_ptr<QTextEdit> shown = shownQtBigEditor();
+    QTextEdit& edit = *shown;
     const int middle = edit.document()->characterCount() / 2;
     bool on = true;
     for (auto _ : state) {
@@ -113,12 +124,8 @@ BENCHMARK(QtBoldRangeBig)->Unit(benchmark::kMillisecond);
 // the whole document).
 void ReplaceAllBig(benchmark::State& state)
 {
-    application<QApplication>();
-    RichEdit edit;
-    edit.resize(800, 600);
-    edit.document() = bigDocument();
-    edit.documentLoaded();
-    edit.show();
+    const std::unique_ptr<RichEdit> shown = shownBigEditor();
+    RichEdit& edit = *shown;
     int replaced = 0;
     for (auto _ : state) {
         replaced = edit.replaceAll(QStringLiteral("library simple meeting"), QStringLiteral("LIBRARY SIMPLE MEETING"), SearchOptions{});
