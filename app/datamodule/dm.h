@@ -26,6 +26,8 @@
 
 class QMenu;
 class QTimer;
+class QToolBar;
+class TBaseSubForm;
 class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
@@ -275,8 +277,24 @@ public:
     // empty unless the main database is connected and the item's id is
     // above 0. WithName adds a blank and the item's title.
     QString GetCurrentItemURL(bool WithName) override;
-    void CustomizeMainToolbar(QToolBar*) override {}
-    void CustomizeSectionToolbar(QToolBar*) override {}
+    // The customisation dialog (TCustomizeTBForm) for a section window's
+    // main or sections toolbar, modal; OK rebuilds the toolbar and, with
+    // "Apply to all sections", stores its layout for all fourteen section
+    // windows and reloads the open ones.
+    void CustomizeMainToolbar(QToolBar* Toolbar) override;
+    void CustomizeSectionToolbar(QToolBar* Toolbar) override;
+    // Toolbar layouts (dm_toolbars.cpp), kept per section window in the
+    // settings file's section "<window name>\<Key>" (every caller gives
+    // "ToolbarOptions"). AddToolbarItem appends the item of a command name to
+    // a section window's toolbar (see TBaseSubForm::AddToolbarItem);
+    // LoadToolbarLayout restores tbMain and tbSections (icon size always,
+    // items only when a count above 0 is stored); SaveToolbarLayout stores
+    // them. Throws EFileStreamError when the file cannot be written.
+    bool AddToolbarItem(QToolBar* Toolbar, const QString& ActionName, int Placement);
+    void LoadToolbarLayout(TBaseSubForm* Window, const QString& Key);
+    void SaveToolbarLayout(TBaseSubForm* Window, const QString& Key);
+    // The settings-file names of the fourteen section windows.
+    static QStringList ToolbarLayoutWindows();
     // Applies the toolbars-locked flag to the docks of every open window.
     void LockAllToolbars(bool Locked) override;
     // The import/export wizard ("TImportExportForm", registered by the
@@ -319,6 +337,7 @@ public:
     void LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree);
 
 private:
+    void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
     void makeActions();
     void loadStampFormats();

@@ -416,7 +416,7 @@ void TBaseSubForm::buildToolbars()
     FMain->addAction(module("actLaunchZtBrowser", "zt-Browser", "Launch zt-Browser"));
     QAction* pocket = module("actPocketPCtools", "PocketPC Tools");
     FMain->addAction(pocket);
-    auto* pocketMenu = new QMenu(this);
+    auto* pocketMenu = new QMenu(this);  // the designed menu; a stored layout gets pocketPCMenu()
     pocketMenu->setObjectName(QStringLiteral("actPocketPCtoolsMenu"));
     pocketMenu->addAction(module("actPDAinfo", "Mobile Device Information...",
                                  "Information on connected Mobile Device such as storage space"));
@@ -441,6 +441,7 @@ void TBaseSubForm::buildToolbars()
     // Its arrow opens the single-note menu; the recent list and the two
     // folder lists come with the single-note windows.
     auto* noteMenu = new QMenu(this);
+    FZtNoteMenu = noteMenu;
     noteMenu->setObjectName(QStringLiteral("tbiZtNoteReopenMenu"));
     noteMenu->addAction(module("actLaunchFilesExplorer", "Files Explorer"));
     noteMenu->addAction(module("MRUZtNotes", "(recent ZtNotes)"));
@@ -629,19 +630,128 @@ void TBaseSubForm::dockTo(int Area)
 
 void TBaseSubForm::setIconSize(int Size)
 {
-    auto* toolbar = qobject_cast<QToolBar*>(FPopupComponent);
-    if (!toolbar || !host())
+    SetToolbarIconSize(qobject_cast<QToolBar*>(FPopupComponent), Size);
+}
+
+void TBaseSubForm::SetToolbarIconSize(QToolBar* Toolbar, int Size)
+{
+    if (!Toolbar || !host() || (Size != 16 && Size != 24 && Size != 32))
         return;
     const TSectionImageLists lists = host()->ImageLists();
     TVelmPngImageList* list = nullptr;
-    if (toolbar == FSections)
+    if (Toolbar == FSections)
         list = Size == 32 ? lists.SectionsLarge : Size == 24 ? lists.SectionsMedium : lists.SectionsSmall;
-    else if (toolbar == FMain)
+    else if (Toolbar == FMain)
         list = Size == 32 ? lists.Main32 : Size == 24 ? lists.Main24 : lists.Main16;
     else
         return;
-    setToolbarImages(toolbar, list);
-    toolbar->setIconSize(QSize(Size, Size));
+    setToolbarImages(Toolbar, list);
+    Toolbar->setIconSize(QSize(Size, Size));
+}
+
+int TBaseSubForm::ToolbarCaptionMode(QToolBar* Toolbar) const
+{
+    if (!Toolbar)
+        return 0;
+    switch (Toolbar->toolButtonStyle()) {
+    case Qt::ToolButtonTextUnderIcon: return 0;
+    case Qt::ToolButtonTextBesideIcon: return 1;
+    default: return 2;
+    }
+}
+
+namespace {
+
+// The plain buttons a toolbar item may carry. "actAddNewMindscape" is on the
+// designed main toolbar, so it is known too: a stored layout keeps it.
+constexpr const char* kPlainToolbarItems[] = {
+    "actCreateDatabase", "actBackupDatabase", "actIncrementalIndex", "actBuildIndexTasks", "actLaunchZtBrowser",
+    "actLaunchIconLibrary", "actLaunchFilesExplorer", "actPasswordGenerator", "actShowCalculator",
+    "actLaunchCommonPhrases", "actLaunchQuerySearcher", "actSettings", "actNewZtNote", "actNoteServerOn",
+    "actNoteServerOff", "actAddNewAppointment", "actAddNewContact", "actAddNewJournal", "actAddNewMindscape",
+    "actAddNewNote", "actAddNewTask", "actAddNewBookmark", "actAddNewPassword", "actAddNewMail", "actAddNewDraft",
+    "actDoNotDisturb", "actGoToHome", "actGoToCalendar", "actGoToContacts", "actGoToJournal", "actGoToMindscape",
+    "actGoToNotes", "actGoToPlanner", "actGoToTasks", "actGoToReports", "actGoToMail", "actGoToBookmarks",
+    "actGoToPasswords", "actGoToResources", "actGoToFinance"};
+
+constexpr const char* kSplitToolbarItems[] = {"actOpenDatabase", "actOpenZtNote", "actStartCheckingMails",
+                                              "actPocketPCtools"};
+
+}  // namespace
+
+bool TBaseSubForm::IsToolbarItemName(const QString& ActionName)
+{
+    for (const char* name : kPlainToolbarItems)
+        if (ActionName == QLatin1String(name))
+            return true;
+    for (const char* name : kSplitToolbarItems)
+        if (ActionName == QLatin1String(name))
+            return true;
+    return false;
+}
+
+QAction* TBaseSubForm::toolbarAction(const QString& Name)
+{
+    if (TSectionHost* h = host())
+        if (QAction* action = h->Action(Name))
+            return action;
+    for (QAction* standIn : FStandIns)
+        if (standIn->objectName() == Name)
+            return standIn;
+    const QString caption = Name == QLatin1String("actBuildIndexTasks")
+                                ? QStringLiteral("Build Complete Full Text Index (slow)")
+                                : Name;
+    return moduleAction(Name, caption);
+}
+
+QMenu* TBaseSubForm::pocketPCMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("actPocketPCtoolsMenu"));
+    for (const char* name : {"actPDAinfo", "actPDAimport", "actPDAexport"})
+        menu->addAction(toolbarAction(QString::fromLatin1(name)));
+    return menu;
+}
+
+bool TBaseSubForm::AddToolbarItem(QToolBar* Toolbar, const QString& ActionName, int Placement)
+{
+    if (!Toolbar || ActionName.isEmpty())
+        return false;
+    if (ActionName == QLatin1String("Separator")) {
+        Toolbar->addSeparator();
+        return true;
+    }
+    if (!IsToolbarItemName(ActionName))
+        return false;
+    QAction* action = toolbarAction(ActionName);
+    if (Toolbar->actions().contains(action)) {
+        // A widget shows an action once: a second button of the same
+        // command is a copy that follows it and runs it.
+        QAction* original = action;
+        action = new QAction(Toolbar);
+        action->setObjectName(original->objectName());
+        auto follow = [action, original] {
+            action->setText(original->text());
+            action->setIcon(original->icon());
+            action->setToolTip(original->toolTip());
+            action->setStatusTip(original->statusTip());
+            action->setEnabled(original->isEnabled());
+            action->setVisible(original->isVisible());
+        };
+        follow();
+        connect(original, &QAction::changed, action, follow);
+        connect(action, &QAction::triggered, original, [original] { original->trigger(); });
+    }
+    Toolbar->addAction(action);
+    if (ActionName == QLatin1String("actOpenDatabase"))
+        setToolButtonMenu(Toolbar, action, FReopenMenu, QToolButton::MenuButtonPopup);
+    else if (ActionName == QLatin1String("actOpenZtNote"))
+        setToolButtonMenu(Toolbar, action, FZtNoteMenu, QToolButton::MenuButtonPopup);
+    else if (ActionName == QLatin1String("actPocketPCtools"))
+        setToolButtonMenu(Toolbar, action, pocketPCMenu(), QToolButton::InstantPopup);
+    // Qt keeps one caption mode per toolbar: the last item added sets it.
+    SetToolbarCaptionMode(Toolbar, Placement);
+    return true;
 }
 
 void TBaseSubForm::setCaptionMode(int Mode)

@@ -42,6 +42,18 @@ public:
     // The image list a base toolbar shows (ImageListMain24 for tbMain at
     // creation, ImageListSectionsMedium for tbSections); null for others.
     TVelmPngImageList* ToolbarImages(QToolBar* Toolbar) const;
+    // Gives tbMain or tbSections the data module's list of that icon size
+    // (16, 24 or 32); any other size or toolbar is left as it is.
+    void SetToolbarIconSize(QToolBar* Toolbar, int Size);
+    // The caption mode a toolbar shows (0, 1 or 2 as above).
+    int ToolbarCaptionMode(QToolBar* Toolbar) const;
+
+    // Appends the toolbar item of a command name ("Separator", a split
+    // button, the PocketPC submenu or a plain button) with caption mode
+    // Placement. Names the toolbars do not carry add nothing (false).
+    bool AddToolbarItem(QToolBar* Toolbar, const QString& ActionName, int Placement);
+    // The command names toolbar items may carry, in no particular order.
+    static bool IsToolbarItemName(const QString& ActionName);
 
     // Sets the component the toolbar context menu acts on and updates the
     // menu's enabled and checked states (the menu's popup step).
@@ -122,7 +134,10 @@ private:
     QMenu *FToolbarsMenu, *FGoToSection, *FViewMenu, *FReopenMenu = nullptr, *FHelpMenu = nullptr;
     QLineEdit* FHelpSearch;
     QWidget* FPopupComponent = nullptr;
+    QAction* toolbarAction(const QString& Name);
+    QMenu* pocketPCMenu();
     QHash<QToolBar*, TVelmPngImageList*> FToolbarImages;
+    QMenu* FZtNoteMenu = nullptr;
     QList<QAction*> FStandIns;
     bool FShownOnce = false;
     bool FFilledImageListSmall = false;
