@@ -2,7 +2,11 @@
 // back.
 #include "app/settings/list_files.h"
 
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,32 @@ TEST(ListFiles, WritesUtf8AndReadsItBack)
     EXPECT_FALSE(ReadListFile(path + ".missing", untouched));
     EXPECT_EQ(untouched, QStringList{"x"});
     EXPECT_FALSE(WriteListFile(QString::fromStdString(dir.file("no/such/folder.txt")), list, error));
+}
+
+// A write the disk cuts short (here a file size limit) fails with a message;
+// the old list stays byte for byte and no temporary file is left.
+TEST(ListFiles, ShortWriteKeepsTheOldList)
+{
+    TestTempDir dir;
+    const QString path = QString::fromStdString(dir.file("TimeStampFormats.txt"));
+    const std::string old = "dd.mm.yyyy\nhh:nn\n";
+    WriteTestFile(dir.file("TimeStampFormats.txt"), old);
+    QStringList list;
+    for (int i = 0; i < 40; ++i)
+        list << QStringLiteral("format number %1").arg(i);
+    QString error;
+    bool written = true;
+    {
+        FileSizeLimit limit(100);
+        written = WriteListFile(path, list, error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), old);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"TimeStampFormats.txt"});
 }
 
 } // namespace

@@ -252,9 +252,16 @@ QByteArray WriteMiniBarDefinition(const TMiniBarDefinition& definition) {
 
 void SaveMiniBarDefinition(const QString& fileName, const TMiniBarDefinition& definition) {
   const QByteArray bytes = WriteMiniBarDefinition(definition);
+  // Unbuffered, so that a write cut short (a full disk, a size limit) shows
+  // in write()'s count instead of failing unnoticed in the final flush.
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw EFileStreamError("Cannot write file \"" + fileName.toStdString() + "\". " + file.errorString().toStdString());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+      !file.commit()) {
+    const std::string reason = file.error() == QFileDevice::NoError || file.errorString().isEmpty()
+                                   ? std::string("The file was not written completely.")
+                                   : file.errorString().toStdString();
+    file.cancelWriting();
+    throw EFileStreamError("Cannot write file \"" + fileName.toStdString() + "\". " + reason);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/ini_values.h"
+#include "foundation/testsupport/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,6 +239,40 @@ TEST(MiniBarDefinition, FilesLoadAndSaveAtomically) {
 
   // A write into a folder that does not exist fails and raises.
   EXPECT_THROW(SaveMiniBarDefinition(dir.filePath(QStringLiteral("no/such/folder/x.mbd")), d), EFileStreamError);
+}
+
+// A write the disk cuts short (here a file size limit) raises; the old
+// definition stays byte for byte and no temporary file is left.
+TEST(MiniBarDefinition, ShortWriteKeepsTheOldFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("bar.mbd"));
+  const QByteArray old = "object MiniBar\nend\n";
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+  }
+  TMiniBarDefinition d;
+  for (int i = 0; i < 4; ++i) {
+    d.Buttons.push_back(TvFormObj());
+    d.Buttons.back().Name = QStringLiteral("sbButton%1").arg(i);
+  }
+  bool thrown = false;
+  {
+    FileSizeLimit limit(100);
+    try {
+      SaveMiniBarDefinition(path, d);
+    } catch (const EFileStreamError& e) {
+      thrown = true;
+      EXPECT_NE(std::string(e.what()).find("bar.mbd"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(thrown);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), old);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bar.mbd")});
 }
 
 TEST(ColorTexts, RoundTripAndReadTheSystemReferenceForms) {

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "foundation/testsupport/file_size_limit.h"
+
 #include <string>
 
 namespace settings_test {
@@ -31,23 +31,6 @@ inline QByteArray FixtureBytes(const char* name) {
 }
 
 // Makes every write beyond `bytes` fail for the life of the object.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
+using ::FileSizeLimit;
 
 }  // namespace settings_test

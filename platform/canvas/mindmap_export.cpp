@@ -37,9 +37,16 @@ private:
 
 void WriteAtomically(const QString& path, const QByteArray& bytes)
 {
+    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
+    // in write()'s count instead of failing unnoticed in the final flush.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EMindmapExportError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()).toStdString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.error() == QFileDevice::NoError || file.errorString().isEmpty()
+            ? QStringLiteral("the file was not written completely")
+            : file.errorString();
+        file.cancelWriting();
+        throw EMindmapExportError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason).toStdString());
+    }
 }
 
 // Quality is the codec's own setting; for PNG quality 0 is zlib level 9.

@@ -7,6 +7,7 @@
 #include "platform/canvas/mindscape_model.h"
 
 #include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/temp_dir.h"
 
 #include <QGuiApplication>
@@ -231,6 +232,31 @@ TEST(MindmapExport, ReplacesAnOlderFileWhole)
     ExportMindmapImage(map, 5, QString::fromStdString(dir.file("map.png")));
     EXPECT_EQ(Files(dir), std::vector<std::string>{"map.png"});
     EXPECT_EQ(Describe(dir.file("map.png")).rfind("PNG RGB 340 170 ", 0), 0u);
+}
+
+// A write the disk cuts short (here a file size limit) is an error, and the
+// older file stays byte for byte with no temporary file beside it.
+TEST(MindmapExport, ShortWriteKeepsTheOlderFile)
+{
+    TestTempDir dir;
+    const std::string old(3000, 'o');
+    WriteTestFile(dir.file("map.png"), old);
+    TMindscapeModel map;
+    FillFixture(map);
+    bool thrown = false;
+    {
+        FileSizeLimit limit(200);
+        try {
+            ExportMindmapImage(map, 5, QString::fromStdString(dir.file("map.png"))); // PNG
+        } catch (const EMindmapExportError& e) {
+            thrown = true;
+            EXPECT_NE(std::string(e.what()).find("map.png"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(thrown);
+    std::ifstream in(dir.file("map.png"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_EQ(Files(dir), std::vector<std::string>{"map.png"});
 }
 
 TEST(MindmapExport, ProbeExportCommand)
