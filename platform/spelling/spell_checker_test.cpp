@@ -4,6 +4,7 @@
 #include "platform/spelling/spell_checker.h"
 #include "platform/spelling/thesaurus.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/scoped_environment.h"
 
 namespace {
@@ -147,6 +149,41 @@ TEST_F(SpellingTest, ConfigurationAndAutoCorrectListLiveInTheSettingsFolder)
     EXPECT_FALSE(checker.setDictionary(QStringLiteral("xx_NOPE")));
     EXPECT_EQ(checker.dictionary(), QStringLiteral("en_US"));
     EXPECT_TRUE(AvailableDictionaries().contains(QStringLiteral("en_US")));
+}
+
+// A write the disk cuts short (here a file size limit) makes save() fail; the
+// old word list stays byte for byte and no temporary file is left.
+TEST_F(SpellingTest, ShortWriteKeepsTheOldWordList)
+{
+    SpellChecker checker;
+    ASSERT_TRUE(checker.save());
+    const QByteArray old = "Zentavoish\n";
+    {
+        QFile file(path(QStringLiteral("Spell.dic")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    const QStringList before = QDir(home_.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList words;
+    for (int i = 0; i < 100; ++i)
+        words << QStringLiteral("Wordlistentry%1").arg(i);
+    checker.setUserWords(words);
+    ASSERT_TRUE(checker.save());
+    {
+        QFile file(path(QStringLiteral("Spell.dic")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    bool saved = true;
+    {
+        FileSizeLimit limit(300);
+        saved = checker.save();
+    }
+    EXPECT_FALSE(saved);
+    QFile file(path(QStringLiteral("Spell.dic")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(home_.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(SpellingTest, MisspelledWordsOfADocumentInOrder)
