@@ -65,13 +65,21 @@ void SaveProgramWithBook(const QString& programFile, const QByteArray& bookBytes
   if (program.error() != QFileDevice::NoError) fail(target, program.errorString());
   if (programBytes.size() > INT32_MAX) fail(target, QStringLiteral("the program file is larger than 2 GB"));
 
+  // Unbuffered, so that a write cut short (a full disk, a size limit) shows
+  // in write()'s count and the old file stays.
   QSaveFile out(target);
   out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly)) fail(target, out.errorString());
-  out.write(programBytes);
-  out.write(bookBytes);
-  out.write(uint32Bytes(static_cast<uint32_t>(programBytes.size())));
-  out.write(uint32Bytes(kAppendedBookMarker));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(target, out.errorString());
+  for (const QByteArray& part : {programBytes, bookBytes, uint32Bytes(static_cast<uint32_t>(programBytes.size())),
+                                 uint32Bytes(kAppendedBookMarker)}) {
+    if (out.write(part) != part.size()) {
+      const QString reason = out.error() == QFileDevice::NoError || out.errorString().isEmpty()
+                                 ? QStringLiteral("the file was not written completely")
+                                 : out.errorString();
+      out.cancelWriting();
+      fail(target, reason);
+    }
+  }
   if (!out.commit()) fail(target, out.errorString());
   // The new file runs as the program does.
   if (!QFile::setPermissions(target, QFileInfo(programFile).permissions())) {

@@ -4,6 +4,7 @@
 // executable and carries the book that was loaded.
 #include "foundation/ebook/appended_book.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +13,7 @@
 
 #include <string>
 
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/temp_dir.h"
 
 namespace zt::ebook {
@@ -163,6 +165,28 @@ TEST(AppendedBook, AFailedSaveLeavesTheTargetAsItWas) {
   EXPECT_EQ(readAll(target), "old contents");
   EXPECT_THROW(SaveProgramWithBook(kProgram, "book", QString::fromStdString(dir.file("no/such/folder/x"))),
                SaveError);
+}
+
+// A write the disk cuts short (here a file size limit) raises; the old file
+// stays byte for byte and no temporary file is left.
+TEST(AppendedBook, AShortWriteLeavesTheTargetAsItWas) {
+  TestTempDir dir;
+  const QString target = QString::fromStdString(dir.file("reader"));
+  writeAll(target, "old contents");
+  bool thrown = false;
+  {
+    FileSizeLimit limit(1000);
+    try {
+      SaveProgramWithBook(kProgram, QByteArray(5000, 'b'), target);
+    } catch (const SaveError& e) {
+      thrown = true;
+      EXPECT_NE(std::string(e.what()).find("reader"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(thrown);
+  EXPECT_EQ(readAll(target), "old contents");
+  EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("reader")});
 }
 
 }  // namespace
