@@ -241,14 +241,14 @@ TRUVDiskPageManager* RepairTargetPages(TRUVDatabase& database)
 // it asks for, in its creation or in its records. A copy that fails among
 // its records rolls its transaction back, which gives back every page it
 // took, and the half-made table is dropped: nothing is left to sweep. A
-// creation that fails half way leaves the page of the table-locks file
-// taken (that file is written in place, outside the transaction the
-// failure cancels): the sweep frees it, a second sweep finds nothing, and
-// the original is kept under the backup name the log gives.
-TEST_F(TableRepair, TheSweepFreesWhatAFailedCopyLeftTakenInTheNewFile)
+// creation that fails half way cancels its changes, which give back its
+// pages and those of the table-locks file it wrote in place: nothing to
+// sweep either. In every case the original is kept under the backup name
+// the log gives.
+TEST_F(TableRepair, AFailedCopyInTheNewFileLeavesNothingForTheSweep)
 {
     const std::string freedText = "Pages without owner freed: ";
-    int creationsThatLeftPages = 0;
+    int creationsFailed = 0;
     int copiesRolledBack = 0;
     // 0: no refusal; the others fall in the creation and in the records.
     for (int refused : {0, 2, 4, 6, 8, 10, 12, 15, 18, 22}) {
@@ -275,8 +275,10 @@ TEST_F(TableRepair, TheSweepFreesWhatAFailedCopyLeftTakenInTheNewFile)
         EXPECT_TRUE(Contains(log, "Table 'RECORDS' could not be repaired.")) << log;
         const size_t at = log.find(freedText);
         const int freed = at == std::string::npos ? 0 : std::stoi(log.substr(at + freedText.size()));
-        if (Contains(log, "Cannot create temporary table 'RECORDS'") && freed > 0)
-            ++creationsThatLeftPages;
+        if (Contains(log, "Cannot create temporary table 'RECORDS'")) {
+            ++creationsFailed;
+            EXPECT_EQ(freed, 0) << log;
+        }
         if (Contains(log, "Cannot copy records to temporary table")) {
             ++copiesRolledBack;
             EXPECT_EQ(freed, 0) << log;
@@ -288,7 +290,7 @@ TEST_F(TableRepair, TheSweepFreesWhatAFailedCopyLeftTakenInTheNewFile)
         for (const auto& entry : fs::directory_iterator(fs::path(file_).parent_path()))
             fs::remove(entry.path());
     }
-    EXPECT_GT(creationsThatLeftPages, 0);
+    EXPECT_GT(creationsFailed, 0);
     EXPECT_GT(copiesRolledBack, 0);
 }
 

@@ -313,7 +313,10 @@ void TRUVDiskTableData::CreateTable(TRUVCursor* cursor, TRUVFieldDefs& fieldDefs
             TRUVTablePFSMapFile maps(DiskPageManager, nullptr);
             TableEntry.PFSMapFile = maps.CreateFile(TableEntry.TableID);
             TRUVTableLocksFile locks(DiskPageManager, DiskPageManager->LockParams);
-            TableEntry.TableLocksFile = locks.CreateFile(std::max(DiskDatabase->MaxSessionCount, 1), TableEntry.TableID);
+            // Written in place, its pages count among the creation's own:
+            // a creation that fails gives them back with the rest.
+            TableEntry.TableLocksFile =
+                locks.CreateFile(std::max(DiskDatabase->MaxSessionCount, 1), TableEntry.TableID, SystemSessionID);
             TableEntry.TableID = list.AddTable(TableEntry);
         });
         BuildTableFromDefinitions(cursor, fieldDefs, constraintDefs, indexDefs, 10025, true);

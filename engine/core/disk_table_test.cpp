@@ -823,6 +823,62 @@ TEST_F(DiskTableTest, TheSweepKnowsEveryPageOfTablesIndexesAndBlobs)
     EXPECT_EQ(ReadN(c, "BY_N").size(), 400u);
 }
 
+// A creation refused at any page it asks for, inside a transaction of its
+// session or not, leaves no page taken: the table-locks file, written in
+// place, goes back with the pages of the creation's own changes, so the
+// sweep finds nothing and the file holds as many pages in use as before.
+TEST_F(DiskTableTest, ACreationFailingAtAnyPageLeavesNoPageWithoutAnOwner)
+{
+    TRUVLocalSession& session = file.Connect();
+    TRUVDiskPageManager& pages = DiskFile::Pages(session);
+    Create(session, "KEPT");
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+        int failures = 0;
+        for (int refused = 1; refused < 200; ++refused) {
+            SCOPED_TRACE("page request refused: " + std::to_string(refused));
+            const int32_t before = PagesInUse(session);
+            auto seen = std::make_shared<int>(0);
+            pages.PageRequestCheck = [seen, refused](int32_t, int32_t pageNo) {
+                if (++*seen == refused)
+                    throw ERUVException(20064, "Page refused: injected failure, page " + std::to_string(pageNo));
+            };
+            if (inTransaction)
+                session.StartTransaction();
+            bool created = true;
+            try {
+                Create(session, "T");
+            } catch (const ERUVException& e) {
+                created = false;
+                EXPECT_EQ(e.NativeError(), 20064) << e.what();
+            }
+            pages.PageRequestCheck = nullptr;
+            if (inTransaction)
+                session.Rollback();
+            CloseCursors();
+            if (created)
+                break;
+            ++failures;
+            EXPECT_EQ(PagesInUse(session), before);
+            EXPECT_EQ(ReclaimUnownedPages(pages), 0);
+            std::vector<std::string> names;
+            session.GetTableNames(names);
+            EXPECT_EQ(names, std::vector<std::string>{"KEPT"});
+        }
+        EXPECT_GT(failures, 3);
+        std::vector<std::string> names;
+        session.GetTableNames(names);
+        EXPECT_EQ(names, (std::vector<std::string>{"KEPT", "T"}));
+        TRUVLocalCursor& c = Open(session, "T");
+        Insert(c, 7);
+        EXPECT_EQ(ReadN(c, "BY_N"), std::vector<int32_t>{7});
+        CloseCursors();
+        Cursor(session, "T").DeleteTable(false);
+        CloseCursors();
+        EXPECT_EQ(ReclaimUnownedPages(pages), 0);
+    }
+}
+
 // ----- the constraint suite on disk tables -----
 
 class DiskConstraintDatabase : public constraintsuite::SuiteDatabase {

@@ -423,6 +423,14 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     session->AddedPages.SetSize(0);
 }
 
+void TRUVPageManager::AdoptAddedPages(int32_t sessionID, const TRUVIntegerArray& pages)
+{
+    std::lock_guard guard(lock_);
+    TRUVSessionPages& session = SessionEntry(sessionID);
+    for (int32_t i = 0; i < pages.Count; ++i)
+        session.AddedPages.Append(pages.Items[size_t(i)]);
+}
+
 void TRUVPageManager::CancelChanges(int32_t sessionID)
 {
     std::lock_guard guard(lock_);

@@ -207,6 +207,10 @@ public:
     void ApplyChanges(int32_t sessionID);
     // Drops the session's changes and returns the pages it allocated.
     void CancelChanges(int32_t sessionID);
+    // Counts pages taken straight from the store (a file written in place)
+    // among those the session allocated: CancelChanges gives them back,
+    // ApplyChanges keeps them.
+    void AdoptAddedPages(int32_t sessionID, const TRUVIntegerArray& pages);
 
     // For failure tests: called before a session is given a new page
     // (pageNo -1) or a page to use; it may raise to refuse the page. Empty

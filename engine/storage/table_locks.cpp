@@ -81,10 +81,12 @@ TRUVTableLocksFile::TRUVTableLocksFile(TRUVDiskPageManager* pageManager, const T
 
 TRUVTableLocksFile::~TRUVTableLocksFile() = default;
 
-int32_t TRUVTableLocksFile::CreateFile(int32_t sessionCount, int32_t tableID)
+int32_t TRUVTableLocksFile::CreateFile(int32_t sessionCount, int32_t tableID, std::optional<int32_t> allocatingSession)
 {
     TRUVInternalLockedDBFile file(pageManager_, PageTypeIDTableLocks);
     file.CreateFile(TableLocksBytesPerSlot * sessionCount, tableID);
+    if (allocatingSession)
+        pageManager_->AdoptAddedPages(*allocatingSession, file.Pages());
     return file.FirstPageNo();
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,12 @@ public:
     TRUVTableLocksFile& operator=(const TRUVTableLocksFile&) = delete;
 
     // A new file of 11 bytes per slot owned by tableID; returns its first page.
-    int32_t CreateFile(int32_t sessionCount, int32_t tableID);
+    // The file is written in place, outside every session's changes; with
+    // allocatingSession its pages count among those that session allocated
+    // (TRUVPageManager::AdoptAddedPages), so cancelling its changes gives
+    // them back.
+    int32_t CreateFile(int32_t sessionCount, int32_t tableID,
+                       std::optional<int32_t> allocatingSession = std::nullopt);
     // Returns the number of session slots.
     int32_t OpenFile(int32_t firstPageNo);
     void DeleteFile();
