@@ -29,6 +29,22 @@ QString entryValue(const QString& text)
     return QString(text).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
+// Writes bytes to path through a temporary file. Unbuffered, so that a write
+// cut short (a full disk, a size limit) shows in write()'s count; then the
+// old file stays, no temporary file is left and error says why.
+bool saveWhole(const QString& path, const QByteArray& bytes, QString& error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    error = QStringLiteral("Cannot write %1: %2")
+                .arg(path, file.error() == QFileDevice::NoError || file.errorString().isEmpty()
+                               ? QStringLiteral("the file was not written completely")
+                               : file.errorString());
+    file.cancelWriting();
+    return false;
+}
+
 // The icon's picture in the data folder, written from the resources on first use.
 QString iconFile(int index, QString& error)
 {
@@ -44,11 +60,8 @@ QString iconFile(int index, QString& error)
         error = QStringLiteral("Cannot create the folder of %1.").arg(path);
         return {};
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() || !file.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    if (!saveWhole(path, picture, error))
         return {};
-    }
     return path;
 }
 
@@ -125,12 +138,9 @@ bool CreateItemDesktopShortcut(const QString& LinkAndTitle, const QString& Datab
         return false;
     }
     const QString path = folder + QLatin1Char('/') + title + QStringLiteral(".desktop");
-    QSaveFile file(path);
     const QByteArray text = DesktopShortcutText(title, link, DatabaseFile, program, icon).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    if (!saveWhole(path, text, error))
         return false;
-    }
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
     return true;
 }

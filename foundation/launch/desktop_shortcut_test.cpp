@@ -5,6 +5,7 @@
 
 #include "foundation/controls/program_resources.h"
 #include "foundation/launch/launch_test_support.h"
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
 #include <QCoreApplication>
@@ -137,6 +138,43 @@ TEST_F(DesktopShortcutTest, NoLinkStartsJustTheProgramAndAnEntryIsReplaced)
     const QString entry = desktop_.root + "/My Desk/Same.desktop";
     EXPECT_EQ(splitExec(entry), (QStringList{QCoreApplication::applicationFilePath(), "Name=Same"}));
     EXPECT_EQ(QDir(desktop_.root + "/My Desk").entryList(QDir::Files).size(), 1);
+}
+
+// A write cut short (here a file size limit) fails with a message: the old
+// entry stays byte for byte, a missing icon stays missing, and no temporary
+// file is left in either folder.
+TEST_F(DesktopShortcutTest, AShortWriteKeepsTheOldEntryAndLeavesNoIcon)
+{
+    QString error;
+    ASSERT_TRUE(CreateItemDesktopShortcut("note://1 Kept", "/a.zt3", error)) << error.toStdString();
+    const QString entry = desktop_.root + "/My Desk/Kept.desktop";
+    const QString icons = desktop_.root + "/zentavo/Icons";
+    const QByteArray old = "[Desktop Entry]\nName=Old\n";
+    PrivateDesktop::writeFile(entry, old);
+    bool created = true;
+    {
+        FileSizeLimit limit(100);
+        created = CreateItemDesktopShortcut("note://1 Kept", "/a.zt3", error);
+    }
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(error.contains(entry)) << error.toStdString();
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(desktop_.root + "/My Desk").entryList(QDir::Files | QDir::Hidden), QStringList{"Kept.desktop"});
+
+    // The icon's picture: nothing half-written stays to be taken as the icon later.
+    const QStringList before = QDir(icons).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(before.isEmpty());
+    for (const QString& name : before)
+        ASSERT_TRUE(QFile::remove(icons + "/" + name));
+    {
+        FileSizeLimit limit(100);
+        created = CreateItemDesktopShortcut("note://1 Kept", "/a.zt3", error);
+    }
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(error.contains(icons)) << error.toStdString();
+    EXPECT_TRUE(QDir(icons).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(DesktopShortcutTest, ControlCharactersInTheLinkAreRefused)
