@@ -546,6 +546,49 @@ TEST_F(SelectQuery, AJoinLeavesNoProbeFilterOnItsCursors)
     EXPECT_EQ(Result("SELECT id FROM f ORDER BY id"), "id|7|8");
 }
 
+TEST_F(SelectQuery, AJoinOperatorNamesItsLinksAndLetsConditionsInByItsKind)
+{
+    Exec("CREATE TABLE p (ID INTEGER, n VARCHAR(5)); CREATE TABLE q (ID INTEGER); CREATE TABLE r (ID INTEGER)");
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    const struct {
+        const char* text;
+        bool intoLeft;
+        bool intoRight;
+    } cases[] = {
+        {"SELECT * FROM p, q, r WHERE p.ID = q.ID", true, true},
+        {"SELECT * FROM p JOIN q ON p.ID = q.ID JOIN r ON q.ID = r.ID", true, true},
+        {"SELECT * FROM p JOIN q ON p.ID = q.ID LEFT JOIN r ON q.ID = r.ID", true, false},
+        {"SELECT * FROM p RIGHT JOIN q ON p.ID = q.ID JOIN r ON q.ID = r.ID", true, true},
+        {"SELECT * FROM p JOIN q ON p.ID = q.ID RIGHT JOIN r ON q.ID = r.ID", false, true},
+        {"SELECT * FROM p JOIN q ON p.ID = q.ID FULL JOIN r ON q.ID = r.ID", false, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        TRUVSQLParams params;
+        TRUVLexer lexer(row.text, &params);
+        TRUVSQLSelect select(&lexer, &query);
+        ASSERT_TRUE(lexer.NextCommand());
+        select.Parse();
+        TRUVAOJoin join(&query);
+        join.Open(select.From, select.Where.get());
+        std::vector<std::string> names;
+        for (const TRUVFieldLink& link : join.FieldLinks)
+            names.push_back(link.Name + "." + link.TableName);
+        EXPECT_EQ(names, (std::vector<std::string>{"ID.p", "n.p", "ID_1.q", "ID_12.r"}));
+        EXPECT_EQ(join.Link(2, 0).Name, "ID_12");
+        EXPECT_EQ(join.ConditionsMayEnter(true), row.intoLeft);
+        EXPECT_EQ(join.ConditionsMayEnter(false), row.intoRight);
+        // A column named by table, by its name inside the join, and one
+        // that three tables have.
+        std::vector<int32_t> found;
+        EXPECT_EQ(join.FindFields("ID", "q", false, &found, false), 1);
+        EXPECT_EQ(found, std::vector<int32_t>{2});
+        EXPECT_EQ(join.FindFields("ID_12", "", false, nullptr, false), 1);
+        EXPECT_EQ(join.FindFields("ID", "", false, nullptr, false), 3);
+    }
+}
+
 TEST_F(SelectQuery, AKeySoughtAgainGivesTheSameRecordsAndTheirMemos)
 {
     // g is probed through its index on k; d repeats its keys 1 and 3, which

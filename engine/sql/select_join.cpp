@@ -9,6 +9,7 @@
 #include "engine/core/cursor.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/select_statement.h"
+#include "engine/sql/sql_params.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/btree_node.h"
 
@@ -906,6 +907,122 @@ void TRUVJoinRows::SetNullRow()
 {
     for (const auto& table : tables_)
         table->Rows->SetNullRow();
+}
+
+// --- TRUVAOJoin -----------------------------------------------------------------------
+
+TRUVAOJoin::TRUVAOJoin(TRUVQuery* query) : rows_(std::make_unique<TRUVJoinRows>()) { Query = query; }
+
+TRUVAOJoin::~TRUVAOJoin() = default;
+
+void TRUVAOJoin::Open(const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where)
+{
+    rows_->Open(Query, from, where);
+    if (from.size() == 1 && !from.front()->Joins.empty())
+        kind_ = from.front()->Joins.back()->JoinType;
+    FieldLinks.clear();
+    firstLink_.clear();
+    linkTable_.clear();
+    for (int32_t t = 0; t < rows_->TableCount(); ++t) {
+        firstLink_.push_back(static_cast<int32_t>(FieldLinks.size()));
+        const TRUVFieldDefs& fields = rows_->TableCursor(t).TableFieldDefs;
+        for (int32_t f = 0; f < fields.GetCount(); ++f) {
+            const TRUVFieldDef* def = fields.GetFieldDef(f);
+            std::string candidate = def->Name;
+            for (int clashes = 1;; ++clashes) {
+                bool taken = false;
+                for (const TRUVFieldLink& link : FieldLinks)
+                    taken = taken || SameNameAscii(link.Name, candidate);
+                if (!taken)
+                    break;
+                candidate += clashes == 1 ? "_1" : std::to_string(clashes);
+            }
+            TRUVFieldLink link;
+            link.Name = candidate;
+            link.DisplayName = def->Name;
+            link.TableName = rows_->TableName(t);
+            link.TableAlias = rows_->TableAlias(t);
+            link.DataType = def->AdvancedType;
+            link.Size = def->Size;
+            link.SourceFieldNo = f;
+            FieldLinks.push_back(std::move(link));
+            linkTable_.push_back(t);
+        }
+    }
+}
+
+void TRUVAOJoin::Open(bool resultNeeded)
+{
+    TRUVAO::Open(resultNeeded);
+    if (resultNeeded)
+        rows_->ClearProbeFilters();
+}
+
+bool TRUVAOJoin::ConditionsMayEnter(bool leftInput) const
+{
+    if (kind_ == JoinKind::Left)
+        return leftInput;
+    if (kind_ == JoinKind::Right)
+        return !leftInput;
+    return kind_ != JoinKind::Full;
+}
+
+int32_t TRUVAOJoin::FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
+                               std::vector<int32_t>* found, bool unhide)
+{
+    int32_t count = 0;
+    for (size_t i = 0; i < FieldLinks.size(); ++i) {
+        TRUVFieldLink& link = FieldLinks[i];
+        if (fieldName != "*" && !SameNameAscii(link.Name, fieldName) && !SameNameAscii(link.DisplayName, fieldName))
+            continue;
+        if (!tableName.empty() && !SameNameAscii(link.TableName, tableName) && !SameNameAscii(link.TableAlias, tableName))
+            continue;
+        ++count;
+        if (found != nullptr)
+            found->push_back(static_cast<int32_t>(i));
+        if (unhide && !keepHidden)
+            link.Hidden = false;
+    }
+    return count;
+}
+
+void TRUVAOJoin::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool)
+{
+    if (fieldNo < 0 || fieldNo >= static_cast<int32_t>(FieldLinks.size()))
+        throw ERUVException::Fmt(10307, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
+                                 static_cast<int32_t>(FieldLinks.size()));
+    const TRUVFieldLink& link = FieldLinks[static_cast<size_t>(fieldNo)];
+    if (link.Hidden && !ignoreHidden)
+        throw ERUVException::Fmt(10310,
+                                 "Cannot access hidden field: table name = %s, field name = %s, display name = %s, "
+                                 "FieldNo = %d",
+                                 link.TableName.c_str(), link.Name.c_str(), link.DisplayName.c_str(), fieldNo);
+    rows_->ReadField(linkTable_[static_cast<size_t>(fieldNo)], link.SourceFieldNo, value);
+}
+
+TRUVRowSource& TRUVAOJoin::Rows() { return *rows_; }
+
+const TRUVFieldLink& TRUVAOJoin::Link(int32_t table, int32_t fieldNo) const
+{
+    return FieldLinks[static_cast<size_t>(firstLink_[static_cast<size_t>(table)] + fieldNo)];
+}
+
+void TRUVAOJoin::ReleaseInputs(TRUVExpression* into)
+{
+    TRUVAO::ReleaseInputs(into);
+    rows_.reset();
+}
+
+void TRUVAOJoin::LockTables()
+{
+    if (rows_ != nullptr)
+        rows_->LockTables();
+}
+
+void TRUVAOJoin::UnlockTables()
+{
+    if (rows_ != nullptr)
+        rows_->UnlockTables();
 }
 
 }  // namespace ruv

@@ -43,6 +43,7 @@
 // error.
 #pragma once
 
+#include "engine/sql/operator_tree.h"
 #include "engine/sql/select_result.h"
 
 #include <cstdint>
@@ -164,6 +165,51 @@ private:
     std::vector<int32_t> unmatchedTables_;
     int32_t phase_ = -1;  // -1: the joined rows, else the unmatchedTables_ entry being read
     int32_t base_ = 0;  // the level the current phase reads first
+};
+
+// The operator of a FROM clause with several tables: the join rows above
+// as one operator of the tree, below the grouping and TOP operators. Its
+// links are every field of every table in order, a name that clashes with
+// one before it getting "_1", then the clash number on each further clash
+// (ID, ID_1, ID_12); its rows are the join rows (a row's field is read as
+// table number and field number of the chain). The join places its WHERE
+// and ON conjuncts itself when it opens its tables; ConditionsMayEnter
+// follows the kind of the chain's last join (a LEFT join lets conditions
+// into its left input only, a RIGHT join into its right only, a FULL join
+// into neither).
+class TRUVAOJoin : public TRUVAO {
+public:
+    explicit TRUVAOJoin(TRUVQuery* query);
+    ~TRUVAOJoin() override;
+
+    // Opens the tables of from and places the conditions
+    // (TRUVJoinRows::Open), then makes the links.
+    void Open(const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
+    // With resultNeeded the rows are copied, and the probe filters leave
+    // the cursors.
+    void Open(bool resultNeeded) override;
+
+    bool ConditionsMayEnter(bool leftInput) const override;
+    // Every link that answers to the name (its name inside the join or its
+    // field's own name) of the table named (name or alias; empty: any):
+    // more than one is an ambiguous reference. "*": every link of the table.
+    int32_t FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
+                       std::vector<int32_t>* found, bool unhide) override;
+    void GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool copyValue) override;
+    TRUVRowSource& Rows() override;
+    const TRUVJoinRows& JoinRows() const { return *rows_; }
+    // The link of a table's field.
+    const TRUVFieldLink& Link(int32_t table, int32_t fieldNo) const;
+    // After a copy the tables are closed too.
+    void ReleaseInputs(TRUVExpression* into) override;
+    void LockTables() override;
+    void UnlockTables() override;
+
+private:
+    std::unique_ptr<TRUVJoinRows> rows_;
+    uint8_t kind_ = JoinKind::Inner;
+    std::vector<int32_t> firstLink_;  // each table's first link
+    std::vector<int32_t> linkTable_;  // each link's table
 };
 
 }  // namespace ruv

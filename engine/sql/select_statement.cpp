@@ -733,45 +733,15 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
     root_ = std::move(root);
 }
 
-namespace {
-
-// The names of the columns of a join inside it: every field of every table
-// in order, a name that clashes with one before it getting "_1", then the
-// clash number on each further clash (ID, ID_1, ID_12).
-std::vector<std::vector<std::string>> JoinLinkNames(const TRUVJoinRows& join)
+void TRUVSQLSelect::ResolveJoinColumns(const TRUVAOJoin& joinOperator, std::vector<TRUVResultColumn>& columns) const
 {
-    std::vector<std::vector<std::string>> names(static_cast<size_t>(join.TableCount()));
-    std::vector<std::string> all;
-    for (int32_t t = 0; t < join.TableCount(); ++t) {
-        const TRUVFieldDefs& fields = join.TableCursor(t).TableFieldDefs;
-        for (int32_t f = 0; f < fields.GetCount(); ++f) {
-            std::string candidate = fields.GetFieldDef(f)->Name;
-            for (int clashes = 1;; ++clashes) {
-                bool taken = false;
-                for (const std::string& name : all)
-                    taken = taken || SameNameAscii(name, candidate);
-                if (!taken)
-                    break;
-                candidate += clashes == 1 ? "_1" : std::to_string(clashes);
-            }
-            all.push_back(candidate);
-            names[static_cast<size_t>(t)].push_back(candidate);
-        }
-    }
-    return names;
-}
-
-}  // namespace
-
-void TRUVSQLSelect::ResolveJoinColumns(const TRUVJoinRows& join, std::vector<TRUVResultColumn>& columns) const
-{
-    const std::vector<std::vector<std::string>> linkNames = JoinLinkNames(join);
+    const TRUVJoinRows& join = joinOperator.JoinRows();
     std::vector<std::string> sourceNames;
     auto addField = [&](int32_t table, int32_t fieldNo, const std::string& alias) {
         const TRUVFieldDef* def = join.TableCursor(table).TableFieldDefs.GetFieldDef(fieldNo);
         TRUVResultColumn column;
         column.Name = UniqueColumnName(
-            columns, alias.empty() ? linkNames[static_cast<size_t>(table)][static_cast<size_t>(fieldNo)] : alias);
+            columns, alias.empty() ? joinOperator.Link(table, fieldNo).Name : alias);
         column.DisplayName = alias;
         column.SourceTable = table;
         column.SourceFieldNo = fieldNo;
@@ -847,64 +817,75 @@ int32_t TRUVSQLSelect::ResolveJoinSortColumn(const TRUVJoinRows& join, const TRU
 
 void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
 {
-    auto join = std::make_unique<TRUVJoinRows>();
-    join->Open(query, From, Where.get());
+    // The tree: join -> [grouping] -> [TOP wrapper]; the join places the
+    // WHERE and ON conjuncts on its tables itself.
+    auto joinOwner = std::make_unique<TRUVAOJoin>(query);
+    TRUVAOJoin* joinOperator = joinOwner.get();
+    std::unique_ptr<TRUVAO> root = std::move(joinOwner);
+    joinOperator->Open(From, Where.get());
+    const TRUVJoinRows& join = joinOperator->JoinRows();
     std::vector<TRUVResultColumn> columns;
     if (IsGrouped())
         RaiseIfGroupColumnMissing([&](const std::string& tableName, const std::string& fieldName) {
             try {
-                join->FindField(tableName, fieldName);
+                join.FindField(tableName, fieldName);
                 return true;
             } catch (const ERUVException&) {
                 return false;
             }
         });
-    ResolveJoinColumns(*join, columns);
+    ResolveJoinColumns(*joinOperator, columns);
     const auto visibleCount = static_cast<int32_t>(columns.size());
     TRUVResultSort sort;
     if (!SortIndexName.empty())
         RaiseNotAvailable("SELECT with ORDER BY INDEX over a join");
     for (const TRUVSortSpecification& sortItem : OrderBy) {
-        sort.Columns.push_back(ResolveJoinSortColumn(*join, sortItem, columns, visibleCount));
+        sort.Columns.push_back(ResolveJoinSortColumn(join, sortItem, columns, visibleCount));
         sort.Descending.push_back(sortItem.Descending);
         sort.CaseInsensitive.push_back(sortItem.CaseInsensitive);
     }
-    TRUVResultTarget target;
-    target.IntoTableName = IntoTableName;
-    target.IntoDatabaseName = IntoDatabaseName;
-    target.IntoMemory = IntoMemory;
-    auto result = std::make_unique<TRUVSelectResult>(query);
-    std::unique_ptr<TRUVGroupRows> groups;
+    TRUVAOGroupBy* grouping = nullptr;
     if (IsGrouped()) {
         const FieldResolver resolve = [&](const std::string& tableName, const std::string& fieldName,
                                           TRUVGroupColumn& column) {
             try {
-                const auto [table, fieldNo] = join->FindField(tableName, fieldName);
+                const auto [table, fieldNo] = join.FindField(tableName, fieldName);
                 column = {table, fieldNo};
                 return true;
             } catch (const ERUVException&) {
                 return false;
             }
         };
-        const std::vector<TRUVGroupColumn> groupColumns = ResolveGroupColumns(GroupBy, resolve);
+        std::vector<TRUVGroupColumn> groupColumns = ResolveGroupColumns(GroupBy, resolve);
         CheckGroupedColumns(columns, groupColumns,
-                            [&](const TRUVResultColumn& column) { return join->TableName(column.SourceTable); });
+                            [&](const TRUVResultColumn& column) { return join.TableName(column.SourceTable); });
         if (Having != nullptr) {
             CheckHaving(Having->Root, false, groupColumns, resolve);
-            join->Bind(*Having);
+            join.Bind(*Having);
         }
-        groups = std::make_unique<TRUVGroupRows>(*join, groupColumns, AggregatedExpressions(SelectExpressions),
-                                                 Having.get(), false);
+        auto groups = std::make_unique<TRUVAOGroupBy>(std::move(root), std::move(groupColumns),
+                                                      AggregatedExpressions(SelectExpressions), Having.get(), false);
+        grouping = groups.get();
+        root = std::move(groups);
     }
-    join->LockTables();
-    result->Build(groups != nullptr ? static_cast<TRUVRowSource&>(*groups) : *join, columns, sort, Distinct,
-                  TopCount, TopFirst, target);
-    if (groups != nullptr)
-        GroupRowsRead = groups->RowsRead();
-    join->ClearProbeFilters();
-    join->UnlockTables();
+    if (TopCount >= 0) {
+        if (grouping == nullptr)
+            root = std::make_unique<TRUVAOSQLTopRowCount>(std::move(root));
+        root->SetRowLimit(TopFirst, TopCount);
+    }
+    root->SetResultColumns(std::move(columns), std::move(sort), Distinct);
+    root->SetResultTable(IntoMemory, IntoTableName, IntoDatabaseName);
+
+    // The result is always a copy, read under the tables' locks; the probe
+    // filters leave the cursors once it is made.
+    root->LockTables();
+    root->Open(true);
+    root->UnlockTables();
+    if (grouping != nullptr)
+        GroupRowsRead = grouping->RowsRead();
+    root->ReleaseInputs(Where.get());
     readOnlyResult = true;
-    result_ = std::move(result);
+    root_ = std::move(root);
 }
 
 TRUVCursor* TRUVSQLSelect::GetResultCursor()

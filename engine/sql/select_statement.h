@@ -39,6 +39,7 @@ class TRUVCursor;
 class TRUVExpression;
 class TRUVExprNode;
 class TRUVExprNodeAggregated;
+class TRUVAOJoin;
 class TRUVJoinRows;
 class TRUVSelectResult;
 struct TRUVResultColumn;
@@ -153,7 +154,7 @@ private:
     // The result columns over a join: "*" and "t.*" give every field of the
     // tables; a column shows its own name unless another shown column has
     // it too, then its unique name inside the join (ID, ID_1, ID_12).
-    void ResolveJoinColumns(const TRUVJoinRows& join, std::vector<TRUVResultColumn>& columns) const;
+    void ResolveJoinColumns(const TRUVAOJoin& joinOperator, std::vector<TRUVResultColumn>& columns) const;
     int32_t ResolveJoinSortColumn(const TRUVJoinRows& join, const TRUVSortSpecification& sortItem,
                                   std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const;
 
