@@ -137,21 +137,28 @@ int32_t TRUVAO::FindFields(const std::string& fieldName, const std::string& tabl
     return count;
 }
 
-void TRUVAO::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool copyValue)
+const TRUVFieldLink& TRUVAO::ReadableLink(int32_t fieldNo, bool ignoreHidden) const
 {
     if (fieldNo < 0 || fieldNo >= static_cast<int32_t>(FieldLinks.size()))
         throw ERUVException::Fmt(10307, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
                                  static_cast<int32_t>(FieldLinks.size()));
-    value.SetNull();
     const TRUVFieldLink& link = FieldLinks[static_cast<size_t>(fieldNo)];
-    if (link.SourceOperator == nullptr)
-        throw ERUVException::Fmt(10309, "Invalid field link: table name = %s, FieldNo = %d", TableName.c_str(),
-                                 fieldNo);
     if (link.Hidden && !ignoreHidden)
         throw ERUVException::Fmt(10310,
                                  "Cannot access hidden field: table name = %s, field name = %s, display name = %s, "
                                  "FieldNo = %d",
                                  TableName.c_str(), link.Name.c_str(), link.DisplayName.c_str(), fieldNo);
+    return link;
+}
+
+void TRUVAO::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool copyValue)
+{
+    if (fieldNo >= 0 && fieldNo < static_cast<int32_t>(FieldLinks.size()) &&
+        FieldLinks[static_cast<size_t>(fieldNo)].SourceOperator == nullptr)
+        throw ERUVException::Fmt(10309, "Invalid field link: table name = %s, FieldNo = %d", TableName.c_str(),
+                                 fieldNo);
+    value.SetNull();
+    const TRUVFieldLink& link = ReadableLink(fieldNo, ignoreHidden);
     link.SourceOperator->GetFieldValue(value, link.SourceFieldNo, ignoreHidden, copyValue);
 }
 
@@ -422,15 +429,7 @@ int32_t TRUVAOTable::FindFields(const std::string& fieldName, const std::string&
 
 void TRUVAOTable::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool)
 {
-    if (fieldNo < 0 || fieldNo >= static_cast<int32_t>(FieldLinks.size()))
-        throw ERUVException::Fmt(10307, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
-                                 static_cast<int32_t>(FieldLinks.size()));
-    const TRUVFieldLink& link = FieldLinks[static_cast<size_t>(fieldNo)];
-    if (link.Hidden && !ignoreHidden)
-        throw ERUVException::Fmt(10310,
-                                 "Cannot access hidden field: table name = %s, field name = %s, display name = %s, "
-                                 "FieldNo = %d",
-                                 TableName.c_str(), link.Name.c_str(), link.DisplayName.c_str(), fieldNo);
+    const TRUVFieldLink& link = ReadableLink(fieldNo, ignoreHidden);
     CursorRows().ReadField(0, link.SourceFieldNo, value);
 }
 

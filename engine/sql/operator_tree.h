@@ -124,6 +124,9 @@ public:
     TRUVQuery* Query = nullptr;
 
 protected:
+    // Link fieldNo: 10307 outside the links, 10310 for a hidden link unless
+    // ignoreHidden.
+    const TRUVFieldLink& ReadableLink(int32_t fieldNo, bool ignoreHidden) const;
     // Copies Rows() into the result table.
     void Materialize();
     // One link per link of input, reading it (hidden as the input's).

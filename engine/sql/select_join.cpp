@@ -988,15 +988,7 @@ int32_t TRUVAOJoin::FindFields(const std::string& fieldName, const std::string& 
 
 void TRUVAOJoin::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool)
 {
-    if (fieldNo < 0 || fieldNo >= static_cast<int32_t>(FieldLinks.size()))
-        throw ERUVException::Fmt(10307, "Invalid field number - FieldNo = %d, FieldCount = %d", fieldNo,
-                                 static_cast<int32_t>(FieldLinks.size()));
-    const TRUVFieldLink& link = FieldLinks[static_cast<size_t>(fieldNo)];
-    if (link.Hidden && !ignoreHidden)
-        throw ERUVException::Fmt(10310,
-                                 "Cannot access hidden field: table name = %s, field name = %s, display name = %s, "
-                                 "FieldNo = %d",
-                                 link.TableName.c_str(), link.Name.c_str(), link.DisplayName.c_str(), fieldNo);
+    const TRUVFieldLink& link = ReadableLink(fieldNo, ignoreHidden);
     rows_->ReadField(linkTable_[static_cast<size_t>(fieldNo)], link.SourceFieldNo, value);
 }
 
