@@ -8,6 +8,7 @@
 #include "foundation/controls/graytheme/skinned_controls.h"
 #include "foundation/controls/scrolling/wrappers.h"
 #include "foundation/launch/launch_test_support.h"
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/python_reference.h"
 #include "supportsender/program/sendora_artwork.h"
 #include "supportsender/vlm_test_support.h"
@@ -192,6 +193,33 @@ TEST_F(VlmFormTest, TextFieldsAndPlacementSurviveACloseAndANewStart)
     again.close();
     EXPECT_NE(sectionWithConfigparser().find("Maximized=1\n"), std::string::npos);
     EXPECT_FALSE(store_.Value.has_value());
+}
+
+// A write cut short (here a file size limit) is reported; the old message
+// stays byte for byte and no temporary file is left.
+TEST_F(VlmFormTest, AShortWriteKeepsTheOldMessage)
+{
+    TVlmState state;
+    state.Email = "user@example.org";
+    state.MessageText = "first";
+    QString error;
+    {
+        auto kept = settings();
+        kept->Save(state, error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+    const QByteArray old = "old message\n";
+    WriteBytes(messageFile(), old);
+    const QStringList before = QDir(folder_).entryList(QDir::Files | QDir::Hidden);
+    state.MessageText = QString(2000, QChar('m'));
+    {
+        auto kept = settings();
+        FileSizeLimit limit(100);
+        kept->Save(state, error);
+    }
+    EXPECT_TRUE(error.contains(messageFile())) << error.toStdString();
+    EXPECT_EQ(ReadBytes(messageFile()), old);
+    EXPECT_EQ(QDir(folder_).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(VlmFormTest, APlainNumberOfAnOlderFileIsUsedThenMovedToTheKeyring)

@@ -109,14 +109,23 @@ QString TVlmSettings::keptRegNum()
 bool TVlmSettings::Save(const TVlmState& State, QString& Error)
 {
     Error.clear();
+    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
+    // in write()'s count and the old text stays.
     QSaveFile message(messageFile_);
-    if (message.open(QIODevice::WriteOnly)) {
+    if (message.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         QString text = State.MessageText;
         if (!text.isEmpty())
             text += QLatin1Char('\n');
-        message.write(text.toUtf8());
-        if (!message.commit())
+        const QByteArray bytes = text.toUtf8();
+        if (message.write(bytes) != bytes.size()) {
+            Error = QStringLiteral("\"%1\" could not be written: %2")
+                        .arg(messageFile_, message.error() == QFileDevice::NoError || message.errorString().isEmpty()
+                                               ? QStringLiteral("the file was not written completely")
+                                               : message.errorString());
+            message.cancelWriting();
+        } else if (!message.commit()) {
             Error = QStringLiteral("\"%1\" could not be written: %2").arg(messageFile_, message.errorString());
+        }
     } else {
         Error = QStringLiteral("\"%1\" could not be written: %2").arg(messageFile_, message.errorString());
     }
