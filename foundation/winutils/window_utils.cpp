@@ -5,6 +5,7 @@
 #include "platform/folders/folders.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -56,14 +57,27 @@ bool CaptureWindowToFile(QWidget* Window)
         return false;
     }
     const QString fileName = CaptureFileName();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(picture)) {
+        DynaMessOK(mkError, QStringLiteral("Writing %1 failed: %2").arg(fileName, writer.errorString()));
+        return false;
+    }
+    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
+    // in write()'s count and the last capture stays.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         DynaMessOK(mkError, QStringLiteral("Creating %1 failed: %2").arg(fileName, file.errorString()));
         return false;
     }
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(picture) || !file.commit()) {
-        DynaMessOK(mkError, QStringLiteral("Writing %1 failed: %2").arg(fileName, writer.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString reason = file.error() == QFileDevice::NoError || file.errorString().isEmpty()
+            ? QStringLiteral("the file was not written completely")
+            : file.errorString();
+        file.cancelWriting();
+        DynaMessOK(mkError, QStringLiteral("Writing %1 failed: %2").arg(fileName, reason));
         return false;
     }
     return true;

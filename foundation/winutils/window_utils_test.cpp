@@ -3,12 +3,14 @@
 #include "foundation/winutils/window_utils.h"
 
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/python_reference.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "foundation/testsupport/temp_dir.h"
 #include "platform/folders/folders.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <fstream>
 #include <QPainter>
@@ -97,6 +99,37 @@ TEST(CaptureWindowToFile, NullOrEmptyWindowsAndUnwritableFoldersReport)
         GTEST_SKIP() << "the data folder could be made after all";
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("LastCapture.bmp")) << messages[0].toStdString();
+}
+
+// A write cut short (here a file size limit) is reported; the last capture
+// stays byte for byte and no temporary file is left.
+TEST(CaptureWindowToFile, AShortWriteKeepsTheLastCapture)
+{
+    TestTempDir program;
+    SetProgramFolder(QString::fromStdString(program.path()));
+    const std::string old = "last capture";
+    WriteTestFile(program.file("LastCapture.bmp"), old);
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return mrYesSlot;
+    });
+    QuarterWindow window;
+    window.resize(60, 40);
+    window.show();
+    bool written = true;
+    {
+        FileSizeLimit limit(100);
+        written = CaptureWindowToFile(&window);
+    }
+    SetProgramFolder(QString());
+    EXPECT_FALSE(written);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("LastCapture.bmp")) << messages[0].toStdString();
+    std::ifstream in(program.file("LastCapture.bmp"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_EQ(QDir(QString::fromStdString(program.path())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"LastCapture.bmp"});
 }
 
 TEST(Windows, ForegroundAndFindByTitle)
