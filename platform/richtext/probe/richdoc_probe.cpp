@@ -96,7 +96,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <QColor>
 #include <QPainter>
@@ -322,9 +322,14 @@ int render(QStringList args, const QString& from)
     RichLayout layout(document, width, resources);
     const int rows = height > 0 ? height : std::max(1, layout.documentHeight() - scroll);
     const QImage image = RenderLayout(layout, QRect(0, scroll, width, rows));
-    QSaveFile file(args[1]);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(args[1], file.errorString()));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return fail(QStringLiteral("cannot encode %1").arg(args[1]));
+    QString error;
+    if (!saveFileAtomically(args[1], bytes, &error))
+        return fail(QStringLiteral("cannot write %1: %2").arg(args[1], error));
     return 0;
 }
 

@@ -5,10 +5,12 @@
 // Where a row depends on the font, the case reads it from a layout of its own.
 #include "platform/richtext/view/rich_layout.h"
 
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/python_reference.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/xml/rich_xml.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -324,6 +326,29 @@ TEST(RichRender, ProbePicturesHaveTheDocumentsPixels)
         EXPECT_EQ(python.exitCode, 0) << python.output;
         EXPECT_EQ(python.output.rfind("ok ", 0), 0u) << python.output;
     }
+}
+
+// A write cut short (here a file size limit, which the probe inherits) fails
+// the render; the old picture stays byte for byte and no temporary file is left.
+TEST(RichRender, ProbeShortWriteKeepsTheOldPicture)
+{
+    const std::string probe = ZT_BINARY_DIR "/tests/richdoc_probe";
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("doc.xml"));
+    writeFile(in, saveRichXml(whiteDocument()));
+    const QString out = dir.filePath(QStringLiteral("doc.png"));
+    const QByteArray old(2000, 'p');
+    writeFile(out, old);
+    ProgramResult rendered;
+    {
+        FileSizeLimit limit(100);
+        rendered = RunProgram({probe, "render", in.toStdString(), out.toStdString(), "--width", "400", "--height", "300"});
+    }
+    EXPECT_EQ(rendered.exitCode, 1) << rendered.output;
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"doc.png", "doc.xml"}));
 }
 
 TEST(RichRender, ProbeRejectsBadArguments)
