@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "foundation/testsupport/file_size_limit.h"
 #include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/temp_dir.h"
 
 namespace {
 
@@ -74,6 +79,32 @@ TEST(ArtworkTheme, AMissingIconIsAnError)
 
 // Every picture the build wrote for Zentavo is a valid RGBA PNG of its table
 // size, and each series has the number of pictures the program loads.
+// The generator keeps an older source when a write is cut short (here a file
+// size limit, which it inherits): it fails, the old source stays byte for
+// byte and no temporary file is left.
+TEST(ArtworkTool, AShortWriteKeepsTheOldSource)
+{
+    TestTempDir dir;
+    const std::vector<std::string> command{ZT_BINARY_DIR "/devtools/zt_artwork", "--program", "sendora",
+                                           "--table", ZT_SOURCE_DIR "/supportsender/program/sendora_artwork.txt",
+                                           "--theme", "/usr/share/icons/Adwaita",
+                                           "--png-folder", dir.file("png"),
+                                           "--source", dir.file("artwork.cpp"),
+                                           "--function", "SendoraArtwork"};
+    ASSERT_EQ(RunProgram(command).exitCode, 0);
+    const std::string old = "// an older source\n";
+    WriteTestFile(dir.file("artwork.cpp"), old);
+    ProgramResult result;
+    {
+        FileSizeLimit limit(100);
+        result = RunProgram(command);
+    }
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    std::ifstream in(dir.file("artwork.cpp"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"artwork.cpp"});
+}
+
 TEST(ZentavoArtwork, EveryPictureIsAValidRgbaPngOfItsSize)
 {
     const QString folder = QStringLiteral(ZT_BINARY_DIR "/artwork/zentavo");

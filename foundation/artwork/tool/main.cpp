@@ -29,10 +29,15 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes)
         return true;
     existing.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
+    // in write()'s count and the old file stays.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(bytes);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 
