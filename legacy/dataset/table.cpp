@@ -4,6 +4,7 @@
 #include "engine/base/byte_order.h"
 #include "foundation/codepage/codepage.h"
 #include "legacy/dataset/session_lock.h"
+#include "legacy/storage/plain_files.h"
 #include "legacy/storage/legacy_errors.h"
 #include "platform/dataset/name_compare.h"
 
