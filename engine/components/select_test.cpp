@@ -449,6 +449,7 @@ const ResultCase JoinResults[] = {
     {"SELECT TOP 2 d.k, t.c FROM d LEFT JOIN t ON d.k = t.a ORDER BY d.k DESC, t.c", "k,c|3,one|3,one"},
     {"SELECT DISTINCT d.k, t.c FROM d JOIN t ON d.k = t.a", "k,c|1,two|2,-|3,one"},
     {"SELECT t.a FROM t JOIN d USING (zz)", "!10331"},
+    {"SELECT t.a FROM t JOIN d USING JOIN", "!30167"},
     {"SELECT t.a FROM t JOIN f USING (a)", "!10332"},
     {"SELECT t.a FROM t JOIN f ON t.a = t.c", "!10334"},
     // A table joined to itself, probed through its own index.

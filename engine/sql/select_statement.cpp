@@ -281,7 +281,9 @@ void TRUVSQLSelect::ParseJoins(TRUVTableReference& reference)
         if (IsWordToken(CurrentToken, "ON")) {
             joined->OnCondition = ParseSearchCondition();
         } else if (IsWordToken(CurrentToken, "USING")) {
-            ExpectNextToken(TokenTypeBit(tktLeftParenthesis), 30167, TokenExpected);
+            RequireNextToken(30161);
+            if (!AtType(tktLeftParenthesis))
+                RaiseExpected(30167, TokenExpected, "(");
             RequireNextToken(30161);
             ParseNameList(joined->UsingNames);
             if (AtType(tktRightParenthesis))
