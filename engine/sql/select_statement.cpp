@@ -709,20 +709,8 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         grouping = groups.get();
         root = std::move(groups);
     }
-    if (TopCount >= 0) {
-        if (root->IsTableOperator)
-            root = std::make_unique<TRUVAOSQLTopRowCount>(std::move(root));
-        root->SetRowLimit(TopFirst, TopCount);
-    }
-    root->SetResultColumns(std::move(columns), served ? TRUVResultSort{} : sort, Distinct);
-    root->SetResultTable(IntoMemory, IntoTableName, IntoDatabaseName);
-
     // Without RequestLive the result is a copy, read under the table's lock.
-    root->LockTables();
-    root->Open(true);
-    root->UnlockTables();
-    if (grouping != nullptr)
-        GroupRowsRead = grouping->RowsRead();
+    OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort);
     TRUVCursor* resultCursor = root->ResultCursor();
     if (resultCursor != &cursor) {
         // A copy: the table is no longer read; its conditions go back to
@@ -870,6 +858,17 @@ void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
         grouping = groups.get();
         root = std::move(groups);
     }
+    // The result is always a copy, read under the tables' locks; the probe
+    // filters leave the cursors once it is made.
+    OpenResultTree(root, grouping, std::move(columns), std::move(sort));
+    root->ReleaseInputs(Where.get());
+    readOnlyResult = true;
+    root_ = std::move(root);
+}
+
+void TRUVSQLSelect::OpenResultTree(std::unique_ptr<TRUVAO>& root, TRUVAOGroupBy* grouping,
+                                   std::vector<TRUVResultColumn> columns, TRUVResultSort sort)
+{
     if (TopCount >= 0) {
         if (grouping == nullptr)
             root = std::make_unique<TRUVAOSQLTopRowCount>(std::move(root));
@@ -877,17 +876,11 @@ void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
     }
     root->SetResultColumns(std::move(columns), std::move(sort), Distinct);
     root->SetResultTable(IntoMemory, IntoTableName, IntoDatabaseName);
-
-    // The result is always a copy, read under the tables' locks; the probe
-    // filters leave the cursors once it is made.
     root->LockTables();
     root->Open(true);
     root->UnlockTables();
     if (grouping != nullptr)
         GroupRowsRead = grouping->RowsRead();
-    root->ReleaseInputs(Where.get());
-    readOnlyResult = true;
-    root_ = std::move(root);
 }
 
 TRUVCursor* TRUVSQLSelect::GetResultCursor()

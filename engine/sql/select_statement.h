@@ -158,6 +158,11 @@ private:
     int32_t ResolveJoinSortColumn(const TRUVJoinRows& join, const TRUVSortSpecification& sortItem,
                                   std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const;
 
+    // TOP above the grouping or the input, the result's columns, order and
+    // INTO table, then the tree opened under its tables' locks.
+    void OpenResultTree(std::unique_ptr<TRUVAO>& root, TRUVAOGroupBy* grouping, std::vector<TRUVResultColumn> columns,
+                        TRUVResultSort sort);
+
     std::unique_ptr<TRUVAO> root_;
     std::unique_ptr<TRUVSelectResult> result_;
 };
