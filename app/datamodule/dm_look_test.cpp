@@ -2,6 +2,7 @@
 // edits (a custom colour stays), and the toolbar lock; the data module is the
 // section windows' host.
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_test_support.h"
 
 #include "foundation/controls/edits/velm_edit.h"
 #include "foundation/controls/palette.h"
@@ -19,23 +20,13 @@
 
 namespace {
 
-class DmLook : public ::testing::Test {
+class DmLook : public TdmTestBase {
 protected:
-    void SetUp() override
-    {
-        UseProgramResources(ZentavoArtwork());
-        ASSERT_TRUE(dir.isValid());
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        module = std::make_unique<Tdm>();
-    }
     void TearDown() override
     {
         module.reset();
         SetThemeBaseColor(clBtnFace);
     }
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    std::unique_ptr<Tdm> module;
 };
 
 TEST_F(DmLook, TabsetTreeAndEdits)

@@ -1,6 +1,7 @@
 // Toolbar layouts: a section window's changed toolbars survive a save and a
 // new window; the stored keys, the designed layout and the skipped names.
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_test_support.h"
 
 #include "app/datamodule/customize_tb_form.h"
 
@@ -61,15 +62,8 @@ QStringList dialogEntries(TCustomizeTBForm* Dialog)
     return entries;
 }
 
-class DmToolbars : public ::testing::Test {
+class DmToolbars : public TdmTestBase {
 protected:
-    void SetUp() override
-    {
-        UseProgramResources(ZentavoArtwork());
-        ASSERT_TRUE(dir.isValid());
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        module = std::make_unique<Tdm>();
-    }
     std::unique_ptr<TBaseSubForm> newWindow(const char* Name)
     {
         auto form = std::make_unique<TBaseSubForm>();
@@ -89,9 +83,6 @@ protected:
         EXPECT_TRUE(registry.ValueExists(QStringLiteral("ApplyToAll")));
         return registry.ReadBool(QStringLiteral("ApplyToAll"));
     }
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    std::unique_ptr<Tdm> module;
 };
 
 TEST_F(DmToolbars, AChangedLayoutSurvivesASaveAndANewWindow)
