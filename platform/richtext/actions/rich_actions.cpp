@@ -1,10 +1,10 @@
 // The standard rich-text actions (see rich_actions.h).
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/actions/paste_as_dialog.h"
-#include "platform/richtext/document/file_saving.h"
 
 #include "platform/richtext/edit/rich_edit.h"
 #include "foundation/codepage/codepage.h"
+#include "foundation/filesaving/file_saving.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/html/rich_html.h"

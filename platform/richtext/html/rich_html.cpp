@@ -2,9 +2,9 @@
 // is spelt differs (tags and attributes, a class from the head's sheet, or a
 // style attribute).
 #include "platform/richtext/html/rich_html.h"
-#include "platform/richtext/document/file_saving.h"
 
 #include "foundation/controls/palette.h"
+#include "foundation/filesaving/file_saving.h"
 #include "foundation/utils/text_utils.h"
 
 #include <QBuffer>

@@ -76,7 +76,7 @@
 // Exit status 0 on success; 1 with a message on standard error otherwise.
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/document/document_dump.h"
-#include "platform/richtext/document/file_saving.h"
+#include "foundation/filesaving/file_saving.h"
 #include "platform/richtext/edit/document_search.h"
 #include "platform/richtext/probe/format_steps.h"
 #include "platform/richtext/edit/rich_edit.h"
