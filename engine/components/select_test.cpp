@@ -137,6 +137,22 @@ const ResultCase Results[] = {
     {"SELECT a FROM t WHERE zz = 1", "!30144"},
     {"SELECT a FROM t x WHERE u.a = 1 AND a > 0", "!30144"},
     {"SELECT b FROM t GROUP BY b", "b|d|m|q|x"},
+    // A select-list alias of a computed column in WHERE: the conjunct is
+    // placed once the select list is bound, beside those on the table's
+    // columns, and tested before the sort, DISTINCT and TOP.
+    {"SELECT a + 1 AS x FROM t WHERE b <> 'd' AND x > 2", "x|4|3"},
+    {"SELECT a * 2 AS x, c FROM t WHERE x >= 4 ORDER BY c", "x,c|4,-|6,one"},
+    {"SELECT a * 10 AS x FROM t WHERE x > a + 15", "x|30|20"},
+    {"SELECT a + 1 AS x FROM t WHERE x > 2 OR b = 'm'", "x|4|2|3"},
+    {"SELECT b + '!' AS bang FROM t WHERE bang LIKE '%q!' OR bang = 'd!' ORDER BY bang", "bang|d!|q!"},
+    {"SELECT a + 1 AS x FROM t WHERE x IS NULL", "x|-"},
+    {"SELECT TOP 1 a + 1 AS x FROM t WHERE x > 2 ORDER BY x", "x|3"},
+    {"SELECT TOP 1, 2 a + 1 AS x FROM t WHERE x >= 2 ORDER BY x DESC", "x|3"},
+    {"SELECT DISTINCT k * 0 AS z, s FROM d WHERE z = 0 AND s = 'a'", "z,s|0,a"},
+    {"SELECT a + 1 AS x FROM t WHERE t.x > 2", "!30144"},
+    {"SELECT a + 1 AS x FROM t WHERE y > 2", "!30144"},
+    // A column of the table goes before an alias of the same name.
+    {"SELECT a + 10 AS b FROM t WHERE b = 'x'", "b|13"},
 };
 
 // Grouping over t (a: 3, 1, NULL, 2; c: one, two, three, NULL), d (k: 1, 2,
@@ -179,6 +195,12 @@ const ResultCase GroupResults[] = {
     {"SELECT k FROM d GROUP BY k HAVING s = 'a'", "!30144"},
     {"SELECT k FROM d GROUP BY k HAVING MAX(zz) > 1", "!30144"},
     {"SELECT SUM(s) AS n FROM d", "!30132"},
+    // WHERE naming an alias of the select list is placed on the grouping
+    // once the select list is bound: it filters the groups.
+    {"SELECT k, COUNT(*) AS n FROM d WHERE n > 1 GROUP BY k", "k,n|1,3|3,2"},
+    {"SELECT k * 10 AS kk, COUNT(*) AS n FROM d WHERE kk <> 20 AND s IS NOT NULL GROUP BY k", "kk,n|10,3"},
+    {"SELECT COUNT(*) AS n FROM d WHERE n = 6", "n|6"},
+    {"SELECT COUNT(*) AS n FROM d WHERE n = 5", "n"},
 };
 
 TEST_F(SelectQuery, GroupingAggregatesAndHaving)
@@ -406,6 +428,9 @@ TEST_F(SelectQuery, EveryRunPlacesTheConditionsOnTheOperatorTreeAgain)
         {"SELECT a + 1 AS x FROM t WHERE b = 'm'", 1},
         {"SELECT k, COUNT(*) AS n FROM d WHERE k < 3 GROUP BY k", 2},
         {"SELECT DISTINCT k FROM d WHERE k >= 1", 3},
+        {"SELECT a + 1 AS x FROM t WHERE x > 2 AND b <> 'x'", 1},
+        {"SELECT TOP 5 a + 1 AS x FROM t WHERE x > 2", 2},
+        {"SELECT k, COUNT(*) AS n FROM d WHERE n > 1 GROUP BY k", 2},
     };
     TRUVQuery query;
     query.SetDatabaseName("DB");

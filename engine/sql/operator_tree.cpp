@@ -151,8 +151,23 @@ const TRUVFieldLink& TRUVAO::ReadableLink(int32_t fieldNo, bool ignoreHidden) co
     return link;
 }
 
+// The value of a computed column link.
+void ReadExpressionLink(const TRUVFieldLink& link, TRUVVariant& value)
+{
+    TRUVVariant* result = link.Expression->GetValue(true);
+    if (result == nullptr)
+        value.SetNull();
+    else
+        value.Assign(*result, true);
+}
+
 void TRUVAO::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool copyValue)
 {
+    if (fieldNo >= 0 && fieldNo < static_cast<int32_t>(FieldLinks.size()) &&
+        FieldLinks[static_cast<size_t>(fieldNo)].Expression != nullptr) {
+        ReadExpressionLink(ReadableLink(fieldNo, ignoreHidden), value);
+        return;
+    }
     if (fieldNo >= 0 && fieldNo < static_cast<int32_t>(FieldLinks.size()) &&
         FieldLinks[static_cast<size_t>(fieldNo)].SourceOperator == nullptr)
         throw ERUVException::Fmt(10309, "Invalid field link: table name = %s, FieldNo = %d", TableName.c_str(),
@@ -197,6 +212,46 @@ void TRUVAO::SetResultColumns(std::vector<TRUVResultColumn> columns, TRUVResultS
     columns_ = std::move(columns);
     sort_ = std::move(sort);
     distinct_ = distinct;
+    FieldLinks.erase(std::remove_if(FieldLinks.begin(), FieldLinks.end(),
+                                    [](const TRUVFieldLink& link) { return link.Expression != nullptr; }),
+                     FieldLinks.end());
+    for (const TRUVResultColumn& column : columns_) {
+        if (column.Expression == nullptr || column.Hidden)
+            continue;
+        TRUVFieldLink link;
+        link.Name = column.Name;
+        link.DisplayName = column.DisplayName;
+        link.DataType = column.DataType;
+        link.Size = column.Size;
+        link.SourceOperator = this;
+        link.Expression = column.Expression;
+        FieldLinks.push_back(link);
+    }
+}
+
+bool TRUVAO::ReadsExpressionLink(TRUVExprNode* node)
+{
+    if (node == nullptr)
+        return false;
+    if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
+        std::vector<int32_t> found;
+        if (FindFields(field->FieldName, field->TableName, true, &found, false) != 1 || found.size() != 1)
+            return false;
+        return FieldLinks[static_cast<size_t>(found.front())].Expression != nullptr;
+    }
+    for (TRUVExprNode* child : node->Children)
+        if (ReadsExpressionLink(child))
+            return true;
+    return false;
+}
+
+TRUVRowSource& TRUVAO::FilteredRows(TRUVRowSource& input)
+{
+    if (filter_ == nullptr || filter_->IsEmpty())
+        return input;
+    if (filteredRows_ == nullptr)
+        filteredRows_ = std::make_unique<TRUVFilteredRows>(input, *filter_);
+    return *filteredRows_;
 }
 
 void TRUVAO::SetResultTable(bool inMemory, const std::string& tableName, const std::string& databaseName)
@@ -210,12 +265,7 @@ TRUVRowSource& TRUVAO::Rows()
 {
     if (left_ == nullptr)
         throw ERUVException::Fmt(10309, "Invalid field link: table name = %s, FieldNo = %d", TableName.c_str(), 0);
-    TRUVRowSource& input = left_->Rows();
-    if (filter_ == nullptr || filter_->IsEmpty())
-        return input;
-    if (filteredRows_ == nullptr)
-        filteredRows_ = std::make_unique<TRUVFilteredRows>(input, *filter_);
-    return *filteredRows_;
+    return FilteredRows(left_->Rows());
 }
 
 void TRUVAO::Open(bool resultNeeded)
@@ -292,6 +342,7 @@ TRUVAOTable::~TRUVAOTable()
     if (cursor_ == nullptr)
         return;
     try {
+        rowFilterRows_.reset();
         rows_.reset();
         UnlockTables();
         cursor_->SetExpressionFilter(nullptr);
@@ -339,9 +390,11 @@ void TRUVAOTable::Open(bool resultNeeded)
     }
     if (rows_ != nullptr)
         rows_->Restart();
+    if (rowFilter_ != nullptr)
+        rowFilter_->BindToAO(this);
     if (!resultNeeded)
         return;
-    bool copy = !RequestLive || distinct_ || TopRowCount >= 0 || !target_.IntoTableName.empty() || !sort_.Empty();
+    bool copy = rowFilter_ != nullptr || !RequestLive || distinct_ || TopRowCount >= 0 || !target_.IntoTableName.empty() || !sort_.Empty();
     for (const TRUVResultColumn& column : columns_)
         copy = copy || column.SourceFieldNo < 0;
     if (copy) {
@@ -418,6 +471,9 @@ int32_t TRUVAOTable::FindFields(const std::string& fieldName, const std::string&
         const bool all = fieldName == "*";
         if (!all && !SameNameAscii(link.Name, fieldName))
             continue;
+        // A computed column belongs to no table.
+        if (link.Expression != nullptr && (all || !tableName.empty()))
+            continue;
         AddFound(found, static_cast<int32_t>(i), count, true);
         if (unhiding)
             link.Hidden = false;
@@ -430,7 +486,10 @@ int32_t TRUVAOTable::FindFields(const std::string& fieldName, const std::string&
 void TRUVAOTable::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool)
 {
     const TRUVFieldLink& link = ReadableLink(fieldNo, ignoreHidden);
-    CursorRows().ReadField(0, link.SourceFieldNo, value);
+    if (link.Expression != nullptr)
+        ReadExpressionLink(link, value);
+    else
+        CursorRows().ReadField(0, link.SourceFieldNo, value);
 }
 
 TRUVCursorRows& TRUVAOTable::CursorRows()
@@ -443,7 +502,27 @@ TRUVCursorRows& TRUVAOTable::CursorRows()
     return *rows_;
 }
 
-TRUVRowSource& TRUVAOTable::Rows() { return CursorRows(); }
+TRUVRowSource& TRUVAOTable::Rows()
+{
+    if (rowFilter_ == nullptr)
+        return CursorRows();
+    if (rowFilterRows_ == nullptr)
+        rowFilterRows_ = std::make_unique<TRUVFilteredRows>(CursorRows(), *rowFilter_);
+    return *rowFilterRows_;
+}
+
+void TRUVAOTable::SetFilterCondition(std::unique_ptr<TRUVExpression> condition)
+{
+    if (condition == nullptr || condition->IsEmpty() || !ReadsExpressionLink(condition->Root)) {
+        TRUVAO::SetFilterCondition(std::move(condition));
+        return;
+    }
+    rowFilterRows_.reset();
+    if (rowFilter_ == nullptr)
+        rowFilter_ = std::move(condition);
+    else
+        MoveConjuncts(*condition, *rowFilter_);
+}
 
 TRUVCursor* TRUVAOTable::ResultCursor() const { return live_ ? cursor_.get() : TRUVAO::ResultCursor(); }
 
@@ -451,6 +530,10 @@ void TRUVAOTable::ReturnConditions(TRUVExpression& into)
 {
     if (cursor_ != nullptr && FilterCondition() != nullptr)
         cursor_->SetExpressionFilter(nullptr);
+    rowFilterRows_.reset();
+    if (rowFilter_ != nullptr)
+        MoveConjuncts(*rowFilter_, into);
+    rowFilter_.reset();
     TRUVAO::ReturnConditions(into);
 }
 
@@ -459,6 +542,7 @@ void TRUVAOTable::ReleaseInputs(TRUVExpression* into)
     TRUVAO::ReleaseInputs(into);
     if (live_ || cursor_ == nullptr)
         return;
+    rowFilterRows_.reset();
     rows_.reset();
     UnlockTables();
     std::unique_ptr<TRUVCursor> cursor = std::move(cursor_);
@@ -487,7 +571,7 @@ void TRUVAOGroupBy::SetCountAllShortcut(TRUVExprNodeAggregated* countAll)
     groups_->SetCountAllShortcut(countAll, [cursor] { return cursor->GetRecordCount(); });
 }
 
-TRUVRowSource& TRUVAOGroupBy::Rows() { return *groups_; }
+TRUVRowSource& TRUVAOGroupBy::Rows() { return FilteredRows(*groups_); }
 
 void TRUVAOGroupBy::ReleaseInputs(TRUVExpression* into)
 {

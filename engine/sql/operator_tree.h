@@ -34,6 +34,7 @@ class TRUVAO;
 class TRUVCursor;
 class TRUVCursorRows;
 class TRUVExpression;
+class TRUVExprNode;
 class TRUVExprNodeAggregated;
 class TRUVGroupRows;
 class TRUVQuery;
@@ -53,6 +54,9 @@ struct TRUVFieldLink {
     TRUVAO* SourceOperator = nullptr;  // the input read, or nullptr: a table field
     int32_t SourceFieldNo = -1;  // the input's link number, or the table field number
     bool Hidden = false;
+    // A computed select-list column: its value is this expression's (bound
+    // to the rows the operator reads; not owned).
+    TRUVExpression* Expression = nullptr;
 };
 
 class TRUVAO {
@@ -81,7 +85,7 @@ public:
 
     // Holds condition as the operator's filter; conjuncts placed earlier
     // stay (the new ones are joined to them with AND).
-    void SetFilterCondition(std::unique_ptr<TRUVExpression> condition);
+    virtual void SetFilterCondition(std::unique_ptr<TRUVExpression> condition);
     TRUVExpression* FilterCondition() const { return filter_.get(); }
     // Gives the conjuncts of this operator's and its inputs' filters back to
     // into (the statement's WHERE, so that a second run places them again).
@@ -92,7 +96,10 @@ public:
     void SetRowLimit(int64_t firstRow, int64_t rowCount);
     // The result: its columns (expressions bound to the rows), the order the
     // result table must give (empty: the rows already come in it), DISTINCT
-    // and the INTO target (an empty name: a temporary table).
+    // and the INTO target (an empty name: a temporary table). Each computed
+    // column also becomes a link of this operator under its name, so that
+    // a WHERE conjunct naming a select-list alias can be placed here (the
+    // statement's second placement of WHERE).
     void SetResultColumns(std::vector<TRUVResultColumn> columns, TRUVResultSort sort, bool distinct);
     void SetResultTable(bool inMemory, const std::string& tableName, const std::string& databaseName);
 
@@ -131,6 +138,10 @@ protected:
     void Materialize();
     // One link per link of input, reading it (hidden as the input's).
     void MirrorLinks(TRUVAO& input);
+    // input, or the rows of input that pass this operator's filter.
+    TRUVRowSource& FilteredRows(TRUVRowSource& input);
+    // Whether the condition names a computed column link of this operator.
+    bool ReadsExpressionLink(TRUVExprNode* node);
 
     std::vector<TRUVResultColumn> columns_;
     TRUVResultSort sort_;
@@ -181,6 +192,9 @@ public:
     // The rows read into a record buffer of the operator's own.
     TRUVCursorRows& CursorRows();
     TRUVCursor* ResultCursor() const override;
+    // A condition naming a computed column of the select list cannot go to
+    // the cursor: it is tested on the rows read, before they are copied.
+    void SetFilterCondition(std::unique_ptr<TRUVExpression> condition) override;
     void ReturnConditions(TRUVExpression& into) override;
     // After a copy the table's cursor is closed too.
     void ReleaseInputs(TRUVExpression* into) override;
@@ -204,6 +218,9 @@ private:
     bool live_ = false;
     std::unique_ptr<TRUVCursor> cursor_;
     std::unique_ptr<TRUVCursorRows> rows_;
+    // The conjuncts on computed columns and the rows that pass them.
+    std::unique_ptr<TRUVExpression> rowFilter_;
+    std::unique_ptr<TRUVRowSource> rowFilterRows_;
 };
 
 // GROUP BY and aggregates over the input's rows (select_group.h); HAVING

@@ -661,13 +661,11 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         served = !grouped && fields.size() == sort.Columns.size() &&
                  table->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
     }
-    // The WHERE conjuncts go to the table operator; one that it cannot
-    // evaluate (a column the table lacks) is not applicable.
-    if (Where != nullptr && !Where->IsEmpty()) {
+    // The WHERE conjuncts on the table's columns go to the table operator;
+    // those naming a select-list alias of a computed column wait for the
+    // second placement, once the select list is bound (OpenResultTree).
+    if (Where != nullptr && !Where->IsEmpty())
         Where->DistributeConditions(table, false);
-        if (!Where->IsEmpty())
-            throw ERUVException(30144, "Search condition is not applicable");
-    }
 
     // Grouping: the GROUP BY columns, the columns read from the table, HAVING.
     const TRUVTableReference& reference = *From.front();
@@ -710,7 +708,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         root = std::move(groups);
     }
     // Without RequestLive the result is a copy, read under the table's lock.
-    OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort);
+    OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, true);
     TRUVCursor* resultCursor = root->ResultCursor();
     if (resultCursor != &cursor) {
         // A copy: the table is no longer read; its conditions go back to
@@ -860,14 +858,15 @@ void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
     }
     // The result is always a copy, read under the tables' locks; the probe
     // filters leave the cursors once it is made.
-    OpenResultTree(root, grouping, std::move(columns), std::move(sort));
+    // (The join tests what is left of WHERE above the joined rows itself.)
+    OpenResultTree(root, grouping, std::move(columns), std::move(sort), false);
     root->ReleaseInputs(Where.get());
     readOnlyResult = true;
     root_ = std::move(root);
 }
 
 void TRUVSQLSelect::OpenResultTree(std::unique_ptr<TRUVAO>& root, TRUVAOGroupBy* grouping,
-                                   std::vector<TRUVResultColumn> columns, TRUVResultSort sort)
+                                   std::vector<TRUVResultColumn> columns, TRUVResultSort sort, bool placeWhereAgain)
 {
     if (TopCount >= 0) {
         if (grouping == nullptr)
@@ -875,6 +874,14 @@ void TRUVSQLSelect::OpenResultTree(std::unique_ptr<TRUVAO>& root, TRUVAOGroupBy*
         root->SetRowLimit(TopFirst, TopCount);
     }
     root->SetResultColumns(std::move(columns), std::move(sort), Distinct);
+    // Second placement of WHERE: the top operator now answers to the
+    // computed columns' names too; a conjunct no operator takes (a column
+    // neither the tables nor the select list have) is not applicable.
+    if (placeWhereAgain && Where != nullptr && !Where->IsEmpty()) {
+        Where->DistributeConditions(root.get(), false);
+        if (!Where->IsEmpty())
+            throw ERUVException(30144, "Search condition is not applicable");
+    }
     root->SetResultTable(IntoMemory, IntoTableName, IntoDatabaseName);
     root->LockTables();
     root->Open(true);

@@ -159,9 +159,12 @@ private:
                                   std::vector<TRUVResultColumn>& columns, int32_t visibleCount) const;
 
     // TOP above the grouping or the input, the result's columns, order and
-    // INTO table, then the tree opened under its tables' locks.
+    // INTO table, then the tree opened under its tables' locks. With
+    // placeWhereAgain, what is left of WHERE is placed once more after the
+    // columns are bound (conjuncts on select-list aliases); a rest no
+    // operator takes raises 30144.
     void OpenResultTree(std::unique_ptr<TRUVAO>& root, TRUVAOGroupBy* grouping, std::vector<TRUVResultColumn> columns,
-                        TRUVResultSort sort);
+                        TRUVResultSort sort, bool placeWhereAgain);
 
     std::unique_ptr<TRUVAO> root_;
     std::unique_ptr<TRUVSelectResult> result_;

@@ -153,6 +153,13 @@ QUERIES = [
     ("SELECT DISTINCT w, n FROM t WHERE n BETWEEN -10 AND 10", 0),
     ("SELECT DISTINCT w FROM t ORDER BY w", 1),
     ("SELECT DISTINCT n FROM t ORDER BY n DESC", 1),
+    # WHERE naming a select-list alias of a computed column.
+    ("SELECT id, n * 2 AS d FROM t WHERE d > 40 AND id < 200", 0),
+    ("SELECT id, f + 1.5 AS g FROM t WHERE g < 0 OR n = 3", 0),
+    ("SELECT id, n - 1 AS d FROM t WHERE d IS NULL", 0),
+    ("SELECT id, w || v AS wv FROM t WHERE wv LIKE 'a%' AND n > 0", 0),
+    ("SELECT n + id AS s, id FROM t WHERE s BETWEEN 10 AND 60 ORDER BY s, id", 2),
+    ("SELECT DISTINCT n * n AS q FROM t WHERE q < 100", 0),
 ]
 
 # Joins: (SQL, ordered keys as in QUERIES). Chains of LEFT JOINs shaped like
@@ -242,6 +249,7 @@ GROUPS = [
     ("SELECT w, COUNT(*) AS c, MAX(id) AS m FROM t WHERE w > 'm' GROUP BY w", 0),
     ("SELECT w, COUNT(*) AS c FROM t WHERE n = 5 OR n = -7 GROUP BY w", 0),
     ("SELECT n, COUNT(*) AS c FROM t WHERE w < 'e' AND n > 0 GROUP BY n", 0),
+    ("SELECT n * 2 AS d, COUNT(*) AS c FROM t WHERE d > 10 GROUP BY n", 0),
     ("SELECT la.name, COUNT(*) AS c, SUM(t.f) AS s FROM t JOIN la ON t.n = la.id GROUP BY la.name", 0),
     ("SELECT lb.k, COUNT(t.id) AS c FROM lb LEFT JOIN t ON t.n = lb.id GROUP BY lb.k HAVING COUNT(t.id) > 3", 0),
     ("SELECT DISTINCT t.w, la.name FROM t JOIN la ON t.n = la.id ORDER BY t.w, la.name", 2),
@@ -297,6 +305,8 @@ TOPS = [
      "SELECT DISTINCT t.w, la.name FROM t JOIN la ON t.n = la.id ORDER BY t.w DESC, la.name LIMIT 4 OFFSET 2"),
     ("SELECT TOP 3 n, COUNT(*) AS c FROM t GROUP BY n ORDER BY c DESC, n",
      "SELECT n, COUNT(*) AS c FROM t GROUP BY n ORDER BY c DESC, n LIMIT 3"),
+    ("SELECT TOP 5, 2 n * 3 AS m, id FROM t WHERE m > 30 ORDER BY m, id",
+     "SELECT n * 3 AS m, id FROM t WHERE m > 30 ORDER BY m, id LIMIT 5 OFFSET 1"),
 ]
 
 
