@@ -950,8 +950,21 @@ bool TRUVDiskRecordManager::IsStoredRecord(int32_t sessionID, const TRUVRecordID
 {
     if (!IsRecordPage(sessionID, recordID.PageNo))
         return false;
-    return largeRecords_ ||
-           (recordID.PageItemNo < recordsPerPage_ && UsedSlots(sessionID, recordID.PageNo)[recordID.PageItemNo]);
+    if (largeRecords_)
+        return true;
+    if (recordID.PageItemNo < 0 || recordID.PageItemNo >= recordsPerPage_)
+        return false;
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
+    const int32_t slot = recordID.PageItemNo;
+    return IsOwnRowsPage(page.Get()) && ((page->GetData()[slot / 8] >> (slot % 8)) & 1) == 0;
+}
+
+bool TRUVDiskRecordManager::IsOwnRowsPage(const TRUVPage* page) const
+{
+    // A page the map calls a record page but that is not one of this table's
+    // rows pages (a damaged map) holds no record to read, change or delete.
+    return GetPageTypeOf(page->GetHeader()) == PageTypeIDTableRows &&
+           GetOwnerIDOf(page->GetHeader()) == table_->GetTableID();
 }
 
 std::vector<bool> TRUVDiskRecordManager::UsedSlots(int32_t sessionID, int32_t pageNo)
@@ -959,10 +972,7 @@ std::vector<bool> TRUVDiskRecordManager::UsedSlots(int32_t sessionID, int32_t pa
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
     const uint8_t* data = page->GetData();
     std::vector<bool> used(static_cast<size_t>(recordsPerPage_), false);
-    // A page the map calls a record page but that is not one of this table's
-    // rows pages (a damaged map) holds no record to read, change or delete.
-    if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableRows ||
-        GetOwnerIDOf(page->GetHeader()) != table_->GetTableID())
+    if (!IsOwnRowsPage(page.Get()))
         return used;
     for (int32_t slot = 0; slot < recordsPerPage_; ++slot)
         used[size_t(slot)] = ((data[slot / 8] >> (slot % 8)) & 1) == 0;

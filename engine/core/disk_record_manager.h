@@ -190,6 +190,8 @@ private:
 
     // Used slots of a rows page: the slot bitmap's clear bits.
     std::vector<bool> UsedSlots(int32_t sessionID, int32_t pageNo);
+    // One of this table's rows pages (a damaged map can name others).
+    bool IsOwnRowsPage(const TRUVPage* page) const;
     // The page's entry says record page (kind 0, any value but 0xFFFF).
     bool IsRecordPage(int32_t sessionID, int32_t pageNo);
     // A record page whose slot is in use (any slot for large records).

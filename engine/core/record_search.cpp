@@ -20,11 +20,13 @@
 #include "engine/core/record_bitmap.h"
 #include "engine/core/record_manager.h"
 #include "engine/storage/btree_node.h"
+#include "engine/storage/index_keys.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -62,6 +64,13 @@ public:
 private:
     TRUVIndex* index_;
 };
+
+[[noreturn]] void ThrowUnplacedRecord(int32_t error, int32_t indexID, const TRUVRecordID& recordID)
+{
+    throw ERUVException::Fmt(error, "Cannot find record position in index %d, RecordID = %d %d",
+                             static_cast<int>(indexID), static_cast<int>(recordID.PageNo),
+                             static_cast<int>(recordID.PageItemNo));
+}
 
 }  // namespace
 
@@ -634,6 +643,14 @@ bool TRUVTableData::ScanIndexForCursorOrder(SearchRun& run)
     TRUVIndex* cursorIndex = IndexManager->GetIndex(run.Cursor->CurrentIndexID);
     if (cursorIndex == nullptr)
         throw ERUVException(20058, "Pointer is nil");
+    // A whole record set in a B-tree's order: its entries stand in key
+    // order, so sorting the records by their keys gives that order without
+    // finding every record's entry from the root.
+    if (collecting && !run.Cursor->KeepScanOrder)
+        if (const auto* tree = dynamic_cast<const TRUVBTreePageSource*>(cursorIndex)) {
+            CollectInKeyOrder(run, *cursorIndex, tree->KeyRef());
+            return false;
+        }
     PositionList positions(cursorIndex);
     TRUVIndexPosition* best = nullptr;
     TRUVRecordID bestID;
@@ -647,10 +664,7 @@ bool TRUVTableData::ScanIndexForCursorOrder(SearchRun& run)
         positions.Items.push_back(cursorIndex->CreatePosition());
         TRUVIndexPosition* position = positions.Items.back();
         if (!cursorIndex->FindPosition(run.SessionID, recordID, position, run.Buffer))
-            throw ERUVException::Fmt(collecting ? 11331 : 10432,
-                                     "Cannot find record position in index %d, RecordID = %d %d",
-                                     static_cast<int>(run.Cursor->CurrentIndexID), static_cast<int>(recordID.PageNo),
-                                     static_cast<int>(recordID.PageItemNo));
+            ThrowUnplacedRecord(collecting ? 11331 : 10432, run.Cursor->CurrentIndexID, recordID);
         if (collecting) {
             run.RecordSet->AddRecordID(recordID);
             return true;
@@ -675,6 +689,68 @@ bool TRUVTableData::ScanIndexForCursorOrder(SearchRun& run)
     if (found && !run.StopAtFirst)
         *run.Found = bestID;
     return found;
+}
+
+void TRUVTableData::CollectInKeyOrder(SearchRun& run, TRUVIndex& cursorIndex, const TRUVBTreeKeyRef& keyRef)
+{
+    TRUVBTreeKeyRef keys = keyRef;  // every column, as the entries are ordered
+    keys.CompareCount = static_cast<int32_t>(keys.Columns.size());
+    const size_t keySize = size_t(keys.KeySize);
+    TRUVRecordIDArray& records = run.RecordSet->Records;
+    const int32_t start = records.Count;
+    std::vector<uint8_t> keyBytes;
+    ForEachIndexMatch(run, true, [&](const TRUVRecordID& recordID) {
+        run.RecordSet->AddRecordID(recordID);
+        const size_t at = keyBytes.size();
+        keyBytes.resize(at + keySize);
+        keys.FillKey(run.Buffer, keyBytes.data() + at);
+        return true;
+    });
+    const int32_t count = records.Count - start;
+    const auto keyOf = [&](int32_t match) { return keyBytes.data() + size_t(match) * keySize; };
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return keys.CompareKeys(keyOf(a), keyOf(b)) < 0; });
+
+    // Entries of equal keys stand in the index in the order they were put
+    // there: such records are placed by their entries, found from the root.
+    const auto recordOf = [&](int32_t match) { return records.Items[size_t(start + match)]; };
+    for (int32_t first = 0; first < count;) {
+        int32_t end = first + 1;
+        while (end < count && keys.CompareKeys(keyOf(order[size_t(first)]), keyOf(order[size_t(end)])) == 0)
+            ++end;
+        if (end - first > 1) {
+            PositionList positions(&cursorIndex);
+            std::vector<std::pair<TRUVIndexPosition*, int32_t>> placed;
+            for (int32_t k = first; k < end; ++k) {
+                const int32_t match = order[size_t(k)];
+                TRUVNavigationRequest read;
+                read.Mode = grmCurrent;
+                read.RecordID = recordOf(match);
+                read.RecordBuffer = run.Buffer;
+                NavigateRecord(run.SessionID, read);
+                positions.Items.push_back(cursorIndex.CreatePosition());
+                if (read.Result != nrRecordRead ||
+                    !cursorIndex.FindPosition(run.SessionID, read.RecordID, positions.Items.back(), run.Buffer))
+                    ThrowUnplacedRecord(11331, run.Cursor->CurrentIndexID, read.RecordID);
+                placed.emplace_back(positions.Items.back(), match);
+            }
+            std::stable_sort(placed.begin(), placed.end(), [&](const auto& a, const auto& b) {
+                return cursorIndex.ComparePositions(a.first, b.first) < 0;
+            });
+            for (int32_t k = first; k < end; ++k)
+                order[size_t(k)] = placed[size_t(k - first)].second;
+        }
+        first = end;
+    }
+
+    std::vector<TRUVRecordID> sorted(static_cast<size_t>(count));
+    for (int32_t k = 0; k < count; ++k)
+        sorted[size_t(k)] = recordOf(order[size_t(k)]);
+    std::copy(sorted.begin(), sorted.end(), records.Items.begin() + start);
+    records.Sorted = 0;
 }
 
 void TRUVTableData::SortRecordSetByPositions(TRUVRecordIDArray& recordIDs, std::vector<TRUVIndexPosition*>& positions,

@@ -38,6 +38,7 @@ class TRUVBaseIndexManager;
 class TRUVBaseRecordManager;
 class TRUVBaseSequenceManager;
 class TRUVBaseSession;
+class TRUVBTreeKeyRef;
 class TRUVConstraintDef;
 class TRUVConstraintDefs;
 class TRUVConstraintDefForeignKey;
@@ -47,6 +48,7 @@ class TRUVDatabaseData;
 class TRUVExpression;
 class TRUVFieldDef;
 class TRUVFieldDefs;
+class TRUVIndex;
 class TRUVIndexDef;
 class TRUVIndexDefs;
 class TRUVIndexPosition;
@@ -518,6 +520,11 @@ private:
     bool ScanInIndexOrder(SearchRun& run);
     bool ScanIndexForNaturalOrder(SearchRun& run);
     bool ScanIndexForCursorOrder(SearchRun& run);
+    // Collects the matches of a scan over another index into the record set
+    // in the order of the cursor's index, whose keys are laid out as keyRef
+    // says: sorted by the keys of the records read; records of equal keys by
+    // their places in the cursor's index (11331 when one has none).
+    void CollectInKeyOrder(SearchRun& run, TRUVIndex& cursorIndex, const TRUVBTreeKeyRef& keyRef);
     // Runs the chosen index scan and hands each record that passes the
     // other conditions to visit (read into the run's buffer when checked or
     // readAlways) until visit answers false.

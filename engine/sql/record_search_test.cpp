@@ -5,6 +5,7 @@
 // and the filter, Locate and expression-filter slots of the local cursor.
 #include "engine/sql/record_search_suite.h"
 
+#include "engine/base/byte_order.h"
 #include "engine/base/errors.h"
 #include "engine/core/btree_index.h"
 #include "engine/core/disk_table_support.h"
@@ -18,9 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <optional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ruv {
 namespace {
@@ -437,6 +443,305 @@ TEST_F(CountedSearch, FilterLocateAndExpressionFilterSlots)
     c.SetExpressionFilter(nullptr);
     c.ClearFilter();
     EXPECT_EQ(c.GetRecordCount(), 100);
+}
+
+
+// ----- a record set in the order of another index -----
+
+// ID, F (folder, index IF), T (wide text, index IT without case).
+void DefineListedTable(TRUVFieldDefs& fields, TRUVIndexDefs& indexes)
+{
+    AddField(fields, "ID", AdvancedType::Integer, 0);
+    AddField(fields, "F", AdvancedType::Integer, 0);
+    AddField(fields, "T", AdvancedType::WideVarchar, 20);
+    for (const auto& [name, column] : {std::pair{"IF", "F"}, std::pair{"IT", "T"}}) {
+        TRUVIndexDef* def = indexes.AddIndexDef();
+        def->Name = name;
+        def->SetColumnCount(1);
+        def->GetColumn(0).FieldName = column;
+        def->GetColumn(0).CaseInsensitive = column[0] == 'T';
+    }
+}
+
+// A disk table LISTED of those columns with 120 records: record i in folder
+// i % 4 titled "Note nn", nn = (i * 37) % 50 + 10, written "NOTE nn" from
+// record 100 on, so that records i and i + 100 share folder and title
+// (equal keys in IT).
+class KeyOrderList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSqlServices();
+        DefineListedTable(fields, indexes);
+        creator.Session = &file.Connect();
+        creator.TableName = "LISTED";
+        creator.CreateTable(fields, indexes, constraints);
+        Open(lister, *creator.Session);
+        for (int32_t i = 0; i < 120; ++i)
+            Insert(lister, i, i % 4, TitleOf(i));
+        lister.c.SetIndexName("IT");
+    }
+    void TearDown() override
+    {
+        lister.c.Close();
+        creator.Close();
+    }
+
+    struct Listing {
+        TRUVLocalCursor c;
+        std::vector<uint8_t> record, old;
+    };
+    static void Open(Listing& l, TRUVBaseSession& session)
+    {
+        l.c.Session = &session;
+        l.c.TableName = "LISTED";
+        l.c.Open(nullptr, nullptr, nullptr);
+        l.c.InitFieldDefs();
+        l.record.assign(size_t(l.c.RecordBufferSize), 0);
+        l.old.assign(size_t(l.c.RecordBufferSize), 0);
+        l.c.RecordBuffer = l.record.data();
+        l.c.OldRecordBuffer = l.old.data();
+    }
+    static std::string TitleOf(int32_t i)
+    {
+        const std::string number = std::to_string((i * 37) % 50 + 10);
+        return (i < 100 ? "Note " : "NOTE ") + number;
+    }
+    static void Insert(Listing& l, int32_t id, int32_t folder, const std::string& title)
+    {
+        TRUVCursor& c = l.c;
+        std::fill(l.record.begin(), l.record.end(), 0);
+        c.InitRecord(c.RecordBuffer, true);
+        c.SetFieldData(0, &id, c.RecordBuffer);
+        c.SetFieldData(1, &folder, c.RecordBuffer);
+        const std::u16string wide(title.begin(), title.end());
+        c.SetFieldData(2, wide.c_str(), c.RecordBuffer);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    // Stands on the record of the ID (walking the cursor's order) and
+    // rewrites its folder and title.
+    static void Change(Listing& l, int32_t id, int32_t folder, const std::string& title)
+    {
+        TRUVCursor& c = l.c;
+        c.SetToBOF();
+        int32_t seen = -1;
+        while (seen != id && c.GetRecord(CursorGetNext) == CursorRecordOK)
+            c.GetFieldData(0, &seen, c.RecordBuffer);
+        ASSERT_EQ(seen, id);
+        StoreInt32LE(c.RecordBuffer + c.RecordDataSize, c.CurrentRecordID.PageNo);
+        StoreUInt16LE(c.RecordBuffer + c.RecordDataSize + 4, c.CurrentRecordID.PageItemNo);
+        std::copy(l.record.begin(), l.record.end(), l.old.begin());
+        c.BeginEdit();
+        c.SetFieldData(1, &folder, c.RecordBuffer);
+        const std::u16string wide(title.begin(), title.end());
+        c.SetFieldData(2, wide.c_str(), c.RecordBuffer);
+        c.PostRecord(false);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    // (ID, folder, title) of every record the cursor shows, in its order.
+    struct Row {
+        int32_t id, folder;
+        std::string title;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> Rows()
+    {
+        std::vector<Row> rows;
+        TRUVCursor& c = lister.c;
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+            Row row{};
+            c.GetFieldData(0, &row.id, c.RecordBuffer);
+            c.GetFieldData(1, &row.folder, c.RecordBuffer);
+            const char16_t* text = nullptr;
+            if (c.GetFieldData(2, &text, c.RecordBuffer) && text != nullptr)
+                for (; *text != 0; ++text)
+                    row.title.push_back(char(*text));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    // The folder listed through its filter, and what the title index gives
+    // unfiltered for that folder (the order of equal titles included).
+    std::vector<Row> Listed(int32_t folder)
+    {
+        lister.c.SetFilter("F = " + std::to_string(folder), false, true);
+        std::vector<Row> rows = Rows();
+        lister.c.ClearFilter();
+        return rows;
+    }
+    std::vector<Row> Expected(int32_t folder)
+    {
+        std::vector<Row> rows = Rows();
+        std::erase_if(rows, [&](const Row& r) { return r.folder != folder; });
+        return rows;
+    }
+    static std::string Folded(std::string text)
+    {
+        for (char& ch : text)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    }
+    void ExpectEveryFolderAsTheIndexGivesIt()
+    {
+        for (int32_t folder : {0, 1, 2, 3, 9}) {
+            const std::vector<Row> listed = Listed(folder);
+            EXPECT_EQ(listed, Expected(folder)) << "folder " << folder;
+            for (size_t k = 1; k < listed.size(); ++k)
+                EXPECT_LE(Folded(listed[k - 1].title), Folded(listed[k].title)) << folder << " " << k;
+        }
+    }
+
+    disktest::DiskFile file;
+    TRUVFieldDefs fields;
+    TRUVIndexDefs indexes;
+    TRUVConstraintDefs constraints;
+    TRUVLocalCursor creator;
+    Listing lister;
+};
+
+TEST_F(KeyOrderList, FoldersListInTitleOrderWithEqualTitlesAsTheIndexHoldsThem)
+{
+    TRUVScanSearchConditionArray conditions;
+    lister.c.SetFilter("F = 1", false, true);
+    TRUVTableData& data = *lister.c.TableData;
+    data.BuildScanConditions(&lister.c, conditions, nullptr, nullptr);
+    auto extracted = SqlExpressionServices().ExtractIndexConditions(conditions, *data.IndexManager->IndexDefs);
+    ASSERT_TRUE(data.OptimizeScanConditions(conditions));
+    const auto choice = data.ChooseScanIndex(-2, conditions, lister.c.CurrentRecordID, true, lister.c.CurrentIndexID);
+    ASSERT_GE(choice.First, 0);
+    EXPECT_EQ(conditions.Item(choice.First)->IndexID, lister.c.IndexDefs.FindIndexDef("IF")->ObjectID);
+    SqlExpressionServices().RestoreExtractedConditions(*extracted);
+    lister.c.ClearFilter();
+
+    const std::vector<Row> folder1 = Listed(1);
+    ASSERT_EQ(folder1.size(), 30u);
+    int ties = 0;
+    for (size_t k = 1; k < folder1.size(); ++k)
+        ties += Folded(folder1[k - 1].title) == Folded(folder1[k].title) ? 1 : 0;
+    EXPECT_EQ(ties, 5);  // records 101 .. 117 step 4 beside 1 .. 17
+    ExpectEveryFolderAsTheIndexGivesIt();
+    EXPECT_TRUE(Listed(9).empty());
+
+    // Equal titles inserted in the other order stand in the index as put.
+    Insert(lister, 200, 1, "note 11");
+    Insert(lister, 201, 1, "Note 11");
+    Insert(lister, 202, 1, "NOTE 11");
+    ExpectEveryFolderAsTheIndexGivesIt();
+}
+
+TEST_F(KeyOrderList, EditsOfTheOwnSessionBetweenTwoListsShow)
+{
+    ExpectEveryFolderAsTheIndexGivesIt();
+    Listing editor;
+    Open(editor, *creator.Session);
+    Change(editor, 5, 2, "A first one");  // out of folder 1 into 2, first there
+    Change(editor, 9, 1, "note 43");      // stays, still beside 109's "NOTE 43"
+    Change(editor, 10, 1, "Zz last");     // from folder 2 into 1
+    Insert(editor, 300, 1, "Note 43");
+    editor.c.Close();
+    ExpectEveryFolderAsTheIndexGivesIt();
+    const std::vector<Row> folder1 = Listed(1);
+    ASSERT_FALSE(folder1.empty());
+    EXPECT_EQ(folder1.back().id, 10);
+    EXPECT_EQ(Listed(2).front().id, 5);
+    EXPECT_EQ(std::count_if(folder1.begin(), folder1.end(), [](const Row& r) { return r.id == 300; }), 1);
+}
+
+TEST_F(KeyOrderList, EditsOfAnotherProcessBetweenTwoListsShow)
+{
+    ExpectEveryFolderAsTheIndexGivesIt();
+    const pid_t child = fork();
+    if (child == 0) {
+        int status = 1;
+        try {
+            TRUVLocalSession session;
+            file.Configure(session, false);
+            session.SetConnected(true);
+            Listing other;
+            Open(other, session);
+            Change(other, 13, 3, "A moved");
+            Change(other, 21, 1, "Zz renamed");
+            Insert(other, 400, 1, TitleOf(1));
+            other.c.Close();
+            session.SetConnected(false);
+            status = ::testing::Test::HasFailure() ? 1 : 0;
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectEveryFolderAsTheIndexGivesIt();
+    const std::vector<Row> folder1 = Listed(1);
+    ASSERT_FALSE(folder1.empty());
+    EXPECT_EQ(folder1.back().id, 21);
+    EXPECT_EQ(Listed(3).front().id, 13);
+    EXPECT_EQ(std::count_if(folder1.begin(), folder1.end(), [](const Row& r) { return r.id == 400; }), 1);
+}
+
+
+// A record whose entry is missing from the order index: among records of
+// equal keys it cannot be placed (11331); a record of a key of its own is
+// placed by that key and listed.
+TEST(KeyOrderListDamage, ARecordMissingFromTheOrderIndexIsReportedWhereItMustBePlaced)
+{
+    TRUVFieldDefs fields;
+    TRUVIndexDefs indexes;
+    TRUVConstraintDefs constraints;
+    DefineListedTable(fields, indexes);
+    MemoryTable table("DAMAGED", fields, indexes, constraints);
+    TRUVLocalCursor& c = table.cursor;
+    const std::vector<std::u16string> titles{u"b", u"a", u"B", u"c", u"d"};
+    for (int32_t i = 0; i < 5; ++i) {
+        c.InitRecord(c.RecordBuffer, false);
+        const int32_t folder = i < 4 ? 0 : 1;
+        c.SetFieldData(0, &i, c.RecordBuffer);
+        c.SetFieldData(1, &folder, c.RecordBuffer);
+        c.SetFieldData(2, titles[size_t(i)].c_str(), c.RecordBuffer);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    c.SetIndexName("IT");
+    const auto ids = [&] {
+        std::vector<int32_t> seen;
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+            int32_t id = -1;
+            c.GetFieldData(0, &id, c.RecordBuffer);
+            seen.push_back(id);
+        }
+        return seen;
+    };
+    const std::vector<int32_t> whole = ids();
+    ASSERT_EQ(whole.size(), 5u);
+    const auto dropEntry = [&](int32_t id) {
+        c.ClearFilter();
+        c.SetToBOF();
+        int32_t seen = -1;
+        while (seen != id && c.GetRecord(CursorGetNext) == CursorRecordOK)
+            c.GetFieldData(0, &seen, c.RecordBuffer);
+        ASSERT_EQ(seen, id);
+        c.TableData->IndexManager->GetIndex(c.CurrentIndexID)->DeleteKey(&c);
+    };
+
+    dropEntry(3);  // "c": a key of its own
+    c.SetFilter("F = 0", false, true);
+    EXPECT_EQ(ids(), (std::vector<int32_t>{whole[0], whole[1], whole[2], 3}));
+
+    dropEntry(2);  // "B", equal to record 0's "b"
+    c.SetFilter("F = 0", false, true);
+    try {
+        ids();
+        ADD_FAILURE() << "the missing entry went unreported";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 11331);
+    }
+    c.SetFilter("F = 1", false, true);
+    EXPECT_EQ(ids(), std::vector<int32_t>{4});
 }
 
 }  // namespace
