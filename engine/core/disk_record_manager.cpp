@@ -952,7 +952,7 @@ bool TRUVDiskRecordManager::IsStoredRecord(int32_t sessionID, const TRUVRecordID
         return false;
     if (largeRecords_)
         return true;
-    if (recordID.PageItemNo < 0 || recordID.PageItemNo >= recordsPerPage_)
+    if (recordID.PageItemNo >= recordsPerPage_)
         return false;
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
     const int32_t slot = recordID.PageItemNo;

@@ -153,6 +153,7 @@ void TRUVRecordBitmap::GetFirstRecord(TRUVNavigationRequest& request) const
         case grmNext:
             request.RecordID = Records.Items[0];
             request.Result = nrRecordRead;
+            lastServed_ = 0;
             break;
         case grmPrior: request.Result = nrBOF; break;
         default: request.Result = nrNotFound; break;
@@ -166,14 +167,23 @@ void TRUVRecordBitmap::GetLastRecord(TRUVNavigationRequest& request) const
         case grmPrior:
             request.RecordID = Records.Items[static_cast<size_t>(Records.Count - 1)];
             request.Result = nrRecordRead;
+            lastServed_ = Records.Count - 1;
             break;
         default: request.Result = nrNotFound; break;
     }
 }
 
+int32_t TRUVRecordBitmap::FindNear(const TRUVRecordID& recordID) const
+{
+    if (lastServed_ >= 0 && lastServed_ < Records.Count &&
+        Records.Compare(Records.Items[static_cast<size_t>(lastServed_)], recordID) == 0)
+        return lastServed_;
+    return Records.IndexOf(recordID);
+}
+
 void TRUVRecordBitmap::GetNearRecord(TRUVNavigationRequest& request) const
 {
-    const int32_t index = Records.IndexOf(request.RecordID);
+    const int32_t index = FindNear(request.RecordID);
     if (index < 0) {
         request.Result = nrNotFound;
         return;
@@ -194,6 +204,7 @@ void TRUVRecordBitmap::GetNearRecord(TRUVNavigationRequest& request) const
     }
     request.RecordID = Records.Items[static_cast<size_t>(target)];
     request.Result = nrRecordRead;
+    lastServed_ = target;
 }
 
 }  // namespace ruv

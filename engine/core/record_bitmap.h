@@ -58,7 +58,13 @@ public:
     bool CollectAll = false;
 
 private:
+    // Where the last record handed out stands: a cursor moving through the
+    // set asks for its neighbour next. Checked before use, so a set changed
+    // since then is only searched the long way.
+    int32_t FindNear(const TRUVRecordID& recordID) const;
+
     TRUVRecordID lastAdded_;
+    mutable int32_t lastServed_ = -1;
 };
 
 }  // namespace ruv

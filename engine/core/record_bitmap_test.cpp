@@ -157,6 +157,40 @@ TEST_F(RecordBitmapTest, InsertAndRemoveKeepTheCursorsOrder)
     EXPECT_EQ(bitmap.GetRecordCount(), 5);
 }
 
+TEST_F(RecordBitmapTest, NeighboursStayRightWhenTheSetChangesBetweenSteps)
+{
+    // Out of ID order (lookups linear), walked forward; inserts and removals
+    // around the current record between steps move what it stands beside.
+    TRUVRecordBitmap bitmap(&table);
+    for (int32_t page = 40; page > 10; --page)
+        bitmap.AddRecordID(ID(page));
+    bitmap.SetReady(true);
+    const auto step = [&](uint8_t mode, TRUVRecordID from, bool bof = false) {
+        TRUVNavigationRequest request = Request(mode, bof, false, from);
+        bitmap.GetRecordFromSet(request);
+        EXPECT_EQ(request.Result, nrRecordRead);
+        return request.RecordID;
+    };
+    TRUVRecordID at = step(grmNext, {}, true);
+    for (int i = 0; i < 4; ++i)
+        at = step(grmNext, at);
+    EXPECT_EQ(at, ID(36));
+    bitmap.InsertRecordAt(ID(90), ID(0), false, true);   // everything moves one on
+    bitmap.RemoveRecord(ID(37));                         // the one before
+    bitmap.InsertRecordAt(ID(91), ID(36), false, false);  // right after
+    EXPECT_EQ(step(grmPrior, at), ID(38));
+    EXPECT_EQ(step(grmNext, at), ID(91));
+    at = step(grmNext, ID(91));
+    EXPECT_EQ(at, ID(35));
+    bitmap.RemoveRecord(ID(35));  // the current record itself goes
+    TRUVNavigationRequest gone = Request(grmNext, false, false, at);
+    bitmap.GetRecordFromSet(gone);
+    EXPECT_EQ(gone.Result, nrNotFound);
+    EXPECT_EQ(step(grmNext, ID(34)), ID(33));
+    EXPECT_EQ(step(grmCurrent, ID(90)), ID(90));
+    EXPECT_EQ(step(grmNext, ID(90)), ID(40));
+}
+
 TEST_F(RecordBitmapTest, CollectAllAcceptsAndAddsUntilReady)
 {
     TRUVRecordBitmap bitmap(&table);

@@ -6,6 +6,7 @@
 #include "engine/base/extended_float.h"
 #include "engine/collation/collation.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -45,16 +46,24 @@ public:
             text_ = reinterpret_cast<const char16_t*>(bytes);
             return;
         }
-        copy_.resize(static_cast<size_t>(units) + 1);
+        char16_t* copy = inline_.data();
+        if (static_cast<size_t>(units) >= inline_.size()) {
+            long_.resize(static_cast<size_t>(units) + 1);
+            copy = long_.data();
+        }
         for (int32_t i = 0; i < units; ++i)
-            copy_[static_cast<size_t>(i)] = static_cast<char16_t>(LoadUInt16LE(bytes + 2 * i));
-        text_ = copy_.data();
+            copy[i] = static_cast<char16_t>(LoadUInt16LE(bytes + 2 * i));
+        copy[units] = 0;
+        text_ = copy;
     }
+    WideText(const WideText&) = delete;
+    WideText& operator=(const WideText&) = delete;
     const char16_t* Get() const { return text_; }
 
 private:
     const char16_t* text_ = nullptr;
-    std::vector<char16_t> copy_;
+    std::array<char16_t, 256> inline_;  // texts of the usual widths, without a heap block
+    std::vector<char16_t> long_;
 };
 
 int32_t CompareAnsi(const uint8_t* left, int32_t leftLength, const uint8_t* right, int32_t rightLength,
