@@ -711,13 +711,19 @@ void TRUVTableData::CollectInKeyOrder(SearchRun& run, TRUVIndex& cursorIndex, co
     std::vector<int32_t> order(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         order[size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int32_t a, int32_t b) { return keys.CompareKeys(keyOf(a), keyOf(b)) < 0; });
+    // A comparison sort compares every two records that end up side by
+    // side, so equal keys there cannot pass unseen.
+    bool equalKeys = false;
+    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const int32_t c = keys.CompareKeys(keyOf(a), keyOf(b));
+        equalKeys = equalKeys || c == 0;
+        return c < 0;
+    });
 
     // Entries of equal keys stand in the index in the order they were put
     // there: such records are placed by their entries, found from the root.
     const auto recordOf = [&](int32_t match) { return records.Items[size_t(start + match)]; };
-    for (int32_t first = 0; first < count;) {
+    for (int32_t first = 0; equalKeys && first < count;) {
         int32_t end = first + 1;
         while (end < count && keys.CompareKeys(keyOf(order[size_t(first)]), keyOf(order[size_t(end)])) == 0)
             ++end;
