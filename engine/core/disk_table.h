@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ namespace ruv {
 
 class TRUVDiskDatabaseData;
 class TRUVDiskPageManager;
+class TRUVHeaderPin;
 class TRUVDiskRecordManager;
 class TRUVTableLocksManager;
 class TRUVTransaction;
@@ -304,6 +306,12 @@ private:
     void WriteFailed(TRUVCursor* cursor) noexcept;
     void ReloadCommittedState(int32_t sessionID);
     TRUVTransaction* TransactionOf(TRUVCursor* cursor) const;
+    // A header pin for an operation of the cursor's session on this table,
+    // under a lock of the table (see TRUVHeaderPin). The header is known
+    // current inside the session's batch (read under its S) and, once read
+    // inside the session's transaction, for the rest of that transaction,
+    // which holds the table from its start to its end.
+    void PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor);
 
     std::unique_ptr<TRUVTableMetadataFile> metadataFile_;
     std::unique_ptr<TRUVTableMostUpdatedFile> mostUpdatedFile_;
@@ -313,6 +321,11 @@ private:
     // Depth of record operations under way on this object: nested reads and
     // searches they make run the base operation alone.
     int32_t nested_ = 0;
+    // The session whose batch read the header under its S lock (-1: none),
+    // and the transaction whose operation read it under the transaction's
+    // lock of this table (0: none).
+    int32_t batchHeaderSession_ = -1;
+    uint64_t headerTransaction_ = 0;
 };
 
 }  // namespace ruv

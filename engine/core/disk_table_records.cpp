@@ -62,7 +62,7 @@ public:
                 table_.LockFailure(lockCode, "S", true);
             // Under S no other process changes this table's pages: the
             // header is read once for the whole read.
-            pin_.emplace(table_.DiskPageManager);
+            table_.PinHeader(pin_, cursor);
             try {
                 // Another process may have given an index its first page.
                 if (table_.HasIndexWithoutTree())
@@ -74,7 +74,7 @@ public:
                 throw;
             }
         } else {
-            pin_.emplace(table_.DiskPageManager);
+            table_.PinHeader(pin_, cursor);
         }
         if (table_.InTransaction && !CursorInTransaction(cursor)) {
             try {
@@ -205,7 +205,7 @@ public:
     {
         table_.TakeWriteLock(cursor, lockCode);
         // The write lock keeps other processes off this table's pages.
-        pin_.emplace(table_.DiskPageManager);
+        table_.PinHeader(pin_, cursor);
         ++table_.nested_;
     }
     ~WriteScope() noexcept(false)
@@ -227,6 +227,24 @@ private:
     int exceptions_ = std::uncaught_exceptions();
     std::optional<TRUVHeaderPin> pin_;
 };
+
+// ----- the header pin -----
+
+void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor)
+{
+    const int32_t sessionID = CursorSessionID(cursor);
+    TRUVTransaction* transaction = CursorInTransaction(cursor) ? TransactionOf(cursor) : nullptr;
+    const bool current = (transaction != nullptr && transaction->Serial == headerTransaction_) ||
+                         (BatchUpdateCount > 0 && batchHeaderSession_ == sessionID);
+    pin.emplace(DiskPageManager, this, current);
+    if (current || transaction == nullptr || !transaction->HoldsTable(TableName))
+        return;
+    // Read now, under the transaction's lock of the table: other processes
+    // change none of the table's pages before the transaction ends, so the
+    // header stays good for its operations on the table until then.
+    DiskPageManager->GetChangeCounter();
+    headerTransaction_ = transaction->Serial;
+}
 
 // ----- reads -----
 
@@ -326,6 +344,8 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
     WithCleanupOf(
         [&] {
             Nested nested(*this);
+            std::optional<TRUVHeaderPin> pin;
+            PinHeader(pin, cursor);  // under S: the header once
             if (Shared())
                 LoadPageMaps(SessionID);
             TRUVDataItemHeader header;
@@ -397,7 +417,8 @@ void TRUVDiskTableData::CheckConstraints(TRUVCursor* cursor, int32_t sessionID, 
     WithCleanupOf(
         [&] {
             Nested nested(*this);
-            TRUVHeaderPin pin(DiskPageManager);  // under S: the header once
+            std::optional<TRUVHeaderPin> pin;
+            PinHeader(pin, cursor);  // under S: the header once
             if (Shared())
                 LoadPageMaps(sessionID);
             TRUVTableData::CheckConstraints(cursor, sessionID, skipForeignKeys, recordID, isInsert, oldBuffer,
@@ -428,7 +449,8 @@ void TRUVDiskTableData::SetDefaultValues(TRUVCursor* cursor, uint8_t* recordBuff
     WithCleanupOf(
         [&] {
             try {
-                TRUVHeaderPin pin(DiskPageManager);  // under RW or IRW: the header once
+                std::optional<TRUVHeaderPin> pin;
+                PinHeader(pin, cursor);  // under RW or IRW: the header once
                 if (Shared())
                     LoadMostUpdated(SessionID);
                 TRUVTableData::SetDefaultValues(cursor, recordBuffer, withAutoinc);
@@ -743,11 +765,13 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
         throw ERUVException::Fmt(DiskBatchLockError, "Error - cannot lock table in '%s' mode, table name = '%s'", "S", TableName.c_str());
     if (BatchUpdateCount == 0) {
         try {
-            TRUVHeaderPin pin(DiskPageManager);  // under S: the header once
+            TRUVHeaderPin pin(DiskPageManager, this);  // under S: the header once
             if (!InTransaction)
                 LoadPageMaps(sessionID);
             CachedRecordCount = RecordManager->GetRecordCount();
             BatchPageMark = DiskPageManager->GetChangeCounter();
+            // Read under the batch's S: the batch's reads answer from it.
+            batchHeaderSession_ = sessionID;
         } catch (...) {
             SessionID = sessionID;
             UnlockTableShared();
@@ -763,6 +787,8 @@ void TRUVDiskTableData::EndBatchUpdate(int32_t sessionID)
     if (BatchUpdateCount <= 0)
         return;
     TRUVTableData::EndBatchUpdate(sessionID);
+    if (BatchUpdateCount == 0 || batchHeaderSession_ == sessionID)
+        batchHeaderSession_ = -1;
     SessionID = sessionID;
     UnlockTableShared();
 }

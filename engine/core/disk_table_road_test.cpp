@@ -101,10 +101,10 @@ Note NoteOf(int32_t n)
 // A cursor on Notes with buffers of its own.
 class NotesCursor {
 public:
-    explicit NotesCursor(TRUVLocalSession& session, bool create = false)
+    explicit NotesCursor(TRUVLocalSession& session, bool create = false, const char* table = "Notes")
     {
         c.Session = &session;
-        c.TableName = "Notes";
+        c.TableName = table;
         if (create) {
             NotesDefinitions definitions;
             c.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
@@ -539,6 +539,106 @@ TEST_F(DiskTableRoadTest, TwoProcessesInsertTheSameKeysAtOnce)
     for (const char* index : {"IX_Folder", "IX_Title"}) {
         EXPECT_EQ(notes.IDs(index).size(), size_t(Keys)) << index;
     }
+}
+
+// ----- a header kept for a batch or a transaction -----
+
+// A batch and a transaction keep the header they read under their lock of
+// Notes; another process meanwhile commits to a second table, and reads of
+// that table (its pages cached before) see each commit at once.
+TEST_F(DiskTableRoadTest, ABatchOrTransactionOnOneTableKeepsNoOtherTableStale)
+{
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+        NotesCursor other(creator, true, "Other");
+    }
+    file.DisconnectAll();
+    Channel channel;
+    // On each 'o' five inserts into Other, on each 'n' five into Notes.
+    const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession& session, NotesCursor& notes) {
+        NotesCursor other(session, false, "Other");
+        int32_t n = 0;
+        for (char step = channel.Receive(); step == 'o' || step == 'n'; step = channel.Receive()) {
+            NotesCursor& target = step == 'o' ? other : notes;
+            for (int k = 0; k < 5; ++k)
+                target.Insert(NoteOf(++n));
+            channel.Send('+');
+        }
+    });
+    ASSERT_GE(child, 0);
+    Reap reap{child};
+    TRUVLocalSession& first = file.Connect();
+    TRUVLocalSession& second = file.Connect();
+    NotesCursor notes(first);
+    NotesCursor other(second, false, "Other");
+    std::map<int32_t, Note> otherModel, notesModel;
+    int32_t n = 0;
+    const auto childStep = [&](char what, std::map<int32_t, Note>& model) {
+        channel.Send(what);
+        ASSERT_EQ(channel.Receive(), '+');
+        for (int k = 0; k < 5; ++k) {
+            ++n;
+            model[int32_t(model.size()) + 1] = NoteOf(n);
+        }
+    };
+    const auto expectOther = [&](const char* context) {
+        EXPECT_EQ(other.c.GetRecordCount(), int64_t(otherModel.size())) << context;
+        for (const auto& [id, note] : otherModel) {
+            ASSERT_TRUE(other.Seek(id)) << context << " " << id;
+            EXPECT_TRUE(other.Read() == note) << context << " " << id;
+        }
+    };
+    childStep('o', otherModel);
+    childStep('n', notesModel);
+    expectOther("before the batch");  // Other's pages now cached
+    // (A read of the table first: a seek on an index given its first page
+    // by another process after this cursor opened does not find it yet.)
+    EXPECT_EQ(notes.c.GetRecordCount(), int64_t(notesModel.size()));
+    // A batch on Notes: its reads answer from the header read at its start.
+    notes.c.BeginBatchUpdate();
+    ASSERT_TRUE(notes.Seek(1));
+    childStep('o', otherModel);
+    expectOther("while a batch on Notes runs");
+    ASSERT_TRUE(notes.Seek(5));
+    EXPECT_TRUE(notes.Read() == notesModel[5]);
+    EXPECT_EQ(notes.c.GetRecordCount(), int64_t(notesModel.size()));
+    notes.c.EndBatchUpdate();
+    // A transaction writing Notes: its operations keep the header they read.
+    first.StartTransaction();
+    int32_t mine = 1000;
+    const auto insertThree = [&] {
+        for (int k = 0; k < 3; ++k) {
+            ++mine;
+            const int32_t id = notes.Insert(NoteOf(mine));
+            notesModel[id] = NoteOf(mine);
+        }
+    };
+    insertThree();
+    childStep('o', otherModel);
+    expectOther("while a transaction on Notes runs");
+    insertThree();
+    childStep('o', otherModel);
+    expectOther("later in that transaction");
+    first.Commit(true);
+    // After it the child writes Notes; the next reads see that at once.
+    int32_t next = int32_t(notesModel.rbegin()->first);
+    channel.Send('n');
+    ASSERT_EQ(channel.Receive(), '+');
+    for (int k = 0; k < 5; ++k) {
+        ++n;
+        notesModel[++next] = NoteOf(n);
+    }
+    ExpectNotesAre(notes, notesModel, "after the transaction and the child's inserts");
+    notes.c.BeginBatchUpdate();
+    EXPECT_EQ(notes.c.GetRecordCount(), int64_t(notesModel.size()));
+    notes.c.EndBatchUpdate();
+    channel.Send('q');
+    EXPECT_EQ(channel.Receive(), '?');
+    int status = 0;
+    waitpid(child, &status, 0);
+    reap.child = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // ----- killed between operations -----

@@ -14,13 +14,20 @@
 #include "engine/storage/table_locks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 
 namespace ruv {
 
+namespace {
+
+std::atomic<uint64_t> transactionSerials{0};
+
+}  // namespace
+
 TRUVTransaction::TRUVTransaction(TRUVBaseSession* session, TRUVDatabaseData* database)
-    : Session(session), SessionID(session->SessionID), Database(database)
+    : Session(session), SessionID(session->SessionID), Serial(++transactionSerials), Database(database)
 {
     std::vector<TRUVTableLockItemForSession> held;
     Database->GetSessionTableLocks(SessionID, held);
@@ -130,6 +137,15 @@ bool TRUVTransaction::HoldsTableForUpdate(const std::string& tableName) const
 {
     const TRUVTableLockItemForSession* entry = FindEntry(AnsiUpperCase(tableName));
     return entry != nullptr && entry->Counters.IRWCount > 0;
+}
+
+bool TRUVTransaction::HoldsTable(const std::string& tableName) const
+{
+    const TRUVTableLockItemForSession* entry = FindEntry(AnsiUpperCase(tableName));
+    if (entry == nullptr)
+        return false;
+    const TRUVTableLockCounters& counters = entry->Counters;
+    return counters.SCount > 0 || counters.IRWCount > 0 || counters.XCount > 0;
 }
 
 void TRUVTransaction::Commit(bool flush)

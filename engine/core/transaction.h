@@ -51,6 +51,9 @@ public:
     void LockTableForUpdate(const std::string& tableName);
     // Whether LockTableForUpdate has locked the table (IRW held).
     bool HoldsTableForUpdate(const std::string& tableName) const;
+    // Whether the transaction holds the table S, IRW or X (from the
+    // registration to the end of the transaction).
+    bool HoldsTable(const std::string& tableName) const;
     // RW on every written table (a refusal rolls back and raises 10826), the
     // tables' commit, the session's pages applied and, with flush, written.
     // A transaction marked failed rolls back and raises
@@ -64,6 +67,8 @@ public:
 
     TRUVBaseSession* Session;
     int32_t SessionID;
+    // Unique among the transactions of this process (never 0).
+    const uint64_t Serial;
     TRUVDatabaseData* Database;
     // Set by a table whose write failed inside the transaction: its pages
     // cannot be told from the transaction's, so nothing of it may commit.

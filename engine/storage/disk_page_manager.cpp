@@ -287,32 +287,58 @@ void TRUVDiskPageManager::CloseDatabase()
 
 namespace {
 
-// The store this thread pinned the header of, how deep, and whether the
-// header was read since the pin.
+// The store this thread pinned the header of, for whose table lock, how
+// deep, whether the header was read since the pin (or known current), and
+// how many times pins of this thread read it.
 struct HeaderPinState {
     const TRUVDiskPageManager* manager = nullptr;
+    const void* owner = nullptr;
     int32_t depth = 0;
     bool read = false;
+    uint64_t reads = 0;
 };
 thread_local HeaderPinState headerPin;
 
 }  // namespace
 
-TRUVHeaderPin::TRUVHeaderPin(TRUVDiskPageManager* manager)
+TRUVHeaderPin::TRUVHeaderPin(TRUVDiskPageManager* manager, const void* owner, bool current)
 {
     if (manager == nullptr || (headerPin.depth > 0 && headerPin.manager != manager))
         return;
+    pinned_ = true;
     if (headerPin.depth++ == 0) {
         headerPin.manager = manager;
-        headerPin.read = false;
+        headerPin.owner = owner;
+        headerPin.read = current;
+        return;
     }
-    pinned_ = true;
+    if (headerPin.owner == owner) {
+        headerPin.read = headerPin.read || current;
+        return;
+    }
+    // Another table inside this operation: the header read so far may be
+    // older than that table's lock.
+    switched_ = true;
+    outerOwner_ = headerPin.owner;
+    outerRead_ = headerPin.read;
+    outerReads_ = headerPin.reads;
+    headerPin.owner = owner;
+    headerPin.read = current;
 }
 
 TRUVHeaderPin::~TRUVHeaderPin()
 {
-    if (pinned_ && --headerPin.depth == 0)
+    if (!pinned_)
+        return;
+    if (switched_) {
+        // A header read meanwhile is newer than anything the outer span had.
+        headerPin.owner = outerOwner_;
+        headerPin.read = outerRead_ || headerPin.reads != outerReads_;
+    }
+    if (--headerPin.depth == 0) {
         headerPin.manager = nullptr;
+        headerPin.owner = nullptr;
+    }
 }
 
 void TRUVDiskPageManager::RefreshHeader()
@@ -327,6 +353,7 @@ void TRUVDiskPageManager::RefreshHeader()
             return;
         ReadHeader();
         headerPin.read = true;
+        ++headerPin.reads;
         return;
     }
     ReadHeader();

@@ -65,17 +65,28 @@ class TRUVDiskPageManager;
 // first question for the change counter or the page count reads the header,
 // later ones answer from it (explicit ReadHeader calls, commits and page
 // allocation still read it). Only for spans in which the table lock keeps
-// other processes from changing the pages the operation reads. Pins of one
-// store nest; a pin of a second store while the first is held does nothing.
+// other processes from changing the pages the operation reads.
+// owner names the table whose lock that is: pins of one store and one owner
+// nest; a pin of another owner inside them (another table's read made by
+// this operation) reads the header again once, since its lock may have come
+// after the read. current says the header in memory was read after the
+// owner's lock was taken and that lock has been held since (a batch, a
+// transaction): then nothing is read. A pin of a second store while the
+// first is held does nothing.
 class TRUVHeaderPin {
 public:
-    explicit TRUVHeaderPin(TRUVDiskPageManager* manager);
+    explicit TRUVHeaderPin(TRUVDiskPageManager* manager, const void* owner = nullptr, bool current = false);
     ~TRUVHeaderPin();
     TRUVHeaderPin(const TRUVHeaderPin&) = delete;
     TRUVHeaderPin& operator=(const TRUVHeaderPin&) = delete;
 
 private:
     bool pinned_ = false;
+    // A pin of another owner inside an outer one: what the outer had.
+    bool switched_ = false;
+    const void* outerOwner_ = nullptr;
+    bool outerRead_ = false;
+    uint64_t outerReads_ = 0;
 };
 
 class TRUVDiskPageManager : public TRUVPageManager {

@@ -364,21 +364,32 @@ TEST(FreeSpaceIntervalTest, TooSmallExtent)
 namespace ruv {
 namespace {
 
+// A new file opened by two stores of this process: one reads, the other
+// commits as another process would.
+struct HeaderPinFile {
+    HeaderPinFile()
+    {
+        const std::string name = folder.File("pin.zt3");
+        {
+            TRUVDiskPageManager creator({3, 1});
+            creator.CreateDatabaseFile(name, 4096, 8);
+        }
+        bool readOnly = false;
+        reader.OpenDatabaseFile(name, readOnly, false, false);
+        writer.OpenDatabaseFile(name, readOnly, false, false);
+    }
+    testsupport::ScratchFolder folder;
+    TRUVDiskPageManager reader{{3, 1}}, writer{{3, 1}};
+};
+
 // A pinned header is read once per pin: another opener's commit shows only
 // after the pin ends; pins nest; a second store's pin does nothing while
 // the first is held.
 TEST(HeaderPinTest, APinnedHeaderIsReadOnceForThePin)
 {
-    testsupport::ScratchFolder folder;
-    const std::string name = folder.File("pin.zt3");
-    {
-        TRUVDiskPageManager creator({3, 1});
-        creator.CreateDatabaseFile(name, 4096, 8);
-    }
-    TRUVDiskPageManager reader({3, 1}), writer({3, 1});
-    bool readOnly = false;
-    reader.OpenDatabaseFile(name, readOnly, false, false);
-    writer.OpenDatabaseFile(name, readOnly, false, false);
+    HeaderPinFile file;
+    TRUVDiskPageManager& reader = file.reader;
+    TRUVDiskPageManager& writer = file.writer;
     const int32_t start = reader.GetChangeCounter();
     {
         TRUVHeaderPin pin(&reader);
@@ -399,6 +410,52 @@ TEST(HeaderPinTest, APinnedHeaderIsReadOnceForThePin)
     }
     writer.IncrementChangeCounter();
     EXPECT_EQ(reader.GetChangeCounter(), start + 4);
+}
+
+// Pins name the table whose lock they rely on. A pin of another table
+// inside one reads the header again (that table's lock may be newer than
+// the read), and the outer pin keeps the newer header; a pin told its
+// header is current reads nothing, a nested one of the same table nothing
+// either.
+TEST(HeaderPinTest, APinOfAnotherTableInsideOneReadsTheHeaderAgain)
+{
+    HeaderPinFile file;
+    TRUVDiskPageManager& reader = file.reader;
+    TRUVDiskPageManager& writer = file.writer;
+    int tableA = 0, tableB = 0;
+    const int32_t start = reader.GetChangeCounter();
+    {
+        TRUVHeaderPin pin(&reader, &tableA);
+        EXPECT_EQ(reader.GetChangeCounter(), start);
+        writer.IncrementChangeCounter();
+        {
+            TRUVHeaderPin same(&reader, &tableA);
+            EXPECT_EQ(reader.GetChangeCounter(), start);
+        }
+        {
+            TRUVHeaderPin other(&reader, &tableB);
+            EXPECT_EQ(reader.GetChangeCounter(), start + 1);  // B's own read
+            writer.IncrementChangeCounter();
+            TRUVHeaderPin back(&reader, &tableA);  // another table inside B: read again
+            EXPECT_EQ(reader.GetChangeCounter(), start + 2);
+        }
+        EXPECT_EQ(reader.GetChangeCounter(), start + 2);  // A keeps the newer header
+        writer.IncrementChangeCounter();
+        {
+            // Told current: answers from memory though the file moved on.
+            TRUVHeaderPin current(&reader, &tableB, true);
+            EXPECT_EQ(reader.GetChangeCounter(), start + 2);
+        }
+        EXPECT_EQ(reader.GetChangeCounter(), start + 2);  // nothing was read for A meanwhile
+    }
+    {
+        TRUVHeaderPin current(&reader, &tableA, true);
+        EXPECT_EQ(reader.GetChangeCounter(), start + 2);
+    }
+    {
+        TRUVHeaderPin fresh(&reader, &tableA);
+        EXPECT_EQ(reader.GetChangeCounter(), start + 3);
+    }
 }
 
 }  // namespace
