@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -403,6 +404,80 @@ TEST_F(TemporaryStreamTest, APythonReaderDecodesTheRecordPartIntoTheSameRecords)
     const std::string expected = std::to_string(size) + " 5 10 " + std::to_string(10 * size) +
                                  " 2 2 3 100,101,102,103,104\n";
     EXPECT_EQ(output, expected);
+}
+
+// The block behind the records grows by doubling while the capacity the
+// table states (and saves) still moves by the growth step; when the engine's
+// memory limit refuses the doubled block, the exact one is taken.
+TEST(TemporaryRecordStore, TheMemoryBlockDoublesWhileTheStatedCapacityMovesByTheStep)
+{
+    constexpr int32_t RecordSize = 16;
+    constexpr int32_t Step = 1000;
+    auto recordOf = [](int32_t n) {
+        std::array<uint8_t, RecordSize> bytes{};
+        for (int32_t i = 0; i < RecordSize; ++i)
+            bytes[size_t(i)] = uint8_t((n >> (i % 4 * 8)) + i);
+        return bytes;
+    };
+    auto statedCapacity = [](TRUVTemporaryRecordManager& records) {
+        TRUVMemoryStream stream;
+        records.SaveToStream(stream);
+        int32_t value = 0;
+        stream.SetPosition(4 + 8 + 4 + 4 + 4);  // record size, count, buffer records and bytes, memory count
+        stream.Read(&value, 4);
+        return value;
+    };
+    struct Run {
+        const char* label;
+        bool limitRefusesTheDoubledBlock;
+        int32_t records;
+        int32_t maxReallocs;
+    };
+    for (const Run& run : {Run{"no limit", false, 50000, 8}, Run{"limit after 4000", true, 5000, 4}}) {
+        SCOPED_TRACE(run.label);
+        TRUVTemporaryRecordManager records(RecordSize, Step, 10);
+        const int32_t limitBefore = MemoryManager.MemoryLimit();
+        const int32_t reallocsBefore = MemoryManager.ReallocMemCalls();
+        for (int32_t n = 0; n < run.records; ++n) {
+            if (run.limitRefusesTheDoubledBlock && n == 4000) {
+                // Room for a block of 5000 records beside the one of 4000, not for 8000.
+                MemoryManager.SetMemoryLimit(int32_t(MemoryManager.Allocated() + 5000 * RecordSize + 64));
+            }
+            std::array<uint8_t, RecordSize> bytes = recordOf(n);
+            TRUVRecordID id;
+            ASSERT_TRUE(records.AddRecord(bytes.data(), id, -1)) << n;
+            ASSERT_EQ(TRUVTemporaryRecordManager::RecordNumber(id), n);
+            const int32_t stated = (n / Step + 1) * Step;
+            if (n % 997 == 0 || n % Step == 0 || n % Step == Step - 1) {
+                ASSERT_EQ(records.MemoryCapacity, stated) << n;
+            }
+        }
+        MemoryManager.SetMemoryLimit(limitBefore);
+        EXPECT_LE(MemoryManager.ReallocMemCalls() - reallocsBefore, run.maxReallocs);
+        EXPECT_EQ(records.MemoryCount, run.records);
+        EXPECT_EQ(statedCapacity(records), run.records);
+        EXPECT_EQ(records.OverflowFile, nullptr);
+        std::array<uint8_t, RecordSize> read{};
+        for (int32_t n = 0; n < run.records; ++n) {
+            ASSERT_TRUE(records.ReadRecordNo(read.data(), n));
+            ASSERT_EQ(read, recordOf(n)) << n;
+        }
+        // A loaded table holds exactly what it was given and grows again.
+        TRUVMemoryStream stream;
+        records.SaveToStream(stream);
+        stream.SetPosition(0);
+        TRUVTemporaryRecordManager loaded(RecordSize, Step, 10);
+        loaded.LoadFromStream(stream);
+        EXPECT_EQ(loaded.MemoryCapacity, run.records);
+        std::array<uint8_t, RecordSize> more = recordOf(run.records);
+        TRUVRecordID id;
+        ASSERT_TRUE(loaded.AddRecord(more.data(), id, -1));
+        EXPECT_EQ(loaded.MemoryCapacity, run.records + Step);
+        for (int32_t n : {0, run.records - 1, run.records}) {
+            ASSERT_TRUE(loaded.ReadRecordNo(read.data(), n));
+            EXPECT_EQ(read, recordOf(n)) << n;
+        }
+    }
 }
 
 TEST(TemporaryStreamDamage, DamagedStreamsGiveEngineErrorsOnly)

@@ -66,6 +66,34 @@ void TRUVTemporaryRecordManager::FreeMemory()
 {
     MemoryManager.FreeAndNillMem(memory_);
     MemoryCapacity = 0;
+    allocatedCount_ = 0;
+}
+
+void TRUVTemporaryRecordManager::ReserveMemory(int32_t needed)
+{
+    if (needed <= allocatedCount_)
+        return;
+    // Doubling keeps the copies of a growing block linear in the records;
+    // the stated capacity still moves by the growth step. When the larger
+    // block cannot be had (the engine's memory limit), the exact one is
+    // tried before giving up.
+    const int32_t doubled = static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(allocatedCount_), MemoryLimit));
+    int32_t count = std::max(needed, doubled);
+    for (;;) {
+        const int32_t bytes = count * RecordBufferSize;  // below INT32_MAX by the limit's cap
+        try {
+            if (memory_ == nullptr)
+                memory_ = static_cast<uint8_t*>(MemoryManager.GetMem(bytes));
+            else
+                MemoryManager.ReallocMem(memory_, bytes, false);
+            allocatedCount_ = count;
+            return;
+        } catch (...) {
+            if (count == needed)
+                throw;
+            count = needed;
+        }
+    }
 }
 
 void TRUVTemporaryRecordManager::EmptyRecords(int32_t)
@@ -107,11 +135,7 @@ bool TRUVTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& 
             const int32_t newCapacity =
                 static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(MemoryCapacity) + std::max(GrowthStep, 1),
                                                        MemoryLimit));
-            const int32_t bytes = newCapacity * RecordBufferSize;  // below INT32_MAX by the limit's cap
-            if (memory_ == nullptr)
-                memory_ = static_cast<uint8_t*>(MemoryManager.GetMem(bytes));
-            else
-                MemoryManager.ReallocMem(memory_, bytes, false);
+            ReserveMemory(newCapacity);
             MemoryCapacity = newCapacity;
             toMemory = true;
         }
@@ -300,10 +324,11 @@ void TRUVTemporaryRecordManager::LoadFromStream(TRUVStream& stream)
     MemoryLimit = memoryLimit;
     GrowthStep = growthStep;
     if (memoryCount > 0) {
-        // The block holds what the stream brings; it grows again by the
-        // growth step like any other.
+        // The block holds what the stream brings; it grows again like any
+        // other.
         memory_ = static_cast<uint8_t*>(MemoryManager.GetMem(static_cast<int32_t>(memoryBytes)));
         MemoryCapacity = memoryCount;
+        allocatedCount_ = memoryCount;
         ReadBufferFromStream(memory_, static_cast<int32_t>(memoryBytes), stream, 11225);
     }
     MemoryCount = memoryCount;

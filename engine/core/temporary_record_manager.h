@@ -1,8 +1,11 @@
 // TRUVTemporaryRecordManager: the append-only record store of a temporary
 // table. Records are numbered 0, 1, 2... in order of insertion; the first
-// MemoryLimit of them live in one memory block (grown by GrowthStep records
-// at a time), the rest in an overflow file written one record at a time
-// through a small write buffer. A record's ID holds its number as a 48-bit
+// MemoryLimit of them live in one memory block, the rest in an overflow file
+// written one record at a time through a small write buffer. The memory
+// capacity the table states (MemoryCapacity, also in its stream) grows by
+// GrowthStep records at a time; the block behind it grows by at least
+// doubling, so that filling it copies each record a bounded number of times
+// instead of once per step. A record's ID holds its number as a 48-bit
 // value (low 32 bits in PageNo, the next 16 in PageItemNo).
 //
 // The overflow file is one of the engine's private temporary files: made in
@@ -68,8 +71,11 @@ public:
 private:
     void FreeMemory();
     void CreateOverflowFile();
+    // Makes the block hold at least `needed` records (at most MemoryLimit).
+    void ReserveMemory(int32_t needed);
 
-    uint8_t* memory_ = nullptr;       // MemoryManager block, MemoryCapacity records
+    uint8_t* memory_ = nullptr;       // MemoryManager block, allocatedCount_ records
+    int32_t allocatedCount_ = 0;      // records the block holds (>= MemoryCapacity)
     uint8_t* writeBuffer_ = nullptr;  // MemoryManager block, BufferCapacity records
 };
 
