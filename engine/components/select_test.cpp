@@ -8,6 +8,7 @@
 #include "engine/components/database.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
+#include "engine/components/table.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/lexer.h"
@@ -667,6 +668,107 @@ TEST_F(SelectQuery, RowsColumnsAndErrorsOfOneTable)
         SCOPED_TRACE(row.sql);
         EXPECT_EQ(Outcome(*this, row), row.expected);
     }
+}
+
+// A copied result holds every kind of stored column as the table does (the
+// copy moves the stored bytes of a field the result stores the same way):
+// texts that fill their column, NULLs, memos; through a plain copy, a sort
+// index built after the copy, the sorted work table of TOP with ORDER BY, a
+// join with its NULL side, and next to computed columns.
+TEST_F(SelectQuery, ACopyHoldsEveryKindOfColumnAsTheTableDoes)
+{
+    Exec("CREATE TABLE kinds (id INTEGER, si SMALLINT, li LARGEINT, w WORD, fl FLOAT, cu CURRENCY, dt DATE, tm TIME,"
+         " ts TIMESTAMP, bo BOOLEAN, ch CHAR(4), vc VARCHAR(5), wv WIDEVARCHAR(5), me MEMO, au AUTOINC)");
+    {
+        TRUVTable table;
+        table.SetDatabaseName("DB");
+        table.SetTableName("kinds");
+        table.Open();
+        for (int id = 1; id <= 3; ++id) {
+            table.Append();
+            auto& f = table.Fields();
+            f[0]->SetAsInteger(id);
+            if (id == 1) {  // every value, texts filling their columns
+                f[1]->SetAsInteger(-7);
+                f[2]->SetAsLargeInt(-9000000000LL);
+                f[3]->SetAsInteger(65535);
+                f[4]->SetAsFloat(2.5);
+                f[5]->SetAsCurrency(12.34);
+                f[6]->SetAsDateTime(45000);
+                f[7]->SetAsDateTime(0.75);
+                f[8]->SetAsDateTime(45000.125);
+                f[9]->SetAsBoolean(true);
+                f[10]->SetAsString("abcd");
+                f[11]->SetAsString("abcde");
+                f[12]->SetAsWideString(u"vwxyz");
+                f[13]->SetAsString("memo text");
+            } else if (id == 3) {  // short texts after long ones
+                f[1]->SetAsInteger(5);
+                f[2]->SetAsLargeInt(1);
+                f[3]->SetAsInteger(0);
+                f[4]->SetAsFloat(-0.125);
+                f[5]->SetAsCurrency(0);
+                f[6]->SetAsDateTime(1);
+                f[7]->SetAsDateTime(0.5);
+                f[8]->SetAsDateTime(2.25);
+                f[9]->SetAsBoolean(false);
+                f[10]->SetAsString("a");
+                f[11]->SetAsString("x");
+                f[12]->SetAsWideString(u"y");
+                f[13]->SetAsString("m");
+            }  // id 2: NULL everywhere but id and au
+            table.Post();
+        }
+    }
+    // The table read directly (a live result) is the reference.
+    const std::string all = "id,si,li,w,fl,cu,dt,tm,ts,bo,ch,vc,wv,me,au";
+    std::string reference;
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL("SELECT * FROM kinds");
+        query.RequestLive = true;
+        query.Open();
+        ASSERT_TRUE(query.CanModify());
+        for (int i = 0; i < query.FieldCount(); ++i)
+            reference += (i > 0 ? "," : "") + query.Fields()[i]->FieldName();
+        for (query.First(); !query.Eof(); query.Next()) {
+            reference += "|";
+            for (int i = 0; i < query.FieldCount(); ++i) {
+                TField* field = query.Fields()[i];
+                reference += (i > 0 ? "," : "") + (field->IsNull() ? std::string("-") : field->AsString());
+            }
+        }
+    }
+    ASSERT_EQ(reference.substr(0, all.size()), all);
+    ASSERT_NE(reference.find("abcd,abcde,vwxyz,memo text,1"), std::string::npos) << reference;
+    ASSERT_NE(reference.find("|2,-,-,-,-,-,-,-,-,-,-,-,-,-,2"), std::string::npos) << reference;
+    EXPECT_EQ(Result("SELECT * FROM kinds"), reference);
+    EXPECT_EQ(Result("SELECT * FROM kinds ORDER BY id"), reference);
+    EXPECT_EQ(Result("SELECT TOP 3 * FROM kinds ORDER BY id"), reference);
+    EXPECT_EQ(Result("SELECT k.* FROM kinds k LEFT JOIN kinds j ON (k.id = j.id)"), reference);
+    // The NULL side of a LEFT join, and computed columns beside stored ones.
+    std::string joined = reference, computed = reference;
+    const std::vector<std::string> joinedEnds = {",id_1", ",7", ",-", ",-"};
+    const std::vector<std::string> computedEnds = {",x", ",2", ",3", ",4"};
+    size_t row = 0;
+    for (size_t at = 0; at <= joined.size(); ++at) {
+        if (at == joined.size() || joined[at] == '|') {
+            joined.insert(at, joinedEnds[row]);
+            at += joinedEnds[row].size();
+            ++row;
+        }
+    }
+    row = 0;
+    for (size_t at = 0; at <= computed.size(); ++at) {
+        if (at == computed.size() || computed[at] == '|') {
+            computed.insert(at, computedEnds[row]);
+            at += computedEnds[row].size();
+            ++row;
+        }
+    }
+    EXPECT_EQ(Result("SELECT k.*, f.id FROM kinds k LEFT JOIN f ON (k.id = f.k)"), joined);
+    EXPECT_EQ(Result("SELECT k.*, id + 1 AS x FROM kinds k"), computed);
 }
 
 TEST_F(SelectQuery, ALiveResultIsEditableOnlyWhenAskedFor)

@@ -909,6 +909,11 @@ void TRUVJoinRows::SetNullRow()
         table->Rows->SetNullRow();
 }
 
+const uint8_t* TRUVJoinRows::RowBuffer(int32_t table, const TRUVCursor*& cursor) const
+{
+    return tables_[static_cast<size_t>(table)]->Rows->RowBuffer(0, cursor);
+}
+
 // --- TRUVAOJoin -----------------------------------------------------------------------
 
 TRUVAOJoin::TRUVAOJoin(TRUVQuery* query) : rows_(std::make_unique<TRUVJoinRows>()) { Query = query; }

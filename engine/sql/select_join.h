@@ -104,6 +104,8 @@ public:
     void SaveRow(std::string& bytes) const override;
     void RestoreRow(const std::string& bytes) override;
     void SetNullRow() override;
+    // The row buffer of the table's own rows (what ReadField reads).
+    const uint8_t* RowBuffer(int32_t table, const TRUVCursor*& cursor) const override;
     // Removes the probe filters from the cursors.
     void ClearProbeFilters();
     // The tables' locks for the reading (TRUVAOTable::LockTables).

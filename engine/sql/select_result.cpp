@@ -84,6 +84,24 @@ public:
         return key;
     }
 
+    // Field fieldNo from the stored bytes of a source field stored the same
+    // way (same base type and size, not a BLOB): the bytes SetFieldValue
+    // writes for the value read from there, without the value in between.
+    void CopyStored(int32_t fieldNo, int32_t offset, int32_t size, int32_t terminator, const uint8_t* source,
+                    int32_t sourceFieldNo, int32_t sourceOffset)
+    {
+        if (GetBufferBit(sourceFieldNo, source)) {
+            SetBufferBit(true, fieldNo, buffer_);
+            return;
+        }
+        SetBufferBit(false, fieldNo, buffer_);
+        uint8_t* slot = buffer_ + offset;
+        std::memcpy(slot, source + sourceOffset, static_cast<size_t>(size));
+        // A text filling its slot keeps a terminator inside it.
+        if (terminator > 0)
+            std::memset(slot + std::max(size - terminator, 0), 0, static_cast<size_t>(std::min(terminator, size)));
+    }
+
     void Post()
     {
         cursor_.RecordBuffer = buffer_;
@@ -129,6 +147,102 @@ private:
     std::vector<PendingBlob> pendingBlobs_;
 };
 
+// Where a result column's value comes from: a field of a source table, or
+// an expression over the source row.
+struct ColumnSource {
+    int32_t table = 0;
+    int32_t fieldNo = -1;
+    TRUVExpression* expression = nullptr;
+};
+
+// Copies the current row of a source into the result row, column by column:
+// the stored bytes of a field as they are where the result stores it the
+// same way, else through its value.
+class ColumnCopier {
+public:
+    ColumnCopier(TRUVRowSource& source, const TRUVCursor& result, std::vector<ColumnSource> columns)
+        : source_(source), result_(result), columns_(std::move(columns))
+    {
+    }
+
+    void CopyRow(RowWriter& writer)
+    {
+        if (!planned_)
+            Plan();
+        for (size_t t = 0; t < buffers_.size(); ++t) {
+            if (tableUsed_[t]) {
+                const TRUVCursor* cursor = nullptr;
+                buffers_[t] = source_.RowBuffer(static_cast<int32_t>(t), cursor);
+            }
+        }
+        for (const Stored& stored : stored_)
+            writer.CopyStored(stored.fieldNo, stored.offset, stored.size, stored.terminator,
+                              buffers_[static_cast<size_t>(stored.table)], stored.sourceFieldNo, stored.sourceOffset);
+        for (int32_t i : byValue_) {
+            const ColumnSource& column = columns_[static_cast<size_t>(i)];
+            if (column.fieldNo >= 0) {
+                source_.ReadField(column.table, column.fieldNo, value_);
+                writer.Set(i, value_);
+            } else {
+                writer.Set(i, *column.expression->GetValue(true));
+            }
+        }
+    }
+
+private:
+    struct Stored {
+        int32_t fieldNo;
+        int32_t offset;
+        int32_t size;
+        int32_t terminator;
+        int32_t table;
+        int32_t sourceFieldNo;
+        int32_t sourceOffset;
+    };
+
+    // Which columns can move stored bytes; decided on the first row, once
+    // the source's tables are open.
+    void Plan()
+    {
+        planned_ = true;
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            const ColumnSource& column = columns_[i];
+            const auto fieldNo = static_cast<int32_t>(i);
+            const TRUVCursor* cursor = nullptr;
+            const uint8_t* buffer = column.fieldNo >= 0 ? source_.RowBuffer(column.table, cursor) : nullptr;
+            const TRUVFieldDef* from = buffer != nullptr && cursor != nullptr &&
+                                               column.fieldNo < cursor->TableFieldDefs.GetCount()
+                                           ? cursor->TableFieldDefs.GetFieldDef(column.fieldNo)
+                                           : nullptr;
+            const TRUVFieldDef* to = result_.TableFieldDefs.GetFieldDef(fieldNo);
+            if (from == nullptr || from->BaseType != to->BaseType || from->BufferDataSize != to->BufferDataSize ||
+                IsBLOBBaseType(to->BaseType)) {
+                byValue_.push_back(fieldNo);
+                continue;
+            }
+            const int32_t terminator = IsTextBaseType(to->BaseType) ? (IsWideBaseType(to->BaseType) ? 2 : 1) : 0;
+            stored_.push_back(
+                {fieldNo, to->BufferOffset, to->BufferDataSize, terminator, column.table, column.fieldNo, from->BufferOffset});
+            const auto table = static_cast<size_t>(column.table);
+            if (table >= buffers_.size()) {
+                buffers_.resize(table + 1, nullptr);
+                tableUsed_.resize(table + 1, false);
+            }
+            tableUsed_[table] = true;
+        }
+    }
+
+    TRUVRowSource& source_;
+    const TRUVCursor& result_;
+    std::vector<ColumnSource> columns_;
+    bool planned_ = false;
+    std::vector<Stored> stored_;
+    std::vector<int32_t> byValue_;
+    std::vector<const uint8_t*> buffers_;
+    std::vector<bool> tableUsed_;
+    TRUVVariant value_;
+};
+
 std::string JoinNames(const std::vector<std::string>& names)
 {
     std::string list;
@@ -172,6 +286,18 @@ void TRUVCursorRows::ReadField(int32_t, int32_t fieldNo, TRUVVariant& value)
 }
 
 void TRUVCursorRows::SetNullRow() { cursor_.InitRecord(buffer_, false); }
+
+const uint8_t* TRUVCursorRows::RowBuffer(int32_t, const TRUVCursor*& cursor) const
+{
+    cursor = &cursor_;
+    return buffer_;
+}
+
+const uint8_t* TRUVRowSource::RowBuffer(int32_t, const TRUVCursor*& cursor) const
+{
+    cursor = nullptr;
+    return nullptr;
+}
 
 void TRUVCursorRows::SaveRow(std::string& bytes) const
 {
@@ -330,19 +456,13 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
     const bool limitWhileCopying = !staged && topCount >= 0;
     {
         RowWriter writer(*work->cursor);
-        TRUVVariant value;
+        std::vector<ColumnSource> sources;
+        for (const TRUVResultColumn& column : columns)
+            sources.push_back({column.SourceTable, column.SourceFieldNo, column.Expression});
+        ColumnCopier copier(source, *work->cursor, std::move(sources));
         while (!(limitWhileCopying && taken >= topCount) && source.Next()) {
             writer.Begin();
-            for (size_t i = 0; i < columns.size(); ++i) {
-                const TRUVResultColumn& column = columns[i];
-                if (column.SourceFieldNo >= 0) {
-                    source.ReadField(column.SourceTable, column.SourceFieldNo, value);
-                    writer.Set(static_cast<int32_t>(i), value);
-                } else {
-                    TRUVVariant* result = column.Expression->GetValue(true);
-                    writer.Set(static_cast<int32_t>(i), *result);
-                }
-            }
+            copier.CopyRow(writer);
             if (distinct && !seen.insert(writer.Key(visible)).second)
                 continue;
             ++accepted;
@@ -359,17 +479,17 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
             RowWriter writer(*final->cursor);
             work->cursor->InvalidateRecordSet();
             TRUVCursorRows reader(*work->cursor);
-            TRUVVariant value;
+            std::vector<ColumnSource> sources;
+            for (size_t i = 0; i < columns.size(); ++i)
+                sources.push_back({0, static_cast<int32_t>(i), nullptr});
+            ColumnCopier copier(reader, *final->cursor, std::move(sources));
             int64_t row = 0;
             taken = 0;
             while (taken < topCount && reader.Next()) {
                 if (++row < topFirst)
                     continue;
                 writer.Begin();
-                for (size_t i = 0; i < columns.size(); ++i) {
-                    reader.ReadField(0, static_cast<int32_t>(i), value);
-                    writer.Set(static_cast<int32_t>(i), value);
-                }
+                copier.CopyRow(writer);
                 writer.Post();
                 ++taken;
             }

@@ -46,6 +46,12 @@ public:
     virtual void RestoreRow(const std::string& bytes) = 0;
     // Makes every field of the current row NULL.
     virtual void SetNullRow() = 0;
+    // The record buffer source table `table` reads its current row into,
+    // with the cursor whose table fields describe it; nullptr when the
+    // source has none (its values are then read with ReadField only). A
+    // copy moves the stored bytes of a field from there when the result
+    // stores the field the same way.
+    virtual const uint8_t* RowBuffer(int32_t table, const TRUVCursor*& cursor) const;
 };
 
 // The rows of one cursor in its order (its filters applied), read into a
@@ -63,6 +69,7 @@ public:
     void RestoreRow(const std::string& bytes) override;
     // Also the missing side of an outer join row.
     void SetNullRow() override;
+    const uint8_t* RowBuffer(int32_t table, const TRUVCursor*& cursor) const override;
     // Back to before the first row.
     void Restart();
 
