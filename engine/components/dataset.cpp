@@ -784,6 +784,8 @@ bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
         return slot[0] != 0;
     }
     const int32_t index = field->FieldNo() - 1;
+    if (buffer == nullptr)  // only whether the field holds a value
+        return handle_->GetFieldData(index, nullptr, record);
     const TRUVFieldDef& def = *handle_->FieldDefs.GetFieldDef(index);
     const TRUVAdvancedFieldType type = def.AdvancedType;
     if (IsWideAdvancedType(type) && !IsBLOBAdvancedType(type)) {
@@ -794,32 +796,40 @@ bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
             DataConvert(field, &text, buffer, false);
         return true;
     }
-    if (IsStringAdvancedType(type) && buffer != nullptr)
+    if (IsStringAdvancedType(type))
         return handle_->GetFieldData(index, buffer, record);
-    std::vector<uint8_t> stored(size_t(std::max(def.BufferDataSize, 16) + 2), 0);
-    if (!handle_->GetFieldData(index, stored.data(), record))
+    // The stored value: on the stack for the fixed-size kinds.
+    const size_t storedSize = size_t(std::max(def.BufferDataSize, 16) + 2);
+    uint8_t small[64] = {};
+    std::vector<uint8_t> large;
+    uint8_t* stored = small;
+    if (storedSize > sizeof small) {
+        large.assign(storedSize, 0);
+        stored = large.data();
+    }
+    if (!handle_->GetFieldData(index, stored, record))
         return false;
-    if (buffer == nullptr || IsStringAdvancedType(type) || IsBLOBAdvancedType(type))
+    if (IsBLOBAdvancedType(type))
         return true;
     const TRUVBaseFieldType base = def.BaseType;
     auto* out = static_cast<uint8_t*>(buffer);
     if (IsIntegerBaseType(base)) {
-        StoreClientInteger(buffer, field->DataSize(), LoadStoredInteger(stored.data(), base));
+        StoreClientInteger(buffer, field->DataSize(), LoadStoredInteger(stored, base));
     } else if (base == BaseType::Single) {
         float value;
-        std::memcpy(&value, stored.data(), 4);
+        std::memcpy(&value, stored, 4);
         const double wide = value;
         std::memcpy(buffer, &wide, 8);
     } else if (base == BaseType::Extended) {
-        const double value = ExtendedToDouble(stored.data());
+        const double value = ExtendedToDouble(stored);
         std::memcpy(buffer, &value, 8);
     } else if (base == BaseType::Boolean) {
-        StoreUInt16LE(out, LoadUInt16LE(stored.data()) != 0 ? 0xFFFF : 0);
+        StoreUInt16LE(out, LoadUInt16LE(stored) != 0 ? 0xFFFF : 0);
     } else if (field->DataType() == ftDate || field->DataType() == ftTime || field->DataType() == ftDateTime ||
                field->DataType() == ftTimeStamp) {
-        ConvertDateTimeData(field, stored.data(), buffer, false);
+        ConvertDateTimeData(field, stored, buffer, false);
     } else {
-        std::memcpy(buffer, stored.data(), size_t(std::min(field->DataSize(), def.BufferDataSize)));
+        std::memcpy(buffer, stored, size_t(std::min(field->DataSize(), def.BufferDataSize)));
     }
     return true;
 }

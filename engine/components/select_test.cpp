@@ -44,13 +44,16 @@ protected:
              "CREATE INDEX fk ON f (k); INSERT INTO f VALUES (7, 1); INSERT INTO f VALUES (8, NULL)");
     }
 public:
-    // The result as "NAME,NAME|v,v|v,v" (NULL as "-").
-    std::string Result(const std::string& text)
+    // The result as "NAME,NAME|v,v|v,v" (NULL as "-"); live: read from the
+    // live table (which the statement must allow) instead of a copy.
+    std::string Result(const std::string& text, bool live = false)
     {
         TRUVQuery query;
         query.SetDatabaseName("DB");
         query.SetSQL(text);
+        query.RequestLive = live;
         query.Open();
+        EXPECT_EQ(query.CanModify(), live) << text;
         std::string out;
         for (int i = 0; i < query.FieldCount(); ++i)
             out += (i > 0 ? "," : "") + query.Fields()[i]->FieldName();
@@ -679,6 +682,23 @@ TEST_F(SelectQuery, ACopyHoldsEveryKindOfColumnAsTheTableDoes)
 {
     Exec("CREATE TABLE kinds (id INTEGER, si SMALLINT, li LARGEINT, w WORD, fl FLOAT, cu CURRENCY, dt DATE, tm TIME,"
          " ts TIMESTAMP, bo BOOLEAN, ch CHAR(4), vc VARCHAR(5), wv WIDEVARCHAR(5), me MEMO, au AUTOINC)");
+    struct KindValues {
+        int32_t si;
+        int64_t li;
+        int32_t w;
+        double fl, cu, dt, tm, ts;
+        bool bo;
+        const char* ch;
+        const char* vc;
+        const char16_t* wv;
+        const char* me;
+    };
+    const KindValues values[] = {
+        // every value, texts filling their columns
+        {-7, -9000000000LL, 65535, 2.5, 12.34, 45000, 0.75, 45000.125, true, "abcd", "abcde", u"vwxyz", "memo text"},
+        // short texts after long ones
+        {5, 1, 0, -0.125, 0, 1, 0.5, 2.25, false, "a", "x", u"y", "m"},
+    };
     {
         TRUVTable table;
         table.SetDatabaseName("DB");
@@ -688,58 +708,28 @@ TEST_F(SelectQuery, ACopyHoldsEveryKindOfColumnAsTheTableDoes)
             table.Append();
             auto& f = table.Fields();
             f[0]->SetAsInteger(id);
-            if (id == 1) {  // every value, texts filling their columns
-                f[1]->SetAsInteger(-7);
-                f[2]->SetAsLargeInt(-9000000000LL);
-                f[3]->SetAsInteger(65535);
-                f[4]->SetAsFloat(2.5);
-                f[5]->SetAsCurrency(12.34);
-                f[6]->SetAsDateTime(45000);
-                f[7]->SetAsDateTime(0.75);
-                f[8]->SetAsDateTime(45000.125);
-                f[9]->SetAsBoolean(true);
-                f[10]->SetAsString("abcd");
-                f[11]->SetAsString("abcde");
-                f[12]->SetAsWideString(u"vwxyz");
-                f[13]->SetAsString("memo text");
-            } else if (id == 3) {  // short texts after long ones
-                f[1]->SetAsInteger(5);
-                f[2]->SetAsLargeInt(1);
-                f[3]->SetAsInteger(0);
-                f[4]->SetAsFloat(-0.125);
-                f[5]->SetAsCurrency(0);
-                f[6]->SetAsDateTime(1);
-                f[7]->SetAsDateTime(0.5);
-                f[8]->SetAsDateTime(2.25);
-                f[9]->SetAsBoolean(false);
-                f[10]->SetAsString("a");
-                f[11]->SetAsString("x");
-                f[12]->SetAsWideString(u"y");
-                f[13]->SetAsString("m");
-            }  // id 2: NULL everywhere but id and au
+            if (id != 2) {  // id 2: NULL everywhere but id and au
+                const KindValues& v = values[id == 1 ? 0 : 1];
+                f[1]->SetAsInteger(v.si);
+                f[2]->SetAsLargeInt(v.li);
+                f[3]->SetAsInteger(v.w);
+                f[4]->SetAsFloat(v.fl);
+                f[5]->SetAsCurrency(v.cu);
+                f[6]->SetAsDateTime(v.dt);
+                f[7]->SetAsDateTime(v.tm);
+                f[8]->SetAsDateTime(v.ts);
+                f[9]->SetAsBoolean(v.bo);
+                f[10]->SetAsString(v.ch);
+                f[11]->SetAsString(v.vc);
+                f[12]->SetAsWideString(v.wv);
+                f[13]->SetAsString(v.me);
+            }
             table.Post();
         }
     }
     // The table read directly (a live result) is the reference.
     const std::string all = "id,si,li,w,fl,cu,dt,tm,ts,bo,ch,vc,wv,me,au";
-    std::string reference;
-    {
-        TRUVQuery query;
-        query.SetDatabaseName("DB");
-        query.SetSQL("SELECT * FROM kinds");
-        query.RequestLive = true;
-        query.Open();
-        ASSERT_TRUE(query.CanModify());
-        for (int i = 0; i < query.FieldCount(); ++i)
-            reference += (i > 0 ? "," : "") + query.Fields()[i]->FieldName();
-        for (query.First(); !query.Eof(); query.Next()) {
-            reference += "|";
-            for (int i = 0; i < query.FieldCount(); ++i) {
-                TField* field = query.Fields()[i];
-                reference += (i > 0 ? "," : "") + (field->IsNull() ? std::string("-") : field->AsString());
-            }
-        }
-    }
+    const std::string reference = Result("SELECT * FROM kinds", true);
     ASSERT_EQ(reference.substr(0, all.size()), all);
     ASSERT_NE(reference.find("abcd,abcde,vwxyz,memo text,1"), std::string::npos) << reference;
     ASSERT_NE(reference.find("|2,-,-,-,-,-,-,-,-,-,-,-,-,-,2"), std::string::npos) << reference;
@@ -748,25 +738,21 @@ TEST_F(SelectQuery, ACopyHoldsEveryKindOfColumnAsTheTableDoes)
     EXPECT_EQ(Result("SELECT TOP 3 * FROM kinds ORDER BY id"), reference);
     EXPECT_EQ(Result("SELECT k.* FROM kinds k LEFT JOIN kinds j ON (k.id = j.id)"), reference);
     // The NULL side of a LEFT join, and computed columns beside stored ones.
-    std::string joined = reference, computed = reference;
-    const std::vector<std::string> joinedEnds = {",id_1", ",7", ",-", ",-"};
-    const std::vector<std::string> computedEnds = {",x", ",2", ",3", ",4"};
-    size_t row = 0;
-    for (size_t at = 0; at <= joined.size(); ++at) {
-        if (at == joined.size() || joined[at] == '|') {
-            joined.insert(at, joinedEnds[row]);
-            at += joinedEnds[row].size();
-            ++row;
+    // The reference with one more column: ends[0] its name, ends[n] its value in row n.
+    auto withColumn = [&](const std::vector<std::string>& ends) {
+        std::string text = reference;
+        size_t row = 0;
+        for (size_t at = 0; at <= text.size(); ++at) {
+            if (at == text.size() || text[at] == '|') {
+                text.insert(at, ends[row]);
+                at += ends[row].size();
+                ++row;
+            }
         }
-    }
-    row = 0;
-    for (size_t at = 0; at <= computed.size(); ++at) {
-        if (at == computed.size() || computed[at] == '|') {
-            computed.insert(at, computedEnds[row]);
-            at += computedEnds[row].size();
-            ++row;
-        }
-    }
+        return text;
+    };
+    const std::string joined = withColumn({",id_1", ",7", ",-", ",-"});
+    const std::string computed = withColumn({",x", ",2", ",3", ",4"});
     EXPECT_EQ(Result("SELECT k.*, f.id FROM kinds k LEFT JOIN f ON (k.id = f.k)"), joined);
     EXPECT_EQ(Result("SELECT k.*, id + 1 AS x FROM kinds k"), computed);
 }

@@ -43,6 +43,13 @@ T Load(const std::vector<uint8_t>& bytes) {
   return value;
 }
 
+template <typename T>
+T LoadValue(const uint8_t* bytes) {
+  T value{};
+  std::memcpy(&value, bytes, sizeof(T));
+  return value;
+}
+
 }  // namespace
 
 // --- TField -----------------------------------------------------------------
@@ -159,10 +166,11 @@ std::u16string TField::GetDisplayText() const { return ansiToUtf16(AsString()); 
 TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type, 20) {}
 
 std::string TStringField::AsString() const {
-  std::vector<uint8_t> bytes;
-  if (!ReadBytes(bytes)) return {};
-  const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
-  return std::string(bytes.begin(), end);
+  // Read straight into the text (one block, none for short texts).
+  std::string text(size_t(std::max(DataSize(), 0)), '\0');
+  if (!GetData(text.data())) return {};
+  text.resize(std::min(text.find('\0'), text.size()));
+  return text;
 }
 
 void TStringField::SetAsString(const std::string& value) {
@@ -257,15 +265,22 @@ int TIntegerField::DataSize() const {
   }
 }
 
-int64_t TIntegerField::AsLargeInt() const {
-  std::vector<uint8_t> bytes;
-  if (!ReadBytes(bytes)) return 0;
+bool TIntegerField::ReadValue(int64_t& value) const {
+  // DataSize is at most 8: the value is read on the stack.
+  uint8_t bytes[8] = {};
+  if (!GetData(bytes)) return false;
   switch (dataType_) {
-    case ftSmallint: return Load<int16_t>(bytes);
-    case ftWord: return Load<uint16_t>(bytes);
-    case ftLargeint: return Load<int64_t>(bytes);
-    default: return Load<int32_t>(bytes);
+    case ftSmallint: value = LoadValue<int16_t>(bytes); break;
+    case ftWord: value = LoadValue<uint16_t>(bytes); break;
+    case ftLargeint: value = LoadValue<int64_t>(bytes); break;
+    default: value = LoadValue<int32_t>(bytes); break;
   }
+  return true;
+}
+
+int64_t TIntegerField::AsLargeInt() const {
+  int64_t value = 0;
+  return ReadValue(value) ? value : 0;
 }
 
 int32_t TIntegerField::AsInteger() const {
@@ -299,7 +314,10 @@ void TIntegerField::SetAsFloat(double value) {
   SetAsLargeInt(int64_t(rounded));
 }
 
-std::string TIntegerField::AsString() const { return IsNull() ? std::string() : std::to_string(AsLargeInt()); }
+std::string TIntegerField::AsString() const {
+  int64_t value = 0;
+  return ReadValue(value) ? std::to_string(value) : std::string();
+}
 
 void TIntegerField::SetAsString(const std::string& value) {
   const std::string text = Trim(value);

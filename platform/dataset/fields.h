@@ -232,6 +232,10 @@ class TIntegerField : public TField {
 
  protected:
   std::u16string GetDisplayText() const override;
+
+ private:
+  // The value in one read; false when null.
+  bool ReadValue(int64_t& value) const;
 };
 
 class TSmallintField : public TIntegerField {
