@@ -30,6 +30,10 @@ void CheckFieldNumber(int32_t fieldNo, int32_t count, int32_t code)
 // Bytes of a text before its terminator inside a slot of slotSize bytes.
 int32_t TextLengthInSlot(const uint8_t* text, int32_t slotSize, bool wide)
 {
+    if (!wide) {  // the first zero byte, found by the library's search
+        const void* zero = slotSize > 0 ? std::memchr(text, 0, size_t(slotSize)) : nullptr;
+        return zero != nullptr ? int32_t(static_cast<const uint8_t*>(zero) - text) : std::max(slotSize, 0);
+    }
     const int32_t unit = wide ? 2 : 1;
     int32_t length = 0;
     while (length + unit <= slotSize && !(text[length] == 0 && (!wide || text[length + 1] == 0)))

@@ -138,6 +138,19 @@ TEST(CursorBase, FieldDataThroughTheBuffer)
     char text[16] = {};
     EXPECT_TRUE(cursor.GetFieldData(1, text, buffer));
     EXPECT_STREQ(text, "abcdefghij");
+    // The text ends at the slot's first zero byte; a slot without one (a
+    // damaged record) gives its first 10 bytes.
+    uint8_t* slot = buffer + cursor.TableFieldDefs.GetFieldDef(1)->BufferOffset;
+    std::memset(slot, 'z', 11);
+    std::memset(text, 0x55, sizeof text);
+    EXPECT_TRUE(cursor.GetFieldData(1, text, buffer));
+    EXPECT_EQ(std::string(text), std::string(10, 'z'));
+    slot[3] = 0;
+    EXPECT_TRUE(cursor.GetFieldData(1, text, buffer));
+    EXPECT_STREQ(text, "zzz");
+    slot[0] = 0;
+    EXPECT_TRUE(cursor.GetFieldData(1, text, buffer));
+    EXPECT_STREQ(text, "");
     cursor.SetFieldData(1, "", buffer);
     EXPECT_FALSE(cursor.GetFieldData(1, text, buffer)) << "an empty text is stored as null";
 
