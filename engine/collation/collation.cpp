@@ -1,29 +1,23 @@
-// ICU behind the engine's text order. Two master collators are opened once
-// (root locale; tertiary and secondary strength, punctuation not ignorable);
-// each thread clones them on first use because an ICU collator must not be
-// used by two threads at once. ANSI text is widened character by character
-// through the program's one Windows-1252 converter.
+// ICU behind the engine's text order. Plain texts are compared first by the
+// quick rank comparison (quick_order.h), which gives ICU's answer without
+// asking it; whatever that cannot decide goes to ICU. Two master collators
+// are opened once (root locale; tertiary and secondary strength, punctuation
+// not ignorable); each thread clones them on first use because an ICU
+// collator must not be used by two threads at once. ANSI text is widened
+// character by character through the program's one Windows-1252 converter.
 #include "engine/collation/collation.h"
 
+#include "engine/collation/quick_order.h"
+#include "engine/collation/root_collator.h"
 #include "foundation/codepage/codepage.h"
 
-#include <unicode/ucol.h>
-
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace ruv {
-
-namespace {
-
-struct CollatorCloser {
-    void operator()(UCollator* collator) const { ucol_close(collator); }
-};
-using CollatorPtr = std::unique_ptr<UCollator, CollatorCloser>;
 
 CollatorPtr OpenRootCollator(UColAttributeValue strength)
 {
@@ -37,6 +31,8 @@ CollatorPtr OpenRootCollator(UColAttributeValue strength)
         throw std::runtime_error(std::string("Cannot set up the text collation: ") + u_errorName(status));
     return collator;
 }
+
+namespace {
 
 struct MasterCollators {
     CollatorPtr caseSensitive = OpenRootCollator(UCOL_TERTIARY);
@@ -95,16 +91,29 @@ const char16_t* WidenAnsi(const char* text, int32_t length, char16_t* small, siz
     return target;
 }
 
-}  // namespace
-
-int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
-                     bool caseInsensitive)
+int32_t CompareWithIcu(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
+                       bool caseInsensitive)
 {
     static_assert(sizeof(UChar) == sizeof(char16_t));
     const UCollationResult result =
         ucol_strcoll(ThreadCollator(caseInsensitive), reinterpret_cast<const UChar*>(left), leftLength,
                      reinterpret_cast<const UChar*>(right), rightLength);
     return ToSign(result);
+}
+
+}  // namespace
+
+int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
+                     bool caseInsensitive)
+{
+    if (leftLength < 0)
+        leftLength = static_cast<int32_t>(std::char_traits<char16_t>::length(left));
+    if (rightLength < 0)
+        rightLength = static_cast<int32_t>(std::char_traits<char16_t>::length(right));
+    const int32_t quick = QuickCompareW(left, leftLength, right, rightLength, caseInsensitive);
+    if (quick != kQuickOrderUndecided)
+        return quick;
+    return CompareWithIcu(left, leftLength, right, rightLength, caseInsensitive);
 }
 
 int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, int32_t rightLength,
@@ -114,6 +123,9 @@ int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, in
         leftLength = static_cast<int32_t>(std::strlen(left));
     if (rightLength < 0)
         rightLength = static_cast<int32_t>(std::strlen(right));
+    const int32_t quick = QuickCompareA(left, leftLength, right, rightLength, caseInsensitive);
+    if (quick != kQuickOrderUndecided)
+        return quick;
     constexpr size_t kSmall = 256;
     char16_t leftSmall[kSmall];
     char16_t rightSmall[kSmall];
@@ -121,7 +133,7 @@ int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, in
     std::vector<char16_t> rightLarge;
     const char16_t* wideLeft = WidenAnsi(left, leftLength, leftSmall, kSmall, leftLarge);
     const char16_t* wideRight = WidenAnsi(right, rightLength, rightSmall, kSmall, rightLarge);
-    return CompareTextW(wideLeft, leftLength, wideRight, rightLength, caseInsensitive);
+    return CompareWithIcu(wideLeft, leftLength, wideRight, rightLength, caseInsensitive);
 }
 
 }  // namespace ruv
