@@ -20,9 +20,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -773,6 +776,69 @@ TEST_F(SelectQuery, ALiveResultIsEditableOnlyWhenAskedFor)
     query.Post();
     query.Close();
     EXPECT_EQ(Result("SELECT c FROM t WHERE a = 1"), "c|changed");
+}
+
+// A sorted copy of a few thousand rows with wide keys: the result table's
+// sort index is several levels deep. Read forward and backward it gives the
+// keys' order; with equal keys (g) the rows still come in key order.
+TEST_F(SelectQuery, ASortedCopyOfManyRowsKeepsTheKeysOrder)
+{
+    Exec("CREATE TABLE big (n INTEGER, s VARCHAR(200), g INTEGER)");
+    constexpr int count = 3000;
+    std::string inserts = "START TRANSACTION;";
+    std::vector<std::pair<int, int>> byKey;  // (the number in s, n)
+    for (int n = 0; n < count; ++n) {
+        const int value = (n * 7919) % 3001;  // 3001 is prime: all distinct
+        char text[16];
+        std::snprintf(text, sizeof text, "k%05d", value);
+        inserts += "INSERT INTO big VALUES (" + std::to_string(n) + ", '" + text + "', " + std::to_string(n % 7) + ");";
+        byKey.emplace_back(value, n);
+    }
+    Exec(inserts + "COMMIT");
+    std::sort(byKey.begin(), byKey.end());
+    auto read = [](const std::string& sql, bool backward) {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(sql);
+        query.Open();
+        std::vector<int> values;
+        if (backward) {
+            for (query.Last(); !query.Bof(); query.Prior())
+                values.push_back(query.Fields()[0]->AsInteger());
+            std::reverse(values.begin(), values.end());
+        } else {
+            for (query.First(); !query.Eof(); query.Next())
+                values.push_back(query.Fields()[0]->AsInteger());
+        }
+        return values;
+    };
+    std::vector<int> ascending, above;
+    for (const auto& [value, n] : byKey) {
+        ascending.push_back(n);
+        if (value > 1500)
+            above.push_back(n);
+    }
+    const std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    for (const bool backward : {false, true}) {
+        SCOPED_TRACE(backward ? "backward" : "forward");
+        EXPECT_EQ(read("SELECT n FROM big ORDER BY s", backward), ascending);
+        EXPECT_EQ(read("SELECT n, s FROM big ORDER BY s DESC", backward), descending);
+        EXPECT_EQ(read("SELECT n FROM big WHERE s > 'k01500' ORDER BY s NOCASE", backward), above);
+        EXPECT_EQ(read("SELECT n FROM big ORDER BY g, s", backward).size(), size_t(count));
+        // Equal keys: the groups in order.
+        const std::vector<int> grouped = read("SELECT g FROM big ORDER BY g DESC", backward);
+        ASSERT_EQ(grouped.size(), size_t(count));
+        EXPECT_TRUE(std::is_sorted(grouped.rbegin(), grouped.rend()));
+    }
+    // One pair of equal keys among thousands of distinct ones.
+    Exec("INSERT INTO big VALUES (9999, 'k01000', 0)");
+    const std::vector<int> withTwin = read("SELECT n FROM big ORDER BY s", false);
+    ASSERT_EQ(withTwin.size(), size_t(count) + 1);
+    std::vector<int> withoutTwin;
+    for (int n : withTwin)
+        if (n != 9999)
+            withoutTwin.push_back(n);
+    EXPECT_EQ(withoutTwin, ascending);
 }
 
 TEST_F(SelectQuery, OnlyAPlainReadOfOneTableStaysLive)

@@ -12,6 +12,7 @@
 #include "engine/core/record_bitmap.h"
 #include "engine/core/record_manager.h"
 #include "engine/core/table_data.h"
+#include "engine/core/temporary_database.h"
 #include "engine/storage/pages.h"
 
 #include <algorithm>
@@ -312,14 +313,135 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     reader.RecordBuffer = buffer.bytes;
     reader.Bof = true;
     reader.Eof = false;
-    while (reader.GetRecord(grmNext) == nrRecordRead) {
-        const KeyBytes key = [&] {
-            KeyBytes k(size_t(keyRef_.KeySize));
-            keyRef_.FillKey(reader.RecordBuffer, k.data());
-            return k;
-        }();
-        InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
+    if (dynamic_cast<TRUVTemporaryTableData*>(table) == nullptr) {
+        while (reader.GetRecord(grmNext) == nrRecordRead) {
+            const KeyBytes key = [&] {
+                KeyBytes k(size_t(keyRef_.KeySize));
+                keyRef_.FillKey(reader.RecordBuffer, k.data());
+                return k;
+            }();
+            InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
+        }
+        return;
     }
+
+    // A temporary table (a sorted query result, mostly) gets its index in
+    // one pass: the keys are sorted in memory and the tree is filled from
+    // the bottom up. Where two keys are equal the entries are inserted one
+    // by one in reading order instead, so that equal keys keep the order
+    // the row-by-row build gives them.
+    const auto keySize = size_t(keyRef_.KeySize);
+    KeyBytes keys;
+    std::vector<TRUVRecordID> recordIDs;
+    while (reader.GetRecord(grmNext) == nrRecordRead) {
+        keys.resize(keys.size() + keySize);
+        keyRef_.FillKey(reader.RecordBuffer, keys.data() + keys.size() - keySize);
+        recordIDs.push_back(reader.CurrentRecordID);
+    }
+    std::vector<const uint8_t*> sorted(recordIDs.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = keys.data() + i * keySize;
+    // A sort meets every pair of equal keys that end up side by side (it
+    // could not order them otherwise), so it stops at the first equality.
+    struct EqualKeys {};
+    bool equalKeys = false;
+    try {
+        std::stable_sort(sorted.begin(), sorted.end(), [this](const uint8_t* a, const uint8_t* b) {
+            const int32_t c = keyRef_.CompareKeys(a, b);
+            if (c == 0)
+                throw EqualKeys{};
+            return c < 0;
+        });
+    } catch (const EqualKeys&) {
+        equalKeys = true;
+    }
+    if (equalKeys) {
+        for (size_t i = 0; i < recordIDs.size(); ++i)
+            InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
+        return;
+    }
+    std::vector<TRUVRecordID> sortedIDs(sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        sortedIDs[i] = recordIDs[size_t(sorted[i] - keys.data()) / keySize];
+    BuildSortedTree(sessionID, sorted, sortedIDs);
+}
+
+void TRUVBTreeIndex::BuildSortedTree(int32_t sessionID, const std::vector<const uint8_t*>& keys,
+                                     const std::vector<TRUVRecordID>& recordIDs)
+{
+    struct Releaser {
+        TRUVBTreeIndex* index;
+        void operator()(TRUVBTreePage* page) const { index->ReleasePage(page); }
+    };
+    using PagePtr = std::unique_ptr<TRUVBTreePage, Releaser>;
+    PagePtr root(FetchRoot(sessionID), Releaser{this});
+    const int32_t usable = root->GetPageSize() - root->GetItemsOffset();
+    const int32_t leafCapacity = usable / (keyRef_.KeySize + keyRef_.RefSize);
+    const int32_t innerCapacity = usable / (keyRef_.KeySize + BTreeChildRefSize);
+    const auto count = static_cast<int64_t>(keys.size());
+    uint8_t ref[BTreeChildRefSize > TRUVRecordIDSize ? BTreeChildRefSize : TRUVRecordIDSize];
+    if (count <= leafCapacity) {
+        for (int64_t i = 0; i < count; ++i) {
+            StoreRecordID(ref, recordIDs[size_t(i)]);
+            root->InsertItemAt(keys[size_t(i)], ref, static_cast<int32_t>(i));
+        }
+        root->SetDirty(true);
+        return;
+    }
+
+    // One level of nodes over n entries; the first key and page of each.
+    struct Node {
+        const uint8_t* firstKey;
+        int32_t pageNo;
+    };
+    auto buildLevel = [&](int64_t n, int32_t capacity, bool leaf, const std::vector<Node>& below) {
+        const int64_t pages = (n + capacity - 1) / capacity;
+        std::vector<Node> made;
+        made.reserve(size_t(pages));
+        PagePtr prior(nullptr, Releaser{this});
+        int64_t entry = 0;
+        for (int64_t p = 0; p < pages; ++p) {
+            const int64_t items = n / pages + (p < n % pages ? 1 : 0);
+            PagePtr page(NewPage(sessionID), Releaser{this});
+            // The header as the root's (key size, marks), not the root.
+            page->CopyItemsFrom(*root, 0, 0);
+            page->SetIsRoot(false);
+            page->SetIsLeaf(leaf);
+            page->SetPriorPageNo(-1);
+            page->SetNextPageNo(-1);
+            made.push_back({leaf ? keys[size_t(entry)] : below[size_t(entry)].firstKey, page->GetPageNo()});
+            for (int32_t i = 0; i < items; ++i, ++entry) {
+                const uint8_t* key = nullptr;
+                if (leaf) {
+                    key = keys[size_t(entry)];
+                    StoreRecordID(ref, recordIDs[size_t(entry)]);
+                } else {
+                    // The first item of a level carries no key, as the
+                    // root's first item after a split.
+                    key = entry == 0 ? nullptr : below[size_t(entry)].firstKey;
+                    StoreInt32LE(ref, below[size_t(entry)].pageNo);
+                }
+                page->InsertItemAt(key, ref, i);
+            }
+            if (prior != nullptr) {
+                prior->SetNextPageNo(page->GetPageNo());
+                page->SetPriorPageNo(prior->GetPageNo());
+                prior->SetDirty(true);
+            }
+            page->SetDirty(true);
+            prior = std::move(page);
+        }
+        return made;
+    };
+    std::vector<Node> level = buildLevel(count, leafCapacity, true, {});
+    while (static_cast<int64_t>(level.size()) > innerCapacity)
+        level = buildLevel(static_cast<int64_t>(level.size()), innerCapacity, false, level);
+    root->SetIsLeaf(false);
+    for (size_t i = 0; i < level.size(); ++i) {
+        StoreInt32LE(ref, level[i].pageNo);
+        root->InsertItemAt(i == 0 ? nullptr : level[i].firstKey, ref, static_cast<int32_t>(i));
+    }
+    root->SetDirty(true);
 }
 
 void TRUVBTreeIndex::EmptyIndex(int32_t sessionID)

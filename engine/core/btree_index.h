@@ -17,6 +17,7 @@
 #include "engine/storage/index_keys.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ruv {
 
@@ -102,6 +103,12 @@ private:
     void SetScanEndBound(int32_t sessionID, ScanState& state, const TRUVScanSearchCondition* start,
                          const TRUVScanSearchCondition* end, bool forward);
     void InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
+    // Fills the new, empty tree bottom-up from entries in strictly ascending
+    // key order: leaves filled in turn (the entries shared evenly, so every
+    // node but a lone root is at least half full), then each level of inner
+    // nodes over the one below, the root keeping its page over the top level.
+    void BuildSortedTree(int32_t sessionID, const std::vector<const uint8_t*>& keys,
+                         const std::vector<TRUVRecordID>& recordIDs);
     bool DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
 
     TRUVBTreeKeyRef keyRef_;
