@@ -2,6 +2,7 @@
 #include "foundation/launch/desktop_shortcut.h"
 
 #include "foundation/controls/program_resources.h"
+#include "foundation/filesaving/file_saving.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/desktop/desktop_open.h"
 #include "platform/desktop/mail_client.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -29,20 +29,13 @@ QString entryValue(const QString& text)
     return QString(text).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-// Writes bytes to path through a temporary file. Unbuffered, so that a write
-// cut short (a full disk, a size limit) shows in write()'s count; then the
-// old file stays, no temporary file is left and error says why.
+// Writes bytes to path atomically; on failure the old file stays and error says why.
 bool saveWhole(const QString& path, const QByteArray& bytes, QString& error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    error = QStringLiteral("Cannot write %1: %2")
-                .arg(path, file.error() == QFileDevice::NoError || file.errorString().isEmpty()
-                               ? QStringLiteral("the file was not written completely")
-                               : file.errorString());
-    file.cancelWriting();
-    return false;
+    const FileSaveResult saved = writeFileAtomically(path, bytes);
+    if (!saved.saved())
+        error = QStringLiteral("Cannot write %1: %2").arg(path, saved.reason);
+    return saved.saved();
 }
 
 // The icon's picture in the data folder, written from the resources on first use.
