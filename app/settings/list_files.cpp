@@ -2,9 +2,9 @@
 #include "app/settings/list_files.h"
 
 #include "foundation/codepage/codepage.h"
+#include "foundation/filesaving/file_saving.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -66,16 +66,8 @@ bool WriteListFile(const QString& path, const QStringList& list, QString& error)
     QByteArray bytes;
     for (const QString& line : list)
         bytes += line.toUtf8() + '\n';
-    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-    // in write()'s count instead of failing unnoticed in the final flush.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = QStringLiteral("Cannot write %1: %2")
-                    .arg(path, file.error() == QFileDevice::NoError || file.errorString().isEmpty()
-                                   ? QStringLiteral("the file was not written completely")
-                                   : file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const FileSaveResult saved = writeFileAtomically(path, bytes);
+    if (!saved.saved())
+        error = QStringLiteral("Cannot write %1: %2").arg(path, saved.reason);
+    return saved.saved();
 }
