@@ -2,11 +2,11 @@
 #include "foundation/minibardef/minibar_definition.h"
 
 #include "foundation/codepage/codepage.h"
+#include "foundation/filesaving/file_saving.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/ini_values.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <array>
 
@@ -252,16 +252,11 @@ QByteArray WriteMiniBarDefinition(const TMiniBarDefinition& definition) {
 
 void SaveMiniBarDefinition(const QString& fileName, const TMiniBarDefinition& definition) {
   const QByteArray bytes = WriteMiniBarDefinition(definition);
-  // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-  // in write()'s count instead of failing unnoticed in the final flush.
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
-      !file.commit()) {
-    const std::string reason = file.error() == QFileDevice::NoError || file.errorString().isEmpty()
-                                   ? std::string("The file was not written completely.")
-                                   : file.errorString().toStdString();
-    file.cancelWriting();
-    throw EFileStreamError("Cannot write file \"" + fileName.toStdString() + "\". " + reason);
+  const FileSaveResult saved = writeFileAtomically(fileName, bytes);
+  if (!saved.saved()) {
+    // The reason as a sentence of its own, as the stream errors give it.
+    const QString reason = saved.cutShort ? saved.reason.left(1).toUpper() + saved.reason.mid(1) + u'.' : saved.reason;
+    throw EFileStreamError("Cannot write file \"" + fileName.toStdString() + "\". " + reason.toStdString());
   }
 }
 
