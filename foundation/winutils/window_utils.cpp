@@ -2,6 +2,7 @@
 #include "foundation/winutils/window_utils.h"
 
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/filesaving/file_saving.h"
 #include "platform/folders/folders.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QWidget>
 
 bool ForceForegroundWindow(QWidget* Window)
@@ -65,19 +65,12 @@ bool CaptureWindowToFile(QWidget* Window)
         DynaMessOK(mkError, QStringLiteral("Writing %1 failed: %2").arg(fileName, writer.errorString()));
         return false;
     }
-    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-    // in write()'s count and the last capture stays.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        DynaMessOK(mkError, QStringLiteral("Creating %1 failed: %2").arg(fileName, file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.error() == QFileDevice::NoError || file.errorString().isEmpty()
-            ? QStringLiteral("the file was not written completely")
-            : file.errorString();
-        file.cancelWriting();
-        DynaMessOK(mkError, QStringLiteral("Writing %1 failed: %2").arg(fileName, reason));
+    // On failure the last capture stays.
+    const FileSaveResult saved = writeFileAtomically(fileName, bytes);
+    if (!saved.saved()) {
+        const QString message = saved.step == FileSaveResult::Opening ? QStringLiteral("Creating %1 failed: %2")
+                                                                      : QStringLiteral("Writing %1 failed: %2");
+        DynaMessOK(mkError, message.arg(fileName, saved.reason));
         return false;
     }
     return true;
