@@ -1,9 +1,10 @@
 // Books appended to program files; see appended_book.h.
 #include "foundation/ebook/appended_book.h"
 
+#include "foundation/filesaving/file_saving.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace zt::ebook {
 
@@ -65,22 +66,11 @@ void SaveProgramWithBook(const QString& programFile, const QByteArray& bookBytes
   if (program.error() != QFileDevice::NoError) fail(target, program.errorString());
   if (programBytes.size() > INT32_MAX) fail(target, QStringLiteral("the program file is larger than 2 GB"));
 
-  // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-  // in write()'s count and the old file stays.
-  QSaveFile out(target);
-  out.setDirectWriteFallback(false);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(target, out.errorString());
-  for (const QByteArray& part : {programBytes, bookBytes, uint32Bytes(static_cast<uint32_t>(programBytes.size())),
-                                 uint32Bytes(kAppendedBookMarker)}) {
-    if (out.write(part) != part.size()) {
-      const QString reason = out.error() == QFileDevice::NoError || out.errorString().isEmpty()
-                                 ? QStringLiteral("the file was not written completely")
-                                 : out.errorString();
-      out.cancelWriting();
-      fail(target, reason);
-    }
-  }
-  if (!out.commit()) fail(target, out.errorString());
+  // On failure the old file stays.
+  const QByteArray programSize = uint32Bytes(static_cast<uint32_t>(programBytes.size()));
+  const QByteArray marker = uint32Bytes(kAppendedBookMarker);
+  const FileSaveResult saved = writeFileAtomically(target, {programBytes, bookBytes, programSize, marker});
+  if (!saved.saved()) fail(target, saved.reason);
   // The new file runs as the program does.
   if (!QFile::setPermissions(target, QFileInfo(programFile).permissions())) {
     fail(target, QStringLiteral("cannot set its permissions"));
