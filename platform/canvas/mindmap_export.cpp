@@ -1,6 +1,7 @@
 // The picture and web page export of a mind map.
 #include "mindmap_export.h"
 
+#include "foundation/filesaving/file_saving.h"
 #include "foundation/utils/web_texts.h"
 #include "platform/canvas/bitmap_file.h"
 #include "platform/canvas/mindmap_painting.h"
@@ -10,7 +11,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <array>
 
@@ -37,16 +37,9 @@ private:
 
 void WriteAtomically(const QString& path, const QByteArray& bytes)
 {
-    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-    // in write()'s count instead of failing unnoticed in the final flush.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.error() == QFileDevice::NoError || file.errorString().isEmpty()
-            ? QStringLiteral("the file was not written completely")
-            : file.errorString();
-        file.cancelWriting();
-        throw EMindmapExportError(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason).toStdString());
-    }
+    QString error;
+    if (!saveFileAtomically(path, bytes, &error))
+        throw EMindmapExportError(error.toStdString());
 }
 
 // Quality is the codec's own setting; for PNG quality 0 is zlib level 9.
