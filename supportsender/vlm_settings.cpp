@@ -3,13 +3,13 @@
 
 #include "crypto/engine/secure_buffer.h"
 #include "foundation/codepage/codepage.h"
+#include "foundation/filesaving/file_saving.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "platform/secrets/keyring.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -109,26 +109,13 @@ QString TVlmSettings::keptRegNum()
 bool TVlmSettings::Save(const TVlmState& State, QString& Error)
 {
     Error.clear();
-    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-    // in write()'s count and the old text stays.
-    QSaveFile message(messageFile_);
-    if (message.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        QString text = State.MessageText;
-        if (!text.isEmpty())
-            text += QLatin1Char('\n');
-        const QByteArray bytes = text.toUtf8();
-        if (message.write(bytes) != bytes.size()) {
-            Error = QStringLiteral("\"%1\" could not be written: %2")
-                        .arg(messageFile_, message.error() == QFileDevice::NoError || message.errorString().isEmpty()
-                                               ? QStringLiteral("the file was not written completely")
-                                               : message.errorString());
-            message.cancelWriting();
-        } else if (!message.commit()) {
-            Error = QStringLiteral("\"%1\" could not be written: %2").arg(messageFile_, message.errorString());
-        }
-    } else {
-        Error = QStringLiteral("\"%1\" could not be written: %2").arg(messageFile_, message.errorString());
-    }
+    // On failure the old text stays.
+    QString text = State.MessageText;
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    const FileSaveResult saved = writeFileAtomically(messageFile_, text.toUtf8());
+    if (!saved.saved())
+        Error = QStringLiteral("\"%1\" could not be written: %2").arg(messageFile_, saved.reason);
 
     bool kept = true;
     bool storeTookIt = false;
