@@ -1,11 +1,11 @@
 #include "platform/spelling/spell_checker.h"
 
+#include "foundation/filesaving/file_saving.h"
 #include "platform/folders/folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
@@ -52,16 +52,8 @@ bool writeLines(const QString& path, const QStringList& lines)
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + '\n';
-    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-    // in write()'s count and the old list stays.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // On failure the old list stays.
+    return writeFileAtomically(path, bytes).saved();
 }
 
 // A word of a list file: no line breaks, no tabs, no surrounding blanks.

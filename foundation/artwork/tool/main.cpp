@@ -9,13 +9,13 @@
 //            --source FILE --function NAME
 #include "foundation/artwork/artwork_drawing.h"
 #include "foundation/artwork/artwork_table.h"
+#include "foundation/filesaving/file_saving.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <string>
@@ -29,16 +29,8 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes)
         return true;
     existing.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    // Unbuffered, so that a write cut short (a full disk, a size limit) shows
-    // in write()'s count and the old file stays.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // On failure the old file stays.
+    return writeFileAtomically(path, bytes).saved();
 }
 
 // A string literal of raw bytes in three-digit octal escapes (never ambiguous
