@@ -8,6 +8,7 @@
 #include "platform/canvas/mindscape_model.h"
 
 #include <QBuffer>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
