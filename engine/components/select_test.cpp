@@ -517,9 +517,25 @@ const ResultCase JoinResults[] = {
     // a group with LEFT joins holds after their NULL rows.
     {"SELECT t.a, d.s, f.id FROM t LEFT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "a,s,id|3,-,-|1,a,7|1,a,7|1,A,7|-,-,-|2,-,-"},
     {"SELECT t.a, d.s, f.id FROM t JOIN (d LEFT JOIN f ON d.k = f.k) ON (t.a = d.k AND f.id IS NULL)", "a,s,id|2,b,-|3,-,-|3,-,-"},
-    {"SELECT t.a FROM t RIGHT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "!30420"},
-    {"SELECT t.a FROM t LEFT JOIN (d LEFT JOIN f ON d.k = f.k) ON t.a = d.k", "!30420"},
-    {"SELECT t.a FROM t JOIN (d LEFT JOIN f ON d.k = f.k) ON t.a = d.k RIGHT JOIN e ON e.k = t.a", "!30420"},
+    // Other groups are an input of their own: RIGHT and FULL joined groups,
+    // LEFT joins inside a LEFT joined group (its MEMO read through the
+    // kept row), USING and NATURAL inside and around a group, groups
+    // within groups.
+    {"SELECT t.a, d.s, f.id FROM t RIGHT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "a,s,id|1,a,7|1,a,7|1,A,7"},
+    {"SELECT t.a, d.s, f.id FROM t FULL JOIN (d JOIN f ON d.k = f.k) ON (t.a = d.k AND d.s = 'A')",
+     "a,s,id|3,-,-|1,A,7|-,-,-|2,-,-|-,a,7|-,a,7"},
+    {"SELECT t.a, d.s, d.m, f.id FROM t LEFT JOIN (d LEFT JOIN f ON d.k = f.k) ON t.a = d.k",
+     "a,s,m,id|3,-,-,-|3,-,-,-|1,a,memo one,7|1,a,memo one,7|1,A,memo two,7|-,-,-,-|2,b,-,-"},
+    {"SELECT t.a, d.s, f.id, x.id FROM t JOIN (d LEFT JOIN f ON d.k = f.k) ON t.a = d.k RIGHT JOIN f x ON x.k = t.a",
+     "a,s,id,id_1|1,a,7,7|1,a,7,7|1,A,7,7|-,-,-,8"},
+    {"SELECT t.a, d.s, f.id FROM t LEFT JOIN (d JOIN f USING (k)) ON t.a = d.k",
+     "a,s,id|3,-,-|1,a,7|1,a,7|1,A,7|-,-,-|2,-,-"},
+    {"SELECT t.a, f.id, d.s FROM t JOIN (f NATURAL JOIN d) ON t.a = f.k", "a,id,s|1,7,a|1,7,a|1,7,A"},
+    {"SELECT d.s, f.id, t.c FROM f JOIN (d JOIN t ON d.k = t.a) USING (k)", "s,id,c|a,7,two|a,7,two|A,7,two"},
+    {"SELECT t.a, d.s, f.id, x.c FROM t LEFT JOIN (d JOIN (f JOIN t x ON f.k = x.a) ON d.k = f.k) ON t.a = d.k",
+     "a,s,id,c|3,-,-,-|1,a,7,two|1,a,7,two|1,A,7,two|-,-,-,-|2,-,-,-"},
+    {"SELECT t.a FROM t JOIN (d JOIN f ON d.k = f.k) USING (zz)", "!10331"},
+    {"SELECT t.a FROM t JOIN (d JOIN f ON d.k = f.k) USING (c)", "!10332"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30144"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k AND zz = 1", "!30115"},
 };

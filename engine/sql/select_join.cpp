@@ -46,6 +46,8 @@ std::vector<TRUVExprNode*> TakeConjuncts(TRUVExpression& expression)
 struct TRUVJoinRows::Table {
     std::string Name;
     std::string Alias;
+    std::string DatabaseName;
+    bool InMemory = false;
     uint8_t JoinType = JoinKind::Inner;  // how it joins the tables before it
     bool CommaJoined = false;
     bool NullSide = false;  // an outer join can deliver its rows as NULL
@@ -99,6 +101,18 @@ struct TRUVJoinRows::Table {
     int32_t GroupHead = -1;
     int32_t GroupLast = -1;
     bool GroupNull = false;
+    // A nested group read by join rows of its own (on its first table, the
+    // head): its tables are the head and the ones up to NestedEnd, each
+    // knowing the head (NestedIn). Its rows are read once and kept (every
+    // table's row buffer and record ID); NestedAt is the next kept row.
+    std::unique_ptr<TRUVJoinRows> Nested;
+    int32_t NestedIn = -1;
+    int32_t NestedEnd = -1;
+    std::unique_ptr<TRUVExpression> NestedTest;  // USING / NATURAL equalities
+    bool NestedRead = false;
+    std::vector<std::string> NestedRows;
+    std::vector<TRUVRecordID> NestedIDs;  // per row, one per table
+    size_t NestedAt = 0;
 
     ~Table()
     {
@@ -106,6 +120,7 @@ struct TRUVJoinRows::Table {
             delete node;
     }
     TRUVCursor& Cursor() const { return *Operator->Cursor(); }
+    bool NestedMember() const { return NestedIn >= 0 && Nested == nullptr; }
 };
 
 TRUVJoinRows::TRUVJoinRows() = default;
@@ -122,6 +137,8 @@ TRUVJoinRows::~TRUVJoinRows()
 void TRUVJoinRows::ClearProbeFilters()
 {
     for (const auto& table : tables_) {
+        if (table->Nested != nullptr)
+            table->Nested->ClearProbeFilters();
         if (!table->FilterInstalled || table->Operator == nullptr || table->Operator->Cursor() == nullptr)
             continue;
         table->Cursor().SetExpressionFilter(nullptr);
@@ -132,14 +149,20 @@ void TRUVJoinRows::ClearProbeFilters()
 
 void TRUVJoinRows::LockTables()
 {
-    for (const auto& table : tables_)
+    for (const auto& table : tables_) {
         table->Operator->LockTables();
+        if (table->Nested != nullptr)
+            table->Nested->LockTables();
+    }
 }
 
 void TRUVJoinRows::UnlockTables()
 {
-    for (const auto& table : tables_)
+    for (const auto& table : tables_) {
+        if (table->Nested != nullptr)
+            table->Nested->UnlockTables();
         table->Operator->UnlockTables();
+    }
 }
 
 TRUVCursor& TRUVJoinRows::TableCursor(int32_t table) const { return tables_[static_cast<size_t>(table)]->Cursor(); }
@@ -153,6 +176,8 @@ void TRUVJoinRows::AddTable(TRUVQuery* query, const TRUVTableReference& referenc
     auto table = std::make_unique<Table>();
     table->Name = reference.TableName;
     table->Alias = reference.Alias;
+    table->DatabaseName = reference.DatabaseName;
+    table->InMemory = reference.InMemory;
     table->JoinType = joinType;
     table->Operator = std::make_unique<TRUVAOTable>(query, reference, false);
     table->Operator->Open();
@@ -336,6 +361,202 @@ void TRUVJoinRows::ChooseSeekIndex(int32_t tableNo)
 void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from,
                         TRUVExpression* where)
 {
+    std::vector<const TRUVTableReference*> references;
+    for (const auto& reference : from)
+        references.push_back(reference.get());
+    Open(query, references, where);
+}
+
+void TRUVJoinRows::AddNestedGroup(TRUVQuery* query, const TRUVTableReference& join)
+{
+    auto nested = std::make_unique<TRUVJoinRows>();
+    nested->Open(query, std::vector<const TRUVTableReference*>{&join}, nullptr);
+    // The group's tables again, for the names, the row buffers and the
+    // conditions of the outer joins.
+    const int32_t head = TableCount();
+    for (int32_t t = 0; t < nested->TableCount(); ++t) {
+        const Table& source = *nested->tables_[static_cast<size_t>(t)];
+        TRUVTableReference plain;
+        plain.DatabaseName = source.DatabaseName;
+        plain.TableName = source.Name;
+        plain.Alias = source.Alias;
+        plain.InMemory = source.InMemory;
+        AddTable(query, plain, t == 0 ? join.JoinType : JoinKind::Inner);
+        tables_.back()->NestedIn = head;
+    }
+    Table& first = *tables_[static_cast<size_t>(head)];
+    first.Nested = std::move(nested);
+    first.NestedEnd = TableCount();
+}
+
+void TRUVJoinRows::PlaceNestedCondition(int32_t head, const TRUVTableReference& join)
+{
+    Table& table = *tables_[static_cast<size_t>(head)];
+    auto test = std::make_unique<TRUVExpression>();
+    // The first table in [from, to) with the field.
+    const auto findIn = [&](const std::string& name, int32_t from, int32_t to, int32_t& tableNo, int32_t& field) {
+        for (tableNo = from; tableNo < to; ++tableNo) {
+            field = TableCursor(tableNo).TableFieldDefs.IndexOfName(name);
+            if (field >= 0)
+                return true;
+        }
+        return false;
+    };
+    const auto fieldNode = [&](int32_t tableNo, int32_t field) {
+        const Table& source = *tables_[static_cast<size_t>(tableNo)];
+        auto* node = new TRUVExprNodeField(nullptr, source.Alias.empty() ? source.Name : source.Alias,
+                                           source.Cursor().TableFieldDefs.GetFieldDef(field)->Name);
+        node->BindToCursor(&source.Cursor());
+        node->BindToRecordBuffer(source.Rows->Buffer());
+        return node;
+    };
+    // SQL null semantics: a NULL never equals anything.
+    const auto addEquality = [&](int32_t leftTable, int32_t leftField, int32_t rightTable, int32_t rightField) {
+        test->AddCondition(new TRUVExprNodeComparison(ExprOp::Equal, fieldNode(leftTable, leftField),
+                                                      fieldNode(rightTable, rightField), true, false, false));
+    };
+    for (const std::string& name : join.UsingNames) {
+        int32_t leftTable = -1, leftField = -1, rightTable = -1, rightField = -1;
+        if (!findIn(name, 0, head, leftTable, leftField))
+            throw ERUVException::Fmt(10331,
+                                     "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = "
+                                     "%d, FieldExists = %d",
+                                     tables_.front()->Name.c_str(), name.c_str(), head, 0);
+        if (!findIn(name, head, table.NestedEnd, rightTable, rightField))
+            throw ERUVException::Fmt(10332,
+                                     "Invalid field for join operation. Table name = '%s', FieldName = '%s', i = "
+                                     "%d, FieldExists = %d",
+                                     table.Name.c_str(), name.c_str(), head, 0);
+        addEquality(leftTable, leftField, rightTable, rightField);
+    }
+    if (join.Natural) {
+        std::vector<std::string> names;
+        for (int32_t member = head; member < table.NestedEnd; ++member) {
+            const TRUVFieldDefs& fields = TableCursor(member).TableFieldDefs;
+            for (int32_t field = 0; field < fields.GetCount(); ++field) {
+                const std::string& name = fields.GetFieldDef(field)->Name;
+                bool seen = false;
+                for (const std::string& other : names)
+                    seen = seen || SameNameAscii(other, name);
+                int32_t leftTable = -1, leftField = -1;
+                if (seen || !findIn(name, 0, head, leftTable, leftField))
+                    continue;
+                names.push_back(name);
+                addEquality(leftTable, leftField, member, field);
+            }
+        }
+    }
+    if (!test->IsEmpty()) {
+        test->Root->PrepareConstantTypes();
+        table.NestedTest = std::move(test);
+    }
+    if (join.OnCondition != nullptr) {
+        TRUVExpression& on = *join.OnCondition;
+        table.OnExpression = &on;
+        if (!on.IsEmpty()) {
+            Bind(on);
+            table.On = &on;
+        }
+    }
+}
+
+void TRUVJoinRows::ReadNestedRows(int32_t head)
+{
+    Table& table = *tables_[static_cast<size_t>(head)];
+    if (table.NestedRead)
+        return;
+    TRUVJoinRows& rows = *table.Nested;
+    std::string bytes;
+    while (rows.Next()) {
+        rows.SaveRow(bytes);
+        table.NestedRows.push_back(bytes);
+        for (int32_t t = 0; t < rows.TableCount(); ++t)
+            table.NestedIDs.push_back(rows.TableCursor(t).CurrentRecordID);
+    }
+    rows.ClearProbeFilters();
+    table.NestedRead = true;
+}
+
+void TRUVJoinRows::RestoreNestedRow(int32_t head, size_t row)
+{
+    Table& table = *tables_[static_cast<size_t>(head)];
+    const std::string& bytes = table.NestedRows[row];
+    const auto count = static_cast<size_t>(table.NestedEnd - head);
+    size_t offset = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Table& member = *tables_[static_cast<size_t>(head) + i];
+        TRUVCursor& cursor = member.Cursor();
+        const auto size = static_cast<size_t>(cursor.RecordBufferSize);
+        std::memcpy(member.Rows->Buffer(), bytes.data() + offset, size);
+        offset += size;
+        // The record as a read leaves it (BLOBs are read by its record ID).
+        cursor.RecordBuffer = member.Rows->Buffer();
+        cursor.CurrentRecordID = table.NestedIDs[row * count + i];
+        cursor.Bof = cursor.Eof = false;
+    }
+}
+
+void TRUVJoinRows::SetNestedNull(int32_t head)
+{
+    for (int32_t t = head; t < tables_[static_cast<size_t>(head)]->NestedEnd; ++t)
+        tables_[static_cast<size_t>(t)]->Rows->SetNullRow();
+}
+
+void TRUVJoinRows::SetStepNull(int32_t tableNo)
+{
+    if (tables_[static_cast<size_t>(tableNo)]->Nested != nullptr)
+        SetNestedNull(tableNo);
+    else
+        tables_[static_cast<size_t>(tableNo)]->Rows->SetNullRow();
+}
+
+bool TRUVJoinRows::NextNestedStep(int32_t head, int32_t level)
+{
+    Table& table = *tables_[static_cast<size_t>(head)];
+    ReadNestedRows(head);
+    const size_t rowCount = table.NestedRows.size();
+    if (level == base_) {
+        // Its rows that matched none, or all of them when it drives.
+        while (table.NestedAt < rowCount) {
+            const size_t row = table.NestedAt++;
+            if (phase_ >= 0 && table.MatchedIDs.count(row) != 0)
+                continue;
+            RestoreNestedRow(head, row);
+            return true;
+        }
+        return false;
+    }
+    if (!table.Started) {
+        table.Started = true;
+        table.Matched = false;
+        table.NullDone = false;
+        table.Probing = true;
+        table.NestedAt = 0;
+    }
+    if (table.Probing) {
+        while (table.NestedAt < rowCount) {
+            const size_t row = table.NestedAt++;
+            RestoreNestedRow(head, row);
+            if ((table.NestedTest != nullptr && !table.NestedTest->IsTrue()) ||
+                (table.On != nullptr && !table.On->IsTrue()))
+                continue;
+            table.Matched = true;
+            if (table.Unmatched)
+                table.MatchedIDs.insert(row);
+            return true;
+        }
+        table.Probing = false;
+    }
+    if (table.JoinType == JoinKind::Left && !table.Matched && !table.NullDone) {
+        table.NullDone = true;
+        SetNestedNull(head);
+        return true;
+    }
+    return false;
+}
+
+void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableReference*>& from, TRUVExpression* where)
+{
     where_ = where;
     // The chain: each reference of the comma list, with its joins.
     std::vector<const TRUVTableReference*> joined;
@@ -347,6 +568,13 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         bool OuterLeft, InnerLeft;
     };
     std::vector<NestedGroup> nestedGroups;
+    // (A group with LEFT joins read as part of the chain tests the outer ON
+    // on whole rows, which the unmatched rows of a RIGHT or FULL join are
+    // not.)
+    bool rightOrFull = false;
+    for (const TRUVTableReference* reference : from)
+        for (const auto& join : reference->Joins)
+            rightOrFull = rightOrFull || join->JoinType == JoinKind::Right || join->JoinType == JoinKind::Full;
     auto addPlain = [&](const TRUVTableReference& join) {
         TRUVTableReference plain;
         plain.DatabaseName = join.DatabaseName;
@@ -383,9 +611,14 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                 nestable = nestable && withOn(*nested) && nested->Joins.empty() &&
                            (nested->JoinType == JoinKind::Inner || (nested->JoinType == JoinKind::Left && !outerLeft));
             }
-            if (!nestable)
-                throw ERUVException(30420, "Error - the SELECT with a nested join other than inner or LEFT joins "
-                                           "with ON conditions statement is not available yet");
+            if (!nestable || (innerLeft && rightOrFull)) {
+                // Any other group is read by join rows of its own.
+                AddNestedGroup(query, *join);
+                joined.push_back(join.get());
+                while (joined.size() < tables_.size())
+                    joined.push_back(nullptr);
+                continue;
+            }
             const auto head = static_cast<int32_t>(tables_.size());
             addPlain(*join);
             for (const auto& nested : join->Joins)
@@ -427,15 +660,23 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
     // The reading order: the tables in FROM order, except that a RIGHT join
     // of the first two tables reads its right table first (a LEFT join the
     // other way round). Outer joins mark the sides they can deliver as NULL.
+    // A nested group read by its own join rows is one step.
     for (int32_t t = 0; t < TableCount(); ++t) {
+        const Table& table = *tables_[static_cast<size_t>(t)];
+        if (table.NestedMember()) {
+            position_.push_back(position_[static_cast<size_t>(table.NestedIn)]);
+            continue;
+        }
+        position_.push_back(StepCount());
         order_.push_back(t);
-        position_.push_back(t);
     }
     for (int32_t j = 1; j < TableCount(); ++j) {
         Table& table = *tables_[static_cast<size_t>(j)];
+        if (table.NestedMember())
+            continue;
         if (table.JoinType == JoinKind::Left) {
             table.NullSide = true;
-        } else if (table.JoinType == JoinKind::Right && j == 1) {
+        } else if (table.JoinType == JoinKind::Right && j == 1 && table.Nested == nullptr) {
             std::swap(order_[0], order_[1]);
             std::swap(position_[0], position_[1]);
             tables_[0]->JoinType = JoinKind::Left;
@@ -464,6 +705,10 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
         const TRUVTableReference* join = joined[static_cast<size_t>(j)];
         if (join == nullptr || join->JoinType == JoinKind::Cross)
             continue;
+        if (tables_[static_cast<size_t>(j)]->Nested != nullptr) {
+            PlaceNestedCondition(j, *join);
+            continue;
+        }
         const bool right = join->JoinType == JoinKind::Right && j == 1;
         const int32_t probed = right ? 0 : j;
         Table& table = *tables_[static_cast<size_t>(probed)];
@@ -555,7 +800,9 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUV
                 Table* table = highest >= 0 ? tables_[static_cast<size_t>(highest)].get() : nullptr;
                 // (The unmatched rows of a RIGHT join's table must meet its
                 // WHERE conjuncts after they are read.)
-                const bool innerSide = table != nullptr && !table->NullSide && !table->Unmatched &&
+                // (A nested group's rows are tested whole.)
+                const bool innerSide = table != nullptr && table->NestedIn < 0 && !table->NullSide &&
+                                       !table->Unmatched &&
                                        (position_[static_cast<size_t>(highest)] == 0 ||
                                         table->JoinType == JoinKind::Inner || table->JoinType == JoinKind::Cross);
                 if (!single && innerSide && TakeKey(node, highest, TableCount(), false)) {
@@ -625,6 +872,8 @@ void TRUVJoinRows::ChooseDrivingSide()
         return;
     Table& first = *tables_[0];
     Table& second = *tables_[1];
+    if (second.Nested != nullptr)
+        return;
     const bool full = second.Unmatched && second.JoinType == JoinKind::Left && second.GroupLast < 0;
     if (!full && (second.JoinType != JoinKind::Inner || first.NullSide || second.NullSide))
         return;
@@ -781,6 +1030,8 @@ bool TRUVJoinRows::NextAt(int32_t level)
 {
     const int32_t tableNo = order_[static_cast<size_t>(level)];
     Table& table = *tables_[static_cast<size_t>(tableNo)];
+    if (table.Nested != nullptr)
+        return NextNestedStep(tableNo, level);
     if (level == base_)
         return phase_ < 0 ? table.Rows->Next() : NextUnmatched(tableNo);
     Table* head = table.GroupHead >= 0 ? tables_[static_cast<size_t>(table.GroupHead)].get() : nullptr;
@@ -834,7 +1085,7 @@ bool TRUVJoinRows::NextUnmatched(int32_t tableNo)
 
 bool TRUVJoinRows::Next()
 {
-    const int32_t last = TableCount() - 1;
+    const int32_t last = StepCount() - 1;
     int32_t j = last;
     if (!started_) {
         started_ = true;
@@ -867,13 +1118,14 @@ bool TRUVJoinRows::Next()
         Table& table = *tables_[static_cast<size_t>(tableNo)];
         base_ = position_[static_cast<size_t>(tableNo)];
         for (int32_t level = 0; level < base_; ++level)
-            tables_[static_cast<size_t>(order_[static_cast<size_t>(level)])]->Rows->SetNullRow();
+            SetStepNull(order_[static_cast<size_t>(level)]);
         if (table.FilterInstalled) {
             table.Cursor().SetExpressionFilter(nullptr);
             table.Cursor().InvalidateRecordSet();
             table.FilterInstalled = false;
         }
         table.Rows->Restart();
+        table.NestedAt = 0;
         j = base_;
     }
 }

@@ -33,8 +33,14 @@
 // group's first one are tested with the group's last table, and a LEFT
 // joined group delivers all its tables NULL when no whole row of it
 // matches; or an inner join of a group with LEFT joins, whose outer ON
-// conjuncts beyond its first table are tested on whole rows (no RIGHT or
-// FULL join may follow then). Other nested joins raise 30420.
+// conjuncts beyond its first table are tested on whole rows (when the FROM
+// clause has no RIGHT or FULL join). Every other nested group (RIGHT or
+// FULL joined, LEFT joins inside a LEFT joined group, USING or NATURAL,
+// groups within groups) is a two-input join: the group's own join rows are
+// read once, when first needed, and kept; the group is then one step of
+// the chain whose rows are those kept rows, each tested against the outer
+// join's ON, USING or NATURAL condition (a RIGHT or FULL joined group's
+// rows that matched none follow as a table's do).
 //
 // Join keys compare with SQL null semantics: a NULL key matches nothing (a
 // LEFT join then delivers the row with the other side NULL), so rows never
@@ -84,6 +90,7 @@ public:
     // an ON equality between two columns of one table, 30115 for an unknown
     // column or table, 30420 for the nested joins not built.
     void Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
+    void Open(TRUVQuery* query, const std::vector<const TRUVTableReference*>& from, TRUVExpression* where);
 
     int32_t TableCount() const { return static_cast<int32_t>(tables_.size()); }
     TRUVCursor& TableCursor(int32_t table) const;
@@ -116,6 +123,23 @@ private:
     struct Table;
 
     void AddTable(TRUVQuery* query, const TRUVTableReference& reference, uint8_t joinType);
+    // Adds a nested group read by join rows of its own: its tables follow
+    // as one step of the chain.
+    void AddNestedGroup(TRUVQuery* query, const TRUVTableReference& join);
+    // The condition a nested group's rows meet: the outer join's USING or
+    // NATURAL equalities and its ON condition.
+    void PlaceNestedCondition(int32_t head, const TRUVTableReference& join);
+    // Reads the nested group's rows once and keeps them.
+    void ReadNestedRows(int32_t head);
+    // Puts kept row `row` of the nested group into its tables' row buffers.
+    void RestoreNestedRow(int32_t head, size_t row);
+    void SetNestedNull(int32_t head);
+    // Makes the table's step NULL (a nested group's every table).
+    void SetStepNull(int32_t tableNo);
+    // The next row of a nested group's step at level.
+    bool NextNestedStep(int32_t head, int32_t level);
+    // The number of steps of the chain (a nested group is one step).
+    int32_t StepCount() const { return static_cast<int32_t>(order_.size()); }
     // The tables the field references under node name (a set of table
     // numbers as bits, first 64 tables).
     uint64_t TablesOf(TRUVExprNode* node) const;

@@ -225,6 +225,25 @@ JOINS = [
      "(t.n = la.id AND (lc.label IS NULL OR t.id > 150))", 0),
     ("SELECT la.id, lb.name, ld.tag FROM la JOIN (lb LEFT JOIN ld ON lb.k = ld.id) ON la.id = lb.k "
      "WHERE ld.tag IS NULL OR la.id < 5", 0),
+    # Nested groups read as an input of their own: RIGHT and FULL joined groups, LEFT joins inside a LEFT joined
+    # group, USING and NATURAL inside and around a group, groups within groups.
+    ("SELECT t.id, la.name, lc.label FROM t RIGHT JOIN (la JOIN lc ON la.id = lc.id) ON t.n = la.id", 0),
+    ("SELECT t.id, lb.name, ld.tag FROM t FULL JOIN (lb JOIN ld ON lb.k = ld.id) ON (t.n = lb.id AND t.id < 100)",
+     0),
+    ("SELECT t.id, la.name, lc.label, ld.tag FROM t FULL JOIN (la JOIN lc ON la.id = lc.id) ON t.n = la.id "
+     "LEFT JOIN ld ON la.id = ld.id", 0),
+    ("SELECT t.id, la.name, lc.label FROM t LEFT JOIN (la LEFT JOIN lc ON la.id = lc.id / 2) ON t.n = la.id", 0),
+    ("SELECT t.id, la.name, lb.name FROM t LEFT JOIN (la RIGHT JOIN lb ON la.id = lb.k) ON t.n = lb.id "
+     "WHERE t.id < 80", 0),
+    ("SELECT t.id, la.name, lc.label, ld.tag FROM t JOIN (la LEFT JOIN lc ON la.id = lc.id / 2) ON t.n = la.id "
+     "RIGHT JOIN ld ON la.id = ld.id", 0),
+    ("SELECT t.id, la.name, lc.label FROM t JOIN (la JOIN lc USING (id)) ON t.n = la.id", 0),
+    ("SELECT t.id, la.name, lc.label FROM t LEFT JOIN (la NATURAL JOIN lc) ON t.n = la.id", 0),
+    ("SELECT t.n, lc.label, ld.tag FROM t JOIN (lc LEFT JOIN ld ON lc.id = ld.id * 3 + 1) USING (id)", 0),
+    ("SELECT t.id, la.name, lb.name, ld.tag FROM t LEFT JOIN (la JOIN (lb JOIN ld ON lb.k = ld.id) ON "
+     "la.id = lb.k) ON t.n = la.id", 0),
+    ("SELECT t.id, la.name, lb.name, ld.tag FROM t RIGHT JOIN (la LEFT JOIN (lb FULL JOIN ld ON lb.k = ld.id) ON "
+     "la.id = lb.k) ON t.n = la.id WHERE ld.tag IS NULL OR t.id IS NULL OR t.id > 100", 0),
 ]
 
 # Grouping and aggregates: (SQL, ordered keys as in QUERIES). Aggregates
