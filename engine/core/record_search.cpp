@@ -695,10 +695,19 @@ void TRUVTableData::CollectInKeyOrder(SearchRun& run, TRUVIndex& cursorIndex, co
 {
     TRUVBTreeKeyRef keys = keyRef;  // every column, as the entries are ordered
     keys.CompareCount = static_cast<int32_t>(keys.Columns.size());
-    const size_t keySize = size_t(keys.KeySize);
+    // Keys lie an even number of bytes apart, shifted so that the first
+    // wide-text column (after its null byte) starts at an even address and
+    // its comparisons need not copy it out.
+    const size_t keySize = size_t(keys.KeySize + (keys.KeySize & 1));
+    size_t shift = 0;
+    for (const TRUVBTreeKeyColumn& column : keys.Columns)
+        if (IsWideBaseType(column.DataType)) {
+            shift = size_t(column.KeyOffset + 1) & 1;
+            break;
+        }
     TRUVRecordIDArray& records = run.RecordSet->Records;
     const int32_t start = records.Count;
-    std::vector<uint8_t> keyBytes;
+    std::vector<uint8_t> keyBytes(shift);
     ForEachIndexMatch(run, true, [&](const TRUVRecordID& recordID) {
         run.RecordSet->AddRecordID(recordID);
         const size_t at = keyBytes.size();
@@ -707,7 +716,7 @@ void TRUVTableData::CollectInKeyOrder(SearchRun& run, TRUVIndex& cursorIndex, co
         return true;
     });
     const int32_t count = records.Count - start;
-    const auto keyOf = [&](int32_t match) { return keyBytes.data() + size_t(match) * keySize; };
+    const auto keyOf = [&](int32_t match) { return keyBytes.data() + shift + size_t(match) * keySize; };
     std::vector<int32_t> order(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         order[size_t(i)] = i;
