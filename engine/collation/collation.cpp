@@ -11,6 +11,7 @@
 #include "engine/collation/root_collator.h"
 #include "foundation/codepage/codepage.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -91,6 +92,23 @@ const char16_t* WidenAnsi(const char* text, int32_t length, char16_t* small, siz
     return target;
 }
 
+// Building the quick comparison's tables costs about what some ten
+// thousand ICU comparisons do (mostly ICU listing its contractions), so a
+// process starts using it only once it has compared that many texts; one that
+// compares a few never pays for it.
+bool QuickOrderInUse()
+{
+    constexpr int32_t kComparisonsFirst = 10000;
+    static std::atomic<bool> inUse{false};
+    static std::atomic<int32_t> comparisons{0};
+    if (inUse.load(std::memory_order_relaxed))
+        return true;
+    if (comparisons.fetch_add(1, std::memory_order_relaxed) < kComparisonsFirst)
+        return false;
+    inUse.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 int32_t CompareWithIcu(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
                        bool caseInsensitive)
 {
@@ -110,9 +128,11 @@ int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* r
         leftLength = static_cast<int32_t>(std::char_traits<char16_t>::length(left));
     if (rightLength < 0)
         rightLength = static_cast<int32_t>(std::char_traits<char16_t>::length(right));
-    const int32_t quick = QuickCompareW(left, leftLength, right, rightLength, caseInsensitive);
-    if (quick != kQuickOrderUndecided)
-        return quick;
+    if (QuickOrderInUse()) {
+        const int32_t quick = QuickCompareW(left, leftLength, right, rightLength, caseInsensitive);
+        if (quick != kQuickOrderUndecided)
+            return quick;
+    }
     return CompareWithIcu(left, leftLength, right, rightLength, caseInsensitive);
 }
 
@@ -123,9 +143,11 @@ int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, in
         leftLength = static_cast<int32_t>(std::strlen(left));
     if (rightLength < 0)
         rightLength = static_cast<int32_t>(std::strlen(right));
-    const int32_t quick = QuickCompareA(left, leftLength, right, rightLength, caseInsensitive);
-    if (quick != kQuickOrderUndecided)
-        return quick;
+    if (QuickOrderInUse()) {
+        const int32_t quick = QuickCompareA(left, leftLength, right, rightLength, caseInsensitive);
+        if (quick != kQuickOrderUndecided)
+            return quick;
+    }
     constexpr size_t kSmall = 256;
     char16_t leftSmall[kSmall];
     char16_t rightSmall[kSmall];
