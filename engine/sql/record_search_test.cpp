@@ -554,10 +554,10 @@ protected:
             Row row{};
             c.GetFieldData(0, &row.id, c.RecordBuffer);
             c.GetFieldData(1, &row.folder, c.RecordBuffer);
-            const char16_t* text = nullptr;
+            const uint8_t* text = nullptr;  // UTF-16, not always on an even address
             if (c.GetFieldData(2, &text, c.RecordBuffer) && text != nullptr)
-                for (; *text != 0; ++text)
-                    row.title.push_back(char(*text));
+                for (; LoadUInt16LE(text) != 0; text += 2)
+                    row.title.push_back(char(LoadUInt16LE(text)));
             rows.push_back(row);
         }
         return rows;
