@@ -9,6 +9,7 @@
 #include "engine/components/query.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
+#include "engine/core/btree_index.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/lexer.h"
@@ -845,6 +846,14 @@ TEST_F(SelectQuery, ASortedCopyOfManyRowsKeepsTheKeysOrder)
         const std::vector<int> grouped = read("SELECT g FROM big ORDER BY g DESC", backward);
         ASSERT_EQ(grouped.size(), size_t(count));
         EXPECT_TRUE(std::is_sorted(grouped.rbegin(), grouped.rend()));
+    }
+    // Keys beyond the memory the sorted build may take go in one by one.
+    {
+        const size_t saved = TRUVBTreeIndex::SortedBuildLimit;
+        TRUVBTreeIndex::SortedBuildLimit = 5000;
+        const std::vector<int> stepwise = read("SELECT n FROM big ORDER BY s", false);
+        TRUVBTreeIndex::SortedBuildLimit = saved;
+        EXPECT_EQ(stepwise, ascending);
     }
     // One pair of equal keys among thousands of distinct ones.
     Exec("INSERT INTO big VALUES (9999, 'k01000', 0)");

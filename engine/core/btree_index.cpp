@@ -90,6 +90,8 @@ private:
     int32_t saved_;
 };
 
+size_t TRUVBTreeIndex::SortedBuildLimit = size_t(64) << 20;
+
 TRUVBTreeIndex::TRUVBTreeIndex(TRUVBaseIndexManager* indexManager) : TRUVIndex(indexManager) {}
 
 TRUVBTreeIndex::~TRUVBTreeIndex() = default;
@@ -330,10 +332,23 @@ void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDe
     // the bottom up. Where two keys are equal the entries are inserted one
     // by one in reading order instead, so that equal keys keep the order
     // the row-by-row build gives them.
+    // Keys of more than SortedBuildLimit bytes in all are not held in
+    // memory: those read so far go in, and the rest one by one.
     const auto keySize = size_t(keyRef_.KeySize);
     KeyBytes keys;
     std::vector<TRUVRecordID> recordIDs;
     while (reader.GetRecord(grmNext) == nrRecordRead) {
+        if (keys.size() + keySize > SortedBuildLimit) {
+            for (size_t i = 0; i < recordIDs.size(); ++i)
+                InsertEntry(sessionID, keys.data() + i * keySize, recordIDs[i]);
+            KeyBytes key(keySize);
+            do {
+                std::fill(key.begin(), key.end(), uint8_t(0));
+                keyRef_.FillKey(reader.RecordBuffer, key.data());
+                InsertEntry(sessionID, key.data(), reader.CurrentRecordID);
+            } while (reader.GetRecord(grmNext) == nrRecordRead);
+            return;
+        }
         keys.resize(keys.size() + keySize);
         keyRef_.FillKey(reader.RecordBuffer, keys.data() + keys.size() - keySize);
         recordIDs.push_back(reader.CurrentRecordID);

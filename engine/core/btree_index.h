@@ -16,6 +16,7 @@
 #include "engine/storage/btree_node.h"
 #include "engine/storage/index_keys.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,9 @@ public:
 
     // Makes B-tree indexes the ones every index manager creates.
     static void Register();
+    // A temporary table's new index is built from its keys sorted in memory
+    // while they take at most this many bytes (tests lower it).
+    static size_t SortedBuildLimit;
 
     void CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef) override;
     void EmptyIndex(int32_t sessionID) override;
