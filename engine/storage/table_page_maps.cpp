@@ -8,6 +8,7 @@
 #include "engine/storage/held_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -158,6 +159,70 @@ TRUVPage* TRUVTablePageMapsManager::AddPage(int32_t sessionID, uint8_t kind)
     return page.Detach();
 }
 
+namespace {
+
+// Eight map values side by side (vector types of the compiler: one compare
+// for all eight).
+typedef uint16_t MapValues8 __attribute__((vector_size(16)));
+
+// Four 16-bit lanes of all ones or all zeros to four bits.
+uint32_t LaneBits4(uint64_t lanes)
+{
+    return uint32_t(((lanes & 0x0001000100010001ull) * 0x0001000200040008ull) >> 48) & 0xF;
+}
+
+// Bit j set for each of the eight entries from first on whose value passes:
+// below limit (record pages) or at or above it (data pages), never 0xFFFF.
+uint32_t PassingValues8(const uint8_t* data, int32_t first, bool below, uint16_t limit)
+{
+    MapValues8 values;
+    std::memcpy(&values, data + 2 * first, sizeof values);  // stored little-endian, as this host
+    const MapValues8 bound = {limit, limit, limit, limit, limit, limit, limit, limit};
+    const MapValues8 unused = {PageEntryUnused, PageEntryUnused, PageEntryUnused, PageEntryUnused,
+                               PageEntryUnused, PageEntryUnused, PageEntryUnused, PageEntryUnused};
+    const auto passing = (below ? values < bound : values >= bound) & (values != unused);
+    uint64_t halves[2];
+    std::memcpy(halves, &passing, sizeof halves);
+    return LaneBits4(halves[0]) | (LaneBits4(halves[1]) << 4);
+}
+
+}  // namespace
+
+int32_t TRUVTablePageMapsManager::FirstEntryWithSpace(const uint8_t* data, int32_t last, uint8_t kind,
+                                                      int32_t threshold) const
+{
+    // A record page passes below the threshold, a data page at or above it;
+    // a page that is not the table's (0xFFFF) never. Eight entries at a
+    // time: their values in one compare, their kinds (two bytes) in one test.
+    const bool below = kind == PageKindRecords;
+    if (below ? threshold <= 0 : threshold >= PageEntryUnused)
+        return -1;
+    const uint16_t limit = uint16_t(std::clamp<int32_t>(threshold, 0, PageEntryUnused));
+    int32_t entry = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        const uint32_t kinds8 = uint32_t(kind) * 0x5555u;
+        for (; entry + 8 <= last + 1; entry += 8) {
+            uint32_t mask = PassingValues8(data, entry, below, limit);
+            if (mask == 0)
+                continue;
+            // Bit 2j: entry j's two kind bits equal kind.
+            const uint32_t same = ~(uint32_t(LoadUInt16LE(data + kindsOffset_ + entry / 4)) ^ kinds8);
+            const uint32_t ofKind = same & (same >> 1) & 0x5555u;
+            for (; mask != 0; mask &= mask - 1) {
+                const int32_t j = std::countr_zero(mask);
+                if ((ofKind >> (2 * j)) & 1)
+                    return entry + j;
+            }
+        }
+    }
+    for (; entry <= last; ++entry) {
+        const uint16_t value = EntryValue(data, entry);
+        if (value != PageEntryUnused && (value < limit) == below && EntryKind(data, entry) == kind)
+            return entry;
+    }
+    return -1;
+}
+
 TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t kind, uint16_t& value,
                                                       int32_t threshold)
 {
@@ -172,19 +237,9 @@ TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t
         {
             HeldPage mapPage(pageManager_, GetMapPage(sessionID, row));
             const uint8_t* data = mapPage->GetData();
-            const int32_t last = LastCoveredEntry(row);
-            // The value test first: most entries of a filled table fail it,
-            // and only the ones that pass need their kind looked up.
-            const bool below = kind == PageKindRecords;
-            for (int32_t entry = 0; entry <= last; ++entry) {
-                const uint16_t entryValue = EntryValue(data, entry);
-                if ((entryValue < threshold) != below || entryValue == PageEntryUnused ||
-                    EntryKind(data, entry) != kind)
-                    continue;
-                found = entry;
-                value = entryValue;
-                break;
-            }
+            found = FirstEntryWithSpace(data, LastCoveredEntry(row), kind, threshold);
+            if (found >= 0)
+                value = EntryValue(data, found);
         }
         if (found >= 0)
             return pageManager_->GetPage(sessionID, row * entriesPerMapPage_ + found, staleTest_);

@@ -134,6 +134,9 @@ private:
     {
         return (data[kindsOffset_ + entry / 4] >> (2 * (entry % 4))) & 3;
     }
+    // The first entry of a map page's entries 0..last of the kind whose
+    // value passes FindPageWithSpace's test; -1 when none.
+    int32_t FirstEntryWithSpace(const uint8_t* data, int32_t last, uint8_t kind, int32_t threshold) const;
     void AddMapPage(int32_t sessionID);
     // The first kind-0 entry of the row in [from, to] (forward) or [to,
     // from] (backward); -1 when none.

@@ -190,6 +190,51 @@ TEST_F(TablePageMapsTest, GeometryAndTotalsFollowTheMapLayout)
     }
 }
 
+// The search for a page with room finds the first page of its row, in page
+// order, of the kind whose value passes (record pages below the threshold,
+// data pages at or above it, pages not the table's never), wherever it sits
+// among the entries: checked against a plain walk over the pages added.
+TEST_F(TablePageMapsTest, ThePageWithRoomIsTheFirstOfItsKindThatPasses)
+{
+    std::map<int32_t, std::pair<uint8_t, uint16_t>> added;
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (int32_t page = 40; page < 1790; page += 2) {
+        if (next() % 3 == 0)
+            continue;
+        const uint8_t kind = uint8_t(next() % 4);
+        const uint16_t value = kind == PageKindRecords ? uint16_t(next() % 50) : uint16_t(next() % 4000);
+        AddPageAt(page, kind, value, true);
+        added[page] = {kind, value};
+    }
+    maps_->RandomNumber = [] { return 0u; };
+    pages_.NextPageNo = 1791;  // where pages added for searches that find none go
+    for (const uint8_t kind : {PageKindRecords, PageKindRecordContinuation, PageKindTextItems, PageKindBlobItems}) {
+        for (const int32_t threshold : {0, 1, 3, 20, 49, 50, 1000, 3990, 4000, 65535}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + " threshold " + std::to_string(threshold));
+            int32_t expected = -1;
+            for (const auto& [page, entry] : added) {
+                const bool passes = kind == PageKindRecords ? entry.second < threshold : entry.second >= threshold;
+                if (entry.first == kind && passes) {
+                    expected = page;
+                    break;
+                }
+            }
+            uint16_t value = 0;
+            TRUVPage* found = maps_->FindPageWithSpace(Session, kind, value, threshold);
+            const int32_t foundPage = found->PageNo;
+            pages_.ReleasePage(found);
+            if (expected < 0) {
+                EXPECT_EQ(value, PageEntryUnused);  // a page added, with no value yet
+                EXPECT_GE(foundPage, 1791);
+                continue;
+            }
+            EXPECT_EQ(foundPage, expected);
+            EXPECT_EQ(value, added[expected].second);
+        }
+    }
+}
+
 TEST_F(TablePageMapsTest, NewMapPagesAreOwnedTypedAndEmpty)
 {
     AddPageAt(100, PageKindBlobItems, 300, true);
