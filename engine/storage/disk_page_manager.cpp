@@ -158,6 +158,31 @@ void TRUVDiskPageManager::ReadHeader()
     ExtraCount = LoadUInt16LE(extra);
 }
 
+bool TRUVDiskPageManager::ReadHeaderAndFirstPages(std::vector<uint8_t>& pages, int32_t count)
+{
+    std::lock_guard guard(lock_);
+    RequireFileOpen(10459);
+    const int64_t span = FirstPageOffset - HeaderOffset;
+    if (Header.HeaderSize != DatabaseHeaderSize || span != DatabaseHeaderSize + 2 + int64_t(ExtraCount) ||
+        count < 1) {
+        ReadHeader();
+        return false;
+    }
+    headerAndPages_.resize(size_t(span) + size_t(count) * PageSize);
+    DatabaseFile.ReadBuffer(headerAndPages_.data(), 10464, HeaderOffset, int64_t(headerAndPages_.size()));
+    const uint8_t* bytes = headerAndPages_.data();
+    Header = TRUVDatabaseHeader::Read(bytes);
+    if (Header.HeaderSize != DatabaseHeaderSize) {
+        ReadHeader();
+        return false;
+    }
+    ExtraCount = LoadUInt16LE(bytes + DatabaseHeaderSize);
+    if (span != DatabaseHeaderSize + 2 + int64_t(ExtraCount))
+        return false;
+    pages.assign(headerAndPages_.begin() + span, headerAndPages_.end());
+    return true;
+}
+
 void TRUVDiskPageManager::WriteHeader()
 {
     if (ReadOnly)

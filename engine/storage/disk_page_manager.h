@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace ruv {
 
@@ -128,6 +129,11 @@ public:
     // nothing on a read-only file and lengthens a file too short for the
     // lock bytes.
     void ReadHeader();
+    // ReadHeader and, in the same transfer, the file's bytes of the first
+    // count pages (enciphered as stored) into pages. False (pages left
+    // alone, the header still read) unless the header has its usual size
+    // and the lock bytes their count of the open.
+    bool ReadHeaderAndFirstPages(std::vector<uint8_t>& pages, int32_t count);
     void WriteHeader();
     // GetChangeCounter and GetPageCount come here: the header is read from
     // the file unless this thread pinned it (TRUVHeaderPin) and read it
@@ -247,6 +253,7 @@ private:
     void WriteImagesBack(const TRUVJournalContent& content);
 
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
+    std::vector<uint8_t> headerAndPages_;  // one transfer of ReadHeaderAndFirstPages
     std::unique_ptr<TRUVRollbackJournal> journal_;
     TRUVJournalContent commitImages_;  // what the running commit journaled
     bool commitLocked_ = false;

@@ -282,6 +282,38 @@ TEST_P(FreeSpaceTest, FullExtentClearsItsSgamBitWhenAPageIsFreed)
     EXPECT_EQ(manager_.GetPageCount(), 8);
 }
 
+// Two stores on one file take turns: each allocation reads the header and
+// the maps the other store has just written (one transfer for the header
+// and the first maps), so no page is handed out twice and freed pages are
+// found again, whichever store freed them.
+TEST_P(FreeSpaceTest, TwoStoresTakingTurnsSeeEachOthersMaps)
+{
+    manager_.CloseDatabase();  // made exclusively: opened again shared
+    TRUVDiskPageManager first({3, 1}), other({3, 1});
+    for (TRUVDiskPageManager* store : {&first, &other}) {
+        if (GetParam())
+            store->CryptoInfo.Password.Assign("maps");
+        bool readOnly = false;
+        store->OpenDatabaseFile(name_, readOnly, false, false);
+    }
+    std::set<int32_t> used;
+    for (int i = 0; i < 30; ++i) {
+        TRUVDiskPageManager& store = i % 3 == 0 ? other : first;
+        const int32_t page = store.AllocatePageNo();
+        EXPECT_TRUE(used.insert(page).second) << "page " << page << " handed out twice";
+    }
+    EXPECT_EQ(*used.begin(), 3);
+    EXPECT_EQ(*used.rbegin(), 32);
+    other.FreePage(7);
+    first.FreePage(12);
+    EXPECT_EQ(first.AllocatePageNo(), 7);
+    EXPECT_EQ(other.AllocatePageNo(), 12);
+    EXPECT_EQ(other.AllocatePageNo(), 33);
+    EXPECT_EQ(first.AllocatePageNo(), 34);
+    EXPECT_EQ(first.FreeSpace()->GetFreePageCount(), 0);
+    EXPECT_EQ(other.GetPageCount(), 35);
+}
+
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, FreeSpaceTest, ::testing::Bool());
 
 TEST(FreeSpacePfsTest, NewPfsPageAfterTheFirst32448Pages)

@@ -100,6 +100,7 @@ uint8_t*& TRUVDatabaseFreeSpaceManager::Buffer(int32_t kind)
 
 void TRUVDatabaseFreeSpaceManager::ClearBuffers()
 {
+    firstPages_.clear();
     for (int32_t kind : {MapKindPFS, MapKindGAM, MapKindSGAM}) {
         inFilePage_[kind] = -1;
         uint8_t*& buffer = Buffer(kind);
@@ -151,7 +152,15 @@ void TRUVDatabaseFreeSpaceManager::ReadMapPage(int32_t pageNo, int32_t kind)
     const size_t pageSize = pageManager_.PageSize;
     image_.resize(pageSize);
     inFilePage_[kind] = -1;
-    pageManager_.ReadPagePart(image_.data(), pageNo, int32_t(pageSize), -PageHeaderSize);
+    if (pageNo < 3 && firstPages_.size() >= 3 * pageSize) {
+        // Read with the header by this operation: deciphered as a page
+        // transfer would be.
+        std::memcpy(image_.data(), firstPages_.data() + size_t(pageNo) * pageSize, pageSize);
+        if (encrypted)
+            pageManager_.Decrypt(image_.data(), int32_t(pageSize));
+    } else {
+        pageManager_.ReadPagePart(image_.data(), pageNo, int32_t(pageSize), -PageHeaderSize);
+    }
     if (encrypted)
         pageManager_.Decrypt(image_.data(), int32_t(pageSize));
     uint8_t header[PageHeaderSize];
@@ -213,6 +222,7 @@ void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
     if (inFilePage_[kind] == pageNo && known.size() == pageSize && std::memcmp(known.data(), image_.data(), pageSize) == 0)
         return;
     inFilePage_[kind] = -1;
+    firstPages_.clear();
     known.assign(image_.begin(), image_.end());
     if (pageManager_.IsEncrypted())
         pageManager_.Encrypt(image_.data(), int32_t(pageSize));
@@ -240,9 +250,13 @@ int32_t TRUVDatabaseFreeSpaceManager::AllocatePage()
 
 int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked()
 {
-    pageManager_.ReadHeader();
+    // The header and the first interval's maps (pages 0-2, next to it) in
+    // one transfer: most allocations read nothing else.
+    const bool firstRead = pageManager_.ReadHeaderAndFirstPages(readPages_, 3);
     ComputeGeometry();
     ClearBuffers();
+    if (firstRead)
+        firstPages_.swap(readPages_);
     const int32_t pageCount = pageManager_.Header.PageCount;
     const int32_t last = intervalCount_ - 1;
     if (int64_t(pageCount) == int64_t(intervalCount_) * intervalPages_)

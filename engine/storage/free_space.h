@@ -93,6 +93,10 @@ private:
     // now (-1: none known).
     std::vector<uint8_t> inFile_[3];
     int32_t inFilePage_[3] = {-1, -1, -1};
+    // The file's bytes of pages 0-2 (the first interval's maps), read with
+    // the header by this operation and not written since; empty otherwise.
+    std::vector<uint8_t> firstPages_;
+    std::vector<uint8_t> readPages_;  // the transfer's buffer
 };
 
 }  // namespace ruv
