@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,19 @@ private:
 };
 
 size_t TRUVBTreeIndex::SortedBuildLimit = size_t(64) << 20;
+
+// Marks the tree edited before and after an edit, so that no remembered
+// place survives it, even one taken while the edit ran.
+class TRUVBTreeIndex::EditScope {
+public:
+    explicit EditScope(TRUVBTreeIndex& index) : index_(index) { index_.TreeEdited(); }
+    ~EditScope() { index_.TreeEdited(); }
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+private:
+    TRUVBTreeIndex& index_;
+};
 
 TRUVBTreeIndex::TRUVBTreeIndex(TRUVBaseIndexManager* indexManager) : TRUVIndex(indexManager) {}
 
@@ -287,6 +301,7 @@ bool TRUVBTreeIndex::FindByCondition(int32_t sessionID, const TRUVScanSearchCond
 
 void TRUVBTreeIndex::CreateIndex(TRUVCursor* cursor, const TRUVIndexDef& indexDef)
 {
+    const EditScope edit(*this);
     TRUVIndex::CreateIndex(cursor, indexDef);
     BuildKeyRef();
     const int32_t sessionID = CursorSessionID(cursor);
@@ -461,6 +476,7 @@ void TRUVBTreeIndex::BuildSortedTree(int32_t sessionID, const std::vector<const 
 
 void TRUVBTreeIndex::EmptyIndex(int32_t sessionID)
 {
+    const EditScope edit(*this);
     if (!HasTree())
         return;
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
@@ -469,11 +485,100 @@ void TRUVBTreeIndex::EmptyIndex(int32_t sessionID)
 
 void TRUVBTreeIndex::OpenIndex(const TRUVIndexDef& indexDef)
 {
+    const EditScope edit(*this);
     TRUVIndex::OpenIndex(indexDef);
     BuildKeyRef();
 }
 
 // ----- navigation and positions -----
+
+// ----- remembered places -----
+
+void TRUVBTreeIndex::TreeEdited()
+{
+    std::lock_guard guard(memoLock_);
+    memo_.Valid = false;
+    ++edits_;
+}
+
+bool TRUVBTreeIndex::CounterMayHaveMoved(int32_t changeCounter)
+{
+    TRUVTableData* table = IndexManager->TableData;
+    if (Store()->Exclusive || Temporary || table == nullptr)
+        return false;
+    return table->IsPageVisible(changeCounter);
+}
+
+TRUVBTreeIndex::PlaceMemo TRUVBTreeIndex::CurrentMarks()
+{
+    PlaceMemo marks;
+    {
+        std::lock_guard guard(memoLock_);
+        marks.Edits = edits_;
+    }
+    marks.Def = IndexDef.get();
+    marks.RootPage = IndexDef != nullptr ? IndexDef->RootPage : -1;
+    marks.Generation = Store()->Generation();
+    return marks;
+}
+
+int32_t TRUVBTreeIndex::ReadChangeCounter()
+{
+    TRUVTableData* table = IndexManager->TableData;
+    if (Temporary || table == nullptr)
+        return 0;
+    return Store()->GetChangeCounter();
+}
+
+bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks,
+                              TRUVKeyPath& path)
+{
+    if (request.RecordBuffer == nullptr)
+        return false;
+    PlaceMemo memo;
+    {
+        std::lock_guard guard(memoLock_);
+        if (!memo_.Valid || memo_.SessionID != sessionID || !(memo_.RecordID == request.RecordID))
+            return false;
+        memo = memo_;
+    }
+    if (memo.Def != marks.Def || memo.RootPage != marks.RootPage || memo.Edits != marks.Edits ||
+        memo.Generation != marks.Generation || memo.Path.Count <= 0)
+        return false;
+    marks.ChangeCounter = memo.ChangeCounter;
+    if (CounterMayHaveMoved(memo.ChangeCounter)) {
+        marks.ChangeCounter = ReadChangeCounter();
+        if (marks.ChangeCounter != memo.ChangeCounter)
+            return false;
+    }
+    // The entry itself, read again: the record's key and ID where the memo
+    // says. A buffer whose key differs from the stored one is searched for
+    // as before.
+    const TRUVKeyPathLevel& leaf = memo.Path.Level(memo.Path.Count - 1);
+    TRUVBTreePageHolder page(*this, FetchChecked(sessionID, leaf.PageNo));
+    if (!page->GetIsLeaf() || page->GetItemCount() != leaf.ItemCount || leaf.ItemNo < 0 ||
+        leaf.ItemNo >= leaf.ItemCount || !(LoadRecordID(page->GetItemRef(leaf.ItemNo)) == request.RecordID))
+        return false;
+    KeyBytes key(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(request.RecordBuffer, key.data());
+    if (std::memcmp(key.data(), page->GetItem(leaf.ItemNo), key.size()) != 0)
+        return false;
+    path = memo.Path;
+    return true;
+}
+
+void TRUVBTreeIndex::KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, const TRUVKeyPath& path,
+                              const PlaceMemo& marks)
+{
+    std::lock_guard guard(memoLock_);
+    if (marks.Edits != edits_)
+        return;
+    memo_ = marks;
+    memo_.Valid = true;
+    memo_.SessionID = sessionID;
+    memo_.RecordID = recordID;
+    memo_.Path = path;
+}
 
 void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request)
 {
@@ -483,9 +588,13 @@ void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request
         request.Result = nrEOF;
         return;
     }
+    // The marks are taken before any page is read: a change after this
+    // point leaves the new memo behind the tree, so it is not used.
+    PlaceMemo marks = CurrentMarks();
     TRUVKeyPath path;
     bool moved = false;
     if (request.Bof || request.Eof) {
+        marks.ChangeCounter = ReadChangeCounter();
         moved = request.Bof ? GotoFirst(sessionID, path) : GotoLast(sessionID, path);
         if (!moved) {  // a tree whose entries are all gone
             request.Result = nrEOF;
@@ -494,9 +603,12 @@ void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request
             return;
         }
     } else {
-        if (!FindEntry(sessionID, request.RecordID, request.RecordBuffer, path)) {
-            request.Result = nrNotFound;
-            return;
+        if (!TakeMemo(sessionID, request, marks, path)) {
+            marks.ChangeCounter = ReadChangeCounter();
+            if (!FindEntry(sessionID, request.RecordID, request.RecordBuffer, path)) {
+                request.Result = nrNotFound;
+                return;
+            }
         }
         moved = Step(sessionID, path, request.Mode == grmNext);
     }
@@ -508,6 +620,7 @@ void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request
         return;
     }
     request.RecordID = GetRecordIDAt(sessionID, path);
+    KeepMemo(sessionID, request.RecordID, path, marks);
     request.Result = nrRecordRead;
     request.Bof = request.Eof = false;
     const uint8_t mode = request.Mode;
@@ -820,6 +933,7 @@ bool TRUVBTreeIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBu
 
 void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
 {
+    const EditScope edit(*this);
     if (!HasTree()) {
         TRUVBTreePageHolder root(*this, NewPage(sessionID));
         root->InitRoot();
@@ -834,6 +948,7 @@ void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TR
 
 bool TRUVBTreeIndex::DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
 {
+    const EditScope edit(*this);
     if (!HasTree())
         return false;
     const KeyBytes ref = RecordIDBytes(recordID);

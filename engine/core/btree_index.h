@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace ruv {
@@ -85,6 +86,42 @@ private:
     class ScanState;
     class CompareCountScope;
 
+    // Where the last GetRecord left a session: the entry of the record it
+    // returned, and what the tree looked like then. The next step from that
+    // record starts there instead of searching from the root, as long as
+    // neither this index (Edits, the root), nor a commit or cancel in this
+    // process (the store's generation), nor another process's commit (the
+    // store's change counter, unless the table's locks rule one out) can
+    // have moved the entry.
+    struct PlaceMemo {
+        bool Valid = false;
+        int32_t SessionID = 0;
+        TRUVRecordID RecordID;
+        TRUVKeyPath Path;
+        const void* Def = nullptr;
+        int32_t RootPage = -1;
+        uint64_t Edits = 0;
+        uint64_t Generation = 0;
+        int32_t ChangeCounter = 0;
+    };
+    class EditScope;
+
+    // The tree's marks in this process (Def .. Generation).
+    PlaceMemo CurrentMarks();
+    // The store's change counter; 0 for a store no other process shares.
+    int32_t ReadChangeCounter();
+    // Whether another process may have committed since the change counter
+    // read: the table's page-visibility rule (its locks) decides.
+    bool CounterMayHaveMoved(int32_t changeCounter);
+    // True when the memo still stands for the tree (marks as taken now; its
+    // ChangeCounter is set), with path leading to the entry of the request's
+    // record, whose key the request's buffer holds.
+    bool TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks, TRUVKeyPath& path);
+    void KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, const TRUVKeyPath& path,
+                  const PlaceMemo& marks);
+    // Any edit of the tree drops the remembered place.
+    void TreeEdited();
+
     TRUVPageManager* Store();
     bool HasTree() const;
     void BuildKeyRef();
@@ -116,6 +153,9 @@ private:
     bool DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
 
     TRUVBTreeKeyRef keyRef_;
+    std::mutex memoLock_;
+    PlaceMemo memo_;
+    uint64_t edits_ = 0;
 };
 
 }  // namespace ruv

@@ -84,6 +84,39 @@ struct Row {
     std::string blob;  // empty: null
 };
 
+// The other process's own session on the file and a cursor on table T.
+struct OtherProcessCursor {
+    explicit OtherProcessCursor(DiskFile& file)
+    {
+        file.Configure(session, false);
+        session.SetConnected(true);
+        DiskFile::Pages(session).SyncCommits = false;
+        c.Session = &session;
+        c.TableName = "T";
+        c.Open(nullptr, nullptr, nullptr);
+        c.InitFieldDefs();
+        buffer.resize(size_t(c.RecordBufferSize));
+        old.resize(size_t(c.RecordBufferSize));
+        c.RecordBuffer = buffer.data();
+        c.OldRecordBuffer = old.data();
+    }
+    TRUVLocalSession session;
+    TRUVLocalCursor c;
+    std::vector<uint8_t> buffer, old;
+};
+
+// A failing test still ends the other process before the file goes.
+struct ReapChild {
+    pid_t child;
+    ~ReapChild()
+    {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+};
+
 class DiskTableSessionTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -377,18 +410,9 @@ TEST_F(DiskTableSessionTest, TwoProcessesShareAFile)
         alarm(60);
         channel.ChildSide();
         try {
-            TRUVLocalSession session;
-            file.Configure(session, false);
-            session.SetConnected(true);
-            DiskFile::Pages(session).SyncCommits = false;
-            TRUVLocalCursor c;
-            c.Session = &session;
-            c.TableName = "T";
-            c.Open(nullptr, nullptr, nullptr);
-            c.InitFieldDefs();
-            std::vector<uint8_t> buffer(size_t(c.RecordBufferSize)), old(size_t(c.RecordBufferSize));
-            c.RecordBuffer = buffer.data();
-            c.OldRecordBuffer = old.data();
+            OtherProcessCursor other(file);
+            TRUVLocalSession& session = other.session;
+            TRUVLocalCursor& c = other.c;
             const auto insert = [&](int32_t n) {
                 Row row;
                 row.n = n;
@@ -455,17 +479,7 @@ TEST_F(DiskTableSessionTest, TwoProcessesShareAFile)
         _exit(0);
     }
     channel.ParentSide();
-    // A failing test still ends the other process before the file goes.
-    struct Reap {
-        pid_t child;
-        ~Reap()
-        {
-            if (child > 0) {
-                kill(child, SIGKILL);
-                waitpid(child, nullptr, 0);
-            }
-        }
-    } reap{child};
+    ReapChild reap{child};
     TRUVLocalSession& session = file.Connect();
     TRUVLocalCursor& c = Open(session);
     const auto step = [&](char go) {
@@ -556,6 +570,139 @@ TEST_F(DiskTableSessionTest, TwoProcessesShareAFile)
     expected.erase(std::find(expected.begin(), expected.end(), 101));
     expected.insert(std::upper_bound(expected.begin(), expected.end(), 151), 151);
     EXPECT_EQ(values(), expected);
+}
+
+// A cursor reading through an index goes on from the record it stands on.
+// Between two of its steps the tree changes under it: edits of its own
+// session (another cursor), an edit cancelled by a rollback, another
+// session's commit, and another process's commit. Every step still lands
+// on the neighbour the index has at that moment.
+TEST_F(DiskTableSessionTest, IndexStepsFollowEditsMadeBetweenThem)
+{
+    {
+        TRUVLocalSession& creator = file.Connect();
+        TRUVLocalCursor& c = Open(creator, true);
+        for (int32_t n = 10; n <= 400; n += 10) {
+            Row row;
+            row.n = n;
+            row.name = "r" + std::to_string(n);
+            Insert(c, row);
+        }
+        CloseCursors();
+        file.DisconnectAll();
+    }
+    file.RetryCount = 400;
+    file.Delay = 5;
+    Channel channel;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+        channel.ChildSide();
+        try {
+            OtherProcessCursor other(file);
+            TRUVLocalCursor& c = other.c;
+            for (char step = channel.Receive(); step != 'q' && step != '?'; step = channel.Receive()) {
+                if (step == '1') {  // the neighbour goes, a new one comes, and enough keys to split leaves
+                    if (!StandOnN(c, 210))
+                        throw std::runtime_error("no record 210");
+                    c.DeleteRecord();
+                    for (int32_t k = 0; k < 300; ++k) {
+                        Row row;
+                        // 201 .. 209 and 211 .. 219 right after the reader.
+                        row.n = k < 9 ? 201 + k : k < 18 ? 202 + k : 2450 + k;
+                        row.name = "child";
+                        Insert(c, row);
+                        if (c.ErrorCode != 0)
+                            throw std::runtime_error(std::to_string(row.n) + ": " + c.ErrorText);
+                    }
+                }
+                channel.Send('+');
+            }
+        } catch (const std::exception& e) {
+            fprintf(stderr, "the other process failed: %s\n", e.what());
+            channel.Send('!');
+            _exit(1);
+        }
+        _exit(0);
+    }
+    channel.ParentSide();
+    ReapChild reap{child};
+
+    TRUVLocalSession& session = file.Connect();
+    TRUVLocalSession& other = file.Connect();
+    TRUVLocalCursor& reader = Open(session);
+    TRUVLocalCursor& writer = Open(session);
+    TRUVLocalCursor& stranger = Open(other);
+    reader.SetIndexName("UQ_N");
+    reader.SetToBOF();
+    const auto next = [&](uint8_t mode = CursorGetNext) {
+        return reader.GetRecord(mode) == CursorRecordOK ? Int(reader, FieldN) : -1;
+    };
+    const auto insert = [&](TRUVLocalCursor& c, int32_t n) {
+        Row row;
+        row.n = n;
+        row.name = "x";
+        Insert(c, row);
+    };
+    EXPECT_EQ(next(), 10);
+    EXPECT_EQ(next(), 20);
+    EXPECT_EQ(next(), 30);
+    EXPECT_EQ(next(CursorGetPrior), 20);
+    EXPECT_EQ(next(), 30);
+    // Own session: a new neighbour, and the next one deleted.
+    insert(writer, 35);
+    ASSERT_TRUE(StandOnN(writer, 40));
+    writer.DeleteRecord();
+    EXPECT_EQ(next(), 35);
+    EXPECT_EQ(next(), 50);
+    // Many keys at once: leaves split under the reader.
+    for (int32_t n = 1000; n < 1300; ++n)
+        insert(writer, n);
+    for (int32_t n = 51; n < 60; ++n)
+        insert(writer, n);
+    EXPECT_EQ(next(), 51);
+    EXPECT_EQ(next(CursorGetPrior), 50);
+    EXPECT_EQ(next(), 51);
+    // A deletion of the own transaction, seen until the rollback.
+    for (int32_t n = 52; n < 60; ++n)
+        EXPECT_EQ(next(), n);
+    session.StartTransaction();
+    ASSERT_TRUE(StandOnN(writer, 70));
+    writer.DeleteRecord();
+    EXPECT_EQ(next(), 60);
+    EXPECT_EQ(next(), 80);
+    // The rollback puts the reader back where the transaction found it.
+    session.Rollback();
+    EXPECT_EQ(next(), 60);
+    EXPECT_EQ(next(), 70);
+    EXPECT_EQ(next(), 80);
+    // Another session of this process: nothing while it is uncommitted, its
+    // rows once it commits.
+    other.StartTransaction();
+    insert(stranger, 85);
+    insert(stranger, 95);
+    EXPECT_EQ(next(), 90);
+    EXPECT_EQ(next(CursorGetPrior), 80);
+    other.Commit(true);
+    EXPECT_EQ(next(), 85);
+    EXPECT_EQ(next(), 90);
+    EXPECT_EQ(next(), 95);
+    // Another process deletes the neighbour and adds records right after
+    // the reader, splitting leaves.
+    for (int32_t n = 100; n <= 200; n += 10)
+        EXPECT_EQ(next(), n);
+    channel.Send('1');
+    ASSERT_EQ(channel.Receive(), '+');
+    for (int32_t n = 201; n < 220; ++n)
+        if (n != 210)
+            ASSERT_EQ(next(), n);
+    EXPECT_EQ(next(), 220);
+    EXPECT_EQ(next(CursorGetPrior), 219);
+    EXPECT_EQ(next(), 220);
+    channel.Send('q');
+    waitpid(child, nullptr, 0);
+    reap.child = 0;
 }
 
 // ----- an outside reader -----

@@ -187,9 +187,15 @@ void TRUVPageManager::CheckCanDestroy()
                                      ClassName());
 }
 
+bool TRUVPageManager::HasChanges(const TRUVSessionPages& session)
+{
+    return !session.DirtyPages.Empty() || session.AddedPages.Count > 0 || session.RemovedPages.Count > 0;
+}
+
 void TRUVPageManager::FreeAllPages()
 {
     std::lock_guard guard(lock_);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     sessions_.clear();
     cachedPages_.Clear();
 }
@@ -386,6 +392,8 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         if (page->Conflict)
             throw ERUVException::Fmt(20098, "Page was changed by another session's commit, pageNo = %d",
                                      int(page->PageNo));
+    if (HasChanges(*session))
+        generation_.fetch_add(1, std::memory_order_acq_rel);
     // The counter moves after the pages are written, so another process that
     // reads a page before the write sees the new counter afterwards. A
     // failure rolls the store back (the session keeps its changes).
@@ -438,6 +446,8 @@ void TRUVPageManager::CancelChanges(int32_t sessionID)
     if (session == nullptr)
         return;
     CheckDirtyPagesFree(*session, 10820, 10821);
+    if (HasChanges(*session))
+        generation_.fetch_add(1, std::memory_order_acq_rel);
     for (int32_t i = 0; i < session->AddedPages.Count; ++i)
         FreePage(session->AddedPages.Items[size_t(i)]);
     session->AddedPages.SetSize(0);

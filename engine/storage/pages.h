@@ -9,6 +9,7 @@
 
 #include "engine/storage/arrays.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -220,6 +221,13 @@ public:
     // The store's lock, for callers that work on its file directly.
     std::recursive_mutex& LockObject() { return lock_; }
 
+    // Moves on with every commit and every cancel of a session's changes and
+    // whenever the store drops its pages (a reload): a reader that remembers
+    // where it stood among the committed pages can tell that nothing in this
+    // process changed them since. Commits of other processes move the change
+    // counter instead.
+    uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+
     int32_t CacheCapacity;
     uint16_t PageSize = 0;
     uint16_t DataOffset = 0;
@@ -249,6 +257,7 @@ protected:
 
 private:
     TRUVSessionPages& SessionEntry(int32_t sessionID);
+    static bool HasChanges(const TRUVSessionPages& session);
     void PublishToCache(TRUVPage* page);
     // Marks other sessions' private copies of a committed page.
     void MarkOtherCopies(int32_t sessionID, const TRUVPage* committed);
@@ -256,6 +265,7 @@ private:
 
     TRUVPageList cachedPages_;
     std::vector<std::unique_ptr<TRUVSessionPages>> sessions_;
+    std::atomic<uint64_t> generation_{0};
 };
 
 }  // namespace ruv
