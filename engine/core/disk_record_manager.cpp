@@ -79,6 +79,34 @@ std::vector<ItemEntry> ReadItemMap(const uint8_t* data, int32_t dataSize, int32_
     return entries;
 }
 
+// Where item itemNo lies in a small data page, found in the map in place:
+// the map is checked as ReadItemMap checks it (countError), then false when
+// it has no such item.
+bool LocateMapItem(const uint8_t* data, int32_t dataSize, int32_t countError, uint16_t itemNo, int32_t& offset,
+                   int32_t& size)
+{
+    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+    auto refuse = [&] { return ERUVException::Fmt(countError, "Invalid item count - ItemCount = %d", int(count)); };
+    if (count == 0 || count > MaxItemsPerDataPage || mapStart < 0)
+        throw refuse();
+    bool found = false;
+    int64_t used = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
+        const uint16_t entrySize = LoadUInt16LE(entry + 2);
+        if (!found && LoadUInt16LE(entry) == itemNo) {
+            found = true;
+            offset = int32_t(used);
+            size = entrySize;
+        }
+        used += entrySize;
+    }
+    if (used > mapStart)
+        throw refuse();
+    return found;
+}
+
 int32_t ItemBytes(const std::vector<ItemEntry>& entries)
 {
     int32_t sum = 0;
@@ -423,6 +451,24 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
     }
 }
 
+const uint8_t* TRUVDiskRecordManager::SmallItemPayload(int32_t sessionID, const uint8_t* data,
+                                                       const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header)
+{
+    int32_t offset = 0;
+    int32_t itemSize = 0;
+    if (!LocateMapItem(data, DataSize(), 10537, itemRef.ItemNo, offset, itemSize))
+        throw ERUVException::Fmt(10549, "Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
+                                 TableName().c_str(), int(sessionID), int(itemRef.PageNo), int(itemRef.ItemNo));
+    if (itemSize < DataItemHeaderSize) {
+        header = {};
+        throw InvalidItemSize(itemSize, header.PayloadSize, itemRef.PageNo);
+    }
+    header = TRUVDataItemHeader::Read(data + offset);
+    if (header.PayloadSize != itemSize - DataItemHeaderSize)
+        throw InvalidItemSize(itemSize - DataItemHeaderSize, header.PayloadSize, itemRef.PageNo);
+    return data + offset + DataItemHeaderSize;
+}
+
 uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef,
                                              TRUVDataItemHeader& header, uint8_t* payload, int64_t capacity)
 {
@@ -452,26 +498,10 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
     const int16_t pageType = GetPageTypeOf(page->GetHeader());
     const uint8_t* data = page->GetData();
     if (pageType == PageTypeIDTableDataSmall) {
-        const std::vector<ItemEntry> entries = ReadItemMap(data, dataSize, 10537);
-        int32_t offset = 0;
-        size_t index = 0;
-        for (; index < entries.size() && entries[index].ItemNo != itemRef.ItemNo; ++index)
-            offset += entries[index].Size;
-        if (index == entries.size())
-            throw ERUVException::Fmt(10549,
-                                     "Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
-                                     TableName().c_str(), int(sessionID), int(itemRef.PageNo), int(itemRef.ItemNo));
-        const int32_t itemSize = entries[index].Size;
-        if (itemSize < DataItemHeaderSize) {
-            header = {};
-            throw invalidSize(itemSize);
-        }
-        header = TRUVDataItemHeader::Read(data + offset);
-        if (header.PayloadSize != itemSize - DataItemHeaderSize)
-            throw invalidSize(itemSize - DataItemHeaderSize);
+        const uint8_t* source = SmallItemPayload(sessionID, data, itemRef, header);
         uint8_t* target = destination();
         if (header.PayloadSize > 0)
-            std::memcpy(target, data + offset + DataItemHeaderSize, size_t(header.PayloadSize));
+            std::memcpy(target, source, size_t(header.PayloadSize));
         return payload != nullptr ? payload : owned.Release();
     }
     if (pageType != PageTypeIDTableDataLarge)
@@ -591,9 +621,26 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
 {
     const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
     TRUVDataItemHeader header;
+    // A text in a small data page goes from the page into the field without
+    // a copy of its own; repair mode and large items take the general read.
+    if (!RepairMode) {
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
+        if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall) {
+            const uint8_t* text = SmallItemPayload(sessionID, page->GetData(), ref, header);
+            StoreTextField(field, ref, header, text, recordBuffer);
+            return;
+        }
+    }
     BlockOwner payload;
     payload.Block = ReadDataItem(sessionID, ref, header);
-    const uint8_t* text = payload.Block;
+    StoreTextField(field, ref, header, payload.Block, recordBuffer);
+}
+
+void TRUVDiskRecordManager::StoreTextField(const TRUVFieldDef& field, const TRUVDataItemRef& ref,
+                                           const TRUVDataItemHeader& header, const uint8_t* payload,
+                                           uint8_t* recordBuffer)
+{
+    const uint8_t* text = payload;
     int64_t textSize = header.PayloadSize;
     std::vector<uint8_t> inflated;
     if (field.BlobCompressionAlgorithm != kCompressionNone) {
@@ -603,7 +650,7 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
         // much as the payload can inflate to at the coders' usual ratios.
         const int64_t limit = std::max<int64_t>(field.BufferDataSize, header.PayloadSize * MaxTextInflation);
         if (header.DataSize <= 0 || header.DataSize > std::min(limit, MaxDataItemSize) || header.PayloadSize <= 0 ||
-            !DecompressBuffer(field.BlobCompressionAlgorithm, payload.Block, int32_t(header.PayloadSize),
+            !DecompressBuffer(field.BlobCompressionAlgorithm, payload, int32_t(header.PayloadSize),
                               int32_t(header.DataSize), inflated) ||
             int64_t(inflated.size()) != header.DataSize)
             throw InvalidItemSize(header.DataSize, header.PayloadSize, ref.PageNo);
@@ -967,6 +1014,19 @@ bool TRUVDiskRecordManager::IsOwnRowsPage(const TRUVPage* page) const
            GetOwnerIDOf(page->GetHeader()) == table_->GetTableID();
 }
 
+int32_t TRUVDiskRecordManager::UsedSlotFrom(int32_t sessionID, int32_t pageNo, int32_t slot, int32_t step,
+                                            int32_t count)
+{
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
+    if (!IsOwnRowsPage(page.Get()))
+        return -1;
+    const uint8_t* data = page->GetData();
+    for (; count > 0 && slot >= 0 && slot < recordsPerPage_; --count, slot += step)
+        if (((data[slot / 8] >> (slot % 8)) & 1) == 0)
+            return slot;
+    return -1;
+}
+
 std::vector<bool> TRUVDiskRecordManager::UsedSlots(int32_t sessionID, int32_t pageNo)
 {
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
@@ -993,13 +1053,8 @@ int32_t TRUVDiskRecordManager::EdgeSlot(int32_t sessionID, int32_t pageNo, bool 
 {
     if (largeRecords_)
         return 0;
-    const std::vector<bool> used = UsedSlots(sessionID, pageNo);
-    for (int32_t i = 0; i < recordsPerPage_; ++i) {
-        const int32_t slot = first ? i : recordsPerPage_ - 1 - i;
-        if (used[size_t(slot)])
-            return slot;
-    }
-    return -1;
+    return first ? UsedSlotFrom(sessionID, pageNo, 0, 1, recordsPerPage_)
+                 : UsedSlotFrom(sessionID, pageNo, recordsPerPage_ - 1, -1, recordsPerPage_);
 }
 
 // The first (forward) or last used slot of a record page as the record
@@ -1026,14 +1081,13 @@ uint8_t TRUVDiskRecordManager::MoveToEdge(int32_t sessionID, bool first, TRUVRec
 uint8_t TRUVDiskRecordManager::Step(int32_t sessionID, bool forward, TRUVRecordID& recordID)
 {
     if (!largeRecords_ && IsRecordPage(sessionID, recordID.PageNo)) {
-        const std::vector<bool> used = UsedSlots(sessionID, recordID.PageNo);
-        const int32_t step = forward ? 1 : -1;
-        int32_t slot = forward ? recordID.PageItemNo + 1 : std::min<int32_t>(recordID.PageItemNo, recordsPerPage_) - 1;
-        for (; slot >= 0 && slot < recordsPerPage_; slot += step)
-            if (used[size_t(slot)]) {
-                recordID.PageItemNo = uint16_t(slot);
-                return nrRecordRead;
-            }
+        const int32_t from =
+            forward ? recordID.PageItemNo + 1 : std::min<int32_t>(recordID.PageItemNo, recordsPerPage_) - 1;
+        const int32_t slot = UsedSlotFrom(sessionID, recordID.PageNo, from, forward ? 1 : -1, recordsPerPage_);
+        if (slot >= 0) {
+            recordID.PageItemNo = uint16_t(slot);
+            return nrRecordRead;
+        }
     }
     const int32_t pageNo = forward ? pageMaps_->FindNextRecordPage(sessionID, recordID.PageNo)
                                    : pageMaps_->FindPriorRecordPage(sessionID, recordID.PageNo);

@@ -167,6 +167,15 @@ private:
     // The disk record buffer turned into the record buffer; text items read.
     void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer);
     void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer);
+    // A text item's payload (inflated when the field compresses) into the
+    // field, cut to the field's size.
+    void StoreTextField(const TRUVFieldDef& field, const TRUVDataItemRef& ref, const TRUVDataItemHeader& header,
+                        const uint8_t* payload, uint8_t* recordBuffer);
+    // A small data page's item (data: the page's data area): its header,
+    // and where its payload starts. Raises 10537 (bad item map), 10549 (no
+    // such item), 10538 (item size and header disagree).
+    const uint8_t* SmallItemPayload(int32_t sessionID, const uint8_t* data, const TRUVDataItemRef& itemRef,
+                                    TRUVDataItemHeader& header);
 
     // The stored record into the disk record buffer (10525, 10526, 10524).
     void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID);
@@ -192,6 +201,9 @@ private:
     std::vector<bool> UsedSlots(int32_t sessionID, int32_t pageNo);
     // One of this table's rows pages (a damaged map can name others).
     bool IsOwnRowsPage(const TRUVPage* page) const;
+    // The first used slot among count slots from slot on, going by step
+    // (1 or -1) and staying within the page; -1 when there is none.
+    int32_t UsedSlotFrom(int32_t sessionID, int32_t pageNo, int32_t slot, int32_t step, int32_t count);
     // The page's entry says record page (kind 0, any value but 0xFFFF).
     bool IsRecordPage(int32_t sessionID, int32_t pageNo);
     // A record page whose slot is in use (any slot for large records).
