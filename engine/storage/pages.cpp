@@ -133,6 +133,17 @@ void TRUVPageList::Append(TRUVPage* page)
     page->OwnerList = this;
 }
 
+void TRUVPageList::MoveToBack(TRUVPage* page)
+{
+    const auto found = byNumber_.find(page->PageNo);
+    if (found == byNumber_.end() || *found->second != page) {
+        Append(page);
+        return;
+    }
+    order_.splice(order_.end(), order_, found->second);
+    page->OwnerList = this;
+}
+
 void TRUVPageList::Remove(TRUVPage* page)
 {
     const auto found = byNumber_.find(page->PageNo);
@@ -303,13 +314,14 @@ void TRUVPageManager::ReleasePage(TRUVPage* page)
         throw ERUVException::Fmt(10665, "Error - invalid use count = %d, pageNo = %d", int(count), int(page->PageNo));
     }
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
-        cachedPages_.Remove(page);
-        if (page->Dirty && page->Stale)
-            page->Conflict = true;  // changed from an image older than a commit
-        if (page->Dirty)
+        if (page->Dirty) {
+            cachedPages_.Remove(page);
+            if (page->Stale)
+                page->Conflict = true;  // changed from an image older than a commit
             SessionEntry(page->SessionID).DirtyPages.Append(page);
-        else
-            cachedPages_.Append(page);
+        } else {
+            cachedPages_.MoveToBack(page);
+        }
     }
     if (page->OwnerList == &cachedPages_ && cachedPages_.Count() > CacheCapacity)
         TrimCache();

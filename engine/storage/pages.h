@@ -133,6 +133,9 @@ public:
     TRUVPageList& operator=(const TRUVPageList&) = delete;
 
     void Append(TRUVPage* page);
+    // The page last in order (appended when it is not in the list); its
+    // list place and number entry are kept, nothing is allocated.
+    void MoveToBack(TRUVPage* page);
     // Takes the page out without freeing it.
     void Remove(TRUVPage* page);
     bool Contains(const TRUVPage* page) const;

@@ -125,6 +125,28 @@ TEST_F(PageCacheTest, RefusedCommitWritesNothing)
     EXPECT_EQ(FirstDataByte(2, second), 'y');
 }
 
+TEST_F(PageCacheTest, AReleasedCleanPageBecomesTheNewestAndStaysFindable)
+{
+    std::vector<int32_t> pages;
+    for (int i = 0; i < 3; ++i)
+        pages.push_back(NewCommittedPage(char('a' + i)));
+    for (int32_t pageNo : pages)
+        FirstDataByte(1, pageNo);
+    EXPECT_EQ(FirstDataByte(1, pages[0]), 'a');  // read again: now the newest
+    std::vector<int32_t> order;
+    for (const TRUVPage* page : manager_.CachedPages().Pages())
+        order.push_back(page->PageNo);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order.back(), pages[0]);
+    for (int32_t pageNo : pages)
+        ASSERT_NE(manager_.CachedPages().Find(pageNo), nullptr);
+    const int32_t count = manager_.CachedPages().Count();
+    manager_.CacheCapacity = count - 1;
+    FirstDataByte(1, pages[0]);  // the trim takes the oldest, not the page just used
+    EXPECT_NE(manager_.CachedPages().Find(pages[0]), nullptr);
+    EXPECT_EQ(manager_.CachedPages().Count(), count - 1);
+}
+
 TEST_F(PageCacheTest, TrimmingKeepsPagesInUseAndDropsTheOldestFirst)
 {
     std::vector<int32_t> pages;
