@@ -766,6 +766,11 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
     if (BatchUpdateCount == 0) {
         try {
             TRUVHeaderPin pin(DiskPageManager, this);  // under S: the header once
+            // As the read wrapper: another process may have given an index
+            // its first page. The batch's reads (a search, a key seek, a
+            // locate, a key range's record set) see it from here on.
+            if (Shared() && HasIndexWithoutTree())
+                LoadMostUpdated(sessionID);
             if (!InTransaction)
                 LoadPageMaps(sessionID);
             CachedRecordCount = RecordManager->GetRecordCount();

@@ -358,6 +358,18 @@ pid_t ForkNotesChild(DiskFile& file, Channel& channel,
     _exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
+// Tells a child that loops on the parent's words to stop ('q'), waits for
+// its end and checks it ended well.
+void EndNotesChild(Channel& channel, Reap& reap)
+{
+    channel.Send('q');
+    EXPECT_EQ(channel.Receive(), '?');  // the child ended
+    int status = 0;
+    waitpid(reap.child, &status, 0);
+    reap.child = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 class DiskTableRoadTest : public ::testing::Test {
 protected:
     DiskTableRoadTest()
@@ -465,12 +477,7 @@ TEST_F(DiskTableRoadTest, AWriterAndAReaderInTwoProcesses)
     EXPECT_EQ(writerCount, int32_t(model.size()));
     EXPECT_EQ(notes.c.GetRecordCount(), int64_t(model.size()));
     expectModel("after both worked at once");
-    channel.Send('q');
-    EXPECT_EQ(channel.Receive(), '?');  // the writer ended
-    int status = 0;
-    waitpid(child, &status, 0);
-    reap.child = 0;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EndNotesChild(channel, reap);
 }
 
 TEST_F(DiskTableRoadTest, TwoProcessesInsertTheSameKeysAtOnce)
@@ -541,6 +548,68 @@ TEST_F(DiskTableRoadTest, TwoProcessesInsertTheSameKeysAtOnce)
     }
 }
 
+// ----- an index given its first page by another process -----
+
+// A cursor opens on an empty table (its indexes have no page yet), then
+// another process inserts and commits. The cursor's next read of each kind
+// finds the notes at once, with no other read of the table before it.
+TEST_F(DiskTableRoadTest, ReadsFindWhatAnotherProcessPutInATableEmptyWhenTheCursorOpened)
+{
+    struct FirstRead {
+        const char* name;
+        std::function<bool(NotesCursor&)> finds;  // note 3 (of 1-5) found
+    };
+    const std::vector<FirstRead> reads = {
+        {"a key seek", [](NotesCursor& notes) { return notes.Seek(3) && notes.Read() == NoteOf(3); }},
+        {"a key seek inside a batch",
+         [](NotesCursor& notes) {
+             notes.c.BeginBatchUpdate();
+             const bool found = notes.Seek(3) && notes.Read() == NoteOf(3);
+             notes.c.EndBatchUpdate();
+             return found;
+         }},
+        {"a key range", [](NotesCursor& notes) { return notes.Folder(NoteOf(3).folder) == std::vector<int32_t>{3}; }},
+        {"a walk of an index", [](NotesCursor& notes) { return notes.IDs("IX_Title").size() == 5; }},
+    };
+    const auto tableOf = [](size_t k) { return "Empty" + std::to_string(k); };
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+        for (size_t k = 0; k < reads.size(); ++k)
+            NotesCursor empty(creator, true, tableOf(k).c_str());
+    }
+    file.DisconnectAll();
+    Channel channel;
+    // On word k: notes 1-2 autocommitted and 3-5 in one transaction into
+    // table k, then '+'.
+    const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession& session, NotesCursor&) {
+        for (char step = channel.Receive(); step >= '0' && step <= '9'; step = channel.Receive()) {
+            NotesCursor target(session, false, tableOf(size_t(step - '0')).c_str());
+            target.Insert(NoteOf(1));
+            target.Insert(NoteOf(2));
+            session.StartTransaction();
+            for (int32_t n = 3; n <= 5; ++n)
+                target.Insert(NoteOf(n));
+            session.Commit(true);
+            channel.Send('+');
+        }
+    });
+    ASSERT_GE(child, 0);
+    Reap reap{child};
+    TRUVLocalSession& session = file.Connect();
+    for (size_t k = 0; k < reads.size(); ++k) {
+        SCOPED_TRACE(reads[k].name);
+        NotesCursor notes(session, false, tableOf(k).c_str());
+        EXPECT_FALSE(reads[k].finds(notes));  // nothing there yet
+        channel.Send(char('0' + k));
+        ASSERT_EQ(channel.Receive(), '+');
+        EXPECT_TRUE(reads[k].finds(notes));
+        EXPECT_EQ(notes.c.GetRecordCount(), 5);
+        EXPECT_TRUE(reads[k].finds(notes));
+    }
+    EndNotesChild(channel, reap);
+}
+
 // ----- a header kept for a batch or a transaction -----
 
 // A batch and a transaction keep the header they read under their lock of
@@ -592,9 +661,6 @@ TEST_F(DiskTableRoadTest, ABatchOrTransactionOnOneTableKeepsNoOtherTableStale)
     childStep('o', otherModel);
     childStep('n', notesModel);
     expectOther("before the batch");  // Other's pages now cached
-    // (A read of the table first: a seek on an index given its first page
-    // by another process after this cursor opened does not find it yet.)
-    EXPECT_EQ(notes.c.GetRecordCount(), int64_t(notesModel.size()));
     // A batch on Notes: its reads answer from the header read at its start.
     notes.c.BeginBatchUpdate();
     ASSERT_TRUE(notes.Seek(1));
@@ -633,12 +699,7 @@ TEST_F(DiskTableRoadTest, ABatchOrTransactionOnOneTableKeepsNoOtherTableStale)
     notes.c.BeginBatchUpdate();
     EXPECT_EQ(notes.c.GetRecordCount(), int64_t(notesModel.size()));
     notes.c.EndBatchUpdate();
-    channel.Send('q');
-    EXPECT_EQ(channel.Receive(), '?');
-    int status = 0;
-    waitpid(child, &status, 0);
-    reap.child = 0;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EndNotesChild(channel, reap);
 }
 
 // ----- killed between operations -----
