@@ -662,6 +662,20 @@ void TRUVFieldDefs::CalcRecordLayout()
     }
 }
 
+void TRUVFieldDefs::CheckLoadedSizes() const
+{
+    int64_t size = GetNullBitmapSize();
+    for (int32_t i = 0; i < GetCount(); ++i) {
+        const TRUVFieldDef& field = *GetFieldDef(i);
+        if (field.BufferDataSize <= 0 || field.BufferDataSize > INT32_MAX / 4 ||
+            field.StoredDataSize < 0 || field.StoredDataSize > INT32_MAX / 4)
+            throw ERUVException::Fmt(10131, "Invalid record size = %d", static_cast<int>(field.BufferDataSize));
+        size += std::max(field.BufferDataSize, field.StoredDataSize);
+        if (size > INT32_MAX / 4)
+            throw ERUVException::Fmt(10131, "Invalid record size = %d", static_cast<int>(INT32_MAX / 4));
+    }
+}
+
 int32_t TRUVFieldDefs::GetRecordDataSize() const
 {
     if (GetCount() == 0)

@@ -303,6 +303,10 @@ public:
     // then every field at the running buffer and stored offsets; also sets
     // the three flags below.
     void CalcRecordLayout();
+    // For definitions read from a stream, before their layout is worked out:
+    // every field has a size and the record's size (summed without overflow)
+    // stays well inside int32; 10131 otherwise.
+    void CheckLoadedSizes() const;
     // Bytes of the null bitmap: ceil(count / 8).
     int32_t GetNullBitmapSize() const { return (GetCount() + 7) / 8; }
     // Bytes of a record buffer's data: last buffer offset + its size (the

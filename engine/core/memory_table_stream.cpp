@@ -136,22 +136,6 @@ void FromStreamRecord(const TRUVFieldDefs& fields, const uint8_t* in, uint8_t* r
     }
 }
 
-// Before the record layout is worked out: every field has a size, and the
-// record's size (summed without overflow) stays well inside int32.
-void CheckLoadedFieldSizes(const TRUVFieldDefs& fields)
-{
-    int64_t size = fields.GetNullBitmapSize();
-    for (int32_t i = 0; i < fields.GetCount(); ++i) {
-        const TRUVFieldDef& field = *fields.GetFieldDef(i);
-        if (field.BufferDataSize <= 0 || field.BufferDataSize > INT32_MAX / 4 ||
-            field.StoredDataSize < 0 || field.StoredDataSize > INT32_MAX / 4)
-            throw ERUVException::Fmt(10131, "Invalid record size = %d", static_cast<int>(field.BufferDataSize));
-        size += std::max(field.BufferDataSize, field.StoredDataSize);
-        if (size > INT32_MAX / 4)
-            throw ERUVException::Fmt(10131, "Invalid record size = %d", static_cast<int>(INT32_MAX / 4));
-    }
-}
-
 // The checks a stream's definitions must pass before they size anything:
 // the table's own rules for fields and indexes, index columns that name
 // fields, BLOB fields with a block size.
@@ -339,7 +323,7 @@ void TRUVMemoryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stream)
     try {
         LoadSequencesFromStream(*body);
         FieldManager->LoadFromStream(*body);
-        CheckLoadedFieldSizes(*FieldManager->FieldDefs);
+        FieldManager->FieldDefs->CheckLoadedSizes();
         FieldManager->FieldDefs->CalcRecordLayout();
         ConstraintManager->LoadFromStream(*body);
         // The index definitions, then the page store of the saved table. The

@@ -313,6 +313,7 @@ void TRUVTemporaryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stre
     FieldManager = std::make_unique<TRUVBaseFieldManager>(this, nullptr);
     FieldManager->LoadFromStream(stream);
     TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    fields.CheckLoadedSizes();
     fields.CalcRecordLayout();
     HasBlobFields = 0;
     for (int32_t i = 0; i < fields.GetCount(); ++i) {
