@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -116,6 +117,31 @@ struct ReapChild {
         }
     }
 };
+
+// Forks the other process: sessions of its own on the file; each step
+// waits for the test's go, runs, and reports back '+'. Any failure ends it
+// with '!'; 'q' ends it. The caller takes the parent's side of the channel.
+pid_t StartOtherProcess(DiskFile& file, Channel& channel,
+                        const std::function<void(OtherProcessCursor&, char)>& runStep)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    alarm(60);
+    channel.ChildSide();
+    try {
+        OtherProcessCursor other(file);
+        for (char step = channel.Receive(); step != 'q' && step != '?'; step = channel.Receive()) {
+            runStep(other, step);
+            channel.Send('+');
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "the other process failed: %s\n", e.what());
+        channel.Send('!');
+        _exit(1);
+    }
+    _exit(0);
+}
 
 class DiskTableSessionTest : public ::testing::Test {
 protected:
@@ -402,82 +428,66 @@ TEST_F(DiskTableSessionTest, TwoProcessesShareAFile)
     file.RetryCount = 400;
     file.Delay = 5;
     Channel channel;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The other process: sessions of its own on the file; each step
-        // waits for the test's go and reports back. Any failure ends it.
-        alarm(60);
-        channel.ChildSide();
-        try {
-            OtherProcessCursor other(file);
-            TRUVLocalSession& session = other.session;
-            TRUVLocalCursor& c = other.c;
-            const auto insert = [&](int32_t n) {
-                Row row;
-                row.n = n;
-                row.name = "child" + std::to_string(n);
-                row.date = 40000 + n % 50;
-                Insert(c, row);
-                if (c.ErrorCode != 0)
-                    throw std::runtime_error(c.ErrorText);
-            };
-            const auto standOnN = [&](int32_t n) {
-                if (!StandOnN(c, n))
-                    throw std::runtime_error("no record " + std::to_string(n));
-            };
-            for (char step = channel.Receive(); step != 'q' && step != '?'; step = channel.Receive()) {
-                switch (step) {
-                case '1':  // autocommitted inserts
-                    for (int32_t n = 100; n < 110; ++n)
-                        insert(n);
-                    break;
-                case '2':  // inserts of a transaction not yet committed
-                    session.StartTransaction();
-                    for (int32_t n = 110; n < 115; ++n)
-                        insert(n);
-                    break;
-                case '3':
-                    session.Commit(true);
-                    break;
-                case '4':  // an edit under way
-                    standOnN(100);
-                    c.BeginEdit();
-                    break;
-                case '5': {
-                    const int32_t n = 150;
-                    c.SetFieldData(FieldN, &n, c.RecordBuffer);
-                    c.PostRecord(false);
-                    if (c.ErrorCode != 0)
-                        throw std::runtime_error(c.ErrorText);
-                    break;
-                }
-                case '6':  // what this process sees of the other's changes
-                    channel.SendInt(int32_t(c.GetRecordCount()));
-                    break;
-                case '7':  // at the same time as the other process
-                    for (int32_t n = 1000; n < 1100; ++n)
-                        insert(n);
-                    channel.SendInt(int32_t(c.GetRecordCount()));
-                    break;
-                case '8':  // holds a transaction and a record, then is killed
-                    session.StartTransaction();
-                    insert(120);
-                    standOnN(101);
-                    c.BeginEdit();
-                    break;
-                default:
-                    break;
-                }
-                channel.Send('+');
-            }
-        } catch (const std::exception& e) {
-            fprintf(stderr, "the other process failed: %s\n", e.what());
-            channel.Send('!');
-            _exit(1);
+    const pid_t child = StartOtherProcess(file, channel, [&](OtherProcessCursor& other, char step) {
+        TRUVLocalSession& session = other.session;
+        TRUVLocalCursor& c = other.c;
+        const auto insert = [&](int32_t n) {
+            Row row;
+            row.n = n;
+            row.name = "child" + std::to_string(n);
+            row.date = 40000 + n % 50;
+            Insert(c, row);
+            if (c.ErrorCode != 0)
+                throw std::runtime_error(c.ErrorText);
+        };
+        const auto standOnN = [&](int32_t n) {
+            if (!StandOnN(c, n))
+                throw std::runtime_error("no record " + std::to_string(n));
+        };
+        switch (step) {
+        case '1':  // autocommitted inserts
+            for (int32_t n = 100; n < 110; ++n)
+                insert(n);
+            break;
+        case '2':  // inserts of a transaction not yet committed
+            session.StartTransaction();
+            for (int32_t n = 110; n < 115; ++n)
+                insert(n);
+            break;
+        case '3':
+            session.Commit(true);
+            break;
+        case '4':  // an edit under way
+            standOnN(100);
+            c.BeginEdit();
+            break;
+        case '5': {
+            const int32_t n = 150;
+            c.SetFieldData(FieldN, &n, c.RecordBuffer);
+            c.PostRecord(false);
+            if (c.ErrorCode != 0)
+                throw std::runtime_error(c.ErrorText);
+            break;
         }
-        _exit(0);
-    }
+        case '6':  // what this process sees of the other's changes
+            channel.SendInt(int32_t(c.GetRecordCount()));
+            break;
+        case '7':  // at the same time as the other process
+            for (int32_t n = 1000; n < 1100; ++n)
+                insert(n);
+            channel.SendInt(int32_t(c.GetRecordCount()));
+            break;
+        case '8':  // holds a transaction and a record, then is killed
+            session.StartTransaction();
+            insert(120);
+            standOnN(101);
+            c.BeginEdit();
+            break;
+        default:
+            break;
+        }
+    });
+    ASSERT_GE(child, 0);
     channel.ParentSide();
     ReapChild reap{child};
     TRUVLocalSession& session = file.Connect();
@@ -594,38 +604,24 @@ TEST_F(DiskTableSessionTest, IndexStepsFollowEditsMadeBetweenThem)
     file.RetryCount = 400;
     file.Delay = 5;
     Channel channel;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(60);
-        channel.ChildSide();
-        try {
-            OtherProcessCursor other(file);
-            TRUVLocalCursor& c = other.c;
-            for (char step = channel.Receive(); step != 'q' && step != '?'; step = channel.Receive()) {
-                if (step == '1') {  // the neighbour goes, a new one comes, and enough keys to split leaves
-                    if (!StandOnN(c, 210))
-                        throw std::runtime_error("no record 210");
-                    c.DeleteRecord();
-                    for (int32_t k = 0; k < 300; ++k) {
-                        Row row;
-                        // 201 .. 209 and 211 .. 219 right after the reader.
-                        row.n = k < 9 ? 201 + k : k < 18 ? 202 + k : 2450 + k;
-                        row.name = "child";
-                        Insert(c, row);
-                        if (c.ErrorCode != 0)
-                            throw std::runtime_error(std::to_string(row.n) + ": " + c.ErrorText);
-                    }
-                }
-                channel.Send('+');
+    const pid_t child = StartOtherProcess(file, channel, [&](OtherProcessCursor& other, char step) {
+        TRUVLocalCursor& c = other.c;
+        if (step == '1') {  // the neighbour goes, a new one comes, and enough keys to split leaves
+            if (!StandOnN(c, 210))
+                throw std::runtime_error("no record 210");
+            c.DeleteRecord();
+            for (int32_t k = 0; k < 300; ++k) {
+                Row row;
+                // 201 .. 209 and 211 .. 219 right after the reader.
+                row.n = k < 9 ? 201 + k : k < 18 ? 202 + k : 2450 + k;
+                row.name = "child";
+                Insert(c, row);
+                if (c.ErrorCode != 0)
+                    throw std::runtime_error(std::to_string(row.n) + ": " + c.ErrorText);
             }
-        } catch (const std::exception& e) {
-            fprintf(stderr, "the other process failed: %s\n", e.what());
-            channel.Send('!');
-            _exit(1);
         }
-        _exit(0);
-    }
+    });
+    ASSERT_GE(child, 0);
     channel.ParentSide();
     ReapChild reap{child};
 
