@@ -124,6 +124,10 @@ struct ReapChild {
 pid_t StartOtherProcess(DiskFile& file, Channel& channel,
                         const std::function<void(OtherProcessCursor&, char)>& runStep)
 {
+    // Writers of the two processes take turns on the table's write lock:
+    // they wait for each other rather than give up.
+    file.RetryCount = 400;
+    file.Delay = 5;
     const pid_t child = fork();
     if (child != 0)
         return child;
@@ -423,10 +427,6 @@ TEST_F(DiskTableSessionTest, TwoProcessesShareAFile)
         CloseCursors();
         file.DisconnectAll();
     }
-    // Writers of two processes take turns on the table's write lock: they
-    // wait for each other rather than give up.
-    file.RetryCount = 400;
-    file.Delay = 5;
     Channel channel;
     const pid_t child = StartOtherProcess(file, channel, [&](OtherProcessCursor& other, char step) {
         TRUVLocalSession& session = other.session;
@@ -601,8 +601,6 @@ TEST_F(DiskTableSessionTest, IndexStepsFollowEditsMadeBetweenThem)
         CloseCursors();
         file.DisconnectAll();
     }
-    file.RetryCount = 400;
-    file.Delay = 5;
     Channel channel;
     const pid_t child = StartOtherProcess(file, channel, [&](OtherProcessCursor& other, char step) {
         TRUVLocalCursor& c = other.c;
