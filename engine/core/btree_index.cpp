@@ -531,7 +531,7 @@ int32_t TRUVBTreeIndex::ReadChangeCounter()
 }
 
 bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks,
-                              TRUVKeyPath& path)
+                              TRUVKeyPath& path, bool keyInBuffer)
 {
     if (request.RecordBuffer == nullptr)
         return false;
@@ -559,10 +559,12 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
     if (!page->GetIsLeaf() || page->GetItemCount() != leaf.ItemCount || leaf.ItemNo < 0 ||
         leaf.ItemNo >= leaf.ItemCount || !(LoadRecordID(page->GetItemRef(leaf.ItemNo)) == request.RecordID))
         return false;
-    KeyBytes key(size_t(keyRef_.KeySize));
-    keyRef_.FillKey(request.RecordBuffer, key.data());
-    if (std::memcmp(key.data(), page->GetItem(leaf.ItemNo), key.size()) != 0)
-        return false;
+    if (keyInBuffer) {
+        KeyBytes key(size_t(keyRef_.KeySize));
+        keyRef_.FillKey(request.RecordBuffer, key.data());
+        if (std::memcmp(key.data(), page->GetItem(leaf.ItemNo), key.size()) != 0)
+            return false;
+    }
     path = memo.Path;
     return true;
 }
@@ -592,27 +594,45 @@ void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request
     // point leaves the new memo behind the tree, so it is not used.
     PlaceMemo marks = CurrentMarks();
     TRUVKeyPath path;
-    bool moved = false;
     if (request.Bof || request.Eof) {
         marks.ChangeCounter = ReadChangeCounter();
-        moved = request.Bof ? GotoFirst(sessionID, path) : GotoLast(sessionID, path);
-        if (!moved) {  // a tree whose entries are all gone
+        if (!(request.Bof ? GotoFirst(sessionID, path) : GotoLast(sessionID, path))) {  // a tree whose entries are all gone
             request.Result = nrEOF;
             request.Eof = true;
             request.Bof = false;
             return;
         }
-    } else {
-        if (!TakeMemo(sessionID, request, marks, path)) {
-            marks.ChangeCounter = ReadChangeCounter();
-            if (!FindEntry(sessionID, request.RecordID, request.RecordBuffer, path)) {
-                request.Result = nrNotFound;
-                return;
-            }
-        }
-        moved = Step(sessionID, path, request.Mode == grmNext);
+        request.RecordID = GetRecordIDAt(sessionID, path);
+        KeepMemo(sessionID, request.RecordID, path, marks);
+        ReadRecordAt(request);
+        return;
     }
-    if (!moved) {
+    if (!TakeMemo(sessionID, request, marks, path, true)) {
+        marks.ChangeCounter = ReadChangeCounter();
+        if (!FindEntry(sessionID, request.RecordID, request.RecordBuffer, path)) {
+            request.Result = nrNotFound;
+            return;
+        }
+    }
+    StepAndRead(sessionID, request, marks, path);
+}
+
+bool TRUVBTreeIndex::StepFromKnownPlace(int32_t sessionID, TRUVNavigationRequest& request)
+{
+    if (request.Mode == grmCurrent || request.Bof || request.Eof || !HasTree())
+        return false;
+    PlaceMemo marks = CurrentMarks();
+    TRUVKeyPath path;
+    if (!TakeMemo(sessionID, request, marks, path, false))
+        return false;
+    StepAndRead(sessionID, request, marks, path);
+    return true;
+}
+
+void TRUVBTreeIndex::StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks,
+                                 TRUVKeyPath& path)
+{
+    if (!Step(sessionID, path, request.Mode == grmNext)) {
         const bool next = request.Mode == grmNext;
         request.Result = next ? nrEOF : nrBOF;
         request.Eof = next;
@@ -621,6 +641,11 @@ void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request
     }
     request.RecordID = GetRecordIDAt(sessionID, path);
     KeepMemo(sessionID, request.RecordID, path, marks);
+    ReadRecordAt(request);
+}
+
+void TRUVBTreeIndex::ReadRecordAt(TRUVNavigationRequest& request)
+{
     request.Result = nrRecordRead;
     request.Bof = request.Eof = false;
     const uint8_t mode = request.Mode;

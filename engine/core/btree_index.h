@@ -41,6 +41,9 @@ public:
     void OpenIndex(const TRUVIndexDef& indexDef) override;
     // At BOF the first entry is taken, at EOF the last, whatever the mode.
     void GetRecord(int32_t sessionID, TRUVNavigationRequest& request) override;
+    // From the remembered place of the request's record (TakeMemo without the
+    // key check: the marks alone say that the entry has not moved).
+    bool StepFromKnownPlace(int32_t sessionID, TRUVNavigationRequest& request) override;
     TRUVIndexPosition* CreatePosition() override;
     void FreePosition(TRUVIndexPosition*& position) override;
     bool FindPosition(int32_t sessionID, const TRUVRecordID& recordID, TRUVIndexPosition* position,
@@ -115,8 +118,15 @@ private:
     bool CounterMayHaveMoved(int32_t changeCounter);
     // True when the memo still stands for the tree (marks as taken now; its
     // ChangeCounter is set), with path leading to the entry of the request's
-    // record, whose key the request's buffer holds.
-    bool TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks, TRUVKeyPath& path);
+    // record, whose key the request's buffer holds (checked against the entry
+    // when keyInBuffer).
+    bool TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks, TRUVKeyPath& path,
+                  bool keyInBuffer);
+    // The step from path and the read of the record it reaches (GetRecord's
+    // end).
+    void StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks, TRUVKeyPath& path);
+    // The request's record (its RecordID) read into its buffer.
+    void ReadRecordAt(TRUVNavigationRequest& request);
     void KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, const TRUVKeyPath& path,
                   const PlaceMemo& marks);
     // Any edit of the tree drops the remembered place.

@@ -699,6 +699,90 @@ TEST_F(DiskTableSessionTest, IndexStepsFollowEditsMadeBetweenThem)
     reap.child = 0;
 }
 
+// A reader whose buffer holds some other bytes at each step (a dataset reads
+// every record into the next of its buffers): each step still goes on from
+// the record the cursor stands on, also after the record's other fields, its
+// key or its existence changed in between.
+TEST_F(DiskTableSessionTest, IndexStepsIntoAnotherBufferGoOnFromTheCurrentRecord)
+{
+    TRUVLocalSession& session = file.Connect();
+    TRUVLocalCursor& writer = Open(session, true);
+    for (int32_t n = 10; n <= 300; n += 10) {
+        Row row;
+        row.n = n;
+        row.name = "r" + std::to_string(n);
+        Insert(writer, row);
+    }
+    TRUVLocalCursor& reader = Open(session);
+    reader.SetIndexName("UQ_N");
+    reader.SetToBOF();
+    std::vector<std::vector<uint8_t>> spare(3, std::vector<uint8_t>(size_t(reader.RecordBufferSize)));
+    uint8_t* const own = reader.RecordBuffer;
+    size_t turn = 0;
+    // The step reads into a spare buffer filled with another record's bytes
+    // or with noise; the values are taken from there.
+    const auto step = [&](uint8_t mode) {
+        std::vector<uint8_t>& into = spare[turn++ % spare.size()];
+        if (turn % 2 == 0)
+            std::copy(own, own + reader.RecordBufferSize, into.begin());
+        else
+            std::fill(into.begin(), into.end(), uint8_t(0x5A + turn));
+        reader.RecordBuffer = into.data();
+        const bool read = reader.GetRecord(mode) == CursorRecordOK;
+        const int32_t n = read ? Int(reader, FieldN) : -1;
+        const std::string name = read ? Text(reader) : std::string();
+        if (read)
+            std::copy(into.begin(), into.end(), own);
+        reader.RecordBuffer = own;
+        return std::make_pair(n, name);
+    };
+    const auto next = [&] { return step(CursorGetNext).first; };
+    const auto prior = [&] { return step(CursorGetPrior).first; };
+    for (int32_t n = 10; n <= 100; n += 10)
+        ASSERT_EQ(next(), n);
+    EXPECT_EQ(prior(), 90);
+    EXPECT_EQ(next(), 100);
+    // Another field of the current record changes: the step is the same.
+    ASSERT_TRUE(StandOnN(writer, 100));
+    writer.BeginEdit();
+    SetText(writer, "changed");
+    writer.PostRecord(false);
+    ASSERT_EQ(writer.ErrorCode, 0) << writer.ErrorText;
+    EXPECT_EQ(step(CursorGetNext), std::make_pair(110, std::string("r110")));
+    EXPECT_EQ(step(CursorGetPrior), std::make_pair(100, std::string("changed")));
+    // The current record's key moves on: the step starts from its new place.
+    ASSERT_TRUE(StandOnN(writer, 100));
+    writer.BeginEdit();
+    const int32_t moved = 255;
+    writer.SetFieldData(FieldN, &moved, writer.RecordBuffer);
+    writer.PostRecord(false);
+    ASSERT_EQ(writer.ErrorCode, 0) << writer.ErrorText;
+    EXPECT_EQ(next(), 260);
+    EXPECT_EQ(prior(), 255);
+    EXPECT_EQ(prior(), 250);
+    // The current record goes: the step is refused as before, the reader
+    // starts again from the beginning.
+    ASSERT_TRUE(StandOnN(writer, 250));
+    writer.DeleteRecord();
+    EXPECT_EQ(next(), -1);
+    reader.SetToBOF();
+    std::vector<int32_t> all;
+    for (int32_t n = next(); n != -1; n = next())
+        all.push_back(n);
+    std::vector<int32_t> expected;
+    for (int32_t n = 10; n <= 300; n += 10)
+        if (n != 100 && n != 250)
+            expected.push_back(n);
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), 255), 255);
+    EXPECT_EQ(all, expected);
+    // Backwards from the end over the same records.
+    reader.SetToEOF();
+    std::vector<int32_t> back;
+    for (int32_t n = prior(); n != -1; n = prior())
+        back.push_back(n);
+    EXPECT_EQ(back, std::vector<int32_t>(expected.rbegin(), expected.rend()));
+}
+
 // ----- an outside reader -----
 
 TEST(DiskTablePageMapsTest, APythonReaderCountsTheRecordsPerPageTheTableReports)

@@ -10,6 +10,8 @@ TRUVIndex::TRUVIndex(TRUVBaseIndexManager* indexManager) : IndexManager(indexMan
 
 TRUVIndex::~TRUVIndex() = default;
 
+bool TRUVIndex::StepFromKnownPlace(int32_t, TRUVNavigationRequest&) { return false; }
+
 void TRUVIndex::CreateIndex(TRUVCursor*, const TRUVIndexDef& indexDef)
 {
     KeepDefinition(indexDef);

@@ -52,6 +52,11 @@ public:
     // last from EOF; the request's buffer holds the current record. Mode 0
     // raises 20053; no pages: EOF; current record not in the index: 3.
     virtual void GetRecord(int32_t sessionID, TRUVNavigationRequest& request) = 0;
+    // GetRecord for a request whose buffer does not hold the current record:
+    // done (true) only when the index knows where that record's entry is
+    // without reading the record, as after its own last step when nothing
+    // can have moved the entry since; false with nothing done otherwise.
+    virtual bool StepFromKnownPlace(int32_t sessionID, TRUVNavigationRequest& request);
     virtual TRUVIndexPosition* CreatePosition() = 0;
     virtual void FreePosition(TRUVIndexPosition*& position) = 0;
     // Fills position with the place of the record whose key the buffer holds.

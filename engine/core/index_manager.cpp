@@ -206,6 +206,10 @@ void TRUVBaseIndexManager::EmptyAllIndexes(int32_t sessionID)
 void TRUVBaseIndexManager::GetRecordByIndex(int32_t sessionID, TRUVNavigationRequest& request)
 {
     if (!request.Bof && !request.Eof) {
+        // The current record is read again (it must still be there, and its
+        // key shows where it stands) unless the index still knows its place.
+        if (GetIndex(request.IndexID)->StepFromKnownPlace(sessionID, request))
+            return;
         TRUVNavigationRequest current = request;
         current.Mode = grmCurrent;
         TableData->RecordManager->NavigateRecordID(current);
