@@ -29,6 +29,8 @@ constexpr int64_t MaxDataItemSize = INT32_MAX - MemoryBlockOverhead - BlobBlockP
 // Deflate cannot inflate a byte to more than 1032; stored texts longer than
 // their field are held to that ratio whatever their coder.
 constexpr int64_t MaxTextInflation = 1032;
+// Item maps noted per table: one slot per page number modulo this.
+constexpr size_t ItemMapNoteSlots = 4096;
 
 bool IsNullField(const uint8_t* record, int32_t field) { return ((record[field / 8] >> (field % 8)) & 1) != 0; }
 
@@ -106,6 +108,104 @@ bool LocateMapItem(const uint8_t* data, int32_t dataSize, int32_t countError, ui
         throw refuse();
     return found;
 }
+
+}  // namespace
+
+// Item maps of small data pages that passed their check, one note per page
+// number (a table of slots by page number). A note is used only while the
+// page's map bytes - count and entries - are the ones it was made from: the
+// check and every item's place follow from those bytes alone, so any page
+// image with the same map (re-read, another session's or process's copy)
+// gives what the walk would. Any other map is walked and checked again.
+class TRUVItemMapNotes {
+public:
+    // Maps of more entries, or with higher item numbers, are not noted.
+    static constexpr int32_t MaxEntries = 1024;
+    static constexpr int32_t MaxItemNo = 2047;
+
+    // Starts with a few slots and doubles them up to maxSlots while notes of
+    // different pages meet in one slot.
+    explicit TRUVItemMapNotes(size_t maxSlots) : notes_(std::min<size_t>(64, maxSlots)), maxSlots_(maxSlots) {}
+
+    // 1 with the item's place when the page's map is the noted one, 0 when
+    // that map has no such item, -1 when there is no note for this map.
+    int Find(int32_t pageNo, const uint8_t* data, int32_t dataSize, uint16_t itemNo, int32_t& offset,
+             int32_t& size) const
+    {
+        const Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
+        if (note.PageNo != pageNo || note.DataSize != dataSize)
+            return -1;
+        const size_t mapBytes = size_t(ItemMapEntrySize) * LoadUInt16LE(data + dataSize - 2) + 2;
+        if (mapBytes != note.Map.size() || std::memcmp(data + dataSize - mapBytes, note.Map.data(), mapBytes) != 0)
+            return -1;
+        if (itemNo >= note.Places.size() / 2 || note.Places[size_t(itemNo) * 2] == NoPlace)
+            return 0;
+        offset = note.Places[size_t(itemNo) * 2];
+        size = note.Places[size_t(itemNo) * 2 + 1];
+        return 1;
+    }
+
+    // Notes the map of a page whose map has just passed its check; the first
+    // entry of an item number is the one found, as in the walk.
+    void Remember(int32_t pageNo, const uint8_t* data, int32_t dataSize)
+    {
+        const int32_t count = LoadUInt16LE(data + dataSize - 2);
+        if (count > MaxEntries)
+            return;
+        const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+        int32_t highest = 0;
+        for (int32_t i = 0; i < count; ++i)
+            highest = std::max<int32_t>(highest, LoadUInt16LE(data + mapStart + ItemMapEntrySize * i));
+        if (highest > MaxItemNo)
+            return;
+        const int32_t held = notes_[size_t(uint32_t(pageNo)) % notes_.size()].PageNo;
+        if (held != -1 && held != pageNo && notes_.size() < maxSlots_)
+            Grow();
+        Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
+        note.PageNo = -1;
+        note.Places.assign(size_t(highest + 1) * 2, NoPlace);
+        int32_t used = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
+            const uint16_t itemNo = LoadUInt16LE(entry);
+            const uint16_t itemSize = LoadUInt16LE(entry + 2);
+            if (note.Places[size_t(itemNo) * 2] == NoPlace) {
+                note.Places[size_t(itemNo) * 2] = uint16_t(used);
+                note.Places[size_t(itemNo) * 2 + 1] = itemSize;
+            }
+            used += itemSize;
+        }
+        note.Map.assign(data + mapStart, data + dataSize);
+        note.DataSize = dataSize;
+        note.PageNo = pageNo;
+    }
+
+private:
+    // Items lie before the map, so no offset reaches the largest page size.
+    static constexpr uint16_t NoPlace = 0xFFFF;
+
+    struct Note {
+        int32_t PageNo = -1;
+        int32_t DataSize = 0;
+        std::vector<uint8_t> Map;       // the map bytes and count, as checked
+        std::vector<uint16_t> Places;  // per item number: offset, size
+    };
+
+    // Twice the slots; pages apart in the old table stay apart.
+    void Grow()
+    {
+        std::vector<Note> grown(notes_.size() * 2);
+        for (Note& note : notes_)
+            if (note.PageNo != -1)
+                grown[size_t(uint32_t(note.PageNo)) % grown.size()] = std::move(note);
+        notes_ = std::move(grown);
+    }
+
+    std::vector<Note> notes_;
+    size_t maxSlots_;
+};
+
+namespace {
 
 int32_t ItemBytes(const std::vector<ItemEntry>& entries)
 {
@@ -452,11 +552,19 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
 }
 
 const uint8_t* TRUVDiskRecordManager::SmallItemPayload(int32_t sessionID, const uint8_t* data,
-                                                       const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header)
+                                                       const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header,
+                                                       TRUVItemMapNotes* notes)
 {
     int32_t offset = 0;
     int32_t itemSize = 0;
-    if (!LocateMapItem(data, DataSize(), 10537, itemRef.ItemNo, offset, itemSize))
+    const int32_t dataSize = DataSize();
+    int found = notes != nullptr ? notes->Find(itemRef.PageNo, data, dataSize, itemRef.ItemNo, offset, itemSize) : -1;
+    if (found == -1) {
+        found = LocateMapItem(data, dataSize, 10537, itemRef.ItemNo, offset, itemSize) ? 1 : 0;
+        if (notes != nullptr)
+            notes->Remember(itemRef.PageNo, data, dataSize);
+    }
+    if (found == 0)
         throw ERUVException::Fmt(10549, "Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
                                  TableName().c_str(), int(sessionID), int(itemRef.PageNo), int(itemRef.ItemNo));
     if (itemSize < DataItemHeaderSize) {
@@ -626,7 +734,9 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
     if (!RepairMode) {
         HeldPage page(pageManager_, pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
         if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall) {
-            const uint8_t* text = SmallItemPayload(sessionID, page->GetData(), ref, header);
+            if (!itemMapNotes_)
+                itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
+            const uint8_t* text = SmallItemPayload(sessionID, page->GetData(), ref, header, itemMapNotes_.get());
             StoreTextField(field, ref, header, text, recordBuffer);
             return;
         }

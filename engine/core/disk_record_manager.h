@@ -43,6 +43,7 @@ namespace ruv {
 class TRUVDiskRecordTable;
 class TRUVFieldDef;
 class TRUVFieldDefs;
+class TRUVItemMapNotes;
 
 constexpr int32_t DataItemHeaderSize = 20;
 constexpr int32_t DataItemReferenceSize = 6;
@@ -173,9 +174,10 @@ private:
                         const uint8_t* payload, uint8_t* recordBuffer);
     // A small data page's item (data: the page's data area): its header,
     // and where its payload starts. Raises 10537 (bad item map), 10549 (no
-    // such item), 10538 (item size and header disagree).
+    // such item), 10538 (item size and header disagree). With notes, a map
+    // checked before and unchanged since is not walked again.
     const uint8_t* SmallItemPayload(int32_t sessionID, const uint8_t* data, const TRUVDataItemRef& itemRef,
-                                    TRUVDataItemHeader& header);
+                                    TRUVDataItemHeader& header, TRUVItemMapNotes* notes = nullptr);
 
     // The stored record into the disk record buffer (10525, 10526, 10524).
     void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID);
@@ -222,6 +224,8 @@ private:
     bool largeRecords_;
     int32_t recordsPerPage_ = 1;
     uint8_t* diskRecord_ = nullptr;  // MemoryManager block of diskRecordSize_ bytes
+    // Item maps of small data pages checked by record loads (under Lock()).
+    std::unique_ptr<TRUVItemMapNotes> itemMapNotes_;
 };
 
 }  // namespace ruv

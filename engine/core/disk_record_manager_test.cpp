@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -676,6 +679,217 @@ TEST(DiskRecordManagerTest, ItemSizesAreComputedIn64BitsAndRefusedWhenTooLarge)
     }
     EXPECT_EQ(file.Manager().GetPageCount(), pages);
     EXPECT_EQ(file.Records().PageMaps().MapFile().RowCount, 0);
+}
+
+// ----- item maps read again ------------------------------------------------------
+
+// A table of an ID and a short text, whose texts share small data pages.
+void DefineNotedTextTable(TestDiskTable& table)
+{
+    table.AddField("ID", AdvancedType::Integer);
+    table.AddField("Note", AdvancedType::Varchar, 100);
+}
+
+Bytes NotedText(int32_t id, char fill) { return Bytes(size_t(5 + id % 17), uint8_t(fill)); }
+
+// Every record's text by ID, loaded in natural order.
+std::map<int32_t, Bytes> LoadedTexts(TRUVDiskRecordManager& records, const TestDiskTable& table)
+{
+    std::map<int32_t, Bytes> texts;
+    RecordBuffer buffer(table);
+    TRUVNavigationRequest request;
+    request.SessionID = Session;
+    request.Mode = grmNext;
+    request.RecordBuffer = buffer.Data();
+    request.Bof = true;
+    for (records.NavigateRecordID(request); request.Result == nrRecordRead; records.NavigateRecordID(request))
+        texts[buffer.GetInt(0)] = buffer.GetText(1);
+    EXPECT_EQ(request.Result, nrEOF);
+    return texts;
+}
+
+TRUVRecordID AddNotedText(TRUVDiskRecordManager& records, const TestDiskTable& table, int32_t id, const Bytes& text)
+{
+    RecordBuffer buffer(table);
+    buffer.SetInt(0, id);
+    buffer.SetText(1, text);
+    TRUVRecordID recordID;
+    EXPECT_TRUE(records.AddRecord(buffer.Data(), recordID, Session));
+    return recordID;
+}
+
+void UpdateNotedText(TRUVDiskRecordManager& records, const TestDiskTable& table, const TRUVRecordID& recordID,
+                     int32_t id, const Bytes& text)
+{
+    RecordBuffer buffer(table);
+    buffer.SetInt(0, id);
+    buffer.SetText(1, text);
+    EXPECT_TRUE(records.UpdateRecord(buffer.Data(), recordID, Session));
+}
+
+TEST(DiskRecordManagerTest, TextsReadAgainFollowEveryChangeOfTheirDataPage)
+{
+    TableFile file(DefineNotedTextTable);
+    std::map<int32_t, Bytes> model;
+    std::map<int32_t, TRUVRecordID> ids;
+    for (int32_t id = 0; id < 40; ++id) {
+        model[id] = NotedText(id, char('a' + id % 26));
+        ids[id] = AddNotedText(file.Records(), file.table, id, model[id]);
+    }
+    file.Apply();
+    ASSERT_EQ(LoadedTexts(file.Records(), file.table), model);
+    const TRUVDataItemRef first = StoredRef(file, ids[0], 1);
+    ASSERT_EQ(StoredRef(file, ids[39], 1).PageNo, first.PageNo);  // one data page holds them all
+
+    // The own session: deletes move the items after them, a longer text
+    // goes to the end, and the last item gets a text of its own length (the
+    // map's bytes stay the same, the item's do not).
+    for (int32_t id : {3, 10}) {
+        ASSERT_TRUE(file.Records().DeleteRecord(ids[id], Session));
+        model.erase(id);
+        ids.erase(id);
+    }
+    model[5] = Bytes(60, 'L');
+    UpdateNotedText(file.Records(), file.table, ids[5], 5, model[5]);
+    EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+    model[5] = Bytes(60, 'M');
+    UpdateNotedText(file.Records(), file.table, ids[5], 5, model[5]);
+    EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+    // A text in the middle with one of its own length: the item count stays,
+    // the items after it move up and it goes to the end.
+    model[12] = NotedText(12, 'K');
+    UpdateNotedText(file.Records(), file.table, ids[12], 12, model[12]);
+    EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+    file.Apply();
+    EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+
+    // A change read, then cancelled: the page's committed image is back.
+    {
+        const auto state = file.Records().SavePageMapState();
+        ASSERT_TRUE(file.Records().DeleteRecord(ids[0], Session));
+        UpdateNotedText(file.Records(), file.table, ids[1], 1, Bytes(40, 'C'));
+        std::map<int32_t, Bytes> changed = model;
+        changed.erase(0);
+        changed[1] = Bytes(40, 'C');
+        EXPECT_EQ(LoadedTexts(file.Records(), file.table), changed);
+        file.Manager().CancelChanges(Session);
+        file.Records().RestorePageMapState(state.get());
+        EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+    }
+
+    // Another process gives two records new texts of their own lengths (the
+    // item count stays): one in the middle of the page, one at its end. The
+    // file is opened shared first, and its texts read.
+    file.Reopen();
+    ASSERT_EQ(LoadedTexts(file.Records(), file.table), model);
+    model[20] = NotedText(20, 'P');
+    model[39] = NotedText(39, 'Q');
+    const TRUVRecordID id20 = ids[20], id39 = ids[39];
+    const std::string fileName = file.FileName();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            TRUVDiskPageManager manager(TRUVLockParams{3, 1});
+            bool readOnly = false;
+            manager.OpenDatabaseFile(fileName, readOnly, false, false);
+            TestDiskTable table;
+            DefineNotedTextTable(table);
+            table.MapFilePageNo = file.table.MapFilePageNo;
+            table.Manager = &manager;
+            {
+                TRUVDiskRecordManager records(&table, &manager, table.DiskRecordSize(), table.RecordBufferSize());
+                records.LoadPageMaps(Session);
+                UpdateNotedText(records, table, id20, 20, NotedText(20, 'P'));
+                UpdateNotedText(records, table, id39, 39, NotedText(39, 'Q'));
+                records.SavePageMaps(Session);
+                manager.ApplyChanges(Session);
+                code = ::testing::Test::HasFailure() ? 1 : 0;
+            }
+            manager.CloseDatabase();
+        } catch (const ERUVException& e) {
+            std::fprintf(stderr, "other process: %d %s\n", int(e.NativeError()), e.what());
+            code = 2;
+        } catch (...) {
+            code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    file.Records().LoadPageMaps(Session);
+    EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+}
+
+TEST(DiskRecordManagerTest, ADataPageDamagedAfterItsTextsWereReadGivesItsErrors)
+{
+    const int32_t dataSize = 4056;
+    const int32_t mapEnd = dataSize - 2;
+    struct Case {
+        const char* name;
+        std::function<void(uint8_t* data)> damage;
+        int32_t itemError;  // of the item read; the record read gives 10519
+    };
+    const std::vector<Case> cases = {
+        {"an item count of 0", [=](uint8_t* data) { StoreUInt16LE(data + mapEnd, 0); }, 10537},
+        {"an item count past the page", [=](uint8_t* data) { StoreUInt16LE(data + mapEnd, 0xFFFF); }, 10537},
+        {"an item count one less",
+         [=](uint8_t* data) { StoreUInt16LE(data + mapEnd, uint16_t(LoadUInt16LE(data + mapEnd) - 1)); }, 10549},
+        {"items that overrun the map",
+         [=](uint8_t* data) {
+             const int32_t count = LoadUInt16LE(data + mapEnd);
+             StoreUInt16LE(data + mapEnd - 4 * count + 2, 0xFFF0);
+         },
+         10537},
+        {"a missing item number",
+         [=](uint8_t* data) {
+             const int32_t count = LoadUInt16LE(data + mapEnd);
+             StoreUInt16LE(data + mapEnd - 4 * count, 999);
+         },
+         10549},
+        {"an item header that disagrees with the map", [](uint8_t* data) { StoreInt64LE(data + 12, 99); }, 10538},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFile file(DefineNotedTextTable);
+        std::map<int32_t, Bytes> model;
+        std::vector<TRUVRecordID> ids;
+        for (int32_t id = 0; id < 6; ++id) {
+            model[id] = NotedText(id, 'n');
+            ids.push_back(AddNotedText(file.Records(), file.table, id, model[id]));
+        }
+        file.Apply();
+        ASSERT_EQ(LoadedTexts(file.Records(), file.table), model);
+        const TRUVDataItemRef ref = StoredRef(file, ids[0], 1);
+        ASSERT_EQ(ref.ItemNo, 0);
+        file.DamagePage(ref.PageNo, [&](uint8_t*, uint8_t* data) { c.damage(data); });
+        RecordBuffer record(file.table);
+        TRUVNavigationRequest request{Session, grmCurrent, -1, ids[0], record.Data()};
+        EXPECT_EQ(NativeErrorOf([&] { file.Records().NavigateRecordID(request); }), 10519);
+        TRUVDataItemHeader header;
+        EXPECT_EQ(NativeErrorOf([&] { OwnedBlock payload(file.Records().ReadDataItem(Session, ref, header)); }),
+                  c.itemError);
+    }
+
+    // Item numbers swapped in the map: a sound map that places the two texts
+    // the other way round.
+    TableFile file(DefineNotedTextTable);
+    std::vector<TRUVRecordID> ids;
+    for (int32_t id = 0; id < 3; ++id)
+        ids.push_back(AddNotedText(file.Records(), file.table, id, NotedText(id, char('x' + id))));
+    file.Apply();
+    std::map<int32_t, Bytes> model = {{0, NotedText(0, 'x')}, {1, NotedText(1, 'y')}, {2, NotedText(2, 'z')}};
+    ASSERT_EQ(LoadedTexts(file.Records(), file.table), model);
+    file.DamagePage(StoredRef(file, ids[0], 1).PageNo, [&](uint8_t*, uint8_t* data) {
+        const int32_t start = mapEnd - 4 * LoadUInt16LE(data + mapEnd);
+        StoreUInt16LE(data + start, 1);
+        StoreUInt16LE(data + start + 4, 0);
+    });
+    std::swap(model[0], model[1]);
+    EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
 }
 
 // ----- a random session run checked against a model --------------------------
