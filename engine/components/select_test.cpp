@@ -653,6 +653,96 @@ TEST_F(SelectQuery, AKeySoughtAgainGivesTheSameRecordsAndTheirMemos)
               "s,m|a,second of one|a,second of one");
 }
 
+// The result with its rows sorted (a probe through an index and one
+// through a filter deliver a key's records in different orders).
+std::string SortedJoinRows(const std::string& result)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t bar = result.find('|'); bar != std::string::npos; bar = result.find('|', from)) {
+        parts.push_back(result.substr(from, bar - from));
+        from = bar + 1;
+    }
+    parts.push_back(result.substr(from));
+    std::sort(parts.begin() + 1, parts.end());
+    std::string out = parts.front();
+    for (size_t i = 1; i < parts.size(); ++i)
+        out += "|" + parts[i];
+    return out;
+}
+
+TEST_F(SelectQuery, TextKeysSoughtAgainAnswerAsTheirValuesWithOrWithoutTheIndex)
+{
+    // kt drives with texts of several lengths (a shorter one after a longer
+    // one in its row buffer), NULL and a key nothing has; kl has the same
+    // rows in a longer column than lk's (its values are looked for record by
+    // record), kw and lw the same in wide columns.
+    Exec("CREATE TABLE kt (id INTEGER, nm VARCHAR(8), g INTEGER); CREATE TABLE kl (id INTEGER, nm VARCHAR(12), g INTEGER);"
+         "CREATE TABLE kw (id INTEGER, nm WIDEVARCHAR(8), g INTEGER);"
+         "CREATE TABLE lk (nm VARCHAR(8), g INTEGER, v INTEGER); CREATE TABLE lw (nm WIDEVARCHAR(8), g INTEGER, v INTEGER)");
+    const char* const driving[] = {"(1, 'abcd', 1)", "(2, 'ab', 1)", "(3, 'abc', 1)", "(4, NULL, 1)", "(5, 'ab', 2)",
+                                   "(6, 'AB', 1)",   "(7, 'zz', 1)", "(8, 'abcd', 1)", "(9, 'abc', 2)"};
+    for (const char* table : {"kt", "kl", "kw"})
+        for (const char* row : driving)
+            Exec(std::string("INSERT INTO ") + table + " VALUES " + row);
+    for (const char* table : {"lk", "lw"})
+        for (const char* row : {"('ab', 1, 10)", "('abc', 1, 20)", "('abcd', 2, 30)", "('AB', 1, 40)", "('ab', 2, 50)"})
+            Exec(std::string("INSERT INTO ") + table + " VALUES " + row);
+    const std::string byName = "id,v|1,30|2,10|2,50|3,20|4,-|5,10|5,50|6,40|7,-|8,30|9,20";
+    const ResultCase cases[] = {
+        {"SELECT kt.id, lk.v FROM kt LEFT JOIN lk ON kt.nm = lk.nm", byName.c_str()},
+        {"SELECT kl.id, lk.v FROM kl LEFT JOIN lk ON kl.nm = lk.nm", byName.c_str()},
+        {"SELECT kw.id, lw.v FROM kw LEFT JOIN lw ON kw.nm = lw.nm", byName.c_str()},
+        // A second key, and a condition of the probed table, tested on the
+        // records the sought key found.
+        {"SELECT kt.id, lk.v FROM kt LEFT JOIN lk ON kt.nm = lk.nm AND kt.g = lk.g",
+         "id,v|1,-|2,10|3,20|4,-|5,50|6,40|7,-|8,-|9,-"},
+        {"SELECT kt.id, lk.v FROM kt LEFT JOIN lk ON kt.nm = lk.nm AND lk.v > 15",
+         "id,v|1,30|2,50|3,20|4,-|5,50|6,40|7,-|8,30|9,20"},
+        {"SELECT kt.id, lk.v FROM kt JOIN lk ON lk.nm = kt.nm WHERE kt.id > 4", "id,v|5,10|5,50|6,40|8,30|9,20"},
+    };
+    // With the indexes, without them, and with them again.
+    const char* const create = "CREATE INDEX lkn ON lk (nm); CREATE INDEX lwn ON lw (nm)";
+    for (const char* step : {create, "DROP INDEX lk.lkn; DROP INDEX lw.lwn", create}) {
+        Exec(step);
+        for (const ResultCase& row : cases) {
+            SCOPED_TRACE(std::string(row.sql) + " after '" + step + "'");
+            EXPECT_EQ(SortedJoinRows(Outcome(*this, row)), row.expected);
+        }
+    }
+}
+
+TEST_F(SelectQuery, APreparedJoinChoosesItsProbesAgainOnEveryRun)
+{
+    // f's index on k is dropped and made again between the runs of one
+    // prepared query: each run probes as the table stands.
+    Exec("INSERT INTO f VALUES (9, 3); INSERT INTO f VALUES (10, 1)");
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("SELECT d.k, f.id FROM d LEFT JOIN f ON d.k = f.k");
+    query.Prepare();
+    const std::string expected = "k,id|1,10|1,10|1,10|1,7|1,7|1,7|2,-|3,9|3,9";
+    const auto run = [&]() {
+        query.Open();
+        std::string out = query.Fields()[0]->FieldName() + "," + query.Fields()[1]->FieldName();
+        for (query.First(); !query.Eof(); query.Next())
+            for (int i = 0; i < 2; ++i)
+                out += (i == 0 ? "|" : ",") +
+                       (query.Fields()[i]->IsNull() ? std::string("-") : query.Fields()[i]->AsString());
+        query.Close();
+        return SortedJoinRows(out);
+    };
+    EXPECT_EQ(run(), expected);
+    Exec("DROP INDEX f.fk");
+    EXPECT_EQ(run(), expected);
+    Exec("CREATE INDEX fk ON f (k)");
+    EXPECT_EQ(run(), expected);
+    EXPECT_TRUE(query.Prepared());
+    // After the runs the cursors of f hold no probe filter: a plain read
+    // sees every record.
+    EXPECT_EQ(Result("SELECT id FROM f ORDER BY id"), "id|7|8|9|10");
+}
+
 TEST_F(SelectQuery, AnInnerJoinProbesTheIndexedOrTheLargerInput)
 {
     TRUVQuery query;

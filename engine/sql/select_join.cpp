@@ -66,13 +66,21 @@ struct TRUVJoinRows::Table {
     int32_t SeekIndex = -1;
     size_t SeekKey = 0;  // the key of the index's first column
     std::vector<uint8_t> SeekBuffer;
+    // Decided when the seek index is chosen: every driving value (a column
+    // of the probed column's type, no longer than it) can be sought, and
+    // the probe is the sought key's comparison alone (so the records the
+    // seek finds need no further test).
+    bool SeekValueFits = false;
+    bool SeekOnly = false;
     bool SeekFirst = false;  // the next read takes the record the seek found
     bool SeekScan = false;  // the key cannot be sought: every record is tested
     bool SeekDone = false;
     // The records each sought key found (their IDs and row buffers), so
     // that a key sought again is answered without reading the table (the
     // tables do not change while they are joined). A key's records go in
-    // when its seek is complete.
+    // when its seek is complete. They are found by the driving value's
+    // stored bytes (its text up to the terminator), so a key met again is
+    // answered without reading it as a value.
     struct Remembered {
         std::vector<TRUVRecordID> IDs;
         std::string Rows;  // the row buffers, one after the other
@@ -314,6 +322,7 @@ void TRUVJoinRows::InstallProbe(int32_t tableNo)
     pushed.swap(table.Pushed);
     for (TRUVExprNode* node : pushed)
         table.Probe->AddCondition(node);
+    table.SeekOnly = table.SeekIndex >= 0 && table.KeyFields.size() == 1 && pushed.empty();
     if (table.SeekIndex < 0) {
         table.Cursor().SetExpressionFilter(table.Probe.get());
         table.FilterInstalled = true;
@@ -353,6 +362,14 @@ void TRUVJoinRows::ChooseSeekIndex(int32_t tableNo)
             table.SeekIndex = i;
             table.SeekKey = k;
             table.SeekBuffer.assign(static_cast<size_t>(std::max(cursor.KeyBufferSize, cursor.RecordBufferSize)), 0);
+            // A value read from an integer column fits a column of its
+            // type; a text one when the probed column is not shorter.
+            const TRUVBaseFieldType type = def->BaseType;
+            const bool integer = type == BaseType::Int8 || type == BaseType::Int16 || type == BaseType::Int32 ||
+                                 type == BaseType::UInt8 || type == BaseType::UInt16 || type == BaseType::UInt32 ||
+                                 type == BaseType::Int64;
+            table.SeekValueFits = driving->BaseType == type &&
+                                  (integer || (IsTextBaseType(type) && !IsBLOBBaseType(type) && driving->Size <= def->Size));
             return;
         }
     }
@@ -920,18 +937,73 @@ namespace {
 
 uint64_t JoinRecordKey(const TRUVRecordID& id) { return (uint64_t(uint32_t(id.PageNo)) << 16) | id.PageItemNo; }
 
+// The bytes of a stored text up to its terminator (without it), at most
+// size; size for any other value.
+size_t StoredTextLength(const uint8_t* bytes, size_t size, TRUVBaseFieldType type)
+{
+    if (!IsTextBaseType(type) || IsBLOBBaseType(type))
+        return size;
+    if (!IsWideBaseType(type)) {
+        const void* end = std::memchr(bytes, 0, size);
+        return end != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(end) - bytes) : size;
+    }
+    size_t at = 0;
+    while (at + 1 < size && (bytes[at] != 0 || bytes[at + 1] != 0))
+        at += 2;
+    return at + 1 < size ? at : size;
+}
+
 }  // namespace
 
 bool TRUVJoinRows::StartProbe(int32_t tableNo)
 {
     Table& table = *tables_[static_cast<size_t>(tableNo)];
+    if (table.SeekIndex >= 0) {
+        // The driving value's stored bytes find the records remembered for
+        // it; with the sought key as the whole probe nothing else is needed.
+        const auto [drivingTable, drivingField] = table.DrivingFields[table.SeekKey];
+        const Table& driving = *tables_[static_cast<size_t>(drivingTable)];
+        const uint8_t* row = driving.Rows->Buffer();
+        if (GetBufferBit(drivingField, row))
+            return false;  // a NULL key matches nothing
+        table.Rows->Restart();
+        table.SeekFirst = table.SeekDone = false;
+        table.SeekScan = false;
+        table.Recording = false;
+        table.MemoRows = nullptr;
+        const TRUVFieldDef& def = *driving.Cursor().TableFieldDefs.GetFieldDef(drivingField);
+        const uint8_t* slot = row + def.BufferOffset;
+        const size_t size = StoredTextLength(slot, static_cast<size_t>(def.BufferDataSize), def.BaseType);
+        table.RecordingKey.assign(reinterpret_cast<const char*>(slot), size);
+        if (table.SeekOnly) {
+            const auto remembered = table.SeekMemo.find(table.RecordingKey);
+            if (remembered != table.SeekMemo.end()) {
+                table.MemoRows = &remembered->second;
+                table.MemoAt = 0;
+                return true;
+            }
+        }
+    }
     TRUVVariant value;
     for (size_t k = 0; k < table.KeyFields.size(); ++k) {
         const auto [drivingTable, drivingField] = table.DrivingFields[k];
         ReadField(drivingTable, drivingField, value);
         if (value.IsNull())
             return false;  // a NULL key matches nothing
-        table.Constants[k]->Value.Assign(value, true);
+        TRUVVariant& constant = table.Constants[k]->Value;
+        if (IsBLOBBaseType(value.DataType)) {
+            constant.Assign(value, true);
+            continue;
+        }
+        // A text read from a record spans its whole column; the constant
+        // holds the text and its terminator only, so that its length is
+        // the text's (a short text of a longer column can be sought in, or
+        // filtered on, a shorter one).
+        const auto dataSize = static_cast<size_t>(value.DataSize);
+        const size_t length = StoredTextLength(value.Data, dataSize, value.DataType);
+        const size_t terminator = !value.IsText() ? 0 : value.IsWide() ? 2 : 1;
+        const size_t size = length < dataSize ? std::min(length + terminator, dataSize) : dataSize;
+        constant.SetData(value.Data, static_cast<int32_t>(size), true, value.DataType);
     }
     if (table.SeekIndex < 0) {
         if (!table.KeyFields.empty())
@@ -940,25 +1012,23 @@ bool TRUVJoinRows::StartProbe(int32_t tableNo)
         return true;
     }
     TRUVCursor& cursor = table.Cursor();
-    table.Rows->Restart();
-    table.SeekFirst = table.SeekDone = false;
     // A key value the index cannot order as the comparison does (a text
     // longer than the column) is looked for record by record.
-    table.SeekScan = !table.KeyTests[table.SeekKey]->CanUseIndex(*cursor.IndexDefs.GetIndexDef(table.SeekIndex));
-    table.Recording = false;
+    table.SeekScan = !table.SeekValueFits &&
+                     !table.KeyTests[table.SeekKey]->CanUseIndex(*cursor.IndexDefs.GetIndexDef(table.SeekIndex));
     if (table.SeekScan)
         return true;
+    if (!table.SeekOnly) {
+        const auto remembered = table.SeekMemo.find(table.RecordingKey);
+        if (remembered != table.SeekMemo.end()) {
+            table.MemoRows = &remembered->second;
+            table.MemoAt = 0;
+            return true;
+        }
+    }
     uint8_t* key = table.SeekBuffer.data();
     cursor.InitKeyBuffer(key);
     cursor.SetFieldValue(table.Constants[table.SeekKey]->Value, table.KeyFields[table.SeekKey], key, true);
-    table.MemoRows = nullptr;
-    table.RecordingKey.assign(reinterpret_cast<const char*>(key), static_cast<size_t>(cursor.KeyBufferSize));
-    const auto remembered = table.SeekMemo.find(table.RecordingKey);
-    if (remembered != table.SeekMemo.end()) {
-        table.MemoRows = &remembered->second;
-        table.MemoAt = 0;
-        return true;
-    }
     // Memory for the remembered keys stays bounded.
     constexpr size_t MemoLimit = size_t(64) << 20;
     table.Recording = table.SeekMemoBytes < MemoLimit;
@@ -994,7 +1064,8 @@ bool TRUVJoinRows::NextCandidate(int32_t tableNo)
             std::memcpy(cursor.RecordBuffer, table.MemoRows->Rows.data() + at * rowSize, rowSize);
             cursor.CurrentRecordID = table.MemoRows->IDs[at];
             cursor.Bof = cursor.Eof = false;
-            if (table.Probe->IsTrue())
+            // (A remembered record met the sought key's comparison.)
+            if (table.SeekOnly || table.Probe->IsTrue())
                 return true;
         }
         return false;
@@ -1013,7 +1084,7 @@ bool TRUVJoinRows::NextCandidate(int32_t tableNo)
             table.RecordingRows.IDs.push_back(cursor.CurrentRecordID);
             table.RecordingRows.Rows.append(reinterpret_cast<const char*>(cursor.RecordBuffer), rowSize);
         }
-        if (table.Probe->IsTrue())
+        if ((table.SeekOnly && !table.SeekScan) || table.Probe->IsTrue())
             return true;
     }
     if (table.Recording) {
