@@ -19,6 +19,7 @@ engines. NULLs sort first ascending and last descending on both.
 import math
 import os
 import random
+import re
 import sqlite3
 import subprocess
 import sys
@@ -52,6 +53,8 @@ LOOKUPS = [
     ("lb", "id INTEGER, name VARCHAR(20), k INTEGER", None),
     ("lc", "id INTEGER, label VARCHAR(20)", "id"),
     ("ld", "id INTEGER, tag VARCHAR(20)", None),
+    ("le", "name VARCHAR(8), n INTEGER", "name"),
+    ("lf", "name VARCHAR(8), n INTEGER", None),
 ]
 
 
@@ -64,7 +67,17 @@ def generate_lookups(rng):
     lb += [(None, "nullkey", 3), (None, "nullkey", None)]
     lc = [(i, rng.choice(WORDS)) for i in range(1, 301, 3)]
     ld = [(i, rng.choice(WORDS) + "!") for i in range(0, 10)]
-    return {"la": la, "lb": lb, "lc": lc, "ld": ld}
+    # Text keys in columns shorter than t's: words (some twice, some
+    # missing), words with a number as t.v has them, and NULL.
+    le, lf = [], []
+    for table in (le, lf):
+        for word in WORDS:
+            for _ in range(rng.choice([0, 1, 1, 2])):
+                table.append((word, rng.randint(0, 99)))
+        for _ in range(15):
+            table.append((rng.choice(WORDS) + str(rng.randint(0, 99)), rng.randint(0, 99)))
+        table.append((None, 7))
+    return {"la": la, "lb": lb, "lc": lc, "ld": ld, "le": le, "lf": lf}
 
 
 def literal(value):
@@ -179,6 +192,13 @@ JOINS = [
     ("SELECT t.id, la.name FROM t INNER JOIN la ON t.n = la.id", 0),
     ("SELECT t.id, la.name FROM t JOIN la ON la.id = t.n WHERE t.w < 'd' AND la.id > 3", 0),
     ("SELECT t.id, lc.label FROM t JOIN lc USING (id)", 0),
+    # Text keys of t's VARCHAR(20) columns probing VARCHAR(8) ones, through an
+    # index (le) and through a filter (lf), and the other way round.
+    ("SELECT t.id, le.n FROM t LEFT JOIN le ON t.w = le.name", 0),
+    ("SELECT t.id, lf.n FROM t LEFT JOIN lf ON t.w = lf.name", 0),
+    ("SELECT t.id, le.n, lf.n FROM t LEFT JOIN le ON (t.v = le.name) LEFT JOIN lf ON (t.v = lf.name)", 0),
+    ("SELECT t.id, lf.n FROM t JOIN lf ON (t.w = lf.name AND lf.n > 30)", 0),
+    ("SELECT le.name, t.id FROM le LEFT JOIN t ON le.name = t.w WHERE le.n < 50", 0),
     ("SELECT t.id, lb.name FROM t, lb WHERE t.n = lb.id AND t.f > 0", 0),
     ("SELECT la.id, lb.k FROM la, lb WHERE la.id = lb.k", 0),
     ("SELECT la.name, lb.name FROM la JOIN lb ON la.id = lb.k WHERE lb.name > 'c'", 0),
@@ -539,7 +559,7 @@ def run(rows, lookups, folder):
     lite.execute("CREATE TABLE t (id INTEGER, n INTEGER, f REAL, w TEXT COLLATE ROOT, v TEXT COLLATE ROOT)")
     lite.executemany("INSERT INTO t VALUES (?, ?, ?, ?, ?)", rows)
     for name, columns, _ in LOOKUPS:
-        lite.execute("CREATE TABLE %s (%s)" % (name, columns.replace("VARCHAR(20)", "TEXT COLLATE ROOT")))
+        lite.execute("CREATE TABLE %s (%s)" % (name, re.sub(r"VARCHAR\(\d+\)", "TEXT COLLATE ROOT", columns)))
         lite.executemany("INSERT INTO %s VALUES (%s)" % (name, ", ".join("?" * len(lookups[name][0]))), lookups[name])
 
     failures = []
