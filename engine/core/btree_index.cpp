@@ -138,7 +138,10 @@ TRUVBTreePage* TRUVBTreeIndex::GetPage(int32_t sessionID, int32_t pageNo)
     TRUVTableData* table = IndexManager->TableData;
     TRUVPageStaleTest staleTest;
     if (table != nullptr && !Temporary)
-        staleTest = [table](int32_t changeCounter) { return table->IsPageVisible(changeCounter); };
+        staleTest = {[](void* owner, int32_t changeCounter) {
+                         return static_cast<TRUVTableData*>(owner)->IsPageVisible(changeCounter);
+                     },
+                     table};
     TRUVPage* page = store->GetPage(sessionID, pageNo, staleTest);
     try {
         return new TRUVBTreePage(page, *this);

@@ -55,7 +55,10 @@ TRUVPageManager* TRUVDiskTableData::GetPageManager() { return DiskPageManager; }
 
 TRUVPageStaleTest TRUVDiskTableData::GetPageStaleTest()
 {
-    return [this](int32_t changeCounter) { return IsPageVisible(changeCounter); };
+    return {[](void* table, int32_t changeCounter) {
+                return static_cast<TRUVDiskTableData*>(table)->IsPageVisible(changeCounter);
+            },
+            this};
 }
 
 int32_t TRUVDiskTableData::GetRandomSearchRetryCount() const

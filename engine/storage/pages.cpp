@@ -126,43 +126,89 @@ void TRUVPage::RefreshIfStale()
 
 // -------------------------------------------------------------- TRUVPageList
 
+size_t TRUVPageList::SlotOf(int32_t pageNo) const
+{
+    // Fibonacci hashing: consecutive page numbers spread over the table.
+    const size_t mask = slots_.size() - 1;
+    size_t slot = size_t((uint64_t(uint32_t(pageNo)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[slot].Page != nullptr && slots_[slot].PageNo != pageNo)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void TRUVPageList::GrowIndex()
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (const Slot& entry : old)
+        if (entry.Page != nullptr)
+            slots_[SlotOf(entry.PageNo)] = entry;
+}
+
+void TRUVPageList::IndexPage(int32_t pageNo, TRUVPage* page)
+{
+    if (size_t(indexed_ + 1) * 2 > slots_.size())
+        GrowIndex();
+    Slot& slot = slots_[SlotOf(pageNo)];
+    if (slot.Page == nullptr)
+        ++indexed_;
+    slot = {pageNo, page};
+}
+
+void TRUVPageList::UnindexPage(int32_t pageNo, const TRUVPage* page)
+{
+    if (indexed_ == 0)
+        return;
+    size_t hole = SlotOf(pageNo);
+    if (slots_[hole].Page != page)
+        return;
+    // Backward shift: later entries of the probe run move into the hole
+    // when their home slot does not lie between the hole and them.
+    const size_t mask = slots_.size() - 1;
+    for (size_t next = (hole + 1) & mask; slots_[next].Page != nullptr; next = (next + 1) & mask) {
+        const size_t home =
+            size_t((uint64_t(uint32_t(slots_[next].PageNo)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            slots_[hole] = slots_[next];
+            hole = next;
+        }
+    }
+    slots_[hole] = Slot{};
+    --indexed_;
+}
+
 void TRUVPageList::Append(TRUVPage* page)
 {
     order_.push_back(page);
-    byNumber_[page->PageNo] = std::prev(order_.end());
+    page->ListPlace = std::prev(order_.end());
     page->OwnerList = this;
+    page->ListedPageNo = page->PageNo;
+    IndexPage(page->PageNo, page);
 }
 
 void TRUVPageList::MoveToBack(TRUVPage* page)
 {
-    const auto found = byNumber_.find(page->PageNo);
-    if (found == byNumber_.end() || *found->second != page) {
+    if (page->OwnerList != this) {
         Append(page);
         return;
     }
-    order_.splice(order_.end(), order_, found->second);
-    page->OwnerList = this;
+    order_.splice(order_.end(), order_, page->ListPlace);
 }
 
 void TRUVPageList::Remove(TRUVPage* page)
 {
-    const auto found = byNumber_.find(page->PageNo);
-    if (found == byNumber_.end() || *found->second != page)
+    if (page->OwnerList != this)
         return;
-    order_.erase(found->second);
-    byNumber_.erase(found);
-}
-
-bool TRUVPageList::Contains(const TRUVPage* page) const
-{
-    const auto found = byNumber_.find(page->PageNo);
-    return found != byNumber_.end() && *found->second == page;
+    order_.erase(page->ListPlace);
+    page->OwnerList = nullptr;
+    UnindexPage(page->ListedPageNo, page);
 }
 
 TRUVPage* TRUVPageList::Find(int32_t pageNo) const
 {
-    const auto found = byNumber_.find(pageNo);
-    return found == byNumber_.end() ? nullptr : *found->second;
+    if (indexed_ == 0)
+        return nullptr;
+    return slots_[SlotOf(pageNo)].Page;
 }
 
 void TRUVPageList::Drop(int32_t pageNo)
@@ -178,7 +224,8 @@ void TRUVPageList::Clear()
     for (TRUVPage* page : order_)
         delete page;
     order_.clear();
-    byNumber_.clear();
+    slots_.clear();
+    indexed_ = 0;
 }
 
 // ----------------------------------------------------------- TRUVPageManager
@@ -207,6 +254,7 @@ void TRUVPageManager::FreeAllPages()
 {
     std::lock_guard guard(lock_);
     generation_.fetch_add(1, std::memory_order_acq_rel);
+    lastSession_ = nullptr;
     sessions_.clear();
     cachedPages_.Clear();
 }
@@ -229,10 +277,15 @@ TRUVSessionPages* TRUVPageManager::FindSession(int32_t sessionID) const
 
 TRUVSessionPages& TRUVPageManager::SessionEntry(int32_t sessionID)
 {
-    if (TRUVSessionPages* found = FindSession(sessionID))
-        return *found;
-    sessions_.push_back(std::make_unique<TRUVSessionPages>(sessionID));
-    return *sessions_.back();
+    if (lastSession_ != nullptr && lastSession_->SessionID == sessionID)
+        return *lastSession_;
+    TRUVSessionPages* found = FindSession(sessionID);
+    if (found == nullptr) {
+        sessions_.push_back(std::make_unique<TRUVSessionPages>(sessionID));
+        found = sessions_.back().get();
+    }
+    lastSession_ = found;
+    return *found;
 }
 
 TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)

@@ -10,13 +10,13 @@
 #include "engine/storage/arrays.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace ruv {
@@ -94,7 +94,11 @@ public:
     bool OwnsBuffer = true;
     bool Dirty = false;
     int32_t UseCount = 0;
+    // The list the page is in, its place there and the number it is found
+    // by in it (set by Append, OwnerList cleared by Remove).
     TRUVPageList* OwnerList = nullptr;
+    std::list<TRUVPage*>::iterator ListPlace;
+    int32_t ListedPageNo = -1;
     int32_t SessionID = 0;
     int32_t ChangeCounter = 0;
     // Another session committed this page while this copy was in use: a
@@ -124,7 +128,10 @@ protected:
     TRUVPage* page_;
 };
 
-// An ordered list of pages that owns them, indexed by page number.
+// An ordered list of pages that owns them, indexed by page number. Each
+// page knows its place in the list, so moving or taking out a page it holds
+// needs no search; the number index is an open-addressing table (linear
+// probing, at most half full) that allocates only when it grows.
 class TRUVPageList {
 public:
     TRUVPageList() = default;
@@ -138,7 +145,7 @@ public:
     void MoveToBack(TRUVPage* page);
     // Takes the page out without freeing it.
     void Remove(TRUVPage* page);
-    bool Contains(const TRUVPage* page) const;
+    bool Contains(const TRUVPage* page) const { return page->OwnerList == this; }
     TRUVPage* Find(int32_t pageNo) const;
     // Removes and frees the page with this number when present.
     void Drop(int32_t pageNo);
@@ -149,8 +156,20 @@ public:
     const std::list<TRUVPage*>& Pages() const { return order_; }
 
 private:
+    // The slot where pageNo is or would go.
+    size_t SlotOf(int32_t pageNo) const;
+    void IndexPage(int32_t pageNo, TRUVPage* page);
+    // Takes the entry of pageNo out when it names page.
+    void UnindexPage(int32_t pageNo, const TRUVPage* page);
+    void GrowIndex();
+
     std::list<TRUVPage*> order_;
-    std::unordered_map<int32_t, std::list<TRUVPage*>::iterator> byNumber_;
+    struct Slot {
+        int32_t PageNo = 0;
+        TRUVPage* Page = nullptr;  // nullptr: empty
+    };
+    std::vector<Slot> slots_;
+    int32_t indexed_ = 0;
 };
 
 // One session's uncommitted page changes.
@@ -163,8 +182,22 @@ struct TRUVSessionPages {
 };
 
 // Says whether a cached image read at changeCounter may be out of date
-// (the table's page-visibility test, bound to its table).
-using TRUVPageStaleTest = std::function<bool(int32_t changeCounter)>;
+// (the table's page-visibility test, bound to its table). A plain function
+// and the object it asks: copied and passed per page fetch at no cost. An
+// empty test says every image may be out of date.
+class TRUVPageStaleTest {
+public:
+    using Test = bool (*)(void* context, int32_t changeCounter);
+    TRUVPageStaleTest() = default;
+    TRUVPageStaleTest(std::nullptr_t) {}
+    TRUVPageStaleTest(Test test, void* context) : test_(test), context_(context) {}
+    explicit operator bool() const { return test_ != nullptr; }
+    bool operator()(int32_t changeCounter) const { return test_(context_, changeCounter); }
+
+private:
+    Test test_ = nullptr;
+    void* context_ = nullptr;
+};
 
 class TRUVPageManager {
 public:
@@ -268,6 +301,8 @@ private:
 
     TRUVPageList cachedPages_;
     std::vector<std::unique_ptr<TRUVSessionPages>> sessions_;
+    // The entry SessionEntry gave last (entries live until FreeAllPages).
+    TRUVSessionPages* lastSession_ = nullptr;
     std::atomic<uint64_t> generation_{0};
 };
 

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <map>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -196,6 +199,142 @@ TEST_F(PageCacheTest, MisuseIsReported)
     EXPECT_EQ(manager_.GetChangeCounter(), counter + 1);
     manager_.ApplyChanges(99);  // no entry: nothing at all
     EXPECT_EQ(manager_.GetChangeCounter(), counter + 1);
+}
+
+// The stale test is a plain function and the object it asks: it alone
+// decides whether a cached clean image is checked against the change counter
+// that another process's commit moved.
+TEST_F(PageCacheTest, TheStaleTestDecidesWhetherAnotherProcessCommitIsSeen)
+{
+    const int32_t pageNo = NewCommittedPage('a');
+    struct Visibility {
+        bool mayBeStale = false;
+        int asked = 0;
+    } visibility;
+    const TRUVPageStaleTest test([](void* context, int32_t) {
+        auto* owner = static_cast<Visibility*>(context);
+        ++owner->asked;
+        return owner->mayBeStale;
+    }, &visibility);
+    const auto firstByte = [&] {
+        TRUVPage* page = manager_.GetPage(1, pageNo, test);
+        const char c = char(page->GetData()[0]);
+        manager_.ReleasePage(page);
+        return c;
+    };
+    EXPECT_EQ(firstByte(), 'a');
+
+    TRUVDiskPageManager other({3, 1});
+    bool readOnly = false;
+    other.OpenDatabaseFile(name_, readOnly, false, false);
+    TRUVPage* changed = other.GetPage(7, pageNo);
+    changed->GetData()[0] = 'b';
+    changed->Dirty = true;
+    other.ReleasePage(changed);
+    other.ApplyChanges(7);
+
+    const int askedBefore = visibility.asked;
+    EXPECT_EQ(firstByte(), 'a');  // the table says its pages are its own (a lock, a batch)
+    EXPECT_EQ(visibility.asked, askedBefore + 1);
+    visibility.mayBeStale = true;
+    EXPECT_EQ(firstByte(), 'b');  // read again: the counter moved on
+    EXPECT_EQ(FirstDataByte(1, pageNo), 'b');  // no test: always checked
+    EXPECT_FALSE(TRUVPageStaleTest{});
+    EXPECT_FALSE(TRUVPageStaleTest{nullptr});
+    EXPECT_TRUE(test);
+}
+
+// A page given back by a commit leaves the cache; handed out again by the
+// store, it is read from the file, never served from the old image.
+TEST_F(PageCacheTest, AFreedAndReusedPageIsNeverServedFromItsOldImage)
+{
+    const int32_t pageNo = NewCommittedPage('a');
+    EXPECT_EQ(FirstDataByte(2, pageNo), 'a');
+    ASSERT_NE(manager_.CachedPages().Find(pageNo), nullptr);
+    manager_.RemovePage(1, pageNo);
+    manager_.ApplyChanges(1);
+    EXPECT_EQ(manager_.CachedPages().Find(pageNo), nullptr);
+    bool reused = false;
+    for (int i = 0; i < 16 && !reused; ++i) {
+        TRUVPage* page = manager_.AddPage(3);
+        reused = page->PageNo == pageNo;
+        std::memset(page->GetData(), 'n', size_t(page->GetDataSize()));
+        manager_.ReleasePage(page);
+    }
+    ASSERT_TRUE(reused);
+    manager_.ApplyChanges(3);
+    EXPECT_EQ(FirstDataByte(2, pageNo), 'n');
+    EXPECT_EQ(manager_.CachedPages().Find(pageNo)->PageNo, pageNo);
+}
+
+// The list's number index against a plain map, through growth, probe runs
+// of colliding numbers, removals from the middle of a run, moves and drops.
+TEST(PageListTest, TheNumberIndexAgreesWithAPlainMap)
+{
+    TRUVDiskPageManager manager({3, 1});
+    TRUVPageList list;
+    std::map<int32_t, TRUVPage*> model;
+    std::vector<int32_t> numbers;
+    for (int32_t i = 0; i < 300; ++i)
+        numbers.push_back(i);
+    for (int32_t i = 1; i < 200; ++i)
+        numbers.push_back(i << 16);  // low bits alike
+    numbers.push_back(std::numeric_limits<int32_t>::max());
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        const int32_t pageNo = numbers[next() % numbers.size()];
+        const auto found = model.find(pageNo);
+        switch (next() % 4) {
+        case 0:
+        case 1:
+            if (found == model.end()) {
+                auto* page = new TRUVPage(&manager);
+                page->PageNo = pageNo;
+                list.Append(page);
+                model[pageNo] = page;
+            }
+            break;
+        case 2:
+            if (found != model.end()) {
+                TRUVPage* page = found->second;
+                list.Remove(page);
+                EXPECT_FALSE(list.Contains(page));
+                model.erase(found);
+                delete page;
+            } else {
+                list.Drop(pageNo);  // not there: nothing happens
+            }
+            break;
+        default:
+            if (found != model.end()) {
+                list.MoveToBack(found->second);
+                ASSERT_EQ(list.Pages().back(), found->second);
+            }
+            break;
+        }
+        if (step % 997 == 0 || step == 19999) {
+            ASSERT_EQ(list.Count(), int32_t(model.size()));
+            for (int32_t number : numbers) {
+                const auto expected = model.find(number);
+                ASSERT_EQ(list.Find(number), expected == model.end() ? nullptr : expected->second) << number;
+            }
+            for (const TRUVPage* page : list.Pages())
+                ASSERT_TRUE(list.Contains(page));
+        }
+    }
+    const int32_t count = list.Count();
+    ASSERT_GT(count, 0);
+    const int32_t some = model.begin()->first;
+    list.Drop(some);
+    EXPECT_EQ(list.Find(some), nullptr);
+    EXPECT_EQ(list.Count(), count - 1);
+    list.Clear();
+    EXPECT_EQ(list.Find(numbers[0]), nullptr);
+    EXPECT_TRUE(list.Empty());
 }
 
 TEST(PageHeaderTest, InitialHeaderBytes)
