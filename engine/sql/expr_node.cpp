@@ -3,6 +3,7 @@
 #include "engine/sql/operator_tree.h"
 
 #include "engine/base/ansi_case.h"
+#include "engine/base/byte_order.h"
 #include "engine/base/errors.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/cursor.h"
@@ -14,6 +15,7 @@
 #include "foundation/codepage/codepage.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ruv {
 
@@ -56,6 +58,13 @@ std::string GetOperatorName(uint8_t op)
 
 void SetBooleanValue(TRUVVariant& value, bool b)
 {
+    // A result that already holds its own Boolean is overwritten in place,
+    // as SetAsBoolean would do it, without the conversion machinery.
+    if (value.DataType == BaseType::Boolean && value.Data != nullptr && !value.IsReference && value.DataSize == 2) {
+        StoreInt16LE(value.Data, b ? -1 : 0);
+        value.NullFlag = 0;
+        return;
+    }
     if (value.DataType != BaseType::Boolean)
         value.Clear(BaseType::Boolean);
     value.SetAsBoolean(b);
@@ -523,6 +532,18 @@ enum class Truth { False, True, Null };
 
 Truth Negated(Truth t) { return t == Truth::Null ? t : (t == Truth::True ? Truth::False : Truth::True); }
 
+// The characters of an ANSI text value in place, when a zero byte ends them
+// within the value: exactly the text GetAsString would copy out (it reads up
+// to the first zero, and never the last byte, which is the terminator).
+bool ZeroEndedAnsi(const TRUVVariant& value, const char*& chars)
+{
+    if ((value.DataType != BaseType::FixedAnsi && value.DataType != BaseType::VarAnsi) || value.Data == nullptr ||
+        value.DataSize < 1 || std::memchr(value.Data, 0, size_t(value.DataSize)) == nullptr)
+        return false;
+    chars = reinterpret_cast<const char*>(value.Data);
+    return true;
+}
+
 }  // namespace
 
 TRUVVariant& TRUVExprNodeBoolean::GetValue()
@@ -603,7 +624,11 @@ TRUVVariant& TRUVExprNodeBoolean::GetValue()
         if (!IsTextBaseType(type))
             throw ERUVException::Fmt(30120, "Not string argument in function '%s'", "LIKE");
         bool match;
-        if (IsWideBaseType(type))
+        const char* textChars = nullptr;
+        const char* patternChars = nullptr;
+        if (!IsWideBaseType(type) && ZeroEndedAnsi(text, textChars) && ZeroEndedAnsi(pattern, patternChars))
+            match = MatchLikePattern(textChars, patternChars, CaseInsensitive);
+        else if (IsWideBaseType(type))
             match = MatchLikePatternW(text.GetAsWideString().c_str(), pattern.GetAsWideString().c_str(),
                                       CaseInsensitive);
         else
