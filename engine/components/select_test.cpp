@@ -1047,5 +1047,46 @@ TEST_F(SelectQuery, TheProgramsQueryTextsStillParse)
     }
 }
 
+// A scan that tests a condition reads only the fields the condition names
+// for its test; the rows it then returns are whole. Conditions on a memo,
+// on the other table of a join, beside an index range, a live result read
+// in an index's order, and a record changed inside a transaction.
+TEST_F(SelectQuery, ATestedConditionReadsItsFieldsAndTheRowsComeWhole)
+{
+    Exec("CREATE TABLE p (id INTEGER, code VARCHAR(10), name VARCHAR(20), note MEMO);"
+         "CREATE INDEX pc ON p (code);"
+         "INSERT INTO p VALUES (1, 'c1', 'oak', 'memo of oak'); INSERT INTO p VALUES (2, 'c2', 'pine', NULL);"
+         "INSERT INTO p VALUES (3, 'c3', 'elm', 'memo of elm'); INSERT INTO p VALUES (4, NULL, 'olive', 'x');"
+         "INSERT INTO p VALUES (5, 'c5', NULL, 'memo five');"
+         "CREATE TABLE q (id INTEGER, label VARCHAR(10));"
+         "INSERT INTO q VALUES (1, 'zed'); INSERT INTO q VALUES (3, 'zap'); INSERT INTO q VALUES (4, 'none')");
+    const ResultCase rows[] = {
+        {"SELECT * FROM p WHERE name LIKE '%o%'", "id,code,name,note|1,c1,oak,memo of oak|4,-,olive,x"},
+        {"SELECT code, name FROM p WHERE id = 3", "code,name|c3,elm"},
+        {"SELECT * FROM p WHERE note IS NULL", "id,code,name,note|2,c2,pine,-"},
+        {"SELECT id, code, name FROM p WHERE note LIKE '%elm%'", "id,code,name|3,c3,elm"},
+        {"SELECT id, name, note FROM p WHERE code >= 'c2' AND name LIKE '%e%'", "id,name,note|2,pine,-|3,elm,memo of elm"},
+        {"SELECT * FROM p WHERE code = 'c3' AND name LIKE 'e%'", "id,code,name,note|3,c3,elm,memo of elm"},
+        {"SELECT p.id, p.code, q.label FROM p JOIN q ON (p.id = q.id) WHERE q.label LIKE 'z%' AND p.name LIKE '%o%'",
+         "id,code,label|1,c1,zed"},
+        {"SELECT p.name, q.label FROM p LEFT JOIN q ON (p.id = q.id) WHERE p.code LIKE 'c%' AND q.label IS NULL",
+         "name,label|pine,-|-,-"},
+    };
+    for (const ResultCase& row : rows) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(Outcome(*this, row), row.expected);
+    }
+    EXPECT_EQ(Result("SELECT * FROM p WHERE name LIKE '%e%' ORDER BY code", true),
+              "id,code,name,note|4,-,olive,x|2,c2,pine,-|3,c3,elm,memo of elm");
+
+    database_->StartTransaction();
+    EXPECT_EQ(Exec("UPDATE p SET name = 'oakum', code = 'k2' WHERE id = 2"), 1);
+    EXPECT_EQ(Result("SELECT * FROM p WHERE name LIKE '%kum%'"), "id,code,name,note|2,k2,oakum,-");
+    EXPECT_EQ(Result("SELECT id, name FROM p WHERE code LIKE 'k%'"), "id,name|2,oakum");
+    database_->Rollback();
+    EXPECT_EQ(Result("SELECT * FROM p WHERE name LIKE '%kum%'"), "id,code,name,note");
+    EXPECT_EQ(Result("SELECT id, code FROM p WHERE name = 'pine'"), "id,code|2,c2");
+}
+
 }  // namespace
 }  // namespace ruv

@@ -778,7 +778,8 @@ void TRUVDiskRecordManager::StoreTextField(const TRUVFieldDef& field, const TRUV
     std::memset(place + length, 0, size_t(field.BufferDataSize - length));
 }
 
-void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer)
+void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
+                                              const std::vector<bool>* loadFields)
 {
     const TRUVFieldDefs& fields = Fields();
     std::memcpy(recordBuffer, diskRecord_, size_t(fields.GetNullBitmapSize()));
@@ -805,6 +806,10 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
         const TRUVFieldDef& field = *fields.GetFieldDef(i);
         if (IsNullField(recordBuffer, i) || !IsTextField(field))
             continue;
+        if (loadFields != nullptr && (size_t(i) >= loadFields->size() || !(*loadFields)[size_t(i)])) {
+            SetNullField(recordBuffer, i);  // not asked for: its item stays unread
+            continue;
+        }
         try {
             ReadTextField(sessionID, field, recordBuffer);
         } catch (const ERUVException&) {
@@ -844,13 +849,14 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
     }
 }
 
-void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer)
+void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
+                                           const std::vector<bool>* loadFields)
 {
     const bool variable = HasVariableFields();
     try {
         LoadDiskRecord(sessionID, recordID);
         if (variable)
-            BuildRecordBuffer(sessionID, recordBuffer);
+            BuildRecordBuffer(sessionID, recordBuffer, loadFields);
         else
             std::memcpy(recordBuffer, diskRecord_, size_t(diskRecordSize_));
     } catch (const ERUVException&) {
@@ -1233,7 +1239,7 @@ void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
     }
     if (result == nrRecordRead) {
         if (request.RecordBuffer != nullptr)
-            LoadRecordInto(sessionID, recordID, request.RecordBuffer);
+            LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields);
         request.RecordID = recordID;
         request.Bof = false;
         request.Eof = false;

@@ -165,8 +165,10 @@ private:
     // The record buffer turned into the disk record buffer; text and loaded
     // BLOB values become new data items.
     void BuildDiskRecord(int32_t sessionID, uint8_t* recordBuffer);
-    // The disk record buffer turned into the record buffer; text items read.
-    void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer);
+    // The disk record buffer turned into the record buffer; text items read
+    // (with loadFields only those of the fields it marks, the other texts
+    // marked NULL).
+    void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* loadFields = nullptr);
     void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer);
     // A text item's payload (inflated when the field compresses) into the
     // field, cut to the field's size.
@@ -182,7 +184,8 @@ private:
     // The stored record into the disk record buffer (10525, 10526, 10524).
     void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID);
     // The record loaded into a caller's buffer (10518 / 10519 on failure).
-    void LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer);
+    void LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
+                        const std::vector<bool>* loadFields = nullptr);
     // Deletes the data items the disk record buffer refers to; keep(i) true
     // spares field i's item.
     template <typename Keep>

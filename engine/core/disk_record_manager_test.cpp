@@ -570,6 +570,58 @@ TEST(DiskRecordManagerTest, RepairModeTurnsUnreadableTextIntoNull)
     EXPECT_EQ(NativeErrorOf([&] { file.Records().ReadDataItem(Session, outside, header); }), 10248);
 }
 
+// A read that names the fields its reader looks at loads those texts only:
+// a text left out is NULL in the buffer (never the text of the record read
+// before into the same buffer); numbers, NULLs and BLOB references are
+// there as always, and without the list every text is.
+TEST(DiskRecordManagerTest, AReadOfSomeFieldsLeavesTheOtherTextsOut)
+{
+    TableFile file([](TestDiskTable& table) {
+        table.AddField("ID", AdvancedType::Integer);
+        table.AddField("Code", AdvancedType::Varchar, 20);
+        table.AddField("Name", AdvancedType::Varchar, 40);
+        table.AddField("Pic", AdvancedType::BLOB);
+        table.AddField("Empty", AdvancedType::Varchar, 10);
+    });
+    RecordBuffer record(file.table);
+    record.SetInt(0, 7);
+    record.SetText(1, {'c', '7'});
+    record.SetText(2, {'s', 'e', 'v', 'e', 'n'});
+    record.SetLoadedBlob(3, 1, 3, {'p', 'i', 'c'});
+    TRUVRecordID id;
+    ASSERT_TRUE(file.Records().AddRecord(record.Data(), id, Session));
+    file.Apply();
+
+    RecordBuffer read(file.table);
+    TRUVNavigationRequest request{Session, grmCurrent, -1, id, read.Data()};
+    file.Records().NavigateRecordID(request);  // every field, as before
+    ASSERT_EQ(request.Result, nrRecordRead);
+    EXPECT_EQ(read.GetText(1), Bytes({'c', '7'}));
+
+    const std::vector<bool> nameOnly = {false, false, true, false, false};
+    request.LoadFields = &nameOnly;
+    file.Records().NavigateRecordID(request);
+    ASSERT_EQ(request.Result, nrRecordRead);
+    EXPECT_EQ(read.GetInt(0), 7);
+    EXPECT_TRUE(read.IsNull(1));
+    EXPECT_EQ(read.GetText(2), Bytes({'s', 'e', 'v', 'e', 'n'}));
+    ASSERT_FALSE(read.IsNull(3));
+    EXPECT_FALSE(IsBlobPlaceLoaded(read.Place(3)));
+    EXPECT_EQ(std::memcmp(read.Place(3), record.Place(3), DataItemReferenceSize), 0);
+    EXPECT_TRUE(read.IsNull(4));
+
+    const std::vector<bool> shortList = {true, true};  // fields past the list are not asked for
+    request.LoadFields = &shortList;
+    file.Records().NavigateRecordID(request);
+    EXPECT_EQ(read.GetText(1), Bytes({'c', '7'}));
+    EXPECT_TRUE(read.IsNull(2));
+
+    request.LoadFields = nullptr;
+    file.Records().NavigateRecordID(request);
+    EXPECT_EQ(read.GetText(1), Bytes({'c', '7'}));
+    EXPECT_EQ(read.GetText(2), Bytes({'s', 'e', 'v', 'e', 'n'}));
+}
+
 TEST(DiskRecordManagerTest, LargeRecordChainsAreCheckedBeforeUse)
 {
     struct Case {

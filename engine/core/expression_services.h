@@ -72,6 +72,14 @@ public:
     // True when the condition asks a text field to equal a constant longer
     // than the field, so no record can match.
     virtual bool HasOverlongStringEquality(const TRUVExpression& expression) = 0;
+    // The table field numbers the condition reads from buffer (the one it is
+    // bound to). False when it may read more than that, so the whole record
+    // must be there; the default knows nothing and says so.
+    virtual bool FieldsRead(const TRUVExpression& /*expression*/, const uint8_t* /*buffer*/,
+                            std::vector<int32_t>& /*fields*/)
+    {
+        return false;
+    }
 
     // Moves the comparisons of a field with a constant that an index of
     // indexDefs can serve out of the expression conditions of the array into

@@ -7,6 +7,7 @@
 #include "engine/storage/arrays.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ruv {
 
@@ -36,6 +37,10 @@ struct TRUVNavigationRequest {
     bool Bof = false;
     bool Eof = false;
     uint8_t Result = nrRecordRead;
+    // The table fields the reader will look at (by table field number);
+    // nullptr: every field. A store may load more; a text field it leaves
+    // out is marked NULL in the buffer.
+    const std::vector<bool>* LoadFields = nullptr;
 };
 
 }  // namespace ruv

@@ -40,6 +40,9 @@ struct TRUVTableData::SearchRun {
     TRUVRecordBitmap* RecordSet = nullptr;
     TRUVRecordID* Found = nullptr;
     uint8_t* Buffer = nullptr;  // the record being tested
+    // The fields the test of a record reads (empty: every field), for the
+    // reads made only to test a record.
+    std::vector<bool> TestedFields;
 };
 
 namespace {
@@ -130,6 +133,7 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
         run.Choice = ChooseScanIndex(run.SessionID, conditions, cursor->CurrentRecordID, cursor->Bof, cursor->CurrentIndexID);
         for (TRUVExpression* e : expressions)
             services->BindToRecordBuffer(*e, run.Buffer);
+        ChooseTestedFields(run);
         result = RunScan(run);
     }
     if (extracted)
@@ -493,6 +497,47 @@ bool TRUVTableData::RecordMatchesConditions(SearchRun& run, const uint8_t* recor
     return run.Cursor->OnFilterRecord(*run.Cursor);
 }
 
+void TRUVTableData::ChooseTestedFields(SearchRun& run)
+{
+    run.TestedFields.clear();
+    if (run.Cursor->OnFilterRecord || !FieldManager)
+        return;  // the handler may look at any field
+    const TRUVFieldDefs& fields = *FieldManager->FieldDefs;
+    std::vector<bool> tested(size_t(fields.GetCount()), false);
+    const auto mark = [&](int32_t fieldNo) {
+        if (fieldNo < 0 || fieldNo >= fields.GetCount())
+            return false;
+        tested[size_t(fieldNo)] = true;
+        return true;
+    };
+    const TRUVScanSearchConditionArray& conditions = *run.Conditions;
+    std::vector<int32_t> read;
+    for (int32_t i = 0; i < conditions.Count(); ++i) {
+        if (i == run.Choice.First || i == run.Choice.Second)
+            continue;
+        const TRUVScanSearchCondition& condition = *conditions.Item(i);
+        if (IsIndexCondition(condition)) {
+            // The key is built from every column of the index.
+            TRUVIndex* index = IndexManager->GetIndex(condition.IndexID);
+            if (index == nullptr || !index->IndexDef)
+                return;
+            for (int32_t c = 0; c < index->IndexDef->GetColumnCount(); ++c)
+                if (!mark(fields.IndexOfName(index->IndexDef->GetColumn(c).FieldName)))
+                    return;
+            continue;
+        }
+        TRUVExpressionServices& services = ExpressionServices();
+        if (services.IsEmpty(*condition.Expression))
+            continue;
+        if (!services.FieldsRead(*condition.Expression, run.Buffer, read))
+            return;
+        for (int32_t fieldNo : read)
+            if (!mark(fieldNo))
+                return;
+    }
+    run.TestedFields = std::move(tested);
+}
+
 bool TRUVTableData::NeedsRecordCheck(const SearchRun& run)
 {
     if (run.Cursor->OnFilterRecord)
@@ -532,6 +577,10 @@ bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
     request.IndexID = run.Cursor->CurrentIndexID;
     request.Bof = true;
     request.RecordBuffer = run.Buffer;
+    // In an index's order the next record is found from this one's key, so
+    // only a read in the table's own order may leave fields out.
+    if (request.IndexID == -1 && !run.TestedFields.empty())
+        request.LoadFields = &run.TestedFields;
     for (;;) {
         NavigateRecord(run.SessionID, request);
         if (request.Result != nrRecordRead)
@@ -583,6 +632,8 @@ bool TRUVTableData::ForEachIndexMatch(SearchRun& run, bool readAlways,
             read.Mode = grmCurrent;
             read.RecordID = recordID;
             read.RecordBuffer = run.Buffer;
+            if (!readAlways && !run.TestedFields.empty())
+                read.LoadFields = &run.TestedFields;  // read only to be tested
             NavigateRecord(run.SessionID, read);
             if (read.Result != nrRecordRead)
                 continue;  // an entry whose record is gone

@@ -531,6 +531,9 @@ private:
     bool ForEachIndexMatch(SearchRun& run, bool readAlways, const std::function<bool(const TRUVRecordID&)>& visit);
     bool RecordMatchesConditions(SearchRun& run, const uint8_t* recordBuffer);
     bool NeedsRecordCheck(const SearchRun& run);
+    // The fields the per-record test reads, when every condition can name
+    // them (no filter handler): reads made only for the test load just those.
+    void ChooseTestedFields(SearchRun& run);
 
     std::recursive_mutex lock_;
 };

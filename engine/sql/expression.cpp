@@ -4,6 +4,7 @@
 #include "engine/sql/operator_tree.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/sql/expression_parser.h"
+#include "engine/sql/scalar_functions.h"
 #include "engine/sql/select_list.h"
 #include "engine/storage/arrays.h"
 #include "engine/base/data_types.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 
 namespace ruv {
 
@@ -419,6 +421,37 @@ bool TRUVExpression::HasOverlongStringEquality() const
             if (comparison->IsConstLongerThanField())
                 return true;
     return false;
+}
+
+bool TRUVExpression::FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>& fields) const
+{
+    fields.clear();
+    std::vector<const TRUVExprNode*> pending;
+    if (Root != nullptr)
+        pending.push_back(Root);
+    while (!pending.empty()) {
+        const TRUVExprNode* node = pending.back();
+        pending.pop_back();
+        const std::type_info& kind = typeid(*node);
+        if (kind == typeid(TRUVExprNodeField)) {
+            const auto* field = static_cast<const TRUVExprNodeField*>(node);
+            if (field->RecordBuffer != buffer || field->FieldNo < 0)
+                return false;
+            if (std::find(fields.begin(), fields.end(), field->FieldNo) == fields.end())
+                fields.push_back(field->FieldNo);
+            continue;
+        }
+        // Kinds whose values come from their children and constants only.
+        if (kind != typeid(TRUVExprNodeConst) && kind != typeid(TRUVExprNodeComparison) &&
+            kind != typeid(TRUVExprNodeBoolean) && kind != typeid(TRUVExprNodeIsNullFunction) &&
+            kind != typeid(TRUVExprNodeArithmetic) && kind != typeid(TRUVExprNodeCast) &&
+            kind != typeid(TRUVExprNodeStringFunction) && kind != typeid(TRUVExprNodeDateFunction))
+            return false;
+        for (const TRUVExprNode* child : node->Children)
+            if (child != nullptr)
+                pending.push_back(child);
+    }
+    return true;
 }
 
 // --- parser services -----------------------------------------------------------------

@@ -118,6 +118,11 @@ public:
     // True when a root comparison or one under a root AND compares a string
     // field for equality with a longer constant, so nothing can match.
     bool HasOverlongStringEquality() const;
+    // The table field numbers the condition reads from buffer (the one it
+    // is bound to), each once, into fields. False when some part of it could
+    // read more than its field references say (a subquery, a reference bound
+    // elsewhere, a node kind not known here): the whole record is needed.
+    bool FieldsReadFrom(const uint8_t* buffer, std::vector<int32_t>& fields) const;
 
     // Parser services: the next token into CurrentToken; the next token of
     // one of the kinds (a TTokenTypes mask), raising 30063 at the end and

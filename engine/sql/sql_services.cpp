@@ -88,6 +88,11 @@ public:
         return expression.HasOverlongStringEquality();
     }
 
+    bool FieldsRead(const TRUVExpression& expression, const uint8_t* buffer, std::vector<int32_t>& fields) override
+    {
+        return expression.FieldsReadFrom(buffer, fields);
+    }
+
     std::unique_ptr<TRUVExtractedConditions> ExtractIndexConditions(TRUVScanSearchConditionArray& conditions,
                                                                     const TRUVIndexDefs& indexDefs) override
     {
