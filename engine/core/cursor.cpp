@@ -274,11 +274,16 @@ void TRUVCursor::SetToEOF()
 TRUVSavedPosition* TRUVCursor::SavePosition() const
 {
     auto* position = static_cast<TRUVSavedPosition*>(MemoryManager.GetMem(sizeof(TRUVSavedPosition)));
-    position->Bytes[0] = Bof ? 1 : 0;
-    position->Bytes[1] = Eof ? 1 : 0;
-    StoreInt32LE(position->Bytes + 2, CurrentRecordID.PageNo);
-    StoreUInt16LE(position->Bytes + 6, CurrentRecordID.PageItemNo);
+    SavePosition(*position);
     return position;
+}
+
+void TRUVCursor::SavePosition(TRUVSavedPosition& position) const
+{
+    position.Bytes[0] = Bof ? 1 : 0;
+    position.Bytes[1] = Eof ? 1 : 0;
+    StoreInt32LE(position.Bytes + 2, CurrentRecordID.PageNo);
+    StoreUInt16LE(position.Bytes + 6, CurrentRecordID.PageItemNo);
 }
 
 void TRUVCursor::RestorePosition(const TRUVSavedPosition* position)

@@ -184,6 +184,8 @@ public:
     void SetToBOF();
     void SetToEOF();
     TRUVSavedPosition* SavePosition() const;
+    // The same into the caller's place (no block taken).
+    void SavePosition(TRUVSavedPosition& position) const;
     void RestorePosition(const TRUVSavedPosition* position);
     void FreePosition(TRUVSavedPosition*& position) const;
 

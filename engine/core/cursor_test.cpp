@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -314,6 +315,19 @@ TEST(CursorBase, PositionsIndexesAndStateTests)
     EXPECT_EQ(cursor.CurrentRecordID.PageItemNo, 7);
     EXPECT_FALSE(cursor.Bof);
     EXPECT_TRUE(cursor.Eof);
+    // The same position saved into a place of the caller's.
+    cursor.CurrentRecordID = {-2, 65535};
+    cursor.SetToBOF();
+    TRUVSavedPosition held{};
+    cursor.SavePosition(held);
+    TRUVSavedPosition* allocated = cursor.SavePosition();
+    EXPECT_TRUE(std::equal(held.Bytes, held.Bytes + 8, allocated->Bytes));
+    cursor.FreePosition(allocated);
+    cursor.RestorePosition(saved);
+    cursor.RestorePosition(&held);
+    EXPECT_EQ(cursor.CurrentRecordID.PageNo, -2);
+    EXPECT_EQ(cursor.CurrentRecordID.PageItemNo, 65535);
+    EXPECT_TRUE(cursor.Bof);
     cursor.FreePosition(saved);
     EXPECT_EQ(saved, nullptr);
     cursor.FreePosition(saved);

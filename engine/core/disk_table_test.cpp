@@ -482,6 +482,30 @@ TEST_F(DiskTableTest, AFailedWriteOutsideATransactionLeavesNothingForTheNextWrit
     EXPECT_EQ(ReadN(reopened, "BY_NAME").size(), expected.size());
 }
 
+TEST_F(DiskTableTest, AnInsertItsIndexRefusesLeavesTheCursorWhereItStood)
+{
+    FailingIndexScope failing;
+    TRUVLocalSession& session = file.Connect();
+    Create(session, "T");
+    TRUVLocalCursor& c = Open(session, "T");
+    for (int32_t i = 0; i < 3; ++i)
+        Insert(c, i);
+    for (const bool afterChange : {false, true}) {
+        SCOPED_TRACE(afterChange ? "failing inside a tree change" : "failing before it");
+        StandOnFirst(c);
+        const TRUVRecordID before = c.CurrentRecordID;
+        FailingIndex::fail = true;
+        FailingIndex::failAfterChange = afterChange;
+        EXPECT_THROW(Insert(c, 7), ERUVException);
+        FailingIndex::fail = false;
+        EXPECT_EQ(c.CurrentRecordID, before);
+        EXPECT_FALSE(c.Bof);
+        EXPECT_FALSE(c.Eof);
+        c.CancelRecord(false);
+        EXPECT_EQ(c.GetRecordCount(), 3);
+    }
+}
+
 TEST_F(DiskTableTest, AFailedWriteInsideATransactionMakesItsCommitRollBack)
 {
     FailingIndexScope failing;

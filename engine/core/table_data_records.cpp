@@ -41,27 +41,19 @@ bool TestExpression(TRUVExpression& expression, const uint8_t* recordBuffer)
     return services.IsTrue(expression);
 }
 
-// Takes the cursor's position and gives it back when the scope ends.
+// The cursor's position, to give back (held here: no block per record).
 class SavedCursorPosition {
 public:
-    explicit SavedCursorPosition(TRUVCursor* cursor) : cursor_(cursor), saved_(cursor->SavePosition()) {}
-    ~SavedCursorPosition()
-    {
-        try {
-            cursor_->FreePosition(saved_);
-        } catch (...) {
-            // Only a memory guard failure lands here; nothing to report it to.
-        }
-    }
+    explicit SavedCursorPosition(TRUVCursor* cursor) : cursor_(cursor) { cursor->SavePosition(saved_); }
     SavedCursorPosition(const SavedCursorPosition&) = delete;
     SavedCursorPosition& operator=(const SavedCursorPosition&) = delete;
 
-    const TRUVSavedPosition* Get() const { return saved_; }
-    void Restore() { cursor_->RestorePosition(saved_); }
+    const TRUVSavedPosition* Get() const { return &saved_; }
+    void Restore() { cursor_->RestorePosition(&saved_); }
 
 private:
     TRUVCursor* cursor_;
-    TRUVSavedPosition* saved_;
+    TRUVSavedPosition saved_{};
 };
 
 void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)

@@ -44,6 +44,26 @@ std::vector<TRUVExprNode*> TakeConjuncts(TRUVExpression& expression)
 }  // namespace
 
 struct TRUVJoinRows::Table {
+    // The hash of a remembered key: its bytes as stored (most are a few bytes:
+    // an integer or a short text), mixed by multiplication.
+    struct KeyHash {
+        size_t operator()(const std::string& key) const noexcept
+        {
+            uint64_t hash = 0x9E3779B97F4A7C15ull ^ key.size();
+            size_t at = 0;
+            for (; at + 8 <= key.size(); at += 8) {
+                uint64_t word = 0;
+                std::memcpy(&word, key.data() + at, 8);
+                hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+                hash ^= hash >> 32;
+            }
+            uint64_t rest = 0;
+            std::memcpy(&rest, key.data() + at, key.size() - at);
+            hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+            return static_cast<size_t>(hash ^ (hash >> 29));
+        }
+    };
+
     std::string Name;
     std::string Alias;
     std::string DatabaseName;
@@ -85,7 +105,7 @@ struct TRUVJoinRows::Table {
         std::vector<TRUVRecordID> IDs;
         std::string Rows;  // the row buffers, one after the other
     };
-    std::unordered_map<std::string, Remembered> SeekMemo;
+    std::unordered_map<std::string, Remembered, KeyHash> SeekMemo;
     size_t SeekMemoBytes = 0;
     const Remembered* MemoRows = nullptr;  // the current probe's, when remembered
     size_t MemoAt = 0;
