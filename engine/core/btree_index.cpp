@@ -821,6 +821,43 @@ bool TRUVBTreeIndex::PlaceScan(int32_t sessionID, bool firstCall, ScanState& sta
     return true;
 }
 
+bool TRUVBTreeIndex::EqualRunEndInLeaf(int32_t sessionID, const TRUVScanSearchCondition& condition, bool forward,
+                                       const TRUVKeyPath& start, TRUVKeyPath& end)
+{
+    if (start.Count <= 0)
+        return false;
+    const TRUVKeyPathLevel& leaf = start.Level(start.Count - 1);
+    TRUVBTreePageHolder page(*this, FetchChecked(sessionID, leaf.PageNo));
+    const int32_t count = page->GetItemCount();
+    if (!page->GetIsLeaf() || leaf.ItemNo < 0 || leaf.ItemNo >= count)
+        return false;
+    KeyBytes key(size_t(keyRef_.KeySize));
+    keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key.data());
+    CompareCountScope columns(keyRef_, condition.ColumnCount);
+    if (keyRef_.CompareKeys(key.data(), page->GetItem(leaf.ItemNo)) != 0)
+        return false;
+    // Most equalities match one entry (a unique key): the neighbour ends the
+    // run at once.
+    const int32_t neighbour = leaf.ItemNo + (forward ? 1 : -1);
+    if (neighbour >= 0 && neighbour < count && keyRef_.CompareKeys(key.data(), page->GetItem(neighbour)) != 0) {
+        end = start;
+        return true;
+    }
+    int32_t item = leaf.ItemNo, outcome = FindItemNotFound;
+    if (forward) {
+        page->FindItem(key.data(), leaf.ItemNo, 1, item, outcome);
+        if (outcome != FindItemFound || item >= count - 1)
+            return false;
+    } else {
+        page->FindItem(key.data(), 0, 0, item, outcome);
+        if (outcome != FindItemFound || item <= 0 || item > leaf.ItemNo)
+            return false;
+    }
+    end = start;
+    end.Level(end.Count - 1).ItemNo = item;
+    return true;
+}
+
 void TRUVBTreeIndex::SetScanEndBound(int32_t sessionID, ScanState& state, const TRUVScanSearchCondition* start,
                                      const TRUVScanSearchCondition* end, bool forward)
 {
@@ -829,6 +866,11 @@ void TRUVBTreeIndex::SetScanEndBound(int32_t sessionID, ScanState& state, const 
     if (bound == nullptr)
         return;
     auto endPath = std::make_unique<TRUVKeyPath>();
+    if (end == nullptr && start->Type == sctEqual &&
+        EqualRunEndInLeaf(sessionID, *start, forward, state.Path, *endPath)) {
+        state.EndPath = std::move(endPath);
+        return;
+    }
     if (!FindByCondition(sessionID, *bound, !forward, *endPath))
         throw ERUVException(20079, "Index error: invalid params");
     state.EndPath = std::move(endPath);

@@ -151,6 +151,12 @@ private:
     bool PlaceScan(int32_t sessionID, bool firstCall, ScanState& state, const TRUVRecordID& recordID,
                    const uint8_t* recordBuffer, const TRUVScanSearchCondition* start, bool forward,
                    bool& landed);
+    // The last (backward: first) entry equal to an equality's value, when
+    // the leaf of start, the first (last) one, holds an entry past the equal
+    // run: then no other leaf holds one. False when the run reaches the
+    // leaf's end (the caller descends from the root).
+    bool EqualRunEndInLeaf(int32_t sessionID, const TRUVScanSearchCondition& condition, bool forward,
+                           const TRUVKeyPath& start, TRUVKeyPath& end);
     void SetScanEndBound(int32_t sessionID, ScanState& state, const TRUVScanSearchCondition* start,
                          const TRUVScanSearchCondition* end, bool forward);
     void InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);

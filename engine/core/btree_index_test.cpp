@@ -649,7 +649,8 @@ std::vector<TRUVRecordID> InsertValues(IndexedTable& t, const std::vector<int32_
     return ids;
 }
 
-std::vector<int32_t> Scan(IndexedTable& t, uint8_t startType, int32_t startValue, uint8_t endType, int32_t endValue)
+std::vector<int32_t> Scan(IndexedTable& t, uint8_t startType, int32_t startValue, uint8_t endType, int32_t endValue,
+                          bool forward = true)
 {
     std::vector<uint8_t> startBuffer = t.Buffer(Row{0, startValue, std::nullopt, 0});
     std::vector<uint8_t> endBuffer = t.Buffer(Row{0, endValue, std::nullopt, 0});
@@ -671,7 +672,7 @@ std::vector<int32_t> Scan(IndexedTable& t, uint8_t startType, int32_t startValue
     std::vector<int32_t> values;
     TRUVRecordID id;
     for (bool first = true;
-         index.ScanNext(kSession, first, state, id, work.data(), endType == sctNone ? nullptr : &end, start, true);
+         index.ScanNext(kSession, first, state, id, work.data(), endType == sctNone ? nullptr : &end, start, forward);
          first = false) {
         TRUVNavigationRequest read;
         read.RecordID = id;
@@ -710,6 +711,28 @@ TEST_P(BTreeIndexEdgeTest, SmallTrees)
     for (const Case& c : cases)
         EXPECT_EQ(Scan(t, c.startType, c.start, c.endType, c.end), c.expected) << c.what;
     EXPECT_EQ(NativeErrorOf([&] { Scan(t, sctGreaterOrEqual, 5, sctLess, 1); }), 20079);
+}
+
+// An equality scan ends with the last entry of the value (the first,
+// backward), whether its run of equal entries ends inside the leaf where it
+// starts, at that leaf's end, or in a later leaf; values without entries
+// give nothing.
+TEST_P(BTreeIndexEdgeTest, EqualityScansEndWithTheirRunOfEqualEntries)
+{
+    IndexedTable& t = Table({ModelIndexes()[0]});
+    std::vector<int32_t> values;
+    const auto runLength = [](int32_t v) { return v % 11 == 0 ? 0 : v % 25 == 0 ? 150 : v % 4 + 1; };
+    for (int32_t v = 0; v < 300; ++v)
+        for (int32_t k = 0; k < runLength(v); ++k)
+            values.push_back(v);
+    std::shuffle(values.begin(), values.end(), std::mt19937(88));
+    InsertValues(t, values);
+    ASSERT_GT(WalkForward(t, 0).size(), 2000u);
+    for (int32_t v = -1; v <= 300; ++v)
+        for (bool forward : {true, false})
+            ASSERT_EQ(Scan(t, sctEqual, v, sctNone, 0, forward),
+                      std::vector<int32_t>(size_t(v < 0 || v == 300 ? 0 : runLength(v)), v))
+                << "value " << v << (forward ? " forward" : " backward");
 }
 
 TEST_P(BTreeIndexEdgeTest, DuplicatesLeaveTheFirstRecordOfEachKey)

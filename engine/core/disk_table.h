@@ -265,6 +265,12 @@ private:
     void LoadMostUpdated(int32_t sessionID);
     void SaveMostUpdated(int32_t sessionID);
     void LoadPageMaps(int32_t sessionID);
+    // The page maps of a read inside the session's own batch: the batch
+    // start read them under its S, outside any transaction of the table, and
+    // no change of this process was applied or cancelled since (the page
+    // store's generation), so they are read again only when that no longer
+    // holds. Other processes change none of the table's pages under the S.
+    void LoadPageMapsInBatch(int32_t sessionID);
     void SavePageMaps(int32_t sessionID);
     void SavePageMapState();
     void RestorePageMapState();
@@ -325,6 +331,10 @@ private:
     // and the transaction whose operation read it under the transaction's
     // lock of this table (0: none).
     int32_t batchHeaderSession_ = -1;
+    // Set when the batch start of batchHeaderSession_ read the page maps:
+    // the page store's generation then.
+    bool batchMapsLoaded_ = false;
+    uint64_t batchMapsGeneration_ = 0;
     uint64_t headerTransaction_ = 0;
 };
 

@@ -269,7 +269,7 @@ bool TRUVDiskTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* express
     WithCleanupOf([&] {
         ReadScope read(*this, cursor, false, 0, 0);
         if (Shared() && !beginsBatch)
-            LoadPageMaps(sessionID);
+            LoadPageMapsInBatch(sessionID);
         found = search();
     }, [&] {
         if (beginsBatch)
@@ -347,7 +347,7 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
             std::optional<TRUVHeaderPin> pin;
             PinHeader(pin, cursor);  // under S: the header once
             if (Shared())
-                LoadPageMaps(SessionID);
+                LoadPageMapsInBatch(SessionID);
             TRUVDataItemHeader header;
             const TRUVDataItemRef reference = TRUVDataItemRef::Read(buffer + field.BufferOffset);
             uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header);
@@ -771,8 +771,13 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
             // locate, a key range's record set) see it from here on.
             if (Shared() && HasIndexWithoutTree())
                 LoadMostUpdated(sessionID);
-            if (!InTransaction)
+            batchMapsLoaded_ = false;
+            if (!InTransaction) {
+                const uint64_t generation = DiskPageManager->Generation();
                 LoadPageMaps(sessionID);
+                batchMapsGeneration_ = generation;
+                batchMapsLoaded_ = Shared();
+            }
             CachedRecordCount = RecordManager->GetRecordCount();
             BatchPageMark = DiskPageManager->GetChangeCounter();
             // Read under the batch's S: the batch's reads answer from it.
@@ -786,14 +791,24 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
     TRUVTableData::BeginBatchUpdate(sessionID);
 }
 
+void TRUVDiskTableData::LoadPageMapsInBatch(int32_t sessionID)
+{
+    if (batchMapsLoaded_ && BatchUpdateCount > 0 && batchHeaderSession_ == sessionID && !InTransaction &&
+        DiskPageManager->Generation() == batchMapsGeneration_)
+        return;
+    LoadPageMaps(sessionID);
+}
+
 void TRUVDiskTableData::EndBatchUpdate(int32_t sessionID)
 {
     std::lock_guard guard(Lock());
     if (BatchUpdateCount <= 0)
         return;
     TRUVTableData::EndBatchUpdate(sessionID);
-    if (BatchUpdateCount == 0 || batchHeaderSession_ == sessionID)
+    if (BatchUpdateCount == 0 || batchHeaderSession_ == sessionID) {
         batchHeaderSession_ = -1;
+        batchMapsLoaded_ = false;
+    }
     SessionID = sessionID;
     UnlockTableShared();
 }

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -699,6 +700,122 @@ TEST_F(DiskTableRoadTest, ABatchOrTransactionOnOneTableKeepsNoOtherTableStale)
     notes.c.BeginBatchUpdate();
     EXPECT_EQ(notes.c.GetRecordCount(), int64_t(notesModel.size()));
     notes.c.EndBatchUpdate();
+    EndNotesChild(channel, reap);
+}
+
+// ----- lookups inside a batch -----
+
+// A batch of the cursor for the scope (ended also when an assertion leaves
+// the test early).
+class RoadBatch {
+public:
+    explicit RoadBatch(TRUVLocalCursor& cursor) : cursor_(cursor) { cursor_.BeginBatchUpdate(); }
+    ~RoadBatch() { cursor_.EndBatchUpdate(); }
+    RoadBatch(const RoadBatch&) = delete;
+    RoadBatch& operator=(const RoadBatch&) = delete;
+
+private:
+    TRUVLocalCursor& cursor_;
+};
+
+// Key lookups with their bodies inside one batch, as the workload makes
+// them: the batch's own edits between two lookups (inserts that add record
+// pages, an update, a delete) are seen by the next lookup; a transaction
+// rolled back or committed between two batches, and another process's
+// commits between two batches, by the next batch.
+TEST_F(DiskTableRoadTest, LookupsInABatchSeeTheBatchsEditsAndOtherProcessesCommitsBetweenBatches)
+{
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+    }
+    file.DisconnectAll();
+    Channel channel;
+    // On each 'w': ten inserts and a new body for the first note of the
+    // step before, then '+'.
+    const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession&, NotesCursor& notes) {
+        int32_t n = 5000;
+        for (char step = channel.Receive(); step == 'w'; step = channel.Receive()) {
+            std::vector<int32_t> ids;
+            const int32_t first = n + 1;
+            for (int k = 0; k < 10; ++k)
+                ids.push_back(notes.Insert(NoteOf(++n)));
+            Note changed = NoteOf(first);
+            changed.body.assign(700, 'w');
+            notes.Update(ids[0], changed);
+            for (int32_t id : ids)
+                channel.SendInt(id);
+            channel.Send('+');
+        }
+    });
+    ASSERT_GE(child, 0);
+    Reap reap{child};
+    TRUVLocalSession& session = file.Connect();
+    NotesCursor notes(session);
+    std::map<int32_t, Note> model;
+    const auto insert = [&](int32_t n) {
+        const int32_t id = notes.Insert(NoteOf(n));
+        ASSERT_NE(id, 0);
+        model[id] = NoteOf(n);
+    };
+    const auto lookUpAll = [&](const std::string& context) {
+        for (const auto& [id, note] : model) {
+            ASSERT_TRUE(notes.Seek(id)) << context << ": note " << id;
+            ASSERT_TRUE(notes.Read() == note) << context << ": note " << id;
+        }
+    };
+    for (int32_t n = 1; n <= 5; ++n)
+        insert(n);
+
+    std::optional<RoadBatch> batch(std::in_place, notes.c);
+    lookUpAll("batch start");
+    for (int32_t n = 6; n <= 60; ++n)  // new record and BLOB pages
+        insert(n);
+    lookUpAll("after inserts in the batch");
+    Note changed = NoteOf(600);
+    changed.body.assign(1500, 'u');
+    ASSERT_TRUE(notes.Update(7, changed));
+    model[7] = changed;
+    ASSERT_TRUE(notes.Delete(8));
+    model.erase(8);
+    EXPECT_FALSE(notes.Seek(8));
+    lookUpAll("after an update and a delete in the batch");
+    batch.reset();
+    // Transactions take no batch: between two.
+    session.StartTransaction();
+    const int32_t dropped = notes.Insert(NoteOf(61));
+    ASSERT_TRUE(notes.Seek(dropped));
+    EXPECT_TRUE(notes.Read() == NoteOf(61));
+    session.Rollback();
+    batch.emplace(notes.c);
+    EXPECT_FALSE(notes.Seek(dropped));
+    lookUpAll("a batch after a transaction rolled back");
+    batch.reset();
+    session.StartTransaction();
+    insert(62);
+    insert(63);
+    session.Commit(true);
+    batch.emplace(notes.c);
+    lookUpAll("a batch after a transaction committed");
+    batch.reset();
+
+    int32_t n = 5000;
+    for (int round = 0; round < 3; ++round) {
+        channel.Send('w');
+        std::vector<int32_t> ids;
+        const int32_t first = n + 1;
+        for (int k = 0; k < 10; ++k) {
+            ids.push_back(channel.ReceiveInt());
+            model[ids.back()] = NoteOf(++n);
+        }
+        ASSERT_EQ(channel.Receive(), '+');
+        Note rewritten = NoteOf(first);
+        rewritten.body.assign(700, 'w');
+        model[ids[0]] = rewritten;
+        RoadBatch next(notes.c);
+        lookUpAll("batch after the other process's commits, round " + std::to_string(round));
+    }
+    ExpectNotesAre(notes, model, "at the end");
     EndNotesChild(channel, reap);
 }
 

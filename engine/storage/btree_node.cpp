@@ -81,18 +81,31 @@ void TRUVBTreePage::CheckNode(int32_t pageCount) const
     const int32_t extra = GetExtraHeaderSize();
     if (extra < 0 || BTreeNodeHeaderSize + extra > GetPageSize())
         throw damaged("extra header size", extra);
-    if (int64_t(GetItemCount()) * GetItemSize() + GetItemsOffset() > GetPageSize())
-        throw damaged("item count", GetItemCount());
+    const int32_t count = GetItemCount();
+    const int32_t itemSize = GetItemSize();
+    const int32_t itemsOffset = BTreeNodeHeaderSize + extra;
+    if (int64_t(count) * itemSize + itemsOffset > GetPageSize())
+        throw damaged("item count", count);
+    const int32_t self = GetPageNo();
+    const auto linkOK = [&](int32_t pageNo) { return pageNo >= 0 && pageNo < pageCount && pageNo != self; };
     const auto checkLink = [&](const char* what, int32_t pageNo, bool allowNone) {
-        if ((pageNo == -1 && allowNone) || (pageNo >= 0 && pageNo < pageCount && pageNo != GetPageNo()))
+        if ((pageNo == -1 && allowNone) || linkOK(pageNo))
             return;
         throw damaged(what, pageNo);
     };
     checkLink("prior page", GetPriorPageNo(), true);
     checkLink("next page", GetNextPageNo(), true);
-    if (!GetIsLeaf())
-        for (int32_t i = 0; i < GetItemCount(); ++i)
-            checkLink("child page", GetChildPageNo(i), false);
+    if (GetIsLeaf())
+        return;
+    // Every fetch of an inner node walks all its children: straight over the
+    // item bytes (the child number follows each key), the offsets worked out
+    // once above.
+    const uint8_t* child = GetBuffer() + itemsOffset + GetKeySize();
+    for (int32_t i = 0; i < count; ++i, child += itemSize) {
+        const int32_t pageNo = LoadInt32LE(child);
+        if (!linkOK(pageNo))
+            throw damaged("child page", pageNo);
+    }
 }
 
 TRUVBTreePage* TRUVBTreePage::Fetch(int32_t sessionID, int32_t pageNo) const
@@ -214,11 +227,14 @@ void TRUVBTreePage::FindItem(const uint8_t* key, int32_t from, int32_t mode, int
         return;
     }
     const TRUVBTreeKeyRef& keyRef = KeyRef();
+    const uint8_t* items = GetItem(0);
+    const int32_t itemSize = GetItemSize();
+    const auto item = [&](int32_t n) { return items + size_t(n) * size_t(itemSize); };
     int32_t lo = from;
     int32_t hi = count - 1;
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
-        const int32_t c = keyRef.CompareKeys(key, GetItem(mid));
+        const int32_t c = keyRef.CompareKeys(key, item(mid));
         if (c < 0) {
             hi = mid - 1;
         } else if (c > 0) {
@@ -226,10 +242,10 @@ void TRUVBTreePage::FindItem(const uint8_t* key, int32_t from, int32_t mode, int
         } else {
             int32_t at = mid;
             if (mode == 0)
-                while (at - 1 >= from && keyRef.CompareKeys(key, GetItem(at - 1)) == 0)
+                while (at - 1 >= from && keyRef.CompareKeys(key, item(at - 1)) == 0)
                     --at;
             else if (mode == 1)
-                while (at + 1 <= count - 1 && keyRef.CompareKeys(key, GetItem(at + 1)) == 0)
+                while (at + 1 <= count - 1 && keyRef.CompareKeys(key, item(at + 1)) == 0)
                     ++at;
             position = at;
             outcome = FindItemFound;

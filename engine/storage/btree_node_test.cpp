@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <random>
@@ -704,6 +705,52 @@ TEST(BTreeNodeTest, ChildAndNeighbourNumbersAreCheckedAgainstTheStore)
     StoreInt32LE(root->GetItemRef(1), -1);
     EXPECT_EQ(NativeErrorOf([&] { root->CheckNode(1000); }), IndexDamagedError);
     StoreInt32LE(root->GetItemRef(1), child);
+}
+
+// Every child of an inner node is checked, whatever its place and the item
+// width: none, the page itself, a number past the store; a sound node passes.
+TEST(BTreeNodeTest, EveryChildNumberOfAnInnerNodeIsChecked)
+{
+    struct Layout {
+        const char* name;
+        ColumnSpec column;
+        int32_t pageSize;
+    };
+    const Layout layouts[] = {
+        {"integer key", {AdvancedType::Integer, 0, false, false}, 512},
+        {"text key", {AdvancedType::Varchar, 9, false, false}, 1024},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TestTree tree({layout.column, {AdvancedType::SmallInt, 0, false, false}}, layout.pageSize);
+        for (int32_t i = 0; i < 400; ++i)
+            tree.Insert(tree.MakeKey([&](uint8_t* record) {
+                const TRUVFieldDef& first = *tree.Fields().GetFieldDef(0);
+                if (layout.column.type == AdvancedType::Integer) {
+                    StoreInt32LE(record + first.BufferOffset, i);
+                } else {
+                    char text[16];
+                    std::snprintf(text, sizeof text, "k%05d", i);
+                    std::memcpy(record + first.BufferOffset, text, std::strlen(text) + 1);
+                }
+            }), RecordID(i, 0));
+        TRUVBTreePageHolder root(tree.Source(), tree.Source().GetPage(1, tree.RootPageNo()));
+        ASSERT_FALSE(root->GetIsLeaf());
+        const int32_t count = root->GetItemCount();
+        ASSERT_GE(count, 3);
+        const int32_t pageCount = 1000;
+        EXPECT_NO_THROW(root->CheckNode(pageCount));
+        for (const int32_t item : {0, count / 2, count - 1}) {
+            const int32_t child = root->GetChildPageNo(item);
+            for (const int32_t bad : {-1, -7, root->GetPageNo(), pageCount, pageCount + 5}) {
+                StoreInt32LE(root->GetItemRef(item), bad);
+                EXPECT_EQ(NativeErrorOf([&] { root->CheckNode(pageCount); }), IndexDamagedError)
+                    << "item " << item << " child " << bad;
+            }
+            StoreInt32LE(root->GetItemRef(item), child);
+            EXPECT_NO_THROW(root->CheckNode(pageCount));
+        }
+    }
 }
 
 }  // namespace
