@@ -604,7 +604,7 @@ std::vector<FailureSource> FailureSources(TRUVPageManager& pages)
          [] { FailingIndex::fail = FailingIndex::failAfterChange = false; }},
         {"record manager", [] { FailingRecordManager::fail = true; }, [] { FailingRecordManager::fail = false; }},
     };
-    for (int refused : {1, 2, 3, 4, 6, 9, 14}) {
+    for (int refused : {1, 2, 3, 4, 6, 9, 10, 11, 12, 14}) {
         sources.push_back({"page store refusing request " + std::to_string(refused),
                            [&pages, refused] {
                                auto seen = std::make_shared<int>(0);

@@ -280,7 +280,7 @@ void TRUVBaseIndexManager::InsertRecordKeys(TRUVCursor* cursor) { ChangeEveryInd
 
 void TRUVBaseIndexManager::UpdateRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, UpdateKeyOf, RevertKeyOf); }
 
-void TRUVBaseIndexManager::DeleteRecordKeys(TRUVCursor* cursor)
+bool TRUVBaseIndexManager::DeleteRecordKeys(TRUVCursor* cursor)
 {
     TRUVNavigationRequest current;
     current.SessionID = CursorSessionID(cursor);
@@ -289,8 +289,9 @@ void TRUVBaseIndexManager::DeleteRecordKeys(TRUVCursor* cursor)
     current.RecordBuffer = CursorRecordBuffer(cursor);
     TableData->RecordManager->NavigateRecordID(current);
     if (current.Result != nrRecordRead)
-        return;  // another session removed it already
+        return false;  // another session removed it already, or a page could not be read
     ChangeEveryIndex(cursor, DeleteKeyOf, InsertKeyOf);
+    return true;
 }
 
 void TRUVBaseIndexManager::RemoveRecordKeys(TRUVCursor* cursor) { ChangeEveryIndex(cursor, DeleteKeyOf, InsertKeyOf); }

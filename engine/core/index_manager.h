@@ -74,8 +74,9 @@ public:
     // Moves keys from the cursor's old-record buffer to its record buffer.
     void UpdateRecordKeys(TRUVCursor* cursor);
     // Reads the stored record into the cursor's buffer first; a record that
-    // is gone leaves every index alone.
-    void DeleteRecordKeys(TRUVCursor* cursor);
+    // cannot be read (gone, or a page that could not be read) leaves every
+    // index alone and gives false.
+    bool DeleteRecordKeys(TRUVCursor* cursor);
     // Undo of the three above for a step that failed after them: the keys
     // of the cursor's buffer leave (RemoveRecordKeys) or return
     // (RestoreRecordKeys) every index; RevertRecordKeys moves them back to

@@ -79,6 +79,14 @@ void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
     }
 }
 
+// 11466 for a record of the table that could not be loaded.
+ERUVException RecordNotLoadedError(const TRUVRecordID& recordID, const std::string& tableName)
+{
+    return ERUVException::Fmt(11466, "Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'",
+                              static_cast<int>(recordID.PageNo), static_cast<int>(recordID.PageItemNo),
+                              tableName.c_str());
+}
+
 }  // namespace
 
 bool TRUVTableData::HasReadyRecordSet(const TRUVCursor* cursor)
@@ -485,8 +493,11 @@ bool TRUVTableData::DeleteRecordSteps(TRUVCursor* cursor)
     cursor->CurrentRecordID = recordID;
 
     const bool withKeys = IndexManager->IndexDefs->GetCount() > 0;
-    if (withKeys)
-        IndexManager->DeleteRecordKeys(cursor);  // puts its own keys back on failure
+    // The record was read just now: when the key delete cannot read it again
+    // (a page that could not be read), nothing goes - the record would leave
+    // its keys behind. The key delete puts its own keys back on failure.
+    if (withKeys && !IndexManager->DeleteRecordKeys(cursor))
+        throw RecordNotLoadedError(recordID, TableName);
     bool deleted = false;
     try {
         TRUVRecordID target = recordID;
@@ -580,16 +591,17 @@ void TRUVTableData::DeleteAllRecords(TRUVCursor* cursor)
         if (read.Result != nrRecordRead && deleteActions)
             continue;  // a cascade of an earlier record's delete took it
         if (read.Result != nrRecordRead)
-            throw ERUVException::Fmt(11466, "Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'",
-                                     static_cast<int>(recordID.PageNo), static_cast<int>(recordID.PageItemNo),
-                                     TableName.c_str());
+            throw RecordNotLoadedError(recordID, TableName);
         cursor->CurrentRecordID = recordID;
         if (deleteActions) {
             ApplyReferentialActions(cursor, false);
             SessionID = sessionID;
         }
-        if (withKeys)
-            IndexManager->DeleteRecordKeys(cursor);
+        if (withKeys && !IndexManager->DeleteRecordKeys(cursor)) {
+            if (deleteActions)
+                continue;  // its own cascade took it
+            throw RecordNotLoadedError(recordID, TableName);
+        }
         bool deleted = false;
         try {
             TRUVRecordID target = recordID;
