@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
 
@@ -725,14 +726,19 @@ void TRUVDiskRecordManager::BuildDiskRecord(int32_t sessionID, uint8_t* recordBu
     }
 }
 
-void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer)
+void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer,
+                                          std::optional<HeldPage>& dataPage)
 {
     const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
     TRUVDataItemHeader header;
     // A text in a small data page goes from the page into the field without
     // a copy of its own; repair mode and large items take the general read.
     if (!RepairMode) {
-        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
+        if (!dataPage || (*dataPage)->PageNo != ref.PageNo) {
+            dataPage.reset();
+            dataPage.emplace(pageManager_, pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
+        }
+        const TRUVPage* page = dataPage->Get();
         if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall) {
             if (!itemMapNotes_)
                 itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
@@ -802,6 +808,7 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
     }
     if (!HasVariableFields())
         return;
+    std::optional<HeldPage> dataPage;
     for (int32_t i = 0; i < fields.GetCount(); ++i) {
         const TRUVFieldDef& field = *fields.GetFieldDef(i);
         if (IsNullField(recordBuffer, i) || !IsTextField(field))
@@ -811,7 +818,7 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
             continue;
         }
         try {
-            ReadTextField(sessionID, field, recordBuffer);
+            ReadTextField(sessionID, field, recordBuffer, dataPage);
         } catch (const ERUVException&) {
             if (!RepairMode)
                 throw;
@@ -831,8 +838,8 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
         const int64_t offset = SlotBitmapSize() + int64_t(recordID.PageItemNo) * diskRecordSize_;
         if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > dataSize)
             throw RecordOutsidePage(10526, offset, recordID.PageNo, -1);
-        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, staleTest));
-        const uint8_t* data = page->GetData();
+        std::optional<HeldPage> own;
+        const uint8_t* data = ReadRowsPage(sessionID, recordID.PageNo, own)->GetData();
         if ((data[recordID.PageItemNo / 8] >> (recordID.PageItemNo % 8)) & 1)
             throw ERUVException::Fmt(10525,
                                      "Error loading record - record is deleted. TableName = '%s', PageNo = %d, "
@@ -1117,9 +1124,31 @@ bool TRUVDiskRecordManager::IsStoredRecord(int32_t sessionID, const TRUVRecordID
         return true;
     if (recordID.PageItemNo >= recordsPerPage_)
         return false;
-    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
+    std::optional<HeldPage> own;
+    const TRUVPage* page = ReadRowsPage(sessionID, recordID.PageNo, own);
     const int32_t slot = recordID.PageItemNo;
-    return IsOwnRowsPage(page.Get()) && ((page->GetData()[slot / 8] >> (slot % 8)) & 1) == 0;
+    return IsOwnRowsPage(page) && ((page->GetData()[slot / 8] >> (slot % 8)) & 1) == 0;
+}
+
+TRUVPage* TRUVDiskRecordManager::ReadRowsPage(int32_t sessionID, int32_t pageNo, std::optional<HeldPage>& own)
+{
+    if (!navigating_ || navigationSession_ != sessionID) {
+        own.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
+        return own->Get();
+    }
+    if (navigationPage_ != nullptr && navigationPage_->PageNo == pageNo)
+        return navigationPage_;
+    ReleaseNavigationPage();
+    navigationPage_ = pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest());
+    return navigationPage_;
+}
+
+void TRUVDiskRecordManager::ReleaseNavigationPage()
+{
+    TRUVPage* page = navigationPage_;
+    navigationPage_ = nullptr;
+    if (page != nullptr)
+        pageManager_->ReleasePage(page);
 }
 
 bool TRUVDiskRecordManager::IsOwnRowsPage(const TRUVPage* page) const
@@ -1133,8 +1162,9 @@ bool TRUVDiskRecordManager::IsOwnRowsPage(const TRUVPage* page) const
 int32_t TRUVDiskRecordManager::UsedSlotFrom(int32_t sessionID, int32_t pageNo, int32_t slot, int32_t step,
                                             int32_t count)
 {
-    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
-    if (!IsOwnRowsPage(page.Get()))
+    std::optional<HeldPage> own;
+    const TRUVPage* page = ReadRowsPage(sessionID, pageNo, own);
+    if (!IsOwnRowsPage(page))
         return -1;
     const uint8_t* data = page->GetData();
     for (; count > 0 && slot >= 0 && slot < recordsPerPage_; --count, slot += step)
@@ -1210,10 +1240,51 @@ uint8_t TRUVDiskRecordManager::Step(int32_t sessionID, bool forward, TRUVRecordI
     return LandOn(sessionID, pageNo, forward, forward ? nrEOF : nrBOF, recordID);
 }
 
+namespace {
+
+// Marks a navigation under way; at its end the rows page it held goes back
+// (an error already on its way out wins over one from the release).
+class NavigationScope {
+public:
+    NavigationScope(bool& navigating, int32_t& session, int32_t sessionID, std::function<void()> release)
+        : navigating_(navigating), owner_(!navigating), release_(std::move(release))
+    {
+        if (owner_) {
+            navigating_ = true;
+            session = sessionID;
+        }
+    }
+    ~NavigationScope() noexcept(false)
+    {
+        if (!owner_)
+            return;
+        navigating_ = false;
+        if (std::uncaught_exceptions() == 0) {
+            release_();
+            return;
+        }
+        try {
+            release_();
+        } catch (const ERUVException&) {
+            // The error already on its way out is the one to report.
+        }
+    }
+    NavigationScope(const NavigationScope&) = delete;
+    NavigationScope& operator=(const NavigationScope&) = delete;
+
+private:
+    bool& navigating_;
+    bool owner_;
+    std::function<void()> release_;
+};
+
+}  // namespace
+
 void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
 {
     std::lock_guard guard(Lock());
     const int32_t sessionID = request.SessionID;
+    const NavigationScope navigation(navigating_, navigationSession_, sessionID, [this] { ReleaseNavigationPage(); });
     TRUVRecordID recordID = request.RecordID;
     uint8_t result = nrNotFound;
     if (pageMaps_->GetRecordTotal() <= 0) {

@@ -31,10 +31,12 @@
 
 #include "engine/core/record_manager.h"
 #include "engine/base/errors.h"
+#include "engine/storage/held_page.h"
 #include "engine/storage/table_page_maps.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,7 +171,10 @@ private:
     // (with loadFields only those of the fields it marks, the other texts
     // marked NULL).
     void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* loadFields = nullptr);
-    void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer);
+    // dataPage: the data page of the record's text read before, kept for
+    // the next text of the record (its texts mostly share a page).
+    void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer,
+                       std::optional<HeldPage>& dataPage);
     // A text item's payload (inflated when the field compresses) into the
     // field, cut to the field's size.
     void StoreTextField(const TRUVFieldDef& field, const TRUVDataItemRef& ref, const TRUVDataItemHeader& header,
@@ -202,6 +207,11 @@ private:
     void DeleteSlotRecord(int32_t sessionID, const TRUVRecordID& recordID);
     void DeleteLargeRecord(int32_t sessionID, const TRUVRecordID& recordID);
 
+    // A rows page to read. During a navigation the navigation holds it
+    // until it ends, so that its step and the load of the record found read
+    // the page once; otherwise own holds it.
+    TRUVPage* ReadRowsPage(int32_t sessionID, int32_t pageNo, std::optional<HeldPage>& own);
+    void ReleaseNavigationPage();
     // Used slots of a rows page: the slot bitmap's clear bits.
     std::vector<bool> UsedSlots(int32_t sessionID, int32_t pageNo);
     // One of this table's rows pages (a damaged map can name others).
@@ -227,6 +237,10 @@ private:
     bool largeRecords_;
     int32_t recordsPerPage_ = 1;
     uint8_t* diskRecord_ = nullptr;  // MemoryManager block of diskRecordSize_ bytes
+    // The navigation under way (under Lock()) and the rows page it holds.
+    bool navigating_ = false;
+    int32_t navigationSession_ = 0;
+    TRUVPage* navigationPage_ = nullptr;
     // Item maps of small data pages checked by record loads (under Lock()).
     std::unique_ptr<TRUVItemMapNotes> itemMapNotes_;
 };
