@@ -7,6 +7,7 @@
 #include "engine/base/memory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -126,20 +127,11 @@ void TRUVPage::RefreshIfStale()
 
 // -------------------------------------------------------------- TRUVPageList
 
-size_t TRUVPageList::SlotOf(int32_t pageNo) const
-{
-    // Fibonacci hashing: consecutive page numbers spread over the table.
-    const size_t mask = slots_.size() - 1;
-    size_t slot = size_t((uint64_t(uint32_t(pageNo)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (slots_[slot].Page != nullptr && slots_[slot].PageNo != pageNo)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
 void TRUVPageList::GrowIndex()
 {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    shift_ = 32 - std::countr_zero(slots_.size());
     for (const Slot& entry : old)
         if (entry.Page != nullptr)
             slots_[SlotOf(entry.PageNo)] = entry;
@@ -166,8 +158,7 @@ void TRUVPageList::UnindexPage(int32_t pageNo, const TRUVPage* page)
     // when their home slot does not lie between the hole and them.
     const size_t mask = slots_.size() - 1;
     for (size_t next = (hole + 1) & mask; slots_[next].Page != nullptr; next = (next + 1) & mask) {
-        const size_t home =
-            size_t((uint64_t(uint32_t(slots_[next].PageNo)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+        const size_t home = Home(slots_[next].PageNo);
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             slots_[hole] = slots_[next];
             hole = next;
@@ -204,13 +195,6 @@ void TRUVPageList::Remove(TRUVPage* page)
     UnindexPage(page->ListedPageNo, page);
 }
 
-TRUVPage* TRUVPageList::Find(int32_t pageNo) const
-{
-    if (indexed_ == 0)
-        return nullptr;
-    return slots_[SlotOf(pageNo)].Page;
-}
-
 void TRUVPageList::Drop(int32_t pageNo)
 {
     if (TRUVPage* page = Find(pageNo)) {
@@ -226,6 +210,7 @@ void TRUVPageList::Clear()
     order_.clear();
     slots_.clear();
     indexed_ = 0;
+    shift_ = 32;
 }
 
 // ----------------------------------------------------------- TRUVPageManager
@@ -275,10 +260,8 @@ TRUVSessionPages* TRUVPageManager::FindSession(int32_t sessionID) const
     return nullptr;
 }
 
-TRUVSessionPages& TRUVPageManager::SessionEntry(int32_t sessionID)
+TRUVSessionPages& TRUVPageManager::FindOrAddSession(int32_t sessionID)
 {
-    if (lastSession_ != nullptr && lastSession_->SessionID == sessionID)
-        return *lastSession_;
     TRUVSessionPages* found = FindSession(sessionID);
     if (found == nullptr) {
         sessions_.push_back(std::make_unique<TRUVSessionPages>(sessionID));

@@ -25,6 +25,82 @@ class TRUVPageManager;
 class TRUVStream;
 class TRUVPageList;
 
+// The page store's lock: recursive for the thread that holds it (a second
+// taking costs a comparison); a free lock is taken with one atomic exchange
+// and a waiting thread sleeps until the holder lets go. Every page fetch and
+// release takes it, so its cost counts.
+class TRUVStoreLock {
+public:
+    TRUVStoreLock() = default;
+    TRUVStoreLock(const TRUVStoreLock&) = delete;
+    TRUVStoreLock& operator=(const TRUVStoreLock&) = delete;
+
+    void lock()
+    {
+        const void* self = ThisThread();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return;
+        }
+        int32_t expected = Free;
+        if (!state_.compare_exchange_strong(expected, Taken, std::memory_order_acquire))
+            WaitAndTake();
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    bool try_lock()
+    {
+        const void* self = ThisThread();
+        if (owner_.load(std::memory_order_relaxed) == self) {
+            ++depth_;
+            return true;
+        }
+        int32_t expected = Free;
+        if (!state_.compare_exchange_strong(expected, Taken, std::memory_order_acquire))
+            return false;
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
+        return true;
+    }
+    void unlock()
+    {
+        if (--depth_ > 0)
+            return;
+        owner_.store(nullptr, std::memory_order_relaxed);
+        if (state_.exchange(Free, std::memory_order_release) == Contended)
+            state_.notify_one();
+    }
+
+private:
+    // Free; taken with nobody waiting; taken with a thread that may sleep.
+    static constexpr int32_t Free = 0;
+    static constexpr int32_t Taken = 1;
+    static constexpr int32_t Contended = 2;
+
+    // A waiter marks the lock contended before it sleeps, so the holder's
+    // unlock wakes it; it takes the lock marked contended (others may still
+    // sleep).
+    void WaitAndTake()
+    {
+        while (state_.exchange(Contended, std::memory_order_acquire) != Free)
+            state_.wait(Contended, std::memory_order_relaxed);
+    }
+
+    // An address that stands for the calling thread while it lives. A thread
+    // reads back either its own last store to owner_ or a later one of
+    // another thread, so it finds itself there only while it holds the lock
+    // (it clears owner_ before it lets go).
+    static const void* ThisThread()
+    {
+        static thread_local char mark = 0;
+        return &mark;
+    }
+
+    std::atomic<int32_t> state_{Free};
+    std::atomic<const void*> owner_{nullptr};
+    int32_t depth_ = 0;
+};
+
 // Size of the header that starts every storage page of a disk database.
 constexpr int32_t PageHeaderSize = 40;
 // The pseudo-session of the engine's own work (databases, tables, catalogs).
@@ -146,7 +222,7 @@ public:
     // Takes the page out without freeing it.
     void Remove(TRUVPage* page);
     bool Contains(const TRUVPage* page) const { return page->OwnerList == this; }
-    TRUVPage* Find(int32_t pageNo) const;
+    TRUVPage* Find(int32_t pageNo) const { return indexed_ == 0 ? nullptr : slots_[SlotOf(pageNo)].Page; }
     // Removes and frees the page with this number when present.
     void Drop(int32_t pageNo);
     void Clear();
@@ -156,8 +232,17 @@ public:
     const std::list<TRUVPage*>& Pages() const { return order_; }
 
 private:
+    // Fibonacci hashing: consecutive page numbers spread over the table.
+    size_t Home(int32_t pageNo) const { return size_t((uint32_t(pageNo) * 0x9E3779B1u) >> shift_); }
     // The slot where pageNo is or would go.
-    size_t SlotOf(int32_t pageNo) const;
+    size_t SlotOf(int32_t pageNo) const
+    {
+        const size_t mask = slots_.size() - 1;
+        size_t slot = Home(pageNo);
+        while (slots_[slot].Page != nullptr && slots_[slot].PageNo != pageNo)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
     void IndexPage(int32_t pageNo, TRUVPage* page);
     // Takes the entry of pageNo out when it names page.
     void UnindexPage(int32_t pageNo, const TRUVPage* page);
@@ -170,6 +255,8 @@ private:
     };
     std::vector<Slot> slots_;
     int32_t indexed_ = 0;
+    // 32 - log2 of the slot count.
+    int32_t shift_ = 32;
 };
 
 // One session's uncommitted page changes.
@@ -255,7 +342,7 @@ public:
     std::function<void(int32_t sessionID, int32_t pageNo)> PageRequestCheck;
 
     // The store's lock, for callers that work on its file directly.
-    std::recursive_mutex& LockObject() { return lock_; }
+    TRUVStoreLock& LockObject() { return lock_; }
 
     // Moves on with every commit and every cancel of a session's changes and
     // whenever the store drops its pages (a reload): a reader that remembers
@@ -289,10 +376,16 @@ protected:
     virtual const char* ClassName() const { return "TRUVPageManager"; }
     void FreeAllPages();
 
-    std::recursive_mutex lock_;
+    TRUVStoreLock lock_;
 
 private:
-    TRUVSessionPages& SessionEntry(int32_t sessionID);
+    TRUVSessionPages& SessionEntry(int32_t sessionID)
+    {
+        if (lastSession_ != nullptr && lastSession_->SessionID == sessionID)
+            return *lastSession_;
+        return FindOrAddSession(sessionID);
+    }
+    TRUVSessionPages& FindOrAddSession(int32_t sessionID);
     static bool HasChanges(const TRUVSessionPages& session);
     void PublishToCache(TRUVPage* page);
     // Marks other sessions' private copies of a committed page.

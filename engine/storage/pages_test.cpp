@@ -9,9 +9,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <iterator>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ruv {
@@ -265,6 +268,77 @@ TEST_F(PageCacheTest, AFreedAndReusedPageIsNeverServedFromItsOldImage)
     manager_.ApplyChanges(3);
     EXPECT_EQ(FirstDataByte(2, pageNo), 'n');
     EXPECT_EQ(manager_.CachedPages().Find(pageNo)->PageNo, pageNo);
+}
+
+// Threads of one process share the store: each reads its own pages through
+// its own session while the others' reads trim the shared cache.
+TEST_F(PageCacheTest, ThreadsReadingThroughOneStoreSeeTheirOwnPages)
+{
+    constexpr int Threads = 4;
+    constexpr int PagesEach = 6;
+    std::vector<std::vector<int32_t>> pages(Threads);
+    for (int t = 0; t < Threads; ++t)
+        for (int i = 0; i < PagesEach; ++i)
+            pages[size_t(t)].push_back(NewCommittedPage(char('a' + t * PagesEach + i)));
+    manager_.CacheCapacity = 5;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < Threads; ++t)
+        readers.emplace_back([&, t] {
+            for (int round = 0; round < 2000; ++round) {
+                const int i = round % PagesEach;
+                TRUVPage* page = manager_.GetPage(10 + t, pages[size_t(t)][size_t(i)]);
+                if (page->GetData()[100] != uint8_t('a' + t * PagesEach + i))
+                    ++wrong;
+                manager_.ReleasePage(page);
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(manager_.CachedPages().Count(), 5);
+}
+
+// The store's lock: taken again by its holder, refused to every other
+// thread until the holder's last release; under contention it still keeps
+// its section to one thread at a time.
+TEST(StoreLockTest, RecursiveForItsHolderExclusiveForOthers)
+{
+    TRUVStoreLock lock;
+    const auto otherThreadGets = [&lock] {
+        bool got = false;
+        std::thread([&] {
+            got = lock.try_lock();
+            if (got)
+                lock.unlock();
+        }).join();
+        return got;
+    };
+    lock.lock();
+    EXPECT_TRUE(lock.try_lock());
+    lock.lock();
+    EXPECT_FALSE(otherThreadGets());
+    lock.unlock();
+    lock.unlock();
+    EXPECT_FALSE(otherThreadGets());
+    lock.unlock();
+    EXPECT_TRUE(otherThreadGets());
+
+    int64_t counter = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                std::lock_guard outer(lock);
+                std::lock_guard inner(lock);
+                const int64_t seen = counter;
+                counter = seen + 1;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(counter, 80000);
+    EXPECT_TRUE(otherThreadGets());
 }
 
 // The list's number index against a plain map, through growth, probe runs
