@@ -188,6 +188,14 @@ void TRUVDiskPageManager::WriteHeader()
     if (ReadOnly)
         return;
     std::lock_guard guard(lock_);
+    WriteHeaderBytes();
+    const int64_t end = HeaderOffset + Header.HeaderSize + 2 + ExtraCount;
+    if (DatabaseFile.GetSize() < end)
+        DatabaseFile.SetSize(end);
+}
+
+void TRUVDiskPageManager::WriteHeaderBytes()
+{
     RequireFileOpen(10460);
     uint8_t bytes[DatabaseHeaderSize + 2];
     Header.Write(bytes);
@@ -200,9 +208,6 @@ void TRUVDiskPageManager::WriteHeader()
         StoreUInt16LE(extra, ExtraCount);
         DatabaseFile.WriteBuffer(extra, 10463, HeaderOffset + Header.HeaderSize, 2);
     }
-    const int64_t end = HeaderOffset + Header.HeaderSize + 2 + ExtraCount;
-    if (DatabaseFile.GetSize() < end)
-        DatabaseFile.SetSize(end);
 }
 
 void TRUVDiskPageManager::CreateDatabaseFile(const std::string& fileName, uint16_t pageSize,
@@ -528,7 +533,10 @@ void TRUVDiskPageManager::GrowFile(int32_t count)
     const int64_t end = FirstPageOffset + int64_t(Header.PageCount) * PageSize;
     if (DatabaseFile.GetSize() < end)
         DatabaseFile.SetSize(end);
-    WriteHeader();
+    // The file now reaches past the header and its lock bytes (the pages
+    // start after them): WriteHeader's length check would ask again.
+    if (!ReadOnly)
+        WriteHeaderBytes();
 }
 
 void TRUVDiskPageManager::SetPageCount(int32_t lastPageNo)

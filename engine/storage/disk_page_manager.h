@@ -242,6 +242,9 @@ private:
     void WriteEnciphered(const void* buffer, int64_t position, int32_t count, int32_t plainError,
                          int32_t encryptedError);
     bool ReadHeaderAt(int64_t offset, TRUVDatabaseHeader& header, int32_t errorCode);
+    // WriteHeader without lengthening the file (for callers that already
+    // made it long enough).
+    void WriteHeaderBytes();
 
     bool LockCommit();
     void UnlockCommit();

@@ -8,9 +8,11 @@
 #include "engine/storage/held_page.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -188,7 +190,7 @@ uint32_t PassingValues8(const uint8_t* data, int32_t first, bool below, uint16_t
 
 }  // namespace
 
-int32_t TRUVTablePageMapsManager::FirstEntryWithSpace(const uint8_t* data, int32_t last, uint8_t kind,
+int32_t TRUVTablePageMapsManager::FirstEntryWithSpace(const uint8_t* data, int32_t from, int32_t last, uint8_t kind,
                                                       int32_t threshold) const
 {
     // A record page passes below the threshold, a data page at or above it;
@@ -198,7 +200,7 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpace(const uint8_t* data, int32
     if (below ? threshold <= 0 : threshold >= PageEntryUnused)
         return -1;
     const uint16_t limit = uint16_t(std::clamp<int32_t>(threshold, 0, PageEntryUnused));
-    int32_t entry = 0;
+    int32_t entry = from;
     if constexpr (std::endian::native == std::endian::little) {
         const uint32_t kinds8 = uint32_t(kind) * 0x5555u;
         for (; entry + 8 <= last + 1; entry += 8) {
@@ -223,6 +225,79 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpace(const uint8_t* data, int32
     return -1;
 }
 
+namespace {
+
+// A changed part of a row's memo is halved down to this many entries (128
+// value bytes, 16 kind bytes), which are searched again.
+constexpr int32_t MemoBlockEntries = 64;
+
+}  // namespace
+
+int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const uint8_t* data, int32_t row, int32_t last,
+                                                           uint8_t kind, int32_t threshold)
+{
+    // Rows past these search from their start every time (the memos cost
+    // about 4 KB each).
+    constexpr int32_t MemoRows = 256;
+    if (row < 0 || row >= MemoRows)
+        return FirstEntryWithSpace(data, 0, last, kind, threshold);
+    const size_t slot = size_t(row) * 4 + kind;
+    if (rowMemos_.size() <= slot)
+        rowMemos_.resize(slot + 1);
+    RowSearchMemo& memo = rowMemos_[slot];
+    // A record page passes below the threshold, a data page at or above it:
+    // what failed at one threshold fails at every stricter one.
+    const bool stricter = kind == PageKindRecords ? threshold <= memo.Threshold : threshold >= memo.Threshold;
+    // Entries 0..clear-1 as they are now, found without room at threshold.
+    const auto remember = [&](int32_t clear) {
+        memo.Clear = clear;
+        memo.Threshold = threshold;
+        const size_t values = 2 * size_t(clear);
+        memo.Bytes.resize(values + size_t(clear) / 4);
+        std::memcpy(memo.Bytes.data(), data, values);
+        std::memcpy(memo.Bytes.data() + values, data + kindsOffset_, size_t(clear) / 4);
+    };
+    int32_t from = 0;
+    if (memo.Clear > 0 && memo.Clear <= last + 1 && stricter) {
+        // Parts whose bytes are as remembered still hold no page with room;
+        // a changed part is halved down to blocks that are searched again,
+        // in entry order (the values of other kinds' pages change with
+        // every record, so most rows have one or two changed entries).
+        const size_t valueBytes = 2 * size_t(memo.Clear);
+        uint8_t* values = memo.Bytes.data();
+        uint8_t* kinds = values + valueBytes;
+        std::array<std::pair<int32_t, int32_t>, 64> parts;
+        size_t pending = 0;
+        parts[pending++] = {0, memo.Clear};
+        while (pending > 0) {
+            const auto [lo, hi] = parts[--pending];
+            if (std::memcmp(data + 2 * lo, values + 2 * size_t(lo), 2 * size_t(hi - lo)) == 0 &&
+                std::memcmp(data + kindsOffset_ + lo / 4, kinds + size_t(lo) / 4, size_t(hi - lo) / 4) == 0)
+                continue;
+            if (hi - lo > MemoBlockEntries && pending + 2 <= parts.size()) {
+                const int32_t middle = lo + (((hi - lo) / 2) & ~7);
+                parts[pending++] = {middle, hi};
+                parts[pending++] = {lo, middle};
+                continue;
+            }
+            const int32_t found = FirstEntryWithSpace(data, lo, hi - 1, kind, threshold);
+            if (found >= 0) {
+                remember(found & ~7);
+                return found;
+            }
+            std::memcpy(values + 2 * size_t(lo), data + 2 * lo, 2 * size_t(hi - lo));
+            std::memcpy(kinds + size_t(lo) / 4, data + kindsOffset_ + lo / 4, size_t(hi - lo) / 4);
+        }
+        from = memo.Clear;
+        memo.Threshold = threshold;
+    }
+    const int32_t found = FirstEntryWithSpace(data, from, last, kind, threshold);
+    const int32_t clear = (found >= 0 ? found : last + 1) & ~7;
+    if (clear > from || from == 0)
+        remember(clear);
+    return found;
+}
+
 TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t kind, uint16_t& value,
                                                       int32_t threshold)
 {
@@ -237,7 +312,7 @@ TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t
         {
             HeldPage mapPage(pageManager_, GetMapPage(sessionID, row));
             const uint8_t* data = mapPage->GetData();
-            found = FirstEntryWithSpace(data, LastCoveredEntry(row), kind, threshold);
+            found = FirstEntryWithSpaceInRow(data, row, LastCoveredEntry(row), kind, threshold);
             if (found >= 0)
                 value = EntryValue(data, found);
         }

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ruv {
 
@@ -134,9 +135,16 @@ private:
     {
         return (data[kindsOffset_ + entry / 4] >> (2 * (entry % 4))) & 3;
     }
-    // The first entry of a map page's entries 0..last of the kind whose
-    // value passes FindPageWithSpace's test; -1 when none.
-    int32_t FirstEntryWithSpace(const uint8_t* data, int32_t last, uint8_t kind, int32_t threshold) const;
+    // The first entry of a map page's entries from..last (from a multiple
+    // of 8) of the kind whose value passes FindPageWithSpace's test; -1 when
+    // none.
+    int32_t FirstEntryWithSpace(const uint8_t* data, int32_t from, int32_t last, uint8_t kind,
+                                int32_t threshold) const;
+    // FirstEntryWithSpace over a row's whole map page, starting past the
+    // entries an earlier search of the row found no room in when their bytes
+    // are still the same (the answer depends on nothing else).
+    int32_t FirstEntryWithSpaceInRow(const uint8_t* data, int32_t row, int32_t last, uint8_t kind,
+                                     int32_t threshold);
     void AddMapPage(int32_t sessionID);
     // The first kind-0 entry of the row in [from, to] (forward) or [to,
     // from] (backward); -1 when none.
@@ -150,6 +158,16 @@ private:
     int32_t kindsOffset_ = 0;
     int32_t retryCount_ = 10;
     TRUVTablePFSMapFile mapFile_;
+    // Per row and kind: entries 0..Clear-1 (Clear a multiple of 8) hold no
+    // page that passes at Threshold or any stricter threshold, as long as
+    // their value bytes and kind bytes are Bytes. Kept for the first rows
+    // only; the caller's table lock serializes the searches.
+    struct RowSearchMemo {
+        int32_t Clear = 0;
+        int32_t Threshold = 0;
+        std::vector<uint8_t> Bytes;
+    };
+    std::vector<RowSearchMemo> rowMemos_;
 };
 
 }  // namespace ruv

@@ -235,6 +235,85 @@ TEST_F(TablePageMapsTest, ThePageWithRoomIsTheFirstOfItsKindThatPasses)
     }
 }
 
+TEST_F(TablePageMapsTest, SearchesForRoomFollowEveryChangeOfTheMapBetweenThem)
+{
+    // A search remembers where the row had no room; entries changed through
+    // the map, and bytes changed under it (as a commit of another process
+    // would), before, in and after that part must all be seen.
+    std::vector<int32_t> pages;
+    uint32_t seed = 777;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    for (int32_t page = 50; page < 1790; ++page) {
+        if (next() % 4 == 0)
+            continue;
+        const uint8_t kind = uint8_t(next() % 4);
+        // Mostly no room: a search finds its page late in the row.
+        AddPageAt(page, kind, kind == PageKindRecords ? uint16_t(45 + next() % 10) : uint16_t(next() % 100), true);
+        pages.push_back(page);
+    }
+    maps_->RandomNumber = [] { return 0u; };
+    const int32_t mapPageNo = maps_->MapFile().Rows[0].PageNo;
+    const auto writeUnder = [&](const std::function<void(uint8_t*)>& change) {
+        HeldPage map(&pages_, pages_.GetPage(Session, mapPageNo));
+        change(map->GetData());
+        map->Dirty = true;
+    };
+    int32_t added = 1802;
+    int32_t seen = 0;
+    for (int32_t step = 0; step < 4000; ++step) {
+        const uint8_t kind = uint8_t(step / 1000);
+        const bool records = kind == PageKindRecords;
+        const auto randomThreshold = [&] {
+            return records ? int32_t(20 + next() % 30) : int32_t(100 + next() % 300);
+        };
+        // Most edits fall before the page the last search found.
+        const int32_t below = std::max<int32_t>(1, int32_t(std::lower_bound(pages.begin(), pages.end(), seen) - pages.begin()));
+        const int32_t page = pages[next() % 3 == 0 ? next() % pages.size() : next() % uint32_t(below)];
+        const uint16_t passing = records ? uint16_t(next() % 20) : uint16_t(400 + next() % 100);
+        switch (next() % 6) {
+        case 0: maps_->SetPageValue(Session, page, true, passing); break;
+        case 1: writeUnder([&](uint8_t* data) { StoreUInt16LE(data + 2 * page, passing); }); break;
+        case 2: maps_->SetPageKind(Session, page, uint8_t(next() % 4)); break;
+        case 3:
+            writeUnder([&](uint8_t* data) {
+                uint8_t& bits = data[3604 + page / 4];
+                bits = uint8_t((bits & ~(3 << (2 * (page % 4)))) | (kind << (2 * (page % 4))));
+            });
+            break;
+        default: break;  // the same search again, nothing changed
+        }
+        const int32_t threshold = randomThreshold();
+        const std::vector<uint8_t> data = MapPageData(0);
+        int32_t expected = -1;
+        const int32_t covered = std::min(1802, maps_->MapFile().PageLimit);
+        for (int32_t entry = 0; entry < covered && expected < 0; ++entry) {
+            const uint16_t value = LoadUInt16LE(data.data() + 2 * entry);
+            const uint8_t entryKind = (data[size_t(3604 + entry / 4)] >> (2 * (entry % 4))) & 3;
+            const bool passes = records ? value < threshold : value >= threshold;
+            if (value != PageEntryUnused && entryKind == kind && passes)
+                expected = entry;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + " threshold " + std::to_string(threshold));
+        pages_.NextPageNo = added;
+        uint16_t value = 0;
+        TRUVPage* found = maps_->FindPageWithSpace(Session, kind, value, threshold);
+        const int32_t foundPage = found->PageNo;
+        pages_.ReleasePage(found);
+        if (expected < 0) {
+            ASSERT_EQ(foundPage, added);
+            ++added;
+            seen = 0;
+            continue;
+        }
+        ASSERT_EQ(foundPage, expected);
+        ASSERT_EQ(value, LoadUInt16LE(data.data() + 2 * expected));
+        // Filled up, mostly: the next search finds a later page.
+        seen = foundPage;
+        if (next() % 4 != 0)
+            maps_->SetPageValue(Session, foundPage, true, records ? uint16_t(60) : uint16_t(10));
+    }
+}
+
 TEST_F(TablePageMapsTest, NewMapPagesAreOwnedTypedAndEmpty)
 {
     AddPageAt(100, PageKindBlobItems, 300, true);
