@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ruv {
@@ -533,31 +534,46 @@ int32_t TRUVBTreeIndex::ReadChangeCounter()
     return Store()->GetChangeCounter();
 }
 
-bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks,
-                              TRUVKeyPath& path, bool keyInBuffer)
+namespace {
+
+// The levels of a path that are in use (the rest of the array is not read).
+void CopyPathLevels(const TRUVKeyPath& from, TRUVKeyPath& to)
 {
+    const auto used = static_cast<size_t>(std::clamp(from.Count, 0, TRUVKeyPath::MaxLevels));
+    std::copy_n(from.Levels.begin(), used, to.Levels.begin());
+    to.Count = from.Count;
+    to.Current = from.Current;
+}
+
+}  // namespace
+
+bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks,
+                              TRUVKeyPath& path, bool keyInBuffer, std::optional<TRUVRecordID>& neighbour)
+{
+    neighbour.reset();
     if (request.RecordBuffer == nullptr)
         return false;
-    PlaceMemo memo;
+    int32_t memoCounter = 0;
     {
         std::lock_guard guard(memoLock_);
         if (!memo_.Valid || memo_.SessionID != sessionID || !(memo_.RecordID == request.RecordID))
             return false;
-        memo = memo_;
+        if (memo_.Def != marks.Def || memo_.RootPage != marks.RootPage || memo_.Edits != marks.Edits ||
+            memo_.Generation != marks.Generation || memo_.Path.Count <= 0)
+            return false;
+        memoCounter = memo_.ChangeCounter;
+        CopyPathLevels(memo_.Path, path);
     }
-    if (memo.Def != marks.Def || memo.RootPage != marks.RootPage || memo.Edits != marks.Edits ||
-        memo.Generation != marks.Generation || memo.Path.Count <= 0)
-        return false;
-    marks.ChangeCounter = memo.ChangeCounter;
-    if (CounterMayHaveMoved(memo.ChangeCounter)) {
+    marks.ChangeCounter = memoCounter;
+    if (CounterMayHaveMoved(memoCounter)) {
         marks.ChangeCounter = ReadChangeCounter();
-        if (marks.ChangeCounter != memo.ChangeCounter)
+        if (marks.ChangeCounter != memoCounter)
             return false;
     }
     // The entry itself, read again: the record's key and ID where the memo
     // says. A buffer whose key differs from the stored one is searched for
     // as before.
-    const TRUVKeyPathLevel& leaf = memo.Path.Level(memo.Path.Count - 1);
+    const TRUVKeyPathLevel& leaf = path.Level(path.Count - 1);
     TRUVBTreePageHolder page(*this, FetchChecked(sessionID, leaf.PageNo));
     if (!page->GetIsLeaf() || page->GetItemCount() != leaf.ItemCount || leaf.ItemNo < 0 ||
         leaf.ItemNo >= leaf.ItemCount || !(LoadRecordID(page->GetItemRef(leaf.ItemNo)) == request.RecordID))
@@ -568,7 +584,10 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
         if (std::memcmp(key.data(), page->GetItem(leaf.ItemNo), key.size()) != 0)
             return false;
     }
-    path = memo.Path;
+    // The step's record when it is on the same leaf (the page is at hand).
+    const int32_t besideItem = leaf.ItemNo + (request.Mode == grmNext ? 1 : -1);
+    if (besideItem >= 0 && besideItem < leaf.ItemCount)
+        neighbour = LoadRecordID(page->GetItemRef(besideItem));
     return true;
 }
 
@@ -578,11 +597,15 @@ void TRUVBTreeIndex::KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, c
     std::lock_guard guard(memoLock_);
     if (marks.Edits != edits_)
         return;
-    memo_ = marks;
     memo_.Valid = true;
     memo_.SessionID = sessionID;
     memo_.RecordID = recordID;
-    memo_.Path = path;
+    memo_.Def = marks.Def;
+    memo_.RootPage = marks.RootPage;
+    memo_.Edits = marks.Edits;
+    memo_.Generation = marks.Generation;
+    memo_.ChangeCounter = marks.ChangeCounter;
+    CopyPathLevels(path, memo_.Path);
 }
 
 void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request)
@@ -610,14 +633,15 @@ void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request
         ReadRecordAt(request);
         return;
     }
-    if (!TakeMemo(sessionID, request, marks, path, true)) {
+    std::optional<TRUVRecordID> neighbour;
+    if (!TakeMemo(sessionID, request, marks, path, true, neighbour)) {
         marks.ChangeCounter = ReadChangeCounter();
         if (!FindEntry(sessionID, request.RecordID, request.RecordBuffer, path)) {
             request.Result = nrNotFound;
             return;
         }
     }
-    StepAndRead(sessionID, request, marks, path);
+    StepAndRead(sessionID, request, marks, path, neighbour);
 }
 
 bool TRUVBTreeIndex::StepFromKnownPlace(int32_t sessionID, TRUVNavigationRequest& request)
@@ -626,23 +650,28 @@ bool TRUVBTreeIndex::StepFromKnownPlace(int32_t sessionID, TRUVNavigationRequest
         return false;
     PlaceMemo marks = CurrentMarks();
     TRUVKeyPath path;
-    if (!TakeMemo(sessionID, request, marks, path, false))
+    std::optional<TRUVRecordID> neighbour;
+    if (!TakeMemo(sessionID, request, marks, path, false, neighbour))
         return false;
-    StepAndRead(sessionID, request, marks, path);
+    StepAndRead(sessionID, request, marks, path, neighbour);
     return true;
 }
 
 void TRUVBTreeIndex::StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks,
-                                 TRUVKeyPath& path)
+                                 TRUVKeyPath& path, const std::optional<TRUVRecordID>& neighbour)
 {
-    if (!Step(sessionID, path, request.Mode == grmNext)) {
-        const bool next = request.Mode == grmNext;
+    const bool next = request.Mode == grmNext;
+    if (neighbour.has_value()) {  // the step within the leaf
+        path.Level(path.Count - 1).ItemNo += next ? 1 : -1;
+        request.RecordID = *neighbour;
+    } else if (!Step(sessionID, path, next)) {
         request.Result = next ? nrEOF : nrBOF;
         request.Eof = next;
         request.Bof = !next;
         return;
+    } else {
+        request.RecordID = GetRecordIDAt(sessionID, path);
     }
-    request.RecordID = GetRecordIDAt(sessionID, path);
     KeepMemo(sessionID, request.RecordID, path, marks);
     ReadRecordAt(request);
 }

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace ruv {
@@ -120,11 +121,14 @@ private:
     // ChangeCounter is set), with path leading to the entry of the request's
     // record, whose key the request's buffer holds (checked against the entry
     // when keyInBuffer).
+    // neighbour: the ID of the entry the request's step reaches, when it is on
+    // the same leaf.
     bool TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks, TRUVKeyPath& path,
-                  bool keyInBuffer);
-    // The step from path and the read of the record it reaches (GetRecord's
-    // end).
-    void StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks, TRUVKeyPath& path);
+                  bool keyInBuffer, std::optional<TRUVRecordID>& neighbour);
+    // The step from path (to neighbour when given) and the read of the
+    // record it reaches (GetRecord's end).
+    void StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks, TRUVKeyPath& path,
+                     const std::optional<TRUVRecordID>& neighbour);
     // The request's record (its RecordID) read into its buffer.
     void ReadRecordAt(TRUVNavigationRequest& request);
     void KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, const TRUVKeyPath& path,
