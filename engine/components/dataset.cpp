@@ -788,16 +788,15 @@ bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
         return handle_->GetFieldData(index, nullptr, record);
     const TRUVFieldDef& def = *handle_->FieldDefs.GetFieldDef(index);
     const TRUVAdvancedFieldType type = def.AdvancedType;
-    if (IsWideAdvancedType(type) && !IsBLOBAdvancedType(type)) {
+    if (IsStringAdvancedType(type)) {
+        if (!IsWideAdvancedType(type))
+            return handle_->GetFieldData(index, buffer, record);
         const uint8_t* text = nullptr;
         if (!handle_->GetFieldData(index, &text, record))
             return false;
-        if (buffer != nullptr)
-            DataConvert(field, &text, buffer, false);
+        DataConvert(field, &text, buffer, false);
         return true;
     }
-    if (IsStringAdvancedType(type))
-        return handle_->GetFieldData(index, buffer, record);
     // The stored value: on the stack for the fixed-size kinds.
     const size_t storedSize = size_t(std::max(def.BufferDataSize, 16) + 2);
     uint8_t small[64] = {};

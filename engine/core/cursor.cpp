@@ -21,11 +21,20 @@ namespace {
 
 constexpr const char* InvalidFieldNumberText = "Invalid field number - FieldNo = %d, FieldCount = %d";
 
-void CheckFieldNumber(int32_t fieldNo, int32_t count, int32_t code)
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseInvalidFieldNumber(int32_t fieldNo, int32_t count, int32_t code)
 {
-    if (fieldNo < 0 || fieldNo >= count)
-        throw ERUVException::Fmt(code, InvalidFieldNumberText, fieldNo, count);
+    throw ERUVException::Fmt(code, InvalidFieldNumberText, fieldNo, count);
 }
+
+// Checked on every field read: the test stays in the caller.
+inline void CheckFieldNumber(int32_t fieldNo, int32_t count, int32_t code)
+{
+    if (fieldNo < 0 || fieldNo >= count) [[unlikely]]
+        RaiseInvalidFieldNumber(fieldNo, count, code);
+}
+
+// The null flag of a field (GetBufferBit, in the caller).
+inline bool NullFlagSet(int32_t fieldNo, const uint8_t* buffer) { return (buffer[fieldNo / 8] >> (fieldNo % 8)) & 1; }
 
 // Bytes of a text before its terminator inside a slot of slotSize bytes.
 int32_t TextLengthInSlot(const uint8_t* text, int32_t slotSize, bool wide)
@@ -61,7 +70,7 @@ bool GetFieldDataFromBuffer(int32_t fieldNo, const TRUVFieldDefs& fieldDefs, voi
     CheckFieldNumber(fieldNo, fieldDefs.GetCount(), 10000);
     if (buffer == nullptr)
         throw ERUVException(10003, "Nil pointer occured");
-    if (GetBufferBit(fieldNo, buffer))
+    if (NullFlagSet(fieldNo, buffer))
         return false;
     if (dest == nullptr)
         return true;
