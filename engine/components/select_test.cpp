@@ -1071,10 +1071,28 @@ TEST_F(SelectQuery, ATestedConditionReadsItsFieldsAndTheRowsComeWhole)
          "id,code,label|1,c1,zed"},
         {"SELECT p.name, q.label FROM p LEFT JOIN q ON (p.id = q.id) WHERE p.code LIKE 'c%' AND q.label IS NULL",
          "name,label|pine,-|-,-"},
+        // Patterns that are not one constant: a computed one, one per record.
+        {"SELECT id FROM p WHERE code LIKE 'c' + '%'", "id|1|2|3|5"},
+        {"SELECT id FROM p WHERE 'oak tree' LIKE name + '%'", "id|1"},
+        {"SELECT id FROM p WHERE 'elm' LIKE name OR name LIKE 'o%'", "id|1|3|4"},
     };
     for (const ResultCase& row : rows) {
         SCOPED_TRACE(row.sql);
         EXPECT_EQ(Outcome(*this, row), row.expected);
+    }
+    // One statement run again with another pattern in its parameter.
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    query.SetSQL("SELECT id FROM p WHERE name LIKE :pat");
+    for (const auto& [pattern, ids] : {std::pair<const char*, const char*>{"%o%", "|1|4"}, {"%e%", "|2|3|4"},
+                                       {"%O%", ""}, {"_l%", "|3|4"}}) {
+        query.ParamByName("pat").SetAsString(pattern);
+        query.Open();
+        std::string got;
+        for (query.First(); !query.Eof(); query.Next())
+            got += "|" + query.Fields()[0]->AsString();
+        query.Close();
+        EXPECT_EQ(got, ids) << pattern;
     }
     EXPECT_EQ(Result("SELECT * FROM p WHERE name LIKE '%e%' ORDER BY code", true),
               "id,code,name,note|4,-,olive,x|2,c2,pine,-|3,c3,elm,memo of elm");

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace ruv {
 
@@ -249,6 +250,15 @@ TRUVVariant& TRUVExprNodeField::GetValue()
         return Value;
     if (Cursor == nullptr)
         throw ERUVException(11300, "Nil pointer occured");
+    // A field other than a BLOB is its bytes in the buffer, referred to as
+    // the cursor would refer to them; a BLOB is read through the cursor.
+    if (FieldNo >= 0 && FieldNo < Cursor->TableFieldDefs.GetCount()) {
+        const TRUVFieldDef& field = *Cursor->TableFieldDefs.GetFieldDef(FieldNo);
+        if (!IsBLOBBaseType(field.BaseType)) {
+            Value.SetData(RecordBuffer + field.BufferOffset, field.BufferDataSize, false, field.BaseType);
+            return Value;
+        }
+    }
     uint8_t* saved = Cursor->RecordBuffer;
     Cursor->RecordBuffer = RecordBuffer;
     try {
@@ -532,6 +542,10 @@ enum class Truth { False, True, Null };
 
 Truth Negated(Truth t) { return t == Truth::Null ? t : (t == Truth::True ? Truth::False : Truth::True); }
 
+// Longer constant patterns are matched without preparing them (a prepared
+// pattern keeps 256 bytes per character).
+constexpr size_t MaxPreparedLikePattern = 256;
+
 // The characters of an ANSI text value in place, when a zero byte ends them
 // within the value: exactly the text GetAsString would copy out (it reads up
 // to the first zero, and never the last byte, which is the terminator).
@@ -626,8 +640,16 @@ TRUVVariant& TRUVExprNodeBoolean::GetValue()
         bool match;
         const char* textChars = nullptr;
         const char* patternChars = nullptr;
-        if (!IsWideBaseType(type) && ZeroEndedAnsi(text, textChars) && ZeroEndedAnsi(pattern, patternChars))
-            match = MatchLikePattern(textChars, patternChars, CaseInsensitive);
+        if (!IsWideBaseType(type) && ZeroEndedAnsi(text, textChars) && ZeroEndedAnsi(pattern, patternChars)) {
+            // A constant pattern is prepared once for all the records.
+            if (LikePattern && !LikePattern->Is(patternChars, CaseInsensitive))
+                LikePattern.reset();
+            if (!LikePattern && Children[1]->ChildCount() == 0 && typeid(*Children[1]) == typeid(TRUVExprNodeConst) &&
+                std::strlen(patternChars) <= MaxPreparedLikePattern)
+                LikePattern = std::make_unique<TRUVAnsiLikePattern>(patternChars, CaseInsensitive);
+            match = LikePattern ? LikePattern->Matches(textChars)
+                                : MatchLikePattern(textChars, patternChars, CaseInsensitive);
+        }
         else if (IsWideBaseType(type))
             match = MatchLikePatternW(text.GetAsWideString().c_str(), pattern.GetAsWideString().c_str(),
                                       CaseInsensitive);

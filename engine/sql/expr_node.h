@@ -18,8 +18,10 @@
 
 #include "engine/base/data_types.h"
 #include "engine/base/variant.h"
+#include "engine/storage/like_matcher.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,9 @@ public:
     TRUVVariant& GetValue() override;
 
     TRUVVariant Scratch{BaseType::Boolean};
+    // LIKE with a constant ANSI pattern: the pattern prepared for the
+    // records to come (made again when the constant changes).
+    std::unique_ptr<TRUVAnsiLikePattern> LikePattern;
 };
 
 // ISNULL(x): whether x is null. ISNULL(x, y): x, or y in x's type when x is

@@ -7,6 +7,7 @@
 #include "engine/sql/scalar_functions.h"
 #include "engine/sql/select_list.h"
 #include "engine/storage/arrays.h"
+#include "engine/base/byte_order.h"
 #include "engine/base/data_types.h"
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
@@ -211,7 +212,11 @@ bool TRUVExpression::IsTrue()
 {
     if (Root == nullptr)
         throw ERUVException(30110, "Value is Null");
-    return GetValue(false)->GetAsBoolean();
+    const TRUVVariant& value = *GetValue(false);
+    // A Boolean result (what conditions give) is read straight from its bytes.
+    if (value.DataType == BaseType::Boolean && value.DataSize == 2 && !value.IsNull())
+        return LoadInt16LE(value.Data) != 0;
+    return value.GetAsBoolean();
 }
 
 void TRUVExpression::BindToAO(TRUVAO* ao)

@@ -56,11 +56,21 @@ bool SameWideChar(char16_t textChar, char16_t patternChar, bool noCase)
     });
 }
 
+// same(textChar, patternPlace) answers for one literal pattern character.
 template <typename Char, typename Same>
 bool MatchLike(const Char* text, const Char* pattern, Same same)
 {
     const Char* retryPattern = nullptr;  // pattern just after the latest "%"
     const Char* retryText = nullptr;     // text position that "%" has swallowed up to
+    // From a "%" the rest can only start at a text character that answers
+    // to the pattern character after it: the ones before are passed over
+    // at once (each would only fail and be retried one further on).
+    const auto skipToCandidate = [&] {
+        if (*retryPattern != Char('_'))
+            while (*retryText != 0 && !same(*retryText, retryPattern))
+                ++retryText;
+        text = retryText;
+    };
     while (*text != 0) {
         if (*pattern == Char('%')) {
             while (*pattern == Char('%'))
@@ -69,9 +79,10 @@ bool MatchLike(const Char* text, const Char* pattern, Same same)
                 return true;
             retryPattern = pattern;
             retryText = text;
+            skipToCandidate();
             continue;
         }
-        if (*pattern != 0 && (*pattern == Char('_') || same(*text, *pattern))) {
+        if (*pattern != 0 && (*pattern == Char('_') || same(*text, pattern))) {
             ++text;
             ++pattern;
             continue;
@@ -79,7 +90,8 @@ bool MatchLike(const Char* text, const Char* pattern, Same same)
         if (retryPattern == nullptr)
             return false;
         pattern = retryPattern;
-        text = ++retryText;
+        ++retryText;
+        skipToCandidate();
     }
     while (*pattern == Char('%'))
         ++pattern;
@@ -90,12 +102,37 @@ bool MatchLike(const Char* text, const Char* pattern, Same same)
 
 bool MatchLikePattern(const char* text, const char* pattern, bool noCase)
 {
-    return MatchLike(text, pattern, [noCase](char t, char p) { return SameAnsiChar(t, p, noCase); });
+    return MatchLike(text, pattern, [noCase](char t, const char* p) { return SameAnsiChar(t, *p, noCase); });
 }
 
 bool MatchLikePatternW(const char16_t* text, const char16_t* pattern, bool noCase)
 {
-    return MatchLike(text, pattern, [noCase](char16_t t, char16_t p) { return SameWideChar(t, p, noCase); });
+    return MatchLike(text, pattern,
+                     [noCase](char16_t t, const char16_t* p) { return SameWideChar(t, *p, noCase); });
+}
+
+TRUVAnsiLikePattern::TRUVAnsiLikePattern(const char* pattern, bool noCase)
+    : pattern_(pattern), noCase_(noCase), answers_(pattern_.size())
+{
+    for (size_t i = 0; i < pattern_.size(); ++i)
+        answers_[i][static_cast<unsigned char>(pattern_[i])] = 1;
+}
+
+bool TRUVAnsiLikePattern::Is(const char* pattern, bool noCase) const
+{
+    return noCase == noCase_ && pattern_ == pattern;
+}
+
+bool TRUVAnsiLikePattern::Matches(const char* text)
+{
+    const char* base = pattern_.c_str();
+    return MatchLike(text, base, [this, base](char t, const char* p) {
+        const size_t at = size_t(p - base);
+        uint8_t& answer = answers_[at][static_cast<unsigned char>(t)];
+        if (answer == 0)
+            answer = SameAnsiChar(t, *p, noCase_) ? 1 : 2;
+        return answer == 1;
+    });
 }
 
 }  // namespace ruv

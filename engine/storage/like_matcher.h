@@ -6,9 +6,32 @@
 // Windows-1252 bytes, the wide form UTF-16 code units.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace ruv {
 
 bool MatchLikePattern(const char* text, const char* pattern, bool noCase);
 bool MatchLikePatternW(const char16_t* text, const char16_t* pattern, bool noCase);
+
+// One ANSI pattern tested against many texts (a LIKE with a constant
+// pattern over the records of a scan): the same answers as
+// MatchLikePattern, with each pattern character's answer for each text
+// character kept here once asked. Not for use by two threads at once.
+class TRUVAnsiLikePattern {
+public:
+    TRUVAnsiLikePattern(const char* pattern, bool noCase);
+    // True when this is the pattern text and case rule given.
+    bool Is(const char* pattern, bool noCase) const;
+    bool Matches(const char* text);
+
+private:
+    std::string pattern_;
+    bool noCase_;
+    // Per pattern character, per text character: 0 not asked, 1 same, 2 not.
+    std::vector<std::array<uint8_t, 256>> answers_;
+};
 
 }  // namespace ruv

@@ -110,6 +110,44 @@ TEST(LikeMatcher, EveryCharacterPairAnswersAsTheCollation)
     EXPECT_FALSE(MatchLikePattern("LOTUS pond", "%lotus%", false));
 }
 
+// A prepared pattern answers as the function does: the documented cases,
+// and random patterns of letters in both cases, accented letters and
+// wildcards, each prepared once and asked about many texts in a row (the
+// answers it keeps must not leak from one text into the next).
+TEST(LikeMatcher, APreparedPatternAnswersAsTheFunction)
+{
+    for (const LikeCase& c : kCases) {
+        TRUVAnsiLikePattern prepared(c.pattern, c.noCase);
+        EXPECT_TRUE(prepared.Is(c.pattern, c.noCase));
+        EXPECT_FALSE(prepared.Is(c.pattern, !c.noCase));
+        EXPECT_EQ(prepared.Matches(c.text), c.matches) << "'" << c.text << "' LIKE '" << c.pattern << "'";
+        EXPECT_EQ(prepared.Matches(c.text), c.matches) << "asked again";
+    }
+    std::mt19937 random(101);
+    const char alphabet[] = "aAbB\xE9\xC9 %_";
+    int disagreements = 0;
+    int matches = 0;
+    for (int p = 0; p < 400; ++p) {
+        std::string pattern;
+        for (int n = random() % 7; n > 0; --n)
+            pattern += alphabet[random() % 9];
+        const bool noCase = random() % 2 == 0;
+        TRUVAnsiLikePattern prepared(pattern.c_str(), noCase);
+        for (int t = 0; t < 40; ++t) {
+            std::string text;
+            for (int n = random() % 12; n > 0; --n)
+                text += alphabet[random() % 7];
+            const bool expected = MatchLikePattern(text.c_str(), pattern.c_str(), noCase);
+            matches += expected ? 1 : 0;
+            if (prepared.Matches(text.c_str()) != expected && ++disagreements <= 5)
+                ADD_FAILURE() << "'" << text << "' LIKE '" << pattern << "' nocase=" << noCase;
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(matches, 1000);  // both answers are well represented
+    EXPECT_LT(matches, 15000);
+}
+
 TEST(LikeMatcher, PathologicalPatternsFinishQuickly)
 {
     const std::string text(5000, 'a');
@@ -149,6 +187,8 @@ TEST(LikeMatcher, AgreesWithPythonRegularExpressions)
         const auto& [text, pattern] = pairs[index++];
         EXPECT_EQ(MatchLikePattern(text.c_str(), pattern.c_str(), false), expected == 1)
             << "'" << text << "' LIKE '" << pattern << "'";
+        EXPECT_EQ(TRUVAnsiLikePattern(pattern.c_str(), false).Matches(text.c_str()), expected == 1)
+            << "prepared: '" << text << "' LIKE '" << pattern << "'";
     }
     EXPECT_EQ(index, pairs.size());
 }
