@@ -1240,31 +1240,30 @@ uint8_t TRUVDiskRecordManager::Step(int32_t sessionID, bool forward, TRUVRecordI
     return LandOn(sessionID, pageNo, forward, forward ? nrEOF : nrBOF, recordID);
 }
 
-namespace {
-
-// Marks a navigation under way; at its end the rows page it held goes back
-// (an error already on its way out wins over one from the release).
-class NavigationScope {
+// At its end the rows page the navigation held goes back (an error already
+// on its way out wins over one from the release). A navigation inside one
+// leaves the page to the outer one.
+class TRUVDiskRecordManager::NavigationScope {
 public:
-    NavigationScope(bool& navigating, int32_t& session, int32_t sessionID, std::function<void()> release)
-        : navigating_(navigating), owner_(!navigating), release_(std::move(release))
+    NavigationScope(TRUVDiskRecordManager& records, int32_t sessionID)
+        : records_(records), owner_(!records.navigating_)
     {
         if (owner_) {
-            navigating_ = true;
-            session = sessionID;
+            records_.navigating_ = true;
+            records_.navigationSession_ = sessionID;
         }
     }
     ~NavigationScope() noexcept(false)
     {
         if (!owner_)
             return;
-        navigating_ = false;
+        records_.navigating_ = false;
         if (std::uncaught_exceptions() == 0) {
-            release_();
+            records_.ReleaseNavigationPage();
             return;
         }
         try {
-            release_();
+            records_.ReleaseNavigationPage();
         } catch (const ERUVException&) {
             // The error already on its way out is the one to report.
         }
@@ -1273,18 +1272,15 @@ public:
     NavigationScope& operator=(const NavigationScope&) = delete;
 
 private:
-    bool& navigating_;
+    TRUVDiskRecordManager& records_;
     bool owner_;
-    std::function<void()> release_;
 };
-
-}  // namespace
 
 void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
 {
     std::lock_guard guard(Lock());
     const int32_t sessionID = request.SessionID;
-    const NavigationScope navigation(navigating_, navigationSession_, sessionID, [this] { ReleaseNavigationPage(); });
+    const NavigationScope navigation(*this, sessionID);
     TRUVRecordID recordID = request.RecordID;
     uint8_t result = nrNotFound;
     if (pageMaps_->GetRecordTotal() <= 0) {

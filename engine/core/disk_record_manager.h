@@ -212,6 +212,8 @@ private:
     // the page once; otherwise own holds it.
     TRUVPage* ReadRowsPage(int32_t sessionID, int32_t pageNo, std::optional<HeldPage>& own);
     void ReleaseNavigationPage();
+    // Marks a navigation under way and gives its rows page back at its end.
+    class NavigationScope;
     // Used slots of a rows page: the slot bitmap's clear bits.
     std::vector<bool> UsedSlots(int32_t sessionID, int32_t pageNo);
     // One of this table's rows pages (a damaged map can name others).
