@@ -92,6 +92,7 @@ TRUVDiskRecordManagerFactory TRUVDiskTableData::GetRecordManagerFactory()
 
 void TRUVDiskTableData::CreateRecordManager(int32_t)
 {
+    mapsMemo_ = false;  // a new record manager starts without maps
     RecordManager.reset();
     if (const TRUVDiskRecordManagerFactory factory = GetRecordManagerFactory())
         RecordManager = factory(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize());
@@ -191,9 +192,17 @@ void TRUVDiskTableData::SaveMostUpdated(int32_t sessionID)
     mostUpdatedFile_->WriteFile(sessionID);
 }
 
-void TRUVDiskTableData::LoadPageMaps(int32_t sessionID) { DiskRecords().LoadPageMaps(sessionID); }
+void TRUVDiskTableData::LoadPageMaps(int32_t sessionID)
+{
+    mapsMemo_ = false;
+    DiskRecords().LoadPageMaps(sessionID);
+}
 
-void TRUVDiskTableData::SavePageMaps(int32_t sessionID) { DiskRecords().SavePageMaps(sessionID); }
+void TRUVDiskTableData::SavePageMaps(int32_t sessionID)
+{
+    mapsMemo_ = false;
+    DiskRecords().SavePageMaps(sessionID);
+}
 
 void TRUVDiskTableData::SavePageMapState()
 {
@@ -204,6 +213,7 @@ void TRUVDiskTableData::SavePageMapState()
 
 void TRUVDiskTableData::RestorePageMapState()
 {
+    mapsMemo_ = false;
     if (pageMapState_)
         DiskRecords().RestorePageMapState(pageMapState_.get());
 }
@@ -273,6 +283,7 @@ void TRUVDiskTableData::CloseMetadata()
 void TRUVDiskTableData::FreeManagers()
 {
     pageMapState_.reset();
+    mapsMemo_ = false;
     RecordManager.reset();
     ConstraintManager.reset();
     IndexManager.reset();
@@ -833,9 +844,17 @@ bool TRUVDiskTableData::UnlockMode(uint8_t mode)
 
 bool TRUVDiskTableData::LockTableShared() { return LockMode(TableLockS); }
 bool TRUVDiskTableData::UnlockTableShared() { return UnlockMode(TableLockS); }
-bool TRUVDiskTableData::LockTableIRW() { return LockMode(TableLockIRW); }
+bool TRUVDiskTableData::LockTableIRW()
+{
+    mapsMemo_ = false;  // a write may follow
+    return LockMode(TableLockIRW);
+}
 bool TRUVDiskTableData::UnlockTableIRW() { return UnlockMode(TableLockIRW); }
-bool TRUVDiskTableData::LockTableRW() { return LockMode(TableLockRW); }
+bool TRUVDiskTableData::LockTableRW()
+{
+    mapsMemo_ = false;  // a write may follow
+    return LockMode(TableLockRW);
+}
 bool TRUVDiskTableData::UnlockTableRW() { return UnlockMode(TableLockRW); }
 bool TRUVDiskTableData::LockTableExclusive() { return LockMode(TableLockX); }
 bool TRUVDiskTableData::UnlockTableExclusive() { return UnlockMode(TableLockX); }

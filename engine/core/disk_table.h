@@ -271,6 +271,10 @@ private:
     // store's generation), so they are read again only when that no longer
     // holds. Other processes change none of the table's pages under the S.
     void LoadPageMapsInBatch(int32_t sessionID);
+    // Whether the page maps in memory are still the committed ones a batch
+    // start read (see mapsMemo_) at a batch start that found the header's
+    // change counter and the page store's generation given.
+    bool MapsMemoHolds(int32_t changeCounter, uint64_t generation) const;
     void SavePageMaps(int32_t sessionID);
     void SavePageMapState();
     void RestorePageMapState();
@@ -335,6 +339,16 @@ private:
     // the page store's generation then.
     bool batchMapsLoaded_ = false;
     uint64_t batchMapsGeneration_ = 0;
+    // The page maps a batch start read outside any transaction, with the
+    // header's change counter (read under the batch's S) and the page
+    // store's generation of that time. The next batch start reads them again
+    // only when either moved (a commit of any process, a change of this
+    // process applied or cancelled) or something else loaded, saved, put
+    // back or may have written the maps since (it clears the note; a write
+    // of the table needs RW or IRW first).
+    bool mapsMemo_ = false;
+    int32_t mapsMemoCounter_ = 0;
+    uint64_t mapsMemoGeneration_ = 0;
     uint64_t headerTransaction_ = 0;
 };
 

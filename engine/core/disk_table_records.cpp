@@ -130,6 +130,7 @@ private:
 void TRUVDiskTableData::TakeWriteLock(TRUVCursor* cursor, int32_t lockCode)
 {
     SessionID = CursorSessionID(cursor);
+    mapsMemo_ = false;  // the write changes the maps in memory
     if (CursorInTransaction(cursor)) {
         if (TRUVTransaction* transaction = TransactionOf(cursor))
             transaction->LockTableForUpdate(TableName);
@@ -774,7 +775,13 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
             batchMapsLoaded_ = false;
             if (!InTransaction) {
                 const uint64_t generation = DiskPageManager->Generation();
-                LoadPageMaps(sessionID);
+                const int32_t counter = DiskPageManager->GetChangeCounter();
+                if (!MapsMemoHolds(counter, generation)) {
+                    LoadPageMaps(sessionID);
+                    mapsMemo_ = true;
+                    mapsMemoCounter_ = counter;
+                    mapsMemoGeneration_ = generation;
+                }
                 batchMapsGeneration_ = generation;
                 batchMapsLoaded_ = Shared();
             }
@@ -789,6 +796,11 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
         }
     }
     TRUVTableData::BeginBatchUpdate(sessionID);
+}
+
+bool TRUVDiskTableData::MapsMemoHolds(int32_t changeCounter, uint64_t generation) const
+{
+    return mapsMemo_ && !InTransaction && changeCounter == mapsMemoCounter_ && generation == mapsMemoGeneration_;
 }
 
 void TRUVDiskTableData::LoadPageMapsInBatch(int32_t sessionID)

@@ -56,6 +56,19 @@ public:
     DescentGuard& operator=(const DescentGuard&) = delete;
 };
 
+// The last item equal to key when item firstEqual is the first: its
+// neighbour decides at once when it differs (most keys are unique), else the
+// search goes on from there.
+int32_t LastEqualItem(const TRUVBTreePage& page, const uint8_t* key, int32_t firstEqual)
+{
+    const int32_t next = firstEqual + 1;
+    if (next >= page.GetItemCount() || page.KeyRef().CompareKeys(key, page.GetItem(next)) != 0)
+        return firstEqual;
+    int32_t last = next, outcome = FindItemNotFound;
+    page.FindItem(key, next, 1, last, outcome);
+    return last;
+}
+
 }  // namespace
 
 void CheckBTreeKeyFitsPage(const TRUVBTreeKeyRef& keyRef, int32_t pageSize)
@@ -616,7 +629,7 @@ void TRUVBTreePage::GetChildRange(const uint8_t* key, uint8_t type, int32_t& lo,
     const int32_t firstEqual = position;
     int32_t lastEqual = position;
     if (found)
-        FindItem(key, 1, 1, lastEqual, outcome);
+        lastEqual = LastEqualItem(*this, key, firstEqual);
     const int32_t insertion = position;  // meaningful when not found
     switch (type) {
     case sctEqual:
@@ -699,7 +712,7 @@ bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& 
         FindItem(key, 0, 0, firstEqual, outcome);
         lastEqual = firstEqual;
         if (outcome == FindItemFound)
-            FindItem(key, 0, 1, lastEqual, outcome);
+            lastEqual = LastEqualItem(*this, key, firstEqual);
     }
     const bool found = outcome == FindItemFound;
     const int32_t insertion = firstEqual;
