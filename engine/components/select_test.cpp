@@ -712,6 +712,32 @@ TEST_F(SelectQuery, TextKeysSoughtAgainAnswerAsTheirValuesWithOrWithoutTheIndex)
     }
 }
 
+TEST_F(SelectQuery, AProbeByFilterRemembersItsRecordsByAllItsKeys)
+{
+    // pq has no index: each probe is a filter on its cursor, and a pair of
+    // keys met again is answered from the records the filter let through.
+    // ('ab', 'c') and ('a', 'bc') are different keys though their texts
+    // follow each other the same way.
+    Exec("CREATE TABLE dp (id INTEGER, x VARCHAR(6), y VARCHAR(6));"
+         "CREATE TABLE pq (x VARCHAR(6), y VARCHAR(6), v INTEGER);"
+         "INSERT INTO pq VALUES ('ab', 'c', 1); INSERT INTO pq VALUES ('a', 'bc', 2);"
+         "INSERT INTO pq VALUES ('ab', 'c', 3); INSERT INTO pq VALUES ('a', 'b', 4)");
+    for (const char* row : {"(1, 'ab', 'c')", "(2, 'a', 'bc')", "(3, 'ab', 'c')", "(4, 'a', 'bc')", "(5, 'a', NULL)",
+                            "(6, 'a', 'b')", "(7, 'ab', 'c')"})
+        Exec(std::string("INSERT INTO dp VALUES ") + row);
+    const ResultCase cases[] = {
+        {"SELECT dp.id, pq.v FROM dp LEFT JOIN pq ON dp.x = pq.x AND dp.y = pq.y",
+         "id,v|1,1|1,3|2,2|3,1|3,3|4,2|5,-|6,4|7,1|7,3"},
+        {"SELECT dp.id, pq.v FROM dp JOIN pq ON dp.x = pq.x AND pq.v > 1", "id,v|1,3|2,2|2,4|3,3|4,2|4,4|5,2|5,4|6,2|6,4|7,3"},
+        {"SELECT dp.id, pq.v FROM dp FULL JOIN pq ON dp.y = pq.y AND dp.x = pq.x AND dp.id < 3",
+         "id,v|-,4|1,1|1,3|2,2|3,-|4,-|5,-|6,-|7,-"},
+    };
+    for (const ResultCase& row : cases) {
+        SCOPED_TRACE(row.sql);
+        EXPECT_EQ(SortedJoinRows(Outcome(*this, row)), row.expected);
+    }
+}
+
 TEST_F(SelectQuery, APreparedJoinChoosesItsProbesAgainOnEveryRun)
 {
     // f's index on k is dropped and made again between the runs of one

@@ -100,7 +100,9 @@ struct TRUVJoinRows::Table {
     // tables do not change while they are joined). A key's records go in
     // when its seek is complete. They are found by the driving value's
     // stored bytes (its text up to the terminator), so a key met again is
-    // answered without reading it as a value.
+    // answered without reading it as a value. A probe by the cursor's
+    // filter remembers the records its filter let through, by all its keys'
+    // stored bytes (each after its length).
     struct Remembered {
         std::vector<TRUVRecordID> IDs;
         std::string Rows;  // the row buffers, one after the other
@@ -978,24 +980,40 @@ size_t StoredTextLength(const uint8_t* bytes, size_t size, TRUVBaseFieldType typ
 bool TRUVJoinRows::StartProbe(int32_t tableNo)
 {
     Table& table = *tables_[static_cast<size_t>(tableNo)];
-    if (table.SeekIndex >= 0) {
-        // The driving value's stored bytes find the records remembered for
-        // it; with the sought key as the whole probe nothing else is needed.
-        const auto [drivingTable, drivingField] = table.DrivingFields[table.SeekKey];
-        const Table& driving = *tables_[static_cast<size_t>(drivingTable)];
-        const uint8_t* row = driving.Rows->Buffer();
-        if (GetBufferBit(drivingField, row))
-            return false;  // a NULL key matches nothing
-        table.Rows->Restart();
-        table.SeekFirst = table.SeekDone = false;
-        table.SeekScan = false;
+    // Memory for the remembered keys stays bounded.
+    constexpr size_t MemoLimit = size_t(64) << 20;
+    const bool seeking = table.SeekIndex >= 0;
+    // A probe by the cursor's filter is remembered by all its keys (its
+    // other conditions concern the probed table alone).
+    const bool filterMemo = !seeking && table.FilterInstalled;
+    if (seeking || filterMemo) {
+        // The driving values' stored bytes find the records remembered for
+        // them; with the sought key as the whole probe, or the filter,
+        // nothing else is needed.
+        table.RecordingKey.clear();
+        for (size_t k = seeking ? table.SeekKey : 0; k < (seeking ? table.SeekKey + 1 : table.KeyFields.size()); ++k) {
+            const auto [drivingTable, drivingField] = table.DrivingFields[k];
+            const Table& driving = *tables_[static_cast<size_t>(drivingTable)];
+            const uint8_t* row = driving.Rows->Buffer();
+            if (GetBufferBit(drivingField, row))
+                return false;  // a NULL key matches nothing
+            const TRUVFieldDef& def = *driving.Cursor().TableFieldDefs.GetFieldDef(drivingField);
+            const uint8_t* slot = row + def.BufferOffset;
+            const size_t size = StoredTextLength(slot, static_cast<size_t>(def.BufferDataSize), def.BaseType);
+            if (!seeking) {
+                const auto length = static_cast<uint32_t>(size);
+                table.RecordingKey.append(reinterpret_cast<const char*>(&length), sizeof length);
+            }
+            table.RecordingKey.append(reinterpret_cast<const char*>(slot), size);
+        }
+        if (seeking) {
+            table.Rows->Restart();
+            table.SeekFirst = table.SeekDone = false;
+            table.SeekScan = false;
+        }
         table.Recording = false;
         table.MemoRows = nullptr;
-        const TRUVFieldDef& def = *driving.Cursor().TableFieldDefs.GetFieldDef(drivingField);
-        const uint8_t* slot = row + def.BufferOffset;
-        const size_t size = StoredTextLength(slot, static_cast<size_t>(def.BufferDataSize), def.BaseType);
-        table.RecordingKey.assign(reinterpret_cast<const char*>(slot), size);
-        if (table.SeekOnly) {
+        if (table.SeekOnly || filterMemo) {
             const auto remembered = table.SeekMemo.find(table.RecordingKey);
             if (remembered != table.SeekMemo.end()) {
                 table.MemoRows = &remembered->second;
@@ -1025,10 +1043,15 @@ bool TRUVJoinRows::StartProbe(int32_t tableNo)
         const size_t size = length < dataSize ? std::min(length + terminator, dataSize) : dataSize;
         constant.SetData(value.Data, static_cast<int32_t>(size), true, value.DataType);
     }
-    if (table.SeekIndex < 0) {
+    if (!seeking) {
         if (!table.KeyFields.empty())
             table.Cursor().InvalidateRecordSet();
         table.Rows->Restart();
+        if (filterMemo) {
+            table.Recording = table.SeekMemoBytes < MemoLimit;
+            table.RecordingRows.IDs.clear();
+            table.RecordingRows.Rows.clear();
+        }
         return true;
     }
     TRUVCursor& cursor = table.Cursor();
@@ -1049,8 +1072,6 @@ bool TRUVJoinRows::StartProbe(int32_t tableNo)
     uint8_t* key = table.SeekBuffer.data();
     cursor.InitKeyBuffer(key);
     cursor.SetFieldValue(table.Constants[table.SeekKey]->Value, table.KeyFields[table.SeekKey], key, true);
-    // Memory for the remembered keys stays bounded.
-    constexpr size_t MemoLimit = size_t(64) << 20;
     table.Recording = table.SeekMemoBytes < MemoLimit;
     table.RecordingRows.IDs.clear();
     table.RecordingRows.Rows.clear();
@@ -1069,11 +1090,20 @@ bool TRUVJoinRows::StartProbe(int32_t tableNo)
     return true;
 }
 
+void TRUVJoinRows::KeepRecordedRows(int32_t tableNo)
+{
+    Table& table = *tables_[static_cast<size_t>(tableNo)];
+    if (table.Recording) {
+        table.SeekMemoBytes += table.RecordingKey.size() + table.RecordingRows.Rows.size() +
+                               table.RecordingRows.IDs.size() * sizeof(TRUVRecordID) + 64;
+        table.SeekMemo.emplace(table.RecordingKey, std::move(table.RecordingRows));
+    }
+    table.Recording = false;
+}
+
 bool TRUVJoinRows::NextCandidate(int32_t tableNo)
 {
     Table& table = *tables_[static_cast<size_t>(tableNo)];
-    if (table.SeekIndex < 0)
-        return table.Rows->Next();  // the cursor's filter is the probe
     TRUVCursor& cursor = table.Cursor();
     const auto rowSize = static_cast<size_t>(cursor.RecordBufferSize);
     if (table.MemoRows != nullptr) {
@@ -1084,10 +1114,23 @@ bool TRUVJoinRows::NextCandidate(int32_t tableNo)
             std::memcpy(cursor.RecordBuffer, table.MemoRows->Rows.data() + at * rowSize, rowSize);
             cursor.CurrentRecordID = table.MemoRows->IDs[at];
             cursor.Bof = cursor.Eof = false;
-            // (A remembered record met the sought key's comparison.)
-            if (table.SeekOnly || table.Probe->IsTrue())
+            // (A remembered record met the filter, or the sought key's
+            // comparison.)
+            if (table.SeekIndex < 0 || table.SeekOnly || table.Probe->IsTrue())
                 return true;
         }
+        return false;
+    }
+    if (table.SeekIndex < 0) {
+        // The cursor's filter is the probe.
+        if (table.Rows->Next()) {
+            if (table.Recording) {
+                table.RecordingRows.IDs.push_back(cursor.CurrentRecordID);
+                table.RecordingRows.Rows.append(reinterpret_cast<const char*>(table.Rows->Buffer()), rowSize);
+            }
+            return true;
+        }
+        KeepRecordedRows(tableNo);
         return false;
     }
     while (!table.SeekDone) {
@@ -1107,12 +1150,7 @@ bool TRUVJoinRows::NextCandidate(int32_t tableNo)
         if ((table.SeekOnly && !table.SeekScan) || table.Probe->IsTrue())
             return true;
     }
-    if (table.Recording) {
-        table.SeekMemoBytes += table.RecordingKey.size() + table.RecordingRows.Rows.size() +
-                               table.RecordingRows.IDs.size() * sizeof(TRUVRecordID) + 64;
-        table.SeekMemo.emplace(table.RecordingKey, std::move(table.RecordingRows));
-    }
-    table.Recording = false;
+    KeepRecordedRows(tableNo);
     table.SeekDone = true;
     return false;
 }

@@ -169,6 +169,8 @@ private:
     void ChooseSeekIndex(int32_t table);
     // The next candidate of the table's probe (the probe's conditions hold).
     bool NextCandidate(int32_t table);
+    // Remembers the records the table's probe recorded under its key.
+    void KeepRecordedRows(int32_t table);
     // Starts the probe of table for the current row of the tables before it;
     // false when a key is NULL (nothing can match).
     bool StartProbe(int32_t table);
