@@ -539,6 +539,30 @@ void TRUVDiskPageManager::GrowFile(int32_t count)
         WriteHeaderBytes();
 }
 
+bool TRUVDiskPageManager::GrowFileWithFirstPage(int32_t count, const uint8_t* page)
+{
+    std::lock_guard guard(lock_);
+    const int64_t span = FirstPageOffset - HeaderOffset;
+    if (ReadOnly || count < 1 || Header.HeaderSize != DatabaseHeaderSize ||
+        span != DatabaseHeaderSize + 2 + int64_t(ExtraCount) || headerAndPages_.size() < size_t(span))
+        return false;
+    RequireFileOpen(10460);
+    Header.PageCount += count;
+    const int64_t end = FirstPageOffset + int64_t(Header.PageCount) * PageSize;
+    if (DatabaseFile.GetSize() < end)
+        DatabaseFile.SetSize(end);
+    headerAndFirstPage_.resize(size_t(span) + PageSize);
+    uint8_t* bytes = headerAndFirstPage_.data();
+    Header.Write(bytes);
+    StoreUInt16LE(bytes + DatabaseHeaderSize, ExtraCount);
+    std::memcpy(bytes + DatabaseHeaderSize + 2, headerAndPages_.data() + DatabaseHeaderSize + 2, ExtraCount);
+    std::memcpy(bytes + span, page, PageSize);
+    if (IsEncrypted())
+        Encrypt(bytes + span, int32_t(PageSize));  // as the page-part transfer enciphers
+    DatabaseFile.WriteBuffer(bytes, 10462, HeaderOffset, int64_t(headerAndFirstPage_.size()));
+    return true;
+}
+
 void TRUVDiskPageManager::SetPageCount(int32_t lastPageNo)
 {
     std::lock_guard guard(lock_);

@@ -151,6 +151,11 @@ public:
     // PageCount grows by count (nothing for count < 1), the file is
     // lengthened to hold the pages and the header written.
     void GrowFile(int32_t count);
+    // GrowFile whose header write also carries page 0's new bytes (as
+    // WritePagePart takes them): header, lock-byte count and the lock bytes
+    // as the last ReadHeaderAndFirstPages read them, then the page, in one
+    // write. False, nothing done, unless that read had the usual layout.
+    bool GrowFileWithFirstPage(int32_t count, const uint8_t* page);
     // PageCount becomes lastPageNo + 1, the file is cut or lengthened to
     // match and the header written.
     void SetPageCount(int32_t lastPageNo);
@@ -257,6 +262,7 @@ private:
 
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
     std::vector<uint8_t> headerAndPages_;  // one transfer of ReadHeaderAndFirstPages
+    std::vector<uint8_t> headerAndFirstPage_;  // one transfer of GrowFileWithFirstPage
     std::unique_ptr<TRUVRollbackJournal> journal_;
     TRUVJournalContent commitImages_;  // what the running commit journaled
     bool commitLocked_ = false;

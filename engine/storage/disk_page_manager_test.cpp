@@ -223,6 +223,15 @@ protected:
     int32_t Allocate() { return manager_.AllocatePageNo(); }
     int32_t FreeCount() { return manager_.FreeSpace()->GetFreePageCount(); }
     int64_t FileSize() { return manager_.DatabaseFile.GetSize(); }
+    // Closes the test's store and opens the file, shared, in another.
+    void OpenInstead(TRUVDiskPageManager& store)
+    {
+        manager_.CloseDatabase();
+        if (GetParam())
+            store.CryptoInfo.Password.Assign("maps");
+        bool readOnly = false;
+        store.OpenDatabaseFile(name_, readOnly, false, false);
+    }
 
     ScratchFolder folder_;
     std::string name_;
@@ -257,12 +266,8 @@ TEST_P(FreeSpaceTest, AllocationFreeingAndTruncation)
     EXPECT_EQ(NativeErrorOf([&] { manager_.FreePage(0); }), 50001);
 
     // The maps read back through a second store on the same file.
-    manager_.CloseDatabase();
     TRUVDiskPageManager reopened({3, 1});
-    if (GetParam())
-        reopened.CryptoInfo.Password.Assign("maps");
-    bool readOnly = false;
-    reopened.OpenDatabaseFile(name_, readOnly, false, false);
+    OpenInstead(reopened);
     EXPECT_EQ(reopened.FreeSpace()->GetFreePageCount(), 0);
     EXPECT_EQ(reopened.AllocatePageNo(), 30);
     reopened.FreePage(5);
@@ -312,6 +317,42 @@ TEST_P(FreeSpaceTest, TwoStoresTakingTurnsSeeEachOthersMaps)
     EXPECT_EQ(first.AllocatePageNo(), 34);
     EXPECT_EQ(first.FreeSpace()->GetFreePageCount(), 0);
     EXPECT_EQ(other.GetPageCount(), 35);
+}
+
+TEST_P(FreeSpaceTest, PageZeroAndTheHeaderReachTheFileTogetherAndTheLockBytesStay)
+{
+    // Page 0 (the first PFS page) follows the header, its lock-byte count
+    // and the lock bytes; an allocation writes header and page 0 in one
+    // write and must put back the lock bytes as they are.
+    const uint8_t marks[2] = {0xA5, 0x5A};
+    manager_.DatabaseFile.WriteBuffer(marks, 10462, DatabaseHeaderSize + 2, 2);
+    for (int i = 0; i < 21; ++i)
+        ASSERT_EQ(Allocate(), 3 + i);
+    std::ifstream in(name_, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t first = size_t(DatabaseHeaderSize + 2 + 2);
+    ASSERT_EQ(first, size_t(manager_.FirstPageOffset));
+    ASSERT_EQ(file.size(), first + 24 * 4096);
+    EXPECT_EQ(TRUVDatabaseHeader::Read(file.data()).PageCount, 24);
+    EXPECT_EQ(LoadUInt16LE(file.data() + DatabaseHeaderSize), 2);
+    EXPECT_EQ(file[DatabaseHeaderSize + 2], 0xA5);
+    EXPECT_EQ(file[DatabaseHeaderSize + 3], 0x5A);
+    std::vector<uint8_t> page(file.begin() + first, file.begin() + first + 4096);
+    if (GetParam()) {  // enciphered as a whole image, then by the page transfer
+        manager_.Decrypt(page.data(), 4096);
+        manager_.Decrypt(page.data(), 4096);
+    }
+    const uint8_t mapHeader[PageHeaderSize] = {'A', 'C', 'S', 'P', 0, 0, 0, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                               0, 0, 0, 0, 0, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::memcmp(page.data(), mapHeader, PageHeaderSize), 0);
+    for (int32_t k = PageHeaderSize; k < 4096; ++k)
+        ASSERT_EQ(page[size_t(k)], k < PageHeaderSize + 3 ? 0xFF : 0) << "byte " << k;  // pages 0-23 in use
+    // Another store of the file sees the same.
+    TRUVDiskPageManager other({3, 1});
+    OpenInstead(other);
+    EXPECT_EQ(other.GetPageCount(), 24);
+    EXPECT_EQ(other.FreeSpace()->GetFreePageCount(), 0);
+    EXPECT_EQ(other.AllocatePageNo(), 24);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, FreeSpaceTest, ::testing::Bool());

@@ -101,6 +101,7 @@ uint8_t*& TRUVDatabaseFreeSpaceManager::Buffer(int32_t kind)
 void TRUVDatabaseFreeSpaceManager::ClearBuffers()
 {
     firstPages_.clear();
+    headerReadWithPages_ = false;
     for (int32_t kind : {MapKindPFS, MapKindGAM, MapKindSGAM}) {
         inFilePage_[kind] = -1;
         uint8_t*& buffer = Buffer(kind);
@@ -204,7 +205,7 @@ bool TRUVDatabaseFreeSpaceManager::IsUnwrittenPage(int32_t pageNo)
     return zero;
 }
 
-void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
+bool TRUVDatabaseFreeSpaceManager::PrepareMapImage(int32_t pageNo, int32_t kind)
 {
     if (kind < MapKindPFS || kind > MapKindSGAM)
         throw ERUVException::Fmt(50014, "Error - unknown FSM page type = %d", int(kind));
@@ -220,14 +221,23 @@ void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
     // an encrypted image would be the same too).
     std::vector<uint8_t>& known = inFile_[kind];
     if (inFilePage_[kind] == pageNo && known.size() == pageSize && std::memcmp(known.data(), image_.data(), pageSize) == 0)
-        return;
+        return false;
     inFilePage_[kind] = -1;
     firstPages_.clear();
     known.assign(image_.begin(), image_.end());
     if (pageManager_.IsEncrypted())
         pageManager_.Encrypt(image_.data(), int32_t(pageSize));
-    pageManager_.WritePagePart(image_.data(), pageNo, int32_t(pageSize), -PageHeaderSize);
-    inFilePage_[kind] = pageNo;
+    return true;
+}
+
+void TRUVDatabaseFreeSpaceManager::MapImageWritten(int32_t pageNo, int32_t kind) { inFilePage_[kind] = pageNo; }
+
+void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
+{
+    if (!PrepareMapImage(pageNo, kind))
+        return;
+    pageManager_.WritePagePart(image_.data(), pageNo, int32_t(pageManager_.PageSize), -PageHeaderSize);
+    MapImageWritten(pageNo, kind);
 }
 
 int32_t TRUVDatabaseFreeSpaceManager::AllocatePage()
@@ -255,6 +265,7 @@ int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked()
     const bool firstRead = pageManager_.ReadHeaderAndFirstPages(readPages_, 3);
     ComputeGeometry();
     ClearBuffers();
+    headerReadWithPages_ = firstRead;
     if (firstRead)
         firstPages_.swap(readPages_);
     const int32_t pageCount = pageManager_.Header.PageCount;
@@ -365,7 +376,19 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendAppendPage(int32_t interval, int32_t
         SetBit(MapKindSGAM, v - 1, 50022);
     WriteMapPage(base + 1, MapKindGAM);
     WriteMapPage(base + 2, MapKindSGAM);
-    WriteMapPage(pfsPage, MapKindPFS);
+    // Page 0 lies right after the header: the first PFS page and the header
+    // that now counts the new page go out in one write, after the file has
+    // grown (the header never counts a page whose bit is not written).
+    if (pfsPage == 0 && headerReadWithPages_ && PrepareMapImage(0, MapKindPFS)) {
+        if (pageManager_.GrowFileWithFirstPage(1, image_.data())) {
+            MapImageWritten(0, MapKindPFS);
+            return r;
+        }
+        pageManager_.WritePagePart(image_.data(), 0, int32_t(pageManager_.PageSize), -PageHeaderSize);
+        MapImageWritten(0, MapKindPFS);
+    } else {
+        WriteMapPage(pfsPage, MapKindPFS);
+    }
     pageManager_.GrowFile(1);
     return r;
 }

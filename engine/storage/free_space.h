@@ -57,6 +57,12 @@ private:
     // Writes the map page unless the file already holds exactly these bytes
     // (read or written by this operation under its State lock).
     void WriteMapPage(int32_t pageNo, int32_t kind);
+    // WriteMapPage's image of the map page in image_ (enciphered once when
+    // the file is encrypted, as the page-part transfer takes it); false when
+    // the file already holds exactly these bytes (nothing to write).
+    bool PrepareMapImage(int32_t pageNo, int32_t kind);
+    // After image_ went to the file.
+    void MapImageWritten(int32_t pageNo, int32_t kind);
     // Cuts the free pages after the last used one off the file.
     void Truncate();
     bool IsUnwrittenPage(int32_t pageNo);
@@ -97,6 +103,9 @@ private:
     // the header by this operation and not written since; empty otherwise.
     std::vector<uint8_t> firstPages_;
     std::vector<uint8_t> readPages_;  // the transfer's buffer
+    // This operation read the header with pages 0-2 (and so the lock bytes
+    // between them).
+    bool headerReadWithPages_ = false;
 };
 
 }  // namespace ruv
