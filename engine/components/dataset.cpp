@@ -66,6 +66,27 @@ void StoreClientInteger(void* buffer, int size, int64_t value)
 
 bool IsIntegerBaseType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
 
+// Bytes LoadStoredInteger reads for type.
+int32_t StoredIntegerWidth(TRUVBaseFieldType type)
+{
+    switch (type) {
+    case BaseType::Int8:
+    case BaseType::UInt8: return 1;
+    case BaseType::Int16:
+    case BaseType::UInt16: return 2;
+    case BaseType::Int32:
+    case BaseType::Date:
+    case BaseType::Time:
+    case BaseType::UInt32: return 4;
+    default: return 8;
+    }
+}
+
+bool IsAnsiTextAdvancedType(TRUVAdvancedFieldType type)
+{
+    return IsStringAdvancedType(type) && !IsWideAdvancedType(type) && !IsBLOBAdvancedType(type);
+}
+
 }  // namespace
 
 std::string EngineCurrentVersionText()
@@ -222,6 +243,7 @@ void TRUVDataSet::FreeEngineCursor()
         delete handle_;
     }
     handle_ = nullptr;
+    DropReadPlans();
 }
 
 // --- opening and closing ---
@@ -241,6 +263,7 @@ void TRUVDataSet::OpenCursor(bool infoQuery)
 
 void TRUVDataSet::InternalOpen()
 {
+    DropReadPlans();
     if (handle_ == nullptr)
         return;
     SetBookmarkSize(DataSetBookmarkSize);
@@ -272,6 +295,7 @@ void TRUVDataSet::InternalOpen()
 void TRUVDataSet::InternalInitFieldDefs()
 {
     FieldDefs().Clear();
+    DropReadPlans();
     if (handle_ == nullptr)
         return;
     handle_->DesignMode = DesignMode;
@@ -318,6 +342,7 @@ void TRUVDataSet::InternalClose()
         ReleaseKeyBuffers();
     }
     BindFields(false);
+    DropReadPlans();
     if (DefaultFields())
         DestroyFields();
     ResetKeyInfo();
@@ -770,6 +795,35 @@ TRUVAdvancedFieldType TRUVDataSet::AdvancedTypeOf(int fieldNo) const
     return advFieldDefs_->GetItem(fieldNo - 1)->DataType;
 }
 
+void TRUVDataSet::MakeReadPlans()
+{
+    readPlans_.clear();
+    const TRUVFieldDefs& visible = handle_->FieldDefs;
+    const TRUVFieldDefs& table = handle_->TableFieldDefs;
+    const int32_t tableCount = table.GetCount();
+    for (int32_t i = 0; i < visible.GetCount(); ++i) {
+        const TRUVFieldDef& def = *visible.GetFieldDef(i);
+        if (def.TableFieldNo < 0 || def.TableFieldNo >= tableCount)
+            break;  // read the general way, which reports the number
+        const TRUVFieldDef& stored = *table.GetFieldDef(def.TableFieldNo);
+        FieldReadPlan plan;
+        plan.nullBit = def.TableFieldNo;
+        plan.offset = stored.BufferOffset;
+        if (IsAnsiTextAdvancedType(def.AdvancedType) && IsAnsiTextAdvancedType(stored.AdvancedType)) {
+            plan.form = FieldReadPlan::Form::AnsiText;
+            plan.textLimit = std::max(stored.BufferDataSize - 1, 0);
+        } else if (!IsStringAdvancedType(def.AdvancedType) && !IsBLOBAdvancedType(def.AdvancedType) &&
+                   IsIntegerBaseType(def.BaseType) && !IsStringAdvancedType(stored.AdvancedType) &&
+                   !IsBLOBAdvancedType(stored.AdvancedType) &&
+                   stored.BufferDataSize >= StoredIntegerWidth(def.BaseType)) {
+            plan.form = FieldReadPlan::Form::Integer;
+            plan.base = def.BaseType;
+        }
+        readPlans_.push_back(plan);
+    }
+    readPlansMade_ = true;
+}
+
 bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
 {
     TRecordBuffer record = CurrentStateBuffer();
@@ -777,12 +831,40 @@ bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
         return false;
     if (handle_ == nullptr)
         NilPointer(10050);
-    if (field->FieldNo() <= 0 || field->Calculated() || field->Lookup()) {
+    const int fieldNo = field->FieldNo();
+    if (fieldNo <= 0 || field->Calculated() || field->Lookup()) {
         const uint8_t* slot = record + CalcFieldsOffset() + field->Offset();
         if (slot[0] != 0 && buffer != nullptr)
             std::memcpy(buffer, slot + 1, size_t(field->DataSize()));
         return slot[0] != 0;
     }
+    if (!readPlansMade_)
+        MakeReadPlans();
+    if (size_t(fieldNo - 1) < readPlans_.size()) {
+        const FieldReadPlan& plan = readPlans_[size_t(fieldNo - 1)];
+        if ((record[plan.nullBit / 8] >> (plan.nullBit % 8)) & 1)
+            return false;
+        if (buffer == nullptr)
+            return true;
+        const uint8_t* slot = record + plan.offset;
+        if (plan.form == FieldReadPlan::Form::AnsiText) {
+            const void* zero = plan.textLimit > 0 ? std::memchr(slot, 0, size_t(plan.textLimit)) : nullptr;
+            const size_t length =
+                zero != nullptr ? size_t(static_cast<const uint8_t*>(zero) - slot) : size_t(plan.textLimit);
+            std::memcpy(buffer, slot, length);
+            static_cast<uint8_t*>(buffer)[length] = 0;
+            return true;
+        }
+        if (plan.form == FieldReadPlan::Form::Integer) {
+            StoreClientInteger(buffer, field->DataSize(), LoadStoredInteger(slot, plan.base));
+            return true;
+        }
+    }
+    return GetFieldDataGeneral(field, buffer, record);
+}
+
+bool TRUVDataSet::GetFieldDataGeneral(const TField* field, void* buffer, const uint8_t* record)
+{
     const int32_t index = field->FieldNo() - 1;
     if (buffer == nullptr)  // only whether the field holds a value
         return handle_->GetFieldData(index, nullptr, record);

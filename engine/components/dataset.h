@@ -313,6 +313,29 @@ private:
     bool positionChanged_ = false;
     bool fieldsChanged_ = false;
     bool projectionActive_ = false;
+    // How GetFieldData reads each data field of the cursor (by 0-based visible
+    // number): taken from the cursor's definitions on the first read after they
+    // were set up, dropped whenever they may change (close, definitions read
+    // again, projection). A field of another form is read the general way.
+    struct FieldReadPlan {
+        enum class Form : uint8_t { General, AnsiText, Integer };
+        Form form = Form::General;
+        TRUVBaseFieldType base{};  // Integer: the stored type
+        int32_t nullBit = 0;       // the table field number
+        int32_t offset = 0;        // the slot in the record buffer
+        int32_t textLimit = 0;     // AnsiText: bytes before the slot's last
+    };
+    std::vector<FieldReadPlan> readPlans_;
+    bool readPlansMade_ = false;
+    void MakeReadPlans();
+    // GetFieldData of a data field without a plan of its form (out of line:
+    // the planned reads keep a small frame).
+    [[gnu::noinline]] bool GetFieldDataGeneral(const TField* field, void* buffer, const uint8_t* record);
+    void DropReadPlans()
+    {
+        readPlans_.clear();
+        readPlansMade_ = false;
+    }
     std::vector<TRUVVariant> oldFieldValues_;
     std::vector<TRUVVariant> newFieldValues_;
     uint8_t* searchBuffer_ = nullptr;  // the record a search reads into

@@ -265,6 +265,7 @@ TRUVDataSet& TRUVDataSet::SetProjection(const std::vector<std::string>& fieldNam
 {
     CheckHandle(10320);
     TRUVCursor* cursor = handle_;
+    DropReadPlans();
     cursor->SetProjection(fieldNames, newNames);
     cursor->KeepFieldDefs = true;
     KeptHandle = cursor;

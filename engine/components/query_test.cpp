@@ -431,6 +431,56 @@ TEST_F(QueryComponent, InsertFillsFieldsInOrderOrByName)
     EXPECT_EQ(t->Fields()[2]->AsInteger(), 5);
 }
 
+// --- field reads over changing columns -------------------------------------------------
+
+// One query object opened on other tables and column lists, live and as a copy, and
+// after the table lost a column: every opening reads its own columns.
+TEST_F(QueryComponent, FieldReadsFollowTheColumnsOfEachOpening)
+{
+    Exec("CREATE TABLE p (a INTEGER, b VARCHAR(10), c SMALLINT)");
+    Exec("INSERT INTO p VALUES (7, 'seven', -3); INSERT INTO p (b) VALUES ('only')");
+    Exec("CREATE TABLE q (x VARCHAR(30), y WIDESTRING(8), z INTEGER, w MEMO)");
+    Exec("INSERT INTO q VALUES ('a text of twenty-nine letters', 'wide', -123456, 'memo text')");
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    auto rows = [&](const std::string& sql, bool live) {
+        query.SetSQL(sql);
+        query.RequestLive = live;
+        query.Open();
+        std::vector<std::string> lines;
+        for (query.First(); !query.Eof(); query.Next()) {
+            std::string line;
+            for (int i = 0; i < query.FieldCount(); ++i) {
+                const TField* field = query.Fields()[i];
+                line += (i > 0 ? "|" : "") + (field->IsNull() ? std::string("-") : field->AsString());
+            }
+            lines.push_back(line);
+        }
+        query.Close();
+        return lines;
+    };
+    using Lines = std::vector<std::string>;
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "copy");
+        EXPECT_EQ(rows("SELECT * FROM p", live), (Lines{"7|seven|-3", "-|only|-"}));
+        EXPECT_EQ(rows("SELECT * FROM q", live), (Lines{"a text of twenty-nine letters|wide|-123456|memo text"}));
+        EXPECT_EQ(rows("SELECT c, b, a FROM p", live), (Lines{"-3|seven|7", "-|only|-"}));
+        EXPECT_EQ(rows("SELECT z, x FROM q", live), (Lines{"-123456|a text of twenty-nine letters"}));
+    }
+    Exec("ALTER TABLE p DROP a");
+    EXPECT_EQ(rows("SELECT * FROM p", true), (Lines{"seven|-3", "only|-"}));
+    EXPECT_EQ(rows("SELECT * FROM p", false), (Lines{"seven|-3", "only|-"}));
+
+    // A projection of an open table reads the projected columns.
+    auto table = OpenTable("q");
+    EXPECT_EQ(table->Fields()[2]->AsString(), "-123456");
+    table->SetProjection({"z", "x"}, {"", ""});
+    ASSERT_EQ(table->FieldCount(), 2);
+    table->First();
+    EXPECT_EQ(table->Fields()[0]->AsInteger(), -123456);
+    EXPECT_EQ(table->Fields()[1]->AsString(), "a text of twenty-nine letters");
+}
+
 // --- transactions ---------------------------------------------------------------------
 
 TEST_F(QueryComponent, TransactionsSpanStatementsOfOneDatabase)
