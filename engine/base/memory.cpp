@@ -1,7 +1,8 @@
 // TRUVMemoryManager: guarded blocks over the platform allocators.
 // Block layout: int32 user size, uint8 method, uint32 $ACCACCAC, user bytes,
-// uint32 $ACCEACCE. Nothing is cached: every block goes straight back to its
-// allocator, so the guards see every free.
+// uint32 $ACCEACCE. Blocks go straight back to their allocator; page images
+// (AllocPageMem) go back to the page-image pool below, which keeps nothing
+// but free slots of its chunks and one empty chunk per size class.
 #include "engine/base/memory.h"
 
 #include "engine/base/byte_order.h"
@@ -38,6 +39,164 @@ struct AllocationFailure {
     std::string message;
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RUV_PAGE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUV_PAGE_POOL 0
+#endif
+#endif
+#ifndef RUV_PAGE_POOL
+#define RUV_PAGE_POOL 1
+#endif
+
+// The page-image pool: 2 MB chunks aligned to 2 MB (so a slot finds its
+// chunk by its address), advised for huge pages. Each size class (gross
+// size rounded up to PoolSlotStep) has its own chunks; a chunk hands out
+// never-used slots in address order, then slots given back to it.
+constexpr size_t PoolChunkSize = size_t(2) << 20;
+constexpr size_t PoolSlotStep = 512;
+constexpr size_t PoolFirstSlot = 64;
+constexpr size_t PoolClassCount = (size_t(PagePoolMaxSize) + MemoryBlockOverhead) / PoolSlotStep + 2;
+
+struct PoolChunk {
+    PoolChunk* prev = nullptr;  // in its class's list of chunks with a free slot
+    PoolChunk* next = nullptr;
+    void* freeSlots = nullptr;  // slots given back, linked through their first bytes
+    size_t carved = PoolFirstSlot;  // offset of the first never-used slot
+    size_t slotSize = 0;
+    size_t classIndex = 0;
+    int64_t used = 0;
+    bool open = false;
+};
+static_assert(sizeof(PoolChunk) <= PoolFirstSlot);
+
+class TRUVPagePool {
+public:
+    // A slot of at least grossSize bytes; nullptr when the size is past the
+    // pool's classes or no chunk could be mapped.
+    void* Take(size_t grossSize)
+    {
+        const size_t index = (grossSize + PoolSlotStep - 1) / PoolSlotStep;
+        if (index >= PoolClassCount)
+            return nullptr;
+        std::lock_guard guard(lock_);
+        SizeClass& sizeClass = classes_[index];
+        PoolChunk* chunk = sizeClass.open;
+        if (chunk == nullptr) {
+            chunk = sizeClass.spare;
+            sizeClass.spare = nullptr;
+            if (chunk == nullptr && (chunk = MapChunk(index)) == nullptr)
+                return nullptr;
+            Link(sizeClass, chunk);
+        }
+        void* slot = chunk->freeSlots;
+        if (slot != nullptr) {
+            std::memcpy(&chunk->freeSlots, slot, sizeof(void*));
+        } else {
+            slot = reinterpret_cast<uint8_t*>(chunk) + chunk->carved;
+            chunk->carved += chunk->slotSize;
+        }
+        ++chunk->used;
+        if (chunk->freeSlots == nullptr && chunk->carved + chunk->slotSize > PoolChunkSize)
+            Unlink(sizeClass, chunk);
+        return slot;
+    }
+
+    void Give(void* slot)
+    {
+        auto* chunk = reinterpret_cast<PoolChunk*>(reinterpret_cast<uintptr_t>(slot) & ~(PoolChunkSize - 1));
+        std::lock_guard guard(lock_);
+        SizeClass& sizeClass = classes_[chunk->classIndex];
+        std::memcpy(slot, &chunk->freeSlots, sizeof(void*));
+        chunk->freeSlots = slot;
+        if (--chunk->used > 0) {
+            if (!chunk->open)
+                Link(sizeClass, chunk);
+            return;
+        }
+        if (chunk->open)
+            Unlink(sizeClass, chunk);
+        if (sizeClass.spare == nullptr) {
+            chunk->freeSlots = nullptr;
+            chunk->carved = PoolFirstSlot;
+            sizeClass.spare = chunk;
+            return;
+        }
+        munmap(chunk, PoolChunkSize);
+        mappedBytes_ -= int64_t(PoolChunkSize);
+    }
+
+    int64_t MappedBytes()
+    {
+        std::lock_guard guard(lock_);
+        return mappedBytes_;
+    }
+
+private:
+    struct SizeClass {
+        PoolChunk* open = nullptr;
+        PoolChunk* spare = nullptr;
+    };
+
+    PoolChunk* MapChunk(size_t index)
+    {
+        // Twice the size, then the parts before and after the aligned chunk
+        // go back.
+        void* area = mmap(nullptr, 2 * PoolChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            return nullptr;
+        const auto start = reinterpret_cast<uintptr_t>(area);
+        const uintptr_t aligned = (start + PoolChunkSize - 1) & ~(PoolChunkSize - 1);
+        if (aligned > start)
+            munmap(area, aligned - start);
+        if (const uintptr_t end = start + 2 * PoolChunkSize; end > aligned + PoolChunkSize)
+            munmap(reinterpret_cast<void*>(aligned + PoolChunkSize), end - aligned - PoolChunkSize);
+        void* chunkStart = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+        madvise(chunkStart, PoolChunkSize, MADV_HUGEPAGE);
+#endif
+        auto* chunk = new (chunkStart) PoolChunk;
+        chunk->slotSize = index * PoolSlotStep;
+        chunk->classIndex = index;
+        mappedBytes_ += int64_t(PoolChunkSize);
+        return chunk;
+    }
+
+    static void Link(SizeClass& sizeClass, PoolChunk* chunk)
+    {
+        chunk->prev = nullptr;
+        chunk->next = sizeClass.open;
+        if (sizeClass.open != nullptr)
+            sizeClass.open->prev = chunk;
+        sizeClass.open = chunk;
+        chunk->open = true;
+    }
+
+    static void Unlink(SizeClass& sizeClass, PoolChunk* chunk)
+    {
+        if (chunk->prev != nullptr)
+            chunk->prev->next = chunk->next;
+        else
+            sizeClass.open = chunk->next;
+        if (chunk->next != nullptr)
+            chunk->next->prev = chunk->prev;
+        chunk->prev = chunk->next = nullptr;
+        chunk->open = false;
+    }
+
+    std::mutex lock_;
+    SizeClass classes_[PoolClassCount];
+    int64_t mappedBytes_ = 0;
+};
+
+// Never destroyed: blocks may be freed by other static objects' destructors.
+TRUVPagePool& PagePool()
+{
+    static auto* pool = new TRUVPagePool;
+    return *pool;
+}
+
 void* PlatformAllocate(TRUVAllocMethod method, size_t grossSize)
 {
     void* block = nullptr;
@@ -55,6 +214,8 @@ void* PlatformAllocate(TRUVAllocMethod method, size_t grossSize)
         if (block == MAP_FAILED)
             throw AllocationFailure{"Out of memory"};
         return block;
+    case TRUVAllocMethod::Pooled:
+        break;
     }
     char text[64];
     std::snprintf(text, sizeof text, "Unknown GetMem method type: %d", static_cast<int>(method));
@@ -65,6 +226,8 @@ void PlatformRelease(TRUVAllocMethod method, void* block, size_t grossSize)
 {
     if (method == TRUVAllocMethod::VirtualMemory)
         munmap(block, grossSize);
+    else if (method == TRUVAllocMethod::Pooled)
+        PagePool().Give(block);
     else
         std::free(block);
 }
@@ -88,7 +251,26 @@ void* TRUVMemoryManager::GetMem(int32_t size)
     return GetMemUncounted(size);
 }
 
-void* TRUVMemoryManager::GetMemUncounted(int32_t size)
+void* TRUVMemoryManager::GetPageMem(int32_t size)
+{
+    getMemCalls_.fetch_add(1, std::memory_order_relaxed);
+    return GetMemUncounted(size, true);
+}
+
+void* TRUVMemoryManager::AllocPageMem(int32_t size)
+{
+    allocMemCalls_.fetch_add(1, std::memory_order_relaxed);
+    void* p = GetMemUncounted(size, true);
+    std::memset(p, 0, size_t(size));
+    return p;
+}
+
+int64_t TRUVMemoryManager::PagePoolBytes()
+{
+    return PagePool().MappedBytes();
+}
+
+void* TRUVMemoryManager::GetMemUncounted(int32_t size, bool pooled)
 {
     if (size == 0)
         throw ERUVException(30286, "Cannot alocate 0 bytes");
@@ -99,8 +281,13 @@ void* TRUVMemoryManager::GetMemUncounted(int32_t size)
         const int64_t gross = int64_t(size) + MemoryBlockOverhead;
         if (size < 0 || gross > std::numeric_limits<int32_t>::max())
             throw AllocationFailure{"Integer overflow"};
-        const TRUVAllocMethod method = MethodForGrossSize(gross);
-        auto* block = static_cast<uint8_t*>(PlatformAllocate(method, size_t(gross)));
+        TRUVAllocMethod method = MethodForGrossSize(gross);
+        uint8_t* block = nullptr;
+        if (RUV_PAGE_POOL && pooled && size <= PagePoolMaxSize
+            && (block = static_cast<uint8_t*>(PagePool().Take(size_t(gross)))) != nullptr)
+            method = TRUVAllocMethod::Pooled;
+        else
+            block = static_cast<uint8_t*>(PlatformAllocate(method, size_t(gross)));
         StoreUInt32LE(block, static_cast<uint32_t>(size));
         block[4] = static_cast<uint8_t>(method);
         StoreUInt32LE(block + 5, MemoryHeaderSignature);
@@ -168,7 +355,8 @@ void TRUVMemoryManager::ReallocMem(void*& p, int32_t newSize, bool zeroGrowth)
         if (p == nullptr || !HasHeaderSignature(p))
             throw ERUVException(30002, "Invalid pointer");
         const int32_t oldSize = LoadInt32LE(BlockStart(p));
-        void* fresh = GetMemUncounted(newSize);
+        const bool pooled = BlockStart(p)[4] == static_cast<uint8_t>(TRUVAllocMethod::Pooled);
+        void* fresh = GetMemUncounted(newSize, pooled);
         std::memcpy(fresh, p, size_t(std::min(oldSize, newSize)));
         if (zeroGrowth && newSize > oldSize)
             std::memset(static_cast<uint8_t*>(fresh) + oldSize, 0, size_t(newSize - oldSize));

@@ -12,13 +12,16 @@
 namespace ruv {
 
 // Where a block's bytes came from; stored in the block header.
-enum class TRUVAllocMethod : uint8_t { Heap = 0, VirtualMemory = 1, GlobalMemory = 2 };
+// Pooled: a slot of the page-image pool (AllocPageMem).
+enum class TRUVAllocMethod : uint8_t { Heap = 0, VirtualMemory = 1, GlobalMemory = 2, Pooled = 3 };
 
 // Bytes the manager adds to every block: 9 before the user data, 4 after.
 constexpr int32_t MemoryBlockHeaderSize = 9;
 constexpr int32_t MemoryBlockOverhead = 13;
 constexpr uint32_t MemoryHeaderSignature = 0xACCACCACu;
 constexpr uint32_t MemoryTrailerSignature = 0xACCEACCEu;
+// Largest user size AllocPageMem takes from its pool.
+constexpr int32_t PagePoolMaxSize = 65536;
 
 class TRUVMemoryManager {
 public:
@@ -32,6 +35,19 @@ public:
     void* GetMem(int32_t size);
     // GetMem, then zero fill.
     void* AllocMem(int32_t size);
+    // AllocMem for page images. Blocks up to PagePoolMaxSize user bytes come
+    // from slots of 2 MB chunks that the kernel may back with huge pages (a
+    // transaction touches many fresh page buffers; one fault per 2 MB instead
+    // of one per 4 KB). A freed slot is used again by the next block of its
+    // size class; a chunk whose slots are all free is unmapped, except one
+    // kept per size class. Same block layout, guards, limit and counters as
+    // AllocMem (counted as an AllocMem call). Builds with the address
+    // sanitizer take every block from AllocMem, so that it sees each one.
+    void* AllocPageMem(int32_t size);
+    // GetMem from the page-image pool (counted as a GetMem call).
+    void* GetPageMem(int32_t size);
+    // Bytes of the page-image pool's chunks mapped now (live or kept free).
+    static int64_t PagePoolBytes();
     // Checks and frees the block, then sets p to nullptr (nullptr: no-op).
     // Raises 30001 for a block this manager did not make (nothing freed),
     // 30137 when the trailer guard was overwritten (the block is freed).
@@ -50,7 +66,8 @@ public:
     }
     // Moves the block to a new one of newSize bytes keeping min(old, new)
     // bytes; zeroGrowth zero-fills the bytes past the old size. The block
-    // always moves. Any failure is raised as 30014 with the cause's message.
+    // always moves (a pooled block moves to another slot of the pool). Any
+    // failure is raised as 30014 with the cause's message.
     void ReallocMem(void*& p, int32_t newSize, bool zeroGrowth);
     template <typename T>
     void ReallocMem(T*& p, int32_t newSize, bool zeroGrowth)
@@ -89,7 +106,7 @@ public:
     static TRUVAllocMethod MethodForGrossSize(int64_t grossSize);
 
 private:
-    void* GetMemUncounted(int32_t size);
+    void* GetMemUncounted(int32_t size, bool pooled = false);
     void FreeUncounted(void*& p);
 
     std::atomic<int32_t> memoryLimit_{0};

@@ -137,6 +137,91 @@ TEST(MemoryManagerTest, ReallocKeepsContentZeroesGrowthAndCountsOnce)
     EXPECT_EQ(manager.FreeAndNillMemCalls(), 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool PagePoolInBuild = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool PagePoolInBuild = false;
+#else
+constexpr bool PagePoolInBuild = true;
+#endif
+#else
+constexpr bool PagePoolInBuild = true;
+#endif
+
+// Page images from the pool: distinct blocks that never overlap (checked by
+// a pattern per block written before any is checked), zero-filled even when
+// a slot is used again, the usual guards and counters, and the chunks given
+// back when the blocks are freed in bulk.
+TEST(MemoryManagerTest, PageImagesComeFromAPoolThatGivesItsChunksBack)
+{
+    TRUVMemoryManager manager;
+    const int64_t poolBefore = TRUVMemoryManager::PagePoolBytes();
+    const uint8_t pooled = static_cast<uint8_t>(TRUVAllocMethod::Pooled);
+    const int32_t sizes[] = {1, 4096, 4096 + 300, 8192, 32768, PagePoolMaxSize};
+    for (const int32_t size : sizes) {
+        SCOPED_TRACE(size);
+        const int64_t classBefore = TRUVMemoryManager::PagePoolBytes();
+        // More blocks than one 2 MB chunk holds.
+        const int count = int((size_t(5) << 20) / (size_t(size) + 512));
+        std::vector<uint8_t*> blocks;
+        for (int i = 0; i < count; ++i) {
+            auto* p = static_cast<uint8_t*>(manager.AllocPageMem(size));
+            ASSERT_EQ(MethodOf(p) == pooled, PagePoolInBuild);
+            ASSERT_EQ(manager.GetMemSize(p), size);
+            for (int32_t b = 0; b < size; ++b)
+                ASSERT_EQ(p[b], 0) << i << " " << b;
+            std::memset(p, uint8_t(i * 7 + 1), size_t(size));
+            blocks.push_back(p);
+        }
+        EXPECT_EQ(manager.Allocated(), int64_t(count) * size);
+        if (PagePoolInBuild) {
+            EXPECT_GE(TRUVMemoryManager::PagePoolBytes() - classBefore + (2 << 20), int64_t(count) * size);  // its spare may serve
+        }
+        for (int i = 0; i < count; ++i)
+            for (int32_t b = 0; b < size; b += 97)
+                ASSERT_EQ(blocks[size_t(i)][b], uint8_t(i * 7 + 1)) << i << " " << b;
+        // Every other block back, then new ones in their slots: zero again.
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            manager.FreeAndNillMem(blocks[i]);
+        for (size_t i = 0; i < blocks.size(); i += 2) {
+            blocks[i] = static_cast<uint8_t*>(manager.AllocPageMem(size));
+            for (int32_t b = 0; b < size; ++b)
+                ASSERT_EQ(blocks[i][b], 0) << i << " " << b;
+        }
+        for (uint8_t*& p : blocks)
+            manager.FreeAndNillMem(p);
+        EXPECT_EQ(manager.Allocated(), 0);
+        // At most one empty chunk of the size class stays.
+        EXPECT_LE(TRUVMemoryManager::PagePoolBytes(), classBefore + (2 << 20));
+    }
+
+    // Guards, a second free, moves and the limit work as for other blocks.
+    auto* p = static_cast<uint8_t*>(manager.GetPageMem(4096));
+    p[4096] = 0;
+    EXPECT_EQ(NativeErrorOf([&] { manager.FreeAndNillMem(p); }), 30137);
+    p = static_cast<uint8_t*>(manager.GetPageMem(4096));
+    void* copy = p;
+    manager.FreeAndNillMem(p);
+    EXPECT_EQ(NativeErrorOf([&] { manager.FreeAndNillMem(copy); }), 30001);
+    p = static_cast<uint8_t*>(manager.AllocPageMem(4096));
+    std::memcpy(p, "page", 4);
+    manager.ReallocMem(p, 4096 + 200, false);
+    EXPECT_EQ(MethodOf(p) == pooled, PagePoolInBuild);
+    EXPECT_EQ(std::memcmp(p, "page", 4), 0);
+    EXPECT_EQ(manager.GetMemSize(p), 4096 + 200);
+    manager.FreeAndNillMem(p);
+    p = static_cast<uint8_t*>(manager.AllocPageMem(PagePoolMaxSize + 1));
+    EXPECT_NE(MethodOf(p), pooled);
+    manager.FreeAndNillMem(p);
+    manager.SetMemoryLimit(6000);
+    p = static_cast<uint8_t*>(manager.AllocPageMem(4096));
+    EXPECT_EQ(NativeErrorOf([&] { manager.AllocPageMem(4096); }), 30004);
+    manager.FreeAndNillMem(p);
+    EXPECT_EQ(manager.Allocated(), 0);
+    EXPECT_LE(TRUVMemoryManager::PagePoolBytes(), poolBefore + int64_t(std::size(sizes) + 2) * (2 << 20));
+}
+
 TEST(MemoryManagerTest, MoveOverlappingHandlesBothDirections)
 {
     for (int shift : {-3, -1, 1, 2, 3, 7}) {

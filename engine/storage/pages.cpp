@@ -77,7 +77,7 @@ TRUVPage::~TRUVPage()
 
 void TRUVPage::AllocBuffer()
 {
-    Buffer = static_cast<uint8_t*>(MemoryManager.AllocMem(PageSize));
+    Buffer = static_cast<uint8_t*>(MemoryManager.AllocPageMem(PageSize));
     OwnsBuffer = true;
     InitHeader();
 }
@@ -110,7 +110,7 @@ void TRUVPage::ReallocBuffer(int32_t newSize)
         MemoryManager.ReallocMem(Buffer, newSize, false);
         return;
     }
-    auto* owned = static_cast<uint8_t*>(MemoryManager.GetMem(newSize));
+    auto* owned = static_cast<uint8_t*>(MemoryManager.GetPageMem(newSize));
     std::memcpy(owned, Buffer, PageSize);
     Buffer = owned;
     OwnsBuffer = true;
