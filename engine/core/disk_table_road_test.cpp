@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -936,13 +937,23 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachOperationLeavesWhatWasCommitted)
 
 int killAtWrite = -1;
 int writesSeen = 0;
+// Bytes of the write killAtWrite that reach the file before the kill.
+int64_t bytesBeforeKill = 0;
+// The byte count of every write seen (a commit writes a run of
+// consecutive pages in one write).
+std::vector<int64_t> writeSizes;
 
 void KillAtWrite(const TRUVFileOperation& operation)
 {
     if (operation.Operation != TRUVFileOperation::Write)
         return;
-    if (writesSeen++ == killAtWrite)
-        ::raise(SIGKILL);
+    writeSizes.push_back(operation.Count);
+    if (writesSeen++ != killAtWrite)
+        return;
+    if (bytesBeforeKill > 0)
+        (void)!::pwrite(operation.Descriptor, operation.Buffer, size_t(std::min(bytesBeforeKill, operation.Count)),
+                        off_t(operation.Offset));
+    ::raise(SIGKILL);
 }
 
 TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingOfIt)
@@ -972,8 +983,10 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingO
     const std::string snapshot = file.Dir().file("snapshot.zt3");
     std::filesystem::copy_file(name, snapshot);
     // The child commits; it is killed before write k of the commit (-1:
-    // never) and reports the writes the commit made.
-    const auto runChild = [&](int k) {
+    // never), after the first `bytes` bytes of that write reached the file,
+    // and reports the writes the commit made and their sizes.
+    std::vector<int64_t> sizes;
+    const auto runChild = [&](int k, int64_t bytes = 0) {
         std::filesystem::copy_file(snapshot, name, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(name + "-journal");
         int fds[2];
@@ -992,6 +1005,8 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingO
                 notes.Update(7, after[7]);
                 killAtWrite = k;
                 writesSeen = 0;
+                bytesBeforeKill = bytes;
+                writeSizes.clear();
                 SetFileOperationHook(&KillAtWrite);
                 session->Commit(true);
                 SetFileOperationHook(nullptr);
@@ -1000,19 +1015,43 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingO
                 fprintf(stderr, "the commit failed: %s\n", e.what());
             }
             (void)!write(fds[1], &writes, sizeof writes);
+            if (writes >= 0 && size_t(writes) == writeSizes.size())
+                (void)!write(fds[1], writeSizes.data(), writeSizes.size() * sizeof(int64_t));
             _exit(0);
         }
         close(fds[1]);
         int32_t writes = -1;
         if (read(fds[0], &writes, sizeof writes) != sizeof writes)
             writes = -1;
+        if (writes > 0) {
+            sizes.assign(size_t(writes), 0);
+            if (read(fds[0], sizes.data(), sizes.size() * sizeof(int64_t)) != ssize_t(sizes.size() * sizeof(int64_t)))
+                sizes.clear();
+        }
         close(fds[0]);
         int status = 0;
         waitpid(child, &status, 0);
         return std::make_pair(writes, status);
     };
     const auto [writes, status] = runChild(-1);
-    ASSERT_GT(writes, 10) << "the commit made no writes to cut";
+    ASSERT_EQ(sizes.size(), size_t(writes));
+    const std::vector<int64_t> sizesOfTheCommit = sizes;
+    // Cut points: before each write, and inside each write of several
+    // pages after its first page and halfway through its last page.
+    std::vector<std::pair<int, int64_t>> cuts;
+    int64_t pagesWritten = 0;
+    for (int k = 0; k < writes; ++k) {
+        cuts.emplace_back(k, 0);
+        const int64_t pageSize = 4096;
+        if (sizesOfTheCommit[size_t(k)] % pageSize == 0)
+            pagesWritten += sizesOfTheCommit[size_t(k)] / pageSize;
+        if (sizesOfTheCommit[size_t(k)] > pageSize && sizesOfTheCommit[size_t(k)] % pageSize == 0) {
+            cuts.emplace_back(k, pageSize);
+            cuts.emplace_back(k, sizesOfTheCommit[size_t(k)] - pageSize / 2);
+        }
+    }
+    ASSERT_GT(pagesWritten, 10) << "the commit wrote too few pages to cut";
+    ASSERT_GT(cuts.size(), size_t(writes)) << "no write of several pages to cut inside";
     {
         TRUVLocalSession& session = file.Connect();
         NotesCursor notes(session);
@@ -1020,9 +1059,10 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingO
     }
     file.DisconnectAll();
     int nothing = 0, all = 0;
-    for (int k = 0; k < writes; ++k) {
-        SCOPED_TRACE("killed before write " + std::to_string(k) + " of " + std::to_string(writes));
-        const auto [reported, killed] = runChild(k);
+    for (const auto& [k, bytes] : cuts) {
+        SCOPED_TRACE("killed before write " + std::to_string(k) + " of " + std::to_string(writes) + " after " +
+                     std::to_string(bytes) + " of its bytes");
+        const auto [reported, killed] = runChild(k, bytes);
         ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "the child was not killed";
         {
             TRUVLocalSession& session = file.Connect();
@@ -1042,7 +1082,7 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingO
     // point, the journal going, follows its last write: every cut leaves
     // nothing of it).
     EXPECT_GT(nothing, 0);
-    EXPECT_EQ(nothing + all, writes);
+    EXPECT_EQ(size_t(nothing + all), cuts.size());
 }
 
 }  // namespace

@@ -495,6 +495,37 @@ void TRUVDiskPageManager::WritePage(TRUVPage& page)
     WriteEnciphered(page.Buffer, GetPageOffset(page.PageNo), PageSize, 10469, 10715);
 }
 
+void TRUVDiskPageManager::WritePages(const std::list<TRUVPage*>& pages)
+{
+    std::lock_guard guard(lock_);
+    pagesInOrder_.assign(pages.begin(), pages.end());
+    std::sort(pagesInOrder_.begin(), pagesInOrder_.end(),
+              [](const TRUVPage* a, const TRUVPage* b) { return a->PageNo < b->PageNo; });
+    const bool encrypted = IsEncrypted();
+    const size_t pageSize = PageSize;
+    for (size_t first = 0; first < pagesInOrder_.size();) {
+        size_t end = first + 1;
+        while (end < pagesInOrder_.size() && end - first < MaxPagesPerWrite &&
+               pagesInOrder_[end]->PageNo == pagesInOrder_[end - 1]->PageNo + 1)
+            ++end;
+        const int64_t position = GetPageOffset(pagesInOrder_[first]->PageNo);
+        if (end - first == 1) {
+            WriteEnciphered(pagesInOrder_[first]->Buffer, position, PageSize, 10469, 10715);
+        } else {
+            pageRun_.resize((end - first) * pageSize);
+            uint8_t* bytes = pageRun_.data();
+            for (size_t i = first; i < end; ++i, bytes += pageSize) {
+                std::memcpy(bytes, pagesInOrder_[i]->Buffer, pageSize);
+                if (encrypted)
+                    Encrypt(bytes, PageSize);
+            }
+            DatabaseFile.WriteBuffer(pageRun_.data(), encrypted ? 10715 : 10469, position, int64_t(pageRun_.size()));
+        }
+        first = end;
+    }
+    pagesInOrder_.clear();
+}
+
 int32_t TRUVDiskPageManager::AllocatePageNo()
 {
     std::lock_guard guard(lock_);

@@ -105,6 +105,11 @@ public:
     void FreePage(int32_t pageNo) override;
     void ReadPage(TRUVPage& page) override;
     void WritePage(TRUVPage& page) override;
+    // In page order; a run of consecutive page numbers (up to
+    // MaxPagesPerWrite) goes out in one write, each page enciphered on its
+    // own as WritePage does: the file's bytes are the same.
+    void WritePages(const std::list<TRUVPage*>& pages) override;
+    static constexpr size_t MaxPagesPerWrite = 32;
     void Flush() override;
 
     // A fresh header of the current format (signature, version, default
@@ -263,6 +268,8 @@ private:
     std::unique_ptr<TRUVDatabaseFreeSpaceManager> freeSpace_;
     std::vector<uint8_t> headerAndPages_;  // one transfer of ReadHeaderAndFirstPages
     std::vector<uint8_t> headerAndFirstPage_;  // one transfer of GrowFileWithFirstPage
+    std::vector<TRUVPage*> pagesInOrder_;      // WritePages' pages by number
+    std::vector<uint8_t> pageRun_;             // one write of WritePages
     std::unique_ptr<TRUVRollbackJournal> journal_;
     TRUVJournalContent commitImages_;  // what the running commit journaled
     bool commitLocked_ = false;

@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -207,6 +211,92 @@ TEST(DiskPageManagerTest, EncryptedPagesNeedTheRightKey)
     TRUVPage* page = right.GetPage(1, pageNo);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(page->GetData()), 12), "confidential");
     right.ReleasePage(page);
+}
+
+// Writes of database pages (past the header) a commit made.
+struct CommitPageWrite {
+    int64_t Offset;
+    int64_t Count;
+};
+std::vector<CommitPageWrite>* commitPageWrites = nullptr;
+
+void NoteCommitPageWrite(const TRUVFileOperation& operation)
+{
+    if (operation.Operation == TRUVFileOperation::Write && operation.Offset > 0 && commitPageWrites != nullptr)
+        commitPageWrites->push_back({operation.Offset, operation.Count});
+}
+
+TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
+{
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        ScratchFolder folder;
+        const std::string name = folder.File("runs.zt3");
+        TRUVDiskPageManager manager({3, 1});
+        if (encrypted)
+            SetPassword(manager.CryptoInfo, "runs");
+        manager.CreateDatabaseFile(name, 4096, 8);
+        for (int32_t i = 0; i < 48; ++i) {
+            TRUVPage* page = manager.AddPage(1);
+            ASSERT_EQ(page->PageNo, 3 + i);
+            manager.ReleasePage(page);
+        }
+        manager.ApplyChanges(1);
+        // Changed, out of page order: 5-7 and 9 (gaps around 8 and 10), and
+        // 11-46, more pages than one write takes.
+        std::vector<int32_t> changed = {9, 7, 5, 6};
+        for (int32_t n = 46; n >= 11; --n)
+            changed.push_back(n);
+        for (const int32_t n : changed) {
+            TRUVPage* page = manager.GetPage(2, n);
+            std::snprintf(reinterpret_cast<char*>(page->GetData()), 32, "page %d changed", int(n));
+            page->Dirty = true;
+            manager.ReleasePage(page);
+        }
+        std::vector<CommitPageWrite> writes;
+        commitPageWrites = &writes;
+        SetFileOperationHook(&NoteCommitPageWrite);
+        manager.ApplyChanges(2);
+        SetFileOperationHook(nullptr);
+        commitPageWrites = nullptr;
+        ASSERT_EQ(TRUVDiskPageManager::MaxPagesPerWrite, 32u);
+        const std::vector<std::pair<int32_t, int32_t>> runs = {{5, 3}, {9, 1}, {11, 32}, {43, 4}};
+        ASSERT_EQ(writes.size(), runs.size());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(writes[i].Offset, manager.GetPageOffset(runs[i].first)) << "write " << i;
+            EXPECT_EQ(writes[i].Count, int64_t(runs[i].second) * 4096) << "write " << i;
+        }
+        // Each page's bytes are its image, enciphered on its own.
+        const std::vector<uint8_t> file = ReadFileBytes(name);
+        for (int32_t n = 3; n <= 50; ++n) {
+            TRUVPage* page = manager.GetPage(3, n);
+            std::vector<uint8_t> image(page->Buffer, page->Buffer + 4096);
+            manager.ReleasePage(page);
+            if (encrypted)
+                manager.Encrypt(image.data(), 4096);
+            const size_t at = size_t(manager.GetPageOffset(n));
+            ASSERT_LE(at + 4096, file.size());
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), file.begin() + std::ptrdiff_t(at))) << "page " << n;
+        }
+        // Another store reads them.
+        manager.CloseDatabase();
+        TRUVDiskPageManager other({3, 1});
+        if (encrypted)
+            other.CryptoInfo.Password.Assign("runs");
+        bool readOnly = false;
+        other.OpenDatabaseFile(name, readOnly, false, false);
+        for (int32_t n = 3; n <= 50; ++n) {
+            TRUVPage* page = other.GetPage(1, n);
+            const std::string text(reinterpret_cast<const char*>(page->GetData()));
+            other.ReleasePage(page);
+            const bool wasChanged = std::find(changed.begin(), changed.end(), n) != changed.end();
+            if (wasChanged) {
+                EXPECT_EQ(text, "page " + std::to_string(n) + " changed");
+            } else {  // empty, or random bytes in an encrypted file
+                EXPECT_NE(text.rfind("page ", 0), 0u) << "page " << n;
+            }
+        }
+    }
 }
 
 // ------------------------------------------------------------ free space

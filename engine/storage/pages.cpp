@@ -428,6 +428,12 @@ void CheckDirtyPagesFree(TRUVSessionPages& session, int32_t notDirtyError, int32
 
 }  // namespace
 
+void TRUVPageManager::WritePages(const std::list<TRUVPage*>& pages)
+{
+    for (TRUVPage* page : pages)
+        WritePage(*page);
+}
+
 void TRUVPageManager::ApplyChanges(int32_t sessionID)
 {
     std::lock_guard guard(lock_);
@@ -448,8 +454,7 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     int32_t newCounter = 0;
     BeginCommit(*session);
     try {
-        for (TRUVPage* page : session->DirtyPages.Pages())
-            WritePage(*page);
+        WritePages(session->DirtyPages.Pages());
         newCounter = IncrementChangeCounter();
         EndCommit();
     } catch (...) {

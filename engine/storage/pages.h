@@ -310,6 +310,9 @@ public:
     virtual void FreePage(int32_t pageNo) = 0;
     virtual void ReadPage(TRUVPage& page) = 0;
     virtual void WritePage(TRUVPage& page) = 0;
+    // A commit's pages, in any order: WritePage for each unless a store
+    // writes them otherwise.
+    virtual void WritePages(const std::list<TRUVPage*>& pages);
     virtual void Flush();
 
     // A brand-new dirty page private to the session (20064 when the store

@@ -156,9 +156,16 @@ void ExpectNoUnownedPages(TRUVDiskPageManager& manager, const std::string& conte
 int gKillAt = -1;
 int gSeen = 0;
 bool gTear = false;
+bool gSynced = false;
+int gFirstWriteAfterSync = -1;
 
 void KillHook(const TRUVFileOperation& operation)
 {
+    // A commit's first sync is its journal's: the database's pages follow.
+    if (operation.Operation == TRUVFileOperation::Sync)
+        gSynced = true;
+    else if (operation.Operation == TRUVFileOperation::Write && gSynced && gFirstWriteAfterSync < 0)
+        gFirstWriteAfterSync = gSeen;
     if (gSeen++ != gKillAt)
         return;
     if (gTear && operation.Operation == TRUVFileOperation::Write && operation.Count > 1)
@@ -171,6 +178,9 @@ constexpr int32_t kRunFinished = INT32_MIN;
 struct RunResult {
     bool finished = false;
     int32_t operations = 0;
+    // The operation that wrote the first of the database's pages after the
+    // first commit's journal was synced (-1: none).
+    int32_t firstPageWrite = -1;
     int32_t lastCommitted = 0;
     int status = 0;
 };
@@ -188,12 +198,14 @@ RunResult RunCommits(const Workload& workload, int killAt, bool tear, int32_t co
         gKillAt = killAt;
         gSeen = 0;
         gTear = tear;
+        gSynced = false;
+        gFirstWriteAfterSync = -1;
         SetFileOperationHook(&KillHook);
         for (int32_t commit = firstCommit; commit <= commits; ++commit) {
             Workload::Commit(manager, workload.metadataPage, commit);
             (void)!::write(fds[1], &commit, sizeof commit);
         }
-        const int32_t tail[2] = {kRunFinished, gSeen};
+        const int32_t tail[3] = {kRunFinished, gSeen, gFirstWriteAfterSync};
         (void)!::write(fds[1], tail, sizeof tail);
         return 0;
     });
@@ -203,7 +215,8 @@ RunResult RunCommits(const Workload& workload, int killAt, bool tear, int32_t co
     int32_t value;
     while (::read(fds[0], &value, sizeof value) == sizeof value) {
         if (value == kRunFinished)
-            result.finished = ::read(fds[0], &result.operations, sizeof value) == sizeof value;
+            result.finished = ::read(fds[0], &result.operations, sizeof value) == sizeof value &&
+                              ::read(fds[0], &result.firstPageWrite, sizeof value) == sizeof value;
         else
             result.lastCommitted = value;
     }
@@ -331,7 +344,10 @@ TEST_F(CrashTest, AnotherProcessRecoversOnItsNextRead)
 
     TRUVDiskPageManager reader({3, 1});
     OpenShared(reader, work_.name);
-    const RunResult dead = RunCommits(work_, third.operations * 3 / 4, false, 3, 3);
+    // Killed after the commit's first page write (a commit writes a run of
+    // consecutive pages in one write, so it may make only a few).
+    ASSERT_GE(third.firstPageWrite, 0);
+    const RunResult dead = RunCommits(work_, third.firstPageWrite + 1, false, 3, 3);
     ASSERT_EQ(dead.status, 98);
     ASSERT_TRUE(std::filesystem::exists(work_.name + "-journal")) << "the kill must fall inside the commit";
     EXPECT_EQ(Workload::CommittedState(reader, work_.metadataPage), 2);
@@ -362,7 +378,10 @@ TEST_F(CrashTest, AFailedCommitLeavesTheFileAsItWas)
     static int failAt;
     failAt = 0;
     SetFileOperationHook([](const TRUVFileOperation& operation) {
-        if (operation.Operation == TRUVFileOperation::Write && operation.Count == 128 && ++failAt == 3)
+        // The commit's second write of database pages (a run of pages goes
+        // out in one write; the journal and the header are written at 0).
+        if (operation.Operation == TRUVFileOperation::Write && operation.Offset > 0 && operation.Count % 128 == 0 &&
+            ++failAt == 2)
             throw ERUVException(10469, "Simulated write failure");
     });
     TRUVDiskPageManager manager({3, 1});
@@ -402,7 +421,8 @@ TEST_F(CrashTest, AReadOnlyOpenerRefusesAHotJournal)
     ASSERT_TRUE(second.finished);
     Restore();
     ASSERT_TRUE(RunCommits(work_, -1, false, 1).finished);
-    ASSERT_EQ(RunCommits(work_, second.operations * 3 / 4, false, 2, 2).status, 98);
+    ASSERT_GE(second.firstPageWrite, 0);
+    ASSERT_EQ(RunCommits(work_, second.firstPageWrite + 1, false, 2, 2).status, 98);
     ASSERT_TRUE(std::filesystem::exists(work_.name + "-journal"));
     EXPECT_EQ(NativeErrorOf([&] {
                   TRUVDiskPageManager reader({3, 1});
