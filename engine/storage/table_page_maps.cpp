@@ -55,11 +55,23 @@ TRUVTablePageMapsManager::TRUVTablePageMapsManager(TRUVDiskRecordTable* table, T
 {
 }
 
-void TRUVTablePageMapsManager::OpenMapFile() { mapFile_.OpenFile(table_->GetPageMapFilePageNo(), false); }
+void TRUVTablePageMapsManager::OpenMapFile()
+{
+    entryNote_.Valid = false;
+    mapFile_.OpenFile(table_->GetPageMapFilePageNo(), false);
+}
 
-void TRUVTablePageMapsManager::LoadPageMaps(int32_t sessionID) { mapFile_.Load(sessionID); }
+void TRUVTablePageMapsManager::LoadPageMaps(int32_t sessionID)
+{
+    entryNote_.Valid = false;
+    mapFile_.Load(sessionID);
+}
 
-void TRUVTablePageMapsManager::SavePageMaps(int32_t sessionID) { mapFile_.Save(sessionID); }
+void TRUVTablePageMapsManager::SavePageMaps(int32_t sessionID)
+{
+    entryNote_.Valid = false;
+    mapFile_.Save(sessionID);
+}
 
 bool TRUVTablePageMapsManager::CoversPage(int32_t pageNo) const
 {
@@ -90,6 +102,7 @@ void TRUVTablePageMapsManager::SetPageKind(int32_t sessionID, int32_t pageNo, ui
 {
     const int32_t row = RowOf(pageNo, 10512);
     const int32_t entry = pageNo % entriesPerMapPage_;
+    entryNote_.Valid = false;
     HeldPage page(pageManager_, GetMapPage(sessionID, row));
     uint8_t& bits = page->GetData()[kindsOffset_ + entry / 4];
     const int shift = 2 * (entry % 4);
@@ -101,6 +114,7 @@ void TRUVTablePageMapsManager::SetPageValue(int32_t sessionID, int32_t pageNo, b
 {
     const int32_t row = RowOf(pageNo, 10513);
     const int32_t entry = pageNo % entriesPerMapPage_;
+    entryNote_.Valid = false;
     HeldPage page(pageManager_, GetMapPage(sessionID, row));
     uint8_t* place = page->GetData() + 2 * entry;
     const uint16_t old = LoadUInt16LE(place);
@@ -123,17 +137,39 @@ uint16_t TRUVTablePageMapsManager::GetPageValue(int32_t sessionID, int32_t pageN
     return value;
 }
 
+bool TRUVTablePageMapsManager::EntryNoteHolds(int32_t sessionID, int32_t pageNo, int32_t mapPageNo) const
+{
+    const EntryNote& note = entryNote_;
+    if (!note.Valid || note.PageNo != pageNo || note.SessionID != sessionID || note.MapPageNo != mapPageNo ||
+        note.Generation != pageManager_->Generation())
+        return false;
+    // GetPage serves its cached image unchecked exactly when this holds.
+    return pageManager_->Exclusive || (staleTest_ && !staleTest_(note.ChangeCounter));
+}
+
 void TRUVTablePageMapsManager::GetPageEntry(int32_t sessionID, int32_t pageNo, uint16_t& value, uint8_t& kind)
 {
     const int32_t row = RowOf(pageNo, 10515);
+    const int32_t mapPageNo = mapFile_.Rows[size_t(row)].PageNo;
+    if (EntryNoteHolds(sessionID, pageNo, mapPageNo)) {
+        value = entryNote_.Value;
+        kind = entryNote_.Kind;
+        return;
+    }
+    entryNote_.Valid = false;
     const int32_t entry = pageNo % entriesPerMapPage_;
+    // The generation before the fetch: a commit during it leaves the note
+    // already out of date.
+    const uint64_t generation = pageManager_->Generation();
     HeldPage page(pageManager_, GetMapPage(sessionID, row));
     value = EntryValue(page->GetData(), entry);
     kind = EntryKind(page->GetData(), entry);
+    entryNote_ = {true, sessionID, pageNo, mapPageNo, page->ChangeCounter, generation, value, kind};
 }
 
 void TRUVTablePageMapsManager::AddMapPage(int32_t sessionID)
 {
+    entryNote_.Valid = false;
     HeldPage page(pageManager_, pageManager_->AddPage(sessionID));
     if (page->PageNo == -1)
         throw ERUVException::Fmt(10511, "Invalid PageNo = %d", int(page->PageNo));
@@ -448,6 +484,7 @@ int64_t TRUVTablePageMapsManager::GetRecordTotal() const { return mapFile_.GetTo
 
 void TRUVTablePageMapsManager::FreeAllPages(int32_t sessionID)
 {
+    entryNote_.Valid = false;
     for (int32_t row = 0; row < mapFile_.RowCount; ++row) {
         const int32_t mapPageNo = mapFile_.Rows[size_t(row)].PageNo;
         {
@@ -468,6 +505,10 @@ std::unique_ptr<TRUVTablePFSMapState> TRUVTablePageMapsManager::SavePageMapState
     return mapFile_.GetState();
 }
 
-void TRUVTablePageMapsManager::RestorePageMapState(const TRUVTablePFSMapState* state) { mapFile_.SetState(state); }
+void TRUVTablePageMapsManager::RestorePageMapState(const TRUVTablePFSMapState* state)
+{
+    entryNote_.Valid = false;
+    mapFile_.SetState(state);
+}
 
 }  // namespace ruv

@@ -129,6 +129,9 @@ private:
     // Last entry of a row that covers a page below the limit.
     int32_t LastCoveredEntry(int32_t row) const;
     TRUVPage* GetMapPage(int32_t sessionID, int32_t row);
+    // Whether the entry noted by the last GetPageEntry is the one a fetch of
+    // the row's map page would give now (see EntryNote).
+    bool EntryNoteHolds(int32_t sessionID, int32_t pageNo, int32_t mapPageNo) const;
     // Every scan of a map page asks these per entry: kept inline.
     static uint16_t EntryValue(const uint8_t* data, int32_t entry) { return LoadUInt16LE(data + 2 * entry); }
     uint8_t EntryKind(const uint8_t* data, int32_t entry) const
@@ -168,6 +171,27 @@ private:
         std::vector<uint8_t> Bytes;
     };
     std::vector<RowSearchMemo> rowMemos_;
+    // The entry GetPageEntry read last (a scan asks for the entry of one
+    // rows page once per record). It stands while the fetch would give the
+    // same map page image: same session, same map page number, the page
+    // store's generation unchanged (no commit or cancel of any session of
+    // this process and no reload since) and the image not one the fetch
+    // would check against the file (the table's stale test on the change
+    // counter the image was read at, as GetPage asks it; a commit of another
+    // process moves that counter). Every write of a map page in memory goes
+    // through this manager and drops the note, as do loads and restores of
+    // the rows.
+    struct EntryNote {
+        bool Valid = false;
+        int32_t SessionID = 0;
+        int32_t PageNo = -1;
+        int32_t MapPageNo = -1;
+        int32_t ChangeCounter = 0;
+        uint64_t Generation = 0;
+        uint16_t Value = 0;
+        uint8_t Kind = 0;
+    };
+    EntryNote entryNote_;
 };
 
 }  // namespace ruv

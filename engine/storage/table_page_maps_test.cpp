@@ -61,7 +61,12 @@ public:
         Stored[page.PageNo].assign(page.Buffer, page.Buffer + PageSize);
     }
 
+    // The file's change counter: a test moves it for a commit of another
+    // process (which writes Stored itself).
+    int32_t GetChangeCounter() override { return Counter; }
+
     int32_t NextPageNo = 10;
+    int32_t Counter = 0;
     std::map<int32_t, std::vector<uint8_t>> Stored;
     std::vector<int32_t> Freed;
 };
@@ -404,6 +409,102 @@ TEST_F(TablePageMapsTest, StateSnapshotsAndFreeingEverything)
     EXPECT_EQ(maps_->FindFirstRecordPage(Session), -1);
     maps_->LoadPageMaps(Session);
     EXPECT_EQ(maps_->MapFile().RowCount, 0);
+}
+
+// As a table under a read lock: an image read at a change counter below the
+// mark may be out of date (the mark moves when the lock is taken again).
+struct EntryNoteStaleRule {
+    int32_t Mark = 0;
+    static bool Test(void* rule, int32_t changeCounter)
+    {
+        return changeCounter < static_cast<EntryNoteStaleRule*>(rule)->Mark;
+    }
+};
+
+TEST_F(TablePageMapsTest, AnEntryAskedAgainFollowsEveryChangeOfItsMapPage)
+{
+    EntryNoteStaleRule rule;
+    maps_ = std::make_unique<TRUVTablePageMapsManager>(&table_, TRUVPageStaleTest(&EntryNoteStaleRule::Test, &rule), 10);
+    maps_->OpenMapFile();
+    const int32_t rows = AddPageAt(200, PageKindRecords, 3);
+    const int32_t data = AddPageAt(300, PageKindTextItems, 500);
+    maps_->SavePageMaps(Session);
+    pages_.ApplyChanges(Session);
+    const int32_t mapPage = maps_->MapFile().Rows[0].PageNo;
+    int32_t mapFetches = 0;
+    pages_.PageRequestCheck = [&](int32_t, int32_t pageNo) { mapFetches += pageNo == mapPage ? 1 : 0; };
+
+    // The entry as the session's fetch of the map page shows it now.
+    const auto fetched = [&](int32_t sessionID, int32_t pageNo) {
+        HeldPage page(&pages_, pages_.GetPage(sessionID, mapPage));
+        const uint8_t* bytes = page->GetData();
+        return std::make_pair(LoadUInt16LE(bytes + 2 * pageNo), uint8_t((bytes[3604 + pageNo / 4] >> (2 * (pageNo % 4))) & 3));
+    };
+    const auto asked = [&](int32_t sessionID, int32_t pageNo) {
+        std::pair<uint16_t, uint8_t> entry;
+        maps_->GetPageEntry(sessionID, pageNo, entry.first, entry.second);
+        return entry;
+    };
+    const auto expectAgrees = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (int32_t sessionID : {Session, Session + 1})
+            for (int32_t pageNo : {rows, data, 400}) {
+                const auto entry = asked(sessionID, pageNo);
+                EXPECT_EQ(entry, asked(sessionID, pageNo)) << pageNo;
+                EXPECT_EQ(entry, fetched(sessionID, pageNo)) << pageNo;
+            }
+    };
+
+    // One fetch for a scan's questions about one page.
+    expectAgrees("committed");
+    mapFetches = 0;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(asked(Session, rows), std::make_pair(uint16_t(3), PageKindRecords));
+    EXPECT_EQ(mapFetches, 1);
+
+    // The own session's changes, then their cancel.
+    EXPECT_EQ(asked(Session, rows).first, 3);
+    maps_->SetPageValue(Session, rows, false, 2);
+    EXPECT_EQ(asked(Session, rows), std::make_pair(uint16_t(2), PageKindRecords));
+    maps_->SetPageKind(Session, rows, PageKindRecordContinuation);
+    EXPECT_EQ(asked(Session, rows), std::make_pair(uint16_t(2), PageKindRecordContinuation));
+    expectAgrees("own changes");
+    EXPECT_EQ(asked(Session, rows), std::make_pair(uint16_t(2), PageKindRecordContinuation));
+    pages_.CancelChanges(Session);
+    EXPECT_EQ(asked(Session, rows), std::make_pair(uint16_t(3), PageKindRecords));
+    expectAgrees("changes cancelled");
+
+    // Another session's change to its own copy of the map page (written in
+    // place, not through this map), seen by it alone, then committed.
+    EXPECT_EQ(asked(Session, data).first, 500);
+    {
+        HeldPage page(&pages_, pages_.GetPage(Session + 1, mapPage));
+        StoreUInt16LE(page->GetData() + 2 * data, 77);
+        page->Dirty = true;
+    }
+    EXPECT_EQ(asked(Session + 1, data).first, 77);
+    EXPECT_EQ(asked(Session, data).first, 500);
+    expectAgrees("other session's change");
+    EXPECT_EQ(asked(Session, data).first, 500);
+    pages_.ApplyChanges(Session + 1);
+    EXPECT_EQ(asked(Session, data).first, 77);
+    expectAgrees("other session's commit");
+
+    // Another process commits a new entry for the rows page (between two
+    // locks of the table: the mark moves with the next one).
+    EXPECT_EQ(asked(Session, rows).first, 3);
+    std::vector<uint8_t>& stored = pages_.Stored[mapPage];
+    StoreUInt16LE(stored.data() + PageHeaderSize + 2 * rows, 1);
+    ++pages_.Counter;
+    rule.Mark = pages_.Counter;
+    EXPECT_EQ(asked(Session, rows), std::make_pair(uint16_t(1), PageKindRecords));
+    expectAgrees("other process's commit");
+    StoreUInt16LE(stored.data() + PageHeaderSize + 2 * rows, 0);
+    ++pages_.Counter;
+    rule.Mark = pages_.Counter;
+    EXPECT_EQ(asked(Session, rows), std::make_pair(uint16_t(0), PageKindRecords));
+    expectAgrees("other process's second commit");
+    pages_.PageRequestCheck = nullptr;
 }
 
 TEST_F(TablePageMapsTest, CreationNeedsTableDatabaseAndPageStore)
