@@ -807,7 +807,8 @@ void TRUVDataSet::MakeReadPlans()
             break;  // read the general way, which reports the number
         const TRUVFieldDef& stored = *table.GetFieldDef(def.TableFieldNo);
         FieldReadPlan plan;
-        plan.nullBit = def.TableFieldNo;
+        plan.nullByte = def.TableFieldNo / 8;
+        plan.nullMask = uint8_t(1u << (def.TableFieldNo % 8));
         plan.offset = stored.BufferOffset;
         if (IsAnsiTextAdvancedType(def.AdvancedType) && IsAnsiTextAdvancedType(stored.AdvancedType)) {
             plan.form = FieldReadPlan::Form::AnsiText;
@@ -842,7 +843,7 @@ bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
         MakeReadPlans();
     if (size_t(fieldNo - 1) < readPlans_.size()) {
         const FieldReadPlan& plan = readPlans_[size_t(fieldNo - 1)];
-        if ((record[plan.nullBit / 8] >> (plan.nullBit % 8)) & 1)
+        if ((record[plan.nullByte] & plan.nullMask) != 0)
             return false;
         if (buffer == nullptr)
             return true;

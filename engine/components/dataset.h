@@ -321,7 +321,8 @@ private:
         enum class Form : uint8_t { General, AnsiText, Integer };
         Form form = Form::General;
         TRUVBaseFieldType base{};  // Integer: the stored type
-        int32_t nullBit = 0;       // the table field number
+        int32_t nullByte = 0;      // the null flag: the table field number's byte
+        uint8_t nullMask = 0;      // and bit in the record's null flags
         int32_t offset = 0;        // the slot in the record buffer
         int32_t textLimit = 0;     // AnsiText: bytes before the slot's last
     };
