@@ -19,17 +19,6 @@ namespace ruv {
 
 namespace {
 
-constexpr int kIsRoot = 0;
-constexpr int kIsLeaf = 1;
-constexpr int kPriorPageNo = 2;
-constexpr int kNextPageNo = 6;
-constexpr int kNewRootMarker = 10;
-constexpr int kHasRecordIDSuffix = 11;
-constexpr int kKeySize = 12;
-constexpr int kItemCount = 14;
-constexpr int kExtraHeaderSize = 16;
-constexpr int32_t kRecordIDSuffixSize = 6;
-
 // A key copied out of a page (the page may change or go away meanwhile).
 std::vector<uint8_t> CopyKey(const TRUVBTreePage& page, int32_t item)
 {
@@ -135,47 +124,14 @@ TRUVBTreePage* TRUVBTreePage::Fetch(int32_t sessionID, int32_t pageNo) const
 
 // Header fields.
 
-bool TRUVBTreePage::GetIsRoot() const { return GetBuffer()[kIsRoot] != 0; }
 void TRUVBTreePage::SetIsRoot(bool value) { GetBuffer()[kIsRoot] = value ? 1 : 0; }
-bool TRUVBTreePage::GetIsLeaf() const { return GetBuffer()[kIsLeaf] != 0; }
 void TRUVBTreePage::SetIsLeaf(bool value) { GetBuffer()[kIsLeaf] = value ? 1 : 0; }
-int32_t TRUVBTreePage::GetPriorPageNo() const { return LoadInt32LE(GetBuffer() + kPriorPageNo); }
 void TRUVBTreePage::SetPriorPageNo(int32_t pageNo) { StoreInt32LE(GetBuffer() + kPriorPageNo, pageNo); }
-int32_t TRUVBTreePage::GetNextPageNo() const { return LoadInt32LE(GetBuffer() + kNextPageNo); }
 void TRUVBTreePage::SetNextPageNo(int32_t pageNo) { StoreInt32LE(GetBuffer() + kNextPageNo, pageNo); }
-bool TRUVBTreePage::GetHasRecordIDSuffix() const { return GetBuffer()[kHasRecordIDSuffix] != 0; }
-int32_t TRUVBTreePage::GetKeySize() const { return LoadUInt16LE(GetBuffer() + kKeySize); }
 void TRUVBTreePage::SetKeySize(int32_t size) { StoreUInt16LE(GetBuffer() + kKeySize, static_cast<uint16_t>(size)); }
-int32_t TRUVBTreePage::GetItemCount() const { return LoadUInt16LE(GetBuffer() + kItemCount); }
 void TRUVBTreePage::SetItemCount(int32_t count)
 {
     StoreUInt16LE(GetBuffer() + kItemCount, static_cast<uint16_t>(count));
-}
-int32_t TRUVBTreePage::GetExtraHeaderSize() const { return LoadInt16LE(GetBuffer() + kExtraHeaderSize); }
-
-int32_t TRUVBTreePage::RefSize() const
-{
-    return GetIsLeaf() ? KeyRef().RefSize : BTreeChildRefSize;
-}
-
-int32_t TRUVBTreePage::GetItemSize() const
-{
-    return GetKeySize() + RefSize() + (GetHasRecordIDSuffix() ? kRecordIDSuffixSize : 0);
-}
-
-int32_t TRUVBTreePage::GetItemsOffset() const
-{
-    return BTreeNodeHeaderSize + GetExtraHeaderSize();
-}
-
-uint8_t* TRUVBTreePage::GetItem(int32_t n) const
-{
-    return GetBuffer() + GetItemsOffset() + n * GetItemSize();
-}
-
-uint8_t* TRUVBTreePage::GetItemRef(int32_t n) const
-{
-    return GetItem(n) + GetKeySize();
 }
 
 void TRUVBTreePage::SetItemKey(int32_t n, const uint8_t* key)

@@ -18,6 +18,7 @@
 // is never compared. Every level is a doubly linked list.
 #pragma once
 
+#include "engine/base/byte_order.h"
 #include "engine/storage/index_keys.h"
 #include "engine/storage/pages.h"
 
@@ -87,26 +88,29 @@ public:
     // the root it fetches itself.
     void CheckNode(int32_t pageCount) const;
 
-    // Header fields.
-    bool GetIsRoot() const;
+    // Header fields (read inline: every step and search reads them).
+    bool GetIsRoot() const { return GetBuffer()[kIsRoot] != 0; }
     void SetIsRoot(bool value);
-    bool GetIsLeaf() const;
+    bool GetIsLeaf() const { return GetBuffer()[kIsLeaf] != 0; }
     void SetIsLeaf(bool value);
-    int32_t GetPriorPageNo() const;
+    int32_t GetPriorPageNo() const { return LoadInt32LE(GetBuffer() + kPriorPageNo); }
     void SetPriorPageNo(int32_t pageNo);
-    int32_t GetNextPageNo() const;
+    int32_t GetNextPageNo() const { return LoadInt32LE(GetBuffer() + kNextPageNo); }
     void SetNextPageNo(int32_t pageNo);
-    bool GetHasRecordIDSuffix() const;
-    int32_t GetKeySize() const;
+    bool GetHasRecordIDSuffix() const { return GetBuffer()[kHasRecordIDSuffix] != 0; }
+    int32_t GetKeySize() const { return LoadUInt16LE(GetBuffer() + kKeySize); }
     void SetKeySize(int32_t size);
-    int32_t GetItemCount() const;
+    int32_t GetItemCount() const { return LoadUInt16LE(GetBuffer() + kItemCount); }
     void SetItemCount(int32_t count);
-    int32_t GetExtraHeaderSize() const;
+    int32_t GetExtraHeaderSize() const { return LoadInt16LE(GetBuffer() + kExtraHeaderSize); }
 
-    int32_t GetItemSize() const;
-    int32_t GetItemsOffset() const;
-    uint8_t* GetItem(int32_t n) const;
-    uint8_t* GetItemRef(int32_t n) const;  // the bytes after the key
+    int32_t GetItemSize() const
+    {
+        return GetKeySize() + RefSize() + (GetHasRecordIDSuffix() ? kRecordIDSuffixSize : 0);
+    }
+    int32_t GetItemsOffset() const { return BTreeNodeHeaderSize + GetExtraHeaderSize(); }
+    uint8_t* GetItem(int32_t n) const { return GetBuffer() + GetItemsOffset() + n * GetItemSize(); }
+    uint8_t* GetItemRef(int32_t n) const { return GetItem(n) + GetKeySize(); }  // the bytes after the key
     void SetItemKey(int32_t n, const uint8_t* key);
     int32_t GetChildPageNo(int32_t n) const;  // inner nodes
 
@@ -177,6 +181,18 @@ public:
     TRUVBTreePageSource& Source() const { return source_; }
 
 private:
+    // Header byte offsets (see the layout above).
+    static constexpr int kIsRoot = 0;
+    static constexpr int kIsLeaf = 1;
+    static constexpr int kPriorPageNo = 2;
+    static constexpr int kNextPageNo = 6;
+    static constexpr int kNewRootMarker = 10;
+    static constexpr int kHasRecordIDSuffix = 11;
+    static constexpr int kKeySize = 12;
+    static constexpr int kItemCount = 14;
+    static constexpr int kExtraHeaderSize = 16;
+    static constexpr int32_t kRecordIDSuffixSize = 6;
+
     // source_.GetPage followed by CheckNode (the page is released again when
     // the check fails).
     TRUVBTreePage* Fetch(int32_t sessionID, int32_t pageNo) const;
@@ -189,7 +205,7 @@ private:
     bool IsRemovableWhenEmpty() const;
     void RemoveEmptyPage(int32_t sessionID, TRUVKeyPath& path);
     void GetChildRange(const uint8_t* key, uint8_t type, int32_t& lo, int32_t& hi) const;
-    int32_t RefSize() const;
+    int32_t RefSize() const { return GetIsLeaf() ? KeyRef().RefSize : BTreeChildRefSize; }
 
     TRUVBTreePageSource& source_;
 };

@@ -8,6 +8,7 @@
 #include "engine/base/memory.h"
 #include "engine/base/test_support.h"
 #include "engine/base/test_support.h"
+#include "engine/collation/collation.h"
 #include "engine/storage/value_compare.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,63 @@ TEST(StoredValues, ValueSpecificRules)
     const uint8_t full[4] = {'a', 'b', 'c', 'd'};
     const uint8_t shorter[4] = {'a', 'b', 'c', 0};
     EXPECT_EQ(CompareStoredValuesInSlot(full, shorter, 1, false, 4), 1);
+}
+
+// Wide texts in key slots sit at odd or even addresses and may fill their slot
+// without a terminator: the text compared is the whole code units up to the
+// terminator within maxBytes, whatever follows, at either alignment.
+TEST(StoredValues, WideTextsAtEitherAddressCompareUpToTheirTerminatorOrSlotEnd)
+{
+    const auto reference = [](const std::vector<uint8_t>& bytes, int32_t maxBytes) {
+        std::u16string text;
+        for (size_t i = 0; i + 1 < bytes.size() && (maxBytes < 0 || int32_t(i) + 1 < maxBytes); i += 2) {
+            const char16_t unit = char16_t(bytes[i] | (bytes[i + 1] << 8));
+            if (unit == 0)
+                break;
+            text.push_back(unit);
+        }
+        return text;
+    };
+    const auto sign = [](int32_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    std::mt19937 random(11);
+    const char16_t alphabet[] = u"aAbB \u00e9\u00c9z0-";
+    int32_t compared = 0;
+    for (int32_t units : {0, 1, 2, 7, 254, 255, 256, 257, 300}) {
+        for (int32_t round = 0; round < 12; ++round) {
+            std::vector<uint8_t> left(size_t(2 * units + 8), 0), right(left.size(), 0);
+            for (int32_t i = 0; i < units; ++i) {
+                const char16_t a = alphabet[random() % 9], b = round % 3 == 0 ? a : alphabet[random() % 9];
+                StoreUInt16LE(left.data() + 2 * i, a);
+                StoreUInt16LE(right.data() + 2 * i, b);
+            }
+            if (round % 4 == 1 && units > 0)  // junk after a terminator
+                StoreUInt16LE(left.data() + 2 * units + 2, u'q');
+            for (int32_t maxBytes : {-1, 0, 1, 2, 3, 2 * units - 1, 2 * units, 2 * units + 1, 2 * units + 4}) {
+                for (bool caseInsensitive : {false, true}) {
+                    for (int32_t shift : {0, 1}) {  // even and odd addresses
+                        std::vector<uint8_t> a(left.size() + 2, 0x7F), b(right.size() + 2, 0x7F);
+                        std::memcpy(a.data() + shift, left.data(), left.size());
+                        std::memcpy(b.data() + 1 - shift, right.data(), right.size());
+                        const std::u16string ra = reference(left, maxBytes), rb = reference(right, maxBytes);
+                        const int32_t expected = sign(CompareTextW(ra.c_str(), int32_t(ra.size()), rb.c_str(),
+                                                                   int32_t(rb.size()), caseInsensitive));
+                        EXPECT_EQ(sign(CompareStoredValuesInSlot(a.data() + shift, b.data() + 1 - shift, 4,
+                                                                 caseInsensitive, maxBytes)),
+                                  expected)
+                            << units << " " << maxBytes << " " << shift;
+                        if (maxBytes < 0 || maxBytes % 2 == 0) {
+                            EXPECT_EQ(sign(CompareStoredValues(a.data() + shift, b.data() + 1 - shift, 2,
+                                                               caseInsensitive, maxBytes < 0 ? -1 : maxBytes / 2)),
+                                      expected)
+                                << units << " " << maxBytes << " " << shift;
+                        }
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
 }
 
 TEST(ExtendedFloat, MatchesTheX87FormatOfThisMachine)

@@ -6,7 +6,9 @@
 #include "engine/base/extended_float.h"
 #include "engine/collation/collation.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -28,40 +30,56 @@ int32_t AnsiLength(const uint8_t* text, int32_t maxBytes)
     return end ? static_cast<int32_t>(static_cast<const uint8_t*>(end) - text) : maxBytes;
 }
 
-int32_t WideLength(const uint8_t* text, int32_t maxBytes)
-{
-    int32_t units = 0;
-    while ((maxBytes < 0 || 2 * units + 1 < maxBytes) && (text[2 * units] != 0 || text[2 * units + 1] != 0))
-        ++units;
-    return units;
-}
-
-// UTF-16 text in a stored slot may sit at an odd address; the collation
-// wants whole code units, so copy them out when needed.
+// A wide text in its stored bytes as whole code units: up to its terminator
+// and never past maxBytes bytes (negative: no limit; a unit counts only when
+// both its bytes lie inside the limit). A stored slot may sit at an odd
+// address while the collation wants whole code units, so such a text is
+// copied out in the same pass that finds its length.
 class WideText {
 public:
-    WideText(const uint8_t* bytes, int32_t units)
+    WideText(const uint8_t* bytes, int32_t maxBytes)
     {
+        const int32_t limit = maxBytes < 0 ? INT32_MAX : maxBytes / 2;
+        int32_t units = 0;
         if (reinterpret_cast<uintptr_t>(bytes) % alignof(char16_t) == 0) {
-            text_ = reinterpret_cast<const char16_t*>(bytes);
+            const char16_t* text = reinterpret_cast<const char16_t*>(bytes);
+            while (units < limit && text[units] != 0)
+                ++units;
+            text_ = text;
+            units_ = units;
             return;
         }
         char16_t* copy = inline_.data();
-        if (static_cast<size_t>(units) >= inline_.size()) {
+        const int32_t inlineLimit = std::min<int32_t>(limit, static_cast<int32_t>(inline_.size()) - 1);
+        for (;;) {
+            if (units == inlineLimit)
+                break;
+            const uint16_t unit = LoadUInt16LE(bytes + 2 * units);
+            if (unit == 0)
+                break;
+            copy[units++] = static_cast<char16_t>(unit);
+        }
+        if (units == inlineLimit && units < limit && LoadUInt16LE(bytes + 2 * units) != 0) {
+            // Longer than the inline room: count the rest, then copy it all.
+            while (units < limit && LoadUInt16LE(bytes + 2 * units) != 0)
+                ++units;
             long_.resize(static_cast<size_t>(units) + 1);
             copy = long_.data();
+            for (int32_t i = 0; i < units; ++i)
+                copy[i] = static_cast<char16_t>(LoadUInt16LE(bytes + 2 * i));
         }
-        for (int32_t i = 0; i < units; ++i)
-            copy[i] = static_cast<char16_t>(LoadUInt16LE(bytes + 2 * i));
         copy[units] = 0;
         text_ = copy;
+        units_ = units;
     }
     WideText(const WideText&) = delete;
     WideText& operator=(const WideText&) = delete;
     const char16_t* Get() const { return text_; }
+    int32_t Units() const { return units_; }
 
 private:
     const char16_t* text_ = nullptr;
+    int32_t units_ = 0;
     std::array<char16_t, 256> inline_;  // texts of the usual widths, without a heap block
     std::vector<char16_t> long_;
 };
@@ -73,12 +91,11 @@ int32_t CompareAnsi(const uint8_t* left, int32_t leftLength, const uint8_t* righ
                         rightLength, caseInsensitive);
 }
 
-int32_t CompareWide(const uint8_t* left, int32_t leftLength, const uint8_t* right, int32_t rightLength,
-                    bool caseInsensitive)
+int32_t CompareWide(const uint8_t* left, const uint8_t* right, int32_t maxBytes, bool caseInsensitive)
 {
-    const WideText a(left, leftLength >= 0 ? leftLength : WideLength(left, -1));
-    const WideText b(right, rightLength >= 0 ? rightLength : WideLength(right, -1));
-    return CompareTextW(a.Get(), leftLength, b.Get(), rightLength, caseInsensitive);
+    const WideText a(left, maxBytes);
+    const WideText b(right, maxBytes);
+    return CompareTextW(a.Get(), a.Units(), b.Get(), b.Units(), caseInsensitive);
 }
 
 int32_t CompareNonText(const uint8_t* left, const uint8_t* right, TRUVBaseFieldType type)
@@ -128,7 +145,7 @@ int32_t CompareStoredValues(const uint8_t* left, const uint8_t* right, TRUVBaseF
         // bytes after its terminator are not part of it.
         if (IsWideBaseType(type)) {
             const int32_t maxBytes = length < 0 ? -1 : 2 * length;
-            return CompareWide(left, WideLength(left, maxBytes), right, WideLength(right, maxBytes), caseInsensitive);
+            return CompareWide(left, right, maxBytes, caseInsensitive);
         }
         return CompareAnsi(left, AnsiLength(left, length), right, AnsiLength(right, length), caseInsensitive);
     }
@@ -140,7 +157,7 @@ int32_t CompareStoredValuesInSlot(const uint8_t* left, const uint8_t* right, TRU
 {
     if (IsTextBaseType(type)) {
         if (IsWideBaseType(type))
-            return CompareWide(left, WideLength(left, maxBytes), right, WideLength(right, maxBytes), caseInsensitive);
+            return CompareWide(left, right, maxBytes, caseInsensitive);
         return CompareAnsi(left, AnsiLength(left, maxBytes), right, AnsiLength(right, maxBytes), caseInsensitive);
     }
     return CompareNonText(left, right, type);
