@@ -242,13 +242,14 @@ TEST(StoredValues, WideTextsAtEitherAddressCompareUpToTheirTerminatorOrSlotEnd)
     };
     const auto sign = [](int32_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
     std::mt19937 random(11);
-    const char16_t alphabet[] = u"aAbB \u00e9\u00c9z0-";
+    // (U+0100 has a zero low byte, U+FF21 the top bit of its unit set.)
+    const char16_t alphabet[] = u"aAbB \u00e9\u00c9z0-\u0100\uff21";
     int32_t compared = 0;
     for (int32_t units : {0, 1, 2, 7, 254, 255, 256, 257, 300}) {
         for (int32_t round = 0; round < 12; ++round) {
             std::vector<uint8_t> left(size_t(2 * units + 8), 0), right(left.size(), 0);
             for (int32_t i = 0; i < units; ++i) {
-                const char16_t a = alphabet[random() % 9], b = round % 3 == 0 ? a : alphabet[random() % 9];
+                const char16_t a = alphabet[random() % 12], b = round % 3 == 0 ? a : alphabet[random() % 12];
                 StoreUInt16LE(left.data() + 2 * i, a);
                 StoreUInt16LE(right.data() + 2 * i, b);
             }

@@ -51,6 +51,24 @@ public:
         }
         char16_t* copy = inline_.data();
         const int32_t inlineLimit = std::min<int32_t>(limit, static_cast<int32_t>(inline_.size()) - 1);
+        if (maxBytes >= 0) {
+            // Four units a step while all four lie inside the slot and none
+            // of them is the terminator (a 16-bit lane is zero exactly when
+            // subtracting 1 from it borrows into its top bit while the lane
+            // itself has the top bit clear).
+            constexpr uint64_t kLaneOnes = 0x0001000100010001ULL;
+            constexpr uint64_t kLaneTops = 0x8000800080008000ULL;
+            while (units + 4 <= inlineLimit) {
+                const uint64_t word = LoadUInt64LE(bytes + 2 * units);
+                if (((word - kLaneOnes) & ~word & kLaneTops) != 0)
+                    break;
+                copy[units] = static_cast<char16_t>(word);
+                copy[units + 1] = static_cast<char16_t>(word >> 16);
+                copy[units + 2] = static_cast<char16_t>(word >> 32);
+                copy[units + 3] = static_cast<char16_t>(word >> 48);
+                units += 4;
+            }
+        }
         for (;;) {
             if (units == inlineLimit)
                 break;
