@@ -290,6 +290,8 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const uint8_t* data, 
         memo.Threshold = threshold;
         const size_t values = 2 * size_t(clear);
         memo.Bytes.resize(values + size_t(clear) / 4);
+        if (clear == 0)
+            return;  // nothing to keep (and no buffer to copy into)
         std::memcpy(memo.Bytes.data(), data, values);
         std::memcpy(memo.Bytes.data() + values, data + kindsOffset_, size_t(clear) / 4);
     };
