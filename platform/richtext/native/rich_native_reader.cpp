@@ -10,7 +10,9 @@
 namespace {
 
 constexpr int kMaxTableDepth = 32;
-constexpr qint64 kMaxTableCells = 1'000'000;
+// Cells of all the tables of one document together (empty cells cost no
+// bytes in the file, so their count is bounded on its own).
+constexpr qint64 kMaxDocumentCells = 1'000'000;
 
 [[noreturn]] void fail(const char* message)
 {
@@ -20,7 +22,7 @@ constexpr qint64 kMaxTableCells = 1'000'000;
 // A bounded view of the bytes still to read.
 class In {
 public:
-    In(const char* data, qsizetype size) : data_(data), size_(size) {}
+    In(const char* data, qsizetype size, qint64* cellsLeft) : data_(data), size_(size), cellsLeft_(cellsLeft) {}
 
     qsizetype remaining() const { return size_ - at_; }
 
@@ -95,13 +97,22 @@ public:
         return n;
     }
 
+    // Takes the cells of a table from the document's allowance.
+    bool takeCells(qint64 cells)
+    {
+        if (cells > *cellsLeft_)
+            return false;
+        *cellsLeft_ -= cells;
+        return true;
+    }
+
     // The body of the next record; this view moves past it.
     In record()
     {
         quint32 length = u32();
         if (length > static_cast<quint64>(remaining()))
             fail("Damaged document: record longer than the data");
-        In body(data_ + at_, static_cast<qsizetype>(length));
+        In body(data_ + at_, static_cast<qsizetype>(length), cellsLeft_);
         at_ += length;
         return body;
     }
@@ -116,6 +127,7 @@ private:
     const char* data_;
     qsizetype size_;
     qsizetype at_ = 0;
+    qint64* cellsLeft_;
 };
 
 void readItems(In& in, RichItems& items, int tableDepth);
@@ -192,7 +204,9 @@ RichItem readItem(In in, int tableDepth)
         if (tableDepth >= kMaxTableDepth)
             fail("Damaged document: tables nested too deeply");
         int rows = in.i32(), cols = in.i32();
-        if (rows < 0 || cols < 0 || qint64(rows) * cols > kMaxTableCells)
+        // A table without columns still makes its rows (and one without rows
+        // its columns), so each counts as at least one.
+        if (rows < 0 || cols < 0 || !in.takeCells(qint64(std::max(rows, 1)) * std::max(cols, 1)))
             fail("Damaged document: table size");
         RichTable table(0, 0);
         table.bestWidth = in.i32();
@@ -380,7 +394,8 @@ void readDocument(const QByteArray& data, RichDocument& out)
     if (!data.startsWith("-8ZTRD"))
         fail(data.startsWith("-8") ? "Not a Zentavo native document (documents of other programs cannot be read)"
                                    : "Not a native document");
-    In in(data.constData() + 6, data.size() - 6);
+    qint64 cellsLeft = kMaxDocumentCells;
+    In in(data.constData() + 6, data.size() - 6, &cellsLeft);
     unsigned version = in.u16();
     in.u16();  // flags
     if (version != 1)

@@ -287,3 +287,36 @@ TEST(RichNative, DamageGivesErrorsWithoutLargeAllocations)
         attempt(damaged);
     }
 }
+
+// A table's rows and columns count against the document's cells even when
+// the other one is 0 (a table of no columns and two billion rows took
+// minutes to refuse).
+TEST(RichNative, TableSizesCountAgainstTheDocumentsCells)
+{
+    RichDocument doc;
+    doc.items.addParagraph(QStringLiteral("Before"), 0, 0);
+    doc.items.append(RichItem::makeTable(3, 5), true, 0);
+    const QByteArray data = saveRichNative(doc);
+    const QByteArray size("\x03\x00\x00\x00\x05\x00\x00\x00", 8);
+    const qsizetype at = data.indexOf(size);
+    ASSERT_GE(at, 0);
+    ASSERT_EQ(data.indexOf(size, at + 1), -1);
+    const auto withSize = [&](quint32 rows, quint32 cols) {
+        QByteArray damaged = data;
+        for (int k = 0; k < 4; ++k) {
+            damaged[at + k] = static_cast<char>((rows >> (8 * k)) & 0xFF);
+            damaged[at + 4 + k] = static_cast<char>((cols >> (8 * k)) & 0xFF);
+        }
+        return damaged;
+    };
+    for (const auto& [rows, cols] : std::vector<std::pair<quint32, quint32>>{
+             {0x72000000u, 0u}, {0u, 0x72000000u}, {1'000'001u, 1u}, {1001u, 1000u}}) {
+        RichDocument read;
+        QString error;
+        EXPECT_FALSE(loadRichNative(withSize(rows, cols), read, &error)) << rows << " x " << cols;
+        EXPECT_TRUE(error.contains(QStringLiteral("table size"))) << error.toStdString();
+    }
+    RichDocument read;
+    QString error;
+    EXPECT_TRUE(loadRichNative(data, read, &error)) << error.toStdString();
+}
