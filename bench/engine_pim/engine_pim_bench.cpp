@@ -2,19 +2,23 @@
 // each row reporting the engine's time, SQLite's time and the ratio engine /
 // SQLite: the four with encryption off, the four with AES-256 beside the same
 // SQLite figures, and the autocommit updates without the flush after each.
-// ZT_PIM_N sets the record count (20,000 when not set).
+// ZT_PIM_N sets the record count (20,000 when not set). A row's times are
+// the medians of several runs of its step (engine_min_s / sqlite_min_s the
+// shortest), the two sides taking turns.
 #include "bench/engine_pim/pim_workload.h"
 
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace ruv::bench {
 namespace {
@@ -49,44 +53,98 @@ private:
     std::string path_;
 };
 
-// Seconds the step takes on a freshly filled database of the workload.
-double TimeStep(TPimWorkload& workload, Step step)
+template <typename Work>
+double Timed(Work work)
 {
-    workload.Create();
-    const auto timed = [](auto work) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    double seconds = 0;
-    if (step == Step::Insert) {
-        seconds = timed([&] { workload.InsertAll(); });
-    } else {
-        workload.InsertAll();
-        switch (step) {
-        case Step::Lookup: seconds = timed([&] { benchmark::DoNotOptimize(workload.LookupAll()); }); break;
-        case Step::List: seconds = timed([&] { benchmark::DoNotOptimize(workload.ListFolders()); }); break;
-        case Step::Update: seconds = timed([&] { benchmark::DoNotOptimize(workload.UpdateModified(true)); }); break;
-        default: seconds = timed([&] { benchmark::DoNotOptimize(workload.UpdateModified(false)); }); break;
-        }
-    }
-    workload.Close();
-    return seconds;
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// SQLite's time for a step, measured once and shared by the rows beside it.
-double SQLiteSeconds(Step step)
+// How many times a row times its step. The reads (lookups, folder lists)
+// and the updates leave the database as they found it in everything the
+// next run depends on, so they are run again on the same filled database;
+// a single list takes a few hundredths of a second, too short to time once
+// on a loaded machine. The insert needs a new database each time: once.
+// ZT_PIM_REPEAT overrides the count of the repeated steps.
+int32_t Repetitions(Step step)
 {
-    static std::map<Step, double> measured;
-    const Step key = step == Step::UpdateWithoutFlush ? Step::Update : step;
-    const auto found = measured.find(key);
-    if (found != measured.end())
-        return found->second;
-    TPimOptions options;
-    options.Count = Count();
-    std::unique_ptr<TPimWorkload> sqlite = MakeSQLitePimWorkload(options);
-    return measured[key] = TimeStep(*sqlite, key);
+    if (step == Step::Insert)
+        return 1;
+    const char* text = std::getenv("ZT_PIM_REPEAT");
+    if (text != nullptr && std::atoi(text) > 0)
+        return std::atoi(text);
+    switch (step) {
+    case Step::List: return 15;
+    case Step::Lookup: return 5;
+    default: return 3;
+    }
 }
+
+// One side, filled and ready for its timed step (the insert is timed on an
+// empty table).
+class TPimSide {
+public:
+    TPimSide(std::unique_ptr<TPimWorkload> workload, Step step) : workload_(std::move(workload)), step_(step)
+    {
+        workload_->Create();
+        if (step_ != Step::Insert)
+            workload_->InsertAll();
+    }
+    ~TPimSide()
+    {
+        try {
+            workload_->Close();
+        } catch (...) {
+        }
+    }
+    TPimSide(const TPimSide&) = delete;
+    TPimSide& operator=(const TPimSide&) = delete;
+
+    // One timed run of the step; the times of all runs are kept.
+    void Run()
+    {
+        TPimWorkload& w = *workload_;
+        double seconds = 0;
+        switch (step_) {
+        case Step::Insert: seconds = Timed([&] { w.InsertAll(); }); break;
+        case Step::Lookup: seconds = Timed([&] { benchmark::DoNotOptimize(w.LookupAll()); }); break;
+        case Step::List: seconds = Timed([&] { benchmark::DoNotOptimize(w.ListFolders()); }); break;
+        case Step::Update: seconds = Timed([&] { benchmark::DoNotOptimize(w.UpdateModified(true)); }); break;
+        case Step::UpdateWithoutFlush:
+            seconds = Timed([&] { benchmark::DoNotOptimize(w.UpdateModified(false)); });
+            break;
+        }
+        times_.push_back(seconds);
+    }
+    // The median of the runs' times, and the shortest.
+    double Median() const
+    {
+        std::vector<double> sorted = times_;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n == 0 ? 0 : n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    double Shortest() const { return times_.empty() ? 0 : *std::min_element(times_.begin(), times_.end()); }
+
+private:
+    std::unique_ptr<TPimWorkload> workload_;
+    Step step_;
+    std::vector<double> times_;
+};
+
+// SQLite's times for a step (median, shortest), measured once and shared by
+// the rows beside it; the updates without the flush stand beside the flushed
+// ones (SQLite's defaults put every autocommit change on the disk anyway).
+struct TSQLiteTimes {
+    double Median = 0, Shortest = 0;
+};
+std::map<Step, TSQLiteTimes>& SQLiteMeasured()
+{
+    static std::map<Step, TSQLiteTimes> measured;
+    return measured;
+}
+Step SQLiteStep(Step step) { return step == Step::UpdateWithoutFlush ? Step::Update : step; }
 
 void PimRow(benchmark::State& state, Step step, bool encrypted)
 {
@@ -95,16 +153,39 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
     options.Count = Count();
     options.FileName = folder.File("pim.zt3");
     options.Encrypted = encrypted;
-    double engineSeconds = 0, sqliteSeconds = 0;
+    const int32_t runs = Repetitions(step);
+    double engineSeconds = 0, engineShortest = 0;
+    TSQLiteTimes sqlite;
     for (auto _ : state) {
-        std::unique_ptr<TPimWorkload> engine = MakeEnginePimWorkload(options);
-        engineSeconds = TimeStep(*engine, step);
-        sqliteSeconds = SQLiteSeconds(step);
+        // Step by step in turns with SQLite when SQLite's figure is still
+        // to be taken, so that both sides meet the same load.
+        const bool measureSQLite = SQLiteMeasured().count(SQLiteStep(step)) == 0;
+        TPimSide engine(MakeEnginePimWorkload(options), step);
+        std::unique_ptr<TPimSide> anchor;
+        TPimOptions anchorOptions;
+        anchorOptions.Count = options.Count;
+        for (int32_t run = 0; run < runs; ++run) {
+            engine.Run();
+            if (!measureSQLite)
+                continue;
+            // The insert's SQLite side needs an empty table each time.
+            if (!anchor || step == Step::Insert)
+                anchor = std::make_unique<TPimSide>(MakeSQLitePimWorkload(anchorOptions), SQLiteStep(step));
+            anchor->Run();
+        }
+        if (measureSQLite)
+            SQLiteMeasured()[SQLiteStep(step)] = {anchor->Median(), anchor->Shortest()};
+        sqlite = SQLiteMeasured()[SQLiteStep(step)];
+        engineSeconds = engine.Median();
+        engineShortest = engine.Shortest();
         state.SetIterationTime(engineSeconds);
     }
     state.counters["engine_s"] = engineSeconds;
-    state.counters["sqlite_s"] = sqliteSeconds;
-    state.counters["ratio"] = sqliteSeconds > 0 ? engineSeconds / sqliteSeconds : 0;
+    state.counters["sqlite_s"] = sqlite.Median;
+    state.counters["ratio"] = sqlite.Median > 0 ? engineSeconds / sqlite.Median : 0;
+    state.counters["engine_min_s"] = engineShortest;
+    state.counters["sqlite_min_s"] = sqlite.Shortest;
+    state.counters["runs"] = runs;
     state.counters["N"] = options.Count;
 }
 
