@@ -538,6 +538,28 @@ const ResultCase JoinResults[] = {
     {"SELECT t.a FROM t JOIN (d JOIN f ON d.k = f.k) USING (zz)", "!10331"},
     {"SELECT t.a FROM t JOIN (d JOIN f ON d.k = f.k) USING (c)", "!10332"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k WHERE zz = 1", "!30144"},
+    // WHERE naming a computed column of the select list: placed once the
+    // select list is bound, as over one table; a column of a table goes
+    // before an alias of the same name.
+    {"SELECT t.a + 1 AS x, f.id FROM t, f WHERE t.a = f.k AND x > 1", "x,id|2,7"},
+    {"SELECT t.a + 1 AS x, f.id FROM t LEFT JOIN f ON t.a = f.k WHERE x > 2", "x,id|4,-|3,-"},
+    {"SELECT d.k * 10 AS x, t.c FROM d JOIN t ON d.k = t.a WHERE x > 10 ORDER BY x", "x,c|20,-|30,one|30,one"},
+    {"SELECT TOP 1 d.k + t.a AS x FROM d JOIN t ON d.k = t.a WHERE x >= 4 ORDER BY x DESC", "x|6"},
+    {"SELECT f.id + 100 AS a FROM t, f WHERE t.a = f.k AND a > 0", "a|107"},
+    {"SELECT t.a + 1 AS x FROM t, f WHERE t.x > 2", "!30144"},
+    {"SELECT t.a + 1 AS x FROM t JOIN f ON t.a = f.k WHERE y > 2", "!30144"},
+    // An explicit join (not CROSS) joins on at least one pair of columns:
+    // USING, NATURAL's equal names, or an equality between its sides in ON
+    // (or WHERE, for an inner join).
+    {"SELECT t.a FROM t JOIN f ON t.a > f.k", "!10333"},
+    {"SELECT t.a FROM t LEFT JOIN f ON f.id > 7", "!10333"},
+    {"SELECT t.a FROM t NATURAL JOIN f", "!10333"},
+    {"SELECT t.a FROM t JOIN (d JOIN f ON d.k = f.k) ON t.a > d.k", "!10333"},
+    {"SELECT t.a FROM t JOIN (d JOIN f ON d.k > f.k) ON t.a = d.k", "!10333"},
+    {"SELECT t.a FROM t LEFT JOIN f ON t.a > f.k WHERE f.k = t.a", "!10333"},
+    {"SELECT t.a, f.id FROM t JOIN f ON t.a >= f.k WHERE f.k = t.a", "a,id|1,7"},
+    {"SELECT t.a, f.id FROM t JOIN (d JOIN f ON d.k = f.k) ON f.k = t.a WHERE d.s = 'A'", "a,id|1,7"},
+    {"SELECT t.a, e.k FROM t CROSS JOIN e", "a,k"},
     {"SELECT t.a FROM t JOIN f ON t.a = f.k AND zz = 1", "!30115"},
 };
 

@@ -36,6 +36,10 @@ public:
     void SaveRow(std::string& bytes) const override { input_.SaveRow(bytes); }
     void RestoreRow(const std::string& bytes) override { input_.RestoreRow(bytes); }
     void SetNullRow() override { input_.SetNullRow(); }
+    const uint8_t* RowBuffer(int32_t table, const TRUVCursor*& cursor) const override
+    {
+        return input_.RowBuffer(table, cursor);
+    }
 
 private:
     TRUVRowSource& input_;

@@ -607,6 +607,13 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
         bool OuterLeft, InnerLeft;
     };
     std::vector<NestedGroup> nestedGroups;
+    // Every explicit join with the tables it joins: [Head, End), the tables
+    // before Head being the other side.
+    struct JoinRange {
+        const TRUVTableReference* Join;
+        int32_t Head, End;
+    };
+    std::vector<JoinRange> joinRanges;
     // (A group with LEFT joins read as part of the chain tests the outer ON
     // on whole rows, which the unmatched rows of a RIGHT or FULL join are
     // not.)
@@ -620,6 +627,7 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
         plain.TableName = join.TableName;
         plain.Alias = join.Alias;
         plain.InMemory = join.InMemory;
+        joinRanges.push_back({&join, TableCount(), TableCount() + 1});
         AddTable(query, plain, join.JoinType);
         joined.push_back(&join);
     };
@@ -652,7 +660,9 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
             }
             if (!nestable || (innerLeft && rightOrFull)) {
                 // Any other group is read by join rows of its own.
+                joinRanges.push_back({join.get(), TableCount(), -1});
                 AddNestedGroup(query, *join);
+                joinRanges.back().End = TableCount();
                 joined.push_back(join.get());
                 while (joined.size() < tables_.size())
                     joined.push_back(nullptr);
@@ -662,9 +672,21 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
             addPlain(*join);
             for (const auto& nested : join->Joins)
                 addPlain(*nested);
+            // The outer join joins the whole group.
+            joinRanges[joinRanges.size() - 1 - join->Joins.size()].End = TableCount();
             nestedGroups.push_back({head, static_cast<int32_t>(tables_.size()) - 1, outerLeft, innerLeft});
         }
     }
+    // An explicit join other than a cross join needs at least one pair of
+    // columns to join on (its USING names, the equal names of NATURAL, the
+    // column equalities between its sides in ON or, for an inner join, in
+    // WHERE); counted before the conditions are placed, raised after the
+    // errors of its ON condition.
+    std::vector<int32_t> emptyJoins;
+    for (const JoinRange& range : joinRanges)
+        if (JoinPairCount(*range.Join, range.Head, range.End) == 0)
+            emptyJoins.push_back(range.Head);
+
     for (const NestedGroup& group : nestedGroups) {
         const int32_t head = group.Head;
         TRUVExpression& outer = *joined[static_cast<size_t>(head)]->OnCondition;
@@ -815,19 +837,26 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
         }
     }
 
+    if (!emptyJoins.empty())
+        throw ERUVException::Fmt(10333, "Empty field list, item count = %d", 0);
+
     // WHERE: join equalities of comma lists and inner joins, and the
     // conjuncts of one table that no outer join stands above.
     if (where_ != nullptr) {
+        rest_ = std::make_unique<TRUVExpression>();
         for (TRUVExprNode* node : TakeConjuncts(*where_)) {
             try {
                 uint64_t tables = 0;
                 try {
                     tables = TablesOf(node);
                 } catch (const ERUVException& e) {
-                    // No table of the join can evaluate it.
+                    // No table of the join can evaluate it: it may name a
+                    // column of the select list, and goes back to WHERE for
+                    // the statement's second placement.
                     if (e.NativeError() != 30115)
                         throw;
-                    throw ERUVException(30144, "Search condition is not applicable");
+                    where_->AddCondition(node);
+                    continue;
                 }
                 // The table of the conjunct read last.
                 int32_t highest = -1;
@@ -851,14 +880,14 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
                 } else if (single && innerSide) {
                     table->Pushed.push_back(node);
                 } else {
-                    where_->AddCondition(node);
+                    rest_->AddCondition(node);
                 }
             } catch (...) {
                 delete node;
                 throw;
             }
         }
-        Bind(*where_);
+        Bind(*rest_);
     }
     if (groupFilter_ != nullptr)
         Bind(*groupFilter_);
@@ -868,6 +897,58 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
             ChooseSeekIndex(t);
         InstallProbe(t);
     }
+}
+
+int32_t TRUVJoinRows::JoinPairCount(const TRUVTableReference& join, int32_t head, int32_t end) const
+{
+    if (join.JoinType == JoinKind::Cross)
+        return 1;
+    if (!join.UsingNames.empty())
+        return static_cast<int32_t>(join.UsingNames.size());
+    int32_t count = 0;
+    if (join.Natural) {
+        for (int32_t right = head; right < end; ++right) {
+            const TRUVFieldDefs& fields = TableCursor(right).TableFieldDefs;
+            for (int32_t field = 0; field < fields.GetCount(); ++field)
+                for (int32_t left = 0; left < head; ++left)
+                    if (TableCursor(left).TableFieldDefs.IndexOfName(fields.GetFieldDef(field)->Name) >= 0) {
+                        ++count;
+                        break;
+                    }
+        }
+        return count;
+    }
+    // -1: before the join, 1: its own tables, 0: neither or not found.
+    const auto sideOf = [&](const TRUVExprNode* node) {
+        const auto* field = dynamic_cast<const TRUVExprNodeField*>(node);
+        if (field == nullptr)
+            return 0;
+        int32_t table = -1;
+        try {
+            table = FindField(field->TableName, field->FieldName).first;
+        } catch (const ERUVException&) {
+            return 0;
+        }
+        return table < head ? -1 : table < end ? 1 : 0;
+    };
+    const auto countIn = [&](TRUVExpression* expression) {
+        if (expression == nullptr || expression->Root == nullptr)
+            return;
+        expression->FlattenAnd();
+        TRUVExprNode* root = expression->Root;
+        const std::vector<TRUVExprNode*> single{root};
+        for (TRUVExprNode* node : root->Operator == ExprOp::And ? root->Children : single) {
+            if (node->Operator != ExprOp::Equal || node->ChildCount() != 2 || node->CaseInsensitive ||
+                node->PartialCompare)
+                continue;
+            if (sideOf(node->Child(0)) * sideOf(node->Child(1)) == -1)
+                ++count;
+        }
+    };
+    countIn(join.OnCondition.get());
+    if (join.JoinType == JoinKind::Inner)
+        countIn(where_);
+    return count;
 }
 
 bool TRUVJoinRows::HasUsableIndex(int32_t table, const std::vector<int32_t>& fields) const
@@ -1228,7 +1309,7 @@ bool TRUVJoinRows::Next()
                 tables_[static_cast<size_t>(order_[static_cast<size_t>(j)])]->Started = false;
                 continue;
             }
-            if ((where_ == nullptr || where_->IsEmpty() || where_->IsTrue()) &&
+            if ((rest_ == nullptr || rest_->IsEmpty() || rest_->IsTrue()) &&
                 (groupFilter_ == nullptr || groupFilter_->IsEmpty() || groupFilter_->IsTrue()))
                 return true;
             continue;
@@ -1372,13 +1453,18 @@ int32_t TRUVAOJoin::FindFields(const std::string& fieldName, const std::string& 
     return count;
 }
 
-void TRUVAOJoin::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool)
+void TRUVAOJoin::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool copyValue)
 {
     const TRUVFieldLink& link = ReadableLink(fieldNo, ignoreHidden);
+    if (link.Expression != nullptr) {
+        // A computed column of the select list.
+        TRUVAO::GetFieldValue(value, fieldNo, ignoreHidden, copyValue);
+        return;
+    }
     rows_->ReadField(linkTable_[static_cast<size_t>(fieldNo)], link.SourceFieldNo, value);
 }
 
-TRUVRowSource& TRUVAOJoin::Rows() { return *rows_; }
+TRUVRowSource& TRUVAOJoin::Rows() { return FilteredRows(*rows_); }
 
 const TRUVFieldLink& TRUVAOJoin::Link(int32_t table, int32_t fieldNo) const
 {

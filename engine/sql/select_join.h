@@ -85,10 +85,13 @@ public:
     // joins) and places the conditions: join equalities of ON, USING,
     // NATURAL and (for comma lists and inner joins) WHERE become the keys,
     // and the conjuncts of where that concern one table only go to that
-    // table where that keeps the result. where keeps the rest. Errors: 10331
+    // table where that keeps the result; the rest is tested on whole rows,
+    // except the conjuncts that name no column of the tables (select-list
+    // names), which stay in where. Errors: 10331
     // and 10332 for a USING name missing on the left or the right, 10334 for
     // an ON equality between two columns of one table, 30115 for an unknown
-    // column or table, 30420 for the nested joins not built.
+    // column or table, 10333 for an explicit join (not CROSS) without a
+    // pair of columns to join on.
     void Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
     void Open(TRUVQuery* query, const std::vector<const TRUVTableReference*>& from, TRUVExpression* where);
 
@@ -153,6 +156,9 @@ private:
     void CheckUnambiguous(const TRUVExprNodeField& field, int32_t tableCount, int32_t error) const;
     void AddKey(int32_t table, int32_t field, int32_t drivingTable, int32_t drivingField);
     void InstallProbe(int32_t table);
+    // The pairs of columns the explicit join of tables [head, end) to the
+    // tables before them joins on; cross joins count 1.
+    int32_t JoinPairCount(const TRUVTableReference& join, int32_t head, int32_t end) const;
     // True when an index of the table has one of the fields as its first
     // column (a text column only when the index compares it with case).
     bool HasUsableIndex(int32_t table, const std::vector<int32_t>& fields) const;
@@ -183,7 +189,11 @@ private:
     std::vector<std::unique_ptr<Table>> tables_;
     std::vector<int32_t> order_;  // the tables in reading order
     std::vector<int32_t> position_;  // each table's place in order_
+    // The statement's WHERE: the conjuncts no table of the join can evaluate
+    // (select-list names) stay there for the statement's second placement.
     TRUVExpression* where_ = nullptr;
+    // The WHERE conjuncts tested on whole rows.
+    std::unique_ptr<TRUVExpression> rest_;
     // The outer ON conjuncts of nested groups with LEFT joins, tested on
     // whole rows.
     std::unique_ptr<TRUVExpression> groupFilter_;

@@ -857,9 +857,10 @@ void TRUVSQLSelect::ExecuteJoin(TRUVQuery* query, bool& readOnlyResult)
         root = std::move(groups);
     }
     // The result is always a copy, read under the tables' locks; the probe
-    // filters leave the cursors once it is made.
-    // (The join tests what is left of WHERE above the joined rows itself.)
-    OpenResultTree(root, grouping, std::move(columns), std::move(sort), false);
+    // filters leave the cursors once it is made. (The join tests what is
+    // left of WHERE above the joined rows itself; a conjunct naming a
+    // computed column of the select list is placed by the second placement.)
+    OpenResultTree(root, grouping, std::move(columns), std::move(sort), true);
     root->ReleaseInputs(Where.get());
     readOnlyResult = true;
     root_ = std::move(root);

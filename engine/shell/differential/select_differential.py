@@ -221,13 +221,13 @@ JOINS = [
     # RIGHT and FULL joins after the first join and before further joins.
     ("SELECT t.id, la.name, lb.name FROM t RIGHT JOIN la ON t.n = la.id RIGHT JOIN lb ON la.id = lb.k", 0),
     ("SELECT t.id, la.id, lc.label, ld.tag FROM t LEFT JOIN la ON t.n = la.id RIGHT JOIN lc ON t.id = lc.id "
-     "LEFT JOIN ld ON lc.id = ld.id * 30", 0),
+     "LEFT JOIN ld ON (lc.id = ld.id AND ld.tag > 'c')", 0),
     ("SELECT t.id, la.name, lb.name, ld.tag FROM t JOIN la ON t.n = la.id RIGHT JOIN lb ON la.id = lb.k "
      "JOIN ld ON lb.k = ld.id WHERE lb.name > 'c'", 0),
     ("SELECT t.id, la.name, ld.tag FROM t LEFT JOIN la ON t.n = la.id RIGHT JOIN ld ON la.id = ld.id "
      "WHERE ld.tag > 'd'", 0),
     ("SELECT la.id, lb.name, lc.label, ld.tag FROM la FULL JOIN lb ON la.id = lb.k FULL JOIN ld ON lb.k = ld.id "
-     "FULL JOIN lc ON ld.id * 10 = lc.id", 0),
+     "FULL JOIN lc ON (ld.id = lc.id AND lc.label > 'c')", 0),
     ("SELECT la.id, lb.id, lc.id FROM la FULL JOIN lb ON la.id = lb.k FULL JOIN lc ON lb.id = lc.id "
      "WHERE la.id IS NULL OR lc.id > 10", 0),
     ("SELECT t.id, lb.name, la.name FROM t FULL JOIN lb ON (t.n = lb.id AND t.f > 0) RIGHT JOIN la ON "
@@ -241,7 +241,7 @@ JOINS = [
      "WHERE t.id < 100", 0),
     ("SELECT t.id, la.name, lb.name, ld.tag, lc.label FROM t LEFT JOIN (la JOIN lb ON la.id = lb.k JOIN ld ON "
      "lb.k = ld.id) ON t.n = la.id LEFT JOIN lc ON t.id = lc.id", 0),
-    ("SELECT t.id, la.name, lc.label FROM t JOIN (la LEFT JOIN lc ON la.id = lc.id / 2) ON "
+    ("SELECT t.id, la.name, lc.label FROM t JOIN (la LEFT JOIN lc ON (la.id = lc.id AND lc.label > 'c')) ON "
      "(t.n = la.id AND (lc.label IS NULL OR t.id > 150))", 0),
     ("SELECT la.id, lb.name, ld.tag FROM la JOIN (lb LEFT JOIN ld ON lb.k = ld.id) ON la.id = lb.k "
      "WHERE ld.tag IS NULL OR la.id < 5", 0),
@@ -252,14 +252,21 @@ JOINS = [
      0),
     ("SELECT t.id, la.name, lc.label, ld.tag FROM t FULL JOIN (la JOIN lc ON la.id = lc.id) ON t.n = la.id "
      "LEFT JOIN ld ON la.id = ld.id", 0),
-    ("SELECT t.id, la.name, lc.label FROM t LEFT JOIN (la LEFT JOIN lc ON la.id = lc.id / 2) ON t.n = la.id", 0),
+    ("SELECT t.id, la.name, lc.label FROM t LEFT JOIN (la LEFT JOIN lc ON (la.id = lc.id AND lc.label > 'c')) "
+     "ON t.n = la.id", 0),
     ("SELECT t.id, la.name, lb.name FROM t LEFT JOIN (la RIGHT JOIN lb ON la.id = lb.k) ON t.n = lb.id "
      "WHERE t.id < 80", 0),
-    ("SELECT t.id, la.name, lc.label, ld.tag FROM t JOIN (la LEFT JOIN lc ON la.id = lc.id / 2) ON t.n = la.id "
+    ("SELECT t.id, la.name, lc.label, ld.tag FROM t JOIN (la LEFT JOIN lc ON (la.id = lc.id AND lc.label > 'c')) "
+     "ON t.n = la.id "
      "RIGHT JOIN ld ON la.id = ld.id", 0),
     ("SELECT t.id, la.name, lc.label FROM t JOIN (la JOIN lc USING (id)) ON t.n = la.id", 0),
     ("SELECT t.id, la.name, lc.label FROM t LEFT JOIN (la NATURAL JOIN lc) ON t.n = la.id", 0),
-    ("SELECT t.n, lc.label, ld.tag FROM t JOIN (lc LEFT JOIN ld ON lc.id = ld.id * 3 + 1) USING (id)", 0),
+    ("SELECT t.n, lc.label, ld.tag FROM t JOIN (lc LEFT JOIN ld ON (lc.id = ld.id AND ld.tag > 'c')) "
+     "USING (id)", 0),
+    # WHERE naming a computed column of the select list over a join.
+    ("SELECT t.id * 2 AS dbl, la.name FROM t LEFT JOIN la ON (t.n=la.id) WHERE dbl > 150", 0),
+    ("SELECT t.n + la.id AS s, t.id FROM t, la WHERE t.n = la.id AND s > 20 AND t.id < 150", 0),
+    ("SELECT t.id - lb.k AS x, lb.name FROM t JOIN lb ON t.n = lb.id WHERE x < 40 AND lb.k > 2", 0),
     ("SELECT t.id, la.name, lb.name, ld.tag FROM t LEFT JOIN (la JOIN (lb JOIN ld ON lb.k = ld.id) ON "
      "la.id = lb.k) ON t.n = la.id", 0),
     ("SELECT t.id, la.name, lb.name, ld.tag FROM t RIGHT JOIN (la LEFT JOIN (lb FULL JOIN ld ON lb.k = ld.id) ON "
@@ -387,6 +394,10 @@ DEVIATIONS = [
      "SELECT MIN(s) AS lo, MAX(s) AS hi FROM m", [("B", "b")], [("a", "B")]),
     ("subqueries cannot refer to the outer row", "a subquery runs once on its own; the outer table is not in it",
      "SELECT id FROM d WHERE EXISTS (SELECT * FROM m WHERE m.s = d.s)", [], "!30144"),
+    ("a join needs a column pair", "an explicit join other than CROSS joins on at least one pair of columns: "
+     "USING names, NATURAL's equal names, or an equality of a column of each side in ON (or WHERE for an inner "
+     "join); without one it raises 10333",
+     "SELECT d1.id, d2.id FROM d d1 JOIN d d2 ON d1.id < d2.id WHERE d2.n > 4", [("1", "3"), ("2", "3")], "!10333"),
     ("COUNT(DISTINCT) with case", "DISTINCT aggregates compare values exactly, with case (SQLite's c is NOCASE)",
      "SELECT COUNT(DISTINCT c) AS n FROM m", [("2",)], [("3",)]),
 ]
