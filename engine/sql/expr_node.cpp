@@ -436,6 +436,31 @@ bool ConstantFitsField(const TRUVExprNodeField& field, const TRUVVariant& value,
 
 }  // namespace
 
+bool TRUVExprNodeComparison::IsJoinCondition(TRUVAO* ao1, TRUVAO* ao2)
+{
+    if (Operator != ExprOp::Equal || ChildCount() != 2 || CaseInsensitive || PartialCompare || ao1 == nullptr ||
+        ao2 == nullptr)
+        return false;
+    auto* first = dynamic_cast<TRUVExprNodeField*>(Child(0));
+    auto* second = dynamic_cast<TRUVExprNodeField*>(Child(1));
+    if (first == nullptr || second == nullptr)
+        return false;
+    // How often each operator has the field.
+    const auto countIn = [](TRUVAO* ao, const TRUVExprNodeField& field) {
+        std::vector<int32_t> found;
+        return ao->FindFields(field.FieldName, field.TableName, true, &found, false);
+    };
+    const int32_t firstIn1 = countIn(ao1, *first);
+    const int32_t firstCount = firstIn1 + countIn(ao2, *first);
+    if (firstCount > 1)
+        throw ERUVException::Fmt(10404, "Ambiguous field reference to '%s'", first->FieldName.c_str());
+    const int32_t secondIn1 = countIn(ao1, *second);
+    const int32_t secondCount = secondIn1 + countIn(ao2, *second);
+    if (secondCount > 1)
+        throw ERUVException::Fmt(10405, "Ambiguous field reference to '%s'", second->FieldName.c_str());
+    return firstCount == 1 && secondCount == 1 && firstIn1 != secondIn1;
+}
+
 bool TRUVExprNodeComparison::CanUseIndex(const TRUVIndexDef& indexDef) const
 {
     TRUVExprNodeField* field;

@@ -89,6 +89,8 @@ public:
     virtual int32_t GetPrecision() { return 0; }
     // True when every child can be evaluated in the operator.
     virtual bool CanEvaluateIn(TRUVAO* ao);
+    // True when the node can join the two operators on a pair of columns
+    // (only an equality of two columns can).
     virtual bool IsJoinCondition(TRUVAO* /*ao1*/, TRUVAO* /*ao2*/) { return false; }
     // References to select-list aliases are turned into their columns.
     virtual void ResolveSelectListNames(TRUVFields& items);
@@ -194,6 +196,11 @@ public:
     // True for "=" between an 8-bit or wide string field and a non-null text
     // constant longer than the field's declared size (no value can match).
     bool IsConstLongerThanField() const;
+    // True for "=" between two field references, each found exactly once
+    // among the two operators, one in each (a case-insensitive or partial
+    // comparison never: the join compares its columns exactly). A field
+    // found more than once raises 10404 (left of the "=") or 10405 (right).
+    bool IsJoinCondition(TRUVAO* ao1, TRUVAO* ao2) override;
 
     bool NullCodes;
 

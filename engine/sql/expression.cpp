@@ -312,6 +312,60 @@ void TRUVExpression::FlattenAnd()
     }
 }
 
+int32_t TRUVExpression::ExtractJoinFields(TRUVAO* left, TRUVAO* right, TRUVFields& firstColumns,
+                                          TRUVFields& secondColumns)
+{
+    if (Root == nullptr)
+        return 0;
+    const bool conjunction = IsAndNode(Root);
+    if (!conjunction && Root->Operator != ExprOp::Equal)
+        return 0;
+    std::vector<TRUVExprNode*> candidates;
+    if (conjunction)
+        candidates = Root->Children;
+    else
+        candidates.push_back(Root);
+    // Decided for every conjunct first, so that an ambiguous column leaves
+    // the tree whole.
+    std::vector<bool> taken;
+    for (TRUVExprNode* node : candidates)
+        taken.push_back(node->IsJoinCondition(left, right));
+    const auto column = [](const TRUVExprNode* node) {
+        const auto* field = static_cast<const TRUVExprNodeField*>(node);
+        TRUVSelectListItem item;
+        item.TableName = field->TableName;
+        item.FieldName = field->FieldName;
+        return item;
+    };
+    int32_t pairs = 0;
+    std::vector<TRUVExprNode*> kept;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        TRUVExprNode* node = candidates[i];
+        if (!taken[i]) {
+            kept.push_back(node);
+            continue;
+        }
+        firstColumns.Add(column(node->Child(0)));
+        secondColumns.Add(column(node->Child(1)));
+        ++pairs;
+        if (node != Root)
+            delete node;
+    }
+    if (!conjunction) {
+        if (pairs > 0) {
+            delete Root;
+            Root = nullptr;
+        }
+        return pairs;
+    }
+    Root->Children = kept;
+    if (kept.empty()) {
+        delete Root;
+        Root = nullptr;
+    }
+    return pairs;
+}
+
 void TRUVExpression::DistributeConditions(TRUVAO* ao, bool isHaving)
 {
     if (ao == nullptr)

@@ -109,6 +109,13 @@ public:
     // operator can evaluate move into its filter condition, joining the
     // conjuncts it already holds. What no operator takes stays here.
     void DistributeConditions(TRUVAO* ao, bool isHaving);
+    // Takes the join equalities between the two operators out of the tree:
+    // each conjunct of a root AND (or the root itself) for which the node's
+    // IsJoinCondition(left, right) holds gives its first column to
+    // firstColumns and its second to secondColumns and is freed (a root AND
+    // left empty too). Returns the number of pairs. 10404 / 10405 as
+    // IsJoinCondition raises them; the tree is unchanged then.
+    int32_t ExtractJoinFields(TRUVAO* left, TRUVAO* right, TRUVFields& firstColumns, TRUVFields& secondColumns);
     // Index scan conditions from the root comparison or the comparisons
     // under a root AND: each goes to the first index it can use; those used
     // leave the tree (not freed) and are listed in extracted with their key

@@ -7,6 +7,7 @@
 #include "engine/sql/expr_test_support.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/operator_tree.h"
+#include "engine/sql/select_list.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,77 @@ TEST(OperatorTree, ConditionsSettleOnTheLowestOperatorThatCanEvaluateThem)
         top.ReturnConditions(*where);
         EXPECT_EQ(ConjunctCount(where.get()), 4);
         EXPECT_EQ(top.FilterCondition(), nullptr);
+    }
+}
+
+TRUVExprNode* Equal(TRUVExprNode* left, TRUVExprNode* right)
+{
+    return new TRUVExprNodeComparison(ExprOp::Equal, left, right, true, false, false);
+}
+
+std::string PairText(const TRUVFields& first, const TRUVFields& second)
+{
+    std::string text;
+    for (int32_t i = 0; i < first.Count() && i < second.Count(); ++i)
+        text += (i > 0 ? " " : "") + first.Items[static_cast<size_t>(i)].TableName + "." +
+                first.Items[static_cast<size_t>(i)].FieldName + "=" + second.Items[static_cast<size_t>(i)].TableName +
+                "." + second.Items[static_cast<size_t>(i)].FieldName;
+    return text;
+}
+
+TEST(OperatorTree, EqualitiesBetweenTwoOperatorsBecomeJoinColumnPairs)
+{
+    std::unique_ptr<MemoryTableOperator> a = TableA();
+    std::unique_ptr<MemoryTableOperator> b = TableB();
+    // Either order of the operators gives the same pairs, each in the order
+    // its equality names its columns.
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "B, A" : "A, B");
+        std::unique_ptr<TRUVExpression> on = Conjunction({
+            Equal(Column("X", "ID"), Column("B", "ID")),
+            Positive("", "P"),
+            Equal(Column("", "Q"), Column("", "P")),
+            Equal(Column("A", "P"), Column("X", "ID")),  // one operator's columns
+            Equal(Column("", "P"), IntConst(1)),
+            Equal(Column("", "ZZ"), Column("", "Q")),  // a column neither has
+            Greater(Column("A", "P"), Column("B", "Q")),
+        });
+        TRUVFields first, second;
+        EXPECT_EQ(on->ExtractJoinFields(swapped ? b.get() : a.get(), swapped ? a.get() : b.get(), first, second), 2);
+        EXPECT_EQ(PairText(first, second), "X.ID=B.ID .Q=.P");
+        EXPECT_EQ(ConjunctCount(on.get()), 5);
+    }
+    // The root alone: taken, the tree is empty.
+    std::unique_ptr<TRUVExpression> single = Conjunction({Equal(Column("B", "ID"), Column("", "P"))});
+    TRUVFields first, second;
+    EXPECT_EQ(single->ExtractJoinFields(a.get(), b.get(), first, second), 1);
+    EXPECT_TRUE(single->IsEmpty());
+    EXPECT_EQ(PairText(first, second), "B.ID=.P");
+    // Nothing to take: the tree stays as it was.
+    std::unique_ptr<TRUVExpression> none = Conjunction({Greater(Column("", "P"), Column("", "Q"))});
+    EXPECT_EQ(none->ExtractJoinFields(a.get(), b.get(), first, second), 0);
+    EXPECT_EQ(ConjunctCount(none.get()), 1);
+    EXPECT_EQ(first.Count(), 1);
+    // An unqualified column both operators have: 10404 left of the "=",
+    // 10405 right of it; the tree keeps every conjunct.
+    const struct {
+        TRUVExprNode* equality;
+        int32_t error;
+    } ambiguous[] = {
+        {Equal(Column("", "ID"), Column("B", "Q")), 10404},
+        {Equal(Column("", "P"), Column("", "ID")), 10405},
+    };
+    for (const auto& row : ambiguous) {
+        std::unique_ptr<TRUVExpression> on = Conjunction({Equal(Column("X", "ID"), Column("B", "ID")), row.equality});
+        TRUVFields left, right;
+        try {
+            on->ExtractJoinFields(a.get(), b.get(), left, right);
+            ADD_FAILURE() << "no error";
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), row.error);
+        }
+        EXPECT_EQ(ConjunctCount(on.get()), 2);
+        EXPECT_EQ(left.Count(), 0);
     }
 }
 

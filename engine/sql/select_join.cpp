@@ -41,6 +41,26 @@ std::vector<TRUVExprNode*> TakeConjuncts(TRUVExpression& expression)
     return nodes;
 }
 
+// The tables of one side of a join of the chain, answering to column
+// references as one operator does (for TRUVExprNode::IsJoinCondition).
+class JoinChainSide : public TRUVAO {
+public:
+    int32_t FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
+                       std::vector<int32_t>* found, bool unhide) override
+    {
+        int32_t count = 0;
+        for (TRUVAO* member : Members) {
+            std::vector<int32_t> inMember;
+            count += member->FindFields(fieldName, tableName, keepHidden, &inMember, unhide);
+        }
+        if (found != nullptr)
+            found->resize(found->size() + static_cast<size_t>(count), -1);
+        return count;
+    }
+
+    std::vector<TRUVAO*> Members;  // not owned
+};
+
 }  // namespace
 
 struct TRUVJoinRows::Table {
@@ -293,7 +313,7 @@ void TRUVJoinRows::CheckUnambiguous(const TRUVExprNodeField& field, int32_t tabl
         throw ERUVException::Fmt(error, "Ambiguous field reference to '%s'", field.FieldName.c_str());
 }
 
-bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table, int32_t scope, bool raiseSameTable)
+bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table)
 {
     if (node->Operator != ExprOp::Equal || node->ChildCount() != 2 || node->CaseInsensitive || node->PartialCompare)
         return false;
@@ -301,27 +321,41 @@ bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table, int32_t scope, boo
     auto* second = dynamic_cast<TRUVExprNodeField*>(node->Child(1));
     if (first == nullptr || second == nullptr)
         return false;
-    // An equality is a join condition only when each side names one column
-    // of the tables it joins (the first `scope` tables).
-    CheckUnambiguous(*first, scope, 10404);
-    CheckUnambiguous(*second, scope, 10405);
+    // An unqualified column that any two tables of the FROM clause have is
+    // ambiguous, also when only one of them is read before the table.
+    CheckUnambiguous(*first, TableCount(), 10404);
+    CheckUnambiguous(*second, TableCount(), 10405);
+    // A join equality between the tables read before the table and the table.
+    JoinChainSide before, own;
+    for (int32_t t = 0; t < TableCount(); ++t)
+        if (position_[static_cast<size_t>(t)] < position_[static_cast<size_t>(table)])
+            before.Members.push_back(tables_[static_cast<size_t>(t)]->Operator.get());
+    own.Members.push_back(tables_[static_cast<size_t>(table)]->Operator.get());
+    if (!node->IsJoinCondition(&before, &own))
+        return false;
     auto a = FindField(first->TableName, first->FieldName);
     auto b = FindField(second->TableName, second->FieldName);
-    if (a.first == b.first) {
-        if (raiseSameTable)
-            throw ERUVException::Fmt(10334,
-                                     "Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = "
-                                     "%d, No2 = %d.",
-                                     first->FieldName.c_str(), second->FieldName.c_str(), a.second, b.second);
-        return false;
-    }
-    // The probed side is the one read later.
-    if (position_[static_cast<size_t>(a.first)] < position_[static_cast<size_t>(b.first)])
-        std::swap(a, b);
     if (a.first != table)
-        return false;
+        std::swap(a, b);
     AddKey(table, a.second, b.first, b.second);
     return true;
+}
+
+void TRUVJoinRows::RaiseIfSameTableEquality(TRUVExprNode* node) const
+{
+    if (node->Operator != ExprOp::Equal || node->ChildCount() != 2)
+        return;
+    auto* first = dynamic_cast<TRUVExprNodeField*>(node->Child(0));
+    auto* second = dynamic_cast<TRUVExprNodeField*>(node->Child(1));
+    if (first == nullptr || second == nullptr)
+        return;
+    const auto a = FindField(first->TableName, first->FieldName);
+    const auto b = FindField(second->TableName, second->FieldName);
+    if (a.first == b.first)
+        throw ERUVException::Fmt(10334,
+                                 "Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = %d, "
+                                 "No2 = %d.",
+                                 first->FieldName.c_str(), second->FieldName.c_str(), a.second, b.second);
 }
 
 void TRUVJoinRows::InstallProbe(int32_t tableNo)
@@ -815,11 +849,25 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
         }
         if (join->OnCondition != nullptr) {
             TRUVExpression& on = *join->OnCondition;
+            // The join equalities between the tables before j and j become
+            // its keys.
+            JoinChainSide before, own;
+            for (int32_t t = 0; t < j; ++t)
+                before.Members.push_back(tables_[static_cast<size_t>(t)]->Operator.get());
+            own.Members.push_back(tables_[static_cast<size_t>(j)]->Operator.get());
+            TRUVFields first, second;
+            on.ExtractJoinFields(&before, &own, first, second);
+            for (size_t k = 0; k < first.Items.size(); ++k) {
+                auto a = FindField(first.Items[k].TableName, first.Items[k].FieldName);
+                auto b = FindField(second.Items[k].TableName, second.Items[k].FieldName);
+                if (a.first != j)
+                    std::swap(a, b);
+                addPair(a.second, b.first, b.second);
+            }
             for (TRUVExprNode* node : TakeConjuncts(on)) {
                 try {
-                    if (TakeKey(node, probed, j + 1, true)) {
-                        delete node;
-                    } else if (TablesOf(node) == (uint64_t(1) << probed)) {
+                    RaiseIfSameTableEquality(node);
+                    if (TablesOf(node) == (uint64_t(1) << probed)) {
                         table.Pushed.push_back(node);
                     } else {
                         on.AddCondition(node);
@@ -873,7 +921,7 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
                                        !table->Unmatched &&
                                        (position_[static_cast<size_t>(highest)] == 0 ||
                                         table->JoinType == JoinKind::Inner || table->JoinType == JoinKind::Cross);
-                if (!single && innerSide && TakeKey(node, highest, TableCount(), false)) {
+                if (!single && innerSide && TakeKey(node, highest)) {
                     if (table->CommaJoined)
                         table->JoinType = JoinKind::Inner;
                     delete node;

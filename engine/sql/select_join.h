@@ -147,12 +147,15 @@ private:
     // numbers as bits, first 64 tables).
     uint64_t TablesOf(TRUVExprNode* node) const;
     void BindNode(TRUVExprNode* node) const;
-    // When node is "column = column" between table `table` and a table
-    // before it, adds the key pair and returns true.
-    // (ExtractJoinFields / IsJoinCondition: an unqualified column that more
-    // than one table of the join has raises 10404 on the left of the "=",
-    // 10405 on the right.)
-    bool TakeKey(TRUVExprNode* node, int32_t table, int32_t scope, bool raiseSameTable);
+    // When node (a WHERE conjunct) is a join equality between the tables
+    // read before table `table` and it (TRUVExprNode::IsJoinCondition),
+    // adds the key pair and returns true. An unqualified column that more
+    // than one table of the FROM clause has raises 10404 on the left of the
+    // "=", 10405 on the right.
+    bool TakeKey(TRUVExprNode* node, int32_t table);
+    // 10334 for an equality of two columns of one table (left in an ON
+    // condition once its join equalities are out).
+    void RaiseIfSameTableEquality(TRUVExprNode* node) const;
     void CheckUnambiguous(const TRUVExprNodeField& field, int32_t tableCount, int32_t error) const;
     void AddKey(int32_t table, int32_t field, int32_t drivingTable, int32_t drivingField);
     void InstallProbe(int32_t table);
