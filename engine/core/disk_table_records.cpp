@@ -354,15 +354,23 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
             uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header);
             if (payload == nullptr && header.PayloadSize > 0)
                 throw ERUVException(10631, "Nil pointer occured");
-            auto base = std::make_unique<TRUVTemporaryStream>();
-            try {
-                if (header.PayloadSize > 0)
-                    WriteBufferToStream(payload, static_cast<int32_t>(header.PayloadSize), *base, 10631);
-            } catch (...) {
+            std::unique_ptr<TRUVStream> base;
+            if (openMode == BlobModeRead && header.PayloadSize <= TemporaryStreamThreshold) {
+                // Read only and small enough to stay in memory anyway: the
+                // stream reads the item's block as it is, no copy.
+                base = std::make_unique<TRUVMemoryStream>(payload, static_cast<int32_t>(header.PayloadSize));
+                payload = nullptr;
+            } else {
+                base = std::make_unique<TRUVTemporaryStream>();
+                try {
+                    if (header.PayloadSize > 0)
+                        WriteBufferToStream(payload, static_cast<int32_t>(header.PayloadSize), *base, 10631);
+                } catch (...) {
+                    MemoryManager.FreeAndNillMem(payload);
+                    throw;
+                }
                 MemoryManager.FreeAndNillMem(payload);
-                throw;
             }
-            MemoryManager.FreeAndNillMem(payload);
             base->SetPosition(0);
             TRUVBLOBDescriptor descriptor;
             descriptor.BlockSize = field.BlobBlockSize;

@@ -382,6 +382,58 @@ protected:
     DiskFile file;
 };
 
+// ----- flushes -----
+
+// The database file's writes and syncs, in order ('w' / 's').
+std::string* fileOperationsSeen = nullptr;
+int fileOperationsOf = -1;
+void NoteDatabaseFileOperation(const TRUVFileOperation& operation)
+{
+    if (fileOperationsSeen != nullptr && operation.Descriptor == fileOperationsOf)
+        fileOperationsSeen->push_back(operation.Operation == TRUVFileOperation::Sync ? 's' : 'w');
+}
+
+TEST_F(DiskTableRoadTest, AnUpdateIsOnTheDiskWhenFlushBuffersReturnsWhetherItsCommitSyncedOrNot)
+{
+    TRUVLocalSession& session = file.Connect();
+    NotesCursor notes(session, true);
+    std::map<int32_t, Note> model;
+    for (int32_t n = 0; n < 20; ++n)
+        model[notes.Insert(NoteOf(n))] = NoteOf(n);
+    std::string seen;
+    fileOperationsSeen = &seen;
+    fileOperationsOf = DiskFile::Pages(session).DatabaseFile.Handle();
+    SetFileOperationHook(&NoteDatabaseFileOperation);
+    struct Unhook {
+        ~Unhook()
+        {
+            SetFileOperationHook(nullptr);
+            fileOperationsSeen = nullptr;
+        }
+    } unhook;
+    for (const bool syncCommits : {true, false, true}) {
+        DiskFile::Pages(session).SyncCommits = syncCommits;
+        for (int32_t id = 1; id <= 6; ++id) {
+            SCOPED_TRACE("sync commits " + std::to_string(syncCommits) + ", note " + std::to_string(id));
+            Note note = model[id];
+            note.modified += 1;
+            note.title += "x";
+            seen.clear();
+            ASSERT_TRUE(notes.Update(id, note));
+            model[id] = note;
+            session.FlushBuffers();
+            // Written, and nothing written after the last sync.
+            ASSERT_NE(seen.find('w'), std::string::npos) << seen;
+            EXPECT_EQ(seen.back(), 's') << seen;
+            // Flushing again with nothing new asks the disk for nothing.
+            seen.clear();
+            session.FlushBuffers();
+            EXPECT_EQ(seen, "");
+        }
+    }
+    ExpectNotesAre(notes, model, "after the updates");
+}
+
 // ----- two processes -----
 
 TEST_F(DiskTableRoadTest, AWriterAndAReaderInTwoProcesses)

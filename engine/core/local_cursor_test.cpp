@@ -518,6 +518,68 @@ TEST_P(LocalCursorSuite, BlobStreamsOfTheCursor)
     }
 }
 
+// A stream opened for reading holds the value as it was stored when it was
+// opened, at every size (up to the size kept in memory and past it), read
+// whole or from any place, however the record changes while it is open.
+TEST_P(LocalCursorSuite, ReadStreamsHoldTheStoredValueTheyOpenedOn)
+{
+    TRUVLocalCursor& c = OpenTable("Blobs");
+    const auto valueOf = [](size_t size, int salt) {
+        std::string value(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            value[i] = char((i * 131 + i / 4096 + size_t(salt)) & 0xFF);
+        return value;
+    };
+    for (const size_t size : {size_t(0), size_t(1), size_t(400), size_t(70000), size_t(TemporaryStreamThreshold),
+                              size_t(TemporaryStreamThreshold) + 1}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const std::string value = valueOf(size, 1);
+        NewRecord(c, int32_t(size % 100000) + 1);
+        WriteBlob(c, 2, value, true);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        StandOnFirst(c);
+        EXPECT_TRUE(ReadBlob(c, 2) == value);
+        // Two readers at once, one read from the middle.
+        TRUVStream* whole = c.OpenBlob(false, 2, BlobModeRead);
+        TRUVStream* part = c.OpenBlob(false, 2, BlobModeRead);
+        ASSERT_EQ(whole->GetSize(), int64_t(size));
+        const size_t from = size / 3;
+        part->Seek(int64_t(from), 0);
+        std::string tail(size - from, '\0');
+        if (!tail.empty()) {
+            EXPECT_EQ(part->Read(tail.data(), int32_t(tail.size())), int32_t(tail.size()));
+        }
+        EXPECT_TRUE(tail == value.substr(from));
+        c.CloseBlob(2);
+        // The record's value replaced while a reader is open: it still
+        // reads the value it opened on.
+        const std::string replaced = valueOf(size + 5, 2);
+        StandOnFirst(c);
+        TRUVStream* reader = c.OpenBlob(false, 2, BlobModeRead);
+        c.BeginEdit();
+        TRUVStream* writer = c.OpenBlob(false, 2, BlobModeReadWrite);
+        writer->SetSize(0);
+        writer->Write(replaced.data(), int32_t(replaced.size()));
+        writer->Modified = 1;
+        std::string held(size, '\0');
+        reader->SetPosition(0);
+        if (!held.empty()) {
+            EXPECT_EQ(reader->Read(held.data(), int32_t(held.size())), int32_t(held.size()));
+        }
+        EXPECT_TRUE(held == value);
+        c.CloseBlob(2);
+        c.PostRecord(false);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+        StandOnFirst(c);
+        EXPECT_TRUE(ReadBlob(c, 2) == replaced);
+        // Emptied for the next size.
+        StandOnFirst(c);
+        c.DeleteRecord();
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+}
+
 // Owners are the component streams; closing a field through one takes every
 // entry of the field out of the list, earlier ones included.
 class RecordingOwner : public TRUVBlobStreamOwner {

@@ -33,6 +33,11 @@ namespace ruv {
 
 namespace {
 std::atomic<TRUVFileOperationHook> fileOperationHook{nullptr};
+// Writes and resizes through every database file of the process, counted
+// after each is done (so a flush that reads the count before it starts
+// covers everything counted up to it).
+std::atomic<uint64_t> databaseFileWrites{1};
+void CountDatabaseFileWrite() { databaseFileWrites.fetch_add(1, std::memory_order_acq_rel); }
 }
 
 void SetFileOperationHook(TRUVFileOperationHook hook)
@@ -336,6 +341,7 @@ void TRUVDatabaseFile::Adopt(int fd, const std::string& fileName, uint8_t access
     fd_ = fd;
     lockFd_ = fd;
     position_ = 0;
+    flushedAt_.store(0);
     fileName_ = fileName;
     accessMode_ = accessMode;
     shareMode_ = shareMode;
@@ -446,8 +452,12 @@ void TRUVDatabaseFile::SetSize(int64_t size)
     RequireOpen("SetSize");
     if (size >= 0)
         NotifyFileOperation({TRUVFileOperation::Resize, fd_, nullptr, size, 0});
-    if (size < 0 || ::ftruncate(fd_, size) != 0) {
-        const int error = size < 0 ? EINVAL : errno;
+    const int result = size < 0 ? -1 : ::ftruncate(fd_, size);
+    const int resizeError = size < 0 ? EINVAL : errno;
+    if (size >= 0)
+        CountDatabaseFileWrite();
+    if (result != 0) {
+        const int error = resizeError;
         throw ERUVException::Fmt(30370, "Cannot Truncate File '%s' to %lld bytes. ErrorCode:%d. ErrorMessage: %s",
                                  fileName_.c_str(), (long long)size, error, ErrorText(error).c_str());
     }
@@ -493,6 +503,7 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
     const int64_t moved = TransferAll(count, error, [&](int64_t done) {
         return ::pwrite(fd_, in + done, size_t(count - done), off_t(offset + done));
     });
+    CountDatabaseFileWrite();
     position_ = offset + moved;
     if (moved < count) {
         if (error == 0)
@@ -508,10 +519,14 @@ void TRUVDatabaseFile::WriteBuffer(const void* buffer, int32_t errorCode, int64_
 void TRUVDatabaseFile::FlushFileBuffers()
 {
     RequireOpen("FlushFileBuffers");
+    const uint64_t writes = databaseFileWrites.load(std::memory_order_acquire);
+    if (flushedAt_.load(std::memory_order_acquire) == writes)
+        return;
     NotifyFileOperation({TRUVFileOperation::Sync, fd_, nullptr, 0, 0});
     if (::fsync(fd_) != 0)
         throw ERUVException::Fmt(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                                  fileName_.c_str(), errno, ErrorText(errno).c_str());
+    flushedAt_.store(writes, std::memory_order_release);
 }
 
 bool TRUVDatabaseFile::LockByte(int64_t offset, int64_t count)

@@ -21,6 +21,7 @@
 // the byte locks).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -86,6 +87,9 @@ public:
     // Count bytes at offset; a failing transfer raises errorCode.
     void ReadBuffer(void* buffer, int32_t errorCode, int64_t offset, int64_t count);
     void WriteBuffer(const void* buffer, int32_t errorCode, int64_t offset, int64_t count);
+    // Puts what was written on the disk. Skipped when nothing was written
+    // to or resized in any database file of this process since this
+    // object's last completed flush (a flush right after a commit's own).
     void FlushFileBuffers();
 
     // One try each, never waiting. With ShareMode 0 nothing is locked:
@@ -122,6 +126,9 @@ private:
     int64_t position_ = 0;  // the file position: set by Seek and SetSize, moved by transfers
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
+    // The process's count of database file writes and resizes as it stood
+    // before this object's last completed flush (0: none yet).
+    std::atomic<uint64_t> flushedAt_{0};
 };
 
 }  // namespace ruv

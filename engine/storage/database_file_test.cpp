@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,66 @@ TEST(DatabaseFileTest, ExclusiveOpenRefusesOtherOpeners)
     EXPECT_EQ(NativeErrorOf([&] { latecomer.OpenFile(name, access, share); }), 30364);
     EXPECT_EQ(NativeErrorOf([&] { latecomer.CreateFile(name); }), 30361);
     EXPECT_EQ(sameProcess.GetSize(), 1000);  // not emptied by the refused create
+}
+
+// Syncs of each descriptor, seen through the file-operation hook.
+std::vector<int> syncedDescriptors;
+void NoteFileSync(const TRUVFileOperation& operation)
+{
+    if (operation.Operation == TRUVFileOperation::Sync)
+        syncedDescriptors.push_back(operation.Descriptor);
+}
+
+TEST(DatabaseFileTest, AFlushSyncsWhateverWasWrittenSinceTheLastOneAndSkipsOnlyWhenNothingWas)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    MakeFile(name, 8192);
+    TRUVDatabaseFile file, other;
+    ASSERT_TRUE(OpenShared(file, name));
+    ASSERT_TRUE(OpenShared(other, name));
+    syncedDescriptors.clear();
+    SetFileOperationHook(&NoteFileSync);
+    struct Unhook {
+        ~Unhook() { SetFileOperationHook(nullptr); }
+    } unhook;
+    const uint8_t bytes[16] = {1, 2, 3};
+    // Each step, then whether the flush after it must reach the disk.
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool synced;
+    } steps[] = {
+        {"first flush of an object", [] {}, true},
+        {"nothing since", [] {}, false},
+        {"a write", [&] { file.WriteBuffer(bytes, 1, 100, 16); }, true},
+        {"nothing since the last", [] {}, false},
+        {"a resize", [&] { file.SetSize(12288); }, true},
+        {"a write of another object of the file", [&] { other.WriteBuffer(bytes, 1, 4000, 16); }, true},
+        {"a resize of another object", [&] { other.SetSize(16384); }, true},
+        {"another object flushed what it wrote", [&] { other.WriteBuffer(bytes, 1, 200, 16); other.FlushFileBuffers(); },
+         true},
+        {"a read", [&] { uint8_t in[16]; file.ReadBuffer(in, 1, 100, 16); }, false},
+    };
+    for (const auto& step : steps) {
+        step.step();
+        syncedDescriptors.clear();
+        file.FlushFileBuffers();
+        EXPECT_EQ(syncedDescriptors, step.synced ? std::vector<int>{file.Handle()} : std::vector<int>{}) << step.what;
+    }
+    // Opened again: its first flush syncs.
+    file.CloseFile();
+    ASSERT_TRUE(OpenShared(file, name));
+    syncedDescriptors.clear();
+    file.FlushFileBuffers();
+    EXPECT_EQ(syncedDescriptors, std::vector<int>{file.Handle()});
+    // The bytes are all there for a third opener.
+    TRUVDatabaseFile reader;
+    ASSERT_TRUE(OpenShared(reader, name));
+    EXPECT_EQ(reader.GetSize(), 16384);
+    uint8_t in[16] = {};
+    reader.ReadBuffer(in, 1, 4000, 16);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 16), std::vector<uint8_t>(bytes, bytes + 16));
 }
 
 TEST(RetryTest, TriesRetryCountTimesWithTheDelayAfterEach)
