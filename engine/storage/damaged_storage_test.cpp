@@ -285,6 +285,29 @@ int AllocationRun(const std::string& name, int writeFd, int count)
     return 0;
 }
 
+// In the child: a transaction's run of new pages through the page store
+// (the road that grows the file ahead of the pages), each filled with its
+// pattern and reported, then its commit. kRunFinished follows the commit.
+int TransactionRun(const std::string& name, int writeFd, int count)
+{
+    TRUVDiskPageManager manager({3, 1});
+    bool readOnly = false;
+    manager.OpenDatabaseFile(name, readOnly, false, false);
+    std::vector<uint8_t> data(size_t(manager.PageSize - PageHeaderSize));
+    for (int i = 0; i < count; ++i) {
+        TRUVPage* page = manager.AddPage(1);
+        const int32_t pageNo = page->PageNo;
+        FillPage(data, pageNo);
+        std::memcpy(page->GetData(), data.data(), data.size());
+        manager.ReleasePage(page);
+        (void)!::write(writeFd, &pageNo, sizeof pageNo);
+    }
+    manager.ApplyChanges(1);
+    return 0;
+}
+
+using ChildRun = int (*)(const std::string& name, int writeFd, int count);
+
 constexpr int32_t kRunFinished = INT32_MIN;
 
 struct RunResult {
@@ -296,7 +319,7 @@ struct RunResult {
 
 // Runs AllocationRun in a child killed before its operation number killAt
 // (counted from 0; -1: never).
-RunResult RunChild(const std::string& name, int killAt, int count)
+RunResult RunChild(const std::string& name, int killAt, int count, ChildRun run = &AllocationRun)
 {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
@@ -305,7 +328,7 @@ RunResult RunChild(const std::string& name, int killAt, int count)
         gOperationsLeft = killAt;
         gOperationsSeen = 0;
         SetFileOperationHook(&KillAtOperation);
-        AllocationRun(name, fds[1], count);
+        run(name, fds[1], count);
         const int32_t tail[2] = {kRunFinished, gOperationsSeen};
         (void)!::write(fds[1], tail, sizeof tail);
         return 0;
@@ -327,7 +350,9 @@ RunResult RunChild(const std::string& name, int killAt, int count)
     return result;
 }
 
-void CheckAfterKill(const std::string& name, const std::set<int32_t>& kept, int killAt)
+// filled: the kept pages hold their patterns (else only their numbers are
+// checked: counted, and never handed out again).
+void CheckAfterKill(const std::string& name, const std::set<int32_t>& kept, int killAt, bool filled = true)
 {
     TRUVDiskPageManager manager({3, 1});
     bool readOnly = false;
@@ -337,6 +362,8 @@ void CheckAfterKill(const std::string& name, const std::set<int32_t>& kept, int 
     const int32_t pageCount = manager.GetPageCount();
     for (const int32_t pageNo : kept) {
         ASSERT_LT(pageNo, pageCount) << "kill " << killAt;
+        if (!filled)
+            continue;
         FillPage(expected, pageNo);
         manager.ReadPagePart(actual.data(), pageNo, int32_t(actual.size()), 0);
         ASSERT_EQ(actual, expected) << "page " << pageNo << ", kill " << killAt;
@@ -380,6 +407,62 @@ TEST(DamagedStorageTest, AChildKilledBeforeAnyWriteLeavesAWorkingFile)
             const RunResult run = RunChild(work, killAt, kPages);
             ASSERT_TRUE(!run.finished && run.status == 98) << "the child was not killed at " << killAt;
             CheckAfterKill(work, run.kept, killAt);
+        }
+    }
+}
+
+// After a child's transaction run: the file opens, every page the child was
+// handed stays counted and in use (a fresh allocation never gets one), and
+// once its commit is through each holds its pattern and the file ends right
+// after the last page, as single growths leave it.
+void CheckAfterTransactionKill(const std::string& name, const RunResult& run, int killAt)
+{
+    if (run.finished) {
+        TRUVDiskPageManager manager({3, 1});
+        bool readOnly = false;
+        ASSERT_EQ(NativeErrorOf([&] { manager.OpenDatabaseFile(name, readOnly, false, false); }), 0);
+        const int32_t pageCount = manager.GetPageCount();
+        EXPECT_EQ(manager.DatabaseFile.GetSize(), manager.FirstPageOffset + int64_t(pageCount) * manager.PageSize);
+        ASSERT_FALSE(run.kept.empty());
+        EXPECT_EQ(pageCount, *run.kept.rbegin() + 1);
+        EXPECT_EQ(manager.FreeSpace()->GetFreePageCount(), 0);
+    }
+    CheckAfterKill(name, run.kept, killAt, run.finished);
+}
+
+// A transaction's run of new pages grows the file several pages at once
+// after its first few growths, stops each growth at the end of a map page,
+// and its commit gives back the pages it did not use. Killed before each
+// write, resize and sync of the run and of its commit (page size 128: map
+// pages of 704 pages, intervals of 2816), the file always opens and never
+// hands a page of the run out twice.
+TEST(DamagedStorageTest, AChildKilledInARunOfTransactionPagesLeavesAWorkingFile)
+{
+    ScratchFolder folder;
+    for (const int32_t boundary : {704, 2816}) {
+        const std::string snapshot = folder.File("snapshot.zt3");
+        {
+            TRUVDiskPageManager manager({3, 1});
+            manager.CreateDatabaseFile(snapshot, 128, 4);
+            while (manager.GetPageCount() < boundary - 40)
+                manager.AllocatePageNo();
+        }
+        const std::string work = folder.File("work.zt3");
+        constexpr int kPages = 75;
+        std::filesystem::copy_file(snapshot, work, std::filesystem::copy_options::overwrite_existing);
+        const RunResult whole = RunChild(work, -1, kPages, &TransactionRun);
+        ASSERT_TRUE(whole.finished && whole.status == 0) << "the run without a kill failed";
+        ASSERT_EQ(whole.kept.size(), size_t(kPages));
+        EXPECT_GT(*whole.kept.rbegin(), boundary) << "the run must cross the boundary";
+        // Far fewer operations than one growth (3-4 operations) a page.
+        const int operations = whole.operations;
+        EXPECT_LT(operations, 2 * kPages);
+        CheckAfterTransactionKill(work, whole, -1);
+        for (int killAt = 0; killAt < operations; ++killAt) {
+            std::filesystem::copy_file(snapshot, work, std::filesystem::copy_options::overwrite_existing);
+            const RunResult run = RunChild(work, killAt, kPages, &TransactionRun);
+            ASSERT_TRUE(!run.finished && run.status == 98) << "the child was not killed at " << killAt;
+            CheckAfterTransactionKill(work, run, killAt);
         }
     }
 }

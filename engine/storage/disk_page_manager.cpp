@@ -308,6 +308,7 @@ void TRUVDiskPageManager::CloseDatabase()
 {
     std::lock_guard guard(lock_);
     if (DatabaseFile.IsOpen()) {
+        ReturnReservedPages();
         Flush();
         DatabaseFile.CloseFile();
     }
@@ -526,10 +527,12 @@ void TRUVDiskPageManager::WritePages(const std::list<TRUVPage*>& pages)
     pagesInOrder_.clear();
 }
 
-int32_t TRUVDiskPageManager::AllocatePageNo()
+int32_t TRUVDiskPageManager::AllocatePageNo() { return TakePageNo(false); }
+
+int32_t TRUVDiskPageManager::TakePageNo(bool ahead)
 {
     std::lock_guard guard(lock_);
-    const int32_t pageNo = freeSpace_->AllocatePage();
+    const int32_t pageNo = freeSpace_->AllocatePage(ahead);
     if (pageNo == -1 || pageNo >= Header.PageCount)
         throw ERUVException::Fmt(10707, "Invalid PageNo = %d", int(pageNo));
     return pageNo;
@@ -538,7 +541,9 @@ int32_t TRUVDiskPageManager::AllocatePageNo()
 void TRUVDiskPageManager::AllocatePage(TRUVPage& page)
 {
     std::lock_guard guard(lock_);
-    page.PageNo = AllocatePageNo();
+    // A transaction's new pages: a long run of them may grow the file by
+    // several pages at once (given back before the commit).
+    page.PageNo = TakePageNo(true);
     page.AllocBuffer();
     if (IsEncrypted())
         FillRandomBuffer(page.Buffer, PageSize);
@@ -690,8 +695,23 @@ bool TRUVDiskPageManager::RecoverHotJournal()
     return rolledBack;
 }
 
+void TRUVDiskPageManager::ReturnReservedPages() noexcept
+{
+    if (freeSpace_ == nullptr || ReadOnly || !DatabaseFile.IsOpen())
+        return;
+    try {
+        freeSpace_->ReturnReserved();
+    } catch (const ERUVException&) {
+        // The pages stay marked in use with no owner, as after a crash: the
+        // whole-database repair frees them.
+    }
+}
+
 void TRUVDiskPageManager::BeginCommit(const TRUVSessionPages& session)
 {
+    // Pages kept for the transaction and not used go back first: the file
+    // the commit leaves holds what single growths would have left.
+    ReturnReservedPages();
     if (journal_ == nullptr || ReadOnly || !DatabaseFile.IsOpen() || !JournalCommits)
         return;
     if (!LockCommit())

@@ -153,6 +153,11 @@ public:
     void WritePagePart(const void* buffer, int32_t pageNo, int32_t count, int32_t offset);
     // A page number from the free-space maps; 10707 when invalid.
     int32_t AllocatePageNo();
+    // Gives back the pages the free-space maps keep for this store's
+    // transaction pages (TRUVDatabaseFreeSpaceManager::ReturnReserved);
+    // done before every commit and on close. A failure leaves them marked
+    // in use without an owner.
+    void ReturnReservedPages() noexcept;
     // PageCount grows by count (nothing for count < 1), the file is
     // lengthened to hold the pages and the header written.
     void GrowFile(int32_t count);
@@ -256,6 +261,8 @@ private:
     // made it long enough).
     void WriteHeaderBytes();
 
+    // AllocatePageNo; ahead for the page store's own new pages.
+    int32_t TakePageNo(bool ahead);
     bool LockCommit();
     void UnlockCommit();
     // With the commit lock held: rolls a journal on disk back; false when

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -443,6 +444,137 @@ TEST_P(FreeSpaceTest, PageZeroAndTheHeaderReachTheFileTogetherAndTheLockBytesSta
     EXPECT_EQ(other.GetPageCount(), 24);
     EXPECT_EQ(other.FreeSpace()->GetFreePageCount(), 0);
     EXPECT_EQ(other.AllocatePageNo(), 24);
+}
+
+// Resizes of a database file (each growth makes one).
+int fileResizesSeen = 0;
+
+void CountFileResize(const TRUVFileOperation& operation)
+{
+    if (operation.Operation == TRUVFileOperation::Resize)
+        ++fileResizesSeen;
+}
+
+// Adds count pages to session 1 of the store, each with its number in its
+// data, and notes them in taken (false when one was handed out before).
+bool AddNumberedPages(TRUVDiskPageManager& store, int count, std::set<int32_t>& taken)
+{
+    bool fresh = true;
+    for (int i = 0; i < count; ++i) {
+        TRUVPage* page = store.AddPage(1);
+        StoreInt32LE(page->GetData(), page->PageNo);
+        fresh = taken.insert(page->PageNo).second && fresh;
+        store.ReleasePage(page);
+    }
+    return fresh;
+}
+
+// A transaction's run of new pages grows the file several pages at a time
+// and keeps the ones it has not used yet; another store of the file that
+// allocates and frees meanwhile never gets one of them, and the commit gives
+// the unused ones back. Alone, the run leaves header, maps and file length
+// exactly as single growths do.
+TEST_P(FreeSpaceTest, ARunOfNewPagesGrowsTheFileAheadAndItsCommitGivesTheRestBack)
+{
+    manager_.CloseDatabase();  // made exclusively: opened again shared
+    TRUVDiskPageManager mine({3, 1}), other({3, 1});
+    for (TRUVDiskPageManager* store : {&mine, &other}) {
+        if (GetParam())
+            store->CryptoInfo.Password.Assign("maps");
+        bool readOnly = false;
+        store->OpenDatabaseFile(name_, readOnly, false, false);
+    }
+    std::set<int32_t> taken;
+    fileResizesSeen = 0;
+    SetFileOperationHook(&CountFileResize);
+    EXPECT_TRUE(AddNumberedPages(mine, 100, taken));
+    SetFileOperationHook(nullptr);
+    EXPECT_LT(fileResizesSeen, 25) << "one growth a page";
+    const int32_t kept = mine.FreeSpace()->ReservedCount();
+    ASSERT_GT(kept, 0);
+    // The other store sees the kept pages counted and in use.
+    EXPECT_EQ(other.GetPageCount(), 103 + kept);
+    EXPECT_EQ(other.FreeSpace()->GetFreePageCount(), 0);
+    const int32_t othersPage = other.AllocatePageNo();
+    EXPECT_EQ(othersPage, 103 + kept);
+    EXPECT_TRUE(taken.insert(othersPage).second);
+    EXPECT_TRUE(AddNumberedPages(mine, 150, taken));
+    const int32_t othersSecond = other.AllocatePageNo();
+    EXPECT_TRUE(taken.insert(othersSecond).second) << othersSecond;
+    other.FreePage(othersPage);
+    taken.erase(othersPage);
+    EXPECT_TRUE(AddNumberedPages(mine, 30, taken));
+    mine.ApplyChanges(1);
+    EXPECT_EQ(mine.FreeSpace()->ReservedCount(), 0);
+    // Given back: the pages after the last one in use are cut off, the ones
+    // between the other store's page and the run's next growth are free.
+    const int32_t last = *taken.rbegin();
+    EXPECT_EQ(other.GetPageCount(), last + 1);
+    EXPECT_EQ(other.DatabaseFile.GetSize(), other.FirstPageOffset + int64_t(last + 1) * 4096);
+    std::vector<bool> used, maps;
+    other.FreeSpace()->GetPageUse(used, maps);
+    for (int32_t page = 3; page <= last; ++page)
+        EXPECT_EQ(bool(used[size_t(page)]), taken.count(page) == 1) << "page " << page;
+    const int32_t freeCount = other.FreeSpace()->GetFreePageCount();
+    for (int i = 0; i < freeCount; ++i) {
+        const int32_t page = other.AllocatePageNo();
+        EXPECT_LT(page, last);
+        EXPECT_TRUE(taken.insert(page).second) << page;
+    }
+    EXPECT_EQ(other.AllocatePageNo(), last + 1);
+    // Every page of the run holds what it was given.
+    for (int32_t page : taken) {
+        if (page == othersSecond || page > last || page < 3)
+            continue;
+        if (used[size_t(page)]) {
+            TRUVPage* read = other.GetPage(2, page);
+            EXPECT_EQ(LoadInt32LE(read->GetData()), page);
+            other.ReleasePage(read);
+        }
+    }
+    mine.CloseDatabase();
+    other.CloseDatabase();
+
+    // Alone: the same file as 300 single growths make.
+    ScratchFolder folder;
+    const std::string single = folder.File("single.zt3"), ahead = folder.File("ahead.zt3");
+    TRUVDiskPageManager singles({3, 1}), aheads({3, 1});
+    for (TRUVDiskPageManager* store : {&singles, &aheads}) {
+        if (GetParam())
+            SetPassword(store->CryptoInfo, "maps");
+        store->CreateDatabaseFile(store == &singles ? single : ahead, 4096, 8);
+    }
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(singles.AllocatePageNo(), 3 + i);
+    std::set<int32_t> run;
+    ASSERT_TRUE(AddNumberedPages(aheads, 300, run));
+    ASSERT_GT(aheads.FreeSpace()->ReservedCount(), 0);
+    aheads.ApplyChanges(1);
+    EXPECT_EQ(*run.begin(), 3);
+    EXPECT_EQ(*run.rbegin(), 302);
+    EXPECT_EQ(aheads.DatabaseFile.GetSize(), singles.DatabaseFile.GetSize());
+    EXPECT_EQ(aheads.GetPageCount(), singles.GetPageCount());
+    for (int32_t map = 0; map < 3; ++map) {
+        std::vector<uint8_t> a(4096), b(4096);
+        singles.ReadPagePart(a.data(), map, 4096, -PageHeaderSize);
+        aheads.ReadPagePart(b.data(), map, 4096, -PageHeaderSize);
+        if (GetParam()) {  // map pages are enciphered twice
+            singles.Decrypt(a.data(), 4096);
+            aheads.Decrypt(b.data(), 4096);
+        }
+        EXPECT_EQ(a, b) << "map page " << map;
+    }
+    if (!GetParam()) {  // header (but the commit's counter), lock bytes and maps byte for byte
+        std::string a = FileBytes(single), b = FileBytes(ahead);
+        const size_t span = size_t(singles.FirstPageOffset) + 3 * 4096;
+        ASSERT_GE(a.size(), span);
+        ASSERT_GE(b.size(), span);
+        EXPECT_EQ(LoadInt32LE(reinterpret_cast<const uint8_t*>(b.data()) + 22),
+                  LoadInt32LE(reinterpret_cast<const uint8_t*>(a.data()) + 22) + 1);
+        a.replace(22, 4, 4, '\0');
+        b.replace(22, 4, 4, '\0');
+        EXPECT_TRUE(a.compare(0, span, b, 0, span) == 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, FreeSpaceTest, ::testing::Bool());

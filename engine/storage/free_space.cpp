@@ -240,34 +240,109 @@ void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
     MapImageWritten(pageNo, kind);
 }
 
-int32_t TRUVDatabaseFreeSpaceManager::AllocatePage()
+int32_t TRUVDatabaseFreeSpaceManager::AllocatePage(bool ahead)
 {
+    // Kept pages are marked in use and counted in the file: nobody else
+    // hands them out, nothing needs the State byte.
+    if (reservedNext_ < reservedEnd_)
+        return reservedNext_++;
+    int32_t wanted = 1;
+    if (ahead && growths_ >= ReserveAfterGrowths)
+        wanted = std::min(MaxReservedPages, int32_t(2) << std::min(growths_ - ReserveAfterGrowths, 10));
     int32_t pageNo = -1;
+    grew_ = false;
     {
         StateLock state(pageManager_, lockParams_, 50000, 50003);
         try {
             // The header is written by the growth that changes it (GrowFile);
             // otherwise it stays as read.
-            pageNo = AllocateLocked();
+            pageNo = AllocateLocked(wanted);
         } catch (...) {
             ClearBuffers();
             throw;
         }
         ClearBuffers();
     }
+    if (ahead && grew_)
+        ++growths_;
     return pageNo;
 }
 
-int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked()
+void TRUVDatabaseFreeSpaceManager::ReturnReserved()
 {
-    // The header and the first interval's maps (pages 0-2, next to it) in
-    // one transfer: most allocations read nothing else.
+    growths_ = 0;
+    const int32_t first = reservedNext_;
+    const int32_t end = reservedEnd_;
+    // Forgotten before anything is written: a failure below leaves pages
+    // marked in use that nobody owns (as a crash would), never a page handed
+    // out twice.
+    reservedNext_ = 0;
+    reservedEnd_ = 0;
+    if (first >= end)
+        return;
+    StateLock state(pageManager_, lockParams_, 50002, 50004);
+    try {
+        ReturnReservedLocked(first, end);
+    } catch (...) {
+        ClearBuffers();
+        throw;
+    }
+    ClearBuffers();
+}
+
+void TRUVDatabaseFreeSpaceManager::ReadHeaderAndFirstMaps()
+{
     const bool firstRead = pageManager_.ReadHeaderAndFirstPages(readPages_, 3);
     ComputeGeometry();
     ClearBuffers();
     headerReadWithPages_ = firstRead;
     if (firstRead)
         firstPages_.swap(readPages_);
+}
+
+void TRUVDatabaseFreeSpaceManager::ReturnReservedLocked(int32_t first, int32_t end)
+{
+    ReadHeaderAndFirstMaps();
+    const int32_t pfsPage = (first / bitsPerPage_) * bitsPerPage_;
+    // The kept pages follow each other inside one PFS page and one interval.
+    if (first < 3 || end > pageManager_.Header.PageCount || ((end - 1) / bitsPerPage_) * bitsPerPage_ != pfsPage)
+        throw ERUVException::Fmt(50001, "Error - cannot free PFS page, pageNo = %d", int(first));
+    for (int32_t pageNo = first; pageNo < end; ++pageNo)
+        if (IsMapPage(pageNo))
+            throw ERUVException::Fmt(50001, "Error - cannot free PFS page, pageNo = %d", int(pageNo));
+    const int32_t j = first / intervalPages_;
+    const int32_t base = j * intervalPages_;
+    ReadMapPage(pfsPage, MapKindPFS);
+    ReadMapPage(base + 1, MapKindGAM);
+    ReadMapPage(base + 2, MapKindSGAM);
+    for (int32_t pageNo = first; pageNo < end; ++pageNo)
+        SetBit(MapKindPFS, pageNo - pfsPage, 50005, false);
+    // Each extent that holds a returned page has a free page now, and none
+    // in use when every one of its pages is free (as FreeLocked decides).
+    for (int32_t extent = first / extentPages_; extent <= (end - 1) / extentPages_; ++extent) {
+        const int32_t firstBit = extent * extentPages_ - pfsPage;
+        if (firstBit < 0 || firstBit + extentPages_ - 1 > bitsPerPage_ - 1)
+            throw ERUVException::Fmt(50006, InvalidBitText, int(firstBit), int(dataSize_));
+        int32_t used = 0;
+        for (int32_t bit = firstBit; bit < firstBit + extentPages_; ++bit)
+            used += GetBufferBit(bit, pfsBuffer_) ? 1 : 0;
+        const int64_t extentBit = int64_t(extent) - int64_t(j) * bitsPerPage_;
+        if (used == 0)
+            SetBit(MapKindGAM, extentBit, 50008, false);
+        SetBit(MapKindSGAM, extentBit, 50009, false);
+    }
+    // The pages' own bits go first, as FreeLocked writes them.
+    WriteMapPage(pfsPage, MapKindPFS);
+    WriteMapPage(base + 1, MapKindGAM);
+    WriteMapPage(base + 2, MapKindSGAM);
+    Truncate();
+}
+
+int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked(int32_t wanted)
+{
+    // The header and the first interval's maps (pages 0-2, next to it) in
+    // one transfer: most allocations read nothing else.
+    ReadHeaderAndFirstMaps();
     const int32_t pageCount = pageManager_.Header.PageCount;
     const int32_t last = intervalCount_ - 1;
     if (int64_t(pageCount) == int64_t(intervalCount_) * intervalPages_)
@@ -285,7 +360,7 @@ int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked()
             throw ERUVException::Fmt(50023, InvalidBitText, int(bitsPerPage_), int(dataSize_));
         if (extent < 0) {
             if (j == last)
-                return ExtendAppendPage(j, -1);
+                return ExtendAppendPage(j, -1, wanted);
             continue;
         }
         const int32_t firstRelative = extentPages_ * extent;
@@ -315,7 +390,7 @@ int32_t TRUVDatabaseFreeSpaceManager::AllocateLocked()
             return pfsPage + freeBit;
         }
         if (j == last)
-            return ExtendAppendPage(j, pfsPage);
+            return ExtendAppendPage(j, pfsPage, wanted);
         throw ERUVException::Fmt(50026, InvalidBitText, -1, int(dataSize_));
     }
     throw ERUVException::Fmt(50026, InvalidBitText, -1, int(dataSize_));
@@ -338,6 +413,7 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendNewInterval()
     WriteMapPage(m + 2, MapKindSGAM);
     WriteMapPage(m, MapKindPFS);
     pageManager_.GrowFile(4);
+    grew_ = true;
     return m + 3;
 }
 
@@ -357,44 +433,63 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendNewPFSPage(int32_t interval)
     WriteMapPage(base + 1, MapKindGAM);
     WriteMapPage(base + 2, MapKindSGAM);
     pageManager_.GrowFile(2);
+    grew_ = true;
     return r + 1;
 }
 
-int32_t TRUVDatabaseFreeSpaceManager::ExtendAppendPage(int32_t interval, int32_t loadedPFSPage)
+int32_t TRUVDatabaseFreeSpaceManager::ExtendAppendPage(int32_t interval, int32_t loadedPFSPage, int32_t wanted)
 {
     const int32_t r = pageManager_.Header.PageCount;
     const int32_t base = interval * intervalPages_;
-    SetBit(MapKindGAM, (r - base) / extentPages_, 50020);
     int32_t pfsPage = loadedPFSPage;
     if (pfsPage < 0) {
         pfsPage = (r / bitsPerPage_) * bitsPerPage_;
         ReadMapPage(pfsPage, MapKindPFS);
     }
-    SetBit(MapKindPFS, r - pfsPage, 50021);
-    const int32_t v = (r - base + 1) / extentPages_;
-    if (v > 0)
-        SetBit(MapKindSGAM, v - 1, 50022);
+    // Several pages only inside the PFS page of page r: the page after its
+    // last one is the next PFS page (ExtendNewPFSPage), and its interval
+    // ends no sooner.
+    int32_t count = 1;
+    if (wanted > 1 && pfsPage == (r / bitsPerPage_) * bitsPerPage_)
+        count = std::max(1, std::min(wanted, pfsPage + bitsPerPage_ - r));
+    // Each page's bits as its own growth sets them.
+    for (int32_t page = r; page < r + count; ++page) {
+        SetBit(MapKindGAM, (page - base) / extentPages_, 50020);
+        SetBit(MapKindPFS, page - pfsPage, 50021);
+        const int32_t v = (page - base + 1) / extentPages_;
+        if (v > 0)
+            SetBit(MapKindSGAM, v - 1, 50022);
+    }
     WriteMapPage(base + 1, MapKindGAM);
     WriteMapPage(base + 2, MapKindSGAM);
+    const auto appended = [&] {
+        grew_ = true;
+        if (count > 1) {
+            reservedNext_ = r + 1;
+            reservedEnd_ = r + count;
+        }
+        return r;
+    };
     // Page 0 lies right after the header: the first PFS page and the header
     // that now counts the new page go out in one write, after the file has
     // grown (the header never counts a page whose bit is not written).
     if (pfsPage == 0 && headerReadWithPages_ && PrepareMapImage(0, MapKindPFS)) {
-        if (pageManager_.GrowFileWithFirstPage(1, image_.data())) {
+        if (pageManager_.GrowFileWithFirstPage(count, image_.data())) {
             MapImageWritten(0, MapKindPFS);
-            return r;
+            return appended();
         }
         pageManager_.WritePagePart(image_.data(), 0, int32_t(pageManager_.PageSize), -PageHeaderSize);
         MapImageWritten(0, MapKindPFS);
     } else {
         WriteMapPage(pfsPage, MapKindPFS);
     }
-    pageManager_.GrowFile(1);
-    return r;
+    pageManager_.GrowFile(count);
+    return appended();
 }
 
 void TRUVDatabaseFreeSpaceManager::FreePage(int32_t pageNo)
 {
+    ReturnReserved();
     StateLock state(pageManager_, lockParams_, 50002, 50004);
     try {
         FreeLocked(pageNo);
@@ -471,6 +566,7 @@ void TRUVDatabaseFreeSpaceManager::Truncate()
 
 void TRUVDatabaseFreeSpaceManager::GetPageUse(std::vector<bool>& used, std::vector<bool>& mapPages)
 {
+    ReturnReserved();
     StateLock state(pageManager_, lockParams_, 50030, 50031);
     pageManager_.ReadHeader();
     ComputeGeometry();
@@ -492,6 +588,7 @@ void TRUVDatabaseFreeSpaceManager::GetPageUse(std::vector<bool>& used, std::vect
 
 int32_t TRUVDatabaseFreeSpaceManager::GetFreePageCount()
 {
+    ReturnReserved();
     StateLock state(pageManager_, lockParams_, 50030, 50031);
     pageManager_.ReadHeader();
     ComputeGeometry();

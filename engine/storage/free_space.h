@@ -32,7 +32,25 @@ public:
     // Each of these takes the State lock byte for the call (50000/50002/50030
     // when it stays locked through the retries) and reads the header afresh.
     // A page number now marked in use; the file grows when needed.
-    int32_t AllocatePage();
+    // Pages kept back by an earlier call (see below) are handed out first,
+    // in page order, without any file access.
+    // ahead: the caller fills new pages one after another until its commit
+    // (the page store's transaction pages). After ReserveAfterGrowths such
+    // calls in a row that each grew the file, a growth at the end of the
+    // last map page takes up to MaxReservedPages pages at once (bits, file
+    // length and header in one State-locked round, as that many single
+    // growths would leave them) and keeps the ones not handed out yet.
+    int32_t AllocatePage(bool ahead = false);
+    // Gives the kept pages back (bits cleared, the free pages at the end of
+    // the file cut off, as freeing them one by one would) and starts the
+    // count of growths again. Nothing, not even the State byte, when none
+    // are kept. The page store calls it before every commit and on close;
+    // FreePage, GetFreePageCount and GetPageUse call it first, so that a
+    // sweep or a free never sees a kept page as in use.
+    void ReturnReserved();
+    int32_t ReservedCount() const { return reservedEnd_ - reservedNext_; }
+    static constexpr int32_t ReserveAfterGrowths = 8;
+    static constexpr int32_t MaxReservedPages = 64;
     // Marks the page free and cuts free pages off the end of the file.
     // 50001 for a map page (PFS, GAM, SGAM, any page below 3) or a page
     // outside the file; every bit is checked before any is written.
@@ -76,9 +94,15 @@ private:
     void SetBit(int32_t kind, int64_t bit, int32_t errorCode, bool value = true);
     int32_t ExtendNewInterval();
     int32_t ExtendNewPFSPage(int32_t interval);
-    int32_t ExtendAppendPage(int32_t interval, int32_t loadedPFSPage);
-    int32_t AllocateLocked();
+    // Appends wanted pages (fewer when the last map page ends first); the
+    // first is returned, the others are kept (reservedNext_..reservedEnd_).
+    int32_t ExtendAppendPage(int32_t interval, int32_t loadedPFSPage, int32_t wanted = 1);
+    int32_t AllocateLocked(int32_t wanted);
     void FreeLocked(int32_t pageNo);
+    void ReturnReservedLocked(int32_t first, int32_t end);
+    // The header and the first interval's maps (pages 0-2, next to it) in
+    // one transfer, geometry and buffers set up for an operation.
+    void ReadHeaderAndFirstMaps();
 
     TRUVDiskPageManager& pageManager_;
     TRUVLockParams lockParams_;
@@ -106,6 +130,13 @@ private:
     // This operation read the header with pages 0-2 (and so the lock bytes
     // between them).
     bool headerReadWithPages_ = false;
+    // Pages marked in use and counted by the header, not handed out yet.
+    int32_t reservedNext_ = 0;
+    int32_t reservedEnd_ = 0;
+    // Allocations with ahead that grew the file since the last
+    // ReturnReserved; whether the last allocation grew it.
+    int32_t growths_ = 0;
+    bool grew_ = false;
 };
 
 }  // namespace ruv

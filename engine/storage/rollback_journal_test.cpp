@@ -182,6 +182,8 @@ struct RunResult {
     // first commit's journal was synced (-1: none).
     int32_t firstPageWrite = -1;
     int32_t lastCommitted = 0;
+    // Operations seen when the last reported commit had returned.
+    int32_t operationsAtLastCommit = 0;
     int status = 0;
 };
 
@@ -203,7 +205,8 @@ RunResult RunCommits(const Workload& workload, int killAt, bool tear, int32_t co
         SetFileOperationHook(&KillHook);
         for (int32_t commit = firstCommit; commit <= commits; ++commit) {
             Workload::Commit(manager, workload.metadataPage, commit);
-            (void)!::write(fds[1], &commit, sizeof commit);
+            const int32_t report[2] = {commit, gSeen};
+            (void)!::write(fds[1], report, sizeof report);
         }
         const int32_t tail[3] = {kRunFinished, gSeen, gFirstWriteAfterSync};
         (void)!::write(fds[1], tail, sizeof tail);
@@ -217,7 +220,7 @@ RunResult RunCommits(const Workload& workload, int killAt, bool tear, int32_t co
         if (value == kRunFinished)
             result.finished = ::read(fds[0], &result.operations, sizeof value) == sizeof value &&
                               ::read(fds[0], &result.firstPageWrite, sizeof value) == sizeof value;
-        else
+        else if (::read(fds[0], &result.operationsAtLastCommit, sizeof value) == sizeof value)
             result.lastCommitted = value;
     }
     ::close(fds[0]);
@@ -314,13 +317,18 @@ TEST_F(CrashTest, APageWriteTornInHalfIsRestored)
     Restore();
     const RunResult whole = RunCommits(work_, -1, false, 1);
     ASSERT_TRUE(whole.finished);
-    // Tear every write of the second commit in turn (once its journal is
-    // out, the writes are the database's own pages).
+    // Tear every write of the second commit in turn, from its first
+    // allocation on (once its journal is out, the writes are the database's
+    // own pages).
     std::filesystem::copy_file(work_.name, snapshot_.name, std::filesystem::copy_options::overwrite_existing);
+    const RunResult first = RunCommits(work_, -1, false, 1);
+    ASSERT_TRUE(first.finished && first.lastCommitted == 1);
+    Restore();
     const RunResult second = RunCommits(work_, -1, false, 2);
     ASSERT_TRUE(second.finished);
+    ASSERT_EQ(first.operationsAtLastCommit, first.operations);
     int torn = 0;
-    for (int killAt = whole.operations; killAt < second.operations; ++killAt) {
+    for (int killAt = first.operations; killAt < second.operations; ++killAt) {
         Restore();
         const RunResult run = RunCommits(work_, killAt, true, 2);
         ASSERT_EQ(run.status, 98);
