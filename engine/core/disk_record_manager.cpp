@@ -817,14 +817,86 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
             SetNullField(recordBuffer, i);  // not asked for: its item stays unread
             continue;
         }
-        try {
-            ReadTextField(sessionID, field, recordBuffer, dataPage);
-        } catch (const ERUVException&) {
-            if (!RepairMode)
-                throw;
-            SetNullField(recordBuffer, i);
-            std::memset(recordBuffer + field.BufferOffset, 0, size_t(field.BufferDataSize));
+        ReadTextOrMarkNull(sessionID, field, i, recordBuffer, dataPage);
+    }
+}
+
+void TRUVDiskRecordManager::ReadTextOrMarkNull(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo,
+                                               uint8_t* recordBuffer, std::optional<HeldPage>& dataPage)
+{
+    try {
+        ReadTextField(sessionID, field, recordBuffer, dataPage);
+    } catch (const ERUVException&) {
+        if (!RepairMode)
+            throw;
+        SetNullField(recordBuffer, fieldNo);
+        std::memset(recordBuffer + field.BufferOffset, 0, size_t(field.BufferDataSize));
+    }
+}
+
+// The fields of a record as a scan loads them, worked out once per scan (the
+// definitions cannot change while the scan holds the table): fixed fields
+// copied, BLOB references, and the texts to read (or mark NULL when the
+// reader did not ask for them).
+struct TRUVDiskRecordManager::ScanLoad {
+    struct Copy {
+        int32_t FieldNo;
+        int32_t BufferOffset;
+        int32_t StoredOffset;
+        int32_t Size;
+    };
+    struct Text {
+        int32_t FieldNo;
+        const TRUVFieldDef* Field;
+        bool Load;
+    };
+    // False when a field's sizes disagree: the general load then raises
+    // its error.
+    bool Planned = true;
+    int32_t NullBytes = 0;
+    std::vector<Copy> Fixed;
+    std::vector<Copy> Blobs;
+    std::vector<Text> Texts;
+    std::optional<HeldPage> DataPage;
+
+    ScanLoad(const TRUVFieldDefs& fields, const std::vector<bool>* loadFields)
+    {
+        NullBytes = fields.GetNullBitmapSize();
+        for (int32_t i = 0; i < fields.GetCount(); ++i) {
+            const TRUVFieldDef& field = *fields.GetFieldDef(i);
+            if (IsBlobField(field)) {
+                Blobs.push_back({i, field.BufferOffset, field.StoredOffset, DataItemReferenceSize});
+            } else if (IsTextField(field)) {
+                const bool load = loadFields == nullptr || (size_t(i) < loadFields->size() && (*loadFields)[size_t(i)]);
+                Texts.push_back({i, &field, load});
+            } else {
+                Planned = Planned && field.BufferDataSize == field.StoredDataSize;
+                Fixed.push_back({i, field.BufferOffset, field.StoredOffset, field.StoredDataSize});
+            }
         }
+    }
+};
+
+void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, ScanLoad& scan)
+{
+    std::memcpy(recordBuffer, diskRecord_, size_t(scan.NullBytes));
+    for (const ScanLoad::Copy& copy : scan.Fixed)
+        if (!IsNullField(recordBuffer, copy.FieldNo))
+            std::memcpy(recordBuffer + copy.BufferOffset, diskRecord_ + copy.StoredOffset, size_t(copy.Size));
+    for (const ScanLoad::Copy& blob : scan.Blobs) {
+        uint8_t* place = recordBuffer + blob.BufferOffset;
+        StoreBlobPointer(place, nullptr);
+        SetBlobPlaceLoaded(place, false);
+        if (!IsNullField(recordBuffer, blob.FieldNo))
+            std::memcpy(place, diskRecord_ + blob.StoredOffset, DataItemReferenceSize);
+    }
+    for (const ScanLoad::Text& text : scan.Texts) {
+        if (IsNullField(recordBuffer, text.FieldNo))
+            continue;
+        if (!text.Load)
+            SetNullField(recordBuffer, text.FieldNo);  // not asked for: its item stays unread
+        else
+            ReadTextOrMarkNull(sessionID, *text.Field, text.FieldNo, recordBuffer, scan.DataPage);
     }
 }
 
@@ -857,12 +929,14 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
 }
 
 void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
-                                           const std::vector<bool>* loadFields)
+                                           const std::vector<bool>* loadFields, ScanLoad* scan)
 {
     const bool variable = HasVariableFields();
     try {
         LoadDiskRecord(sessionID, recordID);
-        if (variable)
+        if (variable && scan != nullptr && scan->Planned)
+            BuildPlannedRecordBuffer(sessionID, recordBuffer, *scan);
+        else if (variable)
             BuildRecordBuffer(sessionID, recordBuffer, loadFields);
         else
             std::memcpy(recordBuffer, diskRecord_, size_t(diskRecordSize_));
@@ -1224,9 +1298,12 @@ uint8_t TRUVDiskRecordManager::MoveToEdge(int32_t sessionID, bool first, TRUVRec
     return LandOn(sessionID, pageNo, first, first ? nrEOF : nrBOF, recordID);
 }
 
-uint8_t TRUVDiskRecordManager::Step(int32_t sessionID, bool forward, TRUVRecordID& recordID)
+uint8_t TRUVDiskRecordManager::Step(int32_t sessionID, bool forward, TRUVRecordID& recordID, int32_t* recordPage)
 {
-    if (!largeRecords_ && IsRecordPage(sessionID, recordID.PageNo)) {
+    const bool known = recordPage != nullptr && *recordPage == recordID.PageNo;
+    if (!largeRecords_ && (known || IsRecordPage(sessionID, recordID.PageNo))) {
+        if (recordPage != nullptr)
+            *recordPage = recordID.PageNo;
         const int32_t from =
             forward ? recordID.PageItemNo + 1 : std::min<int32_t>(recordID.PageItemNo, recordsPerPage_) - 1;
         const int32_t slot = UsedSlotFrom(sessionID, recordID.PageNo, from, forward ? 1 : -1, recordsPerPage_);
@@ -1318,6 +1395,54 @@ void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
         request.Bof = false;
     }
     request.Result = result;
+}
+
+void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVRecordVisit visit)
+{
+    if (largeRecords_ || RepairMode || request.RecordBuffer == nullptr) {
+        TRUVBaseRecordManager::ScanRecords(request, visit);
+        return;
+    }
+    std::lock_guard guard(Lock());
+    const int32_t sessionID = request.SessionID;
+    request.Mode = grmNext;
+    if (pageMaps_->GetRecordTotal() <= 0) {
+        request.Eof = true;
+        request.Bof = false;
+        request.Result = nrEOF;
+        return;
+    }
+    // Nothing changes the table while the scan holds it, so a page found to
+    // be a record page stays one, and the held pages stay what they were.
+    const NavigationScope navigation(*this, sessionID);
+    ScanLoad scan(Fields(), request.LoadFields);
+    int32_t recordPage = -1;
+    for (;;) {
+        TRUVRecordID recordID = request.RecordID;
+        uint8_t result = nrNotFound;
+        try {
+            if (request.Bof)
+                result = MoveToEdge(sessionID, true, recordID);
+            else
+                result = request.Eof ? uint8_t(nrEOF) : Step(sessionID, true, recordID, &recordPage);
+        } catch (const ERUVException&) {
+            // A page that cannot be read: no record there.
+            result = nrNotFound;
+        }
+        request.Result = result;
+        if (result == nrEOF) {
+            request.Eof = true;
+            request.Bof = false;
+        }
+        if (result != nrRecordRead)
+            return;
+        LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields, &scan);
+        request.RecordID = recordID;
+        request.Bof = false;
+        request.Eof = false;
+        if (!visit())
+            return;
+    }
 }
 
 int64_t TRUVDiskRecordManager::GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID)

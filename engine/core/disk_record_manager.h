@@ -104,6 +104,11 @@ public:
     // Natural order is page order, then slot order. Result 0 loads the
     // record into the request's buffer (10518 / 10519 when that fails).
     void NavigateRecordID(TRUVNavigationRequest& request) override;
+    // As NavigateRecordID step by step, but the scan holds its rows page and
+    // the data page of the last text read from one record to the next, asks
+    // the page map once per rows page and loads the fields by a plan made
+    // once; under the manager's lock throughout (visit runs under it).
+    void ScanRecords(TRUVNavigationRequest& request, TRUVRecordVisit visit) override;
     // The number of the first record of the record's page (exact for large
     // records); -1 when the page is beyond the map.
     int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
@@ -171,6 +176,14 @@ private:
     // (with loadFields only those of the fields it marks, the other texts
     // marked NULL).
     void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* loadFields = nullptr);
+    // What a scan keeps from one record load to the next (its field plan
+    // and the data page of the last text read).
+    struct ScanLoad;
+    // BuildRecordBuffer by the scan's plan.
+    void BuildPlannedRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, ScanLoad& scan);
+    // ReadTextField; in repair mode a text that cannot be read is NULL.
+    void ReadTextOrMarkNull(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo, uint8_t* recordBuffer,
+                            std::optional<HeldPage>& dataPage);
     // dataPage: the data page of the record's text read before, kept for
     // the next text of the record (its texts mostly share a page).
     void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer,
@@ -189,8 +202,10 @@ private:
     // The stored record into the disk record buffer (10525, 10526, 10524).
     void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID);
     // The record loaded into a caller's buffer (10518 / 10519 on failure).
+    // With scan, the fields are loaded by its plan (loadFields is the one
+    // it was made for).
     void LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
-                        const std::vector<bool>* loadFields = nullptr);
+                        const std::vector<bool>* loadFields = nullptr, ScanLoad* scan = nullptr);
     // Deletes the data items the disk record buffer refers to; keep(i) true
     // spares field i's item.
     template <typename Keep>
@@ -230,7 +245,9 @@ private:
     // Navigation steps; result 0 with recordID set, or 1, 2, 3.
     uint8_t LandOn(int32_t sessionID, int32_t pageNo, bool forward, uint8_t noPage, TRUVRecordID& recordID);
     uint8_t MoveToEdge(int32_t sessionID, bool first, TRUVRecordID& recordID);
-    uint8_t Step(int32_t sessionID, bool forward, TRUVRecordID& recordID);
+    // recordPage: a page already found to be a record page in this scan
+    // (set when the step finds one); the map is not asked again for it.
+    uint8_t Step(int32_t sessionID, bool forward, TRUVRecordID& recordID, int32_t* recordPage = nullptr);
 
     TRUVDiskRecordTable* table_;
     TRUVPageManager* pageManager_;

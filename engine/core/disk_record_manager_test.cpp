@@ -259,6 +259,63 @@ std::vector<std::pair<TRUVRecordID, uint8_t>> ReadForward(TableFile& file)
     return seen;
 }
 
+// What a read in natural order from BOF saw: each record's ID and buffer
+// bytes, then how it ended (the last result, or the error raised).
+struct NaturalRead {
+    std::vector<std::pair<TRUVRecordID, Bytes>> Records;
+    uint8_t Result = nrRecordRead;
+    bool Eof = false;
+    int32_t Error = 0;
+
+    bool operator==(const NaturalRead&) const = default;
+};
+
+// The read step by step (NavigateRecordID), or as one scan (ScanRecords);
+// stopAfter: the scan's visit ends it after that many records (the step
+// read then stops there too).
+NaturalRead ReadNaturally(TRUVDiskRecordManager& records, const TestDiskTable& table, bool scan,
+                          const std::vector<bool>* loadFields = nullptr, size_t stopAfter = SIZE_MAX)
+{
+    NaturalRead read;
+    RecordBuffer buffer(table);
+    TRUVNavigationRequest request;
+    request.SessionID = Session;
+    request.Mode = grmNext;
+    request.RecordBuffer = buffer.Data();
+    request.LoadFields = loadFields;
+    request.Bof = true;
+    auto visit = [&] {
+        read.Records.push_back({request.RecordID, Bytes(buffer.Data(), buffer.Data() + table.RecordBufferSize())});
+        return read.Records.size() < stopAfter;
+    };
+    read.Error = NativeErrorOf([&] {
+        if (scan) {
+            records.ScanRecords(request, MakeRecordVisit(visit));
+            return;
+        }
+        for (;;) {
+            records.NavigateRecordID(request);
+            if (request.Result != nrRecordRead || !visit())
+                return;
+        }
+    });
+    read.Result = request.Result;
+    read.Eof = request.Eof;
+    return read;
+}
+
+// The scan reads what the steps read, with the same ending.
+void ExpectScanAsSteps(TRUVDiskRecordManager& records, const TestDiskTable& table,
+                       const std::vector<bool>* loadFields = nullptr)
+{
+    const NaturalRead steps = ReadNaturally(records, table, false, loadFields);
+    const NaturalRead scan = ReadNaturally(records, table, true, loadFields);
+    EXPECT_EQ(scan.Records.size(), steps.Records.size());
+    EXPECT_TRUE(scan == steps) << "scan: " << scan.Records.size() << " records, result " << int(scan.Result)
+                               << ", error " << scan.Error << "; steps: " << steps.Records.size() << " records, result "
+                               << int(steps.Result) << ", error " << steps.Error;
+}
+
 TEST(DiskRecordManagerTest, RecordsAndItemsArePlacedAsTheLayoutSays)
 {
     struct Case {
@@ -757,6 +814,7 @@ std::map<int32_t, Bytes> LoadedTexts(TRUVDiskRecordManager& records, const TestD
     for (records.NavigateRecordID(request); request.Result == nrRecordRead; records.NavigateRecordID(request))
         texts[buffer.GetInt(0)] = buffer.GetText(1);
     EXPECT_EQ(request.Result, nrEOF);
+    ExpectScanAsSteps(records, table);
     return texts;
 }
 
@@ -876,6 +934,86 @@ TEST(DiskRecordManagerTest, TextsReadAgainFollowEveryChangeOfTheirDataPage)
     EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
 }
 
+TEST(DiskRecordManagerTest, AScanReadsWhatTheStepsReadAndStopsWhereItsVisitSays)
+{
+    TableFile file(DefineNotedTextTable);
+    const NaturalRead empty = ReadNaturally(file.Records(), file.table, true);
+    EXPECT_TRUE(empty.Records.empty());
+    EXPECT_EQ(empty.Result, nrEOF);
+    EXPECT_TRUE(empty.Eof);
+
+    // Records over several rows pages and many data pages.
+    std::map<int32_t, TRUVRecordID> ids;
+    for (int32_t id = 0; id < 1500; ++id)
+        ids[id] = AddNotedText(file.Records(), file.table, id, NotedText(id, char('a' + id % 26)));
+    file.Apply();
+    const int32_t firstPage = ids[0].PageNo;
+    const int32_t secondPage = ids[400].PageNo;
+    ASSERT_NE(firstPage, secondPage);
+    ExpectScanAsSteps(file.Records(), file.table);
+
+    // Holes: every seventh record, and every record of one rows page (the
+    // page goes back), deleted by the own session and not yet applied.
+    for (int32_t id = 0; id < 1500; ++id) {
+        if (id % 7 != 3 && ids[id].PageNo != secondPage)
+            continue;
+        ASSERT_TRUE(file.Records().DeleteRecord(ids[id], Session));
+        ids.erase(id);
+    }
+    for (int32_t id = 1500; id < 1520; ++id)
+        ids[id] = AddNotedText(file.Records(), file.table, id, NotedText(id, 'z'));
+    const std::vector<bool> idOnly = {true, false};
+    ExpectScanAsSteps(file.Records(), file.table);
+    ExpectScanAsSteps(file.Records(), file.table, &idOnly);
+    const NaturalRead numbers = ReadNaturally(file.Records(), file.table, true, &idOnly);
+    ASSERT_EQ(numbers.Records.size(), ids.size());
+    file.Apply();
+    ExpectScanAsSteps(file.Records(), file.table);
+
+    // A visit that answers false ends the scan on its record; a scan from
+    // there goes on with the next one.
+    const NaturalRead all = ReadNaturally(file.Records(), file.table, true);
+    for (size_t stop : {size_t(1), size_t(100), all.Records.size() - 1, all.Records.size()}) {
+        SCOPED_TRACE(stop);
+        RecordBuffer buffer(file.table);
+        TRUVNavigationRequest request;
+        request.SessionID = Session;
+        request.RecordBuffer = buffer.Data();
+        request.Bof = true;
+        std::vector<TRUVRecordID> seen;
+        size_t limit = stop;
+        auto visit = [&] {
+            seen.push_back(request.RecordID);
+            return seen.size() < limit;
+        };
+        file.Records().ScanRecords(request, MakeRecordVisit(visit));
+        ASSERT_EQ(seen.size(), stop);
+        EXPECT_EQ(request.Result, nrRecordRead);
+        EXPECT_FALSE(request.Bof || request.Eof);
+        EXPECT_EQ(request.RecordID, all.Records[stop - 1].first);
+        EXPECT_EQ(Bytes(buffer.Data(), buffer.Data() + file.table.RecordBufferSize()), all.Records[stop - 1].second);
+        limit = SIZE_MAX;
+        file.Records().ScanRecords(request, MakeRecordVisit(visit));
+        EXPECT_EQ(request.Result, nrEOF);
+        EXPECT_TRUE(request.Eof);
+        ASSERT_EQ(seen.size(), all.Records.size());
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], all.Records[i].first) << i;
+    }
+
+    // A rows page that is no longer one (a damaged map or page): both reads
+    // end there with "not found".
+    int32_t lastPage = firstPage;
+    for (const auto& [id, recordID] : ids)
+        lastPage = std::max(lastPage, recordID.PageNo);
+    ASSERT_NE(lastPage, firstPage);
+    file.DamagePage(lastPage, [](uint8_t* header, uint8_t*) { SetPageTypeOf(header, PageTypeIDTableDataSmall); });
+    const NaturalRead cut = ReadNaturally(file.Records(), file.table, true);
+    EXPECT_EQ(cut.Result, nrNotFound);
+    EXPECT_LT(cut.Records.size(), all.Records.size());
+    ExpectScanAsSteps(file.Records(), file.table);
+}
+
 TEST(DiskRecordManagerTest, ADataPageDamagedAfterItsTextsWereReadGivesItsErrors)
 {
     const int32_t dataSize = 4056;
@@ -921,6 +1059,8 @@ TEST(DiskRecordManagerTest, ADataPageDamagedAfterItsTextsWereReadGivesItsErrors)
         RecordBuffer record(file.table);
         TRUVNavigationRequest request{Session, grmCurrent, -1, ids[0], record.Data()};
         EXPECT_EQ(NativeErrorOf([&] { file.Records().NavigateRecordID(request); }), 10519);
+        EXPECT_EQ(ReadNaturally(file.Records(), file.table, true).Error, 10519);
+        ExpectScanAsSteps(file.Records(), file.table);
         TRUVDataItemHeader header;
         EXPECT_EQ(NativeErrorOf([&] { OwnedBlock payload(file.Records().ReadDataItem(Session, ref, header)); }),
                   c.itemError);
@@ -1162,6 +1302,9 @@ protected:
         }
         ASSERT_EQ(request.Result, nrEOF);
         ASSERT_EQ(order.size(), model.Records.size());
+        ExpectScanAsSteps(records, file.table);
+        const std::vector<bool> titleOnly = {false, false, true};
+        ExpectScanAsSteps(records, file.table, &titleOnly);
 
         request.Bof = false;
         request.Eof = true;

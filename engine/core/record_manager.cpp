@@ -13,6 +13,16 @@ bool TRUVBaseRecordManager::RemoveAddedRecord(const TRUVRecordID& recordID, int3
     return DeleteRecord(id, sessionID);
 }
 
+void TRUVBaseRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVRecordVisit visit)
+{
+    request.Mode = grmNext;
+    for (;;) {
+        NavigateRecordID(request);
+        if (request.Result != nrRecordRead || !visit())
+            return;
+    }
+}
+
 void TRUVBaseRecordManager::LoadFromStream(TRUVStream&) {}
 
 void TRUVBaseRecordManager::SaveToStream(TRUVStream&) {}

@@ -21,6 +21,21 @@ namespace ruv {
 
 class TRUVStream;
 
+// What a scan of the records calls after reading each one into the
+// request's buffer; false ends the scan.
+struct TRUVRecordVisit {
+    bool (*Call)(void* context) = nullptr;
+    void* Context = nullptr;
+    bool operator()() const { return Call(Context); }
+};
+
+// A visit that calls visit(), which must outlive the scan.
+template <typename Visit>
+TRUVRecordVisit MakeRecordVisit(Visit& visit)
+{
+    return {[](void* context) { return (*static_cast<Visit*>(context))(); }, &visit};
+}
+
 class TRUVBaseRecordManager {
 public:
     TRUVBaseRecordManager() = default;
@@ -49,6 +64,14 @@ public:
     virtual bool RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID);
     virtual bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) = 0;
     virtual void NavigateRecordID(TRUVNavigationRequest& request) = 0;
+    // Reads the records after the request's place in natural order (from
+    // BOF, or from its record, as grmNext does) into the request's buffer
+    // with its LoadFields, and calls visit after each read, the request then
+    // standing on that record; ends when visit answers false or a read finds
+    // no record (the request then holds that answer as NavigateRecordID
+    // leaves it). visit must not change the table. Base: NavigateRecordID
+    // step by step; a store may read the records of one page together.
+    virtual void ScanRecords(TRUVNavigationRequest& request, TRUVRecordVisit visit);
     // 1-based record number in natural order (may be an estimate); -1 when
     // out of range.
     virtual int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) = 0;

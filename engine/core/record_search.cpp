@@ -581,6 +581,27 @@ bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
     // only a read in the table's own order may leave fields out.
     if (request.IndexID == -1 && !run.TestedFields.empty())
         request.LoadFields = &run.TestedFields;
+    if (request.LoadFields != nullptr) {
+        // The test reads the buffer alone (no handler, no node that reads
+        // elsewhere), so nothing changes the table during the scan: the store
+        // may read the records of a page together.
+        CheckNavigation(run.SessionID, request);
+        RecordManager->RepairMode = RepairMode;
+        bool found = false;
+        auto visit = [&] {
+            if (!RecordMatchesConditions(run, run.Buffer))
+                return true;
+            if (run.RecordSet == nullptr) {
+                *run.Found = request.RecordID;
+                found = true;
+                return false;
+            }
+            run.RecordSet->AddRecordID(request.RecordID);
+            return true;
+        };
+        RecordManager->ScanRecords(request, MakeRecordVisit(visit));
+        return found;
+    }
     for (;;) {
         NavigateRecord(run.SessionID, request);
         if (request.Result != nrRecordRead)

@@ -514,6 +514,9 @@ private:
     // oldBuffer and its record buffer.
     bool PrimaryKeyChanged(TRUVCursor* cursor, const uint8_t* oldBuffer);
 
+    // NavigateRecord's checks (10015, 10016, 10380); the request gets the
+    // session.
+    void CheckNavigation(int32_t sessionID, TRUVNavigationRequest& request) const;
     struct SearchRun;
     bool RunScan(SearchRun& run);
     bool ScanInCursorOrder(SearchRun& run);

@@ -96,7 +96,7 @@ bool TRUVTableData::HasReadyRecordSet(const TRUVCursor* cursor)
 
 // ----- reading -----
 
-void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request)
+void TRUVTableData::CheckNavigation(int32_t sessionID, TRUVNavigationRequest& request) const
 {
     if (!RecordManager)
         throw ERUVException(10015, "Nil pointer occured");
@@ -105,6 +105,11 @@ void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& req
     if (request.RecordBuffer == nullptr)
         throw ERUVException(10380, "Nil pointer occured");
     request.SessionID = sessionID;
+}
+
+void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request)
+{
+    CheckNavigation(sessionID, request);
     if (request.IndexID != -1 && request.Mode != grmCurrent) {
         IndexManager->GetRecordByIndex(sessionID, request);
         return;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -593,6 +594,33 @@ protected:
         }
     }
 
+    // edit runs in a forked process on a session of its own over the file,
+    // its changes committed when it returns.
+    void EditInAnotherProcess(const std::function<void(Listing&)>& edit)
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            int status = 1;
+            try {
+                TRUVLocalSession session;
+                file.Configure(session, false);
+                session.SetConnected(true);
+                Listing other;
+                Open(other, session);
+                edit(other);
+                other.c.Close();
+                session.SetConnected(false);
+                status = ::testing::Test::HasFailure() ? 1 : 0;
+            } catch (...) {
+            }
+            _exit(status);
+        }
+        ASSERT_GT(child, 0);
+        int status = -1;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
     disktest::DiskFile file;
     TRUVFieldDefs fields;
     TRUVIndexDefs indexes;
@@ -652,29 +680,11 @@ TEST_F(KeyOrderList, EditsOfTheOwnSessionBetweenTwoListsShow)
 TEST_F(KeyOrderList, EditsOfAnotherProcessBetweenTwoListsShow)
 {
     ExpectEveryFolderAsTheIndexGivesIt();
-    const pid_t child = fork();
-    if (child == 0) {
-        int status = 1;
-        try {
-            TRUVLocalSession session;
-            file.Configure(session, false);
-            session.SetConnected(true);
-            Listing other;
-            Open(other, session);
-            Change(other, 13, 3, "A moved");
-            Change(other, 21, 1, "Zz renamed");
-            Insert(other, 400, 1, TitleOf(1));
-            other.c.Close();
-            session.SetConnected(false);
-            status = ::testing::Test::HasFailure() ? 1 : 0;
-        } catch (...) {
-        }
-        _exit(status);
-    }
-    ASSERT_GT(child, 0);
-    int status = -1;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EditInAnotherProcess([](Listing& other) {
+        Change(other, 13, 3, "A moved");
+        Change(other, 21, 1, "Zz renamed");
+        Insert(other, 400, 1, TitleOf(1));
+    });
     ExpectEveryFolderAsTheIndexGivesIt();
     const std::vector<Row> folder1 = Listed(1);
     ASSERT_FALSE(folder1.empty());
@@ -683,6 +693,54 @@ TEST_F(KeyOrderList, EditsOfAnotherProcessBetweenTwoListsShow)
     EXPECT_EQ(std::count_if(folder1.begin(), folder1.end(), [](const Row& r) { return r.id == 400; }), 1);
 }
 
+// A filter that no index serves, in the table's own order: it lists what the
+// records read one by one show, after edits of the own session and of
+// another process between two lists.
+TEST_F(KeyOrderList, AFilterInTheTablesOrderFollowsTheEditsBetweenTwoLists)
+{
+    lister.c.SetIndexName("");
+    const auto listed = [&] {
+        lister.c.SetFilter("T LIKE '%3%'", false, true);
+        std::vector<Row> rows = Rows();
+        lister.c.ClearFilter();
+        return rows;
+    };
+    const auto expected = [&] {
+        std::vector<Row> rows = Rows();
+        std::erase_if(rows, [](const Row& r) { return r.title.find('3') == std::string::npos; });
+        return rows;
+    };
+    const auto has = [](const std::vector<Row>& rows, int32_t id) {
+        return std::count_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == id; });
+    };
+    const std::vector<Row> before = listed();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before, expected());
+    ASSERT_EQ(has(before, 5), 0);
+
+    Listing editor;
+    Open(editor, *creator.Session);
+    Change(editor, 5, 2, "A 33");  // now listed
+    Change(editor, before.front().id, 1, "none");  // no longer
+    Insert(editor, 300, 1, "Note 3");
+    editor.c.Close();
+    const std::vector<Row> own = listed();
+    EXPECT_EQ(own, expected());
+    EXPECT_EQ(has(own, 5), 1);
+    EXPECT_EQ(has(own, before.front().id), 0);
+    EXPECT_EQ(has(own, 300), 1);
+
+    EditInAnotherProcess([](Listing& other) {
+        Change(other, 5, 2, "gone");
+        Change(other, 7, 0, "B 3");
+        Insert(other, 400, 1, "X 3");
+    });
+    const std::vector<Row> after = listed();
+    EXPECT_EQ(after, expected());
+    EXPECT_EQ(has(after, 5), 0);
+    EXPECT_EQ(has(after, 7), 1);
+    EXPECT_EQ(has(after, 400), 1);
+}
 
 // A record whose entry is missing from the order index: among records of
 // equal keys it cannot be placed (11331); a record of a key of its own is
