@@ -825,8 +825,15 @@ bool TRUVDiskTableData::LockMode(uint8_t mode)
     TRUVTableLocksManager* locks = Locks();
     if (locks == nullptr)
         return false;
-    return Retried([&](int32_t attempt) {
-        return locks->LockTable(attempt, TableEntry, nullptr, mode, SessionID, TableName);
+    // One reference for the call: held in the function object itself.
+    const struct {
+        TRUVTableLocksManager* locks;
+        TRUVDiskTableData* table;
+        uint8_t mode;
+    } request{locks, this, mode};
+    return Retried([&request](int32_t attempt) {
+        TRUVDiskTableData& t = *request.table;
+        return request.locks->LockTable(attempt, t.TableEntry, nullptr, request.mode, t.SessionID, t.TableName);
     });
 }
 

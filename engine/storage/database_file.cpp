@@ -169,8 +169,9 @@ public:
             return false;
         systemUnlock();
         list.erase(found);
-        if (list.empty())
-            ranges_.erase(it);
+        // The file's (empty) list stays while the object is open: a lock
+        // taken and given back on every table operation would otherwise
+        // make and free it each time.
         return true;
     }
 
@@ -537,10 +538,15 @@ bool TRUVDatabaseFile::LockByte(int64_t offset, int64_t count)
     // Without a descriptor for writing (the lock file could not be made)
     // a read lock is all there is; it still conflicts with every writer.
     const bool writable = lockFd_ >= 0;
-    const int fd = writable ? lockFd_ : fd_;
-    const short type = writable ? F_WRLCK : F_RDLCK;
-    return HeldRanges().TryAdd({device_, inode_}, HeldRange{offset, count, this},
-                               [&] { return SystemRangeLock(fd, type, offset, count); });
+    // One reference for the call: held in the function object itself.
+    const struct {
+        int fd;
+        short type;
+        int64_t offset, count;
+    } request{writable ? lockFd_ : fd_, short(writable ? F_WRLCK : F_RDLCK), offset, count};
+    return HeldRanges().TryAdd({device_, inode_}, HeldRange{offset, count, this}, [&request] {
+        return SystemRangeLock(request.fd, request.type, request.offset, request.count);
+    });
 }
 
 bool TRUVDatabaseFile::UnlockByte(int64_t offset, int64_t count)
@@ -548,9 +554,12 @@ bool TRUVDatabaseFile::UnlockByte(int64_t offset, int64_t count)
     RequireOpen("UnlockByte");
     if (shareMode_ == DatabaseShareExclusive)
         return true;
-    const int fd = lockFd_ >= 0 ? lockFd_ : fd_;
+    const struct {
+        int fd;
+        int64_t offset, count;
+    } request{lockFd_ >= 0 ? lockFd_ : fd_, offset, count};
     return HeldRanges().Remove({device_, inode_}, HeldRange{offset, count, this},
-                               [&] { SystemRangeLock(fd, F_UNLCK, offset, count); });
+                               [&request] { SystemRangeLock(request.fd, F_UNLCK, request.offset, request.count); });
 }
 
 bool TRUVDatabaseFile::IsByteLocked(int64_t offset)
