@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -575,6 +577,37 @@ TEST_P(FreeSpaceTest, ARunOfNewPagesGrowsTheFileAheadAndItsCommitGivesTheRestBac
         b.replace(22, 4, 4, '\0');
         EXPECT_TRUE(a.compare(0, span, b, 0, span) == 0);
     }
+}
+
+// The pages kept for a run and the map buffers belong to the store: a thread
+// asking for the free pages (which gives the kept ones back) while another
+// adds pages never makes a page go out twice or a map go wrong.
+TEST_P(FreeSpaceTest, FreePageQuestionsFromAnotherThreadDuringARunOfNewPages)
+{
+    std::set<int32_t> taken;
+    bool fresh = true;
+    std::atomic<bool> adding{true};
+    std::thread adder([&] {
+        for (int i = 0; i < 30; ++i)
+            fresh = AddNumberedPages(manager_, 20, taken) && fresh;
+        adding = false;
+    });
+    int32_t errors = 0;
+    int32_t questions = 0;
+    while (adding || questions == 0) {
+        errors += NativeErrorOf([&] { EXPECT_GE(manager_.FreeSpace()->GetFreePageCount(), 0); }) != 0 ? 1 : 0;
+        ++questions;
+    }
+    adder.join();
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(fresh) << "a page handed out twice";
+    ASSERT_EQ(taken.size(), 600u);
+    manager_.ApplyChanges(1);
+    EXPECT_EQ(*taken.begin(), 3);
+    EXPECT_EQ(*taken.rbegin(), 602);
+    EXPECT_EQ(manager_.GetPageCount(), 603);
+    EXPECT_EQ(FreeCount(), 0);
+    EXPECT_EQ(FileSize(), manager_.FirstPageOffset + 603 * int64_t(4096));
 }
 
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, FreeSpaceTest, ::testing::Bool());

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace ruv {
 
@@ -242,6 +243,8 @@ void TRUVDatabaseFreeSpaceManager::WriteMapPage(int32_t pageNo, int32_t kind)
 
 int32_t TRUVDatabaseFreeSpaceManager::AllocatePage(bool ahead)
 {
+    // The kept pages and the map buffers are shared by the store's threads.
+    std::lock_guard store(pageManager_.LockObject());
     // Kept pages are marked in use and counted in the file: nobody else
     // hands them out, nothing needs the State byte.
     if (reservedNext_ < reservedEnd_)
@@ -270,6 +273,7 @@ int32_t TRUVDatabaseFreeSpaceManager::AllocatePage(bool ahead)
 
 void TRUVDatabaseFreeSpaceManager::ReturnReserved()
 {
+    std::lock_guard store(pageManager_.LockObject());
     growths_ = 0;
     const int32_t first = reservedNext_;
     const int32_t end = reservedEnd_;
@@ -489,6 +493,7 @@ int32_t TRUVDatabaseFreeSpaceManager::ExtendAppendPage(int32_t interval, int32_t
 
 void TRUVDatabaseFreeSpaceManager::FreePage(int32_t pageNo)
 {
+    std::lock_guard store(pageManager_.LockObject());
     ReturnReserved();
     StateLock state(pageManager_, lockParams_, 50002, 50004);
     try {
@@ -566,6 +571,7 @@ void TRUVDatabaseFreeSpaceManager::Truncate()
 
 void TRUVDatabaseFreeSpaceManager::GetPageUse(std::vector<bool>& used, std::vector<bool>& mapPages)
 {
+    std::lock_guard store(pageManager_.LockObject());
     ReturnReserved();
     StateLock state(pageManager_, lockParams_, 50030, 50031);
     pageManager_.ReadHeader();
@@ -588,6 +594,7 @@ void TRUVDatabaseFreeSpaceManager::GetPageUse(std::vector<bool>& used, std::vect
 
 int32_t TRUVDatabaseFreeSpaceManager::GetFreePageCount()
 {
+    std::lock_guard store(pageManager_.LockObject());
     ReturnReserved();
     StateLock state(pageManager_, lockParams_, 50030, 50031);
     pageManager_.ReadHeader();

@@ -29,8 +29,10 @@ public:
     // Writes the first maps of a new file (PFS 0, GAM 1, SGAM 2).
     // 50028 when the extent has fewer than 4 pages.
     void Initialize();
-    // Each of these takes the State lock byte for the call (50000/50002/50030
-    // when it stays locked through the retries) and reads the header afresh.
+    // Each of these holds the page store's lock (the kept pages and the map
+    // buffers are the store's), takes the State lock byte for the call
+    // (50000/50002/50030 when it stays locked through the retries) and reads
+    // the header afresh.
     // A page number now marked in use; the file grows when needed.
     // Pages kept back by an earlier call (see below) are handed out first,
     // in page order, without any file access.
