@@ -11,7 +11,10 @@
 #include "engine/collation/root_collator.h"
 #include "foundation/codepage/codepage.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -119,7 +122,72 @@ int32_t CompareWithIcu(const char16_t* left, int32_t leftLength, const char16_t*
     return ToSign(result);
 }
 
+// A stored wide text as whole, aligned code units: up to its zero unit and
+// never past maxUnits (negative: no limit). A text at an even address is
+// used in place; one at an odd address is copied out in the same pass that
+// finds its length.
+class AlignedWideText {
+public:
+    AlignedWideText(const uint8_t* bytes, int32_t maxUnits)
+    {
+        const int32_t limit = maxUnits < 0 ? INT32_MAX : maxUnits;
+        int32_t units = 0;
+        if (reinterpret_cast<uintptr_t>(bytes) % alignof(char16_t) == 0) {
+            const char16_t* text = reinterpret_cast<const char16_t*>(bytes);
+            while (units < limit && text[units] != 0)
+                ++units;
+            text_ = text;
+            units_ = units;
+            return;
+        }
+        const auto unitAt = [bytes](int32_t i) {
+            return static_cast<char16_t>(bytes[2 * static_cast<size_t>(i)] |
+                                         bytes[2 * static_cast<size_t>(i) + 1] << 8);
+        };
+        char16_t* copy = inline_.data();
+        const int32_t inlineLimit = std::min<int32_t>(limit, static_cast<int32_t>(inline_.size()) - 1);
+        while (units < inlineLimit && unitAt(units) != 0) {
+            copy[units] = unitAt(units);
+            ++units;
+        }
+        if (units == inlineLimit && units < limit && unitAt(units) != 0) {
+            // Longer than the inline room: count the rest, then copy it all.
+            while (units < limit && unitAt(units) != 0)
+                ++units;
+            long_.resize(static_cast<size_t>(units) + 1);
+            copy = long_.data();
+            for (int32_t i = 0; i < units; ++i)
+                copy[i] = unitAt(i);
+        }
+        copy[units] = 0;
+        text_ = copy;
+        units_ = units;
+    }
+    AlignedWideText(const AlignedWideText&) = delete;
+    AlignedWideText& operator=(const AlignedWideText&) = delete;
+    const char16_t* Get() const { return text_; }
+    int32_t Units() const { return units_; }
+
+private:
+    const char16_t* text_ = nullptr;
+    int32_t units_ = 0;
+    std::array<char16_t, 256> inline_;  // texts of the usual widths, without a heap block
+    std::vector<char16_t> long_;
+};
+
 }  // namespace
+
+int32_t CompareStoredTextW(const uint8_t* left, const uint8_t* right, int32_t maxUnits, bool caseInsensitive)
+{
+    if (QuickOrderInUse()) {
+        const int32_t quick = QuickCompareStoredW(left, right, maxUnits, caseInsensitive);
+        if (quick != kQuickOrderUndecided)
+            return quick;
+    }
+    const AlignedWideText a(left, maxUnits);
+    const AlignedWideText b(right, maxUnits);
+    return CompareWithIcu(a.Get(), a.Units(), b.Get(), b.Units(), caseInsensitive);
+}
 
 int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
                      bool caseInsensitive)

@@ -18,6 +18,12 @@ namespace ruv {
 int32_t CompareTextW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
                      bool caseInsensitive);
 
+// Compares two UTF-16 texts held as little-endian code units at any address
+// (record slots, index keys): each runs up to its zero unit and never past
+// maxUnits units (negative: up to the zero unit). The same order as
+// CompareTextW on the measured texts; plain texts are compared in place.
+int32_t CompareStoredTextW(const uint8_t* left, const uint8_t* right, int32_t maxUnits, bool caseInsensitive);
+
 // Compares two Windows-1252 ("ANSI") texts the same way; each byte is taken
 // as the character the code page gives it (foundation/codepage). Length -1 = up to the zero byte.
 int32_t CompareTextA(const char* left, int32_t leftLength, const char* right, int32_t rightLength,

@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -222,14 +224,71 @@ int32_t Sign(uint32_t left, uint32_t right)
     return left < right ? -1 : 1;
 }
 
+// A text as the comparison reads it: Unit(i) is its i-th code unit, valid
+// while EndsAt(i) is false; BlockLimit() bounds the units the 8-byte block
+// skip may read. Counted texts end at their length (zero units included).
+template <typename UnitType>
+class CountedText {
+public:
+    using Unit = UnitType;
+    CountedText(const Unit* units, int32_t length) : units_(units), length_(length) {}
+    Unit At(int32_t i) const { return units_[i]; }
+    bool EndsAt(int32_t i) const { return i >= length_; }
+    int32_t BlockLimit() const { return length_; }
+    uint64_t Block(int32_t start) const
+    {
+        uint64_t block = 0;
+        std::memcpy(&block, units_ + start, sizeof block);
+        return block;
+    }
+
+private:
+    const Unit* units_;
+    int32_t length_;
+};
+
+// UTF-16 held as little-endian bytes at any address (a record slot or an
+// index key): it ends at its zero unit or after `limit` units (negative: no
+// limit). The block skip reads only inside a limit: past a text's zero unit
+// an unlimited text may have no more bytes.
+class StoredWideText {
+public:
+    using Unit = char16_t;
+    StoredWideText(const uint8_t* bytes, int32_t limit)
+        : bytes_(bytes), limit_(limit < 0 ? INT32_MAX : limit), blockLimit_(limit < 0 ? 0 : limit)
+    {
+    }
+    Unit At(int32_t i) const
+    {
+        const uint8_t* unit = bytes_ + 2 * static_cast<size_t>(i);
+        return static_cast<char16_t>(unit[0] | unit[1] << 8);
+    }
+    bool EndsAt(int32_t i) const { return i >= limit_ || At(i) == 0; }
+    int32_t BlockLimit() const { return blockLimit_; }
+    // Four units as a counted text's block holds them: each unit's value in
+    // its own 16-bit lane, the lanes in the host's memory order.
+    uint64_t Block(int32_t start) const
+    {
+        uint64_t block = 0;
+        std::memcpy(&block, bytes_ + 2 * static_cast<size_t>(start), sizeof block);
+        if constexpr (std::endian::native == std::endian::big)
+            block = (block >> 8 & 0x00FF00FF00FF00FFu) | (block & 0x00FF00FF00FF00FFu) << 8;
+        return block;
+    }
+
+private:
+    const uint8_t* bytes_;
+    int32_t limit_;
+    int32_t blockLimit_;
+};
+
 // The positions after `position` up to `lookahead` of them are quick ones
 // (or the text ends first).
-template <typename Unit, typename Weigh>
-bool ElementsSettled(const Unit* text, int32_t length, int32_t position, int32_t lookahead, Weigh weigh)
+template <typename Text, typename Weigh>
+bool ElementsSettled(const Text& text, int32_t position, int32_t lookahead, Weigh weigh)
 {
-    const int32_t last = std::min(length - 1, position + lookahead);
-    for (int32_t i = position + 1; i <= last; ++i)
-        if (weigh(text[i]) == 0)
+    for (int32_t i = position + 1; i <= position + lookahead && !text.EndsAt(i); ++i)
+        if (weigh(text.At(i)) == 0)
             return false;
     return true;
 }
@@ -248,48 +307,73 @@ bool AllPrintableAscii(uint64_t block)
     return ((block + kOnes * 0x60) & kBit7) == kBit7 && ((block + kOnes) & kBit7) == 0;
 }
 
-// The number of leading units, in whole 8-byte blocks, that the texts share
-// and that are all printable ASCII: they decide nothing and keep their own
-// elements, so the comparison starts after them.
-template <typename Unit>
-int32_t SharedPrintableBlocks(const Unit* left, const Unit* right, int32_t common)
+// The number of leading units that the texts share and that are all
+// printable ASCII, found 8 bytes at a time: they decide nothing and keep
+// their own elements, so the comparison starts after them. Whole shared
+// blocks count, and in the first block that differs, when both are printable,
+// the units before the first difference. (A printable block holds no zero
+// unit, so neither text ends inside it.)
+template <typename Text>
+int32_t SharedPrintableBlocks(const Text& left, const Text& right)
 {
+    using Unit = typename Text::Unit;
     constexpr int32_t kPerBlock = static_cast<int32_t>(sizeof(uint64_t) / sizeof(Unit));
+    constexpr int kUnitBits = 8 * static_cast<int>(sizeof(Unit));
+    const int32_t limit = std::min(left.BlockLimit(), right.BlockLimit());
     int32_t start = 0;
-    for (; start + kPerBlock <= common; start += kPerBlock) {
-        uint64_t a = 0;
-        uint64_t b = 0;
-        std::memcpy(&a, left + start, sizeof a);
-        std::memcpy(&b, right + start, sizeof b);
-        if (a != b || !AllPrintableAscii<Unit>(a))
+    for (; start + kPerBlock <= limit; start += kPerBlock) {
+        const uint64_t a = left.Block(start);
+        if (!AllPrintableAscii<Unit>(a))
             break;
+        const uint64_t b = right.Block(start);
+        if (a != b) {
+            if (AllPrintableAscii<Unit>(b)) {
+                // A block holds its first unit in the low lane on a
+                // little-endian host, in the high lane on a big-endian one.
+                const uint64_t differ = a ^ b;
+                const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                             : std::countl_zero(differ);
+                start += bits / kUnitBits;
+            }
+            break;
+        }
     }
     return start;
 }
 
-template <typename Unit, typename Weigh>
-int32_t CompareQuickly(const Unit* left, int32_t leftLength, const Unit* right, int32_t rightLength,
-                       bool caseInsensitive, const QuickOrderTables& tables, Weigh weigh)
+template <typename Text, typename Weigh>
+int32_t CompareQuickly(const Text& left, const Text& right, bool caseInsensitive, const QuickOrderTables& tables,
+                       Weigh weigh)
 {
     const int32_t lookahead = tables.lookahead;
-    const bool printableAsciiQuick = tables.printableAsciiQuick;
-    const int32_t common = std::min(leftLength, rightLength);
-    const int32_t start = printableAsciiQuick ? SharedPrintableBlocks(left, right, common) : 0;
+    int32_t i = tables.printableAsciiQuick ? SharedPrintableBlocks(left, right) : 0;
     int32_t secondaryOutcome = 0;
     int32_t tertiaryOutcome = 0;
-    for (int32_t i = start; i < common; ++i) {
-        const uint32_t a = weigh(left[i]);
-        if (left[i] == right[i]) {
+    for (;; ++i) {
+        const bool leftEnds = left.EndsAt(i);
+        const bool rightEnds = right.EndsAt(i);
+        if (leftEnds || rightEnds) {
+            if (leftEnds == rightEnds)
+                break;
+            // The longer text goes on with a primary weight the shorter lacks.
+            const Text& longer = leftEnds ? right : left;
+            if (weigh(longer.At(i)) == 0 || !ElementsSettled(longer, i, lookahead, weigh))
+                return kQuickOrderUndecided;
+            return leftEnds ? -1 : 1;
+        }
+        const auto leftUnit = left.At(i);
+        const auto rightUnit = right.At(i);
+        const uint32_t a = weigh(leftUnit);
+        if (leftUnit == rightUnit) {
             if (a == 0)
                 return kQuickOrderUndecided;
             continue;
         }
-        const uint32_t b = weigh(right[i]);
+        const uint32_t b = weigh(rightUnit);
         if (a == 0 || b == 0)
             return kQuickOrderUndecided;
         if ((a >> kPrimaryShift) != (b >> kPrimaryShift)) {
-            if (!ElementsSettled(left, leftLength, i, lookahead, weigh) ||
-                !ElementsSettled(right, rightLength, i, lookahead, weigh))
+            if (!ElementsSettled(left, i, lookahead, weigh) || !ElementsSettled(right, i, lookahead, weigh))
                 return kQuickOrderUndecided;
             return Sign(a >> kPrimaryShift, b >> kPrimaryShift);
         }
@@ -297,14 +381,6 @@ int32_t CompareQuickly(const Unit* left, int32_t leftLength, const Unit* right, 
             secondaryOutcome = Sign((a >> kSecondaryShift) & kRankMask, (b >> kSecondaryShift) & kRankMask);
         if (tertiaryOutcome == 0 && (a & kRankMask) != (b & kRankMask))
             tertiaryOutcome = Sign(a & kRankMask, b & kRankMask);
-    }
-    if (leftLength != rightLength) {
-        // The longer text goes on with a primary weight the shorter lacks.
-        const Unit* longer = leftLength > rightLength ? left : right;
-        const int32_t longerLength = std::max(leftLength, rightLength);
-        if (weigh(longer[common]) == 0 || !ElementsSettled(longer, longerLength, common, lookahead, weigh))
-            return kQuickOrderUndecided;
-        return leftLength < rightLength ? -1 : 1;
     }
     if (secondaryOutcome != 0 || caseInsensitive)
         return secondaryOutcome;
@@ -317,7 +393,15 @@ int32_t QuickCompareW(const char16_t* left, int32_t leftLength, const char16_t* 
                       bool caseInsensitive)
 {
     const QuickOrderTables& tables = Tables();
-    return CompareQuickly(left, leftLength, right, rightLength, caseInsensitive, tables,
+    return CompareQuickly(CountedText<char16_t>(left, leftLength), CountedText<char16_t>(right, rightLength),
+                          caseInsensitive, tables,
+                          [&tables](char16_t unit) { return unit < 256 ? tables.wide[unit] : 0u; });
+}
+
+int32_t QuickCompareStoredW(const uint8_t* left, const uint8_t* right, int32_t maxUnits, bool caseInsensitive)
+{
+    const QuickOrderTables& tables = Tables();
+    return CompareQuickly(StoredWideText(left, maxUnits), StoredWideText(right, maxUnits), caseInsensitive, tables,
                           [&tables](char16_t unit) { return unit < 256 ? tables.wide[unit] : 0u; });
 }
 
@@ -325,7 +409,8 @@ int32_t QuickCompareA(const char* left, int32_t leftLength, const char* right, i
                       bool caseInsensitive)
 {
     const QuickOrderTables& tables = Tables();
-    return CompareQuickly(left, leftLength, right, rightLength, caseInsensitive, tables,
+    return CompareQuickly(CountedText<char>(left, leftLength), CountedText<char>(right, rightLength),
+                          caseInsensitive, tables,
                           [&tables](char byte) { return tables.ansi[static_cast<unsigned char>(byte)]; });
 }
 

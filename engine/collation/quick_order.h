@@ -28,6 +28,10 @@ inline constexpr int32_t kQuickOrderUndecided = 2;
 // deciding is outside the quick set.
 int32_t QuickCompareW(const char16_t* left, int32_t leftLength, const char16_t* right, int32_t rightLength,
                       bool caseInsensitive);
+// The same for UTF-16 held as little-endian bytes at any address: each text
+// runs up to its zero unit and never past maxUnits units (negative: up to
+// the zero unit).
+int32_t QuickCompareStoredW(const uint8_t* left, const uint8_t* right, int32_t maxUnits, bool caseInsensitive);
 int32_t QuickCompareA(const char* left, int32_t leftLength, const char* right, int32_t rightLength,
                       bool caseInsensitive);
 

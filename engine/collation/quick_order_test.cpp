@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -361,6 +363,70 @@ TEST(QuickTextOrder, RandomTextsAgreeWithIcu)
     }
     EXPECT_EQ(failures, 0);
     // Most random texts hold only plain characters; they must not all go to ICU.
+    EXPECT_GT(decidedQuickly, kPairs);
+}
+
+// Wide texts held as little-endian bytes (record slots, index keys) at even
+// and odd addresses: each text runs to its zero unit or to the slot's limit,
+// whatever follows; the in-place comparison must give ICU's answer for the
+// texts so cut, decide the plain ones itself, and read nothing past a text
+// that has no limit (each such text ends its own heap block).
+TEST(QuickTextOrder, StoredTextsAgreeWithIcuAtEitherAddress)
+{
+    RandomTexts texts(UnitsOf(u"\u00E9\u00C9\u00DF\u00B7\u0387\u0301\u0308\u0152\u20AC\u0001\u00AD\u0131\uFDD1"
+                              u"\u00A0\u3042\u0100\uFF21\t\u0000"));
+    std::mt19937 random(88);
+    // The service uses the quick comparison only after its first comparisons.
+    for (int i = 0; i < 10001; ++i)
+        CompareTextW(u"a", 1, u"b", 1, false);
+    // A slot of `units` units: the text, its zero unit when there is room,
+    // then filler bytes.
+    const auto store = [](const std::u16string& text, size_t units, size_t shift, uint8_t filler) {
+        std::vector<uint8_t> bytes(shift + 2 * units, filler);
+        for (size_t i = 0; i <= text.size() && i < units; ++i) {
+            const char16_t unit = i < text.size() ? text[i] : char16_t(0);
+            bytes[shift + 2 * i] = static_cast<uint8_t>(unit);
+            bytes[shift + 2 * i + 1] = static_cast<uint8_t>(unit >> 8);
+        }
+        return bytes;
+    };
+    // The text a slot of `limit` units holds (negative: no limit).
+    const auto held = [](const std::u16string& text, int32_t limit) {
+        const size_t zero = std::min(text.find(char16_t(0)), text.size());
+        return text.substr(0, limit < 0 ? zero : std::min(zero, static_cast<size_t>(limit)));
+    };
+    int failures = 0;
+    int decidedQuickly = 0;
+    constexpr int kPairs = 60000;
+    for (int i = 0; i < kPairs; ++i) {
+        const std::u16string a = texts.Text();
+        const std::u16string b = texts.Partner(a);
+        const int32_t longest = static_cast<int32_t>(std::max(a.size(), b.size()));
+        const int32_t limits[] = {-1, longest, longest + 1, std::max(0, longest - 1),
+                                  static_cast<int32_t>(random() % (longest + 1))};
+        const int32_t limit = limits[i % 5];
+        const size_t shiftA = random() % 2, shiftB = random() % 2;
+        const uint8_t filler = i % 3 == 0 ? 0x41 : 0;  // junk after the text, or zeros
+        std::vector<uint8_t> left, right;
+        if (limit < 0) {  // each text ends its block with its zero unit
+            left = store(a, a.size() + 1, shiftA, 0);
+            right = store(b, b.size() + 1, shiftB, 0);
+        } else {
+            left = store(a, static_cast<size_t>(limit), shiftA, filler);
+            right = store(b, static_cast<size_t>(limit), shiftB, filler);
+        }
+        for (const bool noCase : {false, true}) {
+            const int want = Reference().Wide(held(a, limit), held(b, limit), noCase);
+            const int quick = QuickCompareStoredW(left.data() + shiftA, right.data() + shiftB, limit, noCase);
+            const int got = CompareStoredTextW(left.data() + shiftA, right.data() + shiftB, limit, noCase);
+            if (quick != kQuickOrderUndecided)
+                ++decidedQuickly;
+            if ((got != want || (quick != kQuickOrderUndecided && quick != want)) && ++failures <= 10)
+                ADD_FAILURE() << Hex(a) << " vs " << Hex(b) << " limit " << limit << " noCase " << noCase
+                              << ": ICU " << want << ", quick " << quick << ", service " << got;
+        }
+    }
+    EXPECT_EQ(failures, 0);
     EXPECT_GT(decidedQuickly, kPairs);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/storage/pages.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -47,12 +48,36 @@ TRUVRecordID LoadRecordID(const uint8_t* in)
     return recordID;
 }
 
-KeyBytes RecordIDBytes(const TRUVRecordID& recordID)
+std::array<uint8_t, TRUVRecordIDSize> RecordIDBytes(const TRUVRecordID& recordID)
 {
-    KeyBytes bytes(TRUVRecordIDSize);
+    std::array<uint8_t, TRUVRecordIDSize> bytes;
     StoreRecordID(bytes.data(), recordID);
     return bytes;
 }
+
+// A key's bytes, zero-filled: inside the object for the usual key sizes (a
+// wide text column of 250 characters fits), on the heap past them. Every
+// insert, delete and uniqueness check builds one.
+class IndexKeyBuffer {
+public:
+    explicit IndexKeyBuffer(int32_t size)
+    {
+        if (size_t(size) > inline_.size()) {
+            heap_.assign(size_t(size), 0);
+            data_ = heap_.data();
+        } else {
+            std::memset(inline_.data(), 0, size_t(size));
+        }
+    }
+    IndexKeyBuffer(const IndexKeyBuffer&) = delete;
+    IndexKeyBuffer& operator=(const IndexKeyBuffer&) = delete;
+    uint8_t* data() { return data_; }
+
+private:
+    std::array<uint8_t, 512> inline_;
+    std::vector<uint8_t> heap_;
+    uint8_t* data_ = inline_.data();
+};
 
 bool SetActive(const TRUVRecordBitmap* recordSet) { return recordSet != nullptr && recordSet->Ready; }
 
@@ -283,7 +308,7 @@ bool TRUVBTreeIndex::FindEntry(int32_t sessionID, const TRUVRecordID& recordID, 
     path.Clear();
     KeyBytes key(size_t(keyRef_.KeySize));
     keyRef_.FillKey(recordBuffer, key.data());
-    const KeyBytes ref = RecordIDBytes(recordID);
+    const auto ref = RecordIDBytes(recordID);
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
     return root->FindExact(sessionID, key.data(), path, ref.data());
 }
@@ -1015,7 +1040,7 @@ bool TRUVBTreeIndex::CheckUnique(int32_t sessionID, const uint8_t* recordBuffer)
 {
     if (!HasTree() || (!IndexDef->Unique && !IndexDef->Primary))
         return true;
-    KeyBytes key(size_t(keyRef_.KeySize));
+    IndexKeyBuffer key(keyRef_.KeySize);
     keyRef_.FillKey(recordBuffer, key.data());
     CompareCountScope allColumns(keyRef_, 0);
     TRUVKeyPath path;
@@ -1038,7 +1063,7 @@ void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TR
         root->InitRoot();
         IndexDef->RootPage = root->GetPageNo();
     }
-    const KeyBytes ref = RecordIDBytes(recordID);
+    const auto ref = RecordIDBytes(recordID);
     CompareCountScope allColumns(keyRef_, 0);
     TRUVKeyPath path;
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
@@ -1050,7 +1075,7 @@ bool TRUVBTreeIndex::DeleteEntry(int32_t sessionID, const uint8_t* key, const TR
     const EditScope edit(*this);
     if (!HasTree())
         return false;
-    const KeyBytes ref = RecordIDBytes(recordID);
+    const auto ref = RecordIDBytes(recordID);
     CompareCountScope allColumns(keyRef_, 0);
     TRUVKeyPath path;
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
@@ -1059,14 +1084,14 @@ bool TRUVBTreeIndex::DeleteEntry(int32_t sessionID, const uint8_t* key, const TR
 
 void TRUVBTreeIndex::InsertKey(TRUVCursor* cursor)
 {
-    KeyBytes key(size_t(keyRef_.KeySize));
+    IndexKeyBuffer key(keyRef_.KeySize);
     keyRef_.FillKey(CursorRecordBuffer(cursor), key.data());
     InsertEntry(CursorSessionID(cursor), key.data(), CursorRecordID(cursor));
 }
 
 void TRUVBTreeIndex::DeleteKey(TRUVCursor* cursor)
 {
-    KeyBytes key(size_t(keyRef_.KeySize));
+    IndexKeyBuffer key(keyRef_.KeySize);
     keyRef_.FillKey(CursorRecordBuffer(cursor), key.data());
     if (!DeleteEntry(CursorSessionID(cursor), key.data(), CursorRecordID(cursor)))
         throw ERUVException(20027, "Index error: cannot delete entry. Entry not found");
@@ -1074,8 +1099,8 @@ void TRUVBTreeIndex::DeleteKey(TRUVCursor* cursor)
 
 void TRUVBTreeIndex::UpdateKey(TRUVCursor* cursor)
 {
-    KeyBytes oldKey(size_t(keyRef_.KeySize));
-    KeyBytes newKey(size_t(keyRef_.KeySize));
+    IndexKeyBuffer oldKey(keyRef_.KeySize);
+    IndexKeyBuffer newKey(keyRef_.KeySize);
     keyRef_.FillKey(CursorOldRecordBuffer(cursor), oldKey.data());
     keyRef_.FillKey(CursorRecordBuffer(cursor), newKey.data());
     {

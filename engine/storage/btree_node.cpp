@@ -186,6 +186,43 @@ void TRUVBTreePage::PrependItemsFrom(const TRUVBTreePage& src, int32_t start, in
     SetItemCount(count + n);
 }
 
+namespace {
+
+// FindItem's binary search over `count` items of itemSize bytes, keys
+// ordered by compare.
+template <typename Compare>
+void SearchItems(const uint8_t* items, int32_t itemSize, int32_t count, const uint8_t* key, int32_t from,
+                 int32_t mode, int32_t& position, int32_t& outcome, Compare compare)
+{
+    const auto item = [&](int32_t n) { return items + size_t(n) * size_t(itemSize); };
+    int32_t lo = from;
+    int32_t hi = count - 1;
+    while (lo <= hi) {
+        const int32_t mid = (lo + hi) / 2;
+        const int32_t c = compare(key, item(mid));
+        if (c < 0) {
+            hi = mid - 1;
+        } else if (c > 0) {
+            lo = mid + 1;
+        } else {
+            int32_t at = mid;
+            if (mode == 0)
+                while (at - 1 >= from && compare(key, item(at - 1)) == 0)
+                    --at;
+            else if (mode == 1)
+                while (at + 1 <= count - 1 && compare(key, item(at + 1)) == 0)
+                    ++at;
+            position = at;
+            outcome = FindItemFound;
+            return;
+        }
+    }
+    position = lo;
+    outcome = FindItemNotFound;
+}
+
+}  // namespace
+
 void TRUVBTreePage::FindItem(const uint8_t* key, int32_t from, int32_t mode, int32_t& position,
                              int32_t& outcome) const
 {
@@ -198,31 +235,16 @@ void TRUVBTreePage::FindItem(const uint8_t* key, int32_t from, int32_t mode, int
     const TRUVBTreeKeyRef& keyRef = KeyRef();
     const uint8_t* items = GetItem(0);
     const int32_t itemSize = GetItemSize();
-    const auto item = [&](int32_t n) { return items + size_t(n) * size_t(itemSize); };
-    int32_t lo = from;
-    int32_t hi = count - 1;
-    while (lo <= hi) {
-        const int32_t mid = (lo + hi) / 2;
-        const int32_t c = keyRef.CompareKeys(key, item(mid));
-        if (c < 0) {
-            hi = mid - 1;
-        } else if (c > 0) {
-            lo = mid + 1;
-        } else {
-            int32_t at = mid;
-            if (mode == 0)
-                while (at - 1 >= from && keyRef.CompareKeys(key, item(at - 1)) == 0)
-                    --at;
-            else if (mode == 1)
-                while (at + 1 <= count - 1 && keyRef.CompareKeys(key, item(at + 1)) == 0)
-                    ++at;
-            position = at;
-            outcome = FindItemFound;
-            return;
-        }
+    if (keyRef.IsSingleInt32Key()) {
+        const bool descending = keyRef.Columns.front().Descending != 0;
+        SearchItems(items, itemSize, count, key, from, mode, position, outcome,
+                    [descending](const uint8_t* a, const uint8_t* b) {
+                        return TRUVBTreeKeyRef::CompareInt32Keys(a, b, descending);
+                    });
+        return;
     }
-    position = lo;
-    outcome = FindItemNotFound;
+    SearchItems(items, itemSize, count, key, from, mode, position, outcome,
+                [&keyRef](const uint8_t* a, const uint8_t* b) { return keyRef.CompareKeys(a, b); });
 }
 
 bool TRUVBTreePage::CanAddItem() const

@@ -635,6 +635,67 @@ TEST(BTreeNodeRandom, DescendingDateTimeThenWideTextThenDouble)
     RunRandom(run, 3);
 }
 
+// Titles like the program's notes in a case-insensitive wide column (its
+// text starts at an odd address in the key), many of them equal but for
+// case, then a descending date; NULL titles among them. Searches on the
+// title alone and on both columns.
+TEST(BTreeNodeRandom, WideTitlesWithoutCaseThenDescendingDate)
+{
+    RandomRun run;
+    run.columns = {{AdvancedType::WideVarchar, 12, false, true}, {AdvancedType::Date, 0, true, false}};
+    run.pageSize = 1024;
+    run.inserts = 12000;
+    run.maxLive = 2000;
+    run.randomKey = [](TestTree& tree, std::mt19937& random) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(random() % 150));
+        std::u16string title = u"Note ";
+        for (const char digit : std::string(digits))
+            title.push_back(static_cast<char16_t>(digit));
+        for (size_t i = 0; i < 4; ++i)  // the same title in another case
+            if (random() % 2 == 0)
+                title[i] = static_cast<char16_t>(title[i] ^ 0x20);
+        if (random() % 16 == 0)
+            title += u"\u00E9x";  // an accented letter: ICU decides
+        else if (random() % 16 == 0)
+            title = title.substr(0, random() % title.size());
+        const int32_t day = 739000 + static_cast<int32_t>(random() % 5);
+        const bool nullTitle = random() % 40 == 0;
+        return tree.MakeKey([&](uint8_t* record) {
+            uint8_t* wide = record + tree.Fields().GetFieldDef(0)->BufferOffset;
+            for (size_t i = 0; i < title.size(); ++i)
+                StoreUInt16LE(wide + 2 * i, title[i]);
+            StoreInt32LE(record + tree.Fields().GetFieldDef(1)->BufferOffset, day);
+            if (nullTitle)
+                SetBufferBit(true, 0, record);
+        });
+    };
+    RunRandom(run, 5);
+}
+
+// A date first and a text after it: searches on the date alone order keys by
+// one 32-bit column (descending here), the full key by both.
+TEST(BTreeNodeRandom, DescendingDatesThenTextSearchedOnTheDateAlone)
+{
+    RandomRun run;
+    run.columns = {{AdvancedType::Date, 0, true, false}, {AdvancedType::Varchar, 3, false, false}};
+    run.pageSize = 256;
+    run.inserts = 12000;
+    run.maxLive = 1500;
+    run.randomKey = [](TestTree& tree, std::mt19937& random) {
+        const int32_t day = static_cast<int32_t>(random() % 200) - 100 + (random() % 8 == 0 ? INT32_MIN + 100 : 0);
+        const char text[2] = {static_cast<char>('a' + random() % 3), 0};
+        const bool nullDay = random() % 30 == 0;
+        return tree.MakeKey([&](uint8_t* record) {
+            StoreInt32LE(record + tree.Fields().GetFieldDef(0)->BufferOffset, day);
+            std::memcpy(record + tree.Fields().GetFieldDef(1)->BufferOffset, text, 2);
+            if (nullDay)
+                SetBufferBit(true, 0, record);
+        });
+    };
+    RunRandom(run, 6);
+}
+
 // Damaged node pages raise the index-damage engine error instead of reading
 // outside the page or descending without end.
 TEST(BTreeNodeTest, DamagedNodesAreRefusedWhenFetched)

@@ -1,9 +1,12 @@
 // Key building, key comparison and key paths.
 #include "engine/storage/index_keys.h"
 
+#include "engine/base/byte_order.h"
+#include "engine/base/data_types.h"
 #include "engine/base/errors.h"
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
+#include "engine/collation/collation.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/value_compare.h"
 
@@ -68,25 +71,65 @@ void TRUVBTreeKeyRef::FillKey(const uint8_t* recordBuffer, uint8_t* key) const
     }
 }
 
+namespace {
+
+// One column's values of two keys (both not NULL). The usual key columns are
+// compared here directly; the rest go through the stored-value comparison,
+// which gives the same answers for these types.
+int32_t CompareKeyColumnValues(const TRUVBTreeKeyColumn& column, const uint8_t* a, const uint8_t* b)
+{
+    switch (column.DataType) {
+    case BaseType::Int32:
+    case BaseType::Date:
+    case BaseType::Time: {
+        const int32_t x = LoadInt32LE(a);
+        const int32_t y = LoadInt32LE(b);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case BaseType::Int64: {
+        const int64_t x = LoadInt64LE(a);
+        const int64_t y = LoadInt64LE(b);
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    case BaseType::FixedWide:
+    case BaseType::VarWide:
+    case BaseType::WideMemo:
+        return CompareStoredTextW(a, b, (column.Size - 1) / 2, column.CaseInsensitive != 0);
+    default:
+        return CompareStoredValuesInSlot(a, b, column.DataType, column.CaseInsensitive != 0, column.Size - 1);
+    }
+}
+
+}  // namespace
+
 int32_t TRUVBTreeKeyRef::CompareKeys(const uint8_t* key1, const uint8_t* key2) const
 {
     const int32_t count = std::min<int32_t>(CompareCount, static_cast<int32_t>(Columns.size()));
+    const TRUVBTreeKeyColumn* columns = Columns.data();
     for (int32_t i = 0; i < count; ++i) {
-        const TRUVBTreeKeyColumn& column = Columns[static_cast<size_t>(i)];
+        const TRUVBTreeKeyColumn& column = columns[i];
         const uint8_t* a = key1 + column.KeyOffset;
         const uint8_t* b = key2 + column.KeyOffset;
         int32_t result;
         if (a[0] != 0 || b[0] != 0)
             result = (a[0] != 0 && b[0] != 0) ? 0 : (a[0] != 0 ? -1 : 1);
         else
-            result = CompareStoredValuesInSlot(a + 1, b + 1, column.DataType, column.CaseInsensitive != 0,
-                                               column.Size - 1);
+            result = CompareKeyColumnValues(column, a + 1, b + 1);
         if (column.Descending)
             result = -result;
         if (result != 0)
             return result;
     }
     return 0;
+}
+
+bool TRUVBTreeKeyRef::IsSingleInt32Key() const
+{
+    if (CompareCount < 1 || Columns.empty() || (Columns.size() > 1 && CompareCount > 1))
+        return false;
+    const TRUVBTreeKeyColumn& column = Columns.front();
+    return column.KeyOffset == 0 && (column.DataType == BaseType::Int32 || column.DataType == BaseType::Date ||
+                                     column.DataType == BaseType::Time);
 }
 
 bool TRUVBTreeKeyRef::RefEquals(const uint8_t* ref1, const uint8_t* ref2, int32_t length)

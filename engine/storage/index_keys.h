@@ -10,7 +10,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ruv {
@@ -52,6 +54,29 @@ public:
     // equals NULL and sorts before every value; a descending column turns
     // its result round. Text compares through the engine collation.
     int32_t CompareKeys(const uint8_t* key1, const uint8_t* key2) const;
+
+    // True when a comparison looks at one column stored as a 32-bit integer
+    // (Int32, Date, Time) at the key's start: node searches then order keys
+    // with CompareInt32Keys, without a call per comparison.
+    bool IsSingleInt32Key() const;
+    // CompareKeys for such keys (descending: the column's flag).
+    static int32_t CompareInt32Keys(const uint8_t* key1, const uint8_t* key2, bool descending)
+    {
+        int32_t result;
+        if (key1[0] != 0 || key2[0] != 0) {
+            result = (key1[0] != 0 && key2[0] != 0) ? 0 : (key1[0] != 0 ? -1 : 1);
+        } else {
+            int32_t x, y;
+            std::memcpy(&x, key1 + 1, sizeof x);
+            std::memcpy(&y, key2 + 1, sizeof y);
+            if constexpr (std::endian::native == std::endian::big) {
+                x = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(x)));
+                y = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(y)));
+            }
+            result = x < y ? -1 : (y < x ? 1 : 0);
+        }
+        return descending ? -result : result;
+    }
 
     static bool RefEquals(const uint8_t* ref1, const uint8_t* ref2, int32_t length);
 };

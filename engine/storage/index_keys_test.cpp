@@ -6,12 +6,16 @@
 #include "engine/base/memory.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/base/variant.h"
+#include "engine/collation/collation.h"
 #include "engine/storage/arrays.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <random>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -169,6 +173,136 @@ TEST_F(KeyFixture, KeyBuffersComeFromTheMemoryManager)
     const uint8_t a[6] = {1, 2, 3, 4, 5, 6}, b[6] = {1, 2, 3, 4, 5, 7};
     EXPECT_TRUE(TRUVBTreeKeyRef::RefEquals(a, b, 5));
     EXPECT_FALSE(TRUVBTreeKeyRef::RefEquals(a, b, 6));
+}
+
+// Each column kind that keys compare directly, alone (its value at an odd
+// address) and after another column, ascending and descending, with NULLs:
+// the order is the one of the values themselves (text: the engine's text
+// order of the decoded texts), NULL first and equal to NULL.
+struct KeyColumnCase {
+    const char* name;
+    TRUVBaseFieldType type;
+    int32_t valueBytes;
+    bool caseInsensitive;
+};
+
+std::vector<uint8_t> KeyColumnValue(const KeyColumnCase& row, std::mt19937& random)
+{
+    std::vector<uint8_t> value(static_cast<size_t>(row.valueBytes), 0);
+    static const int64_t edges[] = {INT64_MIN, INT32_MIN, -70000, -1, 0, 1, 65536, INT32_MAX, INT64_MAX};
+    if (row.type == BaseType::FixedWide || row.type == BaseType::VarWide) {
+        static const std::u16string titles[] = {u"Note 00001234", u"note 00001234", u"NOTE 00001234", u"Note 0000123",
+                                                u"Note 00001235", u"", u"\u00E9t\u00E9", u"ETE", u"Note 00001234x"};
+        const std::u16string& text = titles[random() % 9];
+        for (size_t i = 0; i < text.size(); ++i)
+            StoreUInt16LE(value.data() + 2 * i, text[i]);
+        return value;
+    }
+    const int64_t number = random() % 2 == 0 ? edges[random() % 9] : static_cast<int64_t>(random() % 7) - 3;
+    if (row.valueBytes == 8)
+        StoreInt64LE(value.data(), number);
+    else
+        StoreInt32LE(value.data(), static_cast<int32_t>(number));
+    return value;
+}
+
+int32_t KeyColumnValueOrder(const KeyColumnCase& row, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    const auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    if (row.type == BaseType::FixedWide || row.type == BaseType::VarWide) {
+        const auto decode = [](const std::vector<uint8_t>& bytes) {
+            std::u16string text;
+            for (size_t i = 0; i + 1 < bytes.size() && (bytes[i] | bytes[i + 1]) != 0; i += 2)
+                text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+            return text;
+        };
+        const std::u16string x = decode(a), y = decode(b);
+        const int32_t result = CompareTextW(x.data(), static_cast<int32_t>(x.size()), y.data(),
+                                            static_cast<int32_t>(y.size()), row.caseInsensitive);
+        return order(result, 0);
+    }
+    if (row.valueBytes == 8)
+        return order(LoadInt64LE(a.data()), LoadInt64LE(b.data()));
+    return order(LoadInt32LE(a.data()), LoadInt32LE(b.data()));
+}
+
+TEST(KeyColumns, EachKindOrdersByItsValuesWithNullsFirst)
+{
+    const KeyColumnCase rows[] = {
+        {"integer", BaseType::Int32, 4, false},     {"date", BaseType::Date, 4, false},
+        {"time", BaseType::Time, 4, false},         {"large integer", BaseType::Int64, 8, false},
+        {"wide text", BaseType::VarWide, 32, false}, {"wide text without case", BaseType::VarWide, 32, true},
+        {"fixed wide text without case", BaseType::FixedWide, 32, true},
+    };
+    // The text order uses its quick comparison only after its first comparisons.
+    for (int i = 0; i < 10001; ++i)
+        CompareTextW(u"a", 1, u"b", 1, false);
+    std::mt19937 random(88);
+    for (const KeyColumnCase& row : rows)
+        for (const bool behindAnother : {false, true})
+            for (const bool descending : {false, true}) {
+                TRUVBTreeKeyRef keyRef;
+                if (behindAnother)  // an Int16 column first: the tested value starts at byte 4
+                    keyRef.Columns.push_back(TRUVBTreeKeyColumn{0, 0, 0, 3, BaseType::Int16, 0, 0});
+                TRUVBTreeKeyColumn column;
+                column.KeyOffset = behindAnother ? 3 : 0;
+                column.Size = row.valueBytes + 1;
+                column.DataType = row.type;
+                column.Descending = descending ? 1 : 0;
+                column.CaseInsensitive = row.caseInsensitive ? 1 : 0;
+                keyRef.Columns.push_back(column);
+                keyRef.KeySize = column.KeyOffset + column.Size;
+                keyRef.CompareCount = static_cast<int32_t>(keyRef.Columns.size());
+                EXPECT_EQ(keyRef.IsSingleInt32Key(), !behindAnother && row.valueBytes == 4 &&
+                                                         row.type != BaseType::VarWide &&
+                                                         row.type != BaseType::FixedWide)
+                    << row.name;
+                for (int round = 0; round < 400; ++round) {
+                    const std::vector<uint8_t> x = KeyColumnValue(row, random), y = KeyColumnValue(row, random);
+                    const bool nullX = random() % 6 == 0, nullY = random() % 6 == 0;
+                    std::vector<uint8_t> keyX(static_cast<size_t>(keyRef.KeySize), 0), keyY = keyX;
+                    keyX[column.KeyOffset] = nullX ? 1 : 0;
+                    keyY[column.KeyOffset] = nullY ? 2 : 0;  // any byte but 0 marks NULL
+                    if (!nullX)
+                        std::memcpy(&keyX[column.KeyOffset + 1], x.data(), x.size());
+                    if (!nullY)
+                        std::memcpy(&keyY[column.KeyOffset + 1], y.data(), y.size());
+                    int32_t want = nullX || nullY ? (nullX && nullY ? 0 : (nullX ? -1 : 1))
+                                                  : KeyColumnValueOrder(row, x, y);
+                    if (descending)
+                        want = -want;
+                    ASSERT_EQ(keyRef.CompareKeys(keyX.data(), keyY.data()), want)
+                        << row.name << (behindAnother ? " behind another" : "") << (descending ? " descending" : "");
+                    ASSERT_EQ(keyRef.CompareKeys(keyY.data(), keyX.data()), -want) << row.name;
+                    if (keyRef.IsSingleInt32Key()) {
+                        ASSERT_EQ(TRUVBTreeKeyRef::CompareInt32Keys(keyX.data(), keyY.data(), descending), want)
+                            << row.name;
+                    }
+                }
+            }
+}
+
+// Only a comparison of one leading 32-bit integer column takes the inline road.
+TEST_F(KeyFixture, TheInlineIntegerOrderServesOneLeadingIntegerColumnOnly)
+{
+    EXPECT_FALSE(keyRef.IsSingleInt32Key());  // NAME first
+    TRUVIndexDef byID;
+    byID.SetColumnCount(2);
+    byID.GetColumn(0).FieldName = "ID";
+    byID.GetColumn(1).FieldName = "NAME";
+    TRUVBTreeKeyRef idKey;
+    idKey.Build(byID, &fields);
+    EXPECT_FALSE(idKey.IsSingleInt32Key());
+    idKey.CompareCount = 1;
+    EXPECT_TRUE(idKey.IsSingleInt32Key());
+    idKey.CompareCount = 0;
+    EXPECT_FALSE(idKey.IsSingleInt32Key());
+    byID.SetColumnCount(1);
+    idKey.Build(byID, &fields);
+    EXPECT_TRUE(idKey.IsSingleInt32Key());
+    byID.GetColumn(0).FieldName = "AMOUNT";
+    idKey.Build(byID, &fields);
+    EXPECT_FALSE(idKey.IsSingleInt32Key());
 }
 
 TEST(KeyPath, RelativePosition)
