@@ -379,25 +379,6 @@ void TRUVDataSet::CheckHandle(int32_t code) const
         NilPointer(code);
 }
 
-TRecordBuffer TRUVDataSet::CurrentStateBuffer() const
-{
-    switch (State()) {
-    case TDataSetState::dsBrowse:
-        return IsEmpty() ? nullptr : ActiveBuffer();
-    case TDataSetState::dsEdit:
-    case TDataSetState::dsInsert:
-        return ActiveBuffer();
-    case TDataSetState::dsSetKey:
-        return editedKeyBuffer_;
-    case TDataSetState::dsCalcFields:
-        return CalcBuffer();
-    case TDataSetState::dsFilter:
-        return FilterBuffer();
-    default:
-        return nullptr;
-    }
-}
-
 TGetResult TRUVDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck)
 {
     CheckHandle(10041);
@@ -862,6 +843,40 @@ bool TRUVDataSet::GetFieldData(const TField* field, void* buffer)
         }
     }
     return GetFieldDataGeneral(field, buffer, record);
+}
+
+TFieldValueView TRUVDataSet::ViewFieldValue(const TField* field)
+{
+    TFieldValueView view;
+    if (handle_ == nullptr)
+        return view;  // GetFieldData reports it (or answers null while closed)
+    TRecordBuffer record = CurrentStateBuffer();
+    if (!Active() || record == nullptr) {
+        view.kind = TFieldValueView::Kind::Null;
+        return view;
+    }
+    const FieldReadPlan* plan = ReadPlanOf(field);
+    if (plan == nullptr)
+        return view;
+    switch (plan->form) {
+    case FieldReadPlan::Form::General:
+        break;
+    case FieldReadPlan::Form::AnsiText:
+        view.kind = TFieldValueView::Kind::Text;
+        view.chars = reinterpret_cast<const char*>(record + plan->offset);
+        view.limit = size_t(plan->textLimit);
+        break;
+    case FieldReadPlan::Form::Integer: {
+        const uint8_t* slot = record + plan->offset;
+        view.kind = TFieldValueView::Kind::Integer;
+        // The common width without the general load's switch.
+        view.integer = plan->base == BaseType::Int32 ? LoadInt32LE(slot) : LoadStoredInteger(slot, plan->base);
+        break;
+    }
+    }
+    if ((record[plan->nullByte] & plan->nullMask) != 0 && view.kind != TFieldValueView::Kind::None)
+        view.kind = TFieldValueView::Kind::Null;
+    return view;
 }
 
 bool TRUVDataSet::GetFieldDataGeneral(const TField* field, void* buffer, const uint8_t* record)

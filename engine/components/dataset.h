@@ -131,7 +131,9 @@ public:
     void SetRecNo(int value) override;
     bool BookmarkValid(const TBookmark& bookmark) override;
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
-    bool GetFieldData(const TField* field, void* buffer) override;
+    bool GetFieldData(const TField* field, void* buffer) final;
+    // Planned ANSI text and integer fields (see FieldReadPlan); None for the rest.
+    TFieldValueView ViewFieldValue(const TField* field) final;
     void SetFieldData(TField* field, const void* buffer) override;
     void DataConvert(const TField* field, const void* source, void* dest, bool toNative) override;
     std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
@@ -148,7 +150,24 @@ public:
     uint8_t* ClearKeyBuffer(uint8_t* buffer);
 
     // The buffer of the current state (nullptr when there is none).
-    TRecordBuffer CurrentStateBuffer() const;
+    TRecordBuffer CurrentStateBuffer() const
+    {
+        switch (State()) {
+        case TDataSetState::dsBrowse:
+            return IsEmpty() ? nullptr : ActiveBuffer();
+        case TDataSetState::dsEdit:
+        case TDataSetState::dsInsert:
+            return ActiveBuffer();
+        case TDataSetState::dsSetKey:
+            return editedKeyBuffer_;
+        case TDataSetState::dsCalcFields:
+            return CalcBuffer();
+        case TDataSetState::dsFilter:
+            return FilterBuffer();
+        default:
+            return nullptr;
+        }
+    }
 
     // --- whole-row values ---
     // Field fieldIndex (0-based, in AdvFieldDefs order; a table field number
@@ -329,6 +348,17 @@ private:
     std::vector<FieldReadPlan> readPlans_;
     bool readPlansMade_ = false;
     void MakeReadPlans();
+    // The plan of a data field of the cursor, or nullptr (a calculated or
+    // lookup field, or one read the general way); makes the plans first.
+    const FieldReadPlan* ReadPlanOf(const TField* field)
+    {
+        const int fieldNo = field->FieldNo();
+        if (fieldNo <= 0 || field->FieldKind() != TFieldKind::fkData)
+            return nullptr;
+        if (!readPlansMade_)
+            MakeReadPlans();
+        return size_t(fieldNo - 1) < readPlans_.size() ? &readPlans_[size_t(fieldNo - 1)] : nullptr;
+    }
     // GetFieldData of a data field without a plan of its form (out of line:
     // the planned reads keep a small frame).
     [[gnu::noinline]] bool GetFieldDataGeneral(const TField* field, void* buffer, const uint8_t* record);

@@ -25,10 +25,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -479,6 +481,121 @@ TEST_F(QueryComponent, FieldReadsFollowTheColumnsOfEachOpening)
     table->First();
     EXPECT_EQ(table->Fields()[0]->AsInteger(), -123456);
     EXPECT_EQ(table->Fields()[1]->AsString(), "a text of twenty-nine letters");
+}
+
+// What a field gives when read in place: the field's client form copied out by GetData,
+// decoded here, for every kind the in-place read serves and for the wide text it leaves to
+// the copy.
+std::string ClientFormText(const TField& field)
+{
+    std::vector<uint8_t> bytes(size_t(field.DataSize()) + 8, 0xAA);
+    if (!field.GetData(bytes.data()))
+        return "-";
+    auto load = [&](auto value) {
+        std::memcpy(&value, bytes.data(), sizeof value);
+        return std::to_string(value);
+    };
+    switch (field.DataType()) {
+    case ftString:
+    case ftFixedChar:
+        return std::string(reinterpret_cast<const char*>(bytes.data()),
+                           strnlen(reinterpret_cast<const char*>(bytes.data()), size_t(field.Size())));
+    case ftSmallint: return load(int16_t{});
+    case ftWord: return load(uint16_t{});
+    case ftInteger:
+    case ftAutoInc: return load(int32_t{});
+    case ftLargeint: return load(int64_t{});
+    default: return field.AsString();
+    }
+}
+
+// The in-place reads (IsNull, AsString, AsInteger, AsLargeInt) agree with the stored values
+// and with the copy into the client form: every whole-number width and sign (each narrowed
+// as its client form holds it), texts filling their column, NULLs; in a copied
+// and a live result and a table; in the edit and insert states and while OnValidate shows a
+// value about to be written.
+TEST_F(QueryComponent, InPlaceFieldReadsAgreeWithTheClientFormCopy)
+{
+    Exec("CREATE TABLE v (i8 SHORTINT, u8 BYTE, i16 SMALLINT, u16 WORD, i32 INTEGER, u32 CARDINAL, i64 LARGEINT, "
+         "ai AUTOINC, ais AUTOINCSMALLINT, c CHAR(5), s VARCHAR(12), w WIDESTRING(6))");
+    Exec("INSERT INTO v (i8, u8, i16, u16, i32, u32, i64, c, s, w) VALUES (-128, 255, -32768, 65535, -2147483648, "
+         "4294967295, -9223372036854775807, 'abcde', 'twelve chars', 'wide66')");
+    Exec("INSERT INTO v (i8, u8, i16, u16, i32, u32, i64, c, s, w) VALUES (127, 0, 32767, 0, 2147483647, 0, "
+         "9223372036854775807, 'a', '', 'w')");
+    Exec("INSERT INTO v (s) VALUES (NULL)");
+    using Lines = std::vector<std::string>;
+    const Lines expected = {
+        "-128|255|-32768|65535|-2147483648|4294967295|-9223372036854775807|1|1|abcde|twelve chars|wide66",
+        "127|0|32767|0|2147483647|0|9223372036854775807|2|2|a|-|w",  // an empty text is stored as NULL
+        "-|-|-|-|-|-|-|3|3|-|-|-"};
+    // One row read every way; "-" for NULL.
+    auto line = [](TDataSet& data) {
+        std::string text;
+        for (int i = 0; i < data.FieldCount(); ++i) {
+            const TField& field = *data.Fields()[i];
+            const std::string value = field.IsNull() ? std::string("-") : field.AsString();
+            EXPECT_EQ(value, ClientFormText(field)) << field.FieldName();
+            if (field.DataType() != ftString && field.DataType() != ftFixedChar && field.DataType() != ftWideString) {
+                const int64_t number = value == "-" ? 0 : std::stoll(value);
+                EXPECT_EQ(field.AsLargeInt(), number) << field.FieldName();
+                EXPECT_EQ(field.AsInteger(), int32_t(uint32_t(uint64_t(number)))) << field.FieldName();
+            }
+            text += (i > 0 ? "|" : "") + value;
+        }
+        return text;
+    };
+    auto rows = [&](TDataSet& data) {
+        Lines lines;
+        for (data.First(); !data.Eof(); data.Next())
+            lines.push_back(line(data));
+        return lines;
+    };
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "copy");
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL("SELECT * FROM v ORDER BY ai");
+        query.RequestLive = live;
+        query.Open();
+        EXPECT_EQ(rows(query), expected);
+        query.Close();
+    }
+    auto table = OpenTable("v");
+    EXPECT_EQ(rows(*table), expected);
+
+    // The edit buffer: a changed text and number, a field made NULL; then cancelled.
+    table->First();
+    table->Edit();
+    table->FieldByName("s")->SetAsString("x");
+    table->FieldByName("i16")->SetAsInteger(-7);
+    table->FieldByName("u8")->Clear();
+    EXPECT_EQ(line(*table), "-128|-|-7|65535|-2147483648|4294967295|-9223372036854775807|1|1|abcde|x|wide66");
+    table->Cancel();
+    EXPECT_EQ(line(*table), expected[0]);
+    // A new row: nothing set yet.
+    table->Append();
+    EXPECT_EQ(line(*table).substr(0, 14), "-|-|-|-|-|-|-|");
+    table->Cancel();
+
+    // OnValidate sees the value about to be written, not the stored one.
+    std::vector<std::string> seen;
+    TField& text = *table->FieldByName("s");
+    TField& number = *table->FieldByName("i32");
+    text.OnValidate = [&](TField& field) { seen.push_back(field.IsNull() ? "-" : field.AsString()); };
+    number.OnValidate = [&](TField& field) {
+        seen.push_back(field.IsNull() ? "-" : field.AsString() + "/" + std::to_string(field.AsLargeInt()));
+    };
+    table->First();
+    table->Edit();
+    text.SetAsString("validated");
+    number.SetAsInteger(-5);
+    text.Clear();
+    EXPECT_EQ(seen, (Lines{"validated", "-5/-5", "-"}));
+    EXPECT_TRUE(text.IsNull());
+    EXPECT_EQ(number.AsString(), "-5");
+    table->Cancel();
+    EXPECT_EQ(text.AsString(), "twelve chars");
+    EXPECT_EQ(number.AsString(), "-2147483648");
 }
 
 // --- transactions ---------------------------------------------------------------------

@@ -19,6 +19,15 @@ namespace ruv {
 
 namespace {
 
+// A field's null flag in a record buffer: the byte and bit GetBufferBit reads
+// for the field number.
+struct RowNullBit {
+    int32_t byte;
+    uint8_t mask;
+};
+
+RowNullBit RowNullBitOf(int32_t fieldNo) { return {fieldNo / 8, static_cast<uint8_t>(1u << (fieldNo % 8))}; }
+
 // Appends rows to an open result table through its cursor.
 class RowWriter {
 public:
@@ -87,14 +96,15 @@ public:
     // Field fieldNo from the stored bytes of a source field stored the same
     // way (same base type and size, not a BLOB): the bytes SetFieldValue
     // writes for the value read from there, without the value in between.
-    void CopyStored(int32_t fieldNo, int32_t offset, int32_t size, int32_t terminator, const uint8_t* source,
-                    int32_t sourceFieldNo, int32_t sourceOffset)
+    // The null flags are given as byte and mask (RowNullBitOf).
+    void CopyStored(RowNullBit flag, int32_t offset, int32_t size, int32_t terminator, const uint8_t* source,
+                    RowNullBit sourceFlag, int32_t sourceOffset)
     {
-        if (GetBufferBit(sourceFieldNo, source)) {
-            SetBufferBit(true, fieldNo, buffer_);
+        if ((source[sourceFlag.byte] & sourceFlag.mask) != 0) {
+            buffer_[flag.byte] |= flag.mask;
             return;
         }
-        SetBufferBit(false, fieldNo, buffer_);
+        buffer_[flag.byte] &= static_cast<uint8_t>(~flag.mask);
         uint8_t* slot = buffer_ + offset;
         std::memcpy(slot, source + sourceOffset, static_cast<size_t>(size));
         // A text filling its slot keeps a terminator inside it.
@@ -176,8 +186,8 @@ public:
             }
         }
         for (const Stored& stored : stored_)
-            writer.CopyStored(stored.fieldNo, stored.offset, stored.size, stored.terminator,
-                              buffers_[static_cast<size_t>(stored.table)], stored.sourceFieldNo, stored.sourceOffset);
+            writer.CopyStored(stored.flag, stored.offset, stored.size, stored.terminator,
+                              buffers_[static_cast<size_t>(stored.table)], stored.sourceFlag, stored.sourceOffset);
         for (int32_t i : byValue_) {
             const ColumnSource& column = columns_[static_cast<size_t>(i)];
             if (column.fieldNo >= 0) {
@@ -191,12 +201,12 @@ public:
 
 private:
     struct Stored {
-        int32_t fieldNo;
+        RowNullBit flag;
         int32_t offset;
         int32_t size;
         int32_t terminator;
         int32_t table;
-        int32_t sourceFieldNo;
+        RowNullBit sourceFlag;
         int32_t sourceOffset;
     };
 
@@ -221,8 +231,8 @@ private:
                 continue;
             }
             const int32_t terminator = IsTextBaseType(to->BaseType) ? (IsWideBaseType(to->BaseType) ? 2 : 1) : 0;
-            stored_.push_back(
-                {fieldNo, to->BufferOffset, to->BufferDataSize, terminator, column.table, column.fieldNo, from->BufferOffset});
+            stored_.push_back({RowNullBitOf(fieldNo), to->BufferOffset, to->BufferDataSize, terminator, column.table,
+                               RowNullBitOf(column.fieldNo), from->BufferOffset});
             const auto table = static_cast<size_t>(column.table);
             if (table >= buffers_.size()) {
                 buffers_.resize(table + 1, nullptr);

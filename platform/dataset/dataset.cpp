@@ -219,6 +219,8 @@ void TDataSet::CalcLookupValue(TField* field) {
   field->SetAsVariant(value);
 }
 
+TFieldValueView TDataSet::ViewFieldValue(const TField*) { return {}; }
+
 void TDataSet::DataConvert(const TField* field, const void* source, void* dest, bool) {
   std::memcpy(dest, source, size_t(std::max(field->DataSize(), 0)));
 }
@@ -228,11 +230,6 @@ void TDataSet::CloseBlob(TField*) {}
 bool TDataSet::GetIsIndexField(const TField*) { return false; }
 
 // --- buffers ----------------------------------------------------------------
-
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  if (buffers_.empty() || (recordCount_ == 0 && !IsEditState(state_))) return nullptr;
-  return buffers_[size_t(activeRecord_)];
-}
 
 void TDataSet::UpdateBufferCount() {
   if (!internalOpenComplete_) return;

@@ -230,6 +230,11 @@ class TDataSet : public TComponent {
   // Whether the field has a value in the buffer of the current state; with a
   // buffer, copies the value there in the field's client form.
   virtual bool GetFieldData(const TField* field, void* buffer) = 0;
+  // The field's value in place in the buffer of the current state, where the
+  // dataset keeps it in a form TFieldValueView can show (what GetFieldData
+  // would give, without the copy into the client form); kind None otherwise
+  // (the base: always).
+  virtual TFieldValueView ViewFieldValue(const TField* field);
   // Stores the value (client form; null stores null) into the buffer of the
   // current state. Outside the writing states it raises EDatabaseError. A
   // descendant validates the value (Field::Validate) before it stores it and
@@ -399,7 +404,12 @@ class TDataSet : public TComponent {
   virtual void CalculateFields(TRecordBuffer buffer);
 
   // --- buffers (descendants) ---------------------------------------------
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const {
+    if (buffers_.empty() ||
+        (recordCount_ == 0 && state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert))
+      return nullptr;
+    return buffers_[size_t(activeRecord_)];
+  }
   TRecordBuffer CalcBuffer() const { return calcBuffer_; }
   TRecordBuffer FilterBuffer() const { return filterBuffer_; }
   void SetFilterBuffer(TRecordBuffer buffer) { filterBuffer_ = buffer; }

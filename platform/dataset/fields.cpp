@@ -50,6 +50,20 @@ T LoadValue(const uint8_t* bytes) {
   return value;
 }
 
+// The decimal text of a whole number, as std::to_string gives it.
+std::string DecimalTextOf(int64_t value) {
+  char text[24];
+  char* const end = text + sizeof text;
+  char* first = end;
+  uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+  do {
+    *--first = char('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--first = '-';
+  return std::string(first, end);
+}
+
 }  // namespace
 
 // --- TField -----------------------------------------------------------------
@@ -111,7 +125,16 @@ void TField::Validate(const void* buffer) {
   OnValidate(*this);
 }
 
-bool TField::IsNull() const { return !GetData(nullptr); }
+TFieldValueView TField::ViewValue() const {
+  if (hasValidating_ || !dataSet_) return {};
+  return dataSet_->ViewFieldValue(this);
+}
+
+bool TField::IsNull() const {
+  const TFieldValueView view = ViewValue();
+  if (view.kind != TFieldValueView::Kind::None) return view.kind == TFieldValueView::Kind::Null;
+  return !GetData(nullptr);
+}
 
 bool TField::ReadBytes(std::vector<uint8_t>& bytes) const {
   bytes.assign(size_t(std::max(DataSize(), 0)), 0);
@@ -166,6 +189,14 @@ std::u16string TField::GetDisplayText() const { return ansiToUtf16(AsString()); 
 TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type, 20) {}
 
 std::string TStringField::AsString() const {
+  const TFieldValueView view = ViewValue();
+  if (view.kind == TFieldValueView::Kind::Null) return {};
+  if (view.kind == TFieldValueView::Kind::Text) {
+    // The client form holds at most Size characters.
+    const size_t limit = std::min(view.limit, size_t(std::max(size_, 0)));
+    const void* zero = std::memchr(view.chars, 0, limit);
+    return std::string(view.chars, zero ? size_t(static_cast<const char*>(zero) - view.chars) : limit);
+  }
   // Read straight into the text (one block, none for short texts).
   std::string text(size_t(std::max(DataSize(), 0)), '\0');
   if (!GetData(text.data())) return {};
@@ -266,6 +297,18 @@ int TIntegerField::DataSize() const {
 }
 
 bool TIntegerField::ReadValue(int64_t& value) const {
+  const TFieldValueView view = ViewValue();
+  if (view.kind == TFieldValueView::Kind::Null) return false;
+  if (view.kind == TFieldValueView::Kind::Integer) {
+    // Narrowed as the client form of the field's kind holds it.
+    switch (dataType_) {
+      case ftSmallint: value = int16_t(view.integer); break;
+      case ftWord: value = uint16_t(view.integer); break;
+      case ftLargeint: value = view.integer; break;
+      default: value = int32_t(view.integer); break;
+    }
+    return true;
+  }
   // DataSize is at most 8: the value is read on the stack.
   uint8_t bytes[8] = {};
   if (!GetData(bytes)) return false;
@@ -316,7 +359,7 @@ void TIntegerField::SetAsFloat(double value) {
 
 std::string TIntegerField::AsString() const {
   int64_t value = 0;
-  return ReadValue(value) ? std::to_string(value) : std::string();
+  return ReadValue(value) ? DecimalTextOf(value) : std::string();
 }
 
 void TIntegerField::SetAsString(const std::string& value) {

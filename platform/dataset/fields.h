@@ -39,6 +39,20 @@ class TDataSet;
 
 enum class TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
 
+// A field's value as its dataset holds it in the current record, for the
+// field's own readers (TDataSet::ViewFieldValue). None: the dataset has no
+// such view of the field, read it through GetFieldData. Integer: the whole
+// number (the field's kind narrows it as its client form would). Text: the
+// Windows-1252 text at chars, ending at its first zero byte or after limit
+// bytes. Valid until the dataset moves or changes.
+struct TFieldValueView {
+  enum class Kind : uint8_t { None, Null, Integer, Text };
+  Kind kind = Kind::None;
+  int64_t integer = 0;
+  const char* chars = nullptr;
+  size_t limit = 0;
+};
+
 class TField : public TComponent {
  public:
   using TFieldNotifyEvent = std::function<void(TField&)>;
@@ -103,6 +117,9 @@ class TField : public TComponent {
   // Runs OnValidate for the value in buffer (the dataset calls it before it
   // stores a value).
   void Validate(const void* buffer);
+  // The dataset's view of the value (TFieldValueView); kind None while
+  // OnValidate shows a value or without a dataset (GetData answers then).
+  TFieldValueView ViewValue() const;
 
   // Typed access. A reader of a null field gives "", 0, 0.0, false or 0.0
   // (dates). Conversions that the field's kind has no meaning for raise
