@@ -15,6 +15,7 @@
 #include "engine/core/index.h"
 #include "engine/storage/btree_node.h"
 #include "engine/storage/index_keys.h"
+#include "engine/storage/store_lock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -173,7 +174,7 @@ private:
     bool DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID);
 
     TRUVBTreeKeyRef keyRef_;
-    std::mutex memoLock_;
+    TRUVStoreLock memoLock_;
     PlaceMemo memo_;
     uint64_t edits_ = 0;
 };

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/core/navigation.h"
+#include "engine/storage/store_lock.h"
 
 #include <cstdint>
 #include <mutex>
@@ -82,14 +83,14 @@ public:
 
     void EnterCriticalSection() { lock_.lock(); }
     void LeaveCriticalSection() { lock_.unlock(); }
-    std::recursive_mutex& Lock() { return lock_; }
+    TRUVStoreLock& Lock() { return lock_; }
 
     int32_t RecordBufferSize = 0;  // set by the engine
     int64_t RecordCount = 0;
     uint8_t RepairMode = 0;  // copied from the table before natural-order reads
 
 private:
-    std::recursive_mutex lock_;
+    TRUVStoreLock lock_;
 };
 
 }  // namespace ruv

@@ -22,6 +22,7 @@
 
 #include "engine/core/navigation.h"
 #include "engine/storage/arrays.h"
+#include "engine/storage/store_lock.h"
 
 #include <cstdint>
 #include <functional>
@@ -391,7 +392,7 @@ public:
 
     void EnterCriticalSection() { lock_.lock(); }
     void LeaveCriticalSection() { lock_.unlock(); }
-    std::recursive_mutex& Lock() { return lock_; }
+    TRUVStoreLock& Lock() { return lock_; }
 
     // ----- building a table from definitions -----
 
@@ -538,7 +539,7 @@ private:
     // them (no filter handler): reads made only for the test load just those.
     void ChooseTestedFields(SearchRun& run);
 
-    std::recursive_mutex lock_;
+    TRUVStoreLock lock_;
 };
 
 }  // namespace ruv

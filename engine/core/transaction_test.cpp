@@ -7,6 +7,7 @@
 #include "engine/core/core_fakes.h"
 #include "engine/core/cursor.h"
 #include "engine/core/database_data.h"
+#include "engine/core/record_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -381,7 +382,7 @@ TEST_F(TransactionTest, EachCursorKeepsItsOwnSnapshotUntilTheTransactionEnds)
 
 TEST_F(TransactionTest, CriticalSectionsAreReentrantForTheirOwnThreadOnly)
 {
-    const auto otherThreadGets = [](std::recursive_mutex& lock) {
+    const auto otherThreadGets = [](auto& lock) {
         bool got = false;
         std::thread([&] {
             got = lock.try_lock();
@@ -400,6 +401,15 @@ TEST_F(TransactionTest, CriticalSectionsAreReentrantForTheirOwnThreadOnly)
     EXPECT_EQ(database.NewObjectID(), id + 1);
     EXPECT_FALSE(otherThreadGets(database.Lock()));
     EXPECT_FALSE(otherThreadGets(table->Lock()));
+    // The record manager's lock likewise, taken twice by its holder.
+    TRUVBaseRecordManager& records = *table->RecordManager;
+    records.EnterCriticalSection();
+    records.EnterCriticalSection();
+    EXPECT_FALSE(otherThreadGets(records.Lock()));
+    records.LeaveCriticalSection();
+    EXPECT_FALSE(otherThreadGets(records.Lock()));
+    records.LeaveCriticalSection();
+    EXPECT_TRUE(otherThreadGets(records.Lock()));
     table->LeaveCriticalSection();
     database.LeaveCriticalSection();
     EXPECT_TRUE(otherThreadGets(database.Lock()));
