@@ -110,6 +110,41 @@ bool LocateMapItem(const uint8_t* data, int32_t dataSize, int32_t countError, ui
     return found;
 }
 
+// No item of that number in the map. Items lie before the map, so no
+// offset reaches the largest page size.
+constexpr uint16_t NoItemPlace = 0xFFFF;
+
+// Per item number up to the highest in a checked map: the offset and size
+// of its first entry (as the walk finds it), NoItemPlace where it has none.
+void MapItemPlaces(const uint8_t* data, int32_t dataSize, int32_t highest, std::vector<uint16_t>& places)
+{
+    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+    places.assign(size_t(highest + 1) * 2, NoItemPlace);
+    int32_t used = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
+        const uint16_t itemNo = LoadUInt16LE(entry);
+        const uint16_t itemSize = LoadUInt16LE(entry + 2);
+        if (itemNo <= highest && places[size_t(itemNo) * 2] == NoItemPlace) {
+            places[size_t(itemNo) * 2] = uint16_t(used);
+            places[size_t(itemNo) * 2 + 1] = itemSize;
+        }
+        used += itemSize;
+    }
+}
+
+// The highest item number of a map.
+int32_t HighestItemNo(const uint8_t* data, int32_t dataSize)
+{
+    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+    int32_t highest = 0;
+    for (int32_t i = 0; i < count; ++i)
+        highest = std::max<int32_t>(highest, LoadUInt16LE(data + mapStart + ItemMapEntrySize * i));
+    return highest;
+}
+
 }  // namespace
 
 // Item maps of small data pages that passed their check, one note per page
@@ -139,7 +174,7 @@ public:
         const size_t mapBytes = size_t(ItemMapEntrySize) * LoadUInt16LE(data + dataSize - 2) + 2;
         if (mapBytes != note.Map.size() || std::memcmp(data + dataSize - mapBytes, note.Map.data(), mapBytes) != 0)
             return -1;
-        if (itemNo >= note.Places.size() / 2 || note.Places[size_t(itemNo) * 2] == NoPlace)
+        if (itemNo >= note.Places.size() / 2 || note.Places[size_t(itemNo) * 2] == NoItemPlace)
             return 0;
         offset = note.Places[size_t(itemNo) * 2];
         size = note.Places[size_t(itemNo) * 2 + 1];
@@ -154,9 +189,7 @@ public:
         if (count > MaxEntries)
             return;
         const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
-        int32_t highest = 0;
-        for (int32_t i = 0; i < count; ++i)
-            highest = std::max<int32_t>(highest, LoadUInt16LE(data + mapStart + ItemMapEntrySize * i));
+        const int32_t highest = HighestItemNo(data, dataSize);
         if (highest > MaxItemNo)
             return;
         const int32_t held = notes_[size_t(uint32_t(pageNo)) % notes_.size()].PageNo;
@@ -164,27 +197,13 @@ public:
             Grow();
         Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
         note.PageNo = -1;
-        note.Places.assign(size_t(highest + 1) * 2, NoPlace);
-        int32_t used = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
-            const uint16_t itemNo = LoadUInt16LE(entry);
-            const uint16_t itemSize = LoadUInt16LE(entry + 2);
-            if (note.Places[size_t(itemNo) * 2] == NoPlace) {
-                note.Places[size_t(itemNo) * 2] = uint16_t(used);
-                note.Places[size_t(itemNo) * 2 + 1] = itemSize;
-            }
-            used += itemSize;
-        }
+        MapItemPlaces(data, dataSize, highest, note.Places);
         note.Map.assign(data + mapStart, data + dataSize);
         note.DataSize = dataSize;
         note.PageNo = pageNo;
     }
 
 private:
-    // Items lie before the map, so no offset reaches the largest page size.
-    static constexpr uint16_t NoPlace = 0xFFFF;
-
     struct Note {
         int32_t PageNo = -1;
         int32_t DataSize = 0;
@@ -565,6 +584,38 @@ const uint8_t* TRUVDiskRecordManager::SmallItemPayload(int32_t sessionID, const 
         if (notes != nullptr)
             notes->Remember(itemRef.PageNo, data, dataSize);
     }
+    return ItemPayloadAt(sessionID, data, itemRef, found, offset, itemSize, header);
+}
+
+const uint8_t* TRUVDiskRecordManager::PlacedItemPayload(int32_t sessionID, DataPageHold& dataPage,
+                                                        const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header)
+{
+    const TRUVPage* page = dataPage.Page->Get();
+    const uint8_t* data = page->GetData();
+    const int32_t dataSize = DataSize();
+    int32_t offset = 0;
+    int32_t itemSize = 0;
+    if (dataPage.Placed != page) {
+        dataPage.Placed = nullptr;
+        const int found = LocateMapItem(data, dataSize, 10537, itemRef.ItemNo, offset, itemSize) ? 1 : 0;
+        MapItemPlaces(data, dataSize, HighestItemNo(data, dataSize), dataPage.Places);
+        dataPage.Placed = page;
+        return ItemPayloadAt(sessionID, data, itemRef, found, offset, itemSize, header);
+    }
+    const std::vector<uint16_t>& places = dataPage.Places;
+    const size_t at = size_t(itemRef.ItemNo) * 2;
+    const bool found = at < places.size() && places[at] != NoItemPlace;
+    if (found) {
+        offset = places[at];
+        itemSize = places[at + 1];
+    }
+    return ItemPayloadAt(sessionID, data, itemRef, found ? 1 : 0, offset, itemSize, header);
+}
+
+const uint8_t* TRUVDiskRecordManager::ItemPayloadAt(int32_t sessionID, const uint8_t* data,
+                                                    const TRUVDataItemRef& itemRef, int found, int32_t offset,
+                                                    int32_t itemSize, TRUVDataItemHeader& header)
+{
     if (found == 0)
         throw ERUVException::Fmt(10549, "Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d",
                                  TableName().c_str(), int(sessionID), int(itemRef.PageNo), int(itemRef.ItemNo));
@@ -727,22 +778,26 @@ void TRUVDiskRecordManager::BuildDiskRecord(int32_t sessionID, uint8_t* recordBu
 }
 
 void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer,
-                                          std::optional<HeldPage>& dataPage)
+                                          DataPageHold& dataPage)
 {
     const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
     TRUVDataItemHeader header;
     // A text in a small data page goes from the page into the field without
     // a copy of its own; repair mode and large items take the general read.
     if (!RepairMode) {
-        if (!dataPage || (*dataPage)->PageNo != ref.PageNo) {
-            dataPage.reset();
-            dataPage.emplace(pageManager_, pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
+        if (!dataPage.Page || (*dataPage.Page)->PageNo != ref.PageNo) {
+            dataPage.Placed = nullptr;
+            dataPage.Page.reset();
+            dataPage.Page.emplace(pageManager_,
+                                  pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
         }
-        const TRUVPage* page = dataPage->Get();
+        const TRUVPage* page = dataPage.Page->Get();
         if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall) {
             if (!itemMapNotes_)
                 itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
-            const uint8_t* text = SmallItemPayload(sessionID, page->GetData(), ref, header, itemMapNotes_.get());
+            const uint8_t* text = dataPage.KeepPlaces
+                                      ? PlacedItemPayload(sessionID, dataPage, ref, header)
+                                      : SmallItemPayload(sessionID, page->GetData(), ref, header, itemMapNotes_.get());
             StoreTextField(field, ref, header, text, recordBuffer);
             return;
         }
@@ -808,7 +863,7 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
     }
     if (!HasVariableFields())
         return;
-    std::optional<HeldPage> dataPage;
+    DataPageHold dataPage;
     for (int32_t i = 0; i < fields.GetCount(); ++i) {
         const TRUVFieldDef& field = *fields.GetFieldDef(i);
         if (IsNullField(recordBuffer, i) || !IsTextField(field))
@@ -822,7 +877,7 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
 }
 
 void TRUVDiskRecordManager::ReadTextOrMarkNull(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo,
-                                               uint8_t* recordBuffer, std::optional<HeldPage>& dataPage)
+                                               uint8_t* recordBuffer, DataPageHold& dataPage)
 {
     try {
         ReadTextField(sessionID, field, recordBuffer, dataPage);
@@ -857,10 +912,11 @@ struct TRUVDiskRecordManager::ScanLoad {
     std::vector<Copy> Fixed;
     std::vector<Copy> Blobs;
     std::vector<Text> Texts;
-    std::optional<HeldPage> DataPage;
+    DataPageHold DataPage;
 
     ScanLoad(const TRUVFieldDefs& fields, const std::vector<bool>* loadFields)
     {
+        DataPage.KeepPlaces = true;
         NullBytes = fields.GetNullBitmapSize();
         for (int32_t i = 0; i < fields.GetCount(); ++i) {
             const TRUVFieldDef& field = *fields.GetFieldDef(i);

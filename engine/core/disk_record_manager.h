@@ -176,6 +176,16 @@ private:
     // (with loadFields only those of the fields it marks, the other texts
     // marked NULL).
     void BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* loadFields = nullptr);
+    // The data page of the text read last, kept for the next text of the
+    // record (its texts mostly share a page) and, in a scan, for the next
+    // records. A scan also keeps the item places of the page's map, walked
+    // once: nothing changes the page while the scan holds it.
+    struct DataPageHold {
+        std::optional<HeldPage> Page;
+        bool KeepPlaces = false;
+        const TRUVPage* Placed = nullptr;  // the page the places are of
+        std::vector<uint16_t> Places;      // per item number: offset, size
+    };
     // What a scan keeps from one record load to the next (its field plan
     // and the data page of the last text read).
     struct ScanLoad;
@@ -183,11 +193,8 @@ private:
     void BuildPlannedRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, ScanLoad& scan);
     // ReadTextField; in repair mode a text that cannot be read is NULL.
     void ReadTextOrMarkNull(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo, uint8_t* recordBuffer,
-                            std::optional<HeldPage>& dataPage);
-    // dataPage: the data page of the record's text read before, kept for
-    // the next text of the record (its texts mostly share a page).
-    void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer,
-                       std::optional<HeldPage>& dataPage);
+                            DataPageHold& dataPage);
+    void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer, DataPageHold& dataPage);
     // A text item's payload (inflated when the field compresses) into the
     // field, cut to the field's size.
     void StoreTextField(const TRUVFieldDef& field, const TRUVDataItemRef& ref, const TRUVDataItemHeader& header,
@@ -198,6 +205,13 @@ private:
     // checked before and unchanged since is not walked again.
     const uint8_t* SmallItemPayload(int32_t sessionID, const uint8_t* data, const TRUVDataItemRef& itemRef,
                                     TRUVDataItemHeader& header, TRUVItemMapNotes* notes = nullptr);
+    // SmallItemPayload of the held page by the places of its map (walked
+    // and checked when the page is not the one they are of).
+    const uint8_t* PlacedItemPayload(int32_t sessionID, DataPageHold& dataPage, const TRUVDataItemRef& itemRef,
+                                     TRUVDataItemHeader& header);
+    // The item found at offset (found 0: not in the map): 10549, 10538.
+    const uint8_t* ItemPayloadAt(int32_t sessionID, const uint8_t* data, const TRUVDataItemRef& itemRef, int found,
+                                 int32_t offset, int32_t itemSize, TRUVDataItemHeader& header);
 
     // The stored record into the disk record buffer (10525, 10526, 10524).
     void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID);

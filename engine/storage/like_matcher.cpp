@@ -12,6 +12,7 @@
 #include "engine/collation/collation.h"
 
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <type_traits>
 
@@ -56,9 +57,20 @@ bool SameWideChar(char16_t textChar, char16_t patternChar, bool noCase)
     });
 }
 
-// same(textChar, patternPlace) answers for one literal pattern character.
+// The first text character from text on that answers to the literal
+// pattern character at patternPlace (or the terminator), asking same.
 template <typename Char, typename Same>
-bool MatchLike(const Char* text, const Char* pattern, Same same)
+const Char* FirstSameChar(const Char* text, const Char* patternPlace, Same& same)
+{
+    while (*text != 0 && !same(*text, patternPlace))
+        ++text;
+    return text;
+}
+
+// same(textChar, patternPlace) answers for one literal pattern character;
+// skip(text, patternPlace) is FirstSameChar or a quicker way to its answer.
+template <typename Char, typename Same, typename Skip>
+bool MatchLike(const Char* text, const Char* pattern, Same same, Skip skip)
 {
     const Char* retryPattern = nullptr;  // pattern just after the latest "%"
     const Char* retryText = nullptr;     // text position that "%" has swallowed up to
@@ -67,8 +79,7 @@ bool MatchLike(const Char* text, const Char* pattern, Same same)
     // at once (each would only fail and be retried one further on).
     const auto skipToCandidate = [&] {
         if (*retryPattern != Char('_'))
-            while (*retryText != 0 && !same(*retryText, retryPattern))
-                ++retryText;
+            retryText = skip(retryText, retryPattern);
         text = retryText;
     };
     while (*text != 0) {
@@ -98,6 +109,13 @@ bool MatchLike(const Char* text, const Char* pattern, Same same)
     return *pattern == 0;
 }
 
+template <typename Char, typename Same>
+bool MatchLike(const Char* text, const Char* pattern, Same same)
+{
+    return MatchLike(text, pattern, same,
+                     [&same](const Char* from, const Char* patternPlace) { return FirstSameChar(from, patternPlace, same); });
+}
+
 }  // namespace
 
 bool MatchLikePattern(const char* text, const char* pattern, bool noCase)
@@ -112,10 +130,24 @@ bool MatchLikePatternW(const char16_t* text, const char16_t* pattern, bool noCas
 }
 
 TRUVAnsiLikePattern::TRUVAnsiLikePattern(const char* pattern, bool noCase)
-    : pattern_(pattern), noCase_(noCase), answers_(pattern_.size())
+    : pattern_(pattern), noCase_(noCase), answers_(pattern_.size()), soleChars_(pattern_.size(), 0)
 {
-    for (size_t i = 0; i < pattern_.size(); ++i)
+    for (size_t i = 0; i < pattern_.size(); ++i) {
         answers_[i][static_cast<unsigned char>(pattern_[i])] = 1;
+        // A literal after "%" that only its own byte answers to is looked
+        // for with strchrnul; every byte's answer is asked once for that.
+        if (i == 0 || pattern_[i - 1] != '%' || pattern_[i] == '%' || pattern_[i] == '_')
+            continue;
+        int same = 0;
+        for (int t = 1; t < 256; ++t) {
+            uint8_t& answer = answers_[i][size_t(t)];
+            if (answer == 0)
+                answer = SameAnsiChar(char(t), pattern_[i], noCase_) ? 1 : 2;
+            same += answer == 1 ? 1 : 0;
+        }
+        if (same == 1)
+            soleChars_[i] = pattern_[i];
+    }
 }
 
 bool TRUVAnsiLikePattern::Is(const char* pattern, bool noCase) const
@@ -126,12 +158,18 @@ bool TRUVAnsiLikePattern::Is(const char* pattern, bool noCase) const
 bool TRUVAnsiLikePattern::Matches(const char* text)
 {
     const char* base = pattern_.c_str();
-    return MatchLike(text, base, [this, base](char t, const char* p) {
+    const auto same = [this, base](char t, const char* p) {
         const size_t at = size_t(p - base);
         uint8_t& answer = answers_[at][static_cast<unsigned char>(t)];
         if (answer == 0)
             answer = SameAnsiChar(t, *p, noCase_) ? 1 : 2;
         return answer == 1;
+    };
+    return MatchLike(text, base, same, [this, base, &same](const char* from, const char* p) {
+        const char sole = soleChars_[size_t(p - base)];
+        if (sole == 0)
+            return FirstSameChar(from, p, same);
+        return static_cast<const char*>(strchrnul(from, sole));
     });
 }
 

@@ -32,6 +32,9 @@ private:
     bool noCase_;
     // Per pattern character, per text character: 0 not asked, 1 same, 2 not.
     std::vector<std::array<uint8_t, 256>> answers_;
+    // Per pattern character: the byte itself when it follows a "%" and no
+    // other byte answers to it (0 otherwise).
+    std::vector<char> soleChars_;
 };
 
 }  // namespace ruv

@@ -148,6 +148,46 @@ TEST(LikeMatcher, APreparedPatternAnswersAsTheFunction)
     EXPECT_LT(matches, 15000);
 }
 
+// The literal after a "%" sought through the text at once: wherever it
+// stands, several times, after a partial match, never, and as a byte above
+// 127; each answer checked by hand and against the function.
+TEST(LikeMatcher, APreparedPatternFindsTheLiteralAfterAPercentWhereverItStands)
+{
+    struct Row {
+        const char* text;
+        const char* pattern;
+        bool noCase;
+        bool matches;
+    };
+    const Row rows[] = {
+        {"lotus", "%lotus%", false, true},
+        {"white lotus", "%lotus", false, true},
+        {"lotus pond", "%lotus%", false, true},
+        {"lot lotus", "%lotus%", false, true},
+        {"lotlotus", "%lotus", false, true},
+        {"lotu", "%lotus%", false, false},
+        {"LOTUS", "%lotus%", false, false},
+        {"LOTUS", "%lotus%", true, true},
+        {"pond", "%lotus%", false, false},
+        {"", "%lotus%", false, false},
+        {"a l b l c lotu", "%l%u%", false, true},
+        {"a l b l c", "%l%u%", false, false},
+        {"caf\xE9 cr\xE8me", "%\xE9 c%", false, true},
+        {"cafe creme", "%\xE9%", false, false},
+        {"x_y", "%_y", false, true},
+        {"lotus", "%%%lotus", false, true},
+        {"l", "%l", false, true},
+        {"l", "%l_", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("'") + row.text + "' LIKE '" + row.pattern + "'");
+        ASSERT_EQ(MatchLikePattern(row.text, row.pattern, row.noCase), row.matches);
+        TRUVAnsiLikePattern prepared(row.pattern, row.noCase);
+        EXPECT_EQ(prepared.Matches(row.text), row.matches);
+        EXPECT_EQ(prepared.Matches(row.text), row.matches) << "asked again";
+    }
+}
+
 TEST(LikeMatcher, PathologicalPatternsFinishQuickly)
 {
     const std::string text(5000, 'a');
