@@ -304,11 +304,19 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const uint8_t* data, 
         const size_t valueBytes = 2 * size_t(memo.Clear);
         uint8_t* values = memo.Bytes.data();
         uint8_t* kinds = values + valueBytes;
-        std::array<std::pair<int32_t, int32_t>, 64> parts;
+        // Filled before it is read (a value-initialised array of pairs
+        // cleared 512 bytes a search).
+        struct MemoPart {
+            int32_t lo;
+            int32_t hi;
+        };
+        std::array<MemoPart, 64> parts;
         size_t pending = 0;
         parts[pending++] = {0, memo.Clear};
         while (pending > 0) {
-            const auto [lo, hi] = parts[--pending];
+            const int32_t lo = parts[pending - 1].lo;
+            const int32_t hi = parts[pending - 1].hi;
+            --pending;
             if (std::memcmp(data + 2 * lo, values + 2 * size_t(lo), 2 * size_t(hi - lo)) == 0 &&
                 std::memcmp(data + kindsOffset_ + lo / 4, kinds + size_t(lo) / 4, size_t(hi - lo) / 4) == 0)
                 continue;
@@ -340,12 +348,21 @@ TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t
                                                       int32_t threshold)
 {
     const int32_t rowCount = mapFile_.RowCount;
-    std::vector<bool> tried(size_t(std::max(rowCount, 0)), false);
+    // Rows tried by this call: bits on the stack for the usual few rows.
+    uint64_t triedFew = 0;
+    std::vector<bool> triedMany(rowCount > 64 ? size_t(rowCount) : 0, false);
     for (int32_t attempt = 0; attempt < retryCount_ && rowCount > 0; ++attempt) {
         const int32_t row = int32_t(RandomNumber() % uint32_t(rowCount));
-        if (tried[size_t(row)])
-            continue;
-        tried[size_t(row)] = true;
+        if (rowCount <= 64) {
+            const uint64_t bit = uint64_t(1) << row;
+            if ((triedFew & bit) != 0)
+                continue;
+            triedFew |= bit;
+        } else {
+            if (triedMany[size_t(row)])
+                continue;
+            triedMany[size_t(row)] = true;
+        }
         int32_t found = -1;
         {
             HeldPage mapPage(pageManager_, GetMapPage(sessionID, row));
