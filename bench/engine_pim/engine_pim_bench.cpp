@@ -6,6 +6,7 @@
 // the medians of several runs of its step (engine_min_s / sqlite_min_s the
 // shortest), the two sides taking turns.
 #include "bench/engine_pim/pim_workload.h"
+#include "engine/collation/collation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -146,8 +147,24 @@ std::map<Step, TSQLiteTimes>& SQLiteMeasured()
 }
 Step SQLiteStep(Step step) { return step == Step::UpdateWithoutFlush ? Step::Update : step; }
 
+// The engine's text order (which SQLite's title collation here calls too)
+// builds the tables of its quick comparison once per process, after some ten
+// thousand comparisons. That is done before the first timed step, so that it
+// is charged to neither side: otherwise the first row's engine insert paid it
+// for both.
+void PrepareTextOrder()
+{
+    static const bool prepared = [] {
+        for (int32_t i = 0; i < 20000; ++i)  // more than the order waits for
+            CompareTextW(u"Note 00000001", 13, u"note 00000002", 13, true);
+        return true;
+    }();
+    (void)prepared;
+}
+
 void PimRow(benchmark::State& state, Step step, bool encrypted)
 {
+    PrepareTextOrder();
     PrivateFolder folder;
     TPimOptions options;
     options.Count = Count();

@@ -285,7 +285,7 @@ private:
 // The positions after `position` up to `lookahead` of them are quick ones
 // (or the text ends first).
 template <typename Text, typename Weigh>
-bool ElementsSettled(const Text& text, int32_t position, int32_t lookahead, Weigh weigh)
+[[gnu::always_inline]] inline bool ElementsSettled(const Text& text, int32_t position, int32_t lookahead, Weigh weigh)
 {
     for (int32_t i = position + 1; i <= position + lookahead && !text.EndsAt(i); ++i)
         if (weigh(text.At(i)) == 0)
