@@ -339,7 +339,10 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
     if (field.BlobBlockSize == 0)
         throw ERUVException(10628, "Stream block size = 0 is not allowed");
     SessionID = CursorSessionID(cursor);
-    if (!LockTableShared())
+    // Inside a batch the table's S is held to the batch's end, as a record
+    // read inside one takes it for granted too (GetRecord).
+    const bool ownLock = !(Shared() && BatchUpdateCount > 0);
+    if (ownLock && !LockTableShared())
         LockFailure(10629, "S", true);
     std::unique_ptr<TRUVStream> stream;
     WithCleanupOf(
@@ -386,7 +389,7 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
         },
         [&] {
             SessionID = CursorSessionID(cursor);
-            if (!UnlockTableShared())
+            if (ownLock && !UnlockTableShared())
                 LockFailure(10630, "S", false);
         });
     return stream.release();

@@ -159,21 +159,9 @@ public:
         return found && c.GetRecord(CursorGetCurrent) == CursorRecordOK;
     }
     // Rewrites the note of the ID (its body too).
-    bool Update(int32_t id, const Note& note)
-    {
-        if (!Seek(id))
-            return false;
-        Mark();
-        c.BeginEdit();
-        Fill(note);
-        TRUVStream* stream = c.OpenBlob(false, FieldBody, BlobModeWrite);
-        stream->Write(note.body.data(), int32_t(note.body.size()));
-        stream->Modified = 1;
-        c.CloseBlob(FieldBody);
-        c.PostRecord(false);
-        EXPECT_EQ(c.ErrorCode, 0) << c.ErrorText;
-        return c.ErrorCode == 0;
-    }
+    bool Update(int32_t id, const Note& note) { return Rewrite(id, note, true); }
+    // The same where a refusal may come: it is taken back, no failure.
+    bool TryUpdate(int32_t id, const Note& note) { return Rewrite(id, note, false); }
     bool Delete(int32_t id)
     {
         if (!Seek(id))
@@ -240,6 +228,38 @@ public:
     TRUVLocalCursor c;
 
 private:
+    bool Rewrite(int32_t id, const Note& note, bool mustSucceed)
+    {
+        if (mustSucceed)
+            return RewriteSteps(id, note, true);
+        try {
+            return RewriteSteps(id, note, false);
+        } catch (const ERUVException& e) {
+            EXPECT_EQ(e.NativeError(), 10533) << e.what();  // the table's RW refused
+            c.CancelRecord(false);
+            return false;
+        }
+    }
+    bool RewriteSteps(int32_t id, const Note& note, bool mustSucceed)
+    {
+        if (!Seek(id))
+            return false;
+        Mark();
+        c.BeginEdit();
+        Fill(note);
+        TRUVStream* stream = c.OpenBlob(false, FieldBody, BlobModeWrite);
+        stream->Write(note.body.data(), int32_t(note.body.size()));
+        stream->Modified = 1;
+        c.CloseBlob(FieldBody);
+        c.PostRecord(false);
+        const bool done = c.ErrorCode == 0;
+        if (mustSucceed) {
+            EXPECT_TRUE(done) << c.ErrorText;
+        } else if (!done) {
+            c.CancelRecord(false);
+        }
+        return done;
+    }
     void Fill(const Note& note)
     {
         c.SetFieldData(FieldFolder, &note.folder, c.RecordBuffer);
@@ -432,6 +452,71 @@ TEST_F(DiskTableRoadTest, AnUpdateIsOnTheDiskWhenFlushBuffersReturnsWhetherItsCo
         }
     }
     ExpectNotesAre(notes, model, "after the updates");
+}
+
+TEST_F(DiskTableRoadTest, ABodyReadInsideABatchLeavesTheBatchsLockAsItWas)
+{
+    std::map<int32_t, Note> model;
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+        for (int32_t n = 0; n < 12; ++n)
+            model[notes.Insert(NoteOf(n))] = NoteOf(n);
+    }
+    file.DisconnectAll();  // the child opens the file for itself
+    Channel channel;
+    // The writer: tries an update of note 3 on each 'u' and answers 'k'
+    // (done) or 'r' (refused).
+    const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession&, NotesCursor& other) {
+        int32_t round = 0;
+        for (char step = channel.Receive(); step == 'u'; step = channel.Receive()) {
+            Note note = NoteOf(2);  // note 3's values, a new body
+            ++round;
+            note.body = std::string(size_t(500 + round), char('k' + round % 5));
+            channel.Send(other.TryUpdate(3, note) ? 'k' : 'r');
+            channel.SendInt(round);
+        }
+        channel.Send('?');
+    });
+    Reap reap{child};
+    TRUVLocalSession& session = file.Connect();
+    NotesCursor notes(session);
+    const auto writerTries = [&] {
+        channel.Send('u');
+        const char answer = channel.Receive();
+        const int32_t round = channel.ReceiveInt();
+        if (answer == 'k') {
+            model[3].body = std::string(size_t(500 + round), char('k' + round % 5));
+        }
+        return answer;
+    };
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        notes.c.BeginBatchUpdate();
+        // Bodies read in the batch, some twice, one stream left open
+        // over another's opening and closing.
+        for (const int32_t id : {3, 5, 3, 11}) {
+            ASSERT_TRUE(notes.Seek(id));
+            EXPECT_TRUE(notes.Read() == model[id]) << id;
+        }
+        TRUVStream* open = notes.c.OpenBlob(false, FieldBody, BlobModeRead);
+        EXPECT_EQ(open->GetSize(), int64_t(model[11].body.size()));
+        notes.c.CloseBlob(FieldBody);
+        // The batch still keeps writers of the table away.
+        EXPECT_EQ(writerTries(), 'r');
+        notes.c.EndBatchUpdate();
+        // Its end lets them in: nothing of the table stays locked.
+        EXPECT_EQ(writerTries(), 'k');
+        ASSERT_TRUE(notes.Seek(3));
+        EXPECT_TRUE(notes.Read() == model[3]);
+    }
+    // Outside a batch a body read still takes the table's S for itself
+    // and gives it back.
+    ASSERT_TRUE(notes.Seek(5));
+    EXPECT_TRUE(notes.Read() == model[5]);
+    EXPECT_EQ(writerTries(), 'k');
+    EndNotesChild(channel, reap);
+    ExpectNotesAre(notes, model, "at the end");
 }
 
 // ----- two processes -----
