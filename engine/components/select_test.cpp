@@ -586,6 +586,53 @@ struct OpenedJoin {
     }
 };
 
+// The operator tree under a join operator: kind(left,right), a table by its
+// alias or name.
+std::string JoinTreeShape(const TRUVAO* node)
+{
+    if (node == nullptr)
+        return "-";
+    if (node->IsTableOperator)
+        return node->TableAlias.empty() ? node->TableName : node->TableAlias;
+    const char* kinds[] = {"cross", "inner", "left", "right", "full"};
+    const auto* join = dynamic_cast<const TRUVAOJoin*>(node);
+    return std::string(join != nullptr && join->Kind() <= 4 ? kinds[join->Kind()] : "?") + "(" +
+           JoinTreeShape(node->Left()) + "," + JoinTreeShape(node->Right()) + ")";
+}
+
+TEST_F(SelectQuery, AJoinIsATreeOfTwoInputJoinsOverItsTableOperators)
+{
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    const struct {
+        const char* text;
+        const char* shape;
+        int32_t whereLeft;  // WHERE conjuncts no table can evaluate
+    } cases[] = {
+        {"SELECT t.a FROM t LEFT JOIN d ON t.a = d.k JOIN f ON f.k = t.a", "inner(left(t,d),f)", 0},
+        {"SELECT t.a FROM t, d, f x WHERE t.a = d.k AND d.s > 'a' AND x.id > 0", "cross(inner(t,d),x)", 0},
+        {"SELECT t.a FROM t FULL JOIN f ON t.a = f.k RIGHT JOIN d USING (k)", "right(full(t,f),d)", 0},
+        {"SELECT t.a FROM t RIGHT JOIN (d JOIN f ON d.k = f.k) ON t.a = d.k", "right(t,inner(d,f))", 0},
+        {"SELECT t.a + 1 AS x FROM t, f WHERE t.a = f.k AND x > 1 AND t.c > 'a'", "inner(t,f)", 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        TRUVSQLParams params;
+        TRUVLexer lexer(row.text, &params);
+        ASSERT_TRUE(lexer.NextCommand());
+        TRUVSQLSelect select(&lexer, &query);
+        select.Parse();
+        TRUVAOJoin join(&query);
+        join.Open(select.From, select.Where.get());
+        EXPECT_EQ(JoinTreeShape(&join), row.shape);
+        const TRUVExpression* where = select.Where.get();
+        const int32_t left = where == nullptr || where->IsEmpty()  ? 0
+                             : where->Root->Operator == ExprOp::And ? where->Root->ChildCount()
+                                                                     : 1;
+        EXPECT_EQ(left, row.whereLeft);
+    }
+}
+
 TEST_F(SelectQuery, AJoinLeavesNoProbeFilterOnItsCursors)
 {
     TRUVQuery query;

@@ -87,6 +87,15 @@ TRUVAO::TRUVAO(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right)
         Query = left_->Query;
 }
 
+void TRUVAO::SetInputs(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right)
+{
+    filteredRows_.reset();
+    left_ = std::move(left);
+    right_ = std::move(right);
+    if (left_ != nullptr && Query == nullptr)
+        Query = left_->Query;
+}
+
 TRUVAO::~TRUVAO()
 {
     // The result goes before the inputs it was read from.

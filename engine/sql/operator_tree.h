@@ -131,6 +131,8 @@ public:
     TRUVQuery* Query = nullptr;
 
 protected:
+    // Replaces the inputs (the old ones are freed).
+    void SetInputs(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right);
     // Link fieldNo: 10307 outside the links, 10310 for a hidden link unless
     // ignoreHidden.
     const TRUVFieldLink& ReadableLink(int32_t fieldNo, bool ignoreHidden) const;

@@ -7,6 +7,7 @@
 #include "engine/sql/expr_test_support.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/operator_tree.h"
+#include "engine/sql/select_join.h"
 #include "engine/sql/select_list.h"
 
 #include <gtest/gtest.h>
@@ -308,6 +309,57 @@ TEST(OperatorTree, EqualitiesBetweenTwoOperatorsBecomeJoinColumnPairs)
         }
         EXPECT_EQ(ConjunctCount(on.get()), 2);
         EXPECT_EQ(left.Count(), 0);
+    }
+}
+
+std::unique_ptr<MemoryTableOperator> TableC()
+{
+    return std::make_unique<MemoryTableOperator>("C", "", std::vector<std::string>{"ID", "R"},
+                                                 std::vector<std::vector<int32_t>>{{4, 2}});
+}
+
+TEST(OperatorTree, TheJoinsOfAFromTreeLetConditionsIntoTheInputsTheirKindAllows)
+{
+    // ((A join B) join C): each join's links are its left input's, then its
+    // right input's, the names made unique.
+    TRUVAOJoin names(std::make_unique<TRUVAOJoin>(TableA(), TableB(), JoinKind::Inner), TableC(), JoinKind::Left);
+    std::string linkNames;
+    for (const TRUVFieldLink& link : names.FieldLinks)
+        linkNames += (linkNames.empty() ? "" : ",") + link.Name;
+    EXPECT_EQ(linkNames, "ID,P,ID_1,Q,ID_12,R");
+    std::vector<int32_t> found;
+    EXPECT_EQ(names.FindFields("ID", "", true, &found, false), 3);
+    EXPECT_EQ(names.FindFields("R", "C", true, nullptr, false), 1);
+
+    struct KindCase {
+        uint8_t lower, upper;
+        int32_t onA, onB, onC, onLower, onUpper;
+    } cases[] = {
+        // x.p > 0, b.q > 0, c.r > 0, a.id > b.id, b.id > c.id
+        {JoinKind::Inner, JoinKind::Inner, 1, 1, 1, 1, 1},
+        {JoinKind::Cross, JoinKind::Inner, 1, 1, 1, 1, 1},
+        {JoinKind::Left, JoinKind::Inner, 1, 0, 1, 2, 1},
+        {JoinKind::Inner, JoinKind::Left, 1, 1, 0, 1, 2},
+        {JoinKind::Right, JoinKind::Inner, 0, 1, 1, 2, 1},
+        {JoinKind::Inner, JoinKind::Right, 0, 0, 1, 0, 4},
+        {JoinKind::Inner, JoinKind::Full, 0, 0, 0, 0, 5},
+        {JoinKind::Full, JoinKind::Left, 0, 0, 0, 3, 2},
+    };
+    for (const KindCase& row : cases) {
+        SCOPED_TRACE(std::to_string(row.lower) + " then " + std::to_string(row.upper));
+        TRUVAOJoin top(std::make_unique<TRUVAOJoin>(TableA(), TableB(), row.lower), TableC(), row.upper);
+        EXPECT_EQ(top.Kind(), row.upper);
+        std::unique_ptr<TRUVExpression> where =
+            Conjunction({Positive("X", "P"), Positive("B", "Q"), Positive("C", "R"),
+                         Greater(Column("A", "ID"), Column("B", "ID")), Greater(Column("B", "ID"), Column("C", "ID"))});
+        where->DistributeConditions(&top, false);
+        TRUVAO* lower = top.Left();
+        EXPECT_EQ(ConjunctCount(lower->Left()->FilterCondition()), row.onA);
+        EXPECT_EQ(ConjunctCount(lower->Right()->FilterCondition()), row.onB);
+        EXPECT_EQ(ConjunctCount(top.Right()->FilterCondition()), row.onC);
+        EXPECT_EQ(ConjunctCount(lower->FilterCondition()), row.onLower);
+        EXPECT_EQ(ConjunctCount(top.FilterCondition()), row.onUpper);
+        EXPECT_TRUE(where->IsEmpty());
     }
 }
 

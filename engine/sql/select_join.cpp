@@ -89,12 +89,16 @@ struct TRUVJoinRows::Table {
     std::string DatabaseName;
     bool InMemory = false;
     uint8_t JoinType = JoinKind::Inner;  // how it joins the tables before it
+    uint8_t FromKind = JoinKind::Inner;  // the join as written (JoinType as read may differ)
     bool CommaJoined = false;
     bool NullSide = false;  // an outer join can deliver its rows as NULL
     // Declared in this order so that the cursor goes before its probe
     // condition and the rows before the cursor.
     std::unique_ptr<TRUVExpression> Probe;
-    std::unique_ptr<TRUVAOTable> Operator;
+    // The table's operator: owned here until the operator tree of the join
+    // takes it as one of its leaves.
+    std::unique_ptr<TRUVAOTable> OwnedOperator;
+    TRUVAOTable* Operator = nullptr;
     std::unique_ptr<TRUVCursorRows> Rows;
     std::vector<TRUVExprNode*> Pushed;  // conjuncts for the probe, owned until installed
     std::vector<int32_t> KeyFields;
@@ -163,6 +167,15 @@ struct TRUVJoinRows::Table {
     std::vector<std::string> NestedRows;
     std::vector<TRUVRecordID> NestedIDs;  // per row, one per table
     size_t NestedAt = 0;
+    // An equality of an integer column of a table before the group and one
+    // of a member, of the same type, that every matching row meets (USING,
+    // NATURAL or an ON conjunct): the kept rows are found by the member
+    // column's stored bytes (rows whose column is NULL match nothing), so
+    // each outer row tests only the rows with its value.
+    int32_t NestedKeyMember = -1, NestedKeyField = -1;
+    std::pair<int32_t, int32_t> NestedDriving{-1, -1};
+    std::unordered_map<std::string, std::vector<size_t>, KeyHash> NestedIndex;
+    const std::vector<size_t>* NestedCandidates = nullptr;  // the current outer row's, or all rows
 
     ~Table()
     {
@@ -229,7 +242,9 @@ void TRUVJoinRows::AddTable(TRUVQuery* query, const TRUVTableReference& referenc
     table->DatabaseName = reference.DatabaseName;
     table->InMemory = reference.InMemory;
     table->JoinType = joinType;
-    table->Operator = std::make_unique<TRUVAOTable>(query, reference, false);
+    table->FromKind = joinType;
+    table->OwnedOperator = std::make_unique<TRUVAOTable>(query, reference, false);
+    table->Operator = table->OwnedOperator.get();
     table->Operator->Open();
     table->Rows = std::make_unique<TRUVCursorRows>(table->Cursor());
     tables_.push_back(std::move(table));
@@ -329,8 +344,8 @@ bool TRUVJoinRows::TakeKey(TRUVExprNode* node, int32_t table)
     JoinChainSide before, own;
     for (int32_t t = 0; t < TableCount(); ++t)
         if (position_[static_cast<size_t>(t)] < position_[static_cast<size_t>(table)])
-            before.Members.push_back(tables_[static_cast<size_t>(t)]->Operator.get());
-    own.Members.push_back(tables_[static_cast<size_t>(table)]->Operator.get());
+            before.Members.push_back(tables_[static_cast<size_t>(t)]->Operator);
+    own.Members.push_back(tables_[static_cast<size_t>(table)]->Operator);
     if (!node->IsJoinCondition(&before, &own))
         return false;
     auto a = FindField(first->TableName, first->FieldName);
@@ -531,6 +546,48 @@ void TRUVJoinRows::PlaceNestedCondition(int32_t head, const TRUVTableReference& 
             table.On = &on;
         }
     }
+    ChooseNestedKey(head);
+}
+
+void TRUVJoinRows::ChooseNestedKey(int32_t head)
+{
+    Table& table = *tables_[static_cast<size_t>(head)];
+    const auto integerColumn = [&](int32_t tableNo, int32_t field) {
+        const TRUVBaseFieldType type = TableCursor(tableNo).TableFieldDefs.GetFieldDef(field)->BaseType;
+        return type == BaseType::Int8 || type == BaseType::Int16 || type == BaseType::Int32 ||
+               type == BaseType::UInt8 || type == BaseType::UInt16 || type == BaseType::UInt32 ||
+               type == BaseType::Int64;
+    };
+    // An equality that SQL null semantics compares, between an integer
+    // column before the group and a member's of the same type.
+    for (TRUVExpression* expression : {table.NestedTest.get(), table.On}) {
+        if (expression == nullptr || expression->Root == nullptr)
+            continue;
+        TRUVExprNode* root = expression->Root;
+        const std::vector<TRUVExprNode*> single{root};
+        for (TRUVExprNode* node : root->Operator == ExprOp::And ? root->Children : single) {
+            auto* comparison = dynamic_cast<TRUVExprNodeComparison*>(node);
+            if (comparison == nullptr || comparison->Operator != ExprOp::Equal || !comparison->NullCodes ||
+                comparison->ChildCount() != 2 || comparison->CaseInsensitive || comparison->PartialCompare)
+                continue;
+            auto* first = dynamic_cast<TRUVExprNodeField*>(comparison->Child(0));
+            auto* second = dynamic_cast<TRUVExprNodeField*>(comparison->Child(1));
+            if (first == nullptr || second == nullptr)
+                continue;
+            auto a = FindField(first->TableName, first->FieldName);
+            auto b = FindField(second->TableName, second->FieldName);
+            if (a.first >= head)
+                std::swap(a, b);
+            if (a.first >= head || b.first < head || b.first >= table.NestedEnd || !integerColumn(a.first, a.second) ||
+                TableCursor(a.first).TableFieldDefs.GetFieldDef(a.second)->BaseType !=
+                    TableCursor(b.first).TableFieldDefs.GetFieldDef(b.second)->BaseType)
+                continue;
+            table.NestedDriving = a;
+            table.NestedKeyMember = b.first;
+            table.NestedKeyField = b.second;
+            return;
+        }
+    }
 }
 
 void TRUVJoinRows::ReadNestedRows(int32_t head)
@@ -548,6 +605,20 @@ void TRUVJoinRows::ReadNestedRows(int32_t head)
     }
     rows.ClearProbeFilters();
     table.NestedRead = true;
+    if (table.NestedKeyMember < 0)
+        return;
+    // The member column's bytes in each kept row.
+    size_t offset = 0;
+    for (int32_t member = head; member < table.NestedKeyMember; ++member)
+        offset += static_cast<size_t>(TableCursor(member).RecordBufferSize);
+    const TRUVFieldDef& def = *TableCursor(table.NestedKeyMember).TableFieldDefs.GetFieldDef(table.NestedKeyField);
+    for (size_t row = 0; row < table.NestedRows.size(); ++row) {
+        const char* buffer = table.NestedRows[row].data() + offset;
+        if (GetBufferBit(table.NestedKeyField, buffer))
+            continue;
+        table.NestedIndex[std::string(buffer + def.BufferOffset, static_cast<size_t>(def.BufferDataSize))].push_back(
+            row);
+    }
 }
 
 void TRUVJoinRows::RestoreNestedRow(int32_t head, size_t row)
@@ -605,10 +676,28 @@ bool TRUVJoinRows::NextNestedStep(int32_t head, int32_t level)
         table.NullDone = false;
         table.Probing = true;
         table.NestedAt = 0;
+        table.NestedCandidates = nullptr;
+        if (table.NestedKeyMember >= 0) {
+            // Only the kept rows with the outer row's value can match.
+            static const std::vector<size_t> none;
+            table.NestedCandidates = &none;
+            const auto [drivingTable, drivingField] = table.NestedDriving;
+            const Table& driving = *tables_[static_cast<size_t>(drivingTable)];
+            const uint8_t* row = driving.Rows->Buffer();
+            if (!GetBufferBit(drivingField, row)) {
+                const TRUVFieldDef& def = *driving.Cursor().TableFieldDefs.GetFieldDef(drivingField);
+                const auto found = table.NestedIndex.find(std::string(
+                    reinterpret_cast<const char*>(row + def.BufferOffset), static_cast<size_t>(def.BufferDataSize)));
+                if (found != table.NestedIndex.end())
+                    table.NestedCandidates = &found->second;
+            }
+        }
     }
     if (table.Probing) {
-        while (table.NestedAt < rowCount) {
-            const size_t row = table.NestedAt++;
+        const size_t candidateCount = table.NestedCandidates != nullptr ? table.NestedCandidates->size() : rowCount;
+        while (table.NestedAt < candidateCount) {
+            const size_t at = table.NestedAt++;
+            const size_t row = table.NestedCandidates != nullptr ? (*table.NestedCandidates)[at] : at;
             RestoreNestedRow(head, row);
             if ((table.NestedTest != nullptr && !table.NestedTest->IsTrue()) ||
                 (table.On != nullptr && !table.On->IsTrue()))
@@ -629,6 +718,29 @@ bool TRUVJoinRows::NextNestedStep(int32_t head, int32_t level)
 }
 
 void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableReference*>& from, TRUVExpression* where)
+{
+    OpenChain(query, from, where);
+    if (where_ != nullptr && TableCount() > 1) {
+        // The conditions are placed on an operator tree of the join's own.
+        ownRoot_ = std::make_unique<TRUVAOJoin>(nullptr);
+        PlaceWhere(*ownRoot_);
+    }
+    FinishOpen();
+}
+
+void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from,
+                        TRUVExpression* where, TRUVAOJoin& root)
+{
+    std::vector<const TRUVTableReference*> references;
+    for (const auto& reference : from)
+        references.push_back(reference.get());
+    OpenChain(query, references, where);
+    PlaceWhere(root);
+    FinishOpen();
+}
+
+void TRUVJoinRows::OpenChain(TRUVQuery* query, const std::vector<const TRUVTableReference*>& from,
+                             TRUVExpression* where)
 {
     where_ = where;
     // The chain: each reference of the comma list, with its joins.
@@ -853,8 +965,8 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
             // its keys.
             JoinChainSide before, own;
             for (int32_t t = 0; t < j; ++t)
-                before.Members.push_back(tables_[static_cast<size_t>(t)]->Operator.get());
-            own.Members.push_back(tables_[static_cast<size_t>(j)]->Operator.get());
+                before.Members.push_back(tables_[static_cast<size_t>(t)]->Operator);
+            own.Members.push_back(tables_[static_cast<size_t>(j)]->Operator);
             TRUVFields first, second;
             on.ExtractJoinFields(&before, &own, first, second);
             for (size_t k = 0; k < first.Items.size(); ++k) {
@@ -888,8 +1000,9 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
     if (!emptyJoins.empty())
         throw ERUVException::Fmt(10333, "Empty field list, item count = %d", 0);
 
-    // WHERE: join equalities of comma lists and inner joins, and the
-    // conjuncts of one table that no outer join stands above.
+    // WHERE: the join equalities of comma lists and inner joins become
+    // keys; the rest goes back to WHERE, to be placed on the operator tree
+    // (PlaceWhere).
     if (where_ != nullptr) {
         rest_ = std::make_unique<TRUVExpression>();
         for (TRUVExprNode* node : TakeConjuncts(*where_)) {
@@ -898,45 +1011,136 @@ void TRUVJoinRows::Open(TRUVQuery* query, const std::vector<const TRUVTableRefer
                 try {
                     tables = TablesOf(node);
                 } catch (const ERUVException& e) {
-                    // No table of the join can evaluate it: it may name a
-                    // column of the select list, and goes back to WHERE for
-                    // the statement's second placement.
+                    // No table of the join has the column: it may name a
+                    // column of the select list (the statement's second
+                    // placement).
                     if (e.NativeError() != 30115)
                         throw;
                     where_->AddCondition(node);
                     continue;
                 }
-                // The table of the conjunct read last.
-                int32_t highest = -1;
-                for (int32_t t = 0; t < TableCount() && t < 64; ++t)
-                    if (((tables >> t) & 1) != 0 &&
-                        (highest < 0 || position_[static_cast<size_t>(t)] > position_[static_cast<size_t>(highest)]))
-                        highest = t;
+                const int32_t highest = HighestTable(tables);
                 const bool single = tables != 0 && (tables & (tables - 1)) == 0;
-                Table* table = highest >= 0 ? tables_[static_cast<size_t>(highest)].get() : nullptr;
-                // (The unmatched rows of a RIGHT join's table must meet its
-                // WHERE conjuncts after they are read.)
-                // (A nested group's rows are tested whole.)
-                const bool innerSide = table != nullptr && table->NestedIn < 0 && !table->NullSide &&
-                                       !table->Unmatched &&
-                                       (position_[static_cast<size_t>(highest)] == 0 ||
-                                        table->JoinType == JoinKind::Inner || table->JoinType == JoinKind::Cross);
-                if (!single && innerSide && TakeKey(node, highest)) {
-                    if (table->CommaJoined)
-                        table->JoinType = JoinKind::Inner;
+                if (!single && highest >= 0 && InnerSide(highest) && TakeKey(node, highest)) {
+                    if (tables_[static_cast<size_t>(highest)]->CommaJoined)
+                        tables_[static_cast<size_t>(highest)]->JoinType = JoinKind::Inner;
                     delete node;
-                } else if (single && innerSide) {
-                    table->Pushed.push_back(node);
                 } else {
-                    rest_->AddCondition(node);
+                    where_->AddCondition(node);
                 }
             } catch (...) {
                 delete node;
                 throw;
             }
         }
-        Bind(*rest_);
     }
+}
+
+int32_t TRUVJoinRows::HighestTable(uint64_t tables) const
+{
+    int32_t highest = -1;
+    for (int32_t t = 0; t < TableCount() && t < 64; ++t)
+        if (((tables >> t) & 1) != 0 &&
+            (highest < 0 || position_[static_cast<size_t>(t)] > position_[static_cast<size_t>(highest)]))
+            highest = t;
+    return highest;
+}
+
+bool TRUVJoinRows::InnerSide(int32_t tableNo) const
+{
+    // (The unmatched rows of a RIGHT join's table must meet its WHERE
+    // conjuncts after they are read; a nested group's rows are tested whole.)
+    const Table& table = *tables_[static_cast<size_t>(tableNo)];
+    return table.NestedIn < 0 && !table.NullSide && !table.Unmatched &&
+           (position_[static_cast<size_t>(tableNo)] == 0 || table.JoinType == JoinKind::Inner ||
+            table.JoinType == JoinKind::Cross);
+}
+
+void TRUVJoinRows::PlaceWhere(TRUVAOJoin& root)
+{
+    // The operator tree of the FROM clause, left-deep in FROM order: a join
+    // of the tree so far and the next table (or nested group) by the join
+    // as written; the table operators are its leaves. A nested group is
+    // the tree of its tables.
+    std::vector<TRUVAOTable*> leaves;
+    const auto leaf = [&](int32_t t) -> std::unique_ptr<TRUVAO> {
+        Table& table = *tables_[static_cast<size_t>(t)];
+        leaves.push_back(table.Operator);
+        return std::move(table.OwnedOperator);
+    };
+    std::vector<int32_t> steps;
+    for (int32_t t = 0; t < TableCount(); ++t)
+        if (!tables_[static_cast<size_t>(t)]->NestedMember())
+            steps.push_back(t);
+    std::unique_ptr<TRUVAO> tree = leaf(steps.front());
+    for (size_t i = 1; i < steps.size(); ++i) {
+        const int32_t t = steps[i];
+        const Table& table = *tables_[static_cast<size_t>(t)];
+        std::unique_ptr<TRUVAO> right = leaf(t);
+        if (table.Nested != nullptr)
+            for (int32_t member = t + 1; member < table.NestedEnd; ++member)
+                right = std::make_unique<TRUVAOJoin>(std::move(right), leaf(member), JoinKind::Inner);
+        // (A comma-joined table with a WHERE equality is an inner join.)
+        const uint8_t kind = table.CommaJoined ? table.JoinType : table.FromKind;
+        if (i + 1 == steps.size())
+            root.SetJoinInputs(std::move(tree), std::move(right), kind);
+        else
+            tree = std::make_unique<TRUVAOJoin>(std::move(tree), std::move(right), kind);
+    }
+    if (steps.size() == 1)
+        root.SetJoinInputs(std::move(tree), nullptr, JoinKind::Cross);
+    if (where_ == nullptr || rest_ == nullptr)
+        return;
+    // Each conjunct settles on the lowest operator that can evaluate it
+    // where the joins above let it in (a LEFT join into its left input
+    // only, a RIGHT join into its right only, a FULL join into neither).
+    where_->DistributeConditions(&root, false);
+    // A table's conjuncts go into its probe (or filter) when it is read on
+    // the inner side of its joins; the others, and those of the joins, are
+    // tested on whole rows.
+    TRUVExpression placed;
+    for (size_t i = 0; i < leaves.size(); ++i) {
+        leaves[i]->ReturnConditions(placed);
+        int32_t tableNo = 0;
+        while (tables_[static_cast<size_t>(tableNo)]->Operator != leaves[i])
+            ++tableNo;
+        for (TRUVExprNode* node : TakeConjuncts(placed)) {
+            try {
+                if (InnerSide(tableNo) && TablesOf(node) == (uint64_t(1) << tableNo))
+                    tables_[static_cast<size_t>(tableNo)]->Pushed.push_back(node);
+                else
+                    rest_->AddCondition(node);
+            } catch (...) {
+                delete node;
+                throw;
+            }
+        }
+    }
+    root.ReturnConditions(placed);
+    for (TRUVExprNode* node : TakeConjuncts(placed))
+        rest_->AddCondition(node);
+    // What no operator took: a column the tables have (an unqualified name
+    // more than one of them has means the first one's) is tested on whole
+    // rows; a select-list name stays in WHERE.
+    for (TRUVExprNode* node : TakeConjuncts(*where_)) {
+        bool known = true;
+        try {
+            TablesOf(node);
+        } catch (const ERUVException& e) {
+            if (e.NativeError() != 30115) {
+                delete node;
+                throw;
+            }
+            known = false;
+        }
+        (known ? *rest_ : *where_).AddCondition(node);
+    }
+}
+
+void TRUVJoinRows::FinishOpen()
+{
+    if (rest_ != nullptr)
+        Bind(*rest_);
     if (groupFilter_ != nullptr)
         Bind(*groupFilter_);
     ChooseDrivingSide();
@@ -1428,13 +1632,60 @@ const uint8_t* TRUVJoinRows::RowBuffer(int32_t table, const TRUVCursor*& cursor)
 
 TRUVAOJoin::TRUVAOJoin(TRUVQuery* query) : rows_(std::make_unique<TRUVJoinRows>()) { Query = query; }
 
-TRUVAOJoin::~TRUVAOJoin() = default;
-
-void TRUVAOJoin::Open(const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where)
+TRUVAOJoin::TRUVAOJoin(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right, uint8_t kind)
 {
-    rows_->Open(Query, from, where);
-    if (from.size() == 1 && !from.front()->Joins.empty())
-        kind_ = from.front()->Joins.back()->JoinType;
+    SetJoinInputs(std::move(left), std::move(right), kind);
+}
+
+TRUVAOJoin::~TRUVAOJoin()
+{
+    // The join's rows go before the table operators they read.
+    rows_.reset();
+}
+
+namespace {
+
+// name, or name with "_1" and then the clash number appended on each
+// further clash, so that no link before has it (ID, ID_1, ID_12).
+std::string UniqueJoinLinkName(const std::vector<TRUVFieldLink>& links, std::string name)
+{
+    for (int clashes = 1;; ++clashes) {
+        bool taken = false;
+        for (const TRUVFieldLink& link : links)
+            taken = taken || SameNameAscii(link.Name, name);
+        if (!taken)
+            return name;
+        name += clashes == 1 ? "_1" : std::to_string(clashes);
+    }
+}
+
+}  // namespace
+
+void TRUVAOJoin::SetJoinInputs(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right, uint8_t kind)
+{
+    SetInputs(std::move(left), std::move(right));
+    kind_ = kind;
+    FieldLinks.clear();
+    if (rows_ != nullptr) {
+        MakeTableLinks();
+        return;
+    }
+    // The left input's links, then the right input's, reading them.
+    for (TRUVAO* input : {Left(), Right()}) {
+        if (input == nullptr)
+            continue;
+        for (size_t i = 0; i < input->FieldLinks.size(); ++i) {
+            TRUVFieldLink link = input->FieldLinks[i];
+            link.Name = UniqueJoinLinkName(FieldLinks, link.Name);
+            link.SourceOperator = input;
+            link.SourceFieldNo = static_cast<int32_t>(i);
+            FieldLinks.push_back(std::move(link));
+        }
+    }
+}
+
+void TRUVAOJoin::MakeTableLinks()
+{
     FieldLinks.clear();
     firstLink_.clear();
     linkTable_.clear();
@@ -1443,17 +1694,8 @@ void TRUVAOJoin::Open(const std::vector<std::unique_ptr<TRUVTableReference>>& fr
         const TRUVFieldDefs& fields = rows_->TableCursor(t).TableFieldDefs;
         for (int32_t f = 0; f < fields.GetCount(); ++f) {
             const TRUVFieldDef* def = fields.GetFieldDef(f);
-            std::string candidate = def->Name;
-            for (int clashes = 1;; ++clashes) {
-                bool taken = false;
-                for (const TRUVFieldLink& link : FieldLinks)
-                    taken = taken || SameNameAscii(link.Name, candidate);
-                if (!taken)
-                    break;
-                candidate += clashes == 1 ? "_1" : std::to_string(clashes);
-            }
             TRUVFieldLink link;
-            link.Name = candidate;
+            link.Name = UniqueJoinLinkName(FieldLinks, def->Name);
             link.DisplayName = def->Name;
             link.TableName = rows_->TableName(t);
             link.TableAlias = rows_->TableAlias(t);
@@ -1466,11 +1708,20 @@ void TRUVAOJoin::Open(const std::vector<std::unique_ptr<TRUVTableReference>>& fr
     }
 }
 
+void TRUVAOJoin::Open(const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where)
+{
+    rows_->Open(Query, from, where, *this);
+}
+
 void TRUVAOJoin::Open(bool resultNeeded)
 {
-    TRUVAO::Open(resultNeeded);
-    if (resultNeeded)
-        rows_->ClearProbeFilters();
+    // The join rows read the inputs' tables themselves.
+    if (FilterCondition() != nullptr)
+        FilterCondition()->BindToAO(this);
+    if (!resultNeeded)
+        return;
+    Materialize();
+    rows_->ClearProbeFilters();
 }
 
 bool TRUVAOJoin::ConditionsMayEnter(bool leftInput) const
@@ -1485,6 +1736,8 @@ bool TRUVAOJoin::ConditionsMayEnter(bool leftInput) const
 int32_t TRUVAOJoin::FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
                                std::vector<int32_t>* found, bool unhide)
 {
+    if (rows_ == nullptr)
+        return TRUVAO::FindFields(fieldName, tableName, keepHidden, found, unhide);
     int32_t count = 0;
     for (size_t i = 0; i < FieldLinks.size(); ++i) {
         TRUVFieldLink& link = FieldLinks[i];
@@ -1504,7 +1757,7 @@ int32_t TRUVAOJoin::FindFields(const std::string& fieldName, const std::string& 
 void TRUVAOJoin::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool copyValue)
 {
     const TRUVFieldLink& link = ReadableLink(fieldNo, ignoreHidden);
-    if (link.Expression != nullptr) {
+    if (link.Expression != nullptr || rows_ == nullptr) {
         // A computed column of the select list.
         TRUVAO::GetFieldValue(value, fieldNo, ignoreHidden, copyValue);
         return;
@@ -1512,7 +1765,12 @@ void TRUVAOJoin::GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreH
     rows_->ReadField(linkTable_[static_cast<size_t>(fieldNo)], link.SourceFieldNo, value);
 }
 
-TRUVRowSource& TRUVAOJoin::Rows() { return FilteredRows(*rows_); }
+TRUVRowSource& TRUVAOJoin::Rows()
+{
+    if (rows_ == nullptr)
+        throw ERUVException::Fmt(10309, "Invalid field link: table name = %s, FieldNo = %d", TableName.c_str(), 0);
+    return FilteredRows(*rows_);
+}
 
 const TRUVFieldLink& TRUVAOJoin::Link(int32_t table, int32_t fieldNo) const
 {
@@ -1521,8 +1779,11 @@ const TRUVFieldLink& TRUVAOJoin::Link(int32_t table, int32_t fieldNo) const
 
 void TRUVAOJoin::ReleaseInputs(TRUVExpression* into)
 {
-    TRUVAO::ReleaseInputs(into);
+    if (into != nullptr)
+        ReturnConditions(*into);
+    // The join's rows go before the table operators they read.
     rows_.reset();
+    TRUVAO::ReleaseInputs(nullptr);
 }
 
 void TRUVAOJoin::LockTables()

@@ -60,6 +60,7 @@
 
 namespace ruv {
 
+class TRUVAOJoin;
 class TRUVAOTable;
 class TRUVExprNode;
 class TRUVExprNodeConst;
@@ -94,6 +95,11 @@ public:
     // pair of columns to join on.
     void Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
     void Open(TRUVQuery* query, const std::vector<const TRUVTableReference*>& from, TRUVExpression* where);
+    // The same for the join operator root: it becomes the root of the
+    // FROM clause's operator tree (its inputs the tree so far and the last
+    // table), on which the WHERE conjuncts are placed.
+    void Open(TRUVQuery* query, const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where,
+              TRUVAOJoin& root);
 
     int32_t TableCount() const { return static_cast<int32_t>(tables_.size()); }
     TRUVCursor& TableCursor(int32_t table) const;
@@ -125,6 +131,24 @@ public:
 private:
     struct Table;
 
+    // Opens the tables, places the ON conditions and takes the join keys of
+    // WHERE; the rest of WHERE stays there.
+    void OpenChain(TRUVQuery* query, const std::vector<const TRUVTableReference*>& from, TRUVExpression* where);
+    // Builds the operator tree of the FROM clause under root (the table
+    // operators its leaves) and places the rest of WHERE on it
+    // (TRUVExpression::DistributeConditions): a table's conjuncts go into
+    // its probe when it is read on the inner side of its joins, the others
+    // and the joins' are tested on whole rows; a select-list name stays in
+    // WHERE.
+    void PlaceWhere(TRUVAOJoin& root);
+    // Chooses the driving side and the probes' indexes, installs the probes.
+    void FinishOpen();
+    // The table of the bits read last; -1 for none.
+    int32_t HighestTable(uint64_t tables) const;
+    // Whether no outer join can deliver the table's rows as NULL, so its
+    // WHERE conjuncts can go into its probe.
+    bool InnerSide(int32_t table) const;
+
     void AddTable(TRUVQuery* query, const TRUVTableReference& reference, uint8_t joinType);
     // Adds a nested group read by join rows of its own: its tables follow
     // as one step of the chain.
@@ -132,6 +156,9 @@ private:
     // The condition a nested group's rows meet: the outer join's USING or
     // NATURAL equalities and its ON condition.
     void PlaceNestedCondition(int32_t head, const TRUVTableReference& join);
+    // Chooses the equality by which the nested group's kept rows are found
+    // for an outer row (see Table::NestedKeyMember), when it has one.
+    void ChooseNestedKey(int32_t head);
     // Reads the nested group's rows once and keeps them.
     void ReadNestedRows(int32_t head);
     // Puts kept row `row` of the nested group into its tables' row buffers.
@@ -189,6 +216,9 @@ private:
     // The next row of a RIGHT or FULL join's table that matched none.
     bool NextUnmatched(int32_t table);
 
+    // The operator tree the conditions were placed on when no root was
+    // given (it holds the table operators, so it goes after the tables).
+    std::unique_ptr<TRUVAOJoin> ownRoot_;
     std::vector<std::unique_ptr<Table>> tables_;
     std::vector<int32_t> order_;  // the tables in reading order
     std::vector<int32_t> position_;  // each table's place in order_
@@ -208,46 +238,62 @@ private:
     int32_t base_ = 0;  // the level the current phase reads first
 };
 
-// The operator of a FROM clause with several tables: the join rows above
-// as one operator of the tree, below the grouping and TOP operators. Its
-// links are every field of every table in order, a name that clashes with
-// one before it getting "_1", then the clash number on each further clash
-// (ID, ID_1, ID_12); its rows are the join rows (a row's field is read as
-// table number and field number of the chain). The join places its WHERE
-// and ON conjuncts itself when it opens its tables; ConditionsMayEnter
-// follows the kind of the chain's last join (a LEFT join lets conditions
-// into its left input only, a RIGHT join into its right only, a FULL join
-// into neither).
+// A join of two operator inputs: the FROM clause's operator tree is
+// left-deep in FROM order, each join joining the tree so far (left) and the
+// next table operator or nested group (right) by the join as written
+// (cross, inner, LEFT, RIGHT, FULL). Its links are the left input's then
+// the right input's, a name that clashes with one before it getting "_1",
+// then the clash number on each further clash (ID, ID_1, ID_12).
+// ConditionsMayEnter follows its kind: a LEFT join lets conditions into
+// its left input only, a RIGHT join into its right only, a FULL join into
+// neither; so the WHERE conjuncts placed on the tree
+// (TRUVExpression::DistributeConditions) settle where they keep the result.
+//
+// The root of the tree (made with the query) owns the join rows above, the
+// nested loops that read the tree's tables: they drive one input and probe
+// the other through the probed table's index or a filter on its cursor.
+// Its links name every field of every table in order (read as table number
+// and field number of the chain), and its rows are the join rows.
 class TRUVAOJoin : public TRUVAO {
 public:
+    // The root of a FROM clause's tree.
     explicit TRUVAOJoin(TRUVQuery* query);
+    // A join inside the tree.
+    TRUVAOJoin(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right, uint8_t kind);
     ~TRUVAOJoin() override;
 
-    // Opens the tables of from and places the conditions
-    // (TRUVJoinRows::Open), then makes the links.
+    // The root: opens the tables of from, builds the tree under this
+    // operator and places the ON and WHERE conditions (TRUVJoinRows::Open).
     void Open(const std::vector<std::unique_ptr<TRUVTableReference>>& from, TRUVExpression* where);
+    // The inputs (owned from now on) and the kind; makes the links.
+    void SetJoinInputs(std::unique_ptr<TRUVAO> left, std::unique_ptr<TRUVAO> right, uint8_t kind);
     // With resultNeeded the rows are copied, and the probe filters leave
-    // the cursors.
+    // the cursors. The inputs are read by the join rows, not opened.
     void Open(bool resultNeeded) override;
 
+    uint8_t Kind() const { return kind_; }
     bool ConditionsMayEnter(bool leftInput) const override;
-    // Every link that answers to the name (its name inside the join or its
-    // field's own name) of the table named (name or alias; empty: any):
-    // more than one is an ambiguous reference. "*": every link of the table.
+    // The root: every link that answers to the name (its name inside the
+    // join or its field's own name) of the table named (name or alias;
+    // empty: any): more than one is an ambiguous reference. "*": every link
+    // of the table. A join inside the tree asks its inputs.
     int32_t FindFields(const std::string& fieldName, const std::string& tableName, bool keepHidden,
                        std::vector<int32_t>* found, bool unhide) override;
     void GetFieldValue(TRUVVariant& value, int32_t fieldNo, bool ignoreHidden, bool copyValue) override;
     TRUVRowSource& Rows() override;
     const TRUVJoinRows& JoinRows() const { return *rows_; }
-    // The link of a table's field.
+    // The root's link of a table's field.
     const TRUVFieldLink& Link(int32_t table, int32_t fieldNo) const;
-    // After a copy the tables are closed too.
+    // After a copy the join rows and the tables are closed too.
     void ReleaseInputs(TRUVExpression* into) override;
     void LockTables() override;
     void UnlockTables() override;
 
 private:
-    std::unique_ptr<TRUVJoinRows> rows_;
+    // The root's links: every field of every table of the join rows.
+    void MakeTableLinks();
+
+    std::unique_ptr<TRUVJoinRows> rows_;  // the root's
     uint8_t kind_ = JoinKind::Inner;
     std::vector<int32_t> firstLink_;  // each table's first link
     std::vector<int32_t> linkTable_;  // each link's table

@@ -263,6 +263,12 @@ JOINS = [
     ("SELECT t.id, la.name, lc.label FROM t LEFT JOIN (la NATURAL JOIN lc) ON t.n = la.id", 0),
     ("SELECT t.n, lc.label, ld.tag FROM t JOIN (lc LEFT JOIN ld ON (lc.id = ld.id AND ld.tag > 'c')) "
      "USING (id)", 0),
+    # Nested groups found by an integer equality with the outer row (NULL and
+    # dangling keys on both sides, repeated keys, a FULL joined group).
+    ("SELECT t.id, la.name, lb.name FROM t FULL JOIN (la JOIN lb ON la.id = lb.k) ON t.n = la.id "
+     "WHERE t.id IS NULL OR t.id < 60", 0),
+    ("SELECT t.id, la.name, lb.name FROM t LEFT JOIN (la RIGHT JOIN lb ON la.id = lb.k) ON (lb.id = t.n AND "
+     "t.id > lb.k)", 0),
     # WHERE naming a computed column of the select list over a join.
     ("SELECT t.id * 2 AS dbl, la.name FROM t LEFT JOIN la ON (t.n=la.id) WHERE dbl > 150", 0),
     ("SELECT t.n + la.id AS s, t.id FROM t, la WHERE t.n = la.id AND s > 20 AND t.id < 150", 0),
