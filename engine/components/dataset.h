@@ -338,12 +338,12 @@ private:
     // again, projection). A field of another form is read the general way.
     struct FieldReadPlan {
         enum class Form : uint8_t { General, AnsiText, Integer };
-        Form form = Form::General;
-        TRUVBaseFieldType base{};  // Integer: the stored type
         int32_t nullByte = 0;      // the null flag: the table field number's byte
-        uint8_t nullMask = 0;      // and bit in the record's null flags
         int32_t offset = 0;        // the slot in the record buffer
         int32_t textLimit = 0;     // AnsiText: bytes before the slot's last
+        uint8_t nullMask = 0;      // and bit in the record's null flags
+        Form form = Form::General;
+        TRUVBaseFieldType base{};  // Integer: the stored type
     };
     std::vector<FieldReadPlan> readPlans_;
     bool readPlansMade_ = false;

@@ -158,17 +158,27 @@ TRUVBTreePage* TRUVBTreeIndex::NewPage(int32_t sessionID)
     }
 }
 
-TRUVBTreePage* TRUVBTreeIndex::GetPage(int32_t sessionID, int32_t pageNo)
+namespace {
+
+// The stale test of an index's page fetches: the table's, for a table that
+// another process can change.
+TRUVPageStaleTest IndexPageStaleTest(TRUVTableData* table, bool temporary)
 {
-    TRUVPageManager* store = Store();
-    TRUVTableData* table = IndexManager->TableData;
     TRUVPageStaleTest staleTest;
-    if (table != nullptr && !Temporary)
+    if (table != nullptr && !temporary)
         staleTest = {[](void* owner, int32_t changeCounter) {
                          return static_cast<TRUVTableData*>(owner)->IsPageVisible(changeCounter);
                      },
                      table};
-    TRUVPage* page = store->GetPage(sessionID, pageNo, staleTest);
+    return staleTest;
+}
+
+}  // namespace
+
+TRUVBTreePage* TRUVBTreeIndex::GetPage(int32_t sessionID, int32_t pageNo)
+{
+    TRUVPageManager* store = Store();
+    TRUVPage* page = store->GetPage(sessionID, pageNo, IndexPageStaleTest(IndexManager->TableData, Temporary));
     try {
         return new TRUVBTreePage(page, *this);
     } catch (...) {
@@ -599,20 +609,29 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
     // says. A buffer whose key differs from the stored one is searched for
     // as before.
     const TRUVKeyPathLevel& leaf = path.Level(path.Count - 1);
-    TRUVBTreePageHolder page(*this, FetchChecked(sessionID, leaf.PageNo));
-    if (!page->GetIsLeaf() || page->GetItemCount() != leaf.ItemCount || leaf.ItemNo < 0 ||
-        leaf.ItemNo >= leaf.ItemCount || !(LoadRecordID(page->GetItemRef(leaf.ItemNo)) == request.RecordID))
+    // The leaf fetched and checked as FetchChecked does, its node held on
+    // the stack (one fetch a step: no node object from the heap).
+    TRUVPageManager* store = Store();
+    struct Given {
+        TRUVPageManager* store;
+        TRUVPage* page;
+        ~Given() { store->ReleasePage(page); }
+    } given{store, store->GetPage(sessionID, leaf.PageNo, IndexPageStaleTest(IndexManager->TableData, Temporary))};
+    const TRUVBTreePage page(given.page, *this);
+    page.CheckNode(given.page->Manager->PageNumberLimit());
+    if (!page.GetIsLeaf() || page.GetItemCount() != leaf.ItemCount || leaf.ItemNo < 0 ||
+        leaf.ItemNo >= leaf.ItemCount || !(LoadRecordID(page.GetItemRef(leaf.ItemNo)) == request.RecordID))
         return false;
     if (keyInBuffer) {
         KeyBytes key(size_t(keyRef_.KeySize));
         keyRef_.FillKey(request.RecordBuffer, key.data());
-        if (std::memcmp(key.data(), page->GetItem(leaf.ItemNo), key.size()) != 0)
+        if (std::memcmp(key.data(), page.GetItem(leaf.ItemNo), key.size()) != 0)
             return false;
     }
     // The step's record when it is on the same leaf (the page is at hand).
     const int32_t besideItem = leaf.ItemNo + (request.Mode == grmNext ? 1 : -1);
     if (besideItem >= 0 && besideItem < leaf.ItemCount)
-        neighbour = LoadRecordID(page->GetItemRef(besideItem));
+        neighbour = LoadRecordID(page.GetItemRef(besideItem));
     return true;
 }
 

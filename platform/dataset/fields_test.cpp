@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "foundation/codepage/codepage.h"
 #include "foundation/datetime/datetime_format.h"
@@ -138,6 +141,29 @@ TEST(TFieldClientForms, EveryFieldTypeWritesItsClientFormAndReadsBackEqual) {
     EXPECT_FALSE(one.field->IsNull());
     c.check(*one.field);
   }
+}
+
+// The text of a whole number is std::to_string's, at every digit count and
+// both ends of each kind's range.
+TEST(TFieldClientForms, IntegerTextsAreTheDecimalTextOfTheValue) {
+  std::vector<int64_t> values = {0, INT64_MIN, INT64_MAX, INT64_MIN + 1, INT32_MIN, INT32_MAX, -32768, 65535};
+  for (int64_t power = 1, step = 0; step < 19; ++step, power *= 10)
+    for (int64_t value : {power - 1, power, power + 1, 7 * power + 3})
+      values.insert(values.end(), {value, -value});
+  OneField large(ftLargeint, 0);
+  large.dataSet.Append();
+  for (int64_t value : values) {
+    large.field->SetAsLargeInt(value);
+    EXPECT_EQ(large.field->AsString(), std::to_string(value));
+  }
+  large.dataSet.Cancel();
+  OneField word(ftWord, 0);
+  word.dataSet.Append();
+  for (int64_t value : {0, 9, 10, 99, 100, 65535}) {
+    word.field->SetAsLargeInt(value);
+    EXPECT_EQ(word.field->AsString(), std::to_string(value));
+  }
+  word.dataSet.Cancel();
 }
 
 TEST(TFieldClientForms, DatesAndTimesAgreeWithPythonDayNumbersAndMilliseconds) {
