@@ -424,13 +424,20 @@ void TRUVDiskTableData::CheckConstraints(TRUVCursor* cursor, int32_t sessionID, 
     if (!ConstraintManager || ConstraintManager->ConstraintDefs->GetCount() == 0)
         return;
     SessionID = sessionID;
-    if (!LockTableShared())
+    // A transaction that already holds the table (S from its first read, IRW
+    // from its first write, each to its end) keeps every other session's
+    // commit off it: the check reads under that lock. S again would only be
+    // counted up and down, a lock-table round a record.
+    const TRUVTransaction* transaction =
+        cursor != nullptr && CursorInTransaction(cursor) ? TransactionOf(cursor) : nullptr;
+    const bool held = transaction != nullptr && transaction->HoldsTable(TableName);
+    if (!held && !LockTableShared())
         LockFailure(10832, "S", true);
     WithCleanupOf(
         [&] {
             Nested nested(*this);
             std::optional<TRUVHeaderPin> pin;
-            PinHeader(pin, cursor);  // under S: the header once
+            PinHeader(pin, cursor);  // under S (or the transaction's lock): the header once
             if (Shared())
                 LoadPageMaps(sessionID);
             TRUVTableData::CheckConstraints(cursor, sessionID, skipForeignKeys, recordID, isInsert, oldBuffer,
@@ -438,7 +445,7 @@ void TRUVDiskTableData::CheckConstraints(TRUVCursor* cursor, int32_t sessionID, 
         },
         [&] {
             SessionID = sessionID;
-            if (!UnlockTableShared())
+            if (!held && !UnlockTableShared())
                 LockFailure(10833, "S", false);
         });
 }

@@ -687,6 +687,77 @@ TEST_F(DiskTableRoadTest, TwoProcessesInsertTheSameKeysAtOnce)
     }
 }
 
+// Inside a transaction that already holds Notes, the uniqueness checks read
+// under the transaction's lock: they still find what another process
+// committed before the transaction and what the transaction inserted
+// itself, refuse each duplicate with 30319 / 30320 and leave no part of the
+// refused record behind, before and after the commit.
+TEST_F(DiskTableRoadTest, UniquenessChecksInsideATransactionSeeEarlierCommitsAndItsOwnInserts)
+{
+    {
+        TRUVLocalSession& creator = file.Connect();
+        NotesCursor notes(creator, true);
+    }
+    file.DisconnectAll();
+    Channel channel;
+    const pid_t child = ForkNotesChild(file, channel, [&](TRUVLocalSession&, NotesCursor& notes) {
+        Note note = NoteOf(1);
+        note.code = 7001;
+        int32_t error = 0;
+        notes.Insert(note, 501, &error);
+        channel.SendInt(error);
+    });
+    ASSERT_GE(child, 0);
+    Reap reap{child};
+    ASSERT_EQ(channel.ReceiveInt(), 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    reap.child = 0;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    TRUVLocalSession& session = file.Connect();
+    NotesCursor notes(session);
+    session.StartTransaction();
+    std::vector<int32_t> own;
+    for (int32_t k = 0; k < 3; ++k) {
+        Note note = NoteOf(10 + k);
+        note.code = 8000 + k;
+        own.push_back(notes.Insert(note));
+        ASSERT_NE(own.back(), 0);
+    }
+    struct Duplicate {
+        const char* what;
+        int32_t id;
+        int32_t code;
+    };
+    const Duplicate duplicates[] = {
+        {"another process's ID", 501, 9000},
+        {"another process's code", 0, 7001},
+        {"the transaction's own ID", own[1], 9001},
+        {"the transaction's own code", 0, 8002},
+    };
+    for (const Duplicate& duplicate : duplicates) {
+        SCOPED_TRACE(duplicate.what);
+        Note note = NoteOf(40);
+        note.code = duplicate.code;
+        int32_t error = 0;
+        EXPECT_EQ(notes.Insert(note, duplicate.id, &error), 0);
+        EXPECT_TRUE(error == 30319 || error == 30320) << error;
+        EXPECT_EQ(notes.c.GetRecordCount(), 4);
+    }
+    session.Commit(true);
+    EXPECT_EQ(notes.c.GetRecordCount(), 4);
+    for (const char* index : {"PK_Notes", "UQ_Code", "IX_Folder", "IX_Title", ""}) {
+        EXPECT_EQ(notes.IDs(index).size(), size_t(4)) << index;
+    }
+    notes.c.SetIndexName("UQ_Code");
+    notes.c.SetToBOF();
+    std::vector<int32_t> codes;
+    while (notes.c.GetRecord(CursorGetNext) == CursorRecordOK)
+        codes.push_back(notes.Int(FieldCode));
+    EXPECT_EQ(codes, (std::vector<int32_t>{7001, 8000, 8001, 8002}));
+}
+
 // ----- an index given its first page by another process -----
 
 // A cursor opens on an empty table (its indexes have no page yet), then
