@@ -936,9 +936,18 @@ struct TRUVDiskRecordManager::ScanLoad {
 void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, ScanLoad& scan)
 {
     std::memcpy(recordBuffer, diskRecord_, size_t(scan.NullBytes));
-    for (const ScanLoad::Copy& copy : scan.Fixed)
-        if (!IsNullField(recordBuffer, copy.FieldNo))
-            std::memcpy(recordBuffer + copy.BufferOffset, diskRecord_ + copy.StoredOffset, size_t(copy.Size));
+    for (const ScanLoad::Copy& copy : scan.Fixed) {
+        if (IsNullField(recordBuffer, copy.FieldNo))
+            continue;
+        uint8_t* to = recordBuffer + copy.BufferOffset;
+        const uint8_t* from = diskRecord_ + copy.StoredOffset;
+        switch (copy.Size) {  // the usual sizes copied inline
+        case 2: std::memcpy(to, from, 2); break;
+        case 4: std::memcpy(to, from, 4); break;
+        case 8: std::memcpy(to, from, 8); break;
+        default: std::memcpy(to, from, size_t(copy.Size)); break;
+        }
+    }
     for (const ScanLoad::Copy& blob : scan.Blobs) {
         uint8_t* place = recordBuffer + blob.BufferOffset;
         StoreBlobPointer(place, nullptr);
@@ -961,7 +970,6 @@ void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t*
 void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID)
 {
     const int32_t dataSize = DataSize();
-    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     if (!largeRecords_) {
         const int64_t offset = SlotBitmapSize() + int64_t(recordID.PageItemNo) * diskRecordSize_;
         if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > dataSize)
@@ -977,6 +985,7 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
         return;
     }
     const std::vector<int32_t> pages = RecordChain(sessionID, recordID.PageNo);
+    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     for (size_t i = 0; i < pages.size(); ++i) {
         HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest));
         const int64_t start = int64_t(i) * dataSize;
@@ -1296,9 +1305,13 @@ int32_t TRUVDiskRecordManager::UsedSlotFrom(int32_t sessionID, int32_t pageNo, i
     const TRUVPage* page = ReadRowsPage(sessionID, pageNo, own);
     if (!IsOwnRowsPage(page))
         return -1;
-    const uint8_t* data = page->GetData();
+    return FirstUsedSlot(page->GetData(), slot, step, count);
+}
+
+int32_t TRUVDiskRecordManager::FirstUsedSlot(const uint8_t* slots, int32_t slot, int32_t step, int32_t count) const
+{
     for (; count > 0 && slot >= 0 && slot < recordsPerPage_; --count, slot += step)
-        if (((data[slot / 8] >> (slot % 8)) & 1) == 0)
+        if (((slots[slot / 8] >> (slot % 8)) & 1) == 0)
             return slot;
     return -1;
 }
@@ -1473,17 +1486,30 @@ void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVReco
     const NavigationScope navigation(*this, sessionID);
     ScanLoad scan(Fields(), request.LoadFields);
     int32_t recordPage = -1;
+    // The held rows page of the record read last when the map called it a
+    // record page (a step found the record in it, so it is one of the
+    // table's rows pages): the next used slot is looked for in it at once.
+    const TRUVPage* slotsPage = nullptr;
     for (;;) {
         TRUVRecordID recordID = request.RecordID;
         uint8_t result = nrNotFound;
-        try {
-            if (request.Bof)
-                result = MoveToEdge(sessionID, true, recordID);
-            else
-                result = request.Eof ? uint8_t(nrEOF) : Step(sessionID, true, recordID, &recordPage);
-        } catch (const ERUVException&) {
-            // A page that cannot be read: no record there.
-            result = nrNotFound;
+        const bool onSlotsPage = !request.Bof && !request.Eof && slotsPage != nullptr &&
+                                 slotsPage == navigationPage_ && slotsPage->PageNo == recordID.PageNo;
+        const int32_t next =
+            onSlotsPage ? FirstUsedSlot(slotsPage->GetData(), recordID.PageItemNo + 1, 1, recordsPerPage_) : -1;
+        if (next >= 0) {
+            recordID.PageItemNo = uint16_t(next);
+            result = nrRecordRead;
+        } else {
+            try {
+                if (request.Bof)
+                    result = MoveToEdge(sessionID, true, recordID);
+                else
+                    result = request.Eof ? uint8_t(nrEOF) : Step(sessionID, true, recordID, &recordPage);
+            } catch (const ERUVException&) {
+                // A page that cannot be read: no record there.
+                result = nrNotFound;
+            }
         }
         request.Result = result;
         if (result == nrEOF) {
@@ -1492,6 +1518,7 @@ void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVReco
         }
         if (result != nrRecordRead)
             return;
+        slotsPage = recordID.PageNo == recordPage ? navigationPage_ : nullptr;
         LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields, &scan);
         request.RecordID = recordID;
         request.Bof = false;

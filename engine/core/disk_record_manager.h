@@ -250,6 +250,8 @@ private:
     // The first used slot among count slots from slot on, going by step
     // (1 or -1) and staying within the page; -1 when there is none.
     int32_t UsedSlotFrom(int32_t sessionID, int32_t pageNo, int32_t slot, int32_t step, int32_t count);
+    // The same in a rows page's slot bitmap.
+    int32_t FirstUsedSlot(const uint8_t* slots, int32_t slot, int32_t step, int32_t count) const;
     // The page's entry says record page (kind 0, any value but 0xFFFF).
     bool IsRecordPage(int32_t sessionID, int32_t pageNo);
     // A record page whose slot is in use (any slot for large records).

@@ -152,7 +152,9 @@ TRUVAnsiLikePattern::TRUVAnsiLikePattern(const char* pattern, bool noCase)
 
 bool TRUVAnsiLikePattern::Is(const char* pattern, bool noCase) const
 {
-    return noCase == noCase_ && pattern_ == pattern;
+    // The pattern holds no zero byte, so the texts are equal when strcmp
+    // finds them so.
+    return noCase == noCase_ && std::strcmp(pattern_.c_str(), pattern) == 0;
 }
 
 bool TRUVAnsiLikePattern::Matches(const char* text)
