@@ -145,7 +145,8 @@ void TField::Validate(const void* buffer) {
   OnValidate(*this);
 }
 
-TFieldValueView TField::ViewValue() const {
+// Inline in this file's readers (IsNull, the integer and text reads).
+[[gnu::always_inline]] inline TFieldValueView TField::ViewValue() const {
   if (hasValidating_ || !dataSet_) return {};
   return dataSet_->ViewFieldValue(this);
 }
