@@ -134,6 +134,33 @@ void MapItemPlaces(const uint8_t* data, int32_t dataSize, int32_t highest, std::
     }
 }
 
+// The map checked as LocateMapItem checks it (countError), and the places
+// of its items as MapItemPlaces gives them, in one pass.
+void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError, std::vector<uint16_t>& places)
+{
+    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+    auto refuse = [&] { return ERUVException::Fmt(countError, "Invalid item count - ItemCount = %d", int(count)); };
+    if (count == 0 || count > MaxItemsPerDataPage || mapStart < 0)
+        throw refuse();
+    places.assign(size_t(count) * 2, NoItemPlace);
+    int64_t used = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
+        const size_t at = size_t(LoadUInt16LE(entry)) * 2;
+        const uint16_t itemSize = LoadUInt16LE(entry + 2);
+        if (at >= places.size())
+            places.resize(at + 2, NoItemPlace);
+        if (places[at] == NoItemPlace) {
+            places[at] = uint16_t(used);  // below the map once the check below passes
+            places[at + 1] = itemSize;
+        }
+        used += itemSize;
+    }
+    if (used > mapStart)
+        throw refuse();
+}
+
 // The highest item number of a map.
 int32_t HighestItemNo(const uint8_t* data, int32_t dataSize)
 {
@@ -597,10 +624,8 @@ const uint8_t* TRUVDiskRecordManager::PlacedItemPayload(int32_t sessionID, DataP
     int32_t itemSize = 0;
     if (dataPage.Placed != page) {
         dataPage.Placed = nullptr;
-        const int found = LocateMapItem(data, dataSize, 10537, itemRef.ItemNo, offset, itemSize) ? 1 : 0;
-        MapItemPlaces(data, dataSize, HighestItemNo(data, dataSize), dataPage.Places);
+        CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
         dataPage.Placed = page;
-        return ItemPayloadAt(sessionID, data, itemRef, found, offset, itemSize, header);
     }
     const std::vector<uint16_t>& places = dataPage.Places;
     const size_t at = size_t(itemRef.ItemNo) * 2;
