@@ -215,19 +215,24 @@ public:
         const int32_t count = LoadUInt16LE(data + dataSize - 2);
         if (count > MaxEntries)
             return;
-        const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
         const int32_t highest = HighestItemNo(data, dataSize);
         if (highest > MaxItemNo)
             return;
-        const int32_t held = notes_[size_t(uint32_t(pageNo)) % notes_.size()].PageNo;
-        if (held != -1 && held != pageNo && notes_.size() < maxSlots_)
-            Grow();
-        Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
-        note.PageNo = -1;
+        Note& note = Take(pageNo);
         MapItemPlaces(data, dataSize, highest, note.Places);
-        note.Map.assign(data + mapStart, data + dataSize);
-        note.DataSize = dataSize;
-        note.PageNo = pageNo;
+        Keep(note, pageNo, data, dataSize);
+    }
+
+    // Remember with the places a scan has just taken from the checked map
+    // (CheckedItemPlaces: entries past the highest item number hold no place).
+    void Adopt(int32_t pageNo, const uint8_t* data, int32_t dataSize, const std::vector<uint16_t>& places)
+    {
+        const int32_t count = LoadUInt16LE(data + dataSize - 2);
+        if (count > MaxEntries || places.size() > size_t(MaxItemNo + 1) * 2)
+            return;
+        Note& note = Take(pageNo);
+        note.Places = places;
+        Keep(note, pageNo, data, dataSize);
     }
 
 private:
@@ -237,6 +242,25 @@ private:
         std::vector<uint8_t> Map;       // the map bytes and count, as checked
         std::vector<uint16_t> Places;  // per item number: offset, size
     };
+
+    // The page's slot, emptied (grown first when another page holds it).
+    Note& Take(int32_t pageNo)
+    {
+        const int32_t held = notes_[size_t(uint32_t(pageNo)) % notes_.size()].PageNo;
+        if (held != -1 && held != pageNo && notes_.size() < maxSlots_)
+            Grow();
+        Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
+        note.PageNo = -1;
+        return note;
+    }
+
+    void Keep(Note& note, int32_t pageNo, const uint8_t* data, int32_t dataSize)
+    {
+        const int32_t count = LoadUInt16LE(data + dataSize - 2);
+        note.Map.assign(data + dataSize - 2 - ItemMapEntrySize * count, data + dataSize);
+        note.DataSize = dataSize;
+        note.PageNo = pageNo;
+    }
 
     // Twice the slots; pages apart in the old table stay apart.
     void Grow()
@@ -626,6 +650,8 @@ const uint8_t* TRUVDiskRecordManager::PlacedItemPayload(int32_t sessionID, DataP
         dataPage.Placed = nullptr;
         CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
         dataPage.Placed = page;
+        // Record loads after the scan (the rows it found) find the map noted.
+        itemMapNotes_->Adopt(itemRef.PageNo, data, dataSize, dataPage.Places);
     }
     const std::vector<uint16_t>& places = dataPage.Places;
     const size_t at = size_t(itemRef.ItemNo) * 2;
