@@ -292,13 +292,24 @@ int32_t FreeBytes(int32_t dataSize, const std::vector<ItemEntry>& entries)
 }
 
 // Writes the map and count; the bytes between the packed items and the map
-// are cleared so that nothing of a deleted item stays in the page.
-void WriteItemMap(uint8_t* data, int32_t dataSize, const std::vector<ItemEntry>& entries)
+// are left clear so that nothing of a deleted item stays in the page. The
+// caller names the bytes [clearFrom, clearTo) that are clear already (the gap
+// of the map it read, whose writes always left it clear, or a page it has
+// just cleared); only the rest of the new gap is cleared.
+void WriteItemMap(uint8_t* data, int32_t dataSize, const std::vector<ItemEntry>& entries, int32_t clearFrom,
+                  int32_t clearTo)
 {
     const int32_t count = int32_t(entries.size());
     const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
     const int32_t packedEnd = ItemBytes(entries);
-    std::memset(data + packedEnd, 0, size_t(mapStart - packedEnd));
+    if (clearFrom >= clearTo || clearTo <= packedEnd || clearFrom >= mapStart) {
+        std::memset(data + packedEnd, 0, size_t(mapStart - packedEnd));
+    } else {
+        if (packedEnd < clearFrom)
+            std::memset(data + packedEnd, 0, size_t(clearFrom - packedEnd));
+        if (clearTo < mapStart)
+            std::memset(data + clearTo, 0, size_t(mapStart - clearTo));
+    }
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
         StoreUInt16LE(entry, entries[size_t(i)].ItemNo);
@@ -511,13 +522,17 @@ TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUV
         } else {
             std::memset(data, 0, size_t(dataSize));
         }
-        WritePageHeader(page.Get(), PageTypeIDTableDataSmall, tableID, -1);
+        // The old map's gap was left clear by its writer; a new page is
+        // clear throughout.
         const int32_t offset = ItemBytes(entries);
+        const int32_t clearTo =
+            value != PageEntryUnused ? dataSize - 2 - ItemMapEntrySize * int32_t(entries.size()) : dataSize;
+        WritePageHeader(page.Get(), PageTypeIDTableDataSmall, tableID, -1);
         header.Write(data + offset);
         if (header.PayloadSize > 0)
             std::memcpy(data + offset + DataItemHeaderSize, payload, size_t(header.PayloadSize));
         entries.push_back({itemNo, uint16_t(itemSize)});
-        WriteItemMap(data, dataSize, entries);
+        WriteItemMap(data, dataSize, entries, value != PageEntryUnused ? offset : 0, clearTo);
         pageMaps_->SetPageValue(sessionID, page->PageNo, true, uint16_t(FreeBytes(dataSize, entries)));
         return {page->PageNo, itemNo};
     }
@@ -589,9 +604,12 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
             offset += entries[i].Size;
         const int32_t size = entries[index].Size;
         const int32_t packedEnd = ItemBytes(entries);
+        const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * int32_t(entries.size());
         std::memmove(data + offset, data + offset + size, size_t(packedEnd - offset - size));
         entries.erase(entries.begin() + std::ptrdiff_t(index));
-        WriteItemMap(data, dataSize, entries);
+        // Clear: the old gap. To clear: the moved items' old tail and the
+        // dropped map entry.
+        WriteItemMap(data, dataSize, entries, packedEnd, mapStart);
         page->Dirty = true;
         pageMaps_->SetPageValue(sessionID, itemRef.PageNo, true, uint16_t(FreeBytes(dataSize, entries)));
         return;

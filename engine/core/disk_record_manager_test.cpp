@@ -790,6 +790,70 @@ TEST(DiskRecordManagerTest, ItemSizesAreComputedIn64BitsAndRefusedWhenTooLarge)
     EXPECT_EQ(file.Records().PageMaps().MapFile().RowCount, 0);
 }
 
+// A small data page as a write that clears its whole free gap leaves it: the
+// map and count as read, every byte between the packed items and the map zero.
+Bytes DataPageWithWholeGapCleared(const uint8_t* data, int32_t dataSize)
+{
+    Bytes page(data, data + dataSize);
+    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+    int32_t packedEnd = 0;
+    for (int32_t i = 0; i < count; ++i)
+        packedEnd += LoadUInt16LE(data + mapStart + ItemMapEntrySize * i + 2);
+    std::memset(page.data() + packedEnd, 0, size_t(mapStart - packedEnd));
+    return page;
+}
+
+TEST(DiskRecordManagerTest, SmallDataPagesKeepTheirFreeGapClearThroughAddsAndDeletes)
+{
+    TableFile file([](TestDiskTable& table) { table.AddField("Data", AdvancedType::BLOB); });
+    const TRUVFieldDef& field = *file.table.Fields.GetFieldDef(0);
+    const int32_t dataSize = file.Manager().DataSize;
+    std::mt19937 random(88);
+    std::vector<TRUVDataItemRef> live;
+    int checkedPages = 0;
+    auto expectGapsClear = [&](int step) {
+        std::set<int32_t> pages;
+        for (const TRUVDataItemRef& ref : live)
+            pages.insert(ref.PageNo);
+        for (int32_t pageNo : pages) {
+            HeldPage page(&file.Manager(), file.Manager().GetPage(Session, pageNo));
+            if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableDataSmall)
+                continue;
+            ++checkedPages;
+            const Bytes stored(page->GetData(), page->GetData() + dataSize);
+            ASSERT_EQ(stored, DataPageWithWholeGapCleared(page->GetData(), dataSize))
+                << "step " << step << ", page " << pageNo;
+        }
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const int action = int(random() % 10);
+        if (action < 6 || live.empty()) {
+            // Items of 1..1500 bytes, never zero, with now and then a large one.
+            const int64_t payload = action == 0 && step % 7 == 0 ? 4100 : int64_t(1 + random() % 1500);
+            Bytes bytes(static_cast<size_t>(payload));
+            for (uint8_t& byte : bytes)
+                byte = uint8_t(1 + random() % 255);
+            const TRUVDataItemHeader header{1, payload, payload};
+            live.push_back(file.Records().AddDataItem(Session, header, PageKindBlobItems, bytes.data()));
+        } else {
+            const size_t index = random() % live.size();
+            file.Records().DeleteDataItem(Session, live[index], field);
+            live.erase(live.begin() + std::ptrdiff_t(index));
+        }
+        expectGapsClear(step);
+        if (HasFatalFailure())
+            return;
+        if (step % 300 == 299) {
+            // Pages read back from the file go on the same way.
+            file.Apply();
+            file.Reopen();
+            expectGapsClear(step);
+        }
+    }
+    EXPECT_GT(checkedPages, 10000);
+}
+
 // ----- item maps read again ------------------------------------------------------
 
 // A table of an ID and a short text, whose texts share small data pages.
