@@ -242,6 +242,9 @@ void TRUVPageManager::FreeAllPages()
     lastSession_ = nullptr;
     sessions_.clear();
     cachedPages_.Clear();
+    cachedInUse_ = 0;
+    // The next file's counters may be lower than this one's.
+    restampFrom_ = restampTo_ = 0;
 }
 
 int32_t TRUVPageManager::GetPageCount() { return PageCount; }
@@ -305,6 +308,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     if (page == nullptr) {
         page = cachedPages_.Find(pageNo);
         if (page != nullptr) {
+            Restamp(page);
             // Refuse before refreshing: re-reading a page another session
             // holds would overwrite the changes it is making.
             if (page->UseCount >= 1 && page->SessionID != sessionID)
@@ -333,6 +337,8 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     if (page->UseCount >= 1 && page->SessionID != sessionID)
         throw ERUVException(20090, "Page is used by other session");
     page->SessionID = sessionID;
+    if (page->UseCount == 0 && page->OwnerList == &cachedPages_)
+        ++cachedInUse_;
     ++page->UseCount;
     return page;
 }
@@ -350,6 +356,7 @@ void TRUVPageManager::ReleasePage(TRUVPage* page)
         throw ERUVException::Fmt(10665, "Error - invalid use count = %d, pageNo = %d", int(count), int(page->PageNo));
     }
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_) {
+        --cachedInUse_;
         if (page->Dirty) {
             cachedPages_.Remove(page);
             if (page->Stale)
@@ -464,9 +471,7 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     // No commit came between the one before this and this one: a clean
     // image that was current then is current now unless this commit wrote
     // its page (that one is replaced below). Restamped, it is not read again.
-    for (TRUVPage* page : cachedPages_.Pages())
-        if (page->ChangeCounter == newCounter - 1 && !page->Stale && !page->Dirty)
-            page->ChangeCounter = newCounter;
+    RestampAfterCommit(newCounter);
     while (TRUVPage* page = session->DirtyPages.First()) {
         session->DirtyPages.Remove(page);
         page->Dirty = false;
@@ -478,10 +483,42 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
         const int32_t pageNo = session->RemovedPages.Items[size_t(i)];
         FreePage(pageNo);
         session->DirtyPages.Drop(pageNo);
+        if (const TRUVPage* cached = cachedPages_.Find(pageNo); cached != nullptr && cached->UseCount > 0)
+            --cachedInUse_;
         cachedPages_.Drop(pageNo);
     }
     session->RemovedPages.SetSize(0);
     session->AddedPages.SetSize(0);
+}
+
+// The images a commit restamps are the clean ones at newCounter - 1 as their
+// fetch would see them (their counter in the range counts as restampTo_).
+// While a cached image is in use it may be changed between two commits, so
+// the commit restamps the cache image by image, as each stands now.
+void TRUVPageManager::RestampAfterCommit(int32_t newCounter)
+{
+    if (cachedInUse_ > 0) {
+        for (TRUVPage* page : cachedPages_.Pages()) {
+            Restamp(page);
+            if (page->ChangeCounter == newCounter - 1 && !page->Stale && !page->Dirty)
+                page->ChangeCounter = newCounter;
+        }
+        restampFrom_ = restampTo_ = newCounter;
+        return;
+    }
+    if (newCounter - 1 == restampTo_) {
+        restampTo_ = newCounter;  // the run goes on: [restampFrom_, newCounter)
+        return;
+    }
+    if (newCounter == restampTo_ && restampFrom_ < restampTo_)
+        return;  // the counter stood still; nothing counts as newCounter - 1
+    // The run broke: the images of the old range take its end, then a run
+    // starts at this commit.
+    if (restampFrom_ < restampTo_)
+        for (TRUVPage* page : cachedPages_.Pages())
+            Restamp(page);
+    restampFrom_ = newCounter - 1;
+    restampTo_ = newCounter;
 }
 
 void TRUVPageManager::AdoptAddedPages(int32_t sessionID, const TRUVIntegerArray& pages)

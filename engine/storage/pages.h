@@ -316,6 +316,21 @@ private:
     TRUVSessionPages& FindOrAddSession(int32_t sessionID);
     static bool HasChanges(const TRUVSessionPages& session);
     void PublishToCache(TRUVPage* page);
+    // A commit that follows the one before it without another commit in
+    // between (its counter one past that one's) leaves every clean cached
+    // image that was current then current now. Instead of restamping each
+    // cached image at every commit, the store keeps the range of counters
+    // such images carry, [restampFrom_, restampTo_): a clean image, not
+    // stale, with a counter in it counts as read at restampTo_ and takes
+    // that counter when it is fetched. A commit that breaks the run, or one
+    // made while a cached image is in use (cachedInUse_), restamps the
+    // cache image by image.
+    void Restamp(TRUVPage* page) const
+    {
+        if (page->ChangeCounter >= restampFrom_ && page->ChangeCounter < restampTo_ && !page->Stale && !page->Dirty)
+            page->ChangeCounter = restampTo_;
+    }
+    void RestampAfterCommit(int32_t newCounter);
     // Marks other sessions' private copies of a committed page.
     void MarkOtherCopies(int32_t sessionID, const TRUVPage* committed);
     void TrimCache();
@@ -325,6 +340,10 @@ private:
     // The entry SessionEntry gave last (entries live until FreeAllPages).
     TRUVSessionPages* lastSession_ = nullptr;
     std::atomic<uint64_t> generation_{0};
+    int32_t restampFrom_ = 0;
+    int32_t restampTo_ = 0;
+    // Cached images with a use count above 0.
+    int32_t cachedInUse_ = 0;
 };
 
 }  // namespace ruv

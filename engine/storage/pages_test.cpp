@@ -247,6 +247,87 @@ TEST_F(PageCacheTest, TheStaleTestDecidesWhetherAnotherProcessCommitIsSeen)
     EXPECT_TRUE(test);
 }
 
+// A disk store that counts the page images it reads from the file.
+class ReadCountingPageManager : public TRUVDiskPageManager {
+public:
+    ReadCountingPageManager() : TRUVDiskPageManager({3, 1}) {}
+    void ReadPage(TRUVPage& page) override
+    {
+        ++Reads;
+        TRUVDiskPageManager::ReadPage(page);
+    }
+    int Reads = 0;
+};
+
+// A run of this store's own commits leaves the clean cached images current
+// (not read again however many commits pass); a commit of another process
+// in between makes them be read again, and its change is seen; a cached
+// image held by a session across commits is restamped while clean and kept
+// as changed once changed.
+TEST_F(PageCacheTest, CleanImagesStayCurrentThroughARunOfOwnCommitsOnly)
+{
+    const int32_t held = NewCommittedPage('h');
+    const int32_t watched = NewCommittedPage('w');
+    const int32_t written = NewCommittedPage('0');
+    ReadCountingPageManager store;
+    bool readOnly = false;
+    store.OpenDatabaseFile(name_, readOnly, false, false);
+    const TRUVPageStaleTest always([](void*, int32_t) { return true; }, nullptr);
+    const auto firstByte = [&](int32_t session, int32_t pageNo) {
+        TRUVPage* page = store.GetPage(session, pageNo, always);
+        const char c = char(page->GetData()[0]);
+        store.ReleasePage(page);
+        return c;
+    };
+    const auto commitWrite = [&](int32_t pageNo, char fill) {
+        TRUVPage* page = store.GetPage(1, pageNo, always);
+        page->GetData()[0] = fill;
+        page->Dirty = true;
+        store.ReleasePage(page);
+        store.ApplyChanges(1);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(firstByte(2, watched), round == 2 ? 'v' : 'w');  // read when needed
+        EXPECT_EQ(firstByte(2, held), round == 2 ? 'H' : 'h');
+        // Own commits, some while another session holds a clean image.
+        TRUVPage* holding = round == 1 ? store.GetPage(3, held, always) : nullptr;
+        for (int i = 0; i < 5; ++i)
+            commitWrite(written, char('1' + i));
+        if (holding != nullptr) {
+            const int reads = store.Reads;
+            EXPECT_EQ(store.GetPage(3, held, always), holding);  // restamped while clean: not read
+            EXPECT_EQ(store.Reads, reads);
+            holding->GetData()[0] = 'H';
+            holding->Dirty = true;
+            store.ReleasePage(holding);
+            store.ReleasePage(holding);
+            store.ApplyChanges(3);
+        }
+        int reads = store.Reads;
+        EXPECT_EQ(firstByte(2, watched), round == 2 ? 'v' : 'w');
+        EXPECT_EQ(store.Reads, reads) << "current through the run";
+        EXPECT_EQ(firstByte(2, held), round >= 1 ? 'H' : 'h');
+        EXPECT_EQ(store.Reads, reads);
+        // Another process commits, then this one: the watched image is read
+        // again (and the other's change to it seen in the last round).
+        TRUVDiskPageManager other({3, 1});
+        other.OpenDatabaseFile(name_, readOnly, false, false);
+        TRUVPage* page = other.GetPage(7, round == 1 ? watched : written);
+        page->GetData()[0] = round == 1 ? 'v' : 'x';
+        page->Dirty = true;
+        other.ReleasePage(page);
+        other.ApplyChanges(7);
+        commitWrite(written, 'y');
+        reads = store.Reads;
+        EXPECT_EQ(firstByte(2, watched), round >= 1 ? 'v' : 'w');
+        EXPECT_EQ(store.Reads, reads + 1);
+        EXPECT_EQ(firstByte(2, watched), round >= 1 ? 'v' : 'w');
+        EXPECT_EQ(store.Reads, reads + 1);
+    }
+    store.CloseDatabase();
+}
+
 // A page given back by a commit leaves the cache; handed out again by the
 // store, it is read from the file, never served from the old image.
 TEST_F(PageCacheTest, AFreedAndReusedPageIsNeverServedFromItsOldImage)
