@@ -908,12 +908,30 @@ void TRUVDiskRecordManager::StoreTextField(const TRUVFieldDef& field, const TRUV
     std::memset(place + length, 0, size_t(field.BufferDataSize - length));
 }
 
+namespace {
+// A fixed field's bytes, the usual sizes copied inline.
+inline void CopyFixedFieldBytes(uint8_t* to, const uint8_t* from, int32_t size)
+{
+    switch (size) {
+    case 2: std::memcpy(to, from, 2); break;
+    case 4: std::memcpy(to, from, 4); break;
+    case 8: std::memcpy(to, from, 8); break;
+    default: std::memcpy(to, from, size_t(size)); break;
+    }
+}
+}  // namespace
+
+// Only for a table with texts or BLOBs (LoadRecordInto copies the others
+// whole). One pass over the fields: fixed fields copied, BLOB references,
+// texts read (or marked NULL when not asked for).
 void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* recordBuffer,
                                               const std::vector<bool>* loadFields)
 {
     const TRUVFieldDefs& fields = Fields();
     std::memcpy(recordBuffer, diskRecord_, size_t(fields.GetNullBitmapSize()));
-    for (int32_t i = 0; i < fields.GetCount(); ++i) {
+    DataPageHold dataPage;
+    const int32_t count = fields.GetCount();
+    for (int32_t i = 0; i < count; ++i) {
         const TRUVFieldDef& field = *fields.GetFieldDef(i);
         uint8_t* place = recordBuffer + field.BufferOffset;
         if (IsBlobField(field)) {
@@ -924,24 +942,18 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
                 std::memcpy(place, diskRecord_ + field.StoredOffset, DataItemReferenceSize);
             continue;
         }
-        if (IsNullField(recordBuffer, i) || IsTextField(field))
+        if (IsNullField(recordBuffer, i))
             continue;
-        if (field.BufferDataSize != field.StoredDataSize)
-            throw InvalidFieldSize(10520, field, field.BufferDataSize, field.StoredDataSize);
-        std::memcpy(place, diskRecord_ + field.StoredOffset, size_t(field.StoredDataSize));
-    }
-    if (!HasVariableFields())
-        return;
-    DataPageHold dataPage;
-    for (int32_t i = 0; i < fields.GetCount(); ++i) {
-        const TRUVFieldDef& field = *fields.GetFieldDef(i);
-        if (IsNullField(recordBuffer, i) || !IsTextField(field))
-            continue;
-        if (loadFields != nullptr && (size_t(i) >= loadFields->size() || !(*loadFields)[size_t(i)])) {
-            SetNullField(recordBuffer, i);  // not asked for: its item stays unread
+        if (IsTextField(field)) {
+            if (loadFields != nullptr && (size_t(i) >= loadFields->size() || !(*loadFields)[size_t(i)]))
+                SetNullField(recordBuffer, i);  // not asked for: its item stays unread
+            else
+                ReadTextOrMarkNull(sessionID, field, i, recordBuffer, dataPage);
             continue;
         }
-        ReadTextOrMarkNull(sessionID, field, i, recordBuffer, dataPage);
+        if (field.BufferDataSize != field.StoredDataSize)
+            throw InvalidFieldSize(10520, field, field.BufferDataSize, field.StoredDataSize);
+        CopyFixedFieldBytes(place, diskRecord_ + field.StoredOffset, field.StoredDataSize);
     }
 }
 
@@ -1008,14 +1020,7 @@ void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t*
     for (const ScanLoad::Copy& copy : scan.Fixed) {
         if (IsNullField(recordBuffer, copy.FieldNo))
             continue;
-        uint8_t* to = recordBuffer + copy.BufferOffset;
-        const uint8_t* from = diskRecord_ + copy.StoredOffset;
-        switch (copy.Size) {  // the usual sizes copied inline
-        case 2: std::memcpy(to, from, 2); break;
-        case 4: std::memcpy(to, from, 4); break;
-        case 8: std::memcpy(to, from, 8); break;
-        default: std::memcpy(to, from, size_t(copy.Size)); break;
-        }
+        CopyFixedFieldBytes(recordBuffer + copy.BufferOffset, diskRecord_ + copy.StoredOffset, copy.Size);
     }
     for (const ScanLoad::Copy& blob : scan.Blobs) {
         uint8_t* place = recordBuffer + blob.BufferOffset;

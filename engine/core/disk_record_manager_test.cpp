@@ -679,6 +679,95 @@ TEST(DiskRecordManagerTest, AReadOfSomeFieldsLeavesTheOtherTextsOut)
     EXPECT_EQ(read.GetText(2), Bytes({'s', 'e', 'v', 'e', 'n'}));
 }
 
+// A record read by its ID gives every fixed field's bytes whatever its size
+// (1, 2, 4, 8, 10 and odd byte runs) wherever it stands among texts and
+// BLOBs, with the NULLs it was stored with, into a buffer holding another
+// record's bytes; a text left out of the read is NULL and the fields after
+// it are still there.
+TEST(DiskRecordManagerTest, FixedFieldsAmongTextsAreReadWhateverTheirSize)
+{
+    TableFile file([](TestDiskTable& table) {
+        table.AddField("B", AdvancedType::Byte);
+        table.AddField("T1", AdvancedType::Varchar, 30);
+        table.AddField("S", AdvancedType::SmallInt);
+        table.AddField("Pic", AdvancedType::BLOB);
+        table.AddField("L", AdvancedType::LargeInt);
+        table.AddField("Raw", AdvancedType::Bytes, 3);
+        table.AddField("T2", AdvancedType::WideVarchar, 12);
+        table.AddField("E", AdvancedType::Extended);
+        table.AddField("I", AdvancedType::Integer);
+        table.AddField("Raw2", AdvancedType::Bytes, 13);
+    });
+    const std::vector<int32_t> fixedFields = {0, 2, 4, 5, 7, 8, 9};
+    struct Stored {
+        TRUVRecordID ID;
+        std::vector<std::optional<Bytes>> Fixed;  // per fixedFields entry
+        std::optional<Bytes> T1, T2;
+    };
+    std::vector<Stored> stored;
+    for (int n = 0; n < 40; ++n) {
+        RecordBuffer record(file.table);
+        Stored row;
+        for (size_t k = 0; k < fixedFields.size(); ++k) {
+            const int32_t i = fixedFields[k];
+            if ((n + int(k)) % 5 == 0) {  // NULL
+                row.Fixed.push_back(std::nullopt);
+                continue;
+            }
+            Bytes value(size_t(record.Field(i).BufferDataSize));
+            for (size_t b = 0; b < value.size(); ++b)
+                value[b] = uint8_t(n * 31 + int(k) * 7 + int(b) + 1);
+            record.SetBytes(i, value);
+            row.Fixed.push_back(value);
+        }
+        if (n % 3 != 0) {
+            row.T1 = Bytes(size_t(n % 29 + 1), uint8_t('a' + n % 26));
+            record.SetText(1, *row.T1);
+        }
+        if (n % 4 != 1) {
+            row.T2 = Bytes{uint8_t('w'), 0, uint8_t('0' + n % 10), 0};
+            record.SetText(6, *row.T2);
+        }
+        if (n % 2 == 0)
+            record.SetLoadedBlob(3, 1, 2, {'p', uint8_t(n)});
+        ASSERT_TRUE(file.Records().AddRecord(record.Data(), row.ID, Session));
+        stored.push_back(row);
+    }
+    file.Apply();
+
+    const std::vector<bool> t2Only = {true, false, true, true, true, true, true, true, true, true};
+    for (const std::vector<bool>* fieldList : {static_cast<const std::vector<bool>*>(nullptr), &t2Only}) {
+        RecordBuffer read(file.table);
+        std::memset(read.Data(), 0xA5, size_t(file.table.RecordBufferSize()));
+        for (size_t n = stored.size(); n-- > 0;) {
+            const Stored& row = stored[n];
+            SCOPED_TRACE(testing::Message() << "record " << n << (fieldList ? ", T1 left out" : ""));
+            TRUVNavigationRequest request{Session, grmCurrent, -1, row.ID, read.Data()};
+            request.LoadFields = fieldList;
+            file.Records().NavigateRecordID(request);
+            ASSERT_EQ(request.Result, nrRecordRead);
+            for (size_t k = 0; k < fixedFields.size(); ++k) {
+                const int32_t i = fixedFields[k];
+                EXPECT_EQ(read.IsNull(i), !row.Fixed[k].has_value()) << "field " << i;
+                if (row.Fixed[k])
+                    EXPECT_EQ(read.GetBytes(i), *row.Fixed[k]) << "field " << i;
+            }
+            if (fieldList != nullptr || !row.T1) {
+                EXPECT_TRUE(read.IsNull(1));
+            } else {
+                ASSERT_FALSE(read.IsNull(1));
+                EXPECT_EQ(read.GetText(1), *row.T1);
+            }
+            EXPECT_EQ(read.IsNull(6), !row.T2.has_value());
+            if (row.T2)
+                EXPECT_EQ(read.GetText(6), *row.T2);
+            EXPECT_EQ(read.IsNull(3), n % 2 != 0);
+            if (n % 2 == 0)
+                EXPECT_FALSE(IsBlobPlaceLoaded(read.Place(3)));
+        }
+    }
+}
+
 TEST(DiskRecordManagerTest, LargeRecordChainsAreCheckedBeforeUse)
 {
     struct Case {
