@@ -301,7 +301,7 @@ void TRUVMemoryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stream)
 {
     if (cursor == nullptr)
         throw ERUVException(11607, "Nil pointer occured");
-    std::lock_guard guard(Lock());
+    std::unique_lock guard(Lock());
     TRUVTableData::LoadFromStream(cursor, stream);
     const std::string cursorName = CursorTableName(cursor);
     CreateSequenceManager();
@@ -349,6 +349,8 @@ void TRUVMemoryTableData::LoadFromStream(TRUVCursor* cursor, TRUVStream& stream)
         memoryBody.reset();
         // The loaded table never linked its foreign keys to other tables:
         // the clean-up takes this table only (no session: no counterparts).
+        // The table's lock goes with the object, so it is given back first.
+        guard.unlock();
         try {
             DeleteTable(nullptr, true, false);  // frees this object
         } catch (...) {

@@ -147,9 +147,12 @@ TEST(TFieldClientForms, EveryFieldTypeWritesItsClientFormAndReadsBackEqual) {
 // both ends of each kind's range.
 TEST(TFieldClientForms, IntegerTextsAreTheDecimalTextOfTheValue) {
   std::vector<int64_t> values = {0, INT64_MIN, INT64_MAX, INT64_MIN + 1, INT32_MIN, INT32_MAX, -32768, 65535};
-  for (int64_t power = 1, step = 0; step < 19; ++step, power *= 10)
+  for (int64_t power = 1, step = 0; step < 19; ++step) {
     for (int64_t value : {power - 1, power, power + 1, 7 * power + 3})
       values.insert(values.end(), {value, -value});
+    if (step < 18)
+      power *= 10;
+  }
   OneField large(ftLargeint, 0);
   large.dataSet.Append();
   for (int64_t value : values) {
