@@ -2,7 +2,7 @@
 #include "platform/dataset/fields.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -51,37 +51,11 @@ T LoadValue(const uint8_t* bytes) {
   return value;
 }
 
-// "00" to "99": the digits of each number below 100.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[size_t(2 * i)] = char('0' + i / 10);
-    pairs[size_t(2 * i + 1)] = char('0' + i % 10);
-  }
-  return pairs;
-}();
-
-// The decimal text of a whole number, as std::to_string gives it (two digits
-// a step).
+// The decimal text of a whole number, as std::to_string gives it.
 std::string DecimalTextOf(int64_t value) {
   char text[24];
-  char* const end = text + sizeof text;
-  char* first = end;
-  uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-  while (magnitude >= 100) {
-    const size_t pair = size_t(magnitude % 100) * 2;
-    magnitude /= 100;
-    *--first = kDigitPairs[pair + 1];
-    *--first = kDigitPairs[pair];
-  }
-  if (magnitude >= 10) {
-    *--first = kDigitPairs[size_t(magnitude) * 2 + 1];
-    *--first = kDigitPairs[size_t(magnitude) * 2];
-  } else {
-    *--first = char('0' + magnitude);
-  }
-  if (value < 0) *--first = '-';
-  return std::string(first, end);
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, written.ptr);
 }
 
 }  // namespace
