@@ -27,6 +27,17 @@ class TRUVIndexDefs;
 class TRUVScanSearchConditionArray;
 class TRUVVariant;
 
+// A condition's test made once for a search and asked for each record: the
+// same answer as IsTrue on the record buffer the condition is bound to, read
+// straight from the buffer's bytes.
+class TRUVRecordTest {
+public:
+    virtual ~TRUVRecordTest() = default;
+    // False when this record's bytes are outside what the test reads
+    // directly; the caller then asks IsTrue.
+    virtual bool Test(bool& isTrue) = 0;
+};
+
 // The comparisons ExtractIndexConditions took out of their expressions, with
 // the key buffers it made for them; the services' own shape behind it.
 class TRUVExtractedConditions {
@@ -79,6 +90,15 @@ public:
                             std::vector<int32_t>& /*fields*/)
     {
         return false;
+    }
+
+    // A direct test of the condition as it stands now, bound to buffer; it
+    // reads the condition's nodes, so it is made after the last change of
+    // the tree and dropped before the next. nullptr when some part of the
+    // condition has no direct form; the default makes none.
+    virtual std::unique_ptr<TRUVRecordTest> MakeRecordTest(TRUVExpression& /*expression*/, const uint8_t* /*buffer*/)
+    {
+        return nullptr;
     }
 
     // Moves the comparisons of a field with a constant that an index of

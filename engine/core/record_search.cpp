@@ -43,6 +43,8 @@ struct TRUVTableData::SearchRun {
     // The fields the test of a record reads (empty: every field), for the
     // reads made only to test a record.
     std::vector<bool> TestedFields;
+    // Per condition, its direct test on Buffer when it has one.
+    std::vector<std::unique_ptr<TRUVRecordTest>> Tests;
 };
 
 namespace {
@@ -133,6 +135,12 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
         run.Choice = ChooseScanIndex(run.SessionID, conditions, cursor->CurrentRecordID, cursor->Bof, cursor->CurrentIndexID);
         for (TRUVExpression* e : expressions)
             services->BindToRecordBuffer(*e, run.Buffer);
+        // Made after the last change of the trees and dropped with the run,
+        // before the extracted comparisons go back.
+        run.Tests.resize(size_t(conditions.Count()));
+        for (int32_t i = 0; i < conditions.Count(); ++i)
+            if (TRUVExpression* e = conditions.Item(i)->Expression)
+                run.Tests[size_t(i)] = services->MakeRecordTest(*e, run.Buffer);
         ChooseTestedFields(run);
         result = RunScan(run);
     }
@@ -486,6 +494,14 @@ bool TRUVTableData::RecordMatchesConditions(SearchRun& run, const uint8_t* recor
             if (!EvaluateScanCondition(recordBuffer, condition))
                 return false;
         } else {
+            // The expression reads run.Buffer, as its direct test does.
+            bool isTrue = false;
+            TRUVRecordTest* test = size_t(i) < run.Tests.size() ? run.Tests[size_t(i)].get() : nullptr;
+            if (test != nullptr && test->Test(isTrue)) {
+                if (!isTrue)
+                    return false;
+                continue;
+            }
             TRUVExpressionServices& services = ExpressionServices();
             if (!services.IsEmpty(*condition.Expression) && !services.IsTrue(*condition.Expression))
                 return false;

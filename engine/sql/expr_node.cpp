@@ -571,9 +571,10 @@ Truth Negated(Truth t) { return t == Truth::Null ? t : (t == Truth::True ? Truth
 // pattern keeps 256 bytes per character).
 constexpr size_t MaxPreparedLikePattern = 256;
 
-// The characters of an ANSI text value in place, when a zero byte ends them
-// within the value: exactly the text GetAsString would copy out (it reads up
-// to the first zero, and never the last byte, which is the terminator).
+}  // namespace
+
+// GetAsString reads up to the first zero, and never the last byte, which is
+// the terminator.
 bool ZeroEndedAnsi(const TRUVVariant& value, const char*& chars)
 {
     if ((value.DataType != BaseType::FixedAnsi && value.DataType != BaseType::VarAnsi) || value.Data == nullptr ||
@@ -583,7 +584,15 @@ bool ZeroEndedAnsi(const TRUVVariant& value, const char*& chars)
     return true;
 }
 
-}  // namespace
+TRUVAnsiLikePattern* TRUVExprNodeBoolean::PreparedLikePattern(const char* patternChars)
+{
+    if (LikePattern && !LikePattern->Is(patternChars, CaseInsensitive))
+        LikePattern.reset();
+    if (!LikePattern && Children.size() > 1 && Children[1]->ChildCount() == 0 &&
+        typeid(*Children[1]) == typeid(TRUVExprNodeConst) && std::strlen(patternChars) <= MaxPreparedLikePattern)
+        LikePattern = std::make_unique<TRUVAnsiLikePattern>(patternChars, CaseInsensitive);
+    return LikePattern.get();
+}
 
 TRUVVariant& TRUVExprNodeBoolean::GetValue()
 {
@@ -667,13 +676,9 @@ TRUVVariant& TRUVExprNodeBoolean::GetValue()
         const char* patternChars = nullptr;
         if (!IsWideBaseType(type) && ZeroEndedAnsi(text, textChars) && ZeroEndedAnsi(pattern, patternChars)) {
             // A constant pattern is prepared once for all the records.
-            if (LikePattern && !LikePattern->Is(patternChars, CaseInsensitive))
-                LikePattern.reset();
-            if (!LikePattern && Children[1]->ChildCount() == 0 && typeid(*Children[1]) == typeid(TRUVExprNodeConst) &&
-                std::strlen(patternChars) <= MaxPreparedLikePattern)
-                LikePattern = std::make_unique<TRUVAnsiLikePattern>(patternChars, CaseInsensitive);
-            match = LikePattern ? LikePattern->Matches(textChars)
-                                : MatchLikePattern(textChars, patternChars, CaseInsensitive);
+            TRUVAnsiLikePattern* prepared = PreparedLikePattern(patternChars);
+            match = prepared != nullptr ? prepared->Matches(textChars)
+                                        : MatchLikePattern(textChars, patternChars, CaseInsensitive);
         }
         else if (IsWideBaseType(type))
             match = MatchLikePatternW(text.GetAsWideString().c_str(), pattern.GetAsWideString().c_str(),

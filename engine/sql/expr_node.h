@@ -217,9 +217,13 @@ public:
     // Unknown operators raise 30116; LIKE over a non-text common type 30120.
     TRUVVariant& GetValue() override;
 
+    // LIKE whose pattern child's text is patternChars (ANSI, zero-ended):
+    // the pattern prepared for the records to come when that child is a
+    // constant short enough to prepare (made again when the constant's text
+    // or the case rule changed), else nullptr.
+    TRUVAnsiLikePattern* PreparedLikePattern(const char* patternChars);
+
     TRUVVariant Scratch{BaseType::Boolean};
-    // LIKE with a constant ANSI pattern: the pattern prepared for the
-    // records to come (made again when the constant changes).
     std::unique_ptr<TRUVAnsiLikePattern> LikePattern;
 };
 
@@ -274,6 +278,9 @@ public:
 void SplitFieldList(std::vector<std::string>& strings, const std::string& text);
 
 // Helpers the node kinds share.
+// The characters of an ANSI text value in place, when a zero byte ends them
+// within the value: exactly the text GetAsString would copy out.
+bool ZeroEndedAnsi(const TRUVVariant& value, const char*& chars);
 // Writes a Boolean into value (in place when it already holds one).
 void SetBooleanValue(TRUVVariant& value, bool b);
 // value := a not-null text of the given base type, or null for an empty text.

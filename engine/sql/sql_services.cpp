@@ -2,6 +2,7 @@
 #include "engine/sql/sql_services.h"
 
 #include "engine/core/expression_services.h"
+#include "engine/sql/buffer_condition.h"
 #include "engine/sql/expression.h"
 
 #include <memory>
@@ -91,6 +92,11 @@ public:
     bool FieldsRead(const TRUVExpression& expression, const uint8_t* buffer, std::vector<int32_t>& fields) override
     {
         return expression.FieldsReadFrom(buffer, fields);
+    }
+
+    std::unique_ptr<TRUVRecordTest> MakeRecordTest(TRUVExpression& expression, const uint8_t* buffer) override
+    {
+        return MakeBufferCondition(expression, buffer);
     }
 
     std::unique_ptr<TRUVExtractedConditions> ExtractIndexConditions(TRUVScanSearchConditionArray& conditions,
