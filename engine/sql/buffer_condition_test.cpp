@@ -101,8 +101,8 @@ const DirectCase DirectCases[] = {
     {"Name LIKE '__________'", true},
     {"Name LIKE 'abcdefghij'", true},
     {"Name LIKE 'abcdefghijk'", true},
-    {"Name LIKE '%\xC3\xA9%'", true},   // é as UTF-8 in the SQL text
-    {"Name LIKE '%\xC3\x89%'", true},   // É
+    {"Name LIKE '%\xC3\xA9%'", true},   // e acute as UTF-8 in the SQL text
+    {"Name LIKE '%\xC3\x89%'", true},   // E acute
     {"Name LIKE 'a\\_b%'", true},
     {"Name LIKE '%\\%%'", true},
     {"Name LIKE 'lotus'", true},

@@ -11,6 +11,7 @@
 
 #include "engine/collation/collation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cstdint>
@@ -148,6 +149,82 @@ TRUVAnsiLikePattern::TRUVAnsiLikePattern(const char* pattern, bool noCase)
         if (same == 1)
             soleChars_[i] = pattern_[i];
     }
+    PrepareLiterals();
+}
+
+void TRUVAnsiLikePattern::PrepareLiterals()
+{
+    // Every byte's answer is asked once per literal byte, so only short
+    // patterns are looked at.
+    constexpr size_t MaxLiteralPattern = 64;
+    if (pattern_.size() > MaxLiteralPattern || pattern_.find('_') != std::string::npos)
+        return;
+    std::array<uint8_t, 256> sole{};  // 0 not asked, 1 sole, 2 not
+    for (const char c : pattern_) {
+        if (c == '%')
+            continue;
+        uint8_t& answer = sole[static_cast<unsigned char>(c)];
+        if (answer == 0) {
+            int same = 0;
+            for (int t = 1; t < 256 && same < 2; ++t)
+                same += char(t) == c || SameAnsiChar(char(t), c, noCase_) ? 1 : 0;
+            answer = same == 1 ? 1 : 2;
+        }
+        if (answer != 1)
+            return;
+    }
+    if (pattern_.find('%') == std::string::npos) {
+        // No "%": the text equals the pattern.
+        anchoredStart_ = anchoredEnd_ = true;
+        literals_.push_back(pattern_);
+        seeksLiterals_ = true;
+        return;
+    }
+    anchoredStart_ = pattern_.front() != '%';
+    anchoredEnd_ = pattern_.back() != '%';
+    size_t at = 0;
+    while (at < pattern_.size()) {
+        const size_t end = std::min(pattern_.find('%', at), pattern_.size());
+        if (end > at)
+            literals_.push_back(pattern_.substr(at, end - at));
+        at = end + 1;
+    }
+    seeksLiterals_ = true;
+}
+
+bool TRUVAnsiLikePattern::MatchesLiterals(const char* text) const
+{
+    if (literals_.size() == 1 && anchoredStart_ == anchoredEnd_) {
+        const char* literal = literals_.front().c_str();
+        return anchoredStart_ ? std::strcmp(text, literal) == 0 : std::strstr(text, literal) != nullptr;
+    }
+    // Text and literals hold no zero byte, and a literal's bytes answer to
+    // themselves alone: a literal matches where its bytes stand. Between
+    // "%"s the earliest place of each literal leaves the most text for the
+    // ones after it.
+    const char* at = text;
+    size_t from = 0;
+    size_t to = literals_.size();
+    if (anchoredStart_) {
+        const std::string& first = literals_.front();
+        if (std::strncmp(at, first.c_str(), first.size()) != 0)
+            return false;
+        at += first.size();
+        from = 1;
+    }
+    if (anchoredEnd_)
+        --to;
+    for (size_t i = from; i < to; ++i) {
+        at = std::strstr(at, literals_[i].c_str());
+        if (at == nullptr)
+            return false;
+        at += literals_[i].size();
+    }
+    if (!anchoredEnd_)
+        return true;
+    const std::string& last = literals_.back();
+    const size_t rest = std::strlen(at);
+    return rest >= last.size() && std::memcmp(at + rest - last.size(), last.data(), last.size()) == 0;
 }
 
 bool TRUVAnsiLikePattern::Is(const char* pattern, bool noCase) const
@@ -159,6 +236,8 @@ bool TRUVAnsiLikePattern::Is(const char* pattern, bool noCase) const
 
 bool TRUVAnsiLikePattern::Matches(const char* text)
 {
+    if (seeksLiterals_)
+        return MatchesLiterals(text);
     const char* base = pattern_.c_str();
     const auto same = [this, base](char t, const char* p) {
         const size_t at = size_t(p - base);

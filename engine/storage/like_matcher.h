@@ -26,8 +26,15 @@ public:
     // True when this is the pattern text and case rule given.
     bool Is(const char* pattern, bool noCase) const;
     bool Matches(const char* text);
+    // True when the pattern has no "_" and only its own byte answers to each
+    // of its other characters: its literals are then looked for as byte
+    // strings (a prefix, substrings in order, a suffix).
+    bool SeeksLiterals() const { return seeksLiterals_; }
 
 private:
+    void PrepareLiterals();
+    bool MatchesLiterals(const char* text) const;
+
     std::string pattern_;
     bool noCase_;
     // Per pattern character, per text character: 0 not asked, 1 same, 2 not.
@@ -35,6 +42,10 @@ private:
     // Per pattern character: the byte itself when it follows a "%" and no
     // other byte answers to it (0 otherwise).
     std::vector<char> soleChars_;
+    bool seeksLiterals_ = false;
+    bool anchoredStart_ = false;  // the first literal starts the text
+    bool anchoredEnd_ = false;    // the last literal ends it
+    std::vector<std::string> literals_;  // the runs between the "%"s, in order
 };
 
 }  // namespace ruv

@@ -188,6 +188,64 @@ TEST(LikeMatcher, APreparedPatternFindsTheLiteralAfterAPercentWhereverItStands)
     }
 }
 
+// A pattern of literals and "%" only, whose literal bytes answer to
+// themselves alone, is matched by looking for its literals as byte strings:
+// the anchored ends, overlaps of prefix and suffix, repeated literals and
+// the "%"-only and empty patterns, then random patterns of such literals
+// against the function (the case rule decides which patterns qualify).
+TEST(LikeMatcher, APatternOfLiteralsAnswersAsTheFunction)
+{
+    struct Row {
+        const char* text;
+        const char* pattern;
+        bool matches;
+    };
+    const Row rows[] = {
+        {"abc", "abc", true},     {"abcd", "abc", false},   {"ab", "abc", false},   {"", "", true},
+        {"a", "", false},         {"", "%", true},          {"x", "%%", true},      {"a", "a%a", false},
+        {"aa", "a%a", true},      {"aba", "a%a", true},     {"abc", "a%c", true},   {"abcb", "a%c", false},
+        {"xlotus", "%lotus", true}, {"lotusx", "%lotus", false}, {"lotusx", "lotus%", true},
+        {"a lotus b lotus", "%lotus%lotus%", true}, {"a lotus b", "%lotus%lotus%", false},
+        {"lotuslotus", "%lotus%lotus", true}, {"lotus", "%lotus%lotus", false}, {"lotus", "lotus%lotus", false},
+        {"lotus pond", "lo%us%nd", true}, {"lotus pond", "lo%us%pn", false}, {"caf\xE9", "%\xE9", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("'") + row.text + "' LIKE '" + row.pattern + "'");
+        ASSERT_EQ(MatchLikePattern(row.text, row.pattern, false), row.matches);
+        TRUVAnsiLikePattern prepared(row.pattern, false);
+        EXPECT_TRUE(prepared.SeeksLiterals());
+        EXPECT_EQ(prepared.Matches(row.text), row.matches);
+    }
+    EXPECT_FALSE(TRUVAnsiLikePattern("%lo_us%", false).SeeksLiterals());
+    EXPECT_FALSE(TRUVAnsiLikePattern("%lotus%", true).SeeksLiterals());  // "L" answers to "l" too
+
+    std::mt19937 random(88);
+    const char alphabet[] = "abA\xE9%";
+    int seeking = 0;
+    int disagreements = 0;
+    int matches = 0;
+    for (int p = 0; p < 600; ++p) {
+        std::string pattern;
+        for (int n = random() % 7; n > 0; --n)
+            pattern += alphabet[random() % 5];
+        const bool noCase = random() % 4 == 0;
+        TRUVAnsiLikePattern prepared(pattern.c_str(), noCase);
+        seeking += prepared.SeeksLiterals() ? 1 : 0;
+        for (int t = 0; t < 40; ++t) {
+            std::string text;
+            for (int n = random() % 9; n > 0; --n)
+                text += alphabet[random() % 4];
+            const bool expected = MatchLikePattern(text.c_str(), pattern.c_str(), noCase);
+            matches += expected ? 1 : 0;
+            if (prepared.Matches(text.c_str()) != expected && ++disagreements <= 5)
+                ADD_FAILURE() << "'" << text << "' LIKE '" << pattern << "' nocase=" << noCase;
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(seeking, 300);
+    EXPECT_GT(matches, 1000);
+}
+
 TEST(LikeMatcher, PathologicalPatternsFinishQuickly)
 {
     const std::string text(5000, 'a');
