@@ -33,9 +33,17 @@ constexpr int64_t MaxTextInflation = 1032;
 // Item maps noted per table: one slot per page number modulo this.
 constexpr size_t ItemMapNoteSlots = 4096;
 
-bool IsNullField(const uint8_t* record, int32_t field) { return ((record[field / 8] >> (field % 8)) & 1) != 0; }
+bool IsNullField(const uint8_t* record, int32_t field)
+{
+    const auto n = uint32_t(field);  // field numbers are not negative
+    return ((record[n >> 3] >> (n & 7)) & 1) != 0;
+}
 
-void SetNullField(uint8_t* record, int32_t field) { record[field / 8] |= uint8_t(1u << (field % 8)); }
+void SetNullField(uint8_t* record, int32_t field)
+{
+    const auto n = uint32_t(field);
+    record[n >> 3] |= uint8_t(1u << (n & 7));
+}
 
 bool IsTextField(const TRUVFieldDef& field) { return IsVarStringBaseType(field.BaseType); }
 bool IsBlobField(const TRUVFieldDef& field) { return IsBLOBBaseType(field.BaseType); }
@@ -989,15 +997,19 @@ struct TRUVDiskRecordManager::ScanLoad {
     // False when a field's sizes disagree: the general load then raises
     // its error.
     bool Planned = true;
+    bool Variable = false;  // texts or BLOBs among the fields
     int32_t NullBytes = 0;
     std::vector<Copy> Fixed;
     std::vector<Copy> Blobs;
     std::vector<Text> Texts;
     DataPageHold DataPage;
+    // The held rows page of the record to load, when the scan knows it.
+    const TRUVPage* RowsPage = nullptr;
 
     ScanLoad(const TRUVFieldDefs& fields, const std::vector<bool>* loadFields)
     {
         DataPage.KeepPlaces = true;
+        Variable = fields.HasBlobOrVarStringFields;
         NullBytes = fields.GetNullBitmapSize();
         for (int32_t i = 0; i < fields.GetCount(); ++i) {
             const TRUVFieldDef& field = *fields.GetFieldDef(i);
@@ -1016,7 +1028,10 @@ struct TRUVDiskRecordManager::ScanLoad {
 
 void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, ScanLoad& scan)
 {
-    std::memcpy(recordBuffer, diskRecord_, size_t(scan.NullBytes));
+    if (scan.NullBytes == 1)
+        recordBuffer[0] = diskRecord_[0];
+    else
+        std::memcpy(recordBuffer, diskRecord_, size_t(scan.NullBytes));
     for (const ScanLoad::Copy& copy : scan.Fixed) {
         if (IsNullField(recordBuffer, copy.FieldNo))
             continue;
@@ -1034,14 +1049,49 @@ void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t*
             continue;
         if (!text.Load)
             SetNullField(recordBuffer, text.FieldNo);  // not asked for: its item stays unread
-        else
+        else if (RepairMode)
             ReadTextOrMarkNull(sessionID, *text.Field, text.FieldNo, recordBuffer, scan.DataPage);
+        else
+            ScanTextField(sessionID, *text.Field, recordBuffer, scan.DataPage);
     }
+}
+
+void TRUVDiskRecordManager::ScanTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer,
+                                          DataPageHold& dataPage)
+{
+    const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
+    const TRUVPage* page = dataPage.Page ? dataPage.Page->Get() : nullptr;
+    // Places are walked only for a small data page (PlacedItemPayload).
+    if (page == nullptr || page != dataPage.Placed || page->PageNo != ref.PageNo ||
+        field.BlobCompressionAlgorithm != kCompressionNone) {
+        ReadTextField(sessionID, field, recordBuffer, dataPage);
+        return;
+    }
+    const std::vector<uint16_t>& places = dataPage.Places;
+    const size_t at = size_t(ref.ItemNo) * 2;
+    if (at >= places.size() || places[at] == NoItemPlace || places[at + 1] < DataItemHeaderSize) {
+        ReadTextField(sessionID, field, recordBuffer, dataPage);  // raises the item's error
+        return;
+    }
+    const uint8_t* item = page->GetData() + places[at];
+    const int64_t payloadSize = TRUVDataItemHeader::Read(item).PayloadSize;
+    if (payloadSize != places[at + 1] - DataItemHeaderSize) {
+        ReadTextField(sessionID, field, recordBuffer, dataPage);
+        return;
+    }
+    // StoreTextField's cut and terminator for a text stored as it is.
+    uint8_t* place = recordBuffer + field.BufferOffset;
+    const int32_t terminator = TerminatorSize(field);
+    int64_t length = std::min<int64_t>(payloadSize, field.BufferDataSize - terminator);
+    length = std::max<int64_t>(length, 0) / terminator * terminator;
+    if (length > 0)
+        std::memcpy(place, item + DataItemHeaderSize, size_t(length));
+    std::memset(place + length, 0, size_t(field.BufferDataSize - length));
 }
 
 // --- loading records ----------------------------------------------------------
 
-void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID)
+void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID, const TRUVPage* heldRows)
 {
     const int32_t dataSize = DataSize();
     if (!largeRecords_) {
@@ -1049,7 +1099,8 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
         if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > dataSize)
             throw RecordOutsidePage(10526, offset, recordID.PageNo, -1);
         std::optional<HeldPage> own;
-        const uint8_t* data = ReadRowsPage(sessionID, recordID.PageNo, own)->GetData();
+        const uint8_t* data =
+            (heldRows != nullptr ? heldRows : ReadRowsPage(sessionID, recordID.PageNo, own))->GetData();
         if ((data[recordID.PageItemNo / 8] >> (recordID.PageItemNo % 8)) & 1)
             throw ERUVException::Fmt(10525,
                                      "Error loading record - record is deleted. TableName = '%s', PageNo = %d, "
@@ -1070,9 +1121,9 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
 void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
                                            const std::vector<bool>* loadFields, ScanLoad* scan)
 {
-    const bool variable = HasVariableFields();
+    const bool variable = scan != nullptr ? scan->Variable : HasVariableFields();
     try {
-        LoadDiskRecord(sessionID, recordID);
+        LoadDiskRecord(sessionID, recordID, scan != nullptr ? scan->RowsPage : nullptr);
         if (variable && scan != nullptr && scan->Planned)
             BuildPlannedRecordBuffer(sessionID, recordBuffer, *scan);
         else if (variable)
@@ -1593,6 +1644,11 @@ void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVReco
         if (result != nrRecordRead)
             return;
         slotsPage = recordID.PageNo == recordPage ? navigationPage_ : nullptr;
+        // What ReadRowsPage gives inside the navigation scope.
+        scan.RowsPage = navigating_ && navigationSession_ == sessionID && navigationPage_ != nullptr &&
+                                navigationPage_->PageNo == recordID.PageNo
+                            ? navigationPage_
+                            : nullptr;
         LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields, &scan);
         request.RecordID = recordID;
         request.Bof = false;

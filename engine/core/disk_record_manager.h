@@ -195,6 +195,10 @@ private:
     void ReadTextOrMarkNull(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo, uint8_t* recordBuffer,
                             DataPageHold& dataPage);
     void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer, DataPageHold& dataPage);
+    // ReadTextField of a scan outside repair mode: a plain text of the held
+    // page whose places are walked goes straight from the page into the
+    // field; anything else takes ReadTextField (same bytes, same errors).
+    void ScanTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer, DataPageHold& dataPage);
     // A text item's payload (inflated when the field compresses) into the
     // field, cut to the field's size.
     void StoreTextField(const TRUVFieldDef& field, const TRUVDataItemRef& ref, const TRUVDataItemHeader& header,
@@ -213,8 +217,9 @@ private:
     const uint8_t* ItemPayloadAt(int32_t sessionID, const uint8_t* data, const TRUVDataItemRef& itemRef, int found,
                                  int32_t offset, int32_t itemSize, TRUVDataItemHeader& header);
 
-    // The stored record into the disk record buffer (10525, 10526, 10524).
-    void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID);
+    // The stored record into the disk record buffer (10525, 10526, 10524);
+    // heldRows: the record's rows page, held by the navigation.
+    void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID, const TRUVPage* heldRows = nullptr);
     // The record loaded into a caller's buffer (10518 / 10519 on failure).
     // With scan, the fields are loaded by its plan (loadFields is the one
     // it was made for).

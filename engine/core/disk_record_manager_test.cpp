@@ -1167,6 +1167,56 @@ TEST(DiskRecordManagerTest, AScanReadsWhatTheStepsReadAndStopsWhereItsVisitSays)
     ExpectScanAsSteps(file.Records(), file.table);
 }
 
+// A scan reads the texts of a data page after its first by the places it
+// walked: a later item of the page that is damaged (its header disagrees
+// with the map, or the map lost its number) stops the scan with the error
+// the steps give, after the same records.
+TEST(DiskRecordManagerTest, ALaterTextOfAScannedDataPageDamagedStopsTheScanAsTheSteps)
+{
+    const int32_t mapEnd = 4056 - 2;
+    struct Case {
+        const char* name;
+        // data: the page's data area; entry: the item's map entry; offset:
+        // where its bytes start.
+        std::function<void(uint8_t* data, uint8_t* entry, int32_t offset)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"its header's payload size", [](uint8_t* data, uint8_t*, int32_t offset) { StoreInt64LE(data + offset + 12, 99); }},
+        {"its number in the map", [](uint8_t*, uint8_t* entry, int32_t) { StoreUInt16LE(entry, 999); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFile file(DefineNotedTextTable);
+        std::vector<TRUVRecordID> ids;
+        for (int32_t id = 0; id < 6; ++id)
+            ids.push_back(AddNotedText(file.Records(), file.table, id, NotedText(id, 'p')));
+        file.Apply();
+        const NaturalRead whole = ReadNaturally(file.Records(), file.table, true);
+        ASSERT_EQ(whole.Records.size(), 6u);
+        const TRUVDataItemRef first = StoredRef(file, ids[0], 1);
+        const TRUVDataItemRef later = StoredRef(file, ids[3], 1);
+        ASSERT_EQ(later.PageNo, first.PageNo);
+        bool damaged = false;
+        file.DamagePage(later.PageNo, [&](uint8_t*, uint8_t* data) {
+            const int32_t count = LoadUInt16LE(data + mapEnd);
+            int32_t offset = 0;
+            for (int32_t i = 0; i < count && !damaged; ++i) {
+                uint8_t* entry = data + mapEnd - 4 * count + 4 * i;
+                if (LoadUInt16LE(entry) == later.ItemNo) {
+                    c.damage(data, entry, offset);
+                    damaged = true;
+                }
+                offset += LoadUInt16LE(entry + 2);
+            }
+        });
+        ASSERT_TRUE(damaged);
+        const NaturalRead cut = ReadNaturally(file.Records(), file.table, true);
+        EXPECT_EQ(cut.Error, 10519);
+        EXPECT_EQ(cut.Records.size(), 3u);
+        ExpectScanAsSteps(file.Records(), file.table);
+    }
+}
+
 TEST(DiskRecordManagerTest, ADataPageDamagedAfterItsTextsWereReadGivesItsErrors)
 {
     const int32_t dataSize = 4056;
