@@ -14,6 +14,7 @@
 #include "engine/base/memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -419,6 +420,7 @@ TRUVDiskRecordManager::TRUVDiskRecordManager(TRUVDiskRecordTable* table, TRUVPag
         recordsPerPage_ = CalcRecordsPerPage(diskRecordSize_, DataSize());
     pageMaps_->OpenMapFile();
     diskRecord_ = static_cast<uint8_t*>(MemoryManager.AllocMem(diskRecordSize_));
+    NoteWrite();
 }
 
 TRUVDiskRecordManager::~TRUVDiskRecordManager()
@@ -498,6 +500,7 @@ ERUVException TRUVDiskRecordManager::CannotAddRecord(int32_t pageNo) const
 TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUVDataItemHeader& header,
                                                    uint8_t kind, const uint8_t* payload)
 {
+    NoteWrite();
     const int64_t itemSize = int64_t(DataItemHeaderSize) + header.PayloadSize;
     if (header.PayloadSize < 0 || itemSize > MaxDataItemSize)
         throw ItemTooLarge(header.PayloadSize);
@@ -581,6 +584,7 @@ TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUV
 void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItemRef& itemRef,
                                            const TRUVFieldDef& field)
 {
+    NoteWrite();
     const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     auto invalidType = [&](int32_t pageType, int32_t pageNo) { return InvalidPageType(10544, pageType, pageNo); };
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest));
@@ -917,6 +921,9 @@ void TRUVDiskRecordManager::StoreTextField(const TRUVFieldDef& field, const TRUV
 }
 
 namespace {
+// The last write mark handed out in the process.
+std::atomic<uint64_t> lastRecordWriteMark{0};
+
 // A fixed field's bytes, the usual sizes copied inline.
 inline void CopyFixedFieldBytes(uint8_t* to, const uint8_t* from, int32_t size)
 {
@@ -963,6 +970,11 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
             throw InvalidFieldSize(10520, field, field.BufferDataSize, field.StoredDataSize);
         CopyFixedFieldBytes(place, diskRecord_ + field.StoredOffset, field.StoredDataSize);
     }
+}
+
+void TRUVDiskRecordManager::NoteWrite()
+{
+    writeMark_.store(lastRecordWriteMark.fetch_add(1, std::memory_order_acq_rel) + 1, std::memory_order_release);
 }
 
 void TRUVDiskRecordManager::ReadTextOrMarkNull(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo,
@@ -1142,6 +1154,7 @@ void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID
 
 bool TRUVDiskRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID)
 {
+    NoteWrite();
     BuildDiskRecord(sessionID, recordBuffer);
     return largeRecords_ ? AddLargeRecord(sessionID, recordID) : AddSlotRecord(sessionID, recordID);
 }
@@ -1232,6 +1245,7 @@ void TRUVDiskRecordManager::WriteLargeRecord(int32_t sessionID, const std::vecto
 
 bool TRUVDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID)
 {
+    NoteWrite();
     if (!IsStoredRecord(sessionID, recordID))
         return false;
     if (HasVariableFields()) {
@@ -1277,6 +1291,7 @@ void TRUVDiskRecordManager::DeleteFieldItems(int32_t sessionID, Keep keep)
 
 bool TRUVDiskRecordManager::DeleteRecord(TRUVRecordID& recordID, int32_t sessionID)
 {
+    NoteWrite();
     if (!IsStoredRecord(sessionID, recordID))
         return false;
     if (HasVariableFields()) {
@@ -1360,7 +1375,11 @@ void TRUVDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TRUVRecor
     }
 }
 
-void TRUVDiskRecordManager::EmptyRecords(int32_t sessionID) { pageMaps_->FreeAllPages(sessionID); }
+void TRUVDiskRecordManager::EmptyRecords(int32_t sessionID)
+{
+    NoteWrite();
+    pageMaps_->FreeAllPages(sessionID);
+}
 
 // --- existence, numbers and navigation ------------------------------------------
 
@@ -1610,6 +1629,13 @@ void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVReco
     // be a record page stays one, and the held pages stay what they were.
     const NavigationScope navigation(*this, sessionID);
     ScanLoad scan(Fields(), request.LoadFields);
+    struct UnderWay {
+        TRUVDiskRecordManager& records;
+        ~UnderWay() { records.scanUnderWay_ = nullptr; }
+    } underWay{*this};
+    scanUnderWay_ = &scan;
+    scanSession_ = sessionID;
+    scanBuffer_ = request.RecordBuffer;
     int32_t recordPage = -1;
     // The held rows page of the record read last when the map called it a
     // record page (a step found the record in it, so it is one of the
@@ -1656,6 +1682,23 @@ void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVReco
         if (!visit())
             return;
     }
+}
+
+bool TRUVDiskRecordManager::CompleteScannedRecord(uint8_t* recordBuffer)
+{
+    std::lock_guard guard(Lock());
+    if (scanUnderWay_ == nullptr || recordBuffer != scanBuffer_ || RepairMode)
+        return false;
+    if (!scanUnderWay_->Variable)
+        return true;  // copied whole
+    for (const ScanLoad::Text& text : scanUnderWay_->Texts) {
+        if (text.Load || IsNullField(diskRecord_, text.FieldNo))
+            continue;
+        const auto n = uint32_t(text.FieldNo);
+        recordBuffer[n >> 3] &= uint8_t(~(1u << (n & 7)));
+        ScanTextField(scanSession_, *text.Field, recordBuffer, scanUnderWay_->DataPage);
+    }
+    return true;
 }
 
 int64_t TRUVDiskRecordManager::GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID)

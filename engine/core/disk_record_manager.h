@@ -34,6 +34,7 @@
 #include "engine/storage/held_page.h"
 #include "engine/storage/table_page_maps.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -109,6 +110,13 @@ public:
     // the page map once per rows page and loads the fields by a plan made
     // once; under the manager's lock throughout (visit runs under it).
     void ScanRecords(TRUVNavigationRequest& request, TRUVRecordVisit visit) override;
+    // The record the scan read last: its texts left out read from the held
+    // data page (the disk record is still the scanned one).
+    bool CompleteScannedRecord(uint8_t* recordBuffer) override;
+    // Moves on with every change of the stored records (add, update,
+    // delete, empty, data items, page maps put back); unique in the process,
+    // so two managers never show the same mark.
+    uint64_t WriteMark() const { return writeMark_.load(std::memory_order_acquire); }
     // The number of the first record of the record's page (exact for large
     // records); -1 when the page is beyond the map.
     int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
@@ -123,7 +131,11 @@ public:
     void LoadPageMaps(int32_t sessionID) { pageMaps_->LoadPageMaps(sessionID); }
     void SavePageMaps(int32_t sessionID) { pageMaps_->SavePageMaps(sessionID); }
     std::unique_ptr<TRUVTablePFSMapState> SavePageMapState() const { return pageMaps_->SavePageMapState(); }
-    void RestorePageMapState(const TRUVTablePFSMapState* state) { pageMaps_->RestorePageMapState(state); }
+    void RestorePageMapState(const TRUVTablePFSMapState* state)
+    {
+        NoteWrite();
+        pageMaps_->RestorePageMapState(state);
+    }
 
     // Reads a data item. Without a buffer (payload null) the payload comes
     // back in a new MemoryManager block the caller frees (null for an empty
@@ -283,6 +295,12 @@ private:
     TRUVPage* navigationPage_ = nullptr;
     // Item maps of small data pages checked by record loads (under Lock()).
     std::unique_ptr<TRUVItemMapNotes> itemMapNotes_;
+    void NoteWrite();
+    std::atomic<uint64_t> writeMark_{0};
+    // The scan under way (ScanRecords), its session and buffer.
+    ScanLoad* scanUnderWay_ = nullptr;
+    int32_t scanSession_ = 0;
+    const uint8_t* scanBuffer_ = nullptr;
 };
 
 }  // namespace ruv

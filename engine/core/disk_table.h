@@ -151,6 +151,12 @@ public:
     // (GetRecord), 10589 (GetRecordCount), 10591 (SetRecNo), 10593 (GetRecNo).
     bool RecordExists(TRUVCursor* cursor) override;
     uint8_t GetRecord(TRUVCursor* cursor, uint8_t direction) override;
+    // Inside a batch (its S keeps other processes' writers away) for a
+    // table of slot records without BLOB fields, out of repair mode: the
+    // batch's hold, the record store's write mark (every write of any
+    // session of the process) and the page store's generation (commits,
+    // cancels, reloads).
+    bool RowKeepStamp(TRUVRowKeepStamp& stamp) override;
     int64_t GetRecordCount(TRUVCursor* cursor, bool nested) override;
     void SetRecNo(TRUVCursor* cursor, int64_t recordNumber) override;
     int64_t GetRecNo(TRUVCursor* cursor) override;
@@ -335,6 +341,9 @@ private:
     // and the transaction whose operation read it under the transaction's
     // lock of this table (0: none).
     int32_t batchHeaderSession_ = -1;
+    // Counts the batches begun on the table without one under way: rows
+    // kept within one batch carry its number.
+    uint64_t batchHold_ = 0;
     // Set when the batch start of batchHeaderSession_ read the page maps:
     // the page store's generation then.
     bool batchMapsLoaded_ = false;

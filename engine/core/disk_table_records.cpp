@@ -297,6 +297,18 @@ uint8_t TRUVDiskTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     return TRUVTableData::GetRecord(cursor, direction);
 }
 
+bool TRUVDiskTableData::RowKeepStamp(TRUVRowKeepStamp& stamp)
+{
+    std::lock_guard guard(Lock());
+    if (BatchUpdateCount <= 0 || RepairMode != 0 || HasBlobFields != 0 || !RecordManager ||
+        DiskRecords().LargeRecords())
+        return false;
+    stamp.Hold = batchHold_;
+    stamp.Writes = DiskRecords().WriteMark();
+    stamp.Generation = DiskPageManager->Generation();
+    return true;
+}
+
 int64_t TRUVDiskTableData::GetRecordCount(TRUVCursor* cursor, bool nested)
 {
     std::lock_guard guard(Lock());
@@ -807,6 +819,7 @@ void TRUVDiskTableData::BeginBatchUpdate(int32_t sessionID)
             BatchPageMark = DiskPageManager->GetChangeCounter();
             // Read under the batch's S: the batch's reads answer from it.
             batchHeaderSession_ = sessionID;
+            ++batchHold_;
         } catch (...) {
             SessionID = sessionID;
             UnlockTableShared();

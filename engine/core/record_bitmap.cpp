@@ -10,6 +10,10 @@ namespace ruv {
 
 namespace {
 
+// At most this many bytes of kept rows per set: a larger result reads the
+// rows past it from the store again.
+constexpr size_t KeptRowsBudget = size_t(16) << 20;
+
 TRUVTableData* RequireTable(TRUVTableData* tableData)
 {
     if (tableData == nullptr)
@@ -31,9 +35,50 @@ void TRUVRecordBitmap::SetReady(bool ready)
     Ready = ready;
     CollectAll = false;
     if (!ready) {
+        DropKeptRows();
         Records.SetSize(0);
         Records.Sorted = 1;
     }
+}
+
+void TRUVRecordBitmap::StartKeeping(const TRUVRowKeepStamp& stamp, int32_t rowSize)
+{
+    DropKeptRows();
+    if (rowSize <= 0 || Records.Count != 0)
+        return;
+    keeping_ = true;
+    keptStamp_ = stamp;
+    keptRowSize_ = rowSize;
+}
+
+void TRUVRecordBitmap::DropKeptRows()
+{
+    keeping_ = false;
+    keptRowSize_ = 0;
+    std::vector<TRUVRecordID>().swap(keptIDs_);
+    std::vector<uint8_t>().swap(keptRows_);
+}
+
+void TRUVRecordBitmap::AddKeptRecord(const TRUVRecordID& recordID, const uint8_t* row)
+{
+    const bool keep = keeping_ && keptIDs_.size() == size_t(Records.Count) &&
+                      keptRows_.size() + size_t(keptRowSize_) <= KeptRowsBudget;
+    AddRecordID(recordID);
+    if (!keep) {
+        keeping_ = false;
+        return;
+    }
+    keptIDs_.push_back(recordID);
+    keptRows_.insert(keptRows_.end(), row, row + keptRowSize_);
+}
+
+const uint8_t* TRUVRecordBitmap::KeptRowOfLastServed(const TRUVRecordID& recordID) const
+{
+    if (lastServed_ < 0 || size_t(lastServed_) >= keptIDs_.size() || lastServed_ >= Records.Count)
+        return nullptr;
+    if (!(keptIDs_[size_t(lastServed_)] == recordID) || !(Records.Items[size_t(lastServed_)] == recordID))
+        return nullptr;
+    return keptRows_.data() + size_t(lastServed_) * size_t(keptRowSize_);
 }
 
 void TRUVRecordBitmap::SetAllocation()
@@ -116,6 +161,7 @@ void TRUVRecordBitmap::InsertRecordAt(const TRUVRecordID& newID, const TRUVRecor
             position = after + 1;
         }
     }
+    DropKeptRows();
     Records.Sorted = 0;
     Records.Insert(position, newID);
 }
@@ -126,6 +172,7 @@ void TRUVRecordBitmap::RemoveRecord(const TRUVRecordID& recordID)
     if (index < 0)
         throw ERUVException::Fmt(11327, "Record does not exist, ID = %d, %d", static_cast<int>(recordID.PageNo),
                                  static_cast<int>(recordID.PageItemNo));
+    DropKeptRows();
     Records.Delete(index);
 }
 

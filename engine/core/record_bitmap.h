@@ -10,10 +10,21 @@
 #include "engine/storage/arrays.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace ruv {
 
 class TRUVTableData;
+
+// What a table says about rows kept from a record set's rebuild: equal
+// stamps taken then and now mean that none of its records changed between
+// (TRUVTableData::RowKeepStamp).
+struct TRUVRowKeepStamp {
+    uint64_t Hold = 0;        // the table's lock hold the rows were read in
+    uint64_t Writes = 0;      // the record store's write mark
+    uint64_t Generation = 0;  // the page store's commits, cancels and reloads
+    bool operator==(const TRUVRowKeepStamp&) const = default;
+};
 
 class TRUVRecordBitmap {
 public:
@@ -51,6 +62,31 @@ public:
     void GetLastRecord(TRUVNavigationRequest& request) const;
     void GetNearRecord(TRUVNavigationRequest& request) const;
 
+    // ----- rows kept from the rebuild -----
+    // A rebuild whose reads the table can vouch for (a stamp) keeps the
+    // record buffers of the records it adds, so that reading them through
+    // the set right after needs no second read of the store. The rows are
+    // only handed out while the table gives the same stamp; any change of
+    // the set drops them.
+
+    // Keeps the rows the rebuild adds from here on (with AddKeptRecord), of
+    // rowSize bytes each, up to a total budget.
+    void StartKeeping(const TRUVRowKeepStamp& stamp, int32_t rowSize);
+    // Ends the adding of kept rows (the rows kept so far stay).
+    void StopKeeping() { keeping_ = false; }
+    bool Keeping() const { return keeping_; }
+    void DropKeptRows();
+    bool HasKeptRows() const { return !keptIDs_.empty(); }
+    const TRUVRowKeepStamp& KeptStamp() const { return keptStamp_; }
+    int32_t KeptRowSize() const { return keptRowSize_; }
+    int64_t KeptRowCount() const { return int64_t(keptIDs_.size()); }
+    // AddRecordID, keeping a copy of the row's buffer while keeping (and
+    // while every record before it was kept too).
+    void AddKeptRecord(const TRUVRecordID& recordID, const uint8_t* row);
+    // The kept row of the record GetRecordFromSet handed out last, when it
+    // is that record's; null otherwise.
+    const uint8_t* KeptRowOfLastServed(const TRUVRecordID& recordID) const;
+
     TRUVRecordIDArray Records;
     TRUVTableData* TableData;
     bool Ready = false;
@@ -65,6 +101,14 @@ private:
 
     TRUVRecordID lastAdded_;
     mutable int32_t lastServed_ = -1;
+
+    bool keeping_ = false;
+    TRUVRowKeepStamp keptStamp_;
+    int32_t keptRowSize_ = 0;
+    // Row i belongs to keptIDs_[i], the set's record at position i when it
+    // was kept.
+    std::vector<TRUVRecordID> keptIDs_;
+    std::vector<uint8_t> keptRows_;
 };
 
 }  // namespace ruv

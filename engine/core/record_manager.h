@@ -73,6 +73,11 @@ public:
     // leaves it). visit must not change the table. Base: NavigateRecordID
     // step by step; a store may read the records of one page together.
     virtual void ScanRecords(TRUVNavigationRequest& request, TRUVRecordVisit visit);
+    // From a visit of ScanRecords, for the scan's buffer: loads the fields
+    // its LoadFields left out, so that the buffer holds the record as
+    // NavigateRecordID reads it. False when the store cannot (base: never);
+    // the caller then reads the record again when it needs it whole.
+    virtual bool CompleteScannedRecord(uint8_t*) { return false; }
     // 1-based record number in natural order (may be an estimate); -1 when
     // out of range.
     virtual int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) = 0;

@@ -165,6 +165,15 @@ void TRUVTableData::RebuildRecordSet(TRUVCursor* cursor)
     TRUVCursorPositionGuard position(cursor);
     TRUVBorrowedRecordBuffer lent(cursor, scratch.data());
     cursor->SetToBOF();
+    // Rows the table can vouch for are kept for the reads through the set
+    // that follow (GetRecord); the stamp is taken before the first read.
+    TRUVRowKeepStamp stamp;
+    if (RepairMode == 0 && RowKeepStamp(stamp))
+        set->StartKeeping(stamp, GetRecordBufferSize());
+    struct StopKeeping {
+        TRUVRecordBitmap* set;
+        ~StopKeeping() { set->StopKeeping(); }
+    } stopKeeping{set};
     TRUVRecordID found;
     SearchRecord(cursor, nullptr, false, false, set, found, true, true, nullptr);
     set->SetReady(true);
@@ -612,7 +621,14 @@ bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
                 found = true;
                 return false;
             }
-            run.RecordSet->AddRecordID(request.RecordID);
+            // A set that keeps its rows gets the record whole.
+            TRUVRecordBitmap& set = *run.RecordSet;
+            if (set.Keeping() && !RecordManager->CompleteScannedRecord(run.Buffer))
+                set.StopKeeping();
+            if (set.Keeping())
+                set.AddKeptRecord(request.RecordID, run.Buffer);
+            else
+                set.AddRecordID(request.RecordID);
             return true;
         };
         RecordManager->ScanRecords(request, MakeRecordVisit(visit));

@@ -56,6 +56,7 @@ class TRUVIndexPosition;
 class TRUVMetaObjectDefs;
 class TRUVPageManager;
 class TRUVRecordBitmap;
+struct TRUVRowKeepStamp;
 class TRUVStream;
 struct TRUVSavedPosition;
 
@@ -168,6 +169,11 @@ public:
     // Returns a navigation result; an empty table gives EOF and leaves the
     // cursor alone. A record that is gone gives 3, never an exception.
     virtual uint8_t GetRecord(TRUVCursor* cursor, uint8_t direction);
+    // Whether record buffers read now may be kept beside a record set and
+    // handed out later instead of a second read: true with a stamp that
+    // stays equal exactly as long as no record of the table can have
+    // changed (in this process or another). Base: false (read again).
+    virtual bool RowKeepStamp(TRUVRowKeepStamp& stamp);
     // A TRUVLocalBLOBStream over BLOB table field fieldNo of the cursor's
     // buffer; mode 0 (or no buffer, or a null field) starts it empty.
     // 10420 for a block size of 0, 10112 for a field without its block.
@@ -332,6 +338,10 @@ public:
     // Builds the cursor's record set anew (SearchRecord into it); a table
     // without records leaves it empty and not ready.
     void RebuildRecordSet(TRUVCursor* cursor);
+    // Copies the row the cursor's record set kept for the record into the
+    // cursor's buffer when the table's stamp still equals the set's (else
+    // the set's kept rows go); false when the record must be read.
+    bool CopyKeptRow(TRUVCursor* cursor, const TRUVRecordID& recordID);
     // The search's conditions in order: a copy of the extra condition, the
     // expression, the cursor's filter and extra filter (as expression
     // conditions), then the key range in the current index.

@@ -156,6 +156,10 @@ uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     request.Eof = cursor->Eof;
     request.RecordBuffer = cursor->RecordBuffer;
     cursor->RecordBitmap->GetRecordFromSet(request);
+    if (request.Result == nrRecordRead && CopyKeptRow(cursor, request.RecordID)) {
+        TakeReadResult(cursor, request);
+        return request.Result;
+    }
     if (request.Result == nrRecordRead) {
         TRUVNavigationRequest read;
         read.Mode = grmCurrent;
@@ -171,6 +175,28 @@ uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     }
     TakeReadResult(cursor, request);
     return request.Result;
+}
+
+bool TRUVTableData::RowKeepStamp(TRUVRowKeepStamp&) { return false; }
+
+bool TRUVTableData::CopyKeptRow(TRUVCursor* cursor, const TRUVRecordID& recordID)
+{
+    TRUVRecordBitmap& set = *cursor->RecordBitmap;
+    if (!set.HasKeptRows() || cursor->RecordBuffer == nullptr)
+        return false;
+    TRUVRowKeepStamp now;
+    if (RepairMode != 0 || !RowKeepStamp(now) || !(now == set.KeptStamp()) ||
+        set.KeptRowSize() != GetRecordBufferSize() || cursor->RecordBufferSize < set.KeptRowSize()) {
+        // Something may have changed since the rows were read: they go, and
+        // the set's records are read from the store again.
+        set.DropKeptRows();
+        return false;
+    }
+    const uint8_t* row = set.KeptRowOfLastServed(recordID);
+    if (row == nullptr)
+        return false;
+    std::memcpy(cursor->RecordBuffer, row, size_t(set.KeptRowSize()));
+    return true;
 }
 
 bool TRUVTableData::RecordMatchesCursor(TRUVCursor* cursor)

@@ -15,6 +15,7 @@
 #include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
 #include "engine/core/memory_record_manager.h"
+#include "engine/core/record_bitmap.h"
 #include "engine/sql/sql_services.h"
 
 #include <gtest/gtest.h>
@@ -464,6 +465,64 @@ void DefineListedTable(TRUVFieldDefs& fields, TRUVIndexDefs& indexes)
     }
 }
 
+// A cursor open on a disk table of the session, with its record buffers.
+struct OpenedTable {
+    TRUVLocalCursor c;
+    std::vector<uint8_t> record, old;
+
+    void Open(TRUVBaseSession& session, const char* tableName)
+    {
+        c.Session = &session;
+        c.TableName = tableName;
+        c.Open(nullptr, nullptr, nullptr);
+        c.InitFieldDefs();
+        record.assign(size_t(c.RecordBufferSize), 0);
+        old.assign(size_t(c.RecordBufferSize), 0);
+        c.RecordBuffer = record.data();
+        c.OldRecordBuffer = old.data();
+    }
+    // Stands on the record whose first field (an integer) is id, walking
+    // the cursor's order, with its ID in the buffer for an edit.
+    void StandOn(int32_t id)
+    {
+        c.SetToBOF();
+        int32_t seen = -1;
+        while (seen != id && c.GetRecord(CursorGetNext) == CursorRecordOK)
+            c.GetFieldData(0, &seen, c.RecordBuffer);
+        ASSERT_EQ(seen, id);
+        StoreInt32LE(c.RecordBuffer + c.RecordDataSize, c.CurrentRecordID.PageNo);
+        StoreUInt16LE(c.RecordBuffer + c.RecordDataSize + 4, c.CurrentRecordID.PageItemNo);
+    }
+};
+
+// edit runs in a forked process on a cursor of a session of its own over
+// the file, open on the table; its changes are committed when it returns.
+void EditInAnotherProcess(disktest::DiskFile& file, const char* tableName,
+                          const std::function<void(OpenedTable&)>& edit)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        int status = 1;
+        try {
+            TRUVLocalSession session;
+            file.Configure(session, false);
+            session.SetConnected(true);
+            OpenedTable table;
+            table.Open(session, tableName);
+            edit(table);
+            table.c.Close();
+            session.SetConnected(false);
+            status = ::testing::Test::HasFailure() ? 1 : 0;
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A disk table LISTED of those columns with 120 records: record i in folder
 // i % 4 titled "Note nn", nn = (i * 37) % 50 + 10, written "NOTE nn" from
 // record 100 on, so that records i and i + 100 share folder and title
@@ -488,21 +547,8 @@ protected:
         creator.Close();
     }
 
-    struct Listing {
-        TRUVLocalCursor c;
-        std::vector<uint8_t> record, old;
-    };
-    static void Open(Listing& l, TRUVBaseSession& session)
-    {
-        l.c.Session = &session;
-        l.c.TableName = "LISTED";
-        l.c.Open(nullptr, nullptr, nullptr);
-        l.c.InitFieldDefs();
-        l.record.assign(size_t(l.c.RecordBufferSize), 0);
-        l.old.assign(size_t(l.c.RecordBufferSize), 0);
-        l.c.RecordBuffer = l.record.data();
-        l.c.OldRecordBuffer = l.old.data();
-    }
+    using Listing = OpenedTable;
+    static void Open(Listing& l, TRUVBaseSession& session) { l.Open(session, "LISTED"); }
     static std::string TitleOf(int32_t i)
     {
         const std::string number = std::to_string((i * 37) % 50 + 10);
@@ -525,13 +571,7 @@ protected:
     static void Change(Listing& l, int32_t id, int32_t folder, const std::string& title)
     {
         TRUVCursor& c = l.c;
-        c.SetToBOF();
-        int32_t seen = -1;
-        while (seen != id && c.GetRecord(CursorGetNext) == CursorRecordOK)
-            c.GetFieldData(0, &seen, c.RecordBuffer);
-        ASSERT_EQ(seen, id);
-        StoreInt32LE(c.RecordBuffer + c.RecordDataSize, c.CurrentRecordID.PageNo);
-        StoreUInt16LE(c.RecordBuffer + c.RecordDataSize + 4, c.CurrentRecordID.PageItemNo);
+        l.StandOn(id);
         std::copy(l.record.begin(), l.record.end(), l.old.begin());
         c.BeginEdit();
         c.SetFieldData(1, &folder, c.RecordBuffer);
@@ -594,31 +634,9 @@ protected:
         }
     }
 
-    // edit runs in a forked process on a session of its own over the file,
-    // its changes committed when it returns.
     void EditInAnotherProcess(const std::function<void(Listing&)>& edit)
     {
-        const pid_t child = fork();
-        if (child == 0) {
-            int status = 1;
-            try {
-                TRUVLocalSession session;
-                file.Configure(session, false);
-                session.SetConnected(true);
-                Listing other;
-                Open(other, session);
-                edit(other);
-                other.c.Close();
-                session.SetConnected(false);
-                status = ::testing::Test::HasFailure() ? 1 : 0;
-            } catch (...) {
-            }
-            _exit(status);
-        }
-        ASSERT_GT(child, 0);
-        int status = -1;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ruv::EditInAnotherProcess(file, "LISTED", edit);
     }
 
     disktest::DiskFile file;
@@ -740,6 +758,327 @@ TEST_F(KeyOrderList, AFilterInTheTablesOrderFollowsTheEditsBetweenTwoLists)
     EXPECT_EQ(has(after, 5), 0);
     EXPECT_EQ(has(after, 7), 1);
     EXPECT_EQ(has(after, 400), 1);
+}
+
+// ----- rows kept from a record set's rebuild -----
+
+// A disk table KEPT of ID, N (integer, NULL every fifth record), T
+// (Varchar 12, the tested text), C (Varchar 8, NULL every seventh, filling
+// the column every third) and W (WideVarchar 6), listed through the filter
+// T LIKE '%3%' in the table's order: inside a batch the rebuild keeps the
+// matching rows and the reads through the set copy them. Every list is
+// checked field by field (null flags, and the bytes of the fields that are
+// not NULL) against the records read one by one through a cursor without a
+// filter, after edits between the rebuild and the reads.
+class KeptRowsList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSqlServices();
+        AddField(fields, "ID", AdvancedType::Integer, 0);
+        AddField(fields, "N", AdvancedType::Integer, 0);
+        AddField(fields, "T", AdvancedType::Varchar, 12);
+        AddField(fields, "C", AdvancedType::Varchar, 8);
+        AddField(fields, "W", AdvancedType::WideVarchar, 6);
+        session = &file.Connect();
+        creator.Session = session;
+        creator.TableName = "KEPT";
+        creator.CreateTable(fields, indexes, constraints);
+        Open(lister, *session);
+        Open(reader, *session);
+        for (int32_t i = 0; i < 200; ++i)
+            Insert(reader, i, "row " + std::to_string(i));
+        lister.c.SetFilter("T LIKE '%3%'", false, true);
+    }
+    void TearDown() override
+    {
+        lister.c.Close();
+        reader.c.Close();
+        creator.Close();
+    }
+
+    using Table = OpenedTable;
+    static void Open(Table& t, TRUVBaseSession& on) { t.Open(on, "KEPT"); }
+    static void Fill(TRUVCursor& c, int32_t id, const std::string& title)
+    {
+        c.InitRecord(c.RecordBuffer, true);
+        c.SetFieldData(0, &id, c.RecordBuffer);
+        if (id % 5 != 0) {
+            const int32_t n = id * 3;
+            c.SetFieldData(1, &n, c.RecordBuffer);
+        }
+        c.SetFieldData(2, title.c_str(), c.RecordBuffer);
+        if (id % 7 != 0) {
+            const std::string code = id % 3 == 0 ? "ABCDEFGH" : "c" + std::to_string(id);
+            c.SetFieldData(3, code.c_str(), c.RecordBuffer);
+        }
+        const std::u16string wide = u"w" + std::u16string(size_t(id % 6), u'x');
+        c.SetFieldData(4, wide.c_str(), c.RecordBuffer);
+    }
+    static void Insert(Table& t, int32_t id, const std::string& title)
+    {
+        std::fill(t.record.begin(), t.record.end(), 0);
+        Fill(t.c, id, title);
+        t.c.PostRecord(true);
+        ASSERT_EQ(t.c.ErrorCode, 0) << t.c.ErrorText;
+    }
+    // Rewrites every field of the record of the ID but the ID.
+    static void Change(Table& t, int32_t id, int32_t newLook, const std::string& title)
+    {
+        t.StandOn(id);
+        std::copy(t.record.begin(), t.record.end(), t.old.begin());
+        t.c.BeginEdit();
+        Fill(t.c, newLook, title);
+        t.c.SetFieldData(0, &id, t.c.RecordBuffer);
+        t.c.PostRecord(false);
+        ASSERT_EQ(t.c.ErrorCode, 0) << t.c.ErrorText;
+    }
+    static void Remove(Table& t, int32_t id)
+    {
+        t.StandOn(id);
+        t.c.DeleteRecord();
+        ASSERT_EQ(t.c.ErrorCode, 0) << t.c.ErrorText;
+    }
+
+    // A record's fields by value: the null flag of each, and the buffer
+    // bytes of those that are not NULL (what a read leaves in a NULL
+    // field's place is not part of the record).
+    static std::string ValueOf(const TRUVCursor& c)
+    {
+        std::string value;
+        for (int32_t i = 0; i < c.TableFieldDefs.GetCount(); ++i) {
+            const TRUVFieldDef* field = c.TableFieldDefs.GetFieldDef(i);
+            if (GetBufferBit(i, c.RecordBuffer)) {
+                value += "|null";
+                continue;
+            }
+            value += "|";
+            value.append(reinterpret_cast<const char*>(c.RecordBuffer + field->BufferOffset),
+                         size_t(field->BufferDataSize));
+        }
+        return value;
+    }
+    static std::vector<std::string> Read(TRUVCursor& c, size_t limit = SIZE_MAX)
+    {
+        std::vector<std::string> rows;
+        c.SetToBOF();
+        while (rows.size() < limit && c.GetRecord(CursorGetNext) == CursorRecordOK)
+            rows.push_back(ValueOf(c));
+        return rows;
+    }
+    // What the reads through the lister's set must give: each record of the
+    // set in its order read by its ID through a cursor without a filter (a
+    // record that is gone ends the reads there).
+    std::vector<std::string> Expected()
+    {
+        std::vector<std::string> rows;
+        const TRUVRecordBitmap& set = *lister.c.RecordBitmap;
+        TRUVCursor& c = reader.c;
+        for (int32_t i = 0; i < set.Records.Count; ++i) {
+            c.SetToBOF();
+            c.CurrentRecordID = set.Records.Items[size_t(i)];
+            c.Bof = c.Eof = false;
+            if (c.GetRecord(CursorGetCurrent) != CursorRecordOK)
+                break;
+            rows.push_back(ValueOf(c));
+        }
+        return rows;
+    }
+    void ExpectListAsTheRecords()
+    {
+        const std::vector<std::string> listed = Read(lister.c);
+        EXPECT_EQ(listed, Expected());
+    }
+    // The records of the table whose title holds a 3.
+    std::vector<std::string> Matching()
+    {
+        std::vector<std::string> rows;
+        TRUVCursor& c = reader.c;
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
+            if (!GetBufferBit(2, c.RecordBuffer) &&
+                std::strchr(reinterpret_cast<const char*>(
+                                c.RecordBuffer + c.TableFieldDefs.GetFieldDef(2)->BufferOffset),
+                            '3') != nullptr)
+                rows.push_back(ValueOf(c));
+        return rows;
+    }
+    int64_t KeptCount() const { return lister.c.RecordBitmap->KeptRowCount(); }
+
+
+    disktest::DiskFile file;
+    TRUVLocalSession* session = nullptr;
+    TRUVFieldDefs fields;
+    TRUVIndexDefs indexes;
+    TRUVConstraintDefs constraints;
+    TRUVLocalCursor creator;
+    Table lister, reader;
+};
+
+TEST_F(KeptRowsList, KeptRowsReadAsTheRecordsDo)
+{
+    lister.c.BeginBatchUpdate();
+    const std::vector<std::string> listed = Read(lister.c);
+    EXPECT_GT(KeptCount(), 0);
+    EXPECT_EQ(KeptCount(), int64_t(listed.size()));
+    EXPECT_EQ(listed, Expected());
+    EXPECT_EQ(listed, Matching());
+    EXPECT_EQ(Read(lister.c), listed);  // again, from the kept rows
+    lister.c.EndBatchUpdate();
+    // Outside a batch the set keeps nothing, and reads the same.
+    lister.c.InvalidateRecordSet();
+    EXPECT_EQ(Read(lister.c), listed);
+    EXPECT_EQ(KeptCount(), 0);
+}
+
+// Edits of the own session between the rebuild and the reads, each on its
+// own and inside a transaction (committed, or rolled back), show in the
+// reads through the set.
+TEST_F(KeptRowsList, OwnEditsBetweenTheRebuildAndTheReadsShow)
+{
+    struct Step {
+        const char* name;
+        std::function<void(Table&)> edit;
+    };
+    int32_t next = 1000;
+    const std::vector<Step> steps{
+        {"change of a listed record", [](Table& t) { Change(t, 13, 7, "now 33"); }},
+        {"change out of the list", [](Table& t) { Change(t, 23, 8, "gone"); }},
+        {"change into the list", [](Table& t) { Change(t, 14, 21, "in 3"); }},
+        {"delete", [&](Table& t) { Remove(t, next - 970); }},
+        {"insert", [&](Table& t) { Insert(t, next++, "new 3"); }},
+    };
+    for (const char* mode : {"outside a transaction", "in a committed transaction", "in a rolled back one"}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) + " " + mode);
+            const bool transaction = mode[0] == 'i';
+            if (transaction)
+                session->StartTransaction();
+            lister.c.BeginBatchUpdate();
+            lister.c.InvalidateRecordSet();
+            const std::vector<std::string> head = Read(lister.c, 3);
+            ASSERT_EQ(head.size(), 3u);
+            ASSERT_GT(KeptCount(), 0);
+            step.edit(reader);
+            ExpectListAsTheRecords();
+            if (std::string(mode).find("rolled") != std::string::npos)
+                session->Rollback();
+            else if (transaction)
+                session->Commit(true);
+            ExpectListAsTheRecords();
+            lister.c.EndBatchUpdate();
+            ExpectListAsTheRecords();
+        }
+    }
+}
+
+// Changes made in a transaction before the rebuild, rolled back after it:
+// the reads through the set show the records as they are again.
+TEST_F(KeptRowsList, AChangeRolledBackAfterTheRebuildDoesNotShow)
+{
+    const std::vector<std::string> before = Matching();
+    session->StartTransaction();
+    Change(reader, 13, 9, "changed 3");
+    Change(reader, 12, 4, "listed now 3");
+    lister.c.BeginBatchUpdate();
+    lister.c.InvalidateRecordSet();
+    ExpectListAsTheRecords();
+    ASSERT_GT(KeptCount(), 0);
+    session->Rollback();
+    EXPECT_EQ(Matching(), before);
+    ExpectListAsTheRecords();  // 12 listed, as it read then; 13 as before
+    lister.c.EndBatchUpdate();
+}
+
+// An edit begun and cancelled changes nothing: the kept rows stay good.
+TEST_F(KeptRowsList, ACancelledEditLeavesTheKeptRows)
+{
+    lister.c.BeginBatchUpdate();
+    const std::vector<std::string> listed = Read(lister.c);
+    reader.StandOn(13);
+    std::copy(reader.record.begin(), reader.record.end(), reader.old.begin());
+    reader.c.BeginEdit();
+    Fill(reader.c, 99, "cancelled 3");
+    reader.c.CancelRecord(false);
+    EXPECT_EQ(Read(lister.c), listed);
+    EXPECT_EQ(listed, Matching());
+    lister.c.EndBatchUpdate();
+}
+
+// Another session of the process and another process change records
+// between two batches that read through the same set.
+TEST_F(KeptRowsList, EditsOfOtherSessionsAndProcessesBetweenBatchesShow)
+{
+    lister.c.BeginBatchUpdate();
+    ExpectListAsTheRecords();
+    ASSERT_GT(KeptCount(), 0);
+    lister.c.EndBatchUpdate();
+
+    Table other;
+    Open(other, file.Connect());
+    Change(other, 13, 2, "other 3");
+    Remove(other, 31);
+    other.c.Close();
+    lister.c.BeginBatchUpdate();
+    ExpectListAsTheRecords();
+    lister.c.EndBatchUpdate();
+
+    lister.c.BeginBatchUpdate();
+    lister.c.InvalidateRecordSet();
+    ExpectListAsTheRecords();
+    ASSERT_GT(KeptCount(), 0);
+    lister.c.EndBatchUpdate();
+    EditInAnotherProcess(file, "KEPT", [](Table& t) {
+        Change(t, 43, 11, "elsewhere 3");
+        Change(t, 53, 12, "no longer");
+        Insert(t, 500, "forked 3");
+    });
+    lister.c.BeginBatchUpdate();
+    ExpectListAsTheRecords();
+    lister.c.EndBatchUpdate();
+}
+
+// A table with a MEMO field keeps no rows; its reads are as before.
+TEST(KeptRowsMemo, ATableWithAMemoFieldKeepsNoRows)
+{
+    RegisterSqlServices();
+    disktest::DiskFile file;
+    TRUVFieldDefs fields;
+    TRUVIndexDefs indexes;
+    TRUVConstraintDefs constraints;
+    AddField(fields, "ID", AdvancedType::Integer, 0);
+    AddField(fields, "T", AdvancedType::Varchar, 12);
+    AddField(fields, "M", AdvancedType::Memo, 0);
+    TRUVLocalSession& session = file.Connect();
+    TRUVLocalCursor c;
+    c.Session = &session;
+    c.TableName = "NOTED";
+    c.CreateTable(fields, indexes, constraints);
+    c.Open(nullptr, nullptr, nullptr);
+    c.InitFieldDefs();
+    std::vector<uint8_t> record(size_t(c.RecordBufferSize), 0);
+    c.RecordBuffer = record.data();
+    for (int32_t i = 0; i < 40; ++i) {
+        c.InitRecord(c.RecordBuffer, true);
+        c.SetFieldData(0, &i, c.RecordBuffer);
+        const std::string title = "t" + std::to_string(i);
+        c.SetFieldData(1, title.c_str(), c.RecordBuffer);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    c.SetFilter("T LIKE '%3%'", false, true);
+    c.BeginBatchUpdate();
+    std::vector<int32_t> ids;
+    c.SetToBOF();
+    while (c.GetRecord(CursorGetNext) == CursorRecordOK) {
+        int32_t id = -1;
+        c.GetFieldData(0, &id, c.RecordBuffer);
+        ids.push_back(id);
+    }
+    EXPECT_EQ(c.RecordBitmap->KeptRowCount(), 0);
+    c.EndBatchUpdate();
+    EXPECT_EQ(ids, (std::vector<int32_t>{3, 13, 23, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+    c.Close();
 }
 
 // A record whose entry is missing from the order index: among records of
