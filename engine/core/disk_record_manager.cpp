@@ -123,28 +123,10 @@ bool LocateMapItem(const uint8_t* data, int32_t dataSize, int32_t countError, ui
 // offset reaches the largest page size.
 constexpr uint16_t NoItemPlace = 0xFFFF;
 
-// Per item number up to the highest in a checked map: the offset and size
-// of its first entry (as the walk finds it), NoItemPlace where it has none.
-void MapItemPlaces(const uint8_t* data, int32_t dataSize, int32_t highest, std::vector<uint16_t>& places)
-{
-    const int32_t count = LoadUInt16LE(data + dataSize - 2);
-    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
-    places.assign(size_t(highest + 1) * 2, NoItemPlace);
-    int32_t used = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
-        const uint16_t itemNo = LoadUInt16LE(entry);
-        const uint16_t itemSize = LoadUInt16LE(entry + 2);
-        if (itemNo <= highest && places[size_t(itemNo) * 2] == NoItemPlace) {
-            places[size_t(itemNo) * 2] = uint16_t(used);
-            places[size_t(itemNo) * 2 + 1] = itemSize;
-        }
-        used += itemSize;
-    }
-}
-
 // The map checked as LocateMapItem checks it (countError), and the places
-// of its items as MapItemPlaces gives them, in one pass.
+// of its items in one pass: per item number up to the highest, the offset
+// and size of its first entry (as the walk finds it), NoItemPlace where it
+// has none.
 void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError, std::vector<uint16_t>& places)
 {
     const int32_t count = LoadUInt16LE(data + dataSize - 2);
@@ -170,17 +152,6 @@ void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError
         throw refuse();
 }
 
-// The highest item number of a map.
-int32_t HighestItemNo(const uint8_t* data, int32_t dataSize)
-{
-    const int32_t count = LoadUInt16LE(data + dataSize - 2);
-    const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
-    int32_t highest = 0;
-    for (int32_t i = 0; i < count; ++i)
-        highest = std::max<int32_t>(highest, LoadUInt16LE(data + mapStart + ItemMapEntrySize * i));
-    return highest;
-}
-
 }  // namespace
 
 // Item maps of small data pages that passed their check, one note per page
@@ -199,41 +170,32 @@ public:
     // different pages meet in one slot.
     explicit TRUVItemMapNotes(size_t maxSlots) : notes_(std::min<size_t>(64, maxSlots)), maxSlots_(maxSlots) {}
 
-    // 1 with the item's place when the page's map is the noted one, 0 when
-    // that map has no such item, -1 when there is no note for this map.
-    int Find(int32_t pageNo, const uint8_t* data, int32_t dataSize, uint16_t itemNo, int32_t& offset,
-             int32_t& size) const
+    // The places of the items (per item number: offset, size) when the
+    // page's map is the noted one; null when there is no note for this map.
+    // They stay where they are until the next Adopt.
+    const std::vector<uint16_t>* PlacesOf(int32_t pageNo, const uint8_t* data, int32_t dataSize) const
     {
         const Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
         if (note.PageNo != pageNo || note.DataSize != dataSize)
-            return -1;
+            return nullptr;
         const size_t mapBytes = size_t(ItemMapEntrySize) * LoadUInt16LE(data + dataSize - 2) + 2;
         if (mapBytes != note.Map.size() || std::memcmp(data + dataSize - mapBytes, note.Map.data(), mapBytes) != 0)
-            return -1;
-        if (itemNo >= note.Places.size() / 2 || note.Places[size_t(itemNo) * 2] == NoItemPlace)
+            return nullptr;
+        return &note.Places;
+    }
+    // 1 with the item's place, 0 when the places have no such item.
+    static int ItemPlaceIn(const std::vector<uint16_t>& places, uint16_t itemNo, int32_t& offset, int32_t& size)
+    {
+        if (itemNo >= places.size() / 2 || places[size_t(itemNo) * 2] == NoItemPlace)
             return 0;
-        offset = note.Places[size_t(itemNo) * 2];
-        size = note.Places[size_t(itemNo) * 2 + 1];
+        offset = places[size_t(itemNo) * 2];
+        size = places[size_t(itemNo) * 2 + 1];
         return 1;
     }
 
-    // Notes the map of a page whose map has just passed its check; the first
-    // entry of an item number is the one found, as in the walk.
-    void Remember(int32_t pageNo, const uint8_t* data, int32_t dataSize)
-    {
-        const int32_t count = LoadUInt16LE(data + dataSize - 2);
-        if (count > MaxEntries)
-            return;
-        const int32_t highest = HighestItemNo(data, dataSize);
-        if (highest > MaxItemNo)
-            return;
-        Note& note = Take(pageNo);
-        MapItemPlaces(data, dataSize, highest, note.Places);
-        Keep(note, pageNo, data, dataSize);
-    }
-
-    // Remember with the places a scan has just taken from the checked map
-    // (CheckedItemPlaces: entries past the highest item number hold no place).
+    // Notes the map of a page whose map has just passed its check, with the
+    // places just taken from it (CheckedItemPlaces: entries past the highest
+    // item number hold no place).
     void Adopt(int32_t pageNo, const uint8_t* data, int32_t dataSize, const std::vector<uint16_t>& places)
     {
         const int32_t count = LoadUInt16LE(data + dataSize - 2);
@@ -283,6 +245,80 @@ private:
 
     std::vector<Note> notes_;
     size_t maxSlots_;
+};
+
+// Pages the page map called record pages, by page number (a table of slots
+// by page number, grown while notes of different pages meet in one slot).
+// The notes hold while everything the map's answers rest on is as it was
+// when they were noted: the session asking (its uncommitted changes are its
+// own), the store's generation (commits and cancels in this process, a
+// reload), the count of spans in which this manager may have changed the map
+// (its writes, loads and restores of the map) - the stamp - and the map page
+// images read since the change counter noted at the start (commits of other
+// processes), which the caller checks as a page fetch would. Then a fetch
+// of the map page would give the image the answers were read from. Anything
+// else starts the notes over.
+class TRUVRecordPageNotes {
+public:
+    struct Stamp {
+        int32_t SessionID = 0;
+        uint64_t Generation = 0;
+        uint64_t Edits = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    bool Current(const Stamp& now) const { return started_ && now == stamp_; }
+    // The change counter when the notes started.
+    int32_t ChangeCounter() const { return changeCounter_; }
+    // Forgets every note.
+    void Start(const Stamp& stamp, int32_t changeCounter)
+    {
+        started_ = true;
+        stamp_ = stamp;
+        changeCounter_ = changeCounter;
+        if (++epoch_ == 0) {  // wrapped: no slot may keep an old epoch's note
+            slots_.assign(slots_.size(), Slot{});
+            epoch_ = 1;
+        }
+    }
+    bool Has(int32_t pageNo) const
+    {
+        const Slot& slot = slots_[SlotOf(pageNo)];
+        return slot.PageNo == pageNo && slot.Epoch == epoch_;
+    }
+    // pageNo is a record page.
+    void Note(int32_t pageNo)
+    {
+        Slot* slot = &slots_[SlotOf(pageNo)];
+        if (slot->Epoch == epoch_ && slot->PageNo != pageNo && slots_.size() < MaxSlots) {
+            Grow();
+            slot = &slots_[SlotOf(pageNo)];
+        }
+        *slot = {pageNo, epoch_};
+    }
+
+private:
+    static constexpr size_t MaxSlots = 4096;
+    struct Slot {
+        int32_t PageNo = -1;
+        uint32_t Epoch = 0;  // notes of another epoch are gone
+    };
+
+    size_t SlotOf(int32_t pageNo) const { return size_t(uint32_t(pageNo)) & (slots_.size() - 1); }
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        for (const Slot& slot : old)
+            if (slot.Epoch == epoch_)
+                slots_[SlotOf(slot.PageNo)] = slot;
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    uint32_t epoch_ = 1;
+    bool started_ = false;
+    Stamp stamp_;
+    int32_t changeCounter_ = 0;
 };
 
 namespace {
@@ -501,6 +537,7 @@ TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUV
                                                    uint8_t kind, const uint8_t* payload)
 {
     NoteWrite();
+    const MapEdit edit(*this);
     const int64_t itemSize = int64_t(DataItemHeaderSize) + header.PayloadSize;
     if (header.PayloadSize < 0 || itemSize > MaxDataItemSize)
         throw ItemTooLarge(header.PayloadSize);
@@ -585,6 +622,7 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
                                            const TRUVFieldDef& field)
 {
     NoteWrite();
+    const MapEdit edit(*this);
     const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     auto invalidType = [&](int32_t pageType, int32_t pageNo) { return InvalidPageType(10544, pageType, pageNo); };
     HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest));
@@ -653,18 +691,37 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
 }
 
 const uint8_t* TRUVDiskRecordManager::SmallItemPayload(int32_t sessionID, const uint8_t* data,
-                                                       const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header,
-                                                       TRUVItemMapNotes* notes)
+                                                       const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header)
 {
     int32_t offset = 0;
     int32_t itemSize = 0;
+    const bool found = LocateMapItem(data, DataSize(), 10537, itemRef.ItemNo, offset, itemSize);
+    return ItemPayloadAt(sessionID, data, itemRef, found ? 1 : 0, offset, itemSize, header);
+}
+
+const uint8_t* TRUVDiskRecordManager::NotedItemPayload(int32_t sessionID, DataPageHold& dataPage,
+                                                       const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header)
+{
+    const TRUVPage* page = dataPage.Page->Get();
+    const uint8_t* data = page->GetData();
     const int32_t dataSize = DataSize();
-    int found = notes != nullptr ? notes->Find(itemRef.PageNo, data, dataSize, itemRef.ItemNo, offset, itemSize) : -1;
-    if (found == -1) {
-        found = LocateMapItem(data, dataSize, 10537, itemRef.ItemNo, offset, itemSize) ? 1 : 0;
-        if (notes != nullptr)
-            notes->Remember(itemRef.PageNo, data, dataSize);
+    int32_t offset = 0;
+    int32_t itemSize = 0;
+    if (dataPage.Noted != page) {
+        dataPage.Noted = nullptr;
+        dataPage.NotedPlaces = itemMapNotes_->PlacesOf(itemRef.PageNo, data, dataSize);
+        if (dataPage.NotedPlaces == nullptr) {
+            // Walked and checked once: the places serve the hold, and the
+            // note later loads.
+            CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
+            itemMapNotes_->Adopt(itemRef.PageNo, data, dataSize, dataPage.Places);
+            dataPage.NotedPlaces = &dataPage.Places;
+        }
+        // Held, the page stays as it is: its other items need no new look
+        // at the map.
+        dataPage.Noted = page;
     }
+    const int found = TRUVItemMapNotes::ItemPlaceIn(*dataPage.NotedPlaces, itemRef.ItemNo, offset, itemSize);
     return ItemPayloadAt(sessionID, data, itemRef, found, offset, itemSize, header);
 }
 
@@ -868,6 +925,7 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
     if (!RepairMode) {
         if (!dataPage.Page || (*dataPage.Page)->PageNo != ref.PageNo) {
             dataPage.Placed = nullptr;
+            dataPage.Noted = nullptr;
             dataPage.Page.reset();
             dataPage.Page.emplace(pageManager_,
                                   pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
@@ -876,9 +934,8 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
         if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall) {
             if (!itemMapNotes_)
                 itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
-            const uint8_t* text = dataPage.KeepPlaces
-                                      ? PlacedItemPayload(sessionID, dataPage, ref, header)
-                                      : SmallItemPayload(sessionID, page->GetData(), ref, header, itemMapNotes_.get());
+            const uint8_t* text = dataPage.KeepPlaces ? PlacedItemPayload(sessionID, dataPage, ref, header)
+                                                      : NotedItemPayload(sessionID, dataPage, ref, header);
             StoreTextField(field, ref, header, text, recordBuffer);
             return;
         }
@@ -1155,6 +1212,7 @@ void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID
 bool TRUVDiskRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID)
 {
     NoteWrite();
+    const MapEdit edit(*this);
     BuildDiskRecord(sessionID, recordBuffer);
     return largeRecords_ ? AddLargeRecord(sessionID, recordID) : AddSlotRecord(sessionID, recordID);
 }
@@ -1246,6 +1304,7 @@ void TRUVDiskRecordManager::WriteLargeRecord(int32_t sessionID, const std::vecto
 bool TRUVDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TRUVRecordID& recordID, int32_t sessionID)
 {
     NoteWrite();
+    const MapEdit edit(*this);
     if (!IsStoredRecord(sessionID, recordID))
         return false;
     if (HasVariableFields()) {
@@ -1292,6 +1351,7 @@ void TRUVDiskRecordManager::DeleteFieldItems(int32_t sessionID, Keep keep)
 bool TRUVDiskRecordManager::DeleteRecord(TRUVRecordID& recordID, int32_t sessionID)
 {
     NoteWrite();
+    const MapEdit edit(*this);
     if (!IsStoredRecord(sessionID, recordID))
         return false;
     if (HasVariableFields()) {
@@ -1378,6 +1438,7 @@ void TRUVDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TRUVRecor
 void TRUVDiskRecordManager::EmptyRecords(int32_t sessionID)
 {
     NoteWrite();
+    const MapEdit edit(*this);
     pageMaps_->FreeAllPages(sessionID);
 }
 
@@ -1393,10 +1454,34 @@ bool TRUVDiskRecordManager::IsRecordPage(int32_t sessionID, int32_t pageNo)
 {
     if (!pageMaps_->CoversPage(pageNo))
         return false;
+    if (!recordPageNotes_)
+        recordPageNotes_ = std::make_unique<TRUVRecordPageNotes>();
+    TRUVRecordPageNotes& notes = *recordPageNotes_;
+    const TRUVRecordPageNotes::Stamp stamp{sessionID, pageManager_->Generation(), mapEdits_};
+    // As a fetch of the map page decides whether its image may be out of
+    // date: no other process writes an exclusive file, the table's test
+    // trusts images read under its lock, else the change counter is asked.
+    const auto imagesCurrent = [&](int32_t changeCounter) {
+        if (pageManager_->Exclusive)
+            return true;
+        const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
+        return (staleTest && !staleTest(changeCounter)) || pageManager_->GetChangeCounter() == changeCounter;
+    };
+    if (notes.Current(stamp) && imagesCurrent(notes.ChangeCounter())) {
+        if (notes.Has(pageNo))
+            return true;
+    } else {
+        // Marks taken before the map is read: a change during the read
+        // leaves the notes already out of date.
+        notes.Start(stamp, pageManager_->GetChangeCounter());
+    }
     uint16_t value;
     uint8_t kind;
     pageMaps_->GetPageEntry(sessionID, pageNo, value, kind);
-    return kind == PageKindRecords && value != PageEntryUnused;
+    const bool recordPage = kind == PageKindRecords && value != PageEntryUnused;
+    if (recordPage)
+        notes.Note(pageNo);
+    return recordPage;
 }
 
 bool TRUVDiskRecordManager::IsStoredRecord(int32_t sessionID, const TRUVRecordID& recordID)

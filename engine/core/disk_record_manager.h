@@ -47,6 +47,7 @@ class TRUVDiskRecordTable;
 class TRUVFieldDef;
 class TRUVFieldDefs;
 class TRUVItemMapNotes;
+class TRUVRecordPageNotes;
 
 constexpr int32_t DataItemHeaderSize = 20;
 constexpr int32_t DataItemReferenceSize = 6;
@@ -128,12 +129,21 @@ public:
     void RecNoToRecordID(int32_t sessionID, TRUVRecordID& recordID, int64_t recNo);
 
     // The page map's file, for the disk table.
-    void LoadPageMaps(int32_t sessionID) { pageMaps_->LoadPageMaps(sessionID); }
-    void SavePageMaps(int32_t sessionID) { pageMaps_->SavePageMaps(sessionID); }
+    void LoadPageMaps(int32_t sessionID)
+    {
+        const MapEdit edit(*this);
+        pageMaps_->LoadPageMaps(sessionID);
+    }
+    void SavePageMaps(int32_t sessionID)
+    {
+        const MapEdit edit(*this);
+        pageMaps_->SavePageMaps(sessionID);
+    }
     std::unique_ptr<TRUVTablePFSMapState> SavePageMapState() const { return pageMaps_->SavePageMapState(); }
     void RestorePageMapState(const TRUVTablePFSMapState* state)
     {
         NoteWrite();
+        const MapEdit edit(*this);
         pageMaps_->RestorePageMapState(state);
     }
 
@@ -162,9 +172,29 @@ public:
     int32_t DiskRecordSize() const { return diskRecordSize_; }
     bool LargeRecords() const { return largeRecords_; }
     int32_t RecordsPerPage() const { return recordsPerPage_; }
-    TRUVTablePageMapsManager& PageMaps() { return *pageMaps_; }
+    // The map itself (tests, damage feeds): what the record page notes
+    // remember is forgotten, since the caller may change it.
+    TRUVTablePageMapsManager& PageMaps()
+    {
+        ++mapEdits_;
+        return *pageMaps_;
+    }
 
 private:
+    // Marks a span in which the page map may change: the record page notes
+    // are forgotten when it starts and again when it ends (an answer noted
+    // inside it may be changed by the rest of it).
+    class MapEdit {
+    public:
+        explicit MapEdit(TRUVDiskRecordManager& records) : records_(records) { ++records_.mapEdits_; }
+        ~MapEdit() { ++records_.mapEdits_; }
+        MapEdit(const MapEdit&) = delete;
+        MapEdit& operator=(const MapEdit&) = delete;
+
+    private:
+        TRUVDiskRecordManager& records_;
+    };
+
     const TRUVFieldDefs& Fields() const;
     bool HasVariableFields() const;
     std::string TableName() const;
@@ -197,6 +227,11 @@ private:
         bool KeepPlaces = false;
         const TRUVPage* Placed = nullptr;  // the page the places are of
         std::vector<uint16_t> Places;      // per item number: offset, size
+        // Without KeepPlaces: the held page whose map was found noted (or
+        // was just noted), and the note's places. Reset whenever the hold
+        // moves to another page: the places are good until the notes change.
+        const TRUVPage* Noted = nullptr;
+        const std::vector<uint16_t>* NotedPlaces = nullptr;
     };
     // What a scan keeps from one record load to the next (its field plan
     // and the data page of the last text read).
@@ -217,10 +252,14 @@ private:
                         const uint8_t* payload, uint8_t* recordBuffer);
     // A small data page's item (data: the page's data area): its header,
     // and where its payload starts. Raises 10537 (bad item map), 10549 (no
-    // such item), 10538 (item size and header disagree). With notes, a map
-    // checked before and unchanged since is not walked again.
+    // such item), 10538 (item size and header disagree).
     const uint8_t* SmallItemPayload(int32_t sessionID, const uint8_t* data, const TRUVDataItemRef& itemRef,
-                                    TRUVDataItemHeader& header, TRUVItemMapNotes* notes = nullptr);
+                                    TRUVDataItemHeader& header);
+    // SmallItemPayload of the held page with the item map notes: a map
+    // checked before and unchanged since is not walked again, and it is
+    // compared with its note once per hold.
+    const uint8_t* NotedItemPayload(int32_t sessionID, DataPageHold& dataPage, const TRUVDataItemRef& itemRef,
+                                    TRUVDataItemHeader& header);
     // SmallItemPayload of the held page by the places of its map (walked
     // and checked when the page is not the one they are of).
     const uint8_t* PlacedItemPayload(int32_t sessionID, DataPageHold& dataPage, const TRUVDataItemRef& itemRef,
@@ -269,7 +308,9 @@ private:
     int32_t UsedSlotFrom(int32_t sessionID, int32_t pageNo, int32_t slot, int32_t step, int32_t count);
     // The same in a rows page's slot bitmap.
     int32_t FirstUsedSlot(const uint8_t* slots, int32_t slot, int32_t step, int32_t count) const;
-    // The page's entry says record page (kind 0, any value but 0xFFFF).
+    // The page's entry says record page (kind 0, any value but 0xFFFF). A
+    // yes is noted and given again without the map while nothing can have
+    // changed the entry (see TRUVRecordPageNotes).
     bool IsRecordPage(int32_t sessionID, int32_t pageNo);
     // A record page whose slot is in use (any slot for large records).
     bool IsStoredRecord(int32_t sessionID, const TRUVRecordID& recordID);
@@ -301,6 +342,10 @@ private:
     ScanLoad* scanUnderWay_ = nullptr;
     int32_t scanSession_ = 0;
     const uint8_t* scanBuffer_ = nullptr;
+    // Pages the map called record pages (IsRecordPage), and the count of
+    // spans that may have changed the map (MapEdit, PageMaps()).
+    std::unique_ptr<TRUVRecordPageNotes> recordPageNotes_;
+    uint64_t mapEdits_ = 0;
 };
 
 }  // namespace ruv

@@ -990,6 +990,48 @@ void UpdateNotedText(TRUVDiskRecordManager& records, const TestDiskTable& table,
     EXPECT_TRUE(records.UpdateRecord(buffer.Data(), recordID, Session));
 }
 
+// Another process opens the file, makes the change through a record
+// manager of its own and commits it; the test goes on once it has ended
+// without a failure.
+void CommitInAnotherProcess(TableFile& file, const std::function<void(TestDiskTable&)>& defineFields,
+                            const std::function<void(TRUVDiskRecordManager&, const TestDiskTable&)>& change)
+{
+    const std::string fileName = file.FileName();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            TRUVDiskPageManager manager(TRUVLockParams{3, 1});
+            bool readOnly = false;
+            manager.OpenDatabaseFile(fileName, readOnly, false, false);
+            TestDiskTable table;
+            defineFields(table);
+            table.MapFilePageNo = file.table.MapFilePageNo;
+            table.Manager = &manager;
+            {
+                TRUVDiskRecordManager records(&table, &manager, table.DiskRecordSize(), table.RecordBufferSize());
+                records.LoadPageMaps(Session);
+                change(records, table);
+                records.SavePageMaps(Session);
+                manager.ApplyChanges(Session);
+                code = ::testing::Test::HasFailure() ? 1 : 0;
+            }
+            manager.CloseDatabase();
+        } catch (const ERUVException& e) {
+            std::fprintf(stderr, "other process: %d %s\n", int(e.NativeError()), e.what());
+            code = 2;
+        } catch (...) {
+            code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(DiskRecordManagerTest, TextsReadAgainFollowEveryChangeOfTheirDataPage)
 {
     TableFile file(DefineNotedTextTable);
@@ -1048,43 +1090,219 @@ TEST(DiskRecordManagerTest, TextsReadAgainFollowEveryChangeOfTheirDataPage)
     model[20] = NotedText(20, 'P');
     model[39] = NotedText(39, 'Q');
     const TRUVRecordID id20 = ids[20], id39 = ids[39];
-    const std::string fileName = file.FileName();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 1;
-        try {
-            TRUVDiskPageManager manager(TRUVLockParams{3, 1});
-            bool readOnly = false;
-            manager.OpenDatabaseFile(fileName, readOnly, false, false);
-            TestDiskTable table;
-            DefineNotedTextTable(table);
-            table.MapFilePageNo = file.table.MapFilePageNo;
-            table.Manager = &manager;
-            {
-                TRUVDiskRecordManager records(&table, &manager, table.DiskRecordSize(), table.RecordBufferSize());
-                records.LoadPageMaps(Session);
-                UpdateNotedText(records, table, id20, 20, NotedText(20, 'P'));
-                UpdateNotedText(records, table, id39, 39, NotedText(39, 'Q'));
-                records.SavePageMaps(Session);
-                manager.ApplyChanges(Session);
-                code = ::testing::Test::HasFailure() ? 1 : 0;
-            }
-            manager.CloseDatabase();
-        } catch (const ERUVException& e) {
-            std::fprintf(stderr, "other process: %d %s\n", int(e.NativeError()), e.what());
-            code = 2;
-        } catch (...) {
-            code = 3;
-        }
-        _exit(code);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    CommitInAnotherProcess(file, DefineNotedTextTable, [&](TRUVDiskRecordManager& records, const TestDiskTable& table) {
+        UpdateNotedText(records, table, id20, 20, NotedText(20, 'P'));
+        UpdateNotedText(records, table, id39, 39, NotedText(39, 'Q'));
+    });
     file.Records().LoadPageMaps(Session);
     EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+}
+
+// Records of a few rows pages (a pad field makes them large), with two
+// short texts that share data pages and, for some, a long text of a page of
+// its own between them.
+void DefineLoadByIDTable(TestDiskTable& table)
+{
+    table.AddField("ID", AdvancedType::Integer);
+    table.AddField("Pad", AdvancedType::Bytes, 400);
+    table.AddField("A", AdvancedType::Varchar, 40);
+    table.AddField("Long", AdvancedType::Varchar, 4000);
+    table.AddField("B", AdvancedType::Varchar, 40);
+}
+
+struct LoadByIDRow {
+    int32_t ID = 0;
+    Bytes A, Long, B;  // Long empty: NULL
+    bool operator==(const LoadByIDRow&) const = default;
+};
+
+LoadByIDRow LoadByIDRowOf(int32_t id, char fill)
+{
+    LoadByIDRow row;
+    row.ID = id;
+    row.A = Bytes(size_t(3 + id % 11), uint8_t(fill));
+    row.B = Bytes(size_t(4 + id % 7), uint8_t(fill + 1));
+    if (id % 12 == 5)
+        row.Long = Bytes(3900, uint8_t(fill + 2));
+    return row;
+}
+
+void FillLoadByIDBuffer(RecordBuffer& buffer, const LoadByIDRow& row)
+{
+    buffer.SetInt(0, row.ID);
+    buffer.SetBytes(1, Bytes(400, uint8_t(row.ID)));
+    buffer.SetText(2, row.A);
+    if (!row.Long.empty())
+        buffer.SetText(3, row.Long);
+    buffer.SetText(4, row.B);
+}
+
+// The record under the ID as a load by ID (an index step's read) gives it;
+// nothing when there is no record there.
+std::optional<LoadByIDRow> LoadByID(TRUVDiskRecordManager& records, const TestDiskTable& table,
+                                    const TRUVRecordID& recordID, int32_t session = Session)
+{
+    RecordBuffer buffer(table);
+    TRUVNavigationRequest request;
+    request.SessionID = session;
+    request.Mode = grmCurrent;
+    request.RecordBuffer = buffer.Data();
+    request.RecordID = recordID;
+    records.NavigateRecordID(request);
+    if (request.Result != nrRecordRead)
+        return std::nullopt;
+    EXPECT_EQ(buffer.GetBytes(1), Bytes(400, uint8_t(buffer.GetInt(0))));
+    return LoadByIDRow{buffer.GetInt(0), buffer.GetText(2), buffer.IsNull(3) ? Bytes{} : buffer.GetText(3),
+                       buffer.GetText(4)};
+}
+
+// Loads every ID (in an order that jumps between pages, as an index does,
+// twice) and checks each against the model: its row, or no record.
+void ExpectLoadsByID(TRUVDiskRecordManager& records, const TestDiskTable& table,
+                     const std::map<int32_t, TRUVRecordID>& ids, const std::map<int32_t, LoadByIDRow>& model,
+                     int32_t session = Session)
+{
+    for (int32_t round = 0; round < 2; ++round)
+        for (int32_t step = 0; step < int32_t(ids.size()); ++step) {
+            const auto at = std::next(ids.begin(), (step * 7 + round) % int32_t(ids.size()));
+            const std::optional<LoadByIDRow> loaded = LoadByID(records, table, at->second, session);
+            const auto expected = model.find(at->first);
+            if (expected == model.end())
+                EXPECT_FALSE(loaded.has_value()) << "record " << at->first << " is gone";
+            else
+                EXPECT_EQ(loaded, std::optional<LoadByIDRow>(expected->second)) << "record " << at->first;
+        }
+}
+
+// The IDs of the records on a rows page, in slot order.
+std::vector<int32_t> IDsOnPage(const std::map<int32_t, TRUVRecordID>& ids, int32_t pageNo)
+{
+    std::vector<std::pair<uint16_t, int32_t>> slots;
+    for (const auto& [id, recordID] : ids)
+        if (recordID.PageNo == pageNo)
+            slots.push_back({recordID.PageItemNo, id});
+    std::sort(slots.begin(), slots.end());
+    std::vector<int32_t> onPage;
+    for (const auto& slot : slots)
+        onPage.push_back(slot.second);
+    return onPage;
+}
+
+void UpdateLoadByIDRow(TRUVDiskRecordManager& records, const TestDiskTable& table, const TRUVRecordID& recordID,
+                       const LoadByIDRow& row, int32_t session = Session)
+{
+    RecordBuffer buffer(table);
+    FillLoadByIDBuffer(buffer, row);
+    EXPECT_TRUE(records.UpdateRecord(buffer.Data(), recordID, session));
+}
+
+// Loads by ID remember which pages the map calls record pages and read the
+// texts of a held data page by its map's note. Between loads the pages
+// change: every record of a rows page deleted (the last one's slot stays
+// marked used; only the map says it is gone) and texts given new lengths -
+// by the own session, in a change that is cancelled, by another session
+// that commits, and by another process. Every load gives what is stored.
+TEST(DiskRecordManagerTest, LoadsByIDFollowEveryChangeOfTheirPagesBetweenThem)
+{
+    TableFile file(DefineLoadByIDTable);
+    std::map<int32_t, LoadByIDRow> model;
+    std::map<int32_t, TRUVRecordID> ids;
+    for (int32_t id = 0; id < 48; ++id) {
+        model[id] = LoadByIDRowOf(id, 'a');
+        RecordBuffer buffer(file.table);
+        FillLoadByIDBuffer(buffer, model[id]);
+        ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), ids[id], Session));
+    }
+    file.Apply();
+    std::set<int32_t> rowsPages;
+    for (const auto& entry : ids)
+        rowsPages.insert(entry.second.PageNo);
+    ASSERT_GE(rowsPages.size(), 4u);
+    // Record 5: A and B share a data page, its long text has one of its own.
+    ASSERT_EQ(StoredRef(file, ids[5], 2).PageNo, StoredRef(file, ids[5], 4).PageNo);
+    ASSERT_NE(StoredRef(file, ids[5], 2).PageNo, StoredRef(file, ids[5], 3).PageNo);
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+    const auto deletePage = [&](std::map<int32_t, LoadByIDRow>& rows, int32_t pageNo, int32_t session) {
+        const std::vector<int32_t> onPage = IDsOnPage(ids, pageNo);
+        ASSERT_GE(onPage.size(), 2u);
+        for (int32_t id : onPage) {
+            TRUVRecordID recordID = ids[id];
+            ASSERT_TRUE(file.Records().DeleteRecord(recordID, session));
+            rows.erase(id);
+        }
+    };
+    const auto newTexts = [&](std::map<int32_t, LoadByIDRow>& rows, std::initializer_list<int32_t> which, char fill,
+                              int32_t session) {
+        for (int32_t id : which) {
+            rows[id] = LoadByIDRowOf(id + 3, fill);
+            rows[id].ID = id;
+            UpdateLoadByIDRow(file.Records(), file.table, ids[id], rows[id], session);
+        }
+    };
+
+    // The own session, not yet applied.
+    {
+        const auto state = file.Records().SavePageMapState();
+        std::map<int32_t, LoadByIDRow> changed = model;
+        deletePage(changed, ids[0].PageNo, Session);
+        newTexts(changed, {12, 13, 17}, 'k', Session);
+        ExpectLoadsByID(file.Records(), file.table, ids, changed);
+        // Cancelled: the committed pages and maps are back, and records
+        // added and loaded meanwhile are gone with their page.
+        std::map<int32_t, TRUVRecordID> added = ids;
+        for (int32_t id = 100; id < 120; ++id) {
+            changed[id] = LoadByIDRowOf(id, 'n');
+            RecordBuffer buffer(file.table);
+            FillLoadByIDBuffer(buffer, changed[id]);
+            ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), added[id], Session));
+        }
+        ExpectLoadsByID(file.Records(), file.table, added, changed);
+        file.Manager().CancelChanges(Session);
+        file.Records().RestorePageMapState(state.get());
+        ExpectLoadsByID(file.Records(), file.table, added, model);
+    }
+    // Applied.
+    deletePage(model, ids[0].PageNo, Session);
+    newTexts(model, {12, 13}, 'm', Session);
+    file.Apply();
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+
+    // Another session of this process: unseen until it commits.
+    constexpr int32_t OtherSession = 7;
+    std::map<int32_t, LoadByIDRow> committed = model;
+    deletePage(committed, ids[20].PageNo, OtherSession);
+    newTexts(committed, {29, 30, 41}, 'p', OtherSession);
+    file.Records().SavePageMaps(OtherSession);
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+    file.Manager().ApplyChanges(OtherSession);
+    model = committed;
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+
+    // Another process, the file opened shared and its records loaded first;
+    // nothing tells this process's maps of the commit.
+    file.Reopen();
+    ExpectLoadsByID(file.Records(), file.table, ids, model);
+    const int32_t lastPage = *rowsPages.rbegin() == ids[20].PageNo ? *std::next(rowsPages.rbegin()) : *rowsPages.rbegin();
+    std::map<int32_t, LoadByIDRow> theirs = model;
+    const std::vector<int32_t> onLastPage = IDsOnPage(ids, lastPage);
+    ASSERT_GE(onLastPage.size(), 2u);
+    for (int32_t id : onLastPage)
+        theirs.erase(id);
+    for (int32_t id : {1, 2, 40, 42})
+        if (theirs.count(id) != 0) {
+            theirs[id] = LoadByIDRowOf(id + 5, 'q');
+            theirs[id].ID = id;
+        }
+    CommitInAnotherProcess(file, DefineLoadByIDTable, [&](TRUVDiskRecordManager& records, const TestDiskTable& table) {
+        for (int32_t id : onLastPage) {
+            TRUVRecordID recordID = ids[id];
+            EXPECT_TRUE(records.DeleteRecord(recordID, Session));
+        }
+        for (int32_t id : {1, 2, 40, 42})
+            if (theirs.count(id) != 0)
+                UpdateLoadByIDRow(records, table, ids[id], theirs[id]);
+    });
+    ExpectLoadsByID(file.Records(), file.table, ids, theirs);
 }
 
 TEST(DiskRecordManagerTest, AScanReadsWhatTheStepsReadAndStopsWhereItsVisitSays)
