@@ -879,6 +879,35 @@ TFieldValueView TRUVDataSet::ViewFieldValue(const TField* field)
     return view;
 }
 
+bool TRUVDataSet::DescribeFieldSlot(const TField* field, TFieldSlot& slot)
+{
+    if (handle_ == nullptr)
+        return false;
+    const FieldReadPlan* plan = ReadPlanOf(field);
+    if (plan == nullptr || plan->form == FieldReadPlan::Form::General)
+        return false;
+    slot.nullByte = plan->nullByte;
+    slot.nullMask = plan->nullMask;
+    slot.nullBits = plan->nullMask;
+    slot.offset = plan->offset;
+    if (plan->form == FieldReadPlan::Form::AnsiText) {
+        slot.kind = TFieldSlot::Kind::Text;
+        slot.limit = plan->textLimit;
+        return true;
+    }
+    switch (plan->base) {
+    case BaseType::Int8: slot.kind = TFieldSlot::Kind::Int8; break;
+    case BaseType::UInt8: slot.kind = TFieldSlot::Kind::UInt8; break;
+    case BaseType::Int16: slot.kind = TFieldSlot::Kind::Int16; break;
+    case BaseType::UInt16: slot.kind = TFieldSlot::Kind::UInt16; break;
+    case BaseType::Int32: slot.kind = TFieldSlot::Kind::Int32; break;
+    case BaseType::UInt32: slot.kind = TFieldSlot::Kind::UInt32; break;
+    case BaseType::Int64: slot.kind = TFieldSlot::Kind::Int64; break;
+    default: return false;
+    }
+    return true;
+}
+
 bool TRUVDataSet::GetFieldDataGeneral(const TField* field, void* buffer, const uint8_t* record)
 {
     const int32_t index = field->FieldNo() - 1;

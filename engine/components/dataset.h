@@ -134,6 +134,9 @@ public:
     bool GetFieldData(const TField* field, void* buffer) final;
     // Planned ANSI text and integer fields (see FieldReadPlan); None for the rest.
     TFieldValueView ViewFieldValue(const TField* field) final;
+    // The same fields' slots, from the same plans (made again, and the slots
+    // with them, whenever the plans are dropped).
+    bool DescribeFieldSlot(const TField* field, TFieldSlot& slot) final;
     void SetFieldData(TField* field, const void* buffer) override;
     void DataConvert(const TField* field, const void* source, void* dest, bool toNative) override;
     std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode) override;
@@ -287,6 +290,15 @@ protected:
     uint8_t* EditedKeyBuffer() const { return editedKeyBuffer_; }
     void SetEditedKeyBuffer(uint8_t* buffer) { editedKeyBuffer_ = buffer; }
 
+    // Forgets how the fields are read (the cursor or its definitions change):
+    // the read plans and the fields' slots are made again on the next read.
+    void DropReadPlans()
+    {
+        readPlans_.clear();
+        readPlansMade_ = false;
+        FieldSlotsChanged();
+    }
+
     bool isTableDataSet_ = false;
     bool readOnly_ = false;
     TRUVCursor* handle_ = nullptr;
@@ -362,11 +374,6 @@ private:
     // GetFieldData of a data field without a plan of its form (out of line:
     // the planned reads keep a small frame).
     [[gnu::noinline]] bool GetFieldDataGeneral(const TField* field, void* buffer, const uint8_t* record);
-    void DropReadPlans()
-    {
-        readPlans_.clear();
-        readPlansMade_ = false;
-    }
     std::vector<TRUVVariant> oldFieldValues_;
     std::vector<TRUVVariant> newFieldValues_;
     uint8_t* searchBuffer_ = nullptr;  // the record a search reads into

@@ -143,6 +143,7 @@ void TRUVQuery::ChangePrepared(bool value)
         // The result cursor belongs to the processor's last statement.
         handle_ = nullptr;
         KeptHandle = nullptr;
+        DropReadPlans();
     }
     if (value == prepared_)
         return;

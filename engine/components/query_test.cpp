@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -596,6 +597,103 @@ TEST_F(QueryComponent, InPlaceFieldReadsAgreeWithTheClientFormCopy)
     table->Cancel();
     EXPECT_EQ(text.AsString(), "twelve chars");
     EXPECT_EQ(number.AsString(), "-2147483648");
+}
+
+// The reads in place over the engine's records: fields kept across openings of other
+// queries (their columns at other places, copied and live results), the record a filter
+// handler is asked about, and calculated and lookup fields fed by fields read in place.
+TEST_F(QueryComponent, InPlaceReadsFollowKeptFieldsFiltersAndCalculations)
+{
+    Exec("CREATE TABLE p (a INTEGER, b VARCHAR(10), c SMALLINT)");
+    Exec("INSERT INTO p VALUES (1, 'one', -1); INSERT INTO p VALUES (2, 'two', -2); INSERT INTO p (a, c) VALUES (3, -3)");
+    Exec("CREATE TABLE names (k INTEGER, n VARCHAR(8))");
+    Exec("INSERT INTO names VALUES (1, 'eins'); INSERT INTO names VALUES (2, 'zwei'); INSERT INTO names VALUES (3, 'drei')");
+    using Lines = std::vector<std::string>;
+    auto text = [](const TField& field) { return field.IsNull() ? std::string("-") : field.AsString(); };
+    auto rows = [&](TDataSet& data) {
+        Lines lines;
+        for (data.First(); !data.Eof(); data.Next()) {
+            std::string line;
+            for (int i = 0; i < data.FieldCount(); ++i)
+                line += (i > 0 ? "|" : "") + text(*data.Fields()[i]);
+            lines.push_back(line);
+        }
+        return lines;
+    };
+
+    TRUVQuery query;
+    query.SetDatabaseName("DB");
+    auto* a = new TIntegerField(&query);
+    a->SetFieldName("a");
+    a->SetDataSet(&query);
+    auto* b = new TStringField(&query);
+    b->SetFieldName("b");
+    b->SetSize(10);
+    b->SetDataSet(&query);
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "live" : "copy");
+        query.RequestLive = live;
+        for (const char* sql : {"SELECT a, b FROM p ORDER BY a", "SELECT c, b, a FROM p ORDER BY a",
+                                "SELECT b, c, a FROM p ORDER BY a"}) {
+            SCOPED_TRACE(sql);
+            query.SetSQL(sql);
+            query.Open();
+            EXPECT_EQ(rows(query), (Lines{"1|one", "2|two", "3|-"}));
+            query.Close();
+        }
+    }
+
+    // A filter handler reads the record it is asked about.
+    auto table = std::make_unique<TRUVTable>();
+    table->SetDatabaseName("DB");
+    table->SetTableName("p");
+    table->Open();
+    Lines asked;
+    table->SetOnFilterRecord([&](TDataSet& data, bool& accept) {
+        asked.push_back(text(*data.Fields()[0]) + " " + text(*data.Fields()[1]));
+        accept = data.Fields()[0]->AsInteger() != 2;
+    });
+    table->SetFiltered(true);
+    EXPECT_EQ(rows(*table), (Lines{"1|one|-1", "3|-|-3"}));
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), "2 two") != asked.end());
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), "3 -") != asked.end());
+    table->Close();
+
+    // Calculated and lookup fields computed from fields read in place.
+    auto names = OpenTable("names");
+    auto calc = std::make_unique<TRUVTable>();
+    calc->SetDatabaseName("DB");
+    calc->SetTableName("p");
+    auto* key = new TIntegerField(calc.get());
+    key->SetFieldName("a");
+    key->SetDataSet(calc.get());
+    auto* label = new TStringField(calc.get());
+    label->SetFieldName("b");
+    label->SetSize(10);
+    label->SetDataSet(calc.get());
+    auto* twice = new TIntegerField(calc.get());
+    twice->SetFieldName("twice");
+    twice->SetFieldKind(TFieldKind::fkCalculated);
+    twice->SetDataSet(calc.get());
+    auto* name = new TStringField(calc.get());
+    name->SetFieldName("name");
+    name->SetSize(8);
+    name->SetFieldKind(TFieldKind::fkLookup);
+    name->KeyFields = "a";
+    name->LookupDataSet = names.get();
+    name->LookupKeyFields = "k";
+    name->LookupResultField = "n";
+    name->SetDataSet(calc.get());
+    calc->OnCalcFields = [&](TDataSet&) { twice->SetAsInteger(2 * key->AsInteger()); };
+    calc->Open();
+    EXPECT_EQ(rows(*calc), (Lines{"1|one|2|eins", "2|two|4|zwei", "3|-|6|drei"}));
+    calc->First();
+    calc->Edit();
+    key->SetAsInteger(3);
+    EXPECT_EQ(text(*twice) + " " + text(*name), "6 drei");
+    calc->Cancel();
+    EXPECT_EQ(text(*key) + " " + text(*twice) + " " + text(*name), "1 2 eins");
+    calc->Close();
 }
 
 // --- transactions ---------------------------------------------------------------------

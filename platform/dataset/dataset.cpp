@@ -3,6 +3,7 @@
 #include "platform/dataset/dataset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,12 +47,17 @@ std::u16string Folded(std::u16string text) {
 }  // namespace
 
 TDataSet::TDataSet(TComponent* owner)
-    : TComponent(owner), fields_(this), fieldDefs_(this), indexDefs_(this) {}
+    : TComponent(owner), fields_(this), fieldDefs_(this), indexDefs_(this) {
+  FieldSlotsChanged();
+}
 
 TDataSet::~TDataSet() {
   // A descendant has closed the dataset already; what remains is to let go
   // of fields and data sources that outlive it.
-  for (TField* field : std::vector<TField*>(fields_.Items())) field->dataSet_ = nullptr;
+  for (TField* field : std::vector<TField*>(fields_.Items())) {
+    field->dataSet_ = nullptr;
+    field->slotStamp_ = 0;
+  }
   fields_.Clear();
   for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->dataSet_ = nullptr;
   dataSources_.clear();
@@ -220,6 +226,15 @@ void TDataSet::CalcLookupValue(TField* field) {
 }
 
 TFieldValueView TDataSet::ViewFieldValue(const TField*) { return {}; }
+
+bool TDataSet::DescribeFieldSlot(const TField*, TFieldSlot&) { return false; }
+
+void TDataSet::FieldSlotsChanged() {
+  // One count for the process, so that a field that joins another dataset
+  // (or one made at the same address) never finds its old stamp there.
+  static std::atomic<uint64_t> lastStamp{0};
+  slotStamp_ = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void TDataSet::DataConvert(const TField* field, const void* source, void* dest, bool) {
   std::memcpy(dest, source, size_t(std::max(field->DataSize(), 0)));

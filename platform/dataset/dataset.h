@@ -235,6 +235,16 @@ class TDataSet : public TComponent {
   // would give, without the copy into the client form); kind None otherwise
   // (the base: always).
   virtual TFieldValueView ViewFieldValue(const TField* field);
+  // The record the browse state shows (null in any other state and while
+  // there is none): where the fields read the values of their slots
+  // (DescribeFieldSlot).
+  TRecordBuffer BrowseRecord() const {
+    if (state_ != TDataSetState::dsBrowse || recordCount_ == 0 || buffers_.empty()) return nullptr;
+    return buffers_[size_t(activeRecord_)];
+  }
+  // The slots the fields took hold while this stays the same (never 0; no
+  // two datasets share one).
+  uint64_t FieldSlotStamp() const { return slotStamp_; }
   // Stores the value (client form; null stores null) into the buffer of the
   // current state. Outside the writing states it raises EDatabaseError. A
   // descendant validates the value (Field::Validate) before it stores it and
@@ -281,6 +291,17 @@ class TDataSet : public TComponent {
   virtual void UpdateIndexDefs() {}
   // Called when field or index definitions change (nothing in the base).
   virtual void DefChanged() {}
+
+  // --- field slots ---------------------------------------------------------
+  // Where the field's value lies in the browse state's records (TFieldSlot),
+  // answering exactly as ViewFieldValue (and GetFieldData) would in that
+  // state for as long as FieldSlotStamp stays the same, whatever record is
+  // shown; false (kind None) when it has no such slot: the base.
+  virtual bool DescribeFieldSlot(const TField* field, TFieldSlot& slot);
+  // Moves FieldSlotStamp on: every slot described before is taken afresh.
+  // A descendant calls it whenever what it described may change (its record
+  // layout or the columns it reads for its fields).
+  void FieldSlotsChanged();
 
   // --- record buffers ----------------------------------------------------
   // A new buffer of the descendant's full record size (including the
@@ -473,6 +494,7 @@ class TDataSet : public TComponent {
   bool modified_ = false;
   bool found_ = false;
   bool internalOpenComplete_ = false;
+  uint64_t slotStamp_ = 0;
 
   std::string filterText_;
   bool filtered_ = false;

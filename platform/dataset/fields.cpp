@@ -51,6 +51,51 @@ T LoadValue(const uint8_t* bytes) {
   return value;
 }
 
+// The slot kind that reads a whole number of kind stored as the client form of
+// a field of type holds it (int16 smallint, uint16 word, int64 large integer,
+// int32 the rest): the client's width and sign where it is no wider than the
+// stored number (the low bytes), the stored kind where the client form holds
+// every value of it; None for a signed number widened to an unsigned form.
+TFieldSlot::Kind ClientIntegerSlot(TFieldSlot::Kind stored, TFieldType type) {
+  using Kind = TFieldSlot::Kind;
+  auto width = [](Kind kind) {
+    switch (kind) {
+      case Kind::Int8:
+      case Kind::UInt8: return 1;
+      case Kind::Int16:
+      case Kind::UInt16: return 2;
+      case Kind::Int32:
+      case Kind::UInt32: return 4;
+      default: return 8;
+    }
+  };
+  auto isSigned = [](Kind kind) { return kind == Kind::Int8 || kind == Kind::Int16 || kind == Kind::Int32 || kind == Kind::Int64; };
+  Kind client = Kind::Int32;
+  if (type == ftSmallint) client = Kind::Int16;
+  if (type == ftWord) client = Kind::UInt16;
+  if (type == ftLargeint) client = Kind::Int64;
+  if (width(client) <= width(stored)) return client;
+  if (isSigned(stored) && !isSigned(client)) return Kind::None;
+  return stored;
+}
+
+bool IsIntegerSlot(TFieldSlot::Kind kind) {
+  return kind >= TFieldSlot::Kind::Int8 && kind <= TFieldSlot::Kind::Int64;
+}
+
+// The whole number of an integer slot's kind at bytes.
+int64_t LoadSlotInteger(const uint8_t* bytes, TFieldSlot::Kind kind) {
+  switch (kind) {
+    case TFieldSlot::Kind::Int8: return LoadValue<int8_t>(bytes);
+    case TFieldSlot::Kind::UInt8: return LoadValue<uint8_t>(bytes);
+    case TFieldSlot::Kind::Int16: return LoadValue<int16_t>(bytes);
+    case TFieldSlot::Kind::UInt16: return LoadValue<uint16_t>(bytes);
+    case TFieldSlot::Kind::Int32: return LoadValue<int32_t>(bytes);
+    case TFieldSlot::Kind::UInt32: return LoadValue<uint32_t>(bytes);
+    default: return LoadValue<int64_t>(bytes);
+  }
+}
+
 // The decimal text of a whole number, as std::to_string gives it.
 std::string DecimalTextOf(int64_t value) {
   char text[24];
@@ -82,11 +127,13 @@ void TField::SetDataSet(TDataSet* dataSet) {
     dataSet->Fields().Add(this);
   }
   dataSet_ = dataSet;
+  slotStamp_ = 0;
 }
 
 void TField::Bind(int fieldNo, int offset) {
   fieldNo_ = fieldNo;
   offset_ = offset;
+  slotStamp_ = 0;
 }
 
 bool TField::GetData(void* buffer) const {
@@ -110,6 +157,7 @@ void TField::Validate(const void* buffer) {
     Showing(TField& f, const void* value) : field(f) {
       field.validating_ = value;
       field.hasValidating_ = true;
+      field.slotStamp_ = 0;  // the readers ask GetData, which shows the value
     }
     ~Showing() {
       field.validating_ = nullptr;
@@ -125,7 +173,27 @@ void TField::Validate(const void* buffer) {
   return dataSet_->ViewFieldValue(this);
 }
 
+const uint8_t* TField::TakeSlot() const {
+  if (hasValidating_ || !dataSet_) return nullptr;
+  TFieldSlot slot;
+  if (!dataSet_->DescribeFieldSlot(this, slot)) slot = TFieldSlot{};
+  if (IsIntegerSlot(slot.kind)) slot.kind = ClientIntegerSlot(slot.kind, dataType_);
+  slot_ = slot;
+  slotStamp_ = dataSet_->FieldSlotStamp();
+  return slot_.kind == TFieldSlot::Kind::None ? nullptr : dataSet_->BrowseRecord();
+}
+
+// Inline in this file's readers, as ViewValue.
+[[gnu::always_inline]] inline const uint8_t* TField::SlotRecord() const {
+  const TDataSet* dataSet = dataSet_;
+  if (dataSet == nullptr) return nullptr;
+  if (slotStamp_ != dataSet->FieldSlotStamp()) return TakeSlot();
+  if (slot_.kind == TFieldSlot::Kind::None) return nullptr;
+  return dataSet->BrowseRecord();
+}
+
 bool TField::IsNull() const {
+  if (const uint8_t* record = SlotRecord()) return NullAt(record);
   const TFieldValueView view = ViewValue();
   if (view.kind != TFieldValueView::Kind::None) return view.kind == TFieldValueView::Kind::Null;
   return !GetData(nullptr);
@@ -184,6 +252,13 @@ std::u16string TField::GetDisplayText() const { return ansiToUtf16(AsString()); 
 TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type, 20) {}
 
 std::string TStringField::AsString() const {
+  if (const uint8_t* record = SlotRecord(); record && Slot().kind == TFieldSlot::Kind::Text) {
+    if (NullAt(record)) return {};
+    const char* chars = reinterpret_cast<const char*>(record + Slot().offset);
+    const size_t limit = std::min(size_t(Slot().limit), size_t(std::max(size_, 0)));
+    const void* zero = std::memchr(chars, 0, limit);
+    return std::string(chars, zero ? size_t(static_cast<const char*>(zero) - chars) : limit);
+  }
   const TFieldValueView view = ViewValue();
   if (view.kind == TFieldValueView::Kind::Null) return {};
   if (view.kind == TFieldValueView::Kind::Text) {
@@ -291,7 +366,15 @@ int TIntegerField::DataSize() const {
   }
 }
 
-bool TIntegerField::ReadValue(int64_t& value) const {
+// Inline in its two callers (the integer reads).
+[[gnu::always_inline]] inline bool TIntegerField::ReadValue(int64_t& value) const {
+  if (const uint8_t* record = SlotRecord(); record && IsIntegerSlot(Slot().kind)) {
+    if (NullAt(record)) return false;
+    // Narrowed to the field's kind when the slot was taken.
+    const uint8_t* bytes = record + Slot().offset;
+    value = Slot().kind == TFieldSlot::Kind::Int32 ? LoadValue<int32_t>(bytes) : LoadSlotInteger(bytes, Slot().kind);
+    return true;
+  }
   const TFieldValueView view = ViewValue();
   if (view.kind == TFieldValueView::Kind::Null) return false;
   if (view.kind == TFieldValueView::Kind::Integer) {

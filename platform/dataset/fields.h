@@ -53,6 +53,23 @@ struct TFieldValueView {
   size_t limit = 0;
 };
 
+// Where a field's value lies in the records its dataset shows in the browse
+// state, as the dataset describes it (TDataSet::DescribeFieldSlot), so that the
+// field's readers find it without asking the dataset each time. The value is
+// null when (record[nullByte] & nullMask) == nullBits; otherwise it is at
+// record + offset: a whole number of the kind's width and sign (little-endian;
+// the field narrows it to its own kind as its client form would), or Text as
+// in TFieldValueView (at most limit bytes). None: no such slot.
+struct TFieldSlot {
+  enum class Kind : uint8_t { None, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, Text };
+  Kind kind = Kind::None;
+  uint8_t nullMask = 0;
+  uint8_t nullBits = 0;
+  int32_t nullByte = 0;
+  int32_t offset = 0;
+  int32_t limit = 0;
+};
+
 class TField : public TComponent {
  public:
   using TFieldNotifyEvent = std::function<void(TField&)>;
@@ -76,13 +93,19 @@ class TField : public TComponent {
   // Bytes of the client form (0 for BLOB kinds).
   virtual int DataSize() const = 0;
   int Size() const { return size_; }
-  virtual void SetSize(int size) { size_ = size; }
+  virtual void SetSize(int size) {
+    size_ = size;
+    slotStamp_ = 0;
+  }
   bool Required() const { return required_; }
   void SetRequired(bool value) { required_ = value; }
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value) { readOnly_ = value; }
   TFieldKind FieldKind() const { return fieldKind_; }
-  void SetFieldKind(TFieldKind kind) { fieldKind_ = kind; }
+  void SetFieldKind(TFieldKind kind) {
+    fieldKind_ = kind;
+    slotStamp_ = 0;
+  }
   bool Calculated() const { return fieldKind_ == TFieldKind::fkCalculated; }
   bool Lookup() const { return fieldKind_ == TFieldKind::fkLookup; }
   // Offset of the field's slot in the calculated-fields area (set when bound).
@@ -163,6 +186,15 @@ class TField : public TComponent {
   virtual std::u16string GetDisplayText() const;
   // DataSize bytes of the value; false when null.
   bool ReadBytes(std::vector<uint8_t>& bytes) const;
+  // The browse-state record that holds the field's value at slot_, or null:
+  // another state, no record, no slot, or OnValidate showing a value (read
+  // through ViewValue and GetData then). Takes the slot from the dataset
+  // when the dataset's slot stamp moved on since it was taken.
+  const uint8_t* SlotRecord() const;
+  // The slot SlotRecord's record holds the value at.
+  const TFieldSlot& Slot() const { return slot_; }
+  // Whether the field is null in the record SlotRecord gave.
+  bool NullAt(const uint8_t* record) const { return (record[slot_.nullByte] & slot_.nullMask) == slot_.nullBits; }
 
   TFieldType dataType_ = ftUnknown;
   int size_ = 0;
@@ -179,6 +211,12 @@ class TField : public TComponent {
   TFieldKind fieldKind_ = TFieldKind::fkData;
   const void* validating_ = nullptr;  // the value shown while OnValidate runs
   bool hasValidating_ = false;
+  // The slot in the records of the dataset and the dataset's slot stamp it
+  // was taken under (0: none taken; binding, joining another dataset, a
+  // change of kind and OnValidate clear it).
+  mutable TFieldSlot slot_;
+  mutable uint64_t slotStamp_ = 0;
+  const uint8_t* TakeSlot() const;
 };
 
 // ftString and ftFixedChar: Windows-1252 text of at most Size characters.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -366,4 +367,262 @@ TEST(TFields, FieldByNameIgnoresCaseAndNamesTheMissingField) {
   EXPECT_EQ(dataSet.Fields().FieldByNumber(2), dataSet.Fields()[1]);
   dataSet.Close();
   EXPECT_EQ(dataSet.FieldCount(), 0);  // default fields go with the close
+}
+
+// --- reads in place (TFieldSlot) ----------------------------------------------
+
+namespace {
+
+// The test dataset counting the reads that reach GetFieldData.
+class SlotCountingDataSet : public TTestDataSet {
+ public:
+  int DataReads = 0;
+  bool GetFieldData(const TField* field, void* buffer) override {
+    ++DataReads;
+    return TTestDataSet::GetFieldData(field, buffer);
+  }
+};
+
+// Every read of a field as one text: "null" or AsString, with the number
+// reads of the whole-number kinds.
+std::string SlotReadsOf(const TField& field) {
+  if (field.IsNull()) {
+    EXPECT_EQ(field.AsString(), "") << field.FieldName();
+    return "null";
+  }
+  std::string text = field.AsString();
+  switch (field.DataType()) {
+    case ftSmallint:
+    case ftWord:
+    case ftInteger:
+    case ftAutoInc:
+    case ftLargeint:
+      text += "/" + std::to_string(field.AsLargeInt()) + "/" + std::to_string(field.AsInteger()) + "/" +
+              field.AsVariant().AsString();
+      break;
+    default: break;
+  }
+  return text;
+}
+
+std::string SlotReadLine(const TDataSet& dataSet) {
+  std::string line;
+  for (int i = 0; i < dataSet.FieldCount(); ++i) line += (i > 0 ? "|" : "") + SlotReadsOf(*dataSet.Fields()[i]);
+  return line;
+}
+
+}  // namespace
+
+// The texts and whole numbers are read in place in the browse state, without a
+// call of GetFieldData, and give what the copy into the client form gives (a
+// twin dataset that describes no slots): both ends of every whole-number kind,
+// texts filling their column, NULLs. The kinds without a slot are copied.
+TEST(TFieldSlots, InPlaceReadsAgreeWithTheClientFormCopy) {
+  const std::vector<TTestDataSet::Column> columns = {
+      {"S", ftString, 5},   {"F", ftFixedChar, 3}, {"I16", ftSmallint}, {"U16", ftWord},   {"I32", ftInteger},
+      {"AI", ftAutoInc},    {"I64", ftLargeint},   {"W", ftWideString, 4}, {"D", ftFloat}};
+  const std::vector<std::vector<TVariant>> rows = {
+      {TVariant::FromString("abcde"), TVariant::FromString("xyz"), TVariant::FromInteger(-32768),
+       TVariant::FromInteger(65535), TVariant::FromInteger(INT32_MIN), TVariant::FromInteger(INT32_MAX),
+       TVariant::FromInt64(INT64_MIN), TVariant::FromWideString(u"w\u00e9"), TVariant::FromDouble(0.5)},
+      {TVariant::FromString("a"), TVariant::FromString("\xe9"), TVariant::FromInteger(32767), TVariant::FromInteger(0),
+       TVariant::FromInteger(INT32_MAX), TVariant::FromInteger(0), TVariant::FromInt64(0x1234567887654321LL),
+       TVariant::FromWideString(u"wide"), TVariant::FromDouble(-1)},
+      {},  // every field NULL
+  };
+  SlotCountingDataSet inPlace, copied;
+  copied.SetDescribesSlots(false);
+  for (SlotCountingDataSet* dataSet : {&inPlace, &copied}) {
+    dataSet->Columns = columns;
+    dataSet->Open();
+    for (const auto& row : rows) dataSet->AppendRecord(row);
+  }
+  const std::vector<std::string> expected = {
+      "abcde|xyz|-32768/-32768/-32768/-32768|65535/65535/65535/65535|-2147483648/-2147483648/-2147483648/-2147483648|"
+      "2147483647/2147483647/2147483647/2147483647|-9223372036854775808/-9223372036854775808/0/-9223372036854775808|"
+      "w\xe9|0.5",
+      "a|\xe9|32767/32767/32767/32767|0/0/0/0|2147483647/2147483647/2147483647/2147483647|0/0/0/0|"
+      "1311768467139281697/1311768467139281697/-2023406815/1311768467139281697|wide|-1",
+      "null|null|null|null|null|null|null|null|null"};
+  std::vector<std::string> seen, seenCopied;
+  inPlace.First();
+  copied.First();
+  for (; !inPlace.Eof(); inPlace.Next(), copied.Next()) {
+    seen.push_back(SlotReadLine(inPlace));
+    seenCopied.push_back(SlotReadLine(copied));
+    // Only the wide text and the float reach GetFieldData.
+    for (int i = 0; i < inPlace.FieldCount(); ++i) {
+      const TField& field = *inPlace.Fields()[i];
+      inPlace.DataReads = copied.DataReads = 0;
+      SlotReadsOf(field);
+      SlotReadsOf(*copied.Fields()[i]);
+      const bool slot = field.DataType() != ftWideString && field.DataType() != ftFloat;
+      EXPECT_EQ(inPlace.DataReads == 0, slot) << field.FieldName();
+      EXPECT_GT(copied.DataReads, 0) << field.FieldName();
+    }
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(seenCopied, expected);
+  // A dataset that stops describing slots is read through GetFieldData again.
+  inPlace.First();
+  inPlace.SetDescribesSlots(false);
+  inPlace.DataReads = 0;
+  EXPECT_EQ(SlotReadLine(inPlace), expected[0]);
+  EXPECT_GT(inPlace.DataReads, 0);
+}
+
+// The reads in place stop where the record shown is not the browse state's:
+// editing and inserting (changed, cleared and cancelled values), the value
+// OnValidate is shown, the record a filter or a calculation is run for, a
+// lookup keyed by a field read in place, an empty and a closed dataset.
+TEST(TFieldSlots, EveryStateReadsItsOwnRecord) {
+  TTestDataSet names;
+  names.Columns = {{"Key", ftInteger}, {"Name", ftString, 8}};
+  names.Open();
+  for (auto [key, name] : std::vector<std::pair<int, const char*>>{{1, "one"}, {2, "two"}, {3, "three"}, {6, "six"}})
+    names.AppendRecord({TVariant::FromInteger(key), TVariant::FromString(name)});
+
+  TTestDataSet dataSet;
+  dataSet.Columns = {{"V", ftInteger}, {"T", ftString, 8}};
+  auto* value = new TIntegerField(&dataSet);
+  value->SetFieldName("V");
+  value->SetDataSet(&dataSet);
+  auto* text = new TStringField(&dataSet);
+  text->SetFieldName("T");
+  text->SetSize(8);
+  text->SetDataSet(&dataSet);
+  auto* twice = new TIntegerField(&dataSet);
+  twice->SetFieldName("Twice");
+  twice->SetFieldKind(TFieldKind::fkCalculated);
+  twice->SetDataSet(&dataSet);
+  auto* name = new TStringField(&dataSet);
+  name->SetFieldName("Name");
+  name->SetSize(8);
+  name->SetFieldKind(TFieldKind::fkLookup);
+  name->KeyFields = "V";
+  name->LookupDataSet = &names;
+  name->LookupKeyFields = "Key";
+  name->LookupResultField = "Name";
+  name->SetDataSet(&dataSet);
+  std::vector<std::string> calculated, filtered, validated;
+  dataSet.OnCalcFields = [&](TDataSet&) {
+    calculated.push_back(value->AsString() + " " + text->AsString());
+    if (!value->IsNull()) twice->SetAsInteger(2 * value->AsInteger());
+  };
+  dataSet.Open();
+  for (auto [v, t] : std::vector<std::pair<int, const char*>>{{1, "one"}, {2, "two"}, {3, "three"}})
+    dataSet.AppendRecord({TVariant::FromInteger(v), TVariant::FromString(t)});
+  auto rows = [&] {
+    std::vector<std::string> lines;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) lines.push_back(SlotReadLine(dataSet));
+    return lines;
+  };
+  calculated.clear();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1/1/1/1|one|2/2/2/2|one", "2/2/2/2|two|4/4/4/4|two",
+                                              "3/3/3/3|three|6/6/6/6|three"}));
+  EXPECT_EQ(calculated, (std::vector<std::string>{"1 one", "2 two", "3 three"}));
+
+  // A filter handler reads the record it is asked about, not the one shown.
+  dataSet.SetOnFilterRecord([&](TDataSet&, bool& accept) {
+    filtered.push_back(value->AsString() + " " + text->AsString());
+    accept = value->AsInteger() % 2 == 1;
+  });
+  dataSet.SetFiltered(true);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1/1/1/1|one|2/2/2/2|one", "3/3/3/3|three|6/6/6/6|three"}));
+  EXPECT_EQ(std::set<std::string>(filtered.begin(), filtered.end()),
+            (std::set<std::string>{"1 one", "2 two", "3 three"}));
+  dataSet.SetFiltered(false);
+
+  // Editing: the edit buffer's values, recalculated; cancel and post.
+  dataSet.First();
+  dataSet.Next();
+  value->OnValidate = [&](TField& field) {
+    validated.push_back((field.IsNull() ? "null" : field.AsString()) + " " + text->AsString());
+  };
+  dataSet.Edit();
+  value->SetAsInteger(6);
+  text->Clear();
+  EXPECT_EQ(SlotReadLine(dataSet), "6/6/6/6|null|12/12/12/12|six");
+  value->Clear();
+  EXPECT_EQ(SlotReadLine(dataSet), "null|null|12/12/12/12|null");  // the handler leaves Twice as it was
+  dataSet.Cancel();
+  EXPECT_EQ(SlotReadLine(dataSet), "2/2/2/2|two|4/4/4/4|two");
+  dataSet.Edit();
+  value->SetAsInteger(3);
+  text->SetAsString("drei");
+  dataSet.Post();
+  EXPECT_EQ(SlotReadLine(dataSet), "3/3/3/3|drei|6/6/6/6|three");
+  EXPECT_EQ(validated, (std::vector<std::string>{"6 two", "null ", "3 two"}));
+  value->OnValidate = nullptr;
+
+  // Inserting: a new record with nothing set, then the row it was put before.
+  dataSet.Insert();
+  EXPECT_EQ(SlotReadLine(dataSet), "null|null|null|null");
+  value->SetAsInteger(1);
+  EXPECT_EQ(SlotReadLine(dataSet), "1/1/1/1|null|2/2/2/2|one");
+  dataSet.Cancel();
+  EXPECT_EQ(SlotReadLine(dataSet), "3/3/3/3|drei|6/6/6/6|three");
+  // Deleting shows the next row.
+  dataSet.Delete();
+  EXPECT_EQ(SlotReadLine(dataSet), "3/3/3/3|three|6/6/6/6|three");
+
+  // A dataset without rows (all filtered away) and a closed one read NULL.
+  dataSet.SetOnFilterRecord([](TDataSet&, bool& accept) { accept = false; });
+  dataSet.SetFiltered(true);
+  EXPECT_TRUE(dataSet.IsEmpty());
+  EXPECT_EQ(SlotReadLine(dataSet), "null|null|null|null");
+  dataSet.SetFiltered(false);
+  EXPECT_EQ(SlotReadLine(dataSet), "1/1/1/1|one|2/2/2/2|one");
+  dataSet.Close();
+  EXPECT_EQ(SlotReadLine(dataSet), "null|null|null|null");
+}
+
+// A field kept across openings reads the columns of each opening, at its own
+// size, and a field that joins another dataset reads that dataset's records.
+TEST(TFieldSlots, KeptFieldsFollowEachOpeningAndTheDataSetTheyJoin) {
+  TTestDataSet first, second;
+  EXPECT_NE(first.FieldSlotStamp(), second.FieldSlotStamp());
+  first.Columns = {{"N", ftInteger}, {"S", ftString, 6}};
+  auto* number = new TIntegerField(&first);
+  number->SetFieldName("N");
+  number->SetDataSet(&first);
+  auto* text = new TStringField(&first);
+  text->SetFieldName("S");
+  text->SetSize(6);
+  text->SetDataSet(&first);
+  first.Open();
+  first.AppendRecord({TVariant::FromInteger(-5), TVariant::FromString("first")});
+  EXPECT_EQ(SlotReadLine(first), "-5/-5/-5/-5|first");
+  first.Close();
+
+  // Other columns, the field's columns at other places.
+  first.Columns = {{"S", ftString, 6}, {"X", ftSmallint}, {"N", ftInteger}};
+  first.Open();
+  first.Edit();
+  text->SetAsString("second");
+  number->SetAsInteger(77);
+  first.Post();
+  first.First();
+  EXPECT_EQ(SlotReadLine(first), "77/77/77/77|second");
+  // The same column read through a shorter field (the copy, not in place).
+  first.Close();
+  text->SetSize(3);
+  first.Open();
+  EXPECT_EQ(text->AsString(), "seco");  // the test dataset copies Size + 1 bytes
+  first.Close();
+  text->SetSize(6);
+  first.Open();
+  EXPECT_EQ(text->AsString(), "second");
+  first.Close();
+
+  // The number joins the second dataset (its column at another place).
+  second.Columns = {{"Z", ftString, 4}, {"N", ftInteger}};
+  number->SetDataSet(&second);
+  second.Open();
+  second.AppendRecord({TVariant::FromInteger(12)});  // the only field is N
+  EXPECT_EQ(SlotReadLine(second), "12/12/12/12");
+  first.Open();
+  EXPECT_EQ(SlotReadLine(first), "second");
+  first.Close();
+  second.Close();
 }

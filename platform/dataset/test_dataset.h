@@ -48,6 +48,13 @@ class TTestDataSet : public TDataSet {
   };
   std::vector<Column> Columns;
   bool ReadOnlyData = false;
+  // Whether the fields of the whole-number and text kinds read their values
+  // in place in the browse state (DescribeFieldSlot) or through GetFieldData.
+  bool DescribesSlots() const { return describeSlots_; }
+  void SetDescribesSlots(bool value) {
+    describeSlots_ = value;
+    FieldSlotsChanged();
+  }
 
   // --- what tests look at -----------------------------------------------
   const std::vector<Row>& Rows() const { return rows_; }
@@ -83,6 +90,32 @@ class TTestDataSet : public TDataSet {
     if (slot[0] == 0) return false;
     if (buffer && field->DataSize() > 0) std::memcpy(buffer, slot + 1, size_t(field->DataSize()));
     return true;
+  }
+
+  bool DescribeFieldSlot(const TField* field, TFieldSlot& slot) override {
+    // Only where the column holds the field's own client form (a text field
+    // may be shorter than its column: GetFieldData copies its DataSize bytes).
+    if (!describeSlots_ || field->FieldNo() <= 0 || field->FieldKind() != TFieldKind::fkData ||
+        size_t(field->FieldNo()) > offsets_.size() || clientSizes_[size_t(field->FieldNo() - 1)] != field->DataSize())
+      return false;
+    const int at = offsets_[size_t(field->FieldNo() - 1)];
+    slot.nullByte = at;  // the has-value byte
+    slot.nullMask = 0xFF;
+    slot.nullBits = 0;
+    slot.offset = at + 1;
+    switch (field->DataType()) {
+      case ftString:
+      case ftFixedChar:
+        slot.kind = TFieldSlot::Kind::Text;
+        slot.limit = field->Size();
+        return true;
+      case ftSmallint: slot.kind = TFieldSlot::Kind::Int16; return true;
+      case ftWord: slot.kind = TFieldSlot::Kind::UInt16; return true;
+      case ftInteger:
+      case ftAutoInc: slot.kind = TFieldSlot::Kind::Int32; return true;
+      case ftLargeint: slot.kind = TFieldSlot::Kind::Int64; return true;
+      default: return false;
+    }
   }
 
   void SetFieldData(TField* field, const void* buffer) override {
@@ -236,14 +269,17 @@ class TTestDataSet : public TDataSet {
   void InternalInitFieldDefs() override {
     FieldDefs().Clear();
     offsets_.clear();
+    clientSizes_.clear();
     dataSize_ = 0;
     for (const Column& column : Columns) {
       FieldDefs().Add(column.name, column.type, column.size, column.required);
       offsets_.push_back(dataSize_);
+      clientSizes_.push_back(ClientSize(column));
       dataSize_ += 1 + ClientSize(column);
     }
     // Rows made before a change of columns keep fitting.
     for (Row& row : rows_) row.data.resize(size_t(dataSize_), 0);
+    FieldSlotsChanged();
   }
 
   bool IsCursorOpen() override { return open_; }
@@ -502,6 +538,7 @@ class TTestDataSet : public TDataSet {
   std::string detailFields_;
   std::vector<Row> rows_;
   std::vector<int> offsets_;
+  std::vector<int> clientSizes_;
   std::map<int, std::vector<uint8_t>> pendingBlobs_;
   TRecordBuffer scratch_ = nullptr;
   int dataSize_ = 0;
@@ -511,4 +548,5 @@ class TTestDataSet : public TDataSet {
   int reads_ = 0;
   int liveBuffers_ = 0;
   bool open_ = false;
+  bool describeSlots_ = true;
 };
