@@ -4,6 +4,7 @@
 // RequestLive and a read-only one without, and the errors of building the
 // result.
 #include "engine/base/errors.h"
+#include "engine/base/variant.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/query.h"
@@ -960,6 +961,62 @@ TEST_F(SelectQuery, ACopyHoldsEveryKindOfColumnAsTheTableDoes)
     const std::string computed = withColumn({",x", ",2", ",3", ",4"});
     EXPECT_EQ(Result("SELECT k.*, f.id FROM kinds k LEFT JOIN f ON (k.id = f.k)"), joined);
     EXPECT_EQ(Result("SELECT k.*, id + 1 AS x FROM kinds k"), computed);
+}
+
+// The rows of a copied result hold exactly the bytes their values give when
+// written one by one into a fresh row (SetFieldValue): a NULL field's slot
+// stays zero after a row where it had a value, a shorter text leaves nothing
+// of a longer one, a text filling its column keeps its terminator. Columns
+// copied in their table's order, reordered, twice, and beside a computed one.
+TEST_F(SelectQuery, ACopiedRowHoldsTheBytesItsValuesWrite)
+{
+    Exec("CREATE TABLE rows (id INTEGER, vc VARCHAR(5), ch CHAR(4), wv WIDEVARCHAR(3), li LARGEINT, si SMALLINT,"
+         " fl FLOAT);"
+         "INSERT INTO rows VALUES (1, 'abcde', 'wxyz', 'klm', 9000000000, -7, 2.5);"
+         "INSERT INTO rows VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL);"
+         "INSERT INTO rows VALUES (3, 'a', 'b', 'c', -1, 1, -0.125);"
+         "INSERT INTO rows VALUES (NULL, 'abcde', NULL, 'kl', 0, NULL, 0);"
+         "INSERT INTO rows VALUES (5, NULL, 'wxyz', NULL, NULL, 32767, NULL)");
+    const char* const queries[] = {
+        "SELECT * FROM rows",
+        "SELECT * FROM rows ORDER BY id",
+        "SELECT TOP 4 * FROM rows ORDER BY vc",
+        "SELECT wv, id, vc, vc AS v2, fl FROM rows",
+        "SELECT li, id + 1 AS x, ch FROM rows",
+        "SELECT DISTINCT vc, ch FROM rows",
+    };
+    for (const char* sql : queries) {
+        SCOPED_TRACE(sql);
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        query.SetSQL(sql);
+        query.Open();
+        TRUVCursor& result = *query.Handle();
+        const auto size = static_cast<size_t>(result.RecordDataSize);
+        std::vector<uint8_t> stored(static_cast<size_t>(result.RecordBufferSize));
+        std::vector<uint8_t> written(stored.size());
+        result.RecordBuffer = stored.data();
+        result.SetToBOF();
+        int rows = 0;
+        while (result.GetRecord(CursorGetNext) == CursorRecordOK) {
+            ++rows;
+            std::fill(written.begin(), written.end(), 0);
+            result.InitRecord(written.data(), false);
+            for (int32_t field = 0; field < result.TableFieldDefs.GetCount(); ++field) {
+                TRUVVariant value;
+                result.RecordBuffer = stored.data();
+                result.GetFieldValue(value, field, true, true);
+                if (!value.IsNull())
+                    result.SetFieldValue(value, field, written.data(), true);
+            }
+            result.RecordBuffer = stored.data();
+            EXPECT_TRUE(std::equal(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(size), written.begin()))
+                << "row " << rows;
+        }
+        EXPECT_GE(rows, 4);
+        result.RecordBuffer = nullptr;
+        query.Close();
+    }
 }
 
 TEST_F(SelectQuery, ALiveResultIsEditableOnlyWhenAskedFor)

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 namespace ruv {
 
@@ -442,6 +443,29 @@ void TRUVLocalCursor::CancelRecord(bool isInsert)
 void TRUVLocalCursor::PostRecord(bool insert)
 {
     ErrorText.clear();
+    const auto finishInsert = [this](bool added) {
+        if (added) {
+            ErrorCode = 0;
+        } else {
+            ErrorCode = -1;
+            ErrorText = "Error adding record";
+        }
+        StoreInt32LE(RecordBuffer + RecordDataSize, CurrentRecordID.PageNo);
+        StoreUInt16LE(RecordBuffer + RecordDataSize + 4, CurrentRecordID.PageItemNo);
+        RecordBuffer[RecordDataSize + 6] = BookmarkInserted;
+    };
+    // A record of a temporary table without constraints, indexes or open
+    // BLOBs is appended without the general steps (nothing for them to do).
+    // (The type test instead of a dynamic_cast: this runs for every row of a
+    // query result.)
+    if (insert && Temporary && OpenBlobs.empty() && TableData != nullptr &&
+        typeid(*TableData) == typeid(TRUVTemporaryTableData)) {
+        bool added = false;
+        if (static_cast<TRUVTemporaryTableData*>(TableData)->AppendRecord(this, added)) {
+            finishInsert(added);
+            return;
+        }
+    }
     // The check and the write run under one lock: no other writer can store
     // the key this check found free before this write does.
     struct WriteScope {
@@ -462,15 +486,7 @@ void TRUVLocalCursor::PostRecord(bool insert)
     }
     FreeBlobs(true);
     if (insert) {
-        if (TableData->InsertRecord(this)) {
-            ErrorCode = 0;
-        } else {
-            ErrorCode = -1;
-            ErrorText = "Error adding record";
-        }
-        StoreInt32LE(RecordBuffer + RecordDataSize, CurrentRecordID.PageNo);
-        StoreUInt16LE(RecordBuffer + RecordDataSize + 4, CurrentRecordID.PageItemNo);
-        RecordBuffer[RecordDataSize + 6] = BookmarkInserted;
+        finishInsert(TableData->InsertRecord(this));
         return;
     }
     CurrentRecordID = BufferRecordID();

@@ -168,6 +168,44 @@ void TRUVTemporaryTableData::AfterKeyChanges(TRUVCursor* cursor)
         pageManager_->ApplyChanges(CursorSessionID(cursor));
 }
 
+uint8_t TRUVTemporaryTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
+{
+    if (cursor->HasRecordFilter() || cursor->IsIndexed() || cursor->RepairMode || !RecordManager || !IndexManager ||
+        cursor->RecordBuffer == nullptr)
+        return TRUVTableData::GetRecord(cursor, direction);
+    std::lock_guard guard(Lock());
+    RepairMode = 0;
+    SessionID = CursorSessionID(cursor);
+    if (RecordManager->GetRecordCount() == 0)
+        return nrEOF;
+    TRUVNavigationRequest request;
+    request.Mode = direction;
+    request.RecordBuffer = cursor->RecordBuffer;
+    request.RecordID = cursor->CurrentRecordID;
+    request.Bof = cursor->Bof;
+    request.Eof = cursor->Eof;
+    request.SessionID = SessionID;
+    RecordManager->RepairMode = 0;
+    RecordManager->NavigateRecordID(request);
+    cursor->CurrentRecordID = request.RecordID;
+    switch (request.Result) {
+    case nrRecordRead:
+        cursor->Bof = cursor->Eof = false;
+        break;
+    case nrBOF:
+        cursor->SetToBOF();
+        break;
+    case nrEOF:
+        cursor->SetToEOF();
+        break;
+    default:
+        cursor->Bof = request.Bof;
+        cursor->Eof = request.Eof;
+        break;
+    }
+    return request.Result;
+}
+
 bool TRUVTemporaryTableData::InsertRecord(TRUVCursor* cursor)
 {
     std::lock_guard guard(Lock());
@@ -176,6 +214,26 @@ bool TRUVTemporaryTableData::InsertRecord(TRUVCursor* cursor)
     if (CursorRecordBuffer(cursor) == nullptr)
         NilPointer(10135);
     return InsertRecordSteps(cursor, false);
+}
+
+bool TRUVTemporaryTableData::AppendRecord(TRUVCursor* cursor, bool& added)
+{
+    std::lock_guard guard(Lock());
+    if (!RecordManager || !IndexManager || cursor->RecordBuffer == nullptr ||
+        IndexManager->IndexDefs->GetCount() > 0 ||
+        (ConstraintManager && ConstraintManager->ConstraintDefs->GetCount() > 0) || HasReadyRecordSet(cursor))
+        return false;
+    TRUVRecordID recordID;
+    try {
+        added = RecordManager->AddRecord(cursor->RecordBuffer, recordID, CursorSessionID(cursor));
+    } catch (...) {
+        added = false;
+    }
+    if (added) {
+        cursor->CurrentRecordID = recordID;
+        cursor->Bof = cursor->Eof = false;
+    }
+    return true;
 }
 
 bool TRUVTemporaryTableData::DeleteRecord(TRUVCursor*) { return false; }

@@ -70,8 +70,18 @@ public:
     void CloseBlobStream(TRUVCursor* cursor, int32_t fieldNo, TRUVStream* blobStream) override;
     // Nothing: the values live in the BLOB file.
     void FreeBlobData(uint8_t* recordBuffer, int32_t fieldNo) override;
+    // A read in natural order without a record filter or repair mode steps
+    // the record store itself (what the general read does there, without
+    // its layers); every other read is the general one.
+    uint8_t GetRecord(TRUVCursor* cursor, uint8_t direction) override;
     // 10134 without record manager, 10135 without record buffer.
     bool InsertRecord(TRUVCursor* cursor) override;
+    // The insert of a record that needs none of InsertRecord's general
+    // steps: the table has no constraint to check and no index to take its
+    // keys, and the cursor keeps no record set to update. Then the record is
+    // appended, added is InsertRecord's answer and the result is true;
+    // otherwise nothing is done and the result is false.
+    bool AppendRecord(TRUVCursor* cursor, bool& added);
     // Records are never deleted or changed one by one: false.
     bool DeleteRecord(TRUVCursor* cursor) override;
     bool UpdateRecord(TRUVCursor* cursor) override;

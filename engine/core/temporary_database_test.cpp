@@ -9,6 +9,7 @@
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
 #include "engine/core/index_manager.h"
+#include "engine/core/record_bitmap.h"
 #include "engine/core/record_suite_support.h"
 #include "engine/core/temporary_record_manager.h"
 #include "engine/core/stream_mutations.h"
@@ -48,7 +49,8 @@ protected:
     void TearDown() override { StopEngineDatabases(); }
 
     // ID integer, DATA BLOB (and AUTO autoinc with withAutoinc), index BY_ID.
-    TRUVTemporaryTableData& Create(SuiteCursor& c, const std::string& name, bool withAutoinc = false)
+    TRUVTemporaryTableData& Create(SuiteCursor& c, const std::string& name, bool withAutoinc = false,
+                                   bool withIndex = true)
     {
         c.TableName = name;
         auto* table = static_cast<TRUVTemporaryTableData*>(TemporaryDatabase->GetTableData(&c));
@@ -65,10 +67,12 @@ protected:
             autoinc->SetDataType(AdvancedType::AutoInc, 0);
         }
         TRUVIndexDefs indexes;
-        TRUVIndexDef* index = indexes.AddIndexDef();
-        index->Name = "BY_ID";
-        index->SetColumnCount(1);
-        index->GetColumn(0).FieldName = "ID";
+        if (withIndex) {
+            TRUVIndexDef* index = indexes.AddIndexDef();
+            index->Name = "BY_ID";
+            index->SetColumnCount(1);
+            index->GetColumn(0).FieldName = "ID";
+        }
         TRUVConstraintDefs constraints;
         table->CreateTable(&c, fields, constraints, indexes);
         table->OpenTable(&c);
@@ -168,6 +172,119 @@ TEST_F(TemporaryTableTest, RecordsPastTheMemoryLimitGoToTheOverflowFileAndReadBa
     ASSERT_EQ(table.GetRecord(&c, grmPrior), nrRecordRead);
     EXPECT_EQ(IdOf(table, c), 5);
     table.CloseTable(&c);
+}
+
+// A read in natural order without a filter takes the record store's step
+// straight; every answer, position and record must be the general read's
+// (TRUVTableData::GetRecord) from every place: before the first and after
+// the last record, on the first, a middle and the last one, on a record
+// number past the end; records in memory and in the overflow file.
+TEST_F(TemporaryTableTest, PlainReadsMoveAsTheGeneralReadDoes)
+{
+    SuiteCursor plain;
+    TRUVTemporaryTableData& table = Create(plain, "TEMPORARY_TABLE_1");
+    SuiteCursor general;
+    general.TableName = plain.TableName;
+    table.OpenTable(&general);
+    general.Attach(table);
+    struct Start {
+        const char* name;
+        TRUVRecordID recordID;
+        bool bof, eof;
+    };
+    const Start starts[] = {{"before the first", {0, 0}, true, false}, {"after the last", {5, 0}, false, true},
+                            {"first", {0, 0}, false, false},           {"middle", {2, 0}, false, false},
+                            {"last", {5, 0}, false, false},            {"past the end", {9, 0}, false, false}};
+    const std::vector<uint8_t> paths[] = {
+        {grmNext, grmNext, grmNext, grmNext, grmNext, grmNext, grmNext, grmNext},
+        {grmPrior, grmPrior, grmPrior, grmPrior, grmPrior, grmPrior, grmPrior, grmPrior},
+        {grmCurrent, grmNext, grmCurrent, grmPrior, grmPrior, grmNext, grmCurrent},
+        {grmPrior, grmNext, grmNext, grmPrior, grmCurrent},
+    };
+    auto compare = [&](const char* stage) {
+        for (const Start& start : starts) {
+            for (const std::vector<uint8_t>& path : paths) {
+                SCOPED_TRACE(std::string(stage) + ", from " + start.name + ", first step " + std::to_string(path[0]));
+                for (SuiteCursor* c : {&plain, &general}) {
+                    c->CurrentIndexID = -1;
+                    c->CurrentRecordID = start.recordID;
+                    c->Bof = start.bof;
+                    c->Eof = start.eof;
+                    std::fill(c->record.begin(), c->record.end(), uint8_t(0xA5));
+                }
+                for (const uint8_t mode : path) {
+                    // The answer, or the error raised (a step from a record
+                    // number past the end reads what is not there).
+                    auto answer = [&](const auto& read) {
+                        try {
+                            return "result " + std::to_string(read());
+                        } catch (const std::exception& e) {
+                            return std::string(e.what());
+                        }
+                    };
+                    const std::string plainAnswer = answer([&] { return table.GetRecord(&plain, mode); });
+                    const std::string generalAnswer =
+                        answer([&] { return table.TRUVTableData::GetRecord(&general, mode); });
+                    ASSERT_EQ(plainAnswer, generalAnswer) << "step " << int(mode);
+                    EXPECT_EQ(plain.CurrentRecordID, general.CurrentRecordID);
+                    EXPECT_EQ(plain.Bof, general.Bof);
+                    EXPECT_EQ(plain.Eof, general.Eof);
+                    EXPECT_EQ(plain.record, general.record);
+                }
+            }
+        }
+    };
+    compare("empty");
+    table.Records().MemoryLimit = 3;
+    for (int32_t id = 0; id < 6; ++id)
+        Insert(table, plain, id * 10, id % 2 == 0 ? "" : "blob " + std::to_string(id));
+    ASSERT_NE(table.Records().OverflowFile, nullptr);
+    compare("six records");
+    table.CloseTable(&general);
+    table.CloseTable(&plain);
+}
+
+// The append without the general insert steps stores what InsertRecord
+// stores and leaves the cursor where it does; it declines (storing nothing)
+// where a step has work: an index to take the key, a ready record set of the
+// cursor to take the record.
+TEST_F(TemporaryTableTest, AnAppendStoresWhatTheInsertStoresOrDeclines)
+{
+    SuiteCursor appended, inserted;
+    TRUVTemporaryTableData& byAppend = Create(appended, "TEMPORARY_TABLE_1", false, false);
+    TRUVTemporaryTableData& byInsert = Create(inserted, "TEMPORARY_TABLE_2", false, false);
+    for (int32_t id = 0; id < 5; ++id) {
+        NewRecord(byAppend, appended, id * 3);
+        NewRecord(byInsert, inserted, id * 3);
+        bool added = false;
+        ASSERT_TRUE(byAppend.AppendRecord(&appended, added));
+        EXPECT_TRUE(added);
+        EXPECT_TRUE(byInsert.InsertRecord(&inserted));
+        EXPECT_EQ(appended.CurrentRecordID, inserted.CurrentRecordID);
+        EXPECT_EQ(appended.Bof, inserted.Bof);
+        EXPECT_EQ(appended.Eof, inserted.Eof);
+        EXPECT_EQ(appended.record, inserted.record);
+    }
+    EXPECT_EQ(ReadAll(byAppend, appended), ReadAll(byInsert, inserted));
+    EXPECT_EQ(byAppend.GetTotalRecordCount(), 5);
+    // A cursor whose record set is ready: declined.
+    TRUVRecordBitmap recordSet(&byAppend);
+    recordSet.SetReady(true);
+    appended.RecordBitmap = &recordSet;
+    NewRecord(byAppend, appended, 99);
+    bool added = false;
+    EXPECT_FALSE(byAppend.AppendRecord(&appended, added));
+    appended.RecordBitmap = nullptr;
+    // An index: declined.
+    SuiteCursor indexed;
+    TRUVTemporaryTableData& withIndex = Create(indexed, "TEMPORARY_TABLE_3");
+    NewRecord(withIndex, indexed, 1);
+    EXPECT_FALSE(withIndex.AppendRecord(&indexed, added));
+    EXPECT_EQ(byAppend.GetTotalRecordCount(), 5);
+    EXPECT_EQ(withIndex.GetTotalRecordCount(), 0);
+    withIndex.CloseTable(&indexed);
+    byAppend.CloseTable(&appended);
+    byInsert.CloseTable(&inserted);
 }
 
 TEST_F(TemporaryTableTest, BlobValuesAreWrittenReplacedAndReadBack)

@@ -36,13 +36,22 @@ public:
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
-    void Begin()
+    // A fresh row: zero bytes, every field null. With rewritesAll (the
+    // copier writes every field's flag and bytes itself) the buffer is only
+    // made fresh once: the bytes no field covers stay as that made them, and
+    // a temporary table's insert leaves the row's bytes as they are.
+    void Begin(bool rewritesAll = false)
     {
-        std::memset(buffer_, 0, static_cast<size_t>(cursor_.RecordBufferSize));
         cursor_.RecordBuffer = buffer_;
+        if (rewritesAll && fresh_ && cursor_.Temporary)
+            return;
+        std::memset(buffer_, 0, static_cast<size_t>(cursor_.RecordBufferSize));
         cursor_.InitRecord(buffer_, false);
         pendingBlobs_.clear();
+        fresh_ = rewritesAll;
     }
+
+    uint8_t* Row() { return buffer_; }
 
     void Set(int32_t fieldNo, const TRUVVariant& value)
     {
@@ -93,25 +102,6 @@ public:
         return key;
     }
 
-    // Field fieldNo from the stored bytes of a source field stored the same
-    // way (same base type and size, not a BLOB): the bytes SetFieldValue
-    // writes for the value read from there, without the value in between.
-    // The null flags are given as byte and mask (RowNullBitOf).
-    void CopyStored(RowNullBit flag, int32_t offset, int32_t size, int32_t terminator, const uint8_t* source,
-                    RowNullBit sourceFlag, int32_t sourceOffset)
-    {
-        if ((source[sourceFlag.byte] & sourceFlag.mask) != 0) {
-            buffer_[flag.byte] |= flag.mask;
-            return;
-        }
-        buffer_[flag.byte] &= static_cast<uint8_t>(~flag.mask);
-        uint8_t* slot = buffer_ + offset;
-        std::memcpy(slot, source + sourceOffset, static_cast<size_t>(size));
-        // A text filling its slot keeps a terminator inside it.
-        if (terminator > 0)
-            std::memset(slot + std::max(size - terminator, 0), 0, static_cast<size_t>(std::min(terminator, size)));
-    }
-
     void Post()
     {
         cursor_.RecordBuffer = buffer_;
@@ -153,6 +143,7 @@ private:
 
     TRUVCursor& cursor_;
     uint8_t* buffer_;
+    bool fresh_ = false;
     TRUVVariant scratch_;
     std::vector<PendingBlob> pendingBlobs_;
 };
@@ -165,9 +156,9 @@ struct ColumnSource {
     TRUVExpression* expression = nullptr;
 };
 
-// Copies the current row of a source into the result row, column by column:
-// the stored bytes of a field as they are where the result stores it the
-// same way, else through its value.
+// Copies the current row of a source into a new result row, column by
+// column: the stored bytes of a field as they are where the result stores it
+// the same way (same base type and size, not a BLOB), else through its value.
 class ColumnCopier {
 public:
     ColumnCopier(TRUVRowSource& source, const TRUVCursor& result, std::vector<ColumnSource> columns)
@@ -175,19 +166,40 @@ public:
     {
     }
 
+    // Begins the writer's row and fills it.
     void CopyRow(RowWriter& writer)
     {
         if (!planned_)
             Plan();
+        writer.Begin(byValue_.empty());
         for (size_t t = 0; t < buffers_.size(); ++t) {
             if (tableUsed_[t]) {
                 const TRUVCursor* cursor = nullptr;
                 buffers_[t] = source_.RowBuffer(static_cast<int32_t>(t), cursor);
             }
         }
-        for (const Stored& stored : stored_)
-            writer.CopyStored(stored.flag, stored.offset, stored.size, stored.terminator,
-                              buffers_[static_cast<size_t>(stored.table)], stored.sourceFlag, stored.sourceOffset);
+        uint8_t* row = writer.Row();
+        for (const Run& run : runs_)
+            std::memcpy(row + run.offset, buffers_[static_cast<size_t>(run.table)] + run.sourceOffset,
+                        static_cast<size_t>(run.size));
+        // The bytes SetFieldValue writes for the value read from the source:
+        // a null field keeps zero bytes, a text filling its slot keeps a
+        // terminator inside it.
+        for (const Stored& stored : stored_) {
+            const uint8_t* source = buffers_[static_cast<size_t>(stored.table)];
+            uint8_t* slot = row + stored.offset;
+            if ((source[stored.sourceFlag.byte] & stored.sourceFlag.mask) != 0) {
+                row[stored.flag.byte] |= stored.flag.mask;
+                std::memset(slot, 0, static_cast<size_t>(stored.size));
+                continue;
+            }
+            row[stored.flag.byte] &= static_cast<uint8_t>(~stored.flag.mask);
+            if (stored.terminator > 0) {
+                slot[stored.size - 1] = 0;
+                if (stored.terminator > 1)
+                    slot[stored.size - 2] = 0;
+            }
+        }
         for (int32_t i : byValue_) {
             const ColumnSource& column = columns_[static_cast<size_t>(i)];
             if (column.fieldNo >= 0) {
@@ -208,6 +220,14 @@ private:
         int32_t table;
         RowNullBit sourceFlag;
         int32_t sourceOffset;
+    };
+    // Bytes moved with one copy: the slots of stored fields that follow
+    // each other in the result and in the same source table.
+    struct Run {
+        int32_t table;
+        int32_t offset;
+        int32_t sourceOffset;
+        int32_t size;
     };
 
     // Which columns can move stored bytes; decided on the first row, once
@@ -230,9 +250,17 @@ private:
                 byValue_.push_back(fieldNo);
                 continue;
             }
-            const int32_t terminator = IsTextBaseType(to->BaseType) ? (IsWideBaseType(to->BaseType) ? 2 : 1) : 0;
+            // (A text slot holds at least its terminator.)
+            const int32_t terminator =
+                IsTextBaseType(to->BaseType) ? std::min(IsWideBaseType(to->BaseType) ? 2 : 1, to->BufferDataSize) : 0;
             stored_.push_back({RowNullBitOf(fieldNo), to->BufferOffset, to->BufferDataSize, terminator, column.table,
                                RowNullBitOf(column.fieldNo), from->BufferOffset});
+            Run* last = runs_.empty() ? nullptr : &runs_.back();
+            if (last != nullptr && last->table == column.table && last->offset + last->size == to->BufferOffset &&
+                last->sourceOffset + last->size == from->BufferOffset)
+                last->size += to->BufferDataSize;
+            else
+                runs_.push_back({column.table, to->BufferOffset, from->BufferOffset, to->BufferDataSize});
             const auto table = static_cast<size_t>(column.table);
             if (table >= buffers_.size()) {
                 buffers_.resize(table + 1, nullptr);
@@ -247,6 +275,7 @@ private:
     std::vector<ColumnSource> columns_;
     bool planned_ = false;
     std::vector<Stored> stored_;
+    std::vector<Run> runs_;
     std::vector<int32_t> byValue_;
     std::vector<const uint8_t*> buffers_;
     std::vector<bool> tableUsed_;
@@ -471,7 +500,6 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
             sources.push_back({column.SourceTable, column.SourceFieldNo, column.Expression});
         ColumnCopier copier(source, *work->cursor, std::move(sources));
         while (!(limitWhileCopying && taken >= topCount) && source.Next()) {
-            writer.Begin();
             copier.CopyRow(writer);
             if (distinct && !seen.insert(writer.Key(visible)).second)
                 continue;
@@ -498,7 +526,6 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
             while (taken < topCount && reader.Next()) {
                 if (++row < topFirst)
                     continue;
-                writer.Begin();
                 copier.CopyRow(writer);
                 writer.Post();
                 ++taken;
