@@ -45,6 +45,9 @@ struct TRUVTableData::SearchRun {
     std::vector<bool> TestedFields;
     // Per condition, its direct test on Buffer when it has one.
     std::vector<std::unique_ptr<TRUVRecordTest>> Tests;
+    // The direct test of the one condition a record is tested against,
+    // when that is all the test of a record is (no handler).
+    TRUVRecordTest* OnlyTest = nullptr;
 };
 
 namespace {
@@ -142,6 +145,19 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
             if (TRUVExpression* e = conditions.Item(i)->Expression)
                 run.Tests[size_t(i)] = services->MakeRecordTest(*e, run.Buffer);
         ChooseTestedFields(run);
+        // The one condition a record is tested against, when that is all
+        // of the test (no handler) and it has a direct test.
+        if (!cursor->OnFilterRecord) {
+            int32_t tested = 0;
+            for (int32_t i = 0; i < conditions.Count(); ++i) {
+                if (i == run.Choice.First || i == run.Choice.Second)
+                    continue;
+                ++tested;
+                run.OnlyTest = run.Tests[size_t(i)].get();
+            }
+            if (tested != 1)
+                run.OnlyTest = nullptr;
+        }
         result = RunScan(run);
     }
     if (extracted)
@@ -494,6 +510,9 @@ bool TRUVTableData::EvaluateScanCondition(const uint8_t* recordBuffer, const TRU
 
 bool TRUVTableData::RecordMatchesConditions(SearchRun& run, const uint8_t* recordBuffer)
 {
+    bool isTrue = false;
+    if (run.OnlyTest != nullptr && run.OnlyTest->Test(isTrue))
+        return isTrue;
     const TRUVScanSearchConditionArray& conditions = *run.Conditions;
     for (int32_t i = 0; i < conditions.Count(); ++i) {
         if (i == run.Choice.First || i == run.Choice.Second)
@@ -504,7 +523,6 @@ bool TRUVTableData::RecordMatchesConditions(SearchRun& run, const uint8_t* recor
                 return false;
         } else {
             // The expression reads run.Buffer, as its direct test does.
-            bool isTrue = false;
             TRUVRecordTest* test = size_t(i) < run.Tests.size() ? run.Tests[size_t(i)].get() : nullptr;
             if (test != nullptr && test->Test(isTrue)) {
                 if (!isTrue)

@@ -43,7 +43,8 @@ public:
 
     bool Test(bool& isTrue) override
     {
-        const BufferTruth truth = Evaluate(parts_[size_t(root_)]);
+        const BufferPart& root = parts_[size_t(root_)];
+        const BufferTruth truth = root.Kind == BufferPartKind::Like ? EvaluateLike(root) : Evaluate(root);
         if (truth == BufferTruth::Undecided)
             return false;
         isTrue = truth == BufferTruth::True;
@@ -56,6 +57,19 @@ private:
     const TRUVFieldDef* BoundField(const TRUVExprNode* node) const;
     int32_t AddLike(TRUVExprNodeBoolean& node);
     BufferTruth Evaluate(const BufferPart& part) const;
+    BufferTruth EvaluateLike(const BufferPart& part) const
+    {
+        const auto n = uint32_t(part.FieldNo);
+        if (((buffer_[n >> 3] >> (n & 7)) & 1) != 0)
+            return BufferTruth::Null;
+        const uint8_t* text = buffer_ + part.Offset;
+        // A zero last byte ends the text within the field: the tree then
+        // matches the same characters with the same prepared pattern.
+        if (text[part.Size - 1] != 0)
+            return BufferTruth::Undecided;
+        return part.Pattern->Matches(reinterpret_cast<const char*>(text)) != part.Negated ? BufferTruth::True
+                                                                                           : BufferTruth::False;
+    }
 
     const uint8_t* buffer_;
     int32_t root_ = 0;
@@ -159,16 +173,8 @@ BufferTruth BufferConditionTest::Evaluate(const BufferPart& part) const
     const auto isNull = [this](int32_t fieldNo) { return ((buffer_[fieldNo / 8] >> (fieldNo % 8)) & 1) != 0; };
     const auto of = [](bool b) { return b ? BufferTruth::True : BufferTruth::False; };
     switch (part.Kind) {
-    case BufferPartKind::Like: {
-        if (isNull(part.FieldNo))
-            return BufferTruth::Null;
-        const uint8_t* text = buffer_ + part.Offset;
-        // A zero last byte ends the text within the field: the tree then
-        // matches the same characters with the same prepared pattern.
-        if (text[part.Size - 1] != 0)
-            return BufferTruth::Undecided;
-        return of(part.Pattern->Matches(reinterpret_cast<const char*>(text)) != part.Negated);
-    }
+    case BufferPartKind::Like:
+        return EvaluateLike(part);
     case BufferPartKind::IsNull:
         return of(isNull(part.FieldNo) != part.Negated);
     case BufferPartKind::Not: {

@@ -368,6 +368,28 @@ TEST_F(CountedSearch, RangesOfOneIndexBecomeAPairAndLessExcludesNull)
     EXPECT_EQ(c.GetRecordCount(), 0);
 }
 
+// A LIKE the search tests straight on the record's bytes still leaves the
+// cursor's handler its say, alone or beside another condition, and a handler
+// removed leaves the LIKE alone again.
+TEST_F(CountedSearch, AHandlerDecidesBesideALikeTestedOnTheBytes)
+{
+    TRUVCursor& c = Cursor();
+    c.SetFilter("C LIKE '%3'", false, true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 13, 23, 33, 43, 53, 63, 73, 83, 93}));
+    c.OnFilterRecord = [](TRUVCursor& cursor) {
+        int32_t id = -1;
+        cursor.GetFieldData(0, &id, cursor.RecordBuffer);
+        return id % 20 == 3;
+    };
+    c.InvalidateRecordSet();
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 23, 43, 63, 83}));
+    c.SetFilter("C LIKE '%3' AND D <> 1", false, true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 23, 63, 83}));
+    c.OnFilterRecord = nullptr;
+    c.SetFilter("C NOT LIKE 'K_' OR C LIKE 'K9'", false, true);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{9, 19, 29, 39, 49, 59, 69, 79, 89, 99}));
+}
+
 TEST_F(CountedSearch, EveryComparisonIsBackAfterASearchThatRaised)
 {
     TRUVCursor& c = Cursor();

@@ -190,6 +190,8 @@ void TRUVAnsiLikePattern::PrepareLiterals()
         at = end + 1;
     }
     seeksLiterals_ = true;
+    if (literals_.size() == 1 && !anchoredStart_ && !anchoredEnd_)
+        sought_ = literals_.front();
 }
 
 bool TRUVAnsiLikePattern::MatchesLiterals(const char* text) const
@@ -234,10 +236,8 @@ bool TRUVAnsiLikePattern::Is(const char* pattern, bool noCase) const
     return noCase == noCase_ && std::strcmp(pattern_.c_str(), pattern) == 0;
 }
 
-bool TRUVAnsiLikePattern::Matches(const char* text)
+bool TRUVAnsiLikePattern::MatchesByWalk(const char* text)
 {
-    if (seeksLiterals_)
-        return MatchesLiterals(text);
     const char* base = pattern_.c_str();
     const auto same = [this, base](char t, const char* p) {
         const size_t at = size_t(p - base);

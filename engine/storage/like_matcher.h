@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,12 @@ public:
     TRUVAnsiLikePattern(const char* pattern, bool noCase);
     // True when this is the pattern text and case rule given.
     bool Is(const char* pattern, bool noCase) const;
-    bool Matches(const char* text);
+    bool Matches(const char* text)
+    {
+        if (!sought_.empty())
+            return std::strstr(text, sought_.c_str()) != nullptr;
+        return seeksLiterals_ ? MatchesLiterals(text) : MatchesByWalk(text);
+    }
     // True when the pattern has no "_" and only its own byte answers to each
     // of its other characters: its literals are then looked for as byte
     // strings (a prefix, substrings in order, a suffix).
@@ -34,6 +40,7 @@ public:
 private:
     void PrepareLiterals();
     bool MatchesLiterals(const char* text) const;
+    bool MatchesByWalk(const char* text);
 
     std::string pattern_;
     bool noCase_;
@@ -46,6 +53,8 @@ private:
     bool anchoredStart_ = false;  // the first literal starts the text
     bool anchoredEnd_ = false;    // the last literal ends it
     std::vector<std::string> literals_;  // the runs between the "%"s, in order
+    // "%literal%" of such a pattern: the literal looked for anywhere.
+    std::string sought_;
 };
 
 }  // namespace ruv
