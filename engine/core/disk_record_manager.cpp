@@ -1458,14 +1458,22 @@ bool TRUVDiskRecordManager::IsRecordPage(int32_t sessionID, int32_t pageNo)
         recordPageNotes_ = std::make_unique<TRUVRecordPageNotes>();
     TRUVRecordPageNotes& notes = *recordPageNotes_;
     const TRUVRecordPageNotes::Stamp stamp{sessionID, pageManager_->Generation(), mapEdits_};
+    // The change counter, asked once at most (outside a header pin each
+    // question reads the file's header).
+    std::optional<int32_t> counter;
+    const auto changeCounter = [&] {
+        if (!counter)
+            counter = pageManager_->GetChangeCounter();
+        return *counter;
+    };
     // As a fetch of the map page decides whether its image may be out of
     // date: no other process writes an exclusive file, the table's test
     // trusts images read under its lock, else the change counter is asked.
-    const auto imagesCurrent = [&](int32_t changeCounter) {
+    const auto imagesCurrent = [&](int32_t noted) {
         if (pageManager_->Exclusive)
             return true;
         const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
-        return (staleTest && !staleTest(changeCounter)) || pageManager_->GetChangeCounter() == changeCounter;
+        return (staleTest && !staleTest(noted)) || changeCounter() == noted;
     };
     if (notes.Current(stamp) && imagesCurrent(notes.ChangeCounter())) {
         if (notes.Has(pageNo))
@@ -1473,7 +1481,7 @@ bool TRUVDiskRecordManager::IsRecordPage(int32_t sessionID, int32_t pageNo)
     } else {
         // Marks taken before the map is read: a change during the read
         // leaves the notes already out of date.
-        notes.Start(stamp, pageManager_->GetChangeCounter());
+        notes.Start(stamp, changeCounter());
     }
     uint16_t value;
     uint8_t kind;
