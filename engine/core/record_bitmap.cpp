@@ -5,6 +5,7 @@
 #include "engine/core/table_data.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ruv {
 
@@ -13,6 +14,8 @@ namespace {
 // At most this many bytes of kept rows per set: a larger result reads the
 // rows past it from the store again.
 constexpr size_t KeptRowsBudget = size_t(16) << 20;
+// The size of a block of kept rows (a larger row takes a block of its own).
+constexpr size_t KeptBlockSize = size_t(64) << 10;
 
 TRUVTableData* RequireTable(TRUVTableData* tableData)
 {
@@ -49,6 +52,7 @@ void TRUVRecordBitmap::StartKeeping(const TRUVRowKeepStamp& stamp, int32_t rowSi
     keeping_ = true;
     keptStamp_ = stamp;
     keptRowSize_ = rowSize;
+    rowsPerBlock_ = std::max<size_t>(KeptBlockSize / size_t(rowSize), 1);
 }
 
 void TRUVRecordBitmap::DropKeptRows()
@@ -56,20 +60,24 @@ void TRUVRecordBitmap::DropKeptRows()
     keeping_ = false;
     keptRowSize_ = 0;
     std::vector<TRUVRecordID>().swap(keptIDs_);
-    std::vector<uint8_t>().swap(keptRows_);
+    std::vector<std::unique_ptr<uint8_t[]>>().swap(keptBlocks_);
 }
 
 void TRUVRecordBitmap::AddKeptRecord(const TRUVRecordID& recordID, const uint8_t* row)
 {
-    const bool keep = keeping_ && keptIDs_.size() == size_t(Records.Count) &&
-                      keptRows_.size() + size_t(keptRowSize_) <= KeptRowsBudget;
+    const size_t kept = keptIDs_.size();
+    const bool keep = keeping_ && kept == size_t(Records.Count) &&
+                      (kept + 1) * size_t(keptRowSize_) <= KeptRowsBudget;
     AddRecordID(recordID);
     if (!keep) {
         keeping_ = false;
         return;
     }
+    const size_t inBlock = kept % rowsPerBlock_;
+    if (inBlock == 0)
+        keptBlocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(rowsPerBlock_ * size_t(keptRowSize_)));
+    std::memcpy(keptBlocks_.back().get() + inBlock * size_t(keptRowSize_), row, size_t(keptRowSize_));
     keptIDs_.push_back(recordID);
-    keptRows_.insert(keptRows_.end(), row, row + keptRowSize_);
 }
 
 const uint8_t* TRUVRecordBitmap::KeptRowOfLastServed(const TRUVRecordID& recordID) const
@@ -78,7 +86,8 @@ const uint8_t* TRUVRecordBitmap::KeptRowOfLastServed(const TRUVRecordID& recordI
         return nullptr;
     if (!(keptIDs_[size_t(lastServed_)] == recordID) || !(Records.Items[size_t(lastServed_)] == recordID))
         return nullptr;
-    return keptRows_.data() + size_t(lastServed_) * size_t(keptRowSize_);
+    const size_t n = size_t(lastServed_);
+    return keptBlocks_[n / rowsPerBlock_].get() + n % rowsPerBlock_ * size_t(keptRowSize_);
 }
 
 void TRUVRecordBitmap::SetAllocation()

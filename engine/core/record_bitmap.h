@@ -10,6 +10,7 @@
 #include "engine/storage/arrays.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ruv {
@@ -106,9 +107,11 @@ private:
     TRUVRowKeepStamp keptStamp_;
     int32_t keptRowSize_ = 0;
     // Row i belongs to keptIDs_[i], the set's record at position i when it
-    // was kept.
+    // was kept. The rows lie in blocks of rowsPerBlock_ rows (none moves
+    // when more come).
     std::vector<TRUVRecordID> keptIDs_;
-    std::vector<uint8_t> keptRows_;
+    std::vector<std::unique_ptr<uint8_t[]>> keptBlocks_;
+    size_t rowsPerBlock_ = 0;
 };
 
 }  // namespace ruv

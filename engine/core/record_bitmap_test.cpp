@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace ruv {
 namespace {
 
@@ -237,6 +240,79 @@ TEST_F(RecordBitmapTest, AllocationGrowsWithTheTable)
     small.SetAllocation();
     small.AddRecordID(ID(1));
     EXPECT_LT(small.Records.Capacity(), 100);
+}
+
+// Rows kept beside the set: handed out for the record served last when it
+// is the one kept at that place, across blocks of rows; a change of the
+// set drops them; keeping stops at a record added without a row.
+TEST_F(RecordBitmapTest, KeptRowsBelongToTheRecordsTheyWereKeptFor)
+{
+    constexpr int32_t rowSize = 3000;  // 21 rows a block
+    constexpr int32_t count = 50;
+    const auto rowOf = [](int32_t i) { return std::vector<uint8_t>(size_t(rowSize), uint8_t(i + 1)); };
+    const auto fill = [&](TRUVRecordBitmap& bitmap) {
+        bitmap.StartKeeping(TRUVRowKeepStamp{1, 2, 3}, rowSize);
+        for (int32_t i = 0; i < count; ++i)
+            bitmap.AddKeptRecord(ID(i + 1), rowOf(i).data());
+        bitmap.StopKeeping();
+        bitmap.SetReady(true);
+    };
+    TRUVRecordBitmap bitmap(&table);
+    fill(bitmap);
+    EXPECT_EQ(bitmap.KeptRowCount(), count);
+    EXPECT_EQ(bitmap.KeptStamp(), (TRUVRowKeepStamp{1, 2, 3}));
+    TRUVNavigationRequest request = Request(grmNext, true, false);
+    for (int32_t i = 0; i < count; ++i) {
+        bitmap.GetRecordFromSet(request);
+        ASSERT_EQ(request.Result, nrRecordRead);
+        const uint8_t* row = bitmap.KeptRowOfLastServed(request.RecordID);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(std::vector<uint8_t>(row, row + rowSize), rowOf(i)) << i;
+        EXPECT_EQ(bitmap.KeptRowOfLastServed(ID(900)), nullptr);  // not the one served
+        request.Bof = false;
+    }
+    // The set's record at that place replaced in place: no row for it.
+    bitmap.Records.Items[3] = ID(700);
+    request = Request(grmCurrent, false, false, ID(700));
+    bitmap.GetRecordFromSet(request);
+    EXPECT_EQ(bitmap.KeptRowOfLastServed(ID(700)), nullptr);
+
+    for (const auto& change : std::vector<std::function<void(TRUVRecordBitmap&)>>{
+             [](TRUVRecordBitmap& b) { b.InsertRecordAt(ID(800), ID(2), false, false); },
+             [](TRUVRecordBitmap& b) { b.RemoveRecord(ID(5)); },
+             [](TRUVRecordBitmap& b) { b.SetReady(false); },
+             [](TRUVRecordBitmap& b) { b.DropKeptRows(); }}) {
+        TRUVRecordBitmap changed(&table);
+        fill(changed);
+        ASSERT_TRUE(changed.HasKeptRows());
+        change(changed);
+        EXPECT_FALSE(changed.HasKeptRows());
+    }
+
+    // A record added without its row ends the keeping: the rows before it
+    // stay, none comes after.
+    TRUVRecordBitmap partial(&table);
+    partial.StartKeeping(TRUVRowKeepStamp{}, rowSize);
+    partial.AddKeptRecord(ID(1), rowOf(0).data());
+    partial.AddRecordID(ID(2));
+    partial.AddKeptRecord(ID(3), rowOf(2).data());
+    EXPECT_FALSE(partial.Keeping());
+    EXPECT_EQ(partial.KeptRowCount(), 1);
+    EXPECT_EQ(partial.GetRecordCount(), 3);
+}
+
+// Past the budget of kept bytes the set keeps no more rows.
+TEST_F(RecordBitmapTest, KeptRowsStopAtTheirBudget)
+{
+    constexpr int32_t rowSize = 1 << 20;
+    const std::vector<uint8_t> row(size_t(rowSize), 7);
+    TRUVRecordBitmap bitmap(&table);
+    bitmap.StartKeeping(TRUVRowKeepStamp{}, rowSize);
+    for (int32_t i = 0; i < 20; ++i)
+        bitmap.AddKeptRecord(ID(i + 1), row.data());
+    EXPECT_EQ(bitmap.KeptRowCount(), 16);
+    EXPECT_EQ(bitmap.GetRecordCount(), 20);
+    EXPECT_FALSE(bitmap.Keeping());
 }
 
 }  // namespace

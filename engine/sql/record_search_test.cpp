@@ -1045,6 +1045,27 @@ TEST_F(KeptRowsList, EditsOfOtherSessionsAndProcessesBetweenBatchesShow)
     ExpectListAsTheRecords();
     lister.c.EndBatchUpdate();
 
+    // While the batch runs, its S keeps the other session's change away
+    // (what the kept rows rely on), and the reads show the records.
+    lister.c.BeginBatchUpdate();
+    lister.c.InvalidateRecordSet();
+    ExpectListAsTheRecords();
+    ASSERT_GT(KeptCount(), 0);
+    Open(other, *other.c.Session);
+    other.StandOn(33);
+    std::copy(other.record.begin(), other.record.end(), other.old.begin());
+    try {
+        other.c.BeginEdit();
+        Fill(other.c, 5, "during 3");
+        other.c.PostRecord(false);
+        ADD_FAILURE() << "another session changed a record during the batch";
+    } catch (const ERUVException& e) {
+        EXPECT_EQ(e.NativeError(), 10533);
+    }
+    other.c.Close();
+    ExpectListAsTheRecords();
+    lister.c.EndBatchUpdate();
+
     lister.c.BeginBatchUpdate();
     lister.c.InvalidateRecordSet();
     ExpectListAsTheRecords();
