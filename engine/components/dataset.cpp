@@ -403,9 +403,12 @@ TGetResult TRUVDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCh
     }
     switch (answer) {
     case CursorRecordOK: {
-        ClearCalcFields(buffer);
-        GetCalcFields(buffer);
-        uint8_t* at = buffer + BookmarkOffset();
+        // Both do nothing without calculated fields (the common read).
+        if (CalcFieldsSize() > 0) {
+            ClearCalcFields(buffer);
+            GetCalcFields(buffer);
+        }
+        uint8_t* at = buffer + handle_->RecordDataSize;  // BookmarkOffset()
         StoreInt32LE(at, handle_->CurrentRecordID.PageNo);
         StoreUInt16LE(at + 4, handle_->CurrentRecordID.PageItemNo);
         at[6] = 0;

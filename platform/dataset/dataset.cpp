@@ -310,6 +310,10 @@ void TDataSet::ActivateBuffers() {
 
 void TDataSet::MoveBuffer(int from, int to) {
   if (from == to) return;
+  if (to == from + 1 || from == to + 1) {  // one buffer forward (Next with one buffer) or back
+    std::swap(buffers_[size_t(from)], buffers_[size_t(to)]);
+    return;
+  }
   TRecordBuffer moving = buffers_[size_t(from)];
   if (from < to)
     std::move(buffers_.begin() + from + 1, buffers_.begin() + to + 1, buffers_.begin() + from);
@@ -847,7 +851,8 @@ void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
     }
   }
   if (disableCount_ == 0) {
-    for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, distance);
+    if (!dataSources_.empty())
+      for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, distance);
   } else if ((event == TDataEvent::deUpdateState && state_ == TDataSetState::dsInactive) ||
              event == TDataEvent::deLayoutChange) {
     enableEvent_ = TDataEvent::deLayoutChange;
