@@ -988,6 +988,7 @@ inline void CopyFixedFieldBytes(uint8_t* to, const uint8_t* from, int32_t size)
     case 2: std::memcpy(to, from, 2); break;
     case 4: std::memcpy(to, from, 4); break;
     case 8: std::memcpy(to, from, 8); break;
+    case 16: std::memcpy(to, from, 16); break;
     default: std::memcpy(to, from, size_t(size)); break;
     }
 }
@@ -1063,12 +1064,25 @@ struct TRUVDiskRecordManager::ScanLoad {
         const TRUVFieldDef* Field;
         bool Load;
     };
+    // Fixed fields next to each other both in the buffer and stored, whose
+    // null flags share one byte: copied at once when none is NULL (a NULL
+    // field's bytes stay as the buffer had them, so then one by one).
+    struct Run {
+        int32_t BufferOffset;
+        int32_t StoredOffset;
+        int32_t Size;
+        uint32_t NullByte;
+        uint8_t NullMask;
+        size_t First;  // in Fixed
+        size_t Count;
+    };
     // False when a field's sizes disagree: the general load then raises
     // its error.
     bool Planned = true;
     bool Variable = false;  // texts or BLOBs among the fields
     int32_t NullBytes = 0;
     std::vector<Copy> Fixed;
+    std::vector<Run> Runs;
     std::vector<Copy> Blobs;
     std::vector<Text> Texts;
     DataPageHold DataPage;
@@ -1092,6 +1106,23 @@ struct TRUVDiskRecordManager::ScanLoad {
                 Fixed.push_back({i, field.BufferOffset, field.StoredOffset, field.StoredDataSize});
             }
         }
+        for (size_t f = 0; f < Fixed.size(); ++f) {
+            const Copy& copy = Fixed[f];
+            const auto nullByte = uint32_t(copy.FieldNo) >> 3;
+            const auto nullBit = uint8_t(1u << (uint32_t(copy.FieldNo) & 7));
+            if (!Runs.empty()) {
+                Run& run = Runs.back();
+                const Copy& last = Fixed[f - 1];
+                if (last.FieldNo + 1 == copy.FieldNo && last.BufferOffset + last.Size == copy.BufferOffset &&
+                    last.StoredOffset + last.Size == copy.StoredOffset && run.NullByte == nullByte) {
+                    run.Size += copy.Size;
+                    run.NullMask |= nullBit;
+                    ++run.Count;
+                    continue;
+                }
+            }
+            Runs.push_back({copy.BufferOffset, copy.StoredOffset, copy.Size, nullByte, nullBit, f, 1});
+        }
     }
 };
 
@@ -1101,10 +1132,16 @@ void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t*
         recordBuffer[0] = diskRecord_[0];
     else
         std::memcpy(recordBuffer, diskRecord_, size_t(scan.NullBytes));
-    for (const ScanLoad::Copy& copy : scan.Fixed) {
-        if (IsNullField(recordBuffer, copy.FieldNo))
+    for (const ScanLoad::Run& run : scan.Runs) {
+        if ((recordBuffer[run.NullByte] & run.NullMask) == 0) {
+            CopyFixedFieldBytes(recordBuffer + run.BufferOffset, diskRecord_ + run.StoredOffset, run.Size);
             continue;
-        CopyFixedFieldBytes(recordBuffer + copy.BufferOffset, diskRecord_ + copy.StoredOffset, copy.Size);
+        }
+        for (size_t f = run.First; f < run.First + run.Count; ++f) {
+            const ScanLoad::Copy& copy = scan.Fixed[f];
+            if (!IsNullField(recordBuffer, copy.FieldNo))
+                CopyFixedFieldBytes(recordBuffer + copy.BufferOffset, diskRecord_ + copy.StoredOffset, copy.Size);
+        }
     }
     for (const ScanLoad::Copy& blob : scan.Blobs) {
         uint8_t* place = recordBuffer + blob.BufferOffset;

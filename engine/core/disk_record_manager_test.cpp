@@ -1385,6 +1385,45 @@ TEST(DiskRecordManagerTest, AScanReadsWhatTheStepsReadAndStopsWhereItsVisitSays)
     ExpectScanAsSteps(file.Records(), file.table);
 }
 
+// A scan copies fixed fields that stand side by side at once when none of
+// them is NULL: the bytes are the steps' bytes for records with NULLs in
+// every place of such a run (a NULL field keeps what the buffer held from
+// the record before), a run whose null flags cross a byte, and partial loads.
+TEST(DiskRecordManagerTest, AScanCopiesFixedFieldsSideBySideAsTheStepsDo)
+{
+    // 0 ID, 1 A, 2 B, 3 Name, 4..9 C..H: the null flags of 4..7 and 8..9
+    // lie in two bytes.
+    TableFile file([](TestDiskTable& table) {
+        table.AddField("ID", AdvancedType::Integer);
+        table.AddField("A", AdvancedType::Integer);
+        table.AddField("B", AdvancedType::Integer);
+        table.AddField("Name", AdvancedType::Varchar, 20);
+        for (const char* name : {"C", "D", "E", "F", "G", "H"})
+            table.AddField(name, AdvancedType::Integer);
+    });
+    for (int32_t id = 0; id < 300; ++id) {
+        RecordBuffer buffer(file.table);
+        for (int32_t f = 0; f < 10; ++f) {
+            if (f == 3) {
+                if (id % 4 != 0)
+                    buffer.SetText(3, NotedText(id, 'f'));
+            } else if (f == 0 || (id + f) % 5 != 0) {
+                buffer.SetInt(f, id * 10 + f);
+            }
+        }
+        TRUVRecordID recordID;
+        ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), recordID, Session));
+    }
+    file.Apply();
+    const NaturalRead whole = ReadNaturally(file.Records(), file.table, true);
+    ASSERT_EQ(whole.Records.size(), 300u);
+    ExpectScanAsSteps(file.Records(), file.table);
+    const std::vector<bool> nameOnly = {false, false, false, true};
+    ExpectScanAsSteps(file.Records(), file.table, &nameOnly);
+    const std::vector<bool> none;
+    ExpectScanAsSteps(file.Records(), file.table, &none);
+}
+
 // A scan reads the texts of a data page after its first by the places it
 // walked: a later item of the page that is damaged (its header disagrees
 // with the map, or the map lost its number) stops the scan with the error
