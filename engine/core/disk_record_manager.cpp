@@ -1675,7 +1675,7 @@ public:
     }
     ~NavigationScope() noexcept(false)
     {
-        if (!owner_)
+        if (!owner_ || finished_)
             return;
         records_.navigating_ = false;
         if (std::uncaught_exceptions() == 0) {
@@ -1691,16 +1691,29 @@ public:
     NavigationScope(const NavigationScope&) = delete;
     NavigationScope& operator=(const NavigationScope&) = delete;
 
+    // The end of a navigation that went well: the page goes back now (an
+    // error of the release is raised), and the end of the scope has
+    // nothing left to do.
+    void Finish()
+    {
+        if (!owner_ || finished_)
+            return;
+        finished_ = true;
+        records_.navigating_ = false;
+        records_.ReleaseNavigationPage();
+    }
+
 private:
     TRUVDiskRecordManager& records_;
     bool owner_;
+    bool finished_ = false;
 };
 
 void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
 {
     std::lock_guard guard(Lock());
     const int32_t sessionID = request.SessionID;
-    const NavigationScope navigation(*this, sessionID);
+    NavigationScope navigation(*this, sessionID);
     TRUVRecordID recordID = request.RecordID;
     uint8_t result = nrNotFound;
     if (pageMaps_->GetRecordTotal() <= 0) {
@@ -1738,6 +1751,7 @@ void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
         request.Bof = false;
     }
     request.Result = result;
+    navigation.Finish();
 }
 
 void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVRecordVisit visit)
