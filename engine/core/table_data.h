@@ -342,6 +342,10 @@ public:
     // cursor's buffer when the table's stamp still equals the set's (else
     // the set's kept rows go); false when the record must be read.
     bool CopyKeptRow(TRUVCursor* cursor, const TRUVRecordID& recordID);
+    // GetRecord for a record-set cursor when the set has kept the row it
+    // hands out (and the stamp holds): true with the result; false when
+    // GetRecord must do the read (nothing changed then).
+    bool ReadKeptRecord(TRUVCursor* cursor, uint8_t direction, uint8_t& result);
     // The search's conditions in order: a copy of the extra condition, the
     // expression, the cursor's filter and extra filter (as expression
     // conditions), then the key range in the current index.

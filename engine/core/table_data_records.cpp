@@ -179,6 +179,27 @@ uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
 
 bool TRUVTableData::RowKeepStamp(TRUVRowKeepStamp&) { return false; }
 
+bool TRUVTableData::ReadKeptRecord(TRUVCursor* cursor, uint8_t direction, uint8_t& result)
+{
+    std::lock_guard guard(Lock());
+    if (cursor->RepairMode || RepairMode != 0 || !cursor->HasRecordFilter() || !HasReadyRecordSet(cursor) ||
+        !cursor->RecordBitmap->HasKeptRows())
+        return false;
+    TRUVNavigationRequest request;
+    request.Mode = direction;
+    request.RecordID = cursor->CurrentRecordID;
+    request.Bof = cursor->Bof;
+    request.Eof = cursor->Eof;
+    request.RecordBuffer = cursor->RecordBuffer;
+    cursor->RecordBitmap->GetRecordFromSet(request);
+    SessionID = CursorSessionID(cursor);
+    if (request.Result != nrRecordRead || !CopyKeptRow(cursor, request.RecordID))
+        return false;
+    TakeReadResult(cursor, request);
+    result = request.Result;
+    return true;
+}
+
 bool TRUVTableData::CopyKeptRow(TRUVCursor* cursor, const TRUVRecordID& recordID)
 {
     TRUVRecordBitmap& set = *cursor->RecordBitmap;
