@@ -1162,8 +1162,9 @@ void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t*
     }
 }
 
-void TRUVDiskRecordManager::ScanTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer,
-                                          DataPageHold& dataPage)
+// Inline in the scan's loads (its only callers, in this file).
+[[gnu::always_inline]] inline void TRUVDiskRecordManager::ScanTextField(int32_t sessionID, const TRUVFieldDef& field,
+                                                                        uint8_t* recordBuffer, DataPageHold& dataPage)
 {
     const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
     const TRUVPage* page = dataPage.Page ? dataPage.Page->Get() : nullptr;
