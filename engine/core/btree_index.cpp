@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -146,16 +148,72 @@ void TRUVBTreeIndex::Register()
 
 TRUVPageManager* TRUVBTreeIndex::Store() { return IndexManager->GetPageManagerForIndex(*this); }
 
-TRUVBTreePage* TRUVBTreeIndex::NewPage(int32_t sessionID)
+namespace {
+
+// Every fetch hands out a node object over the store's page and every
+// release drops it again: their blocks come from this thread's few spares
+// instead of the heap (a node may be released on another thread than the
+// one that fetched it: a block is plain memory). Kept as long as the
+// thread lives.
+class TRUVNodeBlockSpares {
+public:
+    TRUVNodeBlockSpares() = default;
+    TRUVNodeBlockSpares(const TRUVNodeBlockSpares&) = delete;
+    TRUVNodeBlockSpares& operator=(const TRUVNodeBlockSpares&) = delete;
+    ~TRUVNodeBlockSpares()
+    {
+        for (size_t i = 0; i < count_; ++i)
+            ::operator delete(blocks_[i]);
+        count_ = 0;
+        gone_ = true;  // a node dropped later by the thread's other exit work goes to the heap
+    }
+    void* Take()
+    {
+        if (count_ == 0)
+            return ::operator new(sizeof(TRUVBTreePage));
+        return blocks_[--count_];
+    }
+    void Give(void* block) noexcept
+    {
+        if (gone_ || count_ == blocks_.size())
+            ::operator delete(block);
+        else
+            blocks_[count_++] = block;
+    }
+
+private:
+    std::array<void*, 16> blocks_{};
+    size_t count_ = 0;
+    bool gone_ = false;
+};
+
+thread_local TRUVNodeBlockSpares nodeBlockSpares;
+
+// A node over page; the page goes back to the store when that fails.
+TRUVBTreePage* MakeIndexNode(TRUVPageManager* store, TRUVPage* page, TRUVBTreePageSource& source)
 {
-    TRUVPageManager* store = Store();
-    TRUVPage* page = store->AddPage(sessionID);
+    void* block = nullptr;
     try {
-        return new TRUVBTreePage(page, *this);
+        block = nodeBlockSpares.Take();
     } catch (...) {
         store->ReleasePage(page);
         throw;
     }
+    return new (block) TRUVBTreePage(page, source);
+}
+
+void DropIndexNode(TRUVBTreePage* node) noexcept
+{
+    node->~TRUVBTreePage();
+    nodeBlockSpares.Give(node);
+}
+
+}  // namespace
+
+TRUVBTreePage* TRUVBTreeIndex::NewPage(int32_t sessionID)
+{
+    TRUVPageManager* store = Store();
+    return MakeIndexNode(store, store->AddPage(sessionID), *this);
 }
 
 namespace {
@@ -178,19 +236,15 @@ TRUVPageStaleTest IndexPageStaleTest(TRUVTableData* table, bool temporary)
 TRUVBTreePage* TRUVBTreeIndex::GetPage(int32_t sessionID, int32_t pageNo)
 {
     TRUVPageManager* store = Store();
-    TRUVPage* page = store->GetPage(sessionID, pageNo, IndexPageStaleTest(IndexManager->TableData, Temporary));
-    try {
-        return new TRUVBTreePage(page, *this);
-    } catch (...) {
-        store->ReleasePage(page);
-        throw;
-    }
+    return MakeIndexNode(store, store->GetPage(sessionID, pageNo, IndexPageStaleTest(IndexManager->TableData, Temporary)),
+                    *this);
 }
 
 void TRUVBTreeIndex::ReleasePage(TRUVBTreePage* page)
 {
-    std::unique_ptr<TRUVBTreePage> owned(page);
-    Store()->ReleasePage(page->Page());
+    TRUVPage* stored = page->Page();
+    DropIndexNode(page);
+    Store()->ReleasePage(stored);
 }
 
 void TRUVBTreeIndex::FreePage(int32_t sessionID, int32_t pageNo) { Store()->RemovePage(sessionID, pageNo); }
@@ -1063,6 +1117,7 @@ bool TRUVBTreeIndex::CheckUnique(int32_t sessionID, const uint8_t* recordBuffer)
     keyRef_.FillKey(recordBuffer, key.data());
     CompareCountScope allColumns(keyRef_, 0);
     TRUVKeyPath path;
+    const std::lock_guard hold(Store()->LockObject());
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
     return !root->FindByCondition(sessionID, true, path, sctEqual, key.data());
 }
@@ -1077,6 +1132,12 @@ bool TRUVBTreeIndex::CheckUniqueOnUpdate(int32_t sessionID, const uint8_t* oldBu
 void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
 {
     const EditScope edit(*this);
+    // The store's lock for the whole descent and edit: each page fetch and
+    // release below takes it again at the cost of a comparison instead of
+    // two atomic exchanges. Nothing done under it waits for another lock
+    // that a holder of this one could be waiting for (the memo lock is only
+    // ever held alone).
+    const std::lock_guard hold(Store()->LockObject());
     if (!HasTree()) {
         TRUVBTreePageHolder root(*this, NewPage(sessionID));
         root->InitRoot();
@@ -1092,6 +1153,7 @@ void TRUVBTreeIndex::InsertEntry(int32_t sessionID, const uint8_t* key, const TR
 bool TRUVBTreeIndex::DeleteEntry(int32_t sessionID, const uint8_t* key, const TRUVRecordID& recordID)
 {
     const EditScope edit(*this);
+    const std::lock_guard hold(Store()->LockObject());
     if (!HasTree())
         return false;
     const auto ref = RecordIDBytes(recordID);

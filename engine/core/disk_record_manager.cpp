@@ -1251,6 +1251,9 @@ bool TRUVDiskRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recor
 {
     NoteWrite();
     const MapEdit edit(*this);
+    // The store's lock for the whole build: the many page fetches below then
+    // take it again at the cost of a comparison.
+    const std::lock_guard hold(pageManager_->LockObject());
     BuildDiskRecord(sessionID, recordBuffer);
     return largeRecords_ ? AddLargeRecord(sessionID, recordID) : AddSlotRecord(sessionID, recordID);
 }

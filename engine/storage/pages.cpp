@@ -285,6 +285,7 @@ TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
     if (page->PageNo == -1)
         throw ERUVException(20064, "Invalid page number");
     page->UseCount = 1;
+    page->HandOuts = 1;
     page->Dirty = true;
     page->SessionID = sessionID;
     session.DirtyPages.Append(page.get());
@@ -340,6 +341,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     if (page->UseCount == 0 && page->OwnerList == &cachedPages_)
         ++cachedInUse_;
     ++page->UseCount;
+    ++page->HandOuts;
     return page;
 }
 

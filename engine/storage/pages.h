@@ -95,6 +95,10 @@ public:
     bool OwnsBuffer = true;
     bool Dirty = false;
     int32_t UseCount = 0;
+    // Times the store handed this image out (AddPage, GetPage): whoever
+    // changes its bytes fetched it first, so a caller that sees the count
+    // moved by its own fetch only knows nobody else had it since.
+    uint32_t HandOuts = 0;
     // The list the page is in, its place there and the number it is found
     // by in it (set by Append, OwnerList cleared by Remove).
     TRUVPageList* OwnerList = nullptr;

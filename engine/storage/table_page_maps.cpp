@@ -95,7 +95,16 @@ int32_t TRUVTablePageMapsManager::LastCoveredEntry(int32_t row) const
 
 TRUVPage* TRUVTablePageMapsManager::GetMapPage(int32_t sessionID, int32_t row)
 {
-    return pageManager_->GetPage(sessionID, mapFile_.Rows[size_t(row)].PageNo, staleTest_);
+    TRUVPage* page = pageManager_->GetPage(sessionID, mapFile_.Rows[size_t(row)].PageNo, staleTest_);
+    // The row's memos that stood for this image up to this fetch still do.
+    const size_t first = size_t(row) * 4;
+    const size_t end = std::min(first + 4, rowMemos_.size());
+    for (size_t slot = first; slot < end; ++slot) {
+        RowSearchMemo& memo = rowMemos_[slot];
+        if (memo.ImageHandOuts + 1 == page->HandOuts && StandsForImage(memo, *page, sessionID))
+            memo.ImageHandOuts = page->HandOuts;
+    }
+    return page;
 }
 
 void TRUVTablePageMapsManager::SetPageKind(int32_t sessionID, int32_t pageNo, uint8_t kind)
@@ -108,6 +117,7 @@ void TRUVTablePageMapsManager::SetPageKind(int32_t sessionID, int32_t pageNo, ui
     const int shift = 2 * (entry % 4);
     bits = static_cast<uint8_t>((bits & ~(3 << shift)) | ((kind & 3) << shift));
     page->Dirty = true;
+    KeepRowMemosInStep(sessionID, row, entry, *page.Get());
 }
 
 void TRUVTablePageMapsManager::SetPageValue(int32_t sessionID, int32_t pageNo, bool noCount, uint16_t value)
@@ -120,6 +130,7 @@ void TRUVTablePageMapsManager::SetPageValue(int32_t sessionID, int32_t pageNo, b
     const uint16_t old = LoadUInt16LE(place);
     StoreUInt16LE(place, value);
     page->Dirty = true;
+    KeepRowMemosInStep(sessionID, row, entry, *page.Get());
     if (!noCount)
         mapFile_.Rows[size_t(row)].Total += CountedValue(value) - CountedValue(old);
 }
@@ -266,15 +277,50 @@ namespace {
 // A changed part of a row's memo is halved down to this many entries (128
 // value bytes, 16 kind bytes), which are searched again.
 constexpr int32_t MemoBlockEntries = 64;
+// Rows past these search from their start every time (the memos cost
+// about 4 KB each).
+constexpr int32_t MemoRows = 256;
+
+// Whether one entry passes FirstEntryWithSpace's test for kind at threshold.
+bool EntryPassesSearch(uint16_t value, uint8_t entryKind, uint8_t kind, int32_t threshold)
+{
+    const bool below = kind == PageKindRecords;
+    if (below ? threshold <= 0 : threshold >= PageEntryUnused)
+        return false;
+    const auto limit = uint16_t(std::clamp<int32_t>(threshold, 0, PageEntryUnused));
+    return value != PageEntryUnused && (value < limit) == below && entryKind == kind;
+}
 
 }  // namespace
 
-int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const uint8_t* data, int32_t row, int32_t last,
-                                                           uint8_t kind, int32_t threshold)
+void TRUVTablePageMapsManager::KeepRowMemosInStep(int32_t sessionID, int32_t row, int32_t entry, const TRUVPage& page)
 {
-    // Rows past these search from their start every time (the memos cost
-    // about 4 KB each).
-    constexpr int32_t MemoRows = 256;
+    const size_t first = size_t(row) * 4;
+    const size_t end = std::min(first + 4, rowMemos_.size());
+    const uint8_t* data = page.GetData();
+    for (size_t slot = first; slot < end; ++slot) {
+        RowSearchMemo& memo = rowMemos_[slot];
+        if (memo.ImageHandOuts != page.HandOuts || !StandsForImage(memo, page, sessionID))
+            continue;  // its bytes are compared when it is next used
+        if (entry >= memo.Clear)
+            continue;
+        const auto kind = uint8_t(slot - first);
+        if (EntryPassesSearch(EntryValue(data, entry), EntryKind(data, entry), kind, memo.Threshold)) {
+            // The memo keeps the entries before the entry's block of 8.
+            memo.Clear = entry & ~7;
+            memo.Values.resize(2 * size_t(memo.Clear));
+            memo.Kinds.resize(size_t(memo.Clear) / 4);
+            continue;
+        }
+        std::memcpy(memo.Values.data() + 2 * size_t(entry), data + 2 * entry, 2);
+        memo.Kinds[size_t(entry) / 4] = data[kindsOffset_ + entry / 4];
+    }
+}
+
+int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const TRUVPage& page, int32_t sessionID, int32_t row,
+                                                           int32_t last, uint8_t kind, int32_t threshold)
+{
+    const uint8_t* data = page.GetData();
     if (row < 0 || row >= MemoRows)
         return FirstEntryWithSpace(data, 0, last, kind, threshold);
     const size_t slot = size_t(row) * 4 + kind;
@@ -284,55 +330,61 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const uint8_t* data, 
     // A record page passes below the threshold, a data page at or above it:
     // what failed at one threshold fails at every stricter one.
     const bool stricter = kind == PageKindRecords ? threshold <= memo.Threshold : threshold >= memo.Threshold;
-    // Entries 0..clear-1 as they are now, found without room at threshold.
-    const auto remember = [&](int32_t clear) {
+    // Entries 0..clear-1 as they are now, found without room at threshold;
+    // the memo already holds the bytes of the entries before known.
+    const auto remember = [&](int32_t clear, int32_t known) {
         memo.Clear = clear;
         memo.Threshold = threshold;
-        const size_t values = 2 * size_t(clear);
-        memo.Bytes.resize(values + size_t(clear) / 4);
-        if (clear == 0)
-            return;  // nothing to keep (and no buffer to copy into)
-        std::memcpy(memo.Bytes.data(), data, values);
-        std::memcpy(memo.Bytes.data() + values, data + kindsOffset_, size_t(clear) / 4);
+        known = std::min(known, clear);
+        memo.Values.resize(2 * size_t(clear));
+        memo.Kinds.resize(size_t(clear) / 4);
+        if (clear > known) {
+            std::memcpy(memo.Values.data() + 2 * size_t(known), data + 2 * known, 2 * size_t(clear - known));
+            std::memcpy(memo.Kinds.data() + size_t(known) / 4, data + kindsOffset_ + known / 4,
+                        size_t(clear - known) / 4);
+        }
+        TieMemo(memo, page, sessionID);
     };
     int32_t from = 0;
     if (memo.Clear > 0 && memo.Clear <= last + 1 && stricter) {
-        // Parts whose bytes are as remembered still hold no page with room;
-        // a changed part is halved down to blocks that are searched again,
-        // in entry order (the values of other kinds' pages change with
-        // every record, so most rows have one or two changed entries).
-        const size_t valueBytes = 2 * size_t(memo.Clear);
-        uint8_t* values = memo.Bytes.data();
-        uint8_t* kinds = values + valueBytes;
-        // Filled before it is read (a value-initialised array of pairs
-        // cleared 512 bytes a search).
-        struct MemoPart {
-            int32_t lo;
-            int32_t hi;
-        };
-        std::array<MemoPart, 64> parts;
-        size_t pending = 0;
-        parts[pending++] = {0, memo.Clear};
-        while (pending > 0) {
-            const int32_t lo = parts[pending - 1].lo;
-            const int32_t hi = parts[pending - 1].hi;
-            --pending;
-            if (std::memcmp(data + 2 * lo, values + 2 * size_t(lo), 2 * size_t(hi - lo)) == 0 &&
-                std::memcmp(data + kindsOffset_ + lo / 4, kinds + size_t(lo) / 4, size_t(hi - lo) / 4) == 0)
-                continue;
-            if (hi - lo > MemoBlockEntries && pending + 2 <= parts.size()) {
-                const int32_t middle = lo + (((hi - lo) / 2) & ~7);
-                parts[pending++] = {middle, hi};
-                parts[pending++] = {lo, middle};
-                continue;
+        if (memo.ImageHandOuts != page.HandOuts || !StandsForImage(memo, page, sessionID)) {
+            // Parts whose bytes are as remembered still hold no page with
+            // room; a changed part is halved down to blocks that are
+            // searched again, in entry order (the values of other kinds'
+            // pages change with every record, so most rows have one or two
+            // changed entries).
+            uint8_t* values = memo.Values.data();
+            uint8_t* kinds = memo.Kinds.data();
+            // Filled before it is read (a value-initialised array of pairs
+            // cleared 512 bytes a search).
+            struct MemoPart {
+                int32_t lo;
+                int32_t hi;
+            };
+            std::array<MemoPart, 64> parts;
+            size_t pending = 0;
+            parts[pending++] = {0, memo.Clear};
+            while (pending > 0) {
+                const int32_t lo = parts[pending - 1].lo;
+                const int32_t hi = parts[pending - 1].hi;
+                --pending;
+                if (std::memcmp(data + 2 * lo, values + 2 * size_t(lo), 2 * size_t(hi - lo)) == 0 &&
+                    std::memcmp(data + kindsOffset_ + lo / 4, kinds + size_t(lo) / 4, size_t(hi - lo) / 4) == 0)
+                    continue;
+                if (hi - lo > MemoBlockEntries && pending + 2 <= parts.size()) {
+                    const int32_t middle = lo + (((hi - lo) / 2) & ~7);
+                    parts[pending++] = {middle, hi};
+                    parts[pending++] = {lo, middle};
+                    continue;
+                }
+                const int32_t found = FirstEntryWithSpace(data, lo, hi - 1, kind, threshold);
+                if (found >= 0) {
+                    remember(found & ~7, lo);
+                    return found;
+                }
+                std::memcpy(values + 2 * size_t(lo), data + 2 * lo, 2 * size_t(hi - lo));
+                std::memcpy(kinds + size_t(lo) / 4, data + kindsOffset_ + lo / 4, size_t(hi - lo) / 4);
             }
-            const int32_t found = FirstEntryWithSpace(data, lo, hi - 1, kind, threshold);
-            if (found >= 0) {
-                remember(found & ~7);
-                return found;
-            }
-            std::memcpy(values + 2 * size_t(lo), data + 2 * lo, 2 * size_t(hi - lo));
-            std::memcpy(kinds + size_t(lo) / 4, data + kindsOffset_ + lo / 4, size_t(hi - lo) / 4);
         }
         from = memo.Clear;
         memo.Threshold = threshold;
@@ -340,7 +392,9 @@ int32_t TRUVTablePageMapsManager::FirstEntryWithSpaceInRow(const uint8_t* data, 
     const int32_t found = FirstEntryWithSpace(data, from, last, kind, threshold);
     const int32_t clear = (found >= 0 ? found : last + 1) & ~7;
     if (clear > from || from == 0)
-        remember(clear);
+        remember(clear, from);
+    else
+        TieMemo(memo, page, sessionID);
     return found;
 }
 
@@ -366,10 +420,9 @@ TRUVPage* TRUVTablePageMapsManager::FindPageWithSpace(int32_t sessionID, uint8_t
         int32_t found = -1;
         {
             HeldPage mapPage(pageManager_, GetMapPage(sessionID, row));
-            const uint8_t* data = mapPage->GetData();
-            found = FirstEntryWithSpaceInRow(data, row, LastCoveredEntry(row), kind, threshold);
+            found = FirstEntryWithSpaceInRow(*mapPage.Get(), sessionID, row, LastCoveredEntry(row), kind, threshold);
             if (found >= 0)
-                value = EntryValue(data, found);
+                value = EntryValue(mapPage->GetData(), found);
         }
         if (found >= 0)
             return pageManager_->GetPage(sessionID, row * entriesPerMapPage_ + found, staleTest_);

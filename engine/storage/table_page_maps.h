@@ -143,11 +143,18 @@ private:
     // none.
     int32_t FirstEntryWithSpace(const uint8_t* data, int32_t from, int32_t last, uint8_t kind,
                                 int32_t threshold) const;
-    // FirstEntryWithSpace over a row's whole map page, starting past the
-    // entries an earlier search of the row found no room in when their bytes
-    // are still the same (the answer depends on nothing else).
-    int32_t FirstEntryWithSpaceInRow(const uint8_t* data, int32_t row, int32_t last, uint8_t kind,
-                                     int32_t threshold);
+    // FirstEntryWithSpace over a row's whole map page (page, just fetched
+    // for the session), starting past the entries an earlier search of the
+    // row found no room in when their bytes are still the same (the answer
+    // depends on nothing else).
+    int32_t FirstEntryWithSpaceInRow(const TRUVPage& page, int32_t sessionID, int32_t row, int32_t last,
+                                     uint8_t kind, int32_t threshold);
+    // After this manager wrote the entry into the row's map page (page,
+    // fetched for the write): the row's memos that stand for that image
+    // take the entry's new bytes (and give up the part from its block on
+    // when it now passes their search); the others no longer stand for
+    // the image they may be compared with.
+    void KeepRowMemosInStep(int32_t sessionID, int32_t row, int32_t entry, const TRUVPage& page);
     void AddMapPage(int32_t sessionID);
     // The first kind-0 entry of the row in [from, to] (forward) or [to,
     // from] (backward); -1 when none.
@@ -163,13 +170,44 @@ private:
     TRUVTablePFSMapFile mapFile_;
     // Per row and kind: entries 0..Clear-1 (Clear a multiple of 8) hold no
     // page that passes at Threshold or any stricter threshold, as long as
-    // their value bytes and kind bytes are Bytes. Kept for the first rows
-    // only; the caller's table lock serializes the searches.
+    // their value bytes and kind bytes are Values and Kinds. Kept for the
+    // first rows only; the caller's table lock serializes the searches.
+    //
+    // Comparing the bytes is the check that always holds. A memo also
+    // names the image it stands for when that image is a session's changed
+    // copy (Image, with its buffer, session, the store's generation and its
+    // hand-out count): such a copy is never read again from the file and
+    // only its session's fetches reach it. Every fetch of a map page by
+    // this manager moves the count of the row's memos that stood for it
+    // along, and every write by this manager keeps them in step; so while
+    // a memo stands for the image a search fetched (same count: nobody else
+    // had it since), its bytes need no comparison.
     struct RowSearchMemo {
         int32_t Clear = 0;
         int32_t Threshold = 0;
-        std::vector<uint8_t> Bytes;
+        std::vector<uint8_t> Values;
+        std::vector<uint8_t> Kinds;
+        const TRUVPage* Image = nullptr;
+        const uint8_t* ImageBuffer = nullptr;
+        int32_t ImageSession = 0;
+        uint32_t ImageHandOuts = 0;
+        uint64_t ImageGeneration = 0;
     };
+    bool StandsForImage(const RowSearchMemo& memo, const TRUVPage& page, int32_t sessionID) const
+    {
+        return memo.Image == &page && page.Dirty && memo.ImageBuffer == page.Buffer &&
+               memo.ImageSession == sessionID && memo.ImageGeneration == pageManager_->Generation();
+    }
+    // Names the image (fetched for the session) as the memo's when it is a
+    // changed copy, else none.
+    void TieMemo(RowSearchMemo& memo, const TRUVPage& page, int32_t sessionID) const
+    {
+        memo.Image = page.Dirty ? &page : nullptr;
+        memo.ImageBuffer = page.Buffer;
+        memo.ImageSession = sessionID;
+        memo.ImageHandOuts = page.HandOuts;
+        memo.ImageGeneration = pageManager_->Generation();
+    }
     std::vector<RowSearchMemo> rowMemos_;
     // The entry GetPageEntry read last (a scan asks for the entry of one
     // rows page once per record). It stands while the fetch would give the

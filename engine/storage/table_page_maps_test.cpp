@@ -92,6 +92,17 @@ protected:
         return page->PageNo;
     }
 
+    // The page FindPageWithSpace gives (released again); a page it adds is
+    // numbered addAt.
+    int32_t SearchForRoom(uint8_t kind, int32_t threshold, int32_t addAt, uint16_t& value)
+    {
+        pages_.NextPageNo = addAt;
+        TRUVPage* found = maps_->FindPageWithSpace(Session, kind, value, threshold);
+        const int32_t pageNo = found->PageNo;
+        pages_.ReleasePage(found);
+        return pageNo;
+    }
+
     std::vector<uint8_t> MapPageData(int32_t row)
     {
         HeldPage page(&pages_, pages_.GetPage(Session, maps_->MapFile().Rows[size_t(row)].PageNo));
@@ -299,11 +310,8 @@ TEST_F(TablePageMapsTest, SearchesForRoomFollowEveryChangeOfTheMapBetweenThem)
                 expected = entry;
         }
         SCOPED_TRACE("step " + std::to_string(step) + " threshold " + std::to_string(threshold));
-        pages_.NextPageNo = added;
         uint16_t value = 0;
-        TRUVPage* found = maps_->FindPageWithSpace(Session, kind, value, threshold);
-        const int32_t foundPage = found->PageNo;
-        pages_.ReleasePage(found);
+        const int32_t foundPage = SearchForRoom(kind, threshold, added, value);
         if (expected < 0) {
             ASSERT_EQ(foundPage, added);
             ++added;
@@ -317,6 +325,115 @@ TEST_F(TablePageMapsTest, SearchesForRoomFollowEveryChangeOfTheMapBetweenThem)
         if (next() % 4 != 0)
             maps_->SetPageValue(Session, foundPage, true, records ? uint16_t(60) : uint16_t(10));
     }
+}
+
+// Between searches the map changes mostly through the manager itself: then
+// a search trusts what it remembered of the row without comparing its bytes
+// again, so every change the manager makes must move what it remembered
+// along. The answers are checked against a model of the entries kept beside
+// the map (the page itself is not read between searches: a fetch by anyone
+// else makes the next search compare again); now and then the bytes change
+// under the map, or the session commits, and the searches must see that too.
+TEST_F(TablePageMapsTest, SearchesForRoomFollowTheManagersOwnChangesWithoutRereadingTheRow)
+{
+    struct Entry {
+        uint8_t kind = PageKindRecords;
+        uint16_t value = PageEntryUnused;
+    };
+    std::vector<Entry> model(1802);
+    uint32_t seed = 4242;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    // Mostly no room, so that a search finds its page late in the row and
+    // most changes fall into the part it remembers; a passing value now
+    // and then.
+    const auto randomValue = [&](uint8_t kind) {
+        const bool room = next() % 8 == 0;
+        if (kind == PageKindRecords)
+            return room ? uint16_t(next() % 20) : uint16_t(45 + next() % 15);
+        return room ? uint16_t(400 + next() % 100) : uint16_t(next() % 100);
+    };
+    // The first page brings the row's map page (numbered 41, no entry).
+    AddPageAt(40, PageKindRecordContinuation, 0, true);
+    model[40] = {PageKindRecordContinuation, 0};
+    ASSERT_EQ(maps_->MapFile().Rows[0].PageNo, 41);
+    std::vector<int32_t> pages;
+    for (int32_t page = 50; page < 1500; ++page) {
+        if (next() % 3 == 0)
+            continue;
+        const uint8_t kind = uint8_t(next() % 4);
+        const uint16_t value = next() % 16 == 0 ? randomValue(kind) : kind == PageKindRecords ? 59 : 0;
+        AddPageAt(page, kind, value, true);
+        model[size_t(page)] = {kind, value};
+        pages.push_back(page);
+    }
+    maps_->RandomNumber = [] { return 0u; };
+    const int32_t mapPageNo = maps_->MapFile().Rows[0].PageNo;
+    int32_t added = 1500;
+    int32_t foundInRow = 0;
+    int32_t seen = 0;
+    for (int32_t step = 0; step < 8000; ++step) {
+        // Most changes fall before the page the last search found.
+        const auto below = std::max<int32_t>(1, int32_t(std::lower_bound(pages.begin(), pages.end(), seen) - pages.begin()));
+        const int32_t page = pages[next() % 3 == 0 ? next() % pages.size() : next() % uint32_t(below)];
+        const uint32_t what = next() % 100;
+        if (what < 40) {
+            const uint16_t value = randomValue(model[size_t(page)].kind);
+            maps_->SetPageValue(Session, page, true, value);
+            model[size_t(page)].value = value;
+        } else if (what < 50) {
+            const uint8_t kind = uint8_t(next() % 4);
+            maps_->SetPageKind(Session, page, kind);
+            model[size_t(page)].kind = kind;
+        } else if (what < 52) {
+            // Under the map, as no caller of the engine does to a changed
+            // copy; the fetch alone tells the manager to look again.
+            const uint16_t value = randomValue(model[size_t(page)].kind);
+            HeldPage map(&pages_, pages_.GetPage(Session, mapPageNo));
+            StoreUInt16LE(map->GetData() + 2 * page, value);
+            map->Dirty = true;
+            model[size_t(page)].value = value;
+        } else if (what < 53) {
+            pages_.ApplyChanges(Session);
+        }
+        const uint8_t kind = uint8_t(next() % 4);
+        const int32_t threshold = kind == PageKindRecords ? int32_t(20 + next() % 30) : int32_t(100 + next() % 300);
+        const int32_t covered = std::min(1802, maps_->MapFile().PageLimit);
+        int32_t expected = -1;
+        for (int32_t entry = 0; entry < covered && expected < 0; ++entry) {
+            const Entry& e = model[size_t(entry)];
+            const bool passes = kind == PageKindRecords ? e.value < threshold : e.value >= threshold;
+            if (e.value != PageEntryUnused && e.kind == kind && passes)
+                expected = entry;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + " kind " + std::to_string(kind) + " threshold " +
+                     std::to_string(threshold));
+        if (expected < 0 && added >= 1802)
+            continue;  // no room left in the row for a new page
+        uint16_t value = 0;
+        const int32_t foundPage = SearchForRoom(kind, threshold, added, value);
+        if (expected < 0) {
+            ASSERT_EQ(foundPage, added);
+            ASSERT_EQ(value, PageEntryUnused);
+            const uint16_t fresh = randomValue(kind);
+            maps_->SetPageValue(Session, foundPage, true, fresh);
+            model[size_t(foundPage)] = {kind, fresh};
+            pages.push_back(foundPage);
+            ++added;
+            seen = 0;
+            continue;
+        }
+        ASSERT_EQ(foundPage, expected);
+        ASSERT_EQ(value, model[size_t(expected)].value);
+        ++foundInRow;
+        // Filled up, mostly: the next search of the kind finds a later page.
+        seen = foundPage;
+        if (next() % 4 != 0) {
+            const uint16_t full = kind == PageKindRecords ? uint16_t(60) : uint16_t(10);
+            maps_->SetPageValue(Session, foundPage, true, full);
+            model[size_t(foundPage)].value = full;
+        }
+    }
+    EXPECT_GT(foundInRow, 500);
 }
 
 TEST_F(TablePageMapsTest, NewMapPagesAreOwnedTypedAndEmpty)
