@@ -296,7 +296,8 @@ uint8_t TRUVDiskTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     // A row the set kept reads no page: no read wrapper for it (the batch's
     // S holds, and the stamp says nothing changed).
     uint8_t kept = nrNotFound;
-    if (BatchUpdateCount > 0 && ReadKeptRecord(cursor, direction, kept))
+    if (BatchUpdateCount > 0 && cursor->RecordBitmap != nullptr && cursor->RecordBitmap->HasKeptRows() &&
+        ReadKeptRecord(cursor, direction, kept))
         return kept;
     ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 10812, 10813);
     return TRUVTableData::GetRecord(cursor, direction);
