@@ -499,10 +499,7 @@ void TRUVDiskPageManager::WritePage(TRUVPage& page)
 void TRUVDiskPageManager::WritePages(const std::list<TRUVPage*>& pages)
 {
     std::lock_guard guard(lock_);
-    pagesInOrder_.clear();
-    for (TRUVPage* page : pages)
-        if (!page->Written)  // already in the file, written ahead of the commit
-            pagesInOrder_.push_back(page);
+    pagesInOrder_.assign(pages.begin(), pages.end());
     std::sort(pagesInOrder_.begin(), pagesInOrder_.end(),
               [](const TRUVPage* a, const TRUVPage* b) { return a->PageNo < b->PageNo; });
     const bool encrypted = IsEncrypted();

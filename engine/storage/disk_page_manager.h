@@ -15,7 +15,6 @@
 #include "engine/storage/pages.h"
 #include "engine/storage/rollback_journal.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -243,9 +242,6 @@ public:
 
 protected:
     const char* ClassName() const override { return "TRUVDiskPageManager"; }
-    // Half the cache, at least 1,024 pages (none written ahead in a
-    // read-only open).
-    int32_t NewPagesKeptByStore() const override { return ReadOnly ? 0 : std::max(CacheCapacity / 2, 1024); }
     // Journal, write, sync, then remove the journal (the commit point); the
     // commit lock is held from BeginCommit to the end.
     void BeginCommit(const TRUVSessionPages& session) override;

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -230,23 +229,6 @@ void NoteCommitPageWrite(const TRUVFileOperation& operation)
         commitPageWrites->push_back({operation.Offset, operation.Count});
 }
 
-// A new file for a test of the store, enciphered with password when asked.
-void CreateTestStore(TRUVDiskPageManager& manager, const std::string& name, bool encrypted, const char* password)
-{
-    if (encrypted)
-        SetPassword(manager.CryptoInfo, password);
-    manager.CreateDatabaseFile(name, 4096, 8);
-}
-
-// The file opened, shared, by another store.
-void OpenTestStore(TRUVDiskPageManager& other, const std::string& name, bool encrypted, const char* password)
-{
-    if (encrypted)
-        other.CryptoInfo.Password.Assign(password);
-    bool readOnly = false;
-    other.OpenDatabaseFile(name, readOnly, false, false);
-}
-
 TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
 {
     for (const bool encrypted : {false, true}) {
@@ -254,7 +236,9 @@ TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
         ScratchFolder folder;
         const std::string name = folder.File("runs.zt3");
         TRUVDiskPageManager manager({3, 1});
-        CreateTestStore(manager, name, encrypted, "runs");
+        if (encrypted)
+            SetPassword(manager.CryptoInfo, "runs");
+        manager.CreateDatabaseFile(name, 4096, 8);
         for (int32_t i = 0; i < 48; ++i) {
             TRUVPage* page = manager.AddPage(1);
             ASSERT_EQ(page->PageNo, 3 + i);
@@ -300,7 +284,10 @@ TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
         // Another store reads them.
         manager.CloseDatabase();
         TRUVDiskPageManager other({3, 1});
-        OpenTestStore(other, name, encrypted, "runs");
+        if (encrypted)
+            other.CryptoInfo.Password.Assign("runs");
+        bool readOnly = false;
+        other.OpenDatabaseFile(name, readOnly, false, false);
         for (int32_t n = 3; n <= 50; ++n) {
             TRUVPage* page = other.GetPage(1, n);
             const std::string text(reinterpret_cast<const char*>(page->GetData()));
@@ -312,124 +299,6 @@ TEST(DiskPageManagerTest, ACommitWritesEachRunOfConsecutivePagesInOneWrite)
                 EXPECT_NE(text.rfind("page ", 0), 0u) << "page " << n;
             }
         }
-    }
-}
-
-// A transaction's new pages beyond the number kept go to the file ahead of
-// the commit, the ones fetched least lately first, and come back when
-// fetched again; pages that existed before are never written before the
-// commit (the journal takes their old images from the file then). What the
-// commit leaves, and what a cancel leaves, is what keeping every page gives.
-TEST(DiskPageManagerTest, NewPagesBeyondTheKeptNumberAreWrittenAheadAndReadBack)
-{
-    const auto text = [](TRUVPage* page) { return std::string(reinterpret_cast<const char*>(page->GetData())); };
-    const auto fill = [](TRUVPage* page, const std::string& what) {
-        uint8_t* data = page->GetData();
-        for (int32_t i = 0; i < page->GetDataSize(); ++i)
-            data[i] = uint8_t(i * 7 + what.size());
-        std::snprintf(reinterpret_cast<char*>(data), 40, "%s", what.c_str());
-        page->Dirty = true;
-    };
-    for (const bool encrypted : {false, true}) {
-        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
-        ScratchFolder folder;
-        const std::string name = folder.File("ahead.zt3");
-        TRUVDiskPageManager manager({3, 1});
-        CreateTestStore(manager, name, encrypted, "ahead");
-        // Committed pages 3..12, each holding its name.
-        for (int32_t i = 0; i < 10; ++i) {
-            TRUVPage* page = manager.AddPage(1);
-            fill(page, "old " + std::to_string(page->PageNo));
-            manager.ReleasePage(page);
-        }
-        manager.ApplyChanges(1);
-        manager.NewPagesKept = 8;
-        // A transaction changes two old pages and adds 150 new ones; now and
-        // then it changes a new page made long before.
-        std::map<int32_t, std::string> expected;
-        for (const int32_t old : {4, 9}) {
-            TRUVPage* page = manager.GetPage(2, old);
-            fill(page, "changed " + std::to_string(old));
-            manager.ReleasePage(page);
-            expected[old] = "changed " + std::to_string(old);
-        }
-        std::vector<int32_t> added;
-        for (int32_t i = 0; i < 150; ++i) {
-            TRUVPage* page = manager.AddPage(2);
-            added.push_back(page->PageNo);
-            fill(page, "new " + std::to_string(page->PageNo));
-            expected[page->PageNo] = "new " + std::to_string(page->PageNo);
-            manager.ReleasePage(page);
-            if (i % 10 == 9) {
-                const int32_t early = added[size_t(i) / 3];
-                TRUVPage* again = manager.GetPage(2, early);
-                ASSERT_EQ(text(again), expected[early]);
-                fill(again, "again " + std::to_string(early));
-                expected[early] = "again " + std::to_string(early);
-                manager.ReleasePage(again);
-            }
-        }
-        const TRUVSessionPages* session = manager.FindSession(2);
-        ASSERT_NE(session, nullptr);
-        int32_t held = 0;
-        int32_t written = 0;
-        for (const TRUVPage* page : session->DirtyPages.Pages()) {
-            held += page->Buffer != nullptr ? 1 : 0;
-            written += page->Written ? 1 : 0;
-        }
-        // About the kept number of new pages, and the two old ones.
-        EXPECT_LE(held, 8 + 2 + 4);
-        EXPECT_GE(written, 130);
-        EXPECT_EQ(session->NewPagesHeld, held - 2);
-        // Before the commit the file still holds the old pages as committed.
-        {
-            const std::vector<uint8_t> file = ReadFileBytes(name);
-            for (const int32_t old : {4, 9}) {
-                std::vector<uint8_t> image(file.begin() + std::ptrdiff_t(manager.GetPageOffset(old)),
-                                           file.begin() + std::ptrdiff_t(manager.GetPageOffset(old) + 4096));
-                if (encrypted)
-                    manager.Decrypt(image.data(), 4096);
-                EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()) + PageHeaderSize),
-                          "old " + std::to_string(old));
-            }
-        }
-        // Every page reads as last written, held or not, before and after
-        // the commit, and from another store.
-        for (const auto& [pageNo, what] : expected) {
-            TRUVPage* page = manager.GetPage(2, pageNo);
-            EXPECT_EQ(text(page), what) << "page " << pageNo;
-            manager.ReleasePage(page);
-        }
-        manager.ApplyChanges(2);
-        for (const auto& [pageNo, what] : expected) {
-            TRUVPage* page = manager.GetPage(3, pageNo);
-            EXPECT_EQ(text(page), what) << "page " << pageNo;
-            manager.ReleasePage(page);
-        }
-        // A cancelled transaction with pages written ahead leaves the
-        // committed pages and gives its new pages back.
-        const int32_t freeBefore = manager.FreeSpace()->GetFreePageCount();
-        for (int32_t i = 0; i < 60; ++i) {
-            TRUVPage* page = manager.AddPage(4);
-            fill(page, "dropped");
-            manager.ReleasePage(page);
-        }
-        TRUVPage* changed = manager.GetPage(4, 5);
-        fill(changed, "dropped");
-        manager.ReleasePage(changed);
-        manager.CancelChanges(4);
-        EXPECT_GE(manager.FreeSpace()->GetFreePageCount(), freeBefore);
-        manager.CloseDatabase();
-        TRUVDiskPageManager other({3, 1});
-        OpenTestStore(other, name, encrypted, "ahead");
-        for (const auto& [pageNo, what] : expected) {
-            TRUVPage* page = other.GetPage(1, pageNo);
-            EXPECT_EQ(text(page), what) << "page " << pageNo;
-            other.ReleasePage(page);
-        }
-        TRUVPage* five = other.GetPage(1, 5);
-        EXPECT_EQ(text(five), "old 5");
-        other.ReleasePage(five);
     }
 }
 

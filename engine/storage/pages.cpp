@@ -289,9 +289,6 @@ TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
     if (PageRequestCheck)
         PageRequestCheck(sessionID, -1);
     TRUVSessionPages& session = SessionEntry(sessionID);
-    // Before anything changes: a failed write leaves the session as it was.
-    if (const int32_t keep = NewPagesToKeep(); keep > 0 && session.NewPagesHeld >= keep)
-        WriteNewPagesAhead(session);
     auto page = std::make_unique<TRUVPage>(this);
     AllocatePage(*page);
     if (page->PageNo == -1)
@@ -300,61 +297,9 @@ TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
     page->HandOuts = 1;
     page->Dirty = true;
     page->SessionID = sessionID;
-    page->IsNew = true;
     session.DirtyPages.Append(page.get());
     session.AddedPages.Append(page->PageNo);
-    session.NewPages.push_back(page.get());
-    ++session.NewPagesHeld;
     return page.release();
-}
-
-namespace {
-
-// New pages written ahead in one pass (runs of consecutive ones go out in
-// one write each).
-constexpr size_t WriteAheadBatch = 64;
-
-}  // namespace
-
-void TRUVPageManager::WriteNewPagesAhead(TRUVSessionPages& session)
-{
-    // A second chance for pages fetched since the last pass (they go to the
-    // back); pages in use stay; pages written or no longer new drop out.
-    std::list<TRUVPage*> batch;
-    for (size_t looked = 0, limit = session.NewPages.size(); looked < limit && batch.size() < WriteAheadBatch;
-         ++looked) {
-        TRUVPage* page = session.NewPages.front();
-        session.NewPages.pop_front();
-        if (!page->IsNew || page->Written)
-            continue;
-        if (page->UseCount > 0 || page->Touched || !page->OwnsBuffer || page->Buffer == nullptr) {
-            page->Touched = false;
-            session.NewPages.push_back(page);
-            continue;
-        }
-        batch.push_back(page);
-    }
-    try {
-        if (!batch.empty())
-            WritePages(batch);
-    } catch (...) {
-        for (TRUVPage* page : batch)
-            session.NewPages.push_back(page);
-        throw;
-    }
-    for (TRUVPage* page : batch) {
-        page->FreeBuffer();
-        page->Written = true;
-        --session.NewPagesHeld;
-    }
-}
-
-void TRUVPageManager::ReadWrittenPageBack(TRUVSessionPages& session, TRUVPage& page)
-{
-    ReadPage(page);
-    page.Written = false;
-    ++session.NewPagesHeld;
-    session.NewPages.push_back(&page);
 }
 
 void TRUVPageManager::RemovePage(int32_t sessionID, int32_t pageNo)
@@ -370,11 +315,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
         PageRequestCheck(sessionID, pageNo);
     TRUVSessionPages& session = SessionEntry(sessionID);
     TRUVPage* page = session.DirtyPages.Find(pageNo);
-    if (page != nullptr) {
-        if (page->Written)
-            ReadWrittenPageBack(session, *page);
-        page->Touched = true;
-    } else {
+    if (page == nullptr) {
         page = cachedPages_.Find(pageNo);
         if (page != nullptr) {
             Restamp(page);
@@ -508,8 +449,7 @@ void CheckDirtyPagesFree(TRUVSessionPages& session, int32_t notDirtyError, int32
 void TRUVPageManager::WritePages(const std::list<TRUVPage*>& pages)
 {
     for (TRUVPage* page : pages)
-        if (!page->Written)  // already in the store
-            WritePage(*page);
+        WritePage(*page);
 }
 
 void TRUVPageManager::ApplyChanges(int32_t sessionID)
@@ -544,28 +484,8 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
     // its page (that one is replaced below). Restamped, it is not read again.
     RestampAfterCommit(newCounter);
     cachedPages_.Reserve(cachedPages_.Count() + session->DirtyPages.Count());
-    session->NewPages.clear();
-    session->NewPagesHeld = 0;
     while (TRUVPage* page = session->DirtyPages.First()) {
         session->DirtyPages.Remove(page);
-        if (page->Written) {
-            // In the store, with nothing held in memory: no cached image of
-            // the number may outlive the commit.
-            MarkOtherCopies(sessionID, page);
-            if (TRUVPage* old = cachedPages_.Find(page->PageNo)) {
-                if (old->UseCount == 0) {
-                    cachedPages_.Remove(old);
-                    delete old;
-                } else if (old->Dirty) {
-                    old->Conflict = true;
-                } else {
-                    old->Stale = true;
-                }
-            }
-            delete page;
-            continue;
-        }
-        page->IsNew = false;
         page->Dirty = false;
         page->ChangeCounter = newCounter;
         MarkOtherCopies(sessionID, page);
@@ -633,8 +553,6 @@ void TRUVPageManager::CancelChanges(int32_t sessionID)
     for (int32_t i = 0; i < session->AddedPages.Count; ++i)
         FreePage(session->AddedPages.Items[size_t(i)]);
     session->AddedPages.SetSize(0);
-    session->NewPages.clear();
-    session->NewPagesHeld = 0;
     session->DirtyPages.Clear();
     session->RemovedPages.SetSize(0);
 }

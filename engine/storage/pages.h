@@ -13,7 +13,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -100,13 +99,6 @@ public:
     // changes its bytes fetched it first, so a caller that sees the count
     // moved by its own fetch only knows nobody else had it since.
     uint32_t HandOuts = 0;
-    // A page this session allocated and has not committed yet; Written: its
-    // image went to the store ahead of the commit and its buffer was given
-    // back (read again when it is next fetched); Touched: fetched since the
-    // write-ahead last passed it.
-    bool IsNew = false;
-    bool Written = false;
-    bool Touched = false;
     // The list the page is in, its place there and the number it is found
     // by in it (set by Append, OwnerList cleared by Remove).
     TRUVPageList* OwnerList = nullptr;
@@ -207,11 +199,6 @@ struct TRUVSessionPages {
     TRUVPageList DirtyPages;
     TRUVIntegerArray AddedPages{0, 100, 10};
     TRUVIntegerArray RemovedPages{0, 100, 10};
-    // The new pages in the order they were made or read again, for the
-    // write-ahead (pages written or no longer new are passed over), and how
-    // many of them hold their image.
-    std::deque<TRUVPage*> NewPages;
-    int32_t NewPagesHeld = 0;
 };
 
 // Says whether a cached image read at changeCounter may be out of date
@@ -301,12 +288,6 @@ public:
     uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
 
     int32_t CacheCapacity;
-    // How many of a session's new pages keep their image until the commit
-    // before the ones not fetched for longest are written ahead (new pages
-    // hold nothing anyone else reads, so writing them early changes nothing
-    // a commit or a crash leaves); -1: the store's own choice
-    // (NewPagesKeptByStore), 0: all.
-    int32_t NewPagesKept = -1;
     uint16_t PageSize = 0;
     uint16_t DataOffset = 0;
     uint16_t DataSize = 0;
@@ -329,9 +310,6 @@ protected:
 
     // The concrete class name for messages.
     virtual const char* ClassName() const { return "TRUVPageManager"; }
-    // NewPagesKept's default: all (0) unless a store can read a page back
-    // that it wrote ahead of the commit.
-    virtual int32_t NewPagesKeptByStore() const { return 0; }
     void FreeAllPages();
 
     TRUVStoreLock lock_;
@@ -346,12 +324,6 @@ private:
     TRUVSessionPages& FindOrAddSession(int32_t sessionID);
     static bool HasChanges(const TRUVSessionPages& session);
     void PublishToCache(TRUVPage* page);
-    // Writes up to a batch of the session's new pages not in use and not
-    // fetched since the last pass ahead of the commit and gives their
-    // buffers back; a written page is read again by its next fetch.
-    void WriteNewPagesAhead(TRUVSessionPages& session);
-    void ReadWrittenPageBack(TRUVSessionPages& session, TRUVPage& page);
-    int32_t NewPagesToKeep() const { return NewPagesKept >= 0 ? NewPagesKept : NewPagesKeptByStore(); }
     // A commit that follows the one before it without another commit in
     // between (its counter one past that one's) leaves every clean cached
     // image that was current then current now. Instead of restamping each
