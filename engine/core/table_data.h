@@ -310,6 +310,10 @@ public:
     bool ReadStoredRecord(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer);
     // Reads for the cursor in its index or natural order (no record set).
     uint8_t ReadCursorRecord(TRUVCursor* cursor, uint8_t direction);
+    // A read in direction from where the cursor stands, into its buffer.
+    static TRUVNavigationRequest CursorReadRequest(const TRUVCursor* cursor, uint8_t direction);
+    // The cursor takes the read's place and its BOF/EOF state.
+    static void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request);
     // Whether the cursor's buffer lies in its key range and passes its
     // filter expressions and callback.
     bool RecordMatchesCursor(TRUVCursor* cursor);

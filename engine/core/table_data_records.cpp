@@ -56,29 +56,6 @@ private:
     TRUVSavedPosition saved_{};
 };
 
-void TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
-{
-    switch (request.Result) {
-    case nrRecordRead:
-        cursor->CurrentRecordID = request.RecordID;
-        cursor->Bof = cursor->Eof = false;
-        break;
-    case nrBOF:
-        cursor->CurrentRecordID = request.RecordID;
-        cursor->SetToBOF();
-        break;
-    case nrEOF:
-        cursor->CurrentRecordID = request.RecordID;
-        cursor->SetToEOF();
-        break;
-    default:
-        cursor->CurrentRecordID = request.RecordID;
-        cursor->Bof = request.Bof;
-        cursor->Eof = request.Eof;
-        break;
-    }
-}
-
 // 11466 for a record of the table that could not be loaded.
 ERUVException RecordNotLoadedError(const TRUVRecordID& recordID, const std::string& tableName)
 {
@@ -118,15 +95,44 @@ void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& req
     RecordManager->NavigateRecordID(request);
 }
 
-uint8_t TRUVTableData::ReadCursorRecord(TRUVCursor* cursor, uint8_t direction)
+TRUVNavigationRequest TRUVTableData::CursorReadRequest(const TRUVCursor* cursor, uint8_t direction)
 {
     TRUVNavigationRequest request;
     request.Mode = direction;
-    request.IndexID = cursor->CurrentIndexID;
     request.RecordBuffer = cursor->RecordBuffer;
     request.RecordID = cursor->CurrentRecordID;
     request.Bof = cursor->Bof;
     request.Eof = cursor->Eof;
+    return request;
+}
+
+void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
+{
+    switch (request.Result) {
+    case nrRecordRead:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->Bof = cursor->Eof = false;
+        break;
+    case nrBOF:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->SetToBOF();
+        break;
+    case nrEOF:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->SetToEOF();
+        break;
+    default:
+        cursor->CurrentRecordID = request.RecordID;
+        cursor->Bof = request.Bof;
+        cursor->Eof = request.Eof;
+        break;
+    }
+}
+
+uint8_t TRUVTableData::ReadCursorRecord(TRUVCursor* cursor, uint8_t direction)
+{
+    TRUVNavigationRequest request = CursorReadRequest(cursor, direction);
+    request.IndexID = cursor->CurrentIndexID;
     NavigateRecord(CursorSessionID(cursor), request);
     TakeReadResult(cursor, request);
     return request.Result;
@@ -149,12 +155,7 @@ uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
 
     if (!HasReadyRecordSet(cursor))
         RebuildRecordSet(cursor);
-    TRUVNavigationRequest request;
-    request.Mode = direction;
-    request.RecordID = cursor->CurrentRecordID;
-    request.Bof = cursor->Bof;
-    request.Eof = cursor->Eof;
-    request.RecordBuffer = cursor->RecordBuffer;
+    TRUVNavigationRequest request = CursorReadRequest(cursor, direction);
     cursor->RecordBitmap->GetRecordFromSet(request);
     if (request.Result == nrRecordRead && CopyKeptRow(cursor, request.RecordID)) {
         TakeReadResult(cursor, request);
@@ -185,12 +186,7 @@ bool TRUVTableData::ReadKeptRecord(TRUVCursor* cursor, uint8_t direction, uint8_
     if (cursor->RepairMode || RepairMode != 0 || !cursor->HasRecordFilter() || !HasReadyRecordSet(cursor) ||
         !cursor->RecordBitmap->HasKeptRows())
         return false;
-    TRUVNavigationRequest request;
-    request.Mode = direction;
-    request.RecordID = cursor->CurrentRecordID;
-    request.Bof = cursor->Bof;
-    request.Eof = cursor->Eof;
-    request.RecordBuffer = cursor->RecordBuffer;
+    TRUVNavigationRequest request = CursorReadRequest(cursor, direction);
     cursor->RecordBitmap->GetRecordFromSet(request);
     SessionID = CursorSessionID(cursor);
     if (request.Result != nrRecordRead || !CopyKeptRow(cursor, request.RecordID))

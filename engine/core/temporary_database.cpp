@@ -178,31 +178,11 @@ uint8_t TRUVTemporaryTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     SessionID = CursorSessionID(cursor);
     if (RecordManager->GetRecordCount() == 0)
         return nrEOF;
-    TRUVNavigationRequest request;
-    request.Mode = direction;
-    request.RecordBuffer = cursor->RecordBuffer;
-    request.RecordID = cursor->CurrentRecordID;
-    request.Bof = cursor->Bof;
-    request.Eof = cursor->Eof;
+    TRUVNavigationRequest request = CursorReadRequest(cursor, direction);
     request.SessionID = SessionID;
     RecordManager->RepairMode = 0;
     RecordManager->NavigateRecordID(request);
-    cursor->CurrentRecordID = request.RecordID;
-    switch (request.Result) {
-    case nrRecordRead:
-        cursor->Bof = cursor->Eof = false;
-        break;
-    case nrBOF:
-        cursor->SetToBOF();
-        break;
-    case nrEOF:
-        cursor->SetToEOF();
-        break;
-    default:
-        cursor->Bof = request.Bof;
-        cursor->Eof = request.Eof;
-        break;
-    }
+    TakeReadResult(cursor, request);
     return request.Result;
 }
 
