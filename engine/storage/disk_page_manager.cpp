@@ -412,7 +412,9 @@ int32_t TRUVDiskPageManager::IncrementChangeCounter()
     int32_t counter = 0;
     try {
         ReadHeader();
-        counter = ++Header.ChangeCounter;
+        // The stored counter is 32 bits and goes round at its top (a file
+        // whose counter stands at the top still takes commits).
+        counter = Header.ChangeCounter = NextChangeCounter(Header.ChangeCounter);
         WriteHeader();
     } catch (...) {
         UnlockState();

@@ -509,16 +509,18 @@ void TRUVPageManager::ApplyChanges(int32_t sessionID)
 // the commit restamps the cache image by image, as each stands now.
 void TRUVPageManager::RestampAfterCommit(int32_t newCounter)
 {
+    const int32_t before = PreviousChangeCounter(newCounter);
     if (cachedInUse_ > 0) {
         for (TRUVPage* page : cachedPages_.Pages()) {
             Restamp(page);
-            if (page->ChangeCounter == newCounter - 1 && !page->Stale && !page->Dirty)
+            if (page->ChangeCounter == before && !page->Stale && !page->Dirty)
                 page->ChangeCounter = newCounter;
         }
         restampFrom_ = restampTo_ = newCounter;
         return;
     }
-    if (newCounter - 1 == restampTo_) {
+    // (A run never goes round the counter's top: its range is in order.)
+    if (before == restampTo_ && newCounter > restampFrom_) {
         restampTo_ = newCounter;  // the run goes on: [restampFrom_, newCounter)
         return;
     }
@@ -529,7 +531,7 @@ void TRUVPageManager::RestampAfterCommit(int32_t newCounter)
     if (restampFrom_ < restampTo_)
         for (TRUVPage* page : cachedPages_.Pages())
             Restamp(page);
-    restampFrom_ = newCounter - 1;
+    restampFrom_ = before;
     restampTo_ = newCounter;
 }
 

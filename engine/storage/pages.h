@@ -201,6 +201,17 @@ struct TRUVSessionPages {
     TRUVIntegerArray RemovedPages{0, 100, 10};
 };
 
+// The change counter after counter, and the one before it: the stored 32-bit
+// counter goes round at its top.
+inline int32_t NextChangeCounter(int32_t counter)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+}
+inline int32_t PreviousChangeCounter(int32_t counter)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(counter) - 1u);
+}
+
 // Says whether a cached image read at changeCounter may be out of date
 // (the table's page-visibility test, bound to its table). A plain function
 // and the object it asks: copied and passed per page fetch at no cost. An

@@ -328,6 +328,52 @@ TEST_F(PageCacheTest, CleanImagesStayCurrentThroughARunOfOwnCommitsOnly)
     store.CloseDatabase();
 }
 
+// The stored change counter goes round at its top: commits across it count
+// on, and every cached image, this store's and another store's, still
+// follows them.
+TEST_F(PageCacheTest, CommitsGoOnAcrossTheTopOfTheChangeCounter)
+{
+    const int32_t pageNo = NewCommittedPage('a');
+    const int32_t watched = NewCommittedPage('w');
+    manager_.ReadHeader();
+    manager_.Header.ChangeCounter = INT32_MAX - 2;
+    manager_.WriteHeader();
+    TRUVDiskPageManager other({3, 1});
+    bool readOnly = false;
+    other.OpenDatabaseFile(name_, readOnly, false, false);
+    const auto otherByte = [&](int32_t no) {
+        TRUVPage* page = other.GetPage(7, no);
+        const char c = char(page->GetData()[0]);
+        other.ReleasePage(page);
+        return c;
+    };
+    EXPECT_EQ(FirstDataByte(2, watched), 'w');
+    EXPECT_EQ(otherByte(pageNo), 'a');
+    const int32_t expected[] = {INT32_MAX - 1, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MIN + 2};
+    char fill = 'b';
+    for (const int32_t counter : expected) {
+        SCOPED_TRACE(counter);
+        TRUVPage* page = manager_.GetPage(1, pageNo);
+        page->GetData()[0] = fill;
+        page->Dirty = true;
+        manager_.ReleasePage(page);
+        manager_.ApplyChanges(1);
+        EXPECT_EQ(manager_.GetChangeCounter(), counter);
+        EXPECT_EQ(FirstDataByte(2, pageNo), fill);
+        EXPECT_EQ(FirstDataByte(2, watched), 'w');
+        EXPECT_EQ(otherByte(pageNo), fill);
+        ++fill;
+    }
+    // The other store commits at the bottom of the range: this one sees it.
+    TRUVPage* page = other.GetPage(7, watched);
+    page->GetData()[0] = 'v';
+    page->Dirty = true;
+    other.ReleasePage(page);
+    other.ApplyChanges(7);
+    EXPECT_EQ(FirstDataByte(2, watched), 'v');
+    other.CloseDatabase();
+}
+
 // A page given back by a commit leaves the cache; handed out again by the
 // store, it is read from the file, never served from the old image.
 TEST_F(PageCacheTest, AFreedAndReusedPageIsNeverServedFromItsOldImage)
