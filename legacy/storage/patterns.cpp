@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ruv::legacy {
 
@@ -42,28 +43,52 @@ size_t Length(const typename Text::Char* text)
     return std::char_traits<typename Text::Char>::length(text);
 }
 
+// Pattern places already known not to match from a text place: a match with
+// many "%" would otherwise try the same pairs again and again (exponential
+// time); with them it is text length x pattern length at most.
+template <typename Text>
+struct MatchRun {
+    const typename Text::Char* text;
+    const typename Text::Char* pattern;
+    size_t patternLength;
+    bool caseInsensitive;
+    std::vector<bool> failed;
+
+    bool Match(const typename Text::Char* at, const typename Text::Char* from)
+    {
+        for (;;) {
+            if (Text::RestIsPercent(from))
+                return true;
+            if (*at == 0)
+                return *from == 0;
+            if (*from == 0)
+                return false;
+            if (*from == '%') {
+                const size_t slot = size_t(at - text) * (patternLength + 1) + size_t(from - pattern);
+                if (failed.empty())
+                    failed.assign((Length<Text>(text) + 1) * (patternLength + 1), false);
+                if (failed[slot])
+                    return false;
+                const size_t left = Length<Text>(at);
+                for (size_t skip = 0; skip < left; ++skip)
+                    if (Match(at + skip, from + 1))
+                        return true;
+                failed[slot] = true;
+                return false;
+            }
+            if (*from != '_' && !Text::SameCharacter(at, from, caseInsensitive))
+                return false;
+            ++at;
+            ++from;
+        }
+    }
+};
+
 template <typename Text>
 bool Match(const typename Text::Char* text, const typename Text::Char* pattern, bool caseInsensitive)
 {
-    for (;;) {
-        if (Text::RestIsPercent(pattern))
-            return true;
-        if (*text == 0)
-            return *pattern == 0;
-        if (*pattern == 0)
-            return false;
-        if (*pattern == '%') {
-            const size_t left = Length<Text>(text);
-            for (size_t skip = 0; skip < left; ++skip)
-                if (Match<Text>(text + skip, pattern + 1, caseInsensitive))
-                    return true;
-            return false;
-        }
-        if (*pattern != '_' && !Text::SameCharacter(text, pattern, caseInsensitive))
-            return false;
-        ++text;
-        ++pattern;
-    }
+    MatchRun<Text> run{text, pattern, Length<Text>(pattern), caseInsensitive, {}};
+    return run.Match(text, pattern);
 }
 
 }  // namespace
