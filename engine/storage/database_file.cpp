@@ -524,7 +524,7 @@ void TRUVDatabaseFile::FlushFileBuffers()
     if (flushedAt_.load(std::memory_order_acquire) == writes)
         return;
     NotifyFileOperation({TRUVFileOperation::Sync, fd_, nullptr, 0, 0});
-    if (::fsync(fd_) != 0)
+    if (::fdatasync(fd_) != 0)
         throw ERUVException::Fmt(30379, "Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s",
                                  fileName_.c_str(), errno, ErrorText(errno).c_str());
     flushedAt_.store(writes, std::memory_order_release);

@@ -129,7 +129,7 @@ void TRUVRollbackJournal::Write(const TRUVJournalContent& content, bool sync)
             }
             if (error == 0 && sync) {
                 NotifyFileOperation({TRUVFileOperation::Sync, fd, nullptr, 0, 0});
-                if (::fsync(fd) != 0)
+                if (::fdatasync(fd) != 0)
                     error = errno;
             }
         } catch (...) {
