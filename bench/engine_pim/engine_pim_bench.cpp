@@ -66,12 +66,12 @@ double Timed(Work work)
 // and the updates leave the database as they found it in everything the
 // next run depends on, so they are run again on the same filled database;
 // a single list takes a few hundredths of a second, too short to time once
-// on a loaded machine. The insert needs a new database each time: once.
-// ZT_PIM_REPEAT overrides the count of the repeated steps.
+// on a loaded machine. The insert needs a new database each time: each of
+// its runs fills a new one on each side, so that a single slow run of either
+// side (a page fault storm, another program's burst) does not decide the row.
+// ZT_PIM_REPEAT overrides the count of every step.
 int32_t Repetitions(Step step)
 {
-    if (step == Step::Insert)
-        return 1;
     const char* text = std::getenv("ZT_PIM_REPEAT");
     if (text != nullptr && std::atoi(text) > 0)
         return std::atoi(text);
@@ -81,6 +81,19 @@ int32_t Repetitions(Step step)
     default: return 3;
     }
 }
+
+// The median of a run's times, and the shortest.
+struct TRunTimes {
+    std::vector<double> Seconds;
+    double Median() const
+    {
+        std::vector<double> sorted = Seconds;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n == 0 ? 0 : n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    double Shortest() const { return Seconds.empty() ? 0 : *std::min_element(Seconds.begin(), Seconds.end()); }
+};
 
 // One side, filled and ready for its timed step (the insert is timed on an
 // empty table).
@@ -102,8 +115,8 @@ public:
     TPimSide(const TPimSide&) = delete;
     TPimSide& operator=(const TPimSide&) = delete;
 
-    // One timed run of the step; the times of all runs are kept.
-    void Run()
+    // One timed run of the step, its time added to times.
+    void Run(TRunTimes& times)
     {
         TPimWorkload& w = *workload_;
         double seconds = 0;
@@ -116,22 +129,12 @@ public:
             seconds = Timed([&] { benchmark::DoNotOptimize(w.UpdateModified(false)); });
             break;
         }
-        times_.push_back(seconds);
+        times.Seconds.push_back(seconds);
     }
-    // The median of the runs' times, and the shortest.
-    double Median() const
-    {
-        std::vector<double> sorted = times_;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        return n == 0 ? 0 : n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    }
-    double Shortest() const { return times_.empty() ? 0 : *std::min_element(times_.begin(), times_.end()); }
 
 private:
     std::unique_ptr<TPimWorkload> workload_;
     Step step_;
-    std::vector<double> times_;
 };
 
 // SQLite's times for a step (median, shortest), measured once and shared by
@@ -177,24 +180,31 @@ void PimRow(benchmark::State& state, Step step, bool encrypted)
         // Step by step in turns with SQLite when SQLite's figure is still
         // to be taken, so that both sides meet the same load.
         const bool measureSQLite = SQLiteMeasured().count(SQLiteStep(step)) == 0;
-        TPimSide engine(MakeEnginePimWorkload(options), step);
-        std::unique_ptr<TPimSide> anchor;
+        std::unique_ptr<TPimSide> engine, anchor;
+        TRunTimes engineTimes, anchorTimes;
         TPimOptions anchorOptions;
         anchorOptions.Count = options.Count;
         for (int32_t run = 0; run < runs; ++run) {
-            engine.Run();
+            // The insert needs an empty table each time; the side before is
+            // closed first, so that only one database of a side is open.
+            if (!engine || step == Step::Insert) {
+                engine.reset();
+                engine = std::make_unique<TPimSide>(MakeEnginePimWorkload(options), step);
+            }
+            engine->Run(engineTimes);
             if (!measureSQLite)
                 continue;
-            // The insert's SQLite side needs an empty table each time.
-            if (!anchor || step == Step::Insert)
+            if (!anchor || step == Step::Insert) {
+                anchor.reset();
                 anchor = std::make_unique<TPimSide>(MakeSQLitePimWorkload(anchorOptions), SQLiteStep(step));
-            anchor->Run();
+            }
+            anchor->Run(anchorTimes);
         }
         if (measureSQLite)
-            SQLiteMeasured()[SQLiteStep(step)] = {anchor->Median(), anchor->Shortest()};
+            SQLiteMeasured()[SQLiteStep(step)] = {anchorTimes.Median(), anchorTimes.Shortest()};
         sqlite = SQLiteMeasured()[SQLiteStep(step)];
-        engineSeconds = engine.Median();
-        engineShortest = engine.Shortest();
+        engineSeconds = engineTimes.Median();
+        engineShortest = engineTimes.Shortest();
         state.SetIterationTime(engineSeconds);
     }
     state.counters["engine_s"] = engineSeconds;
