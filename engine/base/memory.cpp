@@ -51,11 +51,19 @@ struct AllocationFailure {
 #endif
 
 // The page-image pool: 2 MB chunks aligned to 2 MB (so a slot finds its
-// chunk by its address), advised for huge pages. Each size class (gross
-// size rounded up to PoolSlotStep) has its own chunks; a chunk hands out
-// never-used slots in address order, then slots given back to it.
+// chunk by its address). Each size class (gross size rounded up to
+// PoolSlotStep) has its own chunks; a chunk hands out never-used slots in
+// address order, then slots given back to it.
+// The chunks are not advised for huge pages: where the kernel compacts
+// memory for advised areas on their first touch, a fault in a fragmented
+// memory stalls for milliseconds, more than the 4 KB faults of the same
+// 2 MB cost, and by how much varies from run to run. Left to the system's
+// default, a chunk is backed by a huge page when one is free at once.
+// The step is small so that a page image with its guards (4096 + 13 bytes)
+// wastes few bytes: every byte a slot carries is fresh memory the kernel
+// clears on its first touch.
 constexpr size_t PoolChunkSize = size_t(2) << 20;
-constexpr size_t PoolSlotStep = 512;
+constexpr size_t PoolSlotStep = 64;
 constexpr size_t PoolFirstSlot = 64;
 constexpr size_t PoolClassCount = (size_t(PagePoolMaxSize) + MemoryBlockOverhead) / PoolSlotStep + 2;
 
@@ -153,9 +161,6 @@ private:
         if (const uintptr_t end = start + 2 * PoolChunkSize; end > aligned + PoolChunkSize)
             munmap(reinterpret_cast<void*>(aligned + PoolChunkSize), end - aligned - PoolChunkSize);
         void* chunkStart = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-        madvise(chunkStart, PoolChunkSize, MADV_HUGEPAGE);
-#endif
         auto* chunk = new (chunkStart) PoolChunk;
         chunk->slotSize = index * PoolSlotStep;
         chunk->classIndex = index;

@@ -36,9 +36,9 @@ public:
     // GetMem, then zero fill.
     void* AllocMem(int32_t size);
     // AllocMem for page images. Blocks up to PagePoolMaxSize user bytes come
-    // from slots of 2 MB chunks that the kernel may back with huge pages (a
-    // transaction touches many fresh page buffers; one fault per 2 MB instead
-    // of one per 4 KB). A freed slot is used again by the next block of its
+    // from slots of 2 MB chunks, packed closely (a transaction touches many
+    // fresh page buffers; each fresh byte costs the kernel's clearing on its
+    // first touch). A freed slot is used again by the next block of its
     // size class; a chunk whose slots are all free is unmapped, except one
     // kept per size class. Same block layout, guards, limit and counters as
     // AllocMem (counted as an AllocMem call). Builds with the address
