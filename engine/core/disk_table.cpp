@@ -28,6 +28,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <typeinfo>
 
 namespace ruv {
 
@@ -517,7 +518,14 @@ void TRUVDiskTableData::RenameTable(TRUVCursor* cursor, const std::string& newNa
 
 TRUVTransaction* TRUVDiskTableData::TransactionOf(TRUVCursor* cursor) const
 {
-    auto* session = dynamic_cast<TRUVLocalSession*>(CursorSession(cursor));
+    // Asked several times a record: the in-process session itself is told
+    // by its type alone, without the search of a cast (kinds derived from
+    // it take the cast).
+    TRUVBaseSession* base = CursorSession(cursor);
+    if (base == nullptr)
+        return nullptr;
+    auto* session = typeid(*base) == typeid(TRUVLocalSession) ? static_cast<TRUVLocalSession*>(base)
+                                                              : dynamic_cast<TRUVLocalSession*>(base);
     return session != nullptr ? session->Transaction.get() : nullptr;
 }
 
