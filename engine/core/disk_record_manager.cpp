@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -71,24 +72,53 @@ struct ItemEntry {
 // The item map at the end of a small data page, checked: a count of 0, a
 // map that does not fit the page, or items that overrun the map raise
 // countError.
-std::vector<ItemEntry> ReadItemMap(const uint8_t* data, int32_t dataSize, int32_t countError)
+// The map checked as ReadItemMap checks it, read in place: its entry count
+// and the bytes its items take.
+int32_t CheckedItemBytes(const uint8_t* data, int32_t dataSize, int32_t countError, int32_t& count)
 {
-    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    count = LoadUInt16LE(data + dataSize - 2);
     const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
     auto refuse = [&] { return ERUVException::Fmt(countError, "Invalid item count - ItemCount = %d", int(count)); };
     if (count == 0 || count > MaxItemsPerDataPage || mapStart < 0)
         throw refuse();
-    std::vector<ItemEntry> entries;
-    entries.reserve(size_t(count));
     int64_t used = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
-        entries.push_back({LoadUInt16LE(entry), LoadUInt16LE(entry + 2)});
-        used += entries.back().Size;
-    }
+    for (int32_t i = 0; i < count; ++i)
+        used += LoadUInt16LE(data + mapStart + ItemMapEntrySize * i + 2);
     if (used > mapStart)
         throw refuse();
+    return int32_t(used);
+}
+
+std::vector<ItemEntry> ReadItemMap(const uint8_t* data, int32_t dataSize, int32_t countError)
+{
+    int32_t count = 0;
+    CheckedItemBytes(data, dataSize, countError, count);
+    const uint8_t* map = data + dataSize - 2 - ItemMapEntrySize * count;
+    std::vector<ItemEntry> entries;
+    entries.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i, map += ItemMapEntrySize)
+        entries.push_back({LoadUInt16LE(map), LoadUInt16LE(map + 2)});
     return entries;
+}
+
+// The lowest item number none of the map's count entries uses.
+uint16_t FirstFreeItemNo(const uint8_t* map, int32_t count)
+{
+    // The numbers below 64 in a mask: a page of small items may hold more.
+    uint64_t low = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (const uint16_t itemNo = LoadUInt16LE(map + ItemMapEntrySize * i); itemNo < 64)
+            low |= uint64_t(1) << itemNo;
+    if (~low != 0)
+        return uint16_t(std::countr_one(low));
+    std::vector<bool> taken(size_t(count) + 1, false);
+    for (int32_t i = 0; i < count; ++i)
+        if (const uint16_t itemNo = LoadUInt16LE(map + ItemMapEntrySize * i); itemNo < taken.size())
+            taken[itemNo] = true;
+    uint16_t itemNo = 0;
+    while (taken[itemNo])
+        ++itemNo;
+    return itemNo;
 }
 
 // Where item itemNo lies in a small data page, found in the map in place:
@@ -549,39 +579,37 @@ TRUVDataItemRef TRUVDiskRecordManager::AddDataItem(int32_t sessionID, const TRUV
         HeldPage page(pageManager_,
                       pageMaps_->FindPageWithSpace(sessionID, kind, value, int32_t(itemSize) + ItemMapEntrySize));
         uint8_t* data = page->GetData();
-        std::vector<ItemEntry> entries;
-        uint16_t itemNo = 0;
+        int32_t count = 0;
+        int32_t used = 0;
         if (value != PageEntryUnused) {
             // The map chose it; it must still be one of this table's small
             // data pages before anything is written into it.
             const int16_t pageType = GetPageTypeOf(page->GetHeader());
             if (pageType != PageTypeIDTableDataSmall || GetOwnerIDOf(page->GetHeader()) != tableID)
                 throw InvalidPageType(10535, pageType, page->PageNo);
-            entries = ReadItemMap(data, dataSize, 10535);
-            if (FreeBytes(dataSize, entries) < itemSize + ItemMapEntrySize ||
-                int32_t(entries.size()) >= MaxItemsPerDataPage)
-                throw ERUVException::Fmt(10535, "Invalid item count - ItemCount = %d", int(entries.size()));
-            std::vector<bool> taken(entries.size() + 1, false);
-            for (const ItemEntry& entry : entries)
-                if (entry.ItemNo < taken.size())
-                    taken[entry.ItemNo] = true;
-            while (taken[itemNo])
-                ++itemNo;
+            used = CheckedItemBytes(data, dataSize, 10535, count);
+            if (dataSize - used - ItemMapEntrySize * count - 2 < itemSize + ItemMapEntrySize ||
+                count >= MaxItemsPerDataPage)
+                throw ERUVException::Fmt(10535, "Invalid item count - ItemCount = %d", int(count));
         } else {
             std::memset(data, 0, size_t(dataSize));
         }
-        // The old map's gap was left clear by its writer; a new page is
-        // clear throughout.
-        const int32_t offset = ItemBytes(entries);
-        const int32_t clearTo =
-            value != PageEntryUnused ? dataSize - 2 - ItemMapEntrySize * int32_t(entries.size()) : dataSize;
+        // The item goes after the packed ones and its entry after the map's
+        // last, the map moving one entry down. The old map's gap was left
+        // clear by its writer (a new page is clear throughout), and the new
+        // gap lies inside it: nothing else is written.
+        const int32_t mapStart = dataSize - 2 - ItemMapEntrySize * count;
+        const uint16_t itemNo = FirstFreeItemNo(data + mapStart, count);
         WritePageHeader(page.Get(), PageTypeIDTableDataSmall, tableID, -1);
-        header.Write(data + offset);
+        header.Write(data + used);
         if (header.PayloadSize > 0)
-            std::memcpy(data + offset + DataItemHeaderSize, payload, size_t(header.PayloadSize));
-        entries.push_back({itemNo, uint16_t(itemSize)});
-        WriteItemMap(data, dataSize, entries, value != PageEntryUnused ? offset : 0, clearTo);
-        pageMaps_->SetPageValue(sessionID, page->PageNo, true, uint16_t(FreeBytes(dataSize, entries)));
+            std::memcpy(data + used + DataItemHeaderSize, payload, size_t(header.PayloadSize));
+        std::memmove(data + mapStart - ItemMapEntrySize, data + mapStart, size_t(ItemMapEntrySize * count));
+        StoreUInt16LE(data + dataSize - 2 - ItemMapEntrySize, itemNo);
+        StoreUInt16LE(data + dataSize - 2 - ItemMapEntrySize + 2, uint16_t(itemSize));
+        StoreUInt16LE(data + dataSize - 2, uint16_t(count + 1));
+        const int32_t freeBytes = dataSize - (used + int32_t(itemSize)) - ItemMapEntrySize * (count + 1) - 2;
+        pageMaps_->SetPageValue(sessionID, page->PageNo, true, uint16_t(freeBytes));
         return {page->PageNo, itemNo};
     }
 

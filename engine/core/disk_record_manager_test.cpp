@@ -943,6 +943,64 @@ TEST(DiskRecordManagerTest, SmallDataPagesKeepTheirFreeGapClearThroughAddsAndDel
     EXPECT_GT(checkedPages, 10000);
 }
 
+// A new item of a small data page takes the lowest number no item of that
+// page uses, also on pages of more than 64 items, and every item reads back
+// as it was stored while others come and go around it.
+TEST(DiskRecordManagerTest, SmallDataItemsTakeTheLowestFreeNumberOfTheirPage)
+{
+    TableFile file([](TestDiskTable& table) { table.AddField("Data", AdvancedType::BLOB); });
+    const TRUVFieldDef& field = *file.table.Fields.GetFieldDef(0);
+    for (const int64_t largest : {int64_t(1), int64_t(40), int64_t(900)}) {
+        SCOPED_TRACE(largest);
+        std::mt19937 random(uint32_t(7 + largest));
+        struct Live {
+            TRUVDataItemRef Ref;
+            Bytes Payload;
+        };
+        std::vector<Live> live;
+        const auto expectAllRead = [&] {
+            for (const Live& item : live) {
+                TRUVDataItemHeader header;
+                OwnedBlock payload(file.Records().ReadDataItem(Session, item.Ref, header));
+                ASSERT_EQ(header.PayloadSize, int64_t(item.Payload.size()));
+                ASSERT_EQ(Bytes(payload.get(), payload.get() + item.Payload.size()), item.Payload);
+            }
+        };
+        for (int step = 0; step < 1200; ++step) {
+            if (random() % 3 != 0 || live.empty()) {
+                Bytes bytes(size_t(1 + random() % largest));
+                for (uint8_t& byte : bytes)
+                    byte = uint8_t(random());
+                const TRUVDataItemHeader header{1, int64_t(bytes.size()), int64_t(bytes.size())};
+                const TRUVDataItemRef ref = file.Records().AddDataItem(Session, header, PageKindBlobItems, bytes.data());
+                std::set<uint16_t> used;
+                for (const Live& item : live)
+                    if (item.Ref.PageNo == ref.PageNo)
+                        used.insert(item.Ref.ItemNo);
+                uint16_t lowest = 0;
+                while (used.count(lowest) != 0)
+                    ++lowest;
+                ASSERT_EQ(ref.ItemNo, lowest) << "step " << step << ", page " << ref.PageNo;
+                live.push_back({ref, bytes});
+            } else {
+                const size_t index = random() % live.size();
+                file.Records().DeleteDataItem(Session, live[index].Ref, field);
+                live.erase(live.begin() + std::ptrdiff_t(index));
+            }
+            if (step % 200 == 199) {
+                expectAllRead();
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+        file.Apply();
+        file.Reopen();
+        expectAllRead();
+        for (const Live& item : live)
+            file.Records().DeleteDataItem(Session, item.Ref, field);
+    }
+}
+
 // ----- item maps read again ------------------------------------------------------
 
 // A table of an ID and a short text, whose texts share small data pages.
