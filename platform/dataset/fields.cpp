@@ -2,7 +2,6 @@
 #include "platform/dataset/fields.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -96,11 +95,43 @@ int64_t LoadSlotInteger(const uint8_t* bytes, TFieldSlot::Kind kind) {
   }
 }
 
+// "00" to "99", for writing two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of magnitude so that they end at end; returns
+// where they begin. (Reading a table of integers turns every value into
+// text, so this runs two digits a step from the end, without first counting
+// the digits as std::to_chars does; 32-bit steps where the value allows.)
+template <typename Unsigned>
+char* WriteDigitsBefore(char* end, Unsigned magnitude) {
+  while (magnitude >= 100) {
+    const auto pair = static_cast<unsigned>(magnitude % 100);
+    magnitude /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (magnitude >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * magnitude, 2);
+  } else {
+    *--end = char('0' + magnitude);
+  }
+  return end;
+}
+
 // The decimal text of a whole number, as std::to_string gives it.
 std::string DecimalTextOf(int64_t value) {
   char text[24];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, written.ptr);
+  char* const end = text + sizeof text;
+  const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+  char* begin = magnitude <= std::numeric_limits<uint32_t>::max()
+                    ? WriteDigitsBefore(end, uint32_t(magnitude))
+                    : WriteDigitsBefore(end, magnitude);
+  if (value < 0) *--begin = '-';
+  return std::string(begin, end);
 }
 
 }  // namespace

@@ -147,7 +147,9 @@ TEST(TFieldClientForms, EveryFieldTypeWritesItsClientFormAndReadsBackEqual) {
 // The text of a whole number is std::to_string's, at every digit count and
 // both ends of each kind's range.
 TEST(TFieldClientForms, IntegerTextsAreTheDecimalTextOfTheValue) {
-  std::vector<int64_t> values = {0, INT64_MIN, INT64_MAX, INT64_MIN + 1, INT32_MIN, INT32_MAX, -32768, 65535};
+  std::vector<int64_t> values = {0,          INT64_MIN,      INT64_MAX,       INT64_MIN + 1,  INT32_MIN,
+                                 INT32_MAX,  -32768,         65535,           UINT32_MAX,     int64_t(UINT32_MAX) + 1,
+                                 -int64_t(UINT32_MAX), -int64_t(UINT32_MAX) - 1};
   for (int64_t power = 1, step = 0; step < 19; ++step) {
     for (int64_t value : {power - 1, power, power + 1, 7 * power + 3})
       values.insert(values.end(), {value, -value});
