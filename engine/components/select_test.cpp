@@ -967,16 +967,18 @@ TEST_F(SelectQuery, ACopyHoldsEveryKindOfColumnAsTheTableDoes)
 // written one by one into a fresh row (SetFieldValue): a NULL field's slot
 // stays zero after a row where it had a value, a shorter text leaves nothing
 // of a longer one, a text filling its column keeps its terminator. Columns
-// copied in their table's order, reordered, twice, and beside a computed one.
+// copied in their table's order (their null flags over two flag bytes),
+// reordered, twice, beside a computed one, each of two joined tables at its
+// own place, and mixes of these within one flag byte.
 TEST_F(SelectQuery, ACopiedRowHoldsTheBytesItsValuesWrite)
 {
     Exec("CREATE TABLE rows (id INTEGER, vc VARCHAR(5), ch CHAR(4), wv WIDEVARCHAR(3), li LARGEINT, si SMALLINT,"
-         " fl FLOAT);"
-         "INSERT INTO rows VALUES (1, 'abcde', 'wxyz', 'klm', 9000000000, -7, 2.5);"
-         "INSERT INTO rows VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL);"
-         "INSERT INTO rows VALUES (3, 'a', 'b', 'c', -1, 1, -0.125);"
-         "INSERT INTO rows VALUES (NULL, 'abcde', NULL, 'kl', 0, NULL, 0);"
-         "INSERT INTO rows VALUES (5, NULL, 'wxyz', NULL, NULL, 32767, NULL)");
+         " fl FLOAT, n2 INTEGER, w2 VARCHAR(2), wn WIDEVARCHAR(1));"
+         "INSERT INTO rows VALUES (1, 'abcde', 'wxyz', 'klm', 9000000000, -7, 2.5, 8, 'ab', 'q');"
+         "INSERT INTO rows VALUES (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL);"
+         "INSERT INTO rows VALUES (3, 'a', 'b', 'c', -1, 1, -0.125, NULL, 'c', NULL);"
+         "INSERT INTO rows VALUES (NULL, 'abcde', NULL, 'kl', 0, NULL, 0, 1, NULL, 'r');"
+         "INSERT INTO rows VALUES (5, NULL, 'wxyz', NULL, NULL, 32767, NULL, 3, 'de', NULL)");
     const char* const queries[] = {
         "SELECT * FROM rows",
         "SELECT * FROM rows ORDER BY id",
@@ -984,6 +986,11 @@ TEST_F(SelectQuery, ACopiedRowHoldsTheBytesItsValuesWrite)
         "SELECT wv, id, vc, vc AS v2, fl FROM rows",
         "SELECT li, id + 1 AS x, ch FROM rows",
         "SELECT DISTINCT vc, ch FROM rows",
+        "SELECT id, vc, ch, wv, li, si + 1 AS s, fl, n2, w2, wn FROM rows",
+        "SELECT id, vc, ch, wv, li, si, n2 AS n3, n2, w2, wn FROM rows",
+        "SELECT id, w2 AS w3, ch, wv, li, si, fl, n2, vc, wn FROM rows",
+        "SELECT k.*, j.id AS jid FROM rows k LEFT JOIN rows j ON (k.id = j.n2)",
+        "SELECT j.id AS jid, k.vc, j.ch AS jch, k.wv FROM rows k LEFT JOIN rows j ON (k.id = j.n2)",
     };
     for (const char* sql : queries) {
         SCOPED_TRACE(sql);

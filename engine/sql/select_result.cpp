@@ -184,7 +184,25 @@ public:
                         static_cast<size_t>(run.size));
         // The bytes SetFieldValue writes for the value read from the source:
         // a null field keeps zero bytes, a text filling its slot keeps a
-        // terminator inside it.
+        // terminator inside it. Fields at their own number in the source
+        // take their null flags a byte at a time.
+        for (const FlagGroup& group : flagGroups_) {
+            const uint8_t flags = buffers_[static_cast<size_t>(group.table)][group.byte] & group.mask;
+            row[group.byte] = static_cast<uint8_t>((row[group.byte] & ~group.mask) | flags);
+            if (flags == 0)
+                continue;
+            for (size_t i = group.first; i < group.first + group.count; ++i) {
+                const Slot& slot = groupSlots_[i];
+                if ((flags & slot.mask) != 0)
+                    std::memset(row + slot.offset, 0, static_cast<size_t>(slot.size));
+            }
+        }
+        // (A null text's slot is zero already: its terminator changes nothing.)
+        for (const Terminator& terminator : terminators_) {
+            row[terminator.at] = 0;
+            if (terminator.count > 1)
+                row[terminator.at - 1] = 0;
+        }
         for (const Stored& stored : stored_) {
             const uint8_t* source = buffers_[static_cast<size_t>(stored.table)];
             uint8_t* slot = row + stored.offset;
@@ -221,6 +239,27 @@ private:
         RowNullBit sourceFlag;
         int32_t sourceOffset;
     };
+    // The null flags of the fields in one flag byte of the result that sit
+    // at the same bit in the byte of one source table (each field at its own
+    // number), and where the slots of those fields are in groupSlots_.
+    struct FlagGroup {
+        int32_t table;
+        int32_t byte;
+        uint8_t mask;
+        size_t first;
+        size_t count;
+    };
+    struct Slot {
+        uint8_t mask;
+        int32_t offset;
+        int32_t size;
+    };
+    // The last byte of a text slot of a flag group's field (and the one
+    // before it for a wide text).
+    struct Terminator {
+        int32_t at;
+        int32_t count;
+    };
     // Bytes moved with one copy: the slots of stored fields that follow
     // each other in the result and in the same source table.
     struct Run {
@@ -232,9 +271,17 @@ private:
 
     // Which columns can move stored bytes; decided on the first row, once
     // the source's tables are open.
+    // A field at its own number in its source table.
+    struct Aligned {
+        int32_t table;
+        RowNullBit flag;
+        Slot slot;
+    };
+
     void Plan()
     {
         planned_ = true;
+        std::vector<Aligned> aligned;
         for (size_t i = 0; i < columns_.size(); ++i) {
             const ColumnSource& column = columns_[i];
             const auto fieldNo = static_cast<int32_t>(i);
@@ -253,8 +300,15 @@ private:
             // (A text slot holds at least its terminator.)
             const int32_t terminator =
                 IsTextBaseType(to->BaseType) ? std::min(IsWideBaseType(to->BaseType) ? 2 : 1, to->BufferDataSize) : 0;
-            stored_.push_back({RowNullBitOf(fieldNo), to->BufferOffset, to->BufferDataSize, terminator, column.table,
-                               RowNullBitOf(column.fieldNo), from->BufferOffset});
+            if (column.fieldNo == fieldNo) {
+                const RowNullBit flag = RowNullBitOf(fieldNo);
+                aligned.push_back({column.table, flag, {flag.mask, to->BufferOffset, to->BufferDataSize}});
+                if (terminator > 0)
+                    terminators_.push_back({to->BufferOffset + to->BufferDataSize - 1, terminator});
+            } else {
+                stored_.push_back({RowNullBitOf(fieldNo), to->BufferOffset, to->BufferDataSize, terminator,
+                                   column.table, RowNullBitOf(column.fieldNo), from->BufferOffset});
+            }
             Run* last = runs_.empty() ? nullptr : &runs_.back();
             if (last != nullptr && last->table == column.table && last->offset + last->size == to->BufferOffset &&
                 last->sourceOffset + last->size == from->BufferOffset)
@@ -268,12 +322,39 @@ private:
             }
             tableUsed_[table] = true;
         }
+        GroupFlags(aligned);
+    }
+
+    // The flag groups of the fields at their own number, each group's slots
+    // together in groupSlots_.
+    void GroupFlags(const std::vector<Aligned>& aligned)
+    {
+        for (const Aligned& field : aligned) {
+            const bool known = std::any_of(flagGroups_.begin(), flagGroups_.end(), [&](const FlagGroup& group) {
+                return group.table == field.table && group.byte == field.flag.byte;
+            });
+            if (!known)
+                flagGroups_.push_back({field.table, field.flag.byte, 0, 0, 0});
+        }
+        for (FlagGroup& group : flagGroups_) {
+            group.first = groupSlots_.size();
+            for (const Aligned& field : aligned) {
+                if (field.table != group.table || field.flag.byte != group.byte)
+                    continue;
+                group.mask |= field.flag.mask;
+                groupSlots_.push_back(field.slot);
+            }
+            group.count = groupSlots_.size() - group.first;
+        }
     }
 
     TRUVRowSource& source_;
     const TRUVCursor& result_;
     std::vector<ColumnSource> columns_;
     bool planned_ = false;
+    std::vector<FlagGroup> flagGroups_;
+    std::vector<Slot> groupSlots_;
+    std::vector<Terminator> terminators_;
     std::vector<Stored> stored_;
     std::vector<Run> runs_;
     std::vector<int32_t> byValue_;
