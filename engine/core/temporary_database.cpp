@@ -178,9 +178,14 @@ uint8_t TRUVTemporaryTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     SessionID = CursorSessionID(cursor);
     if (RecordManager->GetRecordCount() == 0)
         return nrEOF;
+    RecordManager->RepairMode = 0;
+    // A scan's next record, read without the general request (every row of
+    // a query result comes this way).
+    if (direction == grmNext && !cursor->Bof && !cursor->Eof &&
+        Records().ReadNextInMemory(cursor->CurrentRecordID, cursor->RecordBuffer))
+        return nrRecordRead;
     TRUVNavigationRequest request = CursorReadRequest(cursor, direction);
     request.SessionID = SessionID;
-    RecordManager->RepairMode = 0;
     RecordManager->NavigateRecordID(request);
     TakeReadResult(cursor, request);
     return request.Result;

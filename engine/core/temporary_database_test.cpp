@@ -194,7 +194,8 @@ TEST_F(TemporaryTableTest, PlainReadsMoveAsTheGeneralReadDoes)
     };
     const Start starts[] = {{"before the first", {0, 0}, true, false}, {"after the last", {5, 0}, false, true},
                             {"first", {0, 0}, false, false},           {"middle", {2, 0}, false, false},
-                            {"last", {5, 0}, false, false},            {"past the end", {9, 0}, false, false}};
+                            {"last", {5, 0}, false, false},            {"past the end", {9, 0}, false, false},
+                            {"a number past 32 bits", {0, 1}, false, false}};
     const std::vector<uint8_t> paths[] = {
         {grmNext, grmNext, grmNext, grmNext, grmNext, grmNext, grmNext, grmNext},
         {grmPrior, grmPrior, grmPrior, grmPrior, grmPrior, grmPrior, grmPrior, grmPrior},

@@ -252,6 +252,17 @@ void TRUVTemporaryRecordManager::NavigateRecordID(TRUVNavigationRequest& request
         request.Result = nrNotFound;
 }
 
+bool TRUVTemporaryRecordManager::ReadNextInMemory(TRUVRecordID& recordID, uint8_t* buffer)
+{
+    std::lock_guard guard(Lock());
+    const int64_t n = RecordNumber(recordID) + 1;
+    if (n >= RecordCount || n >= MemoryLimit)
+        return false;
+    std::memcpy(buffer, memory_ + n * RecordBufferSize, static_cast<size_t>(RecordBufferSize));
+    recordID = RecordIDOf(n);
+    return true;
+}
+
 int64_t TRUVTemporaryRecordManager::GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t)
 {
     const int64_t n = RecordNumber(recordID);

@@ -40,6 +40,12 @@ public:
     bool RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID) override;
     bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) override;
     void NavigateRecordID(TRUVNavigationRequest& request) override;
+    // The next read of a scan (NavigateRecordID's next-record read from
+    // recordID, neither before the first nor after the last record) where the
+    // record it reads lies in the memory block: copies it into buffer, moves
+    // recordID on and answers true. False, with nothing changed, for every
+    // other case (the end, a record in the overflow file).
+    bool ReadNextInMemory(TRUVRecordID& recordID, uint8_t* buffer);
     // n + 1 for a record of the table, else -1.
     int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
     // The record part of the temporary table stream. Reading checks every
