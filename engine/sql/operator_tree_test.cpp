@@ -4,14 +4,17 @@
 // conjuncts on the lowest operator that can evaluate them
 // (DistributeConditions), and the filter and row limit of a wrapper.
 #include "engine/base/errors.h"
+#include "engine/core/value_ops.h"
 #include "engine/sql/expr_test_support.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/operator_tree.h"
+#include "engine/sql/select_group.h"
 #include "engine/sql/select_join.h"
 #include "engine/sql/select_list.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -404,6 +407,105 @@ TEST(OperatorTree, AWrapperTestsItsFilterOnEachRowItDelivers)
     wrapper->SetRowLimit(-1, 2);
     EXPECT_EQ(wrapper->TopFirstRow, 1);
     EXPECT_EQ(wrapper->TopRowCount, 2);
+}
+
+// Rows of group keys held in memory (a key cell NULL, a number or a text);
+// putting a row back notes its number.
+struct KeyCell {
+    bool null;
+    int32_t number;
+    const char* text;
+};
+
+class KeyRows : public TRUVRowSource {
+public:
+    explicit KeyRows(std::vector<std::vector<KeyCell>> rows) : rows_(std::move(rows)) {}
+    bool Next() override { return ++current_ < rows_.size(); }
+    void ReadField(int32_t, int32_t fieldNo, TRUVVariant& value) override
+    {
+        Cell(current_, fieldNo, value);
+    }
+    void SaveRow(std::string& bytes) const override { bytes = std::to_string(current_); }
+    void RestoreRow(const std::string& bytes) override
+    {
+        current_ = std::stoul(bytes);
+        Restored.push_back(current_);
+    }
+    void SetNullRow() override {}
+
+    void Cell(size_t row, int32_t fieldNo, TRUVVariant& value) const
+    {
+        const KeyCell& cell = rows_[row][static_cast<size_t>(fieldNo)];
+        TRUVVariant fresh;
+        if (cell.text != nullptr)
+            fresh.SetAsString(cell.text);
+        else
+            fresh.SetAsInteger(cell.number);
+        if (cell.null)
+            fresh.SetNull();
+        value.Assign(fresh, true);
+    }
+    size_t Count() const { return rows_.size(); }
+
+    std::vector<size_t> Restored;
+
+private:
+    std::vector<std::vector<KeyCell>> rows_;
+    size_t current_ = static_cast<size_t>(-1);
+};
+
+// Grouping visits the rows in the order a stable sort by the keys gives (a
+// group's rows in reading order) and gives one row per run of equal keys:
+// few groups among many rows, every row its own group, NULL keys, texts that
+// differ in case or blanks only, two key columns, no row.
+TEST(OperatorTree, GroupingVisitsTheRowsAsAStableSortByTheKeysOrdersThem)
+{
+    std::vector<std::vector<std::vector<KeyCell>>> tables;
+    std::vector<std::vector<KeyCell>> few, distinct, texts, pairs;
+    for (int32_t i = 0; i < 60; ++i) {
+        few.push_back({{i % 4 == 3, (i * 7) % 5, nullptr}});
+        distinct.push_back({{false, 1000 - 3 * i, nullptr}});
+    }
+    const char* const words[] = {"b", "B", "a", "A", "a ", "b", "", "ab", "A", "b"};
+    for (int32_t i = 0; i < 30; ++i) {
+        texts.push_back({{i % 7 == 0, 0, words[i % 10]}});
+        pairs.push_back({{i % 9 == 0, i % 3, nullptr}, {i % 5 == 0, 0, words[(i * 3) % 10]}});
+    }
+    tables = {few, distinct, texts, pairs, {}};
+    for (size_t t = 0; t < tables.size(); ++t) {
+        SCOPED_TRACE("table " + std::to_string(t));
+        KeyRows rows(tables[t]);
+        const size_t columns = tables[t].empty() ? 1 : tables[t][0].size();
+        std::vector<TRUVGroupColumn> groupColumns;
+        for (size_t k = 0; k < columns; ++k)
+            groupColumns.push_back({0, static_cast<int32_t>(k)});
+        auto compare = [&](size_t a, size_t b) {
+            for (size_t k = 0; k < columns; ++k) {
+                TRUVVariant left, right;
+                rows.Cell(a, static_cast<int32_t>(k), left);
+                rows.Cell(b, static_cast<int32_t>(k), right);
+                const uint8_t code = left.Compare(right, false, false, false);
+                if (code != CompareEqual)
+                    return code;
+            }
+            return CompareEqual;
+        };
+        std::vector<size_t> expected(rows.Count());
+        for (size_t i = 0; i < expected.size(); ++i)
+            expected[i] = i;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](size_t a, size_t b) { return compare(a, b) == CompareLess; });
+        size_t expectedGroups = expected.empty() ? 0 : 1;
+        for (size_t i = 1; i < expected.size(); ++i)
+            if (compare(expected[i - 1], expected[i]) != CompareEqual)
+                ++expectedGroups;
+        TRUVGroupRows grouping(rows, groupColumns, {}, nullptr, false);
+        size_t groups = 0;
+        while (grouping.Next())
+            ++groups;
+        EXPECT_EQ(rows.Restored, expected);
+        EXPECT_EQ(groups, expectedGroups);
+    }
 }
 
 }  // namespace

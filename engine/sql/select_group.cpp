@@ -7,6 +7,7 @@
 #include "engine/sql/expression.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace ruv {
@@ -59,12 +60,13 @@ void TRUVGroupRows::ReadInput()
         input_.SaveRow(rows_.back());
     }
     order_.resize(rows_.size());
-    for (size_t i = 0; i < order_.size(); ++i)
-        order_[i] = static_cast<uint32_t>(i);
-    if (inputSorted_ || groupColumns_.empty())
+    if (inputSorted_ || groupColumns_.empty()) {
+        for (size_t i = 0; i < order_.size(); ++i)
+            order_[i] = static_cast<uint32_t>(i);
         return;
+    }
     const size_t columns = groupColumns_.size();
-    std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    auto keyLess = [&](uint32_t a, uint32_t b) {
         for (size_t k = 0; k < columns; ++k) {
             const uint8_t code = keys_[a * columns + k].Compare(keys_[b * columns + k], false, false, false);
             if (code == CompareLess)
@@ -73,7 +75,29 @@ void TRUVGroupRows::ReadInput()
                 return false;
         }
         return false;
-    });
+    };
+    // The order a stable sort by key gives (equal keys in reading order),
+    // with each row's key compared only with the distinct keys met before
+    // it: a grouping has far fewer groups than rows. The first row of each
+    // key stands for its group.
+    std::map<uint32_t, uint32_t, decltype(keyLess)> groupOfKey(keyLess);
+    std::vector<uint32_t> groupOfRow(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const auto row = static_cast<uint32_t>(i);
+        groupOfRow[i] = groupOfKey.try_emplace(row, static_cast<uint32_t>(groupOfKey.size())).first->second;
+    }
+    // Where each group's rows begin in order_, the groups in key order.
+    std::vector<size_t> next(groupOfKey.size(), 0);
+    std::vector<size_t> sizes(groupOfKey.size(), 0);
+    for (uint32_t group : groupOfRow)
+        ++sizes[group];
+    size_t place = 0;
+    for (const auto& [firstRow, group] : groupOfKey) {
+        next[group] = place;
+        place += sizes[group];
+    }
+    for (size_t i = 0; i < rows_.size(); ++i)
+        order_[next[groupOfRow[i]]++] = static_cast<uint32_t>(i);
 }
 
 bool TRUVGroupRows::SameKey(size_t a, size_t b) const

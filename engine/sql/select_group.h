@@ -4,8 +4,9 @@
 // each the group key (the GROUP BY columns) is read and the row itself is
 // kept as a copy of its record buffers. Unless the input already delivers
 // them in key order (an index of the table serves the GROUP BY columns) the
-// rows are put in key order by a stable sort, so a group's rows stay in
-// input order. Keys compare as stored values with case, NULL keys forming
+// rows are put in key order as a stable sort would put them, so a group's
+// rows stay in input order (each key is looked up among the distinct keys
+// met so far, its group's rows then placed in turn). Keys compare as stored values with case, NULL keys forming
 // one group. Each group then resets the aggregates of the select list and
 // HAVING, accumulates them over its rows in turn (the row's buffers put
 // back), and stands on its last row, from which the grouping columns and the
