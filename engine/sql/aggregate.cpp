@@ -22,6 +22,16 @@ bool IsIntegerBaseType(TRUVBaseFieldType type) { return type >= BaseType::Int8 &
 // are added as LargeInt so that sums of Integer columns cannot wrap at 32 bits.
 void AddTo(TRUVVariant& accumulator, const TRUVVariant& value)
 {
+    // A whole number added to a LargeInt sum: what the general addition
+    // below does (the sum wraps at 64 bits), without the converted copy of
+    // the value (every row of a SUM over an integer column comes here).
+    if (!accumulator.IsNull() && accumulator.DataType == BaseType::Int64 && !value.IsNull() &&
+        (IsIntegerBaseType(value.DataType) || value.DataType == BaseType::Int64)) {
+        accumulator.SetAsLargeInt(
+            static_cast<int64_t>(static_cast<uint64_t>(accumulator.GetAsLargeInt()) +
+                                 static_cast<uint64_t>(value.GetAsLargeInt())));
+        return;
+    }
     TRUVVariant term;
     term.Assign(value, false);
     if (IsIntegerBaseType(term.DataType))

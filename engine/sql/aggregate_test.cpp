@@ -114,6 +114,48 @@ TEST(TRUVExprNodeAggregated, ValueTables)
     }
 }
 
+// SUM and AVG of every whole-number type give what adding the values one by
+// one as LargeInt gives (the general addition: wrapping at 64 bits, NULLs
+// skipped): the same value, type and size.
+TEST(TRUVExprNodeAggregated, IntegerSumsAgreeWithTheGeneralAddition)
+{
+    const std::vector<const char*> values = {"7", nullptr, "-3", "0", "127", "-128", "127", nullptr, "1"};
+    const std::vector<const char*> large = {"9223372036854775807", "1", nullptr, "-9223372036854775808", "-5",
+                                            "4611686018427387904", "4611686018427387904"};
+    const std::vector<const char*> unsigneds = {"4294967295", "4294967295", nullptr, "65535", "0"};
+    const Column columns[] = {
+        {BaseType::Int8, values},    {BaseType::Int16, {"32767", "32767", nullptr, "-32768"}},
+        {BaseType::Int32, {"2147483647", "2147483647", "-2147483648", nullptr, "-2147483648", "-2147483648"}},
+        {BaseType::UInt8, {"255", "1", nullptr, "200"}},           {BaseType::UInt16, {"65535", "65535", nullptr}},
+        {BaseType::UInt32, unsigneds}, {BaseType::Int64, large},  {BaseType::Int64, values},
+    };
+    for (const Column& column : columns) {
+        SCOPED_TRACE(BaseTypeToSQLName(column.type));
+        TRUVVariant expected;
+        for (const char* text : column.values) {
+            if (text == nullptr)
+                continue;
+            TRUVVariant term;
+            term.SetAsString(text);
+            term.ConvertTo(column.type);
+            term.ConvertTo(BaseType::Int64);
+            if (expected.IsNull())
+                expected.Assign(term, true);
+            else
+                expected.Add(term);
+        }
+        for (uint8_t op : {ExprOp::Sum, ExprOp::Avg}) {
+            auto* source = NullConst(column.type);
+            TRUVExprNodeAggregated node(op, source, false);
+            Feed(source, node, column);
+            const TRUVVariant& sum = op == ExprOp::Sum ? node.GetValue() : node.Sum;
+            EXPECT_EQ(sum.DataType, expected.DataType);
+            EXPECT_EQ(sum.DataSize, expected.DataSize);
+            EXPECT_EQ(sum.GetAsString(), expected.GetAsString());
+        }
+    }
+}
+
 TEST(TRUVExprNodeAggregated, CountAllCountsEveryRecordAndGroupsStartAfresh)
 {
     TRUVExprNodeAggregated countAll(ExprOp::CountAll);
