@@ -715,7 +715,7 @@ void TDataSet::InsertRecord(const std::vector<TVariant>& values) { AddRecord(val
 void TDataSet::AppendRecord(const std::vector<TVariant>& values) { AddRecord(values, true); }
 
 void TDataSet::CheckBrowseMode() {
-  CheckActive("end the edit");
+  if (!Active()) CheckActive("end the edit");
   DataEvent(TDataEvent::deCheckBrowseMode);
   switch (state_) {
     case TDataSetState::dsEdit:
@@ -840,23 +840,29 @@ void TDataSet::FieldChanged(TField* field) {
   DataEvent(TDataEvent::deFieldChange, field);
 }
 
+// The event's own work stays out of line, so that an event nobody follows
+// (two per Next of a dataset without data sources) costs only the tests.
 void TDataSet::DataEvent(TDataEvent event, TField* field, int distance) {
-  if (event == TDataEvent::deFieldChange && field) {
-    if (field->FieldKind() == TFieldKind::fkData || field->FieldKind() == TFieldKind::fkInternalCalc)
-      modified_ = true;
-    if (state_ != TDataSetState::dsSetKey) {
-      if (field->FieldKind() == TFieldKind::fkData && AutoCalcFields && calcFieldsSize_ > 0 && ActiveBuffer())
-        GetCalcFields(ActiveBuffer());
-      if (field->OnChange) field->OnChange(*field);
-    }
-  }
+  if (event == TDataEvent::deFieldChange && field) FieldChangeWork(field);
   if (disableCount_ == 0) {
-    if (!dataSources_.empty())
-      for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, distance);
+    if (!dataSources_.empty()) SendToDataSources(event, field, distance);
   } else if ((event == TDataEvent::deUpdateState && state_ == TDataSetState::dsInactive) ||
              event == TDataEvent::deLayoutChange) {
     enableEvent_ = TDataEvent::deLayoutChange;
   }
+}
+
+void TDataSet::FieldChangeWork(TField* field) {
+  if (field->FieldKind() == TFieldKind::fkData || field->FieldKind() == TFieldKind::fkInternalCalc) modified_ = true;
+  if (state_ != TDataSetState::dsSetKey) {
+    if (field->FieldKind() == TFieldKind::fkData && AutoCalcFields && calcFieldsSize_ > 0 && ActiveBuffer())
+      GetCalcFields(ActiveBuffer());
+    if (field->OnChange) field->OnChange(*field);
+  }
+}
+
+void TDataSet::SendToDataSources(TDataEvent event, TField* field, int distance) {
+  for (TDataSource* source : std::vector<TDataSource*>(dataSources_)) source->DataEvent(event, field, distance);
 }
 
 void TDataSet::DisableControls() {

@@ -465,6 +465,10 @@ class TDataSet : public TComponent {
   void CheckCanModify(const char* operation);
   void CheckEditState(const char* operation) const;
   void CalcLookupValue(TField* field);
+  // DataEvent's parts: the field-change work (modified flag, calculated
+  // fields, OnChange) and the notice to every data source.
+  [[gnu::noinline]] void FieldChangeWork(TField* field);
+  [[gnu::noinline]] void SendToDataSources(TDataEvent event, TField* field, int distance);
   void RunEvent(const TDataSetNotifyEvent& event) {
     if (event) event(*this);
   }
