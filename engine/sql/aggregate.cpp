@@ -1,6 +1,7 @@
 #include "engine/sql/aggregate.h"
 
 #include "engine/base/errors.h"
+#include "engine/base/stored_integers.h"
 #include "engine/core/value_ops.h"
 
 #include <stdexcept>
@@ -18,6 +19,16 @@ TRUVDistinctValueSetFactory& DistinctFactory()
 
 bool IsIntegerBaseType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
 
+// The whole number a value of an integer type holds: read in place where it
+// has its type's stored size (what the converting read gives, without its
+// converted copy).
+int64_t WholeNumberOf(const TRUVVariant& value)
+{
+    if (value.DataSize == GetBaseTypeDataSize(value.DataType, 0))
+        return LoadStoredInteger(value.Data, value.DataType);
+    return value.GetAsLargeInt();
+}
+
 // accumulator := accumulator + value, the first value starting it. Integers
 // are added as LargeInt so that sums of Integer columns cannot wrap at 32 bits.
 void AddTo(TRUVVariant& accumulator, const TRUVVariant& value)
@@ -27,9 +38,8 @@ void AddTo(TRUVVariant& accumulator, const TRUVVariant& value)
     // the value (every row of a SUM over an integer column comes here).
     if (!accumulator.IsNull() && accumulator.DataType == BaseType::Int64 && !value.IsNull() &&
         (IsIntegerBaseType(value.DataType) || value.DataType == BaseType::Int64)) {
-        accumulator.SetAsLargeInt(
-            static_cast<int64_t>(static_cast<uint64_t>(accumulator.GetAsLargeInt()) +
-                                 static_cast<uint64_t>(value.GetAsLargeInt())));
+        accumulator.SetAsLargeInt(static_cast<int64_t>(static_cast<uint64_t>(WholeNumberOf(accumulator)) +
+                                                       static_cast<uint64_t>(WholeNumberOf(value))));
         return;
     }
     TRUVVariant term;
