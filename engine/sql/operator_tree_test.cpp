@@ -413,8 +413,9 @@ TEST(OperatorTree, AWrapperTestsItsFilterOnEachRowItDelivers)
 // putting a row back notes its number.
 struct KeyCell {
     bool null;
-    int32_t number;
+    int64_t number;
     const char* text;
+    TRUVBaseFieldType type = BaseType::Int32;  // of a number
 };
 
 class KeyRows : public TRUVRowSource {
@@ -439,8 +440,10 @@ public:
         TRUVVariant fresh;
         if (cell.text != nullptr)
             fresh.SetAsString(cell.text);
-        else
-            fresh.SetAsInteger(cell.number);
+        else {
+            fresh.SetAsLargeInt(cell.number);
+            fresh.ConvertTo(cell.type);
+        }
         if (cell.null)
             fresh.SetNull();
         value.Assign(fresh, true);
@@ -456,8 +459,9 @@ private:
 
 // Grouping visits the rows in the order a stable sort by the keys gives (a
 // group's rows in reading order) and gives one row per run of equal keys:
-// few groups among many rows, every row its own group, NULL keys, texts that
-// differ in case or blanks only, two key columns, no row.
+// few groups among many rows, every row its own group, NULL keys, whole
+// numbers of each width and sign, texts that differ in case or blanks only,
+// two key columns, no row.
 TEST(OperatorTree, GroupingVisitsTheRowsAsAStableSortByTheKeysOrdersThem)
 {
     std::vector<std::vector<std::vector<KeyCell>>> tables;
@@ -471,7 +475,23 @@ TEST(OperatorTree, GroupingVisitsTheRowsAsAStableSortByTheKeysOrdersThem)
         texts.push_back({{i % 7 == 0, 0, words[i % 10]}});
         pairs.push_back({{i % 9 == 0, i % 3, nullptr}, {i % 5 == 0, 0, words[(i * 3) % 10]}});
     }
-    tables = {few, distinct, texts, pairs, {}};
+    // Each type's lowest and highest values, zero, one and values between.
+    const struct {
+        TRUVBaseFieldType type;
+        int64_t low, high;
+    } ranges[] = {{BaseType::Int8, -128, 127},          {BaseType::UInt8, 0, 255},
+                  {BaseType::Int16, -32768, 32767},     {BaseType::UInt16, 0, 65535},
+                  {BaseType::UInt32, 0, 4294967295LL}, {BaseType::Int64, INT64_MIN, INT64_MAX}};
+    for (const auto& range : ranges) {
+        const int64_t picks[] = {range.high, 0, 1, range.low, range.high / 2, range.low / 3 - 1};
+        std::vector<std::vector<KeyCell>> numbers;
+        for (int64_t i = 0; i < 24; ++i)
+            numbers.push_back({{i % 11 == 5, std::max(picks[(i * 5) % 6], range.low), nullptr, range.type}});
+        tables.push_back(numbers);
+    }
+    for (auto* table : {&few, &distinct, &texts, &pairs})
+        tables.push_back(*table);
+    tables.push_back({});
     for (size_t t = 0; t < tables.size(); ++t) {
         SCOPED_TRACE("table " + std::to_string(t));
         KeyRows rows(tables[t]);

@@ -1,6 +1,7 @@
 // Grouping of a SELECT's rows.
 #include "engine/sql/select_group.h"
 
+#include "engine/base/stored_integers.h"
 #include "engine/base/variant.h"
 #include "engine/core/value_ops.h"
 #include "engine/sql/aggregate.h"
@@ -11,6 +12,25 @@
 #include <utility>
 
 namespace ruv {
+
+namespace {
+
+// How two group keys compare (Compare without NULL codes and without case).
+// Two whole numbers of one type are compared here as Compare compares their
+// stored values, without its general conversions (every key comparison of a
+// grouping by an integer column).
+uint8_t CompareKeys(const TRUVVariant& a, const TRUVVariant& b)
+{
+    const TRUVBaseFieldType type = a.DataType;
+    if (type == b.DataType && type >= BaseType::Int8 && type <= BaseType::UInt32 && !a.IsNull() && !b.IsNull()) {
+        const int64_t x = LoadStoredInteger(a.Data, type);
+        const int64_t y = LoadStoredInteger(b.Data, type);
+        return x < y ? CompareLess : (x > y ? CompareGreater : CompareEqual);
+    }
+    return a.Compare(b, false, false, false);
+}
+
+}  // namespace
 
 TRUVGroupRows::TRUVGroupRows(TRUVRowSource& input, std::vector<TRUVGroupColumn> groupColumns,
                              std::vector<TRUVExpression*> aggregated, TRUVExpression* having, bool inputSorted)
@@ -68,7 +88,7 @@ void TRUVGroupRows::ReadInput()
     const size_t columns = groupColumns_.size();
     auto keyLess = [&](uint32_t a, uint32_t b) {
         for (size_t k = 0; k < columns; ++k) {
-            const uint8_t code = keys_[a * columns + k].Compare(keys_[b * columns + k], false, false, false);
+            const uint8_t code = CompareKeys(keys_[a * columns + k], keys_[b * columns + k]);
             if (code == CompareLess)
                 return true;
             if (code == CompareGreater)
@@ -104,7 +124,7 @@ bool TRUVGroupRows::SameKey(size_t a, size_t b) const
 {
     const size_t columns = groupColumns_.size();
     for (size_t k = 0; k < columns; ++k)
-        if (keys_[a * columns + k].Compare(keys_[b * columns + k], false, false, false) != CompareEqual)
+        if (CompareKeys(keys_[a * columns + k], keys_[b * columns + k]) != CompareEqual)
             return false;
     return true;
 }
