@@ -37,7 +37,7 @@ void AddTo(TRUVVariant& accumulator, const TRUVVariant& value)
     // below does (the sum wraps at 64 bits), without the converted copy of
     // the value (every row of a SUM over an integer column comes here).
     if (!accumulator.IsNull() && accumulator.DataType == BaseType::Int64 && !value.IsNull() &&
-        (IsIntegerBaseType(value.DataType) || value.DataType == BaseType::Int64)) {
+        IsIntegerBaseType(value.DataType)) {
         accumulator.SetAsLargeInt(static_cast<int64_t>(static_cast<uint64_t>(WholeNumberOf(accumulator)) +
                                                        static_cast<uint64_t>(WholeNumberOf(value))));
         return;
