@@ -50,6 +50,19 @@ TRUVRecordID LoadRecordID(const uint8_t* in)
     return recordID;
 }
 
+// The record IDs of a leaf's items, in item order.
+void CopyLeafRecordIDs(const TRUVBTreePage& leaf, std::vector<TRUVRecordID>& recordIDs)
+{
+    const int32_t count = leaf.GetItemCount();
+    recordIDs.resize(size_t(count));
+    if (count == 0)
+        return;
+    const int32_t itemSize = leaf.GetItemSize();
+    const uint8_t* ref = leaf.GetItemRef(0);
+    for (int32_t i = 0; i < count; ++i, ref += itemSize)
+        recordIDs[size_t(i)] = LoadRecordID(ref);
+}
+
 std::array<uint8_t, TRUVRecordIDSize> RecordIDBytes(const TRUVRecordID& recordID)
 {
     std::array<uint8_t, TRUVRecordIDSize> bytes;
@@ -353,7 +366,8 @@ bool TRUVBTreeIndex::Step(int32_t sessionID, TRUVKeyPath& path, bool forward)
     return forward ? GotoNext(sessionID, path) : GotoPrior(sessionID, path);
 }
 
-TRUVRecordID TRUVBTreeIndex::GetRecordIDAt(int32_t sessionID, const TRUVKeyPath& path)
+template <bool WithLeaf>
+TRUVRecordID TRUVBTreeIndex::ReadEntry(int32_t sessionID, const TRUVKeyPath& path, LeafRecordIDs* leafIDs)
 {
     if (path.Count <= 0)
         throw ERUVException(20068, "Index error: invalid position");
@@ -361,7 +375,22 @@ TRUVRecordID TRUVBTreeIndex::GetRecordIDAt(int32_t sessionID, const TRUVKeyPath&
     TRUVBTreePageHolder page(*this, FetchChecked(sessionID, leaf.PageNo));
     if (leaf.ItemNo < 0 || leaf.ItemNo >= page->GetItemCount())
         throw ERUVException(20068, "Index error: invalid position");
+    if constexpr (WithLeaf) {
+        leafIDs->clear();
+        if (page->GetIsLeaf())
+            CopyLeafRecordIDs(*page, *leafIDs);
+    }
     return LoadRecordID(page->GetItemRef(leaf.ItemNo));
+}
+
+TRUVRecordID TRUVBTreeIndex::GetRecordIDAt(int32_t sessionID, const TRUVKeyPath& path)
+{
+    return ReadEntry<false>(sessionID, path, nullptr);
+}
+
+TRUVRecordID TRUVBTreeIndex::GetRecordIDAt(int32_t sessionID, const TRUVKeyPath& path, LeafRecordIDs& leafIDs)
+{
+    return ReadEntry<true>(sessionID, path, &leafIDs);
 }
 
 bool TRUVBTreeIndex::FindEntry(int32_t sessionID, const TRUVRecordID& recordID, const uint8_t* recordBuffer,
@@ -637,7 +666,8 @@ void CopyPathLevels(const TRUVKeyPath& from, TRUVKeyPath& to)
 }  // namespace
 
 bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks,
-                              TRUVKeyPath& path, bool keyInBuffer, std::optional<TRUVRecordID>& neighbour)
+                              TRUVKeyPath& path, bool keyInBuffer, std::optional<TRUVRecordID>& neighbour,
+                              LeafRecordIDs& leafIDs)
 {
     neighbour.reset();
     if (request.RecordBuffer == nullptr)
@@ -684,13 +714,72 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
     }
     // The step's record when it is on the same leaf (the page is at hand).
     const int32_t besideItem = leaf.ItemNo + (request.Mode == grmNext ? 1 : -1);
-    if (besideItem >= 0 && besideItem < leaf.ItemCount)
+    if (besideItem >= 0 && besideItem < leaf.ItemCount) {
         neighbour = LoadRecordID(page.GetItemRef(besideItem));
+        CopyLeafRecordIDs(page, leafIDs);  // for the steps after this one
+    }
+    return true;
+}
+
+bool TRUVBTreeIndex::LeafMemoHolds(int32_t sessionID, const TRUVRecordID& recordID, const void* def,
+                                   int32_t rootPage, uint64_t generation, int32_t step) const
+{
+    if (!memo_.Valid || memo_.SessionID != sessionID || !(memo_.RecordID == recordID))
+        return false;
+    if (memo_.Def != def || memo_.RootPage != rootPage || memo_.Edits != edits_ || memo_.Generation != generation ||
+        memo_.Path.Count <= 0 || memo_.Path.Count > TRUVKeyPath::MaxLevels)
+        return false;
+    const TRUVKeyPathLevel& leaf = memo_.Path.Levels[size_t(memo_.Path.Count - 1)];
+    const int32_t item = leaf.ItemNo + step;
+    return leaf.ItemCount == static_cast<int32_t>(memoLeafIDs_.size()) && leaf.ItemNo >= 0 &&
+           leaf.ItemNo < leaf.ItemCount && memoLeafIDs_[size_t(leaf.ItemNo)] == recordID && item >= 0 &&
+           item < leaf.ItemCount;
+}
+
+TRUVRecordID TRUVBTreeIndex::MoveMemoInLeaf(int32_t step)
+{
+    TRUVKeyPathLevel& leaf = memo_.Path.Levels[size_t(memo_.Path.Count - 1)];
+    leaf.ItemNo += step;
+    memo_.RecordID = memoLeafIDs_[size_t(leaf.ItemNo)];
+    return memo_.RecordID;
+}
+
+bool TRUVBTreeIndex::StepInRememberedLeaf(int32_t sessionID, TRUVNavigationRequest& request)
+{
+    const int32_t step = request.Mode == grmNext ? 1 : -1;
+    // The marks of the tree now (as CurrentMarks; the edits are compared
+    // under the lock).
+    const void* def = IndexDef.get();
+    const int32_t rootPage = IndexDef->RootPage;
+    const uint64_t generation = Store()->Generation();
+    int32_t memoCounter = 0;
+    bool readCounter = false;
+    {
+        std::lock_guard guard(memoLock_);
+        if (!LeafMemoHolds(sessionID, request.RecordID, def, rootPage, generation, step))
+            return false;
+        memoCounter = memo_.ChangeCounter;
+        readCounter = CounterMayHaveMoved(memoCounter);
+        if (!readCounter)
+            request.RecordID = MoveMemoInLeaf(step);
+    }
+    if (readCounter) {
+        // Read without the memo lock (it is only ever held alone), then the
+        // memo checked again: another step or edit may have come between.
+        if (ReadChangeCounter() != memoCounter)
+            return false;
+        std::lock_guard guard(memoLock_);
+        if (!LeafMemoHolds(sessionID, request.RecordID, def, rootPage, generation, step) ||
+            memo_.ChangeCounter != memoCounter)
+            return false;
+        request.RecordID = MoveMemoInLeaf(step);
+    }
+    ReadRecordAt(request);
     return true;
 }
 
 void TRUVBTreeIndex::KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, const TRUVKeyPath& path,
-                              const PlaceMemo& marks)
+                              const PlaceMemo& marks, LeafRecordIDs& leafIDs)
 {
     std::lock_guard guard(memoLock_);
     if (marks.Edits != edits_)
@@ -704,6 +793,7 @@ void TRUVBTreeIndex::KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, c
     memo_.Generation = marks.Generation;
     memo_.ChangeCounter = marks.ChangeCounter;
     CopyPathLevels(path, memo_.Path);
+    memoLeafIDs_.swap(leafIDs);
 }
 
 void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request)
@@ -726,37 +816,43 @@ void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request
             request.Bof = false;
             return;
         }
-        request.RecordID = GetRecordIDAt(sessionID, path);
-        KeepMemo(sessionID, request.RecordID, path, marks);
+        LeafRecordIDs leafIDs;
+        request.RecordID = GetRecordIDAt(sessionID, path, leafIDs);
+        KeepMemo(sessionID, request.RecordID, path, marks, leafIDs);
         ReadRecordAt(request);
         return;
     }
     std::optional<TRUVRecordID> neighbour;
-    if (!TakeMemo(sessionID, request, marks, path, true, neighbour)) {
+    LeafRecordIDs leafIDs;
+    if (!TakeMemo(sessionID, request, marks, path, true, neighbour, leafIDs)) {
         marks.ChangeCounter = ReadChangeCounter();
         if (!FindEntry(sessionID, request.RecordID, request.RecordBuffer, path)) {
             request.Result = nrNotFound;
             return;
         }
     }
-    StepAndRead(sessionID, request, marks, path, neighbour);
+    StepAndRead(sessionID, request, marks, path, neighbour, leafIDs);
 }
 
 bool TRUVBTreeIndex::StepFromKnownPlace(int32_t sessionID, TRUVNavigationRequest& request)
 {
     if (request.Mode == grmCurrent || request.Bof || request.Eof || !HasTree())
         return false;
+    if (StepInRememberedLeaf(sessionID, request))
+        return true;
     PlaceMemo marks = CurrentMarks();
     TRUVKeyPath path;
     std::optional<TRUVRecordID> neighbour;
-    if (!TakeMemo(sessionID, request, marks, path, false, neighbour))
+    LeafRecordIDs leafIDs;
+    if (!TakeMemo(sessionID, request, marks, path, false, neighbour, leafIDs))
         return false;
-    StepAndRead(sessionID, request, marks, path, neighbour);
+    StepAndRead(sessionID, request, marks, path, neighbour, leafIDs);
     return true;
 }
 
 void TRUVBTreeIndex::StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks,
-                                 TRUVKeyPath& path, const std::optional<TRUVRecordID>& neighbour)
+                                 TRUVKeyPath& path, const std::optional<TRUVRecordID>& neighbour,
+                                 LeafRecordIDs& leafIDs)
 {
     const bool next = request.Mode == grmNext;
     if (neighbour.has_value()) {  // the step within the leaf
@@ -768,9 +864,9 @@ void TRUVBTreeIndex::StepAndRead(int32_t sessionID, TRUVNavigationRequest& reque
         request.Bof = !next;
         return;
     } else {
-        request.RecordID = GetRecordIDAt(sessionID, path);
+        request.RecordID = GetRecordIDAt(sessionID, path, leafIDs);
     }
-    KeepMemo(sessionID, request.RecordID, path, marks);
+    KeepMemo(sessionID, request.RecordID, path, marks, leafIDs);
     ReadRecordAt(request);
 }
 

@@ -44,7 +44,9 @@ public:
     // At BOF the first entry is taken, at EOF the last, whatever the mode.
     void GetRecord(int32_t sessionID, TRUVNavigationRequest& request) override;
     // From the remembered place of the request's record (TakeMemo without the
-    // key check: the marks alone say that the entry has not moved).
+    // key check: the marks alone say that the entry has not moved). A step
+    // to a neighbour on the same leaf takes its ID from the leaf's record IDs
+    // the memo copied when it read that leaf, under the same marks.
     bool StepFromKnownPlace(int32_t sessionID, TRUVNavigationRequest& request) override;
     TRUVIndexPosition* CreatePosition() override;
     void FreePosition(TRUVIndexPosition*& position) override;
@@ -110,6 +112,9 @@ private:
         int32_t ChangeCounter = 0;
     };
     class EditScope;
+    // The record IDs of the memo's leaf, in item order, as read with the
+    // entry (empty when that read did not copy them).
+    using LeafRecordIDs = std::vector<TRUVRecordID>;
 
     // The tree's marks in this process (Def .. Generation).
     PlaceMemo CurrentMarks();
@@ -125,15 +130,28 @@ private:
     // neighbour: the ID of the entry the request's step reaches, when it is on
     // the same leaf.
     bool TakeMemo(int32_t sessionID, const TRUVNavigationRequest& request, PlaceMemo& marks, TRUVKeyPath& path,
-                  bool keyInBuffer, std::optional<TRUVRecordID>& neighbour);
+                  bool keyInBuffer, std::optional<TRUVRecordID>& neighbour, LeafRecordIDs& leafIDs);
+    // The step to the neighbour on the memo's leaf, when the memo still
+    // stands for the tree and holds the leaf's record IDs: the neighbour's
+    // ID is taken from them (no page is fetched) and the memo moves on to it
+    // in place. False with nothing done otherwise.
+    bool StepInRememberedLeaf(int32_t sessionID, TRUVNavigationRequest& request);
+    // Whether the memo (under memoLock_) stands for the record in the tree as
+    // these marks describe it, holds its leaf's record IDs, and the leaf has
+    // an entry at step from the record's.
+    bool LeafMemoHolds(int32_t sessionID, const TRUVRecordID& recordID, const void* def, int32_t rootPage,
+                       uint64_t generation, int32_t step) const;
+    // Moves the memo by step within its leaf; the ID of the entry reached.
+    TRUVRecordID MoveMemoInLeaf(int32_t step);
     // The step from path (to neighbour when given) and the read of the
     // record it reaches (GetRecord's end).
     void StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks, TRUVKeyPath& path,
-                     const std::optional<TRUVRecordID>& neighbour);
+                     const std::optional<TRUVRecordID>& neighbour, LeafRecordIDs& leafIDs);
     // The request's record (its RecordID) read into its buffer.
     void ReadRecordAt(TRUVNavigationRequest& request);
+    // leafIDs (the leaf's record IDs, or empty) is taken over.
     void KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, const TRUVKeyPath& path,
-                  const PlaceMemo& marks);
+                  const PlaceMemo& marks, LeafRecordIDs& leafIDs);
     // Any edit of the tree drops the remembered place.
     void TreeEdited();
 
@@ -149,6 +167,10 @@ private:
     bool GotoPrior(int32_t sessionID, TRUVKeyPath& path);
     bool Step(int32_t sessionID, TRUVKeyPath& path, bool forward);
     TRUVRecordID GetRecordIDAt(int32_t sessionID, const TRUVKeyPath& path);
+    // The same, and the record IDs of the path's leaf into leafIDs.
+    TRUVRecordID GetRecordIDAt(int32_t sessionID, const TRUVKeyPath& path, LeafRecordIDs& leafIDs);
+    template <bool WithLeaf>
+    TRUVRecordID ReadEntry(int32_t sessionID, const TRUVKeyPath& path, LeafRecordIDs* leafIDs);
     bool FindEntry(int32_t sessionID, const TRUVRecordID& recordID, const uint8_t* recordBuffer, TRUVKeyPath& path);
     // The first (first true) or last entry meeting condition into path.
     bool FindByCondition(int32_t sessionID, const TRUVScanSearchCondition& condition, bool first,
@@ -176,6 +198,7 @@ private:
     TRUVBTreeKeyRef keyRef_;
     TRUVStoreLock memoLock_;
     PlaceMemo memo_;
+    LeafRecordIDs memoLeafIDs_;  // under memoLock_, with memo_
     uint64_t edits_ = 0;
 };
 

@@ -783,6 +783,164 @@ TEST_F(DiskTableSessionTest, IndexStepsIntoAnotherBufferGoOnFromTheCurrentRecord
     EXPECT_EQ(back, std::vector<int32_t>(expected.rbegin(), expected.rend()));
 }
 
+// Readers of two sessions step through an index in random directions while
+// either session changes the table between their steps: inserts and
+// deletes next to the readers, in a transaction (seen by its own session
+// only, then committed or rolled back) or committed at once; readers that
+// stand on the same record as a reader of the other session. Every step
+// lands on the neighbour the reader's session sees at that moment.
+TEST_F(DiskTableSessionTest, RandomIndexStepsSeeEveryChangeOfEitherSession)
+{
+    TRUVLocalSession& first = file.Connect();
+    TRUVLocalSession& second = file.Connect();
+    TRUVLocalSession* const sessions[] = {&first, &second};
+    TRUVLocalCursor& creator = Open(first, true);
+    std::set<int32_t> committed;
+    first.StartTransaction();
+    for (int32_t n = 0; n < 2100; n += 3) {  // some leaves of keys, all values a multiple of 3
+        Row row;
+        row.n = n;
+        row.name = "r";
+        Insert(creator, row);
+        committed.insert(n);
+    }
+    first.Commit(true);
+    TRUVLocalCursor* const writers[] = {&Open(first), &Open(second)};
+    struct Reader {
+        TRUVLocalCursor* c;
+        int session;
+        int32_t at;  // a value, or one of the ends
+    };
+    constexpr int32_t AtBOF = -1, AtEOF = -2;
+    std::vector<Reader> readers = {{&Open(first), 0, AtBOF}, {&Open(first), 0, AtBOF}, {&Open(second), 1, AtBOF}};
+    for (Reader& r : readers) {
+        r.c->SetIndexName("UQ_N");
+        r.c->SetToBOF();
+    }
+    // At most one session holds changes of a transaction at a time (two
+    // transactions changing one leaf could not both commit).
+    int pending = -1;
+    std::set<int32_t> inserted, deleted;
+    const auto view = [&](int session) {
+        std::set<int32_t> seen = committed;
+        if (session == pending) {
+            seen.insert(inserted.begin(), inserted.end());
+            for (int32_t n : deleted)
+                seen.erase(n);
+        }
+        return seen;
+    };
+    // From an end the step takes the first or the last entry, whatever its
+    // direction.
+    const auto expectedStep = [&](const Reader& r, bool forward) {
+        const std::set<int32_t> seen = view(r.session);
+        if (r.at == AtBOF)
+            forward = true;
+        if (r.at == AtEOF)
+            forward = false;
+        if (forward) {
+            const auto after = r.at == AtBOF ? seen.begin() : seen.upper_bound(r.at);
+            return after == seen.end() ? AtEOF : *after;
+        }
+        const auto at = r.at == AtEOF ? seen.end() : seen.lower_bound(r.at);
+        return at == seen.begin() ? AtBOF : *std::prev(at);
+    };
+    const auto standsOn = [&](int32_t n) {
+        return std::any_of(readers.begin(), readers.end(), [&](const Reader& r) { return r.at == n; });
+    };
+    const auto toBOF = [](Reader& r) {
+        r.c->SetToBOF();
+        r.at = AtBOF;
+    };
+    std::mt19937 random(20261219);
+    for (int op = 0; op < 4000; ++op) {
+        SCOPED_TRACE("operation " + std::to_string(op));
+        const uint32_t what = random() % 100;
+        if (what < 60) {  // a step
+            Reader& r = readers[random() % readers.size()];
+            const bool forward = random() % 3 != 0;
+            const int32_t expected = expectedStep(r, forward);
+            const bool read = r.c->GetRecord(forward ? CursorGetNext : CursorGetPrior) == CursorRecordOK;
+            ASSERT_EQ(read ? Int(*r.c, FieldN) : expected < 0 ? expected : -3, expected)
+                << "from " << r.at << (forward ? " forward" : " backward");
+            r.at = expected;
+            if (!read && random() % 2 == 0) {
+                r.c->SetToEOF();
+                r.at = AtEOF;
+            }
+        } else if (what < 66) {  // a reader goes to where a reader of the other session stands
+            Reader& to = readers[2];
+            Reader& from = readers[random() % 2];
+            if (from.at < 0 || !view(to.session).count(from.at))
+                continue;
+            const TRUVRecordID place = from.c->CurrentRecordID;
+            to.c->CurrentRecordID = place;
+            to.c->Bof = to.c->Eof = false;
+            ASSERT_EQ(to.c->GetRecord(CursorGetCurrent), CursorRecordOK);
+            ASSERT_EQ(Int(*to.c, FieldN), from.at);
+            to.at = from.at;
+        } else if (what < 88) {  // an insert or a delete
+            const int session = pending >= 0 ? pending : int(random() % 2);
+            TRUVLocalCursor& writer = *writers[session];
+            const std::set<int32_t> seen = view(session);
+            // Mostly right beside a reader: its next step must see the change.
+            const Reader& near = readers[random() % readers.size()];
+            const int32_t around = near.at >= 0 && random() % 4 != 0 ? near.at / 3 + int32_t(random() % 5) - 2
+                                                                      : int32_t(random() % 700);
+            if (random() % 2 == 0) {
+                const int32_t n = std::clamp(around, 0, 699) * 3 + 1 + session;
+                if (seen.count(n) || standsOn(n))
+                    continue;
+                Row row;
+                row.n = n;
+                row.name = "x";
+                Insert(writer, row);
+                (pending == session ? inserted : committed).insert(n);
+                if (pending == session)
+                    deleted.erase(n);
+            } else {
+                const auto victim = seen.lower_bound(around * 3);
+                if (victim == seen.end() || standsOn(*victim))
+                    continue;
+                const int32_t n = *victim;
+                ASSERT_TRUE(StandOnN(writer, n));
+                writer.DeleteRecord();
+                if (pending == session) {
+                    inserted.erase(n);
+                    deleted.insert(n);
+                } else {
+                    committed.erase(n);
+                }
+            }
+        } else if (what < 93) {  // a transaction starts
+            if (pending >= 0)
+                continue;
+            pending = int(random() % 2);
+            sessions[pending]->StartTransaction();
+        } else if (pending >= 0) {  // and ends
+            if (random() % 2 == 0) {
+                // A reader of the other session on a record the commit
+                // deletes would stand on nothing.
+                for (Reader& r : readers)
+                    if (r.session != pending && deleted.count(r.at))
+                        toBOF(r);
+                sessions[pending]->Commit(true);
+                committed = view(pending);
+            } else {
+                sessions[pending]->Rollback();
+                for (Reader& r : readers)
+                    if (r.session == pending)
+                        toBOF(r);
+            }
+            pending = -1;
+            inserted.clear();
+            deleted.clear();
+        }
+    }
+    if (pending >= 0)
+        sessions[pending]->Rollback();
+}
+
 // ----- an outside reader -----
 
 TEST(DiskTablePageMapsTest, APythonReaderCountsTheRecordsPerPageTheTableReports)
