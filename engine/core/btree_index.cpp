@@ -623,10 +623,10 @@ void TRUVBTreeIndex::TreeEdited()
     ++edits_;
 }
 
-bool TRUVBTreeIndex::CounterMayHaveMoved(int32_t changeCounter)
+bool TRUVBTreeIndex::CounterMayHaveMoved(const TRUVPageManager& store, int32_t changeCounter)
 {
     TRUVTableData* table = IndexManager->TableData;
-    if (Store()->Exclusive || Temporary || table == nullptr)
+    if (store.Exclusive || Temporary || table == nullptr)
         return false;
     return table->IsPageVisible(changeCounter);
 }
@@ -684,7 +684,7 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
         CopyPathLevels(memo_.Path, path);
     }
     marks.ChangeCounter = memoCounter;
-    if (CounterMayHaveMoved(memoCounter)) {
+    if (CounterMayHaveMoved(*Store(), memoCounter)) {
         marks.ChangeCounter = ReadChangeCounter();
         if (marks.ChangeCounter != memoCounter)
             return false;
@@ -721,7 +721,7 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
     return true;
 }
 
-bool TRUVBTreeIndex::LeafMemoHolds(int32_t sessionID, const TRUVRecordID& recordID, const void* def,
+[[gnu::always_inline]] inline bool TRUVBTreeIndex::LeafMemoHolds(int32_t sessionID, const TRUVRecordID& recordID, const void* def,
                                    int32_t rootPage, uint64_t generation, int32_t step) const
 {
     if (!memo_.Valid || memo_.SessionID != sessionID || !(memo_.RecordID == recordID))
@@ -736,7 +736,7 @@ bool TRUVBTreeIndex::LeafMemoHolds(int32_t sessionID, const TRUVRecordID& record
            item < leaf.ItemCount;
 }
 
-TRUVRecordID TRUVBTreeIndex::MoveMemoInLeaf(int32_t step)
+[[gnu::always_inline]] inline TRUVRecordID TRUVBTreeIndex::MoveMemoInLeaf(int32_t step)
 {
     TRUVKeyPathLevel& leaf = memo_.Path.Levels[size_t(memo_.Path.Count - 1)];
     leaf.ItemNo += step;
@@ -751,7 +751,8 @@ bool TRUVBTreeIndex::StepInRememberedLeaf(int32_t sessionID, TRUVNavigationReque
     // under the lock).
     const void* def = IndexDef.get();
     const int32_t rootPage = IndexDef->RootPage;
-    const uint64_t generation = Store()->Generation();
+    const TRUVPageManager& store = *Store();
+    const uint64_t generation = store.Generation();
     int32_t memoCounter = 0;
     bool readCounter = false;
     {
@@ -759,7 +760,7 @@ bool TRUVBTreeIndex::StepInRememberedLeaf(int32_t sessionID, TRUVNavigationReque
         if (!LeafMemoHolds(sessionID, request.RecordID, def, rootPage, generation, step))
             return false;
         memoCounter = memo_.ChangeCounter;
-        readCounter = CounterMayHaveMoved(memoCounter);
+        readCounter = CounterMayHaveMoved(store, memoCounter);
         if (!readCounter)
             request.RecordID = MoveMemoInLeaf(step);
     }

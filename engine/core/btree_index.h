@@ -121,8 +121,9 @@ private:
     // The store's change counter; 0 for a store no other process shares.
     int32_t ReadChangeCounter();
     // Whether another process may have committed since the change counter
-    // read: the table's page-visibility rule (its locks) decides.
-    bool CounterMayHaveMoved(int32_t changeCounter);
+    // read into the index's store: the table's page-visibility rule (its
+    // locks) decides.
+    bool CounterMayHaveMoved(const TRUVPageManager& store, int32_t changeCounter);
     // True when the memo still stands for the tree (marks as taken now; its
     // ChangeCounter is set), with path leading to the entry of the request's
     // record, whose key the request's buffer holds (checked against the entry
