@@ -746,6 +746,8 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
 
 bool TRUVBTreeIndex::StepInRememberedLeaf(int32_t sessionID, TRUVNavigationRequest& request)
 {
+    if (request.RecordBuffer == nullptr)  // as TakeMemo: nothing to read into
+        return false;
     const int32_t step = request.Mode == grmNext ? 1 : -1;
     // The marks of the tree now (as CurrentMarks; the edits are compared
     // under the lock).
