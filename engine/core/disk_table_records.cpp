@@ -58,6 +58,7 @@ public:
         const int32_t sessionID = CursorSessionID(cursor);
         table_.SessionID = sessionID;
         if (ownLock_) {
+            exceptions_ = std::uncaught_exceptions();
             if (!table_.LockTableShared())
                 table_.LockFailure(lockCode, "S", true);
             // Under S no other process changes this table's pages: the
@@ -78,6 +79,7 @@ public:
         }
         if (table_.InTransaction && !CursorInTransaction(cursor)) {
             try {
+                exceptions_ = std::uncaught_exceptions();
                 table_.SavePageMapState();
                 snapshot_ = true;
                 table_.LoadPageMaps(sessionID);
@@ -88,7 +90,13 @@ public:
         }
         sessionID_ = sessionID;
     }
-    ~ReadScope() noexcept(false) { Finish(std::uncaught_exceptions() == exceptions_); }
+    // Only the unlock and the snapshot's end can fail: a scope with neither
+    // (the table's own lock held, no snapshot) does not count the exceptions
+    // in flight.
+    ~ReadScope() noexcept(false)
+    {
+        Finish(!(ownLock_ || snapshot_) || std::uncaught_exceptions() == exceptions_);
+    }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
 
@@ -120,7 +128,7 @@ private:
     int32_t unlockCode_;
     bool snapshot_ = false;
     int32_t sessionID_ = SystemSessionID;
-    int exceptions_ = std::uncaught_exceptions();
+    int exceptions_ = 0;  // in flight when the scope began (taken for an unlock or a snapshot)
     std::optional<TRUVHeaderPin> pin_;
     Nested nested_;
 };
