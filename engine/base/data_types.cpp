@@ -188,11 +188,8 @@ bool IsBytesAdvancedType(TRUVAdvancedFieldType type) { return type == 29 || type
 bool IsBLOBAdvancedType(TRUVAdvancedFieldType type) { return InRange(type, 31, 35); }
 bool IsScalarAdvancedType(TRUVAdvancedFieldType type) { return InRange(type, 1, 28); }
 bool IsTextBaseType(TRUVBaseFieldType type) { return InRange(type, 1, 4) || type == 19 || type == 20; }
-bool IsVarStringBaseType(TRUVBaseFieldType type) { return type == 3 || type == 4; }
-bool IsWideBaseType(TRUVBaseFieldType type) { return type == 2 || type == 4 || type == 20; }
 bool IsNumericBaseType(TRUVBaseFieldType type) { return InRange(type, 5, 14) || type == 22; }
 bool IsDateTimeBaseType(TRUVBaseFieldType type) { return InRange(type, 15, 17); }
-bool IsBLOBBaseType(TRUVBaseFieldType type) { return InRange(type, 18, 20); }
 
 TRUVStoredDateTime LoadStoredDateTime(const uint8_t* bytes)
 {

@@ -74,11 +74,12 @@ bool IsBytesAdvancedType(TRUVAdvancedFieldType type);      // 29, 30
 bool IsBLOBAdvancedType(TRUVAdvancedFieldType type);       // 31-35
 bool IsScalarAdvancedType(TRUVAdvancedFieldType type);     // 1-28
 bool IsTextBaseType(TRUVBaseFieldType type);               // 1-4, 19, 20
-bool IsVarStringBaseType(TRUVBaseFieldType type);          // 3, 4
-bool IsWideBaseType(TRUVBaseFieldType type);               // 2, 4, 20
+// Inline: record loads ask them for every field of every row.
+inline bool IsVarStringBaseType(TRUVBaseFieldType type) { return type == 3 || type == 4; }
+inline bool IsWideBaseType(TRUVBaseFieldType type) { return type == 2 || type == 4 || type == 20; }
 bool IsNumericBaseType(TRUVBaseFieldType type);            // 5-14, 22
 bool IsDateTimeBaseType(TRUVBaseFieldType type);           // 15-17
-bool IsBLOBBaseType(TRUVBaseFieldType type);               // 18-20
+inline bool IsBLOBBaseType(TRUVBaseFieldType type) { return type >= 18 && type <= 20; }
 
 // Stored dates and times. The platform date-time is a double day count from
 // 30 December 1899 whose whole part is the day and whose fraction, taken

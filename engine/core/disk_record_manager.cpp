@@ -63,6 +63,20 @@ int32_t BoundedTextLength(const uint8_t* text, int32_t limit, bool wide)
     return std::min(length, std::max(limit - unit, 0)) / unit * unit;
 }
 
+// A text's bytes into its field. A stored text longer than the field (a
+// damaged or restructured file) is cut so that the field still ends with its
+// terminator.
+inline void CopyTextIntoField(const TRUVFieldDef& field, const uint8_t* text, int64_t textSize, uint8_t* recordBuffer)
+{
+    uint8_t* place = recordBuffer + field.BufferOffset;
+    const int32_t terminator = TerminatorSize(field);
+    int64_t length = std::min<int64_t>(textSize, field.BufferDataSize - terminator);
+    length = std::max<int64_t>(length, 0) / terminator * terminator;
+    if (length > 0)
+        std::memcpy(place, text, size_t(length));
+    std::memset(place + length, 0, size_t(field.BufferDataSize - length));
+}
+
 // One entry of a small data page's item map.
 struct ItemEntry {
     uint16_t ItemNo;
@@ -180,6 +194,24 @@ void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError
     }
     if (used > mapStart)
         throw refuse();
+}
+
+// An uncompressed text item of a small data page (data: its data area) into
+// the field, found by the places of the page's map; false, nothing written,
+// when the places have no such item or its size and header disagree (the
+// general read then raises the item's error).
+inline bool StorePlacedText(const TRUVFieldDef& field, const uint8_t* data, const std::vector<uint16_t>& places,
+                            uint16_t itemNo, uint8_t* recordBuffer)
+{
+    const size_t at = size_t(itemNo) * 2;
+    if (at >= places.size() || places[at] == NoItemPlace || places[at + 1] < DataItemHeaderSize)
+        return false;
+    const uint8_t* item = data + places[at];
+    const int64_t payloadSize = TRUVDataItemHeader::Read(item).PayloadSize;
+    if (payloadSize != places[at + 1] - DataItemHeaderSize)
+        return false;
+    CopyTextIntoField(field, item + DataItemHeaderSize, payloadSize, recordBuffer);
+    return true;
 }
 
 }  // namespace
@@ -727,30 +759,38 @@ const uint8_t* TRUVDiskRecordManager::SmallItemPayload(int32_t sessionID, const 
     return ItemPayloadAt(sessionID, data, itemRef, found ? 1 : 0, offset, itemSize, header);
 }
 
+const std::vector<uint16_t>& TRUVDiskRecordManager::NotedPlaces(DataPageHold& dataPage, int32_t pageNo)
+{
+    const TRUVPage* page = dataPage.Page->Get();
+    if (dataPage.Noted == page)
+        return *dataPage.NotedPlaces;
+    const uint8_t* data = page->GetData();
+    const int32_t dataSize = DataSize();
+    if (!itemMapNotes_)
+        itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
+    dataPage.Noted = nullptr;
+    dataPage.NotedPlaces = itemMapNotes_->PlacesOf(pageNo, data, dataSize);
+    if (dataPage.NotedPlaces == nullptr) {
+        // Walked and checked once: the places serve the hold, and the
+        // note later loads.
+        CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
+        itemMapNotes_->Adopt(pageNo, data, dataSize, dataPage.Places);
+        dataPage.NotedPlaces = &dataPage.Places;
+    }
+    // Held, the page stays as it is: its other items need no new look at
+    // the map.
+    dataPage.Noted = page;
+    return *dataPage.NotedPlaces;
+}
+
 const uint8_t* TRUVDiskRecordManager::NotedItemPayload(int32_t sessionID, DataPageHold& dataPage,
                                                        const TRUVDataItemRef& itemRef, TRUVDataItemHeader& header)
 {
-    const TRUVPage* page = dataPage.Page->Get();
-    const uint8_t* data = page->GetData();
-    const int32_t dataSize = DataSize();
+    const std::vector<uint16_t>& places = NotedPlaces(dataPage, itemRef.PageNo);
     int32_t offset = 0;
     int32_t itemSize = 0;
-    if (dataPage.Noted != page) {
-        dataPage.Noted = nullptr;
-        dataPage.NotedPlaces = itemMapNotes_->PlacesOf(itemRef.PageNo, data, dataSize);
-        if (dataPage.NotedPlaces == nullptr) {
-            // Walked and checked once: the places serve the hold, and the
-            // note later loads.
-            CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
-            itemMapNotes_->Adopt(itemRef.PageNo, data, dataSize, dataPage.Places);
-            dataPage.NotedPlaces = &dataPage.Places;
-        }
-        // Held, the page stays as it is: its other items need no new look
-        // at the map.
-        dataPage.Noted = page;
-    }
-    const int found = TRUVItemMapNotes::ItemPlaceIn(*dataPage.NotedPlaces, itemRef.ItemNo, offset, itemSize);
-    return ItemPayloadAt(sessionID, data, itemRef, found, offset, itemSize, header);
+    const int found = TRUVItemMapNotes::ItemPlaceIn(places, itemRef.ItemNo, offset, itemSize);
+    return ItemPayloadAt(sessionID, dataPage.Page->Get()->GetData(), itemRef, found, offset, itemSize, header);
 }
 
 const uint8_t* TRUVDiskRecordManager::PlacedItemPayload(int32_t sessionID, DataPageHold& dataPage,
@@ -951,14 +991,7 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
     // A text in a small data page goes from the page into the field without
     // a copy of its own; repair mode and large items take the general read.
     if (!RepairMode) {
-        if (!dataPage.Page || (*dataPage.Page)->PageNo != ref.PageNo) {
-            dataPage.Placed = nullptr;
-            dataPage.Noted = nullptr;
-            dataPage.Page.reset();
-            dataPage.Page.emplace(pageManager_,
-                                  pageManager_->GetPage(sessionID, ref.PageNo, table_->GetPageStaleTest()));
-        }
-        const TRUVPage* page = dataPage.Page->Get();
+        const TRUVPage* page = HoldDataPage(sessionID, ref.PageNo, dataPage);
         if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall) {
             if (!itemMapNotes_)
                 itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
@@ -971,6 +1004,17 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
     BlockOwner payload;
     payload.Block = ReadDataItem(sessionID, ref, header);
     StoreTextField(field, ref, header, payload.Block, recordBuffer);
+}
+
+const TRUVPage* TRUVDiskRecordManager::HoldDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage)
+{
+    if (dataPage.Page && (*dataPage.Page)->PageNo == pageNo)
+        return dataPage.Page->Get();
+    dataPage.Placed = nullptr;
+    dataPage.Noted = nullptr;
+    dataPage.Page.reset();
+    dataPage.Page.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
+    return dataPage.Page->Get();
 }
 
 void TRUVDiskRecordManager::StoreTextField(const TRUVFieldDef& field, const TRUVDataItemRef& ref,
@@ -994,15 +1038,7 @@ void TRUVDiskRecordManager::StoreTextField(const TRUVFieldDef& field, const TRUV
         text = inflated.data();
         textSize = int64_t(inflated.size());
     }
-    // A stored text longer than the field (a damaged or restructured file)
-    // is cut so that the field still ends with its terminator.
-    uint8_t* place = recordBuffer + field.BufferOffset;
-    const int32_t terminator = TerminatorSize(field);
-    int64_t length = std::min<int64_t>(textSize, field.BufferDataSize - terminator);
-    length = std::max<int64_t>(length, 0) / terminator * terminator;
-    if (length > 0)
-        std::memcpy(place, text, size_t(length));
-    std::memset(place + length, 0, size_t(field.BufferDataSize - length));
+    CopyTextIntoField(field, text, textSize, recordBuffer);
 }
 
 namespace {
@@ -1049,13 +1085,17 @@ void TRUVDiskRecordManager::BuildRecordBuffer(int32_t sessionID, uint8_t* record
             if (loadFields != nullptr && (size_t(i) >= loadFields->size() || !(*loadFields)[size_t(i)]))
                 SetNullField(recordBuffer, i);  // not asked for: its item stays unread
             else
-                ReadTextOrMarkNull(sessionID, field, i, recordBuffer, dataPage);
+                LoadTextField(sessionID, field, i, recordBuffer, dataPage);
             continue;
         }
         if (field.BufferDataSize != field.StoredDataSize)
             throw InvalidFieldSize(10520, field, field.BufferDataSize, field.StoredDataSize);
         CopyFixedFieldBytes(place, diskRecord_ + field.StoredOffset, field.StoredDataSize);
     }
+    // Given back here rather than at the hold's end, which first asks
+    // whether an error is on its way out.
+    if (dataPage.Page)
+        dataPage.Page->Release();
 }
 
 void TRUVDiskRecordManager::NoteWrite()
@@ -1198,30 +1238,24 @@ void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t*
     const TRUVPage* page = dataPage.Page ? dataPage.Page->Get() : nullptr;
     // Places are walked only for a small data page (PlacedItemPayload).
     if (page == nullptr || page != dataPage.Placed || page->PageNo != ref.PageNo ||
-        field.BlobCompressionAlgorithm != kCompressionNone) {
+        field.BlobCompressionAlgorithm != kCompressionNone ||
+        !StorePlacedText(field, page->GetData(), dataPage.Places, ref.ItemNo, recordBuffer))
         ReadTextField(sessionID, field, recordBuffer, dataPage);
-        return;
+}
+
+// Inline in BuildRecordBuffer (its only caller).
+[[gnu::always_inline]] inline void TRUVDiskRecordManager::LoadTextField(int32_t sessionID, const TRUVFieldDef& field,
+                                                                        int32_t fieldNo, uint8_t* recordBuffer,
+                                                                        DataPageHold& dataPage)
+{
+    if (!RepairMode && field.BlobCompressionAlgorithm == kCompressionNone) {
+        const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
+        const TRUVPage* page = HoldDataPage(sessionID, ref.PageNo, dataPage);
+        if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall &&
+            StorePlacedText(field, page->GetData(), NotedPlaces(dataPage, ref.PageNo), ref.ItemNo, recordBuffer))
+            return;
     }
-    const std::vector<uint16_t>& places = dataPage.Places;
-    const size_t at = size_t(ref.ItemNo) * 2;
-    if (at >= places.size() || places[at] == NoItemPlace || places[at + 1] < DataItemHeaderSize) {
-        ReadTextField(sessionID, field, recordBuffer, dataPage);  // raises the item's error
-        return;
-    }
-    const uint8_t* item = page->GetData() + places[at];
-    const int64_t payloadSize = TRUVDataItemHeader::Read(item).PayloadSize;
-    if (payloadSize != places[at + 1] - DataItemHeaderSize) {
-        ReadTextField(sessionID, field, recordBuffer, dataPage);
-        return;
-    }
-    // StoreTextField's cut and terminator for a text stored as it is.
-    uint8_t* place = recordBuffer + field.BufferOffset;
-    const int32_t terminator = TerminatorSize(field);
-    int64_t length = std::min<int64_t>(payloadSize, field.BufferDataSize - terminator);
-    length = std::max<int64_t>(length, 0) / terminator * terminator;
-    if (length > 0)
-        std::memcpy(place, item + DataItemHeaderSize, size_t(length));
-    std::memset(place + length, 0, size_t(field.BufferDataSize - length));
+    ReadTextOrMarkNull(sessionID, field, fieldNo, recordBuffer, dataPage);
 }
 
 // --- loading records ----------------------------------------------------------

@@ -242,6 +242,18 @@ private:
     void ReadTextOrMarkNull(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo, uint8_t* recordBuffer,
                             DataPageHold& dataPage);
     void ReadTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer, DataPageHold& dataPage);
+    // BuildRecordBuffer's read of a text: a plain text of a small data page
+    // goes from the held page into the field by the places of the page's
+    // noted map; anything else takes ReadTextOrMarkNull (same bytes, same
+    // errors).
+    void LoadTextField(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo, uint8_t* recordBuffer,
+                       DataPageHold& dataPage);
+    // The data page pageNo held (kept when it is the held one already).
+    const TRUVPage* HoldDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage);
+    // The places of the held small data page's map (page pageNo) for the
+    // hold: the noted ones when the map is the one noted, else walked and
+    // checked (10537) and noted.
+    const std::vector<uint16_t>& NotedPlaces(DataPageHold& dataPage, int32_t pageNo);
     // ReadTextField of a scan outside repair mode: a plain text of the held
     // page whose places are walked goes straight from the page into the
     // field; anything else takes ReadTextField (same bytes, same errors).

@@ -816,6 +816,7 @@ TEST(DiskRecordManagerTest, StoredTextLongerThanItsFieldIsCutBeforeTheTerminator
         table.AddField("Note", AdvancedType::Varchar, 100);
         table.AddField("Title", AdvancedType::WideVarchar, 100, kCompressionZlib, 9);
         table.AddField("After", AdvancedType::Integer);
+        table.AddField("Plain", AdvancedType::WideVarchar, 100);
     });
     RecordBuffer record(file.table);
     record.SetText(0, Bytes(100, 'n'));
@@ -824,6 +825,7 @@ TEST(DiskRecordManagerTest, StoredTextLongerThanItsFieldIsCutBeforeTheTerminator
         wide.insert(wide.end(), {uint8_t('w'), 0x01});
     record.SetText(1, wide);
     record.SetInt(2, 77);
+    record.SetText(3, wide);
     TRUVRecordID id;
     file.Records().AddRecord(record.Data(), id, Session);
     file.Apply();
@@ -832,6 +834,7 @@ TEST(DiskRecordManagerTest, StoredTextLongerThanItsFieldIsCutBeforeTheTerminator
     // no longer fit their fields.
     file.table.Fields.GetFieldDef(0)->SetDataType(AdvancedType::Varchar, 10);
     file.table.Fields.GetFieldDef(1)->SetDataType(AdvancedType::WideVarchar, 10);
+    file.table.Fields.GetFieldDef(3)->SetDataType(AdvancedType::WideVarchar, 7);
     file.table.Fields.CalcRecordLayout();
     RecordBuffer narrow(file.table);
     TRUVNavigationRequest request{Session, grmCurrent, -1, id, narrow.Data()};
@@ -841,6 +844,7 @@ TEST(DiskRecordManagerTest, StoredTextLongerThanItsFieldIsCutBeforeTheTerminator
     EXPECT_EQ(narrow.Place(0)[10], 0);
     EXPECT_EQ(narrow.GetText(1), Bytes(wide.begin(), wide.begin() + 20));
     EXPECT_EQ(narrow.GetInt(2), 77);
+    EXPECT_EQ(narrow.GetText(3), Bytes(wide.begin(), wide.begin() + 14));
 
     // A compressed text whose stored length claims a gigabyte is refused
     // before any output is sized for it.
