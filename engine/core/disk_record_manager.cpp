@@ -217,19 +217,19 @@ inline bool StorePlacedText(const TRUVFieldDef& field, const uint8_t* data, cons
 }  // namespace
 
 // Item maps of small data pages that passed their check, one note per page
-// number (a table of slots by page number). A note is used only while the
-// page's map bytes - count and entries - are the ones it was made from: the
-// check and every item's place follow from those bytes alone, so any page
-// image with the same map (re-read, another session's or process's copy)
-// gives what the walk would. Any other map is walked and checked again.
+// number (a table of slots by page number, two slots a page). A note is used
+// only while the page's map bytes - count and entries - are the ones it was
+// made from: the check and every item's place follow from those bytes alone,
+// so any page image with the same map (re-read, another session's or
+// process's copy) gives what the walk would. Any other map is walked and checked again.
 class TRUVItemMapNotes {
 public:
     // Maps of more entries, or with higher item numbers, are not noted.
     static constexpr int32_t MaxEntries = 1024;
     static constexpr int32_t MaxItemNo = 2047;
 
-    // Starts with a few slots and doubles them up to maxSlots while notes of
-    // different pages meet in one slot.
+    // Starts with a few slots and doubles them up to maxSlots while a page
+    // finds both its slots taken by others.
     explicit TRUVItemMapNotes(size_t maxSlots) : notes_(std::min<size_t>(64, maxSlots)), maxSlots_(maxSlots) {}
 
     // The places of the items (per item number: offset, size) when the
@@ -237,13 +237,13 @@ public:
     // They stay where they are until the next Adopt.
     const std::vector<uint16_t>* PlacesOf(int32_t pageNo, const uint8_t* data, int32_t dataSize) const
     {
-        const Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
-        if (note.PageNo != pageNo || note.DataSize != dataSize)
+        const Note* note = Find(pageNo);
+        if (note == nullptr || note->DataSize != dataSize)
             return nullptr;
         const size_t mapBytes = size_t(ItemMapEntrySize) * LoadUInt16LE(data + dataSize - 2) + 2;
-        if (mapBytes != note.Map.size() || std::memcmp(data + dataSize - mapBytes, note.Map.data(), mapBytes) != 0)
+        if (mapBytes != note->Map.size() || std::memcmp(data + dataSize - mapBytes, note->Map.data(), mapBytes) != 0)
             return nullptr;
-        return &note.Places;
+        return &note->Places;
     }
     // 1 with the item's place, 0 when the places have no such item.
     static int ItemPlaceIn(const std::vector<uint16_t>& places, uint16_t itemNo, int32_t& offset, int32_t& size)
@@ -276,15 +276,56 @@ private:
         std::vector<uint16_t> Places;  // per item number: offset, size
     };
 
-    // The page's slot, emptied (grown first when another page holds it).
+    // A page's two slots among slots: its number modulo their count, and
+    // one that pages a multiple of the count apart do not share (a table
+    // grown to its largest then still notes both of two such pages).
+    static size_t FirstSlot(int32_t pageNo, size_t slots) { return size_t(uint32_t(pageNo)) % slots; }
+    static size_t SecondSlot(int32_t pageNo, size_t slots)
+    {
+        const size_t number = uint32_t(pageNo);
+        return (number + number / slots + 1) % slots;
+    }
+
+    const Note* Find(int32_t pageNo) const
+    {
+        const Note& first = notes_[FirstSlot(pageNo, notes_.size())];
+        if (first.PageNo == pageNo)
+            return &first;
+        const Note& second = notes_[SecondSlot(pageNo, notes_.size())];
+        return second.PageNo == pageNo ? &second : nullptr;
+    }
+
+    // The slot for a note of pageNo in table: the page's own note, else a
+    // free one of its slots; null when others hold both.
+    static Note* FreeSlotFor(std::vector<Note>& table, int32_t pageNo)
+    {
+        Note& first = table[FirstSlot(pageNo, table.size())];
+        Note& second = table[SecondSlot(pageNo, table.size())];
+        if (first.PageNo == pageNo)
+            return &first;
+        if (second.PageNo == pageNo)
+            return &second;
+        if (first.PageNo == -1)
+            return &first;
+        return second.PageNo == -1 ? &second : nullptr;
+    }
+
+    // The page's slot, emptied: grown first while others hold both its
+    // slots; at the largest size one of them gives its note up, each in
+    // turn.
     Note& Take(int32_t pageNo)
     {
-        const int32_t held = notes_[size_t(uint32_t(pageNo)) % notes_.size()].PageNo;
-        if (held != -1 && held != pageNo && notes_.size() < maxSlots_)
+        Note* note = FreeSlotFor(notes_, pageNo);
+        while (note == nullptr && notes_.size() < maxSlots_) {
             Grow();
-        Note& note = notes_[size_t(uint32_t(pageNo)) % notes_.size()];
-        note.PageNo = -1;
-        return note;
+            note = FreeSlotFor(notes_, pageNo);
+        }
+        if (note == nullptr) {
+            evictSecond_ = !evictSecond_;
+            note = &notes_[evictSecond_ ? SecondSlot(pageNo, notes_.size()) : FirstSlot(pageNo, notes_.size())];
+        }
+        note->PageNo = -1;
+        return *note;
     }
 
     void Keep(Note& note, int32_t pageNo, const uint8_t* data, int32_t dataSize)
@@ -295,18 +336,20 @@ private:
         note.PageNo = pageNo;
     }
 
-    // Twice the slots; pages apart in the old table stay apart.
+    // Twice the slots; a note that finds both its new slots taken is let go.
     void Grow()
     {
         std::vector<Note> grown(notes_.size() * 2);
         for (Note& note : notes_)
             if (note.PageNo != -1)
-                grown[size_t(uint32_t(note.PageNo)) % grown.size()] = std::move(note);
+                if (Note* slot = FreeSlotFor(grown, note.PageNo))
+                    *slot = std::move(note);
         notes_ = std::move(grown);
     }
 
     std::vector<Note> notes_;
     size_t maxSlots_;
+    bool evictSecond_ = false;
 };
 
 // Pages the page map called record pages, by page number (a table of slots
