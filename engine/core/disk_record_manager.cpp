@@ -552,6 +552,7 @@ TRUVDiskRecordManager::TRUVDiskRecordManager(TRUVDiskRecordTable* table, TRUVPag
                                              int32_t diskRecordSize, int32_t recordBufferSize)
     : table_(table),
       pageManager_(pageManager),
+      staleTest_(table->GetPageStaleTest()),
       pageMaps_(MakePageMaps(table, pageManager)),
       diskRecordSize_(diskRecordSize),
       largeRecords_(diskRecordSize > (pageManager->DataSize - 1) / 2)
@@ -726,9 +727,8 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
 {
     NoteWrite();
     const MapEdit edit(*this);
-    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     auto invalidType = [&](int32_t pageType, int32_t pageNo) { return InvalidPageType(10544, pageType, pageNo); };
-    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest));
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest_));
     const int16_t pageType = GetPageTypeOf(page->GetHeader());
     if (pageType != PageTypeIDTableDataSmall && pageType != PageTypeIDTableDataLarge)
         throw invalidType(pageType, itemRef.PageNo);
@@ -781,7 +781,7 @@ void TRUVDiskRecordManager::DeleteDataItem(int32_t sessionID, const TRUVDataItem
             int32_t(chain.size()) >= pageManager_->GetPageCount() || !pageMaps_->CoversPage(nextPageNo) ||
             pageMaps_->GetPageValue(sessionID, nextPageNo) == PageEntryUnused)
             throw invalidType(-1, nextPageNo);
-        HeldPage next(pageManager_, pageManager_->GetPage(sessionID, nextPageNo, staleTest));
+        HeldPage next(pageManager_, pageManager_->GetPage(sessionID, nextPageNo, staleTest_));
         if (GetPageTypeOf(next->GetHeader()) != PageTypeIDTableDataLarge)
             throw invalidType(GetPageTypeOf(next->GetHeader()), nextPageNo);
         chain.push_back(nextPageNo);
@@ -882,7 +882,6 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
                                              TRUVDataItemHeader& header, uint8_t* payload, int64_t capacity)
 {
     const int32_t dataSize = DataSize();
-    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     auto outsideFile = [&](int32_t pageNo) { return pageNo < 0 || pageNo >= pageManager_->GetPageCount(); };
     if (RepairMode && outsideFile(itemRef.PageNo))
         throw ERUVException::Fmt(10248, "Invalid PageNo = %d", int(itemRef.PageNo));
@@ -903,7 +902,7 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
         return owned.Block;
     };
 
-    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest));
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, itemRef.PageNo, staleTest_));
     const int16_t pageType = GetPageTypeOf(page->GetHeader());
     const uint8_t* data = page->GetData();
     if (pageType == PageTypeIDTableDataSmall) {
@@ -930,7 +929,7 @@ uint8_t* TRUVDiskRecordManager::ReadDataItem(int32_t sessionID, const TRUVDataIt
     while (copied < header.PayloadSize && nextPageNo != -1) {
         if (RepairMode && outsideFile(nextPageNo))
             throw ERUVException::Fmt(10247, "Invalid PageNo = %d", int(nextPageNo));
-        HeldPage next(pageManager_, pageManager_->GetPage(sessionID, nextPageNo, staleTest));
+        HeldPage next(pageManager_, pageManager_->GetPage(sessionID, nextPageNo, staleTest_));
         if (GetPageTypeOf(next->GetHeader()) != PageTypeIDTableDataLarge)
             throw invalidType(GetPageTypeOf(next->GetHeader()), nextPageNo);
         const int64_t part = std::min<int64_t>(header.PayloadSize - copied, dataSize);
@@ -1049,14 +1048,20 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
     StoreTextField(field, ref, header, payload.Block, recordBuffer);
 }
 
-const TRUVPage* TRUVDiskRecordManager::HoldDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage)
+// Inline in the text reads (this file): the held page is the usual answer.
+inline const TRUVPage* TRUVDiskRecordManager::HoldDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage)
 {
     if (dataPage.Page && (*dataPage.Page)->PageNo == pageNo)
         return dataPage.Page->Get();
+    return FetchDataPage(sessionID, pageNo, dataPage);
+}
+
+const TRUVPage* TRUVDiskRecordManager::FetchDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage)
+{
     dataPage.Placed = nullptr;
     dataPage.Noted = nullptr;
     dataPage.Page.reset();
-    dataPage.Page.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
+    dataPage.Page.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
     return dataPage.Page->Get();
 }
 
@@ -1322,9 +1327,8 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
         return;
     }
     const std::vector<int32_t> pages = RecordChain(sessionID, recordID.PageNo);
-    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     for (size_t i = 0; i < pages.size(); ++i) {
-        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest));
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest_));
         const int64_t start = int64_t(i) * dataSize;
         std::memcpy(diskRecord_ + start, page->GetData(), size_t(std::min<int64_t>(dataSize, diskRecordSize_ - start)));
     }
@@ -1416,11 +1420,10 @@ std::vector<int32_t> TRUVDiskRecordManager::RecordChain(int32_t sessionID, int32
 {
     const int32_t dataSize = DataSize();
     const int32_t pageCount = (diskRecordSize_ + dataSize - 1) / dataSize;
-    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     std::vector<int32_t> pages;
     int32_t pageNo = firstPageNo;
     while (int32_t(pages.size()) < pageCount && pageNo != -1) {
-        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
         if (GetPageTypeOf(page->GetHeader()) != PageTypeIDTableRows ||
             GetOwnerIDOf(page->GetHeader()) != table_->GetTableID())
             break;
@@ -1435,9 +1438,8 @@ std::vector<int32_t> TRUVDiskRecordManager::RecordChain(int32_t sessionID, int32
 void TRUVDiskRecordManager::WriteLargeRecord(int32_t sessionID, const std::vector<int32_t>& pages)
 {
     const int32_t dataSize = DataSize();
-    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     for (size_t i = 0; i < pages.size(); ++i) {
-        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest));
+        HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pages[i], staleTest_));
         const int64_t start = int64_t(i) * dataSize;
         const int32_t part = int32_t(std::min<int64_t>(dataSize, diskRecordSize_ - start));
         std::memset(page->GetData(), 0, size_t(dataSize));
@@ -1476,7 +1478,7 @@ bool TRUVDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TRUVRecord
     const int64_t offset = SlotBitmapSize() + int64_t(recordID.PageItemNo) * diskRecordSize_;
     if (recordID.PageItemNo >= recordsPerPage_ || offset + diskRecordSize_ > DataSize())
         throw RecordOutsidePage(10547, offset, recordID.PageNo, -1);
-    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, staleTest_));
     std::memcpy(page->GetData() + offset, diskRecord_, size_t(diskRecordSize_));
     page->Dirty = true;
     return true;
@@ -1521,7 +1523,7 @@ void TRUVDiskRecordManager::DeleteSlotRecord(int32_t sessionID, const TRUVRecord
         pageManager_->RemovePage(sessionID, recordID.PageNo);
         return;
     }
-    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, table_->GetPageStaleTest()));
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, recordID.PageNo, staleTest_));
     uint8_t* data = page->GetData();
     const int32_t slot = recordID.PageItemNo;
     data[slot / 8] |= uint8_t(1u << (slot % 8));
@@ -1538,7 +1540,6 @@ void TRUVDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TRUVRecor
         throw InvalidRecordCount(10541, first);
     // The whole chain is checked before any page of it goes.
     const int32_t pageCount = (diskRecordSize_ + dataSize - 1) / dataSize;
-    const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
     std::vector<int32_t> chain;
     int32_t pageNo = recordID.PageNo;
     auto cannotRemove = [&](int32_t badPageNo) {
@@ -1560,7 +1561,7 @@ void TRUVDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TRUVRecor
         }
         int32_t nextPageNo;
         try {
-            HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest));
+            HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
             nextPageNo = GetNextPageNoOf(page->GetHeader());
         } catch (const ERUVException&) {
             throw cannotRemove(pageNo);
@@ -1618,8 +1619,7 @@ bool TRUVDiskRecordManager::IsRecordPage(int32_t sessionID, int32_t pageNo)
     const auto imagesCurrent = [&](int32_t noted) {
         if (pageManager_->Exclusive)
             return true;
-        const TRUVPageStaleTest staleTest = table_->GetPageStaleTest();
-        return (staleTest && !staleTest(noted)) || changeCounter() == noted;
+            return (staleTest_ && !staleTest_(noted)) || changeCounter() == noted;
     };
     if (notes.Current(stamp) && imagesCurrent(notes.ChangeCounter())) {
         if (notes.Has(pageNo))
@@ -1655,13 +1655,13 @@ bool TRUVDiskRecordManager::IsStoredRecord(int32_t sessionID, const TRUVRecordID
 TRUVPage* TRUVDiskRecordManager::ReadRowsPage(int32_t sessionID, int32_t pageNo, std::optional<HeldPage>& own)
 {
     if (!navigating_ || navigationSession_ != sessionID) {
-        own.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
+        own.emplace(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
         return own->Get();
     }
     if (navigationPage_ != nullptr && navigationPage_->PageNo == pageNo)
         return navigationPage_;
     ReleaseNavigationPage();
-    navigationPage_ = pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest());
+    navigationPage_ = pageManager_->GetPage(sessionID, pageNo, staleTest_);
     return navigationPage_;
 }
 
@@ -1701,7 +1701,7 @@ int32_t TRUVDiskRecordManager::FirstUsedSlot(const uint8_t* slots, int32_t slot,
 
 std::vector<bool> TRUVDiskRecordManager::UsedSlots(int32_t sessionID, int32_t pageNo)
 {
-    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, table_->GetPageStaleTest()));
+    HeldPage page(pageManager_, pageManager_->GetPage(sessionID, pageNo, staleTest_));
     const uint8_t* data = page->GetData();
     std::vector<bool> used(static_cast<size_t>(recordsPerPage_), false);
     if (!IsOwnRowsPage(page.Get()))

@@ -250,6 +250,8 @@ private:
                        DataPageHold& dataPage);
     // The data page pageNo held (kept when it is the held one already).
     const TRUVPage* HoldDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage);
+    // The hold moved to page pageNo, fetched.
+    const TRUVPage* FetchDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage);
     // The places of the held small data page's map (page pageNo) for the
     // hold: the noted ones when the map is the one noted, else walked and
     // checked (10537) and noted.
@@ -337,6 +339,9 @@ private:
 
     TRUVDiskRecordTable* table_;
     TRUVPageManager* pageManager_;
+    // The table's page-visibility test, bound to the table for its life (the
+    // page map keeps it too): asked for once, not at every page fetch.
+    const TRUVPageStaleTest staleTest_;
     std::unique_ptr<TRUVTablePageMapsManager> pageMaps_;
     int32_t diskRecordSize_;
     bool largeRecords_;
