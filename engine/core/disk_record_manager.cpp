@@ -499,19 +499,12 @@ struct BlockOwner {
 
 }  // namespace
 
-TRUVDataItemHeader TRUVDataItemHeader::Read(const uint8_t* bytes)
-{
-    return {LoadInt32LE(bytes), LoadInt64LE(bytes + 4), LoadInt64LE(bytes + 12)};
-}
-
 void TRUVDataItemHeader::Write(uint8_t* bytes) const
 {
     StoreInt32LE(bytes, BlockCount);
     StoreInt64LE(bytes + 4, DataSize);
     StoreInt64LE(bytes + 12, PayloadSize);
 }
-
-TRUVDataItemRef TRUVDataItemRef::Read(const uint8_t* bytes) { return {LoadInt32LE(bytes), LoadUInt16LE(bytes + 4)}; }
 
 void TRUVDataItemRef::Write(uint8_t* bytes) const
 {
@@ -1335,11 +1328,12 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
 }
 
 void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
-                                           const std::vector<bool>* loadFields, ScanLoad* scan)
+                                           const std::vector<bool>* loadFields, ScanLoad* scan,
+                                           const TRUVPage* heldRows)
 {
     const bool variable = scan != nullptr ? scan->Variable : HasVariableFields();
     try {
-        LoadDiskRecord(sessionID, recordID, scan != nullptr ? scan->RowsPage : nullptr);
+        LoadDiskRecord(sessionID, recordID, scan != nullptr ? scan->RowsPage : heldRows);
         if (variable && scan != nullptr && scan->Planned)
             BuildPlannedRecordBuffer(sessionID, recordBuffer, *scan);
         else if (variable)
@@ -1665,6 +1659,14 @@ TRUVPage* TRUVDiskRecordManager::ReadRowsPage(int32_t sessionID, int32_t pageNo,
     return navigationPage_;
 }
 
+const TRUVPage* TRUVDiskRecordManager::HeldRowsPage(int32_t sessionID, int32_t pageNo) const
+{
+    return navigating_ && navigationSession_ == sessionID && navigationPage_ != nullptr &&
+                   navigationPage_->PageNo == pageNo
+               ? navigationPage_
+               : nullptr;
+}
+
 void TRUVDiskRecordManager::ReleaseNavigationPage()
 {
     TRUVPage* page = navigationPage_;
@@ -1848,7 +1850,8 @@ void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
     }
     if (result == nrRecordRead) {
         if (request.RecordBuffer != nullptr)
-            LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields);
+            LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields, nullptr,
+                           HeldRowsPage(sessionID, recordID.PageNo));
         request.RecordID = recordID;
         request.Bof = false;
         request.Eof = false;
@@ -1923,11 +1926,7 @@ void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVReco
         if (result != nrRecordRead)
             return;
         slotsPage = recordID.PageNo == recordPage ? navigationPage_ : nullptr;
-        // What ReadRowsPage gives inside the navigation scope.
-        scan.RowsPage = navigating_ && navigationSession_ == sessionID && navigationPage_ != nullptr &&
-                                navigationPage_->PageNo == recordID.PageNo
-                            ? navigationPage_
-                            : nullptr;
+        scan.RowsPage = HeldRowsPage(sessionID, recordID.PageNo);
         LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields, &scan);
         request.RecordID = recordID;
         request.Bof = false;

@@ -30,6 +30,7 @@
 #pragma once
 
 #include "engine/core/record_manager.h"
+#include "engine/base/byte_order.h"
 #include "engine/base/errors.h"
 #include "engine/storage/held_page.h"
 #include "engine/storage/table_page_maps.h"
@@ -59,7 +60,11 @@ struct TRUVDataItemHeader {
     int64_t DataSize = 0;     // uncompressed length
     int64_t PayloadSize = 0;  // bytes stored after the header
 
-    static TRUVDataItemHeader Read(const uint8_t* bytes);
+    // Inline: every text a record load reads has its header read.
+    static TRUVDataItemHeader Read(const uint8_t* bytes)
+    {
+        return {LoadInt32LE(bytes), LoadInt64LE(bytes + 4), LoadInt64LE(bytes + 12)};
+    }
     void Write(uint8_t* bytes) const;
 };
 
@@ -68,7 +73,7 @@ struct TRUVDataItemRef {
     int32_t PageNo = -1;
     uint16_t ItemNo = 0;
 
-    static TRUVDataItemRef Read(const uint8_t* bytes);
+    static TRUVDataItemRef Read(const uint8_t* bytes) { return {LoadInt32LE(bytes), LoadUInt16LE(bytes + 4)}; }
     void Write(uint8_t* bytes) const;
 };
 
@@ -287,9 +292,11 @@ private:
     void LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID, const TRUVPage* heldRows = nullptr);
     // The record loaded into a caller's buffer (10518 / 10519 on failure).
     // With scan, the fields are loaded by its plan (loadFields is the one
-    // it was made for).
+    // it was made for); heldRows: the record's rows page as the navigation
+    // holds it (without a scan).
     void LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
-                        const std::vector<bool>* loadFields = nullptr, ScanLoad* scan = nullptr);
+                        const std::vector<bool>* loadFields = nullptr, ScanLoad* scan = nullptr,
+                        const TRUVPage* heldRows = nullptr);
     // Deletes the data items the disk record buffer refers to; keep(i) true
     // spares field i's item.
     template <typename Keep>
@@ -311,6 +318,9 @@ private:
     // the page once; otherwise own holds it.
     TRUVPage* ReadRowsPage(int32_t sessionID, int32_t pageNo, std::optional<HeldPage>& own);
     void ReleaseNavigationPage();
+    // The rows page pageNo when the session's navigation holds it (what
+    // ReadRowsPage gives inside the navigation scope), else null.
+    const TRUVPage* HeldRowsPage(int32_t sessionID, int32_t pageNo) const;
     // Marks a navigation under way and gives its rows page back at its end.
     class NavigationScope;
     // Used slots of a rows page: the slot bitmap's clear bits.
