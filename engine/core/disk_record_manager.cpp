@@ -277,13 +277,14 @@ private:
     };
 
     // A page's two slots among slots: its number modulo their count, and
-    // one that pages a multiple of the count apart do not share (a table
-    // grown to its largest then still notes both of two such pages).
+    // one picked by a hash of all its number's bits, so that neither pages
+    // a multiple of the count apart nor pages next to each other share it
+    // (a table grown to its largest then mostly notes both of two such
+    // pages).
     static size_t FirstSlot(int32_t pageNo, size_t slots) { return size_t(uint32_t(pageNo)) % slots; }
     static size_t SecondSlot(int32_t pageNo, size_t slots)
     {
-        const size_t number = uint32_t(pageNo);
-        return (number + number / slots + 1) % slots;
+        return size_t((uint64_t(uint32_t(pageNo)) * 0x9E3779B97F4A7C15ull) >> 32) % slots;
     }
 
     const Note* Find(int32_t pageNo) const
