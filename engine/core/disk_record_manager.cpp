@@ -796,11 +796,18 @@ const uint8_t* TRUVDiskRecordManager::SmallItemPayload(int32_t sessionID, const 
     return ItemPayloadAt(sessionID, data, itemRef, found ? 1 : 0, offset, itemSize, header);
 }
 
-const std::vector<uint16_t>& TRUVDiskRecordManager::NotedPlaces(DataPageHold& dataPage, int32_t pageNo)
+// Inline in the text reads (this file): a record's later texts mostly find
+// their page's places taken already.
+inline const std::vector<uint16_t>& TRUVDiskRecordManager::NotedPlaces(DataPageHold& dataPage, int32_t pageNo)
+{
+    if (dataPage.Noted == dataPage.Page->Get())
+        return *dataPage.NotedPlaces;
+    return NotePlaces(dataPage, pageNo);
+}
+
+const std::vector<uint16_t>& TRUVDiskRecordManager::NotePlaces(DataPageHold& dataPage, int32_t pageNo)
 {
     const TRUVPage* page = dataPage.Page->Get();
-    if (dataPage.Noted == page)
-        return *dataPage.NotedPlaces;
     const uint8_t* data = page->GetData();
     const int32_t dataSize = DataSize();
     if (!itemMapNotes_)

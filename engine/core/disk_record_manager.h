@@ -261,6 +261,8 @@ private:
     // hold: the noted ones when the map is the one noted, else walked and
     // checked (10537) and noted.
     const std::vector<uint16_t>& NotedPlaces(DataPageHold& dataPage, int32_t pageNo);
+    // The places of a page the hold has not taken them for yet.
+    const std::vector<uint16_t>& NotePlaces(DataPageHold& dataPage, int32_t pageNo);
     // ReadTextField of a scan outside repair mode: a plain text of the held
     // page whose places are walked goes straight from the page into the
     // field; anything else takes ReadTextField (same bytes, same errors).

@@ -50,11 +50,9 @@ bool TRUVPageHeader::HasSignature() const
     return std::memcmp(Signature, "ACSP", 4) == 0;
 }
 
-int16_t GetPageTypeOf(const uint8_t* buffer) { return LoadInt16LE(buffer + 8); }
 void SetPageTypeOf(uint8_t* buffer, int16_t pageType) { StoreInt16LE(buffer + 8, pageType); }
 int32_t GetNextPageNoOf(const uint8_t* buffer) { return LoadInt32LE(buffer + 10); }
 void SetNextPageNoOf(uint8_t* buffer, int32_t pageNo) { StoreInt32LE(buffer + 10, pageNo); }
-int32_t GetOwnerIDOf(const uint8_t* buffer) { return LoadInt32LE(buffer + 22); }
 void SetOwnerIDOf(uint8_t* buffer, int32_t ownerID) { StoreInt32LE(buffer + 22, ownerID); }
 
 // ------------------------------------------------------------------ TRUVPage

@@ -7,6 +7,7 @@
 // (memory_pages.h) derive from it.
 #pragma once
 
+#include "engine/base/byte_order.h"
 #include "engine/storage/arrays.h"
 #include "engine/storage/store_lock.h"
 
@@ -57,11 +58,12 @@ struct TRUVPageHeader {
 };
 
 // Single header fields of a page image.
-int16_t GetPageTypeOf(const uint8_t* buffer);
+// Inline: record and index reads ask them of every page they fetch.
+inline int16_t GetPageTypeOf(const uint8_t* buffer) { return LoadInt16LE(buffer + 8); }
 void SetPageTypeOf(uint8_t* buffer, int16_t pageType);
 int32_t GetNextPageNoOf(const uint8_t* buffer);
 void SetNextPageNoOf(uint8_t* buffer, int32_t pageNo);
-int32_t GetOwnerIDOf(const uint8_t* buffer);
+inline int32_t GetOwnerIDOf(const uint8_t* buffer) { return LoadInt32LE(buffer + 22); }
 void SetOwnerIDOf(uint8_t* buffer, int32_t ownerID);
 
 // One page held in memory.
