@@ -66,7 +66,8 @@ int32_t BoundedTextLength(const uint8_t* text, int32_t limit, bool wide)
 // A text's bytes into its field. A stored text longer than the field (a
 // damaged or restructured file) is cut so that the field still ends with its
 // terminator.
-inline void CopyTextIntoField(const TRUVFieldDef& field, const uint8_t* text, int64_t textSize, uint8_t* recordBuffer)
+[[gnu::always_inline]] inline void CopyTextIntoField(const TRUVFieldDef& field, const uint8_t* text, int64_t textSize,
+                                                     uint8_t* recordBuffer)
 {
     uint8_t* place = recordBuffer + field.BufferOffset;
     const int32_t terminator = TerminatorSize(field);
@@ -200,8 +201,9 @@ void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError
 // the field, found by the places of the page's map; false, nothing written,
 // when the places have no such item or its size and header disagree (the
 // general read then raises the item's error).
-inline bool StorePlacedText(const TRUVFieldDef& field, const uint8_t* data, const std::vector<uint16_t>& places,
-                            uint16_t itemNo, uint8_t* recordBuffer)
+[[gnu::always_inline]] inline bool StorePlacedText(const TRUVFieldDef& field, const uint8_t* data,
+                                                   const std::vector<uint16_t>& places, uint16_t itemNo,
+                                                   uint8_t* recordBuffer)
 {
     const size_t at = size_t(itemNo) * 2;
     if (at >= places.size() || places[at] == NoItemPlace || places[at + 1] < DataItemHeaderSize)
