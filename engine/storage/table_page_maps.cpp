@@ -73,11 +73,6 @@ void TRUVTablePageMapsManager::SavePageMaps(int32_t sessionID)
     mapFile_.Save(sessionID);
 }
 
-bool TRUVTablePageMapsManager::CoversPage(int32_t pageNo) const
-{
-    return pageNo >= 0 && pageNo / entriesPerMapPage_ < mapFile_.RowCount;
-}
-
 int32_t TRUVTablePageMapsManager::RowOf(int32_t pageNo, int32_t errorCode) const
 {
     const int32_t row = pageNo < 0 ? -1 : pageNo / entriesPerMapPage_;

@@ -73,8 +73,12 @@ public:
     // Read one entry; 10515 beyond the map.
     uint16_t GetPageValue(int32_t sessionID, int32_t pageNo);
     void GetPageEntry(int32_t sessionID, int32_t pageNo, uint16_t& value, uint8_t& kind);
-    // Whether the map has an entry for the page (it may be 0xFFFF).
-    bool CoversPage(int32_t pageNo) const;
+    // Whether the map has an entry for the page (it may be 0xFFFF). Inline:
+    // every record read by ID asks it.
+    bool CoversPage(int32_t pageNo) const
+    {
+        return pageNo >= 0 && pageNo / entriesPerMapPage_ < mapFile_.RowCount;
+    }
 
     // A new database page for the session, held for the caller, with its
     // entry's kind set and its value left for the caller. The map grows
