@@ -343,6 +343,11 @@ int64_t TRUVTemporaryStream::Seek(int64_t offset, int origin)
     return Active().Seek(offset, origin);
 }
 
+int64_t TRUVTemporaryStream::GetSize()
+{
+    return Active().GetSize();
+}
+
 void TRUVTemporaryStream::SetSize(int64_t newSize)
 {
     Active().SetSize(newSize);

@@ -95,6 +95,8 @@ public:
     // the position reads back as zero bytes.
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
+    // The size at hand, without the general seek to the end and back.
+    int64_t GetSize() override { return size_; }
 
     // The stream's bytes, valid until the next size change.
     uint8_t* Memory() const { return data_; }
@@ -142,6 +144,7 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
+    int64_t GetSize() override;
 
     bool InMemory() const { return memory_ != nullptr; }
     // Name the file had before it was unlinked; empty in memory mode.

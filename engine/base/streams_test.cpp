@@ -162,6 +162,41 @@ TEST(TemporaryStreamTest, SpillsToAnUnlinkedPrivateFileAtTheThreshold)
     EXPECT_EQ(ReadAll(stream), data);
 }
 
+// The memory and temporary streams answer their size directly; the answer
+// and the position after it must be those of the general seek to the end and
+// back, in memory and spilled to a file, after growing, cutting and seeking.
+TEST(StreamSizeTest, DirectSizesMatchTheGeneralSeekToTheEnd)
+{
+    const auto data = Pattern(300000, 11);
+    TRUVMemoryStream memory;
+    TRUVTemporaryStream temporary;
+    TRUVTemporaryStream spilled;
+    spilled.Threshold = 1000;
+    TRUVStream* const streams[] = {&memory, &temporary, &spilled};
+    struct Step {
+        int32_t write;      // bytes written at the position (0: none)
+        int64_t setSize;    // -1: no size change
+        int64_t seekTo;     // position afterwards
+    };
+    const Step steps[] = {{0, -1, 0}, {1, -1, 1}, {4096, -1, 100}, {0, 50, 20}, {0, 9000, 9000},
+                          {250000, -1, 7}, {0, 0, 0}, {0, -1, 123456}};
+    for (TRUVStream* stream : streams) {
+        for (const Step& step : steps) {
+            if (step.write > 0)
+                ASSERT_EQ(stream->Write(data.data(), step.write), step.write);
+            if (step.setSize >= 0)
+                stream->SetSize(step.setSize);
+            stream->SetPosition(step.seekTo);
+            const int64_t general = stream->TRUVStream::GetSize();
+            const int64_t positionAfterGeneral = stream->GetPosition();
+            EXPECT_EQ(stream->GetSize(), general) << step.write << " " << step.setSize << " " << step.seekTo;
+            EXPECT_EQ(stream->GetPosition(), positionAfterGeneral);
+        }
+    }
+    EXPECT_TRUE(temporary.InMemory());
+    EXPECT_FALSE(spilled.InMemory());
+}
+
 TEST(TemporaryStreamTest, NamesAreUniqueInThePrivateFolder)
 {
     const std::string first = GetTemporaryFileName();

@@ -10,15 +10,22 @@ TRUVLocalBLOBStream::TRUVLocalBLOBStream(std::unique_ptr<TRUVStream> wrapped, in
                                          TRUVCursor* cursor)
     : Mode(mode), FieldNo(fieldNo), Cursor(cursor), wrapped_(std::move(wrapped))
 {
+    compressed_ = dynamic_cast<TRUVCompressedBLOBStream*>(wrapped_.get());
+}
+
+TRUVLocalBLOBStream::TRUVLocalBLOBStream(std::unique_ptr<TRUVCompressedBLOBStream> wrapped, int32_t fieldNo,
+                                         uint8_t mode, TRUVCursor* cursor)
+    : Mode(mode), FieldNo(fieldNo), Cursor(cursor), compressed_(wrapped.get())
+{
+    wrapped_ = std::move(wrapped);
 }
 
 TRUVLocalBLOBStream::~TRUVLocalBLOBStream()
 {
     // The compressed stream does not own the temporary stream holding its
     // stored bytes; this stream does, and frees it first.
-    if (!PlainStream)
-        if (auto* compressed = dynamic_cast<TRUVCompressedBLOBStream*>(wrapped_.get()))
-            delete &compressed->BaseStream();
+    if (!PlainStream && compressed_ != nullptr)
+        delete &compressed_->BaseStream();
     wrapped_.reset();
 }
 
@@ -39,5 +46,15 @@ int32_t TRUVLocalBLOBStream::Write(const void* buffer, int32_t count)
 }
 
 int64_t TRUVLocalBLOBStream::Seek(int64_t offset, int origin) { return wrapped_->Seek(offset, origin); }
+
+int64_t TRUVLocalBLOBStream::GetSize() { return wrapped_->GetSize(); }
+
+TRUVCompressedBLOBStream& CompressedOfBlobStream(TRUVStream& blobStream)
+{
+    TRUVLocalBLOBStream* local = AsLocalBLOBStream(&blobStream);
+    if (local == nullptr || local->Compressed() == nullptr)
+        throw std::bad_cast();
+    return *local->Compressed();
+}
 
 }  // namespace ruv

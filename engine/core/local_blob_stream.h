@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 namespace ruv {
 
 class TRUVCursor;
+class TRUVCompressedBLOBStream;
 
 // What the component layer's BLOB stream, which wraps a local BLOB stream
 // for the dataset, lets the cursor do with it. Its destructor detaches it
@@ -29,11 +31,15 @@ public:
     virtual void ReleaseStream() = 0;
 };
 
-class TRUVLocalBLOBStream : public TRUVStream {
+class TRUVLocalBLOBStream final : public TRUVStream {
 public:
     // Takes ownership of wrapped; when it is a compressed BLOB stream (and
     // PlainStream stays clear) also of the base stream it reads.
     TRUVLocalBLOBStream(std::unique_ptr<TRUVStream> wrapped, int32_t fieldNo, uint8_t mode, TRUVCursor* cursor);
+    // The same for a wrapped stream known to be a compressed BLOB stream, as
+    // the table objects make it: no type search.
+    TRUVLocalBLOBStream(std::unique_ptr<TRUVCompressedBLOBStream> wrapped, int32_t fieldNo, uint8_t mode,
+                        TRUVCursor* cursor);
     // Frees the compressed stream's base stream, then the wrapped stream.
     ~TRUVLocalBLOBStream() override;
 
@@ -43,8 +49,13 @@ public:
     // 10115 in mode 1.
     int32_t Write(const void* buffer, int32_t count) override;
     int64_t Seek(int64_t offset, int origin) override;
+    // The wrapped stream's size: the general one seeks this stream to the
+    // end and back, three calls through both streams.
+    int64_t GetSize() override;
 
     TRUVStream& Wrapped() const { return *wrapped_; }
+    // The wrapped stream when it is a compressed BLOB stream, else null.
+    TRUVCompressedBLOBStream* Compressed() const { return compressed_; }
     // Whether the mode writes (0 or 2).
     bool IsWriting() const { return Mode != 1; }
 
@@ -56,6 +67,22 @@ public:
 
 private:
     std::unique_ptr<TRUVStream> wrapped_;
+    TRUVCompressedBLOBStream* compressed_ = nullptr;  // wrapped_ seen as compressed
 };
+
+// stream as a local BLOB stream, or null when it is none (or null). The
+// class is final, so comparing the exact type answers what a dynamic_cast
+// would, without its search of the class tree; a cursor asks it of each of
+// its open BLOBs several times a record.
+inline TRUVLocalBLOBStream* AsLocalBLOBStream(TRUVStream* stream)
+{
+    if (stream == nullptr || typeid(*stream) != typeid(TRUVLocalBLOBStream))
+        return nullptr;
+    return static_cast<TRUVLocalBLOBStream*>(stream);
+}
+
+// The compressed stream a table object's BLOB stream wraps; std::bad_cast
+// when blobStream is no local BLOB stream or wraps another kind of stream.
+TRUVCompressedBLOBStream& CompressedOfBlobStream(TRUVStream& blobStream);
 
 }  // namespace ruv

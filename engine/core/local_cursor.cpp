@@ -637,7 +637,7 @@ TRUVStream* TRUVLocalCursor::OpenBlob(bool newRecord, int32_t fieldNo, uint8_t m
     const int32_t tableFieldNo = FieldDefs.GetFieldDef(fieldNo)->TableFieldNo;
     if (mode != BlobModeRead) {
         for (TRUVStream* entry : OpenBlobs) {
-            auto* open = dynamic_cast<TRUVLocalBLOBStream*>(entry);
+            auto* open = AsLocalBLOBStream(entry);
             if (open == nullptr)
                 throw ERUVException(10114, "Nil pointer occured");
             if (open->FieldNo == tableFieldNo && open->IsWriting())
@@ -660,10 +660,13 @@ void TRUVLocalCursor::CloseBlob(int32_t fieldNo)
     if (!IsOpen)
         throw ERUVException(10119, "Nil pointer occured");
     const int32_t tableFieldNo = FieldDefs.GetFieldDef(fieldNo)->TableFieldNo;
+    // A field is nearly always open once: its stream is kept aside without
+    // a list of its own on the heap.
+    TRUVLocalBLOBStream* firstClosed = nullptr;
     std::vector<TRUVLocalBLOBStream*> closed;
     std::exception_ptr failure;
     for (size_t i = 0; i < OpenBlobs.size();) {
-        auto* entry = dynamic_cast<TRUVLocalBLOBStream*>(OpenBlobs[i]);
+        auto* entry = AsLocalBLOBStream(OpenBlobs[i]);
         if (entry == nullptr)
             throw ERUVException(10120, "Nil pointer occured");
         if (entry->FieldNo != tableFieldNo) {
@@ -678,11 +681,17 @@ void TRUVLocalCursor::CloseBlob(int32_t fieldNo)
             }
         }
         OpenBlobs.erase(OpenBlobs.begin() + static_cast<std::ptrdiff_t>(i));
-        closed.push_back(entry);
+        if (firstClosed == nullptr)
+            firstClosed = entry;
+        else
+            closed.push_back(entry);
     }
+    if (firstClosed != nullptr && firstClosed->Owner != nullptr)
+        firstClosed->Owner->ReleaseStream();
     for (TRUVLocalBLOBStream* entry : closed)
         if (entry->Owner != nullptr)
             entry->Owner->ReleaseStream();
+    delete firstClosed;
     for (TRUVLocalBLOBStream* entry : closed)
         delete entry;
     if (failure)
@@ -698,7 +707,7 @@ void TRUVLocalCursor::FreeBlobs(bool writeModesOnly)
         auto at = std::find(OpenBlobs.begin(), OpenBlobs.end(), candidate);
         if (at == OpenBlobs.end())
             continue;
-        auto* entry = dynamic_cast<TRUVLocalBLOBStream*>(candidate);
+        auto* entry = AsLocalBLOBStream(candidate);
         if (entry == nullptr)
             throw ERUVException(10121, "Nil pointer occured");
         if (writeModesOnly && !entry->IsWriting())

@@ -19,6 +19,7 @@
 #include "engine/core/memory_database.h"
 #include "engine/core/table_data.h"
 #include "engine/core/temporary_database.h"
+#include "engine/storage/compressed_blob_stream.h"
 #include "foundation/testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -516,6 +517,36 @@ TEST_P(LocalCursorSuite, BlobStreamsOfTheCursor)
         ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
         EXPECT_EQ(ReadBlob(c, 2), value);
     }
+}
+
+// The exact-type test the cursor and the table objects use on open BLOBs
+// answers what dynamic_cast would, for their streams and for any other.
+TEST_P(LocalCursorSuite, BlobStreamTypeTestsAgreeWithDynamicCast)
+{
+    TRUVLocalCursor& c = OpenTable("Blobs");
+    NewRecord(c, 1);
+    TRUVStream* opened = c.OpenBlob(true, 2, BlobModeWrite);
+    TRUVMemoryStream plain;
+    TRUVLocalBLOBStream overPlain(std::make_unique<TRUVMemoryStream>(), 2, BlobModeRead, &c);
+    for (TRUVStream* stream : {opened, static_cast<TRUVStream*>(&plain), static_cast<TRUVStream*>(&overPlain),
+                               static_cast<TRUVStream*>(nullptr)}) {
+        auto* local = dynamic_cast<TRUVLocalBLOBStream*>(stream);
+        EXPECT_EQ(AsLocalBLOBStream(stream), local);
+        if (stream == nullptr)
+            continue;
+        TRUVCompressedBLOBStream* compressed =
+            local != nullptr ? dynamic_cast<TRUVCompressedBLOBStream*>(&local->Wrapped()) : nullptr;
+        if (local != nullptr)
+            EXPECT_EQ(local->Compressed(), compressed);
+        if (compressed != nullptr)
+            EXPECT_EQ(&CompressedOfBlobStream(*stream), compressed);
+        else
+            EXPECT_THROW(CompressedOfBlobStream(*stream), std::bad_cast);
+    }
+    EXPECT_NE(AsLocalBLOBStream(opened), nullptr);
+    EXPECT_NE(AsLocalBLOBStream(opened)->Compressed(), nullptr);
+    c.CloseBlob(2);
+    c.CancelRecord(true);
 }
 
 // A stream opened for reading holds the value as it was stored when it was

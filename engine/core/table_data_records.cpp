@@ -792,8 +792,7 @@ void TRUVTableData::CloseBlobStream(TRUVCursor* cursor, int32_t fieldNo, TRUVStr
     std::lock_guard guard(Lock());
     if (blobStream == nullptr || blobStream->Modified == 0)
         return;
-    auto& local = dynamic_cast<TRUVLocalBLOBStream&>(*blobStream);
-    auto& compressed = dynamic_cast<TRUVCompressedBLOBStream&>(local.Wrapped());
+    TRUVCompressedBLOBStream& compressed = CompressedOfBlobStream(*blobStream);
     uint8_t* buffer = CursorRecordBuffer(cursor);
     const TRUVFieldDef& field = *FieldManager->FieldDefs->GetFieldDef(fieldNo);
     const bool oldLoaded = !GetBufferBit(fieldNo, buffer) && IsBlobDataLoaded(buffer, field);

@@ -300,8 +300,7 @@ void TRUVTemporaryTableData::CloseBlobStream(TRUVCursor* cursor, int32_t fieldNo
         NilPointer(10144);
     if (blobStream == nullptr || blobStream->Modified == 0)
         return;
-    auto& local = dynamic_cast<TRUVLocalBLOBStream&>(*blobStream);
-    auto& compressed = dynamic_cast<TRUVCompressedBLOBStream&>(local.Wrapped());
+    TRUVCompressedBLOBStream& compressed = CompressedOfBlobStream(*blobStream);
     uint8_t* buffer = CursorRecordBuffer(cursor);
     const TRUVFieldDef& field = *FieldManager->FieldDefs->GetFieldDef(fieldNo);
     if (compressed.GetSize() == 0) {
