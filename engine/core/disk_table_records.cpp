@@ -383,14 +383,15 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
             uint8_t* payload = DiskRecords().ReadDataItem(SessionID, reference, header);
             if (payload == nullptr && header.PayloadSize > 0)
                 throw ERUVException(10631, "Nil pointer occured");
-            std::unique_ptr<TRUVStream> base;
+            auto local = std::make_unique<TRUVLocalBLOBStream>(fieldNo, static_cast<uint8_t>(openMode), cursor);
+            TRUVStream* base;
             if (openMode == BlobModeRead && header.PayloadSize <= TemporaryStreamThreshold) {
                 // Read only and small enough to stay in memory anyway: the
                 // stream reads the item's block as it is, no copy.
-                base = std::make_unique<TRUVMemoryStream>(payload, static_cast<int32_t>(header.PayloadSize));
+                base = &local->MemoryBase(payload, static_cast<int32_t>(header.PayloadSize));
                 payload = nullptr;
             } else {
-                base = std::make_unique<TRUVTemporaryStream>();
+                base = &local->TemporaryBase();
                 try {
                     if (header.PayloadSize > 0)
                         WriteBufferToStream(payload, static_cast<int32_t>(header.PayloadSize), *base, 10631);
@@ -407,11 +408,8 @@ TRUVStream* TRUVDiskTableData::OpenBlobStream(TRUVCursor* cursor, bool reserved,
             descriptor.CompressionMode = field.BlobCompressionMode;
             descriptor.BlockCount = header.BlockCount;
             descriptor.DataSize = header.DataSize;
-            auto compressed =
-                std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, false, cursor->RepairMode);
-            stream = std::make_unique<TRUVLocalBLOBStream>(std::move(compressed), fieldNo,
-                                                           static_cast<uint8_t>(openMode), cursor);
-            base.release();  // the local stream frees it now
+            local->WrapCompressed(descriptor, false, cursor->RepairMode);
+            stream = std::move(local);
         },
         [&] {
             SessionID = CursorSessionID(cursor);

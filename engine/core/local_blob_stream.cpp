@@ -8,25 +8,43 @@ namespace ruv {
 
 TRUVLocalBLOBStream::TRUVLocalBLOBStream(std::unique_ptr<TRUVStream> wrapped, int32_t fieldNo, uint8_t mode,
                                          TRUVCursor* cursor)
-    : Mode(mode), FieldNo(fieldNo), Cursor(cursor), wrapped_(std::move(wrapped))
+    : Mode(mode), FieldNo(fieldNo), Cursor(cursor), ownedWrapped_(std::move(wrapped))
 {
-    compressed_ = dynamic_cast<TRUVCompressedBLOBStream*>(wrapped_.get());
+    wrapped_ = ownedWrapped_.get();
+    compressed_ = dynamic_cast<TRUVCompressedBLOBStream*>(wrapped_);
 }
 
-TRUVLocalBLOBStream::TRUVLocalBLOBStream(std::unique_ptr<TRUVCompressedBLOBStream> wrapped, int32_t fieldNo,
-                                         uint8_t mode, TRUVCursor* cursor)
-    : Mode(mode), FieldNo(fieldNo), Cursor(cursor), compressed_(wrapped.get())
+TRUVLocalBLOBStream::TRUVLocalBLOBStream(int32_t fieldNo, uint8_t mode, TRUVCursor* cursor)
+    : Mode(mode), FieldNo(fieldNo), Cursor(cursor)
 {
-    wrapped_ = std::move(wrapped);
 }
 
 TRUVLocalBLOBStream::~TRUVLocalBLOBStream()
 {
-    // The compressed stream does not own the temporary stream holding its
-    // stored bytes; this stream does, and frees it first.
-    if (!PlainStream && compressed_ != nullptr)
+    // A compressed stream given from outside does not own the temporary
+    // stream holding its stored bytes; this stream does, and frees it first.
+    // Streams kept inside go by themselves, the compressed one first.
+    if (!PlainStream && ownedWrapped_ && compressed_ != nullptr)
         delete &compressed_->BaseStream();
-    wrapped_.reset();
+    ownedWrapped_.reset();
+    keptCompressed_.reset();
+}
+
+TRUVMemoryStream& TRUVLocalBLOBStream::MemoryBase(void* buffer, int32_t size)
+{
+    return memoryBase_.emplace(buffer, size);
+}
+
+TRUVTemporaryStream& TRUVLocalBLOBStream::TemporaryBase()
+{
+    return temporaryBase_.emplace();
+}
+
+void TRUVLocalBLOBStream::WrapCompressed(const TRUVBLOBDescriptor& descriptor, bool isNew, bool repairMode)
+{
+    TRUVStream& base = memoryBase_ ? static_cast<TRUVStream&>(*memoryBase_) : *temporaryBase_;
+    compressed_ = &keptCompressed_.emplace(base, descriptor, isNew, repairMode);
+    wrapped_ = compressed_;
 }
 
 void TRUVLocalBLOBStream::SetSize(int64_t newSize)

@@ -10,15 +10,16 @@
 #pragma once
 
 #include "engine/base/streams.h"
+#include "engine/storage/compressed_blob_stream.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 namespace ruv {
 
 class TRUVCursor;
-class TRUVCompressedBLOBStream;
 
 // What the component layer's BLOB stream, which wraps a local BLOB stream
 // for the dataset, lets the cursor do with it. Its destructor detaches it
@@ -36,10 +37,11 @@ public:
     // Takes ownership of wrapped; when it is a compressed BLOB stream (and
     // PlainStream stays clear) also of the base stream it reads.
     TRUVLocalBLOBStream(std::unique_ptr<TRUVStream> wrapped, int32_t fieldNo, uint8_t mode, TRUVCursor* cursor);
-    // The same for a wrapped stream known to be a compressed BLOB stream, as
-    // the table objects make it: no type search.
-    TRUVLocalBLOBStream(std::unique_ptr<TRUVCompressedBLOBStream> wrapped, int32_t fieldNo, uint8_t mode,
-                        TRUVCursor* cursor);
+    // A stream that keeps its compressed stream and the base stream of its
+    // stored bytes inside itself, as the table objects make it: one object
+    // to allocate and free per opened value. A base is chosen (MemoryBase or
+    // TemporaryBase), filled, then WrapCompressed makes the stream readable.
+    TRUVLocalBLOBStream(int32_t fieldNo, uint8_t mode, TRUVCursor* cursor);
     // Frees the compressed stream's base stream, then the wrapped stream.
     ~TRUVLocalBLOBStream() override;
 
@@ -56,6 +58,14 @@ public:
     TRUVStream& Wrapped() const { return *wrapped_; }
     // The wrapped stream when it is a compressed BLOB stream, else null.
     TRUVCompressedBLOBStream* Compressed() const { return compressed_; }
+
+    // The base kept inside: a memory stream taking over buffer (see
+    // TRUVMemoryStream), or an empty temporary stream.
+    TRUVMemoryStream& MemoryBase(void* buffer, int32_t size);
+    TRUVTemporaryStream& TemporaryBase();
+    // Opens the compressed stream kept inside over the base chosen; its
+    // errors are those of the compressed stream's constructor.
+    void WrapCompressed(const TRUVBLOBDescriptor& descriptor, bool isNew, bool repairMode);
     // Whether the mode writes (0 or 2).
     bool IsWriting() const { return Mode != 1; }
 
@@ -66,8 +76,12 @@ public:
     bool PlainStream = false;
 
 private:
-    std::unique_ptr<TRUVStream> wrapped_;
+    std::unique_ptr<TRUVStream> ownedWrapped_;  // a wrapped stream given to the first constructor
+    TRUVStream* wrapped_ = nullptr;
     TRUVCompressedBLOBStream* compressed_ = nullptr;  // wrapped_ seen as compressed
+    std::optional<TRUVMemoryStream> memoryBase_;
+    std::optional<TRUVTemporaryStream> temporaryBase_;
+    std::optional<TRUVCompressedBLOBStream> keptCompressed_;
 };
 
 // stream as a local BLOB stream, or null when it is none (or null). The

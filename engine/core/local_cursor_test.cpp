@@ -20,10 +20,15 @@
 #include "engine/core/table_data.h"
 #include "engine/core/temporary_database.h"
 #include "engine/storage/compressed_blob_stream.h"
+#include "engine/base/memory.h"
+#include "engine/base/byte_order.h"
+#include "engine/storage/blob_place.h"
+#include "engine/storage/compression.h"
 #include "foundation/testsupport/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -35,9 +40,16 @@ using fakes::ExpectEngineErrorStart;
 using fakes::InMemoryIndex;
 using fakes::InMemoryIndexScope;
 
+// How the DATA field stores its value: algorithm, mode and block size.
+struct BlobStorage {
+    uint8_t algorithm = kCompressionNone;
+    uint8_t mode = 0;
+    int32_t blockSize = 102400;
+};
+
 // ID integer, NAME varchar(10), DATA memo; index BY_ID.
 struct Definitions {
-    Definitions()
+    explicit Definitions(const BlobStorage& storage = {})
     {
         auto add = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
             TRUVFieldDef* field = fields.AddFieldDef();
@@ -47,6 +59,10 @@ struct Definitions {
         add("ID", AdvancedType::Integer, 0);
         add("NAME", AdvancedType::Varchar, 10);
         add("DATA", AdvancedType::Memo, 0);
+        TRUVFieldDef& data = *fields.GetFieldDef(2);
+        data.BlobCompressionAlgorithm = storage.algorithm;
+        data.BlobCompressionMode = storage.mode;
+        data.BlobBlockSize = storage.blockSize;
         TRUVIndexDef* index = indexes.AddIndexDef();
         index->Name = "BY_ID";
         index->SetColumnCount(1);
@@ -82,7 +98,8 @@ protected:
     }
 
     // An open cursor on table name of a MEMORY (or, temporary, TEMP) session.
-    TRUVLocalCursor& OpenCursor(const std::string& name, bool temporary = false, int32_t allocBy = 1000)
+    TRUVLocalCursor& OpenCursor(const std::string& name, bool temporary = false, int32_t allocBy = 1000,
+                                const BlobStorage& storage = {})
     {
         TRUVLocalSession& session = Session(temporary ? "TEMP" : "MEMORY");
         session.SetConnected(true);
@@ -93,7 +110,7 @@ protected:
         cursor.InMemory = !temporary;
         cursor.Temporary = temporary;
         cursor.MemoryTableAllocBy = allocBy;
-        Definitions definitions;
+        Definitions definitions(storage);
         if (temporary)
             cursor.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
         cursor.Open(&definitions.fields, &definitions.indexes, &definitions.constraints);
@@ -208,16 +225,16 @@ protected:
     }
 
     // A new table of the suite's definitions with an open cursor on it.
-    TRUVLocalCursor& OpenTable(const std::string& name)
+    TRUVLocalCursor& OpenTable(const std::string& name, const BlobStorage& storage = {})
     {
         if (!GetParam().disk)
-            return OpenCursor(name);
+            return OpenCursor(name, false, 1000, storage);
         cursors.push_back(std::make_unique<TRUVLocalCursor>());
         TRUVLocalCursor& cursor = *cursors.back();
         cursor.Session = session_;
         cursor.TableName = name;
         cursor.Exclusive = GetParam().exclusive;
-        Definitions definitions;
+        Definitions definitions(storage);
         cursor.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
         cursor.Open(nullptr, nullptr, nullptr);
         cursor.InitFieldDefs();
@@ -547,6 +564,70 @@ TEST_P(LocalCursorSuite, BlobStreamTypeTestsAgreeWithDynamicCast)
     EXPECT_NE(AsLocalBLOBStream(opened)->Compressed(), nullptr);
     c.CloseBlob(2);
     c.CancelRecord(true);
+}
+
+// A value written through the cursor leaves the record buffer with exactly
+// the stored bytes a compressed BLOB stream of its own, over a plain memory
+// stream, makes of the same writes; read back it is the value again, whole
+// or from the middle, compressed or not, from empty to many blocks and pages.
+TEST_P(LocalCursorSuite, BlobValuesStoreAndReadAsAPlainCompressedStreamDoes)
+{
+    const BlobStorage storages[] = {{}, {kCompressionZlib, 6, 1000}, {kCompressionBzip, 1, 4096}};
+    int table = 0;
+    for (const BlobStorage& storage : storages) {
+        TRUVLocalCursor& c = OpenTable("Stored" + std::to_string(table++), storage);
+        const TRUVFieldDef& field = *c.TableFieldDefs.GetFieldDef(2);
+        int32_t id = 0;
+        for (const size_t size : {size_t(0), size_t(1), size_t(400), size_t(4096), size_t(50001)}) {
+            SCOPED_TRACE("algorithm " + std::to_string(storage.algorithm) + " size " + std::to_string(size));
+            std::string value(size, '\0');
+            for (size_t i = 0; i < size; ++i)
+                value[i] = char((i % 251) ^ (i / 700));
+            TRUVMemoryStream expectedBase;
+            TRUVBLOBDescriptor descriptor;
+            descriptor.BlockSize = storage.blockSize;
+            descriptor.CompressionAlgorithm = storage.algorithm;
+            descriptor.CompressionMode = storage.mode;
+            TRUVCompressedBLOBStream expected(expectedBase, descriptor, true, false);
+            for (size_t at = 0; at < size; at += 65536) {
+                const auto piece = int32_t(std::min<size_t>(65536, size - at));
+                ASSERT_EQ(expected.Write(value.data() + at, piece), piece);
+            }
+            NewRecord(c, ++id);
+            WriteBlob(c, 2, value, true);
+            const uint8_t* place = c.RecordBuffer + field.BufferOffset;
+            if (size == 0) {
+                EXPECT_EQ(LoadBlobPointer(place), nullptr);
+            } else {
+                const uint8_t* block = LoadBlobPointer(place);
+                ASSERT_NE(block, nullptr);
+                EXPECT_EQ(LoadInt32LE(block), expected.Descriptor().BlockCount);
+                EXPECT_EQ(LoadInt64LE(block + 4), int64_t(size));
+                const auto storedSize = size_t(expectedBase.GetSize());
+                ASSERT_EQ(size_t(MemoryManager.GetMemSize(const_cast<uint8_t*>(block))),
+                          storedSize + BlobBlockPrefixSize);
+                EXPECT_EQ(std::memcmp(block + BlobBlockPrefixSize, expectedBase.Memory(), storedSize), 0);
+            }
+            c.PostRecord(true);
+            ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+            c.SetIndexName("BY_ID");
+            c.SetToBOF();
+            for (int32_t k = 0; k < id; ++k)
+                ASSERT_EQ(c.GetRecord(CursorGetNext), CursorRecordOK);
+            ASSERT_EQ(IdOf(c), id);
+            EXPECT_TRUE(ReadBlob(c, 2) == value);
+            TRUVStream* part = c.OpenBlob(false, 2, BlobModeRead);
+            EXPECT_EQ(part->GetSize(), int64_t(size));
+            const size_t from = size / 2;
+            EXPECT_EQ(part->Seek(int64_t(from), soFromBeginning), int64_t(from));
+            std::string tail(size - from, '\0');
+            for (size_t at = 0; at < tail.size(); at += 333)
+                ASSERT_EQ(part->Read(tail.data() + at, int32_t(std::min<size_t>(333, tail.size() - at))),
+                          int32_t(std::min<size_t>(333, tail.size() - at)));
+            EXPECT_TRUE(tail == value.substr(from));
+            c.CloseBlob(2);
+        }
+    }
 }
 
 // A stream opened for reading holds the value as it was stored when it was

@@ -763,12 +763,12 @@ TRUVStream* TRUVTableData::OpenBlobStream(TRUVCursor* cursor, bool, uint16_t ope
         throw ERUVException(10420, "Stream block size = 0 is not allowed");
     descriptor.CompressionAlgorithm = field.BlobCompressionAlgorithm;
     descriptor.CompressionMode = field.BlobCompressionMode;
-    auto base = std::make_unique<TRUVTemporaryStream>();
+    auto stream = std::make_unique<TRUVLocalBLOBStream>(fieldNo, static_cast<uint8_t>(openMode), cursor);
+    TRUVTemporaryStream& base = stream->TemporaryBase();
     const uint8_t* buffer = CursorRecordBuffer(cursor);
     const bool startsEmpty = openMode == 0 || buffer == nullptr || GetBufferBit(fieldNo, buffer);
-    std::unique_ptr<TRUVCompressedBLOBStream> compressed;
     if (startsEmpty) {
-        compressed = std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, true, false);
+        stream->WrapCompressed(descriptor, true, false);
     } else {
         const uint8_t* block = GetBlobBlock(buffer, field);
         if (block == nullptr)
@@ -777,13 +777,10 @@ TRUVStream* TRUVTableData::OpenBlobStream(TRUVCursor* cursor, bool, uint16_t ope
         descriptor.DataSize = LoadInt64LE(block + 4);
         const int32_t storedSize = MemoryManager.GetMemSize(block) - BlobBlockHeaderSize;
         if (storedSize > 0)
-            WriteBufferToStream(block + BlobBlockHeaderSize, storedSize, *base, 10117);
-        base->SetPosition(0);
-        compressed = std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, false, cursor->RepairMode);
+            WriteBufferToStream(block + BlobBlockHeaderSize, storedSize, base, 10117);
+        base.SetPosition(0);
+        stream->WrapCompressed(descriptor, false, cursor->RepairMode);
     }
-    auto stream = std::make_unique<TRUVLocalBLOBStream>(std::move(compressed), fieldNo,
-                                                        static_cast<uint8_t>(openMode), cursor);
-    base.release();  // the local stream frees it now
     return stream.release();
 }
 

@@ -263,11 +263,11 @@ TRUVStream* TRUVTemporaryTableData::OpenBlobStream(TRUVCursor* cursor, bool isNe
     descriptor.BlockSize = field.BlobBlockSize;
     descriptor.CompressionAlgorithm = field.BlobCompressionAlgorithm;
     descriptor.CompressionMode = field.BlobCompressionMode;
-    auto base = std::make_unique<TRUVTemporaryStream>();
+    auto stream = std::make_unique<TRUVLocalBLOBStream>(fieldNo, static_cast<uint8_t>(openMode), cursor);
+    TRUVTemporaryStream* base = &stream->TemporaryBase();
     const uint8_t* buffer = CursorRecordBuffer(cursor);
-    std::unique_ptr<TRUVCompressedBLOBStream> compressed;
     if (isNew || openMode == 0 || buffer == nullptr || GetBufferBit(fieldNo, buffer)) {
-        compressed = std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, true, false);
+        stream->WrapCompressed(descriptor, true, false);
     } else {
         const int64_t position = LoadInt64LE(buffer + field.BufferOffset);
         const int64_t fileSize = BlobFile->GetSize();
@@ -285,11 +285,8 @@ TRUVStream* TRUVTemporaryTableData::OpenBlobStream(TRUVCursor* cursor, bool isNe
         base->SetPosition(0);
         descriptor.BlockCount = LoadInt32LE(header);
         descriptor.DataSize = LoadInt64LE(header + 4);
-        compressed = std::make_unique<TRUVCompressedBLOBStream>(*base, descriptor, false, cursor->RepairMode);
+        stream->WrapCompressed(descriptor, false, cursor->RepairMode);
     }
-    auto stream = std::make_unique<TRUVLocalBLOBStream>(std::move(compressed), fieldNo,
-                                                        static_cast<uint8_t>(openMode), cursor);
-    base.release();  // the local stream frees it now
     return stream.release();
 }
 
