@@ -303,7 +303,10 @@ void TRUVFileStream::SetSize(int64_t newSize)
 
 // ------------------------------------------------------- TRUVTemporaryStream
 
-TRUVTemporaryStream::TRUVTemporaryStream() : memory_(std::make_unique<TRUVMemoryStream>()) {}
+TRUVTemporaryStream::TRUVTemporaryStream()
+{
+    memory_.emplace();
+}
 
 TRUVTemporaryStream::~TRUVTemporaryStream() = default;
 

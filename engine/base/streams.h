@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace ruv {
@@ -146,7 +147,7 @@ public:
     int64_t Seek(int64_t offset, int origin) override;
     int64_t GetSize() override;
 
-    bool InMemory() const { return memory_ != nullptr; }
+    bool InMemory() const { return memory_.has_value(); }
     // Name the file had before it was unlinked; empty in memory mode.
     const std::string& TemporaryFileName() const { return fileName_; }
 
@@ -156,7 +157,7 @@ private:
     void MoveToFile();
     TRUVStream& Active();
 
-    std::unique_ptr<TRUVMemoryStream> memory_;
+    std::optional<TRUVMemoryStream> memory_;  // inside: no allocation of its own per stream
     std::unique_ptr<TRUVFileStream> file_;
     std::string fileName_;
 };
