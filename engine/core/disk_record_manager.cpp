@@ -1833,6 +1833,15 @@ private:
 void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
 {
     std::lock_guard guard(Lock());
+    // The store's lock for the whole navigation and load, taken after this
+    // manager's as every page fetch here takes it: the fetches and releases
+    // of the rows, map and data pages then take it again at the cost of a
+    // comparison. Nothing done under it waits for a lock whose holder could
+    // be waiting for the store's: the change counter and page count take the
+    // store's own lock, a file read its file's and cipher's locks (taken
+    // under the store's by every fetch), the memory manager's lock is held
+    // alone, and the record-page and item-map notes are this manager's.
+    const std::lock_guard hold(pageManager_->LockObject());
     const int32_t sessionID = request.SessionID;
     NavigationScope navigation(*this, sessionID);
     TRUVRecordID recordID = request.RecordID;

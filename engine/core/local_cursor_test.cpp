@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -882,6 +883,108 @@ TEST_P(LocalCursorSuite, IndexOrderAndPositions)
         backward.push_back(IdOf(c));
     EXPECT_EQ(backward, (std::vector<int32_t>{9, 7, 5, 3, 1}));
     EXPECT_EQ(c.GetRecordCount(), 5);
+}
+
+// Readers of two sessions walk a disk table in index order, each record
+// read by its ID, while a third session inserts and commits: every record
+// read is whole (its two texts from one insert), in order, and each walk
+// sees what the one before it saw.
+TEST_F(LocalCursorTest, TwoThreadsReadADiskTableByIDWhileAThirdInserts)
+{
+    disktest::DiskFile file;
+    std::vector<std::unique_ptr<TRUVLocalCursor>> open;
+    std::vector<std::vector<uint8_t>> records;
+    const auto cursorOf = [&](TRUVLocalSession& session, bool create) -> TRUVLocalCursor& {
+        open.push_back(std::make_unique<TRUVLocalCursor>());
+        TRUVLocalCursor& cursor = *open.back();
+        cursor.Session = &session;
+        cursor.TableName = "Shared";
+        if (create) {
+            TRUVFieldDefs fields;
+            const std::pair<const char*, int32_t> columns[] = {{"ID", 0}, {"A", 12}, {"B", 24}};
+            for (const auto& [name, size] : columns) {
+                TRUVFieldDef* field = fields.AddFieldDef();
+                field->Name = name;
+                field->SetDataType(size == 0 ? AdvancedType::Integer : AdvancedType::Varchar, size);
+            }
+            TRUVIndexDefs indexes;
+            TRUVIndexDef* index = indexes.AddIndexDef();
+            index->Name = "BY_ID";
+            index->SetColumnCount(1);
+            index->GetColumn(0).FieldName = "ID";
+            TRUVConstraintDefs constraints;
+            cursor.CreateTable(fields, indexes, constraints);
+        }
+        cursor.Open(nullptr, nullptr, nullptr);
+        cursor.InitFieldDefs();
+        records.emplace_back(size_t(cursor.RecordBufferSize), 0);
+        cursor.RecordBuffer = records.back().data();
+        return cursor;
+    };
+    const auto textsOf = [](int32_t id) {
+        const std::string a = std::to_string(id * 7);
+        return std::pair{a, a + "/" + std::to_string(id)};
+    };
+    const auto insert = [&](TRUVLocalCursor& c, int32_t id) {
+        const auto [a, b] = textsOf(id);
+        NewRecord(c, id, a.c_str());
+        c.SetFieldData(2, b.c_str(), c.RecordBuffer);
+        c.PostRecord(true);
+        ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    };
+    TRUVLocalCursor& writer = cursorOf(file.Connect(), true);
+    constexpr int32_t Before = 200;
+    constexpr int32_t During = 300;
+    for (int32_t i = 0; i < Before; ++i)
+        insert(writer, 2 * i);
+    std::atomic<bool> writing{true};
+    // While the writer works, short walks (many of them) of the first
+    // records, whose IDs the odd ones inserted go between: the last ID
+    // reached never grows. Once it is done, one whole walk.
+    const auto read = [&](TRUVLocalCursor& c) {
+        c.SetIndexName("BY_ID");
+        constexpr int32_t Short = 64;
+        int32_t reached = INT32_MAX;
+        for (bool last = false; !last;) {
+            last = !writing.load();
+            c.SetToBOF();
+            int32_t count = 0;
+            int32_t previous = -1;
+            while ((last || count < Short) && c.GetRecord(CursorGetNext) == CursorRecordOK) {
+                const int32_t id = IdOf(c);
+                ASSERT_GT(id, previous);
+                previous = id;
+                char a[16] = {};
+                char b[32] = {};
+                c.GetFieldData(1, a, c.RecordBuffer);
+                c.GetFieldData(2, b, c.RecordBuffer);
+                ASSERT_EQ(std::pair(std::string(a), std::string(b)), textsOf(id));
+                ++count;
+            }
+            ASSERT_EQ(c.ErrorCode, 0) << c.ErrorText;
+            if (last) {
+                EXPECT_EQ(count, Before + During);
+            } else {
+                ASSERT_EQ(count, Short);
+                ASSERT_LE(previous, reached);
+                reached = previous;
+            }
+        }
+    };
+    TRUVLocalCursor& first = cursorOf(file.Connect(), false);
+    TRUVLocalCursor& second = cursorOf(file.Connect(), false);
+    std::thread a([&] { read(first); });
+    std::thread b([&] { read(second); });
+    std::thread w([&] {
+        for (int32_t i = 0; i < During; ++i)
+            insert(writer, i < Before ? 2 * i + 1 : 2 * i);
+        writing = false;
+    });
+    w.join();
+    a.join();
+    b.join();
+    for (auto& c : open)
+        c->Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, LocalCursorSuite,
