@@ -328,6 +328,8 @@ private:
     // inside the session's transaction, for the rest of that transaction,
     // which holds the table from its start to its end.
     void PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor);
+    // The same for a caller that has taken the cursor's session ID already.
+    void PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor, int32_t sessionID);
 
     std::unique_ptr<TRUVTableMetadataFile> metadataFile_;
     std::unique_ptr<TRUVTableMostUpdatedFile> mostUpdatedFile_;

@@ -63,7 +63,7 @@ public:
                 table_.LockFailure(lockCode, "S", true);
             // Under S no other process changes this table's pages: the
             // header is read once for the whole read.
-            table_.PinHeader(pin_, cursor);
+            table_.PinHeader(pin_, cursor, sessionID);
             try {
                 // Another process may have given an index its first page.
                 if (table_.HasIndexWithoutTree())
@@ -75,7 +75,7 @@ public:
                 throw;
             }
         } else {
-            table_.PinHeader(pin_, cursor);
+            table_.PinHeader(pin_, cursor, sessionID);
         }
         if (table_.InTransaction && !CursorInTransaction(cursor)) {
             try {
@@ -99,6 +99,9 @@ public:
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
+
+    // The cursor's session, taken once for the whole read.
+    int32_t SessionID() const { return sessionID_; }
 
 private:
     void Finish(bool raise)
@@ -241,7 +244,11 @@ private:
 
 void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor)
 {
-    const int32_t sessionID = CursorSessionID(cursor);
+    PinHeader(pin, cursor, CursorSessionID(cursor));
+}
+
+void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor, int32_t sessionID)
+{
     TRUVTransaction* transaction = CursorInTransaction(cursor) ? TransactionOf(cursor) : nullptr;
     const bool current = (transaction != nullptr && transaction->Serial == headerTransaction_) ||
                          (BatchUpdateCount > 0 && batchHeaderSession_ == sessionID);
@@ -308,7 +315,7 @@ uint8_t TRUVDiskTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
         ReadKeptRecord(cursor, direction, kept))
         return kept;
     ReadScope read(*this, cursor, Shared() && BatchUpdateCount == 0, 10812, 10813);
-    return TRUVTableData::GetRecord(cursor, direction);
+    return ReadRecordAs(cursor, direction, read.SessionID());
 }
 
 bool TRUVDiskTableData::RowKeepStamp(TRUVRowKeepStamp& stamp)

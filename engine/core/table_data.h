@@ -308,8 +308,12 @@ public:
     // Reads the record as stored into recordBuffer (the table's record-buffer
     // size); false when it is gone.
     bool ReadStoredRecord(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer);
-    // Reads for the cursor in its index or natural order (no record set).
-    uint8_t ReadCursorRecord(TRUVCursor* cursor, uint8_t direction);
+    // GetRecord under Lock(), taken by the caller, for the cursor's session
+    // sessionID (taken once by a caller that needed it before the read).
+    uint8_t ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32_t sessionID);
+    // Reads for the cursor of session sessionID in its index or natural
+    // order (no record set).
+    uint8_t ReadCursorRecord(TRUVCursor* cursor, uint8_t direction, int32_t sessionID);
     // A read in direction from where the cursor stands, into its buffer.
     static TRUVNavigationRequest CursorReadRequest(const TRUVCursor* cursor, uint8_t direction);
     // The cursor takes the read's place and its BOF/EOF state.

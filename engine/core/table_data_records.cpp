@@ -64,38 +64,20 @@ ERUVException RecordNotLoadedError(const TRUVRecordID& recordID, const std::stri
                               tableName.c_str());
 }
 
-}  // namespace
-
-bool TRUVTableData::HasReadyRecordSet(const TRUVCursor* cursor)
+// Each read of a cursor passes these: inline in its path.
+[[gnu::always_inline]] inline void CheckNavigationOf(const TRUVTableData& table, int32_t sessionID,
+                                                     TRUVNavigationRequest& request)
 {
-    return cursor != nullptr && cursor->RecordBitmap != nullptr && cursor->RecordBitmap->Ready;
-}
-
-// ----- reading -----
-
-void TRUVTableData::CheckNavigation(int32_t sessionID, TRUVNavigationRequest& request) const
-{
-    if (!RecordManager)
+    if (!table.RecordManager)
         throw ERUVException(10015, "Nil pointer occured");
-    if (!IndexManager)
+    if (!table.IndexManager)
         throw ERUVException(10016, "Nil pointer occured");
     if (request.RecordBuffer == nullptr)
         throw ERUVException(10380, "Nil pointer occured");
     request.SessionID = sessionID;
 }
 
-void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request)
-{
-    CheckNavigation(sessionID, request);
-    if (request.IndexID != -1 && request.Mode != grmCurrent) {
-        IndexManager->GetRecordByIndex(sessionID, request);
-        return;
-    }
-    RecordManager->RepairMode = RepairMode;
-    RecordManager->NavigateRecordID(request);
-}
-
-TRUVNavigationRequest TRUVTableData::CursorReadRequest(const TRUVCursor* cursor, uint8_t direction)
+[[gnu::always_inline]] inline TRUVNavigationRequest ReadRequestOf(const TRUVCursor* cursor, uint8_t direction)
 {
     TRUVNavigationRequest request;
     request.Mode = direction;
@@ -106,7 +88,7 @@ TRUVNavigationRequest TRUVTableData::CursorReadRequest(const TRUVCursor* cursor,
     return request;
 }
 
-void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
+[[gnu::always_inline]] inline void TakeReadResultOf(TRUVCursor* cursor, const TRUVNavigationRequest& request)
 {
     switch (request.Result) {
     case nrRecordRead:
@@ -129,20 +111,60 @@ void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationReque
     }
 }
 
-uint8_t TRUVTableData::ReadCursorRecord(TRUVCursor* cursor, uint8_t direction)
+}  // namespace
+
+bool TRUVTableData::HasReadyRecordSet(const TRUVCursor* cursor)
 {
-    TRUVNavigationRequest request = CursorReadRequest(cursor, direction);
+    return cursor != nullptr && cursor->RecordBitmap != nullptr && cursor->RecordBitmap->Ready;
+}
+
+// ----- reading -----
+
+void TRUVTableData::CheckNavigation(int32_t sessionID, TRUVNavigationRequest& request) const
+{
+    CheckNavigationOf(*this, sessionID, request);
+}
+
+void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request)
+{
+    CheckNavigationOf(*this, sessionID, request);
+    if (request.IndexID != -1 && request.Mode != grmCurrent) {
+        IndexManager->GetRecordByIndex(sessionID, request);
+        return;
+    }
+    RecordManager->RepairMode = RepairMode;
+    RecordManager->NavigateRecordID(request);
+}
+
+TRUVNavigationRequest TRUVTableData::CursorReadRequest(const TRUVCursor* cursor, uint8_t direction)
+{
+    return ReadRequestOf(cursor, direction);
+}
+
+void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationRequest& request)
+{
+    TakeReadResultOf(cursor, request);
+}
+
+uint8_t TRUVTableData::ReadCursorRecord(TRUVCursor* cursor, uint8_t direction, int32_t sessionID)
+{
+    TRUVNavigationRequest request = ReadRequestOf(cursor, direction);
     request.IndexID = cursor->CurrentIndexID;
-    NavigateRecord(CursorSessionID(cursor), request);
-    TakeReadResult(cursor, request);
+    NavigateRecord(sessionID, request);
+    TakeReadResultOf(cursor, request);
     return request.Result;
 }
 
 uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
 {
     std::lock_guard guard(Lock());
+    return ReadRecordAs(cursor, direction, CursorSessionID(cursor));
+}
+
+uint8_t TRUVTableData::ReadRecordAs(TRUVCursor* cursor, uint8_t direction, int32_t sessionID)
+{
     RepairMode = cursor->RepairMode ? 1 : 0;
-    SessionID = CursorSessionID(cursor);
+    SessionID = sessionID;
     struct ClearRepairMode {
         TRUVTableData& table;
         ~ClearRepairMode() { table.RepairMode = 0; }
@@ -151,7 +173,7 @@ uint8_t TRUVTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
     if (GetTotalRecordCount() == 0)
         return nrEOF;
     if (!cursor->HasRecordFilter())
-        return ReadCursorRecord(cursor, direction);
+        return ReadCursorRecord(cursor, direction, sessionID);
 
     if (!HasReadyRecordSet(cursor))
         RebuildRecordSet(cursor);
