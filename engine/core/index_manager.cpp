@@ -106,17 +106,25 @@ void TRUVBaseIndexManager::DropTemporaryIndexes(int32_t sessionID)
     }
 }
 
-TRUVIndex* TRUVBaseIndexManager::FindOpenIndex(int32_t indexID) const
+namespace {
+
+// Every step of a cursor in an index looks its index up: inline there.
+[[gnu::always_inline]] inline TRUVIndex* OpenIndexOfID(const std::vector<std::unique_ptr<TRUVIndex>>& open,
+                                                       int32_t indexID)
 {
-    for (const std::unique_ptr<TRUVIndex>& index : OpenIndexes)
+    for (const std::unique_ptr<TRUVIndex>& index : open)
         if (index->IndexDef && index->IndexDef->ObjectID == indexID)
             return index.get();
     return nullptr;
 }
 
+}  // namespace
+
+TRUVIndex* TRUVBaseIndexManager::FindOpenIndex(int32_t indexID) const { return OpenIndexOfID(OpenIndexes, indexID); }
+
 TRUVIndex* TRUVBaseIndexManager::GetIndex(int32_t indexID)
 {
-    if (TRUVIndex* open = FindOpenIndex(indexID))
+    if (TRUVIndex* open = OpenIndexOfID(OpenIndexes, indexID))
         return open;
     OpenIndex(indexID);
     return FindOpenIndex(indexID);
@@ -208,7 +216,8 @@ void TRUVBaseIndexManager::GetRecordByIndex(int32_t sessionID, TRUVNavigationReq
     if (!request.Bof && !request.Eof) {
         // The current record is read again (it must still be there, and its
         // key shows where it stands) unless the index still knows its place.
-        if (GetIndex(request.IndexID)->StepFromKnownPlace(sessionID, request))
+        TRUVIndex* open = OpenIndexOfID(OpenIndexes, request.IndexID);
+        if ((open != nullptr ? open : GetIndex(request.IndexID))->StepFromKnownPlace(sessionID, request))
             return;
         TRUVNavigationRequest current = request;
         current.Mode = grmCurrent;

@@ -111,6 +111,19 @@ ERUVException RecordNotLoadedError(const TRUVRecordID& recordID, const std::stri
     }
 }
 
+// NavigateRecord, inline in a cursor's read.
+[[gnu::always_inline]] inline void NavigateRecordOf(TRUVTableData& table, int32_t sessionID,
+                                                    TRUVNavigationRequest& request)
+{
+    CheckNavigationOf(table, sessionID, request);
+    if (request.IndexID != -1 && request.Mode != grmCurrent) {
+        table.IndexManager->GetRecordByIndex(sessionID, request);
+        return;
+    }
+    table.RecordManager->RepairMode = table.RepairMode;
+    table.RecordManager->NavigateRecordID(request);
+}
+
 }  // namespace
 
 bool TRUVTableData::HasReadyRecordSet(const TRUVCursor* cursor)
@@ -127,13 +140,7 @@ void TRUVTableData::CheckNavigation(int32_t sessionID, TRUVNavigationRequest& re
 
 void TRUVTableData::NavigateRecord(int32_t sessionID, TRUVNavigationRequest& request)
 {
-    CheckNavigationOf(*this, sessionID, request);
-    if (request.IndexID != -1 && request.Mode != grmCurrent) {
-        IndexManager->GetRecordByIndex(sessionID, request);
-        return;
-    }
-    RecordManager->RepairMode = RepairMode;
-    RecordManager->NavigateRecordID(request);
+    NavigateRecordOf(*this, sessionID, request);
 }
 
 TRUVNavigationRequest TRUVTableData::CursorReadRequest(const TRUVCursor* cursor, uint8_t direction)
@@ -146,11 +153,13 @@ void TRUVTableData::TakeReadResult(TRUVCursor* cursor, const TRUVNavigationReque
     TakeReadResultOf(cursor, request);
 }
 
-uint8_t TRUVTableData::ReadCursorRecord(TRUVCursor* cursor, uint8_t direction, int32_t sessionID)
+// Only the reads below call it: inline in them.
+[[gnu::always_inline]] inline uint8_t TRUVTableData::ReadCursorRecord(TRUVCursor* cursor, uint8_t direction,
+                                                                      int32_t sessionID)
 {
     TRUVNavigationRequest request = ReadRequestOf(cursor, direction);
     request.IndexID = cursor->CurrentIndexID;
-    NavigateRecord(sessionID, request);
+    NavigateRecordOf(*this, sessionID, request);
     TakeReadResultOf(cursor, request);
     return request.Result;
 }
