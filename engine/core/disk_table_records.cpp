@@ -52,50 +52,31 @@ private:
 // transaction the committed page maps for the time of the read.
 class TRUVDiskTableData::ReadScope {
 public:
-    ReadScope(TRUVDiskTableData& table, TRUVCursor* cursor, bool ownLock, int32_t lockCode, int32_t unlockCode)
+    // Inline in every read: what a read in a batch or under the table's own
+    // lock does; taking S and the snapshot stay out of line.
+    [[gnu::always_inline]] ReadScope(TRUVDiskTableData& table, TRUVCursor* cursor, bool ownLock, int32_t lockCode,
+                                     int32_t unlockCode)
         : table_(table), ownLock_(ownLock), unlockCode_(unlockCode), nested_(table)
     {
         const int32_t sessionID = CursorSessionID(cursor);
         table_.SessionID = sessionID;
-        if (ownLock_) {
-            exceptions_ = std::uncaught_exceptions();
-            if (!table_.LockTableShared())
-                table_.LockFailure(lockCode, "S", true);
-            // Under S no other process changes this table's pages: the
-            // header is read once for the whole read.
+        if (ownLock_)
+            TakeShared(cursor, sessionID, lockCode);
+        else
             table_.PinHeader(pin_, cursor, sessionID);
-            try {
-                // Another process may have given an index its first page.
-                if (table_.HasIndexWithoutTree())
-                    table_.LoadMostUpdated(sessionID);
-                table_.LoadPageMaps(sessionID);
-            } catch (...) {
-                pin_.reset();
-                table_.UnlockTableShared();
-                throw;
-            }
-        } else {
-            table_.PinHeader(pin_, cursor, sessionID);
-        }
-        if (table_.InTransaction && !CursorInTransaction(cursor)) {
-            try {
-                exceptions_ = std::uncaught_exceptions();
-                table_.SavePageMapState();
-                snapshot_ = true;
-                table_.LoadPageMaps(sessionID);
-            } catch (...) {
-                Finish(false);
-                throw;
-            }
-        }
+        if (table_.InTransaction && !CursorInTransaction(cursor))
+            BeginSnapshot(sessionID);
         sessionID_ = sessionID;
     }
     // Only the unlock and the snapshot's end can fail: a scope with neither
     // (the table's own lock held, no snapshot) does not count the exceptions
     // in flight.
-    ~ReadScope() noexcept(false)
+    [[gnu::always_inline]] ~ReadScope() noexcept(false)
     {
-        Finish(!(ownLock_ || snapshot_) || std::uncaught_exceptions() == exceptions_);
+        if (ownLock_ || snapshot_)
+            Finish(std::uncaught_exceptions() == exceptions_);
+        else
+            pin_.reset();
     }
     ReadScope(const ReadScope&) = delete;
     ReadScope& operator=(const ReadScope&) = delete;
@@ -104,7 +85,38 @@ public:
     int32_t SessionID() const { return sessionID_; }
 
 private:
-    void Finish(bool raise)
+    [[gnu::noinline]] void TakeShared(TRUVCursor* cursor, int32_t sessionID, int32_t lockCode)
+    {
+        exceptions_ = std::uncaught_exceptions();
+        if (!table_.LockTableShared())
+            table_.LockFailure(lockCode, "S", true);
+        // Under S no other process changes this table's pages: the
+        // header is read once for the whole read.
+        table_.PinHeader(pin_, cursor, sessionID);
+        try {
+            // Another process may have given an index its first page.
+            if (table_.HasIndexWithoutTree())
+                table_.LoadMostUpdated(sessionID);
+            table_.LoadPageMaps(sessionID);
+        } catch (...) {
+            pin_.reset();
+            table_.UnlockTableShared();
+            throw;
+        }
+    }
+    [[gnu::noinline]] void BeginSnapshot(int32_t sessionID)
+    {
+        try {
+            exceptions_ = std::uncaught_exceptions();
+            table_.SavePageMapState();
+            snapshot_ = true;
+            table_.LoadPageMaps(sessionID);
+        } catch (...) {
+            Finish(false);
+            throw;
+        }
+    }
+    [[gnu::noinline]] void Finish(bool raise)
     {
         if (snapshot_) {
             snapshot_ = false;
@@ -247,7 +259,9 @@ void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor*
     PinHeader(pin, cursor, CursorSessionID(cursor));
 }
 
-void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor, int32_t sessionID)
+// Inline in the read and write wrappers (their only callers, in this file).
+[[gnu::always_inline]] inline void TRUVDiskTableData::PinHeader(std::optional<TRUVHeaderPin>& pin, TRUVCursor* cursor,
+                                                                 int32_t sessionID)
 {
     TRUVTransaction* transaction = CursorInTransaction(cursor) ? TransactionOf(cursor) : nullptr;
     const bool current = (transaction != nullptr && transaction->Serial == headerTransaction_) ||

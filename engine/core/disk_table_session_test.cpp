@@ -941,6 +941,64 @@ TEST_F(DiskTableSessionTest, RandomIndexStepsSeeEveryChangeOfEitherSession)
         sessions[pending]->Rollback();
 }
 
+// A reader of a session outside the transaction that changes the table
+// reads what was committed, in natural and in index order, while the
+// transaction's own cursor reads its changes: each read takes its
+// session and, outside the transaction, the committed page maps.
+TEST_F(DiskTableSessionTest, ReadsOutsideATransactionSeeOnlyWhatWasCommitted)
+{
+    TRUVLocalSession& inside = file.Connect();
+    TRUVLocalSession& outside = file.Connect();
+    TRUVLocalCursor& writer = Open(inside, true);
+    std::vector<int32_t> committed;
+    for (int32_t n = 0; n < 600; n += 2) {
+        Row row;
+        row.n = n;
+        row.name = "c";
+        Insert(writer, row);
+        committed.push_back(n);
+    }
+    std::vector<int32_t> pending = committed;
+    inside.StartTransaction();
+    for (int32_t n = 1; n < 1800; n += 2) {  // new pages of rows and keys
+        Row row;
+        row.n = n;
+        row.name = "p";
+        Insert(writer, row);
+        pending.push_back(n);
+    }
+    for (int32_t n = 0; n < 600; n += 10) {
+        ASSERT_TRUE(StandOnN(writer, n));
+        writer.DeleteRecord();
+        pending.erase(std::find(pending.begin(), pending.end(), n));
+    }
+    std::sort(pending.begin(), pending.end());
+    const auto read = [](TRUVLocalCursor& c, const char* index) {
+        std::vector<int32_t> ns;
+        c.SetIndexName(index);
+        c.SetToBOF();
+        while (c.GetRecord(CursorGetNext) == CursorRecordOK)
+            ns.push_back(Int(c, FieldN));
+        if (*index == '\0')
+            std::sort(ns.begin(), ns.end());
+        return ns;
+    };
+    TRUVLocalCursor& stranger = Open(outside);
+    TRUVLocalCursor& own = Open(inside);
+    for (const char* index : {"", "UQ_N"}) {
+        SCOPED_TRACE(std::string("index '") + index + "'");
+        EXPECT_EQ(read(stranger, index), committed);
+        EXPECT_EQ(read(own, index), pending);
+        EXPECT_EQ(read(stranger, index), committed);
+    }
+    EXPECT_EQ(stranger.GetRecordCount(), int64_t(committed.size()));
+    inside.Rollback();
+    for (const char* index : {"", "UQ_N"}) {
+        EXPECT_EQ(read(own, index), committed);
+        EXPECT_EQ(read(stranger, index), committed);
+    }
+}
+
 // ----- an outside reader -----
 
 TEST(DiskTablePageMapsTest, APythonReaderCountsTheRecordsPerPageTheTableReports)
