@@ -450,9 +450,14 @@ void TRUVLocalCursor::PostRecord(bool insert)
             ErrorCode = -1;
             ErrorText = "Error adding record";
         }
-        StoreInt32LE(RecordBuffer + RecordDataSize, CurrentRecordID.PageNo);
-        StoreUInt16LE(RecordBuffer + RecordDataSize + 4, CurrentRecordID.PageItemNo);
-        RecordBuffer[RecordDataSize + 6] = BookmarkInserted;
+        // (Through a local pointer: a byte store could change RecordBuffer
+        // for all the compiler knows, and would make it read it anew each
+        // time instead of joining the stores.)
+        uint8_t* bookmark = RecordBuffer + RecordDataSize;
+        const TRUVRecordID recordID = CurrentRecordID;
+        StoreInt32LE(bookmark, recordID.PageNo);
+        StoreUInt16LE(bookmark + 4, recordID.PageItemNo);
+        bookmark[6] = BookmarkInserted;
     };
     // A record of a temporary table without constraints, indexes or open
     // BLOBs is appended without the general steps (nothing for them to do).

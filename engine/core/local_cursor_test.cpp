@@ -461,14 +461,19 @@ TEST_F(LocalCursorTest, RecordChangesLeaveTheirResultCodes)
         EXPECT_EQ(k.cursor->ErrorCode, k.code);
         EXPECT_EQ(k.cursor->ErrorText.substr(0, k.text.size()), k.text);
     }
-    // A posted insert leaves the new ID and bookmark flag 3 in the buffer.
-    NewRecord(c, 2);
-    c.PostRecord(true);
-    ASSERT_EQ(c.ErrorCode, 0);
-    const uint8_t* tail = c.RecordBuffer + c.RecordDataSize;
-    EXPECT_EQ(tail[0] | tail[1] << 8 | tail[2] << 16 | tail[3] << 24, c.CurrentRecordID.PageNo);
-    EXPECT_EQ(tail[6], 3);
+    // A posted insert leaves the new ID and bookmark flag 3 in the buffer
+    // (the temporary table's through its plain append).
+    for (TRUVLocalCursor* cursor : {&c, &temp}) {
+        NewRecord(*cursor, 2);
+        cursor->PostRecord(true);
+        ASSERT_EQ(cursor->ErrorCode, 0);
+        const uint8_t* tail = cursor->RecordBuffer + cursor->RecordDataSize;
+        EXPECT_EQ(tail[0] | tail[1] << 8 | tail[2] << 16 | tail[3] << 24, cursor->CurrentRecordID.PageNo);
+        EXPECT_EQ(tail[4] | tail[5] << 8, cursor->CurrentRecordID.PageItemNo);
+        EXPECT_EQ(tail[6], 3);
+    }
     EXPECT_EQ(c.GetRecordCount(), 1);
+    EXPECT_EQ(temp.CurrentRecordID, (TRUVRecordID{1, 0}));
 }
 
 TEST_P(LocalCursorSuite, ProjectionsRenameAndRefuse)

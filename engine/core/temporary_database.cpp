@@ -32,6 +32,13 @@ constexpr const char* SeekFailureText = "Cannot set stream position to %d. Posit
 
 [[noreturn]] void NilPointer(int32_t code) { throw ERUVException(code, "Nil pointer occured"); }
 
+// CursorSessionID for a cursor the caller has, inline: the append and the
+// plain read of every row of a query result ask for it.
+int32_t SessionIDOf(const TRUVCursor& cursor)
+{
+    return cursor.Session == nullptr ? -2 : cursor.Session->SessionID;
+}
+
 std::unique_ptr<TRUVFileStream> NewPrivateFile()
 {
     std::string name;
@@ -175,14 +182,15 @@ uint8_t TRUVTemporaryTableData::GetRecord(TRUVCursor* cursor, uint8_t direction)
         return TRUVTableData::GetRecord(cursor, direction);
     std::lock_guard guard(Lock());
     RepairMode = 0;
-    SessionID = CursorSessionID(cursor);
-    if (RecordManager->GetRecordCount() == 0)
+    SessionID = SessionIDOf(*cursor);
+    TRUVTemporaryRecordManager& records = Records();
+    if (records.GetRecordCount() == 0)
         return nrEOF;
-    RecordManager->RepairMode = 0;
+    records.RepairMode = 0;
     // A scan's next record, read without the general request (every row of
     // a query result comes this way).
     if (direction == grmNext && !cursor->Bof && !cursor->Eof &&
-        Records().ReadNextInMemory(cursor->CurrentRecordID, cursor->RecordBuffer))
+        records.ReadNextInMemory(cursor->CurrentRecordID, cursor->RecordBuffer))
         return nrRecordRead;
     TRUVNavigationRequest request = CursorReadRequest(cursor, direction);
     request.SessionID = SessionID;
@@ -210,7 +218,7 @@ bool TRUVTemporaryTableData::AppendRecord(TRUVCursor* cursor, bool& added)
         return false;
     TRUVRecordID recordID;
     try {
-        added = RecordManager->AddRecord(cursor->RecordBuffer, recordID, CursorSessionID(cursor));
+        added = Records().Append(cursor->RecordBuffer, recordID, SessionIDOf(*cursor));
     } catch (...) {
         added = false;
     }

@@ -246,15 +246,22 @@ TEST_F(TemporaryTableTest, PlainReadsMoveAsTheGeneralReadDoes)
 }
 
 // The append without the general insert steps stores what InsertRecord
-// stores and leaves the cursor where it does; it declines (storing nothing)
-// where a step has work: an index to take the key, a ready record set of the
-// cursor to take the record.
+// stores and leaves the cursor and the record store where it does (records
+// copied within the stated capacity, at each step of it, into the overflow
+// file); it declines (storing nothing) where a step has work: an index to
+// take the key, a ready record set of the cursor to take the record.
 TEST_F(TemporaryTableTest, AnAppendStoresWhatTheInsertStoresOrDeclines)
 {
     SuiteCursor appended, inserted;
     TRUVTemporaryTableData& byAppend = Create(appended, "TEMPORARY_TABLE_1", false, false);
     TRUVTemporaryTableData& byInsert = Create(inserted, "TEMPORARY_TABLE_2", false, false);
-    for (int32_t id = 0; id < 5; ++id) {
+    for (TRUVTemporaryTableData* table : {&byAppend, &byInsert}) {
+        table->Records().GrowthStep = 3;
+        table->Records().MemoryLimit = 7;
+    }
+    const int32_t count = 10;
+    for (int32_t id = 0; id < count; ++id) {
+        SCOPED_TRACE(id);
         NewRecord(byAppend, appended, id * 3);
         NewRecord(byInsert, inserted, id * 3);
         bool added = false;
@@ -265,9 +272,23 @@ TEST_F(TemporaryTableTest, AnAppendStoresWhatTheInsertStoresOrDeclines)
         EXPECT_EQ(appended.Bof, inserted.Bof);
         EXPECT_EQ(appended.Eof, inserted.Eof);
         EXPECT_EQ(appended.record, inserted.record);
+        const TRUVTemporaryRecordManager& a = byAppend.Records();
+        const TRUVTemporaryRecordManager& b = byInsert.Records();
+        EXPECT_EQ(a.RecordCount, b.RecordCount);
+        EXPECT_EQ(a.MemoryCount, b.MemoryCount);
+        EXPECT_EQ(a.MemoryCapacity, b.MemoryCapacity);
+        EXPECT_EQ(a.BufferedCount, b.BufferedCount);
     }
+    ASSERT_NE(byAppend.Records().OverflowFile, nullptr);
     EXPECT_EQ(ReadAll(byAppend, appended), ReadAll(byInsert, inserted));
-    EXPECT_EQ(byAppend.GetTotalRecordCount(), 5);
+    // Every stored byte reads back alike.
+    appended.SetToBOF();
+    inserted.SetToBOF();
+    for (int32_t i = 0; i <= count; ++i) {
+        EXPECT_EQ(byAppend.GetRecord(&appended, grmNext), byInsert.GetRecord(&inserted, grmNext));
+        EXPECT_EQ(appended.record, inserted.record);
+    }
+    EXPECT_EQ(byAppend.GetTotalRecordCount(), count);
     // A cursor whose record set is ready: declined.
     TRUVRecordBitmap recordSet(&byAppend);
     recordSet.SetReady(true);
@@ -281,7 +302,7 @@ TEST_F(TemporaryTableTest, AnAppendStoresWhatTheInsertStoresOrDeclines)
     TRUVTemporaryTableData& withIndex = Create(indexed, "TEMPORARY_TABLE_3");
     NewRecord(withIndex, indexed, 1);
     EXPECT_FALSE(withIndex.AppendRecord(&indexed, added));
-    EXPECT_EQ(byAppend.GetTotalRecordCount(), 5);
+    EXPECT_EQ(byAppend.GetTotalRecordCount(), count);
     EXPECT_EQ(withIndex.GetTotalRecordCount(), 0);
     withIndex.CloseTable(&indexed);
     byAppend.CloseTable(&appended);

@@ -113,18 +113,6 @@ void TRUVTemporaryRecordManager::CreateOverflowFile()
     OverflowFile = std::make_unique<TRUVFileStream>(fd, name);
 }
 
-int64_t TRUVTemporaryRecordManager::RecordNumber(const TRUVRecordID& recordID)
-{
-    return static_cast<int64_t>(static_cast<uint32_t>(recordID.PageNo)) |
-           (static_cast<int64_t>(recordID.PageItemNo) << 32);
-}
-
-TRUVRecordID TRUVTemporaryRecordManager::RecordIDOf(int64_t n)
-{
-    return TRUVRecordID{static_cast<int32_t>(static_cast<uint32_t>(n & 0xFFFFFFFF)),
-                        static_cast<uint16_t>((n >> 32) & 0xFFFF)};
-}
-
 bool TRUVTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t)
 {
     std::lock_guard guard(Lock());
@@ -250,17 +238,6 @@ void TRUVTemporaryRecordManager::NavigateRecordID(TRUVNavigationRequest& request
     request.Bof = request.Eof = false;
     if (!ReadRecordNo(request.RecordBuffer, n))
         request.Result = nrNotFound;
-}
-
-bool TRUVTemporaryRecordManager::ReadNextInMemory(TRUVRecordID& recordID, uint8_t* buffer)
-{
-    std::lock_guard guard(Lock());
-    const int64_t n = RecordNumber(recordID) + 1;
-    if (n >= RecordCount || n >= MemoryLimit)
-        return false;
-    std::memcpy(buffer, memory_ + n * RecordBufferSize, static_cast<size_t>(RecordBufferSize));
-    recordID = RecordIDOf(n);
-    return true;
 }
 
 int64_t TRUVTemporaryRecordManager::GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t)

@@ -17,13 +17,14 @@
 #include "engine/core/record_manager.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace ruv {
 
 class TRUVFileStream;
 
-class TRUVTemporaryRecordManager : public TRUVBaseRecordManager {
+class TRUVTemporaryRecordManager final : public TRUVBaseRecordManager {
 public:
     // 10124 for a record size of 0; writeBufferRecords 0 becomes 1.
     // MemoryLimit: a tenth of the available memory in records, computed in
@@ -40,12 +41,37 @@ public:
     bool RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID) override;
     bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) override;
     void NavigateRecordID(TRUVNavigationRequest& request) override;
+    // AddRecord, with the record copied here when it fits the memory
+    // capacity the table states (the append of every row of a query result;
+    // AddRecord for anything else: growth, the overflow file).
+    bool Append(uint8_t* recordBuffer, TRUVRecordID& recordID, int32_t sessionID)
+    {
+        std::lock_guard guard(Lock());
+        if (MemoryCount >= MemoryCapacity)
+            return AddRecord(recordBuffer, recordID, sessionID);
+        const int64_t n = RecordCount;
+        std::memcpy(memory_ + n * RecordBufferSize, recordBuffer, static_cast<size_t>(RecordBufferSize));
+        ++MemoryCount;
+        recordID = RecordIDOf(n);
+        ++RecordCount;
+        return true;
+    }
     // The next read of a scan (NavigateRecordID's next-record read from
     // recordID, neither before the first nor after the last record) where the
     // record it reads lies in the memory block: copies it into buffer, moves
     // recordID on and answers true. False, with nothing changed, for every
-    // other case (the end, a record in the overflow file).
-    bool ReadNextInMemory(TRUVRecordID& recordID, uint8_t* buffer);
+    // other case (the end, a record in the overflow file). Inline: every row
+    // of a query result's walk comes this way.
+    bool ReadNextInMemory(TRUVRecordID& recordID, uint8_t* buffer)
+    {
+        std::lock_guard guard(Lock());
+        const int64_t n = RecordNumber(recordID) + 1;
+        if (n >= RecordCount || n >= MemoryLimit)
+            return false;
+        std::memcpy(buffer, memory_ + n * RecordBufferSize, static_cast<size_t>(RecordBufferSize));
+        recordID = RecordIDOf(n);
+        return true;
+    }
     // n + 1 for a record of the table, else -1.
     int64_t GetRecNoByRecordID(const TRUVRecordID& recordID, int32_t sessionID) override;
     // The record part of the temporary table stream. Reading checks every
@@ -62,8 +88,16 @@ public:
     // Reads record n into buffer (false never: any failure raises 10127).
     bool ReadRecordNo(uint8_t* buffer, int64_t n);
 
-    static int64_t RecordNumber(const TRUVRecordID& recordID);
-    static TRUVRecordID RecordIDOf(int64_t n);
+    static int64_t RecordNumber(const TRUVRecordID& recordID)
+    {
+        return static_cast<int64_t>(static_cast<uint32_t>(recordID.PageNo)) |
+               (static_cast<int64_t>(recordID.PageItemNo) << 32);
+    }
+    static TRUVRecordID RecordIDOf(int64_t n)
+    {
+        return TRUVRecordID{static_cast<int32_t>(static_cast<uint32_t>(n & 0xFFFFFFFF)),
+                            static_cast<uint16_t>((n >> 32) & 0xFFFF)};
+    }
 
     int32_t BufferCapacity;
     int32_t WriteBufferSize;

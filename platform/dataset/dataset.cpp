@@ -308,12 +308,7 @@ void TDataSet::ActivateBuffers() {
   eof_ = false;
 }
 
-void TDataSet::MoveBuffer(int from, int to) {
-  if (from == to) return;
-  if (to == from + 1 || from == to + 1) {  // one buffer forward (Next with one buffer) or back
-    std::swap(buffers_[size_t(from)], buffers_[size_t(to)]);
-    return;
-  }
+void TDataSet::MoveBuffers(int from, int to) {
   TRecordBuffer moving = buffers_[size_t(from)];
   if (from < to)
     std::move(buffers_.begin() + from + 1, buffers_.begin() + to + 1, buffers_.begin() + from);

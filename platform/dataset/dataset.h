@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dataset/component.h"
@@ -452,7 +453,15 @@ class TDataSet : public TComponent {
   void FreeBuffers();
   void ClearBuffers();
   void ActivateBuffers();
-  void MoveBuffer(int from, int to);
+  // A move by one place (each step of a walk with one buffer) swaps the two
+  // buffers inline; MoveBuffers shifts the ones between for a longer move.
+  void MoveBuffer(int from, int to) {
+    if (to == from + 1 || from == to + 1)
+      std::swap(buffers_[size_t(from)], buffers_[size_t(to)]);
+    else if (from != to)
+      MoveBuffers(from, to);
+  }
+  void MoveBuffers(int from, int to);
   void SetCurrentRecord(int index);
   bool GetNextRecord();
   bool GetPriorRecord();
