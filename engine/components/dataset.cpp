@@ -373,11 +373,7 @@ TRUVRecordID TRUVDataSet::RecordIDOf(const uint8_t* buffer) const
     return TRUVRecordID{LoadInt32LE(at), LoadUInt16LE(at + 4)};
 }
 
-void TRUVDataSet::CheckHandle(int32_t code) const
-{
-    if (handle_ == nullptr)
-        NilPointer(code);
-}
+void TRUVDataSet::RefuseMissingHandle(int32_t code) { NilPointer(code); }
 
 TGetResult TRUVDataSet::GetRecord(TRecordBuffer buffer, TGetMode mode, bool doCheck)
 {

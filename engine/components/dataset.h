@@ -327,7 +327,13 @@ private:
     int32_t CalcFieldsOffset() const { return BookmarkOffset() + 7; }
     // The record number of a bookmark, -1 when its record is gone.
     int64_t BookmarkRecNo(const TBookmark& bookmark);
-    void CheckHandle(int32_t code) const;
+    // Inline: every record read asks it (the refusal stays out of line).
+    void CheckHandle(int32_t code) const
+    {
+        if (handle_ == nullptr)
+            RefuseMissingHandle(code);
+    }
+    [[noreturn]] static void RefuseMissingHandle(int32_t code);
 
     std::string databaseName_;
     std::string sessionName_;

@@ -73,11 +73,6 @@ TRUVTemporaryTableData::~TRUVTemporaryTableData()
 
 TRUVPageManager* TRUVTemporaryTableData::GetPageManager() { return pageManager_.get(); }
 
-TRUVTemporaryRecordManager& TRUVTemporaryTableData::Records()
-{
-    return static_cast<TRUVTemporaryRecordManager&>(*RecordManager);
-}
-
 void TRUVTemporaryTableData::CreateRecordManager(int32_t)
 {
     RecordManager.reset();

@@ -17,6 +17,7 @@
 
 #include "engine/core/database_data.h"
 #include "engine/core/table_data.h"
+#include "engine/core/temporary_record_manager.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,6 @@ namespace ruv {
 
 class TRUVFileStream;
 class TRUVTemporaryPageManager;
-class TRUVTemporaryRecordManager;
 
 class TRUVTemporaryTableData : public TRUVTableData {
 public:
@@ -97,7 +97,8 @@ public:
     // A new, empty BLOB file when the table has BLOB fields.
     void CreateBlobFile();
     void DeleteBlobFile();
-    TRUVTemporaryRecordManager& Records();
+    // Inline: the append and the plain read of every row ask for it.
+    TRUVTemporaryRecordManager& Records() { return static_cast<TRUVTemporaryRecordManager&>(*RecordManager); }
 
     std::unique_ptr<TRUVFileStream> BlobFile;
     int32_t WriteBufferRecords = 10;

@@ -317,8 +317,7 @@ void TDataSet::MoveBuffers(int from, int to) {
   buffers_[size_t(to)] = moving;
 }
 
-void TDataSet::SetCurrentRecord(int index) {
-  if (currentRecord_ == index) return;
+void TDataSet::PositionCursorAt(int index) {
   TRecordBuffer buffer = buffers_[size_t(index)];
   switch (GetBookmarkFlag(buffer)) {
     case TBookmarkFlag::bfCurrent:

@@ -462,7 +462,11 @@ class TDataSet : public TComponent {
       MoveBuffers(from, to);
   }
   void MoveBuffers(int from, int to);
-  void SetCurrentRecord(int index);
+  // Inline: a walk asks it at every step for the record it is on already.
+  void SetCurrentRecord(int index) {
+    if (currentRecord_ != index) PositionCursorAt(index);
+  }
+  void PositionCursorAt(int index);
   bool GetNextRecord();
   bool GetPriorRecord();
   int GetNextRecords();
