@@ -1140,6 +1140,38 @@ bool TRUVBTreeIndex::ScanNext(int32_t sessionID, bool firstCall, TRUVIndexScanSt
     return true;
 }
 
+bool TRUVBTreeIndex::FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondition& condition, bool& found,
+                                    TRUVRecordID& recordID)
+{
+    // The scan would place itself on this entry and then look for the end
+    // of the equal run, which never ends before its first entry: the entry
+    // alone is its answer.
+    if (condition.Type != sctEqual)
+        return false;
+    found = false;
+    if (!HasTree())
+        return true;
+    // Most keys fit on the stack: no allocation per seek.
+    alignas(8) uint8_t small[256];
+    KeyBytes large;
+    uint8_t* key = small;
+    if (size_t(keyRef_.KeySize) > sizeof small) {
+        large.resize(size_t(keyRef_.KeySize));
+        key = large.data();
+    }
+    keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key);
+    TRUVKeyPath path;
+    {
+        CompareCountScope columns(keyRef_, condition.ColumnCount);
+        TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+        if (!root->FindByCondition(sessionID, true, path, sctEqual, key))
+            return true;
+    }
+    recordID = GetRecordIDAt(sessionID, path);
+    found = true;
+    return true;
+}
+
 // ----- keys -----
 
 int32_t TRUVBTreeIndex::CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount)

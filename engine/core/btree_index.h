@@ -70,6 +70,9 @@ public:
     bool ScanNext(int32_t sessionID, bool firstCall, TRUVIndexScanState* scanState, TRUVRecordID& recordID,
                   uint8_t* recordBuffer, const TRUVScanSearchCondition* secondCondition,
                   const TRUVScanSearchCondition& firstCondition, bool forward) override;
+    // One descent to the first equal entry; its leaf is read once.
+    bool FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondition& condition, bool& found,
+                        TRUVRecordID& recordID) override;
     int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) override;
     int32_t GetConditionDirection(const TRUVScanSearchCondition& condition,
                                   const TRUVScanSearchCondition* secondCondition) override;

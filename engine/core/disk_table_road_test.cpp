@@ -100,6 +100,17 @@ Note NoteOf(int32_t n)
     return note;
 }
 
+// Opens the cursor on its table with record buffers of the caller's.
+void OpenWithBuffers(TRUVLocalCursor& c, std::vector<uint8_t>& record, std::vector<uint8_t>& old)
+{
+    c.Open(nullptr, nullptr, nullptr);
+    c.InitFieldDefs();
+    record.assign(size_t(c.RecordBufferSize), 0);
+    old.assign(size_t(c.RecordBufferSize), 0);
+    c.RecordBuffer = record.data();
+    c.OldRecordBuffer = old.data();
+}
+
 // A cursor on Notes with buffers of its own.
 class NotesCursor {
 public:
@@ -111,13 +122,8 @@ public:
             NotesDefinitions definitions;
             c.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
         }
-        c.Open(nullptr, nullptr, nullptr);
-        c.InitFieldDefs();
-        record_.assign(size_t(c.RecordBufferSize), 0);
-        old_.assign(size_t(c.RecordBufferSize), 0);
+        OpenWithBuffers(c, record_, old_);
         key_.assign(size_t(c.KeyBufferSize), 0);
-        c.RecordBuffer = record_.data();
-        c.OldRecordBuffer = old_.data();
     }
     ~NotesCursor() { c.Close(); }
     NotesCursor(const NotesCursor&) = delete;
@@ -1291,6 +1297,203 @@ TEST_F(DiskTableRoadTest, AChildKilledAfterEachWriteOfACommitLeavesAllOrNothingO
     // nothing of it).
     EXPECT_GT(nothing, 0);
     EXPECT_EQ(size_t(nothing + all), cuts.size());
+}
+
+// ----- equality seeks -----
+
+// A table of many equal keys in every index: A (NULL now and then), T (a
+// few words in mixed case, NULL now and then; its index ignores case), U
+// unique, and N telling the rows apart.
+constexpr int32_t SeekA = 0, SeekT = 1, SeekU = 2, SeekN = 3;
+const char* const SeekWords[] = {"apple", "Apple", "APPLE", "fig", "Pear", "pear", "quince"};
+
+class SeekCursor {
+public:
+    SeekCursor(TRUVLocalSession& session, bool create)
+    {
+        c.Session = &session;
+        c.TableName = "Seeks";
+        if (create) {
+            TRUVFieldDefs fields;
+            TRUVIndexDefs indexes;
+            TRUVConstraintDefs constraints;
+            const auto add = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
+                TRUVFieldDef* field = fields.AddFieldDef();
+                field->Name = name;
+                field->SetDataType(type, size);
+            };
+            add("A", AdvancedType::Integer, 0);
+            add("T", AdvancedType::Varchar, 12);
+            add("U", AdvancedType::Integer, 0);
+            add("N", AdvancedType::Integer, 0);
+            struct Column {
+                const char* field;
+                bool descending, noCase;
+            };
+            const auto index = [&](const char* name, bool unique, std::vector<Column> columns) {
+                TRUVIndexDef* def = indexes.AddIndexDef();
+                def->Name = name;
+                def->Unique = unique;
+                def->SetColumnCount(int32_t(columns.size()));
+                for (size_t k = 0; k < columns.size(); ++k) {
+                    def->GetColumn(int32_t(k)).FieldName = columns[k].field;
+                    def->GetColumn(int32_t(k)).Descending = columns[k].descending;
+                    def->GetColumn(int32_t(k)).CaseInsensitive = columns[k].noCase;
+                }
+                if (unique)
+                    AddIndexConstraint(constraints, *def);
+            };
+            index("IX_A", false, {{"A", false, false}});
+            index("IX_T", false, {{"T", false, true}});
+            index("IX_TA", false, {{"T", true, true}, {"A", true, false}});
+            index("UQ_U", true, {{"U", false, false}});
+            c.CreateTable(fields, indexes, constraints);
+        }
+        OpenWithBuffers(c, record_, old_);
+    }
+    ~SeekCursor() { c.Close(); }
+    SeekCursor(const SeekCursor&) = delete;
+    SeekCursor& operator=(const SeekCursor&) = delete;
+
+    void Insert(int32_t n)
+    {
+        std::fill(record_.begin(), record_.end(), 0);
+        c.InitRecord(c.RecordBuffer, true);
+        const int32_t a = n % 5, u = 3 * n;
+        c.SetFieldData(SeekA, n % 11 == 0 ? nullptr : &a, c.RecordBuffer);
+        c.SetFieldData(SeekT, n % 13 == 0 ? nullptr : SeekWords[(n * 3) % 7], c.RecordBuffer);
+        c.SetFieldData(SeekU, &u, c.RecordBuffer);
+        c.SetFieldData(SeekN, &n, c.RecordBuffer);
+        c.PostRecord(true);
+        EXPECT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    // Deletes the row of N = n, found by its unique U.
+    void Delete(int32_t n)
+    {
+        c.SetIndexName("UQ_U");
+        const int32_t u = 3 * n;
+        std::vector<uint8_t> key(size_t(c.KeyBufferSize), 0);
+        c.InitKeyBuffer(key.data());
+        c.SetFieldData(SeekU, &u, key.data());
+        c.SearchKeyBuffer = key.data();
+        c.SearchKeyFieldCount = 1;
+        ASSERT_TRUE(c.SeekKey(sctEqual)) << n;
+        c.SearchKeyBuffer = nullptr;
+        ASSERT_EQ(c.GetRecord(CursorGetCurrent), CursorRecordOK);
+        // The record's ID stands after its data, as the delete wants it.
+        StoreInt32LE(c.RecordBuffer + c.RecordDataSize, c.CurrentRecordID.PageNo);
+        StoreUInt16LE(c.RecordBuffer + c.RecordDataSize + 4, c.CurrentRecordID.PageItemNo);
+        std::copy(record_.begin(), record_.end(), old_.begin());
+        c.DeleteRecord();
+        EXPECT_EQ(c.ErrorCode, 0) << c.ErrorText;
+    }
+    // N of the record a step lands on, or what the step said.
+    std::string Step(uint8_t direction)
+    {
+        const uint8_t result = c.GetRecord(direction);
+        if (result != CursorRecordOK)
+            return "r" + std::to_string(result);
+        int32_t n = -1;
+        c.GetFieldData(SeekN, &n, c.RecordBuffer);
+        return std::to_string(n);
+    }
+    // The seek from BOF and the steps after it. The general search is made
+    // to run by a filter handler that takes every record; it is gone again
+    // before the steps.
+    std::string SeekAndStep(const std::vector<uint8_t>& key, int32_t fieldCount, bool general)
+    {
+        c.SetToBOF();
+        c.SearchKeyBuffer = const_cast<uint8_t*>(key.data());
+        c.SearchKeyFieldCount = fieldCount;
+        if (general)
+            c.OnFilterRecord = [](TRUVCursor&) { return true; };
+        const bool found = c.SeekKey(sctEqual);
+        c.OnFilterRecord = nullptr;
+        c.SearchKeyBuffer = nullptr;
+        std::string seen = found ? "found " + Step(CursorGetCurrent) : "none";
+        seen += " next " + Step(CursorGetNext);
+        seen += " prior " + Step(CursorGetPrior);
+        seen += " prior " + Step(CursorGetPrior);
+        return seen;
+    }
+
+    TRUVLocalCursor c;
+
+private:
+    std::vector<uint8_t> record_;
+    std::vector<uint8_t> old_;
+};
+
+// Every equality seek the short road answers (no filter, no range, the
+// cursor's own index) gives the record, the position and the steps after it
+// that the general search gives: unique and non-unique indexes, a key that
+// ignores case, descending columns, NULL keys, keys between, before and
+// after the stored ones, full and partial keys, before and after another
+// session deleted and inserted rows, inside a batch and outside.
+TEST_F(DiskTableRoadTest, EqualitySeeksFindWhatTheGeneralSearchFinds)
+{
+    TRUVLocalSession& own = file.Connect();
+    TRUVLocalSession& other = file.Connect();
+    SeekCursor seeks(own, true);
+    SeekCursor writer(other, false);
+    // Shuffled, so that equal keys stand neither in N nor in record order.
+    for (int32_t k = 0; k < 700; ++k)
+        writer.Insert((k * 389) % 700);
+
+    struct Probe {
+        const char* index;
+        int32_t a;           // -1: NULL, -2: not set
+        const char* t;       // nullptr: NULL
+        int32_t u;           // -2: not set
+    };
+    const std::vector<Probe> probes = [] {
+        std::vector<Probe> list;
+        for (int32_t a : {-1, 0, 2, 4, 5, -7})
+            list.push_back({"IX_A", a, nullptr, -2});
+        for (const char* t : {static_cast<const char*>(nullptr), "apple", "APPLE", "fig", "FIG ", "aaa", "pear",
+                              "PEAR", "zzz", "b"})
+            list.push_back({"IX_T", -2, t, -2});
+        for (const char* t : {static_cast<const char*>(nullptr), "Apple", "fig", "pear", "quince", "a", "zz"})
+            for (int32_t a : {-1, 0, 3, 4, 9})
+                list.push_back({"IX_TA", a, t, -2});
+        for (int32_t u : {0, 3, 6, 4, 3 * 699, 3 * 700, -3, 3 * 350})
+            list.push_back({"UQ_U", -2, nullptr, u});
+        return list;
+    }();
+    int32_t found = 0;
+    const auto compare = [&](const char* round) {
+        for (const Probe& probe : probes) {
+            seeks.c.SetIndexName(probe.index);
+            std::vector<uint8_t> key(size_t(seeks.c.KeyBufferSize), 0);
+            seeks.c.InitKeyBuffer(key.data());
+            if (probe.a != -2)
+                seeks.c.SetFieldData(SeekA, probe.a == -1 ? nullptr : &probe.a, key.data());
+            if (probe.u != -2)
+                seeks.c.SetFieldData(SeekU, &probe.u, key.data());
+            else
+                seeks.c.SetFieldData(SeekT, probe.t, key.data());
+            const int32_t columns = std::string(probe.index) == "IX_TA" ? 2 : 1;
+            for (int32_t count = 0; count <= columns; ++count) {
+                const std::string fast = seeks.SeekAndStep(key, count, false);
+                EXPECT_EQ(fast, seeks.SeekAndStep(key, count, true))
+                    << round << " " << probe.index << " a " << probe.a << " t " << (probe.t ? probe.t : "NULL")
+                    << " u " << probe.u << " over " << count;
+                found += fast.rfind("found", 0) == 0 ? 1 : 0;
+            }
+        }
+    };
+    compare("first");
+    // Another session takes rows away (whole runs of equal keys among them)
+    // and adds some, new first and last keys too.
+    for (int32_t n = 0; n < 700; n += 3)
+        writer.Delete(n);
+    for (int32_t n = 700; n < 760; ++n)
+        writer.Insert(n);
+    compare("after the other session");
+    seeks.c.BeginBatchUpdate();
+    compare("in a batch");
+    seeks.c.EndBatchUpdate();
+    EXPECT_GT(found, int32_t(probes.size()));  // the seeks found rows, not only nothing
 }
 
 }  // namespace

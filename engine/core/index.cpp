@@ -12,6 +12,8 @@ TRUVIndex::~TRUVIndex() = default;
 
 bool TRUVIndex::StepFromKnownPlace(int32_t, TRUVNavigationRequest&) { return false; }
 
+bool TRUVIndex::FindFirstEqual(int32_t, const TRUVScanSearchCondition&, bool&, TRUVRecordID&) { return false; }
+
 void TRUVIndex::CreateIndex(TRUVCursor*, const TRUVIndexDef& indexDef)
 {
     KeepDefinition(indexDef);

@@ -79,6 +79,12 @@ public:
     virtual bool ScanNext(int32_t sessionID, bool firstCall, TRUVIndexScanState* scanState, TRUVRecordID& recordID,
                           uint8_t* recordBuffer, const TRUVScanSearchCondition* secondCondition,
                           const TRUVScanSearchCondition& firstCondition, bool forward) = 0;
+    // The record ID a forward scan of an equality alone gives first (the
+    // first entry in index order equal to the condition's key over its
+    // column count), found without a scan: true with found set when the
+    // index can answer so, false (the base) to leave it to a scan.
+    virtual bool FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondition& condition, bool& found,
+                                TRUVRecordID& recordID);
     // Compares a record's key with a key buffer over the first fieldCount
     // columns, honouring each column's direction and case rule.
     virtual int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) = 0;

@@ -91,6 +91,16 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
     std::lock_guard guard(Lock());
     if (GetTotalRecordCount() == 0)
         return false;
+    if (expression == nullptr && recordSet == nullptr && extraCondition != nullptr &&
+        IsLoneKeyEquality(cursor, *extraCondition)) {
+        // The general road would keep this one condition, choose its index
+        // (the cursor's) and take the first entry of a forward scan of it.
+        TRUVIndex* index = IndexManager->GetIndex(extraCondition->IndexID);
+        bool found = false;
+        if (index != nullptr &&
+            index->FindFirstEqual(CursorSessionID(cursor), *extraCondition, found, foundRecordID))
+            return found;
+    }
 
     TRUVScanSearchConditionArray conditions;
     BuildScanConditions(cursor, conditions, expression, extraCondition);
@@ -193,6 +203,14 @@ void TRUVTableData::RebuildRecordSet(TRUVCursor* cursor)
     TRUVRecordID found;
     SearchRecord(cursor, nullptr, false, false, set, found, true, true, nullptr);
     set->SetReady(true);
+}
+
+bool TRUVTableData::IsLoneKeyEquality(const TRUVCursor* cursor, const TRUVScanSearchCondition& condition)
+{
+    // No filter and no range add a condition; the cursor's own index keeps
+    // the search in index order.
+    return condition.Type == sctEqual && IsIndexCondition(condition) && cursor->IsIndexed() &&
+           condition.IndexID == cursor->CurrentIndexID && !cursor->HasFilter() && !cursor->HasRange();
 }
 
 void TRUVTableData::BuildScanConditions(TRUVCursor* cursor, TRUVScanSearchConditionArray& conditions,

@@ -359,6 +359,10 @@ public:
     // conditions), then the key range in the current index.
     void BuildScanConditions(TRUVCursor* cursor, TRUVScanSearchConditionArray& conditions,
                              TRUVExpression* expression, const TRUVScanSearchCondition* extraCondition);
+    // Whether the extra condition would be the search's only condition, an
+    // equality in the cursor's index: the search is then the first entry
+    // equal to its key, which the index may find without a scan.
+    static bool IsLoneKeyEquality(const TRUVCursor* cursor, const TRUVScanSearchCondition& condition);
     // Merges the index conditions of each index, drops duplicates and puts
     // the expression conditions after them. False when no record can match
     // (the list is then left as it was).
