@@ -1145,7 +1145,8 @@ bool TRUVBTreeIndex::FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondi
 {
     // The scan would place itself on this entry and then look for the end
     // of the equal run, which never ends before its first entry: the entry
-    // alone is its answer.
+    // alone is its answer, its record ID read from the leaf the descent
+    // ends on.
     if (condition.Type != sctEqual)
         return false;
     found = false;
@@ -1161,13 +1162,14 @@ bool TRUVBTreeIndex::FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondi
     }
     keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key);
     TRUVKeyPath path;
-    {
-        CompareCountScope columns(keyRef_, condition.ColumnCount);
-        TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
-        if (!root->FindByCondition(sessionID, true, path, sctEqual, key))
-            return true;
-    }
-    recordID = GetRecordIDAt(sessionID, path);
+    std::array<uint8_t, TRUVRecordIDSize> ref{};
+    if (size_t(keyRef_.RefSize) != ref.size())
+        return false;
+    CompareCountScope columns(keyRef_, condition.ColumnCount);
+    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
+    if (!root->FindByCondition(sessionID, true, path, sctEqual, key, ref.data()))
+        return true;
+    recordID = LoadRecordID(ref.data());
     found = true;
     return true;
 }

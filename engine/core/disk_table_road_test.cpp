@@ -1429,12 +1429,37 @@ private:
 // that the general search gives: unique and non-unique indexes, a key that
 // ignores case, descending columns, NULL keys, keys between, before and
 // after the stored ones, full and partial keys, before and after another
-// session deleted and inserted rows, inside a batch and outside.
+// session and another process deleted and inserted rows, inside a batch and
+// outside.
 TEST_F(DiskTableRoadTest, EqualitySeeksFindWhatTheGeneralSearchFinds)
 {
+    {
+        SeekCursor creator(file.Connect(), true);
+    }
+    file.DisconnectAll();
+    // On 'w' another process deletes and inserts rows, then says '+'.
+    Channel channel;
+    Reap reap{fork()};
+    ASSERT_GE(reap.child, 0);
+    if (reap.child == 0) {
+        channel.ChildSide();
+        {
+            std::unique_ptr<TRUVLocalSession> session = ChildSession(file);
+            SeekCursor child(*session, false);
+            for (char word = channel.Receive(); word == 'w'; word = channel.Receive()) {
+                for (int32_t n = 1; n < 700; n += 3)
+                    child.Delete(n);
+                for (int32_t n = 760; n < 800; ++n)
+                    child.Insert(n);
+                channel.Send('+');
+            }
+        }
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    channel.ParentSide();
     TRUVLocalSession& own = file.Connect();
     TRUVLocalSession& other = file.Connect();
-    SeekCursor seeks(own, true);
+    SeekCursor seeks(own, false);
     SeekCursor writer(other, false);
     // Shuffled, so that equal keys stand neither in N nor in record order.
     for (int32_t k = 0; k < 700; ++k)
@@ -1456,7 +1481,7 @@ TEST_F(DiskTableRoadTest, EqualitySeeksFindWhatTheGeneralSearchFinds)
         for (const char* t : {static_cast<const char*>(nullptr), "Apple", "fig", "pear", "quince", "a", "zz"})
             for (int32_t a : {-1, 0, 3, 4, 9})
                 list.push_back({"IX_TA", a, t, -2});
-        for (int32_t u : {0, 3, 6, 4, 3 * 699, 3 * 700, -3, 3 * 350})
+        for (int32_t u : {0, 3, 6, 4, 3 * 699, 3 * 700, -3, 3 * 350, 3 * 780, 3 * 799, 3 * 800})
             list.push_back({"UQ_U", -2, nullptr, u});
         return list;
     }();
@@ -1493,6 +1518,18 @@ TEST_F(DiskTableRoadTest, EqualitySeeksFindWhatTheGeneralSearchFinds)
     seeks.c.BeginBatchUpdate();
     compare("in a batch");
     seeks.c.EndBatchUpdate();
+    channel.Send('w');
+    ASSERT_EQ(channel.Receive(), '+');
+    compare("after another process");
+    // The seeks saw the other process's rows come and go.
+    seeks.c.SetIndexName("UQ_U");
+    std::vector<uint8_t> key(size_t(seeks.c.KeyBufferSize), 0);
+    for (const auto& [u, seen] : std::vector<std::pair<int32_t, std::string>>{{3 * 780, "found 780"}, {3, "none"}}) {
+        seeks.c.InitKeyBuffer(key.data());
+        seeks.c.SetFieldData(SeekU, &u, key.data());
+        EXPECT_EQ(seeks.SeekAndStep(key, 1, false).substr(0, seen.size()), seen);
+    }
+    EndNotesChild(channel, reap);
     EXPECT_GT(found, int32_t(probes.size()));  // the seeks found rows, not only nothing
 }
 

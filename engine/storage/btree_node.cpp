@@ -665,7 +665,7 @@ bool TRUVBTreePage::FindExact(int32_t sessionID, const uint8_t* key, TRUVKeyPath
 }
 
 bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& path, uint8_t type,
-                                    const uint8_t* key)
+                                    const uint8_t* key, uint8_t* ref)
 {
     DescentGuard descent;
     const int32_t n = GetItemCount();
@@ -678,7 +678,7 @@ bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& 
             const int32_t child = first ? lo + i : hi - i;
             path.Push(GetPageNo(), child, n);
             TRUVBTreePageHolder page(source_, Fetch(sessionID, GetChildPageNo(child)));
-            if (page->FindByCondition(sessionID, first, path, type, key))
+            if (page->FindByCondition(sessionID, first, path, type, key, ref))
                 return true;
             path.Pop();
         }
@@ -689,7 +689,8 @@ bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& 
     if (key != nullptr && type >= sctEqual && type <= sctGreaterOrEqual) {
         FindItem(key, 0, 0, firstEqual, outcome);
         lastEqual = firstEqual;
-        if (outcome == FindItemFound)
+        // The first of equal entries needs no end of their run.
+        if (outcome == FindItemFound && !(first && type == sctEqual))
             lastEqual = LastEqualItem(*this, key, firstEqual);
     }
     const bool found = outcome == FindItemFound;
@@ -740,6 +741,8 @@ bool TRUVBTreePage::FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& 
     if (pos < 0)
         return false;
     path.Push(GetPageNo(), pos, n);
+    if (ref != nullptr)
+        std::memcpy(ref, GetItemRef(pos), size_t(keyRef.RefSize));
     return true;
 }
 

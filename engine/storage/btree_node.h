@@ -160,8 +160,10 @@ public:
     bool GoFirst(int32_t sessionID, TRUVKeyPath& path);
     bool GoLast(int32_t sessionID, TRUVKeyPath& path);
     // The first (or, with first false, the last) entry whose key meets the
-    // condition `type` (TRUVScanConditionType) against key.
-    bool FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& path, uint8_t type, const uint8_t* key);
+    // condition `type` (TRUVScanConditionType) against key; its reference
+    // (RefSize bytes) into ref when given, read while the leaf is at hand.
+    bool FindByCondition(int32_t sessionID, bool first, TRUVKeyPath& path, uint8_t type, const uint8_t* key,
+                         uint8_t* ref = nullptr);
     // Gives back every page below and including this one.
     void FreeSubtree(int32_t sessionID);
     // The smallest / largest key into out (KeySize bytes); 20025 when empty.
