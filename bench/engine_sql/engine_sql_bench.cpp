@@ -18,7 +18,9 @@
 // Every case reads every row and column of its result (the engine through
 // TRUVQuery with its defaults, no RequestLive; SQLite through
 // sqlite3_column_text). Before the timing each case checks that both engines
-// return the same rows. After the runs one line per case is printed:
+// return the same rows; then the two sides take turns, five runs each, and
+// each side's figure is its fastest run. After the runs one line per case is
+// printed:
 // "ratio <case> <engine time / SQLite time>"; the goal is at most 1.0.
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/engine_support/engine_bench.h"
@@ -278,7 +280,7 @@ struct Sides {
     }
 };
 
-// Seconds a run of each side took (the fastest iteration).
+// Seconds a run of each side took (the fastest of its turns).
 std::map<std::string, double> engineSeconds, sqliteSeconds;
 
 // Both engines' rows of the case must agree before it is timed.
@@ -306,40 +308,43 @@ bool SameRows(const Case& c, std::string& problem)
     return true;
 }
 
-template <typename Side>
-void Time(benchmark::State& state, Side& side, const Case& c, std::map<std::string, double>& best)
-{
-    double fastest = 1e30;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(side.Run(c.sql, nullptr));
-        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    best[c.name] = fastest;
-}
-
-void BM_Engine(benchmark::State& state, const Case* c)
+// One row a case: the two sides take turns, an engine run then a SQLite
+// run, so that a slow spell of the machine falls on both rather than on one
+// side's runs alone; each side's figure is its fastest run.
+void BM_Turns(benchmark::State& state, const Case* c)
 {
     std::string problem;
     if (!SameRows(*c, problem)) {
         state.SkipWithError(problem.c_str());
         return;
     }
-    Time(state, Sides::Get().engine, *c, engineSeconds);
+    double engineFastest = 1e30, sqliteFastest = 1e30;
+    auto timed = [&](auto& side) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(side.Run(c->sql, nullptr));
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        const double engine = timed(Sides::Get().engine);
+        const double sqlite = timed(Sides::Get().sqlite);
+        engineFastest = std::min(engineFastest, engine);
+        sqliteFastest = std::min(sqliteFastest, sqlite);
+        state.SetIterationTime(engine);
+    }
+    engineSeconds[c->name] = engineFastest;
+    sqliteSeconds[c->name] = sqliteFastest;
+    state.counters["engine_ms"] = engineFastest * 1000;
+    state.counters["sqlite_ms"] = sqliteFastest * 1000;
+    state.counters["ratio"] = engineFastest / sqliteFastest;
 }
-
-void BM_SQLite(benchmark::State& state, const Case* c) { Time(state, Sides::Get().sqlite, *c, sqliteSeconds); }
 
 void RegisterCases()
 {
-    for (const Case& c : Cases) {
-        benchmark::RegisterBenchmark((std::string("Engine/") + c.name).c_str(), BM_Engine, &c)
-            ->Iterations(3)
+    for (const Case& c : Cases)
+        benchmark::RegisterBenchmark(c.name, BM_Turns, &c)
+            ->Iterations(5)
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("SQLite/") + c.name).c_str(), BM_SQLite, &c)
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
-    }
 }
 
 }  // namespace
