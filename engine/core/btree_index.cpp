@@ -407,16 +407,24 @@ bool TRUVBTreeIndex::FindEntry(int32_t sessionID, const TRUVRecordID& recordID, 
 }
 
 bool TRUVBTreeIndex::FindByCondition(int32_t sessionID, const TRUVScanSearchCondition& condition, bool first,
-                                     TRUVKeyPath& path)
+                                     TRUVKeyPath& path, uint8_t* foundRef)
 {
     if (!HasTree())
         return false;
     path.Clear();
-    KeyBytes key(size_t(keyRef_.KeySize));
-    keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key.data());
+    // Most keys fit on the stack: no allocation per search.
+    alignas(8) uint8_t small[256];
+    KeyBytes large;
+    uint8_t* key = small;
+    if (size_t(keyRef_.KeySize) > sizeof small) {
+        large.resize(size_t(keyRef_.KeySize));
+        key = large.data();
+    }
+    std::memset(key, 0, size_t(keyRef_.KeySize));
+    keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key);
     CompareCountScope columns(keyRef_, condition.ColumnCount);
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
-    return root->FindByCondition(sessionID, first, path, condition.Type, key.data());
+    return root->FindByCondition(sessionID, first, path, condition.Type, key, foundRef);
 }
 
 // ----- building, opening, emptying -----
@@ -1149,25 +1157,12 @@ bool TRUVBTreeIndex::FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondi
     // ends on.
     if (condition.Type != sctEqual)
         return false;
-    found = false;
-    if (!HasTree())
-        return true;
-    // Most keys fit on the stack: no allocation per seek.
-    alignas(8) uint8_t small[256];
-    KeyBytes large;
-    uint8_t* key = small;
-    if (size_t(keyRef_.KeySize) > sizeof small) {
-        large.resize(size_t(keyRef_.KeySize));
-        key = large.data();
-    }
-    keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key);
-    TRUVKeyPath path;
     std::array<uint8_t, TRUVRecordIDSize> ref{};
     if (size_t(keyRef_.RefSize) != ref.size())
         return false;
-    CompareCountScope columns(keyRef_, condition.ColumnCount);
-    TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
-    if (!root->FindByCondition(sessionID, true, path, sctEqual, key, ref.data()))
+    found = false;
+    TRUVKeyPath path;
+    if (!FindByCondition(sessionID, condition, true, path, ref.data()))
         return true;
     recordID = LoadRecordID(ref.data());
     found = true;

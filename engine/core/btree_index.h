@@ -176,9 +176,10 @@ private:
     template <bool WithLeaf>
     TRUVRecordID ReadEntry(int32_t sessionID, const TRUVKeyPath& path, LeafRecordIDs* leafIDs);
     bool FindEntry(int32_t sessionID, const TRUVRecordID& recordID, const uint8_t* recordBuffer, TRUVKeyPath& path);
-    // The first (first true) or last entry meeting condition into path.
+    // The first (first true) or last entry meeting condition into path; its
+    // reference into foundRef when given, read while the leaf is at hand.
     bool FindByCondition(int32_t sessionID, const TRUVScanSearchCondition& condition, bool first,
-                         TRUVKeyPath& path);
+                         TRUVKeyPath& path, uint8_t* foundRef = nullptr);
     bool PlaceScan(int32_t sessionID, bool firstCall, ScanState& state, const TRUVRecordID& recordID,
                    const uint8_t* recordBuffer, const TRUVScanSearchCondition* start, bool forward,
                    bool& landed);

@@ -807,20 +807,26 @@ inline const std::vector<uint16_t>& TRUVDiskRecordManager::NotedPlaces(DataPageH
     return NotePlaces(dataPage, pageNo);
 }
 
+TRUVItemMapNotes& TRUVDiskRecordManager::ItemMapNotes()
+{
+    if (!itemMapNotes_)
+        itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
+    return *itemMapNotes_;
+}
+
 const std::vector<uint16_t>& TRUVDiskRecordManager::NotePlaces(DataPageHold& dataPage, int32_t pageNo)
 {
     const TRUVPage* page = dataPage.Page->Get();
     const uint8_t* data = page->GetData();
     const int32_t dataSize = DataSize();
-    if (!itemMapNotes_)
-        itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
+    TRUVItemMapNotes& notes = ItemMapNotes();
     dataPage.Noted = nullptr;
-    dataPage.NotedPlaces = itemMapNotes_->PlacesOf(pageNo, data, dataSize);
+    dataPage.NotedPlaces = notes.PlacesOf(pageNo, data, dataSize);
     if (dataPage.NotedPlaces == nullptr) {
         // Walked and checked once: the places serve the hold, and the
         // note later loads.
         CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
-        itemMapNotes_->Adopt(pageNo, data, dataSize, dataPage.Places);
+        notes.Adopt(pageNo, data, dataSize, dataPage.Places);
         dataPage.NotedPlaces = &dataPage.Places;
     }
     // Held, the page stays as it is: its other items need no new look at
@@ -852,7 +858,7 @@ const uint8_t* TRUVDiskRecordManager::PlacedItemPayload(int32_t sessionID, DataP
         CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
         dataPage.Placed = page;
         // Record loads after the scan (the rows it found) find the map noted.
-        itemMapNotes_->Adopt(itemRef.PageNo, data, dataSize, dataPage.Places);
+        ItemMapNotes().Adopt(itemRef.PageNo, data, dataSize, dataPage.Places);
     }
     const std::vector<uint16_t>& places = dataPage.Places;
     const size_t at = size_t(itemRef.ItemNo) * 2;
@@ -1038,8 +1044,6 @@ void TRUVDiskRecordManager::ReadTextField(int32_t sessionID, const TRUVFieldDef&
     if (!RepairMode) {
         const TRUVPage* page = HoldDataPage(sessionID, ref.PageNo, dataPage);
         if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall) {
-            if (!itemMapNotes_)
-                itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
             const uint8_t* text = dataPage.KeepPlaces ? PlacedItemPayload(sessionID, dataPage, ref, header)
                                                       : NotedItemPayload(sessionID, dataPage, ref, header);
             StoreTextField(field, ref, header, text, recordBuffer);
@@ -1623,7 +1627,7 @@ bool TRUVDiskRecordManager::IsRecordPage(int32_t sessionID, int32_t pageNo)
     const auto imagesCurrent = [&](int32_t noted) {
         if (pageManager_->Exclusive)
             return true;
-            return (staleTest_ && !staleTest_(noted)) || changeCounter() == noted;
+        return (staleTest_ && !staleTest_(noted)) || changeCounter() == noted;
     };
     if (notes.Current(stamp) && imagesCurrent(notes.ChangeCounter())) {
         if (notes.Has(pageNo))

@@ -263,6 +263,8 @@ private:
     const std::vector<uint16_t>& NotedPlaces(DataPageHold& dataPage, int32_t pageNo);
     // The places of a page the hold has not taken them for yet.
     const std::vector<uint16_t>& NotePlaces(DataPageHold& dataPage, int32_t pageNo);
+    // The item-map notes, made at their first use.
+    TRUVItemMapNotes& ItemMapNotes();
     // ReadTextField of a scan outside repair mode: a plain text of the held
     // page whose places are walked goes straight from the page into the
     // field; anything else takes ReadTextField (same bytes, same errors).

@@ -34,6 +34,7 @@ namespace {
 
 using disktest::Channel;
 using disktest::DiskFile;
+using disktest::OpenWithBuffers;
 
 constexpr int32_t FieldID = 0, FieldFolder = 1, FieldTitle = 2, FieldCreated = 3, FieldModified = 4,
                   FieldBody = 5, FieldCode = 6;
@@ -98,17 +99,6 @@ Note NoteOf(int32_t n)
     note.body = std::string(size_t(300 + n % 500), char('a' + n % 26));
     note.modified = 739000 + n;
     return note;
-}
-
-// Opens the cursor on its table with record buffers of the caller's.
-void OpenWithBuffers(TRUVLocalCursor& c, std::vector<uint8_t>& record, std::vector<uint8_t>& old)
-{
-    c.Open(nullptr, nullptr, nullptr);
-    c.InitFieldDefs();
-    record.assign(size_t(c.RecordBufferSize), 0);
-    old.assign(size_t(c.RecordBufferSize), 0);
-    c.RecordBuffer = record.data();
-    c.OldRecordBuffer = old.data();
 }
 
 // A cursor on Notes with buffers of its own.

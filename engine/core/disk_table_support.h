@@ -11,6 +11,7 @@
 #include "engine/core/disk_table.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/index_manager.h"
+#include "engine/core/local_cursor.h"
 #include "engine/core/local_session.h"
 #include "engine/storage/disk_page_manager.h"
 #include "foundation/testsupport/temp_dir.h"
@@ -100,6 +101,17 @@ private:
     std::vector<std::unique_ptr<TRUVLocalSession>> sessions_;
     TRUVIndexFactory previousIndexes_;
 };
+
+// Opens the cursor on its table with record buffers of the caller's.
+inline void OpenWithBuffers(TRUVLocalCursor& c, std::vector<uint8_t>& record, std::vector<uint8_t>& old)
+{
+    c.Open(nullptr, nullptr, nullptr);
+    c.InitFieldDefs();
+    record.assign(size_t(c.RecordBufferSize), 0);
+    old.assign(size_t(c.RecordBufferSize), 0);
+    c.RecordBuffer = record.data();
+    c.OldRecordBuffer = old.data();
+}
 
 // One byte each way between the test and its child process.
 class Channel {

@@ -898,7 +898,7 @@ TEST_F(LocalCursorTest, TwoThreadsReadADiskTableByIDWhileAThirdInserts)
 {
     disktest::DiskFile file;
     std::vector<std::unique_ptr<TRUVLocalCursor>> open;
-    std::vector<std::vector<uint8_t>> records;
+    std::vector<std::vector<uint8_t>> records, olds;
     const auto cursorOf = [&](TRUVLocalSession& session, bool create) -> TRUVLocalCursor& {
         open.push_back(std::make_unique<TRUVLocalCursor>());
         TRUVLocalCursor& cursor = *open.back();
@@ -920,10 +920,7 @@ TEST_F(LocalCursorTest, TwoThreadsReadADiskTableByIDWhileAThirdInserts)
             TRUVConstraintDefs constraints;
             cursor.CreateTable(fields, indexes, constraints);
         }
-        cursor.Open(nullptr, nullptr, nullptr);
-        cursor.InitFieldDefs();
-        records.emplace_back(size_t(cursor.RecordBufferSize), 0);
-        cursor.RecordBuffer = records.back().data();
+        disktest::OpenWithBuffers(cursor, records.emplace_back(), olds.emplace_back());
         return cursor;
     };
     const auto textsOf = [](int32_t id) {

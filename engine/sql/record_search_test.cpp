@@ -94,12 +94,7 @@ public:
         creator_.CreateTable(d.fields, d.indexes, d.constraints);
         cursor_.Session = creator_.Session;
         cursor_.TableName = "SEARCHED";
-        cursor_.Open(nullptr, nullptr, nullptr);
-        cursor_.InitFieldDefs();
-        buffer_.assign(size_t(cursor_.RecordBufferSize), 0);
-        old_.assign(size_t(cursor_.RecordBufferSize), 0);
-        cursor_.RecordBuffer = buffer_.data();
-        cursor_.OldRecordBuffer = old_.data();
+        disktest::OpenWithBuffers(cursor_, buffer_, old_);
     }
     ~DiskSearchTable() override
     {
