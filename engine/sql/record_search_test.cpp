@@ -491,12 +491,7 @@ struct OpenedTable {
     {
         c.Session = &session;
         c.TableName = tableName;
-        c.Open(nullptr, nullptr, nullptr);
-        c.InitFieldDefs();
-        record.assign(size_t(c.RecordBufferSize), 0);
-        old.assign(size_t(c.RecordBufferSize), 0);
-        c.RecordBuffer = record.data();
-        c.OldRecordBuffer = old.data();
+        disktest::OpenWithBuffers(c, record, old);
     }
     // Stands on the record whose first field (an integer) is id, walking
     // the cursor's order, with its ID in the buffer for an edit.
