@@ -289,7 +289,11 @@ void TRUVDiskPageManager::OpenDatabaseFile(const std::string& fileName, bool& re
     StateLockOffset = Header.HeaderSize + 2;
     journal_ = std::make_unique<TRUVRollbackJournal>(fileName);
     JournalRecoveredAtOpen = false;
-    if (journal_->Exists() && RecoverHotJournal()) {
+    if (!journal_->Exists())
+        return;
+    if (!RecoverHotJournal()) {
+        RemoveIdleJournal();
+    } else {
         JournalRecoveredAtOpen = true;
         // The commit that died may have taken pages it never got to own.
         // Only an exclusive opener can tell them from the pages that other
@@ -310,6 +314,7 @@ void TRUVDiskPageManager::CloseDatabase()
     if (DatabaseFile.IsOpen()) {
         ReturnReservedPages();
         Flush();
+        RemoveIdleJournal();
         DatabaseFile.CloseFile();
     }
     freeSpace_.reset();
@@ -485,7 +490,7 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
     std::lock_guard guard(lock_);
     // A commit that died left pages of its own in the file: put the
     // committed ones back before reading any (one existence check a read).
-    if (!commitLocked_ && journal_ != nullptr && journal_->Exists())
+    if (!commitLocked_ && journal_ != nullptr && journal_->MayBeHot())
         RecoverHotJournal();
     if (page.Buffer == nullptr)
         page.AllocBuffer();
@@ -652,7 +657,7 @@ bool TRUVDiskPageManager::JournalFitsFile(const TRUVJournalContent& content)
 
 bool TRUVDiskPageManager::RollBackJournalLocked()
 {
-    if (!journal_->Exists())
+    if (!journal_->MayBeHot())
         return false;
     TRUVJournalContent content;
     if (journal_->Read(PageSize, content) && JournalFitsFile(content)) {
@@ -668,7 +673,7 @@ bool TRUVDiskPageManager::RollBackJournalLocked()
 bool TRUVDiskPageManager::RecoverHotJournal()
 {
     std::lock_guard guard(lock_);
-    if (journal_ == nullptr || !journal_->Exists())
+    if (journal_ == nullptr || !journal_->MayBeHot())
         return false;
     // A journal whose writer still commits is not hot: its lock is held
     // until the journal is gone.
@@ -759,10 +764,30 @@ void TRUVDiskPageManager::EndCommit()
     if (SyncCommits)
         DatabaseFile.FlushFileBuffers();
     if (journalWritten_)
-        journal_->Remove(false);
+        journal_->Clear(SyncCommits);
     journalWritten_ = false;
     commitImages_.Records.clear();
     UnlockCommit();
+}
+
+void TRUVDiskPageManager::RemoveIdleJournal() noexcept
+{
+    if (journal_ == nullptr || ReadOnly || !DatabaseFile.IsOpen() || commitLocked_)
+        return;
+    try {
+        // One try: a commit running elsewhere needs the file, and the next
+        // close or open takes it away.
+        if (!journal_->Exists() || !DatabaseFile.LockByte(CommitLockOffset, 1))
+            return;
+        try {
+            if (!journal_->MayBeHot())
+                journal_->Remove(false);
+        } catch (const ERUVException&) {
+        }
+        DatabaseFile.UnlockByte(CommitLockOffset, 1);
+    } catch (const ERUVException&) {
+        // The file stays; the commits that find it write over it.
+    }
 }
 
 void TRUVDiskPageManager::AbortCommit() noexcept

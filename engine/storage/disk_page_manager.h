@@ -242,7 +242,7 @@ public:
 
 protected:
     const char* ClassName() const override { return "TRUVDiskPageManager"; }
-    // Journal, write, sync, then remove the journal (the commit point); the
+    // Journal, write, sync, then clear the journal (the commit point); the
     // commit lock is held from BeginCommit to the end.
     void BeginCommit(const TRUVSessionPages& session) override;
     void EndCommit() override;
@@ -266,8 +266,12 @@ private:
     bool LockCommit();
     void UnlockCommit();
     // With the commit lock held: rolls a journal on disk back; false when
-    // there was none.
+    // there was none (or only a cleared one).
     bool RollBackJournalLocked();
+    // Removes the journal file a finished commit left (cleared), when the
+    // commit lock can be had at once: the database's folder holds the file
+    // only while the database is open. Never for a hot one.
+    void RemoveIdleJournal() noexcept;
     // Every image is of a data page inside the file.
     bool JournalFitsFile(const TRUVJournalContent& content);
     void WriteImagesBack(const TRUVJournalContent& content);

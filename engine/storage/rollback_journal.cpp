@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -29,19 +30,21 @@ size_t RecordSize(uint32_t pageSize)
     return 8 + size_t(pageSize);
 }
 
-}  // namespace
-
-std::vector<uint8_t> EncodeJournal(const TRUVJournalContent& content)
+// The journal's bytes with the last record given `repeats` more times (a
+// page's image written back twice leaves what once does).
+std::vector<uint8_t> EncodeRepeatingLast(const TRUVJournalContent& content, size_t repeats)
 {
     const size_t recordSize = RecordSize(content.PageSize);
-    std::vector<uint8_t> bytes(JournalHeaderSize + content.Records.size() * recordSize);
+    const size_t count = content.Records.empty() ? 0 : content.Records.size() + repeats;
+    std::vector<uint8_t> bytes(JournalHeaderSize + count * recordSize);
     std::memcpy(bytes.data(), JournalMagic, 8);
     StoreUInt32LE(bytes.data() + 8, content.PageSize);
     StoreInt32LE(bytes.data() + 12, content.PageCount);
-    StoreUInt32LE(bytes.data() + 16, uint32_t(content.Records.size()));
+    StoreUInt32LE(bytes.data() + 16, uint32_t(count));
     uint32_t whole = Crc(0, bytes.data(), 20);
     uint8_t* record = bytes.data() + JournalHeaderSize;
-    for (const TRUVJournalRecord& r : content.Records) {
+    for (size_t i = 0; i < count; ++i) {
+        const TRUVJournalRecord& r = content.Records[std::min(i, content.Records.size() - 1)];
         StoreInt32LE(record, r.PageNo);
         std::memcpy(record + 4, r.Image.data(), content.PageSize);
         const uint32_t crc = Crc(0, record, 4 + size_t(content.PageSize));
@@ -51,6 +54,13 @@ std::vector<uint8_t> EncodeJournal(const TRUVJournalContent& content)
     }
     StoreUInt32LE(bytes.data() + 20, whole);
     return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJournal(const TRUVJournalContent& content)
+{
+    return EncodeRepeatingLast(content, 0);
 }
 
 bool DecodeJournal(const uint8_t* bytes, size_t size, uint32_t expectedPageSize, TRUVJournalContent& content)
@@ -94,10 +104,64 @@ TRUVRollbackJournal::TRUVRollbackJournal(const std::string& databaseFileName)
     folder_ = slash == std::string::npos ? "." : (slash == 0 ? "/" : databaseFileName.substr(0, slash));
 }
 
+TRUVRollbackJournal::~TRUVRollbackJournal()
+{
+    if (probe_ >= 0)
+        ::close(probe_);
+}
+
 bool TRUVRollbackJournal::Exists() const
 {
     return ::access(fileName_.c_str(), F_OK) == 0;
 }
+
+bool TRUVRollbackJournal::MayBeHot() const
+{
+    // The file kept open may have been removed since (by a recovery, or by
+    // an opener that removes the journal at every commit), and the name may
+    // lead to another file by now.
+    struct stat info {};
+    if (probe_ >= 0 && (::fstat(probe_, &info) != 0 || info.st_nlink == 0)) {
+        ::close(probe_);
+        probe_ = -1;
+    }
+    if (probe_ < 0) {
+        probe_ = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (probe_ < 0)
+            return errno != ENOENT;  // one that cannot be read is for the recovery to report
+    }
+    char magic[sizeof JournalMagic];
+    const ssize_t n = ::pread(probe_, magic, sizeof magic, 0);
+    return n < 0 || (n == ssize_t(sizeof magic) && std::memcmp(magic, JournalMagic, sizeof magic) == 0);
+}
+
+namespace {
+
+// Writes size bytes at offset; the errno of the failure, ENOSPC when the
+// device takes nothing more, 0 when all went out.
+int WriteAllAt(int fd, const uint8_t* bytes, size_t size, off_t offset)
+{
+    NotifyFileOperation({TRUVFileOperation::Write, fd, bytes, int64_t(offset), int64_t(size)});
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, bytes + done, size - done, offset + off_t(done));
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0)
+            return ENOSPC;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
+int SyncData(int fd)
+{
+    NotifyFileOperation({TRUVFileOperation::Sync, fd, nullptr, 0, 0});
+    return ::fdatasync(fd) != 0 ? errno : 0;
+}
+
+}  // namespace
 
 void TRUVRollbackJournal::SyncFolder() const
 {
@@ -111,27 +175,35 @@ void TRUVRollbackJournal::SyncFolder() const
 
 void TRUVRollbackJournal::Write(const TRUVJournalContent& content, bool sync)
 {
-    const std::vector<uint8_t> bytes = EncodeJournal(content);
-    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written over the file a finished commit cleared: a journal of the same
+    // length as the last one needs no new block and no new length.
+    const int fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     int error = fd < 0 ? errno : 0;
+    std::vector<uint8_t> bytes;
     if (fd >= 0) {
         try {
-            NotifyFileOperation({TRUVFileOperation::Write, fd, bytes.data(), 0, int64_t(bytes.size())});
-            size_t done = 0;
-            while (done < bytes.size() && error == 0) {
-                const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-                if (n > 0)
-                    done += size_t(n);
-                else if (n == 0)
-                    error = ENOSPC;
-                else if (errno != EINTR)
+            struct stat info {};
+            if (::fstat(fd, &info) != 0)
+                error = errno;
+            // A shorter journal than the file repeats its last record up to
+            // the file's length (when that at most doubles it): cutting the
+            // file would make the sync commit its new length.
+            const size_t own = JournalHeaderSize + content.Records.size() * RecordSize(content.PageSize);
+            const size_t kept = error == 0 ? size_t(std::max<off_t>(info.st_size, 0)) : 0;
+            const size_t more = kept > own ? kept - own : 0;
+            const bool repeat = more <= own && more % RecordSize(content.PageSize) == 0;
+            bytes = EncodeRepeatingLast(content, repeat ? more / RecordSize(content.PageSize) : 0);
+            if (error == 0)
+                error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
+            // A longer file would be no journal at all (its length must be
+            // the records' own).
+            if (error == 0 && info.st_size > off_t(bytes.size())) {
+                NotifyFileOperation({TRUVFileOperation::Resize, fd, nullptr, int64_t(bytes.size()), 0});
+                if (::ftruncate(fd, off_t(bytes.size())) != 0)
                     error = errno;
             }
-            if (error == 0 && sync) {
-                NotifyFileOperation({TRUVFileOperation::Sync, fd, nullptr, 0, 0});
-                if (::fdatasync(fd) != 0)
-                    error = errno;
-            }
+            if (error == 0 && sync)
+                error = SyncData(fd);
         } catch (...) {
             ::close(fd);
             ::unlink(fileName_.c_str());
@@ -149,6 +221,32 @@ void TRUVRollbackJournal::Write(const TRUVJournalContent& content, bool sync)
         SyncFolder();
         folderSynced_ = true;
     }
+}
+
+void TRUVRollbackJournal::Clear(bool sync)
+{
+    const int fd = ::open(fileName_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return;
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0) {
+        // With the sync, what the commit wrote stays even when the machine
+        // loses power right after: the cleared header is on the disk.
+        const uint8_t cleared[JournalHeaderSize] = {};
+        try {
+            error = WriteAllAt(fd, cleared, sizeof cleared, 0);
+            if (error == 0 && sync)
+                error = SyncData(fd);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+    }
+    if (error != 0)
+        throw ERUVException::Fmt(RecoveryError, "Cannot clear journal '%s'. ErrorCode:%d. ErrorMessage: %s",
+                                 fileName_.c_str(), error, std::strerror(error));
 }
 
 bool TRUVRollbackJournal::Read(uint32_t pageSize, TRUVJournalContent& content) const

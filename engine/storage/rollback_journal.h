@@ -1,9 +1,13 @@
 // The rollback journal of a disk database: "<database file>-journal" in the
 // same folder. Before a commit overwrites its first page, the images those
 // pages have on disk (enciphered as they are, for an encrypted file) go to
-// the journal, which is synced; removing the journal is the commit point.
-// A journal left behind by a process that died in a commit is "hot": its
-// images are written back before anyone reads the database again.
+// the journal, which is synced; clearing the journal's header (or removing
+// the file) is the commit point. The cleared file stays beside the database
+// while it is open, and the next commit writes over it: a file that keeps
+// its length and its blocks is synced without the file system committing
+// any metadata of its own, where a new file every commit made each sync do
+// so. A journal left behind by a process that died in a commit is "hot":
+// its images are written back before anyone reads the database again.
 //
 // Journal bytes (little-endian):
 //   0  8 bytes  "ZTJOURN1"
@@ -15,7 +19,9 @@
 //      page number's 4 bytes and the image
 // Anything else (a different length, a bad checksum, another page size) is
 // a journal that never reached its commit point's precondition (it was not
-// completely written and synced), so the database was not touched yet.
+// completely written and synced), so the database was not touched yet; a
+// cleared header (24 zero bytes over the journal of a finished commit) is
+// one of these.
 #pragma once
 
 #include <cstddef>
@@ -54,13 +60,28 @@ bool DecodeJournal(const uint8_t* bytes, size_t size, uint32_t expectedPageSize,
 class TRUVRollbackJournal {
 public:
     explicit TRUVRollbackJournal(const std::string& databaseFileName);
+    ~TRUVRollbackJournal();
+    TRUVRollbackJournal(const TRUVRollbackJournal&) = delete;
+    TRUVRollbackJournal& operator=(const TRUVRollbackJournal&) = delete;
 
     const std::string& FileName() const { return fileName_; }
     bool Exists() const;
-    // Writes the journal (replacing any file of that name) and, with sync,
-    // syncs it, and the folder the first time this object creates it.
-    // Raises JournalWriteError (the partial file is removed).
+    // The file exists and begins as a journal does (or cannot be read):
+    // a commit may have died in it. A cleared or missing journal is not.
+    // Keeps the file open between calls, so that asking again costs a check
+    // that the file is still there and a read of its first bytes.
+    bool MayBeHot() const;
+    // Writes the journal over the file of that name (made when missing) and,
+    // with sync, syncs it, and the folder the first time this object writes
+    // it. A longer file keeps its length when the journal's last record,
+    // repeated, fills it up to at most twice the journal's own length;
+    // otherwise it is cut. Raises JournalWriteError (the partial file is
+    // removed).
     void Write(const TRUVJournalContent& content, bool sync);
+    // The commit point: the header is cleared in place, synced with sync.
+    // Nothing when there is no file. Raises RecoveryError when the clearing
+    // fails (the journal stays hot).
+    void Clear(bool sync);
     // Reads and decodes the journal; false when it is missing or invalid.
     // Raises RecoveryError when it exists but cannot be read.
     bool Read(uint32_t pageSize, TRUVJournalContent& content) const;
@@ -74,6 +95,7 @@ private:
     std::string fileName_;
     std::string folder_;
     bool folderSynced_ = false;
+    mutable int probe_ = -1;  // MayBeHot's descriptor of the file
 };
 
 }  // namespace ruv

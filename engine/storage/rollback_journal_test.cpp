@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -60,6 +62,68 @@ TEST(RollbackJournalTest, EncodingRoundTripsAndAnyDamageInvalidatesIt)
         damaged[at] ^= 0x20;
         EXPECT_FALSE(DecodeJournal(damaged.data(), damaged.size(), 128, back)) << "byte " << at;
     }
+}
+
+// A finished commit's journal stays, cleared, and the next one is written
+// over it: whatever the two lengths, what is read back is the new journal
+// (its last record repeated up to the kept length, or the file cut), and a
+// probe kept open follows the name when the file is removed and made again.
+TEST(RollbackJournalTest, AKeptJournalIsWrittenOverWhateverItsLengthBefore)
+{
+    ScratchFolder folder;
+    constexpr uint32_t kPage = 128;
+    constexpr size_t kRecord = 8 + kPage;
+    TRUVRollbackJournal journal(folder.File("kept.zt3"));
+    EXPECT_FALSE(journal.MayBeHot());
+    const auto contentOf = [&](int32_t round, int32_t records) {
+        TRUVJournalContent content;
+        content.PageSize = kPage;
+        content.PageCount = 90 + round;
+        for (int32_t k = 0; k < records; ++k) {
+            TRUVJournalRecord record;
+            record.PageNo = 3 + k * 5 + round;
+            record.Image.assign(kPage, uint8_t(round * 16 + k));
+            content.Records.push_back(record);
+        }
+        return content;
+    };
+    ino_t inode = 0;
+    size_t length = 0;
+    int32_t round = 0;
+    // The same length, a shorter journal repeating its last record, one cut
+    // short, a longer one, another cut, another longer.
+    for (int32_t records : {4, 4, 2, 1, 6, 2, 3}) {
+        const std::string context = "round " + std::to_string(++round);
+        const TRUVJournalContent content = contentOf(round, records);
+        const size_t own = JournalHeaderSize + size_t(records) * kRecord;
+        const size_t expected = length > own && length - own <= own ? length : own;
+        journal.Write(content, false);
+        EXPECT_TRUE(journal.MayBeHot()) << context;
+        EXPECT_EQ(std::filesystem::file_size(journal.FileName()), expected) << context;
+        TRUVJournalContent back;
+        ASSERT_TRUE(journal.Read(kPage, back)) << context;
+        EXPECT_EQ(back.PageCount, content.PageCount) << context;
+        ASSERT_EQ(back.Records.size(), (expected - JournalHeaderSize) / kRecord) << context;
+        for (size_t k = 0; k < back.Records.size(); ++k) {
+            const TRUVJournalRecord& want = content.Records[std::min(k, content.Records.size() - 1)];
+            EXPECT_EQ(back.Records[k].PageNo, want.PageNo) << context << ", record " << k;
+            EXPECT_EQ(back.Records[k].Image, want.Image) << context << ", record " << k;
+        }
+        journal.Clear(false);
+        EXPECT_FALSE(journal.MayBeHot()) << context;
+        EXPECT_FALSE(journal.Read(kPage, back)) << context;
+        struct stat info {};
+        ASSERT_EQ(::stat(journal.FileName().c_str(), &info), 0) << "the cleared journal stays, " << context;
+        inode = inode == 0 ? info.st_ino : inode;
+        EXPECT_EQ(info.st_ino, inode) << "written over, not made anew, " << context;
+        length = expected;
+    }
+    TRUVRollbackJournal other(folder.File("kept.zt3"));
+    std::filesystem::remove(journal.FileName());
+    other.Write(contentOf(9, 2), false);
+    EXPECT_TRUE(journal.MayBeHot()) << "the probe must follow the name to the new file";
+    other.Clear(false);
+    EXPECT_FALSE(journal.MayBeHot());
 }
 
 // ------------------------------------------------------- the workload
@@ -360,6 +424,85 @@ TEST_F(CrashTest, AnotherProcessRecoversOnItsNextRead)
     ASSERT_TRUE(std::filesystem::exists(work_.name + "-journal")) << "the kill must fall inside the commit";
     EXPECT_EQ(Workload::CommittedState(reader, work_.metadataPage), 2);
     EXPECT_FALSE(std::filesystem::exists(work_.name + "-journal"));
+}
+
+// Kills the process before the second write after its first sync: a
+// commit's journal is out and its first run of pages written.
+int gWritesAfterSync = 0;
+bool gSyncSeen = false;
+void KillAfterFirstPageWrite(const TRUVFileOperation& operation)
+{
+    if (operation.Operation == TRUVFileOperation::Sync)
+        gSyncSeen = true;
+    else if (operation.Operation == TRUVFileOperation::Write && gSyncSeen && ++gWritesAfterSync == 2)
+        ::raise(SIGKILL);
+}
+
+// A reader that has the file open all along follows the journal another
+// process keeps: a cleared one is no reason to recover; the next commit's
+// journal, written over it, is when that process dies in the commit; and
+// so is a journal made anew after a closing process removed the kept one.
+TEST_F(CrashTest, AReaderFollowsTheJournalAnotherProcessKeeps)
+{
+    Restore();
+    const std::string journal = work_.name + "-journal";
+    TRUVDiskPageManager reader({3, 1});
+    OpenShared(reader, work_.name);
+    const auto readPage = [&] {
+        TRUVPage page(&reader);
+        page.PageNo = work_.metadataPage;
+        reader.ReadPage(page);
+    };
+    // A child commits `commit` (unless 0), hands over to the parent's
+    // check, then dies in commit `commit` + 1 or, with dies false, closes.
+    const auto run = [&](int32_t commit, bool dies, const std::function<void()>& check) {
+        int ready[2], go[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(go), 0);
+        const pid_t child = StartChild([&] {
+            TRUVDiskPageManager manager({3, 1});
+            OpenShared(manager, work_.name);
+            if (commit > 0)
+                Workload::Commit(manager, work_.metadataPage, commit);
+            char byte = 1;
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1)
+                return 1;
+            if (dies) {
+                gSyncSeen = false;
+                gWritesAfterSync = 0;
+                SetFileOperationHook(&KillAfterFirstPageWrite);
+                Workload::Commit(manager, work_.metadataPage, commit + 1);
+            }
+            return 0;
+        });
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        check();
+        EXPECT_EQ(::write(go[1], &byte, 1), 1);
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            ::close(fd);
+        return WaitChild(child);
+    };
+    const auto recovers = [&](const std::string& context) {
+        ASSERT_TRUE(std::filesystem::exists(journal)) << "the kill must fall inside the commit, " << context;
+        const int32_t counter = reader.GetChangeCounter();
+        readPage();
+        EXPECT_FALSE(std::filesystem::exists(journal)) << "not recovered, " << context;
+        EXPECT_NE(reader.GetChangeCounter(), counter) << context;
+    };
+    const auto keptCleared = [&] {
+        readPage();
+        EXPECT_TRUE(std::filesystem::exists(journal)) << "a cleared journal is no hot one";
+    };
+    ASSERT_EQ(run(1, true, keptCleared), 98);
+    recovers("written over the kept journal");
+    ASSERT_EQ(run(2, false, keptCleared), 0);
+    EXPECT_FALSE(std::filesystem::exists(journal)) << "closing leaves no journal";
+    ASSERT_EQ(run(2, true, [&] { readPage(); }), 98);
+    recovers("made anew");
+    TRUVDiskPageManager fresh({3, 1});
+    OpenShared(fresh, work_.name);
+    EXPECT_EQ(Workload::CommittedState(fresh, work_.metadataPage), 2);
 }
 
 // A full disk (a file-size limit) fails the commit before any page is
