@@ -489,7 +489,8 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
 {
     std::lock_guard guard(lock_);
     // A commit that died left pages of its own in the file: put the
-    // committed ones back before reading any (one existence check a read).
+    // committed ones back before reading any (a look at the journal's first
+    // bytes a read).
     if (!commitLocked_ && journal_ != nullptr && journal_->MayBeHot())
         RecoverHotJournal();
     if (page.Buffer == nullptr)

@@ -130,9 +130,13 @@ bool TRUVRollbackJournal::MayBeHot() const
         if (probe_ < 0)
             return errno != ENOENT;  // one that cannot be read is for the recovery to report
     }
-    char magic[sizeof JournalMagic];
-    const ssize_t n = ::pread(probe_, magic, sizeof magic, 0);
-    return n < 0 || (n == ssize_t(sizeof magic) && std::memcmp(magic, JournalMagic, sizeof magic) == 0);
+    // Anything but a cleared header counts, as any file of that name did
+    // before journals were kept: an empty or damaged one is taken away by
+    // the recovery (which tells the opener that a commit died).
+    uint8_t header[JournalHeaderSize];
+    const ssize_t n = ::pread(probe_, header, sizeof header, 0);
+    return n != ssize_t(sizeof header) ||
+           std::any_of(header, header + sizeof header, [](uint8_t byte) { return byte != 0; });
 }
 
 namespace {

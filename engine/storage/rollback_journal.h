@@ -66,8 +66,9 @@ public:
 
     const std::string& FileName() const { return fileName_; }
     bool Exists() const;
-    // The file exists and begins as a journal does (or cannot be read):
-    // a commit may have died in it. A cleared or missing journal is not.
+    // The file exists and is not a cleared journal (or cannot be read): a
+    // commit may have died in it. A missing one or one whose first 24 bytes
+    // are zero is not.
     // Keeps the file open between calls, so that asking again costs a check
     // that the file is still there and a read of its first bytes.
     bool MayBeHot() const;

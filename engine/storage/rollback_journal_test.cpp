@@ -67,7 +67,8 @@ TEST(RollbackJournalTest, EncodingRoundTripsAndAnyDamageInvalidatesIt)
 // A finished commit's journal stays, cleared, and the next one is written
 // over it: whatever the two lengths, what is read back is the new journal
 // (its last record repeated up to the kept length, or the file cut), and a
-// probe kept open follows the name when the file is removed and made again.
+// probe kept open follows the name when the file is removed and made again;
+// nothing but a cleared header counts as a finished commit's journal.
 TEST(RollbackJournalTest, AKeptJournalIsWrittenOverWhateverItsLengthBefore)
 {
     ScratchFolder folder;
@@ -124,6 +125,19 @@ TEST(RollbackJournalTest, AKeptJournalIsWrittenOverWhateverItsLengthBefore)
     EXPECT_TRUE(journal.MayBeHot()) << "the probe must follow the name to the new file";
     other.Clear(false);
     EXPECT_FALSE(journal.MayBeHot());
+    // Only a whole cleared header tells a finished commit: an empty, short
+    // or damaged file may be a commit that died.
+    const std::vector<uint8_t> cleared(JournalHeaderSize, 0);
+    std::vector<uint8_t> touched = cleared;
+    touched[JournalHeaderSize - 1] = 1;
+    const struct {
+        std::vector<uint8_t> bytes;
+        bool mayBeHot;
+    } files[] = {{{}, true}, {std::vector<uint8_t>(JournalHeaderSize - 1, 0), true}, {touched, true}, {cleared, false}};
+    for (const auto& file : files) {
+        WriteFileBytes(journal.FileName(), file.bytes);
+        EXPECT_EQ(journal.MayBeHot(), file.mayBeHot) << file.bytes.size() << " bytes";
+    }
 }
 
 // ------------------------------------------------------- the workload
