@@ -216,8 +216,8 @@ public:
     bool ReadOnly = false;
     TRUVDatabaseFreeSpaceManager* FreeSpace() const { return freeSpace_.get(); }
 
-    // Commits sync the journal and the database file (full syncs, the
-    // default); off leaves ordering to the system (faster, not crash safe
+    // Commits sync the journal, the database file and then the journal's
+    // cleared header (full syncs, the default); off leaves ordering to the system (faster, not crash safe
     // against power loss, still safe against a killed process).
     bool SyncCommits = true;
     // Commits go through the journal (the default). Off gives commits that a
