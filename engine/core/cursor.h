@@ -114,6 +114,17 @@ public:
     virtual void CancelRecord(bool isInsert) = 0;
     // The outcome is left in ErrorCode and ErrorText.
     virtual void PostRecord(bool insert) = 0;
+    // For the one writer of a table that fills it record after record (a
+    // query filling its result table): whether AppendRecord may stand for
+    // BeginInsert and PostRecord(true) for each of the records, from now
+    // on. AppendRecord has their outcome (the stored record, the current
+    // record, the buffer's record ID and bookmark flag, ErrorCode and
+    // ErrorText) without the tests they make for every record. REQUIRES
+    // while the records are appended: RecordBuffer is set, and neither the
+    // table (indexes, constraints) nor the cursor (BLOB streams, record set,
+    // filter) changes. The base answers false.
+    virtual bool CanAppendRecords() { return false; }
+    virtual void AppendRecord() {}
     virtual void DeleteRecord() = 0;
     virtual void DeleteAllRecords() = 0;
     virtual void UpdateAllRecords(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values,

@@ -440,34 +440,47 @@ void TRUVLocalCursor::CancelRecord(bool isInsert)
     TableData->CancelRecordEdit(this, isInsert);
 }
 
+void TRUVLocalCursor::FinishInsert(bool added)
+{
+    if (added) {
+        ErrorCode = 0;
+    } else {
+        ErrorCode = -1;
+        ErrorText = "Error adding record";
+    }
+    // (Through a local pointer: a byte store could change RecordBuffer
+    // for all the compiler knows, and would make it read it anew each
+    // time instead of joining the stores.)
+    uint8_t* bookmark = RecordBuffer + RecordDataSize;
+    const TRUVRecordID recordID = CurrentRecordID;
+    StoreInt32LE(bookmark, recordID.PageNo);
+    StoreUInt16LE(bookmark + 4, recordID.PageItemNo);
+    bookmark[6] = BookmarkInserted;
+}
+
+namespace {
+
+// (The type test instead of a dynamic_cast: PostRecord makes it for every
+// row of a query result.)
+TRUVTemporaryTableData* TemporaryTableOf(TRUVTableData* table)
+{
+    return table != nullptr && typeid(*table) == typeid(TRUVTemporaryTableData)
+               ? static_cast<TRUVTemporaryTableData*>(table)
+               : nullptr;
+}
+
+}  // namespace
+
 void TRUVLocalCursor::PostRecord(bool insert)
 {
     ErrorText.clear();
-    const auto finishInsert = [this](bool added) {
-        if (added) {
-            ErrorCode = 0;
-        } else {
-            ErrorCode = -1;
-            ErrorText = "Error adding record";
-        }
-        // (Through a local pointer: a byte store could change RecordBuffer
-        // for all the compiler knows, and would make it read it anew each
-        // time instead of joining the stores.)
-        uint8_t* bookmark = RecordBuffer + RecordDataSize;
-        const TRUVRecordID recordID = CurrentRecordID;
-        StoreInt32LE(bookmark, recordID.PageNo);
-        StoreUInt16LE(bookmark + 4, recordID.PageItemNo);
-        bookmark[6] = BookmarkInserted;
-    };
     // A record of a temporary table without constraints, indexes or open
     // BLOBs is appended without the general steps (nothing for them to do).
-    // (The type test instead of a dynamic_cast: this runs for every row of a
-    // query result.)
-    if (insert && Temporary && OpenBlobs.empty() && TableData != nullptr &&
-        typeid(*TableData) == typeid(TRUVTemporaryTableData)) {
+    if (insert && Temporary && OpenBlobs.empty()) {
+        TRUVTemporaryTableData* table = TemporaryTableOf(TableData);
         bool added = false;
-        if (static_cast<TRUVTemporaryTableData*>(TableData)->AppendRecord(this, added)) {
-            finishInsert(added);
+        if (table != nullptr && table->AppendRecord(this, added)) {
+            FinishInsert(added);
             return;
         }
     }
@@ -491,7 +504,7 @@ void TRUVLocalCursor::PostRecord(bool insert)
     }
     FreeBlobs(true);
     if (insert) {
-        finishInsert(TableData->InsertRecord(this));
+        FinishInsert(TableData->InsertRecord(this));
         return;
     }
     CurrentRecordID = BufferRecordID();
@@ -505,6 +518,22 @@ void TRUVLocalCursor::PostRecord(bool insert)
         ErrorCode = -2;
         ErrorText = std::string("Error updating record: ") + e.what();
     }
+}
+
+bool TRUVLocalCursor::CanAppendRecords()
+{
+    if (!Temporary || !OpenBlobs.empty())
+        return false;
+    TRUVTemporaryTableData* table = TemporaryTableOf(TableData);
+    return table != nullptr && table->HasBlobFields == 0 && table->CanAppendRecord(this);
+}
+
+void TRUVLocalCursor::AppendRecord()
+{
+    ErrorText.clear();
+    bool added = false;
+    static_cast<TRUVTemporaryTableData*>(TableData)->AppendRecordUnchecked(this, added);
+    FinishInsert(added);
 }
 
 void TRUVLocalCursor::DeleteRecord()

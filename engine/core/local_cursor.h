@@ -128,6 +128,10 @@ public:
     // After an insert the buffer holds the new record's ID and bookmark
     // flag 3.
     void PostRecord(bool insert) override;
+    // True for a temporary table without BLOB fields that PostRecord(true)
+    // would append to without its general steps.
+    bool CanAppendRecords() override;
+    void AppendRecord() override;
     void DeleteRecord() override;
     void DeleteAllRecords() override;
     void UpdateAllRecords(const std::vector<std::string>& fieldNames, const std::vector<TRUVVariant*>& values,
@@ -202,6 +206,9 @@ private:
     bool Locking(bool (TRUVTableData::*operation)(), int32_t errorCode, const char* mode, bool lock);
     bool TryLocking(bool (TRUVTableData::*operation)());
     TRUVRecordID BufferRecordID() const;
+    // An insert's outcome in ErrorCode / ErrorText and in the buffer's tail
+    // (the new record's ID and bookmark flag).
+    void FinishInsert(bool added);
     void FreeFilterExpression();
     // Pieces of the table script (table_sql.cpp).
     std::string ScriptTableName(bool quoted) const;

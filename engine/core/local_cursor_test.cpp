@@ -17,8 +17,10 @@
 #include "engine/core/local_blob_stream.h"
 #include "engine/core/local_session.h"
 #include "engine/core/memory_database.h"
+#include "engine/core/record_bitmap.h"
 #include "engine/core/table_data.h"
 #include "engine/core/temporary_database.h"
+#include "engine/core/temporary_record_manager.h"
 #include "engine/storage/compressed_blob_stream.h"
 #include "engine/base/memory.h"
 #include "engine/base/byte_order.h"
@@ -48,9 +50,10 @@ struct BlobStorage {
     int32_t blockSize = 102400;
 };
 
-// ID integer, NAME varchar(10), DATA memo; index BY_ID.
+// ID integer, NAME varchar(10), DATA memo; index BY_ID. Plain: ID and
+// NAME only, no index.
 struct Definitions {
-    explicit Definitions(const BlobStorage& storage = {})
+    explicit Definitions(const BlobStorage& storage = {}, bool plain = false)
     {
         auto add = [&](const char* name, TRUVAdvancedFieldType type, int32_t size) {
             TRUVFieldDef* field = fields.AddFieldDef();
@@ -59,6 +62,8 @@ struct Definitions {
         };
         add("ID", AdvancedType::Integer, 0);
         add("NAME", AdvancedType::Varchar, 10);
+        if (plain)
+            return;
         add("DATA", AdvancedType::Memo, 0);
         TRUVFieldDef& data = *fields.GetFieldDef(2);
         data.BlobCompressionAlgorithm = storage.algorithm;
@@ -100,7 +105,7 @@ protected:
 
     // An open cursor on table name of a MEMORY (or, temporary, TEMP) session.
     TRUVLocalCursor& OpenCursor(const std::string& name, bool temporary = false, int32_t allocBy = 1000,
-                                const BlobStorage& storage = {})
+                                const BlobStorage& storage = {}, bool plain = false)
     {
         TRUVLocalSession& session = Session(temporary ? "TEMP" : "MEMORY");
         session.SetConnected(true);
@@ -111,7 +116,7 @@ protected:
         cursor.InMemory = !temporary;
         cursor.Temporary = temporary;
         cursor.MemoryTableAllocBy = allocBy;
-        Definitions definitions(storage);
+        Definitions definitions(storage, plain);
         if (temporary)
             cursor.CreateTable(definitions.fields, definitions.indexes, definitions.constraints);
         cursor.Open(&definitions.fields, &definitions.indexes, &definitions.constraints);
@@ -474,6 +479,81 @@ TEST_F(LocalCursorTest, RecordChangesLeaveTheirResultCodes)
     }
     EXPECT_EQ(c.GetRecordCount(), 1);
     EXPECT_EQ(temp.CurrentRecordID, (TRUVRecordID{1, 0}));
+}
+
+// AppendRecord, where CanAppendRecords allows it, has the outcome of the
+// general insert of PostRecord(true) (a table whose constraint, always
+// met, makes the insert take every general step): the same ErrorCode,
+// ErrorText, current record and buffer (its tail too, also when the buffer
+// still holds the last row's), the same record store counts while its
+// block grows by steps and records go on into the overflow file, and the
+// same records read back. Where a general step would have work it is not
+// allowed.
+TEST_F(LocalCursorTest, AppendedRecordsOfATemporaryTableAreThoseAGeneralInsertStores)
+{
+    TRUVLocalCursor& general = OpenCursor("TEMPORARY_TABLE_81", true, 1000, {}, true);
+    TRUVLocalCursor& appended = OpenCursor("TEMPORARY_TABLE_82", true, 1000, {}, true);
+    auto tableOf = [](TRUVLocalCursor& c) -> TRUVTemporaryTableData& {
+        return *static_cast<TRUVTemporaryTableData*>(c.TableData);
+    };
+    general.Session->SessionID = 0;
+    TRUVConstraintDefNotNull* notNull = tableOf(general).ConstraintManager->ConstraintDefs->AddNotNull();
+    notNull->Name = "ID_SET";
+    notNull->References[2] = {"ID", general.TableFieldDefs.GetFieldDef(0)->ObjectID};
+    EXPECT_FALSE(general.CanAppendRecords());
+    ASSERT_TRUE(appended.CanAppendRecords());
+    for (TRUVLocalCursor* c : {&general, &appended}) {
+        tableOf(*c).Records().GrowthStep = 3;
+        tableOf(*c).Records().MemoryLimit = 7;
+    }
+    const char* const names[] = {"one", nullptr, "ten chars!", "", "x"};
+    for (int32_t id = 0; id < 12; ++id) {
+        SCOPED_TRACE(id);
+        for (TRUVLocalCursor* c : {&general, &appended}) {
+            // Every third row on a fresh buffer, the others over the last.
+            if (id % 3 == 0)
+                NewRecord(*c, id, names[id % 5]);
+            c->SetFieldData(0, &id, c->RecordBuffer);
+            c->SetFieldData(1, names[id % 5], c->RecordBuffer);
+            c->ErrorCode = 12345;
+            c->ErrorText = "before";
+        }
+        general.PostRecord(true);
+        appended.AppendRecord();
+        EXPECT_EQ(appended.ErrorCode, general.ErrorCode);
+        EXPECT_EQ(appended.ErrorText, general.ErrorText);
+        EXPECT_EQ(appended.CurrentRecordID, general.CurrentRecordID);
+        EXPECT_EQ(appended.Bof, general.Bof);
+        EXPECT_EQ(appended.Eof, general.Eof);
+        EXPECT_EQ(buffers[1], buffers[0]);
+        const TRUVTemporaryRecordManager& a = tableOf(appended).Records();
+        const TRUVTemporaryRecordManager& b = tableOf(general).Records();
+        EXPECT_EQ(a.RecordCount, b.RecordCount);
+        EXPECT_EQ(a.MemoryCount, b.MemoryCount);
+        EXPECT_EQ(a.MemoryCapacity, b.MemoryCapacity);
+        EXPECT_EQ(a.BufferedCount, b.BufferedCount);
+    }
+    ASSERT_NE(tableOf(appended).Records().OverflowFile, nullptr);
+    general.SetToBOF();
+    appended.SetToBOF();
+    for (int32_t i = 0; i <= 12; ++i) {
+        EXPECT_EQ(appended.GetRecord(CursorGetNext), general.GetRecord(CursorGetNext));
+        EXPECT_EQ(buffers[1], buffers[0]);
+    }
+    // Not allowed: a table with BLOB fields, a table that is not temporary,
+    // a cursor with a ready record set, a table with an index.
+    EXPECT_FALSE(OpenCursor("TEMPORARY_TABLE_83", true).CanAppendRecords());
+    EXPECT_FALSE(OpenCursor("Plain", false, 1000, {}, true).CanAppendRecords());
+    appended.RecordBitmap->SetReady(true);
+    EXPECT_FALSE(appended.CanAppendRecords());
+    appended.RecordBitmap->SetReady(false);
+    EXPECT_TRUE(appended.CanAppendRecords());
+    TRUVIndexDef index;
+    index.Name = "BY_ID";
+    index.SetColumnCount(1);
+    index.GetColumn(0).FieldName = "ID";
+    appended.AddIndex(index);
+    EXPECT_FALSE(appended.CanAppendRecords());
 }
 
 TEST_P(LocalCursorSuite, ProjectionsRenameAndRefuse)

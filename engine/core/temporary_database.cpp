@@ -204,13 +204,30 @@ bool TRUVTemporaryTableData::InsertRecord(TRUVCursor* cursor)
     return InsertRecordSteps(cursor, false);
 }
 
+bool TRUVTemporaryTableData::AppendApplies(const TRUVCursor& cursor) const
+{
+    return RecordManager && IndexManager && cursor.RecordBuffer != nullptr && IndexManager->IndexDefs->GetCount() == 0 &&
+           !(ConstraintManager && ConstraintManager->ConstraintDefs->GetCount() > 0) && !HasReadyRecordSet(&cursor);
+}
+
 bool TRUVTemporaryTableData::AppendRecord(TRUVCursor* cursor, bool& added)
 {
     std::lock_guard guard(Lock());
-    if (!RecordManager || !IndexManager || cursor->RecordBuffer == nullptr ||
-        IndexManager->IndexDefs->GetCount() > 0 ||
-        (ConstraintManager && ConstraintManager->ConstraintDefs->GetCount() > 0) || HasReadyRecordSet(cursor))
+    if (!AppendApplies(*cursor))
         return false;
+    AppendRecordUnchecked(cursor, added);
+    return true;
+}
+
+bool TRUVTemporaryTableData::CanAppendRecord(const TRUVCursor* cursor)
+{
+    std::lock_guard guard(Lock());
+    return AppendApplies(*cursor);
+}
+
+void TRUVTemporaryTableData::AppendRecordUnchecked(TRUVCursor* cursor, bool& added)
+{
+    std::lock_guard guard(Lock());
     TRUVRecordID recordID;
     try {
         added = Records().Append(cursor->RecordBuffer, recordID, SessionIDOf(*cursor));
@@ -221,7 +238,6 @@ bool TRUVTemporaryTableData::AppendRecord(TRUVCursor* cursor, bool& added)
         cursor->CurrentRecordID = recordID;
         cursor->Bof = cursor->Eof = false;
     }
-    return true;
 }
 
 bool TRUVTemporaryTableData::DeleteRecord(TRUVCursor*) { return false; }

@@ -82,6 +82,13 @@ public:
     // appended, added is InsertRecord's answer and the result is true;
     // otherwise nothing is done and the result is false.
     bool AppendRecord(TRUVCursor* cursor, bool& added);
+    // Whether AppendRecord would append the cursor's record now (it would
+    // not answer false).
+    bool CanAppendRecord(const TRUVCursor* cursor);
+    // AppendRecord without its tests, for a writer that made them once with
+    // CanAppendRecord. REQUIRES: since then the table gained no constraint
+    // or index, the cursor no ready record set, and RecordBuffer is set.
+    void AppendRecordUnchecked(TRUVCursor* cursor, bool& added);
     // Records are never deleted or changed one by one: false.
     bool DeleteRecord(TRUVCursor* cursor) override;
     bool UpdateRecord(TRUVCursor* cursor) override;
@@ -108,6 +115,9 @@ protected:
     void AfterKeyChanges(TRUVCursor* cursor) override;
 
 private:
+    // AppendRecord's tests, under Lock() taken by the caller.
+    bool AppendApplies(const TRUVCursor& cursor) const;
+
     std::unique_ptr<TRUVTemporaryPageManager> pageManager_;
 };
 

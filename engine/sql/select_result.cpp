@@ -28,10 +28,17 @@ struct RowNullBit {
 
 RowNullBit RowNullBitOf(int32_t fieldNo) { return {fieldNo / 8, static_cast<uint8_t>(1u << (fieldNo % 8))}; }
 
-// Appends rows to an open result table through its cursor.
+// Appends rows to an open result table through its cursor. The copy's own
+// temporary table (ownTable) takes them without the per-row tests of a
+// general insert when its cursor allows it: nothing else writes to that
+// table or changes it while the rows go in.
 class RowWriter {
 public:
-    explicit RowWriter(TRUVCursor& cursor) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer()) {}
+    RowWriter(TRUVCursor& cursor, bool ownTable) : cursor_(cursor), buffer_(cursor.AllocRecordBuffer())
+    {
+        cursor_.RecordBuffer = buffer_;
+        appends_ = ownTable && cursor_.CanAppendRecords();
+    }
     ~RowWriter() { cursor_.FreeRecordBuffer(buffer_); }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -105,16 +112,27 @@ public:
     void Post()
     {
         cursor_.RecordBuffer = buffer_;
+        if (appends_) {
+            // (No BLOB field: the cursor does not append those.)
+            cursor_.AppendRecord();
+            ThrowOnError();
+            return;
+        }
         cursor_.BeginInsert();
         for (const PendingBlob& blob : pendingBlobs_)
             WriteBlob(blob.fieldNo, *blob.value);
         cursor_.PostRecord(true);
+        ThrowOnError();
+    }
+
+private:
+    void ThrowOnError() const
+    {
         if (cursor_.ErrorCode != 0)
             throw ERUVException::Fmt(11497, "Error - cannot add a record to the result table: %s",
                                      cursor_.ErrorText.c_str());
     }
 
-private:
     struct PendingBlob {
         int32_t fieldNo;
         std::unique_ptr<TRUVVariant> value;
@@ -143,6 +161,7 @@ private:
 
     TRUVCursor& cursor_;
     uint8_t* buffer_;
+    bool appends_ = false;
     bool fresh_ = false;
     TRUVVariant scratch_;
     std::vector<PendingBlob> pendingBlobs_;
@@ -172,11 +191,9 @@ public:
         if (!planned_)
             Plan();
         writer.Begin(byValue_.empty());
-        for (size_t t = 0; t < buffers_.size(); ++t) {
-            if (tableUsed_[t]) {
-                const TRUVCursor* cursor = nullptr;
-                buffers_[t] = source_.RowBuffer(static_cast<int32_t>(t), cursor);
-            }
+        for (const int32_t table : tablesUsed_) {
+            const TRUVCursor* cursor = nullptr;
+            buffers_[static_cast<size_t>(table)] = source_.RowBuffer(table, cursor);
         }
         uint8_t* row = writer.Row();
         for (const Run& run : runs_)
@@ -316,11 +333,10 @@ private:
             else
                 runs_.push_back({column.table, to->BufferOffset, from->BufferOffset, to->BufferDataSize});
             const auto table = static_cast<size_t>(column.table);
-            if (table >= buffers_.size()) {
+            if (table >= buffers_.size())
                 buffers_.resize(table + 1, nullptr);
-                tableUsed_.resize(table + 1, false);
-            }
-            tableUsed_[table] = true;
+            if (std::find(tablesUsed_.begin(), tablesUsed_.end(), column.table) == tablesUsed_.end())
+                tablesUsed_.push_back(column.table);
         }
         GroupFlags(aligned);
     }
@@ -358,8 +374,8 @@ private:
     std::vector<Stored> stored_;
     std::vector<Run> runs_;
     std::vector<int32_t> byValue_;
-    std::vector<const uint8_t*> buffers_;
-    std::vector<bool> tableUsed_;
+    std::vector<const uint8_t*> buffers_;  // by source table number
+    std::vector<int32_t> tablesUsed_;      // the tables whose stored bytes are moved
     TRUVVariant value_;
 };
 
@@ -575,7 +591,7 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
     int64_t taken = 0;
     const bool limitWhileCopying = !staged && topCount >= 0;
     {
-        RowWriter writer(*work->cursor);
+        RowWriter writer(*work->cursor, staged || target.IntoTableName.empty());
         std::vector<ColumnSource> sources;
         for (const TRUVResultColumn& column : columns)
             sources.push_back({column.SourceTable, column.SourceFieldNo, column.Expression});
@@ -595,7 +611,7 @@ void TRUVSelectResult::Build(TRUVRowSource& source, const std::vector<TRUVResult
     if (staged) {
         std::unique_ptr<Table> final = CreateTable(columns, TRUVResultSort{}, &target);
         {
-            RowWriter writer(*final->cursor);
+            RowWriter writer(*final->cursor, target.IntoTableName.empty());
             work->cursor->InvalidateRecordSet();
             TRUVCursorRows reader(*work->cursor);
             std::vector<ColumnSource> sources;
