@@ -487,8 +487,8 @@ TEST_F(LocalCursorTest, RecordChangesLeaveTheirResultCodes)
 // ErrorText, current record and buffer (its tail too, also when the buffer
 // still holds the last row's), the same record store counts while its
 // block grows by steps and records go on into the overflow file, and the
-// same records read back. Where a general step would have work it is not
-// allowed.
+// same records read back (in memory chunks of two records). Where a
+// general step would have work it is not allowed.
 TEST_F(LocalCursorTest, AppendedRecordsOfATemporaryTableAreThoseAGeneralInsertStores)
 {
     TRUVLocalCursor& general = OpenCursor("TEMPORARY_TABLE_81", true, 1000, {}, true);
@@ -505,6 +505,7 @@ TEST_F(LocalCursorTest, AppendedRecordsOfATemporaryTableAreThoseAGeneralInsertSt
     for (TRUVLocalCursor* c : {&general, &appended}) {
         tableOf(*c).Records().GrowthStep = 3;
         tableOf(*c).Records().MemoryLimit = 7;
+        tableOf(*c).Records().ChunkShift = 1;
     }
     const char* const names[] = {"one", nullptr, "ten chars!", "", "x"};
     for (int32_t id = 0; id < 12; ++id) {

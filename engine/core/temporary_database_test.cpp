@@ -237,6 +237,7 @@ TEST_F(TemporaryTableTest, PlainReadsMoveAsTheGeneralReadDoes)
     };
     compare("empty");
     table.Records().MemoryLimit = 3;
+    table.Records().ChunkShift = 1;  // the records in memory over two chunks
     for (int32_t id = 0; id < 6; ++id)
         Insert(table, plain, id * 10, id % 2 == 0 ? "" : "blob " + std::to_string(id));
     ASSERT_NE(table.Records().OverflowFile, nullptr);
@@ -566,15 +567,24 @@ TEST(TemporaryRecordStore, TheMemoryBlockDoublesWhileTheStatedCapacityMovesByThe
         stream.Read(&value, 4);
         return value;
     };
+    // chunkShift 0: the chunks' own size (far above these records). With
+    // chunks of 2048 records the first grows twice (1000, 2000, 2048) and
+    // every later one, made whole, is never copied; with chunks of 64 no
+    // chunk is ever copied.
     struct Run {
         const char* label;
         bool limitRefusesTheDoubledBlock;
         int32_t records;
         int32_t maxReallocs;
+        int32_t chunkShift;
     };
-    for (const Run& run : {Run{"no limit", false, 50000, 8}, Run{"limit after 4000", true, 5000, 4}}) {
+    for (const Run& run : {Run{"no limit", false, 50000, 8, 0}, Run{"limit after 4000", true, 5000, 4, 0},
+                           Run{"chunks of 2048", false, 50000, 2, 11}, Run{"chunks of 64", false, 5000, 0, 6}}) {
         SCOPED_TRACE(run.label);
         TRUVTemporaryRecordManager records(RecordSize, Step, 10);
+        ASSERT_GE(1 << records.ChunkShift, 50000);
+        if (run.chunkShift > 0)
+            records.ChunkShift = run.chunkShift;
         const int32_t limitBefore = MemoryManager.MemoryLimit();
         const int32_t reallocsBefore = MemoryManager.ReallocMemCalls();
         for (int32_t n = 0; n < run.records; ++n) {
@@ -606,15 +616,21 @@ TEST(TemporaryRecordStore, TheMemoryBlockDoublesWhileTheStatedCapacityMovesByThe
         records.SaveToStream(stream);
         stream.SetPosition(0);
         TRUVTemporaryRecordManager loaded(RecordSize, Step, 10);
+        if (run.chunkShift > 0)
+            loaded.ChunkShift = run.chunkShift;
         loaded.LoadFromStream(stream);
+        TRUVMemoryStream again;
+        loaded.SaveToStream(again);
+        EXPECT_EQ(again.GetSize(), stream.GetSize());
+        EXPECT_EQ(std::memcmp(again.Memory(), stream.Memory(), size_t(stream.GetSize())), 0);
         EXPECT_EQ(loaded.MemoryCapacity, run.records);
         std::array<uint8_t, RecordSize> more = recordOf(run.records);
         TRUVRecordID id;
         ASSERT_TRUE(loaded.AddRecord(more.data(), id, -1));
         EXPECT_EQ(loaded.MemoryCapacity, run.records + Step);
-        for (int32_t n : {0, run.records - 1, run.records}) {
+        for (int32_t n = 0; n <= run.records; ++n) {
             ASSERT_TRUE(loaded.ReadRecordNo(read.data(), n));
-            EXPECT_EQ(read, recordOf(n)) << n;
+            ASSERT_EQ(read, recordOf(n)) << n;
         }
     }
 }

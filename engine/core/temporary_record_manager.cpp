@@ -25,6 +25,9 @@ constexpr const char* SeekFailureText = "Cannot set stream position to %d. Posit
                              static_cast<int>(stream.GetSize()), static_cast<int>(stated), 0);
 }
 
+// The bytes a memory chunk is sized to.
+constexpr int64_t ChunkBytes = int64_t{1} << 20;
+
 void PositionFile(TRUVFileStream& file, int64_t position, int32_t code)
 {
     if (file.Seek(position, soFromBeginning) != position)
@@ -48,6 +51,8 @@ TRUVTemporaryRecordManager::TRUVTemporaryRecordManager(int32_t recordSize, int32
     WriteBufferSize = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(BufferCapacity) * recordSize,
                                                              INT32_MAX - MemoryBlockOverhead));
     BufferCapacity = WriteBufferSize / recordSize;
+    while (ChunkShift < 30 && (int64_t{2} << ChunkShift) * recordSize <= ChunkBytes)
+        ++ChunkShift;
     // The write buffer is made with the overflow file: a table that stays in
     // memory never needs it.
 }
@@ -64,35 +69,59 @@ TRUVTemporaryRecordManager::~TRUVTemporaryRecordManager()
 
 void TRUVTemporaryRecordManager::FreeMemory()
 {
-    MemoryManager.FreeAndNillMem(memory_);
+    for (uint8_t*& chunk : chunks_)
+        MemoryManager.FreeAndNillMem(chunk);
+    chunks_.clear();
     MemoryCapacity = 0;
     allocatedCount_ = 0;
 }
 
+int32_t TRUVTemporaryRecordManager::ChunkPart(size_t index, int32_t count) const
+{
+    const int64_t first = static_cast<int64_t>(index) << ChunkShift;
+    return static_cast<int32_t>(std::clamp<int64_t>(count - first, 0, int64_t{1} << ChunkShift));
+}
+
+void TRUVTemporaryRecordManager::AddChunk(int32_t bytes)
+{
+    // (Room first: a block taken must not be lost to a failing growth of the list.)
+    if (chunks_.size() == chunks_.capacity())
+        chunks_.reserve(2 * chunks_.size() + 4);
+    chunks_.push_back(static_cast<uint8_t*>(MemoryManager.GetMem(bytes)));
+}
+
 void TRUVTemporaryRecordManager::ReserveMemory(int32_t needed)
 {
-    if (needed <= allocatedCount_)
-        return;
-    // Doubling keeps the copies of a growing block linear in the records;
-    // the stated capacity still moves by the growth step. When the larger
-    // block cannot be had (the engine's memory limit), the exact one is
-    // tried before giving up.
-    const int32_t doubled = static_cast<int32_t>(std::min<int64_t>(2 * static_cast<int64_t>(allocatedCount_), MemoryLimit));
-    int32_t count = std::max(needed, doubled);
-    for (;;) {
-        const int32_t bytes = count * RecordBufferSize;  // below INT32_MAX by the limit's cap
-        try {
-            if (memory_ == nullptr)
-                memory_ = static_cast<uint8_t*>(MemoryManager.GetMem(bytes));
-            else
-                MemoryManager.ReallocMem(memory_, bytes, false);
-            allocatedCount_ = count;
-            return;
-        } catch (...) {
-            if (count == needed)
-                throw;
-            count = needed;
+    const int32_t chunkRecords = 1 << ChunkShift;
+    while (allocatedCount_ < needed) {
+        // The last chunk grows until it is full; then a new one follows.
+        const int32_t lastHolds = chunks_.empty() ? chunkRecords : ChunkPart(chunks_.size() - 1, allocatedCount_);
+        const bool grows = lastHolds < chunkRecords;
+        const int32_t first = grows ? allocatedCount_ - lastHolds : allocatedCount_;  // the chunk's first record
+        const int32_t wanted = std::min(needed - first, chunkRecords);
+        // Doubling keeps the copies of the growing first chunk linear in the
+        // records; the stated capacity still moves by the growth step. A
+        // later chunk is made whole at once. When the larger chunk cannot
+        // be had (the engine's memory limit), the exact one is tried before
+        // giving up.
+        int32_t count = first == 0 ? std::max(wanted, std::min(2 * allocatedCount_, chunkRecords)) : chunkRecords;
+        count = std::min(count, MemoryLimit - first);
+        for (;;) {
+            const int32_t bytes = count * RecordBufferSize;  // below INT32_MAX by the limit's cap
+            try {
+                if (grows) {
+                    MemoryManager.ReallocMem(chunks_.back(), bytes, false);
+                } else {
+                    AddChunk(bytes);
+                }
+                break;
+            } catch (...) {
+                if (count == wanted)
+                    throw;
+                count = wanted;
+            }
         }
+        allocatedCount_ = first + count;
     }
 }
 
@@ -128,7 +157,7 @@ bool TRUVTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TRUVRecordID& 
             toMemory = true;
         }
         if (toMemory) {
-            std::memcpy(memory_ + n * RecordBufferSize, recordBuffer, static_cast<size_t>(RecordBufferSize));
+            std::memcpy(Slot(n), recordBuffer, static_cast<size_t>(RecordBufferSize));
             ++MemoryCount;
         } else {
             if (!OverflowFile)
@@ -193,7 +222,7 @@ bool TRUVTemporaryRecordManager::ReadRecordNo(uint8_t* buffer, int64_t n)
                                          static_cast<int>(OverflowFile->GetSize()),
                                          static_cast<int>(RecordBufferSize), static_cast<int>(read));
         } else {
-            std::memcpy(buffer, memory_ + n * RecordBufferSize, static_cast<size_t>(RecordBufferSize));
+            std::memcpy(buffer, Slot(n), static_cast<size_t>(RecordBufferSize));
         }
     } catch (...) {
         throw ERUVException(10127, "Error retreiving record");
@@ -259,8 +288,10 @@ void TRUVTemporaryRecordManager::SaveToStream(TRUVStream& stream)
     WriteInt32ToStream(stream, MemoryCapacity, 11211);
     WriteInt32ToStream(stream, MemoryLimit, 11212);
     WriteInt32ToStream(stream, GrowthStep, 11213);
-    if (MemoryCapacity > 0 && MemoryCount > 0)
-        WriteBufferToStream(memory_, MemoryCount * RecordBufferSize, stream, 11214);
+    if (MemoryCapacity > 0 && MemoryCount > 0) {
+        for (size_t i = 0; i < chunks_.size() && ChunkPart(i, MemoryCount) > 0; ++i)
+            WriteBufferToStream(chunks_[i], ChunkPart(i, MemoryCount) * RecordBufferSize, stream, 11214);
+    }
     const int64_t overflowSize = (MemoryLimit < RecordCount && OverflowFile) ? OverflowFile->GetSize() : 0;
     WriteInt64ToStream(stream, overflowSize, 11226);
     if (overflowSize > 0) {
@@ -312,12 +343,15 @@ void TRUVTemporaryRecordManager::LoadFromStream(TRUVStream& stream)
     MemoryLimit = memoryLimit;
     GrowthStep = growthStep;
     if (memoryCount > 0) {
-        // The block holds what the stream brings; it grows again like any
-        // other.
-        memory_ = static_cast<uint8_t*>(MemoryManager.GetMem(static_cast<int32_t>(memoryBytes)));
+        // The chunks hold what the stream brings; the last grows again like
+        // any other.
         MemoryCapacity = memoryCount;
-        allocatedCount_ = memoryCount;
-        ReadBufferFromStream(memory_, static_cast<int32_t>(memoryBytes), stream, 11225);
+        for (size_t i = 0; ChunkPart(i, memoryCount) > 0; ++i) {
+            const int32_t bytes = ChunkPart(i, memoryCount) * RecordBufferSize;
+            AddChunk(bytes);
+            allocatedCount_ += ChunkPart(i, memoryCount);
+            ReadBufferFromStream(chunks_.back(), bytes, stream, 11225);
+        }
     }
     MemoryCount = memoryCount;
 

@@ -1,11 +1,14 @@
 // TRUVTemporaryRecordManager: the append-only record store of a temporary
 // table. Records are numbered 0, 1, 2... in order of insertion; the first
-// MemoryLimit of them live in one memory block, the rest in an overflow file
-// written one record at a time through a small write buffer. The memory
-// capacity the table states (MemoryCapacity, also in its stream) grows by
-// GrowthStep records at a time; the block behind it grows by at least
-// doubling, so that filling it copies each record a bounded number of times
-// instead of once per step. A record's ID holds its number as a 48-bit
+// MemoryLimit of them live in memory, the rest in an overflow file written
+// one record at a time through a small write buffer. The memory capacity
+// the table states (MemoryCapacity, also in its stream) grows by GrowthStep
+// records at a time. The memory behind it is a row of chunks of 2^ChunkShift
+// records each (about a megabyte), the last of which may hold fewer: the
+// first chunk grows by at least doubling, so that filling it copies each
+// record a bounded number of times instead of once per step, and every
+// later chunk is made whole, so that a full chunk is never copied again
+// however many records follow. A record's ID holds its number as a 48-bit
 // value (low 32 bits in PageNo, the next 16 in PageItemNo).
 //
 // The overflow file is one of the engine's private temporary files: made in
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace ruv {
 
@@ -50,7 +54,7 @@ public:
         if (MemoryCount >= MemoryCapacity)
             return AddRecord(recordBuffer, recordID, sessionID);
         const int64_t n = RecordCount;
-        std::memcpy(memory_ + n * RecordBufferSize, recordBuffer, static_cast<size_t>(RecordBufferSize));
+        std::memcpy(Slot(n), recordBuffer, static_cast<size_t>(RecordBufferSize));
         ++MemoryCount;
         recordID = RecordIDOf(n);
         ++RecordCount;
@@ -68,7 +72,7 @@ public:
         const int64_t n = RecordNumber(recordID) + 1;
         if (n >= RecordCount || n >= MemoryLimit)
             return false;
-        std::memcpy(buffer, memory_ + n * RecordBufferSize, static_cast<size_t>(RecordBufferSize));
+        std::memcpy(buffer, Slot(n), static_cast<size_t>(RecordBufferSize));
         recordID = RecordIDOf(n);
         return true;
     }
@@ -106,16 +110,30 @@ public:
     int32_t BufferedCount = 0;
     int32_t MemoryLimit = 0;  // may be lowered before the first record (tests)
     int32_t GrowthStep;
+    // The records of a memory chunk: 2^ChunkShift, as many as fit a
+    // megabyte (at least one). May be lowered before the first record
+    // (tests).
+    int32_t ChunkShift = 0;
     std::unique_ptr<TRUVFileStream> OverflowFile;
 
 private:
     void FreeMemory();
     void CreateOverflowFile();
-    // Makes the block hold at least `needed` records (at most MemoryLimit).
+    // Makes the chunks hold at least `needed` records (at most MemoryLimit).
     void ReserveMemory(int32_t needed);
+    // Where record n lies in memory (n below allocatedCount_).
+    uint8_t* Slot(int64_t n) const
+    {
+        const int64_t inChunk = n & ((int64_t{1} << ChunkShift) - 1);
+        return chunks_[static_cast<size_t>(n >> ChunkShift)] + inChunk * RecordBufferSize;
+    }
+    // The records the chunk at index holds of the first `count` records.
+    int32_t ChunkPart(size_t index, int32_t count) const;
+    // A new last chunk of that many bytes.
+    void AddChunk(int32_t bytes);
 
-    uint8_t* memory_ = nullptr;       // MemoryManager block, allocatedCount_ records
-    int32_t allocatedCount_ = 0;      // records the block holds (>= MemoryCapacity)
+    std::vector<uint8_t*> chunks_;    // MemoryManager blocks; all but the last hold 2^ChunkShift records
+    int32_t allocatedCount_ = 0;      // records the chunks hold (>= MemoryCapacity)
     uint8_t* writeBuffer_ = nullptr;  // MemoryManager block, BufferCapacity records
 };
 
