@@ -240,7 +240,8 @@ class TDataSet : public TComponent {
   // there is none): where the fields read the values of their slots
   // (DescribeFieldSlot).
   TRecordBuffer BrowseRecord() const {
-    if (state_ != TDataSetState::dsBrowse || recordCount_ == 0 || buffers_.empty()) return nullptr;
+    // A record counted means its buffer exists (freeing the buffers counts none).
+    if (state_ != TDataSetState::dsBrowse || recordCount_ == 0) return nullptr;
     return buffers_[size_t(activeRecord_)];
   }
   // The slots the fields took hold while this stays the same (never 0; no

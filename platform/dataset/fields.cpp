@@ -95,6 +95,21 @@ int64_t LoadSlotInteger(const uint8_t* bytes, TFieldSlot::Kind kind) {
   }
 }
 
+// The whole number of an integer slot in record, narrowed to the field's kind
+// when the slot was taken.
+[[gnu::always_inline]] inline int64_t SlotIntegerOf(const uint8_t* record, const TFieldSlot& slot) {
+  const uint8_t* bytes = record + slot.offset;
+  return slot.kind == TFieldSlot::Kind::Int32 ? LoadValue<int32_t>(bytes) : LoadSlotInteger(bytes, slot.kind);
+}
+
+// The text at chars up to its first zero byte, of at most limit bytes and at
+// most size characters (the client form of a text field holds no more).
+[[gnu::always_inline]] inline std::string TextOf(const char* chars, size_t limit, int size) {
+  limit = std::min(limit, size_t(std::max(size, 0)));
+  const void* zero = std::memchr(chars, 0, limit);
+  return std::string(chars, zero ? size_t(static_cast<const char*>(zero) - chars) : limit);
+}
+
 // "00" to "99", for writing two digits at a time.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -210,20 +225,37 @@ const uint8_t* TField::TakeSlot() const {
   if (!dataSet_->DescribeFieldSlot(this, slot)) slot = TFieldSlot{};
   if (IsIntegerSlot(slot.kind)) slot.kind = ClientIntegerSlot(slot.kind, dataType_);
   slot_ = slot;
-  slotStamp_ = dataSet_->FieldSlotStamp();
-  return slot_.kind == TFieldSlot::Kind::None ? nullptr : dataSet_->BrowseRecord();
+  const bool none = slot_.kind == TFieldSlot::Kind::None;
+  slotStamp_ = none ? dataSet_->FieldSlotStamp() | kNoSlotTaken : dataSet_->FieldSlotStamp();
+  return none ? nullptr : dataSet_->BrowseRecord();
 }
 
-// Inline in this file's readers, as ViewValue.
+// Inline in this file's readers, as ViewValue. A field without a slot finds
+// its marked stamp, so it takes none again.
 [[gnu::always_inline]] inline const uint8_t* TField::SlotRecord() const {
   const TDataSet* dataSet = dataSet_;
   if (dataSet == nullptr) return nullptr;
-  if (slotStamp_ != dataSet->FieldSlotStamp()) return TakeSlot();
-  if (slot_.kind == TFieldSlot::Kind::None) return nullptr;
+  const uint64_t stamp = dataSet->FieldSlotStamp();
+  if (slotStamp_ != stamp) return slotStamp_ == (stamp | kNoSlotTaken) ? nullptr : TakeSlot();
+  return dataSet->BrowseRecord();
+}
+
+// Inline in this file's readers: the stamp matches only when a slot was taken
+// under it, so one comparison lets the read in place go ahead. The readers
+// leave everything else to a general part out of line (SlotRecord first), so
+// that the read in place needs no saved registers of its own.
+[[gnu::always_inline]] inline const uint8_t* TField::TakenSlotRecord() const {
+  const TDataSet* dataSet = dataSet_;
+  if (dataSet == nullptr || slotStamp_ != dataSet->FieldSlotStamp()) return nullptr;
   return dataSet->BrowseRecord();
 }
 
 bool TField::IsNull() const {
+  if (const uint8_t* record = TakenSlotRecord()) return NullAt(record);
+  return IsNullGeneral();
+}
+
+bool TField::IsNullGeneral() const {
   if (const uint8_t* record = SlotRecord()) return NullAt(record);
   const TFieldValueView view = ViewValue();
   if (view.kind != TFieldValueView::Kind::None) return view.kind == TFieldValueView::Kind::Null;
@@ -283,21 +315,21 @@ std::u16string TField::GetDisplayText() const { return ansiToUtf16(AsString()); 
 TStringField::TStringField(TComponent* owner, TFieldType type) : TField(owner, type, 20) {}
 
 std::string TStringField::AsString() const {
+  if (const uint8_t* record = TakenSlotRecord(); record && Slot().kind == TFieldSlot::Kind::Text) {
+    if (NullAt(record)) return {};
+    return TextOf(reinterpret_cast<const char*>(record + Slot().offset), size_t(Slot().limit), size_);
+  }
+  return AsStringGeneral();
+}
+
+std::string TStringField::AsStringGeneral() const {
   if (const uint8_t* record = SlotRecord(); record && Slot().kind == TFieldSlot::Kind::Text) {
     if (NullAt(record)) return {};
-    const char* chars = reinterpret_cast<const char*>(record + Slot().offset);
-    const size_t limit = std::min(size_t(Slot().limit), size_t(std::max(size_, 0)));
-    const void* zero = std::memchr(chars, 0, limit);
-    return std::string(chars, zero ? size_t(static_cast<const char*>(zero) - chars) : limit);
+    return TextOf(reinterpret_cast<const char*>(record + Slot().offset), size_t(Slot().limit), size_);
   }
   const TFieldValueView view = ViewValue();
   if (view.kind == TFieldValueView::Kind::Null) return {};
-  if (view.kind == TFieldValueView::Kind::Text) {
-    // The client form holds at most Size characters.
-    const size_t limit = std::min(view.limit, size_t(std::max(size_, 0)));
-    const void* zero = std::memchr(view.chars, 0, limit);
-    return std::string(view.chars, zero ? size_t(static_cast<const char*>(zero) - view.chars) : limit);
-  }
+  if (view.kind == TFieldValueView::Kind::Text) return TextOf(view.chars, view.limit, size_);
   // Read straight into the text (one block, none for short texts).
   std::string text(size_t(std::max(DataSize(), 0)), '\0');
   if (!GetData(text.data())) return {};
@@ -399,11 +431,18 @@ int TIntegerField::DataSize() const {
 
 // Inline in its two callers (the integer reads).
 [[gnu::always_inline]] inline bool TIntegerField::ReadValue(int64_t& value) const {
+  if (const uint8_t* record = TakenSlotRecord(); record && IsIntegerSlot(Slot().kind)) {
+    if (NullAt(record)) return false;
+    value = SlotIntegerOf(record, Slot());
+    return true;
+  }
+  return ReadValueGeneral(value);
+}
+
+bool TIntegerField::ReadValueGeneral(int64_t& value) const {
   if (const uint8_t* record = SlotRecord(); record && IsIntegerSlot(Slot().kind)) {
     if (NullAt(record)) return false;
-    // Narrowed to the field's kind when the slot was taken.
-    const uint8_t* bytes = record + Slot().offset;
-    value = Slot().kind == TFieldSlot::Kind::Int32 ? LoadValue<int32_t>(bytes) : LoadSlotInteger(bytes, Slot().kind);
+    value = SlotIntegerOf(record, Slot());
     return true;
   }
   const TFieldValueView view = ViewValue();

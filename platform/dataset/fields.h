@@ -191,6 +191,9 @@ class TField : public TComponent {
   // through ViewValue and GetData then). Takes the slot from the dataset
   // when the dataset's slot stamp moved on since it was taken.
   const uint8_t* SlotRecord() const;
+  // As SlotRecord where the slot is taken already; null also when it is not
+  // (a reader's general part then asks SlotRecord).
+  const uint8_t* TakenSlotRecord() const;
   // The slot SlotRecord's record holds the value at.
   const TFieldSlot& Slot() const { return slot_; }
   // Whether the field is null in the record SlotRecord gave.
@@ -213,10 +216,13 @@ class TField : public TComponent {
   bool hasValidating_ = false;
   // The slot in the records of the dataset and the dataset's slot stamp it
   // was taken under (0: none taken; binding, joining another dataset, a
-  // change of kind and OnValidate clear it).
+  // change of kind and OnValidate clear it). When the dataset described no
+  // slot, the stamp is kept with kNoSlotTaken added (stamps never reach it).
+  static constexpr uint64_t kNoSlotTaken = uint64_t(1) << 63;
   mutable TFieldSlot slot_;
   mutable uint64_t slotStamp_ = 0;
-  const uint8_t* TakeSlot() const;
+  [[gnu::noinline]] const uint8_t* TakeSlot() const;
+  [[gnu::noinline]] bool IsNullGeneral() const;
 };
 
 // ftString and ftFixedChar: Windows-1252 text of at most Size characters.
@@ -243,6 +249,10 @@ class TStringField : public TField {
   void SetAsDateTime(TDateTime value) override;
   TVariant AsVariant() const override;
   void SetAsVariant(const TVariant& value) override;
+
+ private:
+  // AsString where the field has no text slot in the browse state's record.
+  [[gnu::noinline]] std::string AsStringGeneral() const;
 };
 
 // ftWideString: UTF-16 text of at most Size characters.
@@ -289,8 +299,10 @@ class TIntegerField : public TField {
   std::u16string GetDisplayText() const override;
 
  private:
-  // The value in one read; false when null.
+  // The value in one read; false when null. The general part reads where
+  // the field has no integer slot in the browse state's record.
   bool ReadValue(int64_t& value) const;
+  [[gnu::noinline]] bool ReadValueGeneral(int64_t& value) const;
 };
 
 class TSmallintField : public TIntegerField {

@@ -471,6 +471,19 @@ TEST(TFieldSlots, InPlaceReadsAgreeWithTheClientFormCopy) {
   inPlace.DataReads = 0;
   EXPECT_EQ(SlotReadLine(inPlace), expected[0]);
   EXPECT_GT(inPlace.DataReads, 0);
+  // The fields keep that they found no slot only while the stamp stays: one
+  // that describes them again is read in place again, on every row.
+  inPlace.SetDescribesSlots(true);
+  for (size_t row = 0; row < expected.size(); ++row, inPlace.Next()) {
+    EXPECT_EQ(SlotReadLine(inPlace), expected[row]);
+    for (int i = 0; i < inPlace.FieldCount(); ++i) {
+      const TField& field = *inPlace.Fields()[i];
+      inPlace.DataReads = 0;
+      SlotReadsOf(field);
+      EXPECT_EQ(inPlace.DataReads == 0, field.DataType() != ftWideString && field.DataType() != ftFloat)
+          << field.FieldName() << " row " << row;
+    }
+  }
 }
 
 // The reads in place stop where the record shown is not the browse state's:
