@@ -163,6 +163,20 @@ TEST(TFieldClientForms, IntegerTextsAreTheDecimalTextOfTheValue) {
     EXPECT_EQ(large.field->AsString(), std::to_string(value));
   }
   large.dataSet.Cancel();
+  // The same texts read in place, row by row in the browse state, with a NULL
+  // row between the values.
+  for (int64_t value : values) {
+    large.dataSet.AppendRecord({TVariant::FromInt64(value)});
+    large.dataSet.AppendRecord({TVariant()});
+  }
+  size_t row = 0;
+  for (large.dataSet.First(); !large.dataSet.Eof(); large.dataSet.Next(), ++row) {
+    const bool null = row % 2 == 1;
+    ASSERT_LT(row / 2, values.size());
+    EXPECT_EQ(large.field->IsNull(), null) << row;
+    EXPECT_EQ(large.field->AsString(), null ? std::string() : std::to_string(values[row / 2])) << row;
+  }
+  EXPECT_EQ(row, 2 * values.size());
   OneField word(ftWord, 0);
   word.dataSet.Append();
   for (int64_t value : {0, 9, 10, 99, 100, 65535}) {
