@@ -137,14 +137,29 @@ char* WriteDigitsBefore(char* end, Unsigned magnitude) {
   return end;
 }
 
+// The decimal text of a whole number of at most 11 characters (its
+// magnitude fits 32 bits). The string is made of the kShortText characters
+// from the first one on (a copy of a known size, done inline without a call
+// of memcpy, and no block of its own for a text that short) and then cut to
+// the text's length; the one string returned is made in place.
+std::string ShortDecimalTextOf(int64_t value, uint32_t magnitude) {
+  constexpr size_t kShortText = 15;
+  char text[16 + kShortText] = {};
+  char* const end = text + 16;
+  char* begin = WriteDigitsBefore(end, magnitude);
+  if (value < 0) *--begin = '-';
+  std::string result(begin, kShortText);
+  result.erase(std::min(size_t(end - begin), kShortText));
+  return result;
+}
+
 // The decimal text of a whole number, as std::to_string gives it.
 std::string DecimalTextOf(int64_t value) {
+  const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+  if (magnitude <= std::numeric_limits<uint32_t>::max()) return ShortDecimalTextOf(value, uint32_t(magnitude));
   char text[24];
   char* const end = text + sizeof text;
-  const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-  char* begin = magnitude <= std::numeric_limits<uint32_t>::max()
-                    ? WriteDigitsBefore(end, uint32_t(magnitude))
-                    : WriteDigitsBefore(end, magnitude);
+  char* begin = WriteDigitsBefore(end, magnitude);
   if (value < 0) *--begin = '-';
   return std::string(begin, end);
 }
