@@ -224,6 +224,8 @@ void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError
 // made from: the check and every item's place follow from those bytes alone,
 // so any page image with the same map (re-read, another session's or
 // process's copy) gives what the walk would. Any other map is walked and checked again.
+// The comparison itself is left out while the note is tied to the image
+// handed out last (nobody has had the page since its bytes were compared).
 class TRUVItemMapNotes {
 public:
     // Maps of more entries, or with higher item numbers, are not noted.
@@ -235,16 +237,24 @@ public:
     explicit TRUVItemMapNotes(size_t maxSlots) : notes_(std::min<size_t>(64, maxSlots)), maxSlots_(maxSlots) {}
 
     // The places of the items (per item number: offset, size) when the
-    // page's map is the noted one; null when there is no note for this map.
-    // They stay where they are until the next Adopt.
-    const std::vector<uint16_t>* PlacesOf(int32_t pageNo, const uint8_t* data, int32_t dataSize) const
+    // map of the page (held, fetched as pageNo) is the noted one; null when
+    // there is no note for this map. They stay where they are until the
+    // next Adopt. A note tied to the image handed out just before this
+    // fetch needs no comparison: nobody had the page since (see
+    // TRUVPage::PreviousSerial), so its bytes are the ones compared then.
+    const std::vector<uint16_t>* PlacesOf(int32_t pageNo, const TRUVPage& page, int32_t dataSize)
     {
-        const Note* note = Find(pageNo);
+        Note* note = Find(pageNo);
         if (note == nullptr || note->DataSize != dataSize)
             return nullptr;
-        const size_t mapBytes = size_t(ItemMapEntrySize) * LoadUInt16LE(data + dataSize - 2) + 2;
-        if (mapBytes != note->Map.size() || std::memcmp(data + dataSize - mapBytes, note->Map.data(), mapBytes) != 0)
-            return nullptr;
+        if (note->ImageSerial == 0 || page.PreviousSerial != note->ImageSerial || !page.OwnsBuffer) {
+            const uint8_t* data = page.GetData();
+            const size_t mapBytes = size_t(ItemMapEntrySize) * LoadUInt16LE(data + dataSize - 2) + 2;
+            if (mapBytes != note->Map.size() ||
+                std::memcmp(data + dataSize - mapBytes, note->Map.data(), mapBytes) != 0)
+                return nullptr;
+        }
+        Tie(*note, page);
         return &note->Places;
     }
     // 1 with the item's place, 0 when the places have no such item.
@@ -260,14 +270,16 @@ public:
     // Notes the map of a page whose map has just passed its check, with the
     // places just taken from it (CheckedItemPlaces: entries past the highest
     // item number hold no place).
-    void Adopt(int32_t pageNo, const uint8_t* data, int32_t dataSize, const std::vector<uint16_t>& places)
+    void Adopt(int32_t pageNo, const TRUVPage& page, int32_t dataSize, const std::vector<uint16_t>& places)
     {
+        const uint8_t* data = page.GetData();
         const int32_t count = LoadUInt16LE(data + dataSize - 2);
         if (count > MaxEntries || places.size() > size_t(MaxItemNo + 1) * 2)
             return;
         Note& note = Take(pageNo);
         note.Places = places;
         Keep(note, pageNo, data, dataSize);
+        Tie(note, page);
     }
 
 private:
@@ -276,7 +288,18 @@ private:
         int32_t DataSize = 0;
         std::vector<uint8_t> Map;       // the map bytes and count, as checked
         std::vector<uint16_t> Places;  // per item number: offset, size
+        // The hand-out of the page whose bytes the map was last found in,
+        // while that holder was the only one; 0 for none.
+        uint64_t ImageSerial = 0;
     };
+
+    // The note stands for the image of this hand-out when the holder that
+    // just found the map in it holds it alone (a holder from before could
+    // still write into it unseen) and the buffer is the page's own.
+    static void Tie(Note& note, const TRUVPage& page)
+    {
+        note.ImageSerial = page.UseCount == 1 && page.OwnsBuffer ? page.ImageSerial : 0;
+    }
 
     // A page's two slots among slots: its number modulo their count, and
     // one picked by a hash of all its number's bits, so that neither pages
@@ -289,12 +312,12 @@ private:
         return size_t((uint64_t(uint32_t(pageNo)) * 0x9E3779B97F4A7C15ull) >> 32) % slots;
     }
 
-    const Note* Find(int32_t pageNo) const
+    Note* Find(int32_t pageNo)
     {
-        const Note& first = notes_[FirstSlot(pageNo, notes_.size())];
+        Note& first = notes_[FirstSlot(pageNo, notes_.size())];
         if (first.PageNo == pageNo)
             return &first;
-        const Note& second = notes_[SecondSlot(pageNo, notes_.size())];
+        Note& second = notes_[SecondSlot(pageNo, notes_.size())];
         return second.PageNo == pageNo ? &second : nullptr;
     }
 
@@ -328,6 +351,7 @@ private:
             note = &notes_[evictSecond_ ? SecondSlot(pageNo, notes_.size()) : FirstSlot(pageNo, notes_.size())];
         }
         note->PageNo = -1;
+        note->ImageSerial = 0;
         return *note;
     }
 
@@ -821,12 +845,12 @@ const std::vector<uint16_t>& TRUVDiskRecordManager::NotePlaces(DataPageHold& dat
     const int32_t dataSize = DataSize();
     TRUVItemMapNotes& notes = ItemMapNotes();
     dataPage.Noted = nullptr;
-    dataPage.NotedPlaces = notes.PlacesOf(pageNo, data, dataSize);
+    dataPage.NotedPlaces = notes.PlacesOf(pageNo, *page, dataSize);
     if (dataPage.NotedPlaces == nullptr) {
         // Walked and checked once: the places serve the hold, and the
         // note later loads.
         CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
-        notes.Adopt(pageNo, data, dataSize, dataPage.Places);
+        notes.Adopt(pageNo, *page, dataSize, dataPage.Places);
         dataPage.NotedPlaces = &dataPage.Places;
     }
     // Held, the page stays as it is: its other items need no new look at
@@ -855,10 +879,17 @@ const uint8_t* TRUVDiskRecordManager::PlacedItemPayload(int32_t sessionID, DataP
     int32_t itemSize = 0;
     if (dataPage.Placed != page) {
         dataPage.Placed = nullptr;
-        CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
+        TRUVItemMapNotes& notes = ItemMapNotes();
+        if (const std::vector<uint16_t>* noted = notes.PlacesOf(itemRef.PageNo, *page, dataSize)) {
+            // The map is the one noted (an earlier scan or load): its places
+            // are what the walk would find, without the walk.
+            dataPage.Places = *noted;
+        } else {
+            CheckedItemPlaces(data, dataSize, 10537, dataPage.Places);
+            // Record loads after the scan (the rows it found) find the map noted.
+            notes.Adopt(itemRef.PageNo, *page, dataSize, dataPage.Places);
+        }
         dataPage.Placed = page;
-        // Record loads after the scan (the rows it found) find the map noted.
-        ItemMapNotes().Adopt(itemRef.PageNo, data, dataSize, dataPage.Places);
     }
     const std::vector<uint16_t>& places = dataPage.Places;
     const size_t at = size_t(itemRef.ItemNo) * 2;

@@ -1160,6 +1160,54 @@ TEST(DiskRecordManagerTest, TextsReadAgainFollowEveryChangeOfTheirDataPage)
     EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
 }
 
+// A load trusts an item map's note without comparing it only when nobody
+// has had the page since a load that held it alone compared it. Here the
+// page is held from before a load and written through that hold after it:
+// the next loads read the new map (two items' numbers swapped).
+TEST(DiskRecordManagerTest, ALoadAfterAWriteThroughAnEarlierHoldOfItsDataPageReadsTheNewMap)
+{
+    TableFile file(DefineNotedTextTable);
+    std::map<int32_t, TRUVRecordID> ids;
+    for (int32_t id = 0; id < 4; ++id)
+        ids[id] = AddNotedText(file.Records(), file.table, id, NotedText(id, char('a' + id)));
+    file.Apply();
+    const TRUVDataItemRef first = StoredRef(file, ids[0], 1);
+    const TRUVDataItemRef second = StoredRef(file, ids[1], 1);
+    ASSERT_EQ(first.PageNo, second.PageNo);
+    const auto loadText = [&](int32_t id) {
+        RecordBuffer buffer(file.table);
+        TRUVNavigationRequest request;
+        request.SessionID = Session;
+        request.Mode = grmCurrent;
+        request.RecordBuffer = buffer.Data();
+        request.RecordID = ids[id];
+        file.Records().NavigateRecordID(request);
+        EXPECT_EQ(request.Result, nrRecordRead);
+        return buffer.GetText(1);
+    };
+    EXPECT_EQ(loadText(0), NotedText(0, 'a'));
+    EXPECT_EQ(loadText(0), NotedText(0, 'a'));
+    HeldPage held(&file.Manager(), file.Manager().GetPage(Session, first.PageNo));
+    EXPECT_EQ(loadText(0), NotedText(0, 'a'));
+    EXPECT_EQ(loadText(1), NotedText(1, 'b'));
+    uint8_t* data = held->GetData();
+    const int32_t dataSize = file.Manager().DataSize;
+    const int32_t count = LoadUInt16LE(data + dataSize - 2);
+    uint8_t* map = data + dataSize - 2 - ItemMapEntrySize * count;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* entry = map + ItemMapEntrySize * i;
+        const uint16_t itemNo = LoadUInt16LE(entry);
+        if (itemNo == first.ItemNo || itemNo == second.ItemNo)
+            StoreUInt16LE(entry, itemNo == first.ItemNo ? second.ItemNo : first.ItemNo);
+    }
+    held->Dirty = true;
+    held.Release();
+    EXPECT_EQ(loadText(0), NotedText(1, 'b'));
+    EXPECT_EQ(loadText(1), NotedText(0, 'a'));
+    EXPECT_EQ(loadText(0), NotedText(1, 'b'));
+    file.Manager().CancelChanges(Session);
+}
+
 // Records of a few rows pages (a pad field makes them large), with two
 // short texts that share data pages and, for some, a long text of a page of
 // its own between them.

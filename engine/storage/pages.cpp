@@ -293,6 +293,7 @@ TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
         throw ERUVException(20064, "Invalid page number");
     page->UseCount = 1;
     page->HandOuts = 1;
+    page->ImageSerial = ++lastImageSerial_;
     page->Dirty = true;
     page->SessionID = sessionID;
     session.DirtyPages.Append(page.get());
@@ -313,6 +314,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
         PageRequestCheck(sessionID, pageNo);
     TRUVSessionPages& session = SessionEntry(sessionID);
     TRUVPage* page = session.DirtyPages.Find(pageNo);
+    bool read = false;
     if (page == nullptr) {
         page = cachedPages_.Find(pageNo);
         if (page != nullptr) {
@@ -326,8 +328,12 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
                 ReadPage(*page);
                 page->ChangeCounter = counter;
                 page->Stale = false;
+                read = true;
             } else if (!Exclusive && (!staleTest || staleTest(page->ChangeCounter))) {
+                // It reads exactly when the counter it was read at moves on.
+                const int32_t readAt = page->ChangeCounter;
                 page->RefreshIfStale();
+                read = page->ChangeCounter != readAt;
             }
         } else {
             auto fresh = std::make_unique<TRUVPage>(this);
@@ -340,6 +346,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
             fresh->ChangeCounter = counter;
             cachedPages_.Append(fresh.get());
             page = fresh.release();
+            read = true;
         }
     }
     if (page->UseCount >= 1 && page->SessionID != sessionID)
@@ -349,6 +356,8 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
         ++cachedInUse_;
     ++page->UseCount;
     ++page->HandOuts;
+    page->PreviousSerial = read ? 0 : page->ImageSerial;
+    page->ImageSerial = ++lastImageSerial_;
     return page;
 }
 

@@ -101,6 +101,16 @@ public:
     // changes its bytes fetched it first, so a caller that sees the count
     // moved by its own fetch only knows nobody else had it since.
     uint32_t HandOuts = 0;
+    // The store's number for this hand-out of the image (GetPage, AddPage),
+    // unique among all the hand-outs of the store; and the number of the
+    // hand-out before it, or 0 when this one read the image again or it is
+    // the first. A reader that held the image alone (UseCount 1) under
+    // ImageSerial S and finds PreviousSerial S at its next fetch knows that
+    // nobody had the page in between and its bytes are the ones it saw -
+    // provided the page owns its buffer (a borrowed buffer may be shared
+    // with another page of the same number).
+    uint64_t ImageSerial = 0;
+    uint64_t PreviousSerial = 0;
     // The list the page is in, its place there and the number it is found
     // by in it (set by Append, OwnerList cleared by Remove).
     TRUVPageList* OwnerList = nullptr;
@@ -363,6 +373,8 @@ private:
     std::atomic<uint64_t> generation_{0};
     int32_t restampFrom_ = 0;
     int32_t restampTo_ = 0;
+    // The last ImageSerial handed out (under lock_).
+    uint64_t lastImageSerial_ = 0;
     // Cached images with a use count above 0.
     int32_t cachedInUse_ = 0;
 };
