@@ -14,6 +14,7 @@
 #include "engine/base/streams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace ruv {
@@ -644,6 +645,8 @@ void TRUVFieldDefs::SaveToStream(TRUVStream& stream)
 
 void TRUVFieldDefs::CalcRecordLayout()
 {
+    static std::atomic<uint64_t> lastLayoutStamp{0};
+    LayoutStamp = lastLayoutStamp.fetch_add(1, std::memory_order_relaxed) + 1;
     HasBlobOrVarStringFields = HasAutoincFields = HasDefaultValues = false;
     int32_t bufferOffset = GetNullBitmapSize();
     int32_t storedOffset = bufferOffset;

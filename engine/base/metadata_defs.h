@@ -317,6 +317,11 @@ public:
     bool HasAutoincFields = false;
     bool HasDefaultValues = false;
     double FormatVersion = 0;
+    // A number unique in the process, new at every CalcRecordLayout (0
+    // before the first): what a reader works out from the fields' kinds,
+    // sizes, offsets and compression holds while the stamp is the one it
+    // was worked out under, since those change only with a new layout.
+    uint64_t LayoutStamp = 0;
 };
 
 class TRUVIndexDefs : public TRUVMetaObjectDefs {

@@ -63,14 +63,25 @@ int32_t BoundedTextLength(const uint8_t* text, int32_t limit, bool wide)
     return std::min(length, std::max(limit - unit, 0)) / unit * unit;
 }
 
+// Where a text field lies in the record buffer.
+struct TextPlace {
+    int32_t BufferOffset;
+    int32_t BufferDataSize;
+    int32_t Terminator;
+    TextPlace(const TRUVFieldDef& field)  // NOLINT: every text field has its place
+        : BufferOffset(field.BufferOffset), BufferDataSize(field.BufferDataSize), Terminator(TerminatorSize(field))
+    {
+    }
+};
+
 // A text's bytes into its field. A stored text longer than the field (a
 // damaged or restructured file) is cut so that the field still ends with its
 // terminator.
-[[gnu::always_inline]] inline void CopyTextIntoField(const TRUVFieldDef& field, const uint8_t* text, int64_t textSize,
+[[gnu::always_inline]] inline void CopyTextIntoField(const TextPlace& field, const uint8_t* text, int64_t textSize,
                                                      uint8_t* recordBuffer)
 {
     uint8_t* place = recordBuffer + field.BufferOffset;
-    const int32_t terminator = TerminatorSize(field);
+    const int32_t terminator = field.Terminator;
     int64_t length = std::min<int64_t>(textSize, field.BufferDataSize - terminator);
     length = std::max<int64_t>(length, 0) / terminator * terminator;
     if (length > 0)
@@ -201,7 +212,7 @@ void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError
 // the field, found by the places of the page's map; false, nothing written,
 // when the places have no such item or its size and header disagree (the
 // general read then raises the item's error).
-[[gnu::always_inline]] inline bool StorePlacedText(const TRUVFieldDef& field, const uint8_t* data,
+[[gnu::always_inline]] inline bool StorePlacedText(const TextPlace& field, const uint8_t* data,
                                                    const std::vector<uint16_t>& places, uint16_t itemNo,
                                                    uint8_t* recordBuffer)
 {
@@ -1344,6 +1355,80 @@ void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t*
     ReadTextOrMarkNull(sessionID, field, fieldNo, recordBuffer, dataPage);
 }
 
+// The fields of a record as a load of every field reads it (BuildRecordBuffer
+// without loadFields), worked out once for the fields' layout (their
+// LayoutStamp): one step a field, in field order. Only values are kept: the
+// definitions may be read again, the old ones freed, under the same layout.
+struct TRUVDiskRecordManager::LoadPlan {
+    enum class Kind : uint8_t { Fixed, Blob, Text };
+    struct Step {
+        Kind What;
+        bool Plain;  // a text stored uncompressed
+        int32_t FieldNo;
+        int32_t StoredOffset;
+        int32_t Size;  // a fixed field's bytes
+        TextPlace Text;
+    };
+    uint64_t LayoutStamp = 0;
+    // False when a fixed field's sizes disagree: the general load then
+    // raises its error.
+    bool Planned = true;
+    int32_t NullBytes = 0;
+    std::vector<Step> Steps;
+
+    explicit LoadPlan(const TRUVFieldDefs& fields) : LayoutStamp(fields.LayoutStamp), NullBytes(fields.GetNullBitmapSize())
+    {
+        for (int32_t i = 0; i < fields.GetCount(); ++i) {
+            const TRUVFieldDef& field = *fields.GetFieldDef(i);
+            const Kind kind = IsBlobField(field) ? Kind::Blob : IsTextField(field) ? Kind::Text : Kind::Fixed;
+            Planned = Planned && (kind != Kind::Fixed || field.BufferDataSize == field.StoredDataSize);
+            Steps.push_back({kind, field.BlobCompressionAlgorithm == kCompressionNone, i, field.StoredOffset,
+                             field.StoredDataSize, TextPlace(field)});
+        }
+    }
+};
+
+const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUVFieldDefs& fields)
+{
+    if (!loadPlan_ || fields.LayoutStamp == 0 || loadPlan_->LayoutStamp != fields.LayoutStamp)
+        loadPlan_ = std::make_unique<LoadPlan>(fields);
+    return *loadPlan_;
+}
+
+void TRUVDiskRecordManager::BuildRecordBufferByPlan(int32_t sessionID, uint8_t* recordBuffer, const LoadPlan& plan)
+{
+    std::memcpy(recordBuffer, diskRecord_, size_t(plan.NullBytes));
+    DataPageHold dataPage;
+    for (const LoadPlan::Step& step : plan.Steps) {
+        if (step.What == LoadPlan::Kind::Blob) {
+            uint8_t* place = recordBuffer + step.Text.BufferOffset;
+            StoreBlobPointer(place, nullptr);
+            SetBlobPlaceLoaded(place, false);
+            if (!IsNullField(recordBuffer, step.FieldNo))
+                std::memcpy(place, diskRecord_ + step.StoredOffset, DataItemReferenceSize);
+            continue;
+        }
+        if (IsNullField(recordBuffer, step.FieldNo))
+            continue;
+        if (step.What == LoadPlan::Kind::Fixed) {
+            CopyFixedFieldBytes(recordBuffer + step.Text.BufferOffset, diskRecord_ + step.StoredOffset, step.Size);
+            continue;
+        }
+        // As LoadTextField reads it.
+        if (!RepairMode && step.Plain) {
+            const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + step.StoredOffset);
+            const TRUVPage* page = HoldDataPage(sessionID, ref.PageNo, dataPage);
+            if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall &&
+                StorePlacedText(step.Text, page->GetData(), NotedPlaces(dataPage, ref.PageNo), ref.ItemNo,
+                                recordBuffer))
+                continue;
+        }
+        ReadTextOrMarkNull(sessionID, *Fields().GetFieldDef(step.FieldNo), step.FieldNo, recordBuffer, dataPage);
+    }
+    if (dataPage.Page)
+        dataPage.Page->Release();
+}
+
 // --- loading records ----------------------------------------------------------
 
 void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID, const TRUVPage* heldRows)
@@ -1381,6 +1466,8 @@ void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID
         LoadDiskRecord(sessionID, recordID, scan != nullptr ? scan->RowsPage : heldRows);
         if (variable && scan != nullptr && scan->Planned)
             BuildPlannedRecordBuffer(sessionID, recordBuffer, *scan);
+        else if (variable && scan == nullptr && loadFields == nullptr && PlanFor(Fields()).Planned)
+            BuildRecordBufferByPlan(sessionID, recordBuffer, *loadPlan_);
         else if (variable)
             BuildRecordBuffer(sessionID, recordBuffer, loadFields);
         else

@@ -241,6 +241,13 @@ private:
     // What a scan keeps from one record load to the next (its field plan
     // and the data page of the last text read).
     struct ScanLoad;
+    // The steps of a load of every field, for one layout of the fields.
+    struct LoadPlan;
+    // The plan for the fields' layout now (made again when it changed).
+    const LoadPlan& PlanFor(const TRUVFieldDefs& fields);
+    // BuildRecordBuffer without loadFields, by the plan (same bytes, same
+    // errors).
+    void BuildRecordBufferByPlan(int32_t sessionID, uint8_t* recordBuffer, const LoadPlan& plan);
     // BuildRecordBuffer by the scan's plan.
     void BuildPlannedRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, ScanLoad& scan);
     // ReadTextField; in repair mode a text that cannot be read is NULL.
@@ -377,6 +384,8 @@ private:
     // spans that may have changed the map (MapEdit, PageMaps()).
     std::unique_ptr<TRUVRecordPageNotes> recordPageNotes_;
     uint64_t mapEdits_ = 0;
+    // The plan of the loads of every field (under Lock()).
+    std::unique_ptr<LoadPlan> loadPlan_;
 };
 
 }  // namespace ruv

@@ -766,6 +766,24 @@ TEST(DiskRecordManagerTest, FixedFieldsAmongTextsAreReadWhateverTheirSize)
                 EXPECT_FALSE(IsBlobPlaceLoaded(read.Place(3)));
         }
     }
+
+    // A load of every field (made once for the layout) gives the bytes of a
+    // load that names each field, over the same bytes of another record.
+    const std::vector<bool> everyField(10, true);
+    const size_t size = size_t(file.table.RecordBufferSize());
+    RecordBuffer planned(file.table), named(file.table);
+    std::memset(planned.Data(), 0x5A, size);
+    std::memset(named.Data(), 0x5A, size);
+    for (size_t n = 0; n < stored.size(); ++n) {
+        TRUVNavigationRequest all{Session, grmCurrent, -1, stored[n].ID, planned.Data()};
+        file.Records().NavigateRecordID(all);
+        TRUVNavigationRequest each{Session, grmCurrent, -1, stored[n].ID, named.Data()};
+        each.LoadFields = &everyField;
+        file.Records().NavigateRecordID(each);
+        ASSERT_EQ(all.Result, nrRecordRead);
+        EXPECT_EQ(Bytes(planned.Data(), planned.Data() + size), Bytes(named.Data(), named.Data() + size))
+            << "record " << n;
+    }
 }
 
 TEST(DiskRecordManagerTest, LargeRecordChainsAreCheckedBeforeUse)
@@ -829,6 +847,15 @@ TEST(DiskRecordManagerTest, StoredTextLongerThanItsFieldIsCutBeforeTheTerminator
     TRUVRecordID id;
     file.Records().AddRecord(record.Data(), id, Session);
     file.Apply();
+    {
+        // Read whole first: the loads go by the layout of the fields now.
+        RecordBuffer whole(file.table);
+        TRUVNavigationRequest first{Session, grmCurrent, -1, id, whole.Data()};
+        file.Records().NavigateRecordID(first);
+        ASSERT_EQ(first.Result, nrRecordRead);
+        EXPECT_EQ(whole.GetText(0), Bytes(100, 'n'));
+        EXPECT_EQ(whole.GetText(3), wide);
+    }
 
     // The table narrows both columns (a restructured file): the stored texts
     // no longer fit their fields.
