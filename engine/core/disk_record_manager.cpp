@@ -191,16 +191,23 @@ void CheckedItemPlaces(const uint8_t* data, int32_t dataSize, int32_t countError
     if (count == 0 || count > MaxItemsPerDataPage || mapStart < 0)
         throw refuse();
     places.assign(size_t(count) * 2, NoItemPlace);
+    // Held apart from the vector: the byte loads below could otherwise be
+    // taken to change it at every entry.
+    uint16_t* slots = places.data();
+    size_t slotCount = places.size();
     int64_t used = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = data + mapStart + ItemMapEntrySize * i;
+    const uint8_t* entry = data + mapStart;
+    for (int32_t i = 0; i < count; ++i, entry += ItemMapEntrySize) {
         const size_t at = size_t(LoadUInt16LE(entry)) * 2;
         const uint16_t itemSize = LoadUInt16LE(entry + 2);
-        if (at >= places.size())
+        if (at >= slotCount) {
             places.resize(at + 2, NoItemPlace);
-        if (places[at] == NoItemPlace) {
-            places[at] = uint16_t(used);  // below the map once the check below passes
-            places[at + 1] = itemSize;
+            slots = places.data();
+            slotCount = places.size();
+        }
+        if (slots[at] == NoItemPlace) {
+            slots[at] = uint16_t(used);  // below the map once the check below passes
+            slots[at + 1] = itemSize;
         }
         used += itemSize;
     }
@@ -842,7 +849,8 @@ inline const std::vector<uint16_t>& TRUVDiskRecordManager::NotedPlaces(DataPageH
     return NotePlaces(dataPage, pageNo);
 }
 
-TRUVItemMapNotes& TRUVDiskRecordManager::ItemMapNotes()
+// Inline in the text reads (this file): asked at every page they take.
+inline TRUVItemMapNotes& TRUVDiskRecordManager::ItemMapNotes()
 {
     if (!itemMapNotes_)
         itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
@@ -1461,12 +1469,13 @@ void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID
                                            const std::vector<bool>* loadFields, ScanLoad* scan,
                                            const TRUVPage* heldRows)
 {
-    const bool variable = scan != nullptr ? scan->Variable : HasVariableFields();
+    const TRUVFieldDefs* fields = scan != nullptr ? nullptr : &Fields();
+    const bool variable = scan != nullptr ? scan->Variable : fields->HasBlobOrVarStringFields;
     try {
         LoadDiskRecord(sessionID, recordID, scan != nullptr ? scan->RowsPage : heldRows);
         if (variable && scan != nullptr && scan->Planned)
             BuildPlannedRecordBuffer(sessionID, recordBuffer, *scan);
-        else if (variable && scan == nullptr && loadFields == nullptr && PlanFor(Fields()).Planned)
+        else if (variable && scan == nullptr && loadFields == nullptr && PlanFor(*fields).Planned)
             BuildRecordBufferByPlan(sessionID, recordBuffer, *loadPlan_);
         else if (variable)
             BuildRecordBuffer(sessionID, recordBuffer, loadFields);
