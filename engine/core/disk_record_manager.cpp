@@ -1299,7 +1299,10 @@ struct TRUVDiskRecordManager::ScanLoad {
     }
 };
 
-void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID, uint8_t* recordBuffer, ScanLoad& scan)
+// Inline in LoadRecordInto (its only caller), with it in the scan.
+[[gnu::always_inline]] inline void TRUVDiskRecordManager::BuildPlannedRecordBuffer(int32_t sessionID,
+                                                                                   uint8_t* recordBuffer,
+                                                                                   ScanLoad& scan)
 {
     if (scan.NullBytes == 1)
         recordBuffer[0] = diskRecord_[0];
@@ -1403,7 +1406,10 @@ const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUV
     return *loadPlan_;
 }
 
-void TRUVDiskRecordManager::BuildRecordBufferByPlan(int32_t sessionID, uint8_t* recordBuffer, const LoadPlan& plan)
+// Inline in LoadRecordInto (its only caller), with it in the navigation.
+[[gnu::always_inline]] inline void TRUVDiskRecordManager::BuildRecordBufferByPlan(int32_t sessionID,
+                                                                                  uint8_t* recordBuffer,
+                                                                                  const LoadPlan& plan)
 {
     std::memcpy(recordBuffer, diskRecord_, size_t(plan.NullBytes));
     DataPageHold dataPage;
@@ -1439,7 +1445,10 @@ void TRUVDiskRecordManager::BuildRecordBufferByPlan(int32_t sessionID, uint8_t* 
 
 // --- loading records ----------------------------------------------------------
 
-void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID, const TRUVPage* heldRows)
+// Inline in its callers (this file): a load by ID and a scan's step read one
+// record each through it.
+[[gnu::always_inline]] inline void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID& recordID,
+                                                                         const TRUVPage* heldRows)
 {
     const int32_t dataSize = DataSize();
     if (!largeRecords_) {
@@ -1465,9 +1474,11 @@ void TRUVDiskRecordManager::LoadDiskRecord(int32_t sessionID, const TRUVRecordID
     }
 }
 
-void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID, uint8_t* recordBuffer,
-                                           const std::vector<bool>* loadFields, ScanLoad* scan,
-                                           const TRUVPage* heldRows)
+// Inline in its two callers (this file): the navigation and the scan.
+[[gnu::always_inline]] inline void TRUVDiskRecordManager::LoadRecordInto(int32_t sessionID, const TRUVRecordID& recordID,
+                                                                         uint8_t* recordBuffer,
+                                                                         const std::vector<bool>* loadFields,
+                                                                         ScanLoad* scan, const TRUVPage* heldRows)
 {
     const TRUVFieldDefs* fields = scan != nullptr ? nullptr : &Fields();
     const bool variable = scan != nullptr ? scan->Variable : fields->HasBlobOrVarStringFields;
