@@ -859,6 +859,11 @@ inline TRUVItemMapNotes& TRUVDiskRecordManager::ItemMapNotes()
 
 const std::vector<uint16_t>& TRUVDiskRecordManager::NotePlaces(DataPageHold& dataPage, int32_t pageNo)
 {
+    // The page's hand-out numbers and use count, which the notes ask, move
+    // under the store's lock (a navigation holds it already, a scan not).
+    std::unique_lock hold(pageManager_->LockObject(), std::defer_lock);
+    if (!storeLockHeld_)
+        hold.lock();
     const TRUVPage* page = dataPage.Page->Get();
     const uint8_t* data = page->GetData();
     const int32_t dataSize = DataSize();
@@ -898,6 +903,7 @@ const uint8_t* TRUVDiskRecordManager::PlacedItemPayload(int32_t sessionID, DataP
     int32_t itemSize = 0;
     if (dataPage.Placed != page) {
         dataPage.Placed = nullptr;
+        const std::lock_guard hold(pageManager_->LockObject());  // as in NotePlaces
         TRUVItemMapNotes& notes = ItemMapNotes();
         if (const std::vector<uint16_t>* noted = notes.PlacesOf(itemRef.PageNo, *page, dataSize)) {
             // The map is the one noted (an earlier scan or load): its places
@@ -1984,6 +1990,12 @@ void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
     // under the store's by every fetch), the memory manager's lock is held
     // alone, and the record-page and item-map notes are this manager's.
     const std::lock_guard hold(pageManager_->LockObject());
+    struct StoreLockHeld {
+        bool& held;
+        const bool before;
+        ~StoreLockHeld() { held = before; }
+    } storeLockHeld{storeLockHeld_, storeLockHeld_};
+    storeLockHeld_ = true;
     const int32_t sessionID = request.SessionID;
     NavigationScope navigation(*this, sessionID);
     TRUVRecordID recordID = request.RecordID;

@@ -386,6 +386,8 @@ private:
     uint64_t mapEdits_ = 0;
     // The plan of the loads of every field (under Lock()).
     std::unique_ptr<LoadPlan> loadPlan_;
+    // A navigation holds the store's lock throughout (under Lock()).
+    bool storeLockHeld_ = false;
 };
 
 }  // namespace ruv
