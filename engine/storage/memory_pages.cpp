@@ -50,7 +50,9 @@ void TRUVMemoryPageManager::CheckCanDestroy()
 
 bool TRUVMemoryPageManager::IsPageAllocated(int32_t pageNo) const
 {
-    return pageNo >= 0 && pageNo < usedPages_.BitCount() && usedPages_.GetBit(pageNo);
+    // A page marked used by a damaged stream may have no block behind it.
+    return pageNo >= 0 && pageNo < usedPages_.BitCount() && pageNo < int32_t(blocks_.size()) &&
+           usedPages_.GetBit(pageNo);
 }
 
 void TRUVMemoryPageManager::AllocatePage(TRUVPage& page)

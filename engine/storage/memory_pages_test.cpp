@@ -76,6 +76,30 @@ TEST(MemoryPageManagerTest, FreedNumbersComeBackFirstAndImagesSurviveASaveAndLoa
     EXPECT_EQ(NativeErrorOf([&] { loaded.ReadPage(stray); }), 10392);
 }
 
+TEST(MemoryPageManagerTest, APageMarkedUsedWithoutItsBlockInADamagedImageIsNoPage)
+{
+    TRUVMemoryPageManager store;
+    for (int i = 0; i < 60; ++i)
+        AddFilled(store, uint8_t(i));
+    TRUVMemoryStream image;
+    store.SaveToStream(image);
+    // The slot count comes first: a damaged image keeps the used marks of
+    // 60 pages but brings the blocks of only 10.
+    const int32_t fewer = 10;
+    image.SetPosition(0);
+    image.Write(&fewer, sizeof fewer);
+    image.SetPosition(0);
+    TRUVMemoryPageManager loaded;
+    loaded.LoadFromStream(image);
+    EXPECT_EQ(ByteOf(loaded, 9), 9);
+    EXPECT_FALSE(loaded.IsPageAllocated(10));
+    EXPECT_FALSE(loaded.IsPageAllocated(59));
+    TRUVPage stray(&loaded);
+    stray.PageNo = 30;
+    EXPECT_EQ(NativeErrorOf([&] { loaded.ReadPage(stray); }), 10392);
+    EXPECT_EQ(NativeErrorOf([&] { loaded.WritePage(stray); }), 10393);
+}
+
 TEST(TemporaryPageManagerTest, WithoutMemoryEveryPageIsAFilePageInAnUnlinkedFile)
 {
     TRUVTemporaryPageManager store(0);
