@@ -495,7 +495,16 @@ void TRUVDiskPageManager::ReadPage(TRUVPage& page)
         RecoverHotJournal();
     if (page.Buffer == nullptr)
         page.AllocBuffer();
-    ReadEnciphered(page.Buffer, GetPageOffset(page.PageNo), PageSize, 10466, 10716);
+    const int64_t position = GetPageOffset(page.PageNo);
+    const bool encrypted = IsEncrypted();
+    DatabaseFile.ReadBuffer(page.Buffer, encrypted ? 10716 : 10466, position, PageSize);
+    // A recycled buffer is not cleared before the read: only what a short
+    // read at the end of the file leaves of the former image is, before
+    // deciphering, as in a new buffer.
+    if (page.FormerImage)
+        page.ClearUnread(int32_t(DatabaseFile.GetPosition() - position));
+    if (encrypted)
+        Decrypt(page.Buffer, PageSize);
 }
 
 void TRUVDiskPageManager::WritePage(TRUVPage& page)

@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 namespace ruv {
 
@@ -120,6 +122,34 @@ void TRUVPage::RefreshIfStale()
     if (counter != ChangeCounter) {
         Manager->ReadPage(*this);
         ChangeCounter = counter;
+    }
+}
+
+void TRUVPage::Recycle()
+{
+    // A buffer grown past the page size or borrowed from a memory store is
+    // not one a new page has.
+    uint8_t* kept = nullptr;
+    if (OwnsBuffer && Buffer != nullptr && MemoryManager.GetMemSize(Buffer) == PageSize)
+        std::swap(kept, Buffer);
+    // Built anew, the page carries nothing of its former life (use count,
+    // flags, hand-outs, serials, list place, counter) whatever fields it has.
+    TRUVPageManager* manager = Manager;
+    this->~TRUVPage();
+    new (this) TRUVPage(manager);
+    Buffer = kept;
+    FormerImage = kept != nullptr;
+}
+
+void TRUVPage::ClearUnread(int32_t filled)
+{
+    const int32_t from = std::clamp<int32_t>(filled, 0, PageSize);
+    std::memset(Buffer + from, 0, size_t(PageSize - from));
+    const int32_t headerEnd = std::min<int32_t>(32, PageSize);
+    if (from < headerEnd) {
+        uint8_t header[PageHeaderSize];
+        TRUVPageHeader{}.Write(header);
+        std::memcpy(Buffer + from, header + from, size_t(headerEnd - from));
     }
 }
 
@@ -336,13 +366,18 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
                 read = page->ChangeCounter != readAt;
             }
         } else {
-            auto fresh = std::make_unique<TRUVPage>(this);
+            // The page the cache would drop for this one after its use
+            // takes the image now: no page object or buffer is made or freed.
+            std::unique_ptr<TRUVPage> fresh(TakeEvictedPage());
+            if (fresh == nullptr)
+                fresh = std::make_unique<TRUVPage>(this);
             fresh->PageNo = pageNo;
             fresh->SessionID = sessionID;
             // The counter is taken before the image: a commit landing in
             // between then marks the image stale rather than hiding itself.
             const int32_t counter = GetChangeCounter();
             ReadPage(*fresh);
+            fresh->FormerImage = false;
             fresh->ChangeCounter = counter;
             cachedPages_.Append(fresh.get());
             page = fresh.release();
@@ -399,6 +434,20 @@ void TRUVPageManager::TrimCache()
         cachedPages_.Remove(candidate);
         delete candidate;
     }
+}
+
+TRUVPage* TRUVPageManager::TakeEvictedPage()
+{
+    if (cachedPages_.Count() < CacheCapacity)
+        return nullptr;
+    for (TRUVPage* candidate : cachedPages_.Pages()) {
+        if (candidate->UseCount > 0)
+            continue;
+        cachedPages_.Remove(candidate);
+        candidate->Recycle();
+        return candidate;
+    }
+    return nullptr;
 }
 
 // A committed page joins the cache. A cached image of the same number (read

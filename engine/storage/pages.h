@@ -90,6 +90,13 @@ public:
     void ReallocBuffer(int32_t newSize);
     // Re-reads the image when the store's change counter moved on.
     void RefreshIfStale();
+    // Makes the page what a new one for the same store is, keeping an owned
+    // buffer of PageSize bytes (FormerImage then tells the next read that
+    // the bytes are another image's).
+    void Recycle();
+    // The bytes from filled on as AllocBuffer leaves them (for a read into
+    // a FormerImage buffer that stopped at the end of the file).
+    void ClearUnread(int32_t filled);
 
     TRUVPageManager* Manager;
     int32_t PageNo = -1;
@@ -123,6 +130,10 @@ public:
     // can no longer be committed (Conflict).
     bool Stale = false;
     bool Conflict = false;
+    // Set by Recycle: the buffer still holds the image of the page's former
+    // life, so the store's read must clear what it does not overwrite.
+    // Cleared once the image is read.
+    bool FormerImage = false;
     uint16_t DataOffset;
     uint16_t PageSize;
 };
@@ -365,6 +376,10 @@ private:
     // Marks other sessions' private copies of a committed page.
     void MarkOtherCopies(int32_t sessionID, const TRUVPage* committed);
     void TrimCache();
+    // When the cache is full, takes out its least recently used page that
+    // nobody holds and recycles it for the image about to be read, else
+    // nullptr.
+    TRUVPage* TakeEvictedPage();
 
     TRUVPageList cachedPages_;
     std::vector<std::unique_ptr<TRUVSessionPages>> sessions_;

@@ -1,19 +1,23 @@
 // Tests of the page cache and session page changes, on the disk store.
 #include "engine/base/constants.h"
 #include "engine/base/errors.h"
+#include "engine/base/memory.h"
 #include "engine/base/test_support.h"
 #include "engine/storage/disk_page_manager.h"
 #include "engine/storage/pages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <atomic>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -45,6 +49,15 @@ protected:
         manager_.ReleasePage(page);
         manager_.ApplyChanges(1);
         return pageNo;
+    }
+
+    // Pages filled with 'a', 'b', ... in turn.
+    std::vector<int32_t> NewCommittedPages(int count)
+    {
+        std::vector<int32_t> pages;
+        for (int i = 0; i < count; ++i)
+            pages.push_back(NewCommittedPage(char('a' + i)));
+        return pages;
     }
 
     char FirstDataByte(int32_t session, int32_t pageNo)
@@ -155,9 +168,7 @@ TEST_F(PageCacheTest, AReleasedCleanPageBecomesTheNewestAndStaysFindable)
 
 TEST_F(PageCacheTest, TrimmingKeepsPagesInUseAndDropsTheOldestFirst)
 {
-    std::vector<int32_t> pages;
-    for (int i = 0; i < 6; ++i)
-        pages.push_back(NewCommittedPage(char('a' + i)));
+    const std::vector<int32_t> pages = NewCommittedPages(6);
     manager_.CacheCapacity = 3;
     TRUVPage* held = manager_.GetPage(1, pages[0]);
     for (int i = 1; i < 6; ++i)
@@ -424,6 +435,86 @@ TEST_F(PageCacheTest, ThreadsReadingThroughOneStoreSeeTheirOwnPages)
         reader.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_LE(manager_.CachedPages().Count(), 5);
+}
+
+// With a cache of two pages nearly every fetch reads its image into the
+// object and buffer of the page the cache drops for it. That page went
+// through a stale copy, many hand-outs, and bytes of another image; the
+// page it becomes must be in every way a new one: state as a first read
+// leaves it and bytes as a store that reads into new buffers gives them,
+// also where a read stops at the end of the file.
+TEST_F(PageCacheTest, ARecycledPageKeepsNothingOfItsFormerLife)
+{
+    const std::vector<int32_t> pages = NewCommittedPages(6);
+    manager_.CacheCapacity = 2;
+    // A copy another session holds while a commit changes its page: stale.
+    TRUVPage* changed = manager_.GetPage(1, pages[0]);
+    std::memset(changed->GetData(), 'z', size_t(changed->GetDataSize()));
+    changed->Dirty = true;
+    manager_.ReleasePage(changed);
+    TRUVPage* held = manager_.GetPage(2, pages[0]);
+    manager_.ApplyChanges(1);
+    ASSERT_TRUE(held->Stale);
+    manager_.ReleasePage(held);
+    // The last page ends the file: cut it short, and take a page past the
+    // cut when the store has one.
+    const int32_t last = *std::max_element(pages.begin(), pages.end());
+    ASSERT_EQ(std::filesystem::file_size(name_), uint64_t(manager_.GetPageOffset(last) + 4096));
+    TRUVDiskPageManager reference({3, 1});
+    bool readOnly = false;
+    reference.OpenDatabaseFile(name_, readOnly, false, false);
+    std::filesystem::resize_file(name_, uint64_t(manager_.GetPageOffset(last) + 1000));
+    // The stale copy is the oldest after one read; pages[1] is handed out
+    // three times before its object is recycled.
+    std::vector<int32_t> order = {pages[1], pages[1], pages[1], pages[2], last,   pages[0],
+                                  pages[3], last,     pages[4], pages[0], pages[5]};
+    if (last + 1 < manager_.GetPageCount())
+        order.push_back(last + 1);
+
+    std::set<const TRUVPage*> objects;
+    uint64_t lastSerial = 0;
+    int recycled = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (int32_t pageNo : order) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", page " << pageNo);
+            const bool cached = manager_.CachedPages().Find(pageNo) != nullptr;
+            TRUVPage* page = manager_.GetPage(1, pageNo);
+            TRUVPage* expected = reference.GetPage(1, pageNo);
+            EXPECT_EQ(std::memcmp(page->Buffer, expected->Buffer, 4096), 0);
+            EXPECT_EQ(MemoryManager.GetMemSize(page->Buffer), 4096);
+            EXPECT_GT(page->ImageSerial, lastSerial);
+            lastSerial = page->ImageSerial;
+            if (!cached) {
+                recycled += objects.count(page) != 0 ? 1 : 0;
+                EXPECT_EQ(page->HandOuts, 1u);
+                EXPECT_EQ(page->PreviousSerial, 0u);
+                EXPECT_EQ(page->ChangeCounter, manager_.GetChangeCounter());
+            }
+            EXPECT_EQ(page->UseCount, 1);
+            EXPECT_EQ(page->PageNo, pageNo);
+            EXPECT_EQ(page->ListedPageNo, pageNo);
+            EXPECT_TRUE(manager_.CachedPages().Contains(page));
+            EXPECT_EQ(page->SessionID, 1);
+            EXPECT_TRUE(page->OwnsBuffer);
+            EXPECT_FALSE(page->Dirty || page->Stale || page->Conflict || page->FormerImage);
+            EXPECT_EQ(page->Manager, &manager_);
+            EXPECT_EQ(page->GetDataOffset(), manager_.DataOffset);
+            EXPECT_EQ(page->GetPageSize(), manager_.PageSize);
+            objects.insert(page);
+            manager_.ReleasePage(page);
+            reference.ReleasePage(expected);
+        }
+    }
+    EXPECT_GT(recycled, 10);
+    EXPECT_LE(manager_.CachedPages().Count(), 2);
+    // The cut page is the file's bytes, then what a new buffer holds.
+    TRUVPage* cut = reference.GetPage(1, last);
+    const auto fill = uint8_t('a' + (std::find(pages.begin(), pages.end(), last) - pages.begin()));
+    EXPECT_EQ(cut->GetData()[0], fill);
+    EXPECT_EQ(cut->Buffer[999], fill);
+    EXPECT_EQ(cut->Buffer[1000], 0);
+    EXPECT_EQ(cut->Buffer[4095], 0);
+    reference.ReleasePage(cut);
 }
 
 // The store's lock: taken again by its holder, refused to every other
