@@ -63,7 +63,11 @@ int32_t BoundedTextLength(const uint8_t* text, int32_t limit, bool wide)
     return std::min(length, std::max(limit - unit, 0)) / unit * unit;
 }
 
-// Where a text field lies in the record buffer.
+}  // namespace
+
+// Where a text field lies in the record buffer. Outside the file's unnamed
+// namespace: the record manager's load plan keeps one for each text field.
+namespace recordtext {
 struct TextPlace {
     int32_t BufferOffset;
     int32_t BufferDataSize;
@@ -73,6 +77,10 @@ struct TextPlace {
     {
     }
 };
+}  // namespace recordtext
+using recordtext::TextPlace;
+
+namespace {
 
 // A text's bytes into its field. A stored text longer than the field (a
 // damaged or restructured file) is cut so that the field still ends with its
