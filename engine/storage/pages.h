@@ -66,8 +66,8 @@ void SetNextPageNoOf(uint8_t* buffer, int32_t pageNo);
 inline int32_t GetOwnerIDOf(const uint8_t* buffer) { return LoadInt32LE(buffer + 22); }
 void SetOwnerIDOf(uint8_t* buffer, int32_t ownerID);
 
-// One page held in memory.
-class TRUVPage {
+// One page held in memory. Final: Recycle builds a page anew in its place.
+class TRUVPage final {
 public:
     explicit TRUVPage(TRUVPageManager* manager);
     ~TRUVPage();
