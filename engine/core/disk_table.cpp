@@ -817,31 +817,13 @@ int TRUVDiskTableData::CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordI
 
 TRUVTableLocksManager* TRUVDiskTableData::Locks() const { return DiskDatabase->TableLocks(); }
 
-bool TRUVDiskTableData::Retried(const std::function<bool(int32_t attempt)>& tryOnce) const
-{
-    for (int32_t attempt = 1; attempt <= RetryCount; ++attempt) {
-        if (tryOnce(attempt))
-            return true;
-        if (attempt < RetryCount)
-            std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelay));
-    }
-    return false;
-}
-
 bool TRUVDiskTableData::LockMode(uint8_t mode)
 {
     TRUVTableLocksManager* locks = Locks();
     if (locks == nullptr)
         return false;
-    // One reference for the call: held in the function object itself.
-    const struct {
-        TRUVTableLocksManager* locks;
-        TRUVDiskTableData* table;
-        uint8_t mode;
-    } request{locks, this, mode};
-    return Retried([&request](int32_t attempt) {
-        TRUVDiskTableData& t = *request.table;
-        return request.locks->LockTable(attempt, t.TableEntry, nullptr, request.mode, t.SessionID, t.TableName);
+    return Retried([&](int32_t attempt) {
+        return locks->LockTable(attempt, TableEntry, nullptr, mode, SessionID, TableName);
     });
 }
 

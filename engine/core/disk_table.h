@@ -27,11 +27,13 @@
 #include "engine/storage/disk_record_table.h"
 #include "engine/storage/system_files.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ruv {
@@ -257,8 +259,21 @@ private:
 
     TRUVDiskRecordManager& DiskRecords();
     TRUVTableLocksManager* Locks() const;
-    // tryOnce up to RetryCount times, RetryDelay milliseconds apart.
-    bool Retried(const std::function<bool(int32_t attempt)>& tryOnce) const;
+    // tryOnce up to RetryCount times, RetryDelay milliseconds apart. A
+    // template: every lock and unlock of a table goes through it, and a
+    // function object around the try would cost more than the try's own
+    // bookkeeping.
+    template <typename TryOnce>
+    bool Retried(const TryOnce& tryOnce) const
+    {
+        for (int32_t attempt = 1; attempt <= RetryCount; ++attempt) {
+            if (tryOnce(attempt))
+                return true;
+            if (attempt < RetryCount)
+                std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelay));
+        }
+        return false;
+    }
     bool LockMode(uint8_t mode);
     bool UnlockMode(uint8_t mode);
     [[noreturn]] void LockFailure(int32_t code, const char* mode, bool lock) const;

@@ -122,6 +122,7 @@ public:
     bool OverlapsBesides(std::pair<uint64_t, uint64_t> file, int64_t offset, int64_t count, int64_t own)
     {
         std::lock_guard guard(lock_);
+        ForgetParentRanges();
         const auto it = ranges_.find(file);
         if (it == ranges_.end())
             return false;
@@ -130,8 +131,6 @@ public:
         };
         const bool split = own >= offset && own < offset + count;
         return std::any_of(it->second.begin(), it->second.end(), [&](const HeldRange& r) {
-            if (!Live(r))
-                return false;
             if (!split)
                 return meets(r, offset, offset + count);
             return meets(r, offset, own) || meets(r, own + 1, offset + count);
@@ -139,12 +138,14 @@ public:
     }
 
     // Adds the range unless any object holds an overlapping one.
-    bool TryAdd(std::pair<uint64_t, uint64_t> file, const HeldRange& range,
-                const std::function<bool()>& systemLock)
+    // The system call is a template argument: a byte lock or unlock is taken
+    // several times by every table operation.
+    template <typename SystemLock>
+    bool TryAdd(std::pair<uint64_t, uint64_t> file, const HeldRange& range, const SystemLock& systemLock)
     {
         std::lock_guard guard(lock_);
+        ForgetParentRanges();
         auto& list = ranges_[file];
-        std::erase_if(list, [](const HeldRange& r) { return !Live(r); });
         for (const HeldRange& r : list)
             if (range.offset < r.offset + r.count && r.offset < range.offset + range.count)
                 return false;
@@ -155,15 +156,17 @@ public:
     }
 
     // Removes exactly this owner's range; false when it does not hold it.
-    bool Remove(std::pair<uint64_t, uint64_t> file, const HeldRange& range, const std::function<void()>& systemUnlock)
+    template <typename SystemUnlock>
+    bool Remove(std::pair<uint64_t, uint64_t> file, const HeldRange& range, const SystemUnlock& systemUnlock)
     {
         std::lock_guard guard(lock_);
+        ForgetParentRanges();
         auto it = ranges_.find(file);
         if (it == ranges_.end())
             return false;
         auto& list = it->second;
         const auto found = std::find_if(list.begin(), list.end(), [&](const HeldRange& r) {
-            return Live(r) && r.owner == range.owner && r.offset == range.offset && r.count == range.count;
+            return r.owner == range.owner && r.offset == range.offset && r.count == range.count;
         });
         if (found == list.end())
             return false;
@@ -187,8 +190,22 @@ public:
     }
 
 private:
+    // Once in a forked child, before its first question: the ranges its
+    // parent listed are dropped, so that every range left is this
+    // process's own and no question has to ask each range whose it is.
+    void ForgetParentRanges()
+    {
+        const pid_t self = ThisProcess();
+        if (self == listedBy_)
+            return;
+        for (auto& entry : ranges_)
+            std::erase_if(entry.second, [](const HeldRange& r) { return !Live(r); });
+        listedBy_ = self;
+    }
+
     std::mutex lock_;
     std::map<std::pair<uint64_t, uint64_t>, std::vector<HeldRange>> ranges_;
+    pid_t listedBy_ = 0;
 };
 
 HeldRangeTable& HeldRanges()
@@ -538,15 +555,10 @@ bool TRUVDatabaseFile::LockByte(int64_t offset, int64_t count)
     // Without a descriptor for writing (the lock file could not be made)
     // a read lock is all there is; it still conflicts with every writer.
     const bool writable = lockFd_ >= 0;
-    // One reference for the call: held in the function object itself.
-    const struct {
-        int fd;
-        short type;
-        int64_t offset, count;
-    } request{writable ? lockFd_ : fd_, short(writable ? F_WRLCK : F_RDLCK), offset, count};
-    return HeldRanges().TryAdd({device_, inode_}, HeldRange{offset, count, this}, [&request] {
-        return SystemRangeLock(request.fd, request.type, request.offset, request.count);
-    });
+    const int fd = writable ? lockFd_ : fd_;
+    const short type = short(writable ? F_WRLCK : F_RDLCK);
+    return HeldRanges().TryAdd({device_, inode_}, HeldRange{offset, count, this},
+                               [&] { return SystemRangeLock(fd, type, offset, count); });
 }
 
 bool TRUVDatabaseFile::UnlockByte(int64_t offset, int64_t count)
@@ -554,12 +566,9 @@ bool TRUVDatabaseFile::UnlockByte(int64_t offset, int64_t count)
     RequireOpen("UnlockByte");
     if (shareMode_ == DatabaseShareExclusive)
         return true;
-    const struct {
-        int fd;
-        int64_t offset, count;
-    } request{lockFd_ >= 0 ? lockFd_ : fd_, offset, count};
+    const int fd = lockFd_ >= 0 ? lockFd_ : fd_;
     return HeldRanges().Remove({device_, inode_}, HeldRange{offset, count, this},
-                               [&request] { SystemRangeLock(request.fd, F_UNLCK, request.offset, request.count); });
+                               [&] { SystemRangeLock(fd, F_UNLCK, offset, count); });
 }
 
 bool TRUVDatabaseFile::IsByteLocked(int64_t offset)

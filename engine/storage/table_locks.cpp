@@ -10,6 +10,7 @@
 #include "engine/storage/system_files.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 
@@ -24,16 +25,39 @@ using Clock = std::chrono::steady_clock;
 constexpr auto WaitPause = std::chrono::milliseconds(5);
 
 // Repeats tryFn, pausing between tries, until it succeeds or limit passes.
-bool TryFor(std::chrono::milliseconds limit, const std::function<bool()>& tryFn)
+// The first try goes before the clock is read: it mostly succeeds, and every
+// table lock passes here.
+template <typename TryFn>
+bool TryFor(std::chrono::milliseconds limit, const TryFn& tryFn)
 {
+    if (tryFn())
+        return true;
     const auto end = Clock::now() + limit;
     for (;;) {
-        if (tryFn())
-            return true;
         if (Clock::now() >= end)
             return false;
         std::this_thread::sleep_for(WaitPause);
+        if (tryFn())
+            return true;
     }
+}
+
+// AnsiUpperCase(name) == upper, without making the upper-cased copy: every
+// lock and unlock finds its table's entry by the caller's name.
+bool SameUpperName(std::string_view name, const std::string& upper)
+{
+    static const std::array<unsigned char, 256> upperOf = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = AnsiUpperChar(static_cast<unsigned char>(c));
+        return table;
+    }();
+    if (name.size() != upper.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (upperOf[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(upper[i]))
+            return false;
+    return true;
 }
 
 int32_t& CountRef(TRUVTableLockCounters& counters, uint8_t mode, int32_t errorCode)
@@ -253,10 +277,10 @@ void TRUVTableLocksManager::CheckCanDestroy()
     }
 }
 
-TRUVTableLocksManager::Item* TRUVTableLocksManager::FindItem(const std::string& upperName)
+TRUVTableLocksManager::Item* TRUVTableLocksManager::FindItem(const std::string& tableName)
 {
     for (const auto& item : items_)
-        if (item->TableName == upperName)
+        if (SameUpperName(tableName, item->TableName))
             return item.get();
     return nullptr;
 }
@@ -264,7 +288,7 @@ TRUVTableLocksManager::Item* TRUVTableLocksManager::FindItem(const std::string& 
 bool TRUVTableLocksManager::HasItem(const std::string& tableName)
 {
     std::lock_guard guard(lock_);
-    return FindItem(AnsiUpperCase(tableName)) != nullptr;
+    return FindItem(tableName) != nullptr;
 }
 
 TRUVTableLocksManager::SessionRecord* TRUVTableLocksManager::FindSessionRecord(Item& item, int32_t sessionID)
@@ -304,13 +328,12 @@ bool TRUVTableLocksManager::LockTable(int32_t attempt, const TRUVTableListEntry&
                                       const std::string& tableName)
 {
     std::lock_guard guard(lock_);
-    const std::string upperName = AnsiUpperCase(tableName);
-    Item* item = FindItem(upperName);
+    Item* item = FindItem(tableName);
     const bool itemAdded = item == nullptr;
     if (itemAdded) {
         items_.push_back(std::make_unique<Item>());
         item = items_.back().get();
-        item->TableName = upperName;
+        item->TableName = AnsiUpperCase(tableName);
         item->Sessions.push_back(SessionRecord{sessionID, {}, 0});
     } else {
         for (const SessionRecord& other : item->Sessions)
@@ -359,7 +382,7 @@ bool TRUVTableLocksManager::UnlockTable(const std::string& tableName, int32_t se
 bool TRUVTableLocksManager::UnlockTableLocked(const std::string& tableName, int32_t sessionID, bool all,
                                               TRUVTableLockCounters* counters, uint8_t mode)
 {
-    Item* item = FindItem(AnsiUpperCase(tableName));
+    Item* item = FindItem(tableName);
     if (item == nullptr)
         throw ERUVException::Fmt(10754, "Invalid item number - ItemNo = %d, ItemCount = %d", -1, int(items_.size()));
     SessionRecord* record = FindSessionRecord(*item, sessionID);
@@ -401,7 +424,7 @@ bool TRUVTableLocksManager::UnlockAllModes(const std::string& tableName, int32_t
 {
     std::lock_guard guard(lock_);
     for (uint8_t mode : {TableLockS, TableLockIRW, TableLockRW, TableLockIS, TableLockX}) {
-        Item* item = FindItem(AnsiUpperCase(tableName));
+        Item* item = FindItem(tableName);
         if (item == nullptr || FindSessionRecord(*item, sessionID) == nullptr)
             break;
         UnlockTableLocked(tableName, sessionID, counters == nullptr, counters, mode);
@@ -413,7 +436,7 @@ bool TRUVTableLocksManager::LockRecord(const std::string& tableName, int32_t ses
                                        const TRUVRecordID& recordID)
 {
     std::lock_guard guard(lock_);
-    Item* item = FindItem(AnsiUpperCase(tableName));
+    Item* item = FindItem(tableName);
     if (item == nullptr)
         throw ERUVException::Fmt(10765, "Invalid item number - ItemNo = %d, ItemCount = %d", -1, int(items_.size()));
     SessionRecord* record = FindSessionRecord(*item, sessionID);
@@ -452,7 +475,7 @@ bool TRUVTableLocksManager::UnlockRecord(const std::string& tableName, int32_t s
 bool TRUVTableLocksManager::UnlockRecordLocked(const std::string& tableName, int32_t sessionID,
                                                const TRUVRecordID& recordID)
 {
-    Item* item = FindItem(AnsiUpperCase(tableName));
+    Item* item = FindItem(tableName);
     if (item == nullptr)
         throw ERUVException::Fmt(10768, "Invalid item number - ItemNo = %d, ItemCount = %d", -1, int(items_.size()));
     SessionRecord* record = FindSessionRecord(*item, sessionID);
@@ -477,7 +500,7 @@ bool TRUVTableLocksManager::IsRecordLocked(const std::string& tableName, int32_t
                                            const TRUVRecordID& recordID)
 {
     std::lock_guard guard(lock_);
-    Item* item = FindItem(AnsiUpperCase(tableName));
+    Item* item = FindItem(tableName);
     if (item == nullptr)
         throw ERUVException::Fmt(10770, "Invalid item number - ItemNo = %d, ItemCount = %d", -1, int(items_.size()));
     bool anyX = false;

@@ -134,7 +134,8 @@ private:
         std::vector<SessionRecord> Sessions;
     };
 
-    Item* FindItem(const std::string& upperName);
+    // By the caller's spelling of the name: items keep it upper-cased.
+    Item* FindItem(const std::string& tableName);
     SessionRecord* FindSessionRecord(Item& item, int32_t sessionID);
     void RemoveItem(Item* item);
     bool FileLock(int32_t attempt, const TRUVTableListEntry& entry, uint8_t mode, int32_t sessionID, Item& item);

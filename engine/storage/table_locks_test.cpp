@@ -88,6 +88,35 @@ TEST_F(TableLocksTest, CompatibilityMatrixInProcess)
     EXPECT_NO_THROW(locks.CheckCanDestroy());
 }
 
+TEST_F(TableLocksTest, EverySpellingOfANameMeetsOneEntryAndNoOtherNameDoes)
+{
+    struct Case {
+        const char* held;
+        const char* asked;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Contacts", "Contacts", true},   {"Contacts", "CONTACTS", true},  {"Contacts", "contacts", true},
+        {"Contacts", "Contactz", false},  {"Contacts", "Contact", false},  {"Contacts", "Contacts ", false},
+        {"Contacts", "", false},          {"Caf\xe9", "CAF\xc9", true},    {"CAF\xc9", "caf\xe9", true},
+        {"Caf\xe9", "CAFE", false},       {"\xff", "\x9f", true},          {"a\xb5", "A\xb5", true},
+    };
+    for (const Case& c : cases) {
+        TRUVTableLocksManager locks(&manager_);
+        ASSERT_TRUE(locks.LockTable(1, entry_, nullptr, TableLockIS, 1, c.held));
+        EXPECT_EQ(locks.HasItem(c.asked), c.same) << c.held << " / " << c.asked;
+        if (c.same) {
+            // Released by the other spelling: the entry goes with its last lock.
+            EXPECT_TRUE(locks.UnlockTable(c.asked, 1, false, nullptr, TableLockIS));
+            EXPECT_FALSE(locks.HasItem(c.held));
+        } else {
+            EXPECT_THROW(locks.UnlockTable(c.asked, 1, false, nullptr, TableLockIS), ERUVException);
+            EXPECT_TRUE(locks.UnlockTable(c.held, 1, false, nullptr, TableLockIS));
+        }
+        EXPECT_NO_THROW(locks.CheckCanDestroy());
+    }
+}
+
 TEST_F(TableLocksTest, CompatibilityMatrixAcrossProcesses)
 {
     TRUVTableLocksManager locks(&manager_);
