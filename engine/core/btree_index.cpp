@@ -147,7 +147,7 @@ private:
     TRUVBTreeIndex& index_;
 };
 
-TRUVBTreeIndex::TRUVBTreeIndex(TRUVBaseIndexManager* indexManager) : TRUVIndex(indexManager) {}
+TRUVBTreeIndex::TRUVBTreeIndex(TRUVBaseIndexManager* indexManager) : TRUVIndex(indexManager) { NoteChecks(); }
 
 TRUVBTreeIndex::~TRUVBTreeIndex() = default;
 
@@ -257,6 +257,7 @@ void TRUVBTreeIndex::ReleasePage(TRUVBTreePage* page)
 {
     TRUVPage* stored = page->Page();
     DropIndexNode(page);
+    NoteRelease(*stored);
     Store()->ReleasePage(stored);
 }
 
@@ -272,18 +273,6 @@ void TRUVBTreeIndex::BuildKeyRef()
     keyRef_ = TRUVBTreeKeyRef();
     keyRef_.Build(*IndexDef, fields);
     keyRef_.RefSize = TRUVRecordIDSize;
-}
-
-TRUVBTreePage* TRUVBTreeIndex::FetchChecked(int32_t sessionID, int32_t pageNo)
-{
-    TRUVBTreePage* page = GetPage(sessionID, pageNo);
-    try {
-        page->CheckNode(page->Page()->Manager->PageNumberLimit());
-    } catch (...) {
-        ReleasePage(page);
-        throw;
-    }
-    return page;
 }
 
 TRUVBTreePage* TRUVBTreeIndex::FetchRoot(int32_t sessionID) { return FetchChecked(sessionID, IndexDef->RootPage); }
@@ -423,6 +412,10 @@ bool TRUVBTreeIndex::FindByCondition(int32_t sessionID, const TRUVScanSearchCond
     std::memset(key, 0, size_t(keyRef_.KeySize));
     keyRef_.FillKey(static_cast<const uint8_t*>(condition.Value), key);
     CompareCountScope columns(keyRef_, condition.ColumnCount);
+    // The store's lock for the whole descent, as for an edit: each fetch,
+    // check note and release below takes it again at the cost of a
+    // comparison.
+    const std::lock_guard hold(Store()->LockObject());
     TRUVBTreePageHolder root(*this, FetchRoot(sessionID));
     return root->FindByCondition(sessionID, first, path, condition.Type, key, foundRef);
 }

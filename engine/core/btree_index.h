@@ -164,7 +164,6 @@ private:
     void BuildKeyRef();
     // The root, checked against the store.
     TRUVBTreePage* FetchRoot(int32_t sessionID);
-    TRUVBTreePage* FetchChecked(int32_t sessionID, int32_t pageNo);
     bool GotoFirst(int32_t sessionID, TRUVKeyPath& path);
     bool GotoLast(int32_t sessionID, TRUVKeyPath& path);
     bool GotoNext(int32_t sessionID, TRUVKeyPath& path);

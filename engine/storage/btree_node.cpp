@@ -13,6 +13,7 @@
 #include "engine/base/errors.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace ruv {
@@ -110,16 +111,74 @@ void TRUVBTreePage::CheckNode(int32_t pageCount) const
     }
 }
 
-TRUVBTreePage* TRUVBTreePage::Fetch(int32_t sessionID, int32_t pageNo) const
+// ----- checked node notes -----
+
+bool TRUVCheckedNodeNotes::Holds(const TRUVPage& page, int32_t pageCount, int32_t keySize)
 {
-    TRUVBTreePage* page = source_.GetPage(sessionID, pageNo);
+    Note& note = SlotOf(page.PageNo);
+    if (!note.Released || note.Store != page.Manager || note.PageNo != page.PageNo || note.Serial == 0 ||
+        page.PreviousSerial != note.Serial || !page.OwnsBuffer || page.Dirty || pageCount < note.PageCount ||
+        keySize != note.KeySize || page.PageSize != note.PageSize)
+        return false;
+    // Still the checked bytes; they stay so while this holder has the page
+    // alone and gives it back clean.
+    note.Serial = page.UseCount == 1 ? page.ImageSerial : 0;
+    note.Released = false;
+    return note.Serial != 0;
+}
+
+void TRUVCheckedNodeNotes::Checked(const TRUVPage& page, int32_t pageCount, int32_t keySize)
+{
+    Note& note = SlotOf(page.PageNo);
+    // A holder from before this hand-out could still write into the image
+    // unseen, and a borrowed buffer may be another page's too.
+    if (page.UseCount != 1 || !page.OwnsBuffer || page.Dirty) {
+        if (note.PageNo == page.PageNo)
+            note = Note{};
+        return;
+    }
+    note = Note{page.Manager, page.PageNo, page.ImageSerial, pageCount, keySize, page.PageSize, false};
+}
+
+void TRUVCheckedNodeNotes::Released(const TRUVPage& page)
+{
+    Note& note = SlotOf(page.PageNo);
+    if (note.Store != page.Manager || note.PageNo != page.PageNo || note.Serial != page.ImageSerial)
+        return;
+    // Written through this hand-out (dirty), or handed out to another
+    // holder since: the next hand-out is checked again.
+    note.Released = page.UseCount == 1 && page.OwnsBuffer && !page.Dirty;
+}
+
+TRUVBTreePage* TRUVBTreePageSource::FetchChecked(int32_t sessionID, int32_t pageNo)
+{
+    TRUVBTreePage* page = GetPage(sessionID, pageNo);
     try {
-        page->CheckNode(page->Page()->Manager->PageNumberLimit());
+        TRUVPage& stored = *page->Page();
+        const int32_t pageCount = stored.Manager->PageNumberLimit();
+        if (!noteChecks_) {
+            page->CheckNode(pageCount);
+        } else {
+            const std::lock_guard hold(stored.Manager->LockObject());
+            const int32_t keySize = KeyRef().KeySize;
+            if (!checkedNodes_.Holds(stored, pageCount, keySize)) {
+                page->CheckNode(pageCount);
+                checkedNodes_.Checked(stored, pageCount, keySize);
+            }
+        }
     } catch (...) {
-        source_.ReleasePage(page);
+        ReleasePage(page);
         throw;
     }
     return page;
+}
+
+void TRUVBTreePageSource::NoteRelease(const TRUVPage& page)
+{
+    if (!noteChecks_)
+        return;
+    const std::lock_guard hold(page.Manager->LockObject());
+    checkedNodes_.Released(page);
 }
 
 // Header fields.

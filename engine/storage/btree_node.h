@@ -54,12 +54,52 @@ constexpr int32_t FindItemEmptyPage = 5;
 // before it makes a tree.
 void CheckBTreeKeyFitsPage(const TRUVBTreeKeyRef& keyRef, int32_t pageSize);
 
+// The node images that passed CheckNode and that nobody can have changed
+// since, by the store's hand-out numbers (TRUVPage::ImageSerial and
+// PreviousSerial): a check passed on a hand-out whose holder had the page
+// alone, owned its buffer and gave it back clean stands for the next
+// hand-out when that one follows directly (no fetch in between, no new
+// read). A search descends through the same inner nodes every time; their
+// children are checked once instead of at every descent. Asked and changed
+// under the page's store lock.
+class TRUVCheckedNodeNotes {
+public:
+    // Whether page, just handed out, is the image a noted check passed on,
+    // for a store of at least pageCount pages (a link below a smaller limit
+    // is below a larger one too) and keys of keySize bytes. If so, the note
+    // moves on to this hand-out.
+    bool Holds(const TRUVPage& page, int32_t pageCount, int32_t keySize);
+    // page, just handed out, passed CheckNode(pageCount).
+    void Checked(const TRUVPage& page, int32_t pageCount, int32_t keySize);
+    // The hand-out of page ends (before the store is told).
+    void Released(const TRUVPage& page);
+
+private:
+    struct Note {
+        const TRUVPageManager* Store = nullptr;
+        int32_t PageNo = -1;
+        uint64_t Serial = 0;
+        int32_t PageCount = 0;
+        int32_t KeySize = 0;
+        uint16_t PageSize = 0;
+        // Given back clean by the holder the check passed for.
+        bool Released = false;
+    };
+    static constexpr size_t SlotCount = 32;
+    Note& SlotOf(int32_t pageNo) { return notes_[size_t(uint32_t(pageNo)) % SlotCount]; }
+    Note notes_[SlotCount];
+};
+
 // What node pages need from the index that owns them: page fetching in a
 // session (through the index's page store), and the key reference. Every
 // page handed out is given back with ReleasePage exactly once.
 class TRUVBTreePageSource {
 public:
     virtual ~TRUVBTreePageSource() = default;
+    // GetPage followed by CheckNode (the page is released again when the
+    // check fails); with NoteChecks a check noted for the image is not done
+    // again.
+    TRUVBTreePage* FetchChecked(int32_t sessionID, int32_t pageNo);
     // A new page of the index, already dirty; its buffer content is undefined.
     virtual TRUVBTreePage* NewPage(int32_t sessionID) = 0;
     virtual TRUVBTreePage* GetPage(int32_t sessionID, int32_t pageNo) = 0;
@@ -68,6 +108,16 @@ public:
     // are applied).
     virtual void FreePage(int32_t sessionID, int32_t pageNo) = 0;
     virtual const TRUVBTreeKeyRef& KeyRef() const = 0;
+
+protected:
+    // A source whose ReleasePage calls NoteRelease before it gives the page
+    // back may note its checks.
+    void NoteChecks() { noteChecks_ = true; }
+    void NoteRelease(const TRUVPage& page);
+
+private:
+    bool noteChecks_ = false;
+    TRUVCheckedNodeNotes checkedNodes_;
 };
 
 // One fetched node page: the page controller over the page store's page,
@@ -195,9 +245,8 @@ private:
     static constexpr int kExtraHeaderSize = 16;
     static constexpr int32_t kRecordIDSuffixSize = 6;
 
-    // source_.GetPage followed by CheckNode (the page is released again when
-    // the check fails).
-    TRUVBTreePage* Fetch(int32_t sessionID, int32_t pageNo) const;
+    // source_.FetchChecked.
+    TRUVBTreePage* Fetch(int32_t sessionID, int32_t pageNo) const { return source_.FetchChecked(sessionID, pageNo); }
     void Split(int32_t sessionID, TRUVKeyPath& path);
     void SplitRoot(int32_t sessionID);
     void SplitPage(int32_t sessionID, TRUVKeyPath& path);

@@ -34,11 +34,26 @@ struct ColumnSpec {
     bool caseInsensitive;
 };
 
+// A page source that notes the node checks, as the index does, over pages
+// with buffers of their own (a borrowed buffer is never noted).
+class NotingPageSource : public MemoryPageSource {
+public:
+    NotingPageSource(const TRUVBTreeKeyRef& keyRef, int32_t pageSize) : MemoryPageSource(keyRef, pageSize, true)
+    {
+        NoteChecks();
+    }
+    void ReleasePage(TRUVBTreePage* page) override
+    {
+        NoteRelease(*page->Page());
+        MemoryPageSource::ReleasePage(page);
+    }
+};
+
 // A table of the given columns, an index over all of them, and a tree on a
 // memory page source.
 class TestTree {
 public:
-    TestTree(const std::vector<ColumnSpec>& columns, int32_t pageSize)
+    TestTree(const std::vector<ColumnSpec>& columns, int32_t pageSize, bool noteChecks = false)
     {
         TRUVIndexDef indexDef;
         indexDef.SetColumnCount(static_cast<int32_t>(columns.size()));
@@ -54,7 +69,8 @@ public:
         fields_.CalcRecordLayout();
         TRUVBTreeKeyRef keyRef;
         keyRef.Build(indexDef, &fields_);
-        source_ = std::make_unique<MemoryPageSource>(keyRef, pageSize);
+        source_ = noteChecks ? std::make_unique<NotingPageSource>(keyRef, pageSize)
+                             : std::make_unique<MemoryPageSource>(keyRef, pageSize);
         TRUVBTreePageHolder root(*source_, source_->NewPage(1));
         root->InitRoot();
         rootPageNo_ = root->GetPageNo();
@@ -711,10 +727,18 @@ TEST(BTreeNodeTest, DamagedNodesAreRefusedWhenFetched)
         {"negative extra header", [](uint8_t* node, int32_t) { StoreInt16LE(node + 16, -100); }},
         {"negative next neighbour", [](uint8_t* node, int32_t) { StoreInt32LE(node + 6, -7); }},
     };
+    for (const bool noteChecks : {false, true})
     for (const Damage& damage : damages) {
-        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512);
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512, noteChecks);
         for (int32_t i = 0; i < 300; ++i)
             tree.Insert(IntKey(tree, i), RecordID(i, 0));
+        {
+            // Checked (and noted) before the damage: a note must not stand
+            // for an image another hand-out wrote into.
+            TRUVKeyPath path;
+            ASSERT_TRUE(tree.GoFirst(path));
+            ASSERT_TRUE(tree.GoFirst(path));
+        }
         int32_t leafPageNo;
         {
             TRUVBTreePageHolder root(tree.Source(), tree.Source().GetPage(1, tree.RootPageNo()));
@@ -735,6 +759,47 @@ TEST(BTreeNodeTest, DamagedNodesAreRefusedWhenFetched)
         EXPECT_EQ(NativeErrorOf([&] { tree.FindExact(nullptr, RecordID(5, 0), path); }), IndexDamagedError)
             << damage.name;
         EXPECT_EQ(tree.Source().Outstanding(), 0) << damage.name;
+    }
+}
+
+// A noted check is not done again only for the image it passed on: damage
+// written through the checked hand-out itself, or by a holder from before
+// it, is found at the next fetch.
+TEST(BTreeNodeTest, ANotedCheckStandsOnlyForTheImageItPassedOn)
+{
+    enum Writer { CheckedHolder, CheckedHolderAppliedWhileHeld, EarlierHolder };
+    struct Case {
+        const char* name;
+        Writer writer;
+    };
+    const Case cases[] = {
+        {"checked holder, changes applied after it", CheckedHolder},
+        {"checked holder, changes applied while it holds the page", CheckedHolderAppliedWhileHeld},
+        {"holder from before the check", EarlierHolder},
+    };
+    for (const Case& c : cases) {
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512, true);
+        for (int32_t i = 0; i < 300; ++i)
+            tree.Insert(IntKey(tree, i), RecordID(i, 0));
+        TRUVKeyPath path;
+        ASSERT_TRUE(tree.GoFirst(path));  // the first leaf checked and noted
+        const int32_t leafPageNo = path.Level(path.Count - 1).PageNo;
+        MemoryPageSource& source = tree.Source();
+        const auto damage = [](TRUVBTreePage& page) { StoreUInt16LE(page.GetBuffer() + 14, 60000); };
+        if (c.writer == EarlierHolder) {
+            TRUVBTreePageHolder earlier(source, source.GetPage(1, leafPageNo));
+            { TRUVBTreePageHolder checked(source, source.FetchChecked(1, leafPageNo)); }
+            damage(*earlier);
+        } else {
+            TRUVBTreePageHolder checked(source, source.FetchChecked(1, leafPageNo));
+            damage(*checked);
+            checked->SetDirty(true);
+            if (c.writer == CheckedHolderAppliedWhileHeld)
+                source.ApplyChanges();
+        }
+        source.ApplyChanges();
+        EXPECT_EQ(NativeErrorOf([&] { tree.GoFirst(path); }), IndexDamagedError) << c.name;
+        EXPECT_EQ(source.Outstanding(), 0) << c.name;
     }
 }
 

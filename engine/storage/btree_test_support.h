@@ -19,12 +19,18 @@ class MemoryPageSource : public TRUVBTreePageSource {
 public:
     static constexpr int32_t kSession = 1;
 
-    MemoryPageSource(const TRUVBTreeKeyRef& keyRef, int32_t pageSize) : keyRef_(keyRef)
+    // ownBuffers: over a temporary store whose pages all live in its file,
+    // each page with a buffer of its own, as a disk store's pages are.
+    MemoryPageSource(const TRUVBTreeKeyRef& keyRef, int32_t pageSize, bool ownBuffers = false) : keyRef_(keyRef)
     {
-        const int32_t saved = DefaultMemoryPageSize;
-        DefaultMemoryPageSize = pageSize;
-        store_ = std::make_unique<TRUVMemoryPageManager>();
-        DefaultMemoryPageSize = saved;
+        int32_t& size = ownBuffers ? DefaultTemporaryPageSize : DefaultMemoryPageSize;
+        const int32_t saved = size;
+        size = pageSize;
+        if (ownBuffers)
+            store_ = std::make_unique<TRUVTemporaryPageManager>(0);
+        else
+            store_ = std::make_unique<TRUVMemoryPageManager>();
+        size = saved;
     }
     ~MemoryPageSource() override { store_->CancelChanges(kSession); }
 
@@ -82,7 +88,7 @@ public:
 
 private:
     TRUVBTreeKeyRef keyRef_;
-    std::unique_ptr<TRUVMemoryPageManager> store_;
+    std::unique_ptr<TRUVPageManager> store_;
     int32_t outstanding_ = 0;
     std::set<int32_t> live_;
     std::set<int32_t> freed_;
