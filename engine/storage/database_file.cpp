@@ -195,6 +195,14 @@ private:
     // process's own and no question has to ask each range whose it is.
     void ForgetParentRanges()
     {
+        // The process ID as last stored (0 before the first ask, the child's
+        // from the fork handler on): equal to the lists' owner, nothing to do.
+        if (listedBy_ != 0 && thisProcess.load(std::memory_order_relaxed) == listedBy_)
+            return;
+        ForgetRangesOfOthers();
+    }
+    void ForgetRangesOfOthers()
+    {
         const pid_t self = ThisProcess();
         if (self == listedBy_)
             return;
