@@ -7,6 +7,7 @@
 
 #include "engine/base/errors.h"
 #include "engine/base/transfer_loop.h"
+#include "engine/storage/store_lock.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -211,7 +212,9 @@ private:
         listedBy_ = self;
     }
 
-    std::mutex lock_;
+    // The engine's light lock: every table operation asks the table
+    // several times.
+    TRUVStoreLock lock_;
     std::map<std::pair<uint64_t, uint64_t>, std::vector<HeldRange>> ranges_;
     pid_t listedBy_ = 0;
 };

@@ -8,9 +8,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ruv {
@@ -115,6 +118,48 @@ TEST(DatabaseFileTest, LocksBelongToOneHandleWithinAProcess)
     EXPECT_TRUE(a.UnlockByte(296, 1));
     EXPECT_FALSE(c.IsByteLocked(296));
     EXPECT_FALSE(a.UnlockByte(296, 1));
+}
+
+// Threads of one process taking one byte through objects of their own: the
+// process's table of held ranges lets exactly one hold it at any time, and
+// every range given back leaves the table.
+TEST(DatabaseFileTest, ThreadsOfOneProcessHoldAByteOneAtATime)
+{
+    ScratchFolder folder;
+    const std::string name = folder.File("db.bin");
+    MakeFile(name, 1000);
+    constexpr int Threads = 4;
+    constexpr int Rounds = 2000;
+    std::vector<std::unique_ptr<TRUVDatabaseFile>> files;
+    for (int t = 0; t < Threads; ++t) {
+        files.push_back(std::make_unique<TRUVDatabaseFile>());
+        ASSERT_TRUE(OpenShared(*files.back(), name));
+    }
+    std::atomic<int> holders{0}, most{0}, granted{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            TRUVDatabaseFile& file = *files[size_t(t)];
+            for (int round = 0; round < Rounds; ++round) {
+                EXPECT_TRUE(file.LockByte(400 + t, 1));  // a byte of its own
+                if (file.LockByte(300, 1)) {
+                    const int now = ++holders;
+                    int seen = most.load();
+                    while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                    }
+                    ++granted;
+                    --holders;
+                    EXPECT_TRUE(file.UnlockByte(300, 1));
+                }
+                EXPECT_TRUE(file.IsRegionLocked(400 + t, 1));
+                EXPECT_TRUE(file.UnlockByte(400 + t, 1));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_GT(granted.load(), 0);
+    EXPECT_FALSE(files[0]->IsRegionLocked(300, 200));
 }
 
 TEST(DatabaseFileTest, ByteLockIsSeenByAnotherProcessAndReleasedOnlyByItsOwner)

@@ -11,6 +11,7 @@
 
 #include "engine/storage/arrays.h"
 #include "engine/storage/database_file.h"
+#include "engine/storage/store_lock.h"
 
 #include <cstdint>
 #include <memory>
@@ -145,7 +146,7 @@ private:
 
     TRUVDiskPageManager* pageManager_;
     bool exclusive_;
-    std::recursive_mutex lock_;
+    TRUVStoreLock lock_;  // re-entrant: removing a session's locks unlocks each
     std::vector<std::unique_ptr<Item>> items_;
 };
 
