@@ -3,6 +3,8 @@
 // the 0x80-0x9F block. Sharp s and micro sign have no one-byte capital.
 #include "engine/base/ansi_case.h"
 
+#include <array>
+
 namespace ruv {
 
 unsigned char AnsiUpperChar(unsigned char c)
@@ -49,10 +51,18 @@ std::string AnsiUpperCase(std::string_view text)
 
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
+    // By a table: the lock manager finds a table's entry this way at every
+    // lock and unlock.
+    static const std::array<unsigned char, 256> upperOf = [] {
+        std::array<unsigned char, 256> table{};
+        for (int c = 0; c < 256; ++c)
+            table[size_t(c)] = AnsiUpperChar(static_cast<unsigned char>(c));
+        return table;
+    }();
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (AnsiUpperChar(static_cast<unsigned char>(a[i])) != AnsiUpperChar(static_cast<unsigned char>(b[i])))
+        if (upperOf[static_cast<unsigned char>(a[i])] != upperOf[static_cast<unsigned char>(b[i])])
             return false;
     return true;
 }

@@ -817,6 +817,18 @@ int TRUVDiskTableData::CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordI
 
 TRUVTableLocksManager* TRUVDiskTableData::Locks() const { return DiskDatabase->TableLocks(); }
 
+template <typename TryOnce>
+bool TRUVDiskTableData::Retried(const TryOnce& tryOnce) const
+{
+    for (int32_t attempt = 1; attempt <= RetryCount; ++attempt) {
+        if (tryOnce(attempt))
+            return true;
+        if (attempt < RetryCount)
+            std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelay));
+    }
+    return false;
+}
+
 bool TRUVDiskTableData::LockMode(uint8_t mode)
 {
     TRUVTableLocksManager* locks = Locks();

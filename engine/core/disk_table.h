@@ -260,20 +260,11 @@ private:
     TRUVDiskRecordManager& DiskRecords();
     TRUVTableLocksManager* Locks() const;
     // tryOnce up to RetryCount times, RetryDelay milliseconds apart. A
-    // template: every lock and unlock of a table goes through it, and a
-    // function object around the try would cost more than the try's own
-    // bookkeeping.
+    // template (defined where the locks use it): every lock and unlock of a
+    // table goes through it, and a function object around the try would cost
+    // more than the try's own bookkeeping.
     template <typename TryOnce>
-    bool Retried(const TryOnce& tryOnce) const
-    {
-        for (int32_t attempt = 1; attempt <= RetryCount; ++attempt) {
-            if (tryOnce(attempt))
-                return true;
-            if (attempt < RetryCount)
-                std::this_thread::sleep_for(std::chrono::milliseconds(RetryDelay));
-        }
-        return false;
-    }
+    bool Retried(const TryOnce& tryOnce) const;
     bool LockMode(uint8_t mode);
     bool UnlockMode(uint8_t mode);
     [[noreturn]] void LockFailure(int32_t code, const char* mode, bool lock) const;

@@ -10,7 +10,6 @@
 #include "engine/storage/system_files.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <thread>
 
@@ -40,24 +39,6 @@ bool TryFor(std::chrono::milliseconds limit, const TryFn& tryFn)
         if (tryFn())
             return true;
     }
-}
-
-// AnsiUpperCase(name) == upper, without making the upper-cased copy: every
-// lock and unlock finds its table's entry by the caller's name.
-bool SameUpperName(std::string_view name, const std::string& upper)
-{
-    static const std::array<unsigned char, 256> upperOf = [] {
-        std::array<unsigned char, 256> table{};
-        for (int c = 0; c < 256; ++c)
-            table[size_t(c)] = AnsiUpperChar(static_cast<unsigned char>(c));
-        return table;
-    }();
-    if (name.size() != upper.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (upperOf[static_cast<unsigned char>(name[i])] != static_cast<unsigned char>(upper[i]))
-            return false;
-    return true;
 }
 
 int32_t& CountRef(TRUVTableLockCounters& counters, uint8_t mode, int32_t errorCode)
@@ -280,7 +261,7 @@ void TRUVTableLocksManager::CheckCanDestroy()
 TRUVTableLocksManager::Item* TRUVTableLocksManager::FindItem(const std::string& tableName)
 {
     for (const auto& item : items_)
-        if (SameUpperName(tableName, item->TableName))
+        if (AnsiSameText(tableName, item->TableName))
             return item.get();
     return nullptr;
 }
