@@ -1370,14 +1370,22 @@ struct TRUVDiskRecordManager::ScanLoad {
                                                                         int32_t fieldNo, uint8_t* recordBuffer,
                                                                         DataPageHold& dataPage)
 {
-    if (!RepairMode && field.BlobCompressionAlgorithm == kCompressionNone) {
-        const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
-        const TRUVPage* page = HoldDataPage(sessionID, ref.PageNo, dataPage);
-        if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall &&
-            StorePlacedText(field, page->GetData(), NotedPlaces(dataPage, ref.PageNo), ref.ItemNo, recordBuffer))
-            return;
-    }
+    if (!RepairMode && field.BlobCompressionAlgorithm == kCompressionNone &&
+        StoreSmallPageText(sessionID, field, field.StoredOffset, recordBuffer, dataPage))
+        return;
     ReadTextOrMarkNull(sessionID, field, fieldNo, recordBuffer, dataPage);
+}
+
+// Inline in the loads of every field, by definitions and by plan.
+[[gnu::always_inline]] inline bool TRUVDiskRecordManager::StoreSmallPageText(int32_t sessionID, const TextPlace& place,
+                                                                             int32_t storedOffset,
+                                                                             uint8_t* recordBuffer,
+                                                                             DataPageHold& dataPage)
+{
+    const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + storedOffset);
+    const TRUVPage* page = HoldDataPage(sessionID, ref.PageNo, dataPage);
+    return GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall &&
+           StorePlacedText(place, page->GetData(), NotedPlaces(dataPage, ref.PageNo), ref.ItemNo, recordBuffer);
 }
 
 // The fields of a record as a load of every field reads it (BuildRecordBuffer
@@ -1443,14 +1451,9 @@ const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUV
             continue;
         }
         // As LoadTextField reads it.
-        if (!RepairMode && step.Plain) {
-            const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + step.StoredOffset);
-            const TRUVPage* page = HoldDataPage(sessionID, ref.PageNo, dataPage);
-            if (GetPageTypeOf(page->GetHeader()) == PageTypeIDTableDataSmall &&
-                StorePlacedText(step.Text, page->GetData(), NotedPlaces(dataPage, ref.PageNo), ref.ItemNo,
-                                recordBuffer))
-                continue;
-        }
+        if (!RepairMode && step.Plain &&
+            StoreSmallPageText(sessionID, step.Text, step.StoredOffset, recordBuffer, dataPage))
+            continue;
         ReadTextOrMarkNull(sessionID, *Fields().GetFieldDef(step.FieldNo), step.FieldNo, recordBuffer, dataPage);
     }
     if (dataPage.Page)

@@ -44,6 +44,10 @@
 
 namespace ruv {
 
+namespace recordtext {
+struct TextPlace;
+}
+
 class TRUVDiskRecordTable;
 class TRUVFieldDef;
 class TRUVFieldDefs;
@@ -260,6 +264,11 @@ private:
     // errors).
     void LoadTextField(int32_t sessionID, const TRUVFieldDef& field, int32_t fieldNo, uint8_t* recordBuffer,
                        DataPageHold& dataPage);
+    // The text whose reference stands at storedOffset of the disk record
+    // into its place, when it lies on a small data page (true); else false
+    // and nothing is stored.
+    bool StoreSmallPageText(int32_t sessionID, const recordtext::TextPlace& place, int32_t storedOffset,
+                            uint8_t* recordBuffer, DataPageHold& dataPage);
     // The data page pageNo held (kept when it is the held one already).
     const TRUVPage* HoldDataPage(int32_t sessionID, int32_t pageNo, DataPageHold& dataPage);
     // The hold moved to page pageNo, fetched.
