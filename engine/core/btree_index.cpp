@@ -745,6 +745,20 @@ bool TRUVBTreeIndex::TakeMemo(int32_t sessionID, const TRUVNavigationRequest& re
     return memo_.RecordID;
 }
 
+size_t TRUVBTreeIndex::TakeReadAhead(int32_t step, TRUVRecordID* ahead)
+{
+    const int32_t item = memo_.Path.Levels[size_t(memo_.Path.Count - 1)].ItemNo;
+    if (item >= readAheadFrom_ && item < readAheadTo_)
+        return 0;
+    const auto count = static_cast<int32_t>(memoLeafIDs_.size());
+    size_t taken = 0;
+    for (int32_t i = item; i >= 0 && i < count && taken < size_t(ReadAheadRecords); i += step)
+        ahead[taken++] = memoLeafIDs_[size_t(i)];
+    readAheadFrom_ = step > 0 ? item : item - int32_t(taken) + 1;
+    readAheadTo_ = readAheadFrom_ + int32_t(taken);
+    return taken;
+}
+
 bool TRUVBTreeIndex::StepInRememberedLeaf(int32_t sessionID, TRUVNavigationRequest& request)
 {
     if (request.RecordBuffer == nullptr)  // as TakeMemo: nothing to read into
@@ -758,14 +772,18 @@ bool TRUVBTreeIndex::StepInRememberedLeaf(int32_t sessionID, TRUVNavigationReque
     const uint64_t generation = store.Generation();
     int32_t memoCounter = 0;
     bool readCounter = false;
+    TRUVRecordID ahead[ReadAheadRecords];
+    size_t aheadCount = 0;
     {
         std::lock_guard guard(memoLock_);
         if (!LeafMemoHolds(sessionID, request.RecordID, def, rootPage, generation, step))
             return false;
         memoCounter = memo_.ChangeCounter;
         readCounter = CounterMayHaveMoved(store, memoCounter);
-        if (!readCounter)
+        if (!readCounter) {
             request.RecordID = MoveMemoInLeaf(step);
+            aheadCount = TakeReadAhead(step, ahead);
+        }
     }
     if (readCounter) {
         // Read without the memo lock (it is only ever held alone), then the
@@ -777,7 +795,10 @@ bool TRUVBTreeIndex::StepInRememberedLeaf(int32_t sessionID, TRUVNavigationReque
             memo_.ChangeCounter != memoCounter)
             return false;
         request.RecordID = MoveMemoInLeaf(step);
+        aheadCount = TakeReadAhead(step, ahead);
     }
+    if (aheadCount > 0)
+        IndexManager->TableData->RecordManager->PrefetchRecords(sessionID, ahead, aheadCount);
     ReadRecordAt(request);
     return true;
 }
@@ -798,6 +819,7 @@ void TRUVBTreeIndex::KeepMemo(int32_t sessionID, const TRUVRecordID& recordID, c
     memo_.ChangeCounter = marks.ChangeCounter;
     CopyPathLevels(path, memo_.Path);
     memoLeafIDs_.swap(leafIDs);
+    readAheadFrom_ = readAheadTo_ = 0;
 }
 
 void TRUVBTreeIndex::GetRecord(int32_t sessionID, TRUVNavigationRequest& request)

@@ -147,6 +147,14 @@ private:
                        uint64_t generation, int32_t step) const;
     // Moves the memo by step within its leaf; the ID of the entry reached.
     TRUVRecordID MoveMemoInLeaf(int32_t step);
+    // Records read ahead of the steps through a leaf at once (see
+    // TRUVBaseRecordManager::PrefetchRecords).
+    static constexpr int32_t ReadAheadRecords = 16;
+    // After a move of the memo by step: the IDs of the memo's entry and of
+    // those after it in the step's direction, up to ReadAheadRecords, into
+    // ahead when the entry is past the ones given last time (under
+    // memoLock_); their count, 0 when nothing is new.
+    size_t TakeReadAhead(int32_t step, TRUVRecordID* ahead);
     // The step from path (to neighbour when given) and the read of the
     // record it reaches (GetRecord's end).
     void StepAndRead(int32_t sessionID, TRUVNavigationRequest& request, const PlaceMemo& marks, TRUVKeyPath& path,
@@ -203,6 +211,10 @@ private:
     TRUVStoreLock memoLock_;
     PlaceMemo memo_;
     LeafRecordIDs memoLeafIDs_;  // under memoLock_, with memo_
+    // The items of memoLeafIDs_ handed to the read-ahead last (from, to
+    // past the last), with them.
+    int32_t readAheadFrom_ = 0;
+    int32_t readAheadTo_ = 0;
     uint64_t edits_ = 0;
 };
 

@@ -308,6 +308,23 @@ public:
         Tie(note, page);
     }
 
+    // For a read-ahead (nothing is checked or changed): the slots a note of
+    // the page would be in, into the processor's caches; then the place
+    // entry of the item in the page's note, or null when there is none.
+    void TouchSlots(int32_t pageNo) const
+    {
+        __builtin_prefetch(&notes_[FirstSlot(pageNo, notes_.size())]);
+        __builtin_prefetch(&notes_[SecondSlot(pageNo, notes_.size())]);
+    }
+    const uint16_t* PlaceEntryOf(int32_t pageNo, uint16_t itemNo) const
+    {
+        const Note& first = notes_[FirstSlot(pageNo, notes_.size())];
+        const Note& note = first.PageNo == pageNo ? first : notes_[SecondSlot(pageNo, notes_.size())];
+        if (note.PageNo != pageNo || size_t(itemNo) * 2 + 1 >= note.Places.size())
+            return nullptr;
+        return &note.Places[size_t(itemNo) * 2];
+    }
+
 private:
     struct Note {
         int32_t PageNo = -1;
@@ -1988,6 +2005,104 @@ private:
     bool owner_;
     bool finished_ = false;
 };
+
+namespace {
+
+// The lines of size bytes from address on, asked of memory for a read soon.
+inline void TouchBytes(const void* address, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(address);
+    for (size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(bytes + at);
+    __builtin_prefetch(bytes + size - 1);
+}
+
+}  // namespace
+
+void TRUVDiskRecordManager::PrefetchRecords(int32_t /*sessionID*/, const TRUVRecordID* ids, size_t count)
+{
+    // Enough records for the waits to overlap, few enough that their lines
+    // stay in the first-level cache until the loads come to them.
+    constexpr size_t MaxRecords = 16;
+    constexpr size_t MaxTextsPerRecord = 4;
+    count = std::min(count, MaxRecords);
+    if (count == 0 || largeRecords_)
+        return;
+    std::lock_guard guard(Lock());
+    const std::lock_guard hold(pageManager_->LockObject());
+    const TRUVPageList& cache = pageManager_->CachedPages();
+    // The rows pages' cache entries, then their page objects.
+    const TRUVPage* rows[MaxRecords];
+    for (size_t i = 0; i < count; ++i) {
+        rows[i] = ids[i].PageItemNo < recordsPerPage_ ? cache.Find(ids[i].PageNo) : nullptr;
+        if (rows[i] != nullptr)
+            TouchBytes(rows[i], sizeof(TRUVPage));
+    }
+    // The records' bytes (and the page header and slot bit the load asks).
+    // Only bytes nobody may be changing meanwhile are read further: those of
+    // a page out of use with its own buffer, or of the rows page this
+    // manager's navigation holds.
+    const uint8_t* records[MaxRecords];
+    for (size_t i = 0; i < count; ++i) {
+        records[i] = nullptr;
+        const TRUVPage* page = rows[i];
+        const int64_t offset = SlotBitmapSize() + int64_t(ids[i].PageItemNo) * diskRecordSize_;
+        if (page == nullptr || page->Buffer == nullptr || offset + diskRecordSize_ > page->GetDataSize())
+            continue;
+        const uint8_t* data = page->GetData();
+        __builtin_prefetch(page->Buffer);
+        __builtin_prefetch(data + ids[i].PageItemNo / 8);
+        TouchBytes(data + offset, size_t(diskRecordSize_));
+        if ((page->UseCount == 0 && page->OwnsBuffer) || page == navigationPage_)
+            records[i] = data + offset;
+    }
+    const TRUVFieldDefs& fields = Fields();
+    if (!fields.HasBlobOrVarStringFields || !PlanFor(fields).Planned)
+        return;
+    // The plain texts' data pages and the item map notes that place them.
+    struct Text {
+        const TRUVPage* Page;
+        int32_t PageNo;
+        uint16_t ItemNo;
+    };
+    Text texts[MaxRecords * MaxTextsPerRecord];
+    size_t textCount = 0;
+    TRUVItemMapNotes& notes = ItemMapNotes();
+    for (size_t i = 0; i < count; ++i) {
+        if (records[i] == nullptr)
+            continue;
+        size_t taken = 0;
+        for (const LoadPlan::Step& step : loadPlan_->Steps) {
+            if (taken == MaxTextsPerRecord)
+                break;
+            if (step.What != LoadPlan::Kind::Text || !step.Plain || IsNullField(records[i], step.FieldNo))
+                continue;
+            const TRUVDataItemRef ref = TRUVDataItemRef::Read(records[i] + step.StoredOffset);
+            const TRUVPage* page = cache.Find(ref.PageNo);
+            if (page == nullptr)
+                continue;
+            TouchBytes(page, sizeof(TRUVPage));
+            notes.TouchSlots(ref.PageNo);
+            texts[textCount++] = {page, ref.PageNo, ref.ItemNo};
+            ++taken;
+        }
+    }
+    // The pages' headers and the items' place entries; then the items.
+    const uint16_t* places[MaxRecords * MaxTextsPerRecord];
+    for (size_t i = 0; i < textCount; ++i) {
+        if (texts[i].Page->Buffer != nullptr)
+            __builtin_prefetch(texts[i].Page->Buffer);
+        places[i] = notes.PlaceEntryOf(texts[i].PageNo, texts[i].ItemNo);
+        if (places[i] != nullptr)
+            __builtin_prefetch(places[i]);
+    }
+    for (size_t i = 0; i < textCount; ++i) {
+        if (places[i] == nullptr || texts[i].Page->Buffer == nullptr || places[i][0] == NoItemPlace ||
+            places[i][1] == 0 || int64_t(places[i][0]) + places[i][1] > texts[i].Page->GetDataSize())
+            continue;
+        TouchBytes(texts[i].Page->GetData() + places[i][0], places[i][1]);
+    }
+}
 
 void TRUVDiskRecordManager::NavigateRecordID(TRUVNavigationRequest& request)
 {

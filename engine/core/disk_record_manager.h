@@ -115,6 +115,12 @@ public:
     // Natural order is page order, then slot order. Result 0 loads the
     // record into the request's buffer (10518 / 10519 when that fails).
     void NavigateRecordID(TRUVNavigationRequest& request) override;
+    // Touches, for each record whose rows page is cached, the cache's entry
+    // and page, the record's bytes and those of its plain texts on cached
+    // small data pages, in steps over all the records at once (each step's
+    // addresses come from the one before), so that the memory waits of the
+    // records overlap instead of following one another in the loads.
+    void PrefetchRecords(int32_t sessionID, const TRUVRecordID* ids, size_t count) override;
     // As NavigateRecordID step by step, but the scan holds its rows page and
     // the data page of the last text read from one record to the next, asks
     // the page map once per rows page and loads the fields by a plan made

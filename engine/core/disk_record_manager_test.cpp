@@ -1295,13 +1295,43 @@ std::optional<LoadByIDRow> LoadByID(TRUVDiskRecordManager& records, const TestDi
 
 // Loads every ID (in an order that jumps between pages, as an index does,
 // twice) and checks each against the model: its row, or no record.
+// What the store's cache holds, in its order, with every page's uses and
+// hand-outs.
+using CacheState = std::vector<std::tuple<int32_t, int32_t, uint32_t, uint64_t, uint64_t, bool, bool>>;
+CacheState CacheStateOf(const TRUVPageManager& manager)
+{
+    CacheState state;
+    for (const TRUVPage* page : manager.CachedPages().Pages())
+        state.emplace_back(page->PageNo, page->UseCount, page->HandOuts, page->ImageSerial, page->PreviousSerial,
+                           page->Dirty, page->Stale);
+    return state;
+}
+
+// The loads of the records in a fixed mixed order, twice, each after a
+// read-ahead of the next ones in that order (with IDs that name no record
+// among them: a slot past the page's records, the pages around the
+// record's, numbers no page has), which must leave the cache as it was.
 void ExpectLoadsByID(TRUVDiskRecordManager& records, const TestDiskTable& table,
                      const std::map<int32_t, TRUVRecordID>& ids, const std::map<int32_t, LoadByIDRow>& model,
                      int32_t session = Session)
 {
+    const auto placeAt = [&](int32_t round, int32_t step) {
+        return std::next(ids.begin(), (step * 7 + round) % int32_t(ids.size()));
+    };
     for (int32_t round = 0; round < 2; ++round)
         for (int32_t step = 0; step < int32_t(ids.size()); ++step) {
-            const auto at = std::next(ids.begin(), (step * 7 + round) % int32_t(ids.size()));
+            const auto at = placeAt(round, step);
+            std::vector<TRUVRecordID> ahead;
+            for (int32_t next = step; next < int32_t(ids.size()) && ahead.size() < 10; ++next)
+                ahead.push_back(placeAt(round, next)->second);
+            const int32_t pageNo = at->second.PageNo;
+            for (const TRUVRecordID& none : {TRUVRecordID{pageNo, 0xFFFF}, TRUVRecordID{pageNo + 1, 0},
+                                             TRUVRecordID{pageNo - 1, 2}, TRUVRecordID{-1, 0},
+                                             TRUVRecordID{INT32_MAX, 1}})
+                ahead.push_back(none);
+            const CacheState before = CacheStateOf(*table.Manager);
+            records.PrefetchRecords(session, ahead.data(), ahead.size());
+            EXPECT_EQ(CacheStateOf(*table.Manager), before) << "read-ahead before record " << at->first;
             const std::optional<LoadByIDRow> loaded = LoadByID(records, table, at->second, session);
             const auto expected = model.find(at->first);
             if (expected == model.end())

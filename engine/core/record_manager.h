@@ -65,6 +65,11 @@ public:
     virtual bool RemoveAddedRecord(const TRUVRecordID& recordID, int32_t sessionID);
     virtual bool RecordExists(const TRUVRecordID& recordID, int32_t sessionID) = 0;
     virtual void NavigateRecordID(TRUVNavigationRequest& request) = 0;
+    // A hint: the records of these IDs are about to be read by ID, about in
+    // this order, so a store may start bringing their bytes into the
+    // processor's caches. Reads nothing into any buffer, changes nothing and
+    // raises nothing. Base: nothing.
+    virtual void PrefetchRecords(int32_t /*sessionID*/, const TRUVRecordID* /*ids*/, size_t /*count*/) {}
     // Reads the records after the request's place in natural order (from
     // BOF, or from its record, as grmNext does) into the request's buffer
     // with its LoadFields, and calls visit after each read, the request then
