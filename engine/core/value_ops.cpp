@@ -165,6 +165,14 @@ uint8_t TRUVVariant::Compare(const TRUVVariant& other, bool nullCodes, bool case
 {
     uint8_t code;
     const bool bothValues = !IsNull() && !other.IsNull();
+    // Two whole numbers of one type (the keys of a grouping or a join by an
+    // integer column, mostly): their stored values in the order the general
+    // comparison gives them, without its conversions.
+    if (bothValues && DataType == other.DataType && DataType >= BaseType::Int8 && DataType <= BaseType::UInt32) {
+        const int64_t left = LoadStoredInteger(Data, DataType);
+        const int64_t right = LoadStoredInteger(other.Data, DataType);
+        return left < right ? CompareLess : (left > right ? CompareGreater : CompareEqual);
+    }
     if (bothValues && other.IsBLOB() && IsPlainText(DataType)) {
         code = other.CompareBLOBWithText(*this, false, partial, caseInsensitive);
     } else if (bothValues && IsBLOB() && IsPlainText(other.DataType)) {

@@ -2,6 +2,7 @@
 // NULLs, and the arithmetic of TRUVVariant.
 #include "engine/core/value_ops.h"
 
+#include "engine/base/byte_order.h"
 #include "engine/base/constants.h"
 #include "engine/base/errors.h"
 #include "engine/base/test_support.h"
@@ -9,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -144,6 +148,36 @@ TEST(Compare, MixedTypes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CompareCode(c.left, c.right), c.expected) << c.label;
+}
+
+// Whole numbers of one type are compared without the conversions: in the
+// order the general comparison of their stored bytes gives.
+TEST(Compare, WholeNumbersOfOneTypeCompareAsTheirStoredBytes)
+{
+    const std::pair<TRUVBaseFieldType, std::vector<int64_t>> types[] = {
+        {BaseType::Int8, {INT8_MIN, -1, 0, 1, INT8_MAX}},
+        {BaseType::UInt8, {0, 1, 127, 128, UINT8_MAX}},
+        {BaseType::Int16, {INT16_MIN, -300, 0, 300, INT16_MAX}},
+        {BaseType::UInt16, {0, 255, 256, 32768, UINT16_MAX}},
+        {BaseType::Int32, {INT32_MIN, -65536, -1, 0, 65536, INT32_MAX}},
+        {BaseType::UInt32, {0, 65535, 2147483648ll, UINT32_MAX}},
+        {BaseType::Int64, {INT64_MIN, -4294967296ll, 0, 4294967296ll, INT64_MAX}},
+    };
+    for (const auto& [type, values] : types)
+        for (const int64_t x : values)
+            for (const int64_t y : values) {
+                uint8_t bytes[2][8];
+                StoreInt64LE(bytes[0], x);
+                StoreInt64LE(bytes[1], y);
+                TRUVVariant a;
+                TRUVVariant b;
+                const int32_t size = GetBaseTypeDataSize(type, 0);
+                a.SetData(bytes[0], size, true, type);
+                b.SetData(bytes[1], size, true, type);
+                const uint8_t general = CompareBuffers(bytes[0], bytes[1], type, type, false, false, -1, false);
+                EXPECT_EQ(a.Compare(b, false, false, false), general) << int(type) << ": " << x << " with " << y;
+                EXPECT_EQ(general, x < y ? CompareLess : (x > y ? CompareGreater : CompareEqual));
+            }
 }
 
 TEST(Compare, TextRules)

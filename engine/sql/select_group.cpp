@@ -1,7 +1,6 @@
 // Grouping of a SELECT's rows.
 #include "engine/sql/select_group.h"
 
-#include "engine/base/stored_integers.h"
 #include "engine/base/variant.h"
 #include "engine/core/value_ops.h"
 #include "engine/sql/aggregate.h"
@@ -16,19 +15,7 @@ namespace ruv {
 namespace {
 
 // How two group keys compare (Compare without NULL codes and without case).
-// Two whole numbers of one type are compared here as Compare compares their
-// stored values, without its general conversions (every key comparison of a
-// grouping by an integer column).
-uint8_t CompareKeys(const TRUVVariant& a, const TRUVVariant& b)
-{
-    const TRUVBaseFieldType type = a.DataType;
-    if (type == b.DataType && type >= BaseType::Int8 && type <= BaseType::UInt32 && !a.IsNull() && !b.IsNull()) {
-        const int64_t x = LoadStoredInteger(a.Data, type);
-        const int64_t y = LoadStoredInteger(b.Data, type);
-        return x < y ? CompareLess : (x > y ? CompareGreater : CompareEqual);
-    }
-    return a.Compare(b, false, false, false);
-}
+uint8_t CompareKeys(const TRUVVariant& a, const TRUVVariant& b) { return a.Compare(b, false, false, false); }
 
 }  // namespace
 
