@@ -273,7 +273,7 @@ public:
         Note* note = Find(pageNo);
         if (note == nullptr || note->DataSize != dataSize)
             return nullptr;
-        if (note->ImageSerial == 0 || page.PreviousSerial != note->ImageSerial || !page.OwnsBuffer) {
+        if (!page.FollowsHandOut(note->ImageSerial)) {
             const uint8_t* data = page.GetData();
             const size_t mapBytes = size_t(ItemMapEntrySize) * LoadUInt16LE(data + dataSize - 2) + 2;
             if (mapBytes != note->Map.size() ||
@@ -341,7 +341,7 @@ private:
     // still write into it unseen) and the buffer is the page's own.
     static void Tie(Note& note, const TRUVPage& page)
     {
-        note.ImageSerial = page.UseCount == 1 && page.OwnsBuffer ? page.ImageSerial : 0;
+        note.ImageSerial = page.SoleHandOut();
     }
 
     // A page's two slots among slots: its number modulo their count, and

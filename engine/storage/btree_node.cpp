@@ -116,13 +116,13 @@ void TRUVBTreePage::CheckNode(int32_t pageCount) const
 bool TRUVCheckedNodeNotes::Holds(const TRUVPage& page, int32_t pageCount, int32_t keySize)
 {
     Note& note = SlotOf(page.PageNo);
-    if (!note.Released || note.Store != page.Manager || note.PageNo != page.PageNo || note.Serial == 0 ||
-        page.PreviousSerial != note.Serial || !page.OwnsBuffer || page.Dirty || pageCount < note.PageCount ||
-        keySize != note.KeySize || page.PageSize != note.PageSize)
+    if (!note.Released || note.Store != page.Manager || note.PageNo != page.PageNo ||
+        !page.FollowsHandOut(note.Serial) || page.Dirty || pageCount < note.PageCount || keySize != note.KeySize ||
+        page.PageSize != note.PageSize)
         return false;
     // Still the checked bytes; they stay so while this holder has the page
     // alone and gives it back clean.
-    note.Serial = page.UseCount == 1 ? page.ImageSerial : 0;
+    note.Serial = page.SoleHandOut();
     note.Released = false;
     return note.Serial != 0;
 }
@@ -132,7 +132,7 @@ void TRUVCheckedNodeNotes::Checked(const TRUVPage& page, int32_t pageCount, int3
     Note& note = SlotOf(page.PageNo);
     // A holder from before this hand-out could still write into the image
     // unseen, and a borrowed buffer may be another page's too.
-    if (page.UseCount != 1 || !page.OwnsBuffer || page.Dirty) {
+    if (page.SoleHandOut() == 0 || page.Dirty) {
         if (note.PageNo == page.PageNo)
             note = Note{};
         return;
@@ -147,7 +147,7 @@ void TRUVCheckedNodeNotes::Released(const TRUVPage& page)
         return;
     // Written through this hand-out (dirty), or handed out to another
     // holder since: the next hand-out is checked again.
-    note.Released = page.UseCount == 1 && page.OwnsBuffer && !page.Dirty;
+    note.Released = page.SoleHandOut() != 0 && !page.Dirty;
 }
 
 TRUVBTreePage* TRUVBTreePageSource::FetchChecked(int32_t sessionID, int32_t pageNo)

@@ -118,6 +118,14 @@ public:
     // with another page of the same number).
     uint64_t ImageSerial = 0;
     uint64_t PreviousSerial = 0;
+    // The number of this hand-out when its holder has the page alone in its
+    // own buffer (nobody else can change the bytes while it holds it), else 0.
+    uint64_t SoleHandOut() const { return UseCount == 1 && OwnsBuffer ? ImageSerial : 0; }
+    // Whether this hand-out follows directly on the one numbered serial (a
+    // SoleHandOut, 0 for none) in the page's own buffer: nobody had the page
+    // in between and it was not read again, so its bytes are the ones that
+    // hand-out's holder left.
+    bool FollowsHandOut(uint64_t serial) const { return serial != 0 && PreviousSerial == serial && OwnsBuffer; }
     // The list the page is in, its place there and the number it is found
     // by in it (set by Append, OwnerList cleared by Remove).
     TRUVPageList* OwnerList = nullptr;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -435,6 +436,59 @@ TEST_F(PageCacheTest, ThreadsReadingThroughOneStoreSeeTheirOwnPages)
         reader.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_LE(manager_.CachedPages().Count(), 5);
+}
+
+// A hand-out follows the sole one before it only when nobody had the page
+// in between and its image was not read again.
+TEST_F(PageCacheTest, AHandOutFollowsTheSoleOneBeforeItOnlyWhenNobodyCameBetween)
+{
+    struct Case {
+        const char* label;
+        std::function<void(int32_t pageNo)> between;  // after the first hand-out was given back
+        bool follows;
+    };
+    const Case cases[] = {
+        {"nothing between", [](int32_t) {}, true},
+        {"another session's fetch", [&](int32_t pageNo) { FirstDataByte(2, pageNo); }, false},
+        {"the same session's fetch", [&](int32_t pageNo) { FirstDataByte(1, pageNo); }, false},
+        {"a commit of the page by another session",
+         [&](int32_t pageNo) {
+             TRUVPage* page = manager_.GetPage(2, pageNo);
+             page->GetData()[0] = 'q';
+             page->Dirty = true;
+             manager_.ReleasePage(page);
+             manager_.ApplyChanges(2);
+         },
+         false},
+        {"other pages only", [&](int32_t) { NewCommittedPage('x'); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int32_t pageNo = NewCommittedPage('a');
+        TRUVPage* first = manager_.GetPage(1, pageNo);
+        const uint64_t sole = first->SoleHandOut();
+        EXPECT_EQ(sole, first->ImageSerial);
+        // A second holder makes neither hand-out a sole one.
+        TRUVPage* second = manager_.GetPage(1, pageNo);
+        EXPECT_EQ(second->SoleHandOut(), 0u);
+        manager_.ReleasePage(second);
+        manager_.ReleasePage(first);
+        // The first hand-out stands; the second, not sole, is the one a next fetch follows.
+        TRUVPage* again = manager_.GetPage(1, pageNo);
+        EXPECT_FALSE(again->FollowsHandOut(sole));
+        const uint64_t soleAgain = again->SoleHandOut();
+        manager_.ReleasePage(again);
+        c.between(pageNo);
+        TRUVPage* next = manager_.GetPage(1, pageNo);
+        EXPECT_EQ(next->FollowsHandOut(soleAgain), c.follows);
+        EXPECT_FALSE(next->FollowsHandOut(0));
+        // A buffer the page does not own may be another page's as well.
+        next->OwnsBuffer = false;
+        EXPECT_FALSE(next->FollowsHandOut(soleAgain));
+        EXPECT_EQ(next->SoleHandOut(), 0u);
+        next->OwnsBuffer = true;
+        manager_.ReleasePage(next);
+    }
 }
 
 // With a cache of two pages nearly every fetch reads its image into the
