@@ -156,7 +156,10 @@ TRUVBTreePage* TRUVBTreePageSource::FetchChecked(int32_t sessionID, int32_t page
     try {
         TRUVPage& stored = *page->Page();
         const int32_t pageCount = stored.Manager->PageNumberLimit();
-        if (!noteChecks_) {
+        // A page the session is changing is not checked (CheckNode), and its
+        // hand-outs never follow on a noted one (see NoteRelease): the notes
+        // have nothing to say.
+        if (!noteChecks_ || stored.Dirty) {
             page->CheckNode(pageCount);
         } else {
             const std::lock_guard hold(stored.Manager->LockObject());
@@ -175,7 +178,11 @@ TRUVBTreePage* TRUVBTreePageSource::FetchChecked(int32_t sessionID, int32_t page
 
 void TRUVBTreePageSource::NoteRelease(const TRUVPage& page)
 {
-    if (!noteChecks_)
+    // A page given back changed leaves its note unreleased, and the next
+    // hand-out follows on this one, not on the noted: nothing to tell.
+    // (Dirty is asked without the store's lock: only this holder's session
+    // can have the page, so only it changes the flag.)
+    if (!noteChecks_ || page.Dirty)
         return;
     const std::lock_guard hold(page.Manager->LockObject());
     checkedNodes_.Released(page);
