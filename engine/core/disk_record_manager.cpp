@@ -878,8 +878,16 @@ inline const std::vector<uint16_t>& TRUVDiskRecordManager::NotedPlaces(DataPageH
 inline TRUVItemMapNotes& TRUVDiskRecordManager::ItemMapNotes()
 {
     if (!itemMapNotes_)
-        itemMapNotes_ = std::make_unique<TRUVItemMapNotes>(ItemMapNoteSlots);
+        itemMapNotes_ = std::make_shared<TRUVItemMapNotes>(ItemMapNoteSlots);
     return *itemMapNotes_;
+}
+
+void TRUVDiskRecordManager::ShareItemMapNotes(std::shared_ptr<TRUVItemMapNotes>& kept)
+{
+    std::lock_guard guard(Lock());
+    if (!kept)
+        kept = std::make_shared<TRUVItemMapNotes>(ItemMapNoteSlots);
+    itemMapNotes_ = kept;
 }
 
 const std::vector<uint16_t>& TRUVDiskRecordManager::NotePlaces(DataPageHold& dataPage, int32_t pageNo)

@@ -187,6 +187,13 @@ public:
     int32_t DiskRecordSize() const { return diskRecordSize_; }
     bool LargeRecords() const { return largeRecords_; }
     int32_t RecordsPerPage() const { return recordsPerPage_; }
+    // The item-map notes (see disk_record_manager.cpp) taken from kept, made
+    // there first when it has none. A disk table keeps them from one of its
+    // record managers to the next: a note rests on the bytes of its page
+    // alone, compared at its use, so it holds whichever manager made it, and
+    // a table opened again reads its data pages without walking their maps.
+    // The managers sharing them must not be used at the same time.
+    void ShareItemMapNotes(std::shared_ptr<TRUVItemMapNotes>& kept);
     // The map itself (tests, damage feeds): what the record page notes
     // remember is forgotten, since the caller may change it.
     TRUVTablePageMapsManager& PageMaps()
@@ -388,7 +395,7 @@ private:
     int32_t navigationSession_ = 0;
     TRUVPage* navigationPage_ = nullptr;
     // Item maps of small data pages checked by record loads (under Lock()).
-    std::unique_ptr<TRUVItemMapNotes> itemMapNotes_;
+    std::shared_ptr<TRUVItemMapNotes> itemMapNotes_;
     void NoteWrite();
     std::atomic<uint64_t> writeMark_{0};
     // The scan under way (ScanRecords), its session and buffer.

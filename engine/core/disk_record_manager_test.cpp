@@ -1235,6 +1235,96 @@ TEST(DiskRecordManagerTest, ALoadAfterAWriteThroughAnEarlierHoldOfItsDataPageRea
     file.Manager().CancelChanges(Session);
 }
 
+// A disk table hands the item-map notes of one record manager to the next.
+// Each case changes the data page of the texts while no manager that shares
+// the notes is there; the next one that does (a new manager, as a table
+// opened again gets) reads the new texts, by steps and by a scan, twice.
+TEST(DiskRecordManagerTest, ItemMapNotesKeptForTheNextManagerFollowChangesMadeWithoutThem)
+{
+    using Model = std::map<int32_t, Bytes>;
+    struct Case {
+        const char* name;
+        // Changes the page (the manager that noted it is gone) and the model.
+        std::function<void(TableFile&, const std::map<int32_t, TRUVRecordID>&, Model&)> change;
+    };
+    const auto replaceRecords = [](TableFile& file, std::shared_ptr<TRUVItemMapNotes>* kept) {
+        file.records.reset();
+        file.records = std::make_unique<TRUVDiskRecordManager>(&file.table, &file.Manager(),
+                                                               file.table.DiskRecordSize(), file.table.RecordBufferSize());
+        file.records->LoadPageMaps(Session);
+        if (kept != nullptr)
+            file.records->ShareItemMapNotes(*kept);
+    };
+    const std::vector<Case> cases = {
+        {"the own session through a manager of its own: two deletes, a text of its own length",
+         [&](TableFile& file, const std::map<int32_t, TRUVRecordID>& ids, Model& model) {
+             replaceRecords(file, nullptr);
+             for (int32_t id : {3, 10}) {
+                 TRUVRecordID recordID = ids.at(id);
+                 ASSERT_TRUE(file.Records().DeleteRecord(recordID, Session));
+                 model.erase(id);
+             }
+             model[12] = NotedText(12, 'K');
+             UpdateNotedText(file.Records(), file.table, ids.at(12), 12, model[12]);
+             file.Apply();
+         }},
+        {"a hold taken before the noting loads writes two item numbers swapped after them",
+         [&](TableFile& file, const std::map<int32_t, TRUVRecordID>& ids, Model& model) {
+             const TRUVDataItemRef first = StoredRef(file, ids.at(0), 1);
+             const TRUVDataItemRef second = StoredRef(file, ids.at(1), 1);
+             ASSERT_EQ(first.PageNo, second.PageNo);
+             std::shared_ptr<TRUVItemMapNotes> notes;
+             replaceRecords(file, &notes);
+             HeldPage held(&file.Manager(), file.Manager().GetPage(Session, first.PageNo));
+             ASSERT_EQ(LoadedTexts(file.Records(), file.table), model);
+             file.records.reset();
+             uint8_t* data = held->GetData();
+             const int32_t dataSize = file.Manager().DataSize;
+             uint8_t* map = data + dataSize - 2 - ItemMapEntrySize * LoadUInt16LE(data + dataSize - 2);
+             for (uint8_t* entry = map; entry < data + dataSize - 2; entry += ItemMapEntrySize)
+                 if (const uint16_t itemNo = LoadUInt16LE(entry); itemNo == first.ItemNo || itemNo == second.ItemNo)
+                     StoreUInt16LE(entry, itemNo == first.ItemNo ? second.ItemNo : first.ItemNo);
+             held->Dirty = true;
+             held.Release();
+             std::swap(model[0], model[1]);
+             replaceRecords(file, nullptr);
+             file.Apply();
+         }},
+        {"another process: new texts of their own lengths in the middle and at the end",
+         [&](TableFile& file, const std::map<int32_t, TRUVRecordID>& ids, Model& model) {
+             file.records.reset();
+             model[20] = NotedText(20, 'P');
+             model[39] = NotedText(39, 'Q');
+             const TRUVRecordID id20 = ids.at(20), id39 = ids.at(39);
+             CommitInAnotherProcess(file, DefineNotedTextTable,
+                                    [&](TRUVDiskRecordManager& records, const TestDiskTable& table) {
+                                        UpdateNotedText(records, table, id20, 20, model[20]);
+                                        UpdateNotedText(records, table, id39, 39, model[39]);
+                                    });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableFile file(DefineNotedTextTable);
+        Model model;
+        std::map<int32_t, TRUVRecordID> ids;
+        for (int32_t id = 0; id < 40; ++id) {
+            model[id] = NotedText(id, char('a' + id % 26));
+            ids[id] = AddNotedText(file.Records(), file.table, id, model[id]);
+        }
+        file.Apply();
+        file.Reopen();  // shared: another process may open it too
+        std::shared_ptr<TRUVItemMapNotes> kept;
+        file.Records().ShareItemMapNotes(kept);
+        ASSERT_EQ(StoredRef(file, ids[39], 1).PageNo, StoredRef(file, ids[0], 1).PageNo);
+        ASSERT_EQ(LoadedTexts(file.Records(), file.table), model);
+        c.change(file, ids, model);
+        replaceRecords(file, &kept);
+        EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+        EXPECT_EQ(LoadedTexts(file.Records(), file.table), model);
+    }
+}
+
 // Records of a few rows pages (a pad field makes them large), with two
 // short texts that share data pages and, for some, a long text of a page of
 // its own between them.

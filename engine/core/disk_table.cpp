@@ -95,11 +95,13 @@ void TRUVDiskTableData::CreateRecordManager(int32_t)
 {
     mapsMemo_ = false;  // a new record manager starts without maps
     RecordManager.reset();
-    if (const TRUVDiskRecordManagerFactory factory = GetRecordManagerFactory())
-        RecordManager = factory(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize());
-    else
-        RecordManager =
-            std::make_unique<TRUVDiskRecordManager>(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize());
+    const TRUVDiskRecordManagerFactory factory = GetRecordManagerFactory();
+    std::unique_ptr<TRUVDiskRecordManager> records =
+        factory ? factory(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize())
+                : std::make_unique<TRUVDiskRecordManager>(this, DiskPageManager, GetRecordSize(), GetRecordBufferSize());
+    if (records)
+        records->ShareItemMapNotes(itemMapNotes_);  // the one before is gone
+    RecordManager = std::move(records);
 }
 
 int32_t TRUVDiskTableData::GetRecordSize() const

@@ -42,6 +42,7 @@ class TRUVDiskDatabaseData;
 class TRUVDiskPageManager;
 class TRUVHeaderPin;
 class TRUVDiskRecordManager;
+class TRUVItemMapNotes;
 class TRUVTableLocksManager;
 class TRUVTransaction;
 class TRUVDiskTableData;
@@ -340,6 +341,10 @@ private:
     std::unique_ptr<TRUVTableMetadataFile> metadataFile_;
     std::unique_ptr<TRUVTableMostUpdatedFile> mostUpdatedFile_;
     std::unique_ptr<TRUVTablePFSMapState> pageMapState_;
+    // The item maps of the table's data pages its record managers noted,
+    // kept from one manager to the next (the table is closed and opened
+    // again around most queries).
+    std::shared_ptr<TRUVItemMapNotes> itemMapNotes_;
     // The cursors that hold X (opened exclusively) rather than IS.
     std::vector<TRUVCursor*> exclusiveCursors_;
     // Depth of record operations under way on this object: nested reads and
