@@ -91,7 +91,9 @@ namespace {
     uint8_t* place = recordBuffer + field.BufferOffset;
     const int32_t terminator = field.Terminator;
     int64_t length = std::min<int64_t>(textSize, field.BufferDataSize - terminator);
-    length = std::max<int64_t>(length, 0) / terminator * terminator;
+    length = std::max<int64_t>(length, 0);
+    if (terminator == 2)
+        length &= ~int64_t{1};  // whole characters (1 or 2 bytes; no division on every text)
     if (length > 0)
         std::memcpy(place, text, size_t(length));
     std::memset(place + length, 0, size_t(field.BufferDataSize - length));
@@ -1275,6 +1277,7 @@ struct TRUVDiskRecordManager::ScanLoad {
         int32_t FieldNo;
         const TRUVFieldDef* Field;
         bool Load;
+        TextPlace Place;
     };
     // Fixed fields next to each other both in the buffer and stored, whose
     // null flags share one byte: copied at once when none is NULL (a NULL
@@ -1297,13 +1300,27 @@ struct TRUVDiskRecordManager::ScanLoad {
     std::vector<Run> Runs;
     std::vector<Copy> Blobs;
     std::vector<Text> Texts;
-    DataPageHold DataPage;
+    // The data pages of the texts read last, the later one in DataPage: a
+    // record's texts may lie on two pages, and the next record's then mostly
+    // on one of them.
+    DataPageHold DataPages[2];
+    DataPageHold* DataPage = &DataPages[0];
     // The held rows page of the record to load, when the scan knows it.
     const TRUVPage* RowsPage = nullptr;
 
+    // The hold for a text on page pageNo: the one that holds that page,
+    // else the one held longer, which the read then moves to it.
+    DataPageHold& HoldFor(int32_t pageNo)
+    {
+        if (DataPage->Page && (*DataPage->Page)->PageNo != pageNo)
+            DataPage = DataPage == &DataPages[0] ? &DataPages[1] : &DataPages[0];
+        return *DataPage;
+    }
+
     ScanLoad(const TRUVFieldDefs& fields, const std::vector<bool>* loadFields)
     {
-        DataPage.KeepPlaces = true;
+        DataPages[0].KeepPlaces = true;
+        DataPages[1].KeepPlaces = true;
         Variable = fields.HasBlobOrVarStringFields;
         NullBytes = fields.GetNullBitmapSize();
         for (int32_t i = 0; i < fields.GetCount(); ++i) {
@@ -1312,7 +1329,7 @@ struct TRUVDiskRecordManager::ScanLoad {
                 Blobs.push_back({i, field.BufferOffset, field.StoredOffset, DataItemReferenceSize});
             } else if (IsTextField(field)) {
                 const bool load = loadFields == nullptr || (size_t(i) < loadFields->size() && (*loadFields)[size_t(i)]);
-                Texts.push_back({i, &field, load});
+                Texts.push_back({i, &field, load, TextPlace(field)});
             } else {
                 Planned = Planned && field.BufferDataSize == field.StoredDataSize;
                 Fixed.push_back({i, field.BufferOffset, field.StoredOffset, field.StoredDataSize});
@@ -1371,22 +1388,24 @@ struct TRUVDiskRecordManager::ScanLoad {
         if (!text.Load)
             SetNullField(recordBuffer, text.FieldNo);  // not asked for: its item stays unread
         else if (RepairMode)
-            ReadTextOrMarkNull(sessionID, *text.Field, text.FieldNo, recordBuffer, scan.DataPage);
+            ReadTextOrMarkNull(sessionID, *text.Field, text.FieldNo, recordBuffer, *scan.DataPage);
         else
-            ScanTextField(sessionID, *text.Field, recordBuffer, scan.DataPage);
+            ScanTextField(sessionID, *text.Field, text.Place, recordBuffer, scan);
     }
 }
 
 // Inline in the scan's loads (its only callers, in this file).
 [[gnu::always_inline]] inline void TRUVDiskRecordManager::ScanTextField(int32_t sessionID, const TRUVFieldDef& field,
-                                                                        uint8_t* recordBuffer, DataPageHold& dataPage)
+                                                                        const TextPlace& place, uint8_t* recordBuffer,
+                                                                        ScanLoad& scan)
 {
     const TRUVDataItemRef ref = TRUVDataItemRef::Read(diskRecord_ + field.StoredOffset);
+    DataPageHold& dataPage = scan.HoldFor(ref.PageNo);
     const TRUVPage* page = dataPage.Page ? dataPage.Page->Get() : nullptr;
     // Places are walked only for a small data page (PlacedItemPayload).
     if (page == nullptr || page != dataPage.Placed || page->PageNo != ref.PageNo ||
         field.BlobCompressionAlgorithm != kCompressionNone ||
-        !StorePlacedText(field, page->GetData(), dataPage.Places, ref.ItemNo, recordBuffer))
+        !StorePlacedText(place, page->GetData(), dataPage.Places, ref.ItemNo, recordBuffer))
         ReadTextField(sessionID, field, recordBuffer, dataPage);
 }
 
@@ -2255,7 +2274,7 @@ bool TRUVDiskRecordManager::CompleteScannedRecord(uint8_t* recordBuffer)
             continue;
         const auto n = uint32_t(text.FieldNo);
         recordBuffer[n >> 3] &= uint8_t(~(1u << (n & 7)));
-        ScanTextField(scanSession_, *text.Field, recordBuffer, scanUnderWay_->DataPage);
+        ScanTextField(scanSession_, *text.Field, text.Place, recordBuffer, *scanUnderWay_);
     }
     return true;
 }

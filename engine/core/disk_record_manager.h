@@ -297,7 +297,9 @@ private:
     // ReadTextField of a scan outside repair mode: a plain text of the held
     // page whose places are walked goes straight from the page into the
     // field; anything else takes ReadTextField (same bytes, same errors).
-    void ScanTextField(int32_t sessionID, const TRUVFieldDef& field, uint8_t* recordBuffer, DataPageHold& dataPage);
+    // place: the field's, as the scan keeps it.
+    void ScanTextField(int32_t sessionID, const TRUVFieldDef& field, const recordtext::TextPlace& place,
+                       uint8_t* recordBuffer, ScanLoad& scan);
     // A text item's payload (inflated when the field compresses) into the
     // field, cut to the field's size.
     void StoreTextField(const TRUVFieldDef& field, const TRUVDataItemRef& ref, const TRUVDataItemHeader& header,

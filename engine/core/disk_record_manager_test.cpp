@@ -1642,6 +1642,66 @@ TEST(DiskRecordManagerTest, AScanReadsWhatTheStepsReadAndStopsWhereItsVisitSays)
     ExpectScanAsSteps(file.Records(), file.table);
 }
 
+// A scan holds the data pages of the last two texts it read. Here the
+// texts of a record lie on two small data pages for many records (texts
+// given new lengths after the adds), some with a long text of a page of its
+// own between them: every load of some fields reads what the steps read,
+// and texts a scan left out and completes afterwards (as a search that
+// keeps the rows it found does) are the stored ones.
+TEST(DiskRecordManagerTest, AScanOverTextsOnTwoDataPagesReadsWhatTheStepsRead)
+{
+    TableFile file(DefineLoadByIDTable);
+    std::map<int32_t, LoadByIDRow> model;
+    std::map<int32_t, TRUVRecordID> ids;
+    for (int32_t id = 0; id < 240; ++id) {
+        model[id] = LoadByIDRowOf(id, char('a' + id % 20));
+        RecordBuffer buffer(file.table);
+        FillLoadByIDBuffer(buffer, model[id]);
+        ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), ids[id], Session));
+    }
+    for (int32_t id = 0; id < 240; id += 3) {
+        model[id].A = Bytes(size_t(20 + id % 19), uint8_t('A' + id % 20));
+        UpdateLoadByIDRow(file.Records(), file.table, ids[id], model[id]);
+    }
+    file.Apply();
+    int32_t split = 0;
+    for (const auto& [id, recordID] : ids)
+        split += StoredRef(file, recordID, 2).PageNo != StoredRef(file, recordID, 4).PageNo ? 1 : 0;
+    ASSERT_GT(split, 20);
+
+    const std::vector<bool> bOnly = {true, false, false, false, true};
+    const std::vector<bool> aAndLong = {true, true, true, true, false};
+    ExpectScanAsSteps(file.Records(), file.table);
+    ExpectScanAsSteps(file.Records(), file.table, &bOnly);
+    ExpectScanAsSteps(file.Records(), file.table, &aAndLong);
+
+    // Every other record completed: its row is the stored one; the others
+    // have B alone.
+    RecordBuffer buffer(file.table);
+    TRUVNavigationRequest request;
+    request.SessionID = Session;
+    request.RecordBuffer = buffer.Data();
+    request.LoadFields = &bOnly;
+    request.Bof = true;
+    size_t visits = 0;
+    auto visit = [&] {
+        const int32_t id = buffer.GetInt(0);
+        const LoadByIDRow& stored = model.at(id);
+        EXPECT_EQ(buffer.GetText(4), stored.B) << id;
+        EXPECT_TRUE(buffer.IsNull(2) && buffer.IsNull(3)) << id;
+        if (visits++ % 2 == 0) {
+            EXPECT_TRUE(file.Records().CompleteScannedRecord(buffer.Data()));
+            const LoadByIDRow completed{id, buffer.GetText(2), buffer.IsNull(3) ? Bytes{} : buffer.GetText(3),
+                                        buffer.GetText(4)};
+            EXPECT_EQ(completed, stored) << id;
+        }
+        return true;
+    };
+    file.Records().ScanRecords(request, MakeRecordVisit(visit));
+    EXPECT_EQ(request.Result, nrEOF);
+    EXPECT_EQ(visits, model.size());
+}
+
 // A scan copies fixed fields that stand side by side at once when none of
 // them is NULL: the bytes are the steps' bytes for records with NULLs in
 // every place of such a run (a NULL field keeps what the buffer held from
