@@ -2251,8 +2251,11 @@ void TRUVDiskRecordManager::ScanRecords(TRUVNavigationRequest& request, TRUVReco
         }
         if (result != nrRecordRead)
             return;
-        slotsPage = recordID.PageNo == recordPage ? navigationPage_ : nullptr;
-        scan.RowsPage = HeldRowsPage(sessionID, recordID.PageNo);
+        // A record of the held rows page keeps the page the scan knows.
+        if (next < 0) {
+            slotsPage = recordID.PageNo == recordPage ? navigationPage_ : nullptr;
+            scan.RowsPage = HeldRowsPage(sessionID, recordID.PageNo);
+        }
         LoadRecordInto(sessionID, recordID, request.RecordBuffer, request.LoadFields, &scan);
         request.RecordID = recordID;
         request.Bof = false;

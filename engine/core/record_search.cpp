@@ -650,7 +650,10 @@ bool TRUVTableData::ScanInCursorOrder(SearchRun& run)
         RecordManager->RepairMode = RepairMode;
         bool found = false;
         auto visit = [&] {
-            if (!RecordMatchesConditions(run, run.Buffer))
+            // The one direct test first, here: most records are decided by it.
+            bool isTrue = false;
+            if (!(run.OnlyTest != nullptr && run.OnlyTest->Test(isTrue) ? isTrue
+                                                                         : RecordMatchesConditions(run, run.Buffer)))
                 return true;
             if (run.RecordSet == nullptr) {
                 *run.Found = request.RecordID;
