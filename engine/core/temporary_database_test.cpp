@@ -568,9 +568,9 @@ TEST(TemporaryRecordStore, TheMemoryBlockDoublesWhileTheStatedCapacityMovesByThe
         return value;
     };
     // chunkShift 0: the chunks' own size (far above these records). With
-    // chunks of 2048 records the first grows twice (1000, 2000, 2048) and
-    // every later one, made whole, is never copied; with chunks of 64 no
-    // chunk is ever copied.
+    // chunks of 2048 records the first grows once (1000, then whole: doubled
+    // it would hold half a chunk) and every later one, made whole, is never
+    // copied; with chunks of 64 no chunk is ever copied.
     struct Run {
         const char* label;
         bool limitRefusesTheDoubledBlock;
@@ -579,7 +579,7 @@ TEST(TemporaryRecordStore, TheMemoryBlockDoublesWhileTheStatedCapacityMovesByThe
         int32_t chunkShift;
     };
     for (const Run& run : {Run{"no limit", false, 50000, 8, 0}, Run{"limit after 4000", true, 5000, 4, 0},
-                           Run{"chunks of 2048", false, 50000, 2, 11}, Run{"chunks of 64", false, 5000, 0, 6}}) {
+                           Run{"chunks of 2048", false, 50000, 1, 11}, Run{"chunks of 64", false, 5000, 0, 6}}) {
         SCOPED_TRACE(run.label);
         TRUVTemporaryRecordManager records(RecordSize, Step, 10);
         ASSERT_GE(1 << records.ChunkShift, 50000);

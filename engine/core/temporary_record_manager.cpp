@@ -101,10 +101,13 @@ void TRUVTemporaryRecordManager::ReserveMemory(int32_t needed)
         const int32_t wanted = std::min(needed - first, chunkRecords);
         // Doubling keeps the copies of the growing first chunk linear in the
         // records; the stated capacity still moves by the growth step. A
-        // later chunk is made whole at once. When the larger chunk cannot
-        // be had (the engine's memory limit), the exact one is tried before
-        // giving up.
-        int32_t count = first == 0 ? std::max(wanted, std::min(2 * allocatedCount_, chunkRecords)) : chunkRecords;
+        // first chunk that would double to half a chunk or more is made
+        // whole instead (a step from nearly whole to whole would copy it all
+        // for a few records), and a later chunk is made whole at once. When
+        // the larger chunk cannot be had (the engine's memory limit), the
+        // exact one is tried before giving up.
+        const int32_t doubled = 2 * allocatedCount_;
+        int32_t count = first == 0 && doubled < chunkRecords / 2 ? std::max(wanted, doubled) : chunkRecords;
         count = std::min(count, MemoryLimit - first);
         for (;;) {
             const int32_t bytes = count * RecordBufferSize;  // below INT32_MAX by the limit's cap
