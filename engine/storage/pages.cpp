@@ -256,6 +256,19 @@ TRUVPageManager::TRUVPageManager() : CacheCapacity(DefaultPageCacheSize)
 {
 }
 
+uint64_t TRUVPageManager::NextImageSerial()
+{
+    // Blocks of 2^20 numbers: one shared counter moved once in a million
+    // hand-outs; numbers from 1 (0 stands for none).
+    constexpr uint64_t BlockSize = uint64_t{1} << 20;
+    static std::atomic<uint64_t> blocksGiven{0};
+    if (lastImageSerial_ == serialBlockEnd_) {
+        lastImageSerial_ = blocksGiven.fetch_add(BlockSize, std::memory_order_relaxed);
+        serialBlockEnd_ = lastImageSerial_ + BlockSize;
+    }
+    return ++lastImageSerial_;
+}
+
 TRUVPageManager::~TRUVPageManager() = default;
 
 void TRUVPageManager::CheckCanDestroy()
@@ -323,7 +336,7 @@ TRUVPage* TRUVPageManager::AddPage(int32_t sessionID)
         throw ERUVException(20064, "Invalid page number");
     page->UseCount = 1;
     page->HandOuts = 1;
-    page->ImageSerial = ++lastImageSerial_;
+    page->ImageSerial = NextImageSerial();
     page->Dirty = true;
     page->SessionID = sessionID;
     session.DirtyPages.Append(page.get());
@@ -392,7 +405,7 @@ TRUVPage* TRUVPageManager::GetPage(int32_t sessionID, int32_t pageNo, const TRUV
     ++page->UseCount;
     ++page->HandOuts;
     page->PreviousSerial = read ? 0 : page->ImageSerial;
-    page->ImageSerial = ++lastImageSerial_;
+    page->ImageSerial = NextImageSerial();
     return page;
 }
 

@@ -109,9 +109,9 @@ public:
     // moved by its own fetch only knows nobody else had it since.
     uint32_t HandOuts = 0;
     // The store's number for this hand-out of the image (GetPage, AddPage),
-    // unique among all the hand-outs of the store; and the number of the
-    // hand-out before it, or 0 when this one read the image again or it is
-    // the first. A reader that held the image alone (UseCount 1) under
+    // unique among all the hand-outs of every store of the process; and the
+    // number of the hand-out before it, or 0 when this one read the image
+    // again or it is the first. A reader that held the image alone (UseCount 1) under
     // ImageSerial S and finds PreviousSerial S at its next fetch knows that
     // nobody had the page in between and its bytes are the ones it saw -
     // provided the page owns its buffer (a borrowed buffer may be shared
@@ -396,8 +396,13 @@ private:
     std::atomic<uint64_t> generation_{0};
     int32_t restampFrom_ = 0;
     int32_t restampTo_ = 0;
-    // The last ImageSerial handed out (under lock_).
+    // The next ImageSerial (under lock_). A store takes its numbers in
+    // blocks no other store of the process is given, so that no two stores
+    // ever hand out one number: a note tied to a hand-out of one store (kept
+    // by a table past the store's life, say) never stands for another's.
+    uint64_t NextImageSerial();
     uint64_t lastImageSerial_ = 0;
+    uint64_t serialBlockEnd_ = 0;
     // Cached images with a use count above 0.
     int32_t cachedInUse_ = 0;
 };

@@ -438,6 +438,32 @@ TEST_F(PageCacheTest, ThreadsReadingThroughOneStoreSeeTheirOwnPages)
     EXPECT_LE(manager_.CachedPages().Count(), 5);
 }
 
+// No two stores of the process hand out one number, also a store made after
+// another is gone (at the same place in memory, as likely as not): a note
+// tied to a hand-out of one never stands for one of the other.
+TEST_F(PageCacheTest, NoTwoStoresHandOutOneNumber)
+{
+    std::set<uint64_t> serials;
+    const auto handOuts = [&](TRUVPageManager& store, int32_t pageNo, int count) {
+        for (int i = 0; i < count; ++i) {
+            TRUVPage* page = store.GetPage(1, pageNo);
+            EXPECT_TRUE(serials.insert(page->ImageSerial).second) << page->ImageSerial;
+            store.ReleasePage(page);
+        }
+    };
+    const int32_t pageNo = NewCommittedPage('a');
+    handOuts(manager_, pageNo, 5);
+    for (int round = 0; round < 3; ++round) {
+        TRUVDiskPageManager other({3, 1});
+        bool readOnly = false;
+        other.OpenDatabaseFile(name_, readOnly, false, false);
+        handOuts(other, pageNo, 5);
+        handOuts(manager_, pageNo, 5);
+        other.CloseDatabase();
+    }
+    EXPECT_EQ(serials.size(), 35u);
+}
+
 // A hand-out follows the sole one before it only when nobody had the page
 // in between and its image was not read again.
 TEST_F(PageCacheTest, AHandOutFollowsTheSoleOneBeforeItOnlyWhenNobodyCameBetween)
