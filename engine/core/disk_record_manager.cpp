@@ -1452,6 +1452,8 @@ struct TRUVDiskRecordManager::LoadPlan {
     bool Planned = true;
     int32_t NullBytes = 0;
     std::vector<Step> Steps;
+    // The steps of the plain texts, for the read-ahead (PrefetchRecords).
+    std::vector<const Step*> PlainTexts;
 
     explicit LoadPlan(const TRUVFieldDefs& fields) : LayoutStamp(fields.LayoutStamp), NullBytes(fields.GetNullBitmapSize())
     {
@@ -1462,7 +1464,12 @@ struct TRUVDiskRecordManager::LoadPlan {
             Steps.push_back({kind, field.BlobCompressionAlgorithm == kCompressionNone, i, field.StoredOffset,
                              field.StoredDataSize, TextPlace(field)});
         }
+        for (const Step& step : Steps)
+            if (step.What == Kind::Text && step.Plain)
+                PlainTexts.push_back(&step);
     }
+    LoadPlan(const LoadPlan&) = delete;
+    LoadPlan& operator=(const LoadPlan&) = delete;
 };
 
 const TRUVDiskRecordManager::LoadPlan& TRUVDiskRecordManager::PlanFor(const TRUVFieldDefs& fields)
@@ -2099,12 +2106,12 @@ void TRUVDiskRecordManager::PrefetchRecords(int32_t /*sessionID*/, const TRUVRec
         if (records[i] == nullptr)
             continue;
         size_t taken = 0;
-        for (const LoadPlan::Step& step : loadPlan_->Steps) {
+        for (const LoadPlan::Step* step : loadPlan_->PlainTexts) {
             if (taken == MaxTextsPerRecord)
                 break;
-            if (step.What != LoadPlan::Kind::Text || !step.Plain || IsNullField(records[i], step.FieldNo))
+            if (IsNullField(records[i], step->FieldNo))
                 continue;
-            const TRUVDataItemRef ref = TRUVDataItemRef::Read(records[i] + step.StoredOffset);
+            const TRUVDataItemRef ref = TRUVDataItemRef::Read(records[i] + step->StoredOffset);
             const TRUVPage* page = cache.Find(ref.PageNo);
             if (page == nullptr)
                 continue;
