@@ -1445,6 +1445,16 @@ std::vector<int32_t> IDsOnPage(const std::map<int32_t, TRUVRecordID>& ids, int32
     return onPage;
 }
 
+// Adds the row to the rows and to the table, its ID to ids.
+void AddLoadByIDRow(TRUVDiskRecordManager& records, const TestDiskTable& table, std::map<int32_t, LoadByIDRow>& rows,
+                    std::map<int32_t, TRUVRecordID>& ids, int32_t id, const LoadByIDRow& row)
+{
+    rows[id] = row;
+    RecordBuffer buffer(table);
+    FillLoadByIDBuffer(buffer, row);
+    EXPECT_TRUE(records.AddRecord(buffer.Data(), ids[id], Session));
+}
+
 void UpdateLoadByIDRow(TRUVDiskRecordManager& records, const TestDiskTable& table, const TRUVRecordID& recordID,
                        const LoadByIDRow& row, int32_t session = Session)
 {
@@ -1464,12 +1474,8 @@ TEST(DiskRecordManagerTest, LoadsByIDFollowEveryChangeOfTheirPagesBetweenThem)
     TableFile file(DefineLoadByIDTable);
     std::map<int32_t, LoadByIDRow> model;
     std::map<int32_t, TRUVRecordID> ids;
-    for (int32_t id = 0; id < 48; ++id) {
-        model[id] = LoadByIDRowOf(id, 'a');
-        RecordBuffer buffer(file.table);
-        FillLoadByIDBuffer(buffer, model[id]);
-        ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), ids[id], Session));
-    }
+    for (int32_t id = 0; id < 48; ++id)
+        AddLoadByIDRow(file.Records(), file.table, model, ids, id, LoadByIDRowOf(id, 'a'));
     file.Apply();
     std::set<int32_t> rowsPages;
     for (const auto& entry : ids)
@@ -1507,12 +1513,8 @@ TEST(DiskRecordManagerTest, LoadsByIDFollowEveryChangeOfTheirPagesBetweenThem)
         // Cancelled: the committed pages and maps are back, and records
         // added and loaded meanwhile are gone with their page.
         std::map<int32_t, TRUVRecordID> added = ids;
-        for (int32_t id = 100; id < 120; ++id) {
-            changed[id] = LoadByIDRowOf(id, 'n');
-            RecordBuffer buffer(file.table);
-            FillLoadByIDBuffer(buffer, changed[id]);
-            ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), added[id], Session));
-        }
+        for (int32_t id = 100; id < 120; ++id)
+            AddLoadByIDRow(file.Records(), file.table, changed, added, id, LoadByIDRowOf(id, 'n'));
         ExpectLoadsByID(file.Records(), file.table, added, changed);
         file.Manager().CancelChanges(Session);
         file.Records().RestorePageMapState(state.get());
@@ -1653,12 +1655,8 @@ TEST(DiskRecordManagerTest, AScanOverTextsOnTwoDataPagesReadsWhatTheStepsRead)
     TableFile file(DefineLoadByIDTable);
     std::map<int32_t, LoadByIDRow> model;
     std::map<int32_t, TRUVRecordID> ids;
-    for (int32_t id = 0; id < 240; ++id) {
-        model[id] = LoadByIDRowOf(id, char('a' + id % 20));
-        RecordBuffer buffer(file.table);
-        FillLoadByIDBuffer(buffer, model[id]);
-        ASSERT_TRUE(file.Records().AddRecord(buffer.Data(), ids[id], Session));
-    }
+    for (int32_t id = 0; id < 240; ++id)
+        AddLoadByIDRow(file.Records(), file.table, model, ids, id, LoadByIDRowOf(id, char('a' + id % 20)));
     for (int32_t id = 0; id < 240; id += 3) {
         model[id].A = Bytes(size_t(20 + id % 19), uint8_t('A' + id % 20));
         UpdateLoadByIDRow(file.Records(), file.table, ids[id], model[id]);
