@@ -1,6 +1,7 @@
 // Grouping of a SELECT's rows.
 #include "engine/sql/select_group.h"
 
+#include "engine/base/stored_integers.h"
 #include "engine/base/variant.h"
 #include "engine/core/value_ops.h"
 #include "engine/sql/aggregate.h"
@@ -63,10 +64,12 @@ void TRUVGroupRows::ReadInput()
             keys_.emplace_back();
             keys_.back().Assign(value, true);
         }
-        rows_.emplace_back();
-        input_.SaveRow(rows_.back());
+        input_.SaveRow(row_);
+        rowBytes_ += row_;
+        rowStarts_.push_back(rowBytes_.size());
     }
-    order_.resize(rows_.size());
+    const size_t rowCount = rowStarts_.size() - 1;
+    order_.resize(rowCount);
     if (inputSorted_ || groupColumns_.empty()) {
         for (size_t i = 0; i < order_.size(); ++i)
             order_[i] = static_cast<uint32_t>(i);
@@ -86,25 +89,56 @@ void TRUVGroupRows::ReadInput()
     // The order a stable sort by key gives (equal keys in reading order),
     // with each row's key compared only with the distinct keys met before
     // it: a grouping has far fewer groups than rows. The first row of each
-    // key stands for its group.
-    std::map<uint32_t, uint32_t, decltype(keyLess)> groupOfKey(keyLess);
-    std::vector<uint32_t> groupOfRow(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        const auto row = static_cast<uint32_t>(i);
-        groupOfRow[i] = groupOfKey.try_emplace(row, static_cast<uint32_t>(groupOfKey.size())).first->second;
+    // key stands for its group. Groups are numbered as met.
+    std::vector<uint32_t> groupOfRow(rowCount);
+    std::vector<uint32_t> groupsInKeyOrder;
+    if (const TRUVBaseFieldType type = WholeNumberKeyType(); type != 0) {
+        // One column of whole numbers of one type: the numbers themselves,
+        // NULL first and all NULLs one key, as Compare orders them.
+        std::map<std::pair<bool, int64_t>, uint32_t> groupOfKey;
+        for (size_t i = 0; i < rowCount; ++i) {
+            const TRUVVariant& key = keys_[i];
+            const std::pair<bool, int64_t> number{!key.IsNull(), key.IsNull() ? 0 : LoadStoredInteger(key.Data, type)};
+            groupOfRow[i] = groupOfKey.try_emplace(number, static_cast<uint32_t>(groupOfKey.size())).first->second;
+        }
+        for (const auto& entry : groupOfKey)
+            groupsInKeyOrder.push_back(entry.second);
+    } else {
+        std::map<uint32_t, uint32_t, decltype(keyLess)> groupOfKey(keyLess);
+        for (size_t i = 0; i < rowCount; ++i) {
+            const auto row = static_cast<uint32_t>(i);
+            groupOfRow[i] = groupOfKey.try_emplace(row, static_cast<uint32_t>(groupOfKey.size())).first->second;
+        }
+        for (const auto& entry : groupOfKey)
+            groupsInKeyOrder.push_back(entry.second);
     }
     // Where each group's rows begin in order_, the groups in key order.
-    std::vector<size_t> next(groupOfKey.size(), 0);
-    std::vector<size_t> sizes(groupOfKey.size(), 0);
+    std::vector<size_t> next(groupsInKeyOrder.size(), 0);
+    std::vector<size_t> sizes(groupsInKeyOrder.size(), 0);
     for (uint32_t group : groupOfRow)
         ++sizes[group];
     size_t place = 0;
-    for (const auto& [firstRow, group] : groupOfKey) {
+    for (uint32_t group : groupsInKeyOrder) {
         next[group] = place;
         place += sizes[group];
     }
-    for (size_t i = 0; i < rows_.size(); ++i)
+    for (size_t i = 0; i < rowCount; ++i)
         order_[next[groupOfRow[i]]++] = static_cast<uint32_t>(i);
+}
+
+TRUVBaseFieldType TRUVGroupRows::WholeNumberKeyType() const
+{
+    if (groupColumns_.size() != 1)
+        return 0;
+    TRUVBaseFieldType type = 0;
+    for (const TRUVVariant& key : keys_) {
+        if (key.IsNull())
+            continue;
+        if (key.DataType < BaseType::Int8 || key.DataType > BaseType::UInt32 || (type != 0 && key.DataType != type))
+            return 0;
+        type = key.DataType;
+    }
+    return type;
 }
 
 bool TRUVGroupRows::SameKey(size_t a, size_t b) const
@@ -146,7 +180,9 @@ bool TRUVGroupRows::Next()
         const size_t first = order_[position_];
         Reset();
         while (position_ < order_.size() && SameKey(first, order_[position_])) {
-            input_.RestoreRow(rows_[order_[position_]]);
+            const size_t row = order_[position_];
+            row_.assign(rowBytes_, rowStarts_[row], rowStarts_[row + 1] - rowStarts_[row]);
+            input_.RestoreRow(row_);
             Accumulate();
             ++position_;
         }

@@ -71,6 +71,9 @@ private:
     void Accumulate();
     // Whether rows a and b (numbers in reading order) have equal keys.
     bool SameKey(size_t a, size_t b) const;
+    // The type of the keys when there is one group column and its values
+    // are whole numbers of one type (or NULL); else 0.
+    TRUVBaseFieldType WholeNumberKeyType() const;
 
     TRUVRowSource& input_;
     std::vector<TRUVGroupColumn> groupColumns_;
@@ -83,7 +86,12 @@ private:
     bool started_ = false;
     bool done_ = false;
     std::deque<TRUVVariant> keys_;  // row r's key column k at r * columns + k
-    std::vector<std::string> rows_;  // the rows' buffers in reading order
+    // The rows' buffers in reading order, back to back (row r from
+    // rowStarts_[r] to rowStarts_[r + 1]): one block for them all rather
+    // than one each. row_: the one being saved or restored.
+    std::string rowBytes_;
+    std::vector<size_t> rowStarts_{0};
+    std::string row_;
     std::vector<uint32_t> order_;  // row numbers in key order
     size_t position_ = 0;  // next place in order_
     int64_t rowsRead_ = 0;
