@@ -363,8 +363,10 @@ TOPS = [
 
 
 # The engine's known deviations, each with the rule behind it, one SQL text
-# over table d, SQLite's answer and the engine's; both are checked.
+# over table d (m for texts of either case, dt for dates), SQLite's answer
+# and the engine's; both are checked.
 # d: (id 1, s '' , n NULL), (id 2, s 'abcdef', n 2), (id 3, s 'Abc', n 5).
+# dt: (id 1, dd 2020-01-05, tt 2020-01-05 10:30), (id 2, 2020-01-06, 2020-01-05 23:00).
 DEVIATIONS = [
     ("empty text", "an empty text is stored as NULL",
      "SELECT id FROM d WHERE s IS NULL", [], [("1",)]),
@@ -382,6 +384,10 @@ DEVIATIONS = [
      "SELECT id FROM d WHERE s BETWEEN 'abc' AND 'abc'", [], [("3",)]),
     ("+ joins texts", "+ between two texts joins them",
      "SELECT s + 'x' FROM d WHERE id = 3", [("0",)], [("Abcx",)]),
+    ("double-quoted text", "a double-quoted token is a text literal, not a column name",
+     "SELECT id FROM d WHERE \"s\" = 's'", [], [("1",), ("2",), ("3",)]),
+    ("date against date-time", "a date compared with a date-time is compared without the time",
+     "SELECT id FROM dt WHERE dd = tt", [], [("1",)]),
     ("integer against text", "an integer compared with a text is compared as text",
      "SELECT id FROM d WHERE n < '10'", [("2",), ("3",)], []),
     ("division by zero", "division by zero raises 30128",
@@ -414,7 +420,10 @@ def check_deviations(folder, failures):
     setup = ("CREATE TABLE d (id INTEGER, s VARCHAR(4), n INTEGER); INSERT INTO d VALUES (1, '', NULL); "
              "INSERT INTO d VALUES (2, 'abcdef', 2); INSERT INTO d VALUES (3, 'Abc', 5); "
              "CREATE TABLE m (s VARCHAR(4), c VARCHAR(4)); INSERT INTO m VALUES ('B', 'B'); "
-             "INSERT INTO m VALUES ('b', 'b'); INSERT INTO m VALUES ('a', 'a')")
+             "INSERT INTO m VALUES ('b', 'b'); INSERT INTO m VALUES ('a', 'a'); "
+             "CREATE TABLE dt (id INTEGER, dd DATE, tt TIMESTAMP); "
+             "INSERT INTO dt VALUES (1, '01/05/2020', '01/05/2020 10:30:00'); "
+             "INSERT INTO dt VALUES (2, '01/06/2020', '01/05/2020 23:00:00')")
     subprocess.run([ZTSQL, "-c", setup, db], capture_output=True, text=True, timeout=60, check=True)
     lite = sqlite3.connect(":memory:")
     lite.execute("PRAGMA case_sensitive_like = ON")
@@ -422,6 +431,10 @@ def check_deviations(folder, failures):
     lite.executemany("INSERT INTO d VALUES (?, ?, ?)", [(1, "", None), (2, "abcdef", 2), (3, "Abc", 5)])
     lite.execute("CREATE TABLE m (s TEXT, c TEXT COLLATE NOCASE)")
     lite.executemany("INSERT INTO m VALUES (?, ?)", [("B", "B"), ("b", "b"), ("a", "a")])
+    # SQLite keeps dates and date-times as the texts of ISO 8601.
+    lite.execute("CREATE TABLE dt (id INTEGER, dd DATE, tt TIMESTAMP)")
+    lite.executemany("INSERT INTO dt VALUES (?, ?, ?)",
+                     [(1, "2020-01-05", "2020-01-05 10:30:00"), (2, "2020-01-06", "2020-01-05 23:00:00")])
     for name, rule, sql, sqlite_answer, engine_answer in DEVIATIONS:
         got_sqlite = sorted(tuple(str(v) for v in r) for r in lite.execute(sql).fetchall())
         try:
