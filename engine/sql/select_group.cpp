@@ -92,25 +92,23 @@ void TRUVGroupRows::ReadInput()
     // key stands for its group. Groups are numbered as met.
     std::vector<uint32_t> groupOfRow(rowCount);
     std::vector<uint32_t> groupsInKeyOrder;
+    const auto groupBy = [&](auto& groupOfKey, const auto& keyOf) {
+        for (size_t i = 0; i < rowCount; ++i)
+            groupOfRow[i] = groupOfKey.try_emplace(keyOf(i), static_cast<uint32_t>(groupOfKey.size())).first->second;
+        for (const auto& entry : groupOfKey)
+            groupsInKeyOrder.push_back(entry.second);
+    };
     if (const TRUVBaseFieldType type = WholeNumberKeyType(); type != 0) {
         // One column of whole numbers of one type: the numbers themselves,
         // NULL first and all NULLs one key, as Compare orders them.
         std::map<std::pair<bool, int64_t>, uint32_t> groupOfKey;
-        for (size_t i = 0; i < rowCount; ++i) {
+        groupBy(groupOfKey, [&](size_t i) {
             const TRUVVariant& key = keys_[i];
-            const std::pair<bool, int64_t> number{!key.IsNull(), key.IsNull() ? 0 : LoadStoredInteger(key.Data, type)};
-            groupOfRow[i] = groupOfKey.try_emplace(number, static_cast<uint32_t>(groupOfKey.size())).first->second;
-        }
-        for (const auto& entry : groupOfKey)
-            groupsInKeyOrder.push_back(entry.second);
+            return std::pair<bool, int64_t>{!key.IsNull(), key.IsNull() ? 0 : LoadStoredInteger(key.Data, type)};
+        });
     } else {
         std::map<uint32_t, uint32_t, decltype(keyLess)> groupOfKey(keyLess);
-        for (size_t i = 0; i < rowCount; ++i) {
-            const auto row = static_cast<uint32_t>(i);
-            groupOfRow[i] = groupOfKey.try_emplace(row, static_cast<uint32_t>(groupOfKey.size())).first->second;
-        }
-        for (const auto& entry : groupOfKey)
-            groupsInKeyOrder.push_back(entry.second);
+        groupBy(groupOfKey, [](size_t i) { return static_cast<uint32_t>(i); });
     }
     // Where each group's rows begin in order_, the groups in key order.
     std::vector<size_t> next(groupsInKeyOrder.size(), 0);
