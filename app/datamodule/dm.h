@@ -211,6 +211,12 @@ public:
     QWidget* ToolWindow(const QString& ClassName) const;
     // Enables the tool actions whose windows are registered.
     void UpdateToolActions();
+    // The update step of the action list: the tool actions' rule, then every
+    // rule a slice appends to ActionUpdates (each sets its actions' enabled
+    // and visible states from the run-time state). Menus run it before they
+    // show; the scripted driver before it triggers an action.
+    std::vector<std::function<void()>> ActionUpdates;
+    void UpdateActions();
 
     // ---- The section windows' side (TSectionHost). The values below are
     // held here until the slices that own them (sections, users, databases)

@@ -115,6 +115,13 @@ void Tdm::UpdateToolActions()
             action->setEnabled(IsToolWindowRegistered(QString::fromLatin1(tool.windowClass)));
 }
 
+void Tdm::UpdateActions()
+{
+    UpdateToolActions();
+    for (const std::function<void()>& update : ActionUpdates)
+        update();
+}
+
 QWidget* Tdm::ToolWindow(const QString& ClassName) const { return FToolWindows.value(ClassName); }
 
 QWidget* Tdm::ShowToolWindow(const QString& ClassName)

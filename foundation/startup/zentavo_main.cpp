@@ -13,6 +13,8 @@
 #include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/passwd_form.h"
+#include "foundation/launch/help_launcher.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/startup/program/zentavo_artwork.h"
@@ -261,6 +263,8 @@ int ZentavoMain(int argc, char** argv)
         ~EngineStop() { ruv::StopDatabaseEngine(); }
     } engineStop;
     RegisterToolWindows();
+    // The password window's "&Help" opens the help viewer at its first page.
+    SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     auto dataModule = std::make_unique<Tdm>();
     report("data module created");
     auto mainForm = std::make_unique<TSmallMain>();

@@ -1,0 +1,68 @@
+// The open and save dialogs and their presenter (see file_dialog.h).
+#include "foundation/dialogs/file_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+TFileDialogPresenter& fileDialogPresenter()
+{
+    static TFileDialogPresenter presenter;
+    return presenter;
+}
+
+bool runQtDialog(TFileDialog& dialog)
+{
+    QFileDialog window(QApplication::activeWindow(), dialog.Title, dialog.InitialDir);
+    const QStringList filters = dialog.QtFilters();
+    window.setNameFilters(filters);
+    if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size())
+        window.selectNameFilter(filters.at(dialog.FilterIndex - 1));
+    if (!dialog.FileName.isEmpty())
+        window.selectFile(dialog.FileName);
+    window.setDefaultSuffix(dialog.DefaultExt);
+    if (dialog.Kind == TFileDialog::TKind::Save) {
+        window.setAcceptMode(QFileDialog::AcceptSave);
+        window.setFileMode(QFileDialog::AnyFile);
+        window.setOption(QFileDialog::DontConfirmOverwrite, !dialog.OverwritePrompt);
+    } else {
+        window.setAcceptMode(QFileDialog::AcceptOpen);
+        window.setFileMode(dialog.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+    if (window.exec() != QDialog::Accepted || window.selectedFiles().isEmpty())
+        return false;
+    dialog.FileName = window.selectedFiles().constFirst();
+    dialog.FilterIndex = int(filters.indexOf(window.selectedNameFilter())) + 1;
+    return true;
+}
+
+} // namespace
+
+QStringList TFileDialog::QtFilters() const
+{
+    QStringList result;
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts.at(i + 1);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        result << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
+    }
+    return result;
+}
+
+bool TFileDialog::Execute()
+{
+    const bool chosen = fileDialogPresenter() ? fileDialogPresenter()(*this) : runQtDialog(*this);
+    if (chosen && !DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+        FileName += QLatin1Char('.') + DefaultExt;
+    return chosen;
+}
+
+TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter)
+{
+    TFileDialogPresenter old = std::move(fileDialogPresenter());
+    fileDialogPresenter() = std::move(presenter);
+    return old;
+}

@@ -1,0 +1,99 @@
+// zentavo_drive: the program run by a script, for checks of whole user paths.
+//
+//   build/devtools/zentavo_drive SCRIPT [program arguments...]
+//
+// It runs the real start-up (ZentavoMain) on the offscreen platform (unless
+// QT_QPA_PLATFORM names another) with the program folder build/bin, and once
+// the MiniBar exists reads SCRIPT ("-": standard input) one command a line:
+// the first word names the command, the rest of the line is its argument.
+// Blank lines and lines starting with "#" are skipped. ZENTAVO_HOME must name
+// a private folder (settings and state go there); give XDG_RUNTIME_DIR a
+// private folder too, or a running Zentavo takes the start over.
+//
+// Every message dialog prints "DIALOG: <caption>|<text>" (line breaks of the
+// text as "\n") and returns the slot queued by "answer", else its first
+// visible button. The open and save dialogs print "FILE: <title>|<answer>"
+// and the password window "PASSWORD: <caption>|<file name>". An unknown
+// command or a bad argument prints "ERROR: ..." and ends the run with exit
+// code 2; the end of the script closes the MiniBar as "quit" does.
+//
+// The commands of the start-up (drive_basic_commands.cpp):
+//   wait MS             let the program run MS milliseconds before the next command
+//   quit                close the MiniBar as a user does
+//   screenshot NAME     the active window into $ZENTAVO_SCREENSHOTS/NAME.png,
+//                       else build/screenshots/NAME.png; prints "SCREENSHOT <path>"
+//   state               "STATE database=<file> connected=<0|1> open=<0|1>
+//                       signedin=<0|1> section=<code>"
+//   action NAME         runs the data module's action updates, prints
+//                       "ACTION NAME enabled|disabled|missing", triggers it when enabled
+//   answer N            the button slot (6, 7, 2) the next message dialog returns
+//   file PATH|cancel    the answer of the next open or save dialog
+//   password TEXT|cancel  the answer of the next password window
+//
+// Adding a command: put it in a file of your own in this folder (say
+// drive_sections.cpp; keep its local names distinct, the folder compiles in
+// unity batches) and add the library it calls to DEPS in CMakeLists.txt:
+//
+//   #include "foundation/startup/drive/drive.h"
+//   ZT_DRIVE_COMMAND(section)
+//   {
+//       bool ok = false;
+//       const int code = Argument.toInt(&ok);
+//       if (!ok)
+//           return Context.Fail(QStringLiteral("section needs a number"));
+//       ...
+//       Context.Print(QStringLiteral("SECTION %1").arg(code));
+//   }
+//
+// The command's name is the macro's argument (an identifier). Tests run the
+// driver through RunDrive (drive_test_support.h).
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+class TSmallMain;
+
+// What a command sees of the run.
+class TDriveContext {
+public:
+    // One line on standard output, flushed at once.
+    void Print(const QString& Line);
+    // Prints "ERROR: <Message>", closes the MiniBar and makes the exit code 2.
+    void Fail(const QString& Message);
+    // The next command runs Ms milliseconds later, the program running meanwhile.
+    void Wait(int Ms) { DelayMs = Ms; }
+    // The MiniBar; null once it is gone.
+    TSmallMain* MainForm() const;
+
+    // The answers queued for the next dialogs, oldest first. A file answer
+    // or password without a value means Cancel.
+    std::deque<int> Answers;
+    std::deque<std::optional<QString>> Files;
+    std::deque<std::optional<QString>> Passwords;
+
+    int DelayMs = 0;
+    int ExitCode = 0;
+    bool Finished = false;  // no further command runs
+    TSmallMain* Form = nullptr;
+};
+
+using TDriveHandler = std::function<void(TDriveContext& Context, const QString& Argument)>;
+
+// Adds a command; False (and nothing changes) when the name is taken.
+bool RegisterDriveCommand(const QString& Name, TDriveHandler Handler);
+// The handler of Name, or an empty one.
+TDriveHandler FindDriveCommand(const QString& Name);
+
+// The driver's whole run (program/main.cpp calls it).
+int ZentavoDriveMain(int argc, char** argv);
+
+#define ZT_DRIVE_COMMAND(name)                                                                          \
+    static void ztDriveCommand_##name(TDriveContext& Context, const QString& Argument);                  \
+    [[maybe_unused]] static const bool ztDriveRegistered_##name =                                        \
+        RegisterDriveCommand(QStringLiteral(#name), ztDriveCommand_##name);                              \
+    static void ztDriveCommand_##name([[maybe_unused]] TDriveContext& Context,                           \
+                                      [[maybe_unused]] const QString& Argument)

@@ -1,0 +1,67 @@
+// Runs build/devtools/zentavo_drive for a test: the script goes to its
+// standard input, the settings to a private home, the single-instance lock to
+// a private runtime folder, so runs of parallel tests never meet. A test
+// program using it depends on the target zentavo_drive (add_dependencies).
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#ifndef ZT_BINARY_DIR
+#error "drive_test_support.h is for the test programs, which know ZT_BINARY_DIR"
+#endif
+
+struct TDriveRun {
+    int ExitCode = -1;
+    QStringList Lines;    // standard output, one entry a line
+    QString ErrorOutput;  // standard error
+
+    // The lines that start with Prefix ("DIALOG: ", "STATE ", ...).
+    QStringList LinesStartingWith(const QString& Prefix) const
+    {
+        QStringList result;
+        for (const QString& line : Lines)
+            if (line.startsWith(Prefix))
+                result << line;
+        return result;
+    }
+};
+
+// Home is a private folder (it gets "run", "config" and "data" below it);
+// Environment adds or replaces variables of the run.
+inline TDriveRun RunDrive(const QString& Home, const QString& Script, const QStringList& Arguments = {},
+                          const QProcessEnvironment& Environment = {})
+{
+    for (const char* folder : {"run", "config", "data"}) {
+        QDir().mkpath(Home + QLatin1Char('/') + QLatin1String(folder));
+        QFile::setPermissions(Home + QLatin1Char('/') + QLatin1String(folder),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZENTAVO_HOME"), Home);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home + QStringLiteral("/run"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), Home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& key : Environment.keys())
+        environment.insert(key, Environment.value(key));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZT_BINARY_DIR "/devtools/zentavo_drive"), QStringList{QStringLiteral("-")} + Arguments);
+    TDriveRun run;
+    if (!process.waitForStarted())
+        return run;
+    process.write(Script.toUtf8());
+    process.closeWriteChannel();
+    // A hung run is a failure of its own, not a wait without end.
+    if (!process.waitForFinished(180000))
+        process.kill();
+    process.waitForFinished();
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.Lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run.ErrorOutput = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
