@@ -342,6 +342,21 @@ public:
     void SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree);
     void LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree);
 
+    // ---- Opening, creating, converting and closing databases
+    // (dm_database.cpp).
+    // The section windows by section code (0 home, 1 calendar, 2 contacts,
+    // 3 tasks, 4 notes, 5 journals, 6 mind maps, 7 planner, 8 reports,
+    // 9 mail, 10 bookmarks, 11 vault, 12 finance, 13 resources); the
+    // section-windows slice fills them as it makes the windows, and a freed
+    // window clears its own entry.
+    std::array<QPointer<QWidget>, 14> SectionWindows;
+    // Asks the section windows to close, in the order home (only with
+    // IncludeHome), mail, tasks, contacts, calendar, notes, journals,
+    // planner, mind maps, reports, bookmarks, vault, resources, finance; a
+    // window that agrees is freed. False at the first that stays open (the
+    // windows after it are not asked); True when every asked window is gone.
+    bool CloseSectionWindows(bool IncludeHome);
+
 private:
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
