@@ -10,6 +10,7 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/pngimagelist/png_loading.h"
+#include "foundation/forms/main_host.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/desktop/autostart.h"
@@ -86,6 +87,7 @@ Tdm::Tdm(QObject* Owner)
     CustomFolderIcons.assign(kCustomFolderIconSize, 0);
     CustomFolderIcons[0] = -1;
     LoadImageLists();
+    makeSectionActions();
     loadStampFormats();
     loadSpamLists();
     for (auto* cache : {&CacheAppTypes, &CacheAppCategories, &CacheTaskTypes, &CacheTaskCategories,
@@ -100,6 +102,9 @@ Tdm::Tdm(QObject* Owner)
         Options.CurrentReportsFileName = DataFilesFolder() + QStringLiteral("/Reports/ReportSettings.ztr");
     if (!Options.CurrentDatabaseFileName.isEmpty() && !QFileInfo::exists(Options.CurrentDatabaseFileName))
         Options.CurrentDatabaseFileName.clear();
+    // A theme kept per database is applied when that database opens.
+    if (!Options.SaveThemeColorPerDatabase)
+        ApplyThemeToAllWindows();
 }
 
 void Tdm::makeDatabaseObjects()
@@ -234,6 +239,7 @@ void Tdm::LoadImageLists()
 
 Tdm::~Tdm()
 {
+    destroySectionWindows();
     for (const QPointer<QWidget>& window : std::as_const(FToolWindows))
         delete window.data();
     FToolWindows.clear();

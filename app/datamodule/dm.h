@@ -24,10 +24,12 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QMenu;
 class QTimer;
 class QToolBar;
 class TBaseSubForm;
+class TMainHostServices;
 class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
@@ -319,6 +321,65 @@ public:
     // Qt's printer set-up dialog on the default printer.
     void ShowPrinterSetup() override;
 
+    // ---- Section windows (dm_sections.cpp): showing a section by code, the
+    // two forms modes, the go-to commands, the main window's services and
+    // the theme applied to every open window.
+    // Shows section Code: nothing above 20; home while nobody is signed in;
+    // nothing (silently) without the section's permission; locks the vault
+    // as "VaultLockAlways" and "VaultLockTimed" ask; makes the window on
+    // first use (the registered one, else the section frame), named for its
+    // toolbar layout and with that layout loaded; shows it and hides the
+    // previous section's window. Codes 14 .. 20 become current and show none.
+    void ShowSection(int Code);
+    // Places and shows Form in the current forms mode: docked into TMain
+    // (made on first use) in single-window mode and always for home, else a
+    // free window brought to the front.
+    void ShowSectionForm(TBaseSubForm* Form);
+    void ShowSectionFormIfAny(TBaseSubForm* Form);
+    // Hides and disables the window of Code; nothing when it does not exist.
+    void HideSectionForm(int Code);
+    // Asks the section windows to close (home only with IncludeHome), in the
+    // documented order; each that agrees has its toolbars stored and is
+    // freed. False at the first that stays open.
+    bool CloseSectionWindows(bool IncludeHome);
+    // "Open Sections In Multiple Windows" / "In Single Window": the forms
+    // mode, then every open window but home shown again.
+    void actFormsModeFreeExecute();
+    void actFormsSingleWindowExecute();
+    // The window of a section code while it exists, else null.
+    TBaseSubForm* SectionWindow(int Code) const;
+    // One reference per section code (0 .. 13), cleared when a window goes.
+    std::array<QPointer<TBaseSubForm>, 14> SectionWindows;
+    // The go-to commands by section code, "Search" (does nothing), and the
+    // two forms-mode commands.
+    std::array<QAction*, 14> GoToActions{};
+    QAction* actGoToSearch = nullptr;
+    QAction* actFormsModeFree = nullptr;
+    QAction* actFormsSingleWindow = nullptr;
+    // The go-to rule: enabled and visible with a usable Folders table (the
+    // calendar: a connected database), a signed-in user and the section's
+    // permission; checked when current. Home is only checked. Run on every
+    // action update pass (ActionUpdateTimer) and after each showing.
+    void UpdateGoToActions();
+    QTimer* ActionUpdateTimer = nullptr;
+    // Seconds since the system started, whole; the vault's leave time is
+    // measured on it. Tests set their own clock.
+    std::function<qint64()> MonotonicSeconds;
+    // The theme values (the palette's base colour, fonts) applied to the
+    // whole program: the palette, the toolbar colours and font, every open
+    // TWinMagnetForm, then the MiniBar and each open section window's look
+    // in the documented order.
+    void ApplyThemeToAllWindows();
+    // Set by the MiniBar while it exists: its theme refresh and its repaint.
+    std::function<void()> MiniBarApplyTheme;
+    std::function<void()> MiniBarRepaint;
+    // The home window's sign-in panel shown (actSignIn) and hidden, and the
+    // home page rebuilt with its header repainted; nothing without the home
+    // window.
+    void actSignInExecute();
+    void HideSignInPanel();
+    void ReloadHomePage();
+
     // ---- The per-database state ("DatabaseStates.ini" in the settings
     // folder). The options it keeps; SaveThemeColorPerDatabase and
     // MainThemeColor mirror the settings file's options of those names.
@@ -364,6 +425,13 @@ private:
     void loadStampFormats();
     void loadSpamLists();
     void destroyDatabaseObjects();
+    void makeSectionActions();
+    void destroySectionWindows();
+    void sectionWindowMade(int Code, TBaseSubForm* Window);
+    void saveToolbarLayoutOf(TBaseSubForm* Window);
+    std::unique_ptr<TMainHostServices> FMainHostServices;
+    QPointer<QWidget> FMainMadeHere;
+    QList<QAction*> FSectionActions;
 
     QString FDatabaseName;
     QHash<QString, QPointer<QWidget>> FToolWindows;

@@ -105,6 +105,9 @@ QAction* Tdm::Action(const QString& Name) const
     for (QAction* action : ActionList())
         if (action && action->objectName() == Name)
             return action;
+    for (QAction* action : FSectionActions)
+        if (action->objectName() == Name)
+            return action;
     return nullptr;
 }
 

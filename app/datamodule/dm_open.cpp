@@ -87,6 +87,8 @@ bool Tdm::OpenTables()
     StepOpenProgress(QStringLiteral("Final Stage of opening database..."));
     SessionActive = true;
     UserSignedIn = false;
+    // A vault window still open is locked at its first entry.
+    VaultLeaveTime = 0;
     if (Options.SaveThemeColorPerDatabase)
         call(OpenHooks.ApplyThemeToAllWindows);
 

@@ -10,6 +10,7 @@
 #include "foundation/settings/fast_ini_file.h"
 #include "platform/themes/theme_registry.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -57,17 +58,37 @@ TSmallMain::TSmallMain(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
     int index = 0;
     for (const char* name : sectionNames) {
         auto* button = new QToolButton(buttons);
+        button->setObjectName(QStringLiteral("btnSection%1").arg(index));
         button->setText(QLatin1String(name));
         button->setEnabled(false);
         button->setMinimumWidth(84);
         grid->addWidget(button, index / 7, index % 7);
+        // Each button runs its section's go-to command and is usable when it is.
+        if (QAction* action = dm ? dm->GoToActions[index] : nullptr) {
+            connect(button, &QToolButton::clicked, action, &QAction::trigger);
+            const auto follow = [button, action] { button->setEnabled(action->isEnabled()); };
+            follow();
+            connect(action, &QAction::changed, button, follow);
+        }
         ++index;
+    }
+    if (dm) {
+        dm->MiniBarApplyTheme = [this] { update(); };
+        dm->MiniBarRepaint = [this] { update(); };
     }
     layout->addWidget(buttons);
 
     status_ = new QLabel(QStringLiteral("No database is open."), this);
     status_->setContentsMargins(8, 2, 8, 4);
     layout->addWidget(status_);
+}
+
+TSmallMain::~TSmallMain()
+{
+    if (dm) {
+        dm->MiniBarApplyTheme = nullptr;
+        dm->MiniBarRepaint = nullptr;
+    }
 }
 
 void TSmallMain::WMRemoteParams(const QStringList& arguments)

@@ -18,6 +18,7 @@ class QLabel;
 class TSmallMain : public TWinMagnetForm {
 public:
     explicit TSmallMain(QWidget* Owner = nullptr);
+    ~TSmallMain() override;
 
     // Acts on the arguments of a start. Opening databases, notes and links
     // belongs to the data module's slices; while no database is open a

@@ -1,7 +1,10 @@
 // The MiniBar window: its title, its answer to compose requests, its look.
 #include "tools/minibar/small_main.h"
 
+#include "app/datamodule/dm.h"
 #include "foundation/controls/graytheme/gray_theme.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
 #include "foundation/dialogs/dyna_mess.h"
 
 #include <QDir>
@@ -9,6 +12,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStyle>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -48,4 +55,32 @@ TEST(TSmallMain, SelectsTheGrayThemeWhenCreated)
     EXPECT_EQ(QApplication::style()->objectName(), QString::fromLatin1(kVelmGrayThemeName));
 }
 
-} // namespace
+TEST(TSmallMain, TheSectionButtonsRunTheGoToCommandsAndFollowTheirState)
+{
+    UseProgramResources(ZentavoArtwork());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    auto module = std::make_unique<Tdm>();
+    {
+        TSmallMain main;
+        auto* contacts = main.findChild<QToolButton*>(QStringLiteral("btnSection2"));
+        auto* home = main.findChild<QToolButton*>(QStringLiteral("btnSection0"));
+        ASSERT_TRUE(contacts && home);
+        EXPECT_FALSE(contacts->isEnabled());  // no database
+        module->GoToActions[2]->setVisible(true);  // an action out of sight is disabled too
+        module->GoToActions[2]->setEnabled(true);
+        EXPECT_TRUE(contacts->isEnabled());
+        module->GoToActions[2]->setEnabled(false);
+        EXPECT_FALSE(contacts->isEnabled());
+        module->SetCurrentSection(5);
+        home->click();
+        EXPECT_EQ(module->CurrentSection(), 0);
+        ASSERT_TRUE(module->MiniBarRepaint);
+        module->MiniBarRepaint();
+    }
+    EXPECT_FALSE(module->MiniBarRepaint);
+    EXPECT_FALSE(module->MiniBarApplyTheme);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// TSectionWindow: what the data module asks of a section window beyond its
+// TBaseSubForm base, and the registry through which it makes one. Each
+// section's own issue brings a window class that derives from TBaseSubForm
+// and from TSectionWindow, and the program registers its factory by section
+// code at start-up (as it registers the tool windows, tool_windows.h); the
+// data module cannot include the sections, which stand above it. A code with
+// no factory gets the common section frame (section_frame.h) until its window
+// lands. A section window's own commands are found by their object names
+// (actLockVault, actAddPassword, AddNewAppointment, ...).
+#pragma once
+
+#include <functional>
+
+class QWidget;
+class TBaseSubForm;
+
+class TSectionWindow {
+public:
+    virtual ~TSectionWindow() = default;
+
+    // The section code the window shows (0 home .. 13 resources).
+    virtual int SectionCode() const = 0;
+    // Re-applies the current theme to the window: the section windows' common
+    // theme step (TBaseSubForm::ApplyTheme), then the window's own parts.
+    virtual void UpdateLook() = 0;
+    // Notes and journals are two instances of one class: the data module
+    // sets the mode right after making each. Other windows ignore it.
+    virtual void SetJournalMode(bool /*Journal*/) {}
+
+    // The home window's part; nothing (or null) for the other windows.
+    virtual void ShowSignInPanel() {}
+    virtual void HideSignInPanel() {}
+    // Rebuilds the home page from the data module's home fields.
+    virtual void RebuildHomePage() {}
+    // Refreshes the page shown (the home header's refresh link).
+    virtual void RefreshHomePage() {}
+    // The dashboard's card grid while one is shown, and the sign-in panel's
+    // user-name field (sapUserName).
+    virtual QWidget* CardGrid() const { return nullptr; }
+    virtual QWidget* SignInUserName() const { return nullptr; }
+};
+
+// The TSectionWindow of a section window, or null.
+TSectionWindow* AsSectionWindow(QWidget* Window);
+
+// Makes a new, parentless section window for Code; the caller owns it. The
+// window must also be a TSectionWindow. Notes and journals share one factory,
+// which is given the code.
+using TSectionWindowFactory = std::function<TBaseSubForm*(int Code)>;
+
+// Registers (or replaces) the factory of Code; an empty factory unregisters it.
+void RegisterSectionWindow(int Code, TSectionWindowFactory Factory);
+bool IsSectionWindowRegistered(int Code);
+// A new window for Code (0 .. 13): the registered one, else the section
+// frame. Null for a code without a section. Notes and journals are set to
+// their mode before this returns.
+TBaseSubForm* MakeSectionWindow(int Code);
