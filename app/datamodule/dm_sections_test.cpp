@@ -14,6 +14,7 @@
 #include "platform/folders/folders.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QToolBar>
@@ -373,6 +374,36 @@ TEST_F(TdmSections, TheMainWindowServicesAreTheDataModules)
     EXPECT_FALSE(MainHostServices()->PasswordsWindowExists());
     module.reset();
     EXPECT_EQ(MainHostServices(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TdmSections, TheContactsFrameInBothModes)
+{
+    OpenDatabase();
+    SignIn({2});
+    module->ShowSection(2);
+    auto* frame = dynamic_cast<TSectionFrame*>(module->SectionWindow(2));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->BodyText().contains(QStringLiteral("not part of this build yet")));
+    const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    Main->resize(900, 600);
+    QCoreApplication::processEvents();
+    const QImage single = Main->grab().toImage();
+    EXPECT_TRUE(single.save(folder + QStringLiteral("/section-frame-single.png")));
+    // The header band is painted in the section's colours, not left blank.
+    const QPoint header = frame->pbSectionHeader()->mapTo(Main, QPoint(40, 10));
+    EXPECT_NE(QColor(single.pixel(header)), QColor(single.pixel(single.width() / 2, single.height() / 2)));
+
+    module->actFormsModeFree->trigger();
+    ASSERT_TRUE(frame->isWindow());
+    frame->resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->grab().toImage().save(folder + QStringLiteral("/section-frame-multiple.png")));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Contacts"));
 }
 
 } // namespace

@@ -3,6 +3,14 @@
 // cannot include them, so the program registers a factory for each window,
 // under the window's class name, at start-up; the data module makes the
 // window through it on first use.
+//
+// The same registry makes the other windows that the data module opens for
+// other parts of the program (the single-note window, the mail message
+// window, the record chooser, the search window, the print preview, the
+// reminder window, the desktop tools), by class name. Each such window
+// implements the small interface that the caller's part declares; the data
+// module casts to it after making the window. A window not registered yet
+// makes its command do nothing, never fail.
 #pragma once
 
 #include <QString>
