@@ -338,18 +338,14 @@ public:
     void ShowSectionFormIfAny(TBaseSubForm* Form);
     // Hides and disables the window of Code; nothing when it does not exist.
     void HideSectionForm(int Code);
-    // Asks the section windows to close (home only with IncludeHome), in the
-    // documented order; each that agrees has its toolbars stored and is
-    // freed. False at the first that stays open.
-    bool CloseSectionWindows(bool IncludeHome);
     // "Open Sections In Multiple Windows" / "In Single Window": the forms
     // mode, then every open window but home shown again.
     void actFormsModeFreeExecute();
     void actFormsSingleWindowExecute();
-    // The window of a section code while it exists, else null.
+    // The window of a section code while it exists (SectionWindows), else
+    // null. Each window made here has its toolbar layout loaded, and stored
+    // when CloseSectionWindows frees it or the data module goes.
     TBaseSubForm* SectionWindow(int Code) const;
-    // One reference per section code (0 .. 13), cleared when a window goes.
-    std::array<QPointer<TBaseSubForm>, 14> SectionWindows;
     // The go-to commands by section code, "Search" (does nothing), and the
     // two forms-mode commands.
     std::array<QAction*, 14> GoToActions{};
@@ -428,7 +424,7 @@ private:
     void makeSectionActions();
     void destroySectionWindows();
     void sectionWindowMade(int Code, TBaseSubForm* Window);
-    void saveToolbarLayoutOf(TBaseSubForm* Window);
+    void saveToolbarLayoutOf(QWidget* Window);
     std::unique_ptr<TMainHostServices> FMainHostServices;
     QPointer<QWidget> FMainMadeHere;
     QList<QAction*> FSectionActions;

@@ -14,6 +14,7 @@ bool Tdm::CloseSectionWindows(bool IncludeHome)
             continue;
         if (!window->close())
             return false;
+        saveToolbarLayoutOf(window);
         delete window.data();
     }
     return true;

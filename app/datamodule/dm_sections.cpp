@@ -30,8 +30,6 @@ namespace {
 
 const QString kToolbarKey = QStringLiteral("ToolbarOptions");
 
-// The order the windows are asked to close in (home first, and only when asked).
-constexpr int kCloseOrder[] = {0, 9, 3, 2, 1, 4, 5, 7, 6, 8, 10, 11, 13, 12};
 // The order the forms-mode commands show the open windows again (never home).
 constexpr int kReshowOrder[] = {1, 2, 3, 4, 5, 7, 6, 8, 9, 10, 13, 11, 12};
 // The order the theme reaches the section windows after the MiniBar.
@@ -122,7 +120,7 @@ void Tdm::destroySectionWindows()
     if (MainHostServices() == FMainHostServices.get())
         SetMainHostServices(nullptr);
     // The windows still open at exit close here: their toolbars are kept.
-    for (QPointer<TBaseSubForm>& window : SectionWindows) {
+    for (QPointer<QWidget>& window : SectionWindows) {
         if (!window)
             continue;
         saveToolbarLayoutOf(window);
@@ -133,7 +131,7 @@ void Tdm::destroySectionWindows()
 
 TBaseSubForm* Tdm::SectionWindow(int Code) const
 {
-    return Code >= 0 && Code < kSectionCount ? SectionWindows[Code].data() : nullptr;
+    return Code >= 0 && Code < kSectionCount ? dynamic_cast<TBaseSubForm*>(SectionWindows[Code].data()) : nullptr;
 }
 
 void Tdm::sectionWindowMade(int Code, TBaseSubForm* Window)
@@ -147,10 +145,13 @@ void Tdm::sectionWindowMade(int Code, TBaseSubForm* Window)
     }
 }
 
-void Tdm::saveToolbarLayoutOf(TBaseSubForm* Window)
+void Tdm::saveToolbarLayoutOf(QWidget* Window)
 {
+    auto* section = dynamic_cast<TBaseSubForm*>(Window);
+    if (!section)
+        return;
     try {
-        SaveToolbarLayout(Window, kToolbarKey);
+        SaveToolbarLayout(section, kToolbarKey);
     } catch (const EFileStreamError& e) {
         // The layout is a convenience: the window closes all the same.
         qWarning("Toolbar layout of %s not saved: %s", qPrintable(Window->objectName()), e.what());
@@ -250,24 +251,6 @@ void Tdm::HideSectionForm(int Code)
     }
 }
 
-bool Tdm::CloseSectionWindows(bool IncludeHome)
-{
-    for (int code : kCloseOrder) {
-        if (code == kHomeSection && !IncludeHome)
-            continue;
-        QPointer<TBaseSubForm> window = SectionWindows[code];
-        if (!window)
-            continue;
-        if (window->close() && window) {
-            saveToolbarLayoutOf(window);
-            delete window.data();
-        }
-        if (window)
-            return false;
-    }
-    return true;
-}
-
 void Tdm::actFormsModeFreeExecute()
 {
     FFormsMode = 1;
@@ -314,7 +297,7 @@ void Tdm::ApplyThemeToAllWindows()
         if (dynamic_cast<TWinMagnetForm*>(window))
             ApplyFormColors(window);
     // Docked section windows are no top-level windows.
-    for (const QPointer<TBaseSubForm>& window : SectionWindows)
+    for (const QPointer<QWidget>& window : SectionWindows)
         if (window && !window->isWindow())
             ApplyFormColors(window);
     if (MiniBarApplyTheme)
