@@ -354,9 +354,10 @@ public:
     QAction* actFormsSingleWindow = nullptr;
     // The go-to rule: enabled and visible with a usable Folders table (the
     // calendar: a connected database), a signed-in user and the section's
-    // permission; checked when current. Home is only checked. Run on every
-    // action update pass (ActionUpdateTimer) and after each showing.
+    // permission; checked when current. Home is only checked. One of the
+    // ActionUpdates, and run after each showing.
     void UpdateGoToActions();
+    // Qt has no idle-time action update: this slow pass runs UpdateActions.
     QTimer* ActionUpdateTimer = nullptr;
     // Seconds since the system started, whole; the vault's leave time is
     // measured on it. Tests set their own clock.

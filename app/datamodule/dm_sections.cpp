@@ -107,8 +107,9 @@ void Tdm::makeSectionActions()
     // Qt has no idle-time action update: a slow pass stands in for it.
     ActionUpdateTimer = new QTimer(this);
     ActionUpdateTimer->setInterval(250);
-    connect(ActionUpdateTimer, &QTimer::timeout, this, [this] { UpdateGoToActions(); });
+    connect(ActionUpdateTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
     ActionUpdateTimer->start();
+    ActionUpdates.push_back([this] { UpdateGoToActions(); });
     UpdateGoToActions();
 
     FMainHostServices = std::make_unique<TdmMainHostServices>(*this);
