@@ -6,8 +6,17 @@
 // Text gathers into runs of one character formatting; a run becomes a text
 // item whose style is found or added in the sheet. A paragraph's items wait
 // until its end mark, because its properties are those in force at \par.
-// Table paragraphs (\intbl) gather into cells and rows; the table item is made
-// when the first paragraph after it, or the end of the input, arrives.
+// Table paragraphs (\intbl, nested ones with \itapN) gather into cells and
+// rows, one open table per nesting level; a table item is made when a
+// paragraph of a shallower level, or the end of the input, arrives, and goes
+// into the cell of the table around it. A row whose cells neither refine nor
+// coarsen the previous row's column edges starts a table of its own: that is
+// all that parts two tables written back to back.
+//
+// Pictures come from \pict groups in the text and from the "pib" property of
+// a shape (\shp, also inside a SHAPE field); a \nonshppict fallback counts
+// only when no \shppict form stands beside it, and a shape whose picture was
+// read gives nothing more from its \shprslt.
 #include "platform/richtext/rtf/rich_rtf.h"
 
 #include "platform/richtext/document/document_reading.h"
@@ -33,6 +42,7 @@ namespace {
 constexpr int kMaxDepth = 200;             // nested groups
 constexpr int kMaxTableEntries = 8192;     // fonts, colours, styles, lists, list overrides
 constexpr int kMaxColumns = 256;           // columns of one table
+constexpr int kMaxNesting = 32;            // tables inside table cells, levels
 constexpr qint64 kMaxTableCells = 1 << 20; // cells of one table
 constexpr qsizetype kMaxPictureBytes = 64 * 1024 * 1024;
 constexpr int kMaxListLevels = 9;
@@ -96,6 +106,11 @@ enum class Dest {
     OldListBefore,  // \pntxtb
     OldListAfter,   // \pntxta
     Picture,
+    ShapeInstruction,    // \shpinst: only its properties count
+    ShapeProperty,       // \sp
+    ShapePropertyName,   // \sn
+    ShapePropertyValue,  // \sv
+    NestedRowProps,      // \nesttableprops: a nested row's definition
     Field,
     FieldInstruction,
     Bookmark,
@@ -129,6 +144,7 @@ struct ParaProps {
     int borderWidth = 0;  // twips
     bool rightToLeft = false;
     bool inTable = false;
+    int nesting = -1;  // \itap; -1 when not given
     bool pageBreakBefore = false;
     int listOverride = 0, listLevel = 0;
     int oldList = -1, oldListLevel = 0;  // list style of a \pn paragraph
@@ -136,6 +152,7 @@ struct ParaProps {
 };
 
 struct GroupState {
+    int id = 0;  // tells sibling groups apart (\shppict beside \nonshppict)
     Dest dest = Dest::Text;
     CharProps chars;
     ParaProps para;
@@ -184,6 +201,24 @@ struct TableRow {
     std::vector<RichItems> cells;
 };
 
+// The table being read at one nesting level.
+struct OpenTable {
+    RichItems cell;
+    std::vector<RichItems> rowCells;
+    std::vector<TableRow> rows;
+    qint64 cells = 0;
+    bool pageBreak = false;
+};
+
+// The nesting level of a paragraph: 0 the document, 1 a table cell, 2 a
+// cell of a table inside a cell, ...
+int levelOf(const ParaProps& p)
+{
+    if (p.nesting > 0)
+        return std::min(p.nesting, kMaxNesting);
+    return p.inTable ? 1 : 0;
+}
+
 struct PictureState {
     QString format;
     int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
@@ -218,7 +253,7 @@ enum class Word {
     caps, scaps, super, sub, nosupersub, up, dn, fs, cf, cb, highlight, chcbpat, uc, u,
     par, line, page, pagebb, tab, ql, qr, qc, qj, qd, fi, li, ri, lin, rin, sb, sa, sl, slmult,
     cbpat, brdrt, brdrb, brdrl, brdrr, box, brdrs, brdrdb, brdrth, brdrnone, brdrw, brdrcf,
-    brdrother, rtlpar, ltrpar, intbl, cell, row, nestcell, nestrow, trowd, cellx, trleft,
+    brdrother, rtlpar, ltrpar, intbl, itap, cell, row, nestcell, nestrow, nesttableprops, trowd, cellx, trleft,
     trwWidth, trftsWidth, clwWidth, clftsWidth, clcbpat, clmgf, clmrg, clvmgf, clvmrg,
     clvertalt, clvertalc, clvertalb, clbrdrt, clbrdrl, clbrdrb, clbrdrr, trbrdrt, trbrdrl,
     trbrdrb, trbrdrr, trbrdrh, trbrdrv, listtable, list, listid, listlevel, levelnfc, levelnfcn,
@@ -226,7 +261,7 @@ enum class Word {
     pnlvlbody, pnlvlcont, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr, pnstart, pnf, pntxta, pntxtb,
     pict, pngblip, jpegblip, dibitmap, wbitmap, wmetafile, emfblip, macpict, picw, pich, picwgoal,
     pichgoal, picscalex, picscaley, bin, field, fldinst, fldrslt, bkmkstart, object, result, shp,
-    shprslt, shppict, upr, ud, skip, emdash, endash, bullet, lquote, rquote, ldblquote,
+    shprslt, shppict, nonshppict, shpinst, sp, sn, sv, upr, ud, zttablegap, skip, emdash, endash, bullet, lquote, rquote, ldblquote,
     rdblquote, emspace, enspace, qmspace, zwj, zwnj, ltrmark, rtlmark,
 };
 
@@ -258,8 +293,8 @@ const std::unordered_map<std::string_view, Word>& words()
         {"brdrhair", Word::brdrother}, {"brdrsh", Word::brdrother}, {"brdrinset", Word::brdrother},
         {"brdroutset", Word::brdrother}, {"brdrtriple", Word::brdrother}, {"brdrengrave", Word::brdrother},
         {"brdremboss", Word::brdrother}, {"brdrwavy", Word::brdrother},
-        {"rtlpar", Word::rtlpar}, {"ltrpar", Word::ltrpar}, {"intbl", Word::intbl}, {"cell", Word::cell},
-        {"row", Word::row}, {"nestcell", Word::nestcell}, {"nestrow", Word::nestrow}, {"trowd", Word::trowd},
+        {"rtlpar", Word::rtlpar}, {"ltrpar", Word::ltrpar}, {"intbl", Word::intbl}, {"itap", Word::itap}, {"cell", Word::cell},
+        {"row", Word::row}, {"nestcell", Word::nestcell}, {"nestrow", Word::nestrow}, {"nesttableprops", Word::nesttableprops}, {"trowd", Word::trowd},
         {"cellx", Word::cellx}, {"trleft", Word::trleft}, {"trwWidth", Word::trwWidth},
         {"trftsWidth", Word::trftsWidth}, {"clwWidth", Word::clwWidth}, {"clftsWidth", Word::clftsWidth},
         {"clcbpat", Word::clcbpat}, {"clmgf", Word::clmgf}, {"clmrg", Word::clmrg}, {"clvmgf", Word::clvmgf},
@@ -282,6 +317,8 @@ const std::unordered_map<std::string_view, Word>& words()
         {"picscaley", Word::picscaley}, {"bin", Word::bin}, {"field", Word::field}, {"fldinst", Word::fldinst},
         {"fldrslt", Word::fldrslt}, {"bkmkstart", Word::bkmkstart}, {"object", Word::object},
         {"result", Word::result}, {"shp", Word::shp}, {"shprslt", Word::shprslt}, {"shppict", Word::shppict},
+        {"nonshppict", Word::nonshppict}, {"shpinst", Word::shpinst}, {"sp", Word::sp}, {"sn", Word::sn}, {"sv", Word::sv},
+        {"zttablegap", Word::zttablegap},
         {"upr", Word::upr}, {"ud", Word::ud}, {"emdash", Word::emdash}, {"endash", Word::endash},
         {"bullet", Word::bullet}, {"lquote", Word::lquote}, {"rquote", Word::rquote},
         {"ldblquote", Word::ldblquote}, {"rdblquote", Word::rdblquote}, {"emspace", Word::emspace},
@@ -291,10 +328,10 @@ const std::unordered_map<std::string_view, Word>& words()
         {"info", Word::skip}, {"header", Word::skip}, {"headerl", Word::skip}, {"headerr", Word::skip},
         {"headerf", Word::skip}, {"footer", Word::skip}, {"footerl", Word::skip}, {"footerr", Word::skip},
         {"footerf", Word::skip}, {"footnote", Word::skip}, {"listtext", Word::skip}, {"pntext", Word::skip},
-        {"nonshppict", Word::skip}, {"bkmkend", Word::skip}, {"xe", Word::skip}, {"tc", Word::skip},
+        {"nonesttables", Word::skip}, {"bkmkend", Word::skip}, {"xe", Word::skip}, {"tc", Word::skip},
         {"txe", Word::skip}, {"rxe", Word::skip}, {"annotation", Word::skip}, {"atnid", Word::skip},
         {"atnauthor", Word::skip}, {"comment", Word::skip}, {"background", Word::skip}, {"objdata", Word::skip},
-        {"objclass", Word::skip}, {"objname", Word::skip}, {"shpinst", Word::skip}, {"shptxt", Word::skip},
+        {"objclass", Word::skip}, {"objname", Word::skip}, {"shptxt", Word::skip},
         {"levelnumbers", Word::skip}, {"listname", Word::skip}, {"ftnsep", Word::skip}, {"ftnsepc", Word::skip},
         {"ftncn", Word::skip}, {"aftnsep", Word::skip}, {"aftnsepc", Word::skip}, {"aftncn", Word::skip},
         {"revtbl", Word::skip}, {"filetbl", Word::skip}, {"pgdsctbl", Word::skip}, {"template", Word::skip},
@@ -386,6 +423,8 @@ public:
 
 private:
     GroupState& state() { return stack_.back(); }
+    // The id of the group around the current one.
+    int parentGroupId() const { return stack_.size() >= 2 ? stack_[stack_.size() - 2].id : 0; }
 
     // ---- groups ----
 
@@ -394,6 +433,7 @@ private:
         if (static_cast<int>(stack_.size()) >= kMaxDepth)
             fail(QStringLiteral("RTF groups nested too deeply"));
         GroupState next = stack_.back();
+        next.id = ++groupCount_;
         // A group inside a table entry is a new entry (font and style tables).
         if (next.dest == Dest::StyleSheet) {
             next.dest = Dest::StyleEntry;
@@ -655,6 +695,9 @@ private:
             break;
         case Dest::Bookmark:
             appendBounded(bookmark_, text);
+            break;
+        case Dest::ShapePropertyName:
+            appendBounded(shapeProperty_, text);
             break;
         default:
             break;
@@ -1017,6 +1060,8 @@ private:
         const int link = state().chars.link;
         RichItem item = link ? RichItem::makeHotPicture(picture, width, height) : RichItem::makePicture(picture, width, height);
         item.tag = linkTargets_[static_cast<size_t>(link)];
+        if (state().dest == Dest::ShapePropertyValue)
+            shapeGavePicture_ = true;
         flushRun();
         addItem(std::move(item));
     }
@@ -1102,15 +1147,29 @@ private:
 
     // ---- paragraphs and tables ----
 
-    void endParagraph()
+    // The paragraph ends (\par, or a cell's end): its items go to the
+    // document or to the cell of its nesting level, tables of deeper levels
+    // closing first. level >= 0 overrides the paragraph's own level.
+    void endParagraph(int level = -1)
     {
         flushRun();
         GroupState& s = state();
         const ParaProps& p = s.para;
-        const bool intoCell = p.inTable;
-        if (!intoCell)
-            finishTable();
-        RichItems& target = intoCell ? cell_ : out_.items;
+        if (level < 0)
+            level = levelOf(p);
+        const bool intoCell = level > 0;
+        closeTables(level);
+        openTables(level);
+        RichItems& target = intoCell ? tables_[static_cast<size_t>(level) - 1].cell : out_.items;
+        if (tableGap_) {
+            // The writer's mark between two tables written back to back: the
+            // paragraph only parts them and is no text of the document.
+            tableGap_ = false;
+            if (paragraph_.empty()) {
+                pendingNewLine_ = false;
+                return;
+            }
+        }
         if (paragraph_.empty() && p.border != BorderKind::None && p.borderSides == 2) {
             // An empty paragraph with only a bottom border: a horizontal line.
             ParaProps plain = p;
@@ -1131,28 +1190,28 @@ private:
             pendingNewLine_ = false;
             addItem(RichItem::makeText(QString(), textStyleOf(s.chars)));
         }
-        int listNo = -1, level = 0;
+        int listNo = -1, listLevel = 0;
         if (p.listOverride > 0) {
             listNo = listStyleOfOverride(p.listOverride);
-            level = p.listLevel;
+            listLevel = p.listLevel;
         } else if (p.oldList >= 0) {
             listNo = p.oldList;
-            level = p.oldListLevel;
+            listLevel = p.oldListLevel;
         }
         const int paraNo = paraStyleOf(p);
         bool first = true;
         bool pageBreak = pendingPageBreak_ || p.pageBreakBefore;
         pendingPageBreak_ = false;
         if (intoCell) {
-            // A break before a table goes to the table item.
-            if (tableRows_.empty() && rowCells_.empty() && cell_.isEmpty())
-                tablePageBreak_ = tablePageBreak_ || pageBreak;
+            // A break before a table goes to the outermost table's item.
+            if (tablesAreFresh())
+                tables_.front().pageBreak = tables_.front().pageBreak || pageBreak;
             pageBreak = false;
         }
         if (listNo >= 0 && listNo < static_cast<int>(out_.style.listStyles.size())) {
             const ListStyle& list = out_.style.listStyles[static_cast<size_t>(listNo)];
-            level = std::clamp(level, 0, static_cast<int>(list.levels.size()) - 1);
-            RichItem marker = RichItem::makeListMarker(listNo, level, list.levels[static_cast<size_t>(level)].startFrom);
+            listLevel = std::clamp(listLevel, 0, static_cast<int>(list.levels.size()) - 1);
+            RichItem marker = RichItem::makeListMarker(listNo, listLevel, list.levels[static_cast<size_t>(listLevel)].startFrom);
             marker.pageBreak = pageBreak;
             target.append(std::move(marker), true, paraNo);
             first = false;
@@ -1170,46 +1229,139 @@ private:
         pendingNewLine_ = false;
     }
 
-    void endCell()
+    // True while every open table is still empty.
+    bool tablesAreFresh() const
     {
-        if (!paragraph_.empty() || !run_.isEmpty() || cell_.isEmpty()) {
-            const bool was = state().para.inTable;
-            state().para.inTable = true;
-            endParagraph();
-            state().para.inTable = was;
-        }
-        rowCells_.push_back(std::move(cell_));
-        cell_ = RichItems();
-        if (static_cast<int>(rowCells_.size()) > kMaxColumns)
+        for (const OpenTable& table : tables_)
+            if (!table.rows.empty() || !table.rowCells.empty() || !table.cell.isEmpty())
+                return false;
+        return true;
+    }
+
+    // Open tables down to level (cells not yet begun).
+    void openTables(int level)
+    {
+        while (static_cast<int>(tables_.size()) < level)
+            tables_.emplace_back();
+    }
+
+    // Every table deeper than level ends, innermost first, each going into
+    // the cell around it.
+    void closeTables(int level)
+    {
+        while (static_cast<int>(tables_.size()) > std::max(level, 0))
+            finishTable();
+    }
+
+    // A cell of the table at level ends (\cell for the outermost level,
+    // \nestcell for the others).
+    void endCell(int level)
+    {
+        level = std::clamp(level, 1, kMaxNesting);
+        if (!paragraph_.empty() || !run_.isEmpty())
+            endParagraph(level);
+        closeTables(level);
+        openTables(level);
+        if (tables_[static_cast<size_t>(level) - 1].cell.isEmpty())
+            endParagraph(level);  // an empty cell still holds its paragraph
+        OpenTable& table = tables_[static_cast<size_t>(level) - 1];
+        table.rowCells.push_back(std::move(table.cell));
+        table.cell = RichItems();
+        if (static_cast<int>(table.rowCells.size()) > kMaxColumns)
             fail(QStringLiteral("Too many table cells in a row"));
     }
 
-    void endRow()
+    // A row of the table at level ends (\row, \nestrow) with its definition.
+    void endRow(int level, const RowDefinition& definition)
     {
-        if (!paragraph_.empty() || !run_.isEmpty() || !cell_.isEmpty())
-            endCell();
-        if (rowCells_.empty())
+        level = std::clamp(level, 1, kMaxNesting);
+        if (!paragraph_.empty() || !run_.isEmpty()
+            || (static_cast<int>(tables_.size()) >= level && !tables_[static_cast<size_t>(level) - 1].cell.isEmpty()))
+            endCell(level);
+        if (static_cast<int>(tables_.size()) < level)
+            return;
+        closeTables(level);
+        OpenTable& table = tables_[static_cast<size_t>(level) - 1];
+        if (table.rowCells.empty())
             return;  // a row without cells holds nothing
         TableRow row;
-        row.definition = row_;
+        row.definition = definition;
         row.definition.pending = CellDefinition();
-        row.cells = std::move(rowCells_);
-        rowCells_.clear();
-        tableCells_ += static_cast<qint64>(row.cells.size());
-        if (tableCells_ > kMaxTableCells)
+        row.cells = std::move(table.rowCells);
+        table.rowCells.clear();
+        if (!table.rows.empty() && startsNewTable(table.rows.back(), row)) {
+            finishTable();
+            openTables(level);
+        }
+        OpenTable& into = tables_[static_cast<size_t>(level) - 1];
+        into.cells += static_cast<qint64>(row.cells.size());
+        if (into.cells > kMaxTableCells)
             fail(QStringLiteral("Table too large"));
-        tableRows_.push_back(std::move(row));
+        into.rows.push_back(std::move(row));
     }
 
+    // The edges of a row's cells that hold content, in twips, left to right.
+    static std::vector<int> rowEdges(const TableRow& row)
+    {
+        std::vector<int> edges;
+        int left = row.definition.left;
+        edges.push_back(left);
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            int right = c < row.definition.cells.size() ? row.definition.cells[c].right : left + 1440;
+            if (right <= left)
+                right = left + 1;
+            edges.push_back(right);
+            left = right;
+        }
+        return edges;
+    }
+
+    // Rows of one table may merge or split cells, so one row's edges are
+    // among the other's; rows whose edges cross, with another number of
+    // cells, belong to two tables written back to back.
+    static bool startsNewTable(const TableRow& previous, const TableRow& next)
+    {
+        if (previous.cells.size() == next.cells.size())
+            return false;
+        const std::vector<int> a = rowEdges(previous), b = rowEdges(next);
+        // Writers round edges differently: a pixel either way is one edge.
+        auto within = [](const std::vector<int>& inner, const std::vector<int>& outer) {
+            return std::all_of(inner.begin(), inner.end(), [&](int edge) {
+                return std::any_of(outer.begin(), outer.end(), [&](int other) { return std::abs(edge - other) <= 15; });
+            });
+        };
+        return !within(a, b) && !within(b, a);
+    }
+
+    // The innermost open table ends: its item goes into the cell around it,
+    // or into the document.
     void finishTable()
     {
-        if (!rowCells_.empty() || !cell_.isEmpty())
-            endRow();
-        if (tableRows_.empty())
+        if (tables_.empty())
             return;
-        std::vector<TableRow> rows = std::move(tableRows_);
-        tableRows_.clear();
-        tableCells_ = 0;
+        const int level = static_cast<int>(tables_.size());
+        {
+            // A row left open (no \row before the table's end) keeps its
+            // cells; the paragraph that ended the table is not one of them.
+            OpenTable& open = tables_.back();
+            if (!open.cell.isEmpty()) {
+                open.rowCells.push_back(std::move(open.cell));
+                open.cell = RichItems();
+            }
+            if (!open.rowCells.empty()) {
+                TableRow row;
+                row.definition = level == 1 ? row_ : nestedRow_;
+                row.definition.pending = CellDefinition();
+                row.cells = std::move(open.rowCells);
+                open.rowCells.clear();
+                open.rows.push_back(std::move(row));
+            }
+        }
+        OpenTable open = std::move(tables_.back());
+        tables_.pop_back();
+        if (open.rows.empty())
+            return;
+        std::vector<TableRow> rows = std::move(open.rows);
 
         // The column grid: every cell edge of every row.
         struct Span {
@@ -1218,18 +1370,12 @@ private:
         std::vector<std::vector<Span>> spans(rows.size());
         std::set<int> edges;
         for (size_t r = 0; r < rows.size(); ++r) {
-            TableRow& row = rows[r];
             // Only cells with content count: a definition is no cell of its own.
-            const size_t count = row.cells.size();
-            int left = row.definition.left;
-            edges.insert(left);
-            for (size_t c = 0; c < count; ++c) {
-                int right = c < row.definition.cells.size() ? row.definition.cells[c].right : left + 1440;
-                if (right <= left)
-                    right = left + 1;
-                spans[r].push_back({left, right});
-                edges.insert(right);
-                left = right;
+            const std::vector<int> rowEdge = rowEdges(rows[r]);
+            edges.insert(rowEdge.front());
+            for (size_t c = 1; c < rowEdge.size(); ++c) {
+                spans[r].push_back({rowEdge[c - 1], rowEdge[c]});
+                edges.insert(rowEdge[c]);
                 if (edges.size() > static_cast<size_t>(kMaxColumns) + 1)
                     fail(QStringLiteral("Too many table columns"));
             }
@@ -1350,23 +1496,30 @@ private:
             item.checkpoint = pendingCheckpoint_;
             pendingCheckpoint_.reset();
         }
-        item.pageBreak = tablePageBreak_;
-        tablePageBreak_ = false;
-        out_.items.append(std::move(item), true, 0);
+        item.pageBreak = open.pageBreak && level == 1;
+        RichItems& into = level > 1 ? tables_.back().cell : out_.items;
+        into.append(std::move(item), true, 0);
     }
 
     // The end of the document's group: its last paragraph (which needs no
-    // \par) and a table still open.
+    // \par) and the tables still open.
     void finishDocument()
     {
         flushBytes();
         flushRun();
         if (!paragraph_.empty())
             endParagraph();
-        finishTable();
+        closeTables(0);
     }
 
     // ---- control words ----
+
+    // The row definition that table words describe: a nested row's inside
+    // \nesttableprops, else the outermost table's.
+    RowDefinition& rowDefinition()
+    {
+        return state().dest == Dest::NestedRowProps ? nestedRow_ : row_;
+    }
 
     void setBorderKind(BorderKind kind)
     {
@@ -1375,7 +1528,7 @@ private:
             state().para.border = kind;
             break;
         case BorderTarget::CellLeft: case BorderTarget::CellTop: case BorderTarget::CellRight: case BorderTarget::CellBottom: {
-            CellDefinition& cell = row_.pending;
+            CellDefinition& cell = rowDefinition().pending;
             cell.anyBorder = true;
             cell.sides[static_cast<int>(borderTarget_) - static_cast<int>(BorderTarget::CellLeft)] = kind != BorderKind::None;
             break;
@@ -1432,6 +1585,7 @@ private:
                 if (style != styles_.end()) {
                     ParaProps para = style->second.para;
                     para.inTable = s.para.inTable;
+                    para.nesting = s.para.nesting;
                     para.listOverride = s.para.listOverride;
                     para.listLevel = s.para.listLevel;
                     para.pageBreakBefore = s.para.pageBreakBefore || para.pageBreakBefore;
@@ -1470,7 +1624,7 @@ private:
             break;
         }
         case Word::pard: {
-            s.para = ParaProps();
+            s.para = ParaProps();  // table membership too: \intbl and \itap come again
             borderTarget_ = BorderTarget::None;
             break;
         }
@@ -1533,8 +1687,8 @@ private:
                 flushRun();
                 if (!paragraph_.empty())
                     endParagraph();
-                if (!s.para.inTable)
-                    finishTable();
+                if (levelOf(s.para) == 0)
+                    closeTables(0);
                 pendingPageBreak_ = true;
             }
             break;
@@ -1568,64 +1722,70 @@ private:
             if (borderTarget_ == BorderTarget::Paragraph)
                 s.para.borderWidth = std::clamp(value, 0, 1000);
             else if (borderTarget_ >= BorderTarget::CellLeft && borderTarget_ <= BorderTarget::CellBottom)
-                row_.pending.borderWidth = std::clamp(value, 0, 1000);
+                rowDefinition().pending.borderWidth = std::clamp(value, 0, 1000);
             break;
         case Word::brdrcf:
             if (borderTarget_ == BorderTarget::Paragraph)
                 s.para.borderColor = value;
             else if (borderTarget_ >= BorderTarget::CellLeft && borderTarget_ <= BorderTarget::CellBottom)
-                row_.pending.borderColor = value;
+                rowDefinition().pending.borderColor = value;
             break;
         case Word::rtlpar: s.para.rightToLeft = true; break;
         case Word::ltrpar: s.para.rightToLeft = false; break;
         // Tables.
         case Word::intbl: s.para.inTable = on; break;
+        case Word::itap: s.para.nesting = std::clamp(value, 0, kMaxNesting); break;
         case Word::cell:
             if (dest == Dest::Text)
-                endCell();
+                endCell(1);
             break;
         case Word::row:
             if (dest == Dest::Text)
-                endRow();
+                endRow(1, row_);
             break;
-        case Word::nestcell: case Word::nestrow:
-            // Nested tables are read flat: their cells become paragraphs of the outer cell.
-            if (dest == Dest::Text) {
-                const bool was = s.para.inTable;
-                s.para.inTable = true;
-                endParagraph();
-                state().para.inTable = was;
-            }
+        case Word::nestcell:
+            if (dest == Dest::Text)
+                endCell(std::max(2, levelOf(s.para)));
+            break;
+        case Word::nesttableprops:
+            // A nested row's definition comes after its cells, just before
+            // its \nestrow.
+            if (dest == Dest::Text)
+                s.dest = Dest::NestedRowProps;
+            break;
+        case Word::nestrow:
+            if (dest == Dest::Text || dest == Dest::NestedRowProps)
+                endRow(std::max(2, levelOf(s.para)), nestedRow_);
             break;
         case Word::trowd:
-            row_ = RowDefinition();
+            rowDefinition() = RowDefinition();
             borderTarget_ = BorderTarget::None;
             break;
-        case Word::trleft: row_.left = value; break;
-        case Word::trwWidth: row_.width = value; break;
-        case Word::trftsWidth: row_.widthUnit = value; break;
+        case Word::trleft: rowDefinition().left = value; break;
+        case Word::trwWidth: rowDefinition().width = value; break;
+        case Word::trftsWidth: rowDefinition().widthUnit = value; break;
         case Word::cellx:
-            if (row_.cells.size() >= static_cast<size_t>(kMaxColumns))
+            if (rowDefinition().cells.size() >= static_cast<size_t>(kMaxColumns))
                 fail(QStringLiteral("Too many table cells in a row"));
-            row_.pending.right = value;
-            row_.cells.push_back(row_.pending);
-            row_.pending = CellDefinition();
+            rowDefinition().pending.right = value;
+            rowDefinition().cells.push_back(rowDefinition().pending);
+            rowDefinition().pending = CellDefinition();
             borderTarget_ = BorderTarget::None;
             break;
-        case Word::clwWidth: row_.pending.width = value; break;
-        case Word::clftsWidth: row_.pending.widthUnit = value; break;
-        case Word::clcbpat: row_.pending.color = value; break;
-        case Word::clmgf: row_.pending.mergeFirst = true; break;
-        case Word::clmrg: row_.pending.merged = true; break;
-        case Word::clvmgf: row_.pending.verticalFirst = true; break;
-        case Word::clvmrg: row_.pending.verticalMerged = true; break;
-        case Word::clvertalt: row_.pending.verticalAlign = CellVerticalAlign::Top; break;
-        case Word::clvertalc: row_.pending.verticalAlign = CellVerticalAlign::Middle; break;
-        case Word::clvertalb: row_.pending.verticalAlign = CellVerticalAlign::Bottom; break;
-        case Word::clbrdrl: borderTarget_ = BorderTarget::CellLeft; row_.pending.anyBorder = true; break;
-        case Word::clbrdrt: borderTarget_ = BorderTarget::CellTop; row_.pending.anyBorder = true; break;
-        case Word::clbrdrr: borderTarget_ = BorderTarget::CellRight; row_.pending.anyBorder = true; break;
-        case Word::clbrdrb: borderTarget_ = BorderTarget::CellBottom; row_.pending.anyBorder = true; break;
+        case Word::clwWidth: rowDefinition().pending.width = value; break;
+        case Word::clftsWidth: rowDefinition().pending.widthUnit = value; break;
+        case Word::clcbpat: rowDefinition().pending.color = value; break;
+        case Word::clmgf: rowDefinition().pending.mergeFirst = true; break;
+        case Word::clmrg: rowDefinition().pending.merged = true; break;
+        case Word::clvmgf: rowDefinition().pending.verticalFirst = true; break;
+        case Word::clvmrg: rowDefinition().pending.verticalMerged = true; break;
+        case Word::clvertalt: rowDefinition().pending.verticalAlign = CellVerticalAlign::Top; break;
+        case Word::clvertalc: rowDefinition().pending.verticalAlign = CellVerticalAlign::Middle; break;
+        case Word::clvertalb: rowDefinition().pending.verticalAlign = CellVerticalAlign::Bottom; break;
+        case Word::clbrdrl: borderTarget_ = BorderTarget::CellLeft; rowDefinition().pending.anyBorder = true; break;
+        case Word::clbrdrt: borderTarget_ = BorderTarget::CellTop; rowDefinition().pending.anyBorder = true; break;
+        case Word::clbrdrr: borderTarget_ = BorderTarget::CellRight; rowDefinition().pending.anyBorder = true; break;
+        case Word::clbrdrb: borderTarget_ = BorderTarget::CellBottom; rowDefinition().pending.anyBorder = true; break;
         case Word::trbrdrt: case Word::trbrdrl: case Word::trbrdrb: case Word::trbrdrr: case Word::trbrdrh: case Word::trbrdrv:
             borderTarget_ = BorderTarget::Row;
             break;
@@ -1707,7 +1867,7 @@ private:
         case Word::pntxtb: if (dest == Dest::OldList) s.dest = Dest::OldListBefore; break;
         // Pictures.
         case Word::pict:
-            if (dest == Dest::Text) {
+            if (dest == Dest::Text || (dest == Dest::ShapePropertyValue && shapeProperty_ == QLatin1String("pib"))) {
                 s.dest = Dest::Picture;
                 picture_ = PictureState();
             } else {
@@ -1767,15 +1927,66 @@ private:
             }
             break;
         case Word::object: case Word::shp: case Word::upr:
-            if (dest == Dest::Text)
+            if (dest == Dest::Text) {
                 s.dest = Dest::Container;
+                if (word == Word::shp)
+                    shapeGavePicture_ = false;
+            }
             break;
-        case Word::result: case Word::shprslt: case Word::ud:
+        case Word::result: case Word::ud:
             if (dest == Dest::Container)
                 s.dest = Dest::Text;
             break;
+        case Word::shprslt:
+            // The result stands in for the shape's picture when that is read.
+            if (dest == Dest::Container)
+                s.dest = shapeGavePicture_ ? Dest::Skip : Dest::Text;
+            break;
+        case Word::shpinst:
+            s.dest = dest == Dest::Container ? Dest::ShapeInstruction : Dest::Skip;
+            break;
+        case Word::sp:
+            if (dest == Dest::ShapeInstruction)
+                s.dest = Dest::ShapeProperty;
+            break;
+        case Word::sn:
+            if (dest == Dest::ShapeProperty) {
+                s.dest = Dest::ShapePropertyName;
+                shapeProperty_.clear();
+            }
+            break;
+        case Word::sv:
+            if (dest == Dest::ShapeProperty)
+                s.dest = Dest::ShapePropertyValue;
+            break;
         case Word::shppict:
-            break;  // its picture is read; \nonshppict is skipped
+            // The picture inside is read; a fallback read before it from a
+            // \nonshppict beside it gives way.
+            if (dest == Dest::Text) {
+                shapePictureGroup_ = parentGroupId();
+                if (fallbackGroup_ == shapePictureGroup_ && fallbackIndex_ >= 0
+                    && fallbackIndex_ < static_cast<int>(paragraph_.size())
+                    && paragraph_[static_cast<size_t>(fallbackIndex_)].kind == ItemKind::Picture)
+                    paragraph_.erase(paragraph_.begin() + fallbackIndex_);
+                fallbackGroup_ = -1;
+            }
+            break;
+        case Word::nonshppict:
+            // Only for readers without \shppict: read when no \shppict
+            // stands beside it.
+            if (dest != Dest::Text || shapePictureGroup_ == parentGroupId()) {
+                s.dest = Dest::Skip;
+            } else {
+                flushRun();
+                fallbackGroup_ = parentGroupId();
+                fallbackIndex_ = static_cast<int>(paragraph_.size());
+            }
+            break;
+        case Word::zttablegap:
+            if (dest == Dest::Text)
+                tableGap_ = true;
+            s.dest = Dest::Skip;
+            break;
         case Word::skip:
             s.dest = Dest::Skip;
             break;
@@ -1792,6 +2003,15 @@ private:
     std::string pendingBytes_;
     int documentCodePage_ = 1252;
     int defaultFont_ = -1;
+
+    int groupCount_ = 0;
+
+    // Pictures of shapes.
+    QString shapeProperty_;       // the \sn of the shape property being read
+    bool shapeGavePicture_ = false;
+    int shapePictureGroup_ = -1;  // the group holding the last \shppict
+    int fallbackGroup_ = -1;      // the group holding the \nonshppict read
+    int fallbackIndex_ = -1;      // its picture's place in the paragraph
 
     // Tables of the header.
     std::map<int, FontEntry> fonts_;
@@ -1828,11 +2048,9 @@ private:
 
     // The table being read.
     RowDefinition row_;
-    RichItems cell_;
-    std::vector<RichItems> rowCells_;
-    std::vector<TableRow> tableRows_;
-    qint64 tableCells_ = 0;
-    bool tablePageBreak_ = false;
+    RowDefinition nestedRow_;            // the last \nesttableprops
+    std::vector<OpenTable> tables_;      // one per nesting level, outermost first
+    bool tableGap_ = false;              // the paragraph holds the writer's \zttablegap
 };
 
 }  // namespace

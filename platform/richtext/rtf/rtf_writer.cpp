@@ -39,7 +39,7 @@ public:
     {
         collectTables(doc_.items);
         QByteArray body;
-        writeItems(doc_.items, body, false);
+        writeItems(doc_.items, body, 0, kDefaultTableTwips);
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n";
         writeFontTable(out);
         writeColorTable(out);
@@ -331,33 +331,54 @@ private:
         return item.tag.isEmpty() && item.kind == ItemKind::Text ? item.text : item.tag;
     }
 
-    void writeItems(const RichItems& items, QByteArray& out, bool inTable)
+    // The items of the document (depth 0) or of a table cell (depth 1 in a
+    // table of the document, 2 in a table inside such a cell, ...). The last
+    // paragraph of a cell ends with the cell's mark instead of \par. Tables
+    // of no stated width take width (twips).
+    void writeItems(const RichItems& items, QByteArray& out, int depth, int width)
     {
         const int count = items.count();
         int k = 0;
         while (k < count) {
             const RichItem& first = items[k];
             if (first.kind == ItemKind::Table) {
-                writeTable(first, out, inTable);
+                // Readers join the rows of tables that follow each other
+                // into one table: a marked, tiny empty paragraph parts them
+                // (this reader drops it again).
+                if (k > 0 && items[k - 1].kind == ItemKind::Table)
+                    out += tableMembership("\\pard\\plain", depth) + "\\fs2{\\*\\zttablegap}\\par\n";
+                writeTable(first, out, depth, width);
                 ++k;
                 continue;
             }
             int end = k + 1;
             while (end < count && !items[end].newParagraph && items[end].kind != ItemKind::Table)
                 ++end;
-            writeParagraph(items, k, end, out, inTable);
-            out += inTable && end >= count ? QByteArray() : QByteArray("\\par\n");
+            writeParagraph(items, k, end, out, depth);
+            out += depth > 0 && end >= count ? QByteArray() : QByteArray("\\par\n");
             k = end;
         }
     }
 
+    // start and the words that put a paragraph into the cells of depth.
+    static QByteArray tableMembership(const QByteArray& start, int depth)
+    {
+        QByteArray out = start;
+        if (depth > 0)
+            out += "\\intbl";
+        if (depth > 1)
+            out += "\\itap" + number(depth);
+        return out;
+    }
+
     // Items [begin, end) of one paragraph.
-    void writeParagraph(const RichItems& items, int begin, int end, QByteArray& out, bool inTable)
+    void writeParagraph(const RichItems& items, int begin, int end, QByteArray& out, int depth)
     {
         const RichItem& first = items[begin];
+        const bool inTable = depth > 0;
         // A horizontal line: an empty paragraph with a bottom border.
         if (first.kind == ItemKind::Line && end == begin + 1) {
-            out += "\\pard\\plain" + QByteArray(inTable ? "\\intbl" : "") + (first.pageBreak ? "\\pagebb" : "")
+            out += tableMembership("\\pard\\plain", depth) + (first.pageBreak && !inTable ? "\\pagebb" : "")
                    + "\\brdrb\\brdrs\\brdrw" + number(std::max(1, first.lineWidth) * kTwipsPerPixel);
             if (first.lineColor != clNone)
                 out += "\\brdrcf" + number(colorIndex(first.lineColor));
@@ -365,10 +386,8 @@ private:
             return;
         }
         const ParaStyle& para = doc_.style.paraStyle(first.paraNo);
-        out += "\\pard\\plain\\s" + number(std::clamp<qint64>(first.paraNo, 0, qint64(doc_.style.paraStyles.size()) - 1))
+        out += tableMembership("\\pard\\plain\\s" + number(std::clamp<qint64>(first.paraNo, 0, qint64(doc_.style.paraStyles.size()) - 1)), depth)
                + paraProperties(para);
-        if (inTable)
-            out += "\\intbl";
         if (first.pageBreak && !inTable)
             out += "\\pagebb";
         int k = begin;
@@ -530,14 +549,15 @@ private:
     // ---- tables ----
 
     // Column widths in twips: a single-column cell's width where one states
-    // it, the rest shared out.
-    std::vector<int> columnWidths(const RichTable& table) const
+    // it, the rest shared out of the table's width (available when it states
+    // none, percentages of available).
+    std::vector<int> columnWidths(const RichTable& table, int available) const
     {
-        int total = kDefaultTableTwips;
+        int total = available;
         if (table.bestWidth > 0)
             total = table.bestWidth * kTwipsPerPixel;
         else if (table.bestWidth < 0)
-            total = kDefaultTableTwips * std::clamp(-table.bestWidth, 1, 100) / 100;
+            total = available * std::clamp(-table.bestWidth, 1, 100) / 100;
         std::vector<int> widths(static_cast<size_t>(table.cols()), 0);
         for (int c = 0; c < table.cols(); ++c) {
             for (int r = 0; r < table.rows() && !widths[c]; ++r) {
@@ -558,24 +578,21 @@ private:
         return widths;
     }
 
-    void writeTable(const RichItem& item, QByteArray& out, bool inTable)
+    // A table whose cells are at depth + 1. A table of the document writes
+    // each row's definition before its cells and ends it with \row; a table
+    // inside a cell writes its cells (\nestcell), then the definition in
+    // \nesttableprops with \nestrow, then the paragraph mark that readers
+    // without nested tables take instead (\nonesttables).
+    void writeTable(const RichItem& item, QByteArray& out, int depth, int width)
     {
         const RichTable& table = *item.table;
-        if (inTable) {
-            // Nested tables go out flat: their cells become paragraphs of the outer cell.
-            for (int r = 0; r < table.rows(); ++r)
-                for (int c = 0; c < table.cols(); ++c)
-                    if (!table.cell(r, c).covered) {
-                        writeItems(table.cell(r, c).items, out, true);
-                        out += "\\par\n";
-                    }
-            return;
-        }
-        if (item.pageBreak)
+        const int cellDepth = depth + 1;
+        const bool nested = depth > 0;
+        if (item.pageBreak && !nested)
             out += "\\pard\\plain\\page\n";
         if (item.checkpoint)
-            out += "\\pard\\plain" + checkpoint(item) + "\n";
-        const std::vector<int> widths = columnWidths(table);
+            out += tableMembership("\\pard\\plain", depth) + checkpoint(item) + "\n";
+        const std::vector<int> widths = columnWidths(table, width);
         // The origin cell of every place.
         std::vector<std::pair<int, int>> owner(static_cast<size_t>(table.rows()) * table.cols(), {-1, -1});
         for (int r = 0; r < table.rows(); ++r)
@@ -588,12 +605,14 @@ private:
                         owner[static_cast<size_t>(rr) * table.cols() + cc] = {r, c};
             }
         const bool borders = table.cellBorderWidth > 0 && table.cellBorderStyle != TableBorderStyle::None;
+        const QByteArray cellEnd = nested ? "\\nestcell\n" : "\\cell\n";
+        const QByteArray emptyParagraph = tableMembership("\\pard\\plain", cellDepth) + " ";
         for (int r = 0; r < table.rows(); ++r) {
-            out += "\\trowd\\trgaph" + number(table.cellPadding * kTwipsPerPixel) + "\\trleft0";
+            QByteArray definition = "\\trowd\\trgaph" + number(table.cellPadding * kTwipsPerPixel) + "\\trleft0";
             if (table.bestWidth > 0)
-                out += "\\trftsWidth3\\trwWidth" + number(table.bestWidth * kTwipsPerPixel);
+                definition += "\\trftsWidth3\\trwWidth" + number(table.bestWidth * kTwipsPerPixel);
             else if (table.bestWidth < 0)
-                out += "\\trftsWidth2\\trwWidth" + number(std::clamp(-table.bestWidth, 1, 100) * 50);
+                definition += "\\trftsWidth2\\trwWidth" + number(std::clamp(-table.bestWidth, 1, 100) * 50);
             QByteArray contents;
             int edge = 0;
             int c = 0;
@@ -601,8 +620,8 @@ private:
                 const auto [originRow, originCol] = owner[static_cast<size_t>(r) * table.cols() + c];
                 if (originRow < 0) {  // a place no cell covers: an empty cell
                     edge += widths[c];
-                    out += "\\cellx" + number(edge);
-                    contents += "\\pard\\plain\\intbl\\cell\n";
+                    definition += "\\cellx" + number(edge);
+                    contents += emptyParagraph + cellEnd;
                     ++c;
                     continue;
                 }
@@ -611,21 +630,32 @@ private:
                 for (int k = 0; k < span; ++k)
                     edge += widths[originCol + k];
                 if (originRow != r)
-                    out += "\\clvmrg";
+                    definition += "\\clvmrg";
                 else if (cell.rowSpan > 1)
-                    out += "\\clvmgf";
-                out += cellProperties(cell, borders, table);
-                out += "\\cellx" + number(edge);
-                if (originRow == r)
-                    writeItems(cell.items, contents, true);
-                else
-                    contents += "\\pard\\plain\\intbl ";
-                contents += "\\cell\n";
+                    definition += "\\clvmgf";
+                definition += cellProperties(cell, borders, table);
+                definition += "\\cellx" + number(edge);
+                const RichItems& items = cell.items;
+                if (originRow == r) {
+                    int cellWidth = 0;
+                    for (int k = 0; k < span; ++k)
+                        cellWidth += widths[originCol + k];
+                    writeItems(items, contents, cellDepth, std::max(360, cellWidth - 2 * table.cellPadding * kTwipsPerPixel));
+                }
+                // A cell ends in a paragraph: after a table inside it, or
+                // when it is covered or empty, an empty one.
+                if (originRow != r || items.isEmpty() || items[items.count() - 1].kind == ItemKind::Table)
+                    contents += emptyParagraph;
+                contents += cellEnd;
                 c = originCol + span;
             }
-            out += "\n" + contents + "\\row\n";
+            if (nested)
+                out += contents + "{\\*\\nesttableprops" + definition + "\\nestrow}{\\nonesttables\\par}\n";
+            else
+                out += definition + "\n" + contents + "\\row\n";
         }
-        out += "\\pard\\plain\n";
+        if (!nested)
+            out += "\\pard\\plain\n";
     }
 
     QByteArray cellProperties(const RichCell& cell, bool borders, const RichTable& table)
