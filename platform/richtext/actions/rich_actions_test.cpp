@@ -12,6 +12,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/richtext/native/rich_native.h"
+#include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/probe_test_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/view/rich_painting.h"
@@ -1071,6 +1072,8 @@ print('Every kind of item' in P.text, len([i for i in P.images if i.startswith('
         EXPECT_EQ(python(htmlText, dir.filePath(page)).output, "True True\n");
     }
     EXPECT_TRUE(QDir(dir.path()).entryList({"img*"}).size() > 0);
+    if (!libreOfficeAvailable())
+        GTEST_SKIP() << kNoLibreOffice;
     QTemporaryDir profile;
     const ProgramResult converted = RunProgram(
         {"soffice", ("-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString()).toStdString(),

@@ -5,6 +5,7 @@
 #include "platform/richtext/edit/document_formatting.h"
 
 #include "platform/richtext/document/document_dump.h"
+#include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "platform/richtext/rtf/rich_rtf.h"
 #include "foundation/testsupport/python_reference.h"
@@ -358,6 +359,8 @@ TEST_F(DocumentFormatting, TablePartsSelected)
 // with Python's html.parser: each of them shows.
 TEST(DocumentFormattingOutside, LibreOfficeShowsTheFormattingInOurRtf)
 {
+    if (!libreOfficeAvailable())
+        GTEST_SKIP() << kNoLibreOffice;
     RichDocument doc;
     doc.items.addParagraph(QStringLiteral("Plain and bold words"), 0);
     doc.items.addParagraph(QStringLiteral("A centred paragraph"), 0);

@@ -204,20 +204,26 @@ private:
         out_ += QStringLiteral("</style>\n");
     }
 
-    // Attributes of a paragraph element (leading space included).
-    QString paraAttributes(const RichItem& first)
+    // Attributes of a paragraph element, <p> or <li> (leading space included).
+    QString paraAttributes(const RichItem& first, bool listItem = false)
     {
         const ParaStyle& s = doc_.style.paraStyle(first.paraNo);
         const QString breakBefore = first.pageBreak ? QStringLiteral("page-break-before: always") : QString();
         if (!opt_.css) {
             static const char* const aligns[] = {"left", "right", "center", "justify"};
             QString a;
-            if (s.alignment != ParaAlignment::Left)
+            QStringList d;
+            // HTML gives <li> no align attribute (readers ignore it there).
+            if (s.alignment != ParaAlignment::Left && listItem)
+                d << QStringLiteral("text-align: %1").arg(QLatin1String(aligns[static_cast<int>(s.alignment)]));
+            else if (s.alignment != ParaAlignment::Left)
                 a += QStringLiteral(" align=\"%1\"").arg(QLatin1String(aligns[static_cast<int>(s.alignment)]));
             if (s.rightToLeft)
                 a += QStringLiteral(" dir=\"rtl\"");
             if (!breakBefore.isEmpty())
-                a += QStringLiteral(" style=\"%1\"").arg(breakBefore);
+                d << breakBefore;
+            if (!d.isEmpty())
+                a += QStringLiteral(" style=\"%1\"").arg(d.join(QStringLiteral("; ")));
             return a;
         }
         if (inline_) {
@@ -295,7 +301,7 @@ private:
         }
         if (lists_.back().itemOpen)
             out_ += QStringLiteral("</li>\n");
-        out_ += QStringLiteral("<li") + paraAttributes(first) + QLatin1Char('>');
+        out_ += QStringLiteral("<li") + paraAttributes(first, true) + QLatin1Char('>');
         lists_.back().itemOpen = true;
         paraOpen_ = true;
         inListItem_ = true;

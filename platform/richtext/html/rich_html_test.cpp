@@ -344,3 +344,26 @@ TEST(RichHtml, ProbeWritesBothForms)
 }
 
 }  // namespace
+
+// Alignment of paragraphs and list items in the plain writer: <li> has no
+// align attribute readers honour, so its alignment is a declaration.
+TEST(RichHtml, PlainWriterAlignsParagraphsAndListItems)
+{
+    RichDocument doc;
+    ParaStyle centred = doc.style.paraStyles[0];
+    centred.alignment = ParaAlignment::Center;
+    centred.name = QStringLiteral("Centred");
+    const int centre = doc.style.addParaStyle(centred);
+    ListStyle list;
+    list.name = QStringLiteral("Bullets");
+    list.levels.push_back(ListLevel());
+    const int listNo = doc.style.findOrAddListStyle(list);
+    doc.items.addParagraph(QStringLiteral("centred paragraph"), 0, centre);
+    doc.items.append(RichItem::makeListMarker(listNo, 0, 1), true, centre);
+    doc.items.addText(QStringLiteral("centred item"), 0);
+    HtmlOptions options;
+    options.contentOnly = true;
+    const QString html = QString::fromUtf8(writeHtml(doc, options).html);
+    EXPECT_TRUE(html.contains(QStringLiteral("<p align=\"center\">"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<li style=\"text-align: center\">"))) << html.toStdString();
+}

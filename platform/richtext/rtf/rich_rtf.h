@@ -7,7 +7,7 @@
 // through foundation/codepage), \uN with its \ucN fallback, the font, colour
 // and style tables, character and paragraph formatting (turned into text and
 // paragraph styles found or added in the sheet), lists (\listtable and the
-// older \pn forms), tables with merged cells, pictures, HYPERLINK and
+// older \pn forms), tables (nested ones too) with merged cells, pictures, HYPERLINK and
 // INCLUDEPICTURE fields, bookmarks and the results of embedded objects.
 // The writer gives the same features back (the RTF export of every rich-text
 // view, the clipboard's RTF, notes sent as RTF). What either side does not
@@ -73,5 +73,6 @@ QByteArray saveRichRtf(const RichDocument& document, const DocumentRange& range,
 // A picture in the one form the writer uses for PNG and JPEG data:
 // "{\pict\<blip>\picwW\pichH", "\picscalexN" only when ownWidth > 0 and
 // "\picscaleyN" only when ownHeight > 0 (own size x 100 / picture size,
-// rounded), a space, the bytes in hexadecimal, "}".
+// rounded), "\picwgoalG\pichgoalG" (the picture size in twips, 15 a pixel),
+// a space, the bytes in hexadecimal, "}".
 QByteArray rtfPicture(const char* blip, const QByteArray& data, QSize size, int ownWidth, int ownHeight);

@@ -9,6 +9,7 @@
 
 #include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/probe/libreoffice_support.h"
 #include "platform/richtext/probe/samples.h"
 #include "foundation/testsupport/python_reference.h"
 
@@ -75,29 +76,10 @@ QImage testImage(int width, int height, QColor color)
     return image;
 }
 
-// Runs LibreOffice headless with a private profile: converts input into
-// outDir as the given target ("rtf", ...). Returns the output file's bytes.
-QByteArray convertWithLibreOffice(const QString& input, const QString& target, const QString& outDir,
-                                  const QStringList& extra = {})
-{
-    QTemporaryDir profile;
-    std::vector<std::string> command{"soffice",
-                                     ("-env:UserInstallation=" + QUrl::fromLocalFile(profile.path()).toString()).toStdString(),
-                                     "--headless"};
-    for (const QString& arg : extra)
-        command.push_back(arg.toStdString());
-    command.insert(command.end(), {"--convert-to", target.toStdString(), "--outdir", outDir.toStdString(), input.toStdString()});
-    const ProgramResult result = RunProgram(command);
-    EXPECT_EQ(result.exitCode, 0) << "soffice (Debian libreoffice-writer-nogui) failed: " << result.output;
-    const QString extension = target.section(QLatin1Char(':'), 0, 0);
-    QFile file(QDir(outDir).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + extension));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 TEST(RichRtf, ReadsWhatLibreOfficeWroteFromAnHtmlFixture)
 {
+    if (!libreOfficeAvailable())
+        GTEST_SKIP() << kNoLibreOffice;
     QTemporaryDir dir;
     const QByteArray png = encodeImage(testImage(12, 7, Qt::red), "PNG");
     const QByteArray jpeg = encodeImage(testImage(20, 10, Qt::blue), "JPEG");
@@ -120,7 +102,7 @@ TEST(RichRtf, ReadsWhatLibreOfficeWroteFromAnHtmlFixture)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(html.toUtf8());
     file.close();
-    const QByteArray rtf = convertWithLibreOffice(input, QStringLiteral("rtf"), dir.path(),
+    const QByteArray rtf = convertedByLibreOffice(input, QStringLiteral("rtf"), dir.path(),
                                                   {QStringLiteral("--infilter=HTML (StarWriter)")});
     ASSERT_TRUE(looksLikeRtf(rtf));
     const RichDocument doc = read(rtf);
@@ -616,17 +598,18 @@ TEST(RichRtfWriter, PicturesInTheFixedFormByteForByte)
 {
     const Picture png{QStringLiteral("png"), encodeImage(testImage(200, 100, Qt::green), "PNG")};
     const QByteArray hex = png.data.toHex();
+    const QByteArray goal = "\\picwgoal3000\\pichgoal1500";  // 200 x 100 pixels in twips
     struct Case {
         const char* name;
         int width, height;
         QByteArray expected;
     };
     const Case cases[] = {
-        {"natural size", 0, 0, "{\\pict\\pngblip\\picw200\\pich100 " + hex + "}"},
-        {"own width only", 100, 0, "{\\pict\\pngblip\\picw200\\pich100\\picscalex50 " + hex + "}"},
-        {"own height only", 0, 300, "{\\pict\\pngblip\\picw200\\pich100\\picscaley300 " + hex + "}"},
-        {"both", 400, 50, "{\\pict\\pngblip\\picw200\\pich100\\picscalex200\\picscaley50 " + hex + "}"},
-        {"a scale that rounds", 75, 0, "{\\pict\\pngblip\\picw200\\pich100\\picscalex38 " + hex + "}"},
+        {"natural size", 0, 0, "{\\pict\\pngblip\\picw200\\pich100" + goal + " " + hex + "}"},
+        {"own width only", 100, 0, "{\\pict\\pngblip\\picw200\\pich100\\picscalex50" + goal + " " + hex + "}"},
+        {"own height only", 0, 300, "{\\pict\\pngblip\\picw200\\pich100\\picscaley300" + goal + " " + hex + "}"},
+        {"both", 400, 50, "{\\pict\\pngblip\\picw200\\pich100\\picscalex200\\picscaley50" + goal + " " + hex + "}"},
+        {"a scale that rounds", 75, 0, "{\\pict\\pngblip\\picw200\\pich100\\picscalex38" + goal + " " + hex + "}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -637,9 +620,9 @@ TEST(RichRtfWriter, PicturesInTheFixedFormByteForByte)
     // A bitmap goes out as PNG in the same form; JPEG as JPEG; metafiles as they came.
     const Picture bmp{QStringLiteral("bmp"), encodeImage(testImage(3, 2, Qt::red), "BMP")};
     const QByteArray bmpRtf = saveRichRtf(pictureDocument(bmp, 0, 0));
-    EXPECT_TRUE(bmpRtf.contains("{\\pict\\pngblip\\picw3\\pich2 89504e47")) << bmpRtf.toStdString();
+    EXPECT_TRUE(bmpRtf.contains("{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal30 89504e47")) << bmpRtf.toStdString();
     const Picture jpeg{QStringLiteral("jpeg"), encodeImage(testImage(4, 4, Qt::blue), "JPEG")};
-    EXPECT_TRUE(saveRichRtf(pictureDocument(jpeg, 8, 0)).contains("{\\pict\\jpegblip\\picw4\\pich4\\picscalex200 " + jpeg.data.toHex() + "}"));
+    EXPECT_TRUE(saveRichRtf(pictureDocument(jpeg, 8, 0)).contains("{\\pict\\jpegblip\\picw4\\pich4\\picscalex200\\picwgoal60\\pichgoal60 " + jpeg.data.toHex() + "}"));
     const Picture wmf{QStringLiteral("wmf"), QByteArray::fromHex("d7cdc69a0000")};
     const RichDocument wmfBack = read(saveRichRtf(pictureDocument(wmf, 96, 48)));
     ASSERT_EQ(wmfBack.items.count(), 1);
@@ -656,6 +639,8 @@ TEST(RichRtfWriter, PicturesInTheFixedFormByteForByte)
 
 TEST(RichRtfWriter, TheAllSampleReadsBackInOtherPrograms)
 {
+    if (!libreOfficeAvailable())
+        GTEST_SKIP() << kNoLibreOffice;
     QTemporaryDir dir;
     const RichDocument doc = *makeSample(QStringLiteral("all"));
     RtfWriteHooks hooks;
@@ -671,7 +656,7 @@ TEST(RichRtfWriter, TheAllSampleReadsBackInOtherPrograms)
 
     // LibreOffice's plain text holds the document's words in order.
     const QStringList words = wordsOf(doc);
-    const QString text = QString::fromUtf8(convertWithLibreOffice(path, QStringLiteral("txt:Text (encoded):UTF8"), dir.path()));
+    const QString text = QString::fromUtf8(convertedByLibreOffice(path, QStringLiteral("txt:Text (encoded):UTF8"), dir.path()));
     QString missing;
     EXPECT_TRUE(inOrder(words, text, &missing)) << "missing " << missing.toStdString() << " in\n" << text.toStdString();
 
@@ -686,7 +671,7 @@ TEST(RichRtfWriter, TheAllSampleReadsBackInOtherPrograms)
 
     // LibreOffice's HTML shows the bold and italic words, the link with its
     // target, the merged cells and the pictures.
-    const QByteArray page = convertWithLibreOffice(path, QStringLiteral("html"), dir.path());
+    const QByteArray page = convertedByLibreOffice(path, QStringLiteral("html"), dir.path());
     const QString expect = QStringLiteral(R"({"bold": ["Every", "kind", "item"], "italic": ["fancy"], "links": ["https://example.org/?a=1&b=%222%22"],
         "spans": [[1, 2], [2, 1]], "images": 5})");
     writeFile(dir.filePath(QStringLiteral("expect.json")), expect.toUtf8());
@@ -697,8 +682,8 @@ TEST(RichRtfWriter, TheAllSampleReadsBackInOtherPrograms)
 
 // What survives RTF: per item its kind, text, style flags, tag and picture
 // bytes; per table its shape and cell texts. Lines, pictures the writer
-// cannot encode, controls and nested tables are the documented losses.
-QStringList summary(const RichDocument& doc, const RichItems& items, bool nested = false)
+// cannot encode and controls are the documented losses; nested tables travel.
+QStringList summary(const RichDocument& doc, const RichItems& items)
 {
     QStringList out;
     for (const RichItem& item : items.items()) {
@@ -726,16 +711,12 @@ QStringList summary(const RichDocument& doc, const RichItems& items, bool nested
             break;
         case ItemKind::Table: {
             const RichTable& t = *item.table;
-            if (nested) {
-                out << QStringLiteral("nested table");
-                break;
-            }
             out << QStringLiteral("table %1x%2").arg(t.rows()).arg(t.cols());
             for (int r = 0; r < t.rows(); ++r)
                 for (int c = 0; c < t.cols(); ++c)
                     if (!t.cell(r, c).covered)
                         out << QStringLiteral("cell %1,%2 span %3x%4").arg(r).arg(c).arg(t.cell(r, c).rowSpan).arg(t.cell(r, c).colSpan)
-                            << summary(doc, t.cell(r, c).items, true);
+                            << summary(doc, t.cell(r, c).items);
             break;
         }
         default:
@@ -747,17 +728,7 @@ QStringList summary(const RichDocument& doc, const RichItems& items, bool nested
 
 TEST(RichRtfWriter, OursToRtfToOursKeepsWhatRtfCarries)
 {
-    RichDocument doc = *makeSample(QStringLiteral("all"));
-    // The nested table goes out flat: take it out of the comparison.
-    int tableAt = -1;
-    for (int k = 0; k < doc.items.count(); ++k)
-        if (doc.items[k].kind == ItemKind::Table)
-            tableAt = k;
-    ASSERT_GE(tableAt, 0);
-    RichTable& outer = *doc.items[tableAt].table;
-    RichItems& cell = outer.cell(2, 1).items;
-    while (cell.count() > 1)
-        cell.remove(cell.count() - 1);
+    const RichDocument doc = *makeSample(QStringLiteral("all"));
     const RichDocument back = read(saveRichRtf(doc));
     QStringList before = summary(doc, doc.items), after = summary(back, back.items);
     // The sample's control characters and the lone surrogate cannot travel.
@@ -799,12 +770,14 @@ TEST(RichRtfWriter, OursToRtfToOursKeepsWhatRtfCarries)
 
 TEST(RichRtfWriter, OursToRtfThroughLibreOfficeAndBack)
 {
+    if (!libreOfficeAvailable())
+        GTEST_SKIP() << kNoLibreOffice;
     QTemporaryDir dir;
     const RichDocument doc = *makeSample(QStringLiteral("all"));
     const QString path = dir.filePath(QStringLiteral("ours.rtf"));
     writeFile(path, saveRichRtf(doc));
     QTemporaryDir out;
-    const QByteArray theirs = convertWithLibreOffice(path, QStringLiteral("rtf"), out.path());
+    const QByteArray theirs = convertedByLibreOffice(path, QStringLiteral("rtf"), out.path());
     const RichDocument back = read(theirs);
     QString missing;
     EXPECT_TRUE(inOrder(wordsOf(doc), plainText(back), &missing)) << missing.toStdString() << "\n" << plainText(back).toStdString();
@@ -831,6 +804,8 @@ TEST(RichRtfWriter, OursToRtfThroughLibreOfficeAndBack)
 
 TEST(RichRtfWriter, TheTargetHookIsAskedOncePerLinkAndLibreOfficeReadsItsAnswer)
 {
+    if (!libreOfficeAvailable())
+        GTEST_SKIP() << kNoLibreOffice;
     RichDocument doc;
     TextStyle link = doc.style.textStyles[0];
     link.hyperlink = true;
@@ -858,7 +833,7 @@ TEST(RichRtfWriter, TheTargetHookIsAskedOncePerLinkAndLibreOfficeReadsItsAnswer)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("links.rtf"));
     writeFile(path, rtf);
-    convertWithLibreOffice(path, QStringLiteral("html"), dir.path());
+    convertedByLibreOffice(path, QStringLiteral("html"), dir.path());
     writeFile(dir.filePath(QStringLiteral("expect.json")),
               R"({"links": ["mailto:someone@example.org", "https://example.org/", "mailto:x@example.org"]})");
     const ProgramResult html = runPython({QStringLiteral(ZT_TEST_DATA_DIR "/check_rtf_html.py"), dir.filePath(QStringLiteral("links.html")),
@@ -893,4 +868,90 @@ TEST(RichRtf, StyleNamesUsedTwiceAreNumbered)
     RichDocument back;
     ASSERT_TRUE(loadRichRtf(rtf, back));
     EXPECT_EQ(plainText(back), plainText(doc));
+}
+
+// Tables back to back stay apart, rows that merge cells stay in their table,
+// nested tables are read as nested; our writer gives all of it back.
+TEST(RichRtf, AdjacentAndNestedTables)
+{
+    const RichDocument doc = read(
+        "{\\rtf1\\ansi\n"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a11\\cell a12\\cell\\row\n"
+        "\\trowd\\cellx4000\\pard\\intbl wide\\cell\\row\n"
+        "\\trowd\\cellx1000\\cellx2500\\cellx4000\\pard\\intbl b11\\cell b12\\cell b13\\cell\\row\n"
+        "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\qr outer a\\par\n"
+        "\\pard\\intbl\\itap2 n11\\nestcell\\pard\\intbl\\itap2\\qc n12\\nestcell\n"
+        "{\\*\\nesttableprops\\trowd\\cellx1400\\cellx2800\\nestrow}{\\nonesttables\\par}\n"
+        "\\pard\\intbl after inner\\cell\\pard\\intbl outer b\\cell\\row\n"
+        "\\pard End\\par}");
+    SCOPED_TRACE(dumpDocument(doc).toStdString());
+    ASSERT_EQ(doc.items.count(), 4);
+    const RichTable& first = *doc.items[0].table;
+    EXPECT_EQ(QSize(first.cols(), first.rows()), QSize(2, 2));
+    EXPECT_EQ(first.cell(1, 0).colSpan, 2);
+    EXPECT_EQ(plainText(first.cell(1, 0).items), QStringLiteral("wide"));
+    const RichTable& second = *doc.items[1].table;
+    EXPECT_EQ(QSize(second.cols(), second.rows()), QSize(3, 1));
+    // The third table's first cell: a paragraph, the nested table, a paragraph.
+    ASSERT_EQ(doc.items[2].kind, ItemKind::Table);
+    const RichItems& cell = doc.items[2].table->cell(0, 0).items;
+    ASSERT_EQ(cell.count(), 3);
+    EXPECT_EQ(doc.style.paraStyle(cell[0].paraNo).alignment, ParaAlignment::Right);
+    ASSERT_EQ(cell[1].kind, ItemKind::Table);
+    const RichTable& inner = *cell[1].table;
+    EXPECT_EQ(QSize(inner.cols(), inner.rows()), QSize(2, 1));
+    EXPECT_EQ(plainText(inner.cell(0, 1).items), QStringLiteral("n12"));
+    EXPECT_EQ(doc.style.paraStyle(inner.cell(0, 1).items[0].paraNo).alignment, ParaAlignment::Center);
+    EXPECT_EQ(cell[2].text, QStringLiteral("after inner"));
+    EXPECT_EQ(plainText(doc.items[2].table->cell(0, 1).items), QStringLiteral("outer b"));
+    EXPECT_EQ(doc.items[3].text, QStringLiteral("End"));
+
+    // Written and read again: the same tables, the marks between the three
+    // tables dropped, the nested table nested.
+    const QByteArray rtf = saveRichRtf(doc);
+    EXPECT_EQ(rtf.count("{\\*\\zttablegap}"), 2) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\itap2")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\nestrow")) << rtf.toStdString();
+    EXPECT_EQ(summary(read(rtf), read(rtf).items).join(QLatin1Char('\n')).toStdString(),
+              summary(doc, doc.items).join(QLatin1Char('\n')).toStdString());
+}
+
+// A picture is read once: a shape's "pib" (not its fill, not its result),
+// the \shppict form beside a \nonshppict in either order, the fallback alone.
+TEST(RichRtf, PicturesOfShapesAndFallbacksReadOnce)
+{
+    const QByteArray png = samplePng(4, 2).data.toHex();
+    const QByteArray jpeg = sampleJpeg().data.toHex();
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QString format;
+        QSize size;  // the item's own size; 0 x 0 natural
+    };
+    const Case cases[] = {
+        {"shape in a SHAPE field",
+         "{\\field{\\*\\fldinst SHAPE }{\\fldrslt{\\shp{\\*\\shpinst\\shpleft0\\shptop-300\\shpright600\\shpbottom0"
+         "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw4\\pich2 " + png + "}}}"
+         "{\\sp{\\sn fillBlip}{\\sv {\\pict\\jpegblip " + jpeg + "}}}}{\\shprslt{\\pict\\wmetafile8 0100}}}}}",
+         QStringLiteral("png"), QSize(40, 20)},
+        {"shape without a picture gives its result",
+         "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}{\\shprslt{\\pict\\jpegblip " + jpeg + "}}}", QStringLiteral("jpeg"), QSize()},
+        {"shppict first", "{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}", QStringLiteral("png"), QSize()},
+        {"nonshppict first", "{\\nonshppict{\\pict\\wmetafile8 0100}}{\\*\\shppict{\\pict\\pngblip " + png + "}}", QStringLiteral("png"), QSize()},
+        {"nonshppict alone", "{\\nonshppict{\\pict\\jpegblip " + jpeg + "}}", QStringLiteral("jpeg"), QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RichDocument doc = read("{\\rtf1\\ansi\\pard A " + c.body + " B\\par\\pard\\qc next\\par}");
+        SCOPED_TRACE(dumpDocument(doc).toStdString());
+        std::vector<const RichItem*> pictures;
+        walk(doc.items, [&](const RichItem& item) {
+            if (item.kind == ItemKind::Picture)
+                pictures.push_back(&item);
+        });
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0]->picture.format, c.format);
+        EXPECT_EQ(QSize(pictures[0]->width, pictures[0]->height), c.size.isValid() ? c.size : QSize(0, 0));
+        EXPECT_EQ(paragraphs(doc), (QStringList{QStringLiteral("A  B"), QStringLiteral("next")}));
+    }
 }

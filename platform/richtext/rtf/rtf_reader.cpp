@@ -15,7 +15,7 @@
 //
 // Pictures come from \pict groups in the text and from the "pib" property of
 // a shape (\shp, also inside a SHAPE field); a \nonshppict fallback counts
-// only when no \shppict form stands beside it, and a shape whose picture was
+// only when no \shppict group stands beside it, and a shape whose picture was
 // read gives nothing more from its \shprslt.
 #include "platform/richtext/rtf/rich_rtf.h"
 
@@ -152,8 +152,10 @@ struct ParaProps {
 };
 
 struct GroupState {
-    int id = 0;  // tells sibling groups apart (\shppict beside \nonshppict)
+    int id = 0;  // groups are numbered as they open
     Dest dest = Dest::Text;
+    bool shapePicture = false;  // a \shppict group
+    bool fallbackPicture = false;  // a \nonshppict group that is read
     CharProps chars;
     ParaProps para;
     int unicodeSkip = 1;
@@ -261,7 +263,8 @@ enum class Word {
     pnlvlbody, pnlvlcont, pndec, pnucrm, pnlcrm, pnucltr, pnlcltr, pnstart, pnf, pntxta, pntxtb,
     pict, pngblip, jpegblip, dibitmap, wbitmap, wmetafile, emfblip, macpict, picw, pich, picwgoal,
     pichgoal, picscalex, picscaley, bin, field, fldinst, fldrslt, bkmkstart, object, result, shp,
-    shprslt, shppict, nonshppict, shpinst, sp, sn, sv, upr, ud, zttablegap, skip, emdash, endash, bullet, lquote, rquote, ldblquote,
+    shprslt, shppict, nonshppict, shpinst, shpleft, shpright, shptop, shpbottom, sp, sn, sv, upr, ud,
+    zttablegap, skip, emdash, endash, bullet, lquote, rquote, ldblquote,
     rdblquote, emspace, enspace, qmspace, zwj, zwnj, ltrmark, rtlmark,
 };
 
@@ -317,7 +320,9 @@ const std::unordered_map<std::string_view, Word>& words()
         {"picscaley", Word::picscaley}, {"bin", Word::bin}, {"field", Word::field}, {"fldinst", Word::fldinst},
         {"fldrslt", Word::fldrslt}, {"bkmkstart", Word::bkmkstart}, {"object", Word::object},
         {"result", Word::result}, {"shp", Word::shp}, {"shprslt", Word::shprslt}, {"shppict", Word::shppict},
-        {"nonshppict", Word::nonshppict}, {"shpinst", Word::shpinst}, {"sp", Word::sp}, {"sn", Word::sn}, {"sv", Word::sv},
+        {"nonshppict", Word::nonshppict}, {"shpinst", Word::shpinst},
+        {"shpleft", Word::shpleft}, {"shpright", Word::shpright}, {"shptop", Word::shptop}, {"shpbottom", Word::shpbottom},
+        {"sp", Word::sp}, {"sn", Word::sn}, {"sv", Word::sv},
         {"zttablegap", Word::zttablegap},
         {"upr", Word::upr}, {"ud", Word::ud}, {"emdash", Word::emdash}, {"endash", Word::endash},
         {"bullet", Word::bullet}, {"lquote", Word::lquote}, {"rquote", Word::rquote},
@@ -423,8 +428,6 @@ public:
 
 private:
     GroupState& state() { return stack_.back(); }
-    // The id of the group around the current one.
-    int parentGroupId() const { return stack_.size() >= 2 ? stack_[stack_.size() - 2].id : 0; }
 
     // ---- groups ----
 
@@ -454,6 +457,11 @@ private:
         stack_.pop_back();
         if (stack_.empty())
             return;
+        // The group opened next is the one beside it.
+        if (closed.shapePicture)
+            shapePictureClosedAt_ = groupCount_;
+        if (closed.fallbackPicture)
+            fallbackClosedAt_ = groupCount_;
         switch (closed.dest) {
         case Dest::FontTable:
             if (state().dest == Dest::FontTable && !fontName_.isEmpty())
@@ -1037,6 +1045,13 @@ private:
         if (picture.format.isEmpty() || picture.data.isEmpty())
             return;
         const bool metafile = picture.format == QLatin1String("wmf") || picture.format == QLatin1String("emf");
+        // A shape's picture without a goal size is shown at the shape's size.
+        if (state().dest == Dest::ShapePropertyValue) {
+            if (p.goalw <= 0 && shapeRight_ > shapeLeft_)
+                p.goalw = std::min(shapeRight_ - shapeLeft_, 1 << 24);
+            if (p.goalh <= 0 && shapeBottom_ > shapeTop_)
+                p.goalh = std::min(shapeBottom_ - shapeTop_, 1 << 24);
+        }
         const QSize natural = metafile ? QSize() : pictureNaturalSize(picture);
         // The shown size: the goal (twips), else the natural size, scaled.
         auto shown = [&](int goal, int stored, int naturalSide, int scale) {
@@ -1289,7 +1304,7 @@ private:
         row.definition.pending = CellDefinition();
         row.cells = std::move(table.rowCells);
         table.rowCells.clear();
-        if (!table.rows.empty() && startsNewTable(table.rows.back(), row)) {
+        if (!table.rows.empty() && startsNewTable(table.rows, row)) {
             finishTable();
             openTables(level);
         }
@@ -1316,14 +1331,20 @@ private:
         return edges;
     }
 
-    // Rows of one table may merge or split cells, so one row's edges are
-    // among the other's; rows whose edges cross, with another number of
-    // cells, belong to two tables written back to back.
-    static bool startsNewTable(const TableRow& previous, const TableRow& next)
+    // Rows of one table may merge or split cells, so a row's edges are among
+    // the table's column edges so far, or those among the row's; a row with
+    // another number of cells than the one before whose edges cross the
+    // table's belongs to a second table written right after the first.
+    static bool startsNewTable(const std::vector<TableRow>& rows, const TableRow& next)
     {
-        if (previous.cells.size() == next.cells.size())
+        if (rows.back().cells.size() == next.cells.size())
             return false;
-        const std::vector<int> a = rowEdges(previous), b = rowEdges(next);
+        std::vector<int> a;
+        for (const TableRow& row : rows) {
+            const std::vector<int> edges = rowEdges(row);
+            a.insert(a.end(), edges.begin(), edges.end());
+        }
+        const std::vector<int> b = rowEdges(next);
         // Writers round edges differently: a pixel either way is one edge.
         auto within = [](const std::vector<int>& inner, const std::vector<int>& outer) {
             return std::all_of(inner.begin(), inner.end(), [&](int edge) {
@@ -1929,8 +1950,10 @@ private:
         case Word::object: case Word::shp: case Word::upr:
             if (dest == Dest::Text) {
                 s.dest = Dest::Container;
-                if (word == Word::shp)
+                if (word == Word::shp) {
                     shapeGavePicture_ = false;
+                    shapeLeft_ = shapeRight_ = shapeTop_ = shapeBottom_ = 0;
+                }
             }
             break;
         case Word::result: case Word::ud:
@@ -1945,6 +1968,10 @@ private:
         case Word::shpinst:
             s.dest = dest == Dest::Container ? Dest::ShapeInstruction : Dest::Skip;
             break;
+        case Word::shpleft: shapeLeft_ = value; break;
+        case Word::shpright: shapeRight_ = value; break;
+        case Word::shptop: shapeTop_ = value; break;
+        case Word::shpbottom: shapeBottom_ = value; break;
         case Word::sp:
             if (dest == Dest::ShapeInstruction)
                 s.dest = Dest::ShapeProperty;
@@ -1963,22 +1990,22 @@ private:
             // The picture inside is read; a fallback read before it from a
             // \nonshppict beside it gives way.
             if (dest == Dest::Text) {
-                shapePictureGroup_ = parentGroupId();
-                if (fallbackGroup_ == shapePictureGroup_ && fallbackIndex_ >= 0
-                    && fallbackIndex_ < static_cast<int>(paragraph_.size())
+                s.shapePicture = true;
+                flushRun();
+                if (s.id == fallbackClosedAt_ + 1 && fallbackIndex_ >= 0 && fallbackIndex_ < static_cast<int>(paragraph_.size())
                     && paragraph_[static_cast<size_t>(fallbackIndex_)].kind == ItemKind::Picture)
                     paragraph_.erase(paragraph_.begin() + fallbackIndex_);
-                fallbackGroup_ = -1;
+                fallbackIndex_ = -1;
             }
             break;
         case Word::nonshppict:
             // Only for readers without \shppict: read when no \shppict
             // stands beside it.
-            if (dest != Dest::Text || shapePictureGroup_ == parentGroupId()) {
+            if (dest != Dest::Text || s.id == shapePictureClosedAt_ + 1) {
                 s.dest = Dest::Skip;
             } else {
                 flushRun();
-                fallbackGroup_ = parentGroupId();
+                s.fallbackPicture = true;
                 fallbackIndex_ = static_cast<int>(paragraph_.size());
             }
             break;
@@ -2009,9 +2036,10 @@ private:
     // Pictures of shapes.
     QString shapeProperty_;       // the \sn of the shape property being read
     bool shapeGavePicture_ = false;
-    int shapePictureGroup_ = -1;  // the group holding the last \shppict
-    int fallbackGroup_ = -1;      // the group holding the \nonshppict read
-    int fallbackIndex_ = -1;      // its picture's place in the paragraph
+    int shapeLeft_ = 0, shapeRight_ = 0, shapeTop_ = 0, shapeBottom_ = 0;  // twips
+    int shapePictureClosedAt_ = -2;  // groupCount_ when the last \shppict group closed
+    int fallbackClosedAt_ = -2;      // groupCount_ when the last \nonshppict read closed
+    int fallbackIndex_ = -1;         // that fallback picture's place in the paragraph
 
     // Tables of the header.
     std::map<int, FontEntry> fonts_;

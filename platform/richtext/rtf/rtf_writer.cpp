@@ -702,6 +702,10 @@ QByteArray rtfPicture(const char* blip, const QByteArray& data, QSize size, int 
         out += "\\picscalex" + number(std::lround(ownWidth * 100.0 / size.width()));
     if (ownHeight > 0 && size.height() > 0)
         out += "\\picscaley" + number(std::lround(ownHeight * 100.0 / size.height()));
+    // The size to show before scaling, at 96 pixels to the inch: without it
+    // readers take the size from the density the picture file states.
+    out += "\\picwgoal" + number(qint64(size.width()) * kTwipsPerPixel) + "\\pichgoal"
+           + number(qint64(size.height()) * kTwipsPerPixel);
     return out + " " + data.toHex() + "}";
 }
 
