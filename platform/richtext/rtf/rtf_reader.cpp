@@ -1290,12 +1290,13 @@ private:
     void endRow(int level, const RowDefinition& definition)
     {
         level = std::clamp(level, 1, kMaxNesting);
+        // Tables inside the row's last cell that were left open end first.
+        closeTables(level);
         if (!paragraph_.empty() || !run_.isEmpty()
             || (static_cast<int>(tables_.size()) >= level && !tables_[static_cast<size_t>(level) - 1].cell.isEmpty()))
             endCell(level);
         if (static_cast<int>(tables_.size()) < level)
             return;
-        closeTables(level);
         OpenTable& table = tables_[static_cast<size_t>(level) - 1];
         if (table.rowCells.empty())
             return;  // a row without cells holds nothing
