@@ -367,9 +367,18 @@ public:
     // TWinMagnetForm, then the MiniBar and each open section window's look
     // in the documented order.
     void ApplyThemeToAllWindows();
-    // Set by the MiniBar while it exists: its theme refresh and its repaint.
+    // Set by the MiniBar while it exists: its theme refresh, its repaint
+    // (after a database opened or closed and after sign-in or sign-out) and
+    // its refresh of the status text of a section window being shown
+    // (DisplayAppHint, which the section windows call).
     std::function<void()> MiniBarApplyTheme;
     std::function<void()> MiniBarRepaint;
+    std::function<void()> MiniBarDisplayAppHint;
+    void DisplayAppHint() override
+    {
+        if (MiniBarDisplayAppHint)
+            MiniBarDisplayAppHint();
+    }
     // The home window's sign-in panel shown (actSignIn) and hidden, and the
     // home page rebuilt with its header repainted; nothing without the home
     // window.

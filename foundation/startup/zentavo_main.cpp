@@ -146,9 +146,12 @@ TSplashForm* showSplash()
 
 void runMessageLoop(TSmallMain& mainForm)
 {
+    // The program ends only through the MiniBar's exit, never because its
+    // last visible window closed (the bar may be hidden).
+    QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&mainForm, &QDialog::finished, QCoreApplication::instance(), &QCoreApplication::quit);
     const QStringList own = startupArguments;
-    QTimer::singleShot(0, &mainForm, [&mainForm, own] { mainForm.StartUpMessage(own); });
+    QTimer::singleShot(0, &mainForm, [&mainForm, own] { mainForm.WMStartUp(own); });
     if (hooks.onMainFormCreated)
         hooks.onMainFormCreated(mainForm);
     QApplication::exec();

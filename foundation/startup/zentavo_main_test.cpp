@@ -76,6 +76,7 @@ protected:
     struct Run {
         int code = -1;
         QStringList events, dialogs;
+        int exitQuestions = 0;
         bool splashAtMainForm = false, splashVisibleAtMainForm = false;
         bool encryptEnabledAtMainForm = false;
         Qt::LayoutDirection direction = Qt::LeftToRight;
@@ -89,6 +90,12 @@ protected:
     {
         Run run;
         TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+            // The MiniBar's exit check asks before the program ends: the
+            // tests here let it end.
+            if (d.MessageLabel->text() == "Are you sure you want to completely exit Zentavo") {
+                ++run.exitQuestions;
+                return int(mrYesSlot);
+            }
             run.dialogs << d.windowTitle() + "|" + d.MessageLabel->text();
             return answer ? answer(d) : int(mrYesSlot);
         });
@@ -140,6 +147,7 @@ TEST_F(StartupTest, CreatesAndDestroysInOrderAndLeavesLastParams)
     const Run run = start({"a note.ztn", "-go", "task://id.3"});
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(run.dialogs.isEmpty()) << run.dialogs.join("\n").toStdString();
+    EXPECT_EQ(run.exitQuestions, 1);
     EXPECT_EQ(run.events, (QStringList{"splash shown", "data module created", "main form created", "loop ended",
                                        "main form destroyed", "data module destroyed", "splash closed",
                                        "instance released"}));
@@ -151,6 +159,48 @@ TEST_F(StartupTest, CreatesAndDestroysInOrderAndLeavesLastParams)
     EXPECT_FALSE(settingsText().contains("LastParams=a note"));
     EXPECT_FALSE(SplashVisible);
     EXPECT_EQ(SplashForm(), nullptr);
+}
+
+TEST_F(StartupTest, ANewUsersStartKeepsRunningWithTheMiniBarOfTheShippedDefinition)
+{
+    install();
+    QDir().mkpath(path("prog/System/MiniBar"));
+    ASSERT_TRUE(QFile::copy(QString(ZT_PROGRAM_DIR) + "/System/MiniBar/default.mbd",
+                            path("prog/System/MiniBar/default.mbd")));
+    QStringList dialogs;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+        dialogs << d.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    QStringList titled;
+    QList<QSize> sizes;
+    bool loopRanFiveSeconds = false;
+    TStartupHooks startHooks;
+    startHooks.onMainFormCreated = [&](TSmallMain& m) {
+        QTimer::singleShot(5000, &m, [&] {
+            loopRanFiveSeconds = true;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowTitle() == "Zentavo MiniBar") {
+                    titled << window->windowTitle();
+                    sizes << window->size();
+                }
+            m.Bar.Options.AutoHide = false;  // the whole bar, wherever the cursor is
+            m.PaintLayered();
+            sizes << m.size();
+            m.close();
+        });
+    };
+    SetStartupHooks(startHooks);
+    char program[] = "zentavo";
+    char noSplash[] = "-nosplash";
+    char* argv[] = {program, noSplash, nullptr};
+    EXPECT_EQ(ZentavoMain(2, argv), 0);
+    EXPECT_TRUE(loopRanFiveSeconds);
+    EXPECT_EQ(titled, QStringList{"Zentavo MiniBar"});
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[1], QSize(750, 30));
+    EXPECT_TRUE(sizes[0] == QSize(750, 30) || sizes[0] == QSize(750, 3));  // auto-hidden away from the cursor
+    EXPECT_EQ(dialogs, QStringList{"Are you sure you want to completely exit Zentavo"});
 }
 
 TEST_F(StartupTest, TheDataModulesToolActionsShowTheEncryptionWindows)
@@ -344,7 +394,10 @@ TEST_F(HandOverTest, LaterStartsHandTheirArgumentsToTheFirstAndEnd)
     firstOutput += first.readAllStandardOutput();
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(firstOutput.contains("RECEIVED: --quit-probe\n"));
-    EXPECT_FALSE(firstOutput.contains("DIALOG:"));
+    // The one question is the MiniBar's exit check.
+    EXPECT_EQ(firstOutput.count("DIALOG:"), 1) << firstOutput.constData();
+    EXPECT_TRUE(firstOutput.contains(
+        "DIALOG: Velm Zentavo  - Confirmation|Are you sure you want to completely exit Zentavo\n"));
     // The last start left its arguments, which the first one took over; its
     // save at exit then wrote the pending command line empty.
     EXPECT_TRUE(settingsText().contains("LastParams="));

@@ -1,95 +1,742 @@
-// The MiniBar window: a header band, the section buttons and a status line.
-// Section buttons stay disabled until a database is open.
+// The MiniBar window (see small_main.h). The window keeps no bar state of its
+// own beyond what Qt needs: every decision is TMiniBarLogic's, every menu
+// entry of the data module is the module's action or a disabled stand-in
+// with the same caption.
 #include "tools/minibar/small_main.h"
 
 #include "app/datamodule/dm.h"
+#include "app/sections/section_codes.h"
 #include "app/splash/splash_form.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
-#include "foundation/controls/panel.h"
+#include "foundation/controls/palette.h"
+#include "foundation/controls/program_resources.h"
+#include "foundation/dialogs/balloon.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/main_host.h"
+#include "foundation/forms/section/base_sub_form.h"
+#include "foundation/forms/unsaved_editor.h"
+#include "foundation/minibardef/minibar_folders.h"
 #include "foundation/settings/fast_ini_file.h"
+#include "platform/folders/folders.h"
 #include "platform/themes/theme_registry.h"
+#include "tools/minibar/exit_check.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QToolButton>
-#include <QVBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QRegion>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+
+using minibar::TvFormObj;
 
 namespace {
 
-const char* const sectionNames[] = {"Home", "Calendar", "Contacts", "Tasks", "Notes", "Journals", "Mind Maps",
-                                    "Planner", "Reports", "Mail", "Bookmarks", "Vault", "Finance", "Resources"};
+constexpr int kButtonImageCount = 29;  // "MiniBar_0000" .. "MiniBar_0028"
 
-} // namespace
+// The go-to actions of the main menu and of the tray menu, by section code.
+const std::vector<int> kMainMenuSections = {0, 1, 2, 12, 5, 10, 9, 6, 7, 8, 13, 3, 4, 11};
+const std::vector<int> kTrayMenuSections = {0, 1, 2, 12, 5, 10, 9, 6, 7, 13, 8, 3, 4, 11};
 
-TSmallMain::TSmallMain(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
+// The region of bitmap's pixels that are not fully transparent.
+QRegion opaqueRegion(const QImage& bitmap)
 {
+    QRegion region;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
+        int start = -1;
+        for (int x = 0; x <= bitmap.width(); ++x) {
+            const bool opaque = x < bitmap.width() && qAlpha(line[x]) > 0;
+            if (opaque && start < 0)
+                start = x;
+            if (!opaque && start >= 0) {
+                region += QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return region;
+}
+
+bool hasTransparentPixel(const QImage& bitmap)
+{
+    for (int y = 0; y < bitmap.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(bitmap.constScanLine(y));
+        for (int x = 0; x < bitmap.width(); ++x)
+            if (qAlpha(line[x]) == 0)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TSmallMain::TSmallMain(QWidget* Owner)
+    : TWinMagnetForm(Owner, Qt::Window | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("SmallMain"));
+    setWindowTitle(QStringLiteral("Zentavo MiniBar"));
+    // Per-pixel alpha where a compositor runs; elsewhere the mask that
+    // PaintLayered sets from the bitmap's alpha cuts the window.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    QFont barFont(MapFontFamily(QStringLiteral("MS Shell Dlg 2")));
+    barFont.setPointSize(8);
+    setFont(barFont);
+    CursorPos = [] { return QCursor::pos(); };
+    PopupMenu = [](QMenu* menu, QPoint point) { menu->popup(point); };
+
+    HoverTimer = new QTimer(this);
+    HoverTimer->setInterval(100);
+    connect(HoverTimer, &QTimer::timeout, this, [this] { HoverTick(); });
+
+    // The program's one balloon; the application's hints reach the status
+    // texts through one filter.
+    Balloon = new TBalloon(this);
+    qApp->installEventFilter(this);
+
+    Bar.Options.DefinitionFile = DefaultDefinitionFile();
+    makeActions();
+    makeMenus();
+    TrayIcon = nullptr;
+    makeTrayIcon();
+    // The bar's size is known once the definition is read; the placement
+    // needs it.
+    RebuildBar();
+    LoadMiniBarSettings();
+
+    SetThemeBaseColor(dm ? TColor(dm->Options.MainThemeColor) : clBtnFace);
     // Every toolbar, menu and status bar of the program is drawn by the gray theme.
     SelectTheme(QString::fromLatin1(kVelmGrayThemeName));
-    setWindowTitle(QStringLiteral("Zentavo MiniBar"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
 
-    header_ = new TvelmPanel(this);
-    header_->SetColor(RGBColor(18, 36, 75));
-    header_->BackgroundPaintStyle = 1;
-    header_->Color2 = RGBColor(46, 78, 140);
-    header_->BevelOuter = bvNone;
-    header_->Alignment = taLeftJustify;
-    header_->SetCaption(QStringLiteral("  Zentavo MiniBar"));
-    QFont headerFont = font();
-    headerFont.setPointSize(12);
-    headerFont.setBold(true);
-    header_->setFont(headerFont);
-    QPalette headerPalette = header_->palette();
-    headerPalette.setColor(QPalette::WindowText, Qt::white);
-    header_->setPalette(headerPalette);
-    header_->setFixedHeight(34);
-    layout->addWidget(header_);
-
-    auto* buttons = new QWidget(this);
-    auto* grid = new QGridLayout(buttons);
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setSpacing(4);
-    int index = 0;
-    for (const char* name : sectionNames) {
-        auto* button = new QToolButton(buttons);
-        button->setObjectName(QStringLiteral("btnSection%1").arg(index));
-        button->setText(QLatin1String(name));
-        button->setEnabled(false);
-        button->setMinimumWidth(84);
-        grid->addWidget(button, index / 7, index % 7);
-        // Each button runs its section's go-to command and is usable when it is.
-        if (QAction* action = dm ? dm->GoToActions[index] : nullptr) {
-            connect(button, &QToolButton::clicked, action, &QAction::trigger);
-            const auto follow = [button, action] { button->setEnabled(action->isEnabled()); };
-            follow();
-            connect(action, &QAction::changed, button, follow);
-        }
-        ++index;
-    }
     if (dm) {
-        dm->MiniBarApplyTheme = [this] { update(); };
-        dm->MiniBarRepaint = [this] { update(); };
+        dm->MiniBarRepaint = [this] { PaintLayered(); };
+        dm->MiniBarApplyTheme = [this] { ApplyTheme(); };
+        dm->MiniBarDisplayAppHint = [this] { DisplayAppHint(); };
+        // The current section; the main window, when there is one, to the front.
+        dm->ShowSection(dm->CurrentSection());
+        if (Main)
+            Main->raise();
     }
-    layout->addWidget(buttons);
-
-    status_ = new QLabel(QStringLiteral("No database is open."), this);
-    status_->setContentsMargins(8, 2, 8, 4);
-    layout->addWidget(status_);
 }
 
 TSmallMain::~TSmallMain()
 {
+    qApp->removeEventFilter(this);
     if (dm) {
-        dm->MiniBarApplyTheme = nullptr;
         dm->MiniBarRepaint = nullptr;
+        dm->MiniBarApplyTheme = nullptr;
+        dm->MiniBarDisplayAppHint = nullptr;
+    }
+    delete TrayIcon;  // takes the icon off the tray
+    TrayIcon = nullptr;
+}
+
+// ---- The bar.
+
+void TSmallMain::LoadMiniBarSettings()
+{
+    const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    Bar.Options.Top.reset();
+    Bar.Options.Left.reset();
+    try {
+        LoadMiniBarOptions(MainSettingsFile(), normal, Bar.Options);
+    } catch (const EFileStreamError& e) {
+        // The start-up has told the user that the settings cannot be read;
+        // the bar keeps its defaults.
+        std::fprintf(stderr, "MiniBar settings not read: %s\n", e.what());
+    }
+    std::vector<QRect> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->availableGeometry());
+    move(StoredOrDefaultPosition(Bar.Options, QSize(Bar.PictureWidth(), Bar.BarHeight()), WorkArea(), screens));
+    if (actShowBubbleHints)
+        UpdateActions();
+}
+
+void TSmallMain::SaveMiniBarSettings()
+{
+    const bool normal = !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    SaveMiniBarOptions(MainSettingsFile(), Bar.Options, normal, pos());
+}
+
+std::vector<QImage> TSmallMain::buttonImages() const
+{
+    std::vector<QImage> images;
+    for (int i = 0; i < kButtonImageCount; ++i)
+        images.push_back(QImage::fromData(
+            FindProgramResource(QStringLiteral("PNGICON"), NumberedResourceName(QStringLiteral("MiniBar_"), i))));
+    return images;
+}
+
+void TSmallMain::RebuildBar()
+{
+    try {
+        Bar.LoadBarDefinition();
+    } catch (const EFileStreamError& e) {
+        DynaMessOK(mkError, QStringLiteral("The MiniBar definition could not be read: %1")
+                                .arg(QString::fromUtf8(e.what())));
+    }
+    Bar.BuildPicture(buttonImages());
+    resize(Bar.PictureWidth(), Bar.BarHeight());
+}
+
+void TSmallMain::PaintLayered()
+{
+    if (FBarHidden || !isVisible())
+        return;
+    if (dm)
+        Bar.UpdateEnabled(dm->Folders && dm->Folders->GetActive(), dm->SignedIn(),
+                          [](int permission) { return dm && dm->HasPermission(permission); });
+    else
+        Bar.UpdateEnabled(false, false, {});
+    const QSize windowSize = Bar.WindowSize(IsMouseNearBar());
+    FComposed = Bar.Compose(windowSize, IsMouseOverBar());
+    if (size() != windowSize)
+        resize(windowSize);  // the top-left corner stays
+    if (hasTransparentPixel(FComposed))
+        setMask(opaqueRegion(FComposed));
+    else if (!mask().isEmpty())
+        clearMask();
+    update();
+}
+
+void TSmallMain::ApplyTheme()
+{
+    if (Bar.Options.PictureStyle == 0 && !Bar.Picture.isNull() &&
+        QFileInfo::exists(ProgramFile(QStringLiteral("System/MiniBar/minibar.png"))))
+        return;
+    Bar.BuildPicture(buttonImages());
+    PaintLayered();
+}
+
+void TSmallMain::SelectBarDefinition(const QString& Caption)
+{
+    const QString fileName = Caption + QStringLiteral(".mbd");
+    const QString found = minibar::FindDefinitionFile(fileName);
+    Bar.Options.DefinitionFile = found.isEmpty() ? minibar::ShippedDefinitionFolder() + u'/' + fileName : found;
+    RebuildBar();
+    PaintLayered();
+}
+
+void TSmallMain::RunBarDesigner()
+{
+    const QString program = ProgramFile(QStringLiteral("barwright"));
+    if (!QFileInfo(program).isFile()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to open the MiniBar Designer because it can't be found. "
+                                           "Reinstalling Zentavo may rectify this."));
+        return;
+    }
+    if (OnStart)
+        OnStart(program);
+    // The program file itself with an empty argument list: no shell is involved.
+    if (!QProcess::startDetached(program, QStringList()))
+        DynaMessOK(mkError, QStringLiteral("The MiniBar Designer (%1) could not be started.").arg(program));
+}
+
+void TSmallMain::SetPosition(int Tag)
+{
+    move(BarPosition(Tag, WorkArea(), QSize(Bar.PictureWidth(), Bar.BarHeight())));
+    PaintLayered();
+}
+
+bool TSmallMain::IsMouseOverBar() const
+{
+    return IsPointOverRect(geometry(), CursorPos());
+}
+
+bool TSmallMain::IsMouseNearBar() const
+{
+    return IsPointNearRect(geometry(), CursorPos());
+}
+
+QRect TSmallMain::WorkArea() const
+{
+    QScreen* barScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    return barScreen ? barScreen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// ---- Mouse and timer.
+
+void TSmallMain::BarMouseMove(QPoint Point)
+{
+    Bar.UpdateHot(Point);
+    if (!ManualHoverTicks && !HoverTimer->isActive())
+        HoverTimer->start();
+    PaintLayered();
+    updateHint();
+}
+
+void TSmallMain::updateHint()
+{
+    const TvFormObj* button = Bar.HintButton();
+    if (!button) {
+        Balloon->HideBalloon();
+        FCurrentHint.clear();
+        return;
+    }
+    if (button->Hint == FCurrentHint)
+        return;
+    FCurrentHint = button->Hint;
+    if (!Bar.Options.BubbleHints)
+        return;
+    const TBubbleHint bubble = MakeBubbleHint(button->Hint);
+    const QPoint anchor = toScreen(QPoint(button->Left + button->Width / 2, button->Top + button->Height));
+    const TBalloonPlacement place = PlaceBubbleHint(anchor, y(), WorkArea().height(), Balloon->size());
+    Balloon->ShowBalloon(place.Point.x(), place.Point.y(), bubble.Title, bubble.Text, 0, 5, place.Placement);
+    if (OnHint)
+        OnHint(bubble.Title, bubble.Text);
+}
+
+void TSmallMain::BarMousePress(QPoint Point)
+{
+    Balloon->HideBalloon();
+    Bar.UpdateHot(Point);
+    const bool pressed = Bar.Press(Point);
+    PaintLayered();
+    if (pressed)
+        return;
+    // No enabled button under the cursor: the bar follows the mouse.
+    if (OnDrag)
+        OnDrag();
+    else if (windowHandle())
+        windowHandle()->startSystemMove();
+}
+
+void TSmallMain::BarMouseRelease(QPoint Point)
+{
+    Balloon->HideBalloon();
+    Bar.UpdateHot(Point);
+    const TvFormObj* taken = Bar.Release();
+    // A command may rebuild the bar, so it gets a copy of the button.
+    const std::optional<TvFormObj> button = taken ? std::optional<TvFormObj>(*taken) : std::nullopt;
+    PaintLayered();
+    if (button)
+        runCommand(*button, toScreen(Point));
+}
+
+void TSmallMain::BarRightRelease(QPoint Point)
+{
+    Balloon->HideBalloon();
+    popup(pmMainForm, toScreen(Point));
+}
+
+void TSmallMain::HoverTick()
+{
+    const QPoint cursor = CursorPos();
+    if (IsPointOverRect(geometry(), cursor))
+        Bar.UpdateHot(cursor - pos());
+    else
+        Bar.UpdateHot(std::nullopt);
+    PaintLayered();
+}
+
+void TSmallMain::runCommand(const TvFormObj& Button, QPoint ScreenPoint)
+{
+    const int command = int(Button.Command);
+    // The title, help and settings buttons are drawn but run nothing.
+    if (command == 0 || command == 12 || command == 13 || command == 14)
+        return;
+    if (OnCommand)
+        OnCommand(command, Button.Name);
+    switch (command) {
+    case 1:
+        close();
+        return;
+    case 2:
+        if (Main) {
+            if (Main->isMinimized())
+                Main->showNormal();
+            else
+                Main->showMinimized();
+        }
+        return;
+    case 3:
+        hideBar();
+        return;
+    case 15:
+        popup(pmMainMenu, ScreenPoint);
+        return;
+    case 16:
+        popup(pmLayouts, ScreenPoint);
+        return;
+    case 20:
+        if (dm && dm->HasPermission(SectionInfo(10)->Permission))
+            popup(GoToBookmarkSubmenu, ScreenPoint);
+        return;
+    case 22:
+        if (dm && dm->ToolsSubmenuItem)
+            popup(dm->ToolsSubmenuItem, ScreenPoint);
+        return;
+    case 23:
+        popup(ReopenZtNoteSubmenu, ScreenPoint);
+        return;
+    default:
+        break;
+    }
+    const int section = SectionOfCommand(Button.Command);
+    if (section < 0)
+        return;
+    showSection(section);
+    // A maximised main window is restored and maximised again, so the
+    // section shown fills it; not after the calendar.
+    if (section != 1 && Main && Main->isMaximized()) {
+        Main->setUpdatesEnabled(false);
+        Main->showNormal();
+        Main->showMaximized();
+        Main->setUpdatesEnabled(true);
     }
 }
+
+void TSmallMain::showSection(int Code)
+{
+    if (OnSection)
+        OnSection(Code);
+    if (dm)
+        dm->ShowSection(Code);
+}
+
+void TSmallMain::popup(QMenu* Menu, QPoint ScreenPoint)
+{
+    if (Menu && PopupMenu)
+        PopupMenu(Menu, ScreenPoint);
+}
+
+void TSmallMain::hideBar()
+{
+    FBarHidden = true;
+    Balloon->HideBalloon();
+    setWindowState(windowState() | Qt::WindowMinimized);
+    hide();
+    UpdateActions();
+}
+
+void TSmallMain::showBar()
+{
+    FBarHidden = false;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    PaintLayered();
+    UpdateActions();
+}
+
+// ---- Actions and menus.
+
+void TSmallMain::makeActions()
+{
+    auto make = [this](const char* name, const char* caption, bool checkable = false) {
+        auto* action = new QAction(QString::fromLatin1(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(checkable);
+        return action;
+    };
+    actHideMiniBar = make("actHideMiniBar", "Hide MiniBar");
+    actShowMiniBar = make("actShowMiniBar", "Show MiniBar");
+    actMinimizeZentavo = make("actMinimizeZentavo", "Minimize Zentavo Main Window");
+    actRestoreZentavo = make("actRestoreZentavo", "Restore Zentavo Main Window");
+    actShowBubbleHints = make("actShowBubbleHints", "Show MiniBar Help Bubbles", true);
+    actFadeIfMouseOut = make("actFadeIfMouseOut", "Fade MiniBar when Mouse Not Over Window", true);
+    actAutoHide = make("actAutoHide", "Auto Hide MiniBar", true);
+    actCloseAndExit = make("actCloseAndExit", "Close and Exit Zentavo");
+    connect(actHideMiniBar, &QAction::triggered, this, [this] { hideBar(); });
+    connect(actShowMiniBar, &QAction::triggered, this, [this] { showBar(); });
+    connect(actMinimizeZentavo, &QAction::triggered, this, [] {
+        if (Main)
+            Main->showMinimized();
+    });
+    connect(actRestoreZentavo, &QAction::triggered, this, [] {
+        if (Main)
+            Main->showNormal();
+    });
+    connect(actShowBubbleHints, &QAction::triggered, this, [this] {
+        Bar.Options.BubbleHints = !Bar.Options.BubbleHints;
+        Balloon->HideBalloon();
+        UpdateActions();
+    });
+    connect(actFadeIfMouseOut, &QAction::triggered, this, [this] {
+        Bar.Options.FadeIfMouseOut = !Bar.Options.FadeIfMouseOut;
+        PaintLayered();
+        UpdateActions();
+    });
+    connect(actAutoHide, &QAction::triggered, this, [this] {
+        Bar.Options.AutoHide = !Bar.Options.AutoHide;
+        PaintLayered();
+        UpdateActions();
+    });
+    connect(actCloseAndExit, &QAction::triggered, this, [this] { close(); });
+}
+
+void TSmallMain::UpdateActions()
+{
+    actHideMiniBar->setEnabled(!FBarHidden);
+    actHideMiniBar->setVisible(!FBarHidden);
+    actShowMiniBar->setEnabled(FBarHidden);
+    actShowMiniBar->setVisible(FBarHidden);
+    const bool mainMinimized = Main && Main->isMinimized();
+    actMinimizeZentavo->setEnabled(Main && !mainMinimized);
+    actMinimizeZentavo->setVisible(Main && !mainMinimized);
+    actRestoreZentavo->setEnabled(mainMinimized);
+    actRestoreZentavo->setVisible(mainMinimized);
+    actShowBubbleHints->setChecked(Bar.Options.BubbleHints);
+    actFadeIfMouseOut->setChecked(Bar.Options.FadeIfMouseOut);
+    actAutoHide->setChecked(Bar.Options.AutoHide);
+}
+
+QAction* TSmallMain::moduleAction(const QString& Name, const QString& Caption)
+{
+    if (dm)
+        if (QAction* action = dm->Action(Name))
+            return action;
+    // The subsystem that owns the command has not come yet: a disabled
+    // entry with the command's caption.
+    auto* standIn = new QAction(Caption, this);
+    standIn->setObjectName(Name);
+    standIn->setEnabled(false);
+    FStandIns << standIn;
+    return standIn;
+}
+
+void TSmallMain::addGoToActions(QMenu* Menu, const std::vector<int>& Codes)
+{
+    for (int code : Codes) {
+        const TSectionInfo* info = SectionInfo(code);
+        Menu->addAction(moduleAction(QString::fromLatin1(info->ActionName), QString::fromLatin1(info->ActionCaption)));
+    }
+}
+
+void TSmallMain::fillRecentMenu(QMenu* Menu, bool Databases)
+{
+    // The recent entries stand between the fixed items before and the
+    // separator and "Cancel" after them.
+    for (QAction* action : Menu->actions())
+        if (action->property("recentEntry").toBool()) {
+            Menu->removeAction(action);
+            action->deleteLater();
+        }
+    if (!dm)
+        return;
+    const TRecentList& list = Databases ? dm->Options.mruDatabases : dm->Options.MRUZtNotes;
+    QAction* before = Menu->actions().value(Databases ? 0 : 1);
+    for (int i = 0; i < list.Count(); ++i) {
+        auto* entry = new QAction(list.DisplayText(i), Menu);
+        entry->setProperty("recentEntry", true);
+        entry->setToolTip(list.Items().at(i));
+        // Opening a recent file belongs to the databases and notes slices;
+        // until they come the entries are shown disabled.
+        entry->setEnabled(false);
+        Menu->insertAction(before, entry);
+    }
+}
+
+void TSmallMain::makeMenus()
+{
+    auto menu = [this](const char* name, const char* title) {
+        auto* m = new QMenu(QString::fromLatin1(title), this);
+        m->setObjectName(QString::fromLatin1(name));
+        connect(m, &QMenu::aboutToShow, this, [this] {
+            UpdateActions();
+            if (dm)
+                dm->UpdateActions();
+        });
+        return m;
+    };
+    auto cancel = [](QMenu* m) { m->addAction(QStringLiteral("Cancel")); };
+
+    StyleSubmenu = menu("SpTBXSubmenuItem4", "MiniBar Style");
+    connect(StyleSubmenu, &QMenu::aboutToShow, this, [this] { RebuildStyleSubmenu(); });
+
+    PositionSubmenu = menu("PositionSubmenu", "Set Position");
+    for (int tag = 0; tag < 7; ++tag) {
+        QAction* item = PositionSubmenu->addAction(BarPositionCaption(tag));
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, tag] { SetPosition(tag); });
+    }
+    PositionSubmenu->addSeparator();
+    cancel(PositionSubmenu);
+
+    MiniBarSubmenu = menu("MiniBarSubmenu", "MiniBar");
+    MiniBarSubmenu->addAction(actShowMiniBar);
+    MiniBarSubmenu->addAction(actHideMiniBar);
+    MiniBarSubmenu->addSeparator();
+    MiniBarSubmenu->addMenu(StyleSubmenu);
+    MiniBarSubmenu->addMenu(PositionSubmenu);
+    MiniBarSubmenu->addSeparator();
+    MiniBarSubmenu->addAction(actShowBubbleHints);
+    MiniBarSubmenu->addAction(actFadeIfMouseOut);
+    MiniBarSubmenu->addAction(actAutoHide);
+
+    ReopenSubmenu = menu("ReopenSubmenu", "Reopen");
+    ReopenSubmenu->addSeparator();
+    cancel(ReopenSubmenu);
+    connect(ReopenSubmenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(ReopenSubmenu, true); });
+
+    ReopenZtNoteSubmenu = menu("ReopenZtNoteSubmenu", "Reopen ZtNote");
+    ReopenZtNoteSubmenu->addAction(moduleAction(QStringLiteral("actNewZtNote"), QStringLiteral("Create New ZtNote")));
+    ReopenZtNoteSubmenu->addSeparator();
+    QMenu* notesFolder = menu("smiZtNotesFiles", "Open from Notes Folder");
+    notesFolder->addAction(moduleAction(QStringLiteral("sbmZtNotesFiles"), QStringLiteral("(notes folder)")));
+    ReopenZtNoteSubmenu->addMenu(notesFolder);
+    ReopenZtNoteSubmenu->addSeparator();
+    cancel(ReopenZtNoteSubmenu);
+    connect(ReopenZtNoteSubmenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(ReopenZtNoteSubmenu, false); });
+
+    GoToBookmarkSubmenu = menu("smiGoToURLs", "Go to Bookmark");
+    GoToBookmarkSubmenu->addAction(moduleAction(QStringLiteral("sbmGoToURLs"), QStringLiteral("(bookmarks)")));
+
+    QAction* tools = moduleAction(QStringLiteral("ToolsSubmenuItem"), QStringLiteral("Tools"));
+
+    pmMainForm = menu("pmMainForm", "MiniBar");
+    pmMainForm->addAction(actShowMiniBar);
+    pmMainForm->addAction(actHideMiniBar);
+    pmMainForm->addSeparator();
+    pmMainForm->addAction(actRestoreZentavo);
+    pmMainForm->addAction(actMinimizeZentavo);
+    pmMainForm->addSeparator();
+    pmMainForm->addMenu(StyleSubmenu);
+    pmMainForm->addSeparator();
+    pmMainForm->addAction(actCloseAndExit);
+
+    pmMainMenu = menu("pmMainMenu", "Menu");
+    pmMainMenu->addAction(moduleAction(QStringLiteral("actOpenDatabase"), QStringLiteral("Open Database...")));
+    pmMainMenu->addMenu(ReopenSubmenu);
+    pmMainMenu->addAction(moduleAction(QStringLiteral("actCloseDatabase"), QStringLiteral("Close Current Database")));
+    pmMainMenu->addSeparator();
+    pmMainMenu->addAction(moduleAction(QStringLiteral("actNewZtNote"), QStringLiteral("Create New ZtNote")));
+    pmMainMenu->addMenu(ReopenZtNoteSubmenu);
+    pmMainMenu->addSeparator();
+    pmMainMenu->addAction(tools);
+    pmMainMenu->addMenu(MiniBarSubmenu);
+    pmMainMenu->addSeparator();
+    addGoToActions(pmMainMenu, kMainMenuSections);
+    pmMainMenu->addSeparator();
+    pmMainMenu->addAction(actCloseAndExit);
+
+    pmLayouts = menu("pmLayouts", "Layouts");
+    pmLayouts->addSeparator();
+    pmLayouts->addMenu(PositionSubmenu);
+    QMenu* themes = menu("smiColorTheme", "Set Color Theme to");
+    themes->addAction(moduleAction(QStringLiteral("ThemeSubmenuItem"), QStringLiteral("(themes)")));
+    pmLayouts->addMenu(themes);
+    pmLayouts->addMenu(StyleSubmenu);
+    pmLayouts->addSeparator();
+    pmLayouts->addAction(actShowBubbleHints);
+    pmLayouts->addAction(actFadeIfMouseOut);
+    pmLayouts->addAction(actAutoHide);
+
+    pmSysTray = menu("pmSysTray", "Zentavo");
+    pmSysTray->addAction(actRestoreZentavo);
+    pmSysTray->addAction(actMinimizeZentavo);
+    pmSysTray->addSeparator();
+    pmSysTray->addAction(actHideMiniBar);
+    pmSysTray->addAction(actShowMiniBar);
+    // The bar's "MiniBar" submenu under another caption.
+    auto* options = new QAction(QStringLiteral("MiniBar Options"), this);
+    options->setMenu(MiniBarSubmenu);
+    pmSysTray->addAction(options);
+    pmSysTray->addSeparator();
+    pmSysTray->addAction(moduleAction(QStringLiteral("actNewZtNote"), QStringLiteral("Create New ZtNote")));
+    pmSysTray->addMenu(ReopenZtNoteSubmenu);
+    pmSysTray->addSeparator();
+    QMenu* goTo = menu("smiGoToSection", "Go to Section");
+    addGoToActions(goTo, kTrayMenuSections);
+    pmSysTray->addMenu(goTo);
+    pmSysTray->addAction(tools);
+    pmSysTray->addAction(moduleAction(QStringLiteral("actStartCheckingMails"),
+                                      QStringLiteral("Check All Accounts For New Messages")));
+    pmSysTray->addSeparator();
+    QMenu* help = menu("smiHelp", "Help");
+    help->addAction(moduleAction(QStringLiteral("actHelp"), QStringLiteral("Help...")));
+    help->addSeparator();
+    help->addAction(moduleAction(QStringLiteral("actRoughGuide"), QStringLiteral("Rough Guide to Zentavo")));
+    help->addSeparator();
+    help->addAction(moduleAction(QStringLiteral("actCheckForUpdates"), QStringLiteral("Check For Updates")));
+    help->addSeparator();
+    help->addAction(moduleAction(QStringLiteral("actCustomerSupport"), QStringLiteral("Customer Support")));
+    help->addAction(moduleAction(QStringLiteral("actFeedback"), QStringLiteral("Feedback")));
+    help->addSeparator();
+    help->addAction(moduleAction(QStringLiteral("actVelmWebSite"), QStringLiteral("Velm Online...")));
+    help->addSeparator();
+    help->addAction(moduleAction(QStringLiteral("actAbout"), QStringLiteral("About Zentavo")));
+    pmSysTray->addMenu(help);
+    pmSysTray->addSeparator();
+    pmSysTray->addAction(actCloseAndExit);
+    pmSysTray->addSeparator();
+    pmSysTray->addAction(QStringLiteral("Close This Menu"));
+    UpdateActions();
+}
+
+void TSmallMain::RebuildStyleSubmenu()
+{
+    for (QAction* action : StyleSubmenu->actions()) {
+        StyleSubmenu->removeAction(action);
+        action->deleteLater();
+    }
+    StyleSubmenu->addAction(QStringLiteral("Run MiniBar Editor"), this, [this] { RunBarDesigner(); });
+    QStringList captions{QStringLiteral("Default")};
+    QStringList others;
+    for (const QString& folder : minibar::DefinitionFolders()) {
+        const QDir dir(folder);
+        for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.mbd")}, QDir::Files)) {
+            if (file.fileName().compare(QStringLiteral("default.mbd"), Qt::CaseInsensitive) == 0)
+                continue;
+            const QString caption = file.completeBaseName();
+            const bool seen = std::any_of(others.begin(), others.end(), [&](const QString& other) {
+                return other.compare(caption, Qt::CaseInsensitive) == 0;
+            });
+            if (!seen)
+                others << caption;
+        }
+    }
+    std::sort(others.begin(), others.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    captions << others;
+    const QString inUse = QFileInfo(Bar.Options.DefinitionFile).fileName();
+    for (const QString& caption : captions) {
+        QAction* item = StyleSubmenu->addAction(caption);
+        item->setCheckable(true);
+        item->setChecked((caption + QStringLiteral(".mbd")).compare(inUse, Qt::CaseInsensitive) == 0);
+        connect(item, &QAction::triggered, this, [this, caption] { SelectBarDefinition(caption); });
+    }
+    StyleSubmenu->addAction(QStringLiteral("Cancel"));
+}
+
+void TSmallMain::makeTrayIcon()
+{
+    // Without a tray host the bar works alone; its own menus keep "Hide
+    // MiniBar" and "Show MiniBar" reachable.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    QPixmap picture;
+    picture.loadFromData(FindProgramResource(QStringLiteral("ICON"), QStringLiteral("ZENTVSYSTRAY_0000")));
+    TrayIcon = new QSystemTrayIcon(QIcon(picture), this);
+    TrayIcon->setToolTip(QStringLiteral("Zentavo 3"));
+    TrayIcon->setContextMenu(pmSysTray);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            WMTrayIcon();
+    });
+    TrayIcon->show();
+}
+
+// ---- Main form duties.
 
 void TSmallMain::WMRemoteParams(const QStringList& arguments)
 {
@@ -103,13 +750,158 @@ void TSmallMain::WMRemoteParams(const QStringList& arguments)
         OnRemoteParams(arguments, actions);
 }
 
-void TSmallMain::StartUpMessage(const QStringList& ownArguments)
+void TSmallMain::WMStartUp(const QStringList& ownArguments)
 {
+    if (!ShowOrganizerMiniBar)
+        hideBar();
     CloseSplashForm();
-    raise();
-    activateWindow();
+    if (Main) {
+        Main->raise();
+        Main->activateWindow();
+    }
     WMRemoteParams(ownArguments);
 }
+
+void TSmallMain::WMTrayIcon()
+{
+    if (!dm)
+        return;
+    if (dm->Options.SysTrayClickAction == 0) {
+        if (FBarHidden)
+            showBar();
+        else
+            hideBar();
+    } else if (dm->Options.SysTrayClickAction == 1) {
+        showSection(dm->CurrentSection());
+        if (Main) {
+            Main->raise();
+            Main->activateWindow();
+        }
+    }
+}
+
+namespace {
+
+// The status caption of a section window: the text, a blank after it, and
+// the picture (list and index) as the label's properties for the bar to draw.
+void setStatusCaption(TBaseSubForm* window, const QString& text, const char* list, int image)
+{
+    QLabel* caption = window->StatusBarCaption();
+    if (!caption)
+        return;
+    caption->setText(text + u' ');
+    caption->setProperty("imageList", QString::fromLatin1(list));
+    caption->setProperty("imageIndex", image);
+}
+
+}  // namespace
+
+void TSmallMain::SetStatusText(const QString& Text)
+{
+    showStatusText(Text, 453);
+}
+
+void TSmallMain::showStatusText(const QString& Text, int TextImage)
+{
+    if (!dm)
+        return;
+    TBaseSubForm* window = dm->SectionWindow(dm->CurrentSection());
+    if (!window)
+        return;
+    QString text = Text;
+    text.replace(u'\r', u' ');
+    text.remove(u'\n');
+    if (!text.isEmpty()) {
+        setStatusCaption(window, text, "Small", TextImage);
+        return;
+    }
+    if (dm->Connected() && !dm->DatabaseFileName().isEmpty())
+        text = QStringLiteral("Current Database: ") + dm->DatabaseFileName();
+    else if (dm->Connected())
+        text = QStringLiteral("Connected to: ") + dm->DatabaseName();
+    else
+        text = QStringLiteral("No Database is connected");
+    setStatusCaption(window, text, "Main16", 6);
+}
+
+void TSmallMain::DisplayAppHint()
+{
+    if (MailBusy && MailBusy())
+        return;
+    showStatusText(FAppHint, 19);
+}
+
+bool TSmallMain::FormCloseQuery()
+{
+    TExitSteps steps;
+    steps.Confirm = [] {
+        if (!dm || !dm->Options.ConfirmZentvExit)
+            return true;
+        return DynaMessCustom2DontShow(dm->Options.ConfirmZentvExit, mkConfirmation,
+                                       QStringLiteral("Are you sure you want to completely exit Zentavo"), {},
+                                       QStringLiteral("&Exit Zentavo"), QStringLiteral("Do &Not Exit")) == mrYesSlot;
+    };
+    steps.CloseEditors = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+            const auto* editor = dynamic_cast<const TUnsavedEditor*>(*it);
+            if (editor && (*it)->isVisible() && editor->HasUnsavedChanges() && !(*it)->close())
+                return false;
+        }
+        return true;
+    };
+    steps.CloseSectionWindows = [] {
+        if (!dm || dm->FormsMode() == 0)
+            return !Main || Main->close();
+        return dm->CloseSectionWindows(true);
+    };
+    steps.CloseExplorer = [] {
+        QWidget* explorer = dm ? dm->ToolWindow(QStringLiteral("TFilesExplorer")) : nullptr;
+        return !explorer || !explorer->isVisible() || explorer->close();
+    };
+    steps.EmptyTrash = [this] {
+        if (dm && dm->Options.AlwaysEmptyTrash && EmptyDeletedItemsFolder)
+            EmptyDeletedItemsFolder();
+    };
+    // The bar's settings live in the same file: one failure is told once.
+    bool settingsFailed = false;
+    steps.SaveSettings = [&settingsFailed] {
+        if (!dm)
+            return;
+        try {
+            dm->SaveSettings();
+        } catch (const EFileStreamError& e) {
+            settingsFailed = true;
+            DynaMessOK(mkError, QStringLiteral("The settings could not be saved: %1").arg(QString::fromUtf8(e.what())));
+        }
+    };
+    steps.SaveDatabaseState = [] {
+        if (dm && dm->DatabaseOpen)
+            dm->SaveDatabaseState(dm->DatabaseFileName());
+    };
+    steps.SaveBarSettings = [this, &settingsFailed] {
+        HoverTimer->stop();
+        try {
+            SaveMiniBarSettings();
+        } catch (const EFileStreamError& e) {
+            if (!settingsFailed)
+                DynaMessOK(mkError, QStringLiteral("The settings could not be saved: %1")
+                                        .arg(QString::fromUtf8(e.what())));
+        }
+    };
+    return RunExitCheck(steps);
+}
+
+void TSmallMain::exitProgram()
+{
+    FExitAllowed = true;
+    Balloon->HideBalloon();
+    // Ends the program's loop (the start-up listens for finished), also
+    // when the bar is hidden.
+    done(QDialog::Rejected);
+}
+
+// ---- Qt events.
 
 void TSmallMain::keyPressEvent(QKeyEvent* event)
 {
@@ -121,12 +913,73 @@ void TSmallMain::keyPressEvent(QKeyEvent* event)
 
 void TSmallMain::closeEvent(QCloseEvent* event)
 {
-    if (dm) {
-        try {
-            dm->SaveSettings();
-        } catch (const EFileStreamError& e) {
-            DynaMessOK(mkError, QStringLiteral("The settings could not be saved: %1").arg(QString::fromUtf8(e.what())));
+    if (FExitAllowed) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    exitProgram();
+}
+
+void TSmallMain::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, FComposed);
+}
+
+void TSmallMain::mouseMoveEvent(QMouseEvent* event)
+{
+    BarMouseMove(event->position().toPoint());
+}
+
+void TSmallMain::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        BarMousePress(event->position().toPoint());
+}
+
+void TSmallMain::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        BarMouseRelease(event->position().toPoint());
+    else if (event->button() == Qt::RightButton)
+        BarRightRelease(event->position().toPoint());
+}
+
+void TSmallMain::showEvent(QShowEvent* event)
+{
+    TWinMagnetForm::showEvent(event);
+    if (!FFirstShown) {
+        FFirstShown = true;
+        RebuildBar();
+    }
+    PaintLayered();
+}
+
+void TSmallMain::changeEvent(QEvent* event)
+{
+    TWinMagnetForm::changeEvent(event);
+    // A minimise from the system hides the bar, as "Hide MiniBar" does.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !FBarHidden)
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized() && !FBarHidden)
+                hideBar();
+        });
+}
+
+bool TSmallMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (tip != FAppHint) {
+            FAppHint = tip;
+            DisplayAppHint();
         }
     }
-    TWinMagnetForm::closeEvent(event);
+    return TWinMagnetForm::eventFilter(watched, event);
 }
