@@ -1,8 +1,10 @@
 // The main host window; see main_host.h.
 #include "foundation/forms/main_host.h"
 
+
 #include "foundation/controls/palette.h"
 #include "foundation/controls/panel.h"
+#include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 
@@ -12,6 +14,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 TMain* Main = nullptr;
 
@@ -127,8 +131,15 @@ TMain::~TMain()
 
 void TMain::LoadPlacement()
 {
-    TvelmRegistry registry(MainSettingsFile());
-    const TStoredPlacement stored = ReadStoredPlacement(registry);
+    // A settings file that cannot be read (the start-up has told the user)
+    // gives the first-start placement.
+    TStoredPlacement stored;
+    try {
+        TvelmRegistry registry(MainSettingsFile());
+        stored = ReadStoredPlacement(registry);
+    } catch (const EFileStreamError& e) {
+        std::fprintf(stderr, "Main window placement not read: %s\n", e.what());
+    }
     const TPlacementDecision decision =
         DecidePlacement(stored, QRect(pos(), size()), availableAreas(), workArea(this));
     move(decision.Normal.topLeft());

@@ -79,7 +79,9 @@ TEST_F(MiniBarProbe, TheShippedBarHasItsSizeAndItsButtonsAndTheHomeButtonShowsIt
     EXPECT_TRUE(r.has("HINT Home|"));
     EXPECT_TRUE(r.has("COMMAND 17 sbHome"));
     EXPECT_TRUE(r.has("SECTION 0"));
-    EXPECT_TRUE(r.has("MESSAGE Information The Home section is not available yet."));
+    // The data module shows the home window (its frame while the home page
+    // has not come): no message.
+    EXPECT_TRUE(r.lines.filter(QRegularExpression("^MESSAGE")).isEmpty()) << r.lines.join("\n").toStdString();
     EXPECT_TRUE(r.has("button sbHome hot"));
     EXPECT_TRUE(r.has("alpha 255"));
 }
@@ -226,7 +228,7 @@ TEST_F(MiniBarProbe, TheMenusAsText)
     EXPECT_EQ(r.menu("pmMainForm"),
               (QStringList{"  Show MiniBar [disabled] [hidden]", "  Hide MiniBar", "  -",
                            "  Restore Zentavo Main Window [disabled] [hidden]",
-                           "  Minimize Zentavo Main Window [disabled] [hidden]", "  -", "  MiniBar Style >",
+                           "  Minimize Zentavo Main Window", "  -", "  MiniBar Style >",
                            "    Run MiniBar Editor", "    Default [checked]", "    Cancel", "  -",
                            "  Close and Exit Zentavo"}));
     EXPECT_EQ(r.menu("pmLayouts"),
@@ -247,13 +249,17 @@ TEST_F(MiniBarProbe, TheMenusAsText)
                                      "Check All Accounts For New Messages", "-", "Help", "-",
                                      "Close and Exit Zentavo", "-", "Close This Menu"}));
     EXPECT_TRUE(tray.contains("  Check All Accounts For New Messages [disabled]"));
-    // sbMenu1 pops the main menu; its data-module entries are disabled stand-ins for now.
+    // sbMenu1 pops the main menu; the data module's entries it has no action
+    // for yet are disabled stand-ins. The main window exists (the home
+    // section is shown in it), so it can be minimised.
     const QStringList main = r.menu("pmMainMenu");
     ASSERT_FALSE(main.isEmpty());
     EXPECT_EQ(main[0], "  Open Database... [disabled]");
     EXPECT_TRUE(main.contains("  Tools >"));
     EXPECT_TRUE(main.contains("    Encrypt Files..."));
-    EXPECT_TRUE(main.contains("  Vault [disabled]"));
+    // The go-to commands follow their rule: without a database only home.
+    EXPECT_TRUE(main.contains("  Home [checked]"));
+    EXPECT_TRUE(main.contains("  Vault [disabled] [hidden]"));
     EXPECT_EQ(main.last(), "  Close and Exit Zentavo");
 }
 

@@ -32,9 +32,11 @@ TEST_F(DriveTest, PrintsTheDialogsOfTheStartAndHandsTheArgumentsAfterTheScriptTo
     const TDriveRun run = RunDrive(home(), "state\n", {"-compose", "a@b.example"});
     EXPECT_EQ(run.ExitCode, 0);
     const QStringList dialogs = run.LinesStartingWith("DIALOG: ");
-    ASSERT_EQ(dialogs.size(), 1) << run.Lines.join('\n').toStdString();
+    // The second is the MiniBar's exit check as the run ends.
+    ASSERT_EQ(dialogs.size(), 2) << run.Lines.join('\n').toStdString();
     EXPECT_EQ(dialogs[0], "DIALOG: Velm Zentavo  - Error|In order to send, compose or receive messages, you need to "
                           "have a database open, signed in and available.");
+    EXPECT_EQ(dialogs[1], "DIALOG: Velm Zentavo  - Confirmation|Are you sure you want to completely exit Zentavo");
 }
 
 TEST_F(DriveTest, ActionsAreFoundUpdatedAndTriggered)
