@@ -4,6 +4,7 @@
 
 #include "app/settings/app_settings.h"
 #include "app/settings/list_files.h"
+#include "app/users/permissions.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "engine/base/constants.h"
@@ -88,6 +89,7 @@ Tdm::Tdm(QObject* Owner)
     CustomFolderIcons[0] = -1;
     LoadImageLists();
     makeSectionActions();
+    makeUserActions();
     loadStampFormats();
     loadSpamLists();
     for (auto* cache : {&CacheAppTypes, &CacheAppCategories, &CacheTaskTypes, &CacheTaskCategories,
@@ -286,8 +288,7 @@ bool Tdm::Connected() const
 
 bool Tdm::HasPermission(int p) const
 {
-    const QByteArray& block = CurrentUser.Permissions;
-    return SignedIn() && block.size() == 308 && p >= 1 && p <= 113 && block.at(3 + p) == 1;
+    return SignedIn() && users::PermissionGranted(CurrentUser.Permissions, p);
 }
 
 bool Tdm::HasRight(const QString& Right) const

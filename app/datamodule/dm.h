@@ -22,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -145,7 +146,6 @@ public:
         std::function<int(int)> GetFolderIdByType;
         std::function<void()> OpenFullTextIndex;
         std::function<void()> ApplyThemeToAllWindows;
-        std::function<void()> StartAdministratorSession;
     } OpenHooks;
     int GetFolderIdByType(int FolderType);
     // The special folder types found at open, in the order they are looked for.
@@ -276,9 +276,9 @@ public:
         Options.CurrentDatabaseFileName = FileName;
         FDatabaseName = Name;
     }
-    // The signed-in user's id, 0 when nobody is signed in; set by sign-in.
-    int CurrentUserId() const { return FCurrentUserId; }
-    void SetCurrentUserId(int Value) { FCurrentUserId = Value; }
+    // The signed-in user's id (0 in the administrator session), 0 when
+    // nobody is signed in.
+    int CurrentUserId() const { return UserSignedIn ? CurrentUser.Id : 0; }
     TSectionImageLists ImageLists() const override;
     QAction* Action(const QString& Name) const override;
     // The link of the current section's current item (dm_item_url.cpp):
@@ -424,6 +424,84 @@ public:
     // windows after it are not asked); True when every asked window is gone.
     bool CloseSectionWindows(bool IncludeHome);
 
+    // ---- Users, rights and sign-in (dm_users.cpp). The session state is
+    // UserSignedIn and CurrentUser above; the rules over the stored forms
+    // are app/users'.
+    //
+    // Signs UserName in by the Resources rows of that user name (bound as a
+    // parameter): each row of status 1, 2 or 3 whose stored password
+    // Password passes (CheckUserPassword) signs the user in, the last such
+    // row winning. A row that passed in the older form has its Password
+    // (and "dbap" when it held the same text) rewritten in the hashed form
+    // at once. Then the session is completed (FinishSignIn). False, with
+    // nothing changed, when the main database is not connected, when both
+    // texts are empty or when no row passes.
+    bool SignIn(const QString& UserName, const QString& Password);
+    // The session of sign-in switched off: user id 0, display name and user
+    // key "Administrator", mail group 0, icon -1, status 40, administrator,
+    // no typed name or password; then completed like a sign-in.
+    void StartAdministratorSession();
+    // 0 for an administrator, else the position of FolderId in the signed-in
+    // user's folder list, -1 when it is not there (or nobody is signed in).
+    int GetAllowedFolderIndex(int FolderId) const;
+    // The stored form of a sign-in password: the salted slow hash of
+    // app/users/password_forms.h.
+    QString HashUserPassword(const QString& Password) const;
+    // Whether Password matches Stored: recomputed for the hashed form; any
+    // other text is the older form and passes when EncryptUserPassword of
+    // Password equals it (both compared in constant time). False for the
+    // older form when no key text can be had.
+    bool CheckUserPassword(const QString& Password, const QString& Stored);
+    // The older reversible form (kept for the home window's remembered user
+    // name and for reading older rows). False, with Text or Password
+    // emptied, when no key text can be had (no Secret Service) or, for
+    // deciphering, when Text is not of that form.
+    bool EncryptUserPassword(const QString& Password, QString& Text);
+    bool DecryptUserPassword(const QString& Text, QString& Password);
+    // The installation's user-password key text; Create makes one when the
+    // keyring has none. The keyring's (users::KeyringUserPasswordKey) unless
+    // replaced (tests).
+    std::function<std::optional<ruv::TSecretText>(bool Create)> UserPasswordKey;
+    // The calendar's and the tasks' loaders that sign-in runs; each does
+    // nothing until its section sets it.
+    struct TSignInHooks {
+        std::function<void()> LoadSchedulerResources;
+        std::function<void()> LoadAppointmentsIntoScheduler;
+        std::function<void()> LoadTasksIntoScheduler;
+        std::function<void()> LoadBirthdaysIntoScheduler;
+        std::function<void()> LoadJournalsIntoScheduler;
+        std::function<void()> LoadExtraItemsIntoScheduler;
+        std::function<void()> LoadTaskReminders;
+    } SignInHooks;
+    void LoadSchedulerResources();
+    void LoadAppointmentsIntoScheduler();
+    void LoadTasksIntoScheduler();
+    void LoadBirthdaysIntoScheduler();
+    void LoadJournalsIntoScheduler();
+    void LoadExtraItemsIntoScheduler();
+    void LoadTaskReminders();
+    // "Sign Out" (category "Database", image 84) and "Sign In". The update
+    // rules: sign-out enabled and visible while a database is open, somebody
+    // is signed in and the user key is not "Administrator" (its hint then
+    // names the user); sign-in enabled while a database is open and nobody
+    // is signed in.
+    QAction* actSignOut = nullptr;
+    QAction* actSignIn = nullptr;
+    void actSignOutUpdate();
+    void actSignInUpdate();
+    // Nobody is signed in any more: the flag cleared, the reminder timer
+    // stopped, the signed-in user emptied and the typed password wiped.
+    void EndUserSession();
+
+private:
+    // Steps 5 to 7 of a sign-in: the permission block completed and gated,
+    // the flag set, LastVisit, the user's state, the scheduler and the task
+    // reminders.
+    void FinishSignIn();
+    void makeUserActions();
+    std::optional<ruv::TSecretText> keyText(bool Create) const;
+    // ---- End of users, rights and sign-in.
+
 private:
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
@@ -442,7 +520,6 @@ private:
     QString FDatabaseName;
     QHash<QString, QPointer<QWidget>> FToolWindows;
     std::unique_ptr<QMenu> FToolsMenu;
-    int FCurrentUserId = 0;
     int FCurrentSection = 0;
     int FFormsMode = 0;
 };

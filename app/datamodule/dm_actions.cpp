@@ -95,7 +95,7 @@ void Tdm::makeActions()
 
 QList<QAction*> Tdm::ActionList() const
 {
-    return {actEncryptFiles, actDecryptFiles, ClearDatabaseHistory, ClearZtNotesHistory};
+    return {actEncryptFiles, actDecryptFiles, ClearDatabaseHistory, ClearZtNotesHistory, actSignOut, actSignIn};
 }
 
 QAction* Tdm::Action(const QString& Name) const

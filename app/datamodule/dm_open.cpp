@@ -5,6 +5,7 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/open/schema_open.h"
+#include "foundation/dialogs/dyna_mess.h"
 
 #include <algorithm>
 
@@ -109,11 +110,13 @@ bool Tdm::OpenTables()
             WriteDBValue(QStringLiteral("dbau"), {});
             WriteDBValue(QStringLiteral("dbap"), {});
             WriteDBValue(QStringLiteral("dbmode"), {});
+            DynaMessOK(mkWarning, QStringLiteral("This database required signing in, but none of its users is an "
+                                                 "administrator. Signing in has been switched off."));
         }
     }
     ReadDBValue(1, QStringLiteral("dbmode"), mode);
     if (mode != signIn)
-        call(OpenHooks.StartAdministratorSession);
+        StartAdministratorSession();
 
     call(OpenHooks.CloseOpenProgress);
     return true;

@@ -4,6 +4,8 @@
 // open, nothing is created and no step runs.
 #include "app/datamodule/dm.h"
 
+#include "app/users/password_forms.h"
+
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -35,9 +37,7 @@ TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());
     Tdm module;
     QStringList progress;
-    int administratorSessions = 0;
     module.OpenHooks.OnOpenProgress = [&](const QString& text) { progress << text; };
-    module.OpenHooks.StartAdministratorSession = [&] { ++administratorSessions; };
     mariadb_test::ConnectAsTestUser(*module.Zentv);
     ASSERT_TRUE(module.Zentv->GetConnected()) << module.Zentv->LastError;
     ASSERT_TRUE(module.OpenTables());
@@ -53,10 +53,59 @@ TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
     EXPECT_EQ(progress.size(), 1 + 34 + 1 + 33 + 1 + 13 + 2);
     EXPECT_FALSE(progress.join("|").contains("Converting"));
     EXPECT_TRUE(module.DatabaseOpen);
-    EXPECT_EQ(administratorSessions, 1);
+    EXPECT_TRUE(module.SignedIn());
+    EXPECT_EQ(module.UserCaption(), "Administrator");
     EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                              std::string(MariaDbTestServer::kDatabase) + "'"),
               "34");
+}
+
+// A status-3 user and a user in the older password form sign in on the
+// server; the mariadb client reads the rewritten password and LastVisit.
+TEST(TdmOpenMySQL, UsersSignInAndAnOlderPasswordIsRewritten)
+{
+    REQUIRE_MARIADB_SERVER();
+    const ruv::TSecretText keyText("Kq7-zX2_pL9mN4vB");
+    const std::string hashed = users::HashPasswordWith(ruv::TSecretText("pw3"), std::string(16, '\x07'), 1000);
+    const std::string older = users::EncipherUserPassword(keyText, ruv::TSecretText("pw-old"));
+    QByteArray block(308, '\0');
+    block[3 + 2] = 1;
+    block[3 + 9] = 1;
+    std::string script;
+    for (const schema::TableDesc& table : schema::Tables())
+        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
+    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5'), ('dbmode', 'signin');\n"
+              "INSERT INTO Resources (Username, Password, Status, Caption, ResourceID, ItemSettings, FolderSettings) VALUES "
+              "('boss', 'x', 1, 'Boss', 'R-1', NULL, NULL), "
+              "('clerk', '" + hashed + "', 3, 'Clerk', 'R-3', X'" + block.toHex().toStdString() + "', X'0700000009000000ffffffff'), "
+              "('old', '" + older + "', 2, 'Old', 'R-2', NULL, NULL);\n";
+    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    module.UserPasswordKey = [&keyText](bool) { return std::optional<ruv::TSecretText>(keyText.Clone()); };
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    EXPECT_FALSE(module.SignedIn());  // sign-in mode with an administrator row
+
+    ASSERT_TRUE(module.SignIn("clerk", "pw3"));
+    EXPECT_EQ(module.UserCaption(), "Clerk");
+    for (int p = 1; p <= 113; ++p)
+        EXPECT_EQ(module.HasPermission(p), p == 2 || p == 9) << p;
+    EXPECT_EQ(module.CurrentUser.FolderList, (QList<int>{7, 9, -1}));
+    EXPECT_NE(Server().Value("SELECT LastVisit > 0 FROM Resources WHERE Username = 'clerk'"), "0");
+    module.EndUserSession();
+    EXPECT_FALSE(module.SignIn("clerk", "pw4"));
+
+    ASSERT_TRUE(module.SignIn("old", "pw-old"));
+    EXPECT_TRUE(module.CurrentUser.IsManager);
+    const std::string rewritten = Server().Value("SELECT Password FROM Resources WHERE Username = 'old'");
+    EXPECT_TRUE(users::IsHashedPassword(rewritten)) << rewritten;
+    EXPECT_TRUE(users::CheckHashedPassword(ruv::TSecretText("pw-old"), rewritten));
+    module.EndUserSession();
+    EXPECT_TRUE(module.SignIn("old", "pw-old"));
 }
 
 } // namespace

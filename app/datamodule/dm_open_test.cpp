@@ -11,6 +11,7 @@
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "foundation/datetime/datetime_format.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
@@ -47,7 +48,6 @@ protected:
         hooks.FillFlagMarkerCache = record("FillFlagMarkerCache");
         hooks.OpenFullTextIndex = record("OpenFullTextIndex");
         hooks.ApplyThemeToAllWindows = record("ApplyThemeToAllWindows");
-        hooks.StartAdministratorSession = record("StartAdministratorSession");
     }
     void TearDown() override
     {
@@ -108,13 +108,14 @@ TEST_F(TdmOpen, TheTemplateOpensWithTheWholeProgressAndNoStep)
     golden << "Opening Full Text Index..."
            << "Final Stage of opening database...";
     EXPECT_EQ(progress_, golden);
-    EXPECT_EQ(calls_, (QStringList{"CloseSplash", "FillFlagMarkerCache", "OpenFullTextIndex",
-                                   "StartAdministratorSession", "CloseOpenProgress"}));
+    EXPECT_EQ(calls_, (QStringList{"CloseSplash", "FillFlagMarkerCache", "OpenFullTextIndex", "CloseOpenProgress"}));
+    // Without sign-in every session is an administrator's.
+    EXPECT_TRUE(module_->SignedIn());
+    EXPECT_EQ(module_->UserCaption(), "Administrator");
     for (TVelmDBTable* table : module_->ZentvTables())
         EXPECT_TRUE(table->GetActive()) << table->GetTableName();
     EXPECT_TRUE(module_->DatabaseOpen);
     EXPECT_TRUE(module_->SessionActive);
-    EXPECT_FALSE(module_->UserSignedIn);
     ASSERT_EQ(module_->SpecialFolderIds.size(), 12u);
     EXPECT_EQ(module_->SpecialFolderIds.front(), (std::pair<int, int>{1370, 0}));
     EXPECT_EQ(module_->SpecialFolderIds.back(), (std::pair<int, int>{1790, 0}));
@@ -137,6 +138,7 @@ TEST_F(TdmOpen, SignInSettles)
         std::vector<std::string> sql;
         QString mode;  // "dbmode" afterwards
         bool administratorSession;
+        bool warned;  // sign-in was switched off, and the user is told
     };
     const Case cases[] = {
         {"sign-in without an administrator is switched off",
@@ -144,14 +146,15 @@ TEST_F(TdmOpen, SignInSettles)
           "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbau', 'boss')",
           "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbap', 'cipher')",
           "INSERT INTO Resources (Caption, Status) VALUES ('clerk', 3)"},
-         "", true},
+         "", true, true},
         {"sign-in with an administrator waits for one",
          {"INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin')",
           "INSERT INTO Resources (Caption, Status) VALUES ('clerk', 3)",
           "INSERT INTO Resources (Caption, Status) VALUES ('boss', 1)"},
-         "signin", false},
-        {"no dbmode", {}, "", true},
-        {"another dbmode", {"INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'open')"}, "open", true},
+         "signin", false, false},
+        {"no dbmode", {}, "", true, false},
+        {"another dbmode", {"INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'open')"}, "open", true,
+         false},
     };
     const std::string clean = file_;
     int n = 0;
@@ -164,9 +167,23 @@ TEST_F(TdmOpen, SignInSettles)
         for (const std::string& sql : c.sql)
             Exec(sql);
         calls_.clear();
+        module_->EndUserSession();
+        QStringList dialogs;
+        TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+            dialogs << dialog.LargeLabel->text() + "|" + dialog.MessageLabel->text();
+            return 6;
+        });
         ASSERT_TRUE(module_->OpenTables());
         EXPECT_EQ(Value("dbmode"), c.mode);
-        EXPECT_EQ(calls_.contains("StartAdministratorSession"), c.administratorSession);
+        EXPECT_EQ(module_->SignedIn(), c.administratorSession);
+        if (c.administratorSession) {
+            EXPECT_EQ(module_->UserCaption(), "Administrator");
+            EXPECT_EQ(module_->UserResourceId(), "Administrator");
+            EXPECT_EQ(module_->CurrentUserId(), 0);
+        }
+        EXPECT_EQ(dialogs, c.warned ? QStringList{"Warning|This database required signing in, but none of "
+                                                  "its users is an administrator. Signing in has been switched off."}
+                                    : QStringList{});
         if (c.mode.isEmpty() && !c.sql.empty()) {
             EXPECT_EQ(Value("dbau"), "");
             EXPECT_EQ(Value("dbap"), "");
@@ -208,7 +225,8 @@ TEST_F(TdmOpen, TheSectionWindowsSeeTheDatabaseAndTheSignedInUser)
     Connect();
     ASSERT_TRUE(module_->OpenTables());
     EXPECT_TRUE(module_->Connected());
-    EXPECT_FALSE(module_->SignedIn());  // the sign-in slice signs the user in
+    module_->EndUserSession();
+    EXPECT_FALSE(module_->SignedIn());
     module_->UserSignedIn = true;
     module_->CurrentUser.Caption = "Ann";
     module_->CurrentUser.ResourceID = "R-7";

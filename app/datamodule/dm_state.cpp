@@ -8,7 +8,7 @@
 
 QString Tdm::DatabaseStateSectionName(const QString& DatabaseFileName) const
 {
-    return DatabaseStateSection(DatabaseFileName, FDatabaseName, FCurrentUserId);
+    return DatabaseStateSection(DatabaseFileName, FDatabaseName, CurrentUserId());
 }
 
 void Tdm::SaveDatabaseState(const QString& DatabaseFileName)
@@ -34,7 +34,7 @@ void Tdm::LoadDatabaseState(const QString& DatabaseFileName)
 void Tdm::SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree)
 {
     try {
-        ::SaveTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, FCurrentUserId),
+        ::SaveTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, CurrentUserId()),
                                 Key, Tree);
     } catch (const EFileStreamError& e) {
         qWarning("Expanded folders not saved: %s", e.what());
@@ -44,7 +44,7 @@ void Tdm::SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree)
 void Tdm::LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree)
 {
     try {
-        ::LoadTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, FCurrentUserId),
+        ::LoadTreeExpandedNodes(DatabaseStatesFile(), TreeStateSection(Options.CurrentDatabaseFileName, FDatabaseName, CurrentUserId()),
                                 Key, Tree);
     } catch (const EFileStreamError& e) {
         qWarning("Expanded folders not read: %s", e.what());

@@ -36,9 +36,13 @@ TEST(TdmDatabaseState, KeepsEachDatabaseAndUserInItsOwnSection)
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());
     Tdm module;
+    const auto signInAs = [&module](int id) {
+        module.UserSignedIn = true;
+        module.CurrentUser.Id = id;
+    };
 
     module.SetMainDatabase("/home/ann/Office.zt3", "Zentv");
-    module.SetCurrentUserId(3);
+    signInAs(3);
     EXPECT_EQ(module.DatabaseStateSectionName(module.DatabaseFileName()), "Office3");
     module.DatabaseState.CurrentNoteID = 31;
     module.SaveDatabaseState(module.DatabaseFileName());
@@ -48,7 +52,7 @@ TEST(TdmDatabaseState, KeepsEachDatabaseAndUserInItsOwnSection)
 
     // A MySQL database of the same name: state in "Office", trees in "Office0".
     module.SetMainDatabase("", "Office");
-    module.SetCurrentUserId(0);
+    signInAs(0);
     module.DatabaseState.CurrentNoteID = 5;
     module.SaveDatabaseState(module.DatabaseFileName());
     TOneFolder other(40);
@@ -76,7 +80,7 @@ TEST(TdmDatabaseState, KeepsEachDatabaseAndUserInItsOwnSection)
 
     // The same file opened from another folder by user 3 finds its state.
     module.SetMainDatabase("/media/stick/Office.zt3", "Zentv");
-    module.SetCurrentUserId(3);
+    signInAs(3);
     module.DatabaseState = TDatabaseStateOptions();
     module.LoadDatabaseState(module.DatabaseFileName());
     EXPECT_EQ(module.DatabaseState.CurrentNoteID, 31);
