@@ -489,6 +489,12 @@ public:
     QAction* actSignIn = nullptr;
     void actSignOutUpdate();
     void actSignInUpdate();
+    // Sign-out: the question (while "ConfirmSignOut" is on), the state saved
+    // under the engine database's file name, every section window but home
+    // asked to close (a refusal keeps the user signed in), the session ended
+    // (EndUserSession), then the home section shown and rebuilt, the MiniBar
+    // repainted and the sign-in panel offered.
+    void actSignOutExecute();
     // Nobody is signed in any more: the flag cleared, the reminder timer
     // stopped, the signed-in user emptied and the typed password wiped.
     void EndUserSession();

@@ -61,7 +61,10 @@ TEST_F(TdmActions, ToolActionsCarryTheirTextsAndAreFoundByName)
         EXPECT_EQ(e.action->toolTip(), QString::fromLatin1(e.caption));
         EXPECT_EQ(e.action->property("category").toString(), QStringLiteral("Tools"));
     }
-    EXPECT_EQ(module.ActionList().size(), 4);
+    // With the tools: the history actions and the users' sign-out and sign-in.
+    EXPECT_EQ(module.ActionList().size(), 6);
+    EXPECT_EQ(module.Action(QStringLiteral("actSignOut")), module.actSignOut);
+    EXPECT_EQ(module.Action(QStringLiteral("actSignIn")), module.actSignIn);
     // Commands of subsystems that have not come are not answered.
     EXPECT_EQ(module.Action(QStringLiteral("actPasswordGenerator")), nullptr);
     EXPECT_EQ(module.Action(QStringLiteral("")), nullptr);

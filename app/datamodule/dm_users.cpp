@@ -12,6 +12,7 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
 
 #include <QAction>
 #include <QTimer>
@@ -58,6 +59,12 @@ void Tdm::makeUserActions()
     actSignIn = new QAction(QStringLiteral("Sign In"), this);
     actSignIn->setObjectName(QStringLiteral("actSignIn"));
     actSignIn->setProperty("category", QStringLiteral("Database"));
+    connect(actSignOut, &QAction::triggered, this, [this] { actSignOutExecute(); });
+    connect(actSignIn, &QAction::triggered, this, [this] { actSignInExecute(); });
+    ActionUpdates.push_back([this] {
+        actSignOutUpdate();
+        actSignInUpdate();
+    });
     actSignOutUpdate();
     actSignInUpdate();
 }
@@ -245,4 +252,27 @@ void Tdm::actSignOutUpdate()
 void Tdm::actSignInUpdate()
 {
     actSignIn->setEnabled(DatabaseOpen && Connected() && !SignedIn());
+}
+
+void Tdm::actSignOutExecute()
+{
+    actSignOutUpdate();
+    if (!actSignOut->isEnabled())
+        return;
+    bool confirm = Options.ConfirmSignOut;
+    const int answer = DynaMessCustom2DontShow(confirm, mkConfirmation, QStringLiteral("Are you sure you want to sign out?"),
+                                               {}, QStringLiteral("&Sign Out"), QStringLiteral("&Cancel"));
+    Options.ConfirmSignOut = confirm;
+    if (answer != mrYesSlot)
+        return;
+    SaveDatabaseState(QString::fromStdString(Zentv->GetDatabaseFileName()));
+    if (!CloseSectionWindows(false))
+        return;
+    EndUserSession();
+    // Only the home window is usable now, and it offers the sign-in panel.
+    ShowSection(0);
+    ReloadHomePage();
+    if (MiniBarRepaint)
+        MiniBarRepaint();
+    actSignInExecute();
 }

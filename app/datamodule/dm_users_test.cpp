@@ -21,9 +21,16 @@
 #include "foundation/testsupport/scoped_environment.h"
 
 #include <QTemporaryDir>
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -381,6 +388,93 @@ TEST_F(TdmSignIn, WithoutASecretServiceTheOlderFormReportsFailure)
     QString password;
     EXPECT_FALSE(fresh.DecryptUserPassword(QString::fromStdString(OlderForm("pw")), password));
     EXPECT_FALSE(fresh.CheckUserPassword("pw", QString::fromStdString(OlderForm("pw"))));
+}
+
+// A section window that refuses to close while told to.
+class TStayingWindow : public QWidget {
+public:
+    bool Refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(!Refuse); }
+};
+
+TEST_F(TdmSignIn, SigningOutAsksSavesTheStateAndEndsTheSession)
+{
+    Ztsql(UserRow("clerk", QuickHash("pw3"), 3, Block({2, 3}), {}, "Clerk"));
+    Open();
+    module_->SetMainDatabase(QString::fromStdString(file_), QString());
+    module_->actSignOutUpdate();
+    EXPECT_FALSE(module_->actSignOut->isEnabled());  // the administrator session has no account to leave
+    EXPECT_FALSE(module_->actSignOut->isVisible());
+    module_->EndUserSession();
+    module_->actSignInUpdate();
+    EXPECT_TRUE(module_->actSignIn->isEnabled());
+    ASSERT_TRUE(module_->SignIn("clerk", "pw3"));
+    const int id = module_->CurrentUserId();
+    module_->UpdateActions();
+    EXPECT_FALSE(module_->actSignIn->isEnabled());
+    ASSERT_TRUE(module_->actSignOut->isEnabled());
+    EXPECT_TRUE(module_->actSignOut->isVisible());
+    EXPECT_EQ(module_->actSignOut->toolTip(), "Sign out Clerk\n\nSigns out but doesn't close the current database");
+    EXPECT_EQ(module_->actSignOut->property("imageIndex").toInt(), 84);
+    EXPECT_EQ(module_->actSignOut->property("category").toString(), "Database");
+
+    QStringList dialogs;
+    int answer = 7;
+    bool tick = false;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        dialogs << dialog.MessageLabel->text() + "|" + dialog.Button2->text() + "|" + dialog.MMButton1->text()
+                       + (dialog.cbdaa->isHidden() ? "" : "|box");
+        dialog.cbdaa->setChecked(tick);
+        return answer;
+    });
+    // "&Cancel" keeps the session.
+    module_->Options.ConfirmSignOut = true;
+    module_->actSignOut->trigger();
+    EXPECT_EQ(dialogs, QStringList{"Are you sure you want to sign out?|&Sign Out|&Cancel|box"});
+    EXPECT_TRUE(module_->SignedIn());
+    EXPECT_TRUE(module_->Options.ConfirmSignOut);
+
+    // A section window that stays keeps the user signed in; the state is
+    // saved all the same.
+    auto* staying = new TStayingWindow;
+    module_->SectionWindows[2] = staying;
+    module_->DatabaseState.CurrentNoteID = 4711;
+    answer = 6;
+    module_->actSignOut->trigger();
+    EXPECT_TRUE(module_->SignedIn());
+    EXPECT_EQ(dialogs.size(), 2);
+
+    // With the box ticked the question is not asked again; the sign-out
+    // completes.
+    staying->Refuse = false;
+    tick = true;
+    module_->DatabaseState.CurrentNoteID = 4712;
+    module_->actSignOut->trigger();
+    EXPECT_FALSE(module_->Options.ConfirmSignOut);
+    EXPECT_FALSE(module_->SignedIn());
+    EXPECT_TRUE(module_->SectionWindows[2].isNull());
+    EXPECT_EQ(module_->CurrentUser.Password.size(), 0u);
+    EXPECT_EQ(module_->CurrentUser.UserName, "");
+    EXPECT_EQ(module_->CurrentUserId(), 0);
+    EXPECT_FALSE(module_->ReminderTimer->isActive());
+    ASSERT_TRUE(module_->SignIn("clerk", "pw3"));
+    module_->actSignOut->trigger();
+    EXPECT_EQ(dialogs.size(), 3);  // not asked any more
+    EXPECT_FALSE(module_->SignedIn());
+
+    // The state went into "office<id>", as Python's configparser reads it.
+    std::ofstream(dir_.filePath("state.py").toStdString()) << R"(
+import configparser, sys
+parser = configparser.ConfigParser(interpolation=None)
+parser.optionxform = str
+parser.read(sys.argv[1] + "/DatabaseStates.ini", encoding="utf-8")
+print(sys.argv[2] in parser.sections(), parser.get(sys.argv[2], "CurrentNoteID", fallback="none"))
+)";
+    const ProgramResult python = RunProgram({"/usr/bin/python3", dir_.filePath("state.py").toStdString(),
+                                             dir_.path().toStdString(), "office" + std::to_string(id)});
+    EXPECT_EQ(python.output, "True 4712\n");
 }
 
 TEST_F(TdmSignIn, NothingSignsInWithoutADatabase)

@@ -23,12 +23,14 @@
 //   screenshot NAME     the active window into $ZENTAVO_SCREENSHOTS/NAME.png,
 //                       else build/screenshots/NAME.png; prints "SCREENSHOT <path>"
 //   state               "STATE database=<file> connected=<0|1> open=<0|1>
-//                       signedin=<0|1> section=<code>"
+//                       signedin=<0|1> section=<code> user=<display name>"
 //   action NAME         runs the data module's action updates, prints
 //                       "ACTION NAME enabled|disabled|missing", triggers it when enabled
 //   answer N            the button slot (6, 7, 2) the next message dialog returns
 //   file PATH|cancel    the answer of the next open or save dialog
 //   password TEXT|cancel  the answer of the next password window
+// Commands of later slices, each in its file of this folder:
+//   signin USER PASSWORD  (drive_users.cpp) "SIGNIN ok" or "SIGNIN refused"
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -89,12 +89,13 @@ ZT_DRIVE_COMMAND(screenshot)
 
 ZT_DRIVE_COMMAND(state)
 {
-    Context.Print(QStringLiteral("STATE database=%1 connected=%2 open=%3 signedin=%4 section=%5")
+    Context.Print(QStringLiteral("STATE database=%1 connected=%2 open=%3 signedin=%4 section=%5 user=%6")
                       .arg(dm ? dm->DatabaseFileName() : QString())
                       .arg(flag(dm && dm->Connected()))
                       .arg(flag(dm && dm->DatabaseOpen))
                       .arg(flag(dm && dm->SignedIn()))
-                      .arg(dm ? dm->CurrentSection() : 0));
+                      .arg(dm ? dm->CurrentSection() : 0)
+                      .arg(dm ? dm->UserCaption() : QString()));
 }
 
 ZT_DRIVE_COMMAND(action)

@@ -22,7 +22,7 @@ TEST_F(DriveTest, ReportsTheStateWithoutDatabaseAndEndsAtQuit)
     EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
     // Nothing after quit runs.
     EXPECT_EQ(run.LinesStartingWith("STATE "),
-              QStringList{"STATE database= connected=0 open=0 signedin=0 section=0"});
+              QStringList{"STATE database= connected=0 open=0 signedin=0 section=0 user="});
     EXPECT_TRUE(QFile::exists(home() + "/ZentavoSettings.ini"));
 }
 
