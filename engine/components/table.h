@@ -25,6 +25,8 @@ class TMasterDataLink;
 namespace ruv {
 
 class TRUVDatabase;
+class TRUVStream;
+enum class TCompressionAlgorithm : uint8_t;
 class TRUVForeignKeyDef;
 class TRUVForeignKeyDefs;
 enum class TRUVTableOperation;
@@ -176,6 +178,32 @@ public:
     // As AddIndex; the engine raises "Cannot delete index '%s'. Index not
     // found".
     void DeleteIndex(const std::string& name);
+
+    // --- table files (table_files.cpp) ---
+    // A whole table (structure and records) saved as one memory-table
+    // stream of the engine and loaded back. Each runs on a closed table (the
+    // open-dataset error otherwise, nothing changed) through a cursor made for
+    // the call, with the database bound only for the call; 10923 (load) or
+    // 10924 (save) "Error - cannot create cursor" when the database kind has
+    // no cursor here. The table stays closed in every case.
+
+    // Replaces the table of TableName by the one stored in stream and takes
+    // the stored table's name as TableName. A stream that is not a whole,
+    // sound table stream (short, damaged, foreign) raises 10923 with the
+    // engine's reason and leaves no table of TableName behind.
+    void LoadFromStream(TRUVStream& stream);
+    // LoadFromStream from the file, opened for reading with writing denied
+    // to others; the file stream's own error when it cannot be opened.
+    void LoadFromFile(const std::string& fileName);
+    // Writes the table to stream, compressed by algorithm (its engine
+    // number) with value in the stream's header and mode as the
+    // compression level. Engine failures (no such table, the table open
+    // elsewhere) raise 10924 with the engine's reason.
+    void SaveToStream(TRUVStream& stream, TCompressionAlgorithm algorithm, int32_t value, uint8_t mode);
+    // SaveToStream into the file, written beside it under a private name and
+    // renamed over it when complete, so a failed save leaves an existing
+    // file as it was; the file stream's own error when it cannot be made.
+    void SaveToFile(const std::string& fileName, TCompressionAlgorithm algorithm, int32_t value, uint8_t mode);
 
     // --- import, restructure and repair ---
     // These report through log (each failure appends one entry) and their
