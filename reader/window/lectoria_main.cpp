@@ -35,6 +35,18 @@ void writeLastParams(const QStringList& parameters) {
   }
 }
 
+// What a hand-over without parameters asks: the request the help launcher or
+// a later start left as "LastParams".
+QStringList readLastParams() {
+  try {
+    TKeyStore store;
+    if (!store.OpenKey(HelpRequestKey(), false)) return {};
+    return LastParamsWords(store.ReadString(QStringLiteral("LastParams")));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 TSplashForm::TSplashForm(QWidget* Owner)
@@ -109,9 +121,15 @@ int LectoriaMain(int argc, char** argv, const TProgramResourceSet& Artwork) {
     splash->CloseAfter(kSplashMinimumMs);
     splash.reset();
   }
-  instance.SetArgumentsHandler([&form](const QStringList& handedOver) { form.ActOnParameters(handedOver, false); });
+  instance.SetArgumentsHandler([&form](const QStringList& handedOver) {
+    form.ActOnParameters(handedOver.isEmpty() ? readLastParams() : handedOver, false);
+  });
   form.show();
   QObject::connect(&form, &QDialog::finished, &application, &QApplication::quit);
+  // A quit that does not come through the window (the session ends) saves too.
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, &form, [&form] {
+    if (form.isVisible()) form.SaveSettings();
+  });
   const int status = application.exec();
   instance.Release();
   return status;

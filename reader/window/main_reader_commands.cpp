@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -485,12 +486,38 @@ void TMainReaderForm::showEvent(QShowEvent* Event) {
   firstShown_ = true;
   ApplyPublicationOptions(true);
   ApplyThemeColor(themeColor_);
-  QTimer::singleShot(0, this, [this] { ActOnParameters(startParameters_, true); });
+  QTimer::singleShot(0, this, [this] {
+    LoadLexicon();
+    ActOnParameters(startParameters_, true);
+  });
 }
 
 void TMainReaderForm::closeEvent(QCloseEvent* Event) {
+  SetAutoScroll(0);
   SaveSettings();
   TWinMagnetForm::closeEvent(Event);
+}
+
+void TMainReaderForm::done(int Result) {
+  // The dialog's own ways out (reject, accept) pass no close event.
+  if (isVisible()) SaveSettings();
+  TWinMagnetForm::done(Result);
+}
+
+void TMainReaderForm::keyPressEvent(QKeyEvent* Event) {
+  // The main window is no dialog to the user: Escape does not close it.
+  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+    Event->accept();
+    return;
+  }
+  TWinMagnetForm::keyPressEvent(Event);
+}
+
+QString TMainReaderForm::showItemHint(const QString& Hint) {
+  // "short|long": the short part is the tooltip, the long part the status line.
+  const qsizetype bar = Hint.indexOf(QLatin1Char('|'));
+  StatusHint->setText(bar < 0 ? Hint : Hint.mid(bar + 1));
+  return bar < 0 ? Hint : Hint.left(bar);
 }
 
 // --- Save as an EXE

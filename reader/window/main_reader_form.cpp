@@ -44,6 +44,7 @@
 #include "reader/window/page_controls.h"
 #include "reader/window/reader_page.h"
 #include "reader/window/reader_dialogs.h"
+#include "reader/window/reader_lexicon.h"
 #include "reader/window/reader_utils.h"
 
 namespace {
@@ -85,7 +86,14 @@ TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& P
   };
   PresentDialog = [](QDialog& dialog) { return dialog.exec(); };
   setWindowTitle(GetProgramBaseName(ProgramFile));
+  // Without a book the window shows everything a book may switch off.
+  zt::ebook::PublicationOptions& options = book_.options;
+  for (int32_t* shown : {&options.mainToolbarShown, &options.navigatorOpen, &options.selectionAllowed,
+                         &options.printingAllowed, &options.navigatorButtonShown, &options.pageSearchAllowed,
+                         &options.bookmarksAllowed, &options.fontSizeChangeAllowed})
+    *shown = 1;
   buildWindow();
+  lexicon_ = std::make_unique<TReaderLexicon>();
   ReloadTreeIcons();
   actSaveAsExe->setVisible(HasCommandLineSwitch(QStringLiteral("-canexe")));
   LoadSettings();
@@ -213,7 +221,7 @@ void TMainReaderForm::buildWindow() {
   cbHighlightFound->setChecked(true);
   searchLayout->addWidget(cbHighlightFound);
   cbInstantResults = new QCheckBox(QStringLiteral("Show Intant Results"), searchpanel);
-  cbInstantResults->setEnabled(false);  // instant results need the word lexicon, which this reader has not built
+  cbInstantResults->setEnabled(false);  // instant results need a word lexicon (LoadLexicon)
   searchLayout->addWidget(cbInstantResults);
   SearchTimer = new QTimer(this);
   SearchTimer->setInterval(1000);
@@ -236,6 +244,8 @@ void TMainReaderForm::buildWindow() {
     if (column == 0) vstSearch->sortByColumn(lastSortColumn_, lastSortOrder_);
     lastSortColumn_ = vstSearch->sortColumn();
     lastSortOrder_ = vstSearch->header()->sortIndicatorOrder();
+    // The list sorted itself first (its own handler of the signal).
+    numberResultRows();
   });
   connect(btnSearch, &QPushButton::clicked, this, [this] { RunSearch(); });
   connect(SearchEdit, &QLineEdit::returnPressed, this, [this] { RunSearch(); });
@@ -278,8 +288,8 @@ void TMainReaderForm::buildWindow() {
   rv->onJump = [this](const QString& target, const ItemHit&) { GoToLink(target); };
   rv->onItemHint = [this](const ItemHit& hit) -> QString {
     const QString target = rv->jumpTarget(hit);
-    if (target.isEmpty() || hit.item().kind != ItemKind::Text) return {};
-    return LinkHintText({}, target, [this](int32_t id) { return GetNoteTitle(id); });
+    if (target.isEmpty() || hit.item().kind != ItemKind::Text) return showItemHint({});
+    return showItemHint(LinkHintText({}, target, [this](int32_t id) { return GetNoteTitle(id); }));
   };
   rv->onTextPainted = [this](const RichItem&, const QString& text, int, const QRect& rect, QPainter& painter) {
     if (!cbHighlightFound->isChecked()) return;
@@ -366,6 +376,9 @@ void TMainReaderForm::buildWindow() {
   auto* status = new QWidget(this);
   auto* statusLayout = new QHBoxLayout(status);
   statusLayout->setContentsMargins(4, 1, 4, 1);
+  StatusHint = new QLabel(status);
+  StatusHint->setObjectName(QStringLiteral("StatusHint"));
+  statusLayout->addWidget(StatusHint, 1);
   MMButton9 = toolButton(status, QStringLiteral("First Note"), QStringLiteral("MMButton9"));
   MMButton12 = toolButton(status, QStringLiteral("Previous Note"), QStringLiteral("MMButton12"));
   RzPanel1 = new QLabel(QStringLiteral("1 of 1"), status);
@@ -377,7 +390,6 @@ void TMainReaderForm::buildWindow() {
   MMButton11->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
   MMButton12->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
   for (QToolButton* button : {MMButton9, MMButton10, MMButton11, MMButton12}) button->setEnabled(false);
-  statusLayout->addStretch(1);
   statusLayout->addWidget(MMButton9);
   statusLayout->addWidget(MMButton12);
   statusLayout->addWidget(RzPanel1);
@@ -417,7 +429,14 @@ bool TMainReaderForm::eventFilter(QObject* Watched, QEvent* Event) {
       placeBody();
     }
   } else if (Event->type() == QEvent::MouseMove && Watched == rv->viewport()) {
-    PageMouseMove(int(static_cast<QMouseEvent*>(Event)->position().y()));
+    const QPoint at = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    const ItemHit hit = rv->itemAt(at);
+    if (hit && rv->onItemHint) {
+      rv->onItemHint(hit);  // the long part of a link's hint goes to the status line
+    } else {
+      StatusHint->clear();
+    }
+    PageMouseMove(at.y());
   } else if (Event->type() == QEvent::MouseButtonRelease && Watched == LogoPanel) {
     LogoClick();
   } else if (Event->type() == QEvent::KeyPress && Watched == rv) {
@@ -576,6 +595,11 @@ void TMainReaderForm::showNote(int Node) {
       note.date3 = Now();
       QApplication::setOverrideCursor(Qt::WaitCursor);
       LoadNotePage(note, rv->document());
+      // A selection the page shows while another control has the focus (an
+      // opened search result) keeps the theme's highlight, readable in light
+      // and dark themes alike.
+      rv->document().style.inactiveSelectionColor = clHighlight;
+      rv->document().style.inactiveSelectedTextColor = clHighlightText;
       pageSearch_->hit.reset();
       ApplyZoom(rv->document().style, zoom_);
       rv->format();
@@ -868,26 +892,68 @@ void TMainReaderForm::RunSearch() {
   QElapsedTimer elapsed;
   elapsed.start();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  searchResults_ = ScanBook(
-      book_, box, [this](const zt::ebook::TNodeDataV4& note) { return !gate_.NeedsPrompt(note); },
-      [](const zt::ebook::TNodeDataV4& note) {
-        RichDocument page;
-        LoadNotePage(note, page);
-        return plainText(page);
-      },
-      resultCount_);
+  if (lexicon_ && lexicon_->EntryCount() > 0) {
+    SearchPhrase();
+  } else {
+    resultCount_ = 0;
+    searchResults_ = ScanBook(
+        book_, box, [this](const zt::ebook::TNodeDataV4& note) { return !gate_.NeedsPrompt(note); },
+        [](const zt::ebook::TNodeDataV4& note) {
+          RichDocument page;
+          LoadNotePage(note, page);
+          return plainText(page);
+        },
+        resultCount_);
+    fillResultList();
+  }
+  QApplication::restoreOverrideCursor();
 
+  const QString label = ResultLabelText(resultCount_);
+  lblResults->setText(label);
+  lblResults->setToolTip(label + QStringLiteral(" (%1 second/s)").arg(double(elapsed.nsecsElapsed()) / 1e9, 0, 'f', 4));
+  if (vstSearch->topLevelItemCount() > 0) vstSearch->setCurrentItem(vstSearch->topLevelItem(0));
+}
+
+void TMainReaderForm::SearchPhrase() {
+  SearchTimer->stop();
+  std::vector<TReaderLexicon::THit> hits;
+  const TReaderLexicon::TOutcome outcome = lexicon_->SearchPhrase(PhraseWords(SearchEdit->text()), hits);
+  if (outcome == TReaderLexicon::TOutcome::TooManyWords) return;  // the previous results stay listed
+  resultCount_ = 0;
+  searchResults_.clear();
+  const QString firstWord = PhraseWords(SearchEdit->text()).value(0);
+  constexpr int kMostResults = 5000;
+  for (const TReaderLexicon::THit& hit : hits) {
+    if (hit.NoteId <= 0) continue;
+    TSearchResult result;
+    result.NoteId = hit.NoteId;
+    const int node = navigator_.FindNoteNode(hit.NoteId);
+    if (node >= 0) {
+      const zt::ebook::TNodeDataV4& note = book_.nodes[size_t(node)].data;
+      result.Title = note.title;
+      result.ImageIndex = note.imageIndex;
+      result.NoteKind = note.kind;
+    }
+    result.Value = std::abs(hit.Count * hit.Closest);
+    result.SearchText = firstWord;
+    result.WhereFound = 4;
+    result.Occurrence = 1;
+    searchResults_.push_back(result);
+    if (++resultCount_ > kMostResults) break;
+  }
+  fillResultList();
+}
+
+void TMainReaderForm::fillResultList() {
   fillingResults_ = true;
   vstSearch->clear();
   QTreeWidgetItem* noteItem = nullptr;
-  int noteRows = 0;
   for (int row = 0; row < int(searchResults_.size()); ++row) {
     const TSearchResult& result = searchResults_[size_t(row)];
     QTreeWidgetItem* item = nullptr;
     if (result.RowKind == 0) {
       item = new TSearchResultItem(vstSearch);
       noteItem = item;
-      item->setText(0, QStringLiteral("%1.").arg(++noteRows));
       item->setText(1, QStringLiteral("%1 (%2)").arg(result.Title).arg(result.Value));
       item->setData(2, Qt::DisplayRole, result.Value);
       if (result.ImageIndex >= 0 && result.ImageIndex < TreeIcons->Count()) {
@@ -905,13 +971,14 @@ void TMainReaderForm::RunSearch() {
     item->setData(0, Qt::UserRole, row);
   }
   vstSearch->sortByColumn(lastSortColumn_, lastSortOrder_);
+  numberResultRows();
   fillingResults_ = false;
-  QApplication::restoreOverrideCursor();
+}
 
-  const QString label = ResultLabelText(resultCount_);
-  lblResults->setText(label);
-  lblResults->setToolTip(label + QStringLiteral(" (%1 second/s)").arg(double(elapsed.nsecsElapsed()) / 1e9, 0, 'f', 4));
-  if (vstSearch->topLevelItemCount() > 0) vstSearch->setCurrentItem(vstSearch->topLevelItem(0));
+void TMainReaderForm::numberResultRows() {
+  // "Num" counts the note rows as the list shows them, after sorting.
+  for (int row = 0; row < vstSearch->topLevelItemCount(); ++row)
+    vstSearch->topLevelItem(row)->setText(0, QStringLiteral("%1.").arg(row + 1));
 }
 
 void TMainReaderForm::ShowSearchResult(int Row) {
@@ -923,17 +990,15 @@ void TMainReaderForm::ShowSearchResult(int Row) {
     return;
   }
   FocusNode(node);
-  if (result.WhereFound != 4 || book_.nodes[size_t(node)].data.kind != 2) return;
-  // The occurrence: the n-th whole-word match of any search word, with the
-  // case ignored as the scan ignored it.
-  QStringList alternatives;
-  for (const QString& word : SearchWords(result.SearchText)) alternatives << QRegularExpression::escape(word);
-  if (alternatives.isEmpty()) return;
+  if (result.WhereFound != 4 || book_.nodes[size_t(node)].data.kind != 2 || result.SearchText.isEmpty()) return;
+  // The occurrence: the n-th whole-word match of the search text, its case
+  // as typed (the scan ignored the case, the page search does not).
   QApplication::setOverrideCursor(Qt::WaitCursor);
   MoveToStart();
   for (int n = 0; n < result.Occurrence; ++n) {
-    if (!SearchText(alternatives.join(QLatin1Char('|')), false, true, true)) break;
+    if (!SearchText(result.SearchText, true, true, false)) break;
   }
+  rv->viewport()->update();
   QApplication::restoreOverrideCursor();
 }
 

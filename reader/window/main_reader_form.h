@@ -49,6 +49,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 class TBookTreeModel;
+class TReaderLexicon;
 class TVelmPngImageList;
 class TvelmRichView;
 class TVelmSplitter;
@@ -109,13 +110,31 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   void RunSearch();
   int ResultCount() const { return resultCount_; }
   const std::vector<TSearchResult>& SearchResults() const { return searchResults_; }
-  // Opens the result row (its position in SearchResults): shows its note.
+  // Opens the result row (its position in SearchResults): shows its note;
+  // for a hit in the page text of a note, selects the result's search text
+  // there (case-sensitive, whole words) as often as its occurrence number.
   void ShowSearchResult(int Row);
   // The marks under the first occurrence of each search word in a text run
   // of the page (what the page paints while "Highlight Found Text" is on):
   // [x1, x2) in the run's pixels, by word.
   static std::vector<std::pair<int, int>> HighlightSpans(const QString& RunText, const QStringList& Words,
                                                          const QFontMetrics& Metrics);
+
+  // --- the word lexicon (reader_lexicon.h)
+  // Loads the lexicon files beside the program file, or with
+  // "-build_lexicon" builds the lexicon from the book (with progress and
+  // Cancel) and saves it there; nothing for the plain reader "lectoria".
+  // "Show Intant Results" is enabled and checked exactly when the lexicon
+  // has entries. Run first thing after the first show.
+  void LoadLexicon();
+  // The lexicon search for the search box's words (the Search button runs it
+  // when the lexicon has entries): one result row per note, ranked.
+  void SearchPhrase();
+  const TReaderLexicon& Lexicon() const { return *lexicon_; }
+  // Asked while the lexicon is built (done, total); false cancels. By
+  // default a progress window with Cancel.
+  std::function<bool(int Done, int Total)> LexiconProgress;
+  QLabel* StatusHint;  // the long part of the hint under the pointer
 
   // --- window commands
   void ApplyPublicationOptions(bool FirstShow = false);
@@ -312,6 +331,12 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+
+ public:
+  // Every way the window closes (the close button, Exit, a book's splash
+  // cancelled, the dialog's own result) saves the window settings first.
+  void done(int Result) override;
 
  private:
   void buildWindow();
@@ -328,6 +353,9 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   void fillBookmarkList(int Current = -1);
   void bookmarkEdited(QTreeWidgetItem* Item);
   void treeCollapsed(int Node);
+  void fillResultList();
+  void numberResultRows();
+  QString showItemHint(const QString& Hint);
 
   QStringList parameters_;
   QString programFile_;
@@ -359,6 +387,7 @@ class TMainReaderForm : public TWinMagnetForm, public TPageTextTarget {
   bool treeLoading_ = false;
   bool passwordRefused_ = false;
   bool fillingBookmarks_ = false;
+  std::unique_ptr<TReaderLexicon> lexicon_;
   int shownKind_ = -1;
   qint64 shownAt_ = 0;  // seconds
 };

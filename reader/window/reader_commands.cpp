@@ -39,6 +39,29 @@ QString LastParamsLine(const QStringList& Parameters) {
   return line;
 }
 
+QStringList LastParamsWords(const QString& Line) {
+  QStringList words;
+  QString word;
+  bool quoted = false, inWord = false;
+  for (const QChar c : Line) {
+    if (c == QLatin1Char('"')) {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c.unicode() <= ' ' && !quoted) {
+      if (inWord) words << word;
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words << word;
+  // An empty pair of quotes before a word is no word of its own.
+  words.removeAll(QString());
+  return words;
+}
+
 TReaderRequest ParseReaderParameters(const QStringList& Parameters, bool OpenBooks) {
   TReaderRequest request;
   if (OpenBooks && !Parameters.isEmpty() && !Parameters[0].isEmpty() && !Parameters[0].startsWith(QLatin1Char('-')) &&
@@ -95,12 +118,21 @@ QString ReaderSettingsFileName(const QString& ProgramBaseName, bool Create) {
   return folder.isEmpty() ? QString() : folder + ProgramBaseName + QStringLiteral(".ini");
 }
 
+namespace {
+const QString kSettingsVersion = QStringLiteral("SettingsVersion");
+}
+
 bool LoadReaderSettings(const QString& FileName, TReaderWindowSettings& Settings) {
   if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) return false;
   TvelmRegistry registry(FileName);
   if (!registry.KeyExists(kMain) || !registry.OpenKey(kMain, false)) return false;
   if (registry.ValueExists(QStringLiteral("Maximized"))) Settings.Maximized = registry.ReadBool(QStringLiteral("Maximized"));
-  if (registry.ValueExists(QStringLiteral("VstShrunken")))
+  // Earlier readers collapsed the navigator whenever they started without a
+  // book and saved that as the user's choice; a file they wrote (without
+  // "SettingsVersion") keeps the navigator shown once, and the next save
+  // records the user's own state.
+  const bool trusted = registry.ValueExists(kSettingsVersion) && registry.ReadInteger(kSettingsVersion) >= 2;
+  if (trusted && registry.ValueExists(QStringLiteral("VstShrunken")))
     Settings.NavigatorShrunken = registry.ReadBool(QStringLiteral("VstShrunken"));
   if (registry.ValueExists(QStringLiteral("LastVstPositionW2")))
     Settings.NavigatorWidth = registry.ReadInteger(QStringLiteral("LastVstPositionW2"));
@@ -136,6 +168,7 @@ bool SaveReaderSettings(const QString& FileName, const TReaderWindowSettings& Se
     registry.WriteBool(QStringLiteral("VstShrunken"), Settings.NavigatorShrunken);
     registry.WriteInteger(QStringLiteral("LastVstPositionW2"), Settings.NavigatorWidth);
     registry.WriteInteger(QStringLiteral("ThemeColor"), int(Settings.ThemeColor));
+    registry.WriteInteger(kSettingsVersion, 2);
     registry.CloseKey();
     registry.UpdateFile();
     return true;

@@ -27,6 +27,10 @@ bool ShouldShowSplash(const QString& ProgramFile, const QStringList& Parameters)
 // HelpRequestKey): every parameter followed by one blank.
 QString LastParamsLine(const QStringList& Parameters);
 
+// The words of a "LastParams" line: blanks (and every character up to code
+// 32) separate them, double quotes group blanks into a word and go.
+QStringList LastParamsWords(const QString& Line);
+
 // What a list of parameters asks the reader to do. Parameters come from
 // outside (a later start, the help launcher): a book path is only ever opened
 // as a book.
@@ -78,9 +82,11 @@ struct TReaderWindowSettings {
 // empty when the folder does not exist.
 QString ReaderSettingsFileName(const QString& ProgramBaseName, bool Create);
 // Reads section "Main" over Settings (bounds only when not maximized); false
-// when the file or the section is missing.
+// when the file or the section is missing. "VstShrunken" counts only in a
+// file that carries "SettingsVersion" 2 or later.
 bool LoadReaderSettings(const QString& FileName, TReaderWindowSettings& Settings);
 // Writes section "Main": "Maximized" (and the bounds when not maximized),
 // "OpenDialog.FilterIndex", "OpenFilename", "VstShrunken",
-// "LastVstPositionW2", "ThemeColor". False when it cannot be written.
+// "LastVstPositionW2", "ThemeColor", "SettingsVersion" (2). False when it
+// cannot be written.
 bool SaveReaderSettings(const QString& FileName, const TReaderWindowSettings& Settings);

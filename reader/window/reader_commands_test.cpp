@@ -73,6 +73,25 @@ TEST(ReaderProgram, OneParserForEveryPathAsATable) {
   }
 }
 
+TEST(ReaderProgram, LastParamsLinesSplitIntoTheWordsAHandOverActsOn) {
+  struct Case {
+    QString line;
+    QStringList words;
+  };
+  const Case cases[] = {
+      {"-goto \"Introduction to Contacts\"", {"-goto", "Introduction to Contacts"}},
+      {"-nosplash -search \"two words\" ", {"-nosplash", "-search", "two words"}},
+      {"-goto Intro ", {"-goto", "Intro"}},
+      {"\"\" -id\t12\r\n", {"-id", "12"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LastParamsWords(c.line), c.words) << c.line.toStdString();
+  // What the help launcher leaves is what the reader acts on.
+  const TReaderRequest request = ParseReaderParameters(LastParamsWords("-goto \"Flag Markers\""));
+  EXPECT_EQ(request.What, TReaderRequest::GoToTitle);
+  EXPECT_EQ(request.Operand, "Flag Markers");
+}
+
 TEST(ReaderCommands, CountWordsAsATable) {
   struct Case {
     const char* text;
