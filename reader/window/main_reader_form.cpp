@@ -93,7 +93,11 @@ TMainReaderForm::TMainReaderForm(const QStringList& Parameters, const QString& P
                          &options.bookmarksAllowed, &options.fontSizeChangeAllowed})
     *shown = 1;
   buildWindow();
-  lexicon_ = std::make_unique<TReaderLexicon>();
+  try {
+    lexicon_ = std::make_unique<TReaderLexicon>();
+  } catch (const std::exception&) {
+    lexicon_.reset();  // without its word tables the reader searches by scanning
+  }
   ReloadTreeIcons();
   actSaveAsExe->setVisible(HasCommandLineSwitch(QStringLiteral("-canexe")));
   LoadSettings();

@@ -37,7 +37,12 @@ QString besideProgramFile(const QString& ProgramFile, const char* Extension) {
 
 void openEmptyTable(ruv::TRUVTable& Table) {
   if (!Table.Exists()) Table.CreateTable();
-  Table.EmptyTable();
+  try {
+    Table.EmptyTable();
+  } catch (const ruv::ERUVException&) {
+    // Open in another window of this process: the tables are one for the
+    // whole run, so this window shares what that one holds.
+  }
   Table.Open();
 }
 
