@@ -145,7 +145,6 @@ public:
         std::function<void()> FillFlagMarkerCache;
         std::function<int(int)> GetFolderIdByType;
         std::function<void()> OpenFullTextIndex;
-        std::function<void()> ApplyThemeToAllWindows;
     } OpenHooks;
     int GetFolderIdByType(int FolderType);
     // The special folder types found at open, in the order they are looked for.

@@ -5,6 +5,7 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/open/schema_open.h"
+#include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
 
 #include <algorithm>
@@ -90,8 +91,11 @@ bool Tdm::OpenTables()
     UserSignedIn = false;
     // A vault window still open is locked at its first entry.
     VaultLeaveTime = 0;
-    if (Options.SaveThemeColorPerDatabase)
-        call(OpenHooks.ApplyThemeToAllWindows);
+    // The database's state may carry its own base colour.
+    if (Options.SaveThemeColorPerDatabase) {
+        ThemePalette.BtnFace = TColor(DatabaseState.MainThemeColor);
+        ApplyThemeToAllWindows();
+    }
 
     // Sign-in mode: without an administrator nobody could ever sign in, so
     // sign-in is switched off.

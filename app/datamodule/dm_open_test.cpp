@@ -10,6 +10,7 @@
 #include "engine/base/errors.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
+#include "foundation/controls/palette.h"
 #include "foundation/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/launch_switches.h"
@@ -47,7 +48,8 @@ protected:
         hooks.RefreshCalendarStorage = record("RefreshCalendarStorage");
         hooks.FillFlagMarkerCache = record("FillFlagMarkerCache");
         hooks.OpenFullTextIndex = record("OpenFullTextIndex");
-        hooks.ApplyThemeToAllWindows = record("ApplyThemeToAllWindows");
+        // The theme reaches the MiniBar first of all windows.
+        module_->MiniBarApplyTheme = record("ApplyThemeToAllWindows");
     }
     void TearDown() override
     {
@@ -124,10 +126,18 @@ TEST_F(TdmOpen, TheTemplateOpensWithTheWholeProgressAndNoStep)
 TEST_F(TdmOpen, TheThemeFollowsTheDatabaseWhenItKeepsItsOwn)
 {
     module_->Options.SaveThemeColorPerDatabase = true;
+    module_->DatabaseState.SaveThemeColorPerDatabase = true;
     module_->OpenHooks.GetFolderIdByType = [](int type) { return type == 1310 ? 7 : 0; };
+    // The database's state holds a colour of its own.
+    module_->SetMainDatabase(QString::fromStdString(file_), QString());
+    module_->DatabaseState.MainThemeColor = 0x00C8D0E0;
+    module_->SaveDatabaseState(QString::fromStdString(file_));
+    module_->DatabaseState.MainThemeColor = 0xFF00000F;
     Connect();
     ASSERT_TRUE(module_->OpenTables());
     EXPECT_TRUE(calls_.contains("ApplyThemeToAllWindows"));
+    EXPECT_EQ(ThemePalette.BtnFace, TColor(0x00C8D0E0));
+    ResetThemePalette();
     EXPECT_EQ(module_->SpecialFolderIds[1], (std::pair<int, int>{1310, 7}));
 }
 
