@@ -407,3 +407,33 @@ TEST_F(TdmSections, TheContactsFrameInBothModes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TdmSections, ACompletedSignOutShowsHomeWithItsSignInPanelAndRepaintsTheMiniBar)
+{
+    TRecordingRegistrations registered({0, 2}, log);
+    OpenDatabase();
+    SignIn({2});
+    module->CurrentUser.ResourceID = QStringLiteral("{clerk}");
+    module->CurrentUser.Caption = QStringLiteral("Clerk");
+    module->Options.ConfirmSignOut = false;  // no question: the answer is "&Sign Out"
+    int repaints = 0;
+    module->MiniBarRepaint = [&repaints] { ++repaints; };
+    module->ShowSection(2);
+    ASSERT_EQ(VisibleWindows(), std::vector<int>{2});
+    log.clear();
+
+    module->UpdateActions();
+    module->actSignOut->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(module->SignedIn());
+    EXPECT_EQ(module->CurrentSection(), 0);
+    EXPECT_EQ(module->SectionWindow(2), nullptr);  // closed with the session
+    EXPECT_EQ(VisibleWindows(), std::vector<int>{0});
+    EXPECT_EQ(log, (QStringList{"hide sign-in 0", "show sign-in 0", "rebuild 0"}));
+    EXPECT_EQ(repaints, 1);
+    module->MiniBarRepaint = nullptr;
+}
+
+} // namespace
