@@ -84,6 +84,7 @@ Tdm::Tdm(QObject* Owner)
     SetSectionHost(this);
     makeDatabaseObjects();
     makeActions();
+    makeDatabaseSlice();
     SetDefaultOptions(Options);
     CustomFolderIcons.assign(kCustomFolderIconSize, 0);
     CustomFolderIcons[0] = -1;

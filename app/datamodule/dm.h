@@ -11,6 +11,7 @@
 #include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
 #include "crypto/engine/secure_buffer.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "foundation/forms/section/section_host.h"
 
 #include <QByteArray>
@@ -423,6 +424,89 @@ public:
     // windows after it are not asked); True when every asked window is gone.
     bool CloseSectionWindows(bool IncludeHome);
 
+    // The data module's open and save dialogs (answered through the file
+    // dialogs' presenter in tests and the driver).
+    TFileDialog od{TFileDialog::TKind::Open};
+    TFileDialog sd{TFileDialog::TKind::Save};
+    // "Open Database...", "Create Database...", "Close Current Database",
+    // "Open Remote Database..." (present but never offered: always disabled
+    // and hidden) and "Exit Zentavo".
+    QAction* actOpenDatabase = nullptr;
+    QAction* actCreateDatabase = nullptr;
+    QAction* actCloseDatabase = nullptr;
+    QAction* actOpenRemoteDatabase = nullptr;
+    QAction* actExitZt = nullptr;
+    // The values of a connection to a database on a MySQL server.
+    struct TRemoteDatabase {
+        QString Host = QStringLiteral("127.0.0.1");
+        int Port = 3306;
+        QString DatabaseName = QStringLiteral("Zentavo");
+        bool Compression = true;
+        QString User;
+        QString Password;
+    };
+    // A ".zt" file (version 1) gets the conversion offer and False; any
+    // other file is OpenLocalDatabase. The file launcher and the MiniBar's
+    // start use it.
+    bool OpenDatabaseFile(const QString& FileName);
+    // False for an empty name, else OpenDatabase of a local file.
+    bool OpenLocalDatabase(const QString& FileName);
+    // Connects the main database (a local file: asked for its password when
+    // it is protected; or a MySQL server) and opens its tables. True only
+    // when it is connected and its tables are open. False at once while a
+    // database is open. An engine error while connecting or opening the
+    // tables leaves no database and is kept in LastOpenError.
+    bool OpenDatabase(const QString& FileName, bool IsLocal, bool Compression, const QString& User,
+                      const QString& Password, int Port, const QString& Host, const QString& DatabaseName);
+    // The engine's message of the last open that failed on an engine error;
+    // empty when it failed otherwise.
+    QString LastOpenError;
+    // Closes the open database: section windows but home (a refusal keeps
+    // the database open), the per-database state saved, the lists, images,
+    // caches, user and per-database values reset, tables and index closed.
+    void CloseDatabase();
+    // The engine database's file name: empty for a database on a server.
+    QString EngineDatabaseFileName() const;
+    // Writes the per-database state of the open database (at exit).
+    void SaveOpenDatabaseState();
+    // The steps after every open: the MiniBar repaints, the home section
+    // shows, the main window's caption names the database; when no database
+    // is connected, ErrorMessage (with the engine's message of LastOpenError)
+    // is shown.
+    void AfterOpen(const QString& ErrorMessage);
+    // The commands (Algorithms of each in dm_database.cpp).
+    void actOpenDatabaseExecute();
+    void mruDatabasesClick(const QString& FileName);
+    void actCloseDatabaseExecute();
+    void actExitZtExecute();
+    void actOpenRemoteDatabaseExecute(const TRemoteDatabase& Connection);
+    void actCreateDatabaseExecute();
+    // The progress windows of database work; see progress_forms.h.
+    void ShowOpenProgress(const QString& Caption, int Max, int Position);
+    bool CloseOpenProgress();
+    void ShowProgress(const QString& Caption, int Max, int Position);
+    bool UpdateProgress(const QString& Caption, int Position);
+    bool CloseProgress();
+    // Opens (creating the file and missing tables) the full-text index
+    // beside a local main database; True when it is connected afterwards.
+    bool OpenFullTextIndex();
+    // Converts a version-1 database into a new file beside it.
+    void ConvertOldDatabase(const QString& FileName);
+    // Steps of other slices that opening and closing call; each does
+    // nothing until its slice sets it. MainWindowExists answers False
+    // until then.
+    struct TDatabaseHooks {
+        std::function<void()> EmptyDeletedItemsFolder;
+        std::function<void()> ClearLinkHistory;
+        std::function<void()> EmptyItemLists;
+        std::function<void(int)> ShowSection;
+        std::function<void()> ReloadHomePage;
+        std::function<bool()> MainWindowExists;
+        std::function<void(const QString&)> SetMainWindowCaption;
+        // The MiniBar repaints itself after an open or close.
+        std::function<void()> RepaintMiniBar;
+    } DatabaseHooks;
+
     // ---- Users, rights and sign-in (dm_users.cpp). The session state is
     // UserSignedIn and CurrentUser above; the rules over the stored forms
     // are app/users'.
@@ -508,6 +592,12 @@ private:
     // ---- End of users, rights and sign-in.
 
 private:
+    void makeDatabaseSlice();
+    void closeDatabase(bool SaveState);
+    void updateDatabaseActions();
+    bool connectLocal(const QString& FileName);
+    void openChosenFile(const QString& FileName);
+    void offerConversion(const QString& FileName);
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
     void makeActions();

@@ -95,7 +95,9 @@ void Tdm::makeActions()
 
 QList<QAction*> Tdm::ActionList() const
 {
-    return {actEncryptFiles, actDecryptFiles, ClearDatabaseHistory, ClearZtNotesHistory, actSignOut, actSignIn};
+    return {actEncryptFiles,   actDecryptFiles,  ClearDatabaseHistory,  ClearZtNotesHistory, actSignOut,
+            actSignIn,         actOpenDatabase,  actCreateDatabase,     actCloseDatabase,    actOpenRemoteDatabase,
+            actExitZt};
 }
 
 QAction* Tdm::Action(const QString& Name) const

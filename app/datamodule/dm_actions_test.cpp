@@ -61,10 +61,12 @@ TEST_F(TdmActions, ToolActionsCarryTheirTextsAndAreFoundByName)
         EXPECT_EQ(e.action->toolTip(), QString::fromLatin1(e.caption));
         EXPECT_EQ(e.action->property("category").toString(), QStringLiteral("Tools"));
     }
-    // With the tools: the history actions and the users' sign-out and sign-in.
-    EXPECT_EQ(module.ActionList().size(), 6);
+    // With the tools: the history actions, the users' sign-out and sign-in,
+    // the database commands; every one is found by its name.
     EXPECT_EQ(module.Action(QStringLiteral("actSignOut")), module.actSignOut);
     EXPECT_EQ(module.Action(QStringLiteral("actSignIn")), module.actSignIn);
+    for (QAction* action : module.ActionList())
+        EXPECT_EQ(module.Action(action->objectName()), action);
     // Commands of subsystems that have not come are not answered.
     EXPECT_EQ(module.Action(QStringLiteral("actPasswordGenerator")), nullptr);
     EXPECT_EQ(module.Action(QStringLiteral("")), nullptr);

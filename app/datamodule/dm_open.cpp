@@ -80,7 +80,7 @@ bool Tdm::OpenTables()
         StepOpenProgress({});
     }
 
-    LoadDatabaseState(DatabaseFileName());
+    LoadDatabaseState(EngineDatabaseFileName());
     StepOpenProgress({});
 
     StepOpenProgress(QStringLiteral("Opening Full Text Index..."));

@@ -10,9 +10,13 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "engine/components/session.h"
+#include "data/schema/schema_engine.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -106,6 +110,67 @@ TEST(TdmOpenMySQL, UsersSignInAndAnOlderPasswordIsRewritten)
     EXPECT_TRUE(users::CheckHashedPassword(ruv::TSecretText("pw-old"), rewritten));
     module.EndUserSession();
     EXPECT_TRUE(module.SignIn("old", "pw-old"));
+}
+
+// The remote open command with the fixture's connection values, a refused
+// password, and a local file opened afterwards in the same run.
+TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
+{
+    REQUIRE_MARIADB_SERVER();
+    std::string script;
+    for (const schema::TableDesc& table : schema::Tables())
+        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
+    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    ruv::StartDatabaseEngine();
+    {
+        QStringList dialogs;
+        TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+            dialogs << d.MessageLabel->text();
+            return int(mrYesSlot);
+        });
+        Tdm module;
+        module.Options.CurrentDatabaseFileName = dir.path() + "/stale.zt3";
+        Tdm::TRemoteDatabase connection;
+        connection.Host = "127.0.0.1";
+        connection.Port = Server().Port();
+        connection.DatabaseName = MariaDbTestServer::kDatabase;
+        connection.User = MariaDbTestServer::kUser;
+        connection.Password = MariaDbTestServer::kPassword;
+        module.actOpenRemoteDatabaseExecute(connection);
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
+        ASSERT_TRUE(module.DatabaseOpen);
+        EXPECT_EQ(module.Zentv->Kind(), dbkMySQL);
+        for (TVelmDBTable* table : module.ZentvTables())
+            EXPECT_TRUE(table->GetActive()) << table->GetTableName();
+        EXPECT_TRUE(module.Options.CurrentDatabaseFileName.isEmpty());
+        EXPECT_TRUE(module.EngineDatabaseFileName().isEmpty());
+        EXPECT_FALSE(module.VyrFT->GetConnected());
+        // The state of a database on a server goes to the section of its name.
+        EXPECT_EQ(module.DatabaseStateSectionName(module.EngineDatabaseFileName()),
+                  QString::fromLatin1(MariaDbTestServer::kDatabase));
+
+        connection.Password = "not the password";
+        module.actOpenRemoteDatabaseExecute(connection);
+        EXPECT_FALSE(module.Connected());
+        ASSERT_EQ(dialogs.size(), 2);
+        EXPECT_TRUE(dialogs[0].startsWith("Unable to connect to this remote database.\n"));
+        EXPECT_GT(dialogs[0].size(), QString("Unable to connect to this remote database.\n").size());
+        EXPECT_EQ(dialogs[1], "Unable to open and access the database.");
+
+        const QString local = dir.path() + "/office.zt3";
+        schema::WriteTemplate(local.toStdString());
+        module.mruDatabasesClick(local);
+        EXPECT_TRUE(module.DatabaseOpen) << dialogs.join("|").toStdString();
+        EXPECT_EQ(module.Zentv->Kind(), dbkLocal);
+        EXPECT_EQ(module.EngineDatabaseFileName(), local);
+        module.CloseDatabase();
+    }
+    ruv::StopDatabaseEngine();
 }
 
 } // namespace

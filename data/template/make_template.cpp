@@ -10,9 +10,14 @@
 // through the data front (data/schema/open), so its structure can be
 // compared with the template's.
 //
+// make_template --index FILE: writes the empty full-text index that a new
+// database gets beside it (the lexicon and the 30 occurrence tables), made
+// under a temporary name and renamed onto FILE like the template.
+//
 // make_template --describe FILE: prints the structure of any database file
 // in one fixed text form (TABLE, COLUMN, INDEX and DBVALUE lines), for tests
 // and checks.
+#include "app/database/full_text_index.h"
 #include "data/front/velm_db.h"
 #include "data/schema/open/schema_open.h"
 #include "data/schema/schema_engine.h"
@@ -23,6 +28,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -40,7 +46,9 @@ int Describe(const char* file)
     }
 }
 
-int Make(const char* file)
+// Writes FILE through write() on a temporary name in its folder, then
+// renames it onto FILE.
+int WriteThroughTemporary(const char* file, const std::function<void(const std::string&)>& write)
 {
     namespace fs = std::filesystem;
     const fs::path target = fs::absolute(file);
@@ -49,7 +57,7 @@ int Make(const char* file)
     try {
         fs::create_directories(target.parent_path());
         fs::remove(temporary);
-        schema::WriteTemplate(temporary.string());
+        write(temporary.string());
         fs::rename(temporary, target);
         return 0;
     } catch (const std::exception& error) {
@@ -58,6 +66,24 @@ int Make(const char* file)
         fs::remove(temporary, ignored);
         return 1;
     }
+}
+
+int Make(const char* file)
+{
+    return WriteThroughTemporary(file, [](const std::string& name) { schema::WriteTemplate(name); });
+}
+
+int MakeIndex(const char* file)
+{
+    return WriteThroughTemporary(file, [](const std::string& name) {
+        TVelmDB db("VyrFT");
+        db.UseLocalEngine("VyrFT");
+        db.SetDatabaseFileName(name);
+        db.EngineDatabase()->CreateDatabase();
+        db.SetConnected(true);
+        CreateMissingFullTextTables(db);
+        db.SetConnected(false);
+    });
 }
 
 int ViaSql(const char* file)
@@ -90,14 +116,18 @@ int main(int argc, char** argv)
 {
     const bool describe = argc == 3 && std::strcmp(argv[1], "--describe") == 0;
     const bool viaSql = argc == 3 && std::strcmp(argv[1], "--via-sql") == 0;
-    if (argc != 2 && !describe && !viaSql) {
+    const bool index = argc == 3 && std::strcmp(argv[1], "--index") == 0;
+    if (argc != 2 && !describe && !viaSql && !index) {
         std::fprintf(stderr,
                      "usage: make_template FILE\n       make_template --via-sql FILE\n"
-                     "       make_template --describe FILE\n");
+                     "       make_template --index FILE\n       make_template --describe FILE\n");
         return 2;
     }
     ruv::StartDatabaseEngine();
-    const int status = describe ? Describe(argv[2]) : viaSql ? ViaSql(argv[2]) : Make(argv[1]);
+    const int status = describe ? Describe(argv[2])
+                       : viaSql ? ViaSql(argv[2])
+                       : index  ? MakeIndex(argv[2])
+                                : Make(argv[1]);
     ruv::StopDatabaseEngine();
     return status;
 }

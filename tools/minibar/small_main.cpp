@@ -21,6 +21,7 @@
 #include "foundation/settings/fast_ini_file.h"
 #include "platform/folders/folders.h"
 #include "platform/themes/theme_registry.h"
+#include "tools/minibar/database_menu.h"
 #include "tools/minibar/exit_check.h"
 
 #include <QAction>
@@ -529,6 +530,7 @@ void TSmallMain::fillRecentMenu(QMenu* Menu, bool Databases)
     for (QAction* action : Menu->actions())
         if (action->property("recentEntry").toBool()) {
             Menu->removeAction(action);
+            action->setObjectName({});
             action->deleteLater();
         }
     if (!dm)
@@ -539,9 +541,15 @@ void TSmallMain::fillRecentMenu(QMenu* Menu, bool Databases)
         auto* entry = new QAction(list.DisplayText(i), Menu);
         entry->setProperty("recentEntry", true);
         entry->setToolTip(list.Items().at(i));
-        // Opening a recent file belongs to the databases and notes slices;
-        // until they come the entries are shown disabled.
-        entry->setEnabled(false);
+        if (Databases) {
+            // Found by this name by the scripted driver.
+            entry->setObjectName(QStringLiteral("mruDatabases%1").arg(i));
+            ConnectRecentDatabase(*entry, list.Items().at(i));
+        } else {
+            // Opening a recent note belongs to the notes slice; until it
+            // comes the entries are shown disabled.
+            entry->setEnabled(false);
+        }
         Menu->insertAction(before, entry);
     }
 }
@@ -584,9 +592,18 @@ void TSmallMain::makeMenus()
     MiniBarSubmenu->addAction(actAutoHide);
 
     ReopenSubmenu = menu("ReopenSubmenu", "Reopen");
+    if (dm)
+        ReopenSubmenu->addAction(dm->ClearDatabaseHistory);
     ReopenSubmenu->addSeparator();
     cancel(ReopenSubmenu);
     connect(ReopenSubmenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(ReopenSubmenu, true); });
+    // The scripted driver reaches the entries by name: the action updates
+    // keep them current too.
+    if (dm)
+        dm->ActionUpdates.push_back([this, reopen = QPointer<QMenu>(ReopenSubmenu)] {
+            if (reopen)
+                fillRecentMenu(reopen, true);
+        });
 
     ReopenZtNoteSubmenu = menu("ReopenZtNoteSubmenu", "Reopen ZtNote");
     ReopenZtNoteSubmenu->addAction(moduleAction(QStringLiteral("actNewZtNote"), QStringLiteral("Create New ZtNote")));
@@ -618,6 +635,7 @@ void TSmallMain::makeMenus()
     pmMainMenu->addAction(moduleAction(QStringLiteral("actOpenDatabase"), QStringLiteral("Open Database...")));
     pmMainMenu->addMenu(ReopenSubmenu);
     pmMainMenu->addAction(moduleAction(QStringLiteral("actCloseDatabase"), QStringLiteral("Close Current Database")));
+    pmMainMenu->addAction(moduleAction(QStringLiteral("actCreateDatabase"), QStringLiteral("Create Database...")));
     pmMainMenu->addSeparator();
     pmMainMenu->addAction(moduleAction(QStringLiteral("actNewZtNote"), QStringLiteral("Create New ZtNote")));
     pmMainMenu->addMenu(ReopenZtNoteSubmenu);
@@ -742,6 +760,8 @@ void TSmallMain::WMRemoteParams(const QStringList& arguments)
 {
     const std::vector<TRemoteAction> actions = ClassifyRemoteParams(arguments);
     for (const TRemoteAction& action : actions) {
+        if (action.kind == TRemoteActionKind::OpenDatabase)
+            OpenHandedOverDatabase(action.text);
         if (action.kind == TRemoteActionKind::Compose)
             DynaMessOK(mkError, QStringLiteral("In order to send, compose or receive messages, you need to have a "
                                                "database open, signed in and available."));
@@ -759,6 +779,7 @@ void TSmallMain::WMStartUp(const QStringList& ownArguments)
         Main->raise();
         Main->activateWindow();
     }
+    OpenLastDatabaseAtStart();
     WMRemoteParams(ownArguments);
 }
 
@@ -876,8 +897,8 @@ bool TSmallMain::FormCloseQuery()
         }
     };
     steps.SaveDatabaseState = [] {
-        if (dm && dm->DatabaseOpen)
-            dm->SaveDatabaseState(dm->DatabaseFileName());
+        if (dm)
+            dm->SaveOpenDatabaseState();
     };
     steps.SaveBarSettings = [this, &settingsFailed] {
         HoverTimer->stop();

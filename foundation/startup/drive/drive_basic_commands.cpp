@@ -101,12 +101,14 @@ ZT_DRIVE_COMMAND(state)
 ZT_DRIVE_COMMAND(action)
 {
     const QString name = Argument.trimmed();
+    // The updates may remake actions (a menu of recent files), so they run first.
+    if (dm)
+        dm->UpdateActions();
     QAction* action = findAction(name);
     if (!action) {
         Context.Print(QStringLiteral("ACTION %1 missing").arg(name));
         return;
     }
-    dm->UpdateActions();
     const bool enabled = action->isEnabled();
     Context.Print(QStringLiteral("ACTION %1 %2").arg(name, enabled ? QStringLiteral("enabled") : QStringLiteral("disabled")));
     if (enabled)

@@ -230,7 +230,17 @@ int ZentavoDriveMain(int argc, char** argv)
     hooks.onMainFormCreated = [&context, &runner](TSmallMain& form) {
         mainForm = &form;
         context.Form = &form;
-        runner.Schedule(&form);
+        // The script starts once the MiniBar has taken the start's own
+        // arguments, so no command runs inside the start's own work.
+        form.OnRemoteParams = [&runner, &form, previous = form.OnRemoteParams, started = false](
+                                  const QStringList& arguments, const std::vector<TRemoteAction>& actions) mutable {
+            if (previous)
+                previous(arguments, actions);
+            if (!started) {
+                started = true;
+                runner.Schedule(&form);
+            }
+        };
     };
     SetStartupHooks(hooks);
     ZentavoMain(applicationArgc, programArgv.data());
