@@ -503,7 +503,8 @@ public:
         std::function<void()> ReloadHomePage;
         std::function<bool()> MainWindowExists;
         std::function<void(const QString&)> SetMainWindowCaption;
-        // The MiniBar repaints itself after an open or close.
+        // The MiniBar shows the open database after an open or close (its
+        // repaint, MiniBarRepaint, runs too).
         std::function<void()> RepaintMiniBar;
     } DatabaseHooks;
 
@@ -594,6 +595,7 @@ private:
 private:
     void makeDatabaseSlice();
     void closeDatabase(bool SaveState);
+    void repaintMiniBar();
     void updateDatabaseActions();
     bool connectLocal(const QString& FileName);
     void openChosenFile(const QString& FileName);

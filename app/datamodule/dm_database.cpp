@@ -16,6 +16,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/passwd_form.h"
 #include "foundation/dialogs/progress_forms.h"
+#include "foundation/forms/main_host.h"
 #include "platform/folders/folders.h"
 
 #include <QAction>
@@ -167,6 +168,20 @@ void Tdm::makeDatabaseSlice()
     OpenHooks.CloseOpenProgress = [this] { CloseOpenProgress(); };
     OpenHooks.CloseSplash = [] { CloseSplashForm(); };
     OpenHooks.OpenFullTextIndex = [this] { OpenFullTextIndex(); };
+
+    DatabaseHooks.ShowSection = [this](int Code) { ShowSection(Code); };
+    DatabaseHooks.ReloadHomePage = [this] { ReloadHomePage(); };
+    DatabaseHooks.MainWindowExists = [] { return Main != nullptr; };
+    DatabaseHooks.SetMainWindowCaption = [](const QString& Caption) {
+        if (Main)
+            Main->setWindowTitle(Caption);
+    };
+}
+
+void Tdm::repaintMiniBar()
+{
+    callHook(DatabaseHooks.RepaintMiniBar);
+    callHook(MiniBarRepaint);
 }
 
 void Tdm::updateDatabaseActions()
@@ -389,7 +404,7 @@ void Tdm::closeDatabase(bool SaveState)
     DatabaseOpen = false;
     Options.CurrentDatabaseFileName.clear();
     FDatabaseName.clear();
-    callHook(DatabaseHooks.RepaintMiniBar);
+    repaintMiniBar();
 }
 
 void Tdm::SaveOpenDatabaseState()
@@ -402,7 +417,7 @@ void Tdm::SaveOpenDatabaseState()
 
 void Tdm::AfterOpen(const QString& ErrorMessage)
 {
-    callHook(DatabaseHooks.RepaintMiniBar);
+    repaintMiniBar();
     const bool mainWindow = DatabaseHooks.MainWindowExists && DatabaseHooks.MainWindowExists();
     if (mainWindow)
         callHook(DatabaseHooks.ShowSection, 0);
