@@ -15,6 +15,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/passwd_form.h"
 #include "foundation/launch/help_launcher.h"
+#include "foundation/legacyprogress/build_index_window.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/startup/program/zentavo_artwork.h"
@@ -268,6 +269,9 @@ int ZentavoMain(int argc, char** argv)
     RegisterToolWindows();
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
+    // A table of an old database whose indexes are rebuilt while it is
+    // converted shows the rebuild in its own window.
+    ruv::legacy::InstallBuildIndexWindow();
     auto dataModule = std::make_unique<Tdm>();
     report("data module created");
     auto mainForm = std::make_unique<TSmallMain>();

@@ -10,6 +10,7 @@ byte layouts alone, as an independent check of the engine's readers.
   oldformats.py files CONTAINER [--password-file F] [--file-password PATH=F]
   oldformats.py sample OUT --layout folder|container [--password-file F]
   oldformats.py read STORE [--password-file F]
+  oldformats.py pim OUT [--password-file F]
 
 `container` writes a single-file container: its 256-byte header, and with
 --data-pages N as many user-data pages whose payload byte i of page n is
@@ -33,7 +34,11 @@ NULLs and, with a password, encrypted tables; index files current, stale,
 damaged, empty and missing) into the folder OUT or the container OUT, and
 OUT.expected.jsonl with what a reader must show, in the line form of
 `legacydump table`; `read` reads every table of a store with the reader
-here and prints the same lines.
+here and prints the same lines. `pim` writes a container OUT holding a
+version-1 Zentavo database: the 18 tables of that version with a few rows
+each (Contacts with every field type, DayViewEvents with appointments and
+tasks, fixed-length wide text and 8-bit text BLOB columns, an index whose
+field the table lacks), and OUT.expected.jsonl as `sample` does.
 
 Rijndael blocks come from the `cryptography` package; the chaining (the
 engine's cipher-text stealing mode), the key derivation through RIPEMD-256
@@ -1282,6 +1287,69 @@ def write_sample(out, layout, password):
     return lines
 
 
+PIM_TABLES = ["Resources", "PlannerProperties", "NoteProperties", "PlannerRecs", "MindMapRecs", "MindMapProperties",
+              "DiaryProperties", "DayViewEvents", "Contacts", "Folders", "PlannerCategories", "TaskCategories",
+              "TaskTypes", "AppTypes", "AppCategories", "FlagMarkers", "CellLinks", "Links"]
+
+
+def pim_tables():
+    """The tables of a version-1 Zentavo database: Contacts with every field
+    type, DayViewEvents with kinds 0 and 1, the others with a wide fixed
+    text, an 8-bit memo and an integer, and one table with a stale "@"
+    index of a field it lacks besides an index of its own."""
+    tables = []
+    for number, name in enumerate(PIM_TABLES):
+        if name == "Contacts":
+            # Every field optional: the rows leave some of them empty.
+            fields = [dict(field, required=False) for field in all_types_fields()]
+            table = {"name": name, "version": 4.5, "id_field": "id", "id_kind": 0xFC, "last_id": 7,
+                     "change_counter": 12, "fields": fields, "records": all_types_records()}
+            table["indexes"] = [id_index(table), make_index("ByAge", [1]), make_index("ByBorn", [3], descending=1)]
+        elif name == "DayViewEvents":
+            table = {"name": name, "version": 4.5, "id_field": "id", "id_kind": 0xFC, "last_id": 4,
+                     "change_counter": 4,
+                     "fields": [make_field("Subject", 24, 400), make_field("EventKind", 3),
+                                make_field("StartDate", 11)],
+                     "records": [(1, {"Subject": "Dentist", "EventKind": 0, "StartDate": "2005-03-01T09:30:00.000"}),
+                                 (2, {"Subject": "Write report", "EventKind": 1}),
+                                 (3, {"Subject": "Lunch \u00e0 deux", "EventKind": 0,
+                                      "StartDate": "2005-03-02T12:00:00.000"}),
+                                 (4, {"Subject": "Call back", "EventKind": 1})]}
+            table["indexes"] = [id_index(table), make_index("ByEventKind", [1])]
+        else:
+            table = {"name": name, "version": 4.5, "id_field": "id", "id_kind": 0xFC, "last_id": 2,
+                     "change_counter": 2,
+                     "fields": [make_field("Caption", 24, 80), make_field("Notes", 16), make_field("Ordinal", 3)],
+                     "records": [(1, {"Caption": name + " one", "Notes": b"first " + name.encode(), "Ordinal": number}),
+                                 (2, {"Caption": "\u00dcber " + name, "Ordinal": number + 100})]}
+            table["indexes"] = [id_index(table), make_index("BySampleCaption", [0])]
+            if name == "Folders":
+                # A default index of a field this table no longer has.
+                table["indexes"].append(make_index("@Ordinal", [2]))
+        table["idx"] = "current"
+        tables.append(table)
+    return tables
+
+
+def write_pim_sample(out, password):
+    import tempfile
+    lines, entries = [], []
+    with tempfile.TemporaryDirectory() as folder:
+        for table in pim_tables():
+            table_bytes, shown = table_files(table)
+            lines += table_lines(table, shown)
+            for name, data in table_bytes.items():
+                path = os.path.join(folder, name)
+                with open(path, "wb") as target:
+                    target.write(data)
+                entries.append({"path": name, "file": path})
+        write_parts(out, build_tree(entries, 4096, 8, password, b""), LARGEST_PART, b"")
+    with open(out + ".expected.jsonl", "w") as expected:
+        for line in lines:
+            expected.write(json.dumps(line) + "\n")
+    return lines
+
+
 # --- The reader ------------------------------------------------------------
 
 def store_files(store, password):
@@ -1473,6 +1541,9 @@ def main():
     sample.add_argument("out")
     sample.add_argument("--layout", choices=["folder", "container"], required=True)
     sample.add_argument("--password-file")
+    pim = commands.add_parser("pim")
+    pim.add_argument("out")
+    pim.add_argument("--password-file")
     reading = commands.add_parser("read")
     reading.add_argument("store")
     reading.add_argument("--password-file")
@@ -1487,6 +1558,8 @@ def main():
         selftest()
     elif args.command == "sample":
         write_sample(args.out, args.layout, read_password(args.password_file))
+    elif args.command == "pim":
+        write_pim_sample(args.out, read_password(args.password_file))
     elif args.command == "read":
         try:
             for line in read_store(args.store, read_password(args.password_file)):
