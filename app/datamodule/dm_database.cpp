@@ -378,10 +378,8 @@ void Tdm::closeDatabase(bool SaveState)
                             &CacheResourceTypes, &CacheResourceCategories, &CacheFlagMarkers,
                             &CacheFinanceTransTypes, &CacheFinanceTransCategories})
             *cache = std::make_unique<TVelmDBTable>(nullptr, true, "");
-        CurrentUser = TSignedInUser{};
-        UserSignedIn = false;
+        EndUserSession();
         SessionActive = false;
-        SetCurrentUserId(0);
         for (TVelmDBTable* table : ZentvTables())
             table->SetActive(false);
         Zentv->SetConnected(false);

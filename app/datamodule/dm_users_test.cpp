@@ -91,6 +91,8 @@ protected:
         db.UseLocalEngine("Zentv");
         db.SetDatabaseFileName(file_);
         db.SetConnected(true);
+        // The index beside the database is opened by the cases that want it.
+        module_->OpenHooks.OpenFullTextIndex = nullptr;
         ASSERT_TRUE(module_->OpenTables());
     }
     void Close()

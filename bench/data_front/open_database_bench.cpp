@@ -23,14 +23,17 @@
 namespace ruv {
 namespace {
 
-QApplication& application()
+// The program's objects need an application; the other benchmarks of this
+// program may have made it already.
+void needApplication()
 {
+    if (QCoreApplication::instance())
+        return;
     static int argc = 1;
     static char name[] = "data_front_bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    new QApplication(argc, argv);
 }
 
 void sqliteExec(sqlite3* db, const std::string& sql)
@@ -41,7 +44,7 @@ void sqliteExec(sqlite3* db, const std::string& sql)
 
 void BM_OpenCloseDatabase(benchmark::State& state)
 {
-    application();
+    needApplication();
     UseProgramResources(ZentavoArtwork());
     bench::EngineUse engine;
     bench::BenchFolder folder;

@@ -251,10 +251,12 @@ TEST_F(MiniBarProbe, TheMenusAsText)
     EXPECT_TRUE(tray.contains("  Check All Accounts For New Messages [disabled]"));
     // sbMenu1 pops the main menu; the data module's entries it has no action
     // for yet are disabled stand-ins. The main window exists (the home
-    // section is shown in it), so it can be minimised.
+    // section is shown in it), so it can be minimised. Opening a database
+    // is always offered, closing one only while one is open.
     const QStringList main = r.menu("pmMainMenu");
     ASSERT_FALSE(main.isEmpty());
-    EXPECT_EQ(main[0], "  Open Database... [disabled]");
+    EXPECT_EQ(main[0], "  Open Database...");
+    EXPECT_TRUE(main.contains("  Close Current Database [disabled] [hidden]")) << main.join("\n").toStdString();
     EXPECT_TRUE(main.contains("  Tools >"));
     EXPECT_TRUE(main.contains("    Encrypt Files..."));
     // The go-to commands follow their rule: without a database only home.

@@ -635,7 +635,6 @@ void TSmallMain::makeMenus()
     pmMainMenu->addAction(moduleAction(QStringLiteral("actOpenDatabase"), QStringLiteral("Open Database...")));
     pmMainMenu->addMenu(ReopenSubmenu);
     pmMainMenu->addAction(moduleAction(QStringLiteral("actCloseDatabase"), QStringLiteral("Close Current Database")));
-    pmMainMenu->addAction(moduleAction(QStringLiteral("actCreateDatabase"), QStringLiteral("Create Database...")));
     pmMainMenu->addSeparator();
     pmMainMenu->addAction(moduleAction(QStringLiteral("actNewZtNote"), QStringLiteral("Create New ZtNote")));
     pmMainMenu->addMenu(ReopenZtNoteSubmenu);

@@ -266,7 +266,9 @@ TEST_F(MiniBarWindow, MenuEntriesOfTheDataModuleAreItsActionsOrDisabledStandIns)
                            "Reopen ZtNote", "-", "Tools", "MiniBar", "-", "Home", "Calendar", "Contacts", "Finance",
                            "Journal", "Zire", "Mailer", "Zurezuvid", "Planner", "Reports", "Resources", "Tasks",
                            "Vuzezu", "Vault", "-", "Close and Exit Zentavo"}));
-    EXPECT_FALSE(find(bar.pmMainMenu, "Open Database...")->isEnabled());
+    // The data module's database commands are its own actions.
+    EXPECT_EQ(find(bar.pmMainMenu, "Open Database..."), dm->actOpenDatabase);
+    EXPECT_EQ(find(bar.pmMainMenu, "Close Current Database"), dm->actCloseDatabase);
     EXPECT_FALSE(find(bar.pmMainMenu, "Vault")->isEnabled());
     QMenu* tools = find(bar.pmMainMenu, "Tools")->menu();
     ASSERT_EQ(tools, dm->ToolsSubmenuItem);

@@ -79,7 +79,8 @@ protected:
     {
         QFile file(settings());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("[App]\n" + appKeys).toUtf8());
+        // No question at exit: the runs end with "quit".
+        file.write(("[App]\nConfirmZentvExit=0\n" + appKeys).toUtf8());
     }
     QString copyOfTemplate(const QString& name)
     {
@@ -90,9 +91,9 @@ protected:
     }
     static QString openState(const QString& file)
     {
-        return "STATE database=" + file + " connected=1 open=1 signedin=0 section=0";
+        return "STATE database=" + file + " connected=1 open=1 signedin=1 section=0 user=Administrator";
     }
-    static QString noDatabase() { return "STATE database= connected=0 open=0 signedin=0 section=0"; }
+    static QString noDatabase() { return "STATE database= connected=0 open=0 signedin=0 section=0 user="; }
 
     QTemporaryDir dir_;
 };
@@ -100,6 +101,7 @@ protected:
 TEST_F(DriveDatabaseTest, CreatesOpensAndReopensANewDatabaseAtTheNextStart)
 {
     const QString file = data() + "/new.zt3";
+    writeSettings({});
     const TDriveRun run = drive("file " + data() + "/new\naction actCreateDatabase\nstate\nquit\n");
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
     EXPECT_EQ(run.LinesStartingWith("STATE "), QStringList{openState(file)}) << run.Lines.join('\n').toStdString();
