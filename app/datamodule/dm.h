@@ -493,16 +493,11 @@ public:
     // Converts a version-1 database into a new file beside it.
     void ConvertOldDatabase(const QString& FileName);
     // Steps of other slices that opening and closing call; each does
-    // nothing until its slice sets it. MainWindowExists answers False
-    // until then.
+    // nothing until its slice sets it.
     struct TDatabaseHooks {
         std::function<void()> EmptyDeletedItemsFolder;
         std::function<void()> ClearLinkHistory;
         std::function<void()> EmptyItemLists;
-        std::function<void(int)> ShowSection;
-        std::function<void()> ReloadHomePage;
-        std::function<bool()> MainWindowExists;
-        std::function<void(const QString&)> SetMainWindowCaption;
         // The MiniBar shows the open database after an open or close (its
         // repaint, MiniBarRepaint, runs too).
         std::function<void()> RepaintMiniBar;

@@ -169,13 +169,6 @@ void Tdm::makeDatabaseSlice()
     OpenHooks.CloseSplash = [] { CloseSplashForm(); };
     OpenHooks.OpenFullTextIndex = [this] { OpenFullTextIndex(); };
 
-    DatabaseHooks.ShowSection = [this](int Code) { ShowSection(Code); };
-    DatabaseHooks.ReloadHomePage = [this] { ReloadHomePage(); };
-    DatabaseHooks.MainWindowExists = [] { return Main != nullptr; };
-    DatabaseHooks.SetMainWindowCaption = [](const QString& Caption) {
-        if (Main)
-            Main->setWindowTitle(Caption);
-    };
 }
 
 void Tdm::repaintMiniBar()
@@ -416,18 +409,17 @@ void Tdm::SaveOpenDatabaseState()
 void Tdm::AfterOpen(const QString& ErrorMessage)
 {
     repaintMiniBar();
-    const bool mainWindow = DatabaseHooks.MainWindowExists && DatabaseHooks.MainWindowExists();
-    if (mainWindow)
-        callHook(DatabaseHooks.ShowSection, 0);
+    if (Main)
+        ShowSection(0);
     SetCurrentSection(0);
     if (Connected()) {
-        callHook(DatabaseHooks.ReloadHomePage);
-        if (mainWindow)
-            callHook(DatabaseHooks.SetMainWindowCaption,
-                     QStringLiteral("Zentavo - ") + QFileInfo(DatabaseFileName()).fileName());
+        ReloadHomePage();
+        if (Main)
+            Main->setWindowTitle(QStringLiteral("Zentavo - ") + QFileInfo(DatabaseFileName()).fileName());
         return;
     }
-    callHook(DatabaseHooks.SetMainWindowCaption, QStringLiteral("Zentavo"));
+    if (Main)
+        Main->setWindowTitle(QStringLiteral("Zentavo"));
     QString message = ErrorMessage;
     if (!LastOpenError.isEmpty())
         message += QStringLiteral("\n\n") + LastOpenError;
@@ -519,10 +511,10 @@ void Tdm::actCloseDatabaseExecute()
     if (!DatabaseOpen)
         return;
     CloseDatabase();
-    if (DatabaseHooks.MainWindowExists && DatabaseHooks.MainWindowExists())
-        callHook(DatabaseHooks.ShowSection, 0);
+    if (Main)
+        ShowSection(0);
     SetCurrentSection(0);
-    callHook(DatabaseHooks.ReloadHomePage);
+    ReloadHomePage();
 }
 
 void Tdm::actExitZtExecute()

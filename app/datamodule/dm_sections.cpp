@@ -225,6 +225,9 @@ void Tdm::ShowSectionForm(TBaseSubForm* Form)
         Main->show();
         if (Main->isMinimized())
             Main->showNormal();
+        // The section asked for is the one the user sees next.
+        Main->raise();
+        Main->activateWindow();
         return;
     }
     Form->setParent(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -393,7 +393,7 @@ TEST_F(TdmSections, TheContactsFrameInBothModes)
     Main->resize(900, 600);
     QCoreApplication::processEvents();
     const QImage single = Main->grab().toImage();
-    EXPECT_TRUE(single.save(folder + QStringLiteral("/section-frame-single.png")));
+    EXPECT_TRUE(single.save(folder + QStringLiteral("/section-frame-single-module.png")));
     // The header band is painted in the section's colours, not left blank.
     const QPoint header = frame->pbSectionHeader()->mapTo(Main, QPoint(40, 10));
     EXPECT_NE(QColor(single.pixel(header)), QColor(single.pixel(single.width() / 2, single.height() / 2)));
@@ -402,7 +402,7 @@ TEST_F(TdmSections, TheContactsFrameInBothModes)
     ASSERT_TRUE(frame->isWindow());
     frame->resize(900, 600);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(frame->grab().toImage().save(folder + QStringLiteral("/section-frame-multiple.png")));
+    EXPECT_TRUE(frame->grab().toImage().save(folder + QStringLiteral("/section-frame-multiple-module.png")));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Contacts"));
 }
 

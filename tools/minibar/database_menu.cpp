@@ -32,6 +32,10 @@ void OpenLastDatabaseAtStart()
     // A version-1 file got the conversion offer instead of an open.
     if (!versionOne)
         dm->AfterOpen(QStringLiteral("Unable to access the database."));
+    // Then the section the user starts in ("-s<n>", "StartInSection" or the
+    // last one).
+    if (dm->DatabaseOpen)
+        dm->ShowSection(dm->Options.StartSection);
 }
 
 void OpenHandedOverDatabase(const QString& FileName)

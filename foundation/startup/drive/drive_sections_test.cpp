@@ -1,6 +1,9 @@
-// The driver's section commands on the real program.
+// The driver's section commands on the real program: the home frame without
+// a database, and the contacts frame of a new database in both forms modes.
 #include "foundation/startup/drive/drive_test_support.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +20,43 @@ TEST(DriveSections, WithoutADatabaseEveryCodeShowsTheHomeFrameDocked)
               (QStringList{"SECTION current=0 window=TSectionFrame", "SECTION current=0 window=TSectionFrame"}));
     EXPECT_EQ(run.LinesStartingWith("WINDOW "), QStringList{"WINDOW code=0 class=TSectionFrame visible=1 docked"});
     EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: section needs a section code, not \"x\""});
+}
+
+TEST(DriveSections, ANewDatabaseShowsTheContactsFrameInBothModes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    QDir().mkpath(home);
+    {
+        QFile settings(home + "/ZentavoSettings.ini");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[App]\nConfirmZentvExit=0\n");
+    }
+    const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    QFile::remove(shots + "/section-frame-single.png");
+    QFile::remove(shots + "/section-frame-multiple.png");
+    const TDriveRun run = RunDrive(home,
+                                   "file " + dir.path() + "/new\naction actCreateDatabase\n"
+                                   "section 2\nwindows\nscreenshot section-frame-single\n"
+                                   "action actFormsModeFree\nsection 2\nwindows\nscreenshot section-frame-multiple\n"
+                                   "quit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("SECTION "),
+              (QStringList{"SECTION current=2 window=TSectionFrame", "SECTION current=2 window=TSectionFrame"}));
+    EXPECT_EQ(run.LinesStartingWith("WINDOW "),
+              (QStringList{"WINDOW code=0 class=TSectionFrame visible=0 docked",
+                           "WINDOW code=2 class=TSectionFrame visible=1 docked",
+                           "WINDOW code=0 class=TSectionFrame visible=0 docked",
+                           "WINDOW code=2 class=TSectionFrame visible=1 free"}))
+        << run.Lines.join('\n').toStdString();
+    // Both pictures show a whole window, the single one the main window
+    // holding the frame, the other the frame alone.
+    const QImage single(shots + "/section-frame-single.png");
+    const QImage multiple(shots + "/section-frame-multiple.png");
+    EXPECT_GT(single.width(), 300);
+    EXPECT_GT(multiple.width(), 300);
 }
 
 } // namespace
