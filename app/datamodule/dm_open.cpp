@@ -88,7 +88,7 @@ bool Tdm::OpenTables()
 
     StepOpenProgress(QStringLiteral("Final Stage of opening database..."));
     SessionActive = true;
-    UserSignedIn = false;
+    EndUserSession();
     // A vault window still open is locked at its first entry.
     VaultLeaveTime = 0;
     // The database's state may carry its own base colour.

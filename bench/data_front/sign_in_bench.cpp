@@ -78,19 +78,21 @@ void BM_SignInAmongTenThousandUsers(benchmark::State& state)
     }
     run("COMMIT");
     const QString userName = QStringLiteral("user%1").arg(kSignedInRow);
-    bench::SideBySide(state, {[&] {
-                                  if (!module.SignIn(userName, QString::fromStdString(password)))
-                                      state.SkipWithError("the user was not signed in");
-                              },
-                              [&] {
-                                  unsigned char key[users::kHashKeySize];
-                                  PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
-                                                    reinterpret_cast<const unsigned char*>(salt.data()),
-                                                    int(salt.size()), users::kHashIterations, EVP_sha256(),
-                                                    int(sizeof key), key);
-                                  benchmark::DoNotOptimize(key);
-                              },
-                              [&] { module.EndUserSession(); }});
+    bench::SideBySide(state, {.measured =
+                                  [&] {
+                                      if (!module.SignIn(userName, QString::fromStdString(password)))
+                                          state.SkipWithError("the user was not signed in");
+                                  },
+                              .yardstick =
+                                  [&] {
+                                      unsigned char key[users::kHashKeySize];
+                                      PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
+                                                        reinterpret_cast<const unsigned char*>(salt.data()),
+                                                        int(salt.size()), users::kHashIterations, EVP_sha256(),
+                                                        int(sizeof key), key);
+                                      benchmark::DoNotOptimize(key);
+                                  },
+                              .beforeMeasured = [&] { module.EndUserSession(); }});
     for (TVelmDBTable* table : module.ZentvTables())
         table->SetActive(false);
     module.Zentv->SetConnected(false);
