@@ -213,6 +213,9 @@ TEST_F(TdmSignIn, TheRowsDecideWhoSignsInWithWhichRightsAndFolders)
         ExpectPermissions(c.permissions);
         if (c.caption != "Boss") {
             EXPECT_EQ(module_->CurrentUser.FolderList, c.folders);
+            if (c.folders == QList<int>{-1}) {  // an empty list hides every folder
+                EXPECT_EQ(module_->GetAllowedFolderIndex(7), -1);
+            }
         }
         EXPECT_EQ(module_->CurrentUser.UserName, c.name);
         EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(module_->CurrentUser.Password.data()),
