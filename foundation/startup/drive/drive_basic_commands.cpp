@@ -2,6 +2,7 @@
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/forms/section/base_sub_form.h"
 #include "tools/minibar/small_main.h"
 
 #include <QAction>
@@ -36,7 +37,16 @@ QWidget* screenshotWindow(TDriveContext& context)
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget* active = QApplication::activeWindow())
+    // Offscreen nothing is ever activated, and the MiniBar is not what a user
+    // looks at once a section is shown: take the current section's window
+    // (its main window when docked), then the active one, then the bar.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != context.MainForm())
+        return active;
+    if (dm)
+        if (QWidget* section = dm->SectionWindow(dm->CurrentSection()); section && section->isVisible())
+            return section->window();
+    if (active)
         return active;
     return context.MainForm();
 }
