@@ -210,7 +210,6 @@ const ParseErrorCase ParseErrors[] = {
     {"INSERT INTO t (a, b) VALUES (1)", 30421, 1, 22},
     {"INSERT INTO t FOO", 30422, 1, 15},
     {"INSERT INTO t DEFAULT x", 30422, 1, 23},
-    {"INSERT INTO t (a) SELECT * FROM u", 30421, 1, 19},
     // positions count lines and characters
     {"CREATE TABLE t (\n  a INTEGER,\n  b VARCHAR(x))", 30235, 3, 13},
     {"INSERT INTO t VALUES ('\xC3\xA9\xE4\xB8\xAD' 2)", 30423, 1, 28},

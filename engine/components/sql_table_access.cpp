@@ -245,7 +245,7 @@ public:
             table_.Cancel();
     }
 
-    int64_t CopyRecordsFrom(TRUVCursor* cursor, std::string& log) override
+    int64_t CopyRecordsFrom(TRUVCursor* cursor, const std::vector<std::string>& columns, std::string& log) override
     {
         TRUVDataSet source(query_ != nullptr ? query_->Owner() : nullptr);
         if (query_ != nullptr) {
@@ -255,8 +255,16 @@ public:
         cursor->KeepFieldDefs = true;
         source.KeptHandle = cursor;
         source.Open();
+        std::vector<TField*> targets;
+        if (!columns.empty()) {
+            if (static_cast<size_t>(source.FieldCount()) != columns.size())
+                throw ERUVException::Fmt(30421, "Column list names %d columns, but the SELECT gives %d",
+                                         static_cast<int>(columns.size()), source.FieldCount());
+            for (const std::string& name : columns)
+                targets.push_back(table_.FieldByName(name));
+        }
         const int64_t count = source.RecordCount();
-        CopyTableRecords(source, table_, log, TRUVTableOperation::tbopBatchCopy);
+        CopyTableRecords(source, table_, log, TRUVTableOperation::tbopBatchCopy, columns.empty() ? nullptr : &targets);
         source.Close();
         return count;
     }

@@ -91,7 +91,8 @@ void CopyFieldValue(TDataSet& sourceSet, TField& source, TRUVDataSet& targetSet,
     target.SetAsVariant(source.AsVariant());
 }
 
-void CopyTableRecords(TDataSet& source, TRUVTable& destination, std::string& log, TRUVTableOperation operation)
+void CopyTableRecords(TDataSet& source, TRUVTable& destination, std::string& log, TRUVTableOperation operation,
+                      const std::vector<TField*>* targets)
 {
     log.clear();
     int64_t recordNo = 1;
@@ -144,8 +145,10 @@ void CopyTableRecords(TDataSet& source, TRUVTable& destination, std::string& log
         int64_t shownPercent = 0;
         while (reachedFirst && !source.Eof()) {
             destination.Insert();
-            for (TField* sourceField : source.Fields().Items()) {
-                TField* target = destination.FindField(sourceField->FieldName());
+            const std::vector<TField*>& sourceFields = source.Fields().Items();
+            for (size_t i = 0; i < sourceFields.size(); ++i) {
+                TField* sourceField = sourceFields[i];
+                TField* target = targets != nullptr ? (*targets)[i] : destination.FindField(sourceField->FieldName());
                 if (target == nullptr)
                     continue;
                 try {

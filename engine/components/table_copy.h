@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TDataSet;
 class TField;
@@ -24,7 +25,9 @@ std::string CurrentExceptionMessage();
 // large-integer target takes a 64-bit integer. Raises what the field raises.
 void CopyFieldValue(TDataSet& sourceSet, TField& source, TRUVDataSet& targetSet, TField& target);
 
-// Copies every record of source into destination, matching fields by name.
+// Copies every record of source into destination, matching fields by name,
+// or, when targets is given, source field i into destination field
+// (*targets)[i] (one entry per source field; REQUIRES: the sizes agree).
 // Problems with a field or a record are appended to log (which is emptied
 // first) and the copy goes on; failing to reach the first or the next
 // record ends it. Progress goes through destination's OnProgress with
@@ -33,6 +36,7 @@ void CopyFieldValue(TDataSet& sourceSet, TField& source, TRUVDataSet& targetSet,
 // tbopRestructure and tbopRepair every autoincrement field of destination
 // ends with the highest value copied into it (the lowest for a negative
 // increment). Source ends where it was.
-void CopyTableRecords(TDataSet& source, TRUVTable& destination, std::string& log, TRUVTableOperation operation);
+void CopyTableRecords(TDataSet& source, TRUVTable& destination, std::string& log, TRUVTableOperation operation,
+                      const std::vector<TField*>* targets = nullptr);
 
 }  // namespace ruv

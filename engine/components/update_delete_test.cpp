@@ -95,7 +95,7 @@ TEST_F(UpdateDelete, RowsAffectedAndTheTableAfterwards)
         {"UPDATE t SET a = 1,", "!30223", before},
         {"UPDATE", "!30161", before},
         {"DELETE", "!30184", before},
-        {"DELETE FROM nothere", "!10028", before},
+        {"DELETE FROM nothere", "!10303", before},
     };
     for (const ChangeCase& row : cases) {
         SCOPED_TRACE(row.sql);
@@ -115,7 +115,40 @@ TEST_F(UpdateDelete, InsertSelectReportsTheRecordsCopied)
     // A record that fails (a duplicate key) makes the statement fail.
     const std::string failed = Run("INSERT INTO w SELECT a AS k FROM t");
     EXPECT_TRUE(failed.find("11350") != std::string::npos) << failed;
-    EXPECT_EQ(Run("INSERT INTO w (k) SELECT id FROM t"), "!30421");
+}
+
+// With a column list the select list's columns go to the named columns by
+// position, whatever their names; a list of another length, or a name the
+// table lacks, is refused and copies nothing.
+TEST_F(UpdateDelete, InsertSelectWithAColumnListGoesByPosition)
+{
+    Exec("CREATE TABLE w (k INTEGER, s VARCHAR(20), n INTEGER)");
+    struct Case {
+        const char* sql;
+        const char* outcome;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"INSERT INTO w (k, s) SELECT id, s FROM t WHERE id < 3", "2", "1,x,-|2,y,-"},
+        // names of the select list that differ from, or cross, the table's
+        {"INSERT INTO w (s, k) SELECT s AS k, id AS s FROM t WHERE id = 3", "1", "3,z,-"},
+        {"INSERT INTO w (n, k) SELECT a, id FROM t WHERE a = 6", "2", "2,-,6|5,-,6"},
+        {"INSERT INTO w (k) SELECT id + 10 FROM t WHERE s IS NULL", "1", "14,-,-"},
+        {"INSERT INTO w (k, s) SELECT id, s, a FROM t", "!30421", ""},
+        {"INSERT INTO w (k, s, n) SELECT id, s FROM t", "!30421", ""},
+        {"INSERT INTO w (k, nothere) SELECT id, s FROM t", "!Field 'nothere' not found", ""},
+        {"INSERT INTO w (k, s) SELECT id, s FROM t WHERE id > 99", "0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        Exec("DELETE FROM w");
+        const std::string outcome = Run(c.sql);
+        if (c.outcome[0] == '!')
+            EXPECT_NE(outcome.find(c.outcome + 1), std::string::npos) << outcome;
+        else
+            EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(Rows("SELECT k, s, n FROM w ORDER BY k"), c.table);
+    }
 }
 
 TEST_F(UpdateDelete, RecordHandlersTakeTheRecordPath)

@@ -58,8 +58,6 @@ void TRUVSQLInsert::Parse()
                                      CurrentToken.ColumnNo);
         DefaultValues = true;
     } else if (IsWordToken(CurrentToken, "SELECT")) {
-        if (!Columns.empty())
-            RaiseAtToken(30421, "A column list cannot stand before SELECT ('%s' found at line %d, column %d)");
         Source = std::make_unique<TRUVSQLUnion>(Lexer, Query);
         Source->Parse();
     } else {
@@ -105,7 +103,7 @@ void TRUVSQLInsert::Execute(TRUVQuery* query, bool open, bool, bool&)
         Source->Execute(query, open, false, readOnly);
         table->Open();
         std::string log;
-        const int64_t copied = table->CopyRecordsFrom(Source->GetResultCursor(), log);
+        const int64_t copied = table->CopyRecordsFrom(Source->GetResultCursor(), Columns, log);
         if (!log.empty())
             throw ERUVException::Fmt(11350, "Error - INSERT from SELECT failed, table name = %s, error log: %s",
                                      TableName.c_str(), log.c_str());

@@ -3,8 +3,10 @@
 // posts one record through a table component (sql_component_services.h).
 // INSERT INTO table SELECT ... copies the SELECT's result into the table,
 // fields matched by name, and reports the number of records copied (not the
-// table's growth, which another session's inserts would change); a column
-// list before SELECT is refused (30421).
+// table's growth, which another session's inserts would change). With a
+// column list, the SELECT's columns go to the named columns by position, as
+// standard SQL has it; a list whose length differs from the SELECT's column
+// count is refused (30421) before anything is copied.
 //
 // Stricter than the old grammar, so that no statement silently stores
 // something else than it says: a column list must name as many columns as

@@ -126,9 +126,14 @@ public:
     virtual void Cancel() = 0;
 
     // Copies every record of a statement's result cursor (not owned) into
-    // the open table, fields matched by name; problems go to log. Returns
-    // the number of records of the result (all copied when log is empty).
-    virtual int64_t CopyRecordsFrom(TRUVCursor* cursor, std::string& log) = 0;
+    // the open table; problems go to log. Without columns the fields match
+    // by name; with them, result column i goes to the table's field named
+    // columns[i] (a name the table lacks raises the dataset's field-not-found
+    // error, a count other than the result's raises 30421, each before any
+    // record is copied). Returns the number of records of the result (all
+    // copied when log is empty).
+    virtual int64_t CopyRecordsFrom(TRUVCursor* cursor, const std::vector<std::string>& columns,
+                                    std::string& log) = 0;
 
     // --- a SELECT's cursor ---
     // A new open engine cursor on the table, owned by the caller (it stays
