@@ -8,6 +8,7 @@
 #include "engine/sql/sql_command.h"
 #include "engine/sql/sql_component_services.h"
 #include "engine/sql/sql_params.h"
+#include "engine/sql/value_key.h"
 
 #include <utility>
 
@@ -28,19 +29,6 @@ public:
 private:
     int32_t saved_;
 };
-
-// The value in the given base type as exactly comparable bytes.
-std::string ValueKey(const TRUVVariant& source, TRUVBaseFieldType type)
-{
-    TRUVVariant value;
-    value.Assign(source, true);
-    if (type != 0 && value.DataType != type)
-        value.ConvertTo(type);
-    std::string key(1, static_cast<char>(value.DataType));
-    if (value.Data != nullptr)
-        key.append(reinterpret_cast<const char*>(value.Data), static_cast<size_t>(value.DataSize));
-    return key;
-}
 
 }  // namespace
 
@@ -139,7 +127,11 @@ bool TRUVExprNodeSubQueryIN::TakeRow(const TRUVVariant& firstColumn)
 {
     // A NULL value never matches.
     if (!firstColumn.IsNull())
-        values_.insert(ValueKey(firstColumn, columnBaseType_));
+        {
+        std::string key;
+        AppendValueKey(firstColumn, columnBaseType_, key);
+        values_.insert(std::move(key));
+    }
     return true;
 }
 
@@ -153,7 +145,9 @@ TRUVVariant& TRUVExprNodeSubQueryIN::GetValue()
         Value.Clear(BaseType::Boolean);
         return Value;
     }
-    const bool found = values_.count(ValueKey(operand, columnBaseType_)) != 0;
+    std::string key;
+    AppendValueKey(operand, columnBaseType_, key);
+    const bool found = values_.count(key) != 0;
     SetBooleanValue(Value, found != NotFlag);
     return Value;
 }

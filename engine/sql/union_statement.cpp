@@ -10,6 +10,7 @@
 #include "engine/sql/select_result.h"
 #include "engine/sql/select_statement.h"
 #include "engine/sql/sql_params.h"
+#include "engine/sql/value_key.h"
 
 #include <unordered_set>
 #include <utility>
@@ -104,15 +105,8 @@ private:
                 key.push_back('\0');
                 continue;
             }
-            TRUVVariant value;
-            value.Assign(scratch_, true);
-            if (value.DataType != keyTypes_[i])
-                value.ConvertTo(keyTypes_[i]);
             key.push_back('\1');
-            const auto size = static_cast<uint32_t>(value.DataSize);
-            key.append(reinterpret_cast<const char*>(&size), sizeof size);
-            if (value.Data != nullptr)
-                key.append(reinterpret_cast<const char*>(value.Data), size);
+            AppendValueKey(scratch_, keyTypes_[i], key);
         }
         return key;
     }
@@ -307,7 +301,11 @@ TRUVCursor* TRUVSQLUnion::Run(TRUVQuery* query, TRUVQueryExprNode& node, bool so
         column.Name = name;
         column.DisplayName = name;
         column.SourceFieldNo = static_cast<int32_t>(columns.size());
-        column.DataType = lf.AdvancedType;
+        // 8-bit text on the left and wide text on the right make a wide
+        // column: the right side's letters beyond Windows-1252 stay.
+        const bool widened = (lf.BaseType == BaseType::FixedAnsi || lf.BaseType == BaseType::VarAnsi) &&
+                             (rf.BaseType == BaseType::FixedWide || rf.BaseType == BaseType::VarWide);
+        column.DataType = widened ? rf.AdvancedType : lf.AdvancedType;
         column.Size = std::max(lf.Size, rf.Size);
         columns.push_back(column);
         leftFields.push_back(lf.TableFieldNo);

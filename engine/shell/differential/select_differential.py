@@ -465,6 +465,8 @@ CHANGES = [
     ("UPDATE c SET a = 0", None),                                   # batch, no WHERE
     ("UPDATE c SET a = a - id", None),                              # record path, no WHERE
     ("INSERT INTO d SELECT * FROM c WHERE a > 0", None),            # into a second table
+    ("INSERT INTO d (s, id) SELECT s, id + 1000 FROM c WHERE a < 0", None),  # a column list, by position
+    ("INSERT INTO d (a, s, id) SELECT id, s, a FROM c WHERE id < 30", None),
     ("DELETE FROM d WHERE id < 50", None),
 ]
 
@@ -556,6 +558,110 @@ def check_hostile(folder, failures):
     return len(statements)
 
 
+# Text compared with text of another column across declared sizes and
+# across 8-bit and wide text: tx's columns are longer than ty's, a and b are
+# 8-bit, wa and wb wide. Equal texts stand in both, with case differences,
+# letters of Windows-1252 beyond ASCII, letters only wide text has (in the
+# wide columns alone) and NULLs. (SQL, ordered keys as in QUERIES.)
+TEXT_TABLES = [
+    ("tx", "id INTEGER, a VARCHAR(40), wa WIDEVARCHAR(40)"),
+    ("ty", "id INTEGER, b VARCHAR(20), wb WIDEVARCHAR(12)"),
+]
+TEXT_WORDS = ["kiwi", "Kiwi", "lemon", "K\u00f6ln", "k\u00f6ln", "Zo\u00eb", "fig", "plum", "Pear", "pear",
+              "olive", "x"]
+WIDE_WORDS = ["\u03a9mega", "\u65e5\u672c", "\u03c9mega"]
+TEXT_COMPARISONS = [
+    ("SELECT id, a FROM tx WHERE a IN (SELECT b FROM ty)", 0),
+    ("SELECT id, a FROM tx WHERE a IN (SELECT wb FROM ty)", 0),
+    ("SELECT id, wa FROM tx WHERE wa IN (SELECT b FROM ty)", 0),
+    ("SELECT id, wa FROM tx WHERE wa IN (SELECT wb FROM ty)", 0),
+    ("SELECT id, b FROM ty WHERE b IN (SELECT a FROM tx)", 0),
+    ("SELECT id, wb FROM ty WHERE wb IN (SELECT wa FROM tx)", 0),
+    ("SELECT id FROM tx WHERE a NOT IN (SELECT b FROM ty WHERE b IS NOT NULL)", 0),
+    ("SELECT id FROM tx WHERE wa NOT IN (SELECT wb FROM ty WHERE wb IS NOT NULL)", 0),
+    ("SELECT tx.id, ty.id FROM tx JOIN ty ON tx.a = ty.b", 0),
+    ("SELECT tx.id, ty.id FROM tx JOIN ty ON tx.a = ty.wb", 0),
+    ("SELECT tx.id, ty.id FROM tx JOIN ty ON tx.wa = ty.b", 0),
+    ("SELECT tx.id, ty.id FROM tx JOIN ty ON tx.wa = ty.wb", 0),
+    ("SELECT tx.id, ty.id FROM tx LEFT JOIN ty ON tx.a = ty.wb", 0),
+    ("SELECT ty.id, tx.id FROM ty LEFT JOIN tx ON ty.wb = tx.wa", 0),
+    ("SELECT tx.id, ty.id FROM tx, ty WHERE tx.wa = ty.b AND ty.id > 2", 0),
+    ("SELECT id FROM ty WHERE EXISTS (SELECT tx.id FROM tx JOIN ty ON tx.a = ty.wb WHERE tx.a = 'plum')", 0),
+    ("SELECT id FROM ty WHERE NOT EXISTS (SELECT tx.id FROM tx JOIN ty ON tx.wa = ty.b WHERE tx.wa = 'x')", 0),
+    ("SELECT a FROM tx UNION SELECT b FROM ty", 0),
+    ("SELECT a FROM tx UNION SELECT wb FROM ty", 0),
+    ("SELECT wa FROM tx UNION SELECT b FROM ty", 0),
+    ("SELECT wb FROM ty UNION SELECT wa FROM tx ORDER BY wb", 1),
+    ("SELECT a FROM tx INTERSECT SELECT b FROM ty", 0),
+    ("SELECT a FROM tx INTERSECT SELECT wb FROM ty", 0),
+    ("SELECT wa FROM tx INTERSECT SELECT wb FROM ty", 0),
+    ("SELECT b FROM ty INTERSECT SELECT wa FROM tx", 0),
+    ("SELECT a FROM tx EXCEPT SELECT b FROM ty", 0),
+    ("SELECT wa FROM tx EXCEPT SELECT b FROM ty", 0),
+    ("SELECT wb FROM ty EXCEPT SELECT wa FROM tx", 0),
+    ("SELECT DISTINCT tx.a FROM tx JOIN ty ON tx.a = ty.b", 0),
+    ("SELECT DISTINCT ty.wb FROM ty JOIN tx ON ty.wb = tx.wa ORDER BY ty.wb", 1),
+    ("SELECT DISTINCT a FROM tx ORDER BY a", 1),
+    ("SELECT DISTINCT wb FROM ty ORDER BY wb DESC", 1),
+    ("SELECT ty.b, COUNT(*) AS c FROM tx JOIN ty ON tx.wa = ty.b GROUP BY ty.b", 0),
+]
+
+
+def generate_text_rows(rng):
+    tx, ty = [], []
+    for i in range(1, 41):
+        word = rng.choice(TEXT_WORDS)
+        wide = rng.choice(TEXT_WORDS + WIDE_WORDS)
+        tx.append((i, None if rng.random() < 0.1 else word, None if rng.random() < 0.1 else wide))
+    for i in range(1, 21):
+        word = rng.choice(TEXT_WORDS[:-1])
+        wide = rng.choice(TEXT_WORDS[:-1] + WIDE_WORDS[:2])
+        ty.append((i, None if rng.random() < 0.1 else word, None if rng.random() < 0.1 else wide))
+    return {"tx": tx, "ty": ty}
+
+
+def check_text_comparisons(folder, collator, failures):
+    db = os.path.join(folder, "texts.zt3")
+    data = generate_text_rows(random.Random(103))
+    script = []
+    for name, columns in TEXT_TABLES:
+        script.append("CREATE TABLE %s (%s)" % (name, columns))
+        script += ["INSERT INTO %s VALUES (%s)" % (name, ", ".join(literal(v) for v in row)) for row in data[name]]
+    loaded = subprocess.run([ZTSQL, db], input=";\n".join(script) + ";\n", capture_output=True, text=True,
+                            timeout=120)
+    if loaded.returncode != 0:
+        failures.append("text tables: loading failed: %s" % loaded.stderr.strip())
+        return 0
+    lite = sqlite3.connect(":memory:")
+    lite.create_collation("ROOT", lambda a, b: collator.compare(a, b))
+    for name, columns in TEXT_TABLES:
+        lite.execute("CREATE TABLE %s (%s)" % (name, re.sub(r"(WIDE)?VARCHAR\(\d+\)", "TEXT COLLATE ROOT", columns)))
+        lite.executemany("INSERT INTO %s VALUES (?, ?, ?)" % name, data[name])
+    compare_queries(db, lite, TEXT_COMPARISONS, failures)
+    return len(TEXT_COMPARISONS)
+
+
+def compare_queries(db, lite, queries, failures):
+    for sql, ordered in queries:
+        try:
+            engine_rows = run_engine(db, sql)
+        except RuntimeError as error:
+            failures.append("%s: the engine failed: %s" % (sql, error))
+            continue
+        sqlite_rows = lite.execute(sql).fetchall()
+        if ordered:
+            # ORDER BY fixes the order of the sort keys only: rows of equal
+            # keys compare as multisets.
+            got_keys = [r[:ordered] for r in engine_rows]
+            want_keys = [r[:ordered] for r in sqlite_rows]
+            if len(got_keys) != len(want_keys) or not all(same_row(a, b) for a, b in zip(got_keys, want_keys)):
+                failures.append("%s: the sort keys differ" % sql)
+                continue
+        problem = compare(sql, engine_rows, sqlite_rows, False)
+        if problem:
+            failures.append(problem)
+
+
 def main():
     rng = random.Random(101)
     rows = generate(rng)
@@ -593,24 +699,7 @@ def run(rows, lookups, folder):
         lite.executemany("INSERT INTO %s VALUES (%s)" % (name, ", ".join("?" * len(lookups[name][0]))), lookups[name])
 
     failures = []
-    for sql, ordered in QUERIES + JOINS + GROUPS + SETS:
-        try:
-            engine_rows = run_engine(db, sql)
-        except RuntimeError as error:
-            failures.append("%s: the engine failed: %s" % (sql, error))
-            continue
-        sqlite_rows = lite.execute(sql).fetchall()
-        if ordered:
-            # ORDER BY fixes the order of the sort keys only: rows of equal
-            # keys compare as multisets.
-            got_keys = [r[:ordered] for r in engine_rows]
-            want_keys = [r[:ordered] for r in sqlite_rows]
-            if len(got_keys) != len(want_keys) or not all(same_row(a, b) for a, b in zip(got_keys, want_keys)):
-                failures.append("%s: the sort keys differ" % sql)
-                continue
-        problem = compare(sql, engine_rows, sqlite_rows, False)
-        if problem:
-            failures.append(problem)
+    compare_queries(db, lite, QUERIES + JOINS + GROUPS + SETS, failures)
     for engine_sql, sqlite_sql in TOPS:
         try:
             engine_rows = run_engine(db, engine_sql)
@@ -620,13 +709,15 @@ def run(rows, lookups, folder):
         problem = compare(engine_sql, engine_rows, lite.execute(sqlite_sql).fetchall(), True)
         if problem:
             failures.append(problem)
+    texts = check_text_comparisons(folder, collator, failures)
     check_deviations(folder, failures)
     changes = check_changes(folder, random.Random(102), failures)
     changes += check_hostile(folder, failures)
     for failure in failures:
         print("MISMATCH", failure)
-    print("%d queries, %d deviations, %d changing statements, %d mismatches" %
-          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(SETS) + len(TOPS), len(DEVIATIONS), changes, len(failures)))
+    print("%d queries, %d text comparisons, %d deviations, %d changing statements, %d mismatches" %
+          (len(QUERIES) + len(JOINS) + len(GROUPS) + len(SETS) + len(TOPS), texts, len(DEVIATIONS), changes,
+           len(failures)))
     return 1 if failures else 0
 
 
