@@ -57,12 +57,23 @@ void TRUVQuery::SetSQL(const std::string& text)
 {
     TStringList lines;
     lines.SetText(text);
-    if (lines.Lines() == sql_.Lines())
+    if (lines.Lines() == sql_.Lines() && text == parsedText_)
         return;
     Disconnect();
-    sql_.BeginUpdate();
-    sql_.Assign(lines.Lines());
-    sql_.EndUpdate();
+    settingText_ = &text;
+    try {
+        const bool sameLines = lines.Lines() == sql_.Lines();
+        sql_.BeginUpdate();
+        sql_.Assign(lines.Lines());
+        sql_.EndUpdate();
+        // Lines that differ only in their breaks may not tell the list of a change.
+        if (sameLines && parsedText_ != text)
+            SQLTextChanged();
+    } catch (...) {
+        settingText_ = nullptr;
+        throw;
+    }
+    settingText_ = nullptr;
 }
 
 void TRUVQuery::SQLTextChanged()
@@ -70,7 +81,7 @@ void TRUVQuery::SQLTextChanged()
     if (destroying_)
         return;
     Disconnect();
-    const std::string text = sql_.Text();
+    const std::string text = settingText_ != nullptr ? *settingText_ : sql_.Text();
     if (ParamCheck) {
         TParams fresh(this);
         for (const std::string& name : FindParameterNames(text))
@@ -150,7 +161,7 @@ void TRUVQuery::ChangePrepared(bool value)
     if (value) {
         rowsAffected_ = -1;
         noResultCursor_ = true;
-        if (sql_.Text().size() < 2)
+        if (parsedText_.size() < 2)
             throw ERUVException(30142, "No SQL statement available");
         CreateProcessor();
     } else {
@@ -171,8 +182,7 @@ void TRUVQuery::CreateProcessor()
     auto processor = std::make_unique<TRUVLocalSQLProcessor>(this);
     processor->RequestLive = RequestLive;
     processor->InMemory = InMemory();
-    const std::string text = sql_.Text();
-    processor->SetSQLText(text.c_str());
+    processor->SetSQLText(parsedText_.c_str());
     processor_ = std::move(processor);
 }
 

@@ -59,8 +59,11 @@ public:
     // Editing the list closes and unprepares the query and, with ParamCheck,
     // rebuilds Params from the markers (values of surviving names kept).
     TStringList& SQL() { return sql_; }
-    // Replaces the text; the same text changes nothing.
+    // Replaces the text; the same text changes nothing. The text runs byte
+    // for byte as given (a line break inside a quoted literal stays what it
+    // was), though the list holds it as lines.
     void SetSQL(const std::string& text);
+    // The text that runs: the one SetSQL gave, else the list's lines.
     const std::string& ParsedText() const { return parsedText_; }
     bool ParamCheck = true;
     bool RequestLive = false;
@@ -120,6 +123,9 @@ private:
     TRUVQueryDataLink dataLink_;
     std::unique_ptr<TRUVSQLProcessor> processor_;
     std::string parsedText_;
+    // The text SetSQL is putting into the list, while it does (the list's
+    // own join would turn every line break into a line feed).
+    const std::string* settingText_ = nullptr;
     bool prepared_ = false;
     bool noResultCursor_ = true;
     int32_t rowsAffected_ = -1;

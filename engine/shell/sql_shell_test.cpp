@@ -227,6 +227,36 @@ TEST_F(SqlShell, TheResultPrinterEscapesAndShowsNulls)
     EXPECT_EQ(EscapeShellValue("a\tb\nc\rd\\e"), "a\\tb\\nc\\rd\\\\e");
 }
 
+// A literal that spans input lines reaches the engine byte for byte: its
+// CR LF, lone CR and LF stay, whether the text comes from -c or the input,
+// and whatever breaks the lines outside it.
+TEST_F(SqlShell, LineBreaksInsideALiteralAreKept)
+{
+    const std::string literal = "a\r\nb\rc\nd\r\n\r\ne";
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+    } cases[] = {
+        {"-c", {"-c", "INSERT INTO k VALUES (1, '" + literal + "')", file_}, ""},
+        {"input with CR LF", {file_}, "INSERT INTO k\r\nVALUES (2, '" + literal + "');\r\n"},
+        {"input with LF", {file_}, "INSERT INTO k\nVALUES (3, '" + literal + "');\n"},
+    };
+    ASSERT_EQ(Run({"-c", "CREATE TABLE k (n INTEGER, s VARCHAR(40), w WIDESTRING(40))", file_}).status, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(c.arguments, c.input).status, 0);
+    }
+    ASSERT_EQ(Run({"-c", "UPDATE k SET w = s", file_}).status, 0);
+    WithTable("k", [&](TRUVTable& table) {
+        ASSERT_EQ(table.RecordCount(), 3);
+        for (table.First(); !table.Eof(); table.Next()) {
+            EXPECT_EQ(table.FieldByName("s")->AsString(), literal);
+            EXPECT_EQ(table.FieldByName("w")->AsWideString(), u"a\r\nb\rc\nd\r\n\r\ne");
+        }
+    });
+}
+
 // Texts past the parser's limits end with status 0 or 1, never a crash or
 // a hang. Each runs through the real program with its input from a file.
 TEST_F(SqlShell, TextsPastTheParserLimitsNeverCrash)
