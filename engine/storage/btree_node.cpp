@@ -71,10 +71,11 @@ void CheckBTreeKeyFitsPage(const TRUVBTreeKeyRef& keyRef, int32_t pageSize)
 
 void TRUVBTreePage::CheckNode(int32_t pageCount) const
 {
-    // A page the session is changing may hold a grown buffer mid-split; it
-    // was checked when it was first fetched.
-    if (page_->Dirty)
-        return;
+    // A page the session is changing is checked too, whatever it was when
+    // first fetched: no search may read items past its buffer. Mid-split it
+    // may hold one item more than the page (GrowForOneItem), and its child
+    // links are the session's own.
+    const bool changing = page_->Dirty;
     const auto damaged = [&](const char* what, int32_t value) {
         return ERUVException::Fmt(IndexDamagedError, "Index is damaged: page %d, %s = %d", int(GetPageNo()), what,
                                   int(value));
@@ -87,7 +88,7 @@ void TRUVBTreePage::CheckNode(int32_t pageCount) const
     const int32_t count = GetItemCount();
     const int32_t itemSize = GetItemSize();
     const int32_t itemsOffset = BTreeNodeHeaderSize + extra;
-    if (int64_t(count) * itemSize + itemsOffset > GetPageSize())
+    if (int64_t(count) * itemSize + itemsOffset > GetPageSize() + (changing ? itemSize : 0))
         throw damaged("item count", count);
     const int32_t self = GetPageNo();
     const auto linkOK = [&](int32_t pageNo) { return pageNo >= 0 && pageNo < pageCount && pageNo != self; };
@@ -98,7 +99,7 @@ void TRUVBTreePage::CheckNode(int32_t pageCount) const
     };
     checkLink("prior page", GetPriorPageNo(), true);
     checkLink("next page", GetNextPageNo(), true);
-    if (GetIsLeaf())
+    if (GetIsLeaf() || changing)
         return;
     // Every fetch of an inner node walks all its children: straight over the
     // item bytes (the child number follows each key), the offsets worked out
@@ -156,9 +157,9 @@ TRUVBTreePage* TRUVBTreePageSource::FetchChecked(int32_t sessionID, int32_t page
     try {
         TRUVPage& stored = *page->Page();
         const int32_t pageCount = stored.Manager->PageNumberLimit();
-        // A page the session is changing is not checked (CheckNode), and its
-        // hand-outs never follow on a noted one (see NoteRelease): the notes
-        // have nothing to say.
+        // The hand-outs of a page the session is changing never follow on a
+        // noted one (see NoteRelease): the notes have nothing to say, and
+        // its check is the short one (CheckNode).
         if (!noteChecks_ || stored.Dirty) {
             page->CheckNode(pageCount);
         } else {

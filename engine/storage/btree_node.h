@@ -134,6 +134,9 @@ public:
     // Checks a node read from the store against the index and the store's
     // pageCount: key size, extra header size, item count within the page,
     // neighbours and children inside the store. Raises IndexDamagedError.
+    // A page the session is changing is checked alike, less its children
+    // (its links are the session's), and may hold one item past the page
+    // while it splits.
     // Every page fetched by the tree operations is checked; the index checks
     // the root it fetches itself.
     void CheckNode(int32_t pageCount) const;

@@ -762,6 +762,39 @@ TEST(BTreeNodeTest, DamagedNodesAreRefusedWhenFetched)
     }
 }
 
+// A root whose stored item count is far past what its page holds (65535 on
+// a 512-byte page) is refused at the fetch, whether the page is the store's
+// or one the session is changing, and whether checks are noted or not.
+TEST(BTreeNodeTest, ARootWithAnItemCountPastItsPageIsRefused)
+{
+    for (const bool noteChecks : {false, true})
+    for (const bool changing : {false, true})
+    for (const int32_t rows : {10, 300}) {
+        SCOPED_TRACE(std::to_string(noteChecks) + std::to_string(changing) + std::to_string(rows));
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512, noteChecks);
+        for (int32_t i = 0; i < rows; ++i)
+            tree.Insert(IntKey(tree, i), RecordID(i, 0));
+        MemoryPageSource& source = tree.Source();
+        {
+            TRUVKeyPath path;
+            ASSERT_TRUE(tree.GoFirst(path));  // checked (and noted) before the damage
+            TRUVBTreePageHolder root(source, source.GetPage(1, tree.RootPageNo()));
+            StoreUInt16LE(root->GetBuffer() + 14, 65535);
+            root->SetDirty(changing);
+        }
+        if (!changing)
+            source.ApplyChanges();
+        TRUVKeyPath path;
+        EXPECT_EQ(NativeErrorOf([&] {
+                      TRUVBTreePageHolder root(source, source.FetchChecked(1, tree.RootPageNo()));
+                      root->FindExact(1, IntKey(tree, 5).data(), path, RecordID(5, 0).data());
+                  }),
+                  IndexDamagedError);
+        EXPECT_EQ(source.Outstanding(), 0);
+        source.ApplyChanges();
+    }
+}
+
 // A noted check is not done again only for the image it passed on: damage
 // written through the checked hand-out itself, or by a holder from before
 // it, is found at the next fetch.

@@ -156,36 +156,50 @@ public:
         });
     }
 
+    // The searches run twice: on the pages as the store's (changes applied)
+    // and on pages the session is still changing (dirty), so that neither
+    // state lets a node's items be used unchecked.
     static void FeedNodes(const uint8_t* data, size_t size)
     {
-        NodeSource source;
-        for (int32_t i = 0; i < 4; ++i) {
-            TRUVPage* page = source.Store().AddPage(1);
-            const size_t from = size_t(i) * 512;
-            if (from < size)
-                std::memcpy(page->Buffer, data + from, std::min<size_t>(512, size - from));
-            source.Store().ReleasePage(page);
+        for (const bool changing : {false, true}) {
+            NodeSource source;
+            for (int32_t i = 0; i < 4; ++i) {
+                TRUVPage* page = source.Store().AddPage(1);
+                const size_t from = size_t(i) * 512;
+                if (from < size)
+                    std::memcpy(page->Buffer, data + from, std::min<size_t>(512, size - from));
+                source.Store().ReleasePage(page);
+            }
+            if (!changing)
+                source.Store().ApplyChanges(1);
+            SearchNodes(source);
+            source.Store().CancelChanges(1);
         }
-        source.Store().ApplyChanges(1);
+    }
+
+private:
+    class NodeSource;
+    // Every kind of search from the root (page 0), each checked as the index
+    // checks the root it fetches.
+    static void SearchNodes(NodeSource& source)
+    {
         const uint8_t recordID[6] = {1, 0, 0, 0, 0, 0};
         const uint8_t key[4] = {0, 0, 0, 0};
-        for (int operation = 0; operation < 4; ++operation) {
+        for (int operation = 0; operation < 5; ++operation) {
             Refused([&] {
-                TRUVBTreePageHolder root(source, source.GetPage(1, 0));
-                root->CheckNode(source.Store().PageNumberLimit());
+                TRUVBTreePageHolder root(source, source.FetchChecked(1, 0));
                 TRUVKeyPath path;
                 switch (operation) {
                 case 0: root->GoFirst(1, path); break;
                 case 1: root->GoLast(1, path); break;
                 case 2: root->FindExact(1, nullptr, path, recordID); break;
+                case 3: root->FindExact(1, key, path, recordID); break;
                 default: root->FindByCondition(1, true, path, sctGreaterOrEqual, key); break;
                 }
             });
         }
-        source.Store().CancelChanges(1);
     }
 
-private:
     // A page source over a memory store of 512-byte pages with a 4-byte key.
     class NodeSource : public TRUVBTreePageSource {
     public:

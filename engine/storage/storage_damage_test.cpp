@@ -65,5 +65,13 @@ TEST(StorageDamageTest, DamagedInputsGiveEngineErrorsOnly)
     FeedSeedsAndMutations("storage_nodes", &testsupport::DamagedStorage::FeedNodes, 200);
 }
 
+// Ten thousand damaged node pages (a root whose item count is past the page
+// among the seeds), each searched as the store's and as the session's own
+// pages: every search ends in the engine's error or an answer.
+TEST(StorageDamageTest, TenThousandDamagedNodePagesNeverCrashASearch)
+{
+    FeedSeedsAndMutations("storage_nodes", &testsupport::DamagedStorage::FeedNodes, 10000);
+}
+
 }  // namespace
 }  // namespace ruv
