@@ -127,7 +127,7 @@ const ResultCase Results[] = {
     {"SELECT k, m FROM d WHERE s = 'A' ORDER BY k", "k,m|1,memo two"},
     {"SELECT a, a FROM t WHERE b = 'x'", "a,a_1|3,3"},
     {"SELECT x.*, a FROM t x WHERE b = 'x'", "a,b,c,a_1|3,x,one,3"},
-    {"SELECT u.* FROM t x", "!30115"},
+    {"SELECT u.* FROM t x", "!10305"},
     {"SELECT t.b, x.c FROM t x WHERE x.a = 1", "b,c|m,two"},
     {"SELECT b, a FROM t ORDER BY 1", "b,a|d,-|m,1|q,2|x,3"},
     {"SELECT a FROM t ORDER BY a DESC", "a|3|2|1|-"},
@@ -135,10 +135,10 @@ const ResultCase Results[] = {
     {"SELECT c FROM t WHERE b > 'e' ORDER BY bee", "!30195"},
     {"SELECT b, a FROM t ORDER BY 3", "!11395"},
     {"SELECT b FROM t ORDER BY 0", "!11395"},
-    {"SELECT zz FROM t", "!30115"},
-    {"SELECT * FROM u.t", "!10028"},
+    {"SELECT zz FROM t", "!10305"},
+    {"SELECT * FROM u.t", "!10303"},
     {"SELECT * FROM DB.t WHERE a = 2", "a,b,c|2,q,-"},
-    {"SELECT * FROM nothing", "!10028"},
+    {"SELECT * FROM nothing", "!10303"},
     {"SELECT * FROM MEMORY nothing", "!11505"},
     {"SELECT a FROM t INTO x", "!11337"},
     {"SELECT a b c", "!30184"},
@@ -291,7 +291,7 @@ const ResultCase SubqueryResults[] = {
     {"SELECT a FROM t WHERE a IN (SELECT k FROM d UNION SELECT id FROM f) AND a > 2", "a|3"},
     {"SELECT a FROM t WHERE a = (SELECT k FROM e)", "!10848"},
     {"SELECT a FROM t WHERE a = (SELECT k FROM d)", "!10849"},
-    {"SELECT a FROM t WHERE a IN (SELECT zz FROM d)", "!30115"},
+    {"SELECT a FROM t WHERE a IN (SELECT zz FROM d)", "!10305"},
 };
 
 TEST_F(SelectQuery, InExistsAndScalarSubqueries)
@@ -1200,8 +1200,8 @@ TEST_F(SelectQuery, TheProgramsQueryTextsStillParse)
             Result(text);
             ADD_FAILURE() << "ran without its tables";
         } catch (const ERUVException& e) {
-            // 10028: a missing table.
-            EXPECT_EQ(e.NativeError(), 10028) << e.what();
+            // 10303: a missing table.
+            EXPECT_EQ(e.NativeError(), 10303) << e.what();
         }
     }
 }

@@ -373,7 +373,7 @@ void TRUVAOTable::Open()
     if (!table->Exists()) {
         if (inMemory_)
             throw ERUVException::Fmt(11505, "Table '%s' does not exist", TableName.c_str());
-        throw ERUVException::Fmt(10028, "Table not found, table name = %s", TableName.c_str());
+        throw ERUVException::Fmt(10303, "Cannot open table %s, InMemory = %d", TableName.c_str(), 0);
     }
     cursor_ = table->OpenCursor();
     cursor_->InitFieldDefs();

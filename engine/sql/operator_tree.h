@@ -165,7 +165,7 @@ public:
     TRUVAOTable(TRUVQuery* query, const TRUVTableReference& reference, bool requestLive);
     ~TRUVAOTable() override;
 
-    // Opens a cursor on the table (the table must exist: 10028 otherwise,
+    // Opens a cursor on the table (the table must exist: 10303 otherwise,
     // 11505 for a MEMORY table) and makes one link per table field.
     void Open();
     // Places the filter condition on the cursor; with resultNeeded the

@@ -37,12 +37,36 @@ bool HasType(const TToken& token, TTokenTypes mask) { return (mask & TokenTypeBi
     throw ERUVException::Fmt(30420, "Error - the %s statement is not available yet", what);
 }
 
+// The name as the statement wrote it: the table or alias before the field.
+std::string QualifiedName(const std::string& tableName, const std::string& fieldName)
+{
+    return tableName.empty() ? fieldName : tableName + "." + fieldName;
+}
+
+// A field item of the select list that no table of the FROM clause has,
+// or whose table or alias the clause does not name.
+[[noreturn]] void RaiseSelectFieldNotFound(const std::string& tableName, const std::string& fieldName)
+{
+    throw ERUVException::Fmt(10305, "Cannot find field %s", QualifiedName(tableName, fieldName).c_str());
+}
+
+[[noreturn]] void RaiseSortColumnNotFound(const TRUVSortSpecification& sortItem)
+{
+    throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found",
+                             QualifiedName(sortItem.TableName, sortItem.FieldName).c_str());
+}
+
 }  // namespace
 
 // --- TRUVTableReference -------------------------------------------------------------
 
 TRUVTableReference::TRUVTableReference() = default;
 TRUVTableReference::~TRUVTableReference() = default;
+
+bool TRUVTableReference::Names(const std::string& tableName) const
+{
+    return SameNameAscii(tableName, VisibleName()) || SameNameAscii(tableName, TableName);
+}
 
 // --- TRUVSQLSelect: parsing --------------------------------------------------------
 
@@ -548,10 +572,9 @@ void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultCol
         column.Size = def->Size;
         columns.push_back(column);
     };
-    auto checkTable = [&](const std::string& tableName) {
-        if (!tableName.empty() && !SameNameAscii(tableName, reference.VisibleName()) &&
-            !SameNameAscii(tableName, reference.TableName))
-            throw ERUVException::Fmt(30115, "Table '%s' is not in the FROM clause", tableName.c_str());
+    auto checkTable = [&](const TRUVSelectListItem& item) {
+        if (!item.TableName.empty() && !reference.Names(item.TableName))
+            RaiseSelectFieldNotFound(item.TableName, item.AllFields ? "*" : item.FieldName);
     };
     if (AllFields) {
         for (int32_t i = 0; i < fields.GetCount(); ++i)
@@ -564,7 +587,7 @@ void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultCol
             AppendExpressionColumn(columns, item);
             continue;
         }
-        checkTable(item.TableName);
+        checkTable(item);
         if (item.AllFields) {
             for (int32_t i = 0; i < fields.GetCount(); ++i)
                 addField(i, "");
@@ -572,7 +595,7 @@ void TRUVSQLSelect::ResolveColumns(TRUVCursor& cursor, std::vector<TRUVResultCol
         }
         const int32_t fieldNo = fields.IndexOfName(item.FieldName);
         if (fieldNo < 0)
-            throw ERUVException::Fmt(30115, "Field '%s' not found", item.FieldName.c_str());
+            RaiseSelectFieldNotFound(item.TableName, item.FieldName);
         addField(fieldNo, item.Alias);
     }
 }
@@ -582,12 +605,14 @@ int32_t TRUVSQLSelect::ResolveSortColumn(const TRUVCursor& cursor, const TRUVSor
 {
     if (sortItem.ColumnNo > 0)
         return ColumnByNumber(sortItem.ColumnNo, visibleCount);
+    if (!sortItem.TableName.empty() && !From.front()->Names(sortItem.TableName))
+        RaiseSortColumnNotFound(sortItem);
     for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i)
         if (SameNameAscii(columns[static_cast<size_t>(i)].Name, sortItem.FieldName))
             return i;
     const int32_t fieldNo = cursor.TableFieldDefs.IndexOfName(sortItem.FieldName);
     if (fieldNo < 0)
-        throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found", sortItem.FieldName.c_str());
+        RaiseSortColumnNotFound(sortItem);
     for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i)
         if (columns[static_cast<size_t>(i)].SourceFieldNo == fieldNo)
             return i;
@@ -758,12 +783,27 @@ void TRUVSQLSelect::ResolveJoinColumns(const TRUVAOJoin& joinOperator, std::vect
                 for (int32_t t = 0; t < join.TableCount(); ++t)
                     addTable(t);
             } else {
-                addTable(join.FindTable(item.TableName));
+                int32_t table = 0;
+                try {
+                    table = join.FindTable(item.TableName);
+                } catch (const ERUVException& e) {
+                    if (e.NativeError() != 30115)
+                        throw;
+                    RaiseSelectFieldNotFound(item.TableName, "*");
+                }
+                addTable(table);
             }
             continue;
         }
-        const auto [table, fieldNo] = join.FindField(item.TableName, item.FieldName);
-        addField(table, fieldNo, item.Alias);
+        std::pair<int32_t, int32_t> field;
+        try {
+            field = join.FindField(item.TableName, item.FieldName);
+        } catch (const ERUVException& e) {
+            if (e.NativeError() != 30115)
+                throw;
+            RaiseSelectFieldNotFound(item.TableName, item.FieldName);
+        }
+        addField(field.first, field.second, item.Alias);
     }
     // A column shows its own name unless another shown column has it too.
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -792,7 +832,7 @@ int32_t TRUVSQLSelect::ResolveJoinSortColumn(const TRUVJoinRows& join, const TRU
     try {
         field = join.FindField(sortItem.TableName, sortItem.FieldName);
     } catch (const ERUVException&) {
-        throw ERUVException::Fmt(30195, "Column '%s' from ORDER BY clause not found", sortItem.FieldName.c_str());
+        RaiseSortColumnNotFound(sortItem);
     }
     for (int32_t i = 0; i < static_cast<int32_t>(columns.size()); ++i) {
         const TRUVResultColumn& column = columns[static_cast<size_t>(i)];

@@ -66,6 +66,9 @@ public:
     void AddJoin(std::unique_ptr<TRUVTableReference> joined) { Joins.push_back(std::move(joined)); }
     // The alias when one was written, else the table name.
     const std::string& VisibleName() const { return Alias.empty() ? TableName : Alias; }
+    // Whether a table name written before a field (t.f) means this
+    // reference: its visible name or its table name.
+    bool Names(const std::string& tableName) const;
 
     std::string DatabaseName;  // empty: the query's database
     std::string TableName;
