@@ -1,5 +1,6 @@
 // A test driver of the message object:
 //   mimetool tree FILE            one JSON line for the message, then one per part
+//                                 (addresses as their full texts, "name <address>")
 //   mimetool raw IN OUT           a raw load written back
 //   mimetool edit IN OUT [--set NAME=VALUE]... [--remove NAME]...
 //                                 a raw load, header edits, a raw write-back
@@ -198,10 +199,12 @@ int main(int argc, char** argv) {
     const MimeMessage message = MimeMessage::parse(ReadFile(argv[2]), MimeMode::Decoded);
     QJsonObject top;
     top["subject"] = message.subject();
-    top["from"] = message.from().address;
-    top["to"] = message.to().addresses().join(QStringLiteral(", "));
-    top["cc"] = message.cc().addresses().join(QStringLiteral(", "));
-    top["bcc"] = message.bcc().addresses().join(QStringLiteral(", "));
+    // Full texts ("name <address>"), so that the display names the parser
+    // keeps can be checked from outside.
+    top["from"] = message.from().text();
+    top["to"] = message.to().text();
+    top["cc"] = message.cc().text();
+    top["bcc"] = message.bcc().text();
     qint64 seconds = 0;
     top["date"] = message.dateUtc(seconds)
                       ? QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate)

@@ -39,6 +39,8 @@ m = base('Приветствие по-русски'); m.set_content('Приве�
 m = base('QP soft breaks'); m.set_content('A long line ' * 20 + 'with trailing words éàü.\nSecond line = equals\n', cte='quoted-printable'); files['qp'] = m
 inner = base('Inner message'); inner.set_content('inner body\n')
 m = base('Forwarded'); m.set_content('see below\n'); m.add_attachment(inner); files['rfc822'] = m
+m = base('Display names', frm='Jörg Müller <joerg@example.de>', to='"O\'Brien, Pat" <pat@example.ie>, "Back\\\\slash \\"Q\\"" <q@example.com>, plain@example.org',
+         cc='Zoë <zoe@example.net>'); m.set_content('names\n'); files['names'] = m
 m = base('Forty'); m.replace_header('To', ', '.join('user%d@example.com' % i for i in range(40))); m.set_content('hi\n'); files['forty'] = m
 
 for name, msg in files.items():
@@ -100,7 +102,7 @@ def priority(msg):
 
 def addrs(msg, name):
     h = msg[name]
-    return ', '.join(a.addr_spec for a in h.addresses) if h is not None else ''
+    return ', '.join(str(a) for a in h.addresses) if h is not None else ''
 
 def walk(msg):
     rows = []
@@ -137,7 +139,7 @@ for name in sorted(os.listdir(out_dir)):
         if d.tzinfo is not None: d = d.astimezone(__import__('datetime').timezone.utc)
         date = d.strftime('%Y-%m-%dT%H:%M:%SZ')
     else: date = ''
-    frm = msg['from'].addresses[0].addr_spec if msg['from'] is not None and msg['from'].addresses else ''
+    frm = str(msg['from'].addresses[0]) if msg['from'] is not None and msg['from'].addresses else ''
     expected = [{'subject': str(msg['subject'] or ''), 'from': frm, 'to': addrs(msg, 'to'), 'cc': addrs(msg, 'cc'),
                  'bcc': addrs(msg, 'bcc'), 'date': date, 'priority': priority(msg),
                  'charset': msg.get_content_charset() or ''}] + walk(msg)
