@@ -8,6 +8,7 @@
 //                    Post: TVelmDBTable beside TRUVTable.
 // Each iteration times the data front and the component doing the same
 // work; the counter "ratio" is data-front time / component time.
+#include "bench/quick.h"
 #include "bench/engine_support/engine_bench.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -28,8 +29,8 @@
 namespace ruv {
 namespace {
 
-constexpr int32_t RowCount = 100000;
-constexpr int32_t Rounds = 10000;
+const int32_t RowCount = bench::Sized(100000, 2000);
+const int32_t Rounds = bench::Sized(10000, 200);
 
 // The engine, a data-front handle on a new file holding the filled table.
 class FrontBench {

@@ -22,14 +22,18 @@
 namespace ruv {
 namespace {
 
+// A database name of its own: the other benchmarks of the program keep
+// theirs open for the whole run, and one name stands for one file.
+constexpr const char* DatabaseName = "ZentvOpenTables";
+
 void BM_OpenTables(benchmark::State& state)
 {
     bench::EngineUse engine;
     bench::BenchFolder folder;
     const std::string file = folder.File("office.zt3");
     schema::WriteTemplate(file);
-    TVelmDB db("Zentv");
-    db.UseLocalEngine("Zentv");
+    TVelmDB db(DatabaseName);
+    db.UseLocalEngine(DatabaseName);
     db.SetDatabaseFileName(file);
     db.SetConnected(true);
     std::vector<std::string> names;
@@ -55,7 +59,7 @@ void BM_OpenTables(benchmark::State& state)
                                   std::vector<std::unique_ptr<TRUVTable>> tables;
                                   for (const std::string& name : names) {
                                       tables.push_back(std::make_unique<TRUVTable>());
-                                      tables.back()->SetDatabaseName("Zentv");
+                                      tables.back()->SetDatabaseName(DatabaseName);
                                       tables.back()->SetTableName(name);
                                       tables.back()->Open();
                                   }
