@@ -123,12 +123,18 @@ function(zt_library name)
 endfunction()
 
 # zt_benchmark(NAME SOURCES files... DEPS targets...)
-#   A Google Benchmark program in build/bench/. Never run by ctest.
+#   A Google Benchmark program in build/bench/. ctest runs it once as
+#   bench_once.NAME (label bench): every benchmark on the small data of
+#   ZT_BENCH_QUICK, with the shortest time, failing on any error; its
+#   figures mean nothing there.
 function(zt_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  add_test(NAME bench_once.${name} COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/bench/run_once.py $<TARGET_FILE:${name}>)
+  set_tests_properties(bench_once.${name} PROPERTIES LABELS bench TIMEOUT 300
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # zt_program_artwork(NAME PROGRAM program TABLE file FUNCTION name)

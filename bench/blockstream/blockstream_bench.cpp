@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/quick.h"
 #include "foundation/blockstream/blockstream.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using zt::blockstream::MemoryStream;
 using zt::blockstream::TCompAlgo_Zip;
 
-constexpr std::size_t kSize = 64u << 20;
+const std::size_t kSize = std::size_t(ruv::bench::Sized(64 << 20, 1 << 20));
 constexpr std::size_t kBlock = 65536;
 
 const std::vector<std::uint8_t>& Text() {

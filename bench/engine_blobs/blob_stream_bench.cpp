@@ -3,6 +3,7 @@
 // in 4 KB pieces and in whole blocks, at every zlib and bzip2 level. The
 // stream keeps the last block it decoded, so reading in 4 KB pieces should
 // cost little more than reading whole blocks (goal: at most 1.5 times).
+#include "bench/quick.h"
 #include "engine/base/streams.h"
 #include "engine/storage/compressed_blob_stream.h"
 #include "engine/storage/compression.h"
@@ -17,7 +18,7 @@ namespace {
 
 using namespace ruv;
 
-constexpr int32_t kValueSize = 10 * 1024 * 1024;
+const int32_t kValueSize = ruv::bench::Sized(10 * 1024 * 1024, 256 * 1024);
 constexpr int32_t kPiece = 4096;
 
 // Text-like bytes with some noise: compresses to about a third with zlib.

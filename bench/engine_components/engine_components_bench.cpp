@@ -14,6 +14,7 @@
 //              the same rows.
 // Each iteration times the component and the raw cursor (or SQLite) doing the
 // same work; the counter "ratio" is component time / raw time.
+#include "bench/quick.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
 #include "engine/components/table.h"
@@ -37,7 +38,7 @@
 namespace ruv {
 namespace {
 
-constexpr int32_t RowCount = 100000;
+const int32_t RowCount = bench::Sized(100000, 2000);
 using bench::SideBySide;
 using bench::SideBySideWork;
 

@@ -4,6 +4,7 @@
 // and one 10,000-page commit beside a transaction that changes as many
 // pages. The engine also runs without its journal (and then without syncs,
 // as it committed before), which gives what the journal costs.
+#include "bench/quick.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "engine/base/constants.h"
 #include "engine/storage/disk_page_manager.h"
@@ -23,7 +24,7 @@ using namespace ruv;
 using ruv::bench::TSQLiteAnchor;
 
 constexpr int32_t kSession = 1;
-constexpr int32_t kBigPages = 10000;
+const int32_t kBigPages = ruv::bench::Sized(10000, 200);
 
 // An engine database in a private folder with pageCount committed pages.
 class EngineFile {

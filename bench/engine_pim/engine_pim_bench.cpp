@@ -2,10 +2,11 @@
 // each row reporting the engine's time, SQLite's time and the ratio engine /
 // SQLite: the four with encryption off, the four with AES-256 beside the same
 // SQLite figures, and the autocommit updates without the flush after each.
-// ZT_PIM_N sets the record count (20,000 when not set). A row's times are
+// ZT_PIM_N sets the record count (20,000 when not set, 300 in the quick run). A row's times are
 // the medians of several runs of its step (engine_min_s / sqlite_min_s the
 // shortest), the two sides taking turns.
 #include "bench/engine_pim/pim_workload.h"
+#include "bench/quick.h"
 #include "engine/collation/collation.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ int32_t Count()
 {
     const char* text = std::getenv("ZT_PIM_N");
     const int32_t n = text != nullptr ? std::atoi(text) : 0;
-    return n >= 100 ? n : 20000;
+    return n >= 100 ? n : Sized(20000, 300);
 }
 
 // A private folder for the engine's files, removed afterwards.
@@ -75,6 +76,8 @@ int32_t Repetitions(Step step)
     const char* text = std::getenv("ZT_PIM_REPEAT");
     if (text != nullptr && std::atoi(text) > 0)
         return std::atoi(text);
+    if (QuickRun())
+        return 1;
     switch (step) {
     case Step::List: return 15;
     case Step::Lookup: return 5;

@@ -22,6 +22,7 @@
 // each side's figure is its fastest run. After the runs one line per case is
 // printed:
 // "ratio <case> <engine time / SQLite time>"; the goal is at most 1.0.
+#include "bench/quick.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/engine_support/engine_bench.h"
 #include "engine/base/constants.h"
@@ -50,7 +51,7 @@
 namespace ruv {
 namespace {
 
-constexpr int32_t RowCount = 100000;
+const int32_t RowCount = bench::Sized(100000, 2000);
 constexpr int32_t CachePages = 4096;
 using Clock = std::chrono::steady_clock;
 

@@ -4,6 +4,7 @@
 // for PPMd, its processor time as a multiple of bzip2's for the same
 // direction ("x_bzip2"; bzip2 runs first). Processor time, not wall time,
 // so that a busy machine does not skew the ratio.
+#include "bench/quick.h"
 #include "engine/storage/ppmd_coder.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +41,8 @@ const std::vector<uint8_t>& Text()
         std::vector<uint8_t> out;
         std::string word = list.empty() ? "text" : list[0];
         size_t column = 0;
-        while (out.size() < 10'000'000) {
+        const size_t size = size_t(ruv::bench::Sized(10'000'000, 200'000));
+        while (out.size() < size) {
             out.insert(out.end(), word.begin(), word.end());
             column += word.size() + 1;
             out.push_back(column > 72 ? '\n' : ' ');
@@ -49,7 +51,7 @@ const std::vector<uint8_t>& Text()
             const auto& after = next[word];
             word = after.empty() ? list[random() % list.size()] : after[random() % after.size()];
         }
-        out.resize(10'000'000);
+        out.resize(size);
         return out;
     }();
     return text;

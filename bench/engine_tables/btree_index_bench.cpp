@@ -5,6 +5,7 @@
 // engine's case-insensitive collation); and the record number of the last of
 // 100,000 entries, which walks the leaf chain, against SQLite counting the
 // keys up to it. Compare each BM_Index* figure with its BM_SQLite* twin.
+#include "bench/quick.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/btree_index.h"
@@ -26,7 +27,7 @@
 namespace ruv {
 namespace {
 
-constexpr int32_t kRows = 100000;
+const int32_t kRows = bench::Sized(100000, 2000);
 
 std::vector<int32_t> Keys()
 {

@@ -5,6 +5,7 @@
 // them, when the SQLite anchor is built, SQLite's in-memory database appends
 // and reads the same rows in the same process (one transaction for the
 // appends, as a memory table has none).
+#include "bench/quick.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/field_manager.h"
@@ -110,6 +111,16 @@ void BM_MemoryTableReadNaturalOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The row counts of the appends and reads (a small one in the quick run).
+void RowCounts(benchmark::internal::Benchmark* b)
+{
+    if (bench::QuickRun()) {
+        b->Arg(2000);
+        return;
+    }
+    b->Arg(10000)->Arg(100000)->Arg(1000000);
+}
+
 #ifdef ZT_WITH_SQLITE_ANCHOR
 class SQLiteRows {
 public:
@@ -177,12 +188,12 @@ void BM_SQLiteReadNaturalOrder(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-BENCHMARK(BM_SQLiteAppend)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SQLiteReadNaturalOrder)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLiteAppend)->Apply(RowCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SQLiteReadNaturalOrder)->Apply(RowCounts)->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_MemoryTableAppend)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemoryTableReadNaturalOrder)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryTableAppend)->Apply(RowCounts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryTableReadNaturalOrder)->Apply(RowCounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ruv

@@ -7,6 +7,7 @@
 // every folder in the same process, the title index in the anchor's
 // case-insensitive collation (the engine's own text order), reading each
 // row's id as the engine reads each record ID of its set.
+#include "bench/quick.h"
 #include "engine/base/metadata_defs.h"
 #include "engine/core/engine_databases.h"
 #include "engine/core/local_cursor.h"
@@ -28,7 +29,7 @@
 namespace ruv {
 namespace {
 
-constexpr int32_t NoteCount = 100000;
+const int32_t NoteCount = bench::Sized(100000, 2000);
 constexpr int32_t FolderCount = 200;
 
 // Titles in mixed case from a fixed seed, so both sides hold the same rows.

@@ -4,6 +4,7 @@
 // password, and its check value verified), beside OpenSSL keying AES-256
 // and deciphering the same data bytes once per record. The tables live in
 // memory, so the figures are the reading code's own.
+#include "bench/quick.h"
 #include "engine/base/byte_order.h"
 #include "legacy/storage/cipher_units.h"
 #include "legacy/storage/plain_files.h"
@@ -21,7 +22,7 @@ namespace {
 
 using namespace ruv::legacy;
 
-constexpr int32_t kRecords = 100000;
+const int32_t kRecords = ruv::bench::Sized(100000, 2000);
 // Integer, String[30], Float, Date: D = 4 + 31 + 8 + 8.
 constexpr int32_t kDataSize = 51;
 constexpr int32_t kRecordSize = kDataSize + 32;

@@ -2,6 +2,7 @@
 // the encryption run codes a file's content), beside OpenSSL's AES-256-CBC
 // over the same bytes in the same run. Each cipher reports its processor
 // time as a multiple of OpenSSL's ("x_openssl"; OpenSSL runs first).
+#include "bench/quick.h"
 #include "crypto/components/cipher_component.h"
 #include "tools/desktop/encryption/encrypted_file.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kSize = 64u << 20;
+const size_t kSize = size_t(ruv::bench::Sized(64 << 20, 1 << 20));
 
 const std::string& Content()
 {
