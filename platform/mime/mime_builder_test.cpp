@@ -33,7 +33,7 @@ TEST(MimeBuilder, RawWriteBackAndHeaderEditsAgreeWithPython) {
   const ProgramResult result =
       RunPythonFile(std::string(ZT_TEST_DATA_DIR) + "/python_raw_mbox_check.py", {dir.path(), MIMETOOL});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(result.output, "checked 30\n");
+  EXPECT_EQ(result.output, "checked 31\n");
 }
 
 // What a built message must read back as, through our own parser.

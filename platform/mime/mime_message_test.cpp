@@ -30,7 +30,7 @@ TEST(MimeMessage, AgreesWithPythonOnItsCorpus) {
   const ProgramResult result =
       RunPythonFile(std::string(ZT_TEST_DATA_DIR) + "/python_walk.py", {dir.path(), MIMETOOL});
   ASSERT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_EQ(result.output, "checked 25\n");
+  EXPECT_EQ(result.output, "checked 26\n");
 }
 
 TEST(MimeMessage, HeadersKeepOrderCaseAndRawBytes) {
