@@ -32,12 +32,17 @@ namespace {
 const int32_t RowCount = bench::Sized(100000, 2000);
 const int32_t Rounds = bench::Sized(10000, 200);
 
+// The name of the database the benchmarks of this file share. It stays
+// open for the whole run, so it is not the program's own ("Zentv"), which
+// the program's other benchmarks open on files of their own.
+constexpr const char* FrontDatabaseName = "FrontBench";
+
 // The engine, a data-front handle on a new file holding the filled table.
 class FrontBench {
 public:
-    FrontBench() : db_("Zentv")
+    FrontBench() : db_(FrontDatabaseName)
     {
-        db_.UseLocalEngine("Zentv");
+        db_.UseLocalEngine(FrontDatabaseName);
         db_.SetDatabaseFileName(folder_.File("front.zt3"));
         db_.EngineDatabase()->CreateDatabase();
         db_.SetConnected(true);
@@ -86,7 +91,7 @@ void BM_QueryWalk(benchmark::State& state)
                               },
                               [&] {
                                   TRUVQuery query;
-                                  query.SetDatabaseName("Zentv");
+                                  query.SetDatabaseName(FrontDatabaseName);
                                   query.SetSQL(sql);
                                   query.Open();
                                   TField* id = query.FieldByName("ID");
@@ -111,7 +116,7 @@ void BM_LocateEditPost(benchmark::State& state)
     TVelmDBTable front(&bench.Db(), false, "ITEMS");
     front.CreateLocalTable();
     TRUVTable table;
-    table.SetDatabaseName("Zentv");
+    table.SetDatabaseName(FrontDatabaseName);
     table.SetTableName("ITEMS");
     int32_t pass = 0;
     bench::SideBySide(state, {[&] {
