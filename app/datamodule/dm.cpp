@@ -93,10 +93,8 @@ Tdm::Tdm(QObject* Owner)
     makeUserActions();
     loadStampFormats();
     loadSpamLists();
-    for (auto* cache : {&CacheAppTypes, &CacheAppCategories, &CacheTaskTypes, &CacheTaskCategories,
-                        &CacheResourceTypes, &CacheResourceCategories, &CacheFlagMarkers,
-                        &CacheFinanceTransTypes, &CacheFinanceTransCategories})
-        *cache = std::make_unique<TVelmDBTable>(nullptr, true, "");
+    makeCacheTables();
+    OpenHooks.FillFlagMarkerCache = [this] { FillFlagCache(); };
     if (Arguments.isEmpty() && QCoreApplication::instance())
         Arguments = QCoreApplication::arguments();
     LoadSettings();

@@ -8,6 +8,8 @@
 // added by the subsystems that own them.
 #pragma once
 
+#include "app/folders/folder_types.h"
+#include "app/folders/nav_node_data.h"
 #include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
 #include "crypto/engine/secure_buffer.h"
@@ -21,6 +23,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +38,7 @@ class TMainHostServices;
 class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
+struct TFolderTables;
 
 // The signed-in user (Resources row) as sign-in fills it.
 struct TSignedInUser {
@@ -137,16 +141,17 @@ public:
     void ReadDBValue(int Mode, const QString& Key, QString& Value);
     bool WriteDBValue(const QString& Key, const QString& Value);
     // The later slices OpenTables calls; each does nothing until its slice
-    // sets it. GetFolderIdByType answers 0 until the folders slice.
+    // sets it. FillFlagMarkerCache is FillFlagCache from the start.
     struct TOpenTablesHooks {
         std::function<void(const QString&)> OnOpenProgress;
         std::function<void()> CloseOpenProgress;
         std::function<void()> CloseSplash;
         std::function<void()> RefreshCalendarStorage;
         std::function<void()> FillFlagMarkerCache;
-        std::function<int(int)> GetFolderIdByType;
         std::function<void()> OpenFullTextIndex;
     } OpenHooks;
+    // The id of the Folders row the table's locate finds first for that
+    // type; 0 when none or while Folders is closed (dm_folders.cpp).
     int GetFolderIdByType(int FolderType);
     // The special folder types found at open, in the order they are looked for.
     static const std::array<int, 12> SpecialFolderTypes;
@@ -165,7 +170,12 @@ public:
     double VaultLeaveTime = 0;     // seconds since system start when the vault was left
     // Special folder ids found at open (0 or -1 when unknown), by folder type.
     std::vector<std::pair<int, int>> SpecialFolderIds;
+    // The flag owner table: for each image of ImageListFlagMarkers the id of
+    // the flag marker whose icon it is (0 none). It starts with 10001 entries
+    // and grows with the image list.
     std::vector<int> FlagImageMap = std::vector<int>(kFlagImageMapSize, 0);
+    // The folder owner table: for each image of ImageListFolders the Folders
+    // id whose custom icon it is (0 none; the first entry -1).
     std::vector<int> CustomFolderIcons;  // kCustomFolderIconSize entries, first -1
     int CustomFolderIconCount = 0;
     // The report settings file in use (the "CurrentReportsFileName" option).
@@ -587,6 +597,179 @@ private:
     std::optional<ruv::TSecretText> keyText(bool Create) const;
     // ---- End of users, rights and sign-in.
 
+    // ==== Folders, item counts, transactions, lookup caches and flag
+    // images. The folder services every section builds on: members over the
+    // code table and the folder rows (dm_folders.cpp, on app/folders), the
+    // cached type, category and flag names and the flag and custom folder
+    // pictures (dm_caches.cpp).
+
+    // -- The folder type code table (see app/folders/folder_types.h).
+    TFolderType GetTopFolderType(TFolderType FolderType) const { return TopFolderTypeOf(FolderType); }
+    int GetFolderTypeImageIndex(TFolderType FolderType) const { return FolderTypeImageIndex(FolderType); }
+    void GetFolderTypeCaption(TFolderType FolderType, bool Plural, QString& Caption) const
+    {
+        Caption = FolderTypeCaption(FolderType, Plural);
+    }
+    int GetFolderStyleSlot(TFolderType FolderType) const { return FolderStyleSlotOf(FolderType); }
+    // The default display style of the type's slot (Options.FolderStyles)
+    // and its thirteen fields.
+    const TFolderStyle& GetTypeStyle(TFolderType FolderType) const;
+    bool GetTypeStyleUseCustomColor(TFolderType FolderType) const { return GetTypeStyle(FolderType).UseCustomColor; }
+    bool GetTypeStyleUseCustomFont(TFolderType FolderType) const { return GetTypeStyle(FolderType).UseCustomFont; }
+    QString GetTypeStyleFontName(TFolderType FolderType) const { return GetTypeStyle(FolderType).FontName; }
+    int32_t GetTypeStyleFontColor(TFolderType FolderType) const { return GetTypeStyle(FolderType).FontColor; }
+    int32_t GetTypeStyleFontSize(TFolderType FolderType) const { return GetTypeStyle(FolderType).FontSize; }
+    bool GetTypeStyleBold(TFolderType FolderType) const { return GetTypeStyle(FolderType).Bold; }
+    bool GetTypeStyleItalic(TFolderType FolderType) const { return GetTypeStyle(FolderType).Italic; }
+    bool GetTypeStyleUnderline(TFolderType FolderType) const { return GetTypeStyle(FolderType).Underline; }
+    bool GetTypeStyleStrikeout(TFolderType FolderType) const { return GetTypeStyle(FolderType).StrikeOut; }
+    int32_t GetTypeStyleBackColor(TFolderType FolderType) const { return GetTypeStyle(FolderType).BackColor; }
+    int32_t GetTypeStyleDividerType(TFolderType FolderType) const { return GetTypeStyle(FolderType).DividerStyle; }
+    int32_t GetTypeStyleDividerColor(TFolderType FolderType) const { return GetTypeStyle(FolderType).DividerColor; }
+    int32_t GetTypeStyleDividerHeight(TFolderType FolderType) const { return GetTypeStyle(FolderType).DividerHeight; }
+
+    // -- New-folder names. The template of a type: the settings' option for
+    // the seven types the settings file keeps ("DefNavName_..."), else the
+    // template this run holds (the built-in one until the settings dialog
+    // changes it; the five finance folder types share one; 901 is fixed).
+    QString NewFolderNameTemplate(TFolderType FolderType) const;
+    void SetNewFolderNameTemplate(TFolderType FolderType, const QString& Template);
+    // The template of the type with Number for its first "ii", formatted
+    // with the current date and time, trimmed (see MakeFolderName).
+    void MakeNewFolderName(TFolderType FolderType, int Number, QString& Name) const;
+
+    // -- Folder rows. Each reads the one Folders table object and moves its
+    // current row; while it is closed they answer 0, empty or False.
+    int GetFolderParentId(int FolderId);
+    // 1 for a top folder, 0 for a missing id, at most 100.
+    int GetFolderDepth(int FolderId);
+    void GetFolderName(int FolderId, QString& Name);
+    bool SetFolderParent(int FolderId, int ParentId);
+    bool FolderHasChildren(int FolderId);
+    // Fills Data from the row; a custom icon (ImageIndex above 60) is found
+    // among the icons loaded for this database or loaded once from
+    // customfoldericon into ImageListFolders (an empty or unreadable one
+    // gives the type's default picture). False when closed or missing.
+    bool LoadFolderNodeData(int FolderId, TNavNodeData& Data);
+    // The special folder ids kept by type (the mail folders, the four
+    // ledgers, the bookmarks top folder): 0 when unknown. A navigator that
+    // finds one of them while it is 0 sets it. Cleared at close
+    // (ResetSpecialFolderIds).
+    int SpecialFolderId(TFolderType FolderType) const;
+    void SetSpecialFolderId(TFolderType FolderType, int FolderId);
+    void ResetSpecialFolderIds();
+
+    // The calendar's resource records (filled by the calendar section).
+    struct TdvResData {
+        QString ResourceID;
+        QString Caption;
+        int ImageIndex = -1;
+    };
+    std::vector<TdvResData> CalendarResources;
+    // The record of that ResourceID (exact comparison), searched from the
+    // last entry to the first; null when none.
+    TdvResData* FindResourceData(const QString& ResourceId);
+
+    // -- Creating, counting, moving and deleting.
+    // Appends a Folders row with the type's default style and, for 102, 202,
+    // 402, 502 and 1740, its properties row (a planner with the settings'
+    // colours and fifteen event types), in one transaction. The new id; -1
+    // when no database is open.
+    int AddFolder(int ParentId, TFolderType FolderType, const QString& Body, int Level, double CreationDate,
+                  int ImageIndex, const QString& Name);
+    // NumOfItems := Count, or += Delta (no lower bound), each in one
+    // transaction; a failure is rolled back and not reported. Nothing while
+    // Folders is closed or for a missing row. While mail is being received
+    // the write waits (see SetMailReceiving).
+    void SetFolderItemCount(int FolderId, int Count);
+    void AddToFolderItemCount(int FolderId, int Delta);
+    // The receiving flag of the mail receive thread, read without a lock.
+    // Count writes while it is on are remembered per folder (the last count
+    // set and the changes added after it) and written when it goes off. The
+    // mail section calls this in place of setting the flag; switching it off
+    // writes the database, so call it on the main thread.
+    void SetMailReceiving(bool Receiving);
+    bool MailReceiving() const { return FMailReceiving.load(std::memory_order_relaxed); }
+    // The rows of an item table (Vault, Bookmarks, Resources, TaskEvents,
+    // EmailList, FinanceTrans, Contacts) in a folder: counting (-1 for a
+    // table outside that list) and deleting (False for one). The engine's
+    // errors reach the caller; on a server a failure answers -1 or False.
+    int CountFolderItems(const QString& TableName, int FolderId);
+    bool DeleteFolderItems(const QString& TableName, int FolderId);
+    // Moves item ItemId of the item table into FolderId (column Folder for
+    // Contacts) and adjusts both folders' counts, in one transaction. False
+    // for another table, a missing row or a failed write (rolled back).
+    bool MoveItemToFolder(const QString& TableName, int ItemId, int FolderId);
+    // Deletes a folder the way the sections do it, in one transaction: its
+    // items of TableName (none for an empty name), the properties row of a
+    // document type, the folder row. Any failure rolls everything back; the
+    // engine's error then reaches the caller, on a server False. The caller
+    // refuses a folder with children first (FolderHasChildren).
+    bool DeleteFolderAndItems(int FolderId, const QString& TableName);
+    // Asks the reminder window, when it exists (the tool window
+    // "TReminderForm", with an invokable DropDeletedItems), to drop the
+    // alarms of appointments and tasks that are gone.
+    void RemoveDeletedReminders();
+    // A random quotation of the home page's quotation folder
+    // ("HomePageQuoteFolderId"), quoted, with its author (bold after two
+    // line breaks AsHtml); "??" while the quotes-and-phrases database does
+    // not open or the folder is empty.
+    void GetRandomQuotation(bool AsHtml, QString& Text);
+    // Opens the quotes-and-phrases database with its tables; False when it
+    // cannot (dm_phrases.cpp).
+    bool OpenPhrasesDatabase();
+
+    // -- Transactions of the main database (Tdm's use-transactions switch is
+    // on). Around the engine's transaction on a local file, START
+    // TRANSACTION / COMMIT / ROLLBACK on a server; nested calls are counted
+    // and only the outermost commits or rolls back; a commit or rollback
+    // without a start does nothing, and so does everything while no
+    // database is connected.
+    bool UseTransactions = true;
+    void StartTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    // The main database's tables the folder operations use.
+    TFolderTables FolderTables() const;
+
+    // -- Lookup caches (dm_caches.cpp). The name of type or category Id of a
+    // source table object (AppTypes, AppCategories, TaskTypes,
+    // TaskCategories, ResourceTypes, ResourceCategories, FinanceTransTypes,
+    // FinanceTransCategories), from its cache, filled on first use; once the
+    // caches are freed (at close, after the types editor saved), from the
+    // source table. Empty for Id <= 0, a closed or other table. With
+    // EscapeAmpersands every "&" is doubled (menu captions).
+    void GetTypeName(TVelmDBTable* Table, int Id, QString& Name, bool EscapeAmpersands);
+    // Color of the source row; clWindow for Id <= 0, a closed table or a
+    // missing row.
+    int32_t GetTypeColor(TVelmDBTable* Table, int Id);
+    // Makes CacheTable's in-memory table when it does not exist, empties it
+    // and copies SourceTableName's rows (one of the eight source tables;
+    // nothing for another name).
+    void FillTypeCache(TVelmDBTable* CacheTable, const QString& SourceTableName);
+    // Makes "CacheFlagMarkers" when missing, empties it and copies the flag
+    // markers in their menu order, loading each one's icon.
+    void FillFlagCache();
+    // The flag marker's picture in ImageListFlagMarkers, its icon loaded once
+    // per open database; image 0 (the empty flag) with
+    // "ShowEmptyFlagMarkerInTree" on, else -1, for FlagId <= 0 and a flag
+    // without a readable icon.
+    int GetFlagImageIndex(int FlagId);
+    void GetFlagName(int FlagId, bool EscapeAmpersands, QString& Name);
+    // After a folder's custom icon was appended to ImageListFolders: the
+    // last image becomes FolderId's (-1 for FolderId <= 0); its index.
+    int RegisterCustomFolderIcon(int FolderId);
+    // The first image registered for FolderId, or -1.
+    int FindCustomFolderIcon(int FolderId);
+    // Closing a database: the flag pictures back to the empty flag alone and
+    // the flag owner table zeroed; the folder pictures reloaded and the
+    // folder owner table back to 200 entries, the first -1, count 0.
+    void ResetFolderAndFlagImages();
+    // Closing a database: frees the nine cache table objects.
+    void FreeCacheTables();
+    // After the types editor saved: frees the eight type caches.
+    void FreeTypeCaches();
+
 private:
     void makeDatabaseSlice();
     void closeDatabase(bool SaveState);
@@ -614,6 +797,24 @@ private:
     std::unique_ptr<QMenu> FToolsMenu;
     int FCurrentSection = 0;
     int FFormsMode = 0;
+
+    // Folders, counts and caches (dm_folders.cpp, dm_caches.cpp).
+    void writeItemCount(int FolderId, bool Add, int Value);
+    TVelmDBTable* itemTable(const QString& TableName) const;
+    // The cache of a source table object (null for another table).
+    std::unique_ptr<TVelmDBTable>* cacheSlotOf(const TVelmDBTable* Source);
+    std::array<std::unique_ptr<TVelmDBTable>*, kCacheTableCount> cacheSlots();
+    void makeCacheTables();
+    QHash<int, QString> FNewFolderNameTemplates;
+    // Count writes held back while mail is received: the last count set (when
+    // one was) and the changes added after it, per folder.
+    struct TPendingCount {
+        bool HasCount = false;
+        int Count = 0;
+        int Delta = 0;
+    };
+    QHash<int, TPendingCount> FPendingCounts;
+    std::atomic<bool> FMailReceiving{false};
 };
 
 // The data module while it exists (null otherwise).

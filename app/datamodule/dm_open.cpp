@@ -29,11 +29,6 @@ void Tdm::StepOpenProgress(const QString& Text)
     call(OpenHooks.OnOpenProgress, Text);
 }
 
-int Tdm::GetFolderIdByType(int FolderType)
-{
-    return OpenHooks.GetFolderIdByType ? OpenHooks.GetFolderIdByType(FolderType) : 0;
-}
-
 void Tdm::ReadDBValue(int Mode, const QString& Key, QString& Value)
 {
     schema::ReadDBValue(*Zentv, Mode, Key, Value);

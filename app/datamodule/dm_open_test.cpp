@@ -127,18 +127,21 @@ TEST_F(TdmOpen, TheThemeFollowsTheDatabaseWhenItKeepsItsOwn)
 {
     module_->Options.SaveThemeColorPerDatabase = true;
     module_->DatabaseState.SaveThemeColorPerDatabase = true;
-    module_->OpenHooks.GetFolderIdByType = [](int type) { return type == 1310 ? 7 : 0; };
     // The database's state holds a colour of its own.
     module_->SetMainDatabase(QString::fromStdString(file_), QString());
     module_->DatabaseState.MainThemeColor = 0x00C8D0E0;
     module_->SaveDatabaseState(QString::fromStdString(file_));
     module_->DatabaseState.MainThemeColor = 0xFF00000F;
     Connect();
+    Exec("INSERT INTO Folders (FolderType, Name) VALUES (1300, 'Mailer')");
+    Exec("INSERT INTO Folders (FolderType, Name) VALUES (1310, 'Inbox')");
     ASSERT_TRUE(module_->OpenTables());
     EXPECT_TRUE(calls_.contains("ApplyThemeToAllWindows"));
     EXPECT_EQ(ThemePalette.BtnFace, TColor(0x00C8D0E0));
     ResetThemePalette();
-    EXPECT_EQ(module_->SpecialFolderIds[1], (std::pair<int, int>{1310, 7}));
+    EXPECT_EQ(module_->SpecialFolderIds[1].first, 1310);
+    EXPECT_EQ(module_->SpecialFolderIds[1].second, module_->GetFolderIdByType(1310));
+    EXPECT_GT(module_->SpecialFolderIds[1].second, module_->GetFolderIdByType(1300));
 }
 
 TEST_F(TdmOpen, SignInSettles)

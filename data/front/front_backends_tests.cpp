@@ -18,6 +18,8 @@
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
+#include "data/schema/schema_test_tables.h"
+#include "engine/base/errors.h"
 #include "engine/base/test_support.h"
 #include "engine/components/database.h"
 #include "engine/components/session.h"
@@ -40,29 +42,14 @@ class FrontOnBothBackEnds : public ::testing::TestWithParam<BackEnd> {
     db_ = std::make_unique<TVelmDB>("Zentv");
     if (GetParam() == BackEnd::MySQL) {
       REQUIRE_MARIADB_SERVER();
-      for (const char* name : kTables) {
-        const ProgramResult made = Server().Sql(std::string("DROP TABLE IF EXISTS `") + name + "`; " +
-                                                schema::MariaDbCreateText(*schema::FindTable(name)));
-        ASSERT_EQ(made.exitCode, 0) << made.output;
-      }
+      ASSERT_EQ(schema_test::CreateServerTables({"EmailList", "EmailBody", "TaskEvents"}), "");
       mariadb_test::ConnectAsTestUser(*db_);
       ASSERT_TRUE(db_->GetConnected()) << db_->MySQLClient()->ErrorText();
       return;
     }
     ruv::StartDatabaseEngine();
     engineStarted_ = true;
-    db_->UseLocalEngine("Zentv");
-    db_->SetDatabaseFileName(folder_.File("front.zt3"));
-    db_->EngineDatabase()->CreateDatabase();
-    db_->SetLocalDatabase(true);
-    db_->SetConnected(true);
-    for (const char* name : kTables) {
-      ruv::TRUVTable table;
-      table.SetDatabaseName("Zentv");
-      table.SetTableName(name);
-      schema::SetFinalDefinitions(*schema::FindTable(name), table);
-      table.CreateTable();
-    }
+    schema_test::CreateLocalTables(*db_, folder_.File("front.zt3"), {"EmailList", "EmailBody", "TaskEvents"});
   }
   void TearDown() override {
     tables_.clear();
@@ -83,8 +70,6 @@ class FrontOnBothBackEnds : public ::testing::TestWithParam<BackEnd> {
     EXPECT_TRUE(table.GetActive());
     return table;
   }
-
-  static constexpr const char* kTables[] = {"EmailList", "EmailBody", "TaskEvents"};
 
   ruv::testsupport::ScratchFolder folder_;
   std::unique_ptr<TVelmDB> db_;
@@ -303,6 +288,99 @@ TEST_P(FrontOnBothBackEnds, QueriesWalkRowsAndChangeThem) {
   remove.ExecSQL();
   EXPECT_EQ(remove.GetRowsAffected(), 3);
   EXPECT_EQ(list.GetRecordCount(), 3);
+}
+
+// How many rows of EmailList a reader outside this handle sees: the server's
+// own client, or locally a second engine database component on the file
+// (both see committed rows only).
+int64_t CommittedRows(TVelmDB& db, BackEnd backEnd) {
+  if (backEnd == BackEnd::MySQL) return std::stoll(Server().Value("SELECT COUNT(*) FROM EmailList"));
+  TVelmDBQuery query(&db);
+  query.GetSQL()->SetText("SELECT COUNT(*) AS n FROM EmailList");
+  query.Open();
+  return query.GetAsInteger("n");
+}
+
+TEST_P(FrontOnBothBackEnds, TransactionsNestAndOnlyTheOutermostEnds) {
+  TVelmDBTable& list = Table("EmailList");
+  const auto add = [&](const char* subject) {
+    list.Append();
+    list.SetAsWideString("Subject", QString::fromLatin1(subject));
+    return list.Post();
+  };
+  // A commit or rollback without a start does nothing.
+  EXPECT_TRUE(db_->Commit());
+  db_->Rollback();
+  EXPECT_EQ(db_->TransactionDepth(), 0);
+
+  // Nested starts and commits: the inner commit writes nothing, the outer
+  // rollback undoes both rows.
+  db_->StartTransaction();
+  ASSERT_TRUE(add("outer"));
+  db_->StartTransaction();
+  ASSERT_TRUE(add("inner"));
+  EXPECT_TRUE(db_->Commit());
+  EXPECT_EQ(db_->TransactionDepth(), 1);
+  // The transaction's own rows are found inside it (the server's locate
+  // then reads on the main connection).
+  EXPECT_TRUE(list.Locate("Subject", TVariant::FromWideString(u"inner")));
+  db_->Rollback();
+  EXPECT_EQ(list.GetRecordCount(), 0);
+  EXPECT_FALSE(list.Locate("Subject", TVariant::FromWideString(u"inner")));
+
+  // Nested pairs commit once, at the outermost commit.
+  db_->StartTransaction();
+  db_->StartTransaction();
+  ASSERT_TRUE(add("a"));
+  EXPECT_TRUE(db_->Commit());
+  if (GetParam() == BackEnd::MySQL) EXPECT_EQ(CommittedRows(*db_, GetParam()), 0);
+  ASSERT_TRUE(add("b"));
+  EXPECT_TRUE(db_->Commit());
+  EXPECT_EQ(db_->TransactionDepth(), 0);
+  EXPECT_EQ(CommittedRows(*db_, GetParam()), 2);
+
+  // An inner rollback makes the outermost commit roll back.
+  db_->StartTransaction();
+  ASSERT_TRUE(add("c"));
+  db_->StartTransaction();
+  db_->Rollback();
+  EXPECT_FALSE(db_->Commit());
+  EXPECT_EQ(CommittedRows(*db_, GetParam()), 2);
+}
+
+TEST_P(FrontOnBothBackEnds, ARollbackAfterAFailedPostLeavesTheTableAsBefore) {
+  TVelmDBTable& list = Table("EmailList");
+  list.Append();
+  list.SetAsWideString("Subject", QStringLiteral("before"));
+  ASSERT_TRUE(list.Post());
+
+  int posts = 0;
+  db_->WriteFailureHook = [&](const std::string& operation) {
+    EXPECT_EQ(operation, "Post EmailList");
+    return ++posts < 3;
+  };
+  db_->StartTransaction();
+  ASSERT_TRUE(list.Locate("Subject", TVariant::FromWideString(u"before")));
+  list.Edit();
+  list.SetAsWideString("Subject", QStringLiteral("changed"));
+  EXPECT_TRUE(list.Post());
+  list.Append();
+  list.SetAsWideString("Subject", QStringLiteral("added"));
+  EXPECT_TRUE(list.Post());
+  list.Append();
+  list.SetAsWideString("Subject", QStringLiteral("refused"));
+  if (GetParam() == BackEnd::MySQL) {
+    EXPECT_FALSE(list.Post());
+    EXPECT_NE(db_->LastError.find("injected"), std::string::npos);
+  } else {
+    EXPECT_THROW(list.Post(), ruv::ERUVException);
+  }
+  db_->Rollback();
+  db_->WriteFailureHook = nullptr;
+  EXPECT_EQ(CommittedRows(*db_, GetParam()), 1);
+  EXPECT_TRUE(list.Locate("Subject", TVariant::FromWideString(u"before")));
+  EXPECT_FALSE(list.Locate("Subject", TVariant::FromWideString(u"changed")));
+  EXPECT_FALSE(list.Locate("Subject", TVariant::FromWideString(u"added")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, FrontOnBothBackEnds, ::testing::Values(BackEnd::Local), BackEndName);

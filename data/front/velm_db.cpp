@@ -1,6 +1,7 @@
 // The database handle; see velm_db.h.
 #include "data/front/velm_db.h"
 
+#include "engine/base/errors.h"
 #include "engine/components/database.h"
 
 TVelmDB::TVelmDB(const std::string& databaseName) : databaseName_(databaseName) {}
@@ -33,6 +34,10 @@ bool TVelmDB::GetConnected() const {
 }
 
 void TVelmDB::SetConnected(bool value) {
+  if (!value) {
+    transactionDepth_ = 0;
+    transactionFailed_ = false;
+  }
   if (ruv::TRUVDatabase* local = Local()) {
     local->SetConnected(value);
     return;
@@ -74,4 +79,66 @@ bool TVelmDB::GetLocalDatabase() const {
 
 void TVelmDB::SetLocalDatabase(bool value) {
   if (ruv::TRUVDatabase* local = Local()) local->LocalDatabase = value;
+}
+
+void TVelmDB::StartTransaction() {
+  if (transactionDepth_ == 0) {
+    transactionFailed_ = false;
+    if (ruv::TRUVDatabase* local = Local()) {
+      local->StartTransaction();
+    } else if (kind_ == dbkMySQL && client_) {
+      if (!client_->Execute("START TRANSACTION")) LastError = client_->ErrorText();
+    }
+  }
+  ++transactionDepth_;
+}
+
+bool TVelmDB::Commit() {
+  if (transactionDepth_ == 0) return true;
+  if (--transactionDepth_ > 0) return true;
+  const bool failed = transactionFailed_;
+  transactionFailed_ = false;
+  if (ruv::TRUVDatabase* local = Local()) {
+    if (!local->Connected()) return false;
+    if (failed) {
+      local->Rollback();
+      return false;
+    }
+    try {
+      local->Commit();
+    } catch (...) {
+      if (local->Connected() && local->InTransaction()) local->Rollback();
+      throw;
+    }
+    return true;
+  }
+  if (kind_ != dbkMySQL || !client_) return false;
+  const bool ok = client_->Execute(failed ? "ROLLBACK" : "COMMIT");
+  if (!ok) {
+    LastError = client_->ErrorText();
+    if (!failed) client_->Execute("ROLLBACK");
+  }
+  return ok && !failed;
+}
+
+void TVelmDB::Rollback() {
+  if (transactionDepth_ == 0) return;
+  if (--transactionDepth_ > 0) {
+    transactionFailed_ = true;
+    return;
+  }
+  transactionFailed_ = false;
+  if (ruv::TRUVDatabase* local = Local()) {
+    if (local->Connected() && local->InTransaction()) local->Rollback();
+    return;
+  }
+  if (kind_ == dbkMySQL && client_ && !client_->Execute("ROLLBACK")) LastError = client_->ErrorText();
+}
+
+bool TVelmDB::AllowWrite(const std::string& operation) {
+  if (!WriteFailureHook || WriteFailureHook(operation)) return true;
+  const std::string text = "TVelmDB - write failure injected for a test: " + operation;
+  if (Local()) throw ruv::ERUVException(0, text);
+  LastError = text;
+  return false;
 }

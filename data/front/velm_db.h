@@ -10,6 +10,7 @@
 // (a missing file, a wrong password) reach the caller.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,37 @@ class TVelmDB {
   // and queries; empty after a statement that worked. Never logged.
   std::string LastError;
 
+  // ---- Transactions. One transaction of the database at a time: local, the
+  // engine database's own; MySQL, START TRANSACTION, COMMIT and ROLLBACK on
+  // the connection. Starts nest: each is counted, and only the outermost
+  // commit or rollback reaches the back end; a commit or rollback without a
+  // start does nothing. A rollback inside a nest marks the whole transaction
+  // as failed, so the outermost commit rolls back and answers False (the
+  // inner caller's undo is never lost by an outer commit). Closing the
+  // connection forgets the count. Local: the engine's errors reach the
+  // caller (StartTransaction on a closed database raises); a failing commit
+  // is rolled back before its error leaves. MySQL: a failing statement sets
+  // LastError and never raises; one that works leaves LastError as it was,
+  // so the text of the failure that led to a rollback survives it.
+  void StartTransaction();
+  // True when the outermost commit wrote the transaction (or an inner one
+  // was only counted); False when it rolled back instead or failed.
+  bool Commit();
+  void Rollback();
+  int TransactionDepth() const { return transactionDepth_; }
+  bool InTransaction() const { return transactionDepth_ > 0; }
+
+  // Tests only: asked before every write of this handle's tables and
+  // queries (a post, a delete, an executed statement) with the operation's
+  // name ("Post <table>", "Delete <table>", "ExecSQL"). Answering False
+  // makes that write fail the way its back end fails: local, an
+  // ERUVException (native error 0) before anything is written; MySQL, no
+  // statement is sent, the call answers False and LastError says so.
+  std::function<bool(const std::string& operation)> WriteFailureHook;
+  // Whether a write may go ahead (see WriteFailureHook); raises or answers
+  // False as described there. For the table and query objects.
+  bool AllowWrite(const std::string& operation);
+
  private:
   ruv::TRUVDatabase* Local() const;
 
@@ -88,6 +120,8 @@ class TVelmDB {
   // Declared before the client so that the client goes first.
   std::unique_ptr<ruv::TRUVDatabase> engine_;
   std::unique_ptr<TMySQLClient> client_;
+  int transactionDepth_ = 0;
+  bool transactionFailed_ = false;
   std::string openQuote_ = "[";
   std::string closeQuote_ = "]";
 };

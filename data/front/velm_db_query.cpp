@@ -76,12 +76,17 @@ void TVelmDBQuery::Open() {
 
 void TVelmDBQuery::ExecSQL() {
   if (ruv::TRUVQuery* query = Local()) {
+    db_->AllowWrite("ExecSQL");
     query->ExecSQL();
     return;
   }
   TMySQLClient* client = Client();
   result_.reset();
   if (!client) return;
+  if (!db_->AllowWrite("ExecSQL")) {
+    rowsAffected_ = 0;
+    return;
+  }
   const bool ok = client->Execute(Statement(*client));
   db_->LastError = ok ? std::string() : client->ErrorText();
   rowsAffected_ = ok ? int(client->AffectedRows()) : 0;

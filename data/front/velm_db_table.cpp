@@ -165,11 +165,19 @@ std::string TVelmDBTable::ValueLiteral(const TvelmDBField& field) const {
 
 bool TVelmDBTable::Post() {
   if (ruv::TRUVTable* table = Local()) {
-    table->Post();
+    try {
+      if (db_) db_->AllowWrite("Post " + tableName_);
+      table->Post();
+    } catch (...) {
+      // A refused record is dropped: left pending, the next Append or Edit
+      // would post it again, after the caller's rollback.
+      if (table->State() == TDataSetState::dsInsert || table->State() == TDataSetState::dsEdit) table->Cancel();
+      throw;
+    }
     return true;
   }
   TMySQLClient* client = Client();
-  if (!client || !client->Connected()) {
+  if (!client || !client->Connected() || !db_->AllowWrite("Post " + tableName_)) {
     state_ = rsBrowse;
     return false;
   }
@@ -205,6 +213,18 @@ bool TVelmDBTable::Post() {
   return true;
 }
 
+TMySQLClient* TVelmDBTable::ReadingConnection(std::unique_ptr<TMySQLClient>& second) const {
+  TMySQLClient* client = Client();
+  if (!client || !client->Connected()) return nullptr;
+  // A second connection would not see the open transaction's own changes,
+  // and its writes would wait for the transaction's row locks and escape
+  // its rollback; inside a transaction the main connection serves (its
+  // results are read whole, so nothing being read is disturbed).
+  if (db_->InTransaction()) return client;
+  second = SecondConnection();
+  return second.get();
+}
+
 std::unique_ptr<TMySQLClient> TVelmDBTable::SecondConnection() const {
   TMySQLClient* client = Client();
   if (!client || !client->Connected()) return nullptr;
@@ -223,7 +243,8 @@ std::string TVelmDBTable::WhereEquals(const TMySQLClient& connection, const std:
 
 bool TVelmDBTable::Locate(const std::string& fieldName, const TVariant& value, TLocateOptions options) {
   if (ruv::TRUVTable* table = Local()) return table->Locate(fieldName, value, options);
-  std::unique_ptr<TMySQLClient> second = SecondConnection();
+  std::unique_ptr<TMySQLClient> secondConnection;
+  TMySQLClient* second = ReadingConnection(secondConnection);
   if (!second) return false;
   std::unique_ptr<TMySQLResult> result =
       second->Query("SELECT * FROM " + QuoteMySQLIdentifier(tableName_) + WhereEquals(*second, fieldName, value));
@@ -250,11 +271,13 @@ bool TVelmDBTable::Locate(const std::string& fieldName, const TVariant& value, T
 bool TVelmDBTable::LocateAndDelete(const std::string& fieldName, const TVariant& value, TLocateOptions options) {
   if (ruv::TRUVTable* table = Local()) {
     if (!table->Locate(fieldName, value, options)) return false;
+    if (db_) db_->AllowWrite("Delete " + tableName_);
     table->Delete();
     return true;
   }
-  std::unique_ptr<TMySQLClient> second = SecondConnection();
-  if (!second) return false;
+  std::unique_ptr<TMySQLClient> secondConnection;
+  TMySQLClient* second = ReadingConnection(secondConnection);
+  if (!second || !db_->AllowWrite("Delete " + tableName_)) return false;
   const bool ok =
       second->Execute("DELETE FROM " + QuoteMySQLIdentifier(tableName_) + WhereEquals(*second, fieldName, value));
   db_->LastError = ok ? std::string() : second->ErrorText();

@@ -91,7 +91,9 @@ class TVelmDBTable {
   // cleared (values kept from Locate).
   void Append();
   void Edit();
-  // Local: the engine's Post (True). MySQL: writes the changed fields:
+  // Local: the engine's Post (True); when it raises, the record being
+  // appended or edited is cancelled before the error leaves. MySQL: writes
+  // the changed fields:
   // INSERT … SET in insert state; UPDATE … WHERE id = <id> in edit state
   // when the list has an "id" field holding a value >= 0; nothing otherwise.
   // After an INSERT the new id is written into the field "id". Answers
@@ -99,11 +101,14 @@ class TVelmDBTable {
   bool Post();
   // Local: the engine's Locate with the options. MySQL: fills the field list
   // with the first row whose field equals value (read on a second
-  // connection, so a result being read is never disturbed); every field
-  // loses its value and changed mark first; the options are not used.
+  // connection, so a result being read is never disturbed; inside a
+  // transaction of the handle on its own connection, so the transaction's
+  // rows are seen); every field loses its value and changed mark first; the
+  // options are not used.
   bool Locate(const std::string& fieldName, const TVariant& value, TLocateOptions options = 0);
   // Local: locates and deletes the first match. MySQL: deletes every row
-  // whose field equals value. Both answer whether a row was deleted.
+  // whose field equals value (on the connection Locate uses). Both answer
+  // whether a row was deleted.
   bool LocateAndDelete(const std::string& fieldName, const TVariant& value, TLocateOptions options = 0);
   // Local: the engine's count. MySQL: the row count, read at most once per
   // 30 seconds of the clock; the object's own Append, Post and
@@ -164,6 +169,9 @@ class TVelmDBTable {
   // Runs a statement on the owner's connection; keeps the error on the handle.
   bool Run(const std::string& sql);
   std::unique_ptr<TMySQLClient> SecondConnection() const;
+  // The connection Locate and LocateAndDelete use: the main one inside a
+  // transaction, else a second one made into second. Null when none is up.
+  TMySQLClient* ReadingConnection(std::unique_ptr<TMySQLClient>& second) const;
   std::string WhereEquals(const TMySQLClient& connection, const std::string& fieldName, const TVariant& value) const;
   std::string ValueLiteral(const TvelmDBField& field) const;
 
