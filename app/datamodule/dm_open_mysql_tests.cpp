@@ -1,15 +1,20 @@
-// The data module opening a database on a MariaDB server
-// (mariadb_test_server.h) in the schema's MariaDB form with its structure
-// version: every table object reads its structure from the server and is
-// open, nothing is created and no step runs.
+// The data module on a MariaDB server (mariadb_test_server.h) holding the
+// schema's MariaDB form with its structure version: opening reads every
+// table object's structure from the server, creates nothing and runs no
+// step; the folder services then write and read their rows there, read
+// back with the mariadb client. The engine runs as in the program (the
+// lookup caches are its in-memory tables).
 #include "app/datamodule/dm.h"
 
 #include "app/users/password_forms.h"
 
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "engine/components/session.h"
 #include "data/schema/schema_engine.h"
@@ -27,9 +32,17 @@ namespace {
 
 using mariadb_test::Server;
 
+// The engine runs while a data module exists, as in the program (its lookup
+// caches are the engine's in-memory tables).
+struct EngineRunning {
+    EngineRunning() { ruv::StartDatabaseEngine(); }
+    ~EngineRunning() { ruv::StopDatabaseEngine(); }
+};
+
 TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
 {
     REQUIRE_MARIADB_SERVER();
+    EngineRunning engine;
     std::string script;
     for (const schema::TableDesc& table : schema::Tables())
         script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
@@ -69,6 +82,7 @@ TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
 TEST(TdmOpenMySQL, UsersSignInAndAnOlderPasswordIsRewritten)
 {
     REQUIRE_MARIADB_SERVER();
+    EngineRunning engine;
     const ruv::TSecretText keyText("Kq7-zX2_pL9mN4vB");
     const std::string hashed = users::HashPasswordWith(ruv::TSecretText("pw3"), std::string(16, '\x07'), 1000);
     const std::string older = users::EncipherUserPassword(keyText, ruv::TSecretText("pw-old"));
@@ -171,6 +185,98 @@ TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
         module.CloseDatabase();
     }
     ruv::StopDatabaseEngine();
+}
+
+TEST(TdmFoldersMySQL, FolderRowsCountsCachesAndTransactionsOnTheServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    EngineRunning engine;
+    std::string script;
+    for (const schema::TableDesc& table : schema::Tables())
+        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
+    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+    script += "INSERT INTO Folders (FolderType, Name) VALUES (1310, 'Inbox'), (1360, 'Spam'), (1760, 'Sales');\n";
+    script += "INSERT INTO FlagMarkers (Name, Position) VALUES ('Later', 2), ('First & foremost', 1);\n";
+    script += "INSERT INTO TaskTypes (Name) VALUES ('\xd0\x97\xd0\xb2\xd0\xbe\xd0\xbd\xd0\xbe\xd0\xba');\n";
+    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    const auto value = [](const std::string& sql) { return Server().Value(sql); };
+    EXPECT_EQ(std::to_string(module.SpecialFolderId(1310)), value("SELECT id FROM Folders WHERE FolderType = 1310"));
+    EXPECT_EQ(std::to_string(module.SpecialFolderId(1760)), value("SELECT id FROM Folders WHERE FolderType = 1760"));
+
+    // The flag cache was filled at open, in menu order.
+    QString name;
+    module.GetFlagName(std::stoi(value("SELECT id FROM FlagMarkers WHERE Position = 1")), true, name);
+    EXPECT_EQ(name, "First && foremost");
+    module.GetTypeName(module.TaskTypes.get(), 1, name, false);
+    EXPECT_EQ(name, QString::fromUtf8("\xd0\x97\xd0\xb2\xd0\xbe\xd0\xbd\xd0\xbe\xd0\xba"));
+
+    // Documents with their properties rows.
+    module.Options.PlannerEventTypes[0] = {"Trip", 0x00FF00, 0x000000};
+    const int top = module.AddFolder(0, 100, "", 0, 0, 13, "Journals");
+    const int journal = module.AddFolder(top, 102, "", 0, 0, 1, "Day");
+    const int note = module.AddFolder(top, 202, "<rvxml/>", 0, 0, 5, "Note");
+    const int map = module.AddFolder(top, 402, "", 0, 0, 3, "Map");
+    const int planner = module.AddFolder(top, 502, "", 0, 0, 7, "Plan");
+    const int sheet = module.AddFolder(top, 1740, "", 0, 0, 43, "Sheet");
+    const auto id = [](int n) { return std::to_string(n); };
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Folders WHERE `order` = -1000 AND ParentId = " + id(top)), "5");
+    EXPECT_EQ(value("SELECT DiaryDate FROM DiaryProperties WHERE DiaryId = " + id(journal)),
+              FormatDateTime("yyyy-mm-dd 00:00:00", Today()));
+    EXPECT_EQ(value("SELECT DocumentSize FROM NoteProperties WHERE NoteId = " + id(note)), "8");
+    EXPECT_EQ(value("SELECT fCanvasBackColor FROM MindMapProperties WHERE MindMapId = " + id(map)), "16777215");
+    EXPECT_EQ(value("SELECT et01Name, et01BackColor, PlannerView FROM PlannerProperties WHERE PlannerId = " +
+                    id(planner)),
+              "Trip\t65280\t6");
+    EXPECT_EQ(value("SELECT FolderId FROM SpreadSheets WHERE SpreadSheetId = " + id(sheet)), id(top));
+
+    // Items moved, counted and deleted; a count of 0 less one is -1.
+    const int tasks = module.AddFolder(0, 301, "", 0, 0, 9, "Tasks");
+    ASSERT_EQ(Server().Sql("INSERT INTO TaskEvents (FolderId) VALUES (" + id(tasks) + "), (" + id(tasks) +
+                           "); INSERT INTO Contacts (Folder) VALUES (" + id(top) + ");")
+                  .exitCode,
+              0);
+    const int task = std::stoi(value("SELECT MIN(id) FROM TaskEvents"));
+    const int contact = std::stoi(value("SELECT id FROM Contacts"));
+    module.AddToFolderItemCount(top, -1);
+    EXPECT_EQ(value("SELECT NumOfItems FROM Folders WHERE id = " + id(top)), "-1");
+    module.SetFolderItemCount(tasks, 2);
+    EXPECT_TRUE(module.MoveItemToFolder("TaskEvents", task, top));
+    EXPECT_TRUE(module.MoveItemToFolder("Contacts", contact, tasks));
+    EXPECT_EQ(value("SELECT Folder FROM Contacts"), id(tasks));
+    EXPECT_EQ(value("SELECT NumOfItems FROM Folders WHERE id = " + id(tasks)), "2");
+    EXPECT_EQ(value("SELECT NumOfItems FROM Folders WHERE id = " + id(top)), "-1");
+    EXPECT_EQ(module.CountFolderItems("TaskEvents", tasks), 1);
+    EXPECT_EQ(module.CountFolderItems("Contacts", tasks), 1);
+    EXPECT_EQ(module.CountFolderItems("Folders", tasks), -1);
+
+    // The delete in one transaction: a failure leaves everything there.
+    int writes = 0;
+    module.Zentv->WriteFailureHook = [&](const std::string&) { return ++writes != 2; };
+    EXPECT_FALSE(module.DeleteFolderAndItems(tasks, "TaskEvents"));
+    module.Zentv->WriteFailureHook = nullptr;
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TaskEvents WHERE FolderId = " + id(tasks)), "1");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Folders WHERE id = " + id(tasks)), "1");
+    EXPECT_TRUE(module.DeleteFolderAndItems(tasks, "TaskEvents"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM TaskEvents WHERE FolderId = " + id(tasks)), "0");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Folders WHERE id = " + id(tasks)), "0");
+    EXPECT_TRUE(module.DeleteFolderAndItems(note, ""));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM NoteProperties"), "0");
+
+    // Nested wrappers: nothing is seen outside until the outermost commit.
+    module.StartTransaction();
+    module.StartTransaction();
+    module.AddFolder(0, 601, "", 0, 0, 2, "Pending");
+    module.CommitTransaction();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Folders WHERE Name = 'Pending'"), "0");
+    module.CommitTransaction();
+    EXPECT_EQ(value("SELECT COUNT(*) FROM Folders WHERE Name = 'Pending'"), "1");
 }
 
 } // namespace
