@@ -653,11 +653,12 @@ private:
     bool LoadFolderNodeData(int FolderId, TNavNodeData& Data);
     // The special folder ids kept by type (the mail folders, the four
     // ledgers, the bookmarks top folder): 0 when unknown. A navigator that
-    // finds one of them while it is 0 sets it. Cleared at close
-    // (ResetSpecialFolderIds).
+    // finds one of them while it is 0 sets it.
     int SpecialFolderId(TFolderType FolderType) const;
     void SetSpecialFolderId(TFolderType FolderType, int FolderId);
-    void ResetSpecialFolderIds();
+    // Closing a database: the special folder ids back to 0, and count
+    // writes still held back for its folders dropped.
+    void ResetFolderState();
 
     // The calendar's resource records (filled by the calendar section).
     struct TdvResData {

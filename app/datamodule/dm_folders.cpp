@@ -166,8 +166,9 @@ void Tdm::SetSpecialFolderId(TFolderType FolderType, int FolderId)
     SpecialFolderIds.emplace_back(FolderType, FolderId);
 }
 
-void Tdm::ResetSpecialFolderIds()
+void Tdm::ResetFolderState()
 {
+    FPendingCounts.clear();
     SpecialFolderIds.clear();
     for (int type : SpecialFolderTypes)
         SpecialFolderIds.emplace_back(type, 0);
@@ -199,7 +200,9 @@ int Tdm::AddFolder(int ParentId, TFolderType FolderType, const QString& Body, in
                    int ImageIndex, const QString& Name)
 {
     const TNewFolder folder{ParentId, FolderType, Body, Level, CreationDate, ImageIndex, Name};
-    return AddFolderRow(FolderTables(), folder, GetTypeStyle(FolderType), PlannerDefaultsOf(Options), Now());
+    // Only a year planner reads the planner defaults.
+    const TPlannerDefaults planner = FolderType == 502 ? PlannerDefaultsOf(Options) : TPlannerDefaults();
+    return AddFolderRow(FolderTables(), folder, GetTypeStyle(FolderType), planner, Now());
 }
 
 void Tdm::writeItemCount(int FolderId, bool Add, int Value)

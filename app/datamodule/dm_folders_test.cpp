@@ -80,7 +80,7 @@ protected:
             return;
         module_->ResetFolderAndFlagImages();
         module_->FreeCacheTables();
-        module_->ResetSpecialFolderIds();
+        module_->ResetFolderState();
         for (TVelmDBTable* table : module_->ZentvTables())
             table->SetActive(false);
         module_->Zentv->SetConnected(false);
@@ -315,6 +315,14 @@ TEST_F(TdmFolders, CountWritesWaitWhileMailIsReceived)
     EXPECT_EQ(Count(*m.Folders, other), 13);
     EXPECT_EQ(Count(*m.Folders, inbox), 0);
     EXPECT_FALSE(m.MoveItemToFolder("Folders", inbox, other));
+
+    // Counts held when the database closes are not written into the next.
+    m.SetMailReceiving(true);
+    m.SetFolderItemCount(inbox, 50);
+    Close();
+    Open();
+    m.SetMailReceiving(false);
+    EXPECT_EQ(Count(*m.Folders, inbox), 0);
 }
 
 TEST_F(TdmFolders, TheWrappersNestAndADeleteFailsWhole)
@@ -408,6 +416,15 @@ TEST_F(TdmFolders, TypeNamesComeFromTheCachesThenFromTheSourceTables)
         EXPECT_EQ(name, source.name);
     }
     EXPECT_FALSE(m.CacheAppTypes);
+
+    // After a close and another open the names still come, from the tables.
+    Close();
+    Open();
+    EXPECT_FALSE(m.CacheTaskCategories);
+    for (const Source& source : sources) {
+        m.GetTypeName(source.table, source.id, name, true);
+        EXPECT_EQ(name, QString(source.name).replace("&", "&&"));
+    }
     // A name is only asked of known tables.
     m.FillTypeCache(m.CacheFlagMarkers.get(), "Folders");
     EXPECT_TRUE(m.CacheFlagMarkers->GetActive());

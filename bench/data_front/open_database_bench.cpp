@@ -5,12 +5,12 @@
 // against SQLite opening a file of the schema's 34 tables and preparing one
 // SELECT on each. The counter "ratio" is program time / SQLite time.
 #include "app/datamodule/dm.h"
+#include "bench/data_front/bench_application.h"
 #include "bench/engine_support/engine_bench.h"
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
-#include <QApplication>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -23,19 +23,6 @@
 namespace ruv {
 namespace {
 
-// The program's objects need an application; the other benchmarks of this
-// program may have made it already.
-void needApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "data_front_bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
-
 void sqliteExec(sqlite3* db, const std::string& sql)
 {
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -44,7 +31,7 @@ void sqliteExec(sqlite3* db, const std::string& sql)
 
 void BM_OpenCloseDatabase(benchmark::State& state)
 {
-    needApplication();
+    bench::BenchApplication();
     UseProgramResources(ZentavoArtwork());
     bench::EngineUse engine;
     bench::BenchFolder folder;

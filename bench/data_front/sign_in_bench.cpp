@@ -6,6 +6,7 @@
 // and the session add to the slow hash a sign-in must pay anyway.
 #include "app/datamodule/dm.h"
 #include "app/users/password_forms.h"
+#include "bench/data_front/bench_application.h"
 #include "bench/engine_support/engine_bench.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -13,7 +14,6 @@
 #include "data/schema/schema_engine.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -28,22 +28,9 @@ namespace {
 constexpr int kUserRows = 10000;
 constexpr int kSignedInRow = 7321;
 
-QApplication& Application()
-{
-    static int argc = 1;
-    static char name[] = "data_front_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        UseProgramResources(ZentavoArtwork());
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
-
 void BM_SignInAmongTenThousandUsers(benchmark::State& state)
 {
-    Application();
+    bench::BenchApplication();
     bench::EngineUse engine;
     bench::BenchFolder folder;
     qputenv("ZENTAVO_HOME", QByteArray::fromStdString(folder.File("home")));
