@@ -31,14 +31,16 @@ QString escaped(QString name, bool escapeAmpersands)
     return name;
 }
 
-// Makes the cache's engine table when it does not exist (a type cache when
-// ForFlags is false), then empties and opens it.
-void prepareCache(TVelmDBTable& cache, bool forFlags)
+// Makes the cache's engine table, Name, when it does not exist (a type
+// cache when ForFlags is false), then empties and opens it.
+void prepareCache(TVelmDBTable& cache, bool forFlags, const std::string& name)
 {
     ruv::TRUVTable* table = cache.EngineTable();
     if (!table)
         return;
     cache.SetActive(false);
+    if (cache.GetTableName() != name)
+        cache.SetTableName(name);
     if (!table->Exists()) {
         table->FieldDefs().Clear();
         table->IndexDefs().Clear();
@@ -149,7 +151,7 @@ void Tdm::FillTypeCache(TVelmDBTable* CacheTable, const QString& SourceTableName
         known = known || SourceTableName == QLatin1String(name);
     if (!known)
         return;
-    prepareCache(*CacheTable, false);
+    prepareCache(*CacheTable, false, "Cache" + SourceTableName.toStdString());
     if (!CacheTable->GetActive() || !Connected())
         return;
     TVelmDBQuery query(Zentv.get());
@@ -171,7 +173,7 @@ void Tdm::FillFlagCache()
 {
     if (!CacheFlagMarkers)
         CacheFlagMarkers = std::make_unique<TVelmDBTable>(nullptr, true, "CacheFlagMarkers");
-    prepareCache(*CacheFlagMarkers, true);
+    prepareCache(*CacheFlagMarkers, true, "CacheFlagMarkers");
     if (!Connected())
         return;
     TVelmDBQuery query(Zentv.get());

@@ -425,6 +425,11 @@ TEST_F(TdmFolders, TypeNamesComeFromTheCachesThenFromTheSourceTables)
         m.GetTypeName(source.table, source.id, name, true);
         EXPECT_EQ(name, QString(source.name).replace("&", "&&"));
     }
+    // A cache object made again without a name still fills under its own.
+    m.CacheTaskCategories = std::make_unique<TVelmDBTable>(nullptr, true, "");
+    m.GetTypeName(m.TaskCategories.get(), sources[3].id, name, false);
+    EXPECT_EQ(name, longName);
+    EXPECT_EQ(m.CacheTaskCategories->GetTableName(), "CacheTaskCategories");
     // A name is only asked of known tables.
     m.FillTypeCache(m.CacheFlagMarkers.get(), "Folders");
     EXPECT_TRUE(m.CacheFlagMarkers->GetActive());
