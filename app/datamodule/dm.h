@@ -597,6 +597,7 @@ private:
     std::optional<ruv::TSecretText> keyText(bool Create) const;
     // ---- End of users, rights and sign-in.
 
+public:
     // ==== Folders, item counts, transactions, lookup caches and flag
     // images. The folder services every section builds on: members over the
     // code table and the folder rows (dm_folders.cpp, on app/folders), the

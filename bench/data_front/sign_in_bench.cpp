@@ -14,7 +14,6 @@
 #include "data/schema/schema_engine.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
-
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
