@@ -12,7 +12,6 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
-#include "foundation/controls/pngimagelist/png_loading.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/passwd_form.h"
 #include "foundation/dialogs/progress_forms.h"
@@ -358,19 +357,10 @@ void Tdm::closeDatabase(bool SaveState)
             SaveDatabaseState(EngineDatabaseFileName());
         callHook(DatabaseHooks.ClearLinkHistory);
         callHook(DatabaseHooks.EmptyItemLists);
-        ImageListFlagMarkers->Clear();
-        std::fill(FlagImageMap.begin(), FlagImageMap.end(), 0);
-        LoadSmallIcon(ImageListFlagMarkers, QStringLiteral("FLAGMARK_0000"));
-        ImageListFolders->Clear();
-        LoadSmallIconList(ImageListFolders, QStringLiteral("DEFL_"), 60);
-        CustomFolderIcons.assign(kCustomFolderIconSize, 0);
-        CustomFolderIcons[0] = -1;
-        CustomFolderIconCount = 0;
-        // The caches are made again, empty, for their next use.
-        for (auto* cache : {&CacheAppTypes, &CacheAppCategories, &CacheTaskTypes, &CacheTaskCategories,
-                            &CacheResourceTypes, &CacheResourceCategories, &CacheFlagMarkers,
-                            &CacheFinanceTransTypes, &CacheFinanceTransCategories})
-            *cache = std::make_unique<TVelmDBTable>(nullptr, true, "");
+        ResetFolderAndFlagImages();
+        // The flag cache comes back at the next open; the type names are
+        // read from their tables from now on.
+        FreeCacheTables();
         EndUserSession();
         SessionActive = false;
         for (TVelmDBTable* table : ZentvTables())
@@ -389,7 +379,7 @@ void Tdm::closeDatabase(bool SaveState)
         CurrentAppointmentID = -1;
         CurrentJournalID = -1;
         CurrentFolders = {};
-        SpecialFolderIds.clear();
+        ResetFolderState();
         VaultLeaveTime = 0;
     }
     DatabaseOpen = false;

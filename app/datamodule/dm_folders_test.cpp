@@ -73,18 +73,11 @@ protected:
         db.SetConnected(true);
         ASSERT_TRUE(module_->OpenTables());
     }
-    // What closing a database does of this slice, then the tables.
     void Close()
     {
-        if (!module_ || !module_->Connected())
-            return;
-        module_->ResetFolderAndFlagImages();
-        module_->FreeCacheTables();
-        module_->ResetFolderState();
-        for (TVelmDBTable* table : module_->ZentvTables())
-            table->SetActive(false);
-        module_->Zentv->SetConnected(false);
-        module_->DatabaseOpen = false;
+        if (module_ && module_->Connected())
+            module_->CloseDatabase();
+        ASSERT_FALSE(module_ && module_->Connected());
     }
     void Exec(const std::string& sql)
     {
