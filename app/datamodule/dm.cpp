@@ -81,6 +81,7 @@ Tdm::Tdm(QObject* Owner)
     // program's larger cache must be in place before any database opens.
     ruv::SetProgramPageCacheSize();
     dm = this;
+    SetNavigatorHandlers(this);
     SetSectionHost(this);
     makeDatabaseObjects();
     makeActions();
@@ -247,6 +248,8 @@ Tdm::~Tdm()
     destroyDatabaseObjects();
     if (dm == this)
         dm = nullptr;
+    if (NavigatorHandlers() == this)
+        SetNavigatorHandlers(nullptr);
     if (SectionHost() == this)
         SetSectionHost(nullptr);
 }

@@ -10,6 +10,7 @@
 
 #include "app/folders/folder_types.h"
 #include "app/folders/nav_node_data.h"
+#include "app/navigator/navigator_handlers.h"
 #include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
 #include "crypto/engine/secure_buffer.h"
@@ -18,6 +19,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QModelIndex>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -29,7 +31,9 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemView;
 class QAction;
+class QTextEdit;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -63,7 +67,7 @@ constexpr int kCacheTableCount = 9;
 constexpr int kFlagImageMapSize = 10001;
 constexpr int kCustomFolderIconSize = 200;
 
-class Tdm : public QObject, public TSectionHost {
+class Tdm : public QObject, public TSectionHost, public TNavigatorHandlers {
 public:
     // DataModuleCreate: the database handles and table objects, every
     // option's default, the folders and lists, then the settings file.
@@ -418,6 +422,101 @@ public:
     // database and user. Nothing for a null Tree; failures are only logged.
     void SaveTreeExpandedNodes(const QString& Key, const TStateTree* Tree);
     void LoadTreeExpandedNodes(const QString& Key, TStateTree* Tree);
+
+    // ==== The navigator folder trees (dm_navigator.cpp, dm_locate.cpp). The
+    // shared handlers every section's tree runs (TNavigatorHandlers, under
+    // their historic names), starting a tree, adding folder nodes, and the
+    // walks that find, select and centre a node or a list item by id.
+    // Starts Tree afresh with one top-level node for the section's top
+    // folder (GetFolderIdByType(TopType)), captioned with the type's
+    // singular caption, and expands it (loading its children).
+    void InitFolderTreeRoot(TNavigatorTree* Tree, TFolderType TopType);
+    // A child of ParentNode (null: top level) with Caption, Id and
+    // FolderType, no style, expanded. Null for a null Tree.
+    TNavNode* AddPlainFolderNode(TNavigatorTree* Tree, TNavNode* ParentNode, const QString& Caption, int Id,
+                                 TFolderType FolderType);
+    // Runs the selection handler for Node, so the owning section shows it.
+    void ActivateNavigatorNode(TNavigatorTree* Tree, TNavNode* Node);
+    // The first folder id from Node up through its parents that the user may
+    // see (GetAllowedFolderIndex not -1); 0 when none or Node is null.
+    int GetAllowedAncestorFolderId(TNavigatorTree* Tree, TNavNode* Node);
+    // Creates a folder (AddFolder, "New Folder" for an empty Name) with its
+    // node at the end of Node's children, selects, centres and expands the
+    // new node and renumbers its siblings. AddFolderNode takes the section's
+    // top folder when Node is null or has no record. Null when nothing was
+    // made. EditName starts editing the caption in place.
+    TNavNode* AddFolderNode(TNavigatorTree* Tree, TNavNode* Node, const QString& Body, double CreationDate,
+                            bool EditName, const QString& Name, TFolderType FolderType);
+    TNavNode* AddSubFolderNode(TNavigatorTree* Tree, TNavNode* Node, const QString& Body, double CreationDate,
+                               bool EditName, const QString& Name, TFolderType FolderType);
+    // Node and its siblings get the order 1, 2, ... in tree order, in their
+    // records and in Folders.
+    void RenumberSiblings(TNavigatorTree* Tree, TNavNode* Node);
+
+    // TNavigatorHandlers.
+    void vstPlannersTreeInitNode(TNavigatorTree* Tree, TNavNode* Node) override;
+    void vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node) override;
+    void vstPlannersTreeGetText(TNavigatorTree* Tree, TNavNode* Node, bool Static, QString& Text) override;
+    void vstPlannersTreePaintText(TNavigatorTree* Tree, TNavNode* Node, bool Static, bool Selected, QFont& Font,
+                                  QColor& Color) override;
+    int vstPlannersTreeMeasureItem(TNavigatorTree* Tree, TNavNode* Node, const QFont& Font) override;
+    int vstPlannersTreeGetImageIndex(TNavigatorTree* Tree, TNavNode* Node, TNavImageKind Kind) override;
+    void vstPlannersTreeBeforeCellPaint(TNavigatorTree* Tree, TNavNode* Node, QPainter& Painter,
+                                        const QRect& CellRect) override;
+    int vstPlannersTreeCompareNodes(TNavigatorTree* Tree, const TNavNode* A, const TNavNode* B) override;
+    void vstPlannersTreeCollapsed(TNavigatorTree* Tree, TNavNode* Node) override;
+    void vstPlannersTreeChange(TNavigatorTree* Tree, TNavNode* Node) override;
+
+    // The section windows' trees: every section window the data module
+    // makes (ShowSection) that gives a navigator tree gets here, right after
+    // it is made, the folder pictures, its section's top folder (made with
+    // AddFolder when the section has none), its root and its expanded nodes
+    // from the per-database state; the section frame's "Add New Folder" is
+    // NavAddNewFolder. SaveSectionTrees writes every open window's expanded
+    // nodes under its section's key.
+    void SetUpSectionTree(int Section, TBaseSubForm* Window);
+    void SaveSectionTrees();
+    // The navigator tree of the section's window, or null.
+    TNavigatorTree* SectionTree(int Section) const;
+    // "Add New Folder": a folder of the section's ordinary type named Name
+    // (empty: by MakeNewFolderName) under the selected node, or under the top
+    // folder when none is selected; the new node, selected, or null.
+    TNavNode* NavAddNewFolder(int Section, const QString& Name = {});
+
+    // -- Locating (dm_locate.cpp). Walks "with loading" read the children
+    // of every node they pass; the others visit the nodes made so far. The
+    // busy cursor is on while they run and comes back also when one throws.
+    int GetNodeId(TNavigatorTree* Tree, TNavNode* Node);
+    TNavNode* FindLoadedNodeById(TNavigatorTree* Tree, int Id);
+    // With loading, inside one update; the selection is left alone.
+    TNavNode* FindNodeById(TNavigatorTree* Tree, int Id);
+    // Clear the selection, then centre, focus and select the first node
+    // with Id.
+    void SelectNodeById(TNavigatorTree* Tree, int Id);
+    TNavNode* SelectLoadedNodeById(TNavigatorTree* Tree, int Id);
+    TNavNode* LoadAndSelectNodeById(TNavigatorTree* Tree, int Id);
+    // The locate family over a section's item list (rows give their item id
+    // under kItemIdRole): the first row of ItemId, read with loading, is
+    // selected, focused and centred; not found, the selection stays and the
+    // result is invalid.
+    QModelIndex LocateTaskNode(QAbstractItemView* List, int ItemId);
+    QModelIndex LocateContactNode(QAbstractItemView* List, int ItemId);
+    QModelIndex LocateBookmarkNode(QAbstractItemView* List, int ItemId);
+    QModelIndex LocateResourceNode(QAbstractItemView* List, int ItemId);
+    QModelIndex LocateVaultNode(QAbstractItemView* List, int ItemId);
+    QModelIndex LocateMailNode(QAbstractItemView* List, int ItemId);
+    QModelIndex LocateFinanceTransNode(QAbstractItemView* List, int ItemId);
+    // Selects the contact rows of Ids, the first found focused; True when
+    // Ids held an id.
+    bool SelectContactNodes(const std::vector<int>& Ids, QAbstractItemView* List);
+    // "|0|" then "|<id>|" for each folder from the top down to Node ("" for
+    // null), and the folders of such a path reloaded and expanded (the last
+    // only reloaded).
+    void GetNodePath(TNavigatorTree* Tree, TNavNode* Node, QString& Path);
+    void RestoreNodePath(TNavigatorTree* Tree, const QString& Path);
+    // Scrolls Editor so the named anchor (exact name; also inside table
+    // cells) is at the top of the view; False when none matches.
+    bool JumpToRichTextAnchor(QTextEdit* Editor, const QString& Anchor);
 
     // ---- Opening, creating, converting and closing databases
     // (dm_database.cpp).
@@ -780,6 +879,9 @@ private:
     bool connectLocal(const QString& FileName);
     void openChosenFile(const QString& FileName);
     void offerConversion(const QString& FileName);
+    // The navigator's part (dm_navigator.cpp).
+    bool navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node);
+    int navUnread(const TNavNodeData& Data) const;
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
     void makeActions();

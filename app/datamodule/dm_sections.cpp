@@ -144,6 +144,7 @@ void Tdm::sectionWindowMade(int Code, TBaseSubForm* Window)
     } catch (const EFileStreamError& e) {
         qWarning("Toolbar layout of %s not read: %s", qPrintable(Window->objectName()), e.what());
     }
+    SetUpSectionTree(Code, Window);
 }
 
 void Tdm::saveToolbarLayoutOf(QWidget* Window)

@@ -13,6 +13,7 @@ QString Tdm::DatabaseStateSectionName(const QString& DatabaseFileName) const
 
 void Tdm::SaveDatabaseState(const QString& DatabaseFileName)
 {
+    SaveSectionTrees();
     try {
         ::SaveDatabaseState(DatabaseStatesFile(), DatabaseStateSectionName(DatabaseFileName), DatabaseState);
     } catch (const EFileStreamError& e) {

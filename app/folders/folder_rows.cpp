@@ -307,7 +307,13 @@ bool ReadFolderNodeData(TVelmDBTable& Folders, int FolderId, TNavNodeData& Data)
 {
     if (!Folders.GetActive() || !locateId(Folders, FolderId))
         return false;
-    TVelmDBTable& row = Folders;
+    CopyFolderNodeColumns(Folders, Data);
+    return true;
+}
+
+template <class TRow>
+void CopyFolderNodeColumns(const TRow& row, TNavNodeData& Data)
+{
     Data.Id = row.GetAsInteger("id");
     Data.Order = row.GetAsInteger("order");
     Data.OpenInEditor = false;
@@ -341,8 +347,10 @@ bool ReadFolderNodeData(TVelmDBTable& Folders, int FolderId, TNavNodeData& Data)
     Data.DividerColor = row.GetAsInteger("flag3");
     Data.DividerHeight = row.GetAsInteger("flag4");
     Data.CreationDate = row.GetAsDateTime("CreationDate");
-    return true;
 }
+
+template void CopyFolderNodeColumns(const TVelmDBTable&, TNavNodeData&);
+template void CopyFolderNodeColumns(const TVelmDBQuery&, TNavNodeData&);
 
 bool WriteFolderItemCount(const TFolderTables& Tables, int FolderId, int Count)
 {

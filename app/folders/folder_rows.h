@@ -96,6 +96,11 @@ bool FolderHasChildRows(TVelmDBTable& Folders, int FolderId);
 // Copies the row's columns into Data (OpenInEditor False, ImageIndex as the
 // row holds it); False when the table is closed or no row has that id.
 bool ReadFolderNodeData(TVelmDBTable& Folders, int FolderId, TNavNodeData& Data);
+// Copies the columns of Row's current row into Data the same way; Row is
+// the Folders table object or a query over Folders selecting every column
+// (TVelmDBQuery). Columns that older databases lack read as 0.
+template <class TRow>
+void CopyFolderNodeColumns(const TRow& Row, TNavNodeData& Data);
 
 // Item counts. Sets NumOfItems to Count, or adds Delta to it (no lower
 // bound), in one transaction; False when the table is closed, the row is

@@ -1,14 +1,19 @@
 // The section frame (see section_frame.h).
 #include "app/sections/section_frame.h"
 
+#include "app/navigator/navigator_tree.h"
+#include "app/navigator/section_trees.h"
 #include "app/sections/section_codes.h"
 #include "foundation/controls/panel.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/forms/section/section_host.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QSplitter>
+#include <QToolBar>
 
 TSectionFrame::TSectionFrame(int Code, QWidget* Owner) : TBaseSubForm(Owner), FCode(Code)
 {
@@ -25,9 +30,35 @@ TSectionFrame::TSectionFrame(int Code, QWidget* Owner) : TBaseSubForm(Owner), FC
     QFont font = FBody->font();
     font.setPointSize(font.pointSize() + 2);
     FBody->setFont(font);
+    QWidget* content = FBody;
+    if (SectionTreeInfo(Code)) {
+        auto* splitter = new QSplitter(Qt::Horizontal, PanelBodyBack());
+        splitter->setObjectName(QStringLiteral("splNavigator"));
+        auto* navigator = new QWidget(splitter);
+        navigator->setObjectName(QStringLiteral("pnlNavigator"));
+        auto* column = new QVBoxLayout(navigator);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        FNavigatorToolbar = new QToolBar(navigator);
+        FNavigatorToolbar->setObjectName(QStringLiteral("tbNavigator"));
+        FNavigatorToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        FAddFolder = new QAction(QStringLiteral("Add New Folder"), this);
+        FAddFolder->setObjectName(QStringLiteral("actNavAddFolder"));
+        FNavigatorToolbar->addAction(FAddFolder);
+        column->addWidget(FNavigatorToolbar);
+        FTree = new TNavigatorTree(Code, navigator);
+        FTree->setObjectName(QStringLiteral("vstNavigatorTree"));
+        column->addWidget(FTree, 1);
+        FBody->setParent(splitter);
+        splitter->addWidget(navigator);
+        splitter->addWidget(FBody);
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({240, 400});
+        content = splitter;
+    }
     // Between the header and the stretch the base ends its body with.
     if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout()))
-        layout->insertWidget(1, FBody, 1);
+        layout->insertWidget(1, content, 1);
     updateBody();
 }
 

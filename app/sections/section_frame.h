@@ -2,13 +2,18 @@
 // landed yet. It is the common section window base with the section's
 // caption, icon and header, all its menus and toolbars, and a body that names
 // the section and says that its window is not part of this build; home's
-// frame names the open database. A registered window replaces it for good.
+// frame names the open database. A section that keeps its items in folders
+// also shows its navigator tree on the left, under a navigator toolbar with
+// "Add New Folder" (actNavAddFolder), which the data module fills and runs.
+// A registered window replaces it for good.
 #pragma once
 
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
 
+class QAction;
 class QLabel;
+class QToolBar;
 
 class TSectionFrame : public TBaseSubForm, public TSectionWindow {
 public:
@@ -24,6 +29,11 @@ public:
     // The body text as shown.
     QString BodyText() const;
 
+    TNavigatorTree* NavigatorTree() const override { return FTree; }
+    // The navigator toolbar and its "Add New Folder" (null without a tree).
+    QToolBar* NavigatorToolbar() const { return FNavigatorToolbar; }
+    QAction* AddFolderAction() const { return FAddFolder; }
+
 protected:
     void FormShow() override;
 
@@ -32,4 +42,7 @@ private:
 
     int FCode;
     QLabel* FBody;
+    TNavigatorTree* FTree = nullptr;
+    QToolBar* FNavigatorToolbar = nullptr;
+    QAction* FAddFolder = nullptr;
 };

@@ -9,10 +9,26 @@
 // (actLockVault, actAddPassword, AddNewAppointment, ...).
 #pragma once
 
+#include <QString>
+
 #include <functional>
+#include <vector>
 
 class QWidget;
 class TBaseSubForm;
+class TNavigatorTree;
+class TNavNode;
+
+// What the journals window's date navigator shows: its mode (its Tag: 0 the
+// dates shown, 1 the dates selected, 2 everything up to the last date
+// shown), the first and last dates it shows and the dates selected (whole
+// days, TDateTime).
+struct TJournalDateNavigator {
+    int Mode = 0;
+    double FirstShown = 0;
+    double LastShown = 0;
+    std::vector<double> Selected;
+};
 
 class TSectionWindow {
 public:
@@ -38,6 +54,28 @@ public:
     // user-name field (sapUserName).
     virtual QWidget* CardGrid() const { return nullptr; }
     virtual QWidget* SignInUserName() const { return nullptr; }
+
+    // ---- The navigator. The window's folder tree (null for a window
+    // without one); the data module fills it, runs its shared handlers and
+    // keeps its expanded nodes.
+    virtual TNavigatorTree* NavigatorTree() const { return nullptr; }
+    // Selecting a node of the tree runs, for the types the section's window
+    // handles and with the busy cursor on: NavigatorNodeChanging first
+    // (saving what the window has open: the note or journal page, the mind
+    // map, the spreadsheet and the finance list layout), then the data
+    // module's bookkeeping (the current folder type, id and name, the
+    // current document and item, the special folder ids), then
+    // NavigatorNodeChanged (loading the node's list or document, locating
+    // the current item, the preview, the related links), then the section
+    // header is repainted. Node carries a TNavNodeData.
+    virtual void NavigatorNodeChanging(TNavigatorTree* /*Tree*/, TNavNode* /*Node*/) {}
+    virtual void NavigatorNodeChanged(TNavigatorTree* /*Tree*/, TNavNode* /*Node*/) {}
+    // The journals window: its date navigator (false for every other window)
+    // and its description of the date range it shows.
+    virtual bool JournalDateNavigator(TJournalDateNavigator& /*State*/) const { return false; }
+    virtual QString JournalDateRangeDescription() const { return {}; }
+    // The mail window: the index of its filter tab (0 the first).
+    virtual int MailFilterTabIndex() const { return 0; }
 };
 
 // The TSectionWindow of a section window, or null.

@@ -1,6 +1,9 @@
 // The query object on both back ends; see velm_db_query.h.
 #include "data/front/velm_db_query.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "data/front/mysql_text.h"
 #include "data/front/velm_db_field.h"
 #include "engine/base/data_types.h"
@@ -147,6 +150,18 @@ int TVelmDBQuery::GetFieldCount() const {
 std::string TVelmDBQuery::GetFieldName(int index) const {
   if (ruv::TRUVQuery* query = Local()) return query->Fields()[index]->FieldName();
   return result_ && index >= 0 && index < result_->ColumnCount() ? result_->ColumnName(index) : std::string();
+}
+
+bool TVelmDBQuery::FieldExists(const std::string& name) const {
+  const auto same = [&name](const std::string& other) {
+    return other.size() == name.size() &&
+           std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  for (int i = 0; i < GetFieldCount(); ++i)
+    if (same(GetFieldName(i))) return true;
+  return false;
 }
 
 TFields* TVelmDBQuery::GetFields() const {

@@ -64,6 +64,8 @@ class TVelmDBQuery {
   int GetRowsAffected() const;
   int GetFieldCount() const;
   std::string GetFieldName(int index) const;
+  // The result has a column of that name (case ignored).
+  bool FieldExists(const std::string& name) const;
   // Local: by the column's engine type: the text of 8-bit strings, numbers
   // and Booleans; the wide text of wide strings and memos (empty when it
   // cannot be had); the text of a date-time later than 31 December 1899

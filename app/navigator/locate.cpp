@@ -1,0 +1,86 @@
+// Finding and selecting rows by id (see locate.h).
+#include "app/navigator/locate.h"
+
+#include "foundation/winutils/desktop_checks.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+bool matches(const QAbstractItemModel& Model, const QModelIndex& Index, int Id, int Role)
+{
+    const QVariant value = Model.data(Index, Role);
+    bool ok = false;
+    const int id = value.toInt(&ok);
+    return value.isValid() && ok && id == Id;
+}
+
+} // namespace
+
+QModelIndex FindItemById(QAbstractItemModel& Model, int Id, bool Load, int Role)
+{
+    std::function<QModelIndex(const QModelIndex&)> walk = [&](const QModelIndex& parent) -> QModelIndex {
+        if (Load && Model.canFetchMore(parent))
+            Model.fetchMore(parent);
+        const int rows = Model.rowCount(parent);
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = Model.index(row, 0, parent);
+            if (matches(Model, index, Id, Role))
+                return index;
+            if (Model.hasChildren(index))
+                if (QModelIndex found = walk(index); found.isValid())
+                    return found;
+        }
+        return {};
+    };
+    return walk({});
+}
+
+void FocusAndSelectIndex(QAbstractItemView& View, const QModelIndex& Index)
+{
+    QItemSelectionModel* selection = View.selectionModel();
+    if (!selection)
+        return;
+    selection->clearSelection();
+    if (!Index.isValid())
+        return;
+    // Centred vertically only: the list keeps its horizontal position.
+    const int across = View.horizontalScrollBar()->value();
+    View.scrollTo(Index, QAbstractItemView::PositionAtCenter);
+    View.horizontalScrollBar()->setValue(across);
+    selection->setCurrentIndex(Index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool SelectItemsById(QAbstractItemView& View, const std::vector<int>& Ids, int Role)
+{
+    QItemSelectionModel* selection = View.selectionModel();
+    QAbstractItemModel* model = View.model();
+    if (!selection || !model)
+        return !Ids.empty();
+    selection->clear();
+    bool focused = false;
+    std::vector<int> done;
+    for (int id : Ids) {
+        if (std::find(done.begin(), done.end(), id) != done.end())
+            continue;
+        done.push_back(id);
+        const QModelIndex index = FindItemById(*model, id, true, Role);
+        if (!index.isValid())
+            continue;
+        if (!focused) {
+            selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            focused = true;
+        } else {
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    return !Ids.empty();
+}
+
+TBusyCursor::TBusyCursor() { SetBusyCursor(true, false); }
+TBusyCursor::~TBusyCursor() { SetBusyCursor(false, false); }

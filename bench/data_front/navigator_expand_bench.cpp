@@ -1,0 +1,203 @@
+// Expanding navigator nodes the data module's way beside SQLite: a mail
+// folder of 100,000 messages in a mail-message tree (its one query over
+// EmailList and one node per message), and one level of 10,000 folders (the
+// level's query over Folders and each child's record), both on a copy of the
+// installation template. SQLite runs the same query on tables with the same
+// columns and indexes and fills a QStandardItemModel with one row per
+// result row. Each iteration expands afresh (the node is reset first). The
+// counter "ratio" is data-module time / SQLite time.
+#include "app/datamodule/dm.h"
+#include "app/navigator/item_roles.h"
+#include "app/navigator/navigator_tree.h"
+#include "bench/data_front/bench_application.h"
+#include "bench/anchor/sqlite_anchor.h"
+#include "bench/engine_support/engine_bench.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema_engine.h"
+
+#include <QStandardItemModel>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace ruv {
+namespace {
+
+constexpr int kMessages = 100000;
+constexpr int kFolders = 10000;
+
+// A data module on a fresh template, signed in as the administrator.
+struct TNavigatorBench {
+    bench::BenchFolder folder;
+    std::unique_ptr<Tdm> module;
+    bool Open()
+    {
+        setenv("ZENTAVO_HOME", folder.File("home").c_str(), 1);
+        const std::string file = folder.File("office.zt3");
+        schema::WriteTemplate(file);
+        module = std::make_unique<Tdm>();
+        module->Zentv->UseLocalEngine("Zentv");
+        module->Zentv->SetDatabaseFileName(file);
+        module->Zentv->SetConnected(true);
+        if (!module->OpenTables())
+            return false;
+        module->CurrentUser.IsAdministrator = true;
+        module->CurrentUser.Status = 1;
+        module->UserSignedIn = true;
+        return true;
+    }
+    ~TNavigatorBench()
+    {
+        if (!module)
+            return;
+        for (TVelmDBTable* table : module->ZentvTables())
+            table->SetActive(false);
+        module->Zentv->SetConnected(false);
+    }
+};
+
+// The anchor's side: the query's rows, one model row each.
+void FillModelFromSQLite(sqlite3_stmt* Statement, int ParentId, QStandardItemModel& Model, benchmark::State& State)
+{
+    Model.clear();
+    sqlite3_bind_int(Statement, 1, ParentId);
+    while (sqlite3_step(Statement) == SQLITE_ROW) {
+        auto* item = new QStandardItem(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(Statement, 1))));
+        item->setData(sqlite3_column_int(Statement, 0), kItemIdRole);
+        Model.appendRow(item);
+    }
+    sqlite3_reset(Statement);
+    if (Model.rowCount() == 0)
+        State.SkipWithError("SQLite found no rows");
+}
+
+void BM_ExpandMailFolder(benchmark::State& state)
+{
+    bench::BenchApplication();
+    bench::EngineUse engine(true);
+    TNavigatorBench bench;
+    if (!bench.Open()) {
+        state.SkipWithError("the template did not open");
+        return;
+    }
+    Tdm& module = *bench.module;
+    const int inbox = module.AddFolder(0, 1310, "", 0, 0, 28, "Inbox");
+
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    anchor.Exec("CREATE TABLE EmailList (id INTEGER PRIMARY KEY AUTOINCREMENT, FolderId INTEGER, EntryID TEXT, "
+                "MsgId TEXT, Subject TEXT, RawSentFrom TEXT, RawSentTo TEXT, EmailRecdDate REAL, FlagId INTEGER);"
+                "CREATE INDEX ByFolderId ON EmailList (FolderId); CREATE INDEX ByEntryID ON EmailList (EntryID);"
+                "CREATE INDEX ByMsgId ON EmailList (MsgId); CREATE INDEX ByRawSentFrom ON EmailList (RawSentFrom);"
+                "CREATE INDEX ByRawSentTo ON EmailList (RawSentTo);"
+                "CREATE INDEX ByEmailRecdDate ON EmailList (EmailRecdDate);");
+    sqlite3_stmt* insert = anchor.Prepare("INSERT INTO EmailList (FolderId, Subject, FlagId) VALUES (?1, ?2, 0)");
+    {
+        module.StartTransaction();
+        TVelmDBQuery query(module.Zentv.get());
+        query.GetSQL()->SetText("INSERT INTO EmailList (FolderId, Subject, FlagId) VALUES (:FolderId, :Subject, 0)");
+        anchor.Exec("BEGIN");
+        for (int n = 0; n < kMessages; ++n) {
+            // Subjects out of order, so both sides sort.
+            const std::string subject = "Message " + std::to_string((n * 7919) % kMessages);
+            query.ParamByName("FolderId").SetAsInteger(inbox);
+            query.ParamByName("Subject").SetAsWideString(QString::fromStdString(subject).toStdU16String());
+            query.ExecSQL();
+            sqlite3_bind_int(insert, 1, inbox);
+            sqlite3_bind_text(insert, 2, subject.c_str(), int(subject.size()), SQLITE_TRANSIENT);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        anchor.Exec("COMMIT");
+        module.CommitTransaction();
+    }
+    sqlite3_finalize(insert);
+    sqlite3_stmt* select =
+        anchor.Prepare("SELECT id, Subject, FlagId FROM EmailList WHERE (FolderId=?1) ORDER BY Subject");
+
+    TNavigatorTree tree(9, nullptr, &module);
+    tree.SetTag(1400);
+    TNavNodeData data;
+    module.LoadFolderNodeData(inbox, data);
+    TNavNode* node = tree.Model()->AddChild(nullptr, data);
+    QStandardItemModel model;
+    bench::SideBySide(state, {.measured =
+                                  [&] {
+                                      tree.Model()->LoadChildren(node);
+                                      if (node->Count() != kMessages)
+                                          state.SkipWithError("the tree did not list every message");
+                                  },
+                              .yardstick = [&] { FillModelFromSQLite(select, inbox, model, state); },
+                              .beforeMeasured = [&] { tree.Model()->ResetNode(node); }});
+    state.counters["messages"] = kMessages;
+    sqlite3_finalize(select);
+}
+BENCHMARK(BM_ExpandMailFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExpandFolderLevel(benchmark::State& state)
+{
+    bench::BenchApplication();
+    bench::EngineUse engine(true);
+    TNavigatorBench bench;
+    if (!bench.Open()) {
+        state.SkipWithError("the template did not open");
+        return;
+    }
+    Tdm& module = *bench.module;
+    const int top = module.AddFolder(0, 300, "", 0, 0, 17, "Tasks");
+
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    anchor.Exec(
+        "CREATE TABLE Folders (id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" INTEGER, ParentId INTEGER, "
+        "FolderType INTEGER, Expanded INTEGER, Level INTEGER, Name TEXT, Author TEXT, Notes TEXT, CreationDate REAL, "
+        "ModifiedDate REAL, ImageIndex INTEGER, FlagImageIndex INTEGER, NumOfItems INTEGER, flag1 INTEGER, "
+        "flag2 INTEGER, flag3 INTEGER, flag4 INTEGER, flag5 INTEGER, fldrUseCustomColor INTEGER, "
+        "fldrusecustomfont INTEGER, fldrfontname TEXT, fldrfontcolor INTEGER, fldrfontsize INTEGER, "
+        "fldrfontbold INTEGER, fldrfontitalic INTEGER, fldrfontunderline INTEGER, fldrfontstrikeout INTEGER, "
+        "customfoldericon BLOB);"
+        "CREATE INDEX ByParentId ON Folders (ParentId); CREATE INDEX Byflag1 ON Folders (flag1);"
+        "CREATE INDEX ByCreationDate ON Folders (CreationDate);");
+    sqlite3_stmt* insert = anchor.Prepare(
+        "INSERT INTO Folders (\"order\", ParentId, FolderType, Name, ImageIndex, NumOfItems) VALUES (?1, ?2, 301, ?3, 9, 0)");
+    module.StartTransaction();
+    anchor.Exec("BEGIN");
+    for (int n = 1; n <= kFolders; ++n) {
+        const QString name = QStringLiteral("Folder %1").arg(n);
+        module.AddFolder(top, 301, QString(), 0, 0, 9, name);
+        const std::string text = name.toStdString();
+        sqlite3_bind_int(insert, 1, n);
+        sqlite3_bind_int(insert, 2, top);
+        sqlite3_bind_text(insert, 3, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    anchor.Exec("COMMIT");
+    module.CommitTransaction();
+    sqlite3_finalize(insert);
+    sqlite3_stmt* select = anchor.Prepare("SELECT id, Name, * FROM Folders WHERE (ParentId=?1) ORDER BY \"order\"");
+
+    TNavigatorTree tree(3, nullptr, &module);
+    TNavNodeData data;
+    module.LoadFolderNodeData(top, data);
+    TNavNode* node = tree.Model()->AddChild(nullptr, data);
+    QStandardItemModel model;
+    bench::SideBySide(state, {.measured =
+                                  [&] {
+                                      tree.Model()->LoadChildren(node);
+                                      if (node->Count() != kFolders)
+                                          state.SkipWithError("the tree did not list every folder");
+                                  },
+                              .yardstick = [&] { FillModelFromSQLite(select, top, model, state); },
+                              .beforeMeasured = [&] { tree.Model()->ResetNode(node); }});
+    state.counters["folders"] = kFolders;
+    sqlite3_finalize(select);
+}
+BENCHMARK(BM_ExpandFolderLevel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace ruv

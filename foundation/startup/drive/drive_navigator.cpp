@@ -1,0 +1,99 @@
+// The driver's navigator commands, on the current section's folder tree:
+//   tree           the visible nodes, one a line, indented two blanks a
+//                  level: "<tree text> <static text> [id <id>] [type <type>]"
+//                  (an empty static text leaves out its blank)
+//   select ID      Tdm.LoadAndSelectNodeById; prints "SELECTED <id>", or
+//                  "SELECTED none" when no node has that id
+//   expand ID      loads and expands the node of ID; "EXPANDED <id>" or
+//                  "EXPANDED none"
+//   newfolder NAME the section frame's "Add New Folder" with NAME under the
+//                  selected node (the top folder when none is selected);
+//                  prints "FOLDER <id>" of the new, selected node
+#include "foundation/startup/drive/drive.h"
+
+#include "app/datamodule/dm.h"
+#include "app/navigator/item_roles.h"
+#include "app/navigator/navigator_tree.h"
+
+namespace {
+
+TNavigatorTree* currentNavigatorTree(TDriveContext& Context, const char* Command)
+{
+    TNavigatorTree* tree = dm ? dm->SectionTree(dm->CurrentSection()) : nullptr;
+    if (!tree)
+        Context.Fail(QStringLiteral("%1: section %2 shows no folder tree")
+                         .arg(QLatin1String(Command))
+                         .arg(dm ? dm->CurrentSection() : -1));
+    return tree;
+}
+
+bool navigatorId(TDriveContext& Context, const QString& Argument, const char* Command, int& Id)
+{
+    bool ok = false;
+    Id = Argument.trimmed().toInt(&ok);
+    if (!ok)
+        Context.Fail(QStringLiteral("%1 needs a folder id, not \"%2\"").arg(QLatin1String(Command), Argument));
+    return ok;
+}
+
+void printVisibleNodes(TDriveContext& Context, TNavigatorTree& Tree, TNavNode* Node)
+{
+    const QModelIndex index = Tree.IndexOf(Node);
+    QString line = QString(Node->Depth() * 2, QLatin1Char(' ')) + index.data(Qt::DisplayRole).toString();
+    if (const QString statics = index.data(kStaticTextRole).toString(); !statics.isEmpty())
+        line += QLatin1Char(' ') + statics;
+    if (const TNavNodeData* data = Node->Data())
+        line += QStringLiteral(" [id %1] [type %2]").arg(data->Id).arg(data->FolderType);
+    Context.Print(line);
+    if (Tree.IsExpanded(Node))
+        for (int i = 0; i < Node->Count(); ++i)
+            printVisibleNodes(Context, Tree, Node->ChildAt(i));
+}
+
+} // namespace
+
+ZT_DRIVE_COMMAND(tree)
+{
+    TNavigatorTree* tree = currentNavigatorTree(Context, "tree");
+    if (!tree)
+        return;
+    for (int i = 0; i < tree->Model()->RootCount(); ++i)
+        printVisibleNodes(Context, *tree, tree->Model()->RootAt(i));
+}
+
+ZT_DRIVE_COMMAND(select)
+{
+    int id = 0;
+    if (!navigatorId(Context, Argument, "select", id))
+        return;
+    TNavigatorTree* tree = currentNavigatorTree(Context, "select");
+    if (!tree)
+        return;
+    TNavNode* node = dm->LoadAndSelectNodeById(tree, id);
+    Context.Print(node ? QStringLiteral("SELECTED %1").arg(id) : QStringLiteral("SELECTED none"));
+}
+
+ZT_DRIVE_COMMAND(expand)
+{
+    int id = 0;
+    if (!navigatorId(Context, Argument, "expand", id))
+        return;
+    TNavigatorTree* tree = currentNavigatorTree(Context, "expand");
+    if (!tree)
+        return;
+    TNavNode* node = dm->FindNodeById(tree, id);
+    if (node)
+        tree->SetExpanded(node, true);
+    Context.Print(node ? QStringLiteral("EXPANDED %1").arg(id) : QStringLiteral("EXPANDED none"));
+}
+
+ZT_DRIVE_COMMAND(newfolder)
+{
+    TNavigatorTree* tree = currentNavigatorTree(Context, "newfolder");
+    if (!tree)
+        return;
+    TNavNode* node = dm->NavAddNewFolder(dm->CurrentSection(), Argument.trimmed());
+    if (!node || !node->HasData())
+        return Context.Fail(QStringLiteral("newfolder: no folder was made"));
+    Context.Print(QStringLiteral("FOLDER %1").arg(node->Data()->Id));
+}
