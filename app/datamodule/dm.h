@@ -473,7 +473,8 @@ public:
     // AddFolder when the section has none), its root and its expanded nodes
     // from the per-database state; the section frame's "Add New Folder" is
     // NavAddNewFolder. SaveSectionTrees writes every open window's expanded
-    // nodes under its section's key.
+    // nodes under its section's key (with the per-database state, and for
+    // each window as it is freed).
     void SetUpSectionTree(int Section, TBaseSubForm* Window);
     void SaveSectionTrees();
     // The navigator tree of the section's window, or null.
@@ -879,7 +880,9 @@ private:
     bool connectLocal(const QString& FileName);
     void openChosenFile(const QString& FileName);
     void offerConversion(const QString& FileName);
-    // The navigator's part (dm_navigator.cpp).
+    // The navigator's part (dm_navigator.cpp). A section window's tree
+    // keeps its expanded nodes when the window is freed.
+    void saveSectionTreeOf(QWidget* Window);
     bool navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node);
     int navUnread(const TNavNodeData& Data) const;
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);

@@ -570,6 +570,7 @@ bool Tdm::CloseSectionWindows(bool IncludeHome)
         if (!window->close())
             return false;
         saveToolbarLayoutOf(window);
+        saveSectionTreeOf(window);
         delete window.data();
     }
     return true;

@@ -636,6 +636,15 @@ void Tdm::SaveSectionTrees()
                 SaveTreeExpandedNodes(QString::fromLatin1(info->ExpandedNodesKey), tree);
 }
 
+void Tdm::saveSectionTreeOf(QWidget* Window)
+{
+    for (int section = 0; section < kSectionCount; ++section)
+        if (SectionWindows[size_t(section)] == Window)
+            if (const TSectionTreeInfo* info = SectionTreeInfo(section))
+                if (TNavigatorTree* tree = SectionTree(section))
+                    SaveTreeExpandedNodes(QString::fromLatin1(info->ExpandedNodesKey), tree);
+}
+
 TNavNode* Tdm::NavAddNewFolder(int Section, const QString& Name)
 {
     const TSectionTreeInfo* info = SectionTreeInfo(Section);

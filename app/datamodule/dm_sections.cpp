@@ -125,6 +125,7 @@ void Tdm::destroySectionWindows()
         if (!window)
             continue;
         saveToolbarLayoutOf(window);
+        saveSectionTreeOf(window);
         delete window.data();
     }
     delete FMainMadeHere.data();

@@ -57,8 +57,12 @@ TSectionFrame::TSectionFrame(int Code, QWidget* Owner) : TBaseSubForm(Owner), FC
         content = splitter;
     }
     // Between the header and the stretch the base ends its body with.
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout()))
+    if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout())) {
         layout->insertWidget(1, content, 1);
+        // A tree takes the whole height the body has.
+        if (FTree)
+            layout->setStretch(layout->count() - 1, 0);
+    }
     updateBody();
 }
 

@@ -9,6 +9,8 @@
 //   newfolder NAME the section frame's "Add New Folder" with NAME under the
 //                  selected node (the top folder when none is selected);
 //                  prints "FOLDER <id>" of the new, selected node
+// Each works in the tree as a user does, so the tree's window becomes the
+// active one.
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
@@ -20,10 +22,16 @@ namespace {
 TNavigatorTree* currentNavigatorTree(TDriveContext& Context, const char* Command)
 {
     TNavigatorTree* tree = dm ? dm->SectionTree(dm->CurrentSection()) : nullptr;
-    if (!tree)
+    if (!tree) {
         Context.Fail(QStringLiteral("%1: section %2 shows no folder tree")
                          .arg(QLatin1String(Command))
                          .arg(dm ? dm->CurrentSection() : -1));
+        return nullptr;
+    }
+    // As a user's click in the tree would, which makes its window the
+    // active one (the one a screenshot takes).
+    tree->window()->activateWindow();
+    tree->setFocus();
     return tree;
 }
 
