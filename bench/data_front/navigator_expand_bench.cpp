@@ -12,6 +12,7 @@
 #include "bench/data_front/bench_application.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/engine_support/engine_bench.h"
+#include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -28,8 +29,8 @@
 namespace ruv {
 namespace {
 
-constexpr int kMessages = 100000;
-constexpr int kFolders = 10000;
+const int kMessages = bench::Sized(100000, 500);
+const int kFolders = bench::Sized(10000, 200);
 
 // A data module on a fresh template, signed in as the administrator.
 struct TNavigatorBench {
