@@ -141,6 +141,10 @@ void TVelmDBTable::Append() {
   if (kind_ != dbkMySQL) return;
   state_ = rsInsert;
   countValid_ = false;
+  DropBufferedValues();
+}
+
+void TVelmDBTable::DropBufferedValues() {
   for (const auto& field : fields_) {
     field->SetValue(nullptr, 0);
     field->SetChanged(false);
@@ -163,7 +167,20 @@ std::string TVelmDBTable::ValueLiteral(const TvelmDBField& field) const {
   return Client()->Quote(field.Text());
 }
 
+std::function<void(const TVelmDBTable&)> TVelmDBTable::PostFailureHook;
+
+void TVelmDBTable::Cancel() {
+  if (ruv::TRUVTable* table = Local()) {
+    table->Cancel();
+    return;
+  }
+  if (kind_ != dbkMySQL) return;
+  state_ = rsBrowse;
+  DropBufferedValues();
+}
+
 bool TVelmDBTable::Post() {
+  if (PostFailureHook) PostFailureHook(*this);
   if (ruv::TRUVTable* table = Local()) {
     try {
       if (db_) db_->AllowWrite("Post " + tableName_);
