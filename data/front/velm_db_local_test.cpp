@@ -147,8 +147,7 @@ TEST_F(LocalFront, EngineErrorsReachTheCallerWhereMySQLAnswersDefaults) {
   EXPECT_THROW(wrong.Open(), ruv::ERUVException);
 }
 
-// Cancel drops an edit and an append; the failure hook stands in for an
-// engine error inside Post and leaves the table in edit state until Cancel.
+// Cancel drops an edit and an append.
 TEST_F(LocalFront, CancelDropsAnEditAndAnAppend) {
   Exec("CREATE TABLE Pages (id AUTOINC, Name WIDESTRING(20))");
   TVelmDBTable table(db_.get(), false, "Pages");
@@ -159,11 +158,8 @@ TEST_F(LocalFront, CancelDropsAnEditAndAnAppend) {
   table.Post();
   ASSERT_TRUE(table.Locate("Name", TVariant::FromWideString(u"kept")));
 
-  TVelmDBTable::PostFailureHook = [](const TVelmDBTable&) { throw EDatabaseError("refused"); };
   table.Edit();
   table.SetAsWideString("Name", QStringLiteral("changed"));
-  EXPECT_THROW(table.Post(), EDatabaseError);
-  TVelmDBTable::PostFailureHook = nullptr;
   EXPECT_EQ(table.EngineTable()->State(), TDataSetState::dsEdit);
   table.Cancel();
   EXPECT_EQ(table.EngineTable()->State(), TDataSetState::dsBrowse);

@@ -167,8 +167,6 @@ std::string TVelmDBTable::ValueLiteral(const TvelmDBField& field) const {
   return Client()->Quote(field.Text());
 }
 
-std::function<void(const TVelmDBTable&)> TVelmDBTable::PostFailureHook;
-
 void TVelmDBTable::Cancel() {
   if (ruv::TRUVTable* table = Local()) {
     table->Cancel();
@@ -180,7 +178,6 @@ void TVelmDBTable::Cancel() {
 }
 
 bool TVelmDBTable::Post() {
-  if (PostFailureHook) PostFailureHook(*this);
   if (ruv::TRUVTable* table = Local()) {
     try {
       if (db_) db_->AllowWrite("Post " + tableName_);

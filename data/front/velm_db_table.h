@@ -104,10 +104,6 @@ class TVelmDBTable {
   // the state becomes browse and the buffered values are dropped (every
   // field loses its value and changed mark), so no later Post writes them.
   void Cancel();
-  // Tests only: called at the start of every Post of every table object;
-  // whatever it throws leaves Post before anything is written, as an
-  // engine or server error would. Unset in the program.
-  static std::function<void(const TVelmDBTable&)> PostFailureHook;
   // Local: the engine's Locate with the options. MySQL: fills the field list
   // with the first row whose field equals value (read on a second
   // connection, so a result being read is never disturbed; inside a
