@@ -131,6 +131,7 @@ TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)
     RVRuler1 = new RichRuler(PanelMsgEditor);
     RVRuler1->setObjectName(QStringLiteral("RVRuler1"));
     FBody = new QWidget(PanelMsgEditor);
+    FBody->installEventFilter(this);
     RVEDockBottom = new QWidget(PanelMsgEditor);
     RVEDockBottom->setObjectName(QStringLiteral("RVEDockBottom"));
     column->addWidget(RVEDockTop);
@@ -371,6 +372,13 @@ void TBaseRichEditForm::resizeEvent(QResizeEvent* Event)
     QWidget::resizeEvent(Event);
     PanelMsgEditor->setGeometry(rect());
     layoutBody();
+}
+
+bool TBaseRichEditForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == FBody && Event->type() == QEvent::Resize)
+        layoutBody();
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TBaseRichEditForm::LoadTemplateList()

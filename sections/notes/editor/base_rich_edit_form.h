@@ -132,6 +132,8 @@ protected:
     virtual void SetIsModified(bool Value);
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    // The body is placed again whenever its layout gives it a new size.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void layoutBody();
 
 private:
