@@ -872,6 +872,12 @@ public:
     // After the types editor saved: frees the eight type caches.
     void FreeTypeCaches();
 
+    // ---- Notes (dm_notes.cpp): the data module's side of the notes
+    // section and of every rich-text editor.
+    // The smiley pictures the editors offer: empty until the first editor
+    // window fills it from "System/Smilies"; shared by every editor.
+    TVelmPngImageList* ImageListSmilies();
+
 private:
     void makeDatabaseSlice();
     void closeDatabase(bool SaveState);
@@ -885,6 +891,7 @@ private:
     void saveSectionTreeOf(QWidget* Window);
     bool navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node);
     int navUnread(const TNavNodeData& Data) const;
+    std::unique_ptr<TVelmPngImageList> FImageListSmilies;
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
     void makeActions();

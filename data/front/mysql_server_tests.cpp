@@ -269,6 +269,33 @@ TEST(MySQLServer, PostSendsExactlyTheChangedFields) {
   EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM strict"), "0");
 }
 
+TEST(MySQLServer, CancelReturnsToBrowseAndDropsTheBufferedValues) {
+  REQUIRE_MARIADB_SERVER();
+  ASSERT_EQ(Server().Sql("CREATE TABLE cancelled (id INT AUTO_INCREMENT PRIMARY KEY, a INT)").exitCode, 0);
+  std::unique_ptr<TVelmDB> db = Connected();
+  TVelmDBTable table(db.get(), false, "cancelled");
+  ASSERT_TRUE(table.ReadServerStructure());
+  table.Append();
+  table.SetAsInteger("a", 1);
+  ASSERT_TRUE(table.Post()) << db->LastError;
+  const std::string id = Server().Value("SELECT MAX(id) FROM cancelled");
+
+  ASSERT_TRUE(table.Locate("id", TVariant::FromString(id)));
+  table.Edit();
+  table.SetAsInteger("a", 2);
+  table.Cancel();
+  EXPECT_EQ(table.RecordState(), rsBrowse);
+  EXPECT_FALSE(table.FieldByName("a")->Changed());
+  EXPECT_FALSE(table.FieldByName("a")->HasValue());
+  EXPECT_FALSE(table.Post());  // nothing left to write
+  table.Append();
+  table.SetAsInteger("a", 3);
+  table.Cancel();
+  EXPECT_FALSE(table.Post());
+  EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM cancelled"), "1");
+  EXPECT_EQ(Server().Value("SELECT a FROM cancelled"), "1");
+}
+
 TEST(MySQLServer, TablesMadeBeforeTheBackEndWasChosenFollowTheHandle) {
   REQUIRE_MARIADB_SERVER();
   ASSERT_EQ(Server().Sql("CREATE TABLE early (id INT AUTO_INCREMENT PRIMARY KEY, a INT); INSERT INTO early (a) VALUES (8)")

@@ -147,6 +147,31 @@ TEST_F(LocalFront, EngineErrorsReachTheCallerWhereMySQLAnswersDefaults) {
   EXPECT_THROW(wrong.Open(), ruv::ERUVException);
 }
 
+// Cancel drops an edit and an append.
+TEST_F(LocalFront, CancelDropsAnEditAndAnAppend) {
+  Exec("CREATE TABLE Pages (id AUTOINC, Name WIDESTRING(20))");
+  TVelmDBTable table(db_.get(), false, "Pages");
+  ASSERT_TRUE(table.CreateLocalTable());
+  table.SetActive(true);
+  table.Append();
+  table.SetAsWideString("Name", QStringLiteral("kept"));
+  table.Post();
+  ASSERT_TRUE(table.Locate("Name", TVariant::FromWideString(u"kept")));
+
+  table.Edit();
+  table.SetAsWideString("Name", QStringLiteral("changed"));
+  EXPECT_EQ(table.EngineTable()->State(), TDataSetState::dsEdit);
+  table.Cancel();
+  EXPECT_EQ(table.EngineTable()->State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(table.GetAsWideString("Name"), QStringLiteral("kept"));
+
+  table.Append();
+  table.SetAsWideString("Name", QStringLiteral("dropped"));
+  table.Cancel();
+  EXPECT_EQ(table.GetRecordCount(), 1);
+  EXPECT_FALSE(table.Locate("Name", TVariant::FromWideString(u"dropped")));
+}
+
 TEST_F(LocalFront, FieldTextFollowsTheEngineColumnType) {
   Exec("CREATE TABLE t (k INTEGER, c CHAR(5), v VARCHAR(10), wc WIDECHAR(5), wv WIDEVARCHAR(10), a AUTOINC, "
        "s SINGLE, d DOUBLE, e EXTENDED, b BOOLEAN, dt DATETIME, m MEMO, wm WIDEMEMO, dd DATE, bl BLOB, "

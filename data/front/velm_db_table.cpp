@@ -141,6 +141,10 @@ void TVelmDBTable::Append() {
   if (kind_ != dbkMySQL) return;
   state_ = rsInsert;
   countValid_ = false;
+  DropBufferedValues();
+}
+
+void TVelmDBTable::DropBufferedValues() {
   for (const auto& field : fields_) {
     field->SetValue(nullptr, 0);
     field->SetChanged(false);
@@ -161,6 +165,16 @@ std::string TVelmDBTable::ValueLiteral(const TvelmDBField& field) const {
   if (field.FieldType() == ftBlob) return FormatMySQLBlobLiteral(field);
   if (field.FieldType() == ftDateTime) return Client()->Quote(FormatMySQLDateTime(field.GetAsDateTime()));
   return Client()->Quote(field.Text());
+}
+
+void TVelmDBTable::Cancel() {
+  if (ruv::TRUVTable* table = Local()) {
+    table->Cancel();
+    return;
+  }
+  if (kind_ != dbkMySQL) return;
+  state_ = rsBrowse;
+  DropBufferedValues();
 }
 
 bool TVelmDBTable::Post() {

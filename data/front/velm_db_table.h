@@ -99,6 +99,11 @@ class TVelmDBTable {
   // After an INSERT the new id is written into the field "id". Answers
   // whether a row was written; the state becomes browse.
   bool Post();
+  // Drops an Append or Edit. Local: the engine's Cancel (the record's
+  // entered values are discarded, the table back in browse state). MySQL:
+  // the state becomes browse and the buffered values are dropped (every
+  // field loses its value and changed mark), so no later Post writes them.
+  void Cancel();
   // Local: the engine's Locate with the options. MySQL: fills the field list
   // with the first row whose field equals value (read on a second
   // connection, so a result being read is never disturbed; inside a
@@ -166,6 +171,8 @@ class TVelmDBTable {
   // The engine field (the engine's error when missing).
   TField& LocalField(const std::string& name) const;
   TMySQLClient* Client() const;
+  // MySQL: every field loses its value and changed mark.
+  void DropBufferedValues();
   // Runs a statement on the owner's connection; keeps the error on the handle.
   bool Run(const std::string& sql);
   std::unique_ptr<TMySQLClient> SecondConnection() const;

@@ -38,6 +38,8 @@ constexpr int RedOf(TColor c) { return static_cast<int>(c & 0xFF); }
 constexpr int GreenOf(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
 
+// "No colour": the stored value 536870911.
+constexpr TColor clNone = 0x1FFFFFFFu;
 constexpr TColor clBtnFace = SystemColorReference(COLOR_BTNFACE);
 constexpr TColor clWindow = SystemColorReference(COLOR_WINDOW);
 constexpr TColor clBtnHighlight = SystemColorReference(COLOR_BTNHIGHLIGHT);

@@ -40,6 +40,10 @@ public:
     int ArrowDirection() const;
     bool Shrunken() const { return shrunken_; }
     void SetShrunken(bool value);
+    // The neighbour size the next restore gives back (taken when it
+    // collapses); a host restoring a stored layout sets it while collapsed.
+    int RestoreSize() const { return restoreSize_; }
+    void SetRestoreSize(int size) { restoreSize_ = size; }
 
 protected:
     void mousePressEvent(class QMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include "app/datamodule/tool_windows.h"
 #include "app/splash/splash_form.h"
 #include "engine/components/session.h"
+#include "sections/notes/editor/base_rich_edit_form.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
@@ -267,6 +268,8 @@ int ZentavoMain(int argc, char** argv)
         ~EngineStop() { ruv::StopDatabaseEngine(); }
     } engineStop;
     RegisterToolWindows();
+    // Documents may hold embedded notes: their class is known before any loads.
+    TBaseRichEditForm::RegisterDocumentClasses();
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is

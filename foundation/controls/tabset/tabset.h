@@ -29,7 +29,6 @@ class TVelmPngImageList;
 class TvelmTabset;
 class TTabCollection;
 
-constexpr TColor clNone = 0x1FFFFFFFu;
 constexpr TColor clBlack = 0x000000u;
 constexpr TColor clGray = 0x808080u;
 

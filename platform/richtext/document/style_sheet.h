@@ -16,8 +16,7 @@
 
 #include <vector>
 
-// "No colour": the stored value 536870911.
-constexpr TColor clNone = 0x1FFFFFFFu;
+// clNone ("no colour") comes with palette.h.
 constexpr TColor clWindowText = SystemColorReference(COLOR_WINDOWTEXT);
 constexpr TColor clHighlight = SystemColorReference(COLOR_HIGHLIGHT);
 constexpr TColor clHighlightText = SystemColorReference(COLOR_HIGHLIGHTTEXT);

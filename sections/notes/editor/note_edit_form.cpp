@@ -1,0 +1,94 @@
+// The embedded note editor and its layout settings (see note_edit_form.h).
+#include "sections/notes/editor/note_edit_form.h"
+
+#include "foundation/controls/splitter.h"
+#include "foundation/settings/velm_registry.h"
+
+#include <QEvent>
+#include <QToolBar>
+
+namespace {
+
+// Keeps the editor at its host panel's size (the four-side anchoring).
+class TFillHost : public QObject {
+public:
+    TFillHost(QWidget* Host, QWidget* Child) : QObject(Child), FChild(Child) { Host->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Resize)
+            FChild->setGeometry(static_cast<QWidget*>(Watched)->rect());
+        return false;
+    }
+
+private:
+    QWidget* FChild;
+};
+
+QString toolbarSection(const QString& Section, const QToolBar* Bar)
+{
+    return Section + QStringLiteral("\\Toolbar_") + Bar->objectName();
+}
+
+}  // namespace
+
+TNoteEditForm::TNoteEditForm(QWidget* Parent) : TBaseRichEditForm(Parent, true)
+{
+    setWindowTitle(QStringLiteral("Note Editor"));
+}
+
+void TNoteEditForm::LoadLayout(const QString& Section)
+{
+    if (Section.isEmpty())
+        return;
+    {
+        TvelmRegistry registry(RichEditorSettingsFile());
+        for (QToolBar* bar : Toolbars())
+            if (registry.OpenKey(toolbarSection(Section, bar), false) &&
+                registry.ValueExists(QStringLiteral("Visible")))
+                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        if (registry.OpenKey(Section, false)) {
+            if (registry.ValueExists(QStringLiteral("Ruler.visible")))
+                SetRulerVisible(registry.ReadBool(QStringLiteral("Ruler.visible")));
+            if (registry.ValueExists(QStringLiteral("Splitter.shrunken")))
+                ExSplitter3->SetShrunken(registry.ReadBool(QStringLiteral("Splitter.shrunken")));
+            if (registry.ValueExists(QStringLiteral("PanelRichTools.width")))
+                SetToolsPanelWidth(registry.ReadInteger(QStringLiteral("PanelRichTools.width")));
+        }
+    }
+    LoadTemplateListFrom(Section);
+    layoutBody();
+}
+
+void TNoteEditForm::SaveLayout(const QString& Section)
+{
+    if (Section.isEmpty())
+        return;
+    {
+        TvelmRegistry registry(RichEditorSettingsFile());
+        for (QToolBar* bar : Toolbars())
+            if (registry.OpenKey(toolbarSection(Section, bar), true))
+                registry.WriteBool(QStringLiteral("Visible"), !bar->isHidden());
+        if (registry.OpenKey(Section, true)) {
+            registry.WriteBool(QStringLiteral("Ruler.visible"), RulerVisible());
+            if (!ExSplitter3->Shrunken())
+                registry.WriteInteger(QStringLiteral("PanelRichTools.width"), ToolsPanelWidth());
+            registry.WriteBool(QStringLiteral("Splitter.shrunken"), ExSplitter3->Shrunken());
+        }
+        registry.UpdateFile();
+    }
+    SaveTemplateListTo(Section);
+}
+
+TNoteEditForm* EmbedNoteEditor(QWidget* HostPanel, const QString& Section, const TNoteEditorSetup& Setup)
+{
+    auto* editor = new TNoteEditForm(HostPanel);
+    editor->setGeometry(HostPanel->rect());
+    new TFillHost(HostPanel, editor);
+    if (Setup)
+        Setup(*editor);
+    editor->show();
+    editor->LoadLayout(Section);
+    return editor;
+}

@@ -1,0 +1,128 @@
+// The notebook overview's rows and cells (see notebook_overview.h).
+#include "sections/notes/window/notebook_overview.h"
+
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "foundation/controls/palette.h"
+#include "platform/canvas/mindmap_cell.h"
+#include "platform/canvas/mindscape.h"
+
+#include <QColor>
+
+#include <cmath>
+
+namespace {
+
+constexpr TColor kClWindowText = SystemColorReference(COLOR_WINDOWTEXT);
+
+TColor32 argbOf(TColor Color)
+{
+    return ToQColor(Color).rgba();
+}
+
+bool qualifies(const TOverviewEntry& Entry, const TOverviewFilter& Filter)
+{
+    switch (Entry.FolderType) {
+    case 201:
+    case 202:
+        return true;
+    case 101:
+    case 102: {
+        const double day = std::trunc(Entry.CreationDate);
+        return day >= Filter.From && day <= Filter.To;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const TOverviewFilter& Filter)
+{
+    TVelmDBQuery query(&Db);
+    const std::string order = Db.OpenQuote() + "order" + Db.CloseQuote();
+    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." + order);
+    query.ParamByName("ParentId").SetAsInteger(ParentId);
+    query.Open();
+    std::vector<TOverviewEntry> entries;
+    for (query.First(); !query.GetEof(); query.Next()) {
+        TOverviewEntry entry;
+        entry.Id = query.GetAsInteger("id");
+        entry.FolderType = query.GetAsInteger("FolderType");
+        entry.CreationDate = query.GetAsDateTime("CreationDate");
+        if (!qualifies(entry, Filter) || (Filter.Visible && !Filter.Visible(entry.Id)))
+            continue;
+        entry.Name = query.GetAsWideString("Name");
+        entry.Notes = query.GetAsWideString("Notes");
+        entry.ImageIndex = query.GetAsInteger("ImageIndex");
+        entry.UseCustomFont = query.GetAsBoolean("fldrusecustomfont");
+        entry.FontName = query.GetAsWideString("fldrfontname");
+        entry.FontSize = query.GetAsInteger("fldrfontsize");
+        entry.FontColor = query.GetAsInteger("fldrfontcolor");
+        entry.Bold = query.GetAsBoolean("fldrfontbold");
+        entry.Italic = query.GetAsBoolean("fldrfontitalic");
+        entry.Underline = query.GetAsBoolean("fldrfontunderline");
+        entry.Strikeout = query.GetAsBoolean("fldrfontstrikeout");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+int OverviewImageIndex(const TOverviewEntry& Entry, const std::function<int(int FolderType)>& DefaultOf,
+                       const std::function<int(const TOverviewEntry&)>& CustomOf)
+{
+    if (Entry.ImageIndex > 60 && CustomOf) {
+        const int custom = CustomOf(Entry);
+        if (custom > 0)
+            return custom;
+    }
+    return DefaultOf ? DefaultOf(Entry.FolderType) : -1;
+}
+
+void SetUpOverviewCanvas(TMindscape& Canvas)
+{
+    Canvas.AutoArrange = true;
+    Canvas.PageMarginLeft = Canvas.PageMarginRight = Canvas.PageMarginTop = Canvas.PageMarginBottom = 10;
+    Canvas.CellSpacingH = Canvas.CellSpacingV = 10;
+    Canvas.DefaultCell_Width = 100;
+}
+
+void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image)
+{
+    Canvas.Clear();
+    Canvas.Modified = false;
+    Canvas.CanvasColor = argbOf(ThemePalette.Window);
+    for (const TOverviewEntry& entry : Entries) {
+        TmmObjectBase* cell = Canvas.AddNoteBlock(-1, -1);
+        if (!cell)
+            continue;
+        const bool document = entry.FolderType == 202 || entry.FolderType == 102;
+        cell->RecordId = entry.Id;
+        cell->TitleText = entry.Name;
+        cell->DescriptionText = entry.Notes;
+        cell->BodyBackground = argbOf(document ? ThemePalette.Light3D : ThemePalette.BtnFace);
+        cell->TitleBackground = argbOf(ThemePalette.Window);
+        cell->BorderColor = argbOf(ThemePalette.BtnShadow);
+        cell->DescriptionFont.Color = argbOf(ThemePalette.WindowText);
+        TmmFont font;
+        font.Name = QStringLiteral("MS Shell Dlg 2");
+        font.Size = 8;
+        font.Color = argbOf(ThemePalette.WindowText);
+        if (entry.UseCustomFont) {
+            if (!entry.FontName.isEmpty())
+                font.Name = entry.FontName;
+            if (entry.FontSize >= 1 && entry.FontSize <= 499)
+                font.Size = entry.FontSize;
+            const TColor color = TColor(entry.FontColor);
+            if (color != clNone && color != 0 && color != kClWindowText)
+                font.Color = argbOf(color);
+            font.Style = (entry.Bold ? 1 : 0) | (entry.Italic ? 2 : 0) | (entry.Underline ? 4 : 0) |
+                         (entry.Strikeout ? 8 : 0);
+        }
+        cell->TitleFont = font;
+        cell->ImageIndex = Image ? Image(entry) : -1;
+    }
+    Canvas.ArrangeCells();
+    Canvas.UpdateView();
+}

@@ -1,0 +1,65 @@
+// The notebook overview: the direct children of a notebook (or journal
+// folder) as cells of the overview canvas, one per shown notebook, note,
+// journal folder or journal page, in the children's order. The rows are
+// read with the parent id bound as a parameter, never written into the SQL
+// text. The notes window (notes_and_journals_form.h) calls it when a
+// notebook is selected; the tests call it on a database of folders.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TMindscape;
+class TVelmDB;
+
+// One child row as the overview uses it.
+struct TOverviewEntry {
+    int Id = 0;
+    int FolderType = 0;
+    QString Name;
+    QString Notes;
+    int ImageIndex = 0;
+    double CreationDate = 0;
+    bool UseCustomFont = false;
+    QString FontName;
+    int FontSize = 0;
+    int FontColor = 0;
+    bool Bold = false, Italic = false, Underline = false, Strikeout = false;
+};
+
+// Which rows qualify and are shown.
+struct TOverviewFilter {
+    bool JournalMode = false;
+    // Journal folders and pages qualify when the whole day of their creation
+    // date lies in [From, To].
+    double From = 0, To = 0;
+    // Whether the signed-in user may see a row (by its id); unset: every row.
+    std::function<bool(int Id)> Visible;
+};
+
+// The children of ParentId that the overview shows, in "order" order:
+// notebooks and notes always, journal folders and pages by date; roots,
+// deleted-items folders and every other type never. Engine errors raise.
+std::vector<TOverviewEntry> ReadOverviewEntries(TVelmDB& Db, int ParentId, const TOverviewFilter& Filter);
+
+// The picture of a cell: the type's default for an ImageIndex of 60 or
+// below, else the folder's own icon; the caller's lookup answers the index
+// in the folder image list.
+using TOverviewImage = std::function<int(const TOverviewEntry& Entry)>;
+
+// The usual lookup: DefaultOf(type) for an ImageIndex of 60 or below, else
+// CustomOf(entry) (the folder's own icon, loaded and registered on first
+// use) when that is above 0, else the type's default again.
+int OverviewImageIndex(const TOverviewEntry& Entry, const std::function<int(int FolderType)>& DefaultOf,
+                       const std::function<int(const TOverviewEntry&)>& CustomOf);
+
+// Clears Canvas and makes one cell per entry (RecordId = the row id) in the
+// palette's colours with the caption font of the row, then arranges them.
+void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image);
+
+// The overview canvas set up as the notes window shows it: margins and
+// spacing 10, default cell width 100, automatic arrangement.
+void SetUpOverviewCanvas(TMindscape& Canvas);

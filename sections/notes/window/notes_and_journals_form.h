@@ -1,0 +1,103 @@
+// TNotesAndJournalsForm: the notes section's window (code 4), and later the
+// journals section's (code 5) in journal mode. On the left the navigator
+// tree of notebooks and notes with the related-links list below it; on the
+// right either the embedded rich-text editor (PanelRVE) with the selected
+// note, or the notebook overview (PanelNotebook) with one cell per child of
+// the selected notebook.
+//
+// The window is thin: bodies go through TNoteBodyStore, the overview
+// through notebook_overview.h, the command rules through notes_commands.h.
+// A body is saved whenever the user leaves it (another node, the close, the
+// Save command); a save that fails keeps the note open and modified and the
+// window open. Main thread only.
+#pragma once
+
+#include "app/sections/section_window.h"
+#include "foundation/forms/section/base_sub_form.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TMindscape;
+class TNoteBodyStore;
+class TNoteEditForm;
+class TvelmRichViewEdit;
+class TvelmTabset;
+
+// The status-bar text of a note no reader took whole.
+inline constexpr const char* kDamagedNoteMessage = "This note could not be read completely; it is shown read-only.";
+
+class TNotesAndJournalsForm : public TBaseSubForm, public TSectionWindow {
+public:
+    explicit TNotesAndJournalsForm(QWidget* Owner = nullptr);
+    ~TNotesAndJournalsForm() override;
+
+    // ---- TSectionWindow.
+    int SectionCode() const override { return FJournalMode ? 5 : 4; }
+    void UpdateLook() override;
+    void SetJournalMode(bool Journal) override;
+    bool JournalMode() const { return FJournalMode; }
+
+    // ---- The documents.
+    // Shows a node: notebooks and roots as the overview, a note in the
+    // editor (read-only without the right to edit notes, or when its body
+    // could not be read whole), anything else as an empty editor. Id < 0 or
+    // type 0: nothing selected (editor and overview cleared).
+    void LoadItemDocument(int Id, int FolderType);
+    // Writes the open note back when it is modified. True when its text is
+    // safe (nothing to write, or written); False when the write failed: the
+    // user was told, the note stays open and modified.
+    bool SaveCurrentDocument();
+    // The embedded editor's rich-text control.
+    TvelmRichViewEdit* GetEditor() const;
+    TNoteEditForm* NoteEditor() const { return FEditor; }
+    TMindscape* Overview() const { return FOverview; }
+    // The note the editor shows (-1 none) and the node type shown.
+    int OpenNoteId() const { return FOpenId; }
+    int OpenType() const { return FOpenType; }
+    // The panel in front: PanelRVE or PanelNotebook.
+    QWidget* FrontPanel() const;
+    // The status bar's message (the damaged-note notice).
+    QString StatusMessage() const;
+    // Set by the navigator: a cell's double click opens its node there.
+    std::function<void(int Id)> OnOpenNode;
+
+    // Parts other code and the tests reach.
+    QWidget* PanelTree = nullptr;
+    QWidget* PanelRVE = nullptr;
+    QWidget* PanelNotebook = nullptr;
+    TvelmTabset* RecordTabs = nullptr;
+    QAction* actSaveNoteToDB = nullptr;
+
+protected:
+    void FirstShow() override;
+    void closeEvent(QCloseEvent* Event) override;
+    // The close query: the open note saved (refused while it cannot be),
+    // the editor's layout written.
+    bool FormCloseQuery();
+
+private:
+    void bringToFront(QWidget* Panel);
+    void resetEditor();
+    void showNotebook(int Id);
+    void showNote(int Id);
+    QString layoutSection() const;
+    TNoteBodyStore& bodyStore();
+
+    bool FJournalMode = false;
+    TNoteEditForm* FEditor = nullptr;
+    TMindscape* FOverview = nullptr;
+    std::unique_ptr<TNoteBodyStore> FBodyStore;
+    int FOpenId = -1;
+    int FOpenType = 0;
+    bool FOpenDamaged = false;
+};
+
+// Registers the window for the notes section (code 4) and the document
+// classes of the rich-text editors; once at program start.
+void RegisterNotesSection();

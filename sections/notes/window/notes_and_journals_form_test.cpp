@@ -1,0 +1,218 @@
+// The notes window on a data module with a database: notes opened and saved
+// through the embedded editor, notebooks as the overview, the edit right,
+// damaged and row-less bodies, a write that cannot be made, the close query
+// and the screenshots.
+#include "sections/notes/window/notes_and_journals_form.h"
+
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema_engine.h"
+#include "engine/components/session.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "platform/canvas/mindmap_cell.h"
+#include "platform/canvas/mindscape.h"
+#include "platform/dataset/streams.h"
+#include "platform/richtext/document/document_text.h"
+#include "sections/notes/editor/note_edit_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class NotesWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramResources(ZentavoArtwork());
+        ASSERT_TRUE(dir_.isValid());
+        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
+        ruv::StartDatabaseEngine();
+        const std::string file = (dir_.path() + "/notes.zt3").toStdString();
+        schema::WriteTemplate(file);
+        module_ = std::make_unique<Tdm>();
+        TVelmDB& db = *module_->Zentv;
+        db.UseLocalEngine("Zentv");
+        db.SetDatabaseFileName(file);
+        db.SetConnected(true);
+        ASSERT_TRUE(module_->OpenTables());
+        module_->StartAdministratorSession();
+        root_ = add(0, 200, "Vuzezu", 0);
+        trips_ = add(root_, 201, "Trips", 1);
+        oslo_ = add(trips_, 202, "Oslo", 1);
+        bergen_ = add(trips_, 202, "Bergen", 2);
+        window_ = std::make_unique<TNotesAndJournalsForm>();
+        window_->SetJournalMode(false);
+        window_->resize(900, 600);
+    }
+    void TearDown() override
+    {
+        window_.reset();
+        module_.reset();
+        ruv::StopDatabaseEngine();
+    }
+    int add(int parent, int type, const char* name, int order)
+    {
+        TVelmDBTable& folders = *module_->Folders;
+        folders.Append();
+        folders.SetAsInteger("ParentId", parent);
+        folders.SetAsInteger("FolderType", type);
+        folders.SetAsWideString("Name", QString::fromLatin1(name));
+        folders.SetAsInteger("order", order);
+        folders.Post();
+        const int id = int(folders.GetLastAutoIncValue("id"));
+        if (type == 202) {
+            module_->NoteProperties->Append();
+            module_->NoteProperties->SetAsInteger("NoteId", id);
+            module_->NoteProperties->Post();
+        }
+        return id;
+    }
+    QByteArray body(int id)
+    {
+        EXPECT_TRUE(module_->NoteProperties->Locate("NoteId", TVariant::FromInteger(id)));
+        auto stream = module_->NoteProperties->CreateBlobStream("DocumentBody", TBlobStreamMode::bmRead);
+        const std::vector<uint8_t> bytes = stream->ReadAll();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    QString shown() const { return plainText(window_->GetEditor()->document()).trimmed(); }
+    void type(const QString& text) { window_->GetEditor()->insertText(text); }
+
+    QTemporaryDir dir_;
+    ScopedEnvironment environment_;
+    std::unique_ptr<Tdm> module_;
+    std::unique_ptr<TNotesAndJournalsForm> window_;
+    int root_ = 0, trips_ = 0, oslo_ = 0, bergen_ = 0;
+};
+
+TEST_F(NotesWindow, ANoteIsWrittenBeforeTheNextNodeLoadsAndReadBackAsLeft)
+{
+    window_->LoadItemDocument(oslo_, 202);
+    EXPECT_EQ(window_->FrontPanel(), window_->PanelRVE);
+    EXPECT_FALSE(window_->NoteEditor()->IsModified());
+    type(QStringLiteral("Harbour walk"));
+    EXPECT_TRUE(window_->NoteEditor()->IsModified());
+    // The navigator's before-call, then its after-call.
+    ASSERT_TRUE(window_->SaveCurrentDocument());
+    window_->LoadItemDocument(bergen_, 202);
+    EXPECT_EQ(shown(), QString());
+    EXPECT_TRUE(body(oslo_).startsWith("<?xml"));
+    EXPECT_EQ(module_->NoteProperties->GetAsInteger("DocumentSize"), body(oslo_).size());
+    window_->LoadItemDocument(oslo_, 202);
+    EXPECT_EQ(shown(), QStringLiteral("Harbour walk"));
+    EXPECT_FALSE(window_->GetEditor()->isReadOnly());
+
+    // A notebook shows its children as the overview; nothing selected clears it.
+    window_->LoadItemDocument(trips_, 201);
+    EXPECT_EQ(window_->FrontPanel(), window_->PanelNotebook);
+    ASSERT_EQ(window_->Overview()->Cells.size(), 2u);
+    EXPECT_EQ(window_->Overview()->Cells[0]->TitleText, QStringLiteral("Oslo"));
+    window_->LoadItemDocument(add(root_, 5900, "Deleted Items", 9), 5900);
+    EXPECT_EQ(shown(), QString());
+    window_->LoadItemDocument(-1, 0);
+    EXPECT_TRUE(window_->Overview()->Cells.empty());
+}
+
+TEST_F(NotesWindow, WithoutTheEditRightANoteIsReadOnly)
+{
+    module_->CurrentUser.Permissions.fill('\0');
+    window_->LoadItemDocument(oslo_, 202);
+    EXPECT_TRUE(window_->GetEditor()->isReadOnly());
+    int changes = 0;
+    window_->GetEditor()->onChange = [&] { ++changes; };
+    window_->show();
+    window_->GetEditor()->setFocus();
+    QTest::keyClicks(window_->GetEditor(), QStringLiteral("abc"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(shown(), QString());
+}
+
+TEST_F(NotesWindow, ADamagedBodyOpensReadOnlyAndKeepsItsBytes)
+{
+    const QByteArray damaged("{\\rtf1\\ansi Oslo \\bin999999 xx}");
+    ASSERT_TRUE(module_->NoteProperties->Locate("NoteId", TVariant::FromInteger(oslo_)));
+    module_->NoteProperties->Edit();
+    {
+        auto stream = module_->NoteProperties->CreateBlobStream("DocumentBody", TBlobStreamMode::bmWrite);
+        stream->Write(damaged.constData(), damaged.size());
+        module_->NoteProperties->StoreBlobStream("DocumentBody", stream.get());
+    }
+    module_->NoteProperties->Post();
+    window_->LoadItemDocument(oslo_, 202);
+    EXPECT_TRUE(window_->GetEditor()->isReadOnly());
+    EXPECT_EQ(window_->StatusMessage(), QString::fromLatin1(kDamagedNoteMessage));
+    window_->NoteEditor()->setIsModified(true);
+    EXPECT_TRUE(window_->SaveCurrentDocument());
+    EXPECT_EQ(body(oslo_), damaged);
+}
+
+TEST_F(NotesWindow, AMissingRowIsMadeAndAFailedWriteKeepsTheNoteAndTheWindow)
+{
+    ASSERT_TRUE(module_->NoteProperties->LocateAndDelete("NoteId", TVariant::FromInteger(oslo_)));
+    window_->LoadItemDocument(oslo_, 202);
+    type(QStringLiteral("typed into a note without its row"));
+    ASSERT_TRUE(window_->SaveCurrentDocument());
+    window_->LoadItemDocument(oslo_, 202);
+    EXPECT_EQ(shown(), QStringLiteral("typed into a note without its row"));
+
+    QStringList told;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        told << dialog.windowTitle();
+        return 1;
+    });
+    type(QStringLiteral(" more"));
+    module_->NoteProperties->SetActive(false);
+    EXPECT_FALSE(window_->SaveCurrentDocument());
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(window_->NoteEditor()->IsModified());
+    window_->show();
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(window_->isVisible());
+    module_->NoteProperties->SetActive(true);
+    EXPECT_TRUE(window_->close());
+    window_.release();  // freed on close
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(body(oslo_).contains("more"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotesWindow, Screenshots)
+{
+    const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    window_->show();
+    window_->LoadItemDocument(oslo_, 202);
+    RichEdit& editor = *window_->GetEditor();
+    editor.insertText(QStringLiteral("Oslo in three days\nHarbour, museums and the fjord ferry."));
+    editor.insertBreak(false);
+    editor.insertTable(2, 2);
+    QCoreApplication::processEvents();
+    const QImage shot = window_->grab().toImage();
+    ASSERT_TRUE(shot.save(folder + "/notes-window.png"));
+    // The editor is laid out inside the window and shows the note.
+    EXPECT_GT(window_->GetEditor()->width(), 300);
+    EXPECT_GT(window_->GetEditor()->height(), 100);
+    EXPECT_TRUE(shown().contains(QStringLiteral("Harbour, museums")));
+
+    ASSERT_TRUE(window_->SaveCurrentDocument());
+    window_->LoadItemDocument(trips_, 201);
+    QCoreApplication::processEvents();
+    const QImage overview = window_->grab().toImage();
+    ASSERT_TRUE(overview.save(folder + "/notes-overview.png"));
+    EXPECT_EQ(window_->Overview()->Cells.size(), 2u);
+}
+
+}  // namespace
