@@ -31,6 +31,7 @@
 //   password TEXT|cancel  the answer of the next password window
 // Commands of later slices, each in its file of this folder:
 //   signin USER PASSWORD  (drive_users.cpp) "SIGNIN ok" or "SIGNIN refused"
+//   home [signin USER PASSWORD]  (drive_home.cpp) the home window's content and header
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
