@@ -576,7 +576,8 @@ QWidget* THomeForm::SignInUserName() const
 
 void THomeForm::sapOKClick()
 {
-    if (FUserName->text().isEmpty() || !dm)
+    // The panel is only offered while a database is open.
+    if (FUserName->text().isEmpty() || !dm || !dm->Connected())
         return;
     if (dm->SignIn(FUserName->text(), FPassword->text())) {
         if (!FRememberUser->isChecked())
@@ -688,6 +689,27 @@ void THomeForm::updateRememberPasswordBox()
 
 void THomeForm::LoadHomeSettings()
 {
+    try {
+        loadHomeSettings();
+    } catch (const std::exception& e) {
+        // The start-up has told the user about the settings file already:
+        // the window keeps its first-start state.
+        qWarning("The home window's settings could not be read: %s", e.what());
+    }
+}
+
+void THomeForm::SaveHomeSettings()
+{
+    try {
+        saveHomeSettings();
+    } catch (const std::exception& e) {
+        // A close is never refused for its settings.
+        qWarning("The home window's settings were not saved: %s", e.what());
+    }
+}
+
+void THomeForm::loadHomeSettings()
+{
     TvelmRegistry registry(MainSettingsFile());
     if (!registry.OpenKey(kSection, false) || !registry.KeyExists(kSection))
         return;
@@ -718,7 +740,7 @@ void THomeForm::LoadHomeSettings()
             FUserName->setText(name);
     }
     const QString stored = registry.ReadString(QStringLiteral("Password"));
-    if (registry.ReadBool(QStringLiteral("RememberPassword")) && !stored.isEmpty()) {
+    if (FRememberPassword->isChecked() && !stored.isEmpty()) {
         const std::string bytes = stored.toStdString();
         if (secrets::IsProtectedSecret(bytes)) {
             try {
@@ -737,7 +759,7 @@ void THomeForm::LoadHomeSettings()
     }
 }
 
-void THomeForm::SaveHomeSettings()
+void THomeForm::saveHomeSettings()
 {
     TvelmRegistry registry(MainSettingsFile());
     if (!registry.OpenKey(kSection, true))
@@ -777,11 +799,7 @@ void THomeForm::SaveHomeSettings()
         }
     }
     registry.WriteString(QStringLiteral("Password"), QString::fromStdString(password));
-    try {
-        registry.UpdateFile();
-    } catch (const std::exception& e) {
-        qWarning("The home window's settings were not saved: %s", e.what());
-    }
+    registry.UpdateFile();
 }
 
 void RegisterHomeWindow()

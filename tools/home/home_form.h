@@ -53,7 +53,8 @@ public:
     void Label1Click();
     // The sign-in panel's OK.
     void sapOKClick();
-    // Section "Home" of the settings file.
+    // Section "Home" of the settings file; a file that cannot be read or
+    // written is only logged (the window keeps its state and still closes).
     void LoadHomeSettings();
     void SaveHomeSettings();
 
@@ -109,6 +110,8 @@ private:
     void openLink(const QString& Target);
     void replaceSideImage(bool Background);
     void updateRememberPasswordBox();
+    void loadHomeSettings();
+    void saveHomeSettings();
 
     QWidget* FBack;
     QWidget* FHead;
