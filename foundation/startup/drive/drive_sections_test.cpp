@@ -46,9 +46,9 @@ TEST(DriveSections, ANewDatabaseShowsTheContactsFrameInBothModes)
     EXPECT_EQ(run.LinesStartingWith("SECTION "),
               (QStringList{"SECTION current=2 window=TSectionFrame", "SECTION current=2 window=TSectionFrame"}));
     EXPECT_EQ(run.LinesStartingWith("WINDOW "),
-              (QStringList{"WINDOW code=0 class=TSectionFrame visible=0 docked",
+              (QStringList{"WINDOW code=0 class=THomeForm visible=0 docked",
                            "WINDOW code=2 class=TSectionFrame visible=1 docked",
-                           "WINDOW code=0 class=TSectionFrame visible=0 docked",
+                           "WINDOW code=0 class=THomeForm visible=0 docked",
                            "WINDOW code=2 class=TSectionFrame visible=1 free"}))
         << run.Lines.join('\n').toStdString();
     // Both pictures show a whole window, the single one the main window
