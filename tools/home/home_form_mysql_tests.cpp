@@ -8,6 +8,7 @@
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
 #include "data/schema/schema.h"
+#include "engine/components/session.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 
@@ -68,5 +69,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     UseProgramResources(ZentavoArtwork());
-    return mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    // The data module's lookup caches live in the engine's memory database,
+    // also for a database on a server.
+    ruv::StartDatabaseEngine();
+    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return status;
 }
