@@ -688,6 +688,12 @@ public:
     // stopped, the signed-in user emptied and the typed password wiped.
     void EndUserSession();
 
+    // ---- The home window's sign-in (tools/home). The time of the current
+    // sign-in (0 while nobody signed in through the home window) and the
+    // user's last one; the home header shows the first.
+    double SignInTime = 0;
+    double LastSignInTime = 0;
+
 private:
     // Steps 5 to 7 of a sign-in: the permission block completed and gated,
     // the flag set, LastVisit, the user's state, the scheduler and the task

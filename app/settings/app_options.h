@@ -70,6 +70,9 @@ struct TAppOptions {
     bool OpenLastDatabase{};
     QString CurrentDatabaseFileName{};
     QString CurrentReportsFileName{};
+    // The home page's feedback address and forum page (empty: no link).
+    QString HomeFeedbackAddress{};
+    QString HomeForumPage{};
     int32_t StartInSection{};
     int32_t LastCurrentSection{};
     int32_t SysTrayClickAction{};

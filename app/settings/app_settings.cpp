@@ -93,6 +93,8 @@ std::vector<TOptionEntry> makeCatalogue()
         Member("OpenLastDatabase", otBool, true, &TAppOptions::OpenLastDatabase),
         Member("CurrentDatabaseFileName", otStr, "", &TAppOptions::CurrentDatabaseFileName),
         Member("CurrentReportsFileName", otStr, "/Reports/ReportSettings.ztr", &TAppOptions::CurrentReportsFileName, dbDataFolder),
+        Member("HomeFeedbackAddress", otStr, "", &TAppOptions::HomeFeedbackAddress),
+        Member("HomeForumPage", otStr, "", &TAppOptions::HomeForumPage),
         Member("StartInSection", otInt, 0, &TAppOptions::StartInSection),
         Member("LastCurrentSection", otInt, 0, &TAppOptions::LastCurrentSection),
         Member("SysTrayClickAction", otInt, 1, &TAppOptions::SysTrayClickAction),

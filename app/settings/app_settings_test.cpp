@@ -98,8 +98,9 @@ TEST_F(AppSettingsTest, CatalogueKeysAreUniqueAndCoverTheSection)
         EXPECT_EQ(entry.Default.index(), OtherValue(entry.Type, entry.Default, 0).index());
     }
     // The catalogue's keys (the four hot keys and ten rating colours each
-    // counted) and the two path-display switches of the recent lists.
-    EXPECT_EQ(keys.size(), 254u);
+    // counted), the two path-display switches of the recent lists and the
+    // home page's two addresses.
+    EXPECT_EQ(keys.size(), 256u);
     EXPECT_EQ(PlannerEventTypeFields().size(), 3u);
     EXPECT_EQ(FolderStyleFields().size(), 13u);
 }
@@ -228,7 +229,7 @@ for k in ["MainThemeColor", "defPlanGrid_MonthBorderColor", "ListRatingTextColor
     print(k, app[k])
 )");
     EXPECT_EQ(output,
-              "1235 0\n"
+              "1237 0\n"
               "MainThemeColor -16777201\n"
               "defPlanGrid_MonthBorderColor -16777200\n"
               "ListRatingTextColorDef -16777208\n"

@@ -25,6 +25,7 @@
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
+#include "tools/home/home_form.h"
 #include "tools/minibar/small_main.h"
 
 #include <QApplication>
@@ -270,6 +271,7 @@ int ZentavoMain(int argc, char** argv)
     RegisterToolWindows();
     // Documents may hold embedded notes: their class is known before any loads.
     TBaseRichEditForm::RegisterDocumentClasses();
+    RegisterHomeWindow();
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is

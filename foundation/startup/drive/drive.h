@@ -33,6 +33,7 @@
 //   signin USER PASSWORD  (drive_users.cpp) "SIGNIN ok" or "SIGNIN refused"
 //   tree, select ID, expand ID, newfolder NAME  (drive_navigator.cpp) on the
 //                       current section's folder tree
+//   home [signin USER PASSWORD]  (drive_home.cpp) the home window's content and header
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -10,15 +10,15 @@
 
 namespace {
 
-TEST(DriveSections, WithoutADatabaseEveryCodeShowsTheHomeFrameDocked)
+TEST(DriveSections, WithoutADatabaseEveryCodeShowsTheHomeWindowDocked)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const TDriveRun run = RunDrive(dir.path(), "section 2\nsection 21\nwindows\nsection x\n");
     EXPECT_EQ(run.ExitCode, 2) << run.ErrorOutput.toStdString();
     EXPECT_EQ(run.LinesStartingWith("SECTION "),
-              (QStringList{"SECTION current=0 window=TSectionFrame", "SECTION current=0 window=TSectionFrame"}));
-    EXPECT_EQ(run.LinesStartingWith("WINDOW "), QStringList{"WINDOW code=0 class=TSectionFrame visible=1 docked"});
+              (QStringList{"SECTION current=0 window=THomeForm", "SECTION current=0 window=THomeForm"}));
+    EXPECT_EQ(run.LinesStartingWith("WINDOW "), QStringList{"WINDOW code=0 class=THomeForm visible=1 docked"});
     EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: section needs a section code, not \"x\""});
 }
 
@@ -46,9 +46,9 @@ TEST(DriveSections, ANewDatabaseShowsTheContactsFrameInBothModes)
     EXPECT_EQ(run.LinesStartingWith("SECTION "),
               (QStringList{"SECTION current=2 window=TSectionFrame", "SECTION current=2 window=TSectionFrame"}));
     EXPECT_EQ(run.LinesStartingWith("WINDOW "),
-              (QStringList{"WINDOW code=0 class=TSectionFrame visible=0 docked",
+              (QStringList{"WINDOW code=0 class=THomeForm visible=0 docked",
                            "WINDOW code=2 class=TSectionFrame visible=1 docked",
-                           "WINDOW code=0 class=TSectionFrame visible=0 docked",
+                           "WINDOW code=0 class=THomeForm visible=0 docked",
                            "WINDOW code=2 class=TSectionFrame visible=1 free"}))
         << run.Lines.join('\n').toStdString();
     // Both pictures show a whole window, the single one the main window

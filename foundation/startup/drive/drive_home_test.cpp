@@ -1,0 +1,66 @@
+// The home window through the program: the MiniBar's home section opens the
+// real window, which without a database shows the welcome page and an empty
+// database name; its sign-in panel is not offered.
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include "app/users/password_forms.h"
+#include "data/schema/schema_engine.h"
+#include "engine/components/session.h"
+#include "foundation/testsupport/python_reference.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DriveHome, WithoutADatabaseTheHomeSectionShowsTheWelcomePage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TDriveRun run = RunDrive(dir.path(), "section 0\nwait 50\nhome\nhome signin boss secret\n");
+    EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("HOME "),
+              (QStringList{"HOME content=welcome db= since=", "HOME content=welcome db= since="}));
+    // Nobody signs in without a database, and nothing is said.
+    EXPECT_TRUE(run.LinesStartingWith("DIALOG: ").join('\n').contains("Are you sure you want to completely exit"));
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: ").size(), 1) << run.Lines.join('\n').toStdString();
+}
+
+// A database whose one administrator must sign in, handed to the program:
+// the home window offers the sign-in panel, refuses a wrong pair and signs
+// the right one in, after which the sections open.
+TEST(DriveHome, TheSignInPanelOfAHandedOverDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = (dir.path() + "/office.zt3").toStdString();
+    ruv::StartDatabaseEngine();
+    schema::WriteTemplate(file);
+    ruv::StopDatabaseEngine();
+    const std::string sql =
+        "INSERT INTO Resources (Username, Password, Status, Caption, ResourceID) VALUES ('boss', '"
+        + users::HashPasswordWith(ruv::TSecretText("s3cret"), std::string(16, '\x33'), 1000)
+        + "', 1, 'Boss', 'R-Boss'); INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin');";
+    ASSERT_EQ(RunProgram({ZT_ZTSQL, "-c", sql, file}).exitCode, 0);
+
+    const TDriveRun run = RunDrive(dir.path() + "/home",
+                                   "home\nhome signin boss wrong\nstate\nhome signin boss s3cret\nstate\n"
+                                   "section 2\n",
+                                   {QString::fromStdString(file)});
+    EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    const QStringList home = run.LinesStartingWith("HOME ");
+    ASSERT_EQ(home.size(), 3) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(home[0], "HOME content=signin db=office since=");
+    EXPECT_EQ(home[1], "HOME content=signin db=office since=");
+    EXPECT_TRUE(home[2].startsWith("HOME content=user db=office since=Signed in since ")) << home[2].toStdString();
+    EXPECT_TRUE(run.LinesStartingWith("DIALOG: ").join('\n').contains(
+        "The user name or password you have entered is not recognized."));
+    const QStringList states = run.LinesStartingWith("STATE ");
+    ASSERT_EQ(states.size(), 2);
+    EXPECT_TRUE(states[0].contains("signedin=0"));
+    EXPECT_TRUE(states[1].contains("signedin=1") && states[1].endsWith("user=Boss")) << states[1].toStdString();
+    EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=2 window=TSectionFrame"});
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// THomeForm: the home section window (section code 0), the first window a
+// user sees. Below the section header PanelHomeBack holds the painted header
+// pbHomeHead (the database name, the sign-in time and three links), the side
+// panel rveHome behind SplitterHomeLeft, and the content area PanelContent:
+// the welcome page rveIntro without a database, the sign-in panel
+// SectionAccessPanel while nobody is signed in, else the signed-in user's
+// content (an empty view until the dashboard comes). The documents and the
+// decisions are home_pages.h's; this class shows them, signs users in and
+// keeps section "Home" of the settings file. The program registers it as
+// section 0 (RegisterHomeWindow).
+#pragma once
+
+#include "app/sections/section_window.h"
+#include "foundation/forms/section/base_sub_form.h"
+
+#include <QImage>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TvelmRichView;
+class TVelmSplitter;
+struct ItemHit;
+
+class THomeForm : public TBaseSubForm, public TSectionWindow {
+public:
+    // Creation: the base window, the caption, both views' handlers, the
+    // header picture, then section "Home" of the settings file.
+    explicit THomeForm(QWidget* Owner = nullptr);
+    ~THomeForm() override;
+
+    // TSectionWindow.
+    int SectionCode() const override { return 0; }
+    void UpdateLook() override { ApplyTheme(); }
+    void ShowSignInPanel() override;
+    void HideSignInPanel() override;
+    void RebuildHomePage() override { RefreshHomePage(); }
+    void RefreshHomePage() override;
+    QWidget* CardGrid() const override { return nullptr; }
+    QWidget* SignInUserName() const override;
+
+    void ApplyTheme() override;
+
+    // The side panel and the welcome page built again.
+    void BuildIntroPage();
+    void BuildWelcomePage();
+    // "Refresh": the whole page while a signed-in user's content exists,
+    // else the side panel.
+    void Label1Click();
+    // The sign-in panel's OK.
+    void sapOKClick();
+    // Section "Home" of the settings file; a file that cannot be read or
+    // written is only logged (the window keeps its state and still closes).
+    void LoadHomeSettings();
+    void SaveHomeSettings();
+
+    // The splitter commands and the side panel's visibility.
+    void IncreaseSplitterWidth();
+    void ReduceSplitterWidth();
+    void SetSidePanelShrunken(bool Shrunken);
+    bool SidePanelShrunken() const { return FShrunken; }
+    int SidePanelWidth() const { return FSideWidth; }
+    void SetSidePanelWidth(int Width);
+
+    // Widgets the tests and the driver reach.
+    QWidget* pbHomeHead() const { return FHead; }
+    QLabel* LabelDBName() const { return FLabelDBName; }
+    QLabel* Label9() const { return FLabel9; }
+    TvelmRichView* rveHome() const { return FSide; }
+    TvelmRichView* rveIntro() const { return FIntro; }
+    TvelmRichView* rveContent() const { return FContent; }
+    QWidget* SectionAccessPanel() const { return FAccessPanel; }
+    QLineEdit* sapUserName() const { return FUserName; }
+    QLineEdit* sapPassword() const { return FPassword; }
+    QCheckBox* cbRememberUsername() const { return FRememberUser; }
+    QCheckBox* cbRememberPassword() const { return FRememberPassword; }
+    QPushButton* sapOK() const { return FOK; }
+    QMenu* pmHome() const { return FPopup; }
+    // The item hint of a view item (both views' hint handler).
+    QString rveHomeItemHint(TvelmRichView* View, const ItemHit& Hit) const;
+
+    // Where the page's links go: the link dispatcher's, which the program
+    // sets once it exists; until then a link says plainly that its command
+    // is not available yet.
+    static std::function<void(const QString& Target)>& rveHomeJump();
+    // The quote of the day in plain text (the phrases' random quotation),
+    // empty while no phrases database exists.
+    static std::function<QString()>& RandomQuotation();
+    // Whether the desktop keyring answers (secrets::KeyringRead), replaced
+    // by tests.
+    static std::function<bool(QString& Reason)>& KeyringAnswers();
+
+protected:
+    void FirstShow() override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void buildHeader();
+    void buildSignInPanel();
+    void buildActions();
+    void placeBody();
+    void loadHeaderImage();
+    void paintHeader(class QPainter& Painter);
+    void showContent(QWidget* Shown);
+    void openLink(const QString& Target);
+    void replaceSideImage(bool Background);
+    void updateRememberPasswordBox();
+    void loadHomeSettings();
+    void saveHomeSettings();
+
+    QWidget* FBack;
+    QWidget* FHead;
+    class QLabel *FLabelDBName, *FLabel9, *FLabel1, *FLabel8, *FLabel7;
+    TvelmRichView* FSide;
+    TVelmSplitter* FSplitter;
+    QWidget* FContentPanel;
+    TvelmRichView *FIntro, *FContent;
+    QWidget* FAccessPanel;
+    QLabel *FSapTitle, *FSapText, *FSapUserLabel, *FSapPasswordLabel;
+    QLineEdit *FUserName, *FPassword;
+    QCheckBox *FRememberUser, *FRememberPassword;
+    QPushButton* FOK;
+    QMenu* FPopup;
+    QAction *FActShowLeftPanel, *FActShowHeader;
+    QImage FHeaderImage;
+    int FSideWidth = 191;
+    int FRestoreWidth = 191;
+    bool FShrunken = false;
+    bool FKeyringAnswers = true;
+};
+
+// Registers THomeForm as the window of section 0.
+void RegisterHomeWindow();
