@@ -168,7 +168,7 @@ TEST_F(TdmSections, SingleAndMultipleWindowsModes)
     }
     EXPECT_EQ(VisibleWindows(), std::vector<int>{2});
 
-    // Multiple windows: every open window but home free, in the Part's order.
+    // Multiple windows: every open window but home free, in the documented order.
     std::vector<int> shownOrder;
     struct ShowWatch : QObject {
         std::vector<int>* order;

@@ -1,4 +1,4 @@
-// The older engine's BLOB compression framing: the Part's cases as a table,
+// The older engine's BLOB compression framing: the documented cases as a table,
 // mode 1 against Python's zlib, the PPMd modes' block framing, and the
 // bounds on damaged input.
 #include "legacy/storage/blob_compression.h"

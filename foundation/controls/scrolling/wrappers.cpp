@@ -12,7 +12,7 @@
 
 namespace {
 
-// The square over the corner between two own bars: the Part's 25 pixels, or
+// The square over the corner between two own bars: the documented 25 pixels, or
 // more where the desktop's bars are thicker.
 int cornerSide(int least)
 {
