@@ -1,0 +1,148 @@
+// Reading and writing the task list's rows (see task_rows.h).
+#include "sections/tasks/list/task_rows.h"
+
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+
+namespace {
+
+bool locateTask(TVelmDBTable& Tasks, int TaskId)
+{
+    return TaskId > 0 && Tasks.GetActive() && Tasks.Locate("id", TVariant::FromInteger(TaskId));
+}
+
+}  // namespace
+
+TTaskNodeData ReadTaskNodeData(const TVelmDBQuery& Query)
+{
+    TTaskNodeData data;
+    data.Id = Query.GetAsInteger("id");
+    data.ParentId = Query.GetAsInteger("ParentID");
+    data.FolderId = Query.GetAsInteger("FolderId");
+    data.TypeId = Query.GetAsInteger("GenericType");
+    data.CategoryId = Query.GetAsInteger("GenericCategory");
+    data.ResourceID = Query.GetAsWideString("ResourceID");
+    data.EventID = Query.GetAsWideString("EventID");
+    data.Subject = Query.GetAsWideString("Subject");
+    data.Status = Query.GetAsWideString("Status");
+    data.Priority = Query.GetAsWideString("Priority");
+    data.StartDate = Query.GetAsDateTime("StartDate");
+    data.DueDate = Query.GetAsDateTime("DueDate");
+    data.PercentComplete = Query.GetAsFloat("PercentComplete");
+    data.ReminderDate = Query.GetAsDateTime("ReminderDate");
+    data.FlagId = Query.GetAsInteger("flag1");
+    data.CompletedDate = Query.GetAsDateTime("CompletedDate");
+    data.LastActivityDate = Query.GetAsDateTime("LastActivityDate");
+    data.ReviewDate = Query.GetAsDateTime("ReviewDate");
+    data.TickleDate = Query.GetAsDateTime("TickleDate");
+    data.WorkTime = Query.GetAsWideString("WorkTime");
+    data.TimeSpent = Query.GetAsWideString("TimeSpent");
+    // BackColor is stored as a float holding a colour value.
+    data.BackColor = int(int64_t(Query.GetAsFloat("BackColor")));
+    data.FontColor = Query.GetAsInteger("FontColor");
+    data.FontStyle = Query.GetAsWideString("FontStyle");
+    data.FontSize = Query.GetAsInteger("FontSize");
+    data.Done = Query.GetAsBoolean("Done");
+    data.Attachments = Query.GetWideMemo("Attachments");
+    data.HasAttachments = data.Attachments.size() > 2;
+    return data;
+}
+
+TTaskListRead ReadTaskList(TVelmDBQuery& Query, const TTaskListStatement& Statement,
+                           const TTaskListReadOptions& Options)
+{
+    TTaskListRead read;
+    Query.Close();
+    Query.GetSQL()->SetText(Statement.Sql);
+    if (Statement.BindsStatus)
+        Query.ParamByName("Status").SetAsWideString(u"Completed");
+    Query.Open();
+    const TTaskDateBounds bounds = TaskDateBounds(Options.Today);
+    for (Query.First(); !Query.GetEof(); Query.Next()) {
+        TTaskNodeData data = ReadTaskNodeData(Query);
+        if (!TaskPassesFilter(data, Options.Filter, bounds))
+            continue;
+        if (Options.ResourceName && !data.ResourceID.isEmpty())
+            data.ResourceName = Options.ResourceName(data.ResourceID);
+        if (Options.SingleFolderId > 0 && data.FolderId == Options.SingleFolderId)
+            data.FolderName = Options.SingleFolderName;
+        read.Counters.Count(data, bounds.Today);
+        read.Rows.push_back(std::move(data));
+    }
+    Query.Close();
+    return read;
+}
+
+int AppendQuickTodo(TVelmDBTable& Tasks, const TQuickTodo& Todo)
+{
+    Tasks.Append();
+    Tasks.SetAsInteger("FolderId", Todo.FolderId);
+    Tasks.SetAsWideString("EventID", Todo.EventId);
+    Tasks.SetAsWideString("ResourceID", Todo.ResourceId);
+    Tasks.SetAsInteger("flag1", 0);
+    Tasks.SetAsInteger("ParentID", Todo.ParentId);
+    Tasks.SetAsDateTime("StartDate", Todo.Today);
+    Tasks.SetAsDateTime("DueDate", Todo.Today);
+    Tasks.SetAsDateTime("CompletedDate", 0);
+    Tasks.SetAsWideString("AlarmFileName", QString());
+    Tasks.SetAsBoolean("Reminder", false);
+    Tasks.SetAsDateTime("ReminderDate", 0);
+    Tasks.SetAsWideString("Subject", Todo.Subject);
+    Tasks.SetAsWideString("Contact", QString());
+    Tasks.SetAsBoolean("Private", false);
+    Tasks.SetAsFloat("PercentComplete", 0);
+    Tasks.SetAsWideString("Status", QStringLiteral("Not Started"));
+    Tasks.SetAsFloat("BackColor", 0);
+    Tasks.SetAsInteger("FontColor", 0);
+    Tasks.SetAsWideString("FontStyle", QString());
+    Tasks.SetAsInteger("FontSize", 0);
+    Tasks.SetAsWideString("Priority", QStringLiteral("Normal"));
+    Tasks.SetAsBoolean("Done", false);
+    Tasks.SetAsInteger("EventKind", 1);
+    Tasks.SetAsDateTime("CreatedOn", Todo.Now);
+    Tasks.SetAsWideString("OwnedBy", QString());
+    Tasks.SetAsInteger("GenericType", 0);
+    Tasks.SetAsInteger("GenericCategory", 0);
+    Tasks.Post();
+    return int(Tasks.GetLastAutoIncValue("id"));
+}
+
+bool WriteTaskSubject(TVelmDBTable& Tasks, int TaskId, const QString& Subject)
+{
+    if (!locateTask(Tasks, TaskId))
+        return false;
+    Tasks.Edit();
+    Tasks.SetAsWideString("Subject", Subject);
+    return Tasks.Post();
+}
+
+bool WriteTaskParent(TVelmDBTable& Tasks, int TaskId, int ParentId)
+{
+    if (!locateTask(Tasks, TaskId))
+        return false;
+    Tasks.Edit();
+    Tasks.SetAsInteger("ParentID", ParentId);
+    return Tasks.Post();
+}
+
+bool WriteTaskProgress(TVelmDBTable& Tasks, int TaskId, int Kind, bool AutoClose, TDateTime Today,
+                       TTaskProgress& Progress)
+{
+    if (!IsTaskProgressChange(Kind) || !locateTask(Tasks, TaskId))
+        return false;
+    TTaskProgress task;
+    task.Done = Tasks.GetAsBoolean("Done");
+    task.Status = Tasks.GetAsWideString("Status");
+    task.PercentComplete = Tasks.GetAsFloat("PercentComplete");
+    task.CompletedDate = Tasks.GetAsDateTime("CompletedDate");
+    ApplyTaskChange(Kind, task, AutoClose, Today);
+    Tasks.Edit();
+    Tasks.SetAsBoolean("Done", task.Done);
+    Tasks.SetAsWideString("Status", task.Status);
+    Tasks.SetAsFloat("PercentComplete", task.PercentComplete);
+    Tasks.SetAsDateTime("CompletedDate", task.CompletedDate);
+    if (!Tasks.Post())
+        return false;
+    Progress = task;
+    return true;
+}
