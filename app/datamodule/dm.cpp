@@ -95,7 +95,6 @@ Tdm::Tdm(QObject* Owner)
     loadStampFormats();
     loadSpamLists();
     makeCacheTables();
-    OpenHooks.FillFlagMarkerCache = [this] { FillFlagCache(); };
     if (Arguments.isEmpty() && QCoreApplication::instance())
         Arguments = QCoreApplication::arguments();
     LoadSettings();

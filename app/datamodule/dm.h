@@ -136,24 +136,18 @@ public:
     // is not connected. The engine's errors are not caught: they leave at
     // once, skipping every later step.
     bool OpenTables();
-    // Advances the "open database" progress by one step, showing Text when
-    // it is not empty (OnOpenProgress, the progress window's slice).
+    // Advances the "open database" progress window by one step, showing
+    // Text when it is not empty; nothing while that window is not shown.
     void StepOpenProgress(const QString& Text);
     // The value of Key in the database's key/value table dbBoss (Mode 1: the
     // last row of the key; another mode, a missing key or no connection:
     // empty), and writing it (UPDATE, else INSERT; False when not connected).
     void ReadDBValue(int Mode, const QString& Key, QString& Value);
     bool WriteDBValue(const QString& Key, const QString& Value);
-    // The later slices OpenTables calls; each does nothing until its slice
-    // sets it. FillFlagMarkerCache is FillFlagCache from the start.
-    struct TOpenTablesHooks {
-        std::function<void(const QString&)> OnOpenProgress;
-        std::function<void()> CloseOpenProgress;
-        std::function<void()> CloseSplash;
-        std::function<void()> RefreshCalendarStorage;
-        std::function<void()> FillFlagMarkerCache;
-        std::function<void()> OpenFullTextIndex;
-    } OpenHooks;
+    // Rebuilds the calendar's scheduler storage after the upgrade that
+    // rewrites the day-view events; set by the calendar's slice, nothing
+    // while it is empty.
+    std::function<void()> RefreshCalendarStorage;
     // The id of the Folders row the table's locate finds first for that
     // type; 0 when none or while Folders is closed (dm_folders.cpp).
     int GetFolderIdByType(int FolderType);

@@ -155,18 +155,6 @@ void Tdm::makeDatabaseSlice()
     ActionUpdates.push_back([this] { updateDatabaseActions(); });
     updateDatabaseActions();
 
-    OpenHooks.OnOpenProgress = [](const QString& text) {
-        if (!DBopenProgressForm)
-            return;
-        QProgressBar* bar = DBopenProgressForm->ProgressBar;
-        bar->setValue(std::min(bar->value() + 1, bar->maximum()));
-        if (!text.isEmpty())
-            DBopenProgressForm->Label2->setText(text);
-        letWindowsRun();
-    };
-    OpenHooks.CloseOpenProgress = [this] { CloseOpenProgress(); };
-    OpenHooks.CloseSplash = [] { CloseSplashForm(); };
-    OpenHooks.OpenFullTextIndex = [this] { OpenFullTextIndex(); };
 
 }
 
@@ -301,6 +289,17 @@ bool Tdm::OpenDatabase(const QString& FileName, bool IsLocal, bool Compression, 
         return false;
     }
     return db.GetConnected() && DatabaseOpen;
+}
+
+void Tdm::StepOpenProgress(const QString& Text)
+{
+    if (!DBopenProgressForm)
+        return;
+    if (!Text.isEmpty())
+        DBopenProgressForm->Label2->setText(Text);
+    QProgressBar* bar = DBopenProgressForm->ProgressBar;
+    bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+    letWindowsRun();
 }
 
 void Tdm::ShowOpenProgress(const QString& Caption, int Max, int Position)

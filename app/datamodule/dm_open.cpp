@@ -1,6 +1,7 @@
 // Opening the main database's tables and the dbBoss accessors (see dm.h).
 #include "app/datamodule/dm.h"
 
+#include "app/splash/splash_form.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -12,22 +13,6 @@
 
 const std::array<int, 12> Tdm::SpecialFolderTypes = {1370, 1310, 1360, 1350, 1340, 1330,
                                                      1320, 1100, 1760, 1770, 1780, 1790};
-
-namespace {
-
-template <class Hook, class... Args>
-void call(const Hook& hook, Args&&... args)
-{
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}
-
-} // namespace
-
-void Tdm::StepOpenProgress(const QString& Text)
-{
-    call(OpenHooks.OnOpenProgress, Text);
-}
 
 void Tdm::ReadDBValue(int Mode, const QString& Key, QString& Value)
 {
@@ -43,14 +28,15 @@ bool Tdm::OpenTables()
 {
     if (!Zentv->GetConnected())
         return false;
-    call(OpenHooks.CloseSplash);
+    CloseSplashForm();
     StepOpenProgress(QStringLiteral("Opening tables..."));
 
     const auto all = ZentvTables();
     const schema::TPrepareReport report = schema::PrepareTables(
         *Zentv, std::vector<TVelmDBTable*>(all.begin(), all.end()), [this](const QString& text) { StepOpenProgress(text); });
     if (std::find(report.stepsRun.begin(), report.stepsRun.end(), 5) != report.stepsRun.end())
-        call(OpenHooks.RefreshCalendarStorage);
+        if (RefreshCalendarStorage)
+            RefreshCalendarStorage();
 
     StepOpenProgress(QStringLiteral("Activating Tables data..."));
     for (TVelmDBTable* table :
@@ -67,7 +53,7 @@ bool Tdm::OpenTables()
     DatabaseOpen = Folders->GetActive();
 
     StepOpenProgress(QStringLiteral("Preloading data cache..."));
-    call(OpenHooks.FillFlagMarkerCache);
+    FillFlagCache();
 
     SpecialFolderIds.clear();
     for (int type : SpecialFolderTypes) {
@@ -79,7 +65,7 @@ bool Tdm::OpenTables()
     StepOpenProgress({});
 
     StepOpenProgress(QStringLiteral("Opening Full Text Index..."));
-    call(OpenHooks.OpenFullTextIndex);
+    OpenFullTextIndex();
 
     StepOpenProgress(QStringLiteral("Final Stage of opening database..."));
     SessionActive = true;
@@ -117,6 +103,6 @@ bool Tdm::OpenTables()
     if (mode != signIn)
         StartAdministratorSession();
 
-    call(OpenHooks.CloseOpenProgress);
+    CloseOpenProgress();
     return true;
 }

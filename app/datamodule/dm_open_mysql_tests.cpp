@@ -16,12 +16,14 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/progress_forms.h"
 #include "engine/components/session.h"
 #include "data/schema/schema_engine.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,7 +56,9 @@ TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());
     Tdm module;
     QStringList progress;
-    module.OpenHooks.OnOpenProgress = [&](const QString& text) { progress << text; };
+    module.ShowOpenProgress(QStringLiteral("Opening"), 1000, 0);
+    QObject::connect(DBopenProgressForm->ProgressBar, &QProgressBar::valueChanged,
+                     [&progress] { progress << DBopenProgressForm->Label2->text(); });
     mariadb_test::ConnectAsTestUser(*module.Zentv);
     ASSERT_TRUE(module.Zentv->GetConnected()) << module.Zentv->LastError;
     ASSERT_TRUE(module.OpenTables());
@@ -67,7 +71,8 @@ TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
         EXPECT_EQ(table->FieldCount(), int(schema::FinalColumns(*desc).size()));
         EXPECT_TRUE(table->GetActive());
     }
-    EXPECT_EQ(progress.size(), 1 + 34 + 1 + 33 + 1 + 13 + 2);
+    // The last step is the bar filled as the window closes.
+    EXPECT_EQ(progress.size(), 1 + 34 + 1 + 33 + 1 + 13 + 2 + 1);
     EXPECT_FALSE(progress.join("|").contains("Converting"));
     EXPECT_TRUE(module.DatabaseOpen);
     EXPECT_TRUE(module.SignedIn());

@@ -3,6 +3,7 @@
 // upgrade text, and the module freed after a database was opened and closed.
 #include "app/datamodule/dm.h"
 
+#include "app/splash/splash_form.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -13,9 +14,12 @@
 #include "foundation/controls/palette.h"
 #include "foundation/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/progress_forms.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -40,19 +44,27 @@ protected:
         file_ = (dir_.path() + "/office.zt3").toStdString();
         schema::WriteTemplate(file_);
         module_ = std::make_unique<Tdm>();
-        Tdm::TOpenTablesHooks& hooks = module_->OpenHooks;
-        hooks.OnOpenProgress = [this](const QString& text) { progress_ << text; };
+        // The progress window records each step: the text it was given, or
+        // an empty text for a step that only moved the bar.
+        module_->ShowOpenProgress(QStringLiteral("Opening"), 1000, 0);
+        QProgressBar* bar = DBopenProgressForm->ProgressBar;
+        QLabel* label = DBopenProgressForm->Label2;
+        QObject::connect(bar, &QProgressBar::valueChanged, [this, label] {
+            const QString text = label->text();
+            progress_ << (text == shownText_ ? QString() : text);
+            shownText_ = text;
+        });
+        // The splash is closed by the open; it stays up no time at all here.
+        (new TSplashForm())->MinimumShowMs = 0;
+        SplashForm()->show();
         const auto record = [this](const char* name) { return [this, name] { calls_ << name; }; };
-        hooks.CloseOpenProgress = record("CloseOpenProgress");
-        hooks.CloseSplash = record("CloseSplash");
-        hooks.RefreshCalendarStorage = record("RefreshCalendarStorage");
-        hooks.FillFlagMarkerCache = record("FillFlagMarkerCache");
-        hooks.OpenFullTextIndex = record("OpenFullTextIndex");
         // The theme reaches the MiniBar first of all windows.
         module_->MiniBarApplyTheme = record("ApplyThemeToAllWindows");
     }
     void TearDown() override
     {
+        module_->CloseOpenProgress();
+        CloseSplashForm();
         module_.reset();
         ruv::StopDatabaseEngine();
         ResetLaunchSwitches();
@@ -83,6 +95,7 @@ protected:
     std::string file_;
     std::unique_ptr<Tdm> module_;
     QStringList progress_;
+    QString shownText_;
     QStringList calls_;
 };
 
@@ -91,11 +104,16 @@ TEST_F(TdmOpen, NotConnectedDoesNothing)
     EXPECT_FALSE(module_->OpenTables());
     EXPECT_TRUE(progress_.isEmpty());
     EXPECT_TRUE(calls_.isEmpty());
+    EXPECT_NE(DBopenProgressForm, nullptr);
+    EXPECT_NE(SplashForm(), nullptr);
+    EXPECT_FALSE(module_->VyrFT->GetConnected());
 }
 
 TEST_F(TdmOpen, TheTemplateOpensWithTheWholeProgressAndNoStep)
 {
     Connect();
+    // A flag marker of the file reaches the flag cache.
+    Exec("INSERT INTO FlagMarkers (Name, Position) VALUES ('Urgent', 1)");
     ASSERT_TRUE(module_->OpenTables());
     QStringList golden;
     golden << "Opening tables...";
@@ -107,10 +125,19 @@ TEST_F(TdmOpen, TheTemplateOpensWithTheWholeProgressAndNoStep)
     golden << "Preloading data cache...";
     for (int i = 0; i < 12 + 1; ++i)
         golden << "";
+    // Closing the window fills its bar.
     golden << "Opening Full Text Index..."
-           << "Final Stage of opening database...";
-    EXPECT_EQ(progress_, golden);
-    EXPECT_EQ(calls_, (QStringList{"CloseSplash", "FillFlagMarkerCache", "OpenFullTextIndex", "CloseOpenProgress"}));
+           << "Final Stage of opening database..." << "";
+    EXPECT_EQ(progress_.join('|').toStdString(), golden.join('|').toStdString());
+    // The splash and the progress window are gone, the index beside the
+    // file is open and the flag cache holds the file's flag markers.
+    EXPECT_EQ(SplashForm(), nullptr);
+    EXPECT_EQ(DBopenProgressForm, nullptr);
+    EXPECT_TRUE(module_->VyrFT->GetConnected());
+    EXPECT_TRUE(std::filesystem::exists(file_ + "si"));
+    ASSERT_NE(module_->CacheFlagMarkers, nullptr);
+    EXPECT_TRUE(module_->CacheFlagMarkers->Locate("Name", TVariant::FromWideString(u"Urgent")));
+    EXPECT_TRUE(calls_.isEmpty());
     // Without sign-in every session is an administrator's.
     EXPECT_TRUE(module_->SignedIn());
     EXPECT_EQ(module_->UserCaption(), "Administrator");
@@ -214,7 +241,10 @@ TEST_F(TdmOpen, AFailingUpgradeTextLeavesWithTheEnginesError)
     Exec("CREATE INDEX ByFolderId ON Resources(Caption)");
     EXPECT_THROW(module_->OpenTables(), ruv::ERUVException);
     EXPECT_EQ(progress_.last(), "Converting Resources...");
-    EXPECT_EQ(calls_, QStringList{"CloseSplash"});
+    // The splash went first; nothing after the failing step ran.
+    EXPECT_EQ(SplashForm(), nullptr);
+    EXPECT_NE(DBopenProgressForm, nullptr);
+    EXPECT_FALSE(module_->VyrFT->GetConnected());
     EXPECT_FALSE(module_->DatabaseOpen);
     EXPECT_FALSE(module_->SessionActive);
 }

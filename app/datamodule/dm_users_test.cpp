@@ -91,9 +91,9 @@ protected:
         db.UseLocalEngine("Zentv");
         db.SetDatabaseFileName(file_);
         db.SetConnected(true);
-        // The index beside the database is opened by the cases that want it.
-        module_->OpenHooks.OpenFullTextIndex = nullptr;
         ASSERT_TRUE(module_->OpenTables());
+        // The index beside the database is opened by the cases that want it.
+        module_->VyrFT->SetConnected(false);
     }
     void Close()
     {
@@ -292,7 +292,7 @@ TEST_F(TdmSignIn, TheAdministratorSessionHoldsWhatTheProgramAllows)
         bool index, pocket, outlook;
     } cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}};
     const std::string indexFile = (dir_.path() + "/office.zt3si").toStdString();
-    std::filesystem::copy_file(file_, indexFile);
+    std::filesystem::copy_file(file_, indexFile, std::filesystem::copy_options::overwrite_existing);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << c.pocket << c.outlook);
         TVelmDB& index = *module_->VyrFT;
