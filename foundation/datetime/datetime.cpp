@@ -3,6 +3,7 @@
 
 #include "foundation/datetime/datetime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -146,7 +147,25 @@ TDateTime DateTimeFromLocalUnixTime(long long seconds) {
   return EncodeDateTime(date, time);
 }
 
+namespace {
+
+// Read from the timers' threads as well as the main one.
+std::atomic<bool> testClockSet{false};
+std::atomic<double> testClockValue{0};
+
+}  // namespace
+
+void SetTestClock(TDateTime value) {
+  testClockValue.store(value);
+  testClockSet.store(true);
+}
+
+void ClearTestClock() { testClockSet.store(false); }
+
+bool TestClockSet() { return testClockSet.load(); }
+
 TDateTime Now() {
+  if (testClockSet.load()) return testClockValue.load();
   using namespace std::chrono;
   const auto now = system_clock::now();
   const long long seconds = duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();

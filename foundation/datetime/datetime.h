@@ -75,9 +75,17 @@ int DayOfWeek(TDateTime value);
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
 
-// The local clock.
+// The program's clock: the local clock, or the test clock while one is set.
+// Every rule that asks "now" (reminders, due dates, the planner) asks these.
 TDateTime Now();
 TDateTime Today();
+
+// The test clock, set only by tests and the scripted driver: while set, Now()
+// answers exactly Value (it does not run on) and Today() its day.
+void SetTestClock(TDateTime value);
+// Back to the local clock.
+void ClearTestClock();
+bool TestClockSet();
 
 // A moment in seconds since 1970-01-01 00:00 UTC (a time_t, as file times
 // come) as the local clock shows it; 0 when it cannot be shown.

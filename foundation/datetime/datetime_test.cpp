@@ -87,3 +87,17 @@ TEST(DateTime, LocalUnixTimeMatchesTheLocalClock) {
   EXPECT_GE(Now(), Today());
   EXPECT_LT(Now() - Today(), 1.0);
 }
+
+TEST(DateTime, TheTestClockAnswersExactlyWhatWasSetUntilCleared) {
+  const TDateTime real = Now();
+  const TDateTime set = EncodeDateTime({2026, 2, 10}, {9, 44, 50, 0});
+  SetTestClock(set);
+  EXPECT_TRUE(TestClockSet());
+  EXPECT_DOUBLE_EQ(Now(), set);
+  EXPECT_DOUBLE_EQ(Now(), set);  // it does not run on
+  EXPECT_DOUBLE_EQ(Today(), EncodeDate(2026, 2, 10));
+  ClearTestClock();
+  EXPECT_FALSE(TestClockSet());
+  EXPECT_GE(Now(), real);
+  EXPECT_LT(Now() - real, 1.0);
+}
