@@ -85,6 +85,7 @@ Tdm::Tdm(QObject* Owner)
     SetSectionHost(this);
     makeDatabaseObjects();
     makeActions();
+    makeFlagMenu();
     makeDatabaseSlice();
     SetDefaultOptions(Options);
     CustomFolderIcons.assign(kCustomFolderIconSize, 0);

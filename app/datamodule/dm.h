@@ -37,6 +37,8 @@ class QTextEdit;
 class QMenu;
 class QTimer;
 class QToolBar;
+class QDialog;
+class TBalloon;
 class TBaseSubForm;
 class TMainHostServices;
 class TVelmDB;
@@ -513,6 +515,100 @@ public:
     // cells) is at the top of the view; False when none matches.
     bool JumpToRichTextAnchor(QTextEdit* Editor, const QString& Anchor);
 
+    // ==== Navigator editing, drag and drop, keys, icons, the "Flag Markers"
+    // menu and the folder chooser (dm_navigator_edit.cpp, dm_flags_menu.cpp,
+    // dm_choose_folder.cpp). Every section's tree and the chooser run these.
+    // Renaming, moving and restyling folders and moving items need the edit
+    // permission of the folder's section (EditPermissionOfFolderType; the
+    // mail folders need none).
+    // Editing allowed: Folders open, the node's type renamable and the right.
+    void vstPlannersTreeEditing(TNavigatorTree* Tree, TNavNode* Node, bool& Allowed) override;
+    // The new name: carriage returns become blanks, line feeds go, blanks
+    // and control characters are trimmed; an empty result changes nothing.
+    // The row and the record get it, and an IMAP or feed account's
+    // EmailAccounts row too.
+    void vstPlannersTreeNewText(TNavigatorTree* Tree, TNavNode* Node, const QString& NewText) override;
+    void vstPlannersTreeDragAllowed(TNavigatorTree* Tree, TNavNode* Node, bool& Allowed) override;
+    // The acceptance rule of AcceptNavigatorDrop with the tree's state and
+    // the signed-in user's right.
+    void vstPlannersTreeDragOver(TNavigatorTree* Tree, const TNavDragItems& Source, TNavDropMode Mode,
+                                 TNavNode* Target, bool& Accept) override;
+    // The drop: a folder moved above, below or onto Target (its ParentId
+    // written and both its old and its new siblings renumbered, in one
+    // transaction; a failure rolls back and leaves the tree as it was), or
+    // the dragged rows moved into Target's folder by their source.
+    void vstPlannersTreeDragDrop(TNavigatorTree* Tree, const TNavDragItems& Source, TNavDropMode Mode,
+                                 TNavNode* Target) override;
+    // Delete: consumed; the section window's command (DeleteCommandOfSection)
+    // runs when it is enabled.
+    void vstPlannersTreeKeyUp(TNavigatorTree* Tree, int& Key, Qt::KeyboardModifiers Shift) override;
+    // The hand cursor and the flag balloon over a node's flag marker (and
+    // over its picture with "ShowIconSelectorOnIconClick").
+    void vstPlannersTreeMouseMove(TNavigatorTree* Tree, Qt::MouseButtons Buttons, int X, int Y) override;
+    // A left click under the hand cursor: the pending click is set and the
+    // flag menu (WMFlagMenu) or the icon choice (WMChooseFolderIcon) runs by
+    // a queued call once the click is over.
+    void vstPlannersTreeMouseUp(TNavigatorTree* Tree, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                                int Y) override;
+    // Lets the user choose Node's icon from the icon library; the icon goes
+    // into ImageListFolders and customfoldericon, ImageIndex 61. Nothing for
+    // a closed Folders table, a node without record or row, or without the
+    // right.
+    void ChooseCustomFolderIcon(TNavigatorTree* Tree, TNavNode* Node);
+
+    // The pending click on a node's flag marker or picture, and the balloon
+    // the trees show their flag hints in. The data module keeps them, so a
+    // tree works whatever window hosts it; the MiniBar shares them.
+    bool TreeClickPending = false;
+    void SetPendingNode(TNavigatorTree* Tree, TNavNode* Node);
+    // The pending tree and node; null once either is gone.
+    TNavigatorTree* PendingTree() const;
+    TNavNode* PendingNode() const;
+    void ClearPendingNode();
+    // The flag ApplyFlagToNavigatorNode puts on the pending node when no menu
+    // item asks (bfmAddNewFlagMarkerAcceptText sets it).
+    int PendingFlagId = 0;
+    // The id of the node whose flag balloon shows (empty: none).
+    QString BalloonItemKey;
+    // The program's one balloon: the one the MiniBar hands over, else one
+    // made here on first use.
+    TBalloon* Balloon();
+    void SetBalloon(TBalloon* Balloon);
+    // The two queued calls of a click: the flag menu at the cursor (Point,
+    // screen pixels) and the icon choice for the pending node.
+    void WMFlagMenu(const QPoint& Point);
+    void WMChooseFolderIcon();
+    // Pops Menu at a screen point (QMenu::popup unless a test sets it).
+    std::function<void(QMenu*, const QPoint&)> PopupFlagMenu;
+
+    // The "Flag Markers" menu: smiFlags rebuilt by smiFlagsPopup on every
+    // opening of pmFlagMarkers, which shows its items.
+    QMenu* smiFlags = nullptr;
+    QMenu* pmFlagMarkers = nullptr;
+    // "Edit Flag Markers": the flag markers editor ("TFlagMarkersForm",
+    // registered like the tool windows; disabled while none is).
+    QAction* actLaunchFlagMarkers = nullptr;
+    void smiFlagsPopup();
+    // Sender's Tag (its data), or without one PendingFlagId, becomes the
+    // pending node's flag1 inside a transaction; the tree repaints and the
+    // pending node is forgotten.
+    void ApplyFlagToNavigatorNode(QAction* Sender);
+    // "Create a New Flag Marker:": a FlagMarkers row named NewText with the
+    // icon "DEFFLAGMARK_0000", put on the pending node. Accept ends False.
+    void bfmAddNewFlagMarkerAcceptText(QObject* Sender, QString& NewText, bool& Accept);
+
+    // The folder chooser ("Choose A Folder"). The chosen folder id, or -1
+    // when cancelled or no database is open; folders made in the dialog
+    // rebuild the section's open tree through its former path.
+    int ChooseFolder(TFolderType TopType, int CurrentFolderId, TFolderType NewFolderType);
+    // The same with the new item's name asked (Name in and out; kept on
+    // Cancel).
+    int ChooseFolderForNewItem(TFolderType TopType, QString& Name, TFolderType NewFolderType);
+    // Shows the chooser modally and answers its result (exec unless a test
+    // sets it).
+    std::function<int(QDialog&)> RunChooseFolderDialog;
+    // ---- End of navigator editing.
+
     // ---- Opening, creating, converting and closing databases
     // (dm_database.cpp).
     // The section windows by section code (0 home, 1 calendar, 2 contacts,
@@ -801,7 +897,8 @@ public:
     // Moves item ItemId of the item table into FolderId (column Folder for
     // Contacts) and adjusts both folders' counts, in one transaction. False
     // for another table, a missing row or a failed write (rolled back).
-    bool MoveItemToFolder(const QString& TableName, int ItemId, int FolderId);
+    // OldFolderId, when given, receives the folder the item left.
+    bool MoveItemToFolder(const QString& TableName, int ItemId, int FolderId, int* OldFolderId = nullptr);
     // Deletes a folder the way the sections do it, in one transaction: its
     // items of TableName (none for an empty name), the properties row of a
     // document type, the folder row. Any failure rolls everything back; the
@@ -929,6 +1026,22 @@ private:
     };
     QHash<int, TPendingCount> FPendingCounts;
     std::atomic<bool> FMailReceiving{false};
+
+    // Navigator editing (dm_navigator_edit.cpp, dm_flags_menu.cpp).
+    // The signed-in user holds Permission (0: none needed; an
+    // administrator holds every one).
+    bool navHolds(int Permission) const;
+    bool navMayEdit(TFolderType Type) const;
+    bool moveFolderNode(TNavigatorTree* Tree, TNavNode* Folder, TNavNode* Target, TNavDropMode Mode);
+    void dropItems(TNavigatorTree* Tree, const TNavDragItems& Source, TNavNode* Target);
+    void hideFlagBalloon();
+    void makeFlagMenu();
+    void fillFlagsMenu(QMenu* Menu);
+    QPointer<TNavigatorTree> FPendingTree;
+    TNavNode* FPendingNode = nullptr;
+    QPointer<TBalloon> FBalloon;
+    std::unique_ptr<QWidget> FOwnBalloon;
+    std::unique_ptr<QMenu> FFlagsMenu, FFlagMarkersMenu;
 };
 
 // The data module while it exists (null otherwise).

@@ -49,6 +49,7 @@ const struct {
 } kToolWindowActions[] = {
     {"actEncryptFiles", "TEncryptFilesForm"},
     {"actDecryptFiles", "TDecryptFilesForm"},
+    {"actLaunchFlagMarkers", "TFlagMarkersForm"},
 };
 
 }  // namespace
@@ -65,6 +66,7 @@ void Tdm::makeActions()
     };
     actEncryptFiles = make("actEncryptFiles", "Tools", "Encrypt Files...", "Encrypt Files...");
     actDecryptFiles = make("actDecryptFiles", "Tools", "Decrypt Files...", "Decrypt Files...");
+    actLaunchFlagMarkers = make("actLaunchFlagMarkers", "Tools", "Edit Flag Markers", "Edit Flag Markers");
     ClearDatabaseHistory = make("ClearDatabaseHistory", "", "Clear History", "");
     ClearZtNotesHistory = make("ClearZtNotesHistory", "", "Clear History", "");
     connect(ClearDatabaseHistory, &QAction::triggered, this, [this] { Options.mruDatabases.Clear(); });
@@ -97,7 +99,7 @@ QList<QAction*> Tdm::ActionList() const
 {
     return {actEncryptFiles,   actDecryptFiles,  ClearDatabaseHistory,  ClearZtNotesHistory, actSignOut,
             actSignIn,         actOpenDatabase,  actCreateDatabase,     actCloseDatabase,    actOpenRemoteDatabase,
-            actExitZt};
+            actExitZt,         actLaunchFlagMarkers};
 }
 
 QAction* Tdm::Action(const QString& Name) const

@@ -272,14 +272,17 @@ bool Tdm::DeleteFolderItems(const QString& TableName, int FolderId)
     return DeleteFolderItemRows(*Zentv, TableName.toStdString(), FolderId);
 }
 
-bool Tdm::MoveItemToFolder(const QString& TableName, int ItemId, int FolderId)
+bool Tdm::MoveItemToFolder(const QString& TableName, int ItemId, int FolderId, int* OldFolderId)
 {
     TVelmDBTable* items = itemTable(TableName);
     if (!items || !Folders->GetActive())
         return false;
     int oldFolder = 0;
-    return MoveItemRow(FolderTables(), *items, ItemId, FolderId, oldFolder,
-                       [this](int folder, int delta) { AddToFolderItemCount(folder, delta); });
+    const bool moved = MoveItemRow(FolderTables(), *items, ItemId, FolderId, oldFolder,
+                                   [this](int folder, int delta) { AddToFolderItemCount(folder, delta); });
+    if (OldFolderId)
+        *OldFolderId = oldFolder;
+    return moved;
 }
 
 bool Tdm::DeleteFolderAndItems(int FolderId, const QString& TableName)

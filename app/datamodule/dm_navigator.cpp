@@ -217,7 +217,7 @@ TNavNode* Tdm::AddSubFolderNode(TNavigatorTree* Tree, TNavNode* Node, const QStr
     Tree->SetExpanded(node, true);
     RenumberSiblings(Tree, node);
     if (EditName)
-        Tree->edit(Tree->IndexOf(node));
+        Tree->EditNode(node);
     return node;
 }
 

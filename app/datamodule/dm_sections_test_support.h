@@ -9,11 +9,13 @@
 #include "data/front/velm_db.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
+#include "foundation/controls/panel.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/testsupport/scoped_environment.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTemporaryDir>

@@ -7,7 +7,16 @@
 // Lower code cannot include the data module, so the data module registers
 // itself here when it is made (SetNavigatorHandlers) and every tree made
 // afterwards asks it.
+//
+// The second group covers what a user does to a node other than selecting
+// it: renaming it in place, dragging it or dropping onto it, keys and the
+// mouse over its flag marker and picture. Each has a default that refuses or
+// does nothing, so a tree without them is a plain read-only tree.
 #pragma once
+
+#include "app/navigator/navigator_drag.h"
+
+#include <Qt>
 
 class QColor;
 class QFont;
@@ -48,6 +57,47 @@ public:
     virtual void vstPlannersTreeCollapsed(TNavigatorTree* Tree, TNavNode* Node) = 0;
     // Node became the selected node (null: none).
     virtual void vstPlannersTreeChange(TNavigatorTree* Tree, TNavNode* Node) = 0;
+
+    // ---- Renaming, dragging, keys and the mouse.
+    // Whether Node's caption may be edited in place (asked before an editor
+    // opens).
+    virtual void vstPlannersTreeEditing(TNavigatorTree* /*Tree*/, TNavNode* /*Node*/, bool& Allowed)
+    {
+        Allowed = false;
+    }
+    // The text the user typed into Node's editor.
+    virtual void vstPlannersTreeNewText(TNavigatorTree* /*Tree*/, TNavNode* /*Node*/, const QString& /*NewText*/) {}
+    // Whether Node (the focused node) may be dragged.
+    virtual void vstPlannersTreeDragAllowed(TNavigatorTree* /*Tree*/, TNavNode* /*Node*/, bool& Allowed)
+    {
+        Allowed = false;
+    }
+    // Whether Source may be dropped at Mode of Target (null: no node under
+    // the mouse).
+    virtual void vstPlannersTreeDragOver(TNavigatorTree* /*Tree*/, const TNavDragItems& /*Source*/,
+                                         TNavDropMode /*Mode*/, TNavNode* /*Target*/, bool& Accept)
+    {
+        Accept = false;
+    }
+    // Source was dropped at Mode of Target (asked only after DragOver
+    // accepted it there).
+    virtual void vstPlannersTreeDragDrop(TNavigatorTree* /*Tree*/, const TNavDragItems& /*Source*/,
+                                         TNavDropMode /*Mode*/, TNavNode* /*Target*/)
+    {
+    }
+    // A key was released in the tree (a Qt key code); setting Key to 0
+    // consumes it.
+    virtual void vstPlannersTreeKeyUp(TNavigatorTree* /*Tree*/, int& /*Key*/, Qt::KeyboardModifiers /*Shift*/) {}
+    // The mouse moved over the tree's viewport (X, Y in its pixels) with
+    // Buttons held, and a button was released there.
+    virtual void vstPlannersTreeMouseMove(TNavigatorTree* /*Tree*/, Qt::MouseButtons /*Buttons*/, int /*X*/,
+                                          int /*Y*/)
+    {
+    }
+    virtual void vstPlannersTreeMouseUp(TNavigatorTree* /*Tree*/, Qt::MouseButton /*Button*/,
+                                        Qt::KeyboardModifiers /*Shift*/, int /*X*/, int /*Y*/)
+    {
+    }
 };
 
 // The handlers new trees take; null until the data module registers itself.

@@ -6,7 +6,12 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -259,6 +264,8 @@ QVariant TNavigatorModel::data(const QModelIndex& index, int role) const
         return record ? QVariant(record->Id) : QVariant();
     case kFolderTypeRole:
         return record ? QVariant(record->FolderType) : QVariant();
+    case Qt::EditRole:
+        return record ? QVariant(record->Name) : QVariant();
     case Qt::DisplayRole:
     case kStaticTextRole: {
         QString text;
@@ -303,16 +310,92 @@ QVariant TNavigatorModel::data(const QModelIndex& index, int role) const
     }
 }
 
+bool TNavigatorModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    TNavNode* node = NodeOf(index);
+    TNavigatorHandlers* handlers = FTree->Handlers();
+    if (!node || role != Qt::EditRole || !handlers)
+        return false;
+    handlers->vstPlannersTreeNewText(FTree, node, value.toString());
+    NodeChanged(node);
+    return true;
+}
+
 Qt::ItemFlags TNavigatorModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    if (TNavigatorHandlers* handlers = FTree->Handlers()) {
+        TNavNode* node = NodeOf(index);
+        bool allowed = false;
+        handlers->vstPlannersTreeEditing(FTree, node, allowed);
+        if (allowed)
+            flags |= Qt::ItemIsEditable;
+        allowed = false;
+        handlers->vstPlannersTreeDragAllowed(FTree, node, allowed);
+        if (allowed)
+            flags |= Qt::ItemIsDragEnabled;
+    }
+    return flags;
+}
+
+void TNavigatorModel::MoveNode(TNavNode* Node, TNavNode* NewParent, int Row)
+{
+    if (!Node || Node == &FRoot)
+        return;
+    TNavNode* from = Node->FParent;
+    TNavNode* to = NewParent ? NewParent : &FRoot;
+    for (const TNavNode* up = to; up; up = up->FParent)
+        if (up == Node)
+            return;  // never into itself
+    const int row = Node->Row();
+    const int destination = std::clamp(Row, 0, to->Count());
+    if (from == to && (destination == row || destination == row + 1))
+        return;
+    beginMoveRows(IndexOf(from), row, row, IndexOf(to), destination);
+    std::unique_ptr<TNavNode> moving = std::move(from->FChildren[size_t(row)]);
+    from->FChildren.erase(from->FChildren.begin() + row);
+    const int insertAt = from == to && destination > row ? destination - 1 : destination;
+    moving->FParent = to;
+    to->FChildren.insert(to->FChildren.begin() + insertAt, std::move(moving));
+    if (to != &FRoot) {
+        to->FCanExpand = true;
+        to->FChildrenLoaded = true;
+    }
+    endMoveRows();
+    if (from != &FRoot && from->FChildren.empty()) {
+        from->FCanExpand = false;
+        NodeChanged(from);
+    }
 }
 
 // ---- TNavigatorDelegate
 
 TNavigatorDelegate::TNavigatorDelegate(TNavigatorTree* Tree) : QStyledItemDelegate(Tree), FTree(Tree) {}
+
+TNavRowParts TNavigatorDelegate::RowParts(const QRect& Rect, const QModelIndex& Index) const
+{
+    TNavRowParts parts;
+    const TNavNode* node = FTree->NodeAt(Index);
+    int x = Rect.left() + 2;
+    const int middle = Rect.center().y();
+    if (!Index.data(kStateImageRole).value<QIcon>().isNull()) {
+        parts.StateImage = QRect(x, middle - 8, 16, 16);
+        x += 18;
+    }
+    if (!Index.data(Qt::DecorationRole).value<QIcon>().isNull()) {
+        const TNavNodeData* record = node ? node->Data() : nullptr;
+        const int width = record && record->ImageWidth > 0 ? std::min(record->ImageWidth, 44) : 16;
+        const int height = record && record->ImageHeight > 0 ? std::min(record->ImageHeight, 44) : 16;
+        parts.Image = QRect(x, middle - height / 2, width, height);
+        x += width + 4;
+    }
+    const QFontMetrics metrics(Index.data(Qt::FontRole).value<QFont>());
+    parts.Caption = QRect(x, Rect.top(), metrics.horizontalAdvance(Index.data(Qt::DisplayRole).toString()) + 4,
+                          Rect.height());
+    return parts;
+}
 
 void TNavigatorDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
 {
@@ -325,26 +408,15 @@ void TNavigatorDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Op
 
     const bool selected = Option.state & QStyle::State_Selected;
     const QFont font = Index.data(Qt::FontRole).value<QFont>();
-    const QFontMetrics metrics(font);
     const QString caption = Index.data(Qt::DisplayRole).toString();
     const QString staticText = Index.data(kStaticTextRole).toString();
-    int x = Option.rect.left() + 2;
-    const int middle = Option.rect.center().y();
+    const TNavRowParts parts = RowParts(Option.rect, Index);
 
-    const QIcon flag = Index.data(kStateImageRole).value<QIcon>();
-    if (!flag.isNull()) {
-        flag.paint(Painter, QRect(x, middle - 8, 16, 16));
-        x += 18;
-    }
-    const QIcon picture = Index.data(Qt::DecorationRole).value<QIcon>();
-    if (!picture.isNull()) {
-        const TNavNodeData* record = node->Data();
-        const int width = record && record->ImageWidth > 0 ? std::min(record->ImageWidth, 44) : 16;
-        const int height = record && record->ImageHeight > 0 ? std::min(record->ImageHeight, 44) : 16;
-        picture.paint(Painter, QRect(x, middle - height / 2, width, height));
-        x += width + 4;
-    }
-    const QRect captionRect(x, Option.rect.top(), metrics.horizontalAdvance(caption) + 4, Option.rect.height());
+    if (!parts.StateImage.isEmpty())
+        Index.data(kStateImageRole).value<QIcon>().paint(Painter, parts.StateImage);
+    if (!parts.Image.isEmpty())
+        Index.data(Qt::DecorationRole).value<QIcon>().paint(Painter, parts.Image);
+    const QRect captionRect = parts.Caption;
     if (selected) {
         Painter->fillRect(captionRect, Option.palette.color(QPalette::Highlight));
         Painter->setPen(Option.palette.color(QPalette::HighlightedText));
@@ -368,6 +440,22 @@ void TNavigatorDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Op
     Painter->restore();
 }
 
+QWidget* TNavigatorDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                                          const QModelIndex& Index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    FEditor = editor;
+    return editor;
+}
+
+void TNavigatorDelegate::updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,
+                                              const QModelIndex& Index) const
+{
+    const TNavRowParts parts = RowParts(Option.rect, Index);
+    Editor->setGeometry(QRect(parts.Caption.left(), Option.rect.top(),
+                              std::max(Option.rect.right() - parts.Caption.left(), 120), Option.rect.height()));
+}
+
 QSize TNavigatorDelegate::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const
 {
     const QFont font = Index.data(Qt::FontRole).value<QFont>();
@@ -386,12 +474,18 @@ TNavigatorTree::TNavigatorTree(int SectionCode, QWidget* Parent, TNavigatorHandl
 {
     FModel = new TNavigatorModel(this);
     setModel(FModel);
-    setItemDelegate(new TNavigatorDelegate(this));
+    FDelegate = new TNavigatorDelegate(this);
+    setItemDelegate(FDelegate);
     setHeaderHidden(true);
     setUniformRowHeights(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+    setMouseTracking(true);
     setExpandsOnDoubleClick(true);
     header()->setStretchLastSection(true);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
@@ -472,6 +566,197 @@ void TNavigatorTree::EndUpdate()
 {
     if (FUpdateCount > 0 && --FUpdateCount == 0)
         setUpdatesEnabled(true);
+}
+
+TNavHitPart TNavigatorTree::HitTest(const QPoint& Point, TNavNode** Node) const
+{
+    const QModelIndex index = indexAt(Point);
+    TNavNode* node = NodeAt(index);
+    if (Node)
+        *Node = node;
+    if (!node)
+        return TNavHitPart::None;
+    const TNavRowParts parts = FDelegate->RowParts(visualRect(index), index);
+    if (parts.StateImage.contains(Point))
+        return TNavHitPart::StateImage;
+    if (parts.Image.contains(Point))
+        return TNavHitPart::Image;
+    if (parts.Caption.contains(Point))
+        return TNavHitPart::Caption;
+    return TNavHitPart::Other;
+}
+
+TNavNode* TNavigatorTree::DropTargetAt(const QPoint& Point, TNavDropMode& Mode) const
+{
+    const QModelIndex index = indexAt(Point);
+    TNavNode* node = NodeAt(index);
+    Mode = TNavDropMode::On;
+    if (!node)
+        return nullptr;
+    const QRect rect = visualRect(index);
+    const int margin = std::max(2, rect.height() / 4);
+    if (Point.y() < rect.top() + margin)
+        Mode = TNavDropMode::Above;
+    else if (Point.y() > rect.bottom() - margin)
+        Mode = TNavDropMode::Below;
+    return node;
+}
+
+bool TNavigatorTree::EditNode(TNavNode* Node)
+{
+    const QModelIndex index = IndexOf(Node);
+    if (!index.isValid() || !(FModel->flags(index) & Qt::ItemIsEditable))
+        return false;
+    scrollTo(index);
+    return QTreeView::edit(index, QAbstractItemView::EditKeyPressed, nullptr);
+}
+
+QWidget* TNavigatorTree::NodeEditor() const
+{
+    return state() == QAbstractItemView::EditingState ? FDelegate->Editor() : nullptr;
+}
+
+bool TNavigatorTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A click on the flag marker or the picture is theirs, not the caption's.
+    if (trigger == QAbstractItemView::SelectedClicked && event && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (HitTest(mouse->position().toPoint()) != TNavHitPart::Caption)
+            return false;
+    }
+    return QTreeView::edit(index, trigger, event);
+}
+
+void TNavigatorTree::startDrag(Qt::DropActions)
+{
+    // The drag always moves the focused node.
+    TNavNode* node = FocusedNode();
+    bool allowed = false;
+    if (node && FHandlers)
+        FHandlers->vstPlannersTreeDragAllowed(this, node, allowed);
+    if (!allowed)
+        return;
+    TNavDragItems items;
+    items.Source = TNavDragSource::Tree;
+    items.TreeId = NavTreeId(this);
+    if (const TNavNodeData* data = node->Data())
+        items.Ids = {data->Id};
+    auto* drag = new QDrag(this);
+    drag->setMimeData(MakeNavDragData(items));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+bool TNavigatorTree::acceptDrag(const QMimeData* Data, const QPoint& Point)
+{
+    FDropTarget = nullptr;
+    const std::optional<TNavDragItems> items = ReadNavDragData(Data);
+    if (!items || !FHandlers)
+        return false;
+    TNavDropMode mode = TNavDropMode::On;
+    TNavNode* target = DropTargetAt(Point, mode);
+    bool accept = false;
+    FHandlers->vstPlannersTreeDragOver(this, *items, mode, target, accept);
+    if (accept) {
+        FDropTarget = target;
+        FDropMode = mode;
+    }
+    return accept;
+}
+
+void TNavigatorTree::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!ReadNavDragData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Whether a position takes it is asked as the drag moves.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TNavigatorTree::dragMoveEvent(QDragMoveEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const bool accept = acceptDrag(event->mimeData(), point);
+    viewport()->update();
+    if (accept) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TNavigatorTree::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    FDropTarget = nullptr;
+    viewport()->update();
+    event->accept();
+}
+
+void TNavigatorTree::dropEvent(QDropEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const std::optional<TNavDragItems> items = ReadNavDragData(event->mimeData());
+    const bool accept = acceptDrag(event->mimeData(), point);
+    TNavNode* target = FDropTarget;
+    const TNavDropMode mode = FDropMode;
+    FDropTarget = nullptr;
+    viewport()->update();
+    if (!accept || !items) {
+        event->ignore();
+        return;
+    }
+    // Every drop moves, whatever effect the user chose.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    FHandlers->vstPlannersTreeDragDrop(this, *items, mode, target);
+}
+
+void TNavigatorTree::keyReleaseEvent(QKeyEvent* event)
+{
+    int key = event->key();
+    if (FHandlers)
+        FHandlers->vstPlannersTreeKeyUp(this, key, event->modifiers());
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    QTreeView::keyReleaseEvent(event);
+}
+
+void TNavigatorTree::mouseMoveEvent(QMouseEvent* event)
+{
+    QTreeView::mouseMoveEvent(event);
+    if (FHandlers) {
+        const QPoint point = event->position().toPoint();
+        FHandlers->vstPlannersTreeMouseMove(this, event->buttons(), point.x(), point.y());
+    }
+}
+
+void TNavigatorTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    if (FHandlers) {
+        const QPoint point = event->position().toPoint();
+        FHandlers->vstPlannersTreeMouseUp(this, event->button(), event->modifiers(), point.x(), point.y());
+    }
+}
+
+void TNavigatorTree::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    const QModelIndex index = IndexOf(FDropTarget);
+    if (!index.isValid())
+        return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    const QRect rect = visualRect(index);
+    switch (FDropMode) {
+    case TNavDropMode::Above: painter.drawLine(rect.topLeft(), rect.topRight()); break;
+    case TNavDropMode::Below: painter.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
+    case TNavDropMode::On: painter.drawRect(rect.adjusted(0, 0, -1, -1)); break;
+    }
 }
 
 TNavNode* WalkNavigatorNodes(TNavigatorTree& Tree, bool Load, const std::function<bool(TNavNode*)>& Visit)

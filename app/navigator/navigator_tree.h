@@ -11,12 +11,22 @@
 // tree, which lists each mail folder's messages below it. It also is a
 // TStateTree, so the per-database state saves and restores its expanded
 // nodes.
+//
+// What the user does to a node beyond selecting it goes to the handlers as
+// well: F2 or a click on a selected node's caption opens the in-place
+// editor when the handlers allow it (its text goes back to them), the
+// focused node is dragged when they allow it, drags of this tree and of the
+// sections' lists (navigator_drag.h) are offered to them above, on or below
+// the node under the mouse, and released keys and mouse moves and releases
+// over the viewport are passed on with the part of the row they hit.
 #pragma once
 
 #include "app/folders/nav_node_data.h"
+#include "app/navigator/navigator_drag.h"
 #include "app/settings/database_state.h"
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -126,7 +136,12 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // The edit role takes the typed name to the handlers' NewText.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Moves Node (with its children) to be child Row of NewParent (null: top
+    // level); Row counts among NewParent's children before the move.
+    void MoveNode(TNavNode* Node, TNavNode* NewParent, int Row);
 
 private:
     TNavNode* nodeOrRoot(const QModelIndex& Index) const;
@@ -138,16 +153,37 @@ private:
     TNavNode* FLoading = nullptr;
 };
 
+// Where the parts of a row lie (viewport pixels); an empty rectangle for a
+// part the row does not show.
+struct TNavRowParts {
+    QRect StateImage;  // the flag marker
+    QRect Image;       // the picture
+    QRect Caption;
+};
+
+// The part of a row a point hits.
+enum class TNavHitPart { None, StateImage, Image, Caption, Other };
+
 // Lays out a node's row: the handlers' background and dividers, the
 // selection, the flag marker, the picture, the caption and the static text.
+// Its editor is a line edit over the caption.
 class TNavigatorDelegate : public QStyledItemDelegate {
 public:
     explicit TNavigatorDelegate(TNavigatorTree* Tree);
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                          const QModelIndex& Index) const override;
+    void updateEditorGeometry(QWidget* Editor, const QStyleOptionViewItem& Option,
+                              const QModelIndex& Index) const override;
+    // The parts of the row of Index drawn in Rect.
+    TNavRowParts RowParts(const QRect& Rect, const QModelIndex& Index) const;
+    // The editor made last (null once it is gone).
+    QWidget* Editor() const { return FEditor; }
 
 private:
     TNavigatorTree* FTree;
+    mutable QPointer<QWidget> FEditor;
 };
 
 class TNavigatorTree : public QTreeView, public TStateTree {
@@ -188,18 +224,50 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+    // The node at Point (viewport pixels) and the part of its row hit there;
+    // None and null below the last row.
+    TNavHitPart HitTest(const QPoint& Point, TNavNode** Node = nullptr) const;
+    // The node a drop at Point would land on and where: above it (the top
+    // quarter of its row), below it (the bottom quarter) or on it; null
+    // below the last row.
+    TNavNode* DropTargetAt(const QPoint& Point, TNavDropMode& Mode) const;
+    // Opens the in-place editor on Node, as F2 does; False when the handlers
+    // refuse it.
+    bool EditNode(TNavNode* Node);
+    // The in-place editor while one is open, else null.
+    QWidget* NodeEditor() const;
+    using QTreeView::edit;
+
     // TStateTree.
     int RootCount() const override { return FModel->RootCount(); }
     TStateTreeNode* Root(int index) const override { return FModel->RootAt(index); }
 
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // The handlers' answer for a drag at Point; fills the drop indicator.
+    bool acceptDrag(const QMimeData* Data, const QPoint& Point);
     int FSectionCode;
     int FTag = 0;
     TNavigatorHandlers* FHandlers;
     TNavigatorModel* FModel;
     TVelmPngImageList* FImages = nullptr;
     TVelmPngImageList* FStateImages = nullptr;
+    TNavigatorDelegate* FDelegate;
     int FUpdateCount = 0;
+    // The drop indicator while a drag is accepted over a node.
+    TNavNode* FDropTarget = nullptr;
+    TNavDropMode FDropMode = TNavDropMode::On;
 };
 
 // Every node of the tree that exists, in order (first child before next

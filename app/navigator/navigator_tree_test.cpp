@@ -7,7 +7,13 @@
 #include "app/navigator/navigator_tree.h"
 #include "app/navigator/section_trees.h"
 
+#include <QApplication>
+#include <QDragMoveEvent>
 #include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -15,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -73,6 +80,45 @@ public:
     void vstPlannersTreeChange(TNavigatorTree*, TNavNode* Node) override
     {
         Changes.push_back(Node && Node->HasData() ? Node->Data()->Id : -1);
+    }
+
+    // Every node but the top one may be renamed; the drags seen are
+    // recorded as "source mode target" and each is accepted.
+    std::vector<std::pair<int, QString>> NewTexts;
+    QStringList Drags, Drops;
+    std::vector<int> Keys;
+    void vstPlannersTreeEditing(TNavigatorTree*, TNavNode* Node, bool& Allowed) override
+    {
+        Allowed = Node && Node->Data()->Id != 1;
+    }
+    void vstPlannersTreeNewText(TNavigatorTree*, TNavNode* Node, const QString& NewText) override
+    {
+        NewTexts.emplace_back(Node->Data()->Id, NewText);
+    }
+    static QString Described(const TNavDragItems& Source, TNavDropMode Mode, TNavNode* Target)
+    {
+        const char* modes[] = {"above", "on", "below"};
+        return QStringLiteral("%1 %2 %3")
+            .arg(int(Source.Source))
+            .arg(QLatin1String(modes[int(Mode)]))
+            .arg(Target ? Target->Data()->Id : -1);
+    }
+    void vstPlannersTreeDragOver(TNavigatorTree*, const TNavDragItems& Source, TNavDropMode Mode, TNavNode* Target,
+                                 bool& Accept) override
+    {
+        Drags << Described(Source, Mode, Target);
+        Accept = Target != nullptr;
+    }
+    void vstPlannersTreeDragDrop(TNavigatorTree*, const TNavDragItems& Source, TNavDropMode Mode,
+                                 TNavNode* Target) override
+    {
+        Drops << Described(Source, Mode, Target);
+    }
+    void vstPlannersTreeKeyUp(TNavigatorTree*, int& Key, Qt::KeyboardModifiers) override
+    {
+        Keys.push_back(Key);
+        if (Key == Qt::Key_Delete)
+            Key = 0;
     }
 };
 
@@ -231,6 +277,99 @@ TEST(SectionTrees, NameEachFolderSectionsTypesAndKey)
     EXPECT_EQ(SectionTreeInfo(2)->TopFolderType, 600);
     EXPECT_STREQ(SectionTreeInfo(9)->ExpandedNodesKey, "MailsTreeExpandedNodes");
     EXPECT_STREQ(SectionTreeInfo(5)->ExpandedNodesKey, SectionTreeInfo(4)->ExpandedNodesKey);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NavigatorTree, RenamesInPlaceThroughTheHandlers)
+{
+    tree.resize(300, 200);
+    tree.show();
+    tree.SetExpanded(root, true);
+    TNavNode* two = root->ChildAt(1);
+    EXPECT_FALSE(tree.EditNode(root));  // the handlers refuse the top node
+    EXPECT_EQ(tree.NodeEditor(), nullptr);
+    ASSERT_TRUE(tree.EditNode(two));
+    auto* editor = qobject_cast<QLineEdit*>(tree.NodeEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Two");  // the name, not the tree text
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Deux"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the delegate commits by a queued call
+    ASSERT_EQ(handlers.NewTexts.size(), 1u);
+    EXPECT_EQ(handlers.NewTexts[0], std::make_pair(2, QStringLiteral("Deux")));
+    EXPECT_EQ(tree.NodeEditor(), nullptr);
+}
+
+TEST_F(NavigatorTree, OffersDragsAboveOnAndBelowTheNodeUnderTheMouse)
+{
+    tree.resize(300, 300);
+    tree.show();
+    tree.SetExpanded(root, true);
+    const QRect row = tree.visualRect(tree.IndexOf(root->ChildAt(1)));  // "Two", id 2
+    TNavDragItems items;
+    items.Source = TNavDragSource::TasksList;
+    items.Ids = {8};
+    std::unique_ptr<QMimeData> data(MakeNavDragData(items));
+    auto move = [&](QPoint point) {
+        QDragMoveEvent event(point, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &event);
+        return event.isAccepted();
+    };
+    QDragEnterEvent enter(row.center(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(move(QPoint(row.center().x(), row.top() + 1)));
+    EXPECT_TRUE(move(row.center()));
+    EXPECT_TRUE(move(QPoint(row.center().x(), row.bottom() - 1)));
+    EXPECT_FALSE(move(QPoint(10, 290)));  // below the last row
+    const QString tasks = QString::number(int(TNavDragSource::TasksList));
+    EXPECT_EQ(handlers.Drags,
+              (QStringList{tasks + " above 2", tasks + " on 2", tasks + " below 2", tasks + " on -1"}));
+
+    // Ctrl asks for a copy; the drop still moves.
+    QDropEvent drop(row.center(), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(tree.viewport(), &drop);
+    EXPECT_EQ(handlers.Drops, QStringList{tasks + " on 2"});
+    EXPECT_EQ(drop.dropAction(), Qt::MoveAction);  // every drop moves
+
+    // Plain text is no drag of the program's.
+    QMimeData text;
+    text.setText(QStringLiteral("2"));
+    QDragEnterEvent other(row.center(), Qt::MoveAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
+TEST_F(NavigatorTree, HandsReleasedKeysToTheHandlers)
+{
+    tree.SetExpanded(root, true);
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&tree, &del);
+    QKeyEvent a(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
+    QApplication::sendEvent(&tree, &a);
+    EXPECT_EQ(handlers.Keys, (std::vector<int>{Qt::Key_Delete, Qt::Key_A}));
+    EXPECT_TRUE(del.isAccepted());
+}
+
+TEST_F(NavigatorTree, MovesANodeWithItsChildrenAmongItsNewSiblings)
+{
+    tree.SetExpanded(root, true);
+    TNavNode* two = root->ChildAt(1);
+    tree.SetExpanded(two, true);
+    TNavNode* four = two->ChildAt(0);
+    tree.Model()->MoveNode(four, root, 0);
+    EXPECT_EQ(names(root), (QStringList{"Four", "Three", "Two"}));
+    EXPECT_EQ(four->Parent(), root);
+    EXPECT_FALSE(tree.Model()->hasChildren(tree.IndexOf(two)));
+    EXPECT_EQ(tree.IndexOf(four).parent(), tree.IndexOf(root));
+    tree.Model()->MoveNode(four, root, 3);  // to the end, counted before the move
+    EXPECT_EQ(names(root), (QStringList{"Three", "Two", "Four"}));
+    tree.Model()->MoveNode(root, four, 0);  // never into itself
+    EXPECT_EQ(root->Depth(), 0);
 }
 
 } // namespace

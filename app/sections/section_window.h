@@ -76,6 +76,15 @@ public:
     virtual QString JournalDateRangeDescription() const { return {}; }
     // The mail window: the index of its filter tab (0 the first).
     virtual int MailFilterTabIndex() const { return 0; }
+
+    // ---- Rows dropped on a folder of the navigator tree. The mail window
+    // moves its selected messages into FolderId; a section's list takes
+    // the rows of Ids, which moved to another folder, off its list and card
+    // grid; the planner window takes the moved events of Ids off its year
+    // grid.
+    virtual void MoveSelectedMessages(int /*FolderId*/) {}
+    virtual void RemoveListItems(const std::vector<int>& /*Ids*/) {}
+    virtual void RemovePlannerEvents(const std::vector<int>& /*Ids*/) {}
 };
 
 // The TSectionWindow of a section window, or null.
