@@ -2,6 +2,7 @@
 // (see dm.h).
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/notes_slice.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/list_files.h"
 #include "app/users/permissions.h"

@@ -41,6 +41,7 @@ class QDialog;
 class TBalloon;
 class TBaseSubForm;
 class TMainHostServices;
+class TNotesSlice;
 class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
@@ -926,7 +927,9 @@ public:
     // database is connected.
     bool UseTransactions = true;
     void StartTransaction();
-    void CommitTransaction();
+    // True when the transaction was written (or there was none to write);
+    // False when the outermost commit rolled back or failed.
+    bool CommitTransaction();
     void RollbackTransaction();
     // The main database's tables the folder operations use.
     TFolderTables FolderTables() const;
@@ -974,6 +977,15 @@ public:
     // The smiley pictures the editors offer: empty until the first editor
     // window fills it from "System/Smilies"; shared by every editor.
     TVelmPngImageList* ImageListSmilies();
+    // The notes slice (notes_slice.h), made on first use by the factory the
+    // program registered; null when none is registered.
+    TNotesSlice* Notes();
+    // Forwarded to the notes slice (nothing, or False, without one): the
+    // full-text change mark of a table and the indexing of one row at once,
+    // and the single-note windows editing note Id shown and brought forward.
+    void MarkFullTextChange(const QString& TableName, double When);
+    void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced);
+    bool FindZtNoteWindow(int Id);
 
 private:
     void makeDatabaseSlice();
@@ -989,6 +1001,7 @@ private:
     bool navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node);
     int navUnread(const TNavNodeData& Data) const;
     std::unique_ptr<TVelmPngImageList> FImageListSmilies;
+    std::unique_ptr<TNotesSlice> FNotes;
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
     void makeActions();

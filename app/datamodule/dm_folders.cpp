@@ -328,10 +328,11 @@ void Tdm::StartTransaction()
         Zentv->StartTransaction();
 }
 
-void Tdm::CommitTransaction()
+bool Tdm::CommitTransaction()
 {
     if (UseTransactions && Zentv)
-        Zentv->Commit();
+        return Zentv->Commit();
+    return true;
 }
 
 void Tdm::RollbackTransaction()

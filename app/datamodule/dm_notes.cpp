@@ -1,11 +1,51 @@
-// The data module's notes members that need no notes code (see dm.h).
+// The data module's notes members (see dm.h): the smiley pictures every
+// editor shares, and the members that forward to the notes slice
+// (notes_slice.h).
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/notes_slice.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
+
+namespace {
+
+TNotesSliceFactory& notesSliceFactory()
+{
+    static TNotesSliceFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetNotesSliceFactory(TNotesSliceFactory Factory) { notesSliceFactory() = std::move(Factory); }
 
 TVelmPngImageList* Tdm::ImageListSmilies()
 {
     if (!FImageListSmilies)
         FImageListSmilies = std::make_unique<TVelmPngImageList>();
     return FImageListSmilies.get();
+}
+
+TNotesSlice* Tdm::Notes()
+{
+    if (!FNotes && notesSliceFactory())
+        FNotes = notesSliceFactory()(*this);
+    return FNotes.get();
+}
+
+void Tdm::MarkFullTextChange(const QString& TableName, double When)
+{
+    if (TNotesSlice* notes = Notes())
+        notes->MarkFullTextChange(TableName, When);
+}
+
+void Tdm::UpdateFullTextIndex(const QString& TableName, int Id, bool Forced)
+{
+    if (TNotesSlice* notes = Notes())
+        notes->UpdateFullTextIndex(TableName, Id, Forced);
+}
+
+bool Tdm::FindZtNoteWindow(int Id)
+{
+    TNotesSlice* notes = Notes();
+    return notes && notes->FindZtNoteWindow(Id);
 }

@@ -370,6 +370,18 @@ void TNavigatorModel::MoveNode(TNavNode* Node, TNavNode* NewParent, int Row)
     }
 }
 
+bool TNavigatorModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                               const QModelIndex& destinationParent, int destinationChild)
+{
+    TNavNode* parent = nodeOrRoot(sourceParent);
+    if (sourceParent != destinationParent || count != 1 || sourceRow < 0 || sourceRow >= parent->Count() ||
+        destinationChild < 0 || destinationChild > parent->Count() || destinationChild == sourceRow ||
+        destinationChild == sourceRow + 1)
+        return false;
+    MoveNode(parent->ChildAt(sourceRow), parent == &FRoot ? nullptr : parent, destinationChild);
+    return true;
+}
+
 // ---- TNavigatorDelegate
 
 TNavigatorDelegate::TNavigatorDelegate(TNavigatorTree* Tree) : QStyledItemDelegate(Tree), FTree(Tree) {}

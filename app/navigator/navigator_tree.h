@@ -142,6 +142,11 @@ public:
     // Moves Node (with its children) to be child Row of NewParent (null: top
     // level); Row counts among NewParent's children before the move.
     void MoveNode(TNavNode* Node, TNavNode* NewParent, int Row);
+    // Moves one row among its siblings (MoveNode; the move up and down
+    // commands); False for several rows, a move to another parent or one
+    // that changes nothing.
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
+                  int destinationChild) override;
 
 private:
     TNavNode* nodeOrRoot(const QModelIndex& Index) const;

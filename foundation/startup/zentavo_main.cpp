@@ -9,7 +9,7 @@
 #include "app/datamodule/tool_windows.h"
 #include "app/splash/splash_form.h"
 #include "engine/components/session.h"
-#include "sections/notes/editor/base_rich_edit_form.h"
+#include "sections/notes/notes_slice.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
@@ -269,8 +269,9 @@ int ZentavoMain(int argc, char** argv)
         ~EngineStop() { ruv::StopDatabaseEngine(); }
     } engineStop;
     RegisterToolWindows();
-    // Documents may hold embedded notes: their class is known before any loads.
-    TBaseRichEditForm::RegisterDocumentClasses();
+    // Documents may hold embedded notes: their class is known before any
+    // loads (the notes section registers it with its window).
+    RegisterNotesSection();
     RegisterHomeWindow();
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });

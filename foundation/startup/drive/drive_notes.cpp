@@ -1,4 +1,13 @@
 // The driver's notes commands (see drive.h):
+//   notes add-notebook NAME, notes add-sub-notebook NAME, notes add-note NAME,
+//   notes add-sub-note NAME
+//                    the window's add command on the focused node, the new
+//                    caption NAME; "NOTES added <id>"
+//   notes rename NAME  the Rename command, its caption editor ended with NAME;
+//                    "NOTES renamed <id>"
+//   notes move up|down  "NOTES moved <id>" or "NOTES not-moved"
+//   notes delete     the Delete command (its question answered by "answer N");
+//                    "NOTES deleted <id>" or "NOTES not-deleted"
 //   notes edit       the open note's editor takes the focus; "NOTES edit"
 //   notes text       the editor's plain text, one "TEXT <line>" per paragraph
 //   notes dump       the canonical dump of the open document, "DUMP <line>"
@@ -9,6 +18,7 @@
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "platform/richtext/document/document_dump.h"
@@ -19,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -34,6 +45,75 @@ void printLines(TDriveContext& Context, const QString& Prefix, const QString& Te
         Context.Print(Prefix + line);
 }
 
+int focusedId(TNotesAndJournalsForm& Window)
+{
+    const TNavNode* node = Window.vstNJTree->FocusedNode();
+    return node && node->HasData() ? node->Data()->Id : -1;
+}
+
+// The navigator commands, each run as a user runs it from the tree; true
+// when Command was one of them.
+bool navigatorCommand(TDriveContext& Context, TNotesAndJournalsForm& Window, const QString& Command,
+                      const QString& Rest)
+{
+    static const std::pair<const char*, TNotesAdd> adds[] = {{"add-notebook", TNotesAdd::Notebook},
+                                                             {"add-sub-notebook", TNotesAdd::SubNotebook},
+                                                             {"add-note", TNotesAdd::Note},
+                                                             {"add-sub-note", TNotesAdd::SubNote}};
+    Window.activateWindow();
+    Window.vstNJTree->setFocus();
+    Window.UpdateNavigatorActions();
+    for (const auto& [name, add] : adds)
+        if (Command == QLatin1String(name)) {
+            if (Rest.isEmpty()) {
+                Context.Fail(QStringLiteral("notes %1 needs a name").arg(Command));
+                return true;
+            }
+            TNavNode* node = Window.AddNavigatorNode(add, Rest);
+            if (!node || !node->HasData())
+                Context.Fail(QStringLiteral("notes %1: nothing was added").arg(Command));
+            else
+                Context.Print(QStringLiteral("NOTES added %1").arg(node->Data()->Id));
+            return true;
+        }
+    if (Command == QLatin1String("rename")) {
+        const int id = focusedId(Window);
+        if (Rest.isEmpty() || !Window.actRename->isEnabled()) {
+            Context.Fail(QStringLiteral("notes rename needs a name and a notebook or note focused"));
+            return true;
+        }
+        Window.actRename->trigger();
+        auto* editor = qobject_cast<QLineEdit*>(Window.vstNJTree->NodeEditor());
+        if (!editor) {
+            Context.Fail(QStringLiteral("notes rename: the caption did not open for editing"));
+            return true;
+        }
+        editor->setText(Rest);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("NOTES renamed %1").arg(id));
+        return true;
+    }
+    if (Command == QLatin1String("move")) {
+        if (Rest != QLatin1String("up") && Rest != QLatin1String("down")) {
+            Context.Fail(QStringLiteral("notes move needs up or down"));
+            return true;
+        }
+        QAction* action = Rest == QLatin1String("up") ? Window.actMoveUp : Window.actMoveDown;
+        const int id = focusedId(Window);
+        const bool moved = action->isEnabled() && Window.MoveFocusedNode(Rest == QLatin1String("up"));
+        Context.Print(moved ? QStringLiteral("NOTES moved %1").arg(id) : QStringLiteral("NOTES not-moved"));
+        return true;
+    }
+    if (Command == QLatin1String("delete")) {
+        const int id = focusedId(Window);
+        const bool deleted = Window.actDelete->isEnabled() && Window.DeleteFocusedNode();
+        Context.Print(deleted ? QStringLiteral("NOTES deleted %1").arg(id) : QStringLiteral("NOTES not-deleted"));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ZT_DRIVE_COMMAND(notes)
@@ -41,7 +121,10 @@ ZT_DRIVE_COMMAND(notes)
     TNotesAndJournalsForm* window = notesWindow();
     if (!window || !window->GetEditor())
         return Context.Fail(QStringLiteral("notes: the notes window is not open"));
-    const QString command = Argument.trimmed();
+    const QString command = Argument.trimmed().section(QLatin1Char(' '), 0, 0);
+    const QString rest = Argument.trimmed().section(QLatin1Char(' '), 1).trimmed();
+    if (navigatorCommand(Context, *window, command, rest))
+        return;
     TvelmRichViewEdit* editor = window->GetEditor();
     if (command == QLatin1String("edit")) {
         window->activateWindow();

@@ -185,18 +185,8 @@ TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)
     RVRuler1->setUnits(RulerUnits::Pixels);
 
     // Step 8: text style 0 takes the note defaults; paragraph style "Left".
+    ApplyNoteDefaultStyle();
     StyleSheet& sheet = rve->document().style;
-    if (!sheet.textStyles.empty()) {
-        TextStyle& normal = sheet.textStyles[0];
-        normal.name = QStringLiteral("Normal");
-        if (dm) {
-            if (!dm->Options.DefScribFontName.isEmpty())
-                normal.fontName = dm->Options.DefScribFontName;
-            if (dm->Options.DefScribFontSize > 0)
-                normal.size = dm->Options.DefScribFontSize;
-            normal.color = TColor(dm->Options.DefScribFontColor);
-        }
-    }
     if (!sheet.paraStyles.empty())
         sheet.paraStyles[0].name = QStringLiteral("Left");
 
@@ -208,6 +198,22 @@ TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)
     FIsModified = false;  // step 11
     SyncFontBoxes();
     resize(600, 400);
+}
+
+void TBaseRichEditForm::ApplyNoteDefaultStyle()
+{
+    StyleSheet& sheet = rve->document().style;
+    if (sheet.textStyles.empty())
+        return;
+    TextStyle& normal = sheet.textStyles[0];
+    normal.name = QStringLiteral("Normal");
+    if (dm) {
+        if (!dm->Options.DefScribFontName.isEmpty())
+            normal.fontName = dm->Options.DefScribFontName;
+        if (dm->Options.DefScribFontSize > 0)
+            normal.size = dm->Options.DefScribFontSize;
+        normal.color = TColor(dm->Options.DefScribFontColor);
+    }
 }
 
 TBaseRichEditForm::~TBaseRichEditForm()

@@ -124,6 +124,10 @@ public:
     void ApplyFontName(const QString& Name);
     void ApplyFontSize(const QString& Text);
 
+    // Text style 0 ("Normal") takes the note defaults of the settings
+    // ("DefScribFontName", "DefScribFontSize", "DefScribFontColor").
+    void ApplyNoteDefaultStyle();
+
     // Once per program, at start-up: the embedded-note control class and
     // the picture kinds the layer draws become known to the readers.
     static void RegisterDocumentClasses();

@@ -2,6 +2,7 @@
 #include "sections/notes/window/notes_and_journals_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
@@ -9,6 +10,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/winutils/tree_nodes.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 #include "platform/richtext/actions/rich_ruler.h"
@@ -20,6 +22,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -54,6 +57,7 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     RecordTabs->setObjectName(QStringLiteral("RecordTabs"));
     RecordTabs->SetTabStyle(tsSingleSlant);
     RecordTabs->TabItems()->Add()->SetCaption(QStringLiteral("Related Links"));
+    makeTree();
     leftColumn->addWidget(PanelTree, 1);
     leftColumn->addWidget(RecordTabs);
     auto* right = new QWidget(body);
@@ -81,8 +85,8 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     overviewLayout->addWidget(FOverview);
     SetUpOverviewCanvas(*FOverview);
     FOverview->OnDoubleClick = [this](TMindscape&) {
-        if (FOverview->FocusedCell && OnOpenNode)
-            OnOpenNode(FOverview->FocusedCell->RecordId);
+        if (FOverview->FocusedCell)
+            OpenOverviewNode(FOverview->FocusedCell->RecordId);
     };
 
     actSaveNoteToDB = new QAction(QStringLiteral("Save"), this);
@@ -91,6 +95,7 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     actSaveNoteToDB->setShortcutContext(Qt::WindowShortcut);
     addAction(actSaveNoteToDB);
     connect(actSaveNoteToDB, &QAction::triggered, this, [this] { SaveCurrentDocument(); });
+    makeNavigatorActions();
     bringToFront(PanelNotebook);
 }
 
@@ -104,14 +109,35 @@ TNoteBodyStore& TNotesAndJournalsForm::bodyStore()
                                                       FJournalMode ? "DiaryId" : "NoteId",
                                                       FJournalMode ? QStringLiteral("DiaryProperties")
                                                                    : QStringLiteral("NoteProperties"));
+        if (dm) {
+            TNoteStoreCalls& calls = FBodyStore->Calls;
+            calls.StartTransaction = [] { dm->StartTransaction(); };
+            calls.Commit = [] { return dm->CommitTransaction(); };
+            calls.Rollback = [] { dm->RollbackTransaction(); };
+            calls.BodyWritten = [](const QString& Table, int Id) {
+                dm->MarkFullTextChange(Table, Now());
+                if (dm->Options.IndexBuildMode == 1)
+                    dm->UpdateFullTextIndex(Table, Id, true);
+            };
+        }
     }
     return *FBodyStore;
 }
 
 void TNotesAndJournalsForm::SetJournalMode(bool Journal)
 {
-    FJournalMode = Journal;
+    if (Journal != FJournalMode) {
+        FJournalMode = Journal;
+        // The tree carries its section code from its creation.
+        delete vstNJTree;
+        makeTree();
+    }
     FBodyStore.reset();
+    actAddNewNotebook->setText(Journal ? QStringLiteral("Add Folder") : QStringLiteral("Add Notebook"));
+    actAddSubNotebook->setText(Journal ? QStringLiteral("Add Sub Folder") : QStringLiteral("Add Sub Notebook"));
+    actAddNote->setText(Journal ? QStringLiteral("Add A New Journal") : QStringLiteral("Add a New Note"));
+    for (QAction* action : {actAddNewNotebook, actAddSubNotebook, actAddNote})
+        action->setToolTip(action->text());
 }
 
 QString TNotesAndJournalsForm::layoutSection() const
@@ -159,6 +185,7 @@ void TNotesAndJournalsForm::FirstShow()
     UpdateLook();
     if (FEditor)
         FEditor->LoadLayout(layoutSection());
+    RefreshTree();
 }
 
 void TNotesAndJournalsForm::resetEditor()
@@ -222,6 +249,9 @@ void TNotesAndJournalsForm::showNote(int Id)
     FEditor->setIsModified(false);
     FEditor->RefreshHyperlinkList();
     bool readOnly = !dm || !dm->HasPermission(kNotesEditPermission);
+    // A note open in a window of its own is edited there only.
+    if (!readOnly && dm->FindZtNoteWindow(Id))
+        readOnly = true;
     if (result == TNoteLoadResult::Damaged) {
         // Shown as far as it goes, never saved over the stored bytes.
         FOpenDamaged = true;
@@ -273,12 +303,313 @@ void TNotesAndJournalsForm::closeEvent(QCloseEvent* Event)
         Event->ignore();
 }
 
-void RegisterNotesSection()
+TNotesAndJournalsForm* MakeNotesAndJournalsForm(int Code)
 {
-    TBaseRichEditForm::RegisterDocumentClasses();
-    RegisterSectionWindow(4, [](int Code) -> TBaseSubForm* {
-        auto* window = new TNotesAndJournalsForm;
-        window->SetJournalMode(Code == 5);
-        return window;
+    auto* window = new TNotesAndJournalsForm;
+    window->SetJournalMode(Code == 5);
+    return window;
+}
+
+// ---- The navigator tree
+
+void TNotesAndJournalsForm::makeTree()
+{
+    vstNJTree = new TNavigatorTree(FJournalMode ? 5 : 4, PanelTree);
+    vstNJTree->setObjectName(QStringLiteral("vstNJTree"));
+    if (dm)
+        vstNJTree->SetImageLists(dm->ImageListFolders, dm->ImageListFlagMarkers);
+    PanelTree->layout()->addWidget(vstNJTree);
+    vstNJTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vstNJTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
+        UpdateNavigatorActions();
+        pmNavigator->popup(vstNJTree->viewport()->mapToGlobal(At));
     });
+    connect(vstNJTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { UpdateNavigatorActions(); });
+    if (pmNavigator)
+        vstNJTree->addActions(pmNavigator->actions());
+}
+
+QAction* TNotesAndJournalsForm::navigatorAction(const char* Name, const QString& Caption, const QString& Keys)
+{
+    auto* action = new QAction(Caption, this);
+    action->setObjectName(QString::fromLatin1(Name));
+    action->setToolTip(Caption);
+    if (!Keys.isEmpty())
+        action->setShortcut(QKeySequence(Keys));
+    // On the tree only: Ctrl+A and Ctrl+N mean other things in the editor.
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    pmNavigator->addAction(action);
+    return action;
+}
+
+void TNotesAndJournalsForm::makeNavigatorActions()
+{
+    pmNavigator = new QMenu(this);
+    pmNavigator->setObjectName(QStringLiteral("pmNavigator"));
+    connect(pmNavigator, &QMenu::aboutToShow, this, [this] { UpdateNavigatorActions(); });
+    actAddNewNotebook = navigatorAction("actAddNewNotebook", QStringLiteral("Add Notebook"), QStringLiteral("Ctrl+A"));
+    actAddSubNotebook =
+        navigatorAction("actAddSubNotebook", QStringLiteral("Add Sub Notebook"), QStringLiteral("Ctrl+Shift+A"));
+    actAddNote = navigatorAction("actAddNote", QStringLiteral("Add a New Note"), QStringLiteral("Ctrl+N"));
+    actAddSubNote =
+        navigatorAction("actAddSubNote", QStringLiteral("Add a New Sub-Note"), QStringLiteral("Ctrl+Shift+N"));
+    actAddNote->setData(0);
+    actAddSubNote->setData(1);
+    pmNavigator->addSeparator();
+    actRename = navigatorAction("actRename", QStringLiteral("Rename"), QStringLiteral("F2"));
+    actMoveUp = navigatorAction("actMoveUp", QStringLiteral("Move Up"), QStringLiteral("Alt+Up"));
+    actMoveDown = navigatorAction("actMoveDown", QStringLiteral("Move Down"), QStringLiteral("Alt+Down"));
+    actNavProperties = navigatorAction("actNavProperties", QStringLiteral("Properties..."), QStringLiteral("Ctrl+R"));
+    pmNavigator->addSeparator();
+    actDelete = navigatorAction("actDelete", QStringLiteral("Delete"), QString());
+    pmNavigator->addSeparator();
+    pmNavigator->addAction(actSaveNoteToDB);
+    actLinkToDBItem = navigatorAction("actLinkToDBItem", QStringLiteral("Link to..."), QString());
+    actLinkToDBItem->setToolTip(QStringLiteral("Link to Database Item"));
+
+    connect(actAddNewNotebook, &QAction::triggered, this, [this] { AddNavigatorNode(TNotesAdd::Notebook); });
+    connect(actAddSubNotebook, &QAction::triggered, this, [this] { AddNavigatorNode(TNotesAdd::SubNotebook); });
+    // One handler for both note commands, told apart by their tag.
+    auto addNote = [this](QAction* Action) {
+        AddNavigatorNode(Action->data().toInt() == 1 ? TNotesAdd::SubNote : TNotesAdd::Note);
+    };
+    connect(actAddNote, &QAction::triggered, this, [this, addNote] { addNote(actAddNote); });
+    connect(actAddSubNote, &QAction::triggered, this, [this, addNote] { addNote(actAddSubNote); });
+    connect(actRename, &QAction::triggered, this, [this] { renameFocusedNode(); });
+    connect(actMoveUp, &QAction::triggered, this, [this] { MoveFocusedNode(true); });
+    connect(actMoveDown, &QAction::triggered, this, [this] { MoveFocusedNode(false); });
+    connect(actNavProperties, &QAction::triggered, this, [] {
+        DynaMessOK(mkInformation, QStringLiteral("The folder properties window is not available yet."));
+    });
+    connect(actDelete, &QAction::triggered, this, [this] { DeleteFocusedNode(); });
+    connect(actLinkToDBItem, &QAction::triggered, this, [this] { linkFocusedNode(); });
+    vstNJTree->addActions(pmNavigator->actions());
+    UpdateNavigatorActions();
+}
+
+bool TNotesAndJournalsForm::foldersOpen() const
+{
+    return dm && dm->Folders && dm->Folders->GetActive();
+}
+
+TFocusedNode TNotesAndJournalsForm::focusedFacts() const
+{
+    TFocusedNode facts;
+    TNavNode* node = vstNJTree->FocusedNode();
+    if (!node || !node->HasData())
+        return facts;
+    // The counts number the default names: the levels are read first.
+    vstNJTree->Model()->LoadChildren(node);
+    facts.FolderType = node->Data()->FolderType;
+    facts.ChildCount = node->Count();
+    if (TNavNode* parent = node->Parent()) {
+        facts.HasParent = true;
+        facts.ParentIsTop = !parent->Parent();
+        facts.ParentChildCount = parent->Count();
+    }
+    return facts;
+}
+
+void TNotesAndJournalsForm::UpdateNavigatorActions()
+{
+    if (!actAddNewNotebook)
+        return;
+    TNavNode* node = vstNJTree->FocusedNode();
+    const TNavNodeData* data = node ? node->Data() : nullptr;
+    const bool open = foldersOpen();
+    const bool focused = open && data;
+    const bool editable = data && IsEditableNodeType(data->FolderType);
+    actAddNewNotebook->setEnabled(focused);
+    actAddSubNotebook->setEnabled(focused);
+    actAddNote->setEnabled(true);
+    actAddSubNote->setEnabled(focused);
+    actRename->setEnabled(editable);
+    actNavProperties->setEnabled(focused);
+    actDelete->setEnabled(editable && (node->ChildrenLoaded() ? node->Count() == 0 : !node->CanExpand()));
+    actLinkToDBItem->setEnabled(editable);
+    const TNavNode* parent = node ? node->Parent() : nullptr;
+    actMoveUp->setEnabled(node && node->Row() > 0);
+    actMoveDown->setEnabled(node && parent && node->Row() + 1 < parent->Count());
+}
+
+void TNotesAndJournalsForm::RefreshTree()
+{
+    if (!foldersOpen() || !vstNJTree)
+        return;
+    const int section = SectionCode();
+    const int topType = FJournalMode ? 100 : 200;
+    // What to select again: the current folder, or the focused node and
+    // the path to it.
+    int id = FJournalMode ? 0 : dm->CurrentFolders[size_t(section)].Id;
+    QString path;
+    if (TNavNode* focused = vstNJTree->FocusedNode(); focused && focused->HasData()) {
+        dm->GetNodePath(vstNJTree, focused, path);
+        id = focused->Data()->Id;
+    }
+    // The pictures, the top folder (made once when the database has none),
+    // the root and the expanded nodes, as the data module sets every
+    // section's tree up.
+    dm->SetUpSectionTree(section, this);
+    TNavNode* root = vstNJTree->Model()->FirstRoot();
+    if (root && root->HasData()) {
+        TNavNodeData data = *root->Data();
+        data.ImageIndex = FJournalMode ? 13 : 15;
+        if (dm->LoadFolderNodeData(data.Id, data))
+            root->SetData(data);
+        vstNJTree->Model()->NodeChanged(root);
+    }
+    if (id == 0)
+        id = dm->GetFolderIdByType(topType);
+    dm->RestoreNodePath(vstNJTree, path);
+    if (!dm->LoadAndSelectNodeById(vstNJTree, id) && root)
+        vstNJTree->FocusAndSelect(root);
+    if (TNavNode* focused = vstNJTree->FocusedNode())
+        vstNJTree->SetExpanded(focused, true);
+    UpdateNavigatorActions();
+}
+
+void TNotesAndJournalsForm::NavigatorNodeChanging(TNavigatorTree*, TNavNode*)
+{
+    if (FGoingBack)
+        return;
+    FKeepOpenNote = !SaveCurrentDocument();
+}
+
+void TNotesAndJournalsForm::NavigatorNodeChanged(TNavigatorTree*, TNavNode* Node)
+{
+    if (FGoingBack)
+        return;
+    if (FKeepOpenNote) {
+        FKeepOpenNote = false;
+        goBackToOpenNote();
+        return;
+    }
+    const TNavNodeData* data = Node ? Node->Data() : nullptr;
+    if (data)
+        LoadItemDocument(data->Id, data->FolderType);
+    else
+        LoadItemDocument(-1, 0);
+}
+
+void TNotesAndJournalsForm::goBackToOpenNote()
+{
+    // The tree selects the note again; the data module records it as the
+    // current item again, and the editor keeps the unsaved text.
+    FGoingBack = true;
+    dm->SelectLoadedNodeById(vstNJTree, FOpenId);
+    FGoingBack = false;
+}
+
+void TNotesAndJournalsForm::OpenOverviewNode(int Id)
+{
+    if (dm && vstNJTree)
+        dm->LoadAndSelectNodeById(vstNJTree, Id);
+}
+
+// ---- The navigator commands
+
+TNavNode* TNotesAndJournalsForm::AddNavigatorNode(TNotesAdd Command, const QString& Name)
+{
+    if (!foldersOpen())
+        return nullptr;
+    TNavNode* focused = vstNJTree->FocusedNode();
+    if (!focused || !focused->HasData())
+        return nullptr;
+    const TAddPlan plan = PlanAdd(Command, focusedFacts(), FJournalMode);
+    if (!plan.Valid)
+        return nullptr;
+    TNavNode* parent = plan.UnderParent ? focused->Parent() : focused;
+    QString name = Name;
+    const bool editName = Name.isEmpty();
+    if (editName)
+        dm->MakeNewFolderName(plan.FolderType, plan.Number, name);
+    TNavNode* node = nullptr;
+    try {
+        node = dm->AddSubFolderNode(vstNJTree, parent, QString(), 0, editName, name, plan.FolderType);
+    } catch (const std::exception& error) {
+        DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
+        return nullptr;
+    }
+    if (node && plan.FolderType == 202 && FEditor)
+        FEditor->ApplyNoteDefaultStyle();
+    UpdateNavigatorActions();
+    return node;
+}
+
+void TNotesAndJournalsForm::renameFocusedNode()
+{
+    TNavNode* node = vstNJTree->FocusedNode();
+    if (!node || !node->HasData() || !IsEditableNodeType(node->Data()->FolderType))
+        return;
+    // The shared handlers open the caption editor and store the name.
+    if (!vstNJTree->EditNode(node))
+        DynaMessOK(mkInformation, QStringLiteral("You may not rename this %1.").arg(KindWord(node->Data()->FolderType).toLower()));
+}
+
+bool TNotesAndJournalsForm::MoveFocusedNode(bool Up)
+{
+    if (!foldersOpen())
+        return false;
+    TNavNode* node = vstNJTree->FocusedNode();
+    if (!node || !MoveTreeNode(vstNJTree, vstNJTree->IndexOf(node), Up))
+        return false;
+    vstNJTree->scrollTo(vstNJTree->IndexOf(node));
+    dm->RenumberSiblings(vstNJTree, node);
+    UpdateNavigatorActions();
+    return true;
+}
+
+bool TNotesAndJournalsForm::DeleteFocusedNode()
+{
+    if (!foldersOpen() || vstNJTree->NodeEditor())
+        return false;
+    TNavNode* node = vstNJTree->FocusedNode();
+    const TNavNodeData* data = node ? node->Data() : nullptr;
+    if (!data || !IsEditableNodeType(data->FolderType))
+        return false;
+    const int id = data->Id;
+    const int type = data->FolderType;
+    if (dm->FolderHasChildren(id)) {
+        DynaMessOK(mkInformation, DeleteRefusedText(type));
+        return false;
+    }
+    TNavNode* above = vstNJTree->NodeAt(vstNJTree->indexAbove(vstNJTree->IndexOf(node)));
+    if (DynaMessCustom2(mkWarning, DeleteWarningText(data->Name, type), QString(), DeleteButtonCaption(type),
+                        QStringLiteral("&Cancel")) != 6)
+        return false;
+    bool deleted = false;
+    QString error;
+    try {
+        // The folder row and the note's properties row go together.
+        deleted = dm->DeleteFolderAndItems(id, QString());
+    } catch (const std::exception& e) {
+        error = QString::fromLocal8Bit(e.what());
+    }
+    if (!deleted) {
+        DynaMessOK(mkError, QStringLiteral("The %1 could not be deleted.%2")
+                                .arg(KindWord(type).toLower(), error.isEmpty() ? QString() : "\n\n" + error));
+        return false;
+    }
+    // The deleted note is not written back as the selection moves on.
+    if (FOpenId == id) {
+        resetEditor();
+        FOpenId = -1;
+        FOpenType = 0;
+    }
+    vstNJTree->Model()->RemoveNode(node);
+    if (above)
+        vstNJTree->FocusAndSelect(above);
+    UpdateNavigatorActions();
+    return true;
+}
+
+void TNotesAndJournalsForm::linkFocusedNode()
+{
+    if (!dm || !dm->Connected())
+        return;
+    const int documentType = FJournalMode ? 102 : 202;
+    if (FOpenType != documentType || FOpenId == -1)
+        return;  // a notebook has nothing to link
+    DynaMessOK(mkInformation, QStringLiteral("Linking to other database items is not available yet."));
 }

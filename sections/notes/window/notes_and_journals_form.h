@@ -14,6 +14,7 @@
 
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "sections/notes/window/notes_commands.h"
 
 #include <QString>
 
@@ -24,6 +25,8 @@ class QAction;
 class QMenu;
 class QWidget;
 class TMindscape;
+class TNavigatorTree;
+class TNavNode;
 class TNoteBodyStore;
 class TNoteEditForm;
 class TvelmRichViewEdit;
@@ -42,6 +45,36 @@ public:
     void UpdateLook() override;
     void SetJournalMode(bool Journal) override;
     bool JournalMode() const { return FJournalMode; }
+
+    // ---- The navigator tree (the data module's shared tree and handlers).
+    TNavigatorTree* NavigatorTree() const override { return vstNJTree; }
+    // Before the data module records a newly selected node: the open note is
+    // saved. When it cannot be, the selection goes back to the note, which
+    // stays open with its text (NavigatorNodeChanged then loads nothing).
+    void NavigatorNodeChanging(TNavigatorTree* Tree, TNavNode* Node) override;
+    // After it: the node is shown (LoadItemDocument).
+    void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+    // Rebuilds the tree from the section's top folder (made once when the
+    // database has none) and reselects the current node. Nothing while
+    // Folders is closed.
+    void RefreshTree();
+    void UpdateTree() { RefreshTree(); }
+
+    // ---- The navigator commands (pmNavigator repeats them). Each does
+    // nothing while Folders is closed or no node is focused.
+    // Adds a notebook, sub-notebook or note by the rules of notes_commands.h;
+    // an empty Name takes the default name and opens the caption for
+    // editing. The new node, selected, or null.
+    TNavNode* AddNavigatorNode(TNotesAdd Command, const QString& Name = {});
+    // Moves the focused node before its previous or after its next sibling
+    // and renumbers the level; False when it cannot move.
+    bool MoveFocusedNode(bool Up);
+    // The delete command on the focused node: refused with a message for a
+    // node with children, else asked and, on "&Delete <kind>", the folder row
+    // and its properties row deleted together. True when deleted.
+    bool DeleteFocusedNode();
+    // Sets every navigator command's enabled state from the focused node.
+    void UpdateNavigatorActions();
 
     // ---- The documents.
     // Shows a node: notebooks and roots as the overview, a note in the
@@ -64,15 +97,20 @@ public:
     QWidget* FrontPanel() const;
     // The status bar's message (the damaged-note notice).
     QString StatusMessage() const;
-    // Set by the navigator: a cell's double click opens its node there.
-    std::function<void(int Id)> OnOpenNode;
+    // A cell's double click: the node of Id selected and opened in the tree.
+    void OpenOverviewNode(int Id);
 
     // Parts other code and the tests reach.
     QWidget* PanelTree = nullptr;
     QWidget* PanelRVE = nullptr;
     QWidget* PanelNotebook = nullptr;
     TvelmTabset* RecordTabs = nullptr;
+    TNavigatorTree* vstNJTree = nullptr;
+    QMenu* pmNavigator = nullptr;
     QAction* actSaveNoteToDB = nullptr;
+    QAction *actAddNewNotebook = nullptr, *actAddSubNotebook = nullptr, *actAddNote = nullptr,
+            *actAddSubNote = nullptr, *actRename = nullptr, *actMoveUp = nullptr, *actMoveDown = nullptr,
+            *actNavProperties = nullptr, *actDelete = nullptr, *actLinkToDBItem = nullptr;
 
 protected:
     void FirstShow() override;
@@ -82,6 +120,14 @@ protected:
     bool FormCloseQuery();
 
 private:
+    void makeTree();
+    void makeNavigatorActions();
+    QAction* navigatorAction(const char* Name, const QString& Caption, const QString& Keys);
+    TFocusedNode focusedFacts() const;
+    bool foldersOpen() const;
+    void renameFocusedNode();
+    void linkFocusedNode();
+    void goBackToOpenNote();
     void bringToFront(QWidget* Panel);
     void resetEditor();
     void showNotebook(int Id);
@@ -96,8 +142,11 @@ private:
     int FOpenId = -1;
     int FOpenType = 0;
     bool FOpenDamaged = false;
+    // The open note could not be saved as another node was selected: that
+    // selection is undone (FGoingBack while the tree goes back to the note).
+    bool FKeepOpenNote = false;
+    bool FGoingBack = false;
 };
 
-// Registers the window for the notes section (code 4) and the document
-// classes of the rich-text editors; once at program start.
-void RegisterNotesSection();
+// A new notes (Code 4) or journals (Code 5) window, in its mode.
+TNotesAndJournalsForm* MakeNotesAndJournalsForm(int Code);

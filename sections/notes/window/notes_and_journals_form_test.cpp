@@ -5,6 +5,8 @@
 #include "sections/notes/window/notes_and_journals_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/notes_slice.h"
+#include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema_engine.h"
@@ -18,6 +20,7 @@
 #include "platform/dataset/streams.h"
 #include "platform/richtext/document/document_text.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "sections/notes/window/notes_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,9 @@ protected:
         window_ = std::make_unique<TNotesAndJournalsForm>();
         window_->SetJournalMode(false);
         window_->resize(900, 600);
+        // As the data module's ShowSection would: the tree's changes reach
+        // the notes window.
+        module_->SectionWindows[4] = window_.get();
     }
     void TearDown() override
     {
@@ -86,6 +92,15 @@ protected:
         return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
     QString shown() const { return plainText(window_->GetEditor()->document()).trimmed(); }
+    TNavigatorTree& tree() const { return *window_->vstNJTree; }
+    int focusedId() const
+    {
+        const TNavNode* node = tree().FocusedNode();
+        return node && node->HasData() ? node->Data()->Id : -1;
+    }
+    void focus(int id) { ASSERT_NE(module_->LoadAndSelectNodeById(&tree(), id), nullptr) << id; }
+    bool folderExists(int id) { return module_->Folders->Locate("id", TVariant::FromInteger(id)); }
+    bool propertiesExist(int id) { return module_->NoteProperties->Locate("NoteId", TVariant::FromInteger(id)); }
     void type(const QString& text) { window_->GetEditor()->insertText(text); }
 
     QTemporaryDir dir_;
@@ -126,11 +141,13 @@ TEST_F(NotesWindow, ANoteIsWrittenBeforeTheNextNodeLoadsAndReadBackAsLeft)
 TEST_F(NotesWindow, WithoutTheEditRightANoteIsReadOnly)
 {
     module_->CurrentUser.Permissions.fill('\0');
-    window_->LoadItemDocument(oslo_, 202);
+    // Shown first: the first show selects the tree's root.
+    window_->show();
+    focus(oslo_);
+    EXPECT_EQ(window_->OpenNoteId(), oslo_);
     EXPECT_TRUE(window_->GetEditor()->isReadOnly());
     int changes = 0;
     window_->GetEditor()->onChange = [&] { ++changes; };
-    window_->show();
     window_->GetEditor()->setFocus();
     QTest::keyClicks(window_->GetEditor(), QStringLiteral("abc"));
     EXPECT_EQ(changes, 0);
@@ -213,6 +230,190 @@ TEST_F(NotesWindow, Screenshots)
     const QImage overview = window_->grab().toImage();
     ASSERT_TRUE(overview.save(folder + "/notes-overview.png"));
     EXPECT_EQ(window_->Overview()->Cells.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotesWindow, TheTreeShowsTheNotebooksAndASelectedNoteOpens)
+{
+    window_->RefreshTree();
+    EXPECT_EQ(focusedId(), root_);
+    EXPECT_EQ(window_->FrontPanel(), window_->PanelNotebook);
+    focus(oslo_);
+    EXPECT_EQ(window_->OpenNoteId(), oslo_);
+    EXPECT_EQ(module_->DatabaseState.CurrentNoteID, oslo_);
+    // A cell of the overview opens its node in the tree.
+    focus(trips_);
+    ASSERT_EQ(window_->Overview()->Cells.size(), 2u);
+    window_->OpenOverviewNode(window_->Overview()->Cells[1]->RecordId);
+    EXPECT_EQ(focusedId(), bergen_);
+    EXPECT_EQ(window_->OpenNoteId(), bergen_);
+    EXPECT_EQ(window_->FrontPanel(), window_->PanelRVE);
+}
+
+TEST_F(NotesWindow, TheAddCommandsPlaceTheNewNodeAndNameItByTheirRules)
+{
+    window_->RefreshTree();
+    struct Case {
+        const char* what;
+        int focused;
+        TNotesAdd command;
+        int parent;   // of the new folder row
+        int type;
+        int number;   // for MakeNewFolderName
+    };
+    // Ids made by earlier cases are not used by later ones, so the counts
+    // below are those of the fixture's tree plus the rows added before.
+    const Case cases[] = {
+        {"a note beside the focused note", oslo_, TNotesAdd::Note, trips_, 202, 3},
+        {"a sub-note below the focused note", oslo_, TNotesAdd::SubNote, oslo_, 202, 1},
+        {"a notebook on the root: inside it, numbered 2", root_, TNotesAdd::Notebook, root_, 201, 2},
+        {"a notebook beside a notebook", trips_, TNotesAdd::Notebook, root_, 201, 3},
+        {"a sub notebook: the focused node's last child", trips_, TNotesAdd::SubNotebook, trips_, 201, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        focus(c.focused);
+        TNavNode* node = window_->AddNavigatorNode(c.command);
+        ASSERT_NE(node, nullptr);
+        const int id = node->Data()->Id;
+        EXPECT_EQ(focusedId(), id);
+        EXPECT_EQ(module_->GetFolderParentId(id), c.parent);
+        QString expected;
+        module_->MakeNewFolderName(c.type, c.number, expected);
+        QString name;
+        module_->GetFolderName(id, name);
+        EXPECT_EQ(name, expected);
+        EXPECT_EQ(node->Data()->FolderType, c.type);
+        EXPECT_EQ(node->Parent()->Data()->Id, c.parent);
+        EXPECT_EQ(node->Row(), node->Parent()->Count() - 1);
+        EXPECT_EQ(propertiesExist(id), c.type == 202);
+    }
+}
+
+TEST_F(NotesWindow, DeleteRefusesANotebookWithChildrenAndRemovesANoteWithItsRow)
+{
+    window_->RefreshTree();
+    QStringList told;
+    int answer = 7;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        told << dialog.MessageLabel->text();
+        return answer;
+    });
+    focus(trips_);
+    EXPECT_FALSE(window_->DeleteFocusedNode());
+    EXPECT_EQ(told, QStringList{DeleteRefusedText(201)});
+    EXPECT_TRUE(folderExists(trips_));
+
+    told.clear();
+    focus(bergen_);
+    EXPECT_FALSE(window_->DeleteFocusedNode());  // cancelled
+    EXPECT_EQ(told, QStringList{DeleteWarningText(QStringLiteral("Bergen"), 202)});
+    EXPECT_TRUE(folderExists(bergen_));
+    answer = 6;
+    EXPECT_TRUE(window_->DeleteFocusedNode());
+    EXPECT_FALSE(folderExists(bergen_));
+    EXPECT_FALSE(propertiesExist(bergen_));
+    // The last child gone, the node above it has the focus.
+    EXPECT_EQ(focusedId(), oslo_);
+    EXPECT_EQ(window_->OpenNoteId(), oslo_);
+}
+
+TEST_F(NotesWindow, MoveUpAndDownRenumberTheLevel)
+{
+    window_->RefreshTree();
+    focus(bergen_);
+    EXPECT_FALSE(window_->actMoveDown->isEnabled());
+    EXPECT_TRUE(window_->actMoveUp->isEnabled());
+    ASSERT_TRUE(window_->MoveFocusedNode(true));
+    EXPECT_EQ(focusedId(), bergen_);
+    auto order = [&](int id) {
+        EXPECT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(id)));
+        return module_->Folders->GetAsInteger("order");
+    };
+    EXPECT_EQ(order(bergen_), 1);
+    EXPECT_EQ(order(oslo_), 2);
+    EXPECT_FALSE(window_->MoveFocusedNode(true));
+    EXPECT_TRUE(window_->MoveFocusedNode(false));
+    EXPECT_EQ(order(oslo_), 1);
+}
+
+TEST_F(NotesWindow, ANoteThatCannotBeWrittenKeepsTheSelectionAndItsText)
+{
+    window_->RefreshTree();
+    focus(oslo_);
+    type(QStringLiteral("Fjord cruise"));
+    QStringList told;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        told << dialog.windowTitle();
+        return 1;
+    });
+    // The data front's test hook: every write of the database fails.
+    module_->Zentv->WriteFailureHook = [](const std::string&) { return false; };
+    module_->LoadAndSelectNodeById(&tree(), bergen_);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(focusedId(), oslo_);
+    EXPECT_EQ(module_->DatabaseState.CurrentNoteID, oslo_);
+    EXPECT_EQ(window_->OpenNoteId(), oslo_);
+    EXPECT_TRUE(window_->NoteEditor()->IsModified());
+    EXPECT_EQ(shown(), QStringLiteral("Fjord cruise"));
+    // Once writes work again nothing was lost.
+    module_->Zentv->WriteFailureHook = nullptr;
+    focus(bergen_);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(window_->OpenNoteId(), bergen_);
+    EXPECT_TRUE(body(oslo_).contains("Fjord cruise"));
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the window asks of the notes slice.
+class RecordingNotesSlice : public TNotesSlice {
+public:
+    explicit RecordingNotesSlice(QStringList& Calls) : FCalls(Calls) {}
+    void MarkFullTextChange(const QString& TableName, double) override { FCalls << "mark " + TableName; }
+    void UpdateFullTextIndex(const QString& TableName, int Id, bool) override
+    {
+        FCalls << QStringLiteral("index %1 %2").arg(TableName).arg(Id);
+    }
+    bool FindZtNoteWindow(int Id) override
+    {
+        FCalls << QStringLiteral("find %1").arg(Id);
+        return Id == FOpenElsewhere;
+    }
+    int FOpenElsewhere = -1;
+
+private:
+    QStringList& FCalls;
+};
+
+TEST_F(NotesWindow, ASaveMarksTheFullTextIndexAndANoteOpenElsewhereIsReadOnly)
+{
+    QStringList calls;
+    RecordingNotesSlice* slice = nullptr;
+    SetNotesSliceFactory([&](Tdm&) {
+        auto made = std::make_unique<RecordingNotesSlice>(calls);
+        slice = made.get();
+        return made;
+    });
+    window_->LoadItemDocument(oslo_, 202);
+    type(QStringLiteral("Akershus"));
+    ASSERT_TRUE(window_->SaveCurrentDocument());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("find %1").arg(oslo_), "mark NoteProperties"}));
+    // Indexed at once when the index is built that way.
+    module_->Options.IndexBuildMode = 1;
+    type(QStringLiteral(" fortress"));
+    ASSERT_TRUE(window_->SaveCurrentDocument());
+    EXPECT_EQ(calls.last(), QStringLiteral("index NoteProperties %1").arg(oslo_));
+    // A note a single-note window edits opens read-only here.
+    slice->FOpenElsewhere = bergen_;
+    window_->LoadItemDocument(bergen_, 202);
+    EXPECT_TRUE(window_->GetEditor()->isReadOnly());
+    SetNotesSliceFactory({});
 }
 
 }  // namespace

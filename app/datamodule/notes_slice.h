@@ -1,0 +1,31 @@
+// TNotesSlice: the data module's members that belong to the notes section.
+// The data module cannot include sections/, so the notes section registers a
+// factory at program start (SetNotesSliceFactory) and Tdm makes the slice on
+// first use and owns it (Tdm::Notes); callers use the Tdm members of the same
+// names, which forward here. The slice itself is sections/notes/notes_slice.h.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Tdm;
+
+class TNotesSlice {
+public:
+    virtual ~TNotesSlice() = default;
+
+    // Marks TableName as changed since the last full-text indexing at When.
+    virtual void MarkFullTextChange(const QString& TableName, double When) = 0;
+    // Indexes row Id of TableName at once (Forced: even when it looks
+    // indexed already).
+    virtual void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced) = 0;
+    // Every single-note window editing note or journal page Id is shown and
+    // brought to the foreground; True when there was one.
+    virtual bool FindZtNoteWindow(int Id) = 0;
+};
+
+using TNotesSliceFactory = std::function<std::unique_ptr<TNotesSlice>(Tdm& Module)>;
+// Registers (or, empty, removes) the factory; data modules made later use it.
+void SetNotesSliceFactory(TNotesSliceFactory Factory);

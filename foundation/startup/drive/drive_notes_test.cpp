@@ -1,0 +1,164 @@
+// The notes section tried as a new user would: a database made with "Create
+// Database...", the notes window by section code, a notebook and a note
+// added in its tree, two paragraphs typed with a bold word, the note written
+// as another node is selected, and the same tree and document after closing
+// the window and after a second run. What was written is read back with
+// ztsql, and the stored body with Python's xml.etree and the project's own
+// independent reader (read_rvxml.py).
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString notesZtsql(const QString& File, const QString& Sql)
+{
+    QProcess process;
+    process.start(QStringLiteral(ZT_ZTSQL), {QStringLiteral("-c"), Sql, File});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The single value of a one-column query (the line after the header).
+QString ztsqlValue(const QString& File, const QString& Sql)
+{
+    const QStringList lines = notesZtsql(File, Sql).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.size() >= 2 ? lines[1] : QString();
+}
+
+// ztsql writes CR, LF, tab and backslash inside a value as escapes.
+QByteArray notesUnescaped(const QString& Value)
+{
+    QByteArray out;
+    const QByteArray in = Value.toLatin1();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 == in.size()) {
+            out += in[i];
+            continue;
+        }
+        const char next = in[++i];
+        out += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return out;
+}
+
+QStringList notesWithPrefix(const TDriveRun& Run, const QString& Prefix)
+{
+    QStringList lines;
+    for (const QString& line : Run.Lines)
+        if (line.startsWith(Prefix))
+            lines << line;
+    return lines;
+}
+
+QStringList notesTreeLines(const TDriveRun& Run) { return notesWithPrefix(Run, QString()).filter(QStringLiteral(" [id ")); }
+
+// The DUMP lines from the Index-th "notes dump" on (each dump starts with
+// its text-style 0 line).
+QStringList notesDumpAt(const TDriveRun& Run, int Index)
+{
+    QStringList dumps;
+    for (const QString& line : notesWithPrefix(Run, QStringLiteral("DUMP "))) {
+        if (line.startsWith(QStringLiteral("DUMP text-style 0 ")))
+            dumps << QString();
+        if (!dumps.isEmpty())
+            dumps.last() += line + QLatin1Char('\n');
+    }
+    return Index < dumps.size() ? dumps[Index].split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
+TEST(DriveNotes, ANewUsersNoteIsWrittenWhenLeftAndReadBackAfterClosingAndAfterARestart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/trips.zt3";
+
+    const TDriveRun first = RunDrive(home,
+                                     "file " + dir.path() + "/trips\naction actCreateDatabase\n"
+                                     "section 4\n"
+                                     "notes add-notebook Trips\nnotes add-note Oslo\n"
+                                     "notes edit\ntype Harbour walk in the morning\nkey Return\n"
+                                     "type The ferry to \nkey Ctrl+B\ntype Bygdoy\nkey Ctrl+B\ntype  was best.\n"
+                                     "notes text\ntree\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
+    EXPECT_EQ(notesWithPrefix(first, "SECTION "), QStringList{"SECTION current=4 window=TNotesAndJournalsForm"});
+    const QStringList added = notesWithPrefix(first, "NOTES added ");
+    ASSERT_EQ(added.size(), 2);
+    const QString trips = added[0].mid(12), oslo = added[1].mid(12);
+    const QStringList tree = notesTreeLines(first);
+    ASSERT_EQ(tree.size(), 3) << tree.join('\n').toStdString();
+    EXPECT_TRUE(tree[0].startsWith("Notes [id ")) << tree[0].toStdString();
+    const QString root = tree[0].section("[id ", 1).section(']', 0, 0);
+    EXPECT_EQ(tree[1], "  Trips [id " + trips + "] [type 201]");
+    EXPECT_EQ(tree[2], "    Oslo [id " + oslo + "] [type 202]");
+    EXPECT_EQ(notesWithPrefix(first, "TEXT "),
+              (QStringList{"TEXT Harbour walk in the morning", "TEXT The ferry to Bygdoy was best."}));
+    // The run ended with the note still open: written as the window closed.
+    EXPECT_EQ(ztsqlValue(file, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType=200"), "1");
+
+    // Selecting another node writes the note before that node shows; the
+    // window closed and opened again, and a second run, show the same.
+    const QString again = "section 4\nselect " + oslo + "\nnotes edit\nkey Ctrl+End\ntype  Again.\nselect " + root + "\nselect " + oslo +
+                          "\nnotes dump\nclose-section\nsection 4\ntree\nselect " + oslo + "\nnotes dump\nquit\n";
+    const TDriveRun second = RunDrive(home, again, {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
+    EXPECT_EQ(notesTreeLines(second), tree);
+    const QStringList dump = notesDumpAt(second, 0);
+    ASSERT_FALSE(dump.isEmpty());
+    EXPECT_EQ(notesDumpAt(second, 1), dump);
+    EXPECT_TRUE(dump.join('\n').contains("text=\"Bygdoy\"")) << dump.join('\n').toStdString();
+    EXPECT_TRUE(dump.join('\n').contains("Again.")) << dump.join('\n').toStdString();
+    const TDriveRun third = RunDrive(home, "section 4\ntree\nselect " + oslo + "\nnotes dump\nquit\n", {"-nosplash"});
+    ASSERT_EQ(third.ExitCode, 0) << third.ErrorOutput.toStdString();
+    EXPECT_EQ(notesTreeLines(third), tree);
+    EXPECT_EQ(notesDumpAt(third, 0), dump);
+    EXPECT_EQ(ztsqlValue(file, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType=200"), "1");
+
+    // The rows as written: the folder stamped, LastIndexTime day 0, the
+    // size the byte count of the body.
+    EXPECT_EQ(ztsqlValue(file, "SELECT LastIndexTime FROM Folders WHERE id=" + oslo), "12/30/1899");
+    EXPECT_FALSE(ztsqlValue(file, "SELECT ModifiedDate FROM Folders WHERE id=" + oslo).isEmpty());
+    const QByteArray body = notesUnescaped(ztsqlValue(file, "SELECT DocumentBody FROM NoteProperties WHERE NoteId=" + oslo));
+    EXPECT_EQ(ztsqlValue(file, "SELECT DocumentSize FROM NoteProperties WHERE NoteId=" + oslo),
+              QString::number(body.size()));
+    const QString bodyFile = dir.path() + "/oslo.xml";
+    {
+        QFile out(bodyFile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(body);
+    }
+    const QString check = QStringLiteral(
+        "import sys, xml.etree.ElementTree as ET\n"
+        "data = open(sys.argv[1], 'rb').read()\n"
+        "assert data.startswith(b'<?xml version=\"1.0\" encoding=\"windows-1250\"?>\\r\\n'), data[:60]\n"
+        "assert all(b < 128 for b in data), 'not ASCII'\n"
+        "assert b'\\n' not in data.replace(b'\\r\\n', b''), 'a bare line end'\n"
+        "root = ET.fromstring(data)\n"
+        "assert root.tag == 'rvxml', root.tag\n"
+        "bold = [i for i, s in enumerate(root.iter('textstyle')) if s.get('bold') == '1']\n"
+        "runs = [t for t in root.iter('text') if t.get('text') == 'Bygdoy']\n"
+        "assert runs and int(runs[0].get('style', '0')) in bold, 'Bygdoy is not bold'\n"
+        "print('ok')\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), check, bodyFile});
+    python.waitForFinished(60000);
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "ok")
+        << python.readAllStandardError().toStdString();
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(ZT_SOURCE_DIR "/platform/richtext/xml/testdata/read_rvxml.py"), bodyFile});
+    reader.waitForFinished(60000);
+    const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    EXPECT_EQ(read.value("text").toString(),
+              "Harbour walk in the morning\r\nThe ferry to Bygdoy was best. Again.");
+}
+
+} // namespace

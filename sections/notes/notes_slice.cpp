@@ -1,0 +1,31 @@
+// The notes slice and the notes section's registration (see notes_slice.h).
+#include "sections/notes/notes_slice.h"
+
+#include "app/sections/section_window.h"
+#include "sections/notes/editor/base_rich_edit_form.h"
+#include "sections/notes/window/notes_and_journals_form.h"
+
+void TdmNotes::MarkFullTextChange(const QString& TableName, double)
+{
+    Calls << QStringLiteral("MarkFullTextChange ") + TableName;
+}
+
+void TdmNotes::UpdateFullTextIndex(const QString& TableName, int Id, bool)
+{
+    Calls << QStringLiteral("UpdateFullTextIndex %1 %2").arg(TableName).arg(Id);
+}
+
+bool TdmNotes::FindZtNoteWindow(int Id)
+{
+    Calls << QStringLiteral("FindZtNoteWindow %1").arg(Id);
+    return false;
+}
+
+void RegisterNotesSection()
+{
+    TBaseRichEditForm::RegisterDocumentClasses();
+    SetNotesSliceFactory([](Tdm& Module) { return std::make_unique<TdmNotes>(Module); });
+    // The journals (code 5) keep the section frame until their window mode
+    // is built.
+    RegisterSectionWindow(4, [](int Code) -> TBaseSubForm* { return MakeNotesAndJournalsForm(Code); });
+}

@@ -1,0 +1,30 @@
+// The notes section's slice of the data module (app/datamodule/notes_slice.h)
+// and the section's registration at program start. The full-text index and
+// the single-note windows come with their own work: until then their calls
+// do nothing and answer that nothing was found, and the slice counts them so
+// the tests see that the notes window makes them.
+#pragma once
+
+#include "app/datamodule/notes_slice.h"
+
+#include <QStringList>
+
+class TdmNotes : public TNotesSlice {
+public:
+    explicit TdmNotes(Tdm& Module) : FModule(Module) {}
+
+    void MarkFullTextChange(const QString& TableName, double When) override;
+    void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced) override;
+    bool FindZtNoteWindow(int Id) override;
+
+    // The calls made so far, one line each: "MarkFullTextChange <table>",
+    // "UpdateFullTextIndex <table> <id>", "FindZtNoteWindow <id>".
+    QStringList Calls;
+
+private:
+    [[maybe_unused]] Tdm& FModule;
+};
+
+// Once at program start: the notes window for section code 4, the notes
+// slice, and the document classes of the rich-text editors.
+void RegisterNotesSection();
