@@ -10,6 +10,7 @@
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "bench/data_front/bench_application.h"
+#include "bench/data_front/bench_module.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/engine_support/engine_bench.h"
 #include "bench/quick.h"
@@ -32,35 +33,6 @@ namespace {
 const int kMessages = bench::Sized(100000, 500);
 const int kFolders = bench::Sized(10000, 200);
 
-// A data module on a fresh template, signed in as the administrator.
-struct TNavigatorBench {
-    bench::BenchFolder folder;
-    std::unique_ptr<Tdm> module;
-    bool Open()
-    {
-        setenv("ZENTAVO_HOME", folder.File("home").c_str(), 1);
-        const std::string file = folder.File("office.zt3");
-        schema::WriteTemplate(file);
-        module = std::make_unique<Tdm>();
-        module->Zentv->UseLocalEngine("Zentv");
-        module->Zentv->SetDatabaseFileName(file);
-        module->Zentv->SetConnected(true);
-        if (!module->OpenTables())
-            return false;
-        module->CurrentUser.IsAdministrator = true;
-        module->CurrentUser.Status = 1;
-        module->UserSignedIn = true;
-        return true;
-    }
-    ~TNavigatorBench()
-    {
-        if (!module)
-            return;
-        for (TVelmDBTable* table : module->ZentvTables())
-            table->SetActive(false);
-        module->Zentv->SetConnected(false);
-    }
-};
 
 // The anchor's side: the query's rows, one model row each.
 void FillModelFromSQLite(sqlite3_stmt* Statement, int ParentId, QStandardItemModel& Model, benchmark::State& State)
@@ -82,7 +54,7 @@ void BM_ExpandMailFolder(benchmark::State& state)
 {
     bench::BenchApplication();
     bench::EngineUse engine(true);
-    TNavigatorBench bench;
+    bench::TBenchModule bench;
     if (!bench.Open()) {
         state.SkipWithError("the template did not open");
         return;
@@ -144,7 +116,7 @@ void BM_ExpandFolderLevel(benchmark::State& state)
 {
     bench::BenchApplication();
     bench::EngineUse engine(true);
-    TNavigatorBench bench;
+    bench::TBenchModule bench;
     if (!bench.Open()) {
         state.SkipWithError("the template did not open");
         return;

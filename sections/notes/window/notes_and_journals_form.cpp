@@ -72,8 +72,11 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     body->addWidget(right);
     body->setStretchFactor(1, 1);
     body->setSizes({220, 600});
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout()))
+    if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout())) {
         layout->insertWidget(1, body, 1);
+        // The body takes the whole height: the base ends with a stretch.
+        layout->setStretch(layout->count() - 1, 0);
+    }
 
     // The embedded editor; its layout is read at the first show.
     FEditor = EmbedNoteEditor(PanelRVE, QString(), [](TNoteEditForm& Editor) { Editor.EditorFormat = 0; });

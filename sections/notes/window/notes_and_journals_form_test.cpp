@@ -18,7 +18,10 @@
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 #include "platform/dataset/streams.h"
+#include "platform/richtext/document/document_dump.h"
 #include "platform/richtext/document/document_text.h"
+#include "platform/richtext/edit/document_formatting.h"
+#include "platform/richtext/probe/samples.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/notes/window/notes_commands.h"
 
@@ -210,26 +213,75 @@ TEST_F(NotesWindow, Screenshots)
 {
     const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
+    // Three notebooks with notes.
+    const int museums = add(trips_, 202, "Museums", 3);
+    const int recipes = add(root_, 201, "Recipes", 2);
+    add(recipes, 202, "Fish soup", 1);
+    add(recipes, 202, "Cardamom buns", 2);
+    const int work = add(root_, 201, "Work", 3);
+    add(work, 202, "Quarterly plan", 1);
+    window_->resize(1100, 700);
     window_->show();
-    window_->LoadItemDocument(oslo_, 202);
+    for (int notebook : {trips_, recipes, work})
+        tree().SetExpanded(module_->FindNodeById(&tree(), notebook), true);
+    focus(oslo_);
+
+    // A note with a heading, a bullet list, a table and a picture.
     RichEdit& editor = *window_->GetEditor();
-    editor.insertText(QStringLiteral("Oslo in three days\nHarbour, museums and the fjord ferry."));
+    editor.setFocus();
+    editor.applyTextChange(setFontSize(16));
+    editor.toggleFontFlag(FontFlag::Bold);
+    editor.insertText(QStringLiteral("Oslo in three days"));
     editor.insertBreak(false);
-    editor.insertTable(2, 2);
+    editor.applyTextChange(setFontSize(10));
+    editor.toggleFontFlag(FontFlag::Bold);
+    for (const char* item : {"Harbour walk at sunrise", "Munch museum and the opera roof", "Ferry to the islands"}) {
+        editor.insertText(QString::fromLatin1(item));
+        editor.applyOperation([](DocumentEditor& Editor, const EditSelection& Selection) {
+            return applyList(Editor, Selection, defaultBulletList());
+        });
+        editor.insertBreak(false);
+    }
+    editor.applyOperation(
+        [](DocumentEditor& Editor, const EditSelection& Selection) { return removeList(Editor, Selection); });
+    editor.insertTable(2, 3);
+    editor.insertBreak(false);
+    editor.insertPicture(samplePng(96, 64));
     QCoreApplication::processEvents();
     const QImage shot = window_->grab().toImage();
     ASSERT_TRUE(shot.save(folder + "/notes-window.png"));
-    // The editor is laid out inside the window and shows the note.
-    EXPECT_GT(window_->GetEditor()->width(), 300);
-    EXPECT_GT(window_->GetEditor()->height(), 100);
-    EXPECT_TRUE(shown().contains(QStringLiteral("Harbour, museums")));
 
-    ASSERT_TRUE(window_->SaveCurrentDocument());
-    window_->LoadItemDocument(trips_, 201);
+    // What the window shows: the tree with the three notebooks and their
+    // notes, the note in the editor with its parts, laid out inside the
+    // window.
+    QStringList rows;
+    for (QModelIndex index = tree().model()->index(0, 0); index.isValid(); index = tree().indexBelow(index))
+        rows << index.data(Qt::DisplayRole).toString();
+    EXPECT_EQ(rows, (QStringList{"Notes", "Trips", "Oslo", "Bergen", "Museums", "Recipes", "Fish soup",
+                                 "Cardamom buns", "Work", "Quarterly plan"}));
+    EXPECT_EQ(tree().FocusedNode()->Data()->Id, oslo_);
+    EXPECT_TRUE(tree().isVisible());
+    EXPECT_GT(tree().width(), 100);
+    EXPECT_GT(window_->GetEditor()->width(), 300);
+    EXPECT_GT(window_->GetEditor()->height(), 400);
+    const QString dump = dumpDocument(editor.document());
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("Oslo in three days"))) << shown().toStdString();
+    EXPECT_TRUE(shown().contains(QStringLiteral("Munch museum")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("size=16 color=#000000 bold"))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("\nlist-marker "))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("\ntable "))) << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("\npicture "))) << dump.toStdString();
+
+    // The notebook's overview: its three notes as cells.
+    focus(trips_);
+    EXPECT_FALSE(window_->NoteEditor()->IsModified());
     QCoreApplication::processEvents();
     const QImage overview = window_->grab().toImage();
     ASSERT_TRUE(overview.save(folder + "/notes-overview.png"));
-    EXPECT_EQ(window_->Overview()->Cells.size(), 2u);
+    EXPECT_EQ(window_->FrontPanel(), window_->PanelNotebook);
+    ASSERT_EQ(window_->Overview()->Cells.size(), 3u);
+    EXPECT_EQ(window_->Overview()->Cells[2]->RecordId, museums);
+    EXPECT_TRUE(window_->Overview()->isVisible());
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+// The notes window beside Qt's own rich text over SQLite, in the same run.
+//
+// Switching notes: two notes hold the "big" sample (about 1 MB of styled
+// text with tables and pictures); each iteration changes the open one and
+// selects the other, so the window writes the changed note (XML into the
+// properties row, in one transaction) and loads, lays out and shows the
+// other. The anchor is a QTextEdit holding the same document as HTML: it
+// writes toHtml() into an SQLite BLOB and reads the other note's BLOB with
+// setHtml(), laid out at the same width.
+//
+// The overview: a notebook with 10,000 children shown as the overview's
+// cells (the query with the parent id bound, one cell per child, arranged),
+// beside the same SELECT through SQLite filling a QStandardItemModel.
+//
+// The counter "ratio" is the window's time / the anchor's time.
+#include "app/datamodule/dm.h"
+#include "bench/anchor/sqlite_anchor.h"
+#include "bench/data_front/bench_application.h"
+#include "bench/data_front/bench_module.h"
+#include "bench/engine_support/engine_bench.h"
+#include "bench/quick.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/canvas/mindscape.h"
+#include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/probe/samples.h"
+#include "sections/notes/editor/note_edit_form.h"
+#include "sections/notes/window/notes_and_journals_form.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QStandardItemModel>
+#include <QTextEdit>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace ruv {
+namespace {
+
+const int kChildren = bench::Sized(10000, 200);
+constexpr int kTextWidth = 700;
+
+// A data module on a fresh template in the administrator session, and a
+// notes window over it.
+struct TNotesBench {
+    bench::EngineUse engine{true};
+    bench::TBenchModule base;
+    Tdm* module = nullptr;
+    std::unique_ptr<TNotesAndJournalsForm> window;
+
+    // False (the benchmark skipped) when the template does not open.
+    bool Open(benchmark::State& State)
+    {
+        bench::BenchApplication();
+        if (!base.Open()) {
+            State.SkipWithError("the template did not open");
+            return false;
+        }
+        module = base.module.get();
+        module->StartAdministratorSession();
+        window = std::make_unique<TNotesAndJournalsForm>();
+        window->resize(1000, 700);
+        window->show();
+        return true;
+    }
+    ~TNotesBench() { window.reset(); }
+};
+
+void BM_SwitchBetweenTwoBigNotes(benchmark::State& state)
+{
+    TNotesBench bench;
+    if (!bench.Open(state))
+        return;
+    Tdm& module = *bench.module;
+    TNotesAndJournalsForm& window = *bench.window;
+    const std::optional<RichDocument> big = makeSample(QStringLiteral("big"));
+    const int top = module.AddFolder(0, 200, QString(), 0, 0, 15, QStringLiteral("Notes"));
+    const int notes[2] = {module.AddFolder(top, 202, QString(), 0, 0, 5, QStringLiteral("First")),
+                          module.AddFolder(top, 202, QString(), 0, 0, 5, QStringLiteral("Second"))};
+    for (int id : notes) {
+        window.LoadItemDocument(id, 202);
+        window.GetEditor()->document() = *big;
+        window.GetEditor()->documentLoaded();
+        window.NoteEditor()->setIsModified(true);
+        if (!window.SaveCurrentDocument()) {
+            state.SkipWithError("a note could not be written");
+            return;
+        }
+    }
+    window.LoadItemDocument(notes[0], 202);
+
+    // The anchor: the same document as HTML in two BLOBs.
+    HtmlHooks hooks;
+    hooks.picture = [](const HtmlPicture&) { return QStringLiteral("picture.png"); };
+    const QByteArray html = writeHtml(*big, HtmlOptions{}, hooks).html;
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    anchor.Exec("CREATE TABLE Notes (id INTEGER PRIMARY KEY, body BLOB)");
+    sqlite3_stmt* insert = anchor.Prepare("INSERT INTO Notes (id, body) VALUES (?1, ?2)");
+    for (int id : {1, 2}) {
+        sqlite3_bind_int(insert, 1, id);
+        sqlite3_bind_blob(insert, 2, html.constData(), int(html.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_stmt* update = anchor.Prepare("UPDATE Notes SET body=?1 WHERE id=?2");
+    sqlite3_stmt* select = anchor.Prepare("SELECT body FROM Notes WHERE id=?1");
+    QTextEdit edit;
+    edit.resize(1000, 700);
+    edit.document()->setTextWidth(kTextWidth);
+    edit.setHtml(QString::fromUtf8(html));
+
+    int open = 0, anchorOpen = 1;
+    bench::SideBySide(
+        state,
+        {.measured =
+             [&] {
+                 if (!window.SaveCurrentDocument())
+                     state.SkipWithError("the changed note was not written");
+                 open = 1 - open;
+                 window.LoadItemDocument(notes[open], 202);
+                 if (window.OpenNoteId() != notes[open])
+                     state.SkipWithError("the other note did not open");
+             },
+         .yardstick =
+             [&] {
+                 const QByteArray written = edit.toHtml().toUtf8();
+                 sqlite3_bind_blob(update, 1, written.constData(), int(written.size()), SQLITE_TRANSIENT);
+                 sqlite3_bind_int(update, 2, anchorOpen);
+                 sqlite3_step(update);
+                 sqlite3_reset(update);
+                 anchorOpen = 3 - anchorOpen;
+                 sqlite3_bind_int(select, 1, anchorOpen);
+                 if (sqlite3_step(select) != SQLITE_ROW)
+                     state.SkipWithError("SQLite found no note");
+                 const QByteArray read(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                                       sqlite3_column_bytes(select, 0));
+                 sqlite3_reset(select);
+                 edit.setHtml(QString::fromUtf8(read));
+                 edit.document()->setTextWidth(kTextWidth);
+                 // Laid out whole, as the window's editor is.
+                 benchmark::DoNotOptimize(edit.document()->documentLayout()->documentSize());
+             },
+         .beforeMeasured = [&] { window.GetEditor()->insertText(QStringLiteral("x")); },
+         .beforeYardstick = [&] { edit.textCursor().insertText(QStringLiteral("x")); }});
+    state.counters["bytes"] = double(html.size());
+    sqlite3_finalize(update);
+    sqlite3_finalize(select);
+}
+BENCHMARK(BM_SwitchBetweenTwoBigNotes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_OverviewOfALargeNotebook(benchmark::State& state)
+{
+    TNotesBench bench;
+    if (!bench.Open(state))
+        return;
+    Tdm& module = *bench.module;
+    const int top = module.AddFolder(0, 200, QString(), 0, 0, 15, QStringLiteral("Notes"));
+    const int notebook = module.AddFolder(top, 201, QString(), 0, 0, 6, QStringLiteral("Archive"));
+
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    anchor.Exec("CREATE TABLE Folders (id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" INTEGER, ParentId INTEGER, "
+                "FolderType INTEGER, Name TEXT, Notes TEXT, CreationDate REAL, ImageIndex INTEGER, "
+                "fldrusecustomfont INTEGER, fldrfontname TEXT, fldrfontcolor INTEGER, fldrfontsize INTEGER, "
+                "fldrfontbold INTEGER, fldrfontitalic INTEGER, fldrfontunderline INTEGER, "
+                "fldrfontstrikeout INTEGER, customfoldericon BLOB);"
+                "CREATE INDEX ByParentId ON Folders (ParentId);");
+    sqlite3_stmt* insert = anchor.Prepare(
+        "INSERT INTO Folders (\"order\", ParentId, FolderType, Name, ImageIndex) VALUES (?1, ?2, ?3, ?4, 5)");
+    module.StartTransaction();
+    anchor.Exec("BEGIN");
+    for (int n = 1; n <= kChildren; ++n) {
+        const int type = n % 10 == 0 ? 201 : 202;
+        const QString name = QStringLiteral("Entry %1").arg(n);
+        module.AddFolder(notebook, type, QString(), 0, 0, 5, name);
+        const std::string text = name.toStdString();
+        sqlite3_bind_int(insert, 1, n);
+        sqlite3_bind_int(insert, 2, notebook);
+        sqlite3_bind_int(insert, 3, type);
+        sqlite3_bind_text(insert, 4, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    anchor.Exec("COMMIT");
+    module.CommitTransaction();
+    sqlite3_finalize(insert);
+    sqlite3_stmt* select = anchor.Prepare("SELECT * FROM Folders WHERE (ParentId=?1) ORDER BY \"order\"");
+
+    TNotesAndJournalsForm& window = *bench.window;
+    QStandardItemModel model;
+    bench::SideBySide(state, {.measured =
+                                  [&] {
+                                      window.LoadItemDocument(notebook, 201);
+                                      if (int(window.Overview()->Cells.size()) != kChildren)
+                                          state.SkipWithError("the overview did not show every child");
+                                  },
+                              .yardstick =
+                                  [&] {
+                                      model.clear();
+                                      sqlite3_bind_int(select, 1, notebook);
+                                      while (sqlite3_step(select) == SQLITE_ROW) {
+                                          auto* item = new QStandardItem(QString::fromUtf8(
+                                              reinterpret_cast<const char*>(sqlite3_column_text(select, 4))));
+                                          item->setData(sqlite3_column_int(select, 0), Qt::UserRole);
+                                          model.appendRow(item);
+                                      }
+                                      sqlite3_reset(select);
+                                      if (model.rowCount() != kChildren)
+                                          state.SkipWithError("SQLite did not find every child");
+                                  },
+                              .beforeMeasured = [&] { window.LoadItemDocument(-1, 0); }});
+    state.counters["children"] = kChildren;
+    sqlite3_finalize(select);
+}
+BENCHMARK(BM_OverviewOfALargeNotebook)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace ruv
