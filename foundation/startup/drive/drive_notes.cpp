@@ -8,6 +8,7 @@
 //   notes move up|down  "NOTES moved <id>" or "NOTES not-moved"
 //   notes delete     the Delete command (its question answered by "answer N");
 //                    "NOTES deleted <id>" or "NOTES not-deleted"
+//   notes state      "NOTES state open=<note id or -1> modified=<0|1> readonly=<0|1>"
 //   notes edit       the open note's editor takes the focus; "NOTES edit"
 //   notes text       the editor's plain text, one "TEXT <line>" per paragraph
 //   notes dump       the canonical dump of the open document, "DUMP <line>"
@@ -140,6 +141,11 @@ ZT_DRIVE_COMMAND(notes)
         if (dump.endsWith(QLatin1Char('\n')))
             dump.chop(1);
         printLines(Context, QStringLiteral("DUMP "), dump);
+    } else if (command == QLatin1String("state")) {
+        Context.Print(QStringLiteral("NOTES state open=%1 modified=%2 readonly=%3")
+                          .arg(window->OpenNoteId())
+                          .arg(window->NoteEditor()->IsModified() ? 1 : 0)
+                          .arg(editor->isReadOnly() ? 1 : 0));
     } else if (command == QLatin1String("save")) {
         window->actSaveNoteToDB->trigger();
         Context.Print(window->NoteEditor()->IsModified() ? QStringLiteral("NOTES not-saved")

@@ -7,6 +7,13 @@
 // independent reader (read_rvxml.py).
 #include "foundation/startup/drive/drive_test_support.h"
 
+#include "app/users/password_forms.h"
+#include "app/users/permissions.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "engine/components/session.h"
+#include "platform/dataset/streams.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,6 +166,82 @@ TEST(DriveNotes, ANewUsersNoteIsWrittenWhenLeftAndReadBackAfterClosingAndAfterAR
     const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
     EXPECT_EQ(read.value("text").toString(),
               "Harbour walk in the morning\r\nThe ferry to Bygdoy was best. Again.");
+}
+
+// A user row written the way the resource editor stores one: a password
+// hash, a status, the permission block and the folders the user may see.
+void addUser(const QString& File, const QString& Name, int Status, const std::string& Hash,
+             const QByteArray& Permissions, const QList<int>& Folders)
+{
+    ruv::StartDatabaseEngine();
+    {
+        TVelmDB db("Users");
+        db.UseLocalEngine("Users");
+        db.SetDatabaseFileName(File.toStdString());
+        db.SetConnected(true);
+        TVelmDBTable resources(&db, false, "Resources");
+        resources.CreateLocalTable();
+        resources.SetActive(true);
+        resources.Append();
+        resources.SetAsWideString("Username", Name);
+        resources.SetAsWideString("Caption", Name);
+        resources.SetAsWideString("Password", QString::fromStdString(Hash));
+        resources.SetAsInteger("Status", Status);
+        const QByteArray folders = users::WriteFolderList(Folders);
+        for (const auto& [field, bytes] : {std::pair{"ItemSettings", Permissions}, std::pair{"FolderSettings", folders}}) {
+            std::unique_ptr<TStream> stream = resources.CreateBlobStream(field, TBlobStreamMode::bmWrite);
+            stream->Write(bytes.constData(), bytes.size());
+            resources.StoreBlobStream(field, stream.get());
+        }
+        resources.Post();
+        resources.SetActive(false);
+        db.SetConnected(false);
+    }
+    ruv::StopDatabaseEngine();
+}
+
+TEST(DriveNotes, AUserWithoutTheRightToEditNotesSignsInAndSeesThemReadOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/office.zt3";
+    const TDriveRun made = RunDrive(home,
+                                    "file " + dir.path() + "/office\naction actCreateDatabase\nsection 4\n"
+                                    "notes add-notebook Trips\nnotes add-note Oslo\nnotes edit\ntype Harbour walk\nquit\n",
+                                    {"-nosplash"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Lines.join('\n').toStdString();
+    const QStringList added = notesWithPrefix(made, "NOTES added ");
+    ASSERT_EQ(added.size(), 2);
+    const int trips = added[0].mid(12).toInt(), oslo = added[1].mid(12).toInt();
+    const QString before = notesZtsql(file, "SELECT DocumentBody FROM NoteProperties WHERE NoteId=" + QString::number(oslo));
+    ASSERT_TRUE(before.contains("Harbour walk"));
+
+    // The database asks for sign-in; the clerk may open the notes and see
+    // the notebook, but not edit notes (permission 41).
+    const std::string hash = users::HashPasswordWith(ruv::TSecretText("clerk pass"), std::string(16, '\x21'), 1000);
+    QByteArray clerk(users::kPermissionBlockSize, '\0');
+    clerk[3 + 4] = 1;  // the notes section
+    QByteArray boss(users::kPermissionBlockSize, '\0');
+    users::GrantEverything(boss);
+    addUser(file, "boss", 1, hash, boss, {});
+    addUser(file, "clerk", 3, hash, clerk, {trips});
+    notesZtsql(file, "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbmode', 'signin')");
+    ASSERT_EQ(notesZtsql(file, "SELECT Username, Status FROM Resources ORDER BY Status"), "Username\tStatus\nboss\t1\nclerk\t3\n");
+
+    const QString osloId = QString::number(oslo);
+    // A fresh home: the program starts without a database and opens it now.
+    const TDriveRun run = RunDrive(dir.path() + "/clerk",
+                                   "file " + file + "\naction actOpenDatabase\nsignin clerk clerk pass\nsection 4\n"
+                                   "select " + osloId + "\nnotes edit\ntype XYZ\nkey Return\nnotes state\nnotes text\n"
+                                   "select " + QString::number(trips) + "\nquit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    EXPECT_EQ(notesWithPrefix(run, "SIGNIN "), QStringList{"SIGNIN ok"}) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(notesWithPrefix(run, "SECTION "), QStringList{"SECTION current=4 window=TNotesAndJournalsForm"});
+    EXPECT_EQ(notesWithPrefix(run, "NOTES state "), QStringList{"NOTES state open=" + osloId + " modified=0 readonly=1"});
+    EXPECT_EQ(notesWithPrefix(run, "TEXT "), QStringList{"TEXT Harbour walk"});
+    EXPECT_EQ(notesZtsql(file, "SELECT DocumentBody FROM NoteProperties WHERE NoteId=" + osloId), before);
 }
 
 } // namespace
