@@ -89,7 +89,8 @@ bool navigatorCommand(TDriveContext& Context, TNotesAndJournalsForm& Window, con
             Context.Fail(QStringLiteral("notes rename: the caption did not open for editing"));
             return true;
         }
-        editor->setText(Rest);
+        editor->selectAll();
+        QTest::keyClicks(editor, Rest);
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         Context.Print(QStringLiteral("NOTES renamed %1").arg(id));

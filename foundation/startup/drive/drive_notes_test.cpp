@@ -90,7 +90,7 @@ TEST(DriveNotes, ANewUsersNoteIsWrittenWhenLeftAndReadBackAfterClosingAndAfterAR
     const TDriveRun first = RunDrive(home,
                                      "file " + dir.path() + "/trips\naction actCreateDatabase\n"
                                      "section 4\n"
-                                     "notes add-notebook Trips\nnotes add-note Oslo\n"
+                                     "notes add-notebook Trips\nnotes add-note Olso\nnotes rename Oslo\n"
                                      "notes edit\ntype Harbour walk in the morning\nkey Return\n"
                                      "type The ferry to \nkey Ctrl+B\ntype Bygdoy\nkey Ctrl+B\ntype  was best.\n"
                                      "notes text\ntree\n",
@@ -100,6 +100,7 @@ TEST(DriveNotes, ANewUsersNoteIsWrittenWhenLeftAndReadBackAfterClosingAndAfterAR
     const QStringList added = notesWithPrefix(first, "NOTES added ");
     ASSERT_EQ(added.size(), 2);
     const QString trips = added[0].mid(12), oslo = added[1].mid(12);
+    EXPECT_EQ(notesWithPrefix(first, "NOTES renamed "), QStringList{"NOTES renamed " + oslo});
     const QStringList tree = notesTreeLines(first);
     ASSERT_EQ(tree.size(), 3) << tree.join('\n').toStdString();
     EXPECT_TRUE(tree[0].startsWith("Notes [id ")) << tree[0].toStdString();

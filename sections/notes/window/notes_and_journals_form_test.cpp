@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -466,6 +467,40 @@ TEST_F(NotesWindow, ASaveMarksTheFullTextIndexAndANoteOpenElsewhereIsReadOnly)
     window_->LoadItemDocument(bergen_, 202);
     EXPECT_TRUE(window_->GetEditor()->isReadOnly());
     SetNotesSliceFactory({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotesWindow, RenameEditsTheCaptionInPlaceAndTheDeleteKeyRunsDelete)
+{
+    window_->show();
+    focus(oslo_);
+    window_->UpdateNavigatorActions();
+    ASSERT_TRUE(window_->actRename->isEnabled());
+    window_->actRename->trigger();
+    auto* editor = qobject_cast<QLineEdit*>(tree().NodeEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Oslo in May"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QString name;
+    module_->GetFolderName(oslo_, name);
+    EXPECT_EQ(name, QStringLiteral("Oslo in May"));
+
+    // The tree's Delete key is the window's delete command.
+    QStringList told;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        told << dialog.MessageLabel->text();
+        return 6;
+    });
+    focus(bergen_);
+    tree().setFocus();
+    QTest::keyClick(&tree(), Qt::Key_Delete);
+    EXPECT_EQ(told, QStringList{DeleteWarningText(QStringLiteral("Bergen"), 202)});
+    EXPECT_FALSE(folderExists(bergen_));
 }
 
 }  // namespace
