@@ -11,6 +11,18 @@ int InternalIdCounter = 0;
 
 void RaiseInternalIdCounter(int Id) { InternalIdCounter = std::max(InternalIdCounter, Id); }
 
+namespace {
+int idCounterResets = 0;
+}  // namespace
+
+void ResetInternalIdCounter()
+{
+    InternalIdCounter = 0;
+    ++idCounterResets;
+}
+
+int InternalIdCounterResets() { return idCounterResets; }
+
 QString NewCellID() { return NewGuidString(); }
 
 TmmFont DefaultCellFont()

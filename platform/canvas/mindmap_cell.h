@@ -61,6 +61,11 @@ extern int InternalIdCounter;
 
 // Raises InternalIdCounter to Id when it is below (a loader giving stored ids).
 void RaiseInternalIdCounter(int Id);
+// Sets InternalIdCounter back to 0 (a new or cleared canvas) and counts the
+// resets: a canvas holding cells checks its ids against the counter again
+// only after one.
+void ResetInternalIdCounter();
+int InternalIdCounterResets();
 
 // A new random GUID in registry text form without braces: 36 upper-case
 // hexadecimal digits and hyphens.

@@ -28,7 +28,7 @@ std::uint32_t PlainColor(TColor32 Color)
                     static_cast<int>(Color & 0xFF));
 }
 
-TMindscapeModel::TMindscapeModel() : CanvasColor(PaletteWindowColor()) { InternalIdCounter = 0; }
+TMindscapeModel::TMindscapeModel() : CanvasColor(PaletteWindowColor()) { ResetInternalIdCounter(); }
 
 void TMindscapeModel::CopyDefConnectorStyle(TmmConnector& c) const
 {
@@ -63,7 +63,7 @@ void TMindscapeModel::Clear()
     CanvasColor = PaletteWindowColor();
     BackDrawMode = 0;
     BackDraw = false;
-    InternalIdCounter = 0;
+    ResetInternalIdCounter();
     ConnectorPointsValid = false;
     UpdateView();
 }
@@ -76,8 +76,14 @@ TmmObjectBase* TMindscapeModel::AddNoteBlock(int X, int Y)
     }
     if (SnapToGrid) SnapPoint(SnapDistance, Y, X);
     // The counter is shared with every other canvas, which may have reset it:
-    // never number a new cell at or below an id this canvas holds.
-    for (const auto& c : Cells) RaiseInternalIdCounter(c->InternalId);
+    // never number a new cell at or below an id this canvas holds. Without a
+    // reset since the last look the counter is above them all already (a
+    // loader raises it to each stored id), so a canvas of many cells is not
+    // walked again for every cell it is given.
+    if (FIdsCheckedAt != InternalIdCounterResets()) {
+        for (const auto& c : Cells) RaiseInternalIdCounter(c->InternalId);
+        FIdsCheckedAt = InternalIdCounterResets();
+    }
     const int number = static_cast<int>(Cells.size()) + 1;
     auto cell = std::make_unique<TmmObjectBase>();
     cell->EditorOwner = EditorOwner;

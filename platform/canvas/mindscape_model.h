@@ -155,4 +155,7 @@ public:
 
 private:
     void ClearFocus();
+    // InternalIdCounterResets() when this canvas last raised the counter
+    // above the ids it holds (-1: never).
+    int FIdsCheckedAt = -1;
 };
