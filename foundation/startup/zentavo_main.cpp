@@ -26,6 +26,7 @@
 #include "platform/instance/single_instance.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
+#include "sections/tasks/window/tasks_form.h"
 #include "tools/minibar/small_main.h"
 
 #include <QApplication>
@@ -273,6 +274,9 @@ int ZentavoMain(int argc, char** argv)
     // loads (the notes section registers it with its window).
     RegisterNotesSection();
     RegisterHomeWindow();
+    // ---- The tasks section's window.
+    RegisterTasksSection();
+    // ---- End of the tasks section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is

@@ -1,0 +1,191 @@
+// TTasksForm: the tasks section's window (code 3). On the left the shared
+// folder navigator (vstTasksTree, driven by the data module's handlers);
+// on the right the task list (vstTasksList over TTaskListModel) under the
+// tasks toolbar and the filter bar with the task tabs, and below it the
+// details area with its record tabs. The status bar carries the counters
+// and the four panel toggles.
+//
+// The window is thin: the statement, the row tests, the tree with its
+// grouping and sorting, the texts and the change kinds are the plain
+// classes of sections/tasks/list; the window reads the filter controls,
+// runs them and writes what the commands change. Section "Tasks" of the
+// settings file keeps its layout and filters (LoadSettings, SaveSettings).
+// Main thread only.
+#pragma once
+
+#include "app/sections/section_window.h"
+#include "foundation/forms/section/base_sub_form.h"
+#include "sections/tasks/list/task_filter.h"
+#include "sections/tasks/list/task_node_data.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QTreeView;
+class TNavigatorTree;
+class TTaskListModel;
+class TTaskRow;
+class TVelmDBQuery;
+class TVelmSplitter;
+class TvelmTabset;
+struct TNavNodeData;
+
+class TTasksForm : public TBaseSubForm, public TSectionWindow {
+public:
+    explicit TTasksForm(QWidget* Owner = nullptr);
+    ~TTasksForm() override;
+
+    // ---- TSectionWindow.
+    int SectionCode() const override { return 3; }
+    void UpdateLook() override { ApplyTheme(); }
+    TNavigatorTree* NavigatorTree() const override { return vstTasksTree; }
+    void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+
+    void ApplyTheme() override;
+
+    // ---- The list.
+    // Rebuilds the list for the navigator node's record (null: an empty
+    // list with zero counts).
+    void LoadTaskList(const TNavNodeData* NodeData);
+    // Re-runs the navigator's change handling on its focused node, then
+    // selects the current task (the preview cleared when it is not listed).
+    void RefreshTaskList();
+    // The first row of TaskId in tree order: its Subject, StartDate and
+    // DueDate set in memory only.
+    void UpdateTaskListItem(int TaskId, const QString& Subject, TDateTime StartDate, TDateTime DueDate);
+    TTaskRow* FindTaskNode(int TaskId) const;
+    TTaskRow* FindGroupNode(int Column, const QString& Text) const;
+    void UpdateStatusCounts();
+    // The group-by menu's choice: -1 the hierarchy, else a column.
+    void GroupByItemClick(int Column);
+    // The header's sort (a click flips the direction of the sort column).
+    void SortBy(int Column, bool Ascending);
+    int SortColumn() const { return FSortColumn; }
+    bool SortAscending() const { return FSortAscending; }
+    int GroupByColumn() const { return FGroupByColumn; }
+    // The details pane's preview (comes with the details issue): the
+    // current task id only.
+    void ShowTaskPreview(int TaskId);
+
+    // ---- Task commands.
+    // Kinds 0 to 5, 100 and 101 on the selected rows (task_changes.h).
+    void ChangeSelectedTasks(int Kind, int Days = 0);
+    // The selected rows' task ids in selection order (group rows skipped).
+    std::vector<int> SelectedTaskIds() const;
+    // Selects and focuses the row of TaskId (false when not listed).
+    bool SelectTask(int TaskId);
+    // Rows dropped onto Target become its children (the Edit Tasks right).
+    void DropRowsOnRow(TTaskRow* Target, const std::vector<int>& Ids);
+    // The subject of a row typed in place (the Edit Tasks right): only
+    // Subject written; the list sorted again, the row scrolled to.
+    bool WriteSubject(TTaskRow* Row, const QString& Subject);
+
+    // ---- Navigator commands.
+    void FlagSelectedFolders(int FlagId);
+    void AddRootNode();
+
+    // ---- Settings of section "Tasks".
+    void LoadSettings();
+    void SaveSettings();
+
+    // The filter the controls stand for.
+    TTaskFilter CurrentFilter() const;
+    const TTaskCounters& Counters() const { return FCounters; }
+    TTaskListModel* ListModel() const { return FModel; }
+    // Today as the list sees it (the program's clock, midnight).
+    TDateTime ListToday() const;
+
+    // Parts other code and the tests reach.
+    TNavigatorTree* vstTasksTree = nullptr;
+    QTreeView* vstTasksList = nullptr;
+    QWidget *PanelTasksNav = nullptr, *Panel10 = nullptr, *Panel12 = nullptr, *PanelTasksList = nullptr,
+            *PanelTasksDet = nullptr, *PanelRecordTabs = nullptr, *PanelTaskTabs = nullptr;
+    std::array<QWidget*, 3> PanelTabs{};
+    TVelmSplitter *SplitterTasks = nullptr, *SplitterTasksDet = nullptr;
+    TvelmTabset *TaskTabs = nullptr, *RecordTabs = nullptr;
+    QToolBar *tbNavigatorToolbar = nullptr, *tbTasksToolbar = nullptr, *tbTaskFilter = nullptr,
+             *tbRecordTabsToolbar = nullptr;
+    QLabel *labTotalFolderItems = nullptr, *labTotalOverdue = nullptr;
+    std::array<QLabel*, kTaskStatusCount> labStatusCounts{};
+    QAction *actNavAddFolder = nullptr, *actnavAddSubFolder = nullptr, *actNavRename = nullptr,
+            *actNavProperties = nullptr, *actFlagSelectedItem = nullptr, *actNavMoveUp = nullptr,
+            *actNavMoveDown = nullptr, *actNavDelete = nullptr, *actNavShowSubRecords = nullptr;
+    QAction *actTogglePanel_Nav = nullptr, *actTogglePanel_Details = nullptr, *actTogglePanel_Both = nullptr,
+            *actTogglePanel_DetailsFull = nullptr;
+    QAction *actAddTodo = nullptr, *actAddSubTodo = nullptr, *actEditSubject = nullptr, *actTaskDelete = nullptr,
+            *actMarkAsClosed = nullptr, *actMarkAsOpen = nullptr;
+    // The six status items in the order of TaskStatusTexts().
+    std::array<QAction*, kTaskStatusCount> smfStatus{};
+    // The due-date items by tag (month, week, today, all).
+    std::array<QAction*, 4> tbiDue{};
+    QAction *tbiIncludeTasksNoDueDate = nullptr, *tbiIncludeOverdueTasks = nullptr,
+            *tbiHighlightOverdueTasks = nullptr, *actShowAttachmentsMarker = nullptr,
+            *tbiExpandAllTasks = nullptr, *tbiCollapseAllTasks = nullptr, *smiExpandAllTasks = nullptr;
+    // "Set Selected Tasks..." and its items (kinds 0 to 5).
+    QMenu *TBXSubmenuItem38 = nullptr, *smGroupBy = nullptr, *sbmFlagSelectedNavItem = nullptr;
+    // The tag of the Flag button: the flag marker assigned last.
+    int FlagMarkerTag = 1;
+    // The tag of PanelRecordTabs: the record tab shown.
+    int RecordTabsTag = 0;
+
+    // The update step of the window's actions (menus run it as they open).
+    void UpdateTaskActions();
+
+protected:
+    void FirstShow() override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool FormCloseQuery();
+
+private:
+    void buildBody();
+    void buildNavigator();
+    void buildList();
+    void buildDetails();
+    void buildActions();
+    void buildMenus();
+    void buildStatusBar();
+    void placeBody();
+    void reload();
+    void addTodo(bool Sub);
+    void deleteTasks();
+    void navDelete();
+    void navMove(bool Up);
+    void addFolder(bool Sub);
+    void rebuildGroupByMenu();
+    void rebuildFlagMenu();
+    void recordTabsChange(int Tab);
+    void taskTabsChange(int Tab);
+    void togglePanel(int Which);
+    void toggleDetailsFull();
+    void expandAll(bool Expand);
+    void listDoubleClicked();
+    void listCollapsed(const QModelIndex& Index);
+    void restoreColumnLayout();
+    bool canEdit() const;
+    std::vector<int> folderIdsOf(const TNavNodeData& Data) const;
+
+    TTaskListModel* FModel = nullptr;
+    std::unique_ptr<TVelmDBQuery> FListQuery;
+    int FGroupByColumn = -1;
+    QString FPreviewCardPath;
+    int FSortColumn = 6;
+    bool FSortAscending = false;
+    TTaskCounters FCounters;
+    int FNavWidth = 189;
+    int FDetHeight = 221;
+    int FDetailsFullHeight = -1;
+    bool FDetailsFull = false;
+    bool FLoading = false;
+};
+
+// Registers the window for the tasks section (code 3); once at start.
+void RegisterTasksSection();
