@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QToolBar>
@@ -135,6 +136,13 @@ TTasksForm::TTasksForm(QWidget* Owner) : TBaseSubForm(Owner)
     LoadSettings();
     AddRootNode();
     placeBody();
+    // The idle update of the program's actions keeps these current too (a
+    // disabled action's shortcut does not fire).
+    if (dm)
+        dm->ActionUpdates.push_back([window = QPointer<TTasksForm>(this)] {
+            if (window)
+                window->UpdateTaskActions();
+        });
 }
 
 TTasksForm::~TTasksForm() = default;
