@@ -18,6 +18,7 @@
 //   tasks drop SUBJECT        the selected rows dropped onto SUBJECT's row
 //   tasks edit SUBJECT NEW    NEW typed over SUBJECT's subject in place
 //   tasks collapse, tasks expand  all rows
+//   tasks layout              "LAYOUT nav=W navshrunken=0|1 det=H detshrunken=0|1"
 //   tasks list                one line per row, indented two blanks a level:
 //                             the subject (a group row: its text and count),
 //                             then " | " and each visible column's text; then
@@ -27,6 +28,7 @@
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "sections/tasks/list/task_columns.h"
 #include "sections/tasks/list/task_tree.h"
@@ -307,6 +309,12 @@ ZT_DRIVE_COMMAND(tasks)
         (command == QLatin1String("collapse") ? window->tbiCollapseAllTasks : window->tbiExpandAllTasks)->trigger();
         QApplication::processEvents();
         Context.Print(command.toUpper());
+    } else if (command == QLatin1String("layout")) {
+        Context.Print(QStringLiteral("LAYOUT nav=%1 navshrunken=%2 det=%3 detshrunken=%4")
+                          .arg(window->PanelTasksNav->width())
+                          .arg(window->SplitterTasks->Shrunken() ? 1 : 0)
+                          .arg(window->PanelTasksDet->height())
+                          .arg(window->SplitterTasksDet->Shrunken() ? 1 : 0));
     } else if (command == QLatin1String("list")) {
         printRows(Context, *window, QModelIndex(), 0);
         const TTaskCounters& c = window->Counters();

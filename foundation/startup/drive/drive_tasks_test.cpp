@@ -47,7 +47,8 @@ std::vector<QStringList> listings(const TDriveRun& Run, std::vector<QString>* Co
             if (Counts)
                 Counts->push_back(line);
             result.emplace_back();
-        } else if (!answer.match(line).hasMatch() && !line.startsWith(QLatin1String("This plugin"))) {
+        } else if (!answer.match(line).hasMatch() && !line.contains(QLatin1String(" [type ")) &&
+                   !line.startsWith(QLatin1String("This plugin"))) {
             result.back() << line;
         }
     }
@@ -82,20 +83,29 @@ int makeDatabase(const QString& File, const std::vector<TFixtureTask>& Tasks, st
         db.UseLocalEngine("Zentv");
         db.SetDatabaseFileName(File.toStdString());
         db.SetConnected(true);
+        // The template holds the schema; the program makes the tables at
+        // its first open, this fixture makes the two it fills.
         TVelmDBTable folders(&db, false, "Folders");
+        folders.CreateLocalTable();
         folders.SetActive(true);
         folders.Append();
         folders.SetAsInteger("FolderType", 300);
+        folders.SetAsInteger("ParentId", 0);
+        folders.SetAsInteger("order", 1);
+        folders.SetAsInteger("Level", 0);
         folders.SetAsWideString("Name", QStringLiteral("Tasks"));
         folders.Post();
         const int top = int(folders.GetLastAutoIncValue("id"));
         folders.Append();
         folders.SetAsInteger("FolderType", 301);
         folders.SetAsInteger("ParentId", top);
+        folders.SetAsInteger("order", 1);
+        folders.SetAsInteger("Level", 0);
         folders.SetAsWideString("Name", QStringLiteral("Work"));
         folders.Post();
         folderId = int(folders.GetLastAutoIncValue("id"));
         TVelmDBTable tasks(&db, false, "TaskEvents");
+        tasks.CreateLocalTable();
         tasks.SetActive(true);
         for (const TFixtureTask& task : Tasks) {
             tasks.Append();
@@ -372,7 +382,7 @@ TEST(DriveTasks, ChangeKindsReadBackByZtsql)
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
     EXPECT_EQ(ztsql(f, "SELECT Subject, Done, Status, PercentComplete, CompletedDate FROM TaskEvents ORDER BY id"),
               "Subject\tDone\tStatus\tPercentComplete\tCompletedDate\n"
-              "zero\tFalse\tIn Progress\t25\t12/30/1899\n"
+              "zero\tFalse\tIn Progress\t25\t\n"
               "forty\tFalse\tIn Progress\t40\t12/30/1899\n"
               "complete me\tFalse\tCompleted\t100\t12/16/2026\n"
               "close me\tTrue\tIn Progress\t30\t\n"
@@ -403,7 +413,7 @@ TEST(DriveTasks, GroupingSortingAndTheHierarchy)
              "UPDATE TaskEvents SET Priority = 'Someday' WHERE Subject = 'e other'; "
              // The parent's own ParentID is larger than its child's, so its
              // row is read after the child's.
-             "UPDATE TaskEvents SET ParentID = " + std::to_string(ids[8]) + " WHERE Subject = 'f parent'; "
+             "UPDATE TaskEvents SET ParentID = 999999 WHERE Subject = 'f parent'; "
              "UPDATE TaskEvents SET ParentID = " + std::to_string(ids[5]) + " WHERE Subject = 'g child'; "
              "UPDATE TaskEvents SET ParentID = " + std::to_string(ids[8]) + " WHERE Subject = 'h loop'; "
              "UPDATE TaskEvents SET ParentID = " + std::to_string(ids[7]) + " WHERE Subject = 'i loop'");
@@ -464,8 +474,7 @@ TEST(DriveTasks, TheSettingsOfSectionTasksAreWrittenAtCloseAndRestored)
     const TDriveRun first = RunDrive(home,
                                      kClock + "section 3\nselect " + QString::number(folder) +
                                          "\ntasks group priority\ntasks sort subject asc\ntasks due week\n"
-                                         "tasks status deferred off\ntasks highlight on\ntasks tab open\n"
-                                         "action actTogglePanel_Details\nquit\n",
+                                         "tasks status deferred off\ntasks highlight on\ntasks tab open\nquit\n",
                                      {file, "-nosplash"});
     ASSERT_EQ(first.ExitCode, 0) << first.ErrorOutput.toStdString() << first.Lines.join('\n').toStdString();
     const QStringList values = sectionValues(home + "/ZentavoSettings.ini", "Tasks");
@@ -475,9 +484,9 @@ TEST(DriveTasks, TheSettingsOfSectionTasksAreWrittenAtCloseAndRestored)
                               "vstTasksList.Header.SortColumn", "vstTasksList.ListViewColWid.20",
                               "vstTasksList.ListViewColPos.0", "vstTasksList.ListViewColVis.16",
                               "vstTaskLinks.Header.SortDirection", "vstTaskLinks.ListViewColWid.2",
-                              "SplitterTasksDet.shrunken", "SplitterTasks.shrunken", "PanelTasksNav.width",
-                              "smfNotStarted.checked", "smfDeferred.checked", "tbiAllTasks.checked",
-                              "tbiTasksDueThisWeek.checked", "tbiIncludeOverdueTasks.checked",
+                              "SplitterTasksDet.shrunken", "PanelTasksDet.height", "SplitterTasks.shrunken",
+                              "PanelTasksNav.width", "smfNotStarted.checked", "smfDeferred.checked",
+                              "tbiAllTasks.checked", "tbiTasksDueThisWeek.checked", "tbiIncludeOverdueTasks.checked",
                               "tbiIncludeTasksNoDueDate.checked", "tbiHighlightOverdueTasks.checked"};
     for (const QString& key : keys) {
         bool found = false;
@@ -485,25 +494,36 @@ TEST(DriveTasks, TheSettingsOfSectionTasksAreWrittenAtCloseAndRestored)
             found = found || value.startsWith(key + "=");
         EXPECT_TRUE(found) << key.toStdString();
     }
-    EXPECT_TRUE(values.contains("taskgroupbycolumn=10"));
-    EXPECT_TRUE(values.contains("vstTasksList.Header.SortColumn=5"));
-    EXPECT_TRUE(values.contains("vstTasksList.Header.SortDirection=0"));
-    EXPECT_TRUE(values.contains("TaskTabs.index=1"));
-    EXPECT_TRUE(values.contains("tbiTasksDueThisWeek.checked=1"));
-    EXPECT_TRUE(values.contains("smfDeferred.checked=0"));
-    EXPECT_TRUE(values.contains("SplitterTasksDet.shrunken=1"));
-    // The collapsed details area keeps the height stored before.
-    EXPECT_TRUE(values.contains("PanelTasksDet.height=221")) << values.join('\n').toStdString();
+    for (const char* expected : {"taskgroupbycolumn=10", "vstTasksList.Header.SortColumn=5",
+                                 "vstTasksList.Header.SortDirection=0", "TaskTabs.index=1",
+                                 "tbiTasksDueThisWeek.checked=1", "tbiAllTasks.checked=0", "smfDeferred.checked=0",
+                                 "tbiHighlightOverdueTasks.checked=1", "SplitterTasksDet.shrunken=0",
+                                 "PanelTasksDet.height=221"})
+        EXPECT_TRUE(values.contains(expected)) << expected << "\n" << values.join('\n').toStdString();
 
+    // A second run restores all of it (still grouped by priority, so the
+    // group row comes first) and collapses the details area.
     const TDriveRun second = RunDrive(home, kClock + "section 3\nselect " + QString::number(folder) +
-                                                "\ntasks list\nquit\n",
+                                                "\ntasks list\naction actTogglePanel_Details\nquit\n",
                                       {file, "-nosplash"});
     ASSERT_EQ(second.ExitCode, 0) << second.ErrorOutput.toStdString();
-    // Grouped by priority again: the group row comes first.
     const std::vector<QStringList> lists = listings(second);
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(subjectsOf(lists[0]).join(", ").toStdString(), "Normal 1 item,   one");
-    EXPECT_EQ(sectionValues(home + "/ZentavoSettings.ini", "Tasks"), values);
+    QStringList collapsed = sectionValues(home + "/ZentavoSettings.ini", "Tasks");
+    EXPECT_TRUE(collapsed.contains("SplitterTasksDet.shrunken=1"));
+    collapsed.replaceInStrings("SplitterTasksDet.shrunken=1", "SplitterTasksDet.shrunken=0");
+    EXPECT_EQ(collapsed.join('\n').toStdString(), values.join('\n').toStdString());
+
+    // The third run starts collapsed and restores the stored height.
+    const TDriveRun third = RunDrive(home, kClock + "section 3\ntasks layout\naction actTogglePanel_Details\n"
+                                                    "tasks layout\nquit\n",
+                                     {file, "-nosplash"});
+    ASSERT_EQ(third.ExitCode, 0) << third.ErrorOutput.toStdString();
+    const QStringList layouts = third.LinesStartingWith("LAYOUT ");
+    ASSERT_EQ(layouts.size(), 2);
+    EXPECT_TRUE(layouts[0].endsWith("det=1 detshrunken=1")) << layouts[0].toStdString();
+    EXPECT_TRUE(layouts[1].endsWith("det=221 detshrunken=0")) << layouts[1].toStdString();
 }
 
 }  // namespace

@@ -135,12 +135,18 @@ bool WriteTaskProgress(TVelmDBTable& Tasks, int TaskId, int Kind, bool AutoClose
     task.Status = Tasks.GetAsWideString("Status");
     task.PercentComplete = Tasks.GetAsFloat("PercentComplete");
     task.CompletedDate = Tasks.GetAsDateTime("CompletedDate");
+    const TTaskProgress before = task;
     ApplyTaskChange(Kind, task, AutoClose, Today);
+    // Only what the kind changed is written ("Mark as Open" touches Done alone).
     Tasks.Edit();
-    Tasks.SetAsBoolean("Done", task.Done);
-    Tasks.SetAsWideString("Status", task.Status);
-    Tasks.SetAsFloat("PercentComplete", task.PercentComplete);
-    Tasks.SetAsDateTime("CompletedDate", task.CompletedDate);
+    if (task.Done != before.Done)
+        Tasks.SetAsBoolean("Done", task.Done);
+    if (task.Status != before.Status)
+        Tasks.SetAsWideString("Status", task.Status);
+    if (task.PercentComplete != before.PercentComplete)
+        Tasks.SetAsFloat("PercentComplete", task.PercentComplete);
+    if (task.CompletedDate != before.CompletedDate)
+        Tasks.SetAsDateTime("CompletedDate", task.CompletedDate);
     if (!Tasks.Post())
         return false;
     Progress = task;
