@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
+#include "app/navigator/navigator_drag.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -29,6 +30,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QDrag>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
@@ -113,6 +116,31 @@ TTaskLookups moduleLookups()
     };
     return lookups;
 }
+
+// The list's drag carries its rows twice: for the navigator (a tasks-list
+// drag, which moves them into a folder) and for the list's own rows (which
+// takes them as sub-tasks).
+class TTaskListView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        TNavDragItems items;
+        items.Source = TNavDragSource::TasksList;
+        items.Ids = SelectedItemIds(*this);
+        if (items.Ids.empty())
+            return;
+        QMimeData* data = MakeNavDragData(items);
+        std::unique_ptr<QMimeData> rows(model()->mimeData(selectionModel()->selectedRows(0)));
+        for (const QString& format : rows->formats())
+            data->setData(format, rows->data(format));
+        auto* drag = new QDrag(this);
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    }
+};
 
 }  // namespace
 
@@ -228,7 +256,7 @@ void TTasksForm::buildList()
     PanelTasksList->setObjectName(QStringLiteral("PanelTasksList"));
     auto* listLayout = new QVBoxLayout(PanelTasksList);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    vstTasksList = new QTreeView(PanelTasksList);
+    vstTasksList = new TTaskListView(PanelTasksList);
     vstTasksList->setObjectName(QStringLiteral("vstTasksList"));
     vstTasksList->setModel(FModel);
     vstTasksList->setItemDelegate(new TTaskListDelegate(vstTasksList));
@@ -330,14 +358,8 @@ void TTasksForm::buildActions()
     actNavDelete = makeAction(this, "actNavDelete", QStringLiteral("Delete"));
     actNavShowSubRecords = checkable(makeAction(this, "actNavShowSubRecords", QStringLiteral("Show Tasks in Sub-Folders")),
                                      dm && dm->Options.TasksShowSubFolderItems);
-    // Rename and Delete keep their keys for the tree alone (F2 and Del also
-    // belong to the list's commands).
-    for (QAction* action : {actNavRename, actNavDelete})
-        vstTasksTree->addAction(action);
-    actNavRename->setShortcut(QKeySequence(Qt::Key_F2));
-    actNavDelete->setShortcut(QKeySequence(QKeySequence::Delete));
-    actNavRename->setShortcutContext(Qt::WidgetShortcut);
-    actNavDelete->setShortcutContext(Qt::WidgetShortcut);
+    // F2 and Del reach them through the tree itself: its edit key starts
+    // the in-place editor, and the shared key handler runs actNavDelete.
     connect(actNavAddFolder, &QAction::triggered, this, [this] { addFolder(false); });
     connect(actnavAddSubFolder, &QAction::triggered, this, [this] { addFolder(true); });
     connect(actNavRename, &QAction::triggered, this, [this] {
@@ -982,6 +1004,13 @@ void TTasksForm::FlagSelectedFolders(int FlagId)
         vstTasksTree->Model()->NodeChanged(node);
     }
     vstTasksTree->viewport()->update();
+}
+
+void TTasksForm::RemoveListItems(const std::vector<int>& Ids)
+{
+    for (int id : Ids)
+        while (TTaskRow* row = FindTaskNode(id))
+            FModel->RemoveRow(row);
 }
 
 void TTasksForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node)

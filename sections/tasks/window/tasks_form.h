@@ -48,6 +48,8 @@ public:
     void UpdateLook() override { ApplyTheme(); }
     TNavigatorTree* NavigatorTree() const override { return vstTasksTree; }
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+    // Tasks dropped onto a navigator folder left this one: their rows go.
+    void RemoveListItems(const std::vector<int>& Ids) override;
 
     void ApplyTheme() override;
 

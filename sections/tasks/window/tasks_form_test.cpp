@@ -6,6 +6,7 @@
 #include "sections/tasks/window/tasks_form_test_support.h"
 
 #include "app/navigator/item_roles.h"
+#include "app/navigator/navigator_drag.h"
 #include "app/users/permissions.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
@@ -513,6 +514,43 @@ TEST_F(TasksWindowTest, Screenshots)
     QApplication::processEvents();
     ASSERT_TRUE(window->grab().toImage().save(folderPath + "/tasks-grouped.png"));
     EXPECT_EQ(window->ListModel()->rowCount(), 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The list's drag as the navigator takes it: onto another folder the tasks
+// move with both counts and leave the list.
+TEST_F(TasksWindowTest, RowsDraggedOntoANavigatorFolderMoveThere)
+{
+    const int home = folder(topFolder(), "Home", 1);
+    const int work = folder(topFolder(), "Work", 2);
+    const int a = task(home, "a"), b = task(home, "b"), c = task(home, "c");
+    TTasksForm* window = open();
+    show(home);
+    selectRows(*window, {a, b});
+    // What the list's drag carries for the navigator.
+    TNavDragItems items;
+    items.Source = TNavDragSource::TasksList;
+    items.Ids = SelectedItemIds(*window->vstTasksList);
+    ASSERT_EQ(items.Ids.size(), 2u);
+    const int homeCount = window->vstTasksTree->FocusedNode()->Data()->NumOfItems;
+    EXPECT_EQ(homeCount, 3);
+    module_->vstPlannersTreeDragDrop(window->vstTasksTree, items, TNavDropMode::On,
+                                     module_->FindNodeById(window->vstTasksTree, work));
+    QApplication::processEvents();
+    EXPECT_EQ(row(a).GetAsInteger("FolderId"), work);
+    EXPECT_EQ(row(b).GetAsInteger("FolderId"), work);
+    auto stored = [this](int Id) {
+        EXPECT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(Id)));
+        return module_->Folders->GetAsInteger("NumOfItems");
+    };
+    EXPECT_EQ(stored(work), 2);
+    EXPECT_EQ(stored(home), 1);
+    EXPECT_EQ(window->FindTaskNode(a), nullptr);
+    EXPECT_EQ(window->FindTaskNode(b), nullptr);
+    EXPECT_NE(window->FindTaskNode(c), nullptr);
 }
 
 }  // namespace
