@@ -554,3 +554,26 @@ TEST_F(TasksWindowTest, RowsDraggedOntoANavigatorFolderMoveThere)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TasksWindowTest, RowsApartInTheListDropTogether)
+{
+    const int home = folder(topFolder(), "Home");
+    const int undated = task(home, "undated", "");
+    const int late = task(home, "late", "Waiting for something", today_ - 1);
+    const int target = task(home, "target", "Deferred", today_ + 25);
+    task(home, "between", "Deferred", today_ + 3);
+    TTasksForm* window = open();
+    show(home);
+    selectRows(*window, {undated, late});
+    std::unique_ptr<QMimeData> data(
+        window->ListModel()->mimeData(window->vstTasksList->selectionModel()->selectedRows(0)));
+    EXPECT_EQ(data->data(QString::fromLatin1(kTaskIdsMimeType)).split(' ').size(), 2);
+    window->ListModel()->dropMimeData(data.get(), Qt::MoveAction, -1, -1,
+                                      window->ListModel()->IndexOf(window->FindTaskNode(target)));
+    EXPECT_EQ(row(undated).GetAsInteger("ParentID"), target);
+    EXPECT_EQ(row(late).GetAsInteger("ParentID"), target);
+}
+
+}  // namespace

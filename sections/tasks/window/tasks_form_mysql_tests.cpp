@@ -1,0 +1,255 @@
+// The tasks window on a database of the MariaDB test server (label mysql)
+// beside the same window on a local file: the same fixture gives the same
+// listings and counters under every filter case, and the same commands
+// (a quick todo typed in place, closing, a status kind, an edited subject,
+// a deletion, rows dropped onto a row) leave the same rows behind.
+#include "sections/tasks/window/tasks_form.h"
+
+#include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema.h"
+#include "data/schema/schema_engine.h"
+#include "engine/components/session.h"
+#include "foundation/controls/tabset/tabset.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "sections/tasks/list/task_tree.h"
+#include "sections/tasks/window/task_list_model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using mariadb_test::Server;
+
+struct TCase {
+    int Tab;
+    std::array<bool, 6> Statuses;
+    int Due;
+    bool NoDue, Overdue;
+};
+
+void addTask(Tdm& Module, int Folder, const char* Subject, const char* Status, TDateTime Due, bool Done)
+{
+    TVelmDBTable& tasks = *Module.TaskEvents;
+    tasks.Append();
+    tasks.SetAsInteger("FolderId", Folder);
+    tasks.SetAsInteger("ParentID", 0);
+    tasks.SetAsWideString("Subject", QString::fromUtf8(Subject));
+    tasks.SetAsWideString("Status", QString::fromUtf8(Status));
+    tasks.SetAsWideString("Priority", QStringLiteral("Normal"));
+    tasks.SetAsDateTime("DueDate", Due);
+    tasks.SetAsBoolean("Done", Done);
+    tasks.SetAsFloat("PercentComplete", 0);
+    tasks.SetAsInteger("EventKind", 1);
+    tasks.Post();
+}
+
+QString listing(TTasksForm& Window)
+{
+    QStringList rows;
+    Window.ListModel()->Tree().Walk([&rows](TTaskRow* Row) {
+        rows << Row->Data.Subject;
+        return false;
+    });
+    rows.sort();
+    const TTaskCounters& c = Window.Counters();
+    return rows.join(QLatin1Char(',')) + QStringLiteral(" | %1 %2 %3 %4 %5 %6 %7 %8")
+                                              .arg(c.Items)
+                                              .arg(c.Statuses[0])
+                                              .arg(c.Statuses[1])
+                                              .arg(c.Statuses[2])
+                                              .arg(c.Statuses[3])
+                                              .arg(c.Statuses[4])
+                                              .arg(c.Statuses[5])
+                                              .arg(c.Overdue);
+}
+
+QModelIndex rowOf(TTasksForm& Window, const char* Subject)
+{
+    return Window.ListModel()->IndexOf(Window.ListModel()->Tree().Walk(
+        [Subject](TTaskRow* Row) { return Row->Data.Subject == QString::fromUtf8(Subject); }));
+}
+
+void select(TTasksForm& Window, const char* Subject, bool Add = false)
+{
+    Window.vstTasksList->selectionModel()->setCurrentIndex(
+        rowOf(Window, Subject),
+        (Add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) | QItemSelectionModel::Rows);
+}
+
+// The same user path on Module's database; what it showed and left behind.
+QStringList runScenario(Tdm& Module)
+{
+    QStringList transcript;
+    Module.StartAdministratorSession();
+    const int top = Module.AddFolder(0, 300, QString(), 0, 0, 17, QStringLiteral("Tasks"));
+    const int work = Module.AddFolder(top, 301, QString(), 0, 0, 18, QStringLiteral("Work"));
+    const TDateTime today = Today();
+    const struct {
+        const char* Subject;
+        const char* Status;
+        TDateTime Due;
+        bool Done;
+    } fixture[] = {
+        {"ns month-ago", "Not Started", today - 26, false}, {"ip week", "In Progress", today + 2, false},
+        {"co today", "Completed", today + 0.6, false},       {"co today done", "Completed", today + 0.6, true},
+        {"ws yesterday10", "Waiting on someone", today - 1 + 10 / 24.0, false},
+        {"wf yesterday0", "Waiting for something", today - 1, false},
+        {"de next-month", "Deferred", today + 25, false},  {"empty none", "", 0, false},
+        {"waiting", "Waiting", 0, false},                  {"done month-ago", "Deferred", today - 26, true},
+    };
+    for (const auto& task : fixture)
+        addTask(Module, work, task.Subject, task.Status, task.Due, task.Done);
+
+    TTasksForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[3] = &window;
+    Module.SetUpSectionTree(3, &window);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    Module.SelectNodeById(window.vstTasksTree, work);
+    const std::array<bool, 6> all{true, true, true, true, true, true}, none{};
+    const TCase cases[] = {
+        {0, all, 3, true, true},  {0, all, 1, true, true},   {0, all, 1, false, false},
+        {0, all, 2, false, true}, {1, all, 0, false, false}, {0, none, 3, true, true},
+        {2, none, 3, true, false}, {3, all, 1, false, true},
+    };
+    for (const TCase& c : cases) {
+        window.TaskTabs->SetTabIndex(0);
+        for (size_t i = 0; i < 6; ++i)
+            window.smfStatus[i]->setChecked(c.Statuses[i]);
+        window.tbiDue[size_t(c.Due)]->setChecked(true);
+        window.tbiIncludeTasksNoDueDate->setChecked(c.NoDue);
+        window.tbiIncludeOverdueTasks->setChecked(c.Overdue);
+        window.TaskTabs->SetTabIndex(c.Tab);
+        window.RefreshTaskList();
+        transcript << listing(window);
+    }
+    window.TaskTabs->SetTabIndex(0);
+    window.tbiDue[3]->setChecked(true);
+    window.tbiIncludeTasksNoDueDate->setChecked(true);
+    window.RefreshTaskList();
+
+    // The commands.
+    window.UpdateTaskActions();
+    window.actAddTodo->trigger();
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed todo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    select(window, "ip week");
+    window.UpdateTaskActions();
+    window.actMarkAsClosed->trigger();
+    select(window, "ns month-ago");
+    window.TBXSubmenuItem38->actions()[2]->trigger();  // In Progress
+    window.WriteSubject(window.ListModel()->RowAt(rowOf(window, "ws yesterday10")), QStringLiteral("ws renamed"));
+    Module.Options.ConfirmDeleteItem = false;
+    select(window, "co today done");
+    window.UpdateTaskActions();
+    window.actTaskDelete->trigger();
+    select(window, "empty none");
+    select(window, "wf yesterday0", true);
+    std::unique_ptr<QMimeData> drag(
+        window.ListModel()->mimeData(window.vstTasksList->selectionModel()->selectedRows(0)));
+    window.ListModel()->dropMimeData(drag.get(), Qt::MoveAction, -1, -1, rowOf(window, "de next-month"));
+    QApplication::processEvents();
+
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText("SELECT Subject, Status, Done, PercentComplete, CompletedDate, ParentID, StartDate, "
+                            "DueDate, EventKind FROM TaskEvents");
+    query.Open();
+    QStringList rows;
+    QHash<int, QString> subjectOfId;
+    for (query.First(); !query.GetEof(); query.Next())
+        rows << QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                    .arg(query.GetAsWideString("Subject"), query.GetAsWideString("Status"))
+                    .arg(query.GetAsBoolean("Done"))
+                    .arg(query.GetAsFloat("PercentComplete"))
+                    .arg(query.GetAsDateTime("CompletedDate") > 1 ? query.GetAsDateTime("CompletedDate") - today : -1)
+                    .arg(query.GetAsInteger("ParentID") > 0)
+                    .arg(query.GetAsDateTime("StartDate") > 1 ? query.GetAsDateTime("StartDate") - today : -1)
+                    .arg(query.GetAsInteger("EventKind"));
+    rows.sort();
+    transcript << rows;
+    Module.SectionWindows[3] = nullptr;
+    return transcript;
+}
+
+TEST(TasksWindowMySQL, ListingsCountersAndCommandsMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    SetTestClock(EncodeDate(2026, 12, 16) + 10.5 / 24);
+    QStringList local, server;
+    {
+        QTemporaryDir dir;
+        ScopedEnvironment environment;
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        const std::string file = (dir.path() + "/tasks.zt3").toStdString();
+        schema::WriteTemplate(file);
+        Tdm module;
+        module.Zentv->UseLocalEngine("Zentv");
+        module.Zentv->SetDatabaseFileName(file);
+        module.Zentv->SetConnected(true);
+        ASSERT_TRUE(module.OpenTables());
+        local = runScenario(module);
+    }
+    {
+        std::string script;
+        for (const schema::TableDesc& table : schema::Tables())
+            script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) +
+                      ";\n";
+        script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+        ASSERT_EQ(Server().Sql(script).exitCode, 0);
+        QTemporaryDir dir;
+        ScopedEnvironment environment;
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        Tdm module;
+        mariadb_test::ConnectAsTestUser(*module.Zentv);
+        ASSERT_TRUE(module.OpenTables());
+        server = runScenario(module);
+    }
+    ClearTestClock();
+    ASSERT_EQ(local.size(), server.size());
+    for (qsizetype i = 0; i < local.size(); ++i)
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
+    // Eight listings, then the ten rows the commands left.
+    ASSERT_EQ(local.size(), 18);
+    for (const char* row : {"typed todo/Not Started/0/0/-1/0/0/1", "ip week/Completed/1/100/0/0/-1/1",
+                            "ns month-ago/In Progress/0/25/-1/0/-1/1", "empty none//0/0/-1/1/-1/1",
+                            "wf yesterday0/Waiting for something/0/0/-1/1/-1/1", "ws renamed/Waiting on someone/0/0/-1/0/-1/1"})
+        EXPECT_TRUE(local.contains(QString::fromUtf8(row))) << row << "\n" << local.join('\n').toStdString();
+    EXPECT_FALSE(local.join('\n').contains("co today done/"));
+    // The first listing is the default filter's: everything but "waiting".
+    EXPECT_TRUE(local[0].startsWith("co today,co today done,de next-month,done month-ago,empty none,ip week,"))
+        << local[0].toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    ruv::StartDatabaseEngine();
+    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return status;
+}
