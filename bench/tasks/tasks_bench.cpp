@@ -10,6 +10,7 @@
 #include "app/navigator/navigator_tree.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_application.h"
+#include "bench/data_front/bench_module.h"
 #include "bench/engine_support/engine_bench.h"
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
@@ -23,7 +24,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -36,18 +36,12 @@ void BM_LoadTaskFolder(benchmark::State& state)
 {
     bench::BenchApplication();
     bench::EngineUse engine(true);
-    bench::BenchFolder folder;
-    setenv("ZENTAVO_HOME", folder.File("home").c_str(), 1);
-    const std::string file = folder.File("office.zt3");
-    schema::WriteTemplate(file);
-    auto module = std::make_unique<Tdm>();
-    module->Zentv->UseLocalEngine("Zentv");
-    module->Zentv->SetDatabaseFileName(file);
-    module->Zentv->SetConnected(true);
-    if (!module->OpenTables()) {
+    bench::TBenchModule bench;
+    if (!bench.Open()) {
         state.SkipWithError("the template did not open");
         return;
     }
+    Tdm* module = bench.module.get();
     module->StartAdministratorSession();
     const int top = module->AddFolder(0, 300, "", 0, 0, 17, "Tasks");
     const int work = module->AddFolder(top, 301, "", 0, 0, 18, "Work");
