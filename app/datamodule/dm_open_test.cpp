@@ -63,7 +63,8 @@ protected:
     }
     void TearDown() override
     {
-        module_->CloseOpenProgress();
+        // Some cases free the module themselves; the windows are the program's.
+        delete DBopenProgressForm;
         CloseSplashForm();
         module_.reset();
         ruv::StopDatabaseEngine();
