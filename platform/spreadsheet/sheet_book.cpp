@@ -7,23 +7,56 @@ SheetBook::SheetBook() : palette_(defaultPalette()) {}
 
 SheetBook::~SheetBook() = default;
 
+void SheetBook::beginLoad() {
+  pages_.clear();
+  names_.clear();
+  styles_ = SheetStyleTable();
+  formats_ = NumberFormatTable();
+  palette_ = defaultPalette();
+  protected_ = false;
+  history_.clear();
+  loading_ = true;
+}
+
+void SheetBook::endLoad() {
+  loading_ = false;
+  history_.clear();
+  if (events.historyChanged) events.historyChanged();
+}
+
 SheetPage* SheetBook::addPage(const QString& name) { return insertPage(pageCount(), name); }
 
 SheetPage* SheetBook::insertPage(int index, const QString& name) {
   if (index < 0 || index > pageCount()) return nullptr;
   if (pageLimit_ > 0 && pageCount() >= pageLimit_) return nullptr;
-  pages_.insert(pages_.begin() + index, std::make_unique<SheetPage>(name));
+  const QList<SheetName> namesBefore = names_;
+  const SheetPage page(name);
+  insertPageAt(index, page);
   for (SheetName& defined : names_) {
     if (defined.page >= index) ++defined.page;
   }
+  recordPageList(QStringLiteral("Insert Page"), {SheetPageListChange::Kind::Insert, index, 0, page},
+                 namesBefore);
   return pages_[static_cast<std::size_t>(index)].get();
+}
+
+void SheetBook::insertPageAt(int index, const SheetPage& page) {
+  pages_.insert(pages_.begin() + index, std::make_unique<SheetPage>(page));
+}
+
+void SheetBook::removePageAt(int index) { pages_.erase(pages_.begin() + index); }
+
+void SheetBook::movePageTo(int from, int to) {
+  auto moving = std::move(pages_[static_cast<std::size_t>(from)]);
+  pages_.erase(pages_.begin() + from);
+  pages_.insert(pages_.begin() + to, std::move(moving));
 }
 
 bool SheetBook::movePage(int from, int to) {
   if (from < 0 || from >= pageCount() || to < 0 || to >= pageCount()) return false;
-  auto moving = std::move(pages_[static_cast<std::size_t>(from)]);
-  pages_.erase(pages_.begin() + from);
-  pages_.insert(pages_.begin() + to, std::move(moving));
+  if (from == to) return false;
+  const QList<SheetName> namesBefore = names_;
+  movePageTo(from, to);
   for (SheetName& defined : names_) {
     if (defined.page == from) {
       defined.page = to;
@@ -33,12 +66,16 @@ bool SheetBook::movePage(int from, int to) {
       ++defined.page;
     }
   }
+  recordPageList(QStringLiteral("Move Page"), {SheetPageListChange::Kind::Move, from, to, SheetPage()},
+                 namesBefore);
   return true;
 }
 
 bool SheetBook::deletePage(int index) {
   if (index < 0 || index >= pageCount()) return false;
-  pages_.erase(pages_.begin() + index);
+  const QList<SheetName> namesBefore = names_;
+  const SheetPage removed = page(index);
+  removePageAt(index);
   QList<SheetName> kept;
   for (SheetName defined : names_) {
     if (defined.page == index) continue;
@@ -46,6 +83,8 @@ bool SheetBook::deletePage(int index) {
     kept.append(defined);
   }
   names_ = kept;
+  recordPageList(QStringLiteral("Delete Page"), {SheetPageListChange::Kind::Remove, index, 0, removed},
+                 namesBefore);
   return true;
 }
 

@@ -1,9 +1,16 @@
 // A workbook: its pages in order, the palette, the style table, the number
 // formats, the defined names and the protection flag. Pages are owned by
 // the book and handed out by index.
+//
+// The book's editing commands (below the heading "Editing") are what the
+// grid asks for; each is one step of the history and tells the listeners of
+// `events` what changed. A page changed directly through `page(i)` is not
+// recorded: that is for readers filling a book between beginLoad() and
+// endLoad(), and for looking.
 #pragma once
 
 #include "platform/spreadsheet/number_format.h"
+#include "platform/spreadsheet/sheet_history.h"
 #include "platform/spreadsheet/sheet_page.h"
 #include "platform/spreadsheet/sheet_style.h"
 
@@ -12,17 +19,33 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QLocale;
+class QMimeData;
+
 namespace zentavo::spreadsheet {
 
-struct SheetName {
-  QString name;
-  int page = 0;
-  SheetRect range;
-  bool operator==(const SheetName& other) const = default;
+struct SheetClip;
+
+// What the pane listens to. Each is called after the change, when set.
+// `cellChanged` gives the smallest rectangle holding the cells a step
+// changed on a page (the whole extent when lines moved).
+struct SheetBookEvents {
+  std::function<void()> historyChanged;
+  std::function<void(int page)> pageCaptionChanged;
+  std::function<void(int page, int column, int row)> editingBegun;
+  std::function<void(int page, int column, int row)> editingEnded;
+  std::function<void(int page, const SheetRect& range)> cellChanged;
+  std::function<void(int page)> pageDeleted;
+  std::function<void(int page, int column)> columnResized;
+  std::function<void(int page, int row)> rowResized;
 };
+
+// What clearRange() takes away.
+enum class SheetClear { Contents, Styles, All };
 
 class SheetBook {
  public:
@@ -50,6 +73,7 @@ class SheetBook {
   // Deletes a page; false on a bad index. Names on it go with it, names on
   // later pages follow their page.
   bool deletePage(int index);
+  // These four are steps of the history too (outside a load).
   // The index of the page named `name` (case-insensitive), or -1.
   int pageIndex(const QString& name) const;
 
@@ -73,7 +97,81 @@ class SheetBook {
   // Defines or redefines a name (case-insensitive).
   void defineName(const SheetName& name);
 
+  // Loading: beginLoad() empties the book (pages, names, styles, formats,
+  // palette, protection and history) and stops recording; endLoad() starts
+  // recording again with an empty history.
+  void beginLoad();
+  void endLoad();
+
+  // ---- Editing. Each command is one step; false (and no step) when the
+  // page or the rectangle is out of range or nothing would change.
+  bool setCell(int page, int column, int row, const SheetCell& cell);
+  // What the user typed, read by the text entry through `locale`; an empty
+  // text clears the cell's contents and keeps its style. A number format
+  // the entry asks for becomes part of the cell's style.
+  bool enterText(int page, int column, int row, const QString& typed, const QLocale& locale);
+  bool clearRange(int page, const SheetRect& range, SheetClear what);
+  // Gives every cell of the range `style`, or changes each cell's own style.
+  bool setStyle(int page, const SheetRect& range, const SheetStyle& style);
+  bool changeStyle(int page, const SheetRect& range, const std::function<void(SheetStyle*)>& change);
+  bool mergeCells(int page, const SheetRect& range);
+  bool splitCells(int page, int column, int row);
+  bool insertRows(int page, int row, int count) { return moveLines(page, true, row, count, true); }
+  bool deleteRows(int page, int row, int count) { return moveLines(page, true, row, count, false); }
+  bool insertColumns(int page, int column, int count) { return moveLines(page, false, column, count, true); }
+  bool deleteColumns(int page, int column, int count) { return moveLines(page, false, column, count, false); }
+  bool sortCells(int page, const SheetRect& range, bool ascending);
+  // Replaces every occurrence in every cell of the page; the cells changed.
+  int replaceText(int page, const QString& text, const QString& replacement);
+  bool resizeColumn(int page, int column, const SheetLineSize& size);
+  bool resizeRow(int page, int row, const SheetLineSize& size);
+  bool renamePage(int page, const QString& name);
+  bool setPageVisible(int page, bool visible);
+
+  // Copying and pasting (sheet_clip.h has the clip's forms).
+  // The text form shows each value as its format does under `locale`.
+  SheetClip copyCells(int page, const SheetRect& range, const QLocale& locale) const;
+  bool pasteCells(int page, int column, int row, const SheetClip& clip);
+  // Tab-separated text, each field through the text entry.
+  bool pasteText(int page, int column, int row, const QString& text, const QLocale& locale);
+  // The layer's own form when the data has it, else its text.
+  bool pasteMimeData(int page, int column, int row, const QMimeData& data, const QLocale& locale);
+
+  // The cell editor: editing may begin unless the page is protected and the
+  // cell locked. Ending it enters the text (one step) and tells so.
+  bool beginEditing(int page, int column, int row);
+  bool endEditing(int page, int column, int row, const QString& typed, const QLocale& locale);
+
+  const SheetHistory& history() const { return history_; }
+  bool undo();
+  bool redo();
+
+  SheetBookEvents events;
+
  private:
+  friend class SheetStepBuilder;
+  bool validPage(int page) const { return page >= 0 && page < pageCount(); }
+  // Puts a step's changes in place, backwards (undo) or forwards (redo),
+  // and tells the listeners.
+  void apply(const SheetStep& step, bool forward);
+  void announce(const SheetStep& step, bool forward);
+  void record(SheetStep step);
+  // Inserts (or deletes) `count` rows or columns at `at`, with the names.
+  bool moveLines(int page, bool rows, int at, int count, bool inserting);
+
+  // The page list without names or history, for the commands and undo.
+  void insertPageAt(int index, const SheetPage& page);
+  void removePageAt(int index);
+  void movePageTo(int from, int to);
+  // Records a page list change with the names before it, unless loading.
+  void recordPageList(const QString& label, const SheetPageListChange& change,
+                      const QList<SheetName>& namesBefore);
+  // The cell the text entry makes of `typed` over `current`.
+  SheetCell enteredCell(const SheetCell& current, const QString& typed, const QLocale& locale);
+
+  SheetHistory history_;
+  bool loading_ = false;
+
   std::vector<std::unique_ptr<SheetPage>> pages_;
   int pageLimit_ = 0;
   bool protected_ = false;

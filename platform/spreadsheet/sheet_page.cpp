@@ -21,9 +21,23 @@ void shiftSizes(QHash<int, SheetLineSize>* sizes, int from, int delta, int exten
   *sizes = moved;
 }
 
-// Moves one side pair (first, last) of a merged range; false when the
-// range no longer exists.
-bool shiftSpan(int* first, int* last, int from, int delta, int extent) {
+std::optional<SheetLineSize> storedLine(const QHash<int, SheetLineSize>& sizes, int line) {
+  const auto found = sizes.constFind(line);
+  if (found == sizes.constEnd()) return std::nullopt;
+  return found.value();
+}
+
+void restoreLine(QHash<int, SheetLineSize>* sizes, int line, const std::optional<SheetLineSize>& size) {
+  if (size) {
+    sizes->insert(line, *size);
+  } else {
+    sizes->remove(line);
+  }
+}
+
+}  // namespace
+
+bool shiftSheetSpan(int* first, int* last, int from, int delta, int extent) {
   if (delta > 0) {
     // Inserting before `from`: a range starting there moves, one crossing it grows.
     if (*first >= from) *first += delta;
@@ -45,8 +59,6 @@ bool shiftSpan(int* first, int* last, int from, int delta, int extent) {
   *last = newLast;
   return true;
 }
-
-}  // namespace
 
 SheetCell SheetPage::cell(int column, int row) const {
   return cells_.value(keyOf(column, row));
@@ -95,6 +107,34 @@ SheetLineSize SheetPage::row(int row) const {
 
 void SheetPage::setRow(int row, const SheetLineSize& size) { rows_.insert(row, size); }
 
+std::optional<SheetLineSize> SheetPage::storedColumn(int column) const { return storedLine(columns_, column); }
+
+void SheetPage::restoreColumn(int column, const std::optional<SheetLineSize>& size) {
+  restoreLine(&columns_, column, size);
+}
+
+std::optional<SheetLineSize> SheetPage::storedRow(int row) const { return storedLine(rows_, row); }
+
+void SheetPage::restoreRow(int row, const std::optional<SheetLineSize>& size) { restoreLine(&rows_, row, size); }
+
+QList<std::pair<int, int>> SheetPage::storedPositionsIn(const SheetRect& range) const {
+  QList<std::pair<int, int>> positions;
+  if (!range.isValid()) return positions;
+  const qint64 area = qint64(range.right - range.left + 1) * (range.bottom - range.top + 1);
+  if (area <= cells_.size()) {
+    for (int row = range.top; row <= range.bottom; ++row) {
+      for (int column = range.left; column <= range.right; ++column) {
+        if (cells_.contains(keyOf(column, row))) positions.append({column, row});
+      }
+    }
+    return positions;
+  }
+  for (auto it = cells_.keyBegin(); it != cells_.keyEnd(); ++it) {
+    if (range.contains(columnOf(*it), rowOf(*it))) positions.append({columnOf(*it), rowOf(*it)});
+  }
+  return positions;
+}
+
 bool SheetPage::merge(const SheetRect& range) {
   if (!range.isValid() || (range.left == range.right && range.top == range.bottom)) return false;
   for (const SheetRect& existing : merged_) {
@@ -141,8 +181,8 @@ void SheetPage::shiftLines(bool rows, int from, int delta) {
 
   QList<SheetRect> ranges;
   for (SheetRect range : merged_) {
-    const bool kept = rows ? shiftSpan(&range.top, &range.bottom, from, delta, extent)
-                           : shiftSpan(&range.left, &range.right, from, delta, extent);
+    const bool kept = rows ? shiftSheetSpan(&range.top, &range.bottom, from, delta, extent)
+                           : shiftSheetSpan(&range.left, &range.right, from, delta, extent);
     if (kept && !(range.left == range.right && range.top == range.bottom)) ranges.append(range);
   }
   merged_ = ranges;

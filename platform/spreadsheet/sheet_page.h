@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace zentavo::spreadsheet {
 
@@ -46,6 +47,20 @@ struct SheetLineSize {
   bool operator==(const SheetLineSize& other) const = default;
 };
 
+// A defined name: a rectangle of one page under a name.
+struct SheetName {
+  QString name;
+  int page = 0;
+  SheetRect range;
+  bool operator==(const SheetName& other) const = default;
+};
+
+// Moves the span [*first, *last] of one axis when lines are inserted
+// (delta > 0: `delta` lines before `from`) or deleted (delta < 0: the lines
+// [from + delta, from)); a span crossing the change grows or shrinks. False
+// when nothing of the span is left.
+bool shiftSheetSpan(int* first, int* last, int from, int delta, int extent);
+
 struct SheetView {
   SheetRect selection;
   bool showFormulas = false;
@@ -79,6 +94,10 @@ class SheetPage {
   // The smallest rectangle holding every stored cell; nothing on an empty page.
   std::optional<SheetRect> usedArea() const;
 
+  // The stored cells inside `range`, in no particular order; it looks at
+  // whichever is fewer, the positions of the range or the stored cells.
+  QList<std::pair<int, int>> storedPositionsIn(const SheetRect& range) const;
+
   // Calls `visit(column, row, cell)` for every stored cell in row order,
   // then column order.
   template <typename Visit>
@@ -94,8 +113,20 @@ class SheetPage {
   void setColumn(int column, const SheetLineSize& size);
   SheetLineSize row(int row) const;
   void setRow(int row, const SheetLineSize& size);
+  // The size stored for a line, or nothing when it has the default; setting
+  // nothing returns the line to the default. The history uses these so that
+  // an undone resize leaves no stored size behind.
+  std::optional<SheetLineSize> storedColumn(int column) const;
+  void restoreColumn(int column, const std::optional<SheetLineSize>& size);
+  std::optional<SheetLineSize> storedRow(int row) const;
+  void restoreRow(int row, const std::optional<SheetLineSize>& size);
+  const QHash<int, SheetLineSize>& storedColumns() const { return columns_; }
+  const QHash<int, SheetLineSize>& storedRows() const { return rows_; }
 
   const QList<SheetRect>& mergedRanges() const { return merged_; }
+  // Replaces the merged ranges as they are, unchecked: for putting back a
+  // list this page held before.
+  void restoreMergedRanges(const QList<SheetRect>& ranges) { merged_ = ranges; }
   // Adds a merged range; false (and nothing changes) when the rectangle is
   // invalid, a single cell, or overlaps a merged range already there.
   bool merge(const SheetRect& range);
