@@ -102,7 +102,7 @@ class SheetPage {
   // then column order.
   template <typename Visit>
   void forEachCell(Visit visit) const {
-    for (const quint32 key : sortedKeys()) visit(columnOf(key), rowOf(key), cells_[key]);
+    for (const quint32 key : sortedKeys()) visit(columnOf(key), rowOf(key), *cells_.constFind(key));
   }
 
   int defaultColumnWidth() const { return defaultColumnWidth_; }
