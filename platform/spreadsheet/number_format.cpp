@@ -17,14 +17,17 @@ namespace zentavo::spreadsheet {
 namespace {
 
 // Built-in formats 0..49 as the workbook file format numbers them. The
-// indexes 23..36 are left to East Asian versions and show as General here.
+// indexes 23..36 belong to East Asian versions: 23..26 show as General, and
+// the dates 27..31 and 36 and the times 32..35 show as the locale's short
+// date and as h:mm:ss, as other spreadsheets show them outside East Asia.
 constexpr std::array<const char*, 50> kBuiltIn = {
     "General", "0", "0.00", "#,##0", "#,##0.00",
     "\"$\"#,##0_);(\"$\"#,##0)", "\"$\"#,##0_);[Red](\"$\"#,##0)",
     "\"$\"#,##0.00_);(\"$\"#,##0.00)", "\"$\"#,##0.00_);[Red](\"$\"#,##0.00)",
     "0%", "0.00%", "0.00E+00", "# ?/?", "# ?\?/??", "m/d/yyyy", "d-mmm-yy", "d-mmm",
     "mmm-yy", "h:mm AM/PM", "h:mm:ss AM/PM", "h:mm", "h:mm:ss", "m/d/yyyy h:mm",
-    "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "", "", "", "", "m/d/yyyy", "m/d/yyyy", "m/d/yyyy", "m/d/yyyy", "m/d/yyyy",
+    "h:mm:ss", "h:mm:ss", "h:mm:ss", "h:mm:ss", "m/d/yyyy",
     "#,##0_);(#,##0)", "#,##0_);[Red](#,##0)", "#,##0.00_);(#,##0.00)",
     "#,##0.00_);[Red](#,##0.00)",
     "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)",
@@ -32,6 +35,32 @@ constexpr std::array<const char*, 50> kBuiltIn = {
     "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)",
     "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)",
     "mm:ss", "[h]:mm:ss", "mm:ss.0", "##0.0E+0", "@"};
+
+// The character between the parts of the locale's short date.
+QString dateSeparator(const QLocale& locale) {
+  for (const QChar c : locale.dateFormat(QLocale::ShortFormat)) {
+    if (!c.isLetter() && c != u'\'' && !c.isSpace()) return QString(c);
+  }
+  return QStringLiteral("/");
+}
+
+// The locale's short date as a format code, with a four-digit year, which
+// is what format 14 shows.
+QString localShortDate(const QLocale& locale) {
+  QString code;
+  bool year = false;
+  for (const QChar c : locale.dateFormat(QLocale::ShortFormat)) {
+    if (c == u'y') {
+      if (!year) code += QStringLiteral("yyyy");
+      year = true;
+    } else if (c == u'M' || c == u'd') {
+      code += c.toLower();
+    } else if (!c.isLetter() && c != u'\'') {
+      code += c;
+    }
+  }
+  return code.isEmpty() ? QStringLiteral("m/d/yyyy") : code;
+}
 
 enum class TokenKind {
   Literal, Digit, Decimal, Comma, Percent, Exponent, Text, Fill, Skip,
@@ -189,7 +218,8 @@ Section readSection(const QString& code) {
       }
       merged.append({TokenKind::FractionSeconds, zeros, QChar(), false});
     } else if (tokens[i].kind == TokenKind::Decimal || tokens[i].kind == TokenKind::Comma ||
-               tokens[i].kind == TokenKind::Slash || tokens[i].kind == TokenKind::Digit) {
+               tokens[i].kind == TokenKind::Digit) {
+      // A slash stays itself: in a date it is the locale's date separator.
       appendLiteral(&merged, QString(tokens[i].symbol));
     } else {
       merged.append(tokens[i]);
@@ -658,6 +688,7 @@ RenderedValue SectionRenderer::renderDate(double serial) {
         write(padded(amount, code.size()));
         break;
       }
+      case TokenKind::Slash: write(dateSeparator(locale_)); break;
       case TokenKind::AmPm: {
         const bool morning = hours < 12;
         if (code.size() == 3) {
@@ -809,6 +840,15 @@ QString NumberFormatTable::builtInCode(int index) {
   if (index < 0 || index >= static_cast<int>(kBuiltIn.size())) return QString();
   const QString code = QString::fromUtf8(kBuiltIn[static_cast<std::size_t>(index)]);
   return code.isEmpty() ? QStringLiteral("General") : code;
+}
+
+QString NumberFormatTable::shownCode(int index, const QLocale& locale) const {
+  const QString stored = code(index);
+  if (index < kFirstCustomFormat && stored == builtInCode(index)) {
+    if (stored == QLatin1String("m/d/yyyy")) return localShortDate(locale);
+    if (index == 22) return localShortDate(locale) + QStringLiteral(" h:mm");
+  }
+  return stored;
 }
 
 QString NumberFormatTable::code(int index) const {

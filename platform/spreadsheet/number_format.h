@@ -51,8 +51,12 @@ class NumberFormatTable {
   // Adds `code` under a given index, as a workbook file names it.
   void set(int index, const QString& code);
 
+  // The code format `index` renders with under `locale`: the built-in
+  // short dates (14, 22 and the East Asian ones) follow the locale's short
+  // date, every other code is the stored one.
+  QString shownCode(int index, const QLocale& locale) const;
   RenderedValue render(const SheetValue& value, int index, const QLocale& locale) const {
-    return renderValue(value, code(index), locale);
+    return renderValue(value, shownCode(index, locale), locale);
   }
 
   // The format string of a built-in format, or an empty text when `index`

@@ -121,7 +121,13 @@ TEST(NumberFormatTable, HoldsTheBuiltInFormatsAndAddsCustomOnes) {
   EXPECT_EQ(table.code(0), QStringLiteral("General"));
   EXPECT_EQ(table.code(14), QStringLiteral("m/d/yyyy"));
   EXPECT_EQ(table.code(49), QStringLiteral("@"));
-  EXPECT_EQ(table.code(30), QStringLiteral("General"));
+  EXPECT_EQ(table.code(25), QStringLiteral("General"));
+  EXPECT_EQ(table.code(30), QStringLiteral("m/d/yyyy"));
+  EXPECT_EQ(table.code(33), QStringLiteral("h:mm:ss"));
+  // The built-in short dates follow the locale; a custom code stays itself.
+  EXPECT_EQ(table.shownCode(14, QLocale(QStringLiteral("de_DE"))), QStringLiteral("dd.mm.yyyy"));
+  EXPECT_EQ(table.shownCode(22, QLocale(QStringLiteral("en_US"))), QStringLiteral("m/d/yyyy h:mm"));
+  EXPECT_EQ(table.shownCode(12, QLocale(QStringLiteral("de_DE"))), QStringLiteral("# ?/?"));
   for (int i = 0; i < 50; ++i) EXPECT_FALSE(NumberFormatTable::builtInCode(i).isEmpty()) << i;
   EXPECT_TRUE(NumberFormatTable::builtInCode(50).isEmpty());
   const int custom = table.add(QStringLiteral("0.000"));

@@ -447,6 +447,7 @@ SheetClip SheetBook::copyCells(int page, const SheetRect& range, const QLocale& 
             [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
   int textColumns = 0;
   int textRows = 0;
+  QHash<std::pair<int, int>, QString> shownTexts;
   for (const auto& [column, row] : positions) {
     SheetCell cell = source.cell(column, row);
     auto found = clipStyles.constFind(cell.style);
@@ -454,8 +455,13 @@ SheetClip SheetBook::copyCells(int page, const SheetRect& range, const QLocale& 
       found = clipStyles.insert(cell.style, static_cast<int>(clip.styles.size()));
       clip.styles.append(clipStyle(cell.style));
     }
+    const int bookStyle = cell.style;
     cell.style = found.value();
     clip.cells.append({column - range.left, row - range.top, cell});
+    if (!cell.value.isEmpty()) {
+      shownTexts.insert({column - range.left, row - range.top},
+                        formats_.render(cell.value, styles_.at(bookStyle).numberFormat, locale).text);
+    }
     if (!cell.value.isEmpty()) {
       textColumns = std::max(textColumns, column - range.left + 1);
       textRows = std::max(textRows, row - range.top + 1);
@@ -469,10 +475,8 @@ SheetClip SheetBook::copyCells(int page, const SheetRect& range, const QLocale& 
   }
   // The text goes as far as the last cell that shows something.
   QList<QStringList> shown(textRows, QStringList(textColumns, QString()));
-  for (const SheetClipCell& clipCell : clip.cells) {
-    if (clipCell.cell.value.isEmpty()) continue;
-    const QString& format = clip.styles[clipCell.cell.style].formatCode;
-    shown[clipCell.row][clipCell.column] = renderValue(clipCell.cell.value, format, locale).text;
+  for (auto it = shownTexts.cbegin(); it != shownTexts.cend(); ++it) {
+    shown[it.key().second][it.key().first] = it.value();
   }
   clip.text = writeTabSeparated(shown);
   return clip;

@@ -1,6 +1,7 @@
 // sheetprobe: asks the spreadsheet layer from the command line.
 //   sheetprobe entry TEXT [LOCALE]          the typed cell the text entry makes
 //   sheetprobe format VALUE FORMAT [LOCALE] the text a number format shows
+//                                           (FORMAT: a code or a built-in index)
 // VALUE is a number in C notation, or a text when it does not read as one.
 #include "platform/spreadsheet/number_format.h"
 #include "platform/spreadsheet/text_entry.h"
@@ -62,8 +63,12 @@ int main(int argc, char** argv) {
     const SheetValue value = isNumber ? SheetValue::fromNumber(number) : SheetValue::fromText(args[2]);
     bool isIndex = false;
     const int index = args[3].toInt(&isIndex);
-    const QString code = isIndex ? NumberFormatTable().code(index) : args[3];
-    out << renderValue(value, code, locale).text << '\n';
+    const QString code = isIndex ? NumberFormatTable().shownCode(index, locale) : args[3];
+    // A fill character repeats to the cell's width; without a cell it
+    // fills nothing.
+    RenderedValue shown = renderValue(value, code, locale);
+    if (shown.fillPosition >= 0) shown.text.remove(shown.fillPosition, 1);
+    out << shown.text << '\n';
     return 0;
   }
   return usage();
