@@ -350,6 +350,33 @@ QString generalText(double value, const QLocale& locale) {
 // The best fraction numerator/denominator for `value` (0 <= value < 1)
 // with a denominator up to `largest`.
 std::pair<long long, long long> nearestFraction(double value, long long largest) {
+  // Past what a double holds exactly a fraction means nothing.
+  if (!(value >= 0 && value < 9e15)) return {0, 1};
+  if (largest > 9999) {
+    // Long denominators: the continued fraction's convergents and the last
+    // semiconvergent hold the nearest fraction, found in a few steps where
+    // trying every denominator would take millions.
+    long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double rest = value;
+    for (int step = 0; step < 64; ++step) {
+      const double whole = std::floor(rest);
+      if (whole > 9e15) break;
+      const long long a = static_cast<long long>(whole);
+      if (q1 != 0 && a > (largest - q0) / q1) break;
+      const long long p2 = a * p1 + p0;
+      const long long q2 = a * q1 + q0;
+      p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+      if (rest == whole) break;
+      rest = 1.0 / (rest - whole);
+    }
+    if (q1 == 0) return {0, 1};
+    const long long k = (largest - q0) / q1;
+    const long long pa = p0 + k * p1;
+    const long long qa = q0 + k * q1;
+    const double convergentError = std::fabs(value - double(p1) / double(q1));
+    if (qa > 0 && std::fabs(value - double(pa) / double(qa)) < convergentError - 1e-15) return {pa, qa};
+    return {p1, q1};
+  }
   long long bestNumerator = 0;
   long long bestDenominator = 1;
   double bestError = value;
@@ -626,6 +653,10 @@ RenderedValue SectionRenderer::renderDate(double serial) {
     }
     if (token.kind == TokenKind::AmPm) twelveHours = true;
   }
+  // A date past the year 9999 (or as far before 1900) has no calendar
+  // text; the cell fills with "#" as the grid shows a value too wide.
+  constexpr double kLastSerial = 2958466.0;  // 10000-01-01
+  if (!(std::fabs(serial) < kLastSerial)) return {QStringLiteral("#"), -1, 0};
   const double scale = std::pow(10.0, fractionDigits);
   const double totalUnits = std::round(serial * 86400.0 * scale);
   const double totalSeconds = std::floor(totalUnits / scale);
@@ -809,6 +840,8 @@ RenderedValue renderValue(const SheetValue& value, const QString& code, const QL
       return {value.truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), -1, -1};
     case SheetValue::Kind::Error: return {sheetErrorText(value.error), -1, -1};
     case SheetValue::Kind::Number:
+      // A file may carry the bits of an infinity or a NaN; no format shows those.
+      if (!std::isfinite(value.number)) return {sheetErrorText(SheetError::Num), -1, -1};
       if (code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code.isEmpty()) {
         return {generalText(value.number, locale), -1, -1};
       }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace zentavo::spreadsheet {
 namespace {
 
@@ -145,6 +147,35 @@ TEST(NumberFormatTable, HoldsTheBuiltInFormatsAndAddsCustomOnes) {
 TEST(NumberFormat, SerialDaysCountFromTheEndOf1899) {
   EXPECT_DOUBLE_EQ(serialFromDateTime(2024, 2, 3, 0, 0, 0), 45325);
   EXPECT_DOUBLE_EQ(serialFromDateTime(1900, 3, 1, 12, 0, 0), 61.5);
+}
+
+}  // namespace
+}  // namespace zentavo::spreadsheet
+
+namespace zentavo::spreadsheet {
+namespace {
+
+TEST(NumberFormat, ValuesWithoutATextShowAsErrorsOrFill) {
+  const QLocale locale(QStringLiteral("en_US"));
+  for (const double strange : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()}) {
+    for (const char* code : {"General", "0.00", "yyyy-mm-dd", "[h]:mm"}) {
+      EXPECT_EQ(renderValue(SheetValue::fromNumber(strange), QString::fromLatin1(code), locale).text,
+                QStringLiteral("#NUM!"))
+          << code;
+    }
+  }
+  const RenderedValue far = renderValue(SheetValue::fromNumber(1e300), QStringLiteral("yyyy-mm-dd"), locale);
+  EXPECT_EQ(far.text, QStringLiteral("#"));
+  EXPECT_EQ(far.fillPosition, 0);
+  // Long denominators find the nearest fraction without trying them all.
+  EXPECT_EQ(renderValue(SheetValue::fromNumber(3.14159265358979), QStringLiteral("# ?????/?????"), locale).text,
+            QStringLiteral("3 14093/99532"));
+  EXPECT_EQ(renderValue(SheetValue::fromNumber(0.75), QStringLiteral("# ????????/????????"), locale).text,
+            QStringLiteral("        3/4       "));
+  // Days before the count's start are dates before 1900.
+  EXPECT_EQ(renderValue(SheetValue::fromNumber(-1), QStringLiteral("yyyy-mm-dd"), locale).text,
+            QStringLiteral("1899-12-29"));
 }
 
 }  // namespace

@@ -123,8 +123,8 @@ class SheetBook {
   bool sortCells(int page, const SheetRect& range, bool ascending);
   // Replaces every occurrence in every cell of the page; the cells changed.
   int replaceText(int page, const QString& text, const QString& replacement);
-  bool resizeColumn(int page, int column, const SheetLineSize& size);
-  bool resizeRow(int page, int row, const SheetLineSize& size);
+  bool resizeColumn(int page, int column, const SheetLineSize& size) { return resizeLine(page, false, column, size); }
+  bool resizeRow(int page, int row, const SheetLineSize& size) { return resizeLine(page, true, row, size); }
   bool renamePage(int page, const QString& name);
   bool setPageVisible(int page, bool visible);
 
@@ -156,6 +156,7 @@ class SheetBook {
   void apply(const SheetStep& step, bool forward);
   void announce(const SheetStep& step, bool forward);
   void record(SheetStep step);
+  bool resizeLine(int page, bool rows, int line, const SheetLineSize& size);
   // Inserts (or deletes) `count` rows or columns at `at`, with the names.
   bool moveLines(int page, bool rows, int at, int count, bool inserting);
 

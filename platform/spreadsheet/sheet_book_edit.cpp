@@ -361,23 +361,14 @@ int SheetBook::replaceText(int page, const QString& text, const QString& replace
   return changed;
 }
 
-bool SheetBook::resizeColumn(int page, int column, const SheetLineSize& size) {
-  if (!validPage(page) || column < 0 || column >= kSheetColumns || size.pixels < 0) return false;
-  const std::optional<SheetLineSize> before = this->page(page).storedColumn(column);
+bool SheetBook::resizeLine(int page, bool rows, int line, const SheetLineSize& size) {
+  if (!validPage(page) || line < 0 || line >= (rows ? kSheetRows : kSheetColumns) || size.pixels < 0) return false;
+  SheetPage& target = this->page(page);
+  const std::optional<SheetLineSize> before = rows ? target.storedRow(line) : target.storedColumn(line);
   if (before == size) return false;
-  this->page(page).restoreColumn(column, size);
-  SheetStepBuilder builder(this, QStringLiteral("Column Width"));
-  builder.add(SheetLineChange{page, false, column, before, size});
-  return builder.commit();
-}
-
-bool SheetBook::resizeRow(int page, int row, const SheetLineSize& size) {
-  if (!validPage(page) || row < 0 || row >= kSheetRows || size.pixels < 0) return false;
-  const std::optional<SheetLineSize> before = this->page(page).storedRow(row);
-  if (before == size) return false;
-  this->page(page).restoreRow(row, size);
-  SheetStepBuilder builder(this, QStringLiteral("Row Height"));
-  builder.add(SheetLineChange{page, true, row, before, size});
+  rows ? target.restoreRow(line, size) : target.restoreColumn(line, size);
+  SheetStepBuilder builder(this, rows ? QStringLiteral("Row Height") : QStringLiteral("Column Width"));
+  builder.add(SheetLineChange{page, rows, line, before, size});
   return builder.commit();
 }
 
