@@ -363,18 +363,24 @@ std::pair<long long, long long> nearestFraction(double value, long long largest)
       if (whole > 9e15) break;
       const long long a = static_cast<long long>(whole);
       if (q1 != 0 && a > (largest - q0) / q1) break;
-      const long long p2 = a * p1 + p0;
-      const long long q2 = a * q1 + q0;
+      long long p2 = 0;
+      long long q2 = 0;
+      if (__builtin_mul_overflow(a, p1, &p2) || __builtin_add_overflow(p2, p0, &p2) ||
+          __builtin_mul_overflow(a, q1, &q2) || __builtin_add_overflow(q2, q0, &q2)) {
+        break;
+      }
       p0 = p1, q0 = q1, p1 = p2, q1 = q2;
       if (rest == whole) break;
       rest = 1.0 / (rest - whole);
     }
     if (q1 == 0) return {0, 1};
     const long long k = (largest - q0) / q1;
-    const long long pa = p0 + k * p1;
-    const long long qa = q0 + k * q1;
+    long long pa = 0;
+    long long qa = 0;
+    const bool fits = !__builtin_mul_overflow(k, p1, &pa) && !__builtin_add_overflow(pa, p0, &pa) &&
+                      !__builtin_mul_overflow(k, q1, &qa) && !__builtin_add_overflow(qa, q0, &qa);
     const double convergentError = std::fabs(value - double(p1) / double(q1));
-    if (qa > 0 && std::fabs(value - double(pa) / double(qa)) < convergentError - 1e-15) return {pa, qa};
+    if (fits && qa > 0 && std::fabs(value - double(pa) / double(qa)) < convergentError - 1e-15) return {pa, qa};
     return {p1, q1};
   }
   long long bestNumerator = 0;
@@ -491,6 +497,9 @@ RenderedValue SectionRenderer::renderNumber(double value) {
 
   value *= std::pow(100.0, percents);
   value /= std::pow(1000.0, scaling);
+  // So many percent signs that the value grows past a double: too wide for
+  // any cell, it fills with "#".
+  if (!std::isfinite(value)) return {QStringLiteral("#"), -1, 0};
 
   auto placeholdersOf = [&](int wanted) {
     QList<QChar> list;
@@ -527,8 +536,9 @@ RenderedValue SectionRenderer::renderNumber(double value) {
       denominator = fixedDenominator;
       numerator = std::llround(part * static_cast<double>(denominator));
     } else {
-      const long long largest =
-          static_cast<long long>(std::pow(10.0, std::max<qsizetype>(1, denominatorMarks.size()))) - 1;
+      // Beyond 15 digits a double has no more fraction to show.
+      const qsizetype digits = std::clamp<qsizetype>(denominatorMarks.size(), 1, 15);
+      const long long largest = static_cast<long long>(std::pow(10.0, digits)) - 1;
       std::tie(numerator, denominator) = nearestFraction(part, largest);
     }
     if (!integerMarks.isEmpty() && numerator == denominator) {
