@@ -6,6 +6,7 @@
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "platform/canvas/connector_geometry.h"
+#include "platform/imaging/back_picture.h"
 #include "platform/imaging/gaussian_blur.h"
 
 #include <QFontMetrics>
@@ -234,36 +235,6 @@ void drawBorder(QPainter& painter, QImage& target, const TmmObjectBase& cell, co
         }
     }
     painter.restore();
-}
-
-void drawBackPicture(const TMindscapeModel& canvas, QPainter& painter, int width, int height)
-{
-    const QImage& picture = canvas.BackImage;
-    const int pw = picture.width();
-    const int ph = picture.height();
-    switch (canvas.BackDrawMode) {
-    case 0: {
-        const int startX = -(((canvas.HorzPosition % pw) + pw) % pw);
-        const int startY = -(((canvas.VertPosition % ph) + ph) % ph);
-        for (int y = startY; y < height; y += ph)
-            for (int x = startX; x < width; x += pw)
-                painter.drawImage(x, y, picture);
-        break;
-    }
-    case 1:
-        for (int j = 0; j <= height / ph; ++j)
-            for (int i = 0; i <= width / pw; ++i)
-                painter.drawImage(i * pw, j * ph, picture);
-        break;
-    case 2:
-        painter.drawImage((width - pw) / 2, (height - ph) / 2, picture);
-        break;
-    case 3:
-        painter.drawImage(QRect(0, 0, width, height), picture);
-        break;
-    default:
-        break;
-    }
 }
 
 void drawGrid(const TMindscapeModel& canvas, QPainter& painter, int width, int height)
@@ -712,7 +683,8 @@ void RenderTo(TMindscapeModel& Canvas, QImage& Target, bool WithScrollCorner, bo
     Target.fill(opaque(Canvas.CanvasColor));
     QPainter painter(&Target);
     if (Canvas.BackDraw && !Canvas.BackImage.isNull())
-        drawBackPicture(Canvas, painter, width, height);
+        DrawBackPicture(painter, Canvas.BackImage, Canvas.BackDrawMode, Canvas.HorzPosition, Canvas.VertPosition, width,
+                        height);
     if (Canvas.ShowGrid)
         drawGrid(Canvas, painter, width, height);
 

@@ -10,46 +10,14 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWheelEvent>
 
-#include <map>
-
 namespace {
-
-// Milliseconds since the canvas was made, and Qt timers.
-class TRealClock : public TCanvasClock {
-public:
-    TRealClock() { elapsed_.start(); }
-    std::int64_t Now() override { return elapsed_.elapsed(); }
-    void StartTimer(int Id, int Interval, std::function<void()> Tick) override
-    {
-        auto& timer = timers_[Id];
-        if (!timer) timer = std::make_unique<QTimer>();
-        timer->disconnect();
-        QObject::connect(timer.get(), &QTimer::timeout, std::move(Tick));
-        timer->start(Interval);
-    }
-    void StopTimer(int Id) override
-    {
-        if (auto it = timers_.find(Id); it != timers_.end()) it->second->stop();
-    }
-    bool TimerActive(int Id) const override
-    {
-        const auto it = timers_.find(Id);
-        return it != timers_.end() && it->second->isActive();
-    }
-
-private:
-    QElapsedTimer elapsed_;
-    std::map<int, std::unique_ptr<QTimer>> timers_;
-};
 
 TmmShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
 {

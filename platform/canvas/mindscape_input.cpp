@@ -12,30 +12,6 @@
 const char* const ConnectingHint =
     "Click on a cell to create the connector line.  Click on the canvas blank area to cancel connector line.";
 
-void TManualClock::StartTimer(int Id, int Interval, std::function<void()> Tick)
-{
-    timers_[Id] = Timer{std::max(1, Interval), now_ + std::max(1, Interval), std::move(Tick)};
-}
-
-void TManualClock::Advance(std::int64_t Ms)
-{
-    const std::int64_t end = now_ + std::max<std::int64_t>(0, Ms);
-    for (;;) {
-        // The timer due first (by identifier among equals) within the step.
-        auto next = timers_.end();
-        for (auto it = timers_.begin(); it != timers_.end(); ++it)
-            if (it->second.Due <= end && (next == timers_.end() || it->second.Due < next->second.Due))
-                next = it;
-        if (next == timers_.end())
-            break;
-        now_ = next->second.Due;
-        next->second.Due += next->second.Interval;
-        const std::function<void()> tick = next->second.Tick;  // the tick may stop its timer
-        tick();
-    }
-    now_ = end;
-}
-
 TMindscapeInput::TMindscapeInput(TMindscapeModel& Canvas, TMindscapeInputHost& Host, TCanvasClock& Clock)
     : canvas_(Canvas), host_(Host), clock_(Clock)
 {

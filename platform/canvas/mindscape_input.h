@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/canvas/mindscape_model.h"
+#include "platform/canvasclock/canvas_clock.h"
 
 #include <QString>
 
@@ -31,38 +32,6 @@ enum class TmmCursor { Default, SizeNS, SizeWE, Arrow, HandPoint, SizeAll, Pan }
 
 // The keys the canvas acts on (NumPlus and NumMinus are on the numeric pad).
 enum class TmmKey { Other, Left, Right, Up, Down, PageUp, PageDown, Escape, NumPlus, NumMinus };
-
-// Milliseconds and timers. The widget uses the real clock; tests and the
-// probe use TManualClock, whose time moves only by Advance.
-class TCanvasClock {
-public:
-    virtual ~TCanvasClock() = default;
-    virtual std::int64_t Now() = 0;
-    // Starts (or restarts) timer Id calling Tick every Interval ms.
-    virtual void StartTimer(int Id, int Interval, std::function<void()> Tick) = 0;
-    virtual void StopTimer(int Id) = 0;
-    virtual bool TimerActive(int Id) const = 0;
-};
-
-class TManualClock : public TCanvasClock {
-public:
-    std::int64_t Now() override { return now_; }
-    void StartTimer(int Id, int Interval, std::function<void()> Tick) override;
-    void StopTimer(int Id) override { timers_.erase(Id); }
-    bool TimerActive(int Id) const override { return timers_.count(Id) != 0; }
-    // Moves the time on by Ms, firing each timer at every due time passed,
-    // in time order.
-    void Advance(std::int64_t Ms);
-
-private:
-    struct Timer {
-        int Interval;
-        std::int64_t Due;
-        std::function<void()> Tick;
-    };
-    std::int64_t now_ = 0;
-    std::map<int, Timer> timers_;
-};
 
 // What the rules ask of the control. Every member has a harmless default.
 class TMindscapeInputHost {
