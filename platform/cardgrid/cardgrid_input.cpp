@@ -129,8 +129,9 @@ void TcgGridInput::press(TcgButton Button, TcgShiftState Shift, int X, int Y)
         ++grid_.InvalidateCount;
         grid_.Invalidate();
     }
-    // 7. A press that arms any edge resizes and begins no drag.
-    if (Button == TcgButton::Left && hit && grid_.FocusedCell && !sizing()) {
+    // 7. A press that arms any edge resizes and begins no drag; while
+    // AutoArrange is off a left drag moves the selected cards instead.
+    if (Button == TcgButton::Left && hit && grid_.FocusedCell && !sizing() && grid_.AutoArrange) {
         dragArmed_ = true;
         dragX_ = X;
         dragY_ = Y;

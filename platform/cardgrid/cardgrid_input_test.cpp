@@ -123,6 +123,14 @@ TEST(CardGridInput, APlainPressSelectsFocusesAndArmsADrag)
     EXPECT_EQ(r.host.asked, std::vector<std::string>{"drag"});
     r.input.MouseUp(TcgButton::Left, Keys(), 175, 52);
     EXPECT_EQ(r.events, (std::vector<std::string>{"OnFocusedCellChanged", "OnMouseClickUp 1 55 42"}));
+
+    Rig moving;
+    moving.grid.AutoArrange = false;
+    moving.input.MouseDown(TcgButton::Left, Held(), 160, 50);
+    EXPECT_FALSE(moving.input.DragArmed()) << "cards move instead";
+    moving.input.MouseMove(Held(), 200, 70);
+    EXPECT_TRUE(moving.host.asked.empty());
+    EXPECT_EQ(moving.card(1).Left, 160);
 }
 
 TEST(CardGridInput, APressThatArmsAnEdgeBeginsNoDrag)

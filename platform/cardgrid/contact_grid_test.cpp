@@ -357,6 +357,13 @@ TEST(CardGridProbe, LinksExpandBoxKeysWheelAndPanning)
     EXPECT_EQ(Only(out, "cursor"), std::vector<std::string>{"cursor default"});
 }
 
+TEST(CardGridProbe, ALineKeyTheCardHasIsSkipped)
+{
+    Probe probe;
+    const auto out = probe.Run("Ann key=4 line=0:first key=4 line=0:again line=1:next\n", "");
+    EXPECT_EQ(Only(out, "skipped"), std::vector<std::string>{"skipped line 0 4"});
+}
+
 TEST(CardGridProbe, PaintsTheCardsFileIntoAPicture)
 {
     Probe probe;

@@ -6,6 +6,9 @@
 // text before it, so captions and values may hold spaces):
 //   width=N height=N
 //   line=KIND:TEXT        repeatable; "\n" in TEXT is a line break
+//   key=N                 the key of the next line (else one more than the last);
+//                         a line whose key the card has already is skipped and
+//                         reported as "skipped line CARD KEY"
 //   picture=WxH[:RRGGBB]  a picture of one colour, or picture=FILE
 //   header=COLOUR body=COLOUR   RRGGBB or AARRGGBB
 //   shadow=1|0
@@ -127,8 +130,14 @@ void addCard(TvelmContactGrid& grid, const QString& text)
             card->Width = number(value);
         } else if (name == QLatin1String("height")) {
             card->Height = number(value);
+        } else if (name == QLatin1String("key")) {
+            key = number(value) - 1;
         } else if (name == QLatin1String("line")) {
             TcgCellData* line = card->AddCellData(++key);
+            if (!line) {
+                printLine(QStringLiteral("skipped line %1 %2").arg(grid.Cells.size() - 1).arg(key));
+                continue;
+            }
             line->Kind = number(value.section(QLatin1Char(':'), 0, 0));
             line->Text = value.section(QLatin1Char(':'), 1).replace(QLatin1String("\\n"), QLatin1String("\n"));
         } else if (name == QLatin1String("picture")) {
