@@ -462,6 +462,8 @@ CHANGES = [
     ("DELETE FROM c WHERE a = 8", None),
     ("DELETE FROM c WHERE id > 180 AND a IS NULL", None),
     ("INSERT INTO c VALUES (1000, 5, 'new')", None),
+    ("INSERT INTO c VALUES (1001, 6, 'two'), (1002, NULL, 'rows'), (1003, -1, NULL)", None),  # several rows
+    ("INSERT INTO d (s, id) VALUES ('p', 2001), ('q', 2002)", None),  # several rows, a column list
     ("UPDATE c SET a = 0", None),                                   # batch, no WHERE
     ("UPDATE c SET a = a - id", None),                              # record path, no WHERE
     ("INSERT INTO d SELECT * FROM c WHERE a > 0", None),            # into a second table
