@@ -298,6 +298,13 @@ GROUPS = [
     ("SELECT COUNT(DISTINCT w) AS c, COUNT(DISTINCT n) AS cn, SUM(DISTINCT n) AS s FROM t", 0),
     ("SELECT w, COUNT(DISTINCT n) AS c, SUM(DISTINCT n) AS s, AVG(DISTINCT n) AS a FROM t GROUP BY w", 0),
     ("SELECT w, COUNT(*) AS c FROM t GROUP BY w ORDER BY c DESC, w", 2),
+    # folder item counts: an indexed integer with a WHERE
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n > 3 AND id < 150 GROUP BY n", 0),
+    # a text key without an index, NULL among its values; every row its own group
+    ("SELECT v, COUNT(*) AS c, MIN(n) AS lo, MAX(f) AS hi, AVG(id) AS a FROM t GROUP BY v", 0),
+    ("SELECT id, COUNT(*) AS c, SUM(n) AS s FROM t GROUP BY id HAVING SUM(n) > 40", 0),
+    # HAVING on aggregates the select list does not show
+    ("SELECT n, w, AVG(f) AS a FROM t GROUP BY n, w HAVING COUNT(*) > 1 AND MAX(id) > 20", 0),
     ("SELECT w, COUNT(*) AS c, MAX(id) AS m FROM t WHERE w > 'm' GROUP BY w", 0),
     ("SELECT w, COUNT(*) AS c FROM t WHERE n = 5 OR n = -7 GROUP BY w", 0),
     ("SELECT n, COUNT(*) AS c FROM t WHERE w < 'e' AND n > 0 GROUP BY n", 0),
