@@ -1,11 +1,13 @@
 // libFuzzer target: arbitrary text parsed command by command as query
 // statements (SELECT with joins, grouping and subqueries, and query
 // expressions of UNION, EXCEPT, MINUS and INTERSECT), as the SQL search
-// hands a user's text on. Only parsing: nothing is run. Engine errors are
+// hands a user's text on, and INSERT with its rows of values or its SELECT.
+// Only parsing: nothing is run. Engine errors are
 // expected; crashes, sanitizer reports and hangs are findings.
 #include "engine/base/errors.h"
 #include "engine/components/query.h"
 #include "engine/components/session.h"
+#include "engine/sql/insert_statement.h"
 #include "engine/sql/lexer.h"
 #include "engine/sql/sql_command.h"
 #include "engine/sql/union_statement.h"
@@ -33,9 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 continue;
             ruv::TToken first;
             lexer.GetCurrentToken(first);
-            if (first.TokenType != ruv::tktLeftParenthesis && !ruv::IsWordToken(first, "SELECT"))
-                continue;
-            ruv::MakeStatement<ruv::TRUVSQLUnion>(&lexer, query);
+            if (ruv::IsWordToken(first, "INSERT"))
+                ruv::MakeStatement<ruv::TRUVSQLInsert>(&lexer, query);
+            else if (first.TokenType == ruv::tktLeftParenthesis || ruv::IsWordToken(first, "SELECT"))
+                ruv::MakeStatement<ruv::TRUVSQLUnion>(&lexer, query);
         }
     } catch (const ruv::ERUVException&) {
     } catch (const EConvertError&) {

@@ -15,6 +15,10 @@
 //   group_by_count_sum
 //                    SELECT GRP, COUNT(*), SUM(QTY) FROM items GROUP BY GRP:
 //                    200 groups of the 100,000 items, GRP not indexed
+//   folder_item_counts
+//                    SELECT FOLDER, COUNT(*) FROM items WHERE FOLDER >= 100
+//                    GROUP BY FOLDER: a section's item count per folder,
+//                    FOLDER (300 folders) indexed
 // Every case reads every row and column of its result (the engine through
 // TRUVQuery with its defaults, no RequestLive; SQLite through
 // sqlite3_column_text). Before the timing each case checks that both engines
@@ -78,11 +82,11 @@ struct Column {
     int32_t size;
 };
 
-// A generated table: its columns, the column with an index, its rows.
+// A generated table: its columns, the columns with an index, its rows.
 struct TableData {
     std::string name;
     std::vector<Column> columns;
-    std::string indexed;
+    std::vector<std::string> indexed;
     std::vector<std::vector<Cell>> rows;
 };
 
@@ -107,8 +111,9 @@ std::vector<TableData> MakeTables()
                      {"QTY", false, 0},
                      {"A_ID", false, 0},
                      {"B_ID", false, 0},
-                     {"GRP", false, 0}},
-                    "CODE",
+                     {"GRP", false, 0},
+                     {"FOLDER", false, 0}},
+                    {"CODE", "FOLDER"},
                     {}};
     items.rows.reserve(RowCount);
     for (int32_t i = 1; i <= RowCount; ++i) {
@@ -117,12 +122,12 @@ std::vector<TableData> MakeTables()
         std::string name = word() + " " + word() + " " + word() + " " + std::to_string(i);
         items.rows.push_back({Number(i), Text(std::move(code)), Text(std::move(name)),
                               Number(static_cast<int32_t>(random() % 1000)), key(1000), key(300),
-                              Number((i * 7919) % 200)});
+                              Number((i * 7919) % 200), Number(static_cast<int32_t>(random() % 300))});
     }
-    TableData la{"LA", {{"ID", false, 0}, {"NAME", true, 30}}, "ID", {}};
+    TableData la{"LA", {{"ID", false, 0}, {"NAME", true, 30}}, {"ID"}, {}};
     for (int32_t i = 0; i < 1000; ++i)
         la.rows.push_back({Number(i), Text(word() + " a" + std::to_string(i))});
-    TableData lb{"LB", {{"ID", false, 0}, {"NAME", true, 30}}, "ID", {}};
+    TableData lb{"LB", {{"ID", false, 0}, {"NAME", true, 30}}, {"ID"}, {}};
     for (int32_t i = 0; i < 300; ++i)
         lb.rows.push_back({Number(i), Text(word() + " b" + std::to_string(i))});
     return {items, la, lb};
@@ -143,6 +148,7 @@ const Case Cases[] = {
      "(items.B_ID=LB.ID)",
      false},
     {"group_by_count_sum", "SELECT GRP, COUNT(*) AS C, SUM(QTY) AS S FROM items GROUP BY GRP", false},
+    {"folder_item_counts", "SELECT FOLDER, COUNT(*) AS C FROM items WHERE FOLDER >= 100 GROUP BY FOLDER", false},
 };
 
 using Rows = std::vector<std::string>;  // one "v|v|v" line a row
@@ -187,7 +193,7 @@ private:
         std::vector<bench::BenchColumn> columns;
         for (const Column& column : table.columns)
             columns.push_back({column.name, column.text ? AdvancedType::Varchar : AdvancedType::Integer, column.size});
-        bench::CreateFilledTable(file_.Session(), table.name, columns, {table.indexed}, int32_t(table.rows.size()),
+        bench::CreateFilledTable(file_.Session(), table.name, columns, table.indexed, int32_t(table.rows.size()),
                                  [&](TRUVLocalCursor& cursor, int32_t row) {
                                      const std::vector<Cell>& cells = table.rows[size_t(row - 1)];
                                      for (size_t i = 0; i < cells.size(); ++i) {
@@ -221,8 +227,9 @@ public:
                 marks += marks.empty() ? "?" : ", ?";
             }
             anchor_.Exec("CREATE TABLE " + table.name + " (" + columns + ")");
-            anchor_.Exec("CREATE INDEX BY_" + table.name + "_" + table.indexed + " ON " + table.name + " (" +
-                         table.indexed + ")");
+            for (const std::string& indexed : table.indexed)
+                anchor_.Exec("CREATE INDEX BY_" + table.name + "_" + indexed + " ON " + table.name + " (" + indexed +
+                             ")");
             anchor_.Exec("BEGIN");
             sqlite3_stmt* insert = anchor_.Prepare("INSERT INTO " + table.name + " VALUES (" + marks + ")");
             for (const std::vector<Cell>& row : table.rows) {

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -543,6 +544,15 @@ void TRUVVariant::InstallOwned(void* block, int32_t size)
     Data = static_cast<uint8_t*>(block);
     DataSize = block ? size : 0;
     IsReference = false;
+}
+
+void TRUVVariant::Swap(TRUVVariant& other) noexcept
+{
+    std::swap(DataType, other.DataType);
+    std::swap(DataSize, other.DataSize);
+    std::swap(Data, other.Data);
+    std::swap(IsReference, other.IsReference);
+    std::swap(NullFlag, other.NullFlag);
 }
 
 void TRUVVariant::Clear(TRUVBaseFieldType newType)

@@ -54,6 +54,9 @@ public:
     // copied (copy) or referenced (the source must outlive the reference).
     virtual void Assign(const TRUVVariant& source, bool copy);
 
+    // Exchanges type, size, data (with its ownership) and null flag with
+    // other: grouping parks a group's running aggregate this way.
+    void Swap(TRUVVariant& other) noexcept;
     // Frees owned data; the value becomes null of newType.
     void Clear(TRUVBaseFieldType newType = 0);
     // Marks the value null and keeps type, size and data until the next write.

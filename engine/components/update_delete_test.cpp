@@ -2,7 +2,8 @@
 // database: rows affected and the table afterwards for the batch and the
 // record path, the parse errors that must leave the table untouched, the
 // record events (record path, query component as sender), hostile names and
-// values, an UPDATE that fails part-way, and INSERT ... SELECT.
+// values, an UPDATE that fails part-way, INSERT ... SELECT and INSERT of
+// several rows of VALUES.
 #include "engine/base/errors.h"
 #include "engine/components/component_test_support.h"
 #include "engine/components/database.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace ruv {
 namespace {
@@ -46,6 +48,26 @@ public:
             }
         }
         return out;
+    }
+    // A statement, what it must give (rows affected, or "!" and a part of
+    // its message) and the rows of select afterwards; table emptied first.
+    struct TableCase {
+        const char* sql;
+        const char* outcome;
+        const char* rows;
+    };
+    void ExpectCases(const std::vector<TableCase>& cases, const std::string& table, const std::string& select)
+    {
+        for (const TableCase& c : cases) {
+            SCOPED_TRACE(c.sql);
+            Exec("DELETE FROM " + table);
+            const std::string outcome = Run(c.sql);
+            if (c.outcome[0] == '!')
+                EXPECT_NE(outcome.find(c.outcome + 1), std::string::npos) << outcome;
+            else
+                EXPECT_EQ(outcome, c.outcome);
+            EXPECT_EQ(Rows(select), c.rows);
+        }
     }
     // The rows affected, or "!<native error>".
     std::string Run(const std::string& text)
@@ -123,12 +145,7 @@ TEST_F(UpdateDelete, InsertSelectReportsTheRecordsCopied)
 TEST_F(UpdateDelete, InsertSelectWithAColumnListGoesByPosition)
 {
     Exec("CREATE TABLE w (k INTEGER, s VARCHAR(20), n INTEGER)");
-    struct Case {
-        const char* sql;
-        const char* outcome;
-        const char* table;
-    };
-    const Case cases[] = {
+    ExpectCases({
         {"INSERT INTO w (k, s) SELECT id, s FROM t WHERE id < 3", "2", "1,x,-|2,y,-"},
         // names of the select list that differ from, or cross, the table's
         {"INSERT INTO w (s, k) SELECT s AS k, id AS s FROM t WHERE id = 3", "1", "3,z,-"},
@@ -138,17 +155,35 @@ TEST_F(UpdateDelete, InsertSelectWithAColumnListGoesByPosition)
         {"INSERT INTO w (k, s, n) SELECT id, s FROM t", "!30421", ""},
         {"INSERT INTO w (k, nothere) SELECT id, s FROM t", "!Field 'nothere' not found", ""},
         {"INSERT INTO w (k, s) SELECT id, s FROM t WHERE id > 99", "0", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        Exec("DELETE FROM w");
-        const std::string outcome = Run(c.sql);
-        if (c.outcome[0] == '!')
-            EXPECT_NE(outcome.find(c.outcome + 1), std::string::npos) << outcome;
-        else
-            EXPECT_EQ(outcome, c.outcome);
-        EXPECT_EQ(Rows("SELECT k, s, n FROM w ORDER BY k"), c.table);
-    }
+    }, "w", "SELECT k, s, n FROM w ORDER BY k");
+}
+
+TEST_F(UpdateDelete, InsertValuesPostsEveryRow)
+{
+    Exec("CREATE TABLE w (k INTEGER, s VARCHAR(20), n INTEGER); CREATE UNIQUE INDEX wk ON w (k)");
+    ExpectCases({
+        {"INSERT INTO w VALUES (1, 'a', 10), (2, NULL, 20), (3, 'c', NULL)", "3", "1,a,10|2,-,20|3,c,-"},
+        {"INSERT INTO w (n, k) VALUES (5, 2), (6, 1)", "2", "1,-,6|2,-,5"},
+        {"INSERT INTO w (k) VALUES (7)", "1", "7,-,-"},
+        {"INSERT INTO w VALUES (1, 'a', 1),(2,'b',2) ;", "2", "1,a,1|2,b,2"},
+        // refused while parsing: nothing is inserted
+        {"INSERT INTO w VALUES (1, 'a', 10), (2, 'b')", "!30429", ""},
+        {"INSERT INTO w (k, s) VALUES (1, 'a'), (2, 'b', 3)", "!30421", ""},
+        {"INSERT INTO w VALUES (1, 'a', 10) (2, 'b', 20)", "!30428", ""},
+        {"INSERT INTO w VALUES (1, 'a', 10) WHERE k = 1", "!30428", ""},
+        {"INSERT INTO w VALUES (1, 'a', 10),", "!30214", ""},
+        {"INSERT INTO w VALUES (1, 'a', 10), 2", "!30214", ""},
+        // a row that fails is raised; the rows before it stay, as with UPDATE
+        {"INSERT INTO w VALUES (1, 'a', 10), (2, 'b', 20), (1, 'c', 30), (4, 'd', 40)", "!30320",
+         "1,a,10|2,b,20"},
+    }, "w", "SELECT k, s, n FROM w ORDER BY k");
+    // Inside a transaction a failing row takes the whole statement back with
+    // the rollback.
+    Exec("DELETE FROM w");
+    database_->StartTransaction();
+    EXPECT_NE(Run("INSERT INTO w VALUES (1, 'a', 10), (1, 'b', 20)").find("30320"), std::string::npos);
+    database_->Rollback();
+    EXPECT_EQ(Rows("SELECT k FROM w"), "");
 }
 
 TEST_F(UpdateDelete, RecordHandlersTakeTheRecordPath)

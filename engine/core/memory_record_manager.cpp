@@ -50,6 +50,7 @@ void TRUVMemoryRecordManager::EmptyRecords(int32_t)
     std::lock_guard guard(Lock());
     RecordCount = 0;
     Capacity = 0;
+    reservedSlots_ = 0;
     FirstSlot = LastSlot = 0;
     MemoryManager.FreeAndNillMem(slots_);
     MemoryManager.FreeAndNillMem(deletedBits_);
@@ -79,21 +80,32 @@ void TRUVMemoryRecordManager::Grow()
     const int64_t newBytes = newCapacity * RecordBufferSize;
     if (newCapacity > INT32_MAX || newBytes > INT32_MAX - MemoryBlockOverhead)
         throw ERUVException::Fmt(30004, "Memory limit exceeded (Limit = %d bytes)", INT32_MAX);
-    const int32_t oldBitmapBytes = BitmapBytes(Capacity);
-    const int32_t newBitmapBytes = BitmapBytes(static_cast<int32_t>(newCapacity));
-    if (slots_ == nullptr)
-        slots_ = static_cast<uint8_t*>(MemoryManager.GetMem(static_cast<int32_t>(newBytes)));
-    else
-        MemoryManager.ReallocMem(slots_, static_cast<int32_t>(newBytes), false);
-    if (newBitmapBytes != oldBitmapBytes) {
-        if (deletedBits_ == nullptr)
-            deletedBits_ = static_cast<uint8_t*>(MemoryManager.GetMem(newBitmapBytes));
+    if (newCapacity > reservedSlots_) {
+        // The blocks grow by half their size at least: growing them by
+        // AllocBy slots each time copied every record again and again, so
+        // that n records cost n * n / AllocBy record copies. Capacity itself
+        // still grows by AllocBy (the stream keeps it).
+        const int64_t mostSlots = (INT32_MAX - MemoryBlockOverhead) / RecordBufferSize;
+        const int64_t reserve =
+            std::min(std::max(newCapacity, static_cast<int64_t>(reservedSlots_) + reservedSlots_ / 2), mostSlots);
+        const int32_t oldBitmapBytes = BitmapBytes(reservedSlots_);
+        const int32_t newBitmapBytes = BitmapBytes(static_cast<int32_t>(reserve));
+        const auto bytes = static_cast<int32_t>(reserve * RecordBufferSize);
+        if (slots_ == nullptr)
+            slots_ = static_cast<uint8_t*>(MemoryManager.GetMem(bytes));
         else
-            MemoryManager.ReallocMem(deletedBits_, newBitmapBytes, false);
-        std::memset(deletedBits_ + oldBitmapBytes, 0xFF, static_cast<size_t>(newBitmapBytes - oldBitmapBytes));
+            MemoryManager.ReallocMem(slots_, bytes, false);
+        if (newBitmapBytes != oldBitmapBytes) {
+            if (deletedBits_ == nullptr)
+                deletedBits_ = static_cast<uint8_t*>(MemoryManager.GetMem(newBitmapBytes));
+            else
+                MemoryManager.ReallocMem(deletedBits_, newBitmapBytes, false);
+            std::memset(deletedBits_ + oldBitmapBytes, 0xFF, static_cast<size_t>(newBitmapBytes - oldBitmapBytes));
+        }
+        reservedSlots_ = static_cast<int32_t>(reserve);
     }
-    // Slots past the old capacity in its last byte were never live: their
-    // bits are set already, as every bit past the capacity is.
+    // Slots past the old capacity were never live: their bits are set
+    // already, as every bit past the capacity is.
     Capacity = static_cast<int32_t>(newCapacity);
 }
 
@@ -372,6 +384,7 @@ void TRUVMemoryRecordManager::BeginLoad(int32_t recordCount, int64_t streamSize)
     deletedBits_ = static_cast<uint8_t*>(MemoryManager.GetMem(BitmapBytes(capacity)));
     std::memset(deletedBits_, 0xFF, size_t(BitmapBytes(capacity)));
     Capacity = capacity;
+    reservedSlots_ = capacity;
 }
 
 void TRUVMemoryRecordManager::LoadRecord(const uint8_t* recordBuffer, int32_t& slot)

@@ -1,5 +1,6 @@
 // TRUVMemoryRecordManager: the record store of a memory table. Records sit
-// in fixed-size slots of one memory block that grows by AllocBy slots; a
+// in fixed-size slots of one memory block that grows by AllocBy slots (its
+// allocation by half its size at least, so that growing stays cheap); a
 // bitmap marks deleted (or never used) slots. A record's ID is its slot
 // (item number 0). New records always go after the highest live slot, so
 // slot order is insertion order and slots are not reused while the table
@@ -96,8 +97,12 @@ private:
     void ReleaseReplacedBlobs(uint8_t* recordBuffer, uint8_t* storedRecord);
 
     TRUVTableData* tableData_;
-    uint8_t* slots_ = nullptr;        // MemoryManager block of Capacity x record size
-    uint8_t* deletedBits_ = nullptr;  // MemoryManager block of ceil(Capacity / 8) bytes
+    // MemoryManager blocks of reservedSlots_ x record size and of
+    // ceil(reservedSlots_ / 8) bytes (every bit past Capacity set): room for
+    // the slots that the next growths of Capacity take.
+    uint8_t* slots_ = nullptr;
+    uint8_t* deletedBits_ = nullptr;
+    int32_t reservedSlots_ = 0;
     std::array<uint8_t, 256> zeroBits_{};
     std::vector<uint8_t> loadBits_;  // the stored bitmap while loading
     int32_t loadCapacity_ = 0;

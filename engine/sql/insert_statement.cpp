@@ -1,4 +1,5 @@
-// Parsing and execution of INSERT ... VALUES and INSERT ... DEFAULT VALUES.
+// Parsing and execution of INSERT ... VALUES (one or more rows), INSERT ...
+// DEFAULT VALUES and INSERT ... SELECT.
 #include "engine/sql/insert_statement.h"
 
 #include "engine/base/errors.h"
@@ -57,6 +58,7 @@ void TRUVSQLInsert::Parse()
                                      static_cast<int>(Columns.size()), 0, CurrentToken.LineNo,
                                      CurrentToken.ColumnNo);
         DefaultValues = true;
+        Rows.emplace_back();
     } else if (IsWordToken(CurrentToken, "SELECT")) {
         Source = std::make_unique<TRUVSQLUnion>(Lexer, Query);
         Source->Parse();
@@ -69,11 +71,35 @@ void TRUVSQLInsert::ParseValues()
 {
     const TToken valuesToken = CurrentToken;
     ExpectNextToken(0, 0, "");
-    if (!AtType(tktLeftParenthesis))
-        RaiseAtToken(30214, "'(' symbol expected, but '%s' found at line %d, column %d");
+    for (;;) {
+        if (!AtType(tktLeftParenthesis))
+            RaiseAtToken(30214, "'(' symbol expected, but '%s' found at line %d, column %d");
+        const TToken rowToken = CurrentToken;
+        ParseValueRow(Rows.emplace_back());
+        const size_t count = Rows.back().size();
+        if (!Columns.empty() && Columns.size() != count)
+            throw ERUVException::Fmt(30421, "Column list names %d columns, but %d values are given at line %d, column %d",
+                                     static_cast<int>(Columns.size()), static_cast<int>(count),
+                                     valuesToken.LineNo, valuesToken.ColumnNo);
+        if (count != Rows.front().size())
+            throw ERUVException::Fmt(30429, "Row %d of VALUES has %d values, but the first row has %d at line %d, column %d",
+                                     static_cast<int>(Rows.size()), static_cast<int>(count),
+                                     static_cast<int>(Rows.front().size()), rowToken.LineNo, rowToken.ColumnNo);
+        // Rows are separated by commas; anything else after a row would be
+        // passed over unread, so it is refused.
+        if (!ReadNextToken() || AtEnd())
+            return;
+        if (!AtType(tktComma))
+            RaiseAtToken(30428, "Unexpected token '%s' after the end of the statement at line %d, column %d");
+        RequireNextToken(30214);
+    }
+}
+
+void TRUVSQLInsert::ParseValueRow(TValueRow& row)
+{
     for (;;) {
         RequireNextToken(30203);
-        Values.push_back(ParseValueExpression());
+        row.push_back(ParseValueExpression());
         const TToken last = CurrentToken;
         ReadCurrentToken();
         if (AtEnd()) {
@@ -82,14 +108,10 @@ void TRUVSQLInsert::ParseValues()
             RaiseEnd(30203);
         }
         if (AtType(tktRightParenthesis))
-            break;
+            return;
         if (!AtType(tktComma))
             RaiseAtToken(30423, CloseOrComma);
     }
-    if (!Columns.empty() && Columns.size() != Values.size())
-        throw ERUVException::Fmt(30421, "Column list names %d columns, but %d values are given at line %d, column %d",
-                                 static_cast<int>(Columns.size()), static_cast<int>(Values.size()),
-                                 valuesToken.LineNo, valuesToken.ColumnNo);
 }
 
 void TRUVSQLInsert::Execute(TRUVQuery* query, bool open, bool, bool&)
@@ -111,26 +133,33 @@ void TRUVSQLInsert::Execute(TRUVQuery* query, bool open, bool, bool&)
         return;
     }
     table->Open();
-    table->BeginInsert();
+    for (const TValueRow& row : Rows) {
+        PostRow(*table, row);
+        ++RowsAffected;
+    }
+}
+
+void TRUVSQLInsert::PostRow(TRUVSQLTableAccess& table, const TValueRow& row)
+{
+    table.BeginInsert();
     try {
-        const int32_t fieldCount = table->FieldCount();
-        for (size_t i = 0; i < Values.size(); ++i) {
-            const int32_t target = Columns.empty() ? static_cast<int32_t>(i) : table->FieldIndex(Columns[i]);
+        const int32_t fieldCount = table.FieldCount();
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int32_t target = Columns.empty() ? static_cast<int32_t>(i) : table.FieldIndex(Columns[i]);
             if (target >= fieldCount)
                 throw ERUVException::Fmt(30426, "Too many values: table '%s' has %d fields, %d values are given",
-                                         TableName.c_str(), fieldCount, static_cast<int>(Values.size()));
-            TRUVVariant* value = Values[i]->GetValue(true);
+                                         TableName.c_str(), fieldCount, static_cast<int>(row.size()));
+            TRUVVariant* value = row[i]->GetValue(true);
             if (value == nullptr)
                 throw ERUVException::Fmt(30356, "Parameter Value undefined (FieldName='%s', Type='%s')",
-                                         table->FieldName(target).c_str(), table->FieldSQLTypeName(target).c_str());
-            table->SetFieldValue(target, *value);
+                                         table.FieldName(target).c_str(), table.FieldSQLTypeName(target).c_str());
+            table.SetFieldValue(target, *value);
         }
-        table->Post();
+        table.Post();
     } catch (...) {
-        table->Cancel();
+        table.Cancel();
         throw;
     }
-    RowsAffected = 1;
 }
 
 }  // namespace ruv

@@ -457,12 +457,12 @@ private:
     size_t current_ = static_cast<size_t>(-1);
 };
 
-// Grouping visits the rows in the order a stable sort by the keys gives (a
-// group's rows in reading order) and gives one row per run of equal keys:
-// few groups among many rows, every row its own group, NULL keys, whole
-// numbers of each width and sign, texts that differ in case or blanks only,
-// two key columns, no row.
-TEST(OperatorTree, GroupingVisitsTheRowsAsAStableSortByTheKeysOrdersThem)
+// Grouping gives one row per run of equal keys in the order a stable sort by
+// the keys gives, each group standing on its last row in reading order: few
+// groups among many rows, every row its own group, NULL keys, whole numbers
+// of each width and sign, texts that differ in case or blanks only, two key
+// columns, no row.
+TEST(OperatorTree, GroupingGivesTheGroupsInKeyOrderEachOnItsLastRow)
 {
     std::vector<std::vector<std::vector<KeyCell>>> tables;
     std::vector<std::vector<KeyCell>> few, distinct, texts, pairs;
@@ -515,16 +515,17 @@ TEST(OperatorTree, GroupingVisitsTheRowsAsAStableSortByTheKeysOrdersThem)
             expected[i] = i;
         std::stable_sort(expected.begin(), expected.end(),
                          [&](size_t a, size_t b) { return compare(a, b) == CompareLess; });
-        size_t expectedGroups = expected.empty() ? 0 : 1;
-        for (size_t i = 1; i < expected.size(); ++i)
-            if (compare(expected[i - 1], expected[i]) != CompareEqual)
-                ++expectedGroups;
+        // The last row of each run of equal keys.
+        std::vector<size_t> lastRows;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (i + 1 == expected.size() || compare(expected[i], expected[i + 1]) != CompareEqual)
+                lastRows.push_back(expected[i]);
         TRUVGroupRows grouping(rows, groupColumns, {}, nullptr, false);
         size_t groups = 0;
         while (grouping.Next())
             ++groups;
-        EXPECT_EQ(rows.Restored, expected);
-        EXPECT_EQ(groups, expectedGroups);
+        EXPECT_EQ(rows.Restored, lastRows);
+        EXPECT_EQ(groups, lastRows.size());
     }
 }
 

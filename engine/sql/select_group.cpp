@@ -18,6 +18,21 @@ namespace {
 // How two group keys compare (Compare without NULL codes and without case).
 uint8_t CompareKeys(const TRUVVariant& a, const TRUVVariant& b) { return a.Compare(b, false, false, false); }
 
+bool IsWholeNumberKeyType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
+
+// The aggregate nodes of a tree (aggregates do not nest).
+void CollectAggregates(TRUVExprNode* node, std::vector<TRUVExprNodeAggregated*>& into)
+{
+    if (node == nullptr)
+        return;
+    if (auto* aggregate = dynamic_cast<TRUVExprNodeAggregated*>(node)) {
+        into.push_back(aggregate);
+        return;
+    }
+    for (TRUVExprNode* child : node->Children)
+        CollectAggregates(child, into);
+}
+
 }  // namespace
 
 TRUVGroupRows::TRUVGroupRows(TRUVRowSource& input, std::vector<TRUVGroupColumn> groupColumns,
@@ -28,6 +43,12 @@ TRUVGroupRows::TRUVGroupRows(TRUVRowSource& input, std::vector<TRUVGroupColumn> 
       having_(having),
       inputSorted_(inputSorted)
 {
+    for (TRUVExpression* expression : aggregated_)
+        CollectAggregates(expression->Root, nodes_);
+    if (having_ != nullptr && having_->IsAggregated())
+        CollectAggregates(having_->Root, nodes_);
+    for (const TRUVExprNodeAggregated* node : nodes_)
+        keepRows_ = keepRows_ || node->Distinct;
 }
 
 TRUVGroupRows::~TRUVGroupRows() = default;
@@ -52,6 +73,142 @@ void TRUVGroupRows::Accumulate()
         expression->AccumulateAggregate();
     if (having_ != nullptr && having_->IsAggregated())
         having_->AccumulateAggregate();
+}
+
+void TRUVGroupRows::ReadGroups()
+{
+    const size_t columns = groupColumns_.size();
+    for (size_t k = 0; k < columns; ++k)
+        probe_.emplace_back();
+    general_ = columns > 1;
+    keyLess_ = [this, columns](uint32_t a, uint32_t b) {
+        for (size_t k = 0; k < columns; ++k) {
+            const TRUVVariant& left = a == ProbeGroup ? probe_[k] : groupKeys_[a * columns + k];
+            const TRUVVariant& right = b == ProbeGroup ? probe_[k] : groupKeys_[b * columns + k];
+            const uint8_t code = CompareKeys(left, right);
+            if (code != CompareEqual)
+                return code == CompareLess;
+        }
+        return false;
+    };
+    generalGroups_ = decltype(generalGroups_)(keyLess_);
+    while (input_.Next()) {
+        ++rowsRead_;
+        // The key is read where the row's buffer holds it; FindGroup copies
+        // it only for a new group.
+        for (size_t k = 0; k < columns; ++k)
+            input_.ReadField(groupColumns_[k].Table, groupColumns_[k].FieldNo, probe_[k]);
+        bool isNew = false;
+        const uint32_t group = FindGroup(isNew);
+        if (group != shown_) {
+            if (shown_ != NoGroup)
+                SwapState(shown_);
+            if (isNew)
+                for (TRUVExprNodeAggregated* node : nodes_)
+                    node->ResetAggregate();
+            else
+                SwapState(group);
+            shown_ = group;
+        }
+        for (TRUVExprNodeAggregated* node : nodes_)
+            node->AccumulateAggregate();
+        input_.SaveRow(groupRows_[group]);
+    }
+    if (shown_ != NoGroup)
+        SwapState(shown_);
+    shown_ = NoGroup;
+    const auto groupCount = static_cast<uint32_t>(groupRows_.size());
+    if (inputSorted_ || columns == 0) {
+        for (uint32_t group = 0; group < groupCount; ++group)
+            groupOrder_.push_back(group);
+    } else if (general_) {
+        groupOrder_.assign(generalGroups_.begin(), generalGroups_.end());
+    } else {
+        std::vector<std::pair<int64_t, uint32_t>> numbers(wholeGroups_.begin(), wholeGroups_.end());
+        std::sort(numbers.begin(), numbers.end());
+        if (nullGroup_ != NoGroup)
+            groupOrder_.push_back(nullGroup_);
+        for (const auto& entry : numbers)
+            groupOrder_.push_back(entry.second);
+    }
+}
+
+uint32_t TRUVGroupRows::FindGroup(bool& isNew)
+{
+    isNew = false;
+    const auto next = static_cast<uint32_t>(groupRows_.size());
+    if (groupColumns_.empty()) {
+        if (next > 0)
+            return 0;
+    } else if (!general_) {
+        const TRUVVariant& key = probe_[0];
+        if (!key.IsNull()) {
+            if (!IsWholeNumberKeyType(key.DataType) || (wholeType_ != 0 && key.DataType != wholeType_))
+                UseGeneralLookup();
+            else
+                wholeType_ = key.DataType;
+        }
+    }
+    if (!groupColumns_.empty() && !general_) {
+        const TRUVVariant& key = probe_[0];
+        if (key.IsNull()) {
+            if (nullGroup_ != NoGroup)
+                return nullGroup_;
+            nullGroup_ = next;
+        } else {
+            const auto [entry, made] = wholeGroups_.try_emplace(LoadStoredInteger(key.Data, wholeType_), next);
+            if (!made)
+                return entry->second;
+        }
+    } else if (general_) {
+        // Rows of one group often come together: try the last one first.
+        if (shown_ != NoGroup && ProbeIsKeyOf(shown_))
+            return shown_;
+        const auto entry = generalGroups_.find(ProbeGroup);
+        if (entry != generalGroups_.end())
+            return *entry;
+    }
+    for (const TRUVVariant& key : probe_)
+        groupKeys_.emplace_back().Assign(key, true);
+    if (general_)
+        generalGroups_.insert(next);
+    groupRows_.emplace_back();
+    groupCounts_.resize(groupCounts_.size() + nodes_.size(), 0);
+    groupValues_.push_back(std::make_unique<TRUVVariant[]>(2 * nodes_.size()));
+    isNew = true;
+    return next;
+}
+
+bool TRUVGroupRows::ProbeIsKeyOf(uint32_t group) const
+{
+    const size_t columns = groupColumns_.size();
+    for (size_t k = 0; k < columns; ++k)
+        if (CompareKeys(probe_[k], groupKeys_[group * columns + k]) != CompareEqual)
+            return false;
+    return true;
+}
+
+void TRUVGroupRows::UseGeneralLookup()
+{
+    general_ = true;
+    if (nullGroup_ != NoGroup)
+        generalGroups_.insert(nullGroup_);
+    for (const auto& entry : wholeGroups_)
+        generalGroups_.insert(entry.second);
+    wholeGroups_.clear();
+}
+
+void TRUVGroupRows::SwapState(uint32_t group)
+{
+    const size_t count = nodes_.size();
+    int32_t* counts = groupCounts_.data() + group * count;
+    TRUVVariant* values = groupValues_[group].get();
+    for (size_t n = 0; n < count; ++n) {
+        TRUVExprNodeAggregated& node = *nodes_[n];
+        std::swap(node.Count, counts[n]);
+        node.Value.Swap(values[2 * n]);
+        node.Sum.Swap(values[2 * n + 1]);
+    }
 }
 
 void TRUVGroupRows::ReadInput()
@@ -162,8 +319,11 @@ bool TRUVGroupRows::Next()
             input_.SetNullRow();
             return true;
         }
-        ReadInput();
-        if (order_.empty()) {
+        if (keepRows_)
+            ReadInput();
+        else
+            ReadGroups();
+        if (keepRows_ ? order_.empty() : groupOrder_.empty()) {
             // No input: no group with GROUP BY columns, else one row of the
             // aggregates' empty values.
             done_ = true;
@@ -173,6 +333,20 @@ bool TRUVGroupRows::Next()
             input_.SetNullRow();
             return having_ == nullptr || having_->IsTrue();
         }
+    }
+    if (!keepRows_) {
+        while (position_ < groupOrder_.size()) {
+            const uint32_t group = groupOrder_[position_++];
+            if (shown_ != NoGroup)
+                SwapState(shown_);
+            SwapState(group);
+            shown_ = group;
+            input_.RestoreRow(groupRows_[group]);
+            if (having_ == nullptr || having_->IsTrue())
+                return true;
+        }
+        done_ = true;
+        return false;
     }
     while (position_ < order_.size()) {
         const size_t first = order_[position_];

@@ -1,17 +1,22 @@
 // Grouping: the rows of a SELECT with GROUP BY or aggregates, one per group.
 //
 // The input rows (one table's filtered cursor or a join) are read once; for
-// each the group key (the GROUP BY columns) is read and the row itself is
-// kept as a copy of its record buffers. Unless the input already delivers
-// them in key order (an index of the table serves the GROUP BY columns) the
-// rows are put in key order as a stable sort would put them, so a group's
-// rows stay in input order (each key is looked up among the distinct keys
-// met so far, its group's rows then placed in turn). Keys compare as stored values with case, NULL keys forming
-// one group. Each group then resets the aggregates of the select list and
-// HAVING, accumulates them over its rows in turn (the row's buffers put
-// back), and stands on its last row, from which the grouping columns and the
-// non-aggregated parts of expressions are read. HAVING is tested on that
-// row; a group that fails it is passed over.
+// each the group key (the GROUP BY columns) is read and looked up among the
+// groups met so far. Keys compare as stored values with case, NULL keys
+// forming one group. Groups come out in key order (in reading order when
+// the input already delivers its rows in key order, an index of the table
+// serving the GROUP BY columns), each standing on its last row, from which
+// the grouping columns and the non-aggregated parts of expressions are read.
+// HAVING is tested on that row; a group that fails it is passed over.
+//
+// The aggregates of the select list and HAVING accumulate as the rows are
+// read: every group keeps its own running state (count, value, sum), which
+// is put into the aggregate nodes while one of its rows is accumulated and
+// while it is shown, and parked otherwise; only the group's last row is
+// kept. A DISTINCT aggregate keeps its values in a temporary table, and one
+// per group at a time is all that is wise, so with one of those the rows are
+// kept instead (a copy of their record buffers), put in key order as a
+// stable sort would, and each group accumulated over its rows in turn.
 //
 // Empty input: with GROUP BY columns there is no group (no row); without,
 // one row whose aggregates have their empty values (COUNT 0, the others
@@ -24,7 +29,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruv {
@@ -66,6 +76,18 @@ public:
     int64_t RowsRead() const { return rowsRead_; }
 
 private:
+    // --- accumulation as the rows are read ---
+    void ReadGroups();
+    // The group of the key in probe_, made when new; isNew tells which.
+    uint32_t FindGroup(bool& isNew);
+    // Whether group g's key equals probe_.
+    bool ProbeIsKeyOf(uint32_t group) const;
+    // Leaves the whole-number lookup for the general one (a key of another
+    // type came).
+    void UseGeneralLookup();
+    // Exchanges the aggregate nodes' state with group g's parked state.
+    void SwapState(uint32_t group);
+    // --- keeping the rows (a DISTINCT aggregate) ---
     void ReadInput();
     void Reset();
     void Accumulate();
@@ -83,8 +105,37 @@ private:
     TRUVExprNodeAggregated* countAll_ = nullptr;
     std::function<int64_t()> recordCount_;
 
+    static constexpr uint32_t NoGroup = UINT32_MAX;
+    static constexpr uint32_t ProbeGroup = UINT32_MAX - 1;
+
+    std::vector<TRUVExprNodeAggregated*> nodes_;  // of aggregated_ and having_
+    bool keepRows_ = false;  // a DISTINCT aggregate: the rows are kept
+
     bool started_ = false;
     bool done_ = false;
+
+    // Accumulation as the rows are read. Group g's key column k at
+    // groupKeys_[g * columns + k], its last row at groupRows_[g], the parked
+    // state of node n at groupCounts_[g * nodes + n] and at 2n (value) and
+    // 2n + 1 (sum) of groupValues_[g].
+    std::deque<TRUVVariant> probe_;  // the key of the row just read
+    std::deque<TRUVVariant> groupKeys_;
+    std::vector<std::string> groupRows_;
+    std::vector<int32_t> groupCounts_;
+    std::vector<std::unique_ptr<TRUVVariant[]>> groupValues_;
+    // Lookup: one column of whole numbers of one type (or NULL) by the
+    // numbers themselves in a hash (NULL apart), put in order at the end,
+    // NULL first as Compare orders them; else by Compare.
+    TRUVBaseFieldType wholeType_ = 0;
+    bool general_ = false;
+    std::unordered_map<int64_t, uint32_t> wholeGroups_;
+    uint32_t nullGroup_ = NoGroup;
+    std::function<bool(uint32_t, uint32_t)> keyLess_;  // ProbeGroup: probe_
+    std::set<uint32_t, std::function<bool(uint32_t, uint32_t)>> generalGroups_;
+    std::vector<uint32_t> groupOrder_;  // the groups in key order
+    uint32_t shown_ = NoGroup;  // the group whose state the nodes hold
+
+    // Keeping the rows.
     std::deque<TRUVVariant> keys_;  // row r's key column k at r * columns + k
     // The rows' buffers in reading order, back to back (row r from
     // rowStarts_[r] to rowStarts_[r + 1]): one block for them all rather

@@ -298,6 +298,13 @@ GROUPS = [
     ("SELECT COUNT(DISTINCT w) AS c, COUNT(DISTINCT n) AS cn, SUM(DISTINCT n) AS s FROM t", 0),
     ("SELECT w, COUNT(DISTINCT n) AS c, SUM(DISTINCT n) AS s, AVG(DISTINCT n) AS a FROM t GROUP BY w", 0),
     ("SELECT w, COUNT(*) AS c FROM t GROUP BY w ORDER BY c DESC, w", 2),
+    # folder item counts: an indexed integer with a WHERE
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n > 3 AND id < 150 GROUP BY n", 0),
+    # a text key without an index, NULL among its values; every row its own group
+    ("SELECT v, COUNT(*) AS c, MIN(n) AS lo, MAX(f) AS hi, AVG(id) AS a FROM t GROUP BY v", 0),
+    ("SELECT id, COUNT(*) AS c, SUM(n) AS s FROM t GROUP BY id HAVING SUM(n) > 40", 0),
+    # HAVING on aggregates the select list does not show
+    ("SELECT n, w, AVG(f) AS a FROM t GROUP BY n, w HAVING COUNT(*) > 1 AND MAX(id) > 20", 0),
     ("SELECT w, COUNT(*) AS c, MAX(id) AS m FROM t WHERE w > 'm' GROUP BY w", 0),
     ("SELECT w, COUNT(*) AS c FROM t WHERE n = 5 OR n = -7 GROUP BY w", 0),
     ("SELECT n, COUNT(*) AS c FROM t WHERE w < 'e' AND n > 0 GROUP BY n", 0),
@@ -462,6 +469,8 @@ CHANGES = [
     ("DELETE FROM c WHERE a = 8", None),
     ("DELETE FROM c WHERE id > 180 AND a IS NULL", None),
     ("INSERT INTO c VALUES (1000, 5, 'new')", None),
+    ("INSERT INTO c VALUES (1001, 6, 'two'), (1002, NULL, 'rows'), (1003, -1, NULL)", None),  # several rows
+    ("INSERT INTO d (s, id) VALUES ('p', 2001), ('q', 2002)", None),  # several rows, a column list
     ("UPDATE c SET a = 0", None),                                   # batch, no WHERE
     ("UPDATE c SET a = a - id", None),                              # record path, no WHERE
     ("INSERT INTO d SELECT * FROM c WHERE a > 0", None),            # into a second table
