@@ -417,6 +417,10 @@ void TTasksForm::buildActions()
     connect(actTaskDelete, &QAction::triggered, this, [this] { deleteTasks(); });
     connect(actMarkAsClosed, &QAction::triggered, this, [this] { ChangeSelectedTasks(tckMarkAsClosed); });
     connect(actMarkAsOpen, &QAction::triggered, this, [this] { ChangeSelectedTasks(tckMarkAsOpen); });
+    tbiFlagMarker = makeAction(this, "tbiFlagMarker", QStringLiteral("Flag"));
+    connect(tbiFlagMarker, &QAction::triggered, this, [this] {
+        tbStatusBar()->showMessage(QStringLiteral("Flagging tasks is not available yet."), 5000);
+    });
 
     // The filter items.
     const char* statusNames[] = {"smfNotStarted", "smfInProgress", "smfCompleted",
@@ -510,6 +514,7 @@ void TTasksForm::buildMenus()
     tbTasksToolbar->addAction(actMarkAsOpen);
     tbTasksToolbar->addAction(TBXSubmenuItem38->menuAction());
     tbTasksToolbar->addAction(actTaskDelete);
+    tbTasksToolbar->addAction(tbiFlagMarker);
     for (QAction* action : {actNavAddFolder, actnavAddSubFolder, actNavMoveUp, actNavMoveDown, actNavDelete})
         tbNavigatorToolbar->addAction(action);
     tbRecordTabsToolbar->addAction(actTogglePanel_DetailsFull);
@@ -1570,7 +1575,8 @@ void TTasksForm::FirstShow()
             folder = dm->GetFolderIdByType(300);
         dm->SelectNodeById(vstTasksTree, folder);
         const int image = dm->GetFlagImageIndex(FlagMarkerTag);
-        Q_UNUSED(image);
+        if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
+            tbiFlagMarker->setIcon(dm->ImageListFlagMarkers->Icon(image));
     }
     if (vstTasksList->isVisibleTo(this))
         vstTasksList->setFocus(Qt::OtherFocusReason);

@@ -133,7 +133,9 @@ public:
             *tbiExpandAllTasks = nullptr, *tbiCollapseAllTasks = nullptr, *smiExpandAllTasks = nullptr;
     // "Set Selected Tasks..." and its items (kinds 0 to 5).
     QMenu *TBXSubmenuItem38 = nullptr, *smGroupBy = nullptr, *sbmFlagSelectedNavItem = nullptr;
-    // The tag of the Flag button: the flag marker assigned last.
+    // The Flag button and its tag: the flag marker assigned last, whose
+    // picture the button shows.
+    QAction* tbiFlagMarker = nullptr;
     int FlagMarkerTag = 1;
     // The tag of PanelRecordTabs: the record tab shown.
     int RecordTabsTag = 0;

@@ -577,3 +577,46 @@ TEST_F(TasksWindowTest, RowsApartInTheListDropTogether)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TasksWindowTest, PanelTogglesFollowTheirRules)
+{
+    TTasksForm* window = open();
+    TVelmSplitter* nav = window->SplitterTasks;
+    TVelmSplitter* det = window->SplitterTasksDet;
+    window->actTogglePanel_Nav->trigger();
+    EXPECT_TRUE(nav->Shrunken());
+    // Only one collapsed: "both" changes nothing.
+    window->actTogglePanel_Both->trigger();
+    EXPECT_TRUE(nav->Shrunken());
+    EXPECT_FALSE(det->Shrunken());
+    window->actTogglePanel_Nav->trigger();
+    EXPECT_FALSE(nav->Shrunken());
+    window->actTogglePanel_Both->trigger();
+    EXPECT_TRUE(nav->Shrunken());
+    EXPECT_TRUE(det->Shrunken());
+    window->UpdateTaskActions();
+    EXPECT_FALSE(window->actTogglePanel_DetailsFull->isEnabled());
+    window->actTogglePanel_Both->trigger();
+    EXPECT_FALSE(nav->Shrunken());
+    EXPECT_FALSE(det->Shrunken());
+    EXPECT_GE(window->PanelTasksNav->width(), 50);
+
+    // Details in full hides the list and the navigator, and back.
+    window->UpdateTaskActions();
+    ASSERT_TRUE(window->actTogglePanel_DetailsFull->isEnabled());
+    window->actTogglePanel_DetailsFull->trigger();
+    EXPECT_FALSE(window->Panel12->isVisibleTo(window));
+    EXPECT_FALSE(window->PanelTasksNav->isVisibleTo(window));
+    EXPECT_EQ(window->PanelTasksDet->height(), window->Panel10->height());
+    window->actTogglePanel_DetailsFull->trigger();
+    EXPECT_TRUE(window->Panel12->isVisibleTo(window));
+    EXPECT_TRUE(window->PanelTasksNav->isVisibleTo(window));
+    EXPECT_EQ(window->PanelTasksDet->height(), 221);
+    EXPECT_EQ(QApplication::focusWidget(), window->vstTasksList);
+    // The tab strip takes the filter bar's width less 302, at least 160.
+    EXPECT_EQ(window->PanelTaskTabs->width(), std::max(160, window->tbTaskFilter->width() - 302));
+}
+
+}  // namespace
