@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/folders/folder_types.h"
+#include "app/folders/folder_visibility.h"
 #include "app/folders/nav_node_data.h"
 #include "app/navigator/navigator_handlers.h"
 #include "app/settings/app_options.h"
@@ -608,6 +609,18 @@ public:
     // Shows the chooser modally and answers its result (exec unless a test
     // sets it).
     std::function<int(QDialog&)> RunChooseFolderDialog;
+    // The signed-in user holds Permission (0: none needed; an
+    // administrator holds every one), and the edit right of a folder type's
+    // section.
+    bool navHolds(int Permission) const;
+    bool navMayEdit(TFolderType Type) const;
+    // Who looks at the folders: the signed-in user's administrator flag,
+    // permissions and allowed folders.
+    TFolderViewer FolderViewer() const;
+    // Visits the Folders rows below ParentId in their order, each read as
+    // a node record (custom icons loaded); the engine's errors reach the
+    // caller.
+    void forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeData&)>& Visit);
     // ---- End of navigator editing.
 
     // ---- Opening, creating, converting and closing databases
@@ -1041,15 +1054,15 @@ private:
     std::atomic<bool> FMailReceiving{false};
 
     // Navigator editing (dm_navigator_edit.cpp, dm_flags_menu.cpp).
-    // The signed-in user holds Permission (0: none needed; an
-    // administrator holds every one).
-    bool navHolds(int Permission) const;
-    bool navMayEdit(TFolderType Type) const;
     bool moveFolderNode(TNavigatorTree* Tree, TNavNode* Folder, TNavNode* Target, TNavDropMode Mode);
     void dropItems(TNavigatorTree* Tree, const TNavDragItems& Source, TNavNode* Target);
     void hideFlagBalloon();
     void makeFlagMenu();
     void fillFlagsMenu(QMenu* Menu);
+    // After folders were made in the chooser: Tree rebuilt from TopType with
+    // the folders of its focused node's path opened again, Select run, and
+    // the focused node expanded.
+    void rebuildThroughPath(TNavigatorTree* Tree, TFolderType TopType, const std::function<void()>& Select);
     QPointer<TNavigatorTree> FPendingTree;
     TNavNode* FPendingNode = nullptr;
     QPointer<TBalloon> FBalloon;

@@ -124,18 +124,18 @@ void gradient(QPainter& Painter, const QRect& Rect, const QColor& From, const QC
     Painter.fillRect(Rect, blend);
 }
 
-TFolderViewer viewerOf(const Tdm& Module)
-{
-    TFolderViewer viewer;
-    viewer.Administrator = Module.CurrentUser.IsAdministrator;
-    viewer.HasPermission = [&Module](int p) { return Module.HasPermission(p); };
-    viewer.AllowedFolders = Module.CurrentUser.FolderList;
-    return viewer;
-}
-
 } // namespace
 
 // ---- Visibility
+
+TFolderViewer Tdm::FolderViewer() const
+{
+    TFolderViewer viewer;
+    viewer.Administrator = CurrentUser.IsAdministrator;
+    viewer.HasPermission = [this](int p) { return HasPermission(p); };
+    viewer.AllowedFolders = CurrentUser.FolderList;
+    return viewer;
+}
 
 int Tdm::GetAllowedAncestorFolderId(TNavigatorTree*, TNavNode* Node)
 {
@@ -281,7 +281,28 @@ void Tdm::vstPlannersTreeInitNode(TNavigatorTree* Tree, TNavNode* Node)
 
 bool Tdm::navChildrenVisible(TNavigatorTree* Tree, TNavNode* Node)
 {
-    return FolderChildrenVisible(Node->Data()->FolderType, viewerOf(*this), GetAllowedAncestorFolderId(Tree, Node) > 0);
+    return FolderChildrenVisible(Node->Data()->FolderType, FolderViewer(), GetAllowedAncestorFolderId(Tree, Node) > 0);
+}
+
+void Tdm::forEachChildFolderRow(int ParentId, const std::function<void(TNavNodeData&)>& Visit)
+{
+    // The id is bound, never written into the text (a server in ANSI_QUOTES
+    // mode would read a double-quoted value as a column name).
+    // One query for the level; a row with an icon of its own (ImageIndex
+    // above 60) is read again by id, which finds or loads that icon.
+    TVelmDBQuery query(Zentv.get());
+    const std::string order = Zentv->OpenQuote() + "order" + Zentv->CloseQuote();
+    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." + order);
+    query.ParamByName("ParentId").SetAsInteger(ParentId);
+    query.Open();
+    for (query.First(); !query.GetEof(); query.Next()) {
+        TNavNodeData data;
+        CopyFolderNodeColumns(query, data);
+        if (data.ImageIndex > 60 && !LoadFolderNodeData(data.Id, data))
+            continue;
+        Visit(data);
+    }
+    query.Close();
 }
 
 void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
@@ -317,36 +338,22 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
 
     if (parent.FolderType < 0 || !navChildrenVisible(Tree, Node))
         return;
-    const TFolderViewer viewer = viewerOf(*this);
+    const TFolderViewer viewer = FolderViewer();
     const bool belowAllowed = GetAllowedAncestorFolderId(Tree, Node) > 0;
     const bool journalParent = parent.FolderType == 100 || parent.FolderType == 101 || parent.FolderType == 102;
 
-    // The id is bound, never written into the text (a server in ANSI_QUOTES
-    // mode would read a double-quoted value as a column name).
-    // One query for the level; a row with an icon of its own (ImageIndex
-    // above 60) is read again by id, which finds or loads that icon.
-    TVelmDBQuery query(Zentv.get());
-    const std::string order = Zentv->OpenQuote() + "order" + Zentv->CloseQuote();
-    query.GetSQL()->SetText("SELECT * FROM Folders WHERE (ParentId=:ParentId) ORDER BY Folders." + order);
-    query.ParamByName("ParentId").SetAsInteger(parent.Id);
-    query.Open();
-    for (query.First(); !query.GetEof(); query.Next()) {
-        TNavNodeData data;
-        CopyFolderNodeColumns(query, data);
-        if (data.ImageIndex > 60 && !LoadFolderNodeData(data.Id, data))
-            continue;
+    forEachChildFolderRow(parent.Id, [&](TNavNodeData& data) {
         if (!FolderChildVisible(data.FolderType, data.Id, viewer, belowAllowed))
-            continue;
+            return;
         if (data.FolderType == 102 && journalParent) {
             const double day = std::floor(data.CreationDate);
             if (day < from || day > to)
-                continue;
+                return;
         }
         Tree->Model()->AddChild(Node, data);
         if (isSpecialFolderType(data.FolderType) && SpecialFolderId(data.FolderType) <= 0)
             SetSpecialFolderId(data.FolderType, data.Id);
-    }
-    query.Close();
+    });
 
     if (Tree->Tag() == kMailMessageType) {
         TVelmDBQuery query(Zentv.get());
@@ -384,7 +391,7 @@ void Tdm::vstPlannersTreeGetText(TNavigatorTree*, TNavNode* Node, bool Static, Q
         Text = FolderTreeText(data->FolderType, data->Name);
         return;
     }
-    const bool administrator = viewerOf(*this).Administrator;
+    const bool administrator = FolderViewer().Administrator;
     for (const TAllCount& all : kAllCounts)
         if (all.Type == data->FolderType && (administrator || HasPermission(all.Permission))) {
             TVelmDBTable* table = (this->*all.Table).get();

@@ -652,4 +652,48 @@ TEST_F(TdmNavigatorEdit, AFoldersIconComesFromTheIconLibrary)
               QColor(200, 20, 20));
 }
 
+TEST_F(TdmNavigatorEdit, AClickOnThePictureChoosesTheIconOnceTheClickIsOver)
+{
+    const int folder = Add(Top(1100), 1101, "Links");
+    TNavigatorTree& tree = Tree(10, 1100);
+    tree.resize(320, 240);
+    tree.show();
+    TNavNode* node = Loaded(tree, folder);
+    ASSERT_NE(node, nullptr);
+    const QModelIndex index = tree.IndexOf(node);
+    const QPoint picture =
+        static_cast<TNavigatorDelegate*>(tree.itemDelegate())->RowParts(tree.visualRect(index), index).Image.center();
+    EXPECT_EQ(tree.HitTest(picture), TNavHitPart::Image);
+    int asked = 0;
+    SetIconLibraryChooser([&](QImage& Icon) {
+        ++asked;
+        Icon = QImage(16, 16, QImage::Format_ARGB32);
+        Icon.fill(Qt::blue);
+        return true;
+    });
+    auto hoverAndClick = [&] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(picture), tree.viewport()->mapToGlobal(QPointF(picture)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &move);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, picture);
+    };
+    // Off by default: no hand cursor, no choice.
+    hoverAndClick();
+    QApplication::processEvents();
+    EXPECT_NE(tree.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(asked, 0);
+
+    module->Options.ShowIconSelectorOnIconClick = true;
+    hoverAndClick();
+    EXPECT_EQ(tree.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(module->TreeClickPending);
+    EXPECT_EQ(asked, 0);  // not inside the click
+    QApplication::processEvents();
+    SetIconLibraryChooser({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(module->TreeClickPending);
+    EXPECT_EQ(module->PendingNode(), nullptr);
+    EXPECT_EQ(Value("SELECT ImageIndex FROM Folders WHERE id = " + std::to_string(folder)), 61);
+}
+
 } // namespace

@@ -23,6 +23,16 @@ constexpr TTypePermission kChildren[] = {
     {1330, 9}, {1340, 9}, {1350, 9}, {1360, 9}, {1370, 9},   {1801, 9}, {1901, 9},
 };
 
+constexpr TTypePermission kChooserNodes[] = {
+    {100, 5},  {102, 5},  {200, 4},   {202, 4},   {300, 3},    {400, 8},    {402, 8},  {500, 6},
+    {502, 6},  {600, 2},  {1100, 7},  {1200, 11}, {1500, 12},  {1700, 103}, {1740, 103}, {1300, 9},
+    {1310, 9}, {1320, 9}, {1330, 9},  {1340, 9},  {1350, 9},   {1360, 9},
+};
+
+constexpr TTypePermission kChooserChildren[] = {
+    {1740, 103}, {102, 5}, {202, 4}, {402, 8}, {502, 6}, {1310, 9}, {1320, 9}, {1330, 9}, {1340, 9}, {1350, 9}, {1360, 9},
+};
+
 template <size_t N>
 int find(const TTypePermission (&table)[N], TFolderType type)
 {
@@ -59,5 +69,16 @@ bool FolderChildrenVisible(TFolderType NodeType, const TFolderViewer& Viewer, bo
 bool FolderChildVisible(TFolderType ChildType, int ChildId, const TFolderViewer& Viewer, bool NodeBelowAllowedFolder)
 {
     return Viewer.Administrator || holds(Viewer, ChildPermissionOf(ChildType)) ||
+           Viewer.AllowedFolders.contains(ChildId) || NodeBelowAllowedFolder;
+}
+
+bool ChooserChildrenVisible(TFolderType NodeType, const TFolderViewer& Viewer, bool NodeBelowAllowedFolder)
+{
+    return Viewer.Administrator || holds(Viewer, find(kChooserNodes, NodeType)) || NodeBelowAllowedFolder;
+}
+
+bool ChooserChildVisible(TFolderType ChildType, int ChildId, const TFolderViewer& Viewer, bool NodeBelowAllowedFolder)
+{
+    return Viewer.Administrator || holds(Viewer, find(kChooserChildren, ChildType)) ||
            Viewer.AllowedFolders.contains(ChildId) || NodeBelowAllowedFolder;
 }

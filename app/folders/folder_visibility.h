@@ -42,3 +42,12 @@ bool FolderChildrenVisible(TFolderType NodeType, const TFolderViewer& Viewer, bo
 // is shown; NodeBelowAllowedFolder is said of that node.
 bool FolderChildVisible(TFolderType ChildType, int ChildId, const TFolderViewer& Viewer,
                         bool NodeBelowAllowedFolder);
+
+// The folder chooser's narrower variant of both steps: its nodes open by
+// permission only for the section top folders and documents and the mail
+// folders up to the spam folder, and its rows show by permission only for
+// the documents and those mail folders (no support-message, IMAP or feed
+// folders, no deleted-items folders).
+bool ChooserChildrenVisible(TFolderType NodeType, const TFolderViewer& Viewer, bool NodeBelowAllowedFolder);
+bool ChooserChildVisible(TFolderType ChildType, int ChildId, const TFolderViewer& Viewer,
+                         bool NodeBelowAllowedFolder);

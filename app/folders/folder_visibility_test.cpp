@@ -76,4 +76,38 @@ TEST(FolderVisibility, PermissionsOfEachType)
     }
 }
 
+TEST(FolderVisibility, TheChooserOpensAndShowsFewerTypesByPermission)
+{
+    // The mail user (9) and the finance user (103); nothing below an allowed
+    // folder, no folder allowed.
+    const auto viewer = [](int permission) {
+        TFolderViewer v;
+        v.HasPermission = [permission](int p) { return p == permission; };
+        return v;
+    };
+    const struct {
+        TFolderType type;
+        int permission;
+        bool opens, shows;
+    } cases[] = {
+        {1300, 9, true, false},  {1360, 9, true, true},   {1370, 9, false, false}, {1801, 9, false, false},
+        {1901, 9, false, false}, {1740, 103, true, true}, {1700, 103, true, false}, {5700, 103, false, false},
+        {102, 5, true, true},    {601, 2, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(ChooserChildrenVisible(c.type, viewer(c.permission), false), c.opens);
+        EXPECT_EQ(ChooserChildVisible(c.type, 77, viewer(c.permission), false), c.shows);
+        // The navigator's own rule opens and shows more.
+        EXPECT_TRUE(FolderChildrenVisible(c.type, viewer(c.permission), false) || !c.opens);
+    }
+    TFolderViewer allowed = viewer(0);
+    allowed.AllowedFolders = {77};
+    EXPECT_TRUE(ChooserChildVisible(601, 77, allowed, false));
+    EXPECT_TRUE(ChooserChildrenVisible(601, allowed, true));
+    TFolderViewer administrator;
+    administrator.Administrator = true;
+    EXPECT_TRUE(ChooserChildVisible(5700, 1, administrator, false));
+}
+
 }  // namespace

@@ -111,6 +111,9 @@ TSmallMain::TSmallMain(QWidget* Owner)
     // The program's one balloon; the application's hints reach the status
     // texts through one filter.
     Balloon = new TBalloon(this);
+    // The navigator trees show their flag hints in it too.
+    if (dm)
+        dm->SetBalloon(Balloon);
     qApp->installEventFilter(this);
 
     Bar.Options.DefinitionFile = DefaultDefinitionFile();

@@ -12,12 +12,11 @@
 // Each works in the tree as a user does, so the tree's window becomes the
 // active one.
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_navigator.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
-
-namespace {
 
 TNavigatorTree* currentNavigatorTree(TDriveContext& Context, const char* Command)
 {
@@ -34,6 +33,8 @@ TNavigatorTree* currentNavigatorTree(TDriveContext& Context, const char* Command
     tree->setFocus();
     return tree;
 }
+
+namespace {
 
 bool navigatorId(TDriveContext& Context, const QString& Argument, const char* Command, int& Id)
 {
