@@ -15,6 +15,7 @@
 #include "platform/secrets/protector.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
 
@@ -555,6 +556,136 @@ TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
         grep.waitForFinished();
         EXPECT_TRUE(grep.readAllStandardOutput().isEmpty()) << secret.toStdString();
     }
+}
+
+// The reply as mailtool sends it through aiosmtpd: the received message
+// (an alternative with Reply-To, a plain one without) answered, the
+// message that arrives checked with Python's email, the rows afterwards.
+TEST_F(MailEngine, AReplyGoesOutThroughSmtpAndLandsInSent)
+{
+    module_->CloseDatabase();
+    const QString db = dir_.path() + "/reply.ds3";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto open = [&] {
+        TVelmDB& base = *module_->Zentv;
+        base.SetDatabaseFileName(db.toStdString());
+        base.SetConnected(true);
+        ASSERT_TRUE(module_->OpenTables());
+        module_->UserSignedIn = true;
+    };
+    open();
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    slice.EnsureDefaultMailFolders();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    const QByteArray alternative =
+        "From: Ann <ann@example.org>\r\nTo: me@example.org\r\nReply-To: replies@example.org\r\n"
+        "Subject: Lunch plans\r\nMessage-ID: <orig-1@example.org>\r\nDate: Tue, 01 Dec 2026 10:00:00 +0000\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=alt\r\n\r\n--alt\r\n"
+        "Content-Type: text/plain; charset=us-ascii\r\n\r\nShall we meet at noon?\r\n--alt\r\n"
+        "Content-Type: text/html; charset=us-ascii\r\n\r\n<p>Shall we meet at noon?</p>\r\n--alt--\r\n";
+    const QByteArray plain = "From: Bob <bob@example.net>\r\nTo: me@example.org\r\nSubject: Score: 3\r\n"
+                             "Message-ID: <orig-2@example.net>\r\nDate: Tue, 01 Dec 2026 11:00:00 +0000\r\n\r\n"
+                             "The score was three.\r\n";
+    mail::TStored first, second;
+    ASSERT_TRUE(mail::StoreReceivedMessage(*module_, first, inbox, -1, false, 0,
+                                           MimeMessage::parse(alternative, MimeMode::Raw), 0, "r1"));
+    ASSERT_TRUE(mail::StoreReceivedMessage(*module_, second, inbox, -1, false, 0,
+                                           MimeMessage::parse(plain, MimeMode::Raw), 0, "r2"));
+
+    const QString spool = dir_.path() + "/spool";
+    QDir().mkpath(spool);
+    QProcess smtp;
+    smtp.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool});
+    ASSERT_TRUE(smtp.waitForStarted());
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(spool + "/port"); }));
+    QFile portFile(spool + "/port");
+    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    mail::TMailAccItemData account;
+    account.Name = QStringLiteral("Home");
+    account.FromAddress = QStringLiteral("me@example.org");
+    account.SMTPHost = QStringLiteral("127.0.0.1");
+    account.SMTPport = portFile.readAll().toInt();
+    int folder = 0;
+    bool keyringMissing = false;
+    ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+    const int outbox = mail::SpecialMailFolderId(*module_, mail::kMailOutbox);
+    const int sent = mail::SpecialMailFolderId(*module_, mail::kMailSent);
+    module_->CloseDatabase();
+
+    int status = -1;
+    QByteArray out = RunTool(QStringLiteral(MAILTOOL),
+                             {db, "reply", QString::number(first.ListId), "--text", "Typed line"}, {}, status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("250 2.0.0 Stored as message 1")) << out.toStdString();
+    out = RunTool(QStringLiteral(MAILTOOL), {db, "reply", QString::number(second.ListId), "--text", "Second"}, {},
+                  status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    smtp.kill();
+    smtp.waitForFinished();
+
+    // Python's email reads what arrived.
+    const char* script = R"(
+import email, email.policy, sys
+for name in sys.argv[1:]:
+    m = email.message_from_bytes(open(name, 'rb').read(), policy=email.policy.default)
+    body = m.get_body(('plain',)).get_content()
+    print(len(m.defects), m['In-Reply-To'], '|', m['Subject'], '|', m['To'], '|', m['From'], '|',
+          body.count('Typed line') + body.count('Second'), body.count(' wrote:'),
+          body.count('Shall we meet at noon?') + body.count('The score was three.'))
+)";
+    out = RunTool(QStringLiteral("/usr/bin/python3"), {"-c", script, spool + "/001.eml", spool + "/002.eml"}, {},
+                  status);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << out.toStdString();
+    EXPECT_EQ(lines[0], "0 <orig-1@example.org> | Re: Lunch plans | replies@example.org | me@example.org | 1 1 1");
+    EXPECT_EQ(lines[1], "0 <orig-2@example.net> | Score: 3 | Bob <bob@example.net> | me@example.org | 1 1 1");
+
+    open();
+    const std::string where = " FROM Folders WHERE id = ";
+    EXPECT_EQ(Scalar("SELECT NumOfItems" + where + std::to_string(sent)), 2);
+    EXPECT_EQ(Scalar("SELECT numofread_user1" + where + std::to_string(sent)), 2);
+    EXPECT_EQ(Scalar("SELECT NumOfItems" + where + std::to_string(outbox)), 0);
+    EXPECT_EQ(Scalar("SELECT numofread_user1" + where + std::to_string(outbox)), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(sent)), 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE HasRepliedTo = TRUE"), 2);
+}
+
+// Closing the database while a check waits on a server that stopped
+// answering ends the thread first, and the close returns.
+TEST_F(MailEngine, ClosingTheDatabaseDuringACheckEndsTheThread)
+{
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    QFile file(box + "/m1.eml");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kMessage);
+    file.close();
+    ScriptedPop3 server(box, 1);
+    module_->UserSignedIn = true;
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    mail::TMailAccItemData account;
+    account.Name = QStringLiteral("Hanging");
+    account.POP3Host = QStringLiteral("127.0.0.1");
+    account.POP3port = server.port;
+    account.POP3username = QStringLiteral("mailuser");
+    account.POP3password.Assign("right-password");
+    int folder = 0;
+    bool keyringMissing = false;
+    ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+    ASSERT_EQ(slice.StartCheckingMails({}), mail::TdmMail::TStart::Started);
+    EXPECT_TRUE(slice.MailCheckRunning());
+    // The check is inside the retrieval that never ends.
+    PumpUntil([] { return false; }, 2);
+    QElapsedTimer clock;
+    clock.start();
+    module_->CloseDatabase();
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_FALSE(module_->Connected());
+    EXPECT_FALSE(slice.MailCheckRunning());
 }
 
 }  // namespace

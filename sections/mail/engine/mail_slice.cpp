@@ -6,7 +6,7 @@
 
 namespace mail {
 
-TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps) {}
+TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning) {}
 
 TdmMail::~TdmMail()
 {
@@ -17,6 +17,7 @@ TdmMail::~TdmMail()
 void TdmMail::StopMailThreads()
 {
     FReceive.StopAndWait();
+    FSend.StopAndWait();
 }
 
 bool TdmMail::ready() const
@@ -121,6 +122,56 @@ int TdmMail::LoadSendAccounts()
     LoadMailAccounts(FModule, Passwords, SendAccounts,
                      [](const TMailAccItemData& A) { return A.ActiveSend && !A.SMTPHost.trimmed().isEmpty(); });
     return int(SendAccounts.size());
+}
+
+int TdmMail::ChooseSendAccount(const QString& FromAddress, bool& ByDomain) const
+{
+    ByDomain = false;
+    const QString address = FromAddress.trimmed();
+    for (size_t i = 0; i < SendAccounts.size(); ++i)
+        if (SendAccounts[i]->FromAddress.trimmed().compare(address, Qt::CaseInsensitive) == 0)
+            return int(i);
+    const int at = address.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return -1;
+    const QString domain = address.mid(at + 1);
+    for (size_t i = 0; i < SendAccounts.size(); ++i) {
+        const QString own = SendAccounts[i]->FromAddress.trimmed();
+        const int ownAt = own.lastIndexOf(QLatin1Char('@'));
+        if (ownAt >= 0 && own.mid(ownAt + 1).compare(domain, Qt::CaseInsensitive) == 0) {
+            ByDomain = true;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+bool TdmMail::SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSendHooks Hooks)
+{
+    if (MailSendRunning.load() || MailCheckRunning() || !ready() || AccountIndex < 0 ||
+        AccountIndex >= int(SendAccounts.size()))
+        return false;
+    TMailAccItemData& a = *SendAccounts[size_t(AccountIndex)];
+    if (a.SMTPlogin && a.SMTPpasswordUnreadable) {
+        std::optional<ruv::TSecretText> typed = Hooks.AskPassword ? Hooks.AskPassword(a, true) : std::nullopt;
+        if (!typed)
+            return false;
+        Passwords.Remember(a.EntryID.isEmpty() ? QString::number(a.id) : a.EntryID, kSmtpPasswordColumn, *typed,
+                           a.StoredSMTPpassword, a.Name);
+        a.SMTPpassword = std::move(*typed);
+        a.SMTPpasswordUnreadable = false;
+    }
+    TSmtpAccount account;
+    account.Name = a.Name;
+    account.Host = a.SMTPHost.trimmed().toStdString();
+    account.Port = a.SMTPport > 0 ? a.SMTPport : 25;
+    account.Security = a.SMTPSSLType;
+    account.Login = a.SMTPlogin;
+    account.User = a.SMTPusername.toStdString();
+    account.Password = a.SMTPpassword.Clone();
+    const int timeout = FModule.Options.SMTPConnectTimeout > 0 ? FModule.Options.SMTPConnectTimeout : 10000;
+    return FSend.Start(MessageId, RepliedId, std::move(account), timeout, std::move(Hooks.Progress),
+                       std::move(Hooks.Finished));
 }
 
 TdmMail* MailOf(Tdm& Module)

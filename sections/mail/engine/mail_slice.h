@@ -7,6 +7,7 @@
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_check.h"
 #include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_send.h"
 #include "sections/mail/engine/mail_steps.h"
 
 #include <QString>
@@ -60,10 +61,26 @@ public:
     // The connect time-out of the settings.
     int Pop3ConnectTimeout() const;
 
+    // The sending account for a From address: the first of SendAccounts
+    // with that address, else the first of the same domain; -1 when none.
+    // ByDomain tells the best guess apart (the caller may ask).
+    int ChooseSendAccount(const QString& FromAddress, bool& ByDomain) const;
+    // Sends stored message MessageId through SendAccounts[AccountIndex]
+    // (RepliedId: the message it answers, marked replied once it is sent).
+    // False, with nothing started, while a check or another send runs or
+    // when the account's password is not had.
+    struct TSendHooks {
+        std::function<void(const QString&)> Progress;
+        std::function<void(const TSendResult&)> Finished;
+        std::function<std::optional<ruv::TSecretText>(const TMailAccItemData&, bool Smtp)> AskPassword;
+    };
+    bool SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSendHooks Hooks);
+
 private:
     bool ready() const;
     Tdm& FModule;
     TReceiveThread FReceive;
+    TSendThread FSend;
 };
 
 // The slice of the module (made on first use), null when the mail engine is

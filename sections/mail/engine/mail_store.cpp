@@ -40,16 +40,7 @@ bool Usable(const TVelmDBTable* Table)
 
 void AddToReadCounter(Tdm& Module, int FolderId, int MailGroup, int Delta)
 {
-    // Through the table object: a counter never written reads as no value,
-    // which an SQL sum would keep.
-    const std::string column = ReadCounterColumn(MailGroup).toStdString();
-    TVelmDBTable& folders = *Module.Folders;
-    if (!folders.Locate("id", TVariant::FromInteger(FolderId)))
-        return;
-    folders.Edit();
-    folders.SetAsInteger(column, folders.GetAsInteger(column) + Delta);
-    if (!folders.Post())
-        throw std::runtime_error("The folder's read counter was not written.");
+    AddToFolderCounter(Module, FolderId, ReadCounterColumn(MailGroup).toStdString(), Delta);
 }
 
 // Steps 2-5 of a store, inside the caller's transaction. Throws on failure.
@@ -227,6 +218,31 @@ bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, i
     Result = stored;
     Finish(Module, stored);
     return true;
+}
+
+void AddToFolderCounter(Tdm& Module, int FolderId, const std::string& Column, int Delta)
+{
+    TVelmDBTable& folders = *Module.Folders;
+    if (FolderId <= 0 || !folders.Locate("id", TVariant::FromInteger(FolderId)))
+        return;
+    folders.Edit();
+    folders.SetAsInteger(Column, folders.GetAsInteger(Column) + Delta);
+    if (!folders.Post())
+        throw std::runtime_error("A folder counter was not written.");
+}
+
+QByteArray StoredMessageBytes(Tdm& Module, int MessageId)
+{
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText("SELECT b.Body FROM EmailBody b, EmailList l WHERE b.id = l.BodyId AND l.id = :Id");
+    query.ParamByName("Id").SetAsInteger(MessageId);
+    query.Open();
+    if (query.GetEof())
+        return {};
+    std::unique_ptr<TStream> stream = query.CreateBlobStream("Body", TBlobStreamMode::bmRead);
+    QByteArray bytes(int(stream->Size()), '\0');
+    stream->Read(bytes.data(), bytes.size());
+    return bytes;
 }
 
 bool AddPop3Uid(Tdm& Module, const std::string& Uid)

@@ -57,6 +57,13 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
 bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, int FlagId, bool SetFlag,
                      int Colour, const MimeMessage& Message);
 
+// Adds Delta to a counter column of folder FolderId (through the table
+// object: a counter never written reads as no value, which an SQL sum would
+// keep). Throws when the write fails; nothing for a missing folder.
+void AddToFolderCounter(Tdm& Module, int FolderId, const std::string& Column, int Delta);
+// The stored bytes of message MessageId (its Body); empty when it is gone.
+QByteArray StoredMessageBytes(Tdm& Module, int MessageId);
+
 // The pop3UIDL bookkeeping, the id a bound parameter.
 bool AddPop3Uid(Tdm& Module, const std::string& Uid);
 bool IsPop3UidKnown(Tdm& Module, const std::string& Uid);

@@ -10,6 +10,9 @@
 //   list [--folder TYPE] one JSON line per EmailList row
 //   body ID             the stored Body bytes
 //   folders             one JSON line per mail folder
+//   reply ID --text TEXT [--all]  the reply as "Reply to..." prepares it,
+//                       TEXT in front, sent as "Send Message Now" sends it;
+//                       prints the server's last reply, exit status 0 when sent
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -17,8 +20,10 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
+#include "platform/mime/mime_message.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -185,16 +190,10 @@ int List(Tdm& Module, int FolderType)
 
 int Body(Tdm& Module, int Id)
 {
-    TVelmDBQuery query(Module.Zentv.get());
-    query.GetSQL()->SetText("SELECT b.Body FROM EmailBody b, EmailList l WHERE b.id = l.BodyId AND l.id = :Id");
-    query.ParamByName("Id").SetAsInteger(Id);
-    query.Open();
-    if (query.GetEof())
+    const QByteArray bytes = mail::StoredMessageBytes(Module, Id);
+    if (bytes.isEmpty())
         return 1;
-    std::unique_ptr<TStream> stream = query.CreateBlobStream("Body", TBlobStreamMode::bmRead);
-    std::string bytes(size_t(stream->Size()), '\0');
-    stream->Read(bytes.data(), int64_t(bytes.size()));
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     return 0;
 }
 
@@ -218,10 +217,53 @@ int Folders(Tdm& Module)
     return 0;
 }
 
+int Reply(Tdm& Module, mail::TdmMail& Mail, int Id, const QString& Text, bool All)
+{
+    const QByteArray stored = mail::StoredMessageBytes(Module, Id);
+    if (stored.isEmpty()) {
+        std::cerr << "There is no message " << Id << ".\n";
+        return 1;
+    }
+    const MimeMessage original = MimeMessage::parse(stored, MimeMode::Decoded);
+    Mail.LoadSendAccounts();
+    QStringList addresses;
+    for (const auto& account : Mail.SendAccounts)
+        addresses << account->FromAddress;
+    const mail::TReply reply = mail::PrepareReply(original, All, addresses);
+    bool byDomain = false;
+    const int account = Mail.ChooseSendAccount(reply.From, byDomain);
+    if (account < 0) {
+        std::cerr << "No sending account has the address " << reply.From.toStdString() << ".\n";
+        return 1;
+    }
+    const MimeMessage message = MimeMessage::parse(mail::BuildReply(reply, Text), MimeMode::Raw);
+    mail::TStored result;
+    const int outbox = mail::SpecialMailFolderId(Module, mail::kMailOutbox);
+    if (!mail::StoreNewMessage(Module, result, outbox, 0, -1, false, 0, message)) {
+        std::cerr << "The reply cannot be stored.\n";
+        return 1;
+    }
+    std::optional<mail::TSendResult> sent;
+    mail::TdmMail::TSendHooks hooks;
+    hooks.Progress = [](const QString& Text) { std::cout << "PROGRESS " << Text.toStdString() << std::endl; };
+    hooks.Finished = [&](const mail::TSendResult& Result) { sent = Result; };
+    if (!Mail.SendMessageNow(result.ListId, Id, account, std::move(hooks))) {
+        std::cerr << "The message waits in the Outbox: a send cannot start now.\n";
+        return 1;
+    }
+    Mail.Steps.WaitFor([&] { return sent.has_value(); });
+    if (!sent->Sent) {
+        std::cerr << sent->Error.toStdString() << '\n';
+        return 1;
+    }
+    std::cout << sent->LastReply.toStdString() << std::endl;
+    return 0;
+}
+
 int Usage()
 {
     std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID]|list [--folder TYPE]|"
-                 "body ID|folders\n";
+                 "body ID|folders|reply ID --text TEXT [--all]\n";
     return 2;
 }
 
@@ -263,6 +305,9 @@ int main(int argc, char** argv)
             status = List(module, option("--folder", 0));
         else if (command == QLatin1String("body") && !sub.isEmpty())
             status = Body(module, sub.toInt());
+        else if (command == QLatin1String("reply") && !sub.isEmpty() && args.contains(QLatin1String("--text")))
+            status = Reply(module, mailSlice, sub.toInt(), args.value(args.indexOf(QLatin1String("--text")) + 1),
+                           args.contains(QLatin1String("--all")));
         else if (command == QLatin1String("folders"))
             status = Folders(module);
         else
