@@ -1,6 +1,7 @@
 // The data module's life cycle, its owned objects and the settings file
 // (see dm.h).
 #include "app/datamodule/dm.h"
+#include "app/datamodule/mail_slice.h"
 
 #include "app/datamodule/notes_slice.h"
 #include "app/settings/app_settings.h"
@@ -242,6 +243,8 @@ void Tdm::LoadImageLists()
 
 Tdm::~Tdm()
 {
+    StopMailThreads();
+    FMail.reset();
     destroySectionWindows();
     for (const QPointer<QWidget>& window : std::as_const(FToolWindows))
         delete window.data();

@@ -43,6 +43,7 @@ class TBalloon;
 class TBaseSubForm;
 class TMainHostServices;
 class TNotesSlice;
+class TMailSlice;
 class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
@@ -1000,7 +1001,18 @@ public:
     void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced);
     bool FindZtNoteWindow(int Id);
 
+    // ---- Mail (dm_mail.cpp): the data module's side of the mail section.
+    // The mail slice (mail_slice.h), made on first use by the factory the
+    // program registered; null when none is registered.
+    TMailSlice* Mail();
+    // Stops a running mail thread and waits for its end (closing the
+    // database, signing out and the module's end call it first).
+    void StopMailThreads();
+    // Wipes the mail passwords kept in memory (closing the database).
+    void WipeMailPasswords();
+
 private:
+    std::unique_ptr<TMailSlice> FMail;
     void makeDatabaseSlice();
     void closeDatabase(bool SaveState);
     void repaintMiniBar();

@@ -347,6 +347,8 @@ void Tdm::CloseDatabase()
 
 void Tdm::closeDatabase(bool SaveState)
 {
+    StopMailThreads();
+    WipeMailPasswords();
     ReminderTimer->stop();
     if (Connected()) {
         callHook(DatabaseHooks.EmptyDeletedItemsFolder);

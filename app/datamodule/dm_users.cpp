@@ -265,6 +265,7 @@ void Tdm::actSignOutExecute()
     Options.ConfirmSignOut = confirm;
     if (answer != mrYesSlot)
         return;
+    StopMailThreads();
     SaveDatabaseState(QString::fromStdString(Zentv->GetDatabaseFileName()));
     if (!CloseSectionWindows(false))
         return;

@@ -10,6 +10,7 @@
 #include "app/splash/splash_form.h"
 #include "engine/components/session.h"
 #include "sections/notes/notes_slice.h"
+#include "sections/mail/engine/mail_slice.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
@@ -273,6 +274,8 @@ int ZentavoMain(int argc, char** argv)
     // Documents may hold embedded notes: their class is known before any
     // loads (the notes section registers it with its window).
     RegisterNotesSection();
+    // The mail section's data-module slice.
+    mail::RegisterMailEngine();
     RegisterHomeWindow();
     // ---- The tasks section's window.
     RegisterTasksSection();

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -357,8 +358,14 @@ std::string LineClient::readLine() {
 }
 
 void LineClient::writeLine(std::string_view line) {
+  // A line may be a PASS or AUTH line: its copy is wiped once written, also
+  // when the write fails. The reserve keeps it in one block.
   std::string bytes;
   bytes.reserve(line.size() + 2);
+  struct Wipe {
+    std::string& bytes;
+    ~Wipe() { OPENSSL_cleanse(bytes.data(), bytes.capacity()); }
+  } wipe{bytes};
   bytes.append(line);
   bytes.append("\r\n");
   state_->send(bytes);

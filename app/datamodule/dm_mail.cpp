@@ -1,0 +1,36 @@
+// The data module's mail members (see dm.h), forwarded to the mail slice
+// (mail_slice.h).
+#include "app/datamodule/dm.h"
+
+#include "app/datamodule/mail_slice.h"
+
+namespace {
+
+TMailSliceFactory& mailSliceFactory()
+{
+    static TMailSliceFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetMailSliceFactory(TMailSliceFactory Factory) { mailSliceFactory() = std::move(Factory); }
+
+TMailSlice* Tdm::Mail()
+{
+    if (!FMail && mailSliceFactory())
+        FMail = mailSliceFactory()(*this);
+    return FMail.get();
+}
+
+void Tdm::StopMailThreads()
+{
+    if (FMail)
+        FMail->StopMailThreads();
+}
+
+void Tdm::WipeMailPasswords()
+{
+    if (FMail)
+        FMail->WipePasswords();
+}

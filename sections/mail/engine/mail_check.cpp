@@ -1,0 +1,152 @@
+#include "sections/mail/engine/mail_check.h"
+
+#include "app/datamodule/dm.h"
+#include "platform/mailtransfer/mail_transfer.h"
+#include "platform/mime/mime_message.h"
+#include "sections/mail/engine/mail_steps.h"
+#include "sections/mail/engine/mail_store.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <set>
+
+namespace mail {
+
+namespace {
+
+QString Reason(const std::exception& Error)
+{
+    return QString::fromStdString(Error.what());
+}
+
+}  // namespace
+
+void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts)
+{
+    auto fail = [&](const QString& Why) {
+        ++Counts.Errors;
+        Counts.ErrorTexts << Account.Name + QStringLiteral(": ") + Why;
+    };
+    zt::net::LineClientOptions options;
+    options.connectTimeoutMs = ConnectTimeoutMs;
+    options.stopRequested = [&Steps] { return Steps.StopRequested(); };
+    zt::mail::Pop3Client client(options);
+    try {
+        Progress(QStringLiteral("Connecting to %1...").arg(QString::fromStdString(Account.Host)));
+        client.connect(Account.Host, Account.Port, Account.Security);
+        client.login(Account.User, Account.Password);
+        const std::vector<std::pair<int, std::string>> listing = client.uniqueIds();
+        std::vector<std::string> ids;
+        ids.reserve(listing.size());
+        for (const auto& entry : listing)
+            ids.push_back(entry.second);
+        std::vector<std::string> unknown;
+        if (Steps.Run([&] {
+                unknown = UnknownPop3Uids(Module, ids);
+                return true;
+            }) != TStepAnswer::Done) {
+            client.disconnect();
+            return;
+        }
+        const std::set<std::string> wanted(unknown.begin(), unknown.end());
+        int done = 0;
+        for (const auto& [number, uid] : listing) {
+            if (!wanted.count(uid))
+                continue;
+            ++done;
+            Progress(QStringLiteral("Receiving message %1 of %2...").arg(done).arg(wanted.size()));
+            const std::string bytes = client.retrieve(number);
+            if (Steps.StopRequested())
+                break;
+            std::optional<MimeMessage> message;
+            try {
+                message = MimeMessage::parse(QByteArray::fromStdString(bytes), MimeMode::Raw);
+            } catch (const std::exception& error) {
+                fail(QStringLiteral("message %1 cannot be read: %2").arg(number).arg(Reason(error)));
+                continue;
+            }
+            bool stored = false;
+            const TStepAnswer answer = Steps.Run([&] {
+                const int inbox = SpecialMailFolderId(Module, kMailInbox);
+                TStored result;
+                stored = StoreReceivedMessage(Module, result, inbox, -1, false, 0, *message, 0, uid);
+                return stored;
+            });
+            if (answer == TStepAnswer::Stopped)
+                break;
+            if (!stored) {
+                fail(QStringLiteral("message %1 could not be stored").arg(number));
+                continue;
+            }
+            ++Counts.Stored;
+            if (!Account.KeepOnServer)
+                client.remove(number);
+        }
+        if (Steps.StopRequested()) {
+            client.disconnect();
+            return;
+        }
+        client.quit();
+    } catch (const zt::mail::MailError& error) {
+        client.disconnect();
+        if (!Steps.StopRequested())
+            fail(Reason(error));
+    } catch (const std::exception& error) {
+        client.disconnect();
+        if (!Steps.StopRequested())
+            fail(Reason(error));
+    }
+}
+
+TReceiveThread::TReceiveThread(Tdm& Module, TMailSteps& Steps) : FModule(Module), FSteps(Steps) {}
+
+TReceiveThread::~TReceiveThread()
+{
+    StopAndWait();
+}
+
+bool TReceiveThread::Start(std::vector<TPop3Account> Accounts, int ConnectTimeoutMs,
+                           std::function<void(const QString&)> Progress,
+                           std::function<void(const TCheckCounts&)> Finished)
+{
+    if (FRunning.exchange(true))
+        return false;
+    if (FThread.joinable())
+        FThread.join();
+    FSteps.ClearStop();
+    FThreadDone.store(false);
+    FThread = std::thread([this, accounts = std::move(Accounts), ConnectTimeoutMs, Progress = std::move(Progress),
+                           Finished = std::move(Finished)]() mutable {
+        auto post = [this, &Progress](const QString& Text) {
+            if (Progress && !FSteps.StopRequested())
+                FSteps.Post([Progress, Text] { Progress(Text); });
+        };
+        auto counts = std::make_shared<TCheckCounts>();
+        for (const TPop3Account& account : accounts) {
+            if (FSteps.StopRequested())
+                break;
+            CheckPop3Account(FModule, FSteps, account, ConnectTimeoutMs, post, *counts);
+        }
+        for (TPop3Account& account : accounts)
+            account.Password.Clear();
+        FRunning.store(false);
+        if (Finished && !FSteps.StopRequested())
+            FSteps.Post([counts, Finished] { Finished(*counts); });
+        FThreadDone.store(true);
+    });
+    return true;
+}
+
+void TReceiveThread::StopAndWait()
+{
+    if (!FThread.joinable())
+        return;
+    FSteps.RequestStop();
+    FSteps.WaitFor([this] { return FThreadDone.load(); });
+    FThread.join();
+    FRunning.store(false);
+}
+
+}  // namespace mail

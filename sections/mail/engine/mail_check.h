@@ -1,0 +1,73 @@
+// The POP3 part of a mail check, as the receive thread runs it: network work
+// and parsing on the thread, every database read and write one main-thread
+// step (TMailSteps). The unique-id question for a whole listing is one step;
+// storing a message, recording its unique id and counting it in its folder is
+// one more, and DELE follows only when that step succeeded and the account
+// does not keep its messages on the server.
+#pragma once
+
+#include "crypto/engine/secure_buffer.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Tdm;
+
+namespace mail {
+
+class TMailSteps;
+
+// What the thread needs of one POP3 account (read on the main thread).
+struct TPop3Account {
+    int Id = 0;
+    QString Name;
+    std::string Host;
+    int Port = 110;
+    int Security = 0;  // 0 plain, 1-5 TLS from the start
+    std::string User;
+    ruv::TSecretText Password;
+    bool KeepOnServer = false;
+};
+
+struct TCheckCounts {
+    int Stored = 0;
+    int Errors = 0;
+    QStringList ErrorTexts;  // "<account>: <reason>", never a password
+};
+
+// Checks one account on the calling (worker) thread. Progress is posted to
+// the main thread without waiting. The store target is the Inbox.
+void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,
+                      const std::function<void(const QString&)>& Progress, TCheckCounts& Counts);
+
+// The receive thread: checks its accounts one after the other, then calls
+// Finished on the main thread. The main thread sets the running flag before
+// the thread starts, so a second start in between finds it set.
+class TReceiveThread {
+public:
+    TReceiveThread(Tdm& Module, TMailSteps& Steps);
+    ~TReceiveThread();  // stops and joins
+
+    // False when a check runs already.
+    bool Start(std::vector<TPop3Account> Accounts, int ConnectTimeoutMs,
+               std::function<void(const QString&)> Progress, std::function<void(const TCheckCounts&)> Finished);
+    bool Running() const { return FRunning.load(); }
+    // Asks the thread to stop and waits for its end, answering its steps
+    // meanwhile (with "stopped").
+    void StopAndWait();
+
+private:
+    Tdm& FModule;
+    TMailSteps& FSteps;
+    std::atomic<bool> FRunning{false};
+    std::atomic<bool> FThreadDone{true};
+    std::thread FThread;
+};
+
+}  // namespace mail

@@ -1,0 +1,691 @@
+// The mail engine on a copy of the installation template: the main-thread
+// steps of the mail threads, the message store's one-transaction writes, the
+// account passwords (inside the keyring fixture and without a keyring) and
+// the POP3 check against a scripted server on loopback.
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema_engine.h"
+#include "engine/components/session.h"
+#include "foundation/launch/launch_switches.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "platform/mime/mime_message.h"
+#include "platform/secrets/protector.h"
+#include "sections/mail/engine/mail_check.h"
+#include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/engine/mail_steps.h"
+#include "sections/mail/engine/mail_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// Lets the main thread's events through until Done answers True (False
+// after Seconds).
+bool PumpUntil(const std::function<bool()>& Done, int Seconds = 30)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done()) {
+        if (clock.elapsed() > Seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+TEST(MailSteps, AStepRunsOnTheMainThreadAndTheThreadWaitsForIt)
+{
+    mail::TMailSteps steps;
+    std::atomic<bool> finished{false};
+    Qt::HANDLE ranOn = nullptr;
+    mail::TStepAnswer answers[2] = {};
+    std::thread worker([&] {
+        answers[0] = steps.Run([&] {
+            ranOn = QThread::currentThreadId();
+            return true;
+        });
+        answers[1] = steps.Run([] { return false; });
+        finished = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }));
+    worker.join();
+    EXPECT_EQ(ranOn, QThread::currentThreadId());
+    EXPECT_EQ(answers[0], mail::TStepAnswer::Done);
+    EXPECT_EQ(answers[1], mail::TStepAnswer::Failed);
+}
+
+TEST(MailSteps, NoStepRunsWhileAMainThreadUnitIsHeldAndAStopEndsTheWait)
+{
+    mail::TMailSteps steps;
+    std::atomic<int> ran{0};
+    std::atomic<bool> finished{false};
+    mail::TStepAnswer answer = mail::TStepAnswer::Done;
+    {
+        mail::TMailStepUnit unit(steps);
+        std::thread worker([&] {
+            steps.Run([&] {
+                ++ran;
+                return true;
+            });
+            finished = true;
+        });
+        // Events go through (as a progress window lets them) but the step
+        // waits for the unit's end.
+        PumpUntil([] { return false; }, 1);
+        EXPECT_EQ(ran.load(), 0);
+        EXPECT_FALSE(finished.load());
+        {
+            mail::TMailStepUnit nested(steps);
+        }
+        PumpUntil([] { return false; }, 1);
+        EXPECT_EQ(ran.load(), 0);
+        worker.detach();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return finished.load(); }));
+    EXPECT_EQ(ran.load(), 1);
+
+    // A stop answers a waiting step at once, and the step never runs.
+    finished = false;
+    mail::TMailStepUnit unit(steps);
+    std::thread worker([&] {
+        answer = steps.Run([&] {
+            ++ran;
+            return true;
+        });
+        finished = true;
+    });
+    PumpUntil([] { return false; }, 1);
+    steps.RequestStop();
+    worker.join();
+    EXPECT_EQ(answer, mail::TStepAnswer::Stopped);
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(steps.Run([] { return true; }), mail::TStepAnswer::Stopped);
+}
+
+TEST(MailStore, ReadMasksAndCounterColumnsAndCuts)
+{
+    const struct {
+        int group;
+        uint32_t mask;
+        const char* column;
+    } cases[] = {{0, 1, "numofread_user1"}, {1, 2, "numofread_user2"}, {2, 4, "numofread_user3"},
+                 {9, 512, "numofread_user10"}, {10, 1, "numofread_user1"}, {-1, 1, "numofread_user1"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mail::ReadMask(c.group), c.mask) << c.group;
+        EXPECT_EQ(mail::ReadCounterColumn(c.group), c.column) << c.group;
+    }
+    QString text(99, QLatin1Char('a'));
+    text += QString::fromUtf8("\xf0\x9f\x98\x80");  // a character of two UTF-16 units at 99 and 100
+    EXPECT_EQ(mail::CutText(text).size(), 99);
+    EXPECT_EQ(mail::CutText(QStringLiteral("short")), "short");
+}
+
+class MailEngine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramResources(ZentavoArtwork());
+        ASSERT_TRUE(dir_.isValid());
+        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
+        environment_.Set("XDG_CONFIG_HOME", (dir_.path() + "/config").toStdString());
+        ruv::StartDatabaseEngine();
+        file_ = (dir_.path() + "/office.zt3").toStdString();
+        schema::WriteTemplate(file_);
+        module_ = std::make_unique<Tdm>();
+        TVelmDB& db = *module_->Zentv;
+        db.UseLocalEngine("Zentv");
+        db.SetDatabaseFileName(file_);
+        db.SetConnected(true);
+        ASSERT_TRUE(module_->OpenTables());
+        inbox_ = module_->AddFolder(0, mail::kMailInbox, QString(), 1, 0, -1, QStringLiteral("Inbox"));
+        ASSERT_GT(inbox_, 0);
+    }
+    void TearDown() override
+    {
+        mail::FailListRowAfter(0);
+        if (module_ && module_->Connected())
+            module_->CloseDatabase();
+        module_.reset();
+        ruv::StopDatabaseEngine();
+        ResetLaunchSwitches();
+    }
+    int Scalar(const std::string& sql)
+    {
+        TVelmDBQuery query(module_->Zentv.get());
+        query.GetSQL()->SetText(sql);
+        query.Open();
+        return query.GetEof() ? -1 : query.GetFieldText(0).toInt();
+    }
+    int InboxCount() { return Scalar("SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(inbox_)); }
+    QByteArray StoredBody(int listId)
+    {
+        TVelmDBQuery query(module_->Zentv.get());
+        query.GetSQL()->SetText("SELECT b.Body FROM EmailBody b, EmailList l WHERE b.id = l.BodyId AND l.id = :Id");
+        query.ParamByName("Id").SetAsInteger(listId);
+        query.Open();
+        if (query.GetEof())
+            return {};
+        std::unique_ptr<TStream> stream = query.CreateBlobStream("Body", TBlobStreamMode::bmRead);
+        QByteArray bytes(int(stream->Size()), '\0');
+        stream->Read(bytes.data(), bytes.size());
+        return bytes;
+    }
+
+    QTemporaryDir dir_;
+    ScopedEnvironment environment_;
+    std::string file_;
+    std::unique_ptr<Tdm> module_;
+    int inbox_ = 0;
+};
+
+const QByteArray kMessage =
+    "From: \"Ann Example\" <ann@example.org>\r\nTo: bob@example.net, carl@example.net\r\n"
+    "Reply-To: replies@example.org\r\nSubject: =?utf-8?B?0J/RgNC40LLQtdGC?=\r\n"
+    "Date: Tue, 01 Dec 2026 10:00:00 +0000\r\nX-Priority: 1\r\n\r\n.\r\n..\r\nbody\r\n";
+
+TEST_F(MailEngine, AReceivedMessageIsStoredAsItsBytesWithItsIdAndCount)
+{
+    const MimeMessage message = MimeMessage::parse(kMessage, MimeMode::Raw);
+    mail::TStored stored;
+    ASSERT_TRUE(mail::StoreReceivedMessage(*module_, stored, inbox_, -1, false, 0, message, 0, "uid-1"));
+    ASSERT_GT(stored.ListId, 0);
+    EXPECT_EQ(StoredBody(stored.ListId), kMessage);
+    EXPECT_TRUE(mail::IsPop3UidKnown(*module_, "uid-1"));
+    EXPECT_FALSE(mail::IsPop3UidKnown(*module_, "uid-1' OR '1'='1"));
+    EXPECT_EQ(InboxCount(), 1);
+    TVelmDBTable& list = *module_->EmailList;
+    ASSERT_TRUE(list.Locate("id", TVariant::FromInteger(stored.ListId)));
+    EXPECT_EQ(list.GetAsWideString("Subject"), QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"));
+    EXPECT_EQ(list.GetAsWideString("RawSentFrom"), "ann@example.org");
+    EXPECT_EQ(list.GetAsWideString("RawSentTo"), "bob@example.net");
+    EXPECT_EQ(list.GetAsWideString("ReplyRef"), "replies@example.org");
+    EXPECT_EQ(list.GetAsInteger("Priority"), 4);
+    EXPECT_EQ(list.GetAsInteger("EmailSize"), kMessage.size());
+    EXPECT_FALSE(list.GetAsBoolean("HasRead"));
+    EXPECT_EQ(list.GetAsWideString("MsgId").size(), 23);
+    const std::vector<std::string> unknown = mail::UnknownPop3Uids(*module_, {"uid-0", "uid-1", "uid-2"});
+    EXPECT_EQ(unknown, (std::vector<std::string>{"uid-0", "uid-2"}));
+}
+
+TEST_F(MailEngine, AFailedListRowLeavesNoBodyNoIdAndNoCount)
+{
+    const MimeMessage message = MimeMessage::parse(kMessage, MimeMode::Raw);
+    mail::TStored stored;
+    mail::FailListRowAfter(1);
+    EXPECT_FALSE(mail::StoreReceivedMessage(*module_, stored, inbox_, -1, false, 0, message, 0, "uid-9"));
+    EXPECT_EQ(stored.ListId, 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailBody"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 0);
+    EXPECT_FALSE(mail::IsPop3UidKnown(*module_, "uid-9"));
+    EXPECT_EQ(InboxCount(), 0);
+    // The next store works again.
+    EXPECT_TRUE(mail::StoreReceivedMessage(*module_, stored, inbox_, -1, false, 0, message, 0, "uid-9"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailBody"), 1);
+}
+
+TEST_F(MailEngine, AComposedMessageInTheOutboxIsCountedReadForTheUser)
+{
+    const int outbox = module_->AddFolder(0, mail::kMailOutbox, QString(), 1, 0, -1, QStringLiteral("Outbox"));
+    module_->UserSignedIn = true;
+    module_->CurrentUser.EmailGroup = 2;
+    const MimeMessage message = MimeMessage::parse(kMessage, MimeMode::Raw);
+    mail::TStored stored;
+    ASSERT_TRUE(mail::StoreNewMessage(*module_, stored, outbox, 0, -1, false, 0, message));
+    const std::string where = " FROM Folders WHERE id = " + std::to_string(outbox);
+    EXPECT_EQ(Scalar("SELECT NumOfItems" + where), 1);
+    EXPECT_EQ(Scalar("SELECT numofread_user3" + where), 1);
+    EXPECT_EQ(Scalar("SELECT numofread_user1" + where), 0);
+    TVelmDBTable& list = *module_->EmailList;
+    ASSERT_TRUE(list.Locate("id", TVariant::FromInteger(stored.ListId)));
+    EXPECT_EQ(list.GetAsLongWord("HasReadMU"), 4u);
+}
+
+// The scripted server of testdata, serving the messages of a folder.
+class ScriptedPop3 {
+public:
+    ScriptedPop3(const QString& folder, int hang = 0) : folder_(folder)
+    {
+        QStringList arguments{QStringLiteral(ZT_TEST_DATA_DIR "/pop3_server.py"), folder};
+        if (hang)
+            arguments << QStringLiteral("--hang") << QString::number(hang);
+        process_.start(QStringLiteral("/usr/bin/python3"), arguments);
+        EXPECT_TRUE(process_.waitForStarted());
+        EXPECT_TRUE(PumpUntil([&] { return QFile::exists(folder + "/port"); }, 30));
+        QFile file(folder + "/port");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        port = file.readAll().toInt();
+    }
+    ~ScriptedPop3()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    int port = 0;
+
+private:
+    QString folder_;
+    QProcess process_;
+};
+
+mail::TPop3Account Account(int port, const char* password = "right-password")
+{
+    mail::TPop3Account account;
+    account.Id = 1;
+    account.Name = QStringLiteral("Test");
+    account.Host = "127.0.0.1";
+    account.Port = port;
+    account.User = "mailuser";
+    account.Password.Assign(password);
+    return account;
+}
+
+TEST_F(MailEngine, APop3CheckStoresNewMessagesOnceAndRemovesThemFromTheServer)
+{
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    for (int n = 1; n <= 3; ++n) {
+        QFile file(box + QStringLiteral("/m%1.eml").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kMessage + "number " + QByteArray::number(n) + "\r\n");
+    }
+    ScriptedPop3 server(box);
+    mail::TMailSteps steps;
+    auto check = [&](mail::TPop3Account account, bool keep) {
+        account.KeepOnServer = keep;
+        mail::TReceiveThread thread(*module_, steps);
+        std::optional<mail::TCheckCounts> result;
+        std::vector<mail::TPop3Account> accounts;
+        accounts.push_back(std::move(account));
+        EXPECT_TRUE(thread.Start(std::move(accounts), 5000, nullptr,
+                                 [&](const mail::TCheckCounts& counts) { result = counts; }));
+        EXPECT_TRUE(thread.Running());
+        EXPECT_FALSE(thread.Start({}, 5000, nullptr, nullptr));  // a second start finds it running
+        EXPECT_TRUE(PumpUntil([&] { return result.has_value(); }));
+        return result.value_or(mail::TCheckCounts{});
+    };
+    mail::TCheckCounts counts = check(Account(server.port, "wrong-password"), true);
+    EXPECT_EQ(counts.Stored, 0);
+    EXPECT_EQ(counts.Errors, 1);
+    ASSERT_EQ(counts.ErrorTexts.size(), 1);
+    EXPECT_FALSE(counts.ErrorTexts[0].contains("wrong-password"));
+
+    counts = check(Account(server.port), true);
+    EXPECT_EQ(counts.Stored, 3);
+    EXPECT_EQ(counts.Errors, 0);
+    EXPECT_EQ(InboxCount(), 3);
+    EXPECT_EQ(QDir(box).entryList({"*.eml"}).size(), 3);
+    // A second check stores nothing; with KeepOnServer off what was stored
+    // before stays stored and nothing new comes.
+    counts = check(Account(server.port), false);
+    EXPECT_EQ(counts.Stored, 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 3);
+}
+
+TEST_F(MailEngine, CancelDuringAHangingRetrievalEndsTheCheckAndTheRestComesNextTime)
+{
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    for (int n = 1; n <= 5; ++n) {
+        QFile file(box + QStringLiteral("/m%1.eml").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kMessage + "number " + QByteArray::number(n) + "\r\n");
+    }
+    mail::TMailSteps steps;
+    {
+        ScriptedPop3 server(box, 3);
+        mail::TReceiveThread thread(*module_, steps);
+        std::vector<mail::TPop3Account> accounts;
+        accounts.push_back(Account(server.port));
+        ASSERT_TRUE(thread.Start(std::move(accounts), 5000, nullptr, nullptr));
+        ASSERT_TRUE(PumpUntil([&] { return Scalar("SELECT COUNT(*) FROM EmailList") == 2; }));
+        PumpUntil([] { return false; }, 1);
+        QElapsedTimer clock;
+        clock.start();
+        thread.StopAndWait();
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_FALSE(thread.Running());
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 2);
+    EXPECT_FALSE(mail::IsPop3UidKnown(*module_, "m3"));
+    EXPECT_EQ(QDir(box).entryList({"*.eml"}).size(), 5);  // no QUIT, so nothing deleted
+    QFile::remove(box + "/port");
+    ScriptedPop3 server(box);
+    mail::TReceiveThread thread(*module_, steps);
+    std::optional<mail::TCheckCounts> result;
+    std::vector<mail::TPop3Account> accounts;
+    accounts.push_back(Account(server.port));
+    ASSERT_TRUE(thread.Start(std::move(accounts), 5000, nullptr,
+                             [&](const mail::TCheckCounts& counts) { result = counts; }));
+    ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->Stored, 3);
+    EXPECT_TRUE(mail::IsPop3UidKnown(*module_, "m3"));
+    // Three to five were removed; one and two, known already, are not asked for.
+    EXPECT_EQ(QDir(box).entryList({"*.eml"}), (QStringList{"m1.eml", "m2.eml"}));
+}
+
+TEST(MailPasswords, StoredFormsWithoutAKeyring)
+{
+    ScopedEnvironment environment;
+    environment.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    mail::TMailPasswordStore store;
+    const ruv::TSecretText password("s3cret-pass");
+    const mail::TMailPasswordStore::TKept kept =
+        store.Keep(QStringLiteral("acc-1"), "POP3password", password, "", QStringLiteral("Test"));
+    EXPECT_TRUE(kept.KeyringMissing);
+    EXPECT_EQ(kept.Stored, "ztps0:");
+    EXPECT_EQ(mail::PasswordFormOf(kept.Stored), mail::TPasswordForm::NotKept);
+    // The same run still has it; after the memory is wiped it must be asked.
+    std::optional<ruv::TSecretText> read = store.Read(QStringLiteral("acc-1"), "POP3password", kept.Stored);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->view(), "s3cret-pass");
+    EXPECT_FALSE(store.Read(QStringLiteral("acc-1"), "SMTPpassword", kept.Stored));
+    store.Wipe();
+    EXPECT_FALSE(store.Read(QStringLiteral("acc-1"), "POP3password", kept.Stored));
+    store.Remember(QStringLiteral("acc-1"), "POP3password", password, kept.Stored, QStringLiteral("Test"));
+    EXPECT_TRUE(store.Read(QStringLiteral("acc-1"), "POP3password", kept.Stored));
+    // An older plain value is used as it is; an empty one is no password.
+    read = store.Read(QStringLiteral("acc-2"), "POP3password", "plain-old");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->view(), "plain-old");
+    EXPECT_EQ(mail::PasswordFormOf("plain-old"), mail::TPasswordForm::Plain);
+    EXPECT_EQ(mail::PasswordFormOf(""), mail::TPasswordForm::None);
+    EXPECT_EQ(mail::PasswordFormOf("ztkr1:abc"), mail::TPasswordForm::Protected);
+    // A reference whose keyring does not answer cannot be read.
+    EXPECT_FALSE(store.Read(QStringLiteral("acc-3"), "POP3password", "ztkr1:0000"));
+}
+
+// Inside the keyring fixture (the test runs itself there).
+TEST(MailPasswords, KeptInTheKeyringAsAReferenceOfAnyLength)
+{
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(KEYRING_FIXTURE),
+                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
+                   "--gtest_filter=MailPasswords.KeptInTheKeyringAsAReferenceOfAnyLength"});
+        ASSERT_TRUE(run.waitForFinished(120000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                     << run.readAllStandardError().toStdString();
+        return;
+    }
+    mail::TMailPasswordStore store;
+    const std::string longPassword(200, 'p');
+    const ruv::TSecretText password(longPassword);
+    mail::TMailPasswordStore::TKept kept =
+        store.Keep(QStringLiteral("acc-1"), "SMTPpassword", password, "", QStringLiteral("Test"));
+    ASSERT_FALSE(kept.KeyringMissing);
+    EXPECT_EQ(kept.Stored.rfind("ztkr1:", 0), 0u);
+    EXPECT_LE(kept.Stored.size(), 128u);
+    EXPECT_EQ(kept.Stored.find('p'), std::string::npos);
+    store.Wipe();
+    std::optional<ruv::TSecretText> read = store.Read(QStringLiteral("acc-1"), "SMTPpassword", kept.Stored);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->view(), longPassword);
+    // A new password keeps the reference; an older protector value still reads.
+    const std::string first = kept.Stored;
+    kept = store.Keep(QStringLiteral("acc-1"), "SMTPpassword", ruv::TSecretText("other"), first,
+                      QStringLiteral("Test"));
+    EXPECT_EQ(kept.Stored, first);
+    EXPECT_EQ(store.Read(QStringLiteral("acc-1"), "SMTPpassword", first)->view(), "other");
+    const std::string protectedValue = secrets::ProtectSecret(ruv::TSecretText("older"), "POP3password");
+    EXPECT_EQ(store.Read(QStringLiteral("acc-1"), "POP3password", protectedValue)->view(), "older");
+    // Deleting the account deletes the entry.
+    store.Forget(QStringLiteral("acc-1"), "SMTPpassword", first);
+    EXPECT_FALSE(store.Read(QStringLiteral("acc-1"), "SMTPpassword", first));
+}
+
+// Runs Program with Arguments and Input; its standard output (the exit
+// status into Status).
+QByteArray RunTool(const QString& Program, const QStringList& Arguments, const QByteArray& Input, int& Status)
+{
+    QProcess run;
+    run.start(Program, Arguments);
+    EXPECT_TRUE(run.waitForStarted());
+    run.write(Input);
+    run.closeWriteChannel();
+    EXPECT_TRUE(run.waitForFinished(120000));
+    Status = run.exitCode();
+    return run.readAllStandardOutput();
+}
+
+// mailtool inside the keyring fixture (the test runs itself there): an
+// account added, a check, the list and the stored bytes, and no password in
+// the database or under ZENTAVO_HOME.
+TEST(MailTool, AccountCheckListAndBodyInsideTheKeyring)
+{
+    if (!qEnvironmentVariableIsSet("ZT_MAIL_INSIDE_KEYRING")) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZT_MAIL_INSIDE_KEYRING", "1");
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(KEYRING_FIXTURE),
+                  {dir.path() + "/keyring", QCoreApplication::applicationFilePath(),
+                   "--gtest_filter=MailTool.AccountCheckListAndBodyInsideTheKeyring"});
+        ASSERT_TRUE(run.waitForFinished(300000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString()
+                                     << run.readAllStandardError().toStdString();
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", (dir.path() + "/home").toStdString());
+    const QString db = dir.path() + "/office.ds3";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString box = dir.path() + "/box";
+    QDir().mkpath(box);
+    const QByteArray second = "From: Bob <bob@example.net>\r\nTo: me@example.org\r\nSubject: two\r\n"
+                              "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\n"
+                              "see file\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+                              "Content-Disposition: attachment; filename=a.bin\r\n\r\nxyz\r\n--b--\r\n";
+    const QByteArray messages[] = {kMessage, second};
+    for (int n = 0; n < 2; ++n) {
+        QFile file(box + QStringLiteral("/u%1.eml").arg(n + 1));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(messages[n]);
+    }
+    ScriptedPop3 server(box);
+    const QString tool = QStringLiteral(MAILTOOL);
+    int status = -1;
+    const QByteArray account = QStringLiteral(
+        R"({"name":"Home","type":"pop3","from":"me@example.org","pop3_host":"127.0.0.1","pop3_port":%1,)"
+        R"("pop3_user":"mailuser","pop3_password":"right-password","pop3_security":0,"keep_on_server":true,)"
+        R"("smtp_host":"127.0.0.1","smtp_port":25,"smtp_user":"me","smtp_password":"smtp-secret-9",)"
+        R"("smtp_security":0,"receive":true,"send":true})").arg(server.port).toUtf8();
+    EXPECT_EQ(RunTool(tool, {db, "accounts", "add"}, account, status).trimmed(), "1");
+    EXPECT_EQ(status, 0);
+    const QByteArray listed = RunTool(tool, {db, "accounts", "list"}, {}, status);
+    EXPECT_TRUE(listed.contains(R"("pop3_stored":"protected")")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(R"("smtp_stored":"protected")")) << listed.toStdString();
+    EXPECT_FALSE(listed.contains("right-password"));
+    QByteArray out = RunTool(tool, {db, "check"}, {}, status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("stored 2 errors 0\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("PROGRESS "));
+    out = RunTool(tool, {db, "check"}, {}, status);
+    EXPECT_TRUE(out.endsWith("stored 0 errors 0\n")) << out.toStdString();
+    out = RunTool(tool, {db, "list", "--folder", "1310"}, {}, status);
+    const QList<QByteArray> rows = out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 2) << out.toStdString();
+    EXPECT_TRUE(rows[0].contains(R"("raw_from":"ann@example.org")"));
+    EXPECT_TRUE(rows[0].contains(R"("sent":"2026-12-01T10:00:00Z")")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].contains(R"("attachments":false)"));
+    EXPECT_TRUE(rows[1].contains(R"("attachments":true)"));
+    EXPECT_EQ(RunTool(tool, {db, "body", "1"}, {}, status), kMessage);
+    EXPECT_EQ(RunTool(tool, {db, "body", "2"}, {}, status), second);
+    out = RunTool(tool, {db, "folders"}, {}, status);
+    EXPECT_TRUE(out.contains(R"("items":2,"name":"Inbox")")) << out.toStdString();
+    // The columns hold references only; neither password is anywhere in the
+    // database file or under ZENTAVO_HOME, plain or in Base64.
+    out = RunTool(QStringLiteral(ZT_ZTSQL), {"-c", "SELECT POP3password, SMTPpassword FROM EmailAccounts", db}, {},
+                  status);
+    EXPECT_TRUE(out.contains("ztkr1:")) << out.toStdString();
+    for (const QByteArray secret : {QByteArray("right-password"), QByteArray("smtp-secret-9")}) {
+        EXPECT_FALSE(out.contains(secret));
+        QFile file(db);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(secret));
+        const QString wide = QString::fromLatin1(secret);
+        EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char*>(wide.utf16()), wide.size() * 2)));
+        QProcess grep;
+        grep.start("grep", {"-rlaF", "-e", secret, "-e", secret.toBase64(), dir.path() + "/home"});
+        grep.waitForFinished();
+        EXPECT_TRUE(grep.readAllStandardOutput().isEmpty()) << secret.toStdString();
+    }
+}
+
+// The reply as mailtool sends it through aiosmtpd: the received message
+// (an alternative with Reply-To, a plain one without) answered, the
+// message that arrives checked with Python's email, the rows afterwards.
+TEST_F(MailEngine, AReplyGoesOutThroughSmtpAndLandsInSent)
+{
+    module_->CloseDatabase();
+    const QString db = dir_.path() + "/reply.ds3";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZT_BINARY_DIR "/bin/System/Defaults.ds3"), db));
+    QFile::setPermissions(db, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto open = [&] {
+        TVelmDB& base = *module_->Zentv;
+        base.SetDatabaseFileName(db.toStdString());
+        base.SetConnected(true);
+        ASSERT_TRUE(module_->OpenTables());
+        module_->UserSignedIn = true;
+    };
+    open();
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    slice.EnsureDefaultMailFolders();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    const QByteArray alternative =
+        "From: Ann <ann@example.org>\r\nTo: me@example.org\r\nReply-To: replies@example.org\r\n"
+        "Subject: Lunch plans\r\nMessage-ID: <orig-1@example.org>\r\nDate: Tue, 01 Dec 2026 10:00:00 +0000\r\n"
+        "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=alt\r\n\r\n--alt\r\n"
+        "Content-Type: text/plain; charset=us-ascii\r\n\r\nShall we meet at noon?\r\n--alt\r\n"
+        "Content-Type: text/html; charset=us-ascii\r\n\r\n<p>Shall we meet at noon?</p>\r\n--alt--\r\n";
+    const QByteArray plain = "From: Bob <bob@example.net>\r\nTo: me@example.org\r\nSubject: Score: 3\r\n"
+                             "Message-ID: <orig-2@example.net>\r\nDate: Tue, 01 Dec 2026 11:00:00 +0000\r\n\r\n"
+                             "The score was three.\r\n";
+    mail::TStored first, second;
+    ASSERT_TRUE(mail::StoreReceivedMessage(*module_, first, inbox, -1, false, 0,
+                                           MimeMessage::parse(alternative, MimeMode::Raw), 0, "r1"));
+    ASSERT_TRUE(mail::StoreReceivedMessage(*module_, second, inbox, -1, false, 0,
+                                           MimeMessage::parse(plain, MimeMode::Raw), 0, "r2"));
+
+    const QString spool = dir_.path() + "/spool";
+    QDir().mkpath(spool);
+    QProcess smtp;
+    smtp.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool});
+    ASSERT_TRUE(smtp.waitForStarted());
+    ASSERT_TRUE(PumpUntil([&] { return QFile::exists(spool + "/port"); }));
+    QFile portFile(spool + "/port");
+    ASSERT_TRUE(portFile.open(QIODevice::ReadOnly));
+    mail::TMailAccItemData account;
+    account.Name = QStringLiteral("Home");
+    account.FromAddress = QStringLiteral("me@example.org");
+    account.SMTPHost = QStringLiteral("127.0.0.1");
+    account.SMTPport = portFile.readAll().toInt();
+    int folder = 0;
+    bool keyringMissing = false;
+    ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+    const int outbox = mail::SpecialMailFolderId(*module_, mail::kMailOutbox);
+    const int sent = mail::SpecialMailFolderId(*module_, mail::kMailSent);
+    module_->CloseDatabase();
+
+    int status = -1;
+    QByteArray out = RunTool(QStringLiteral(MAILTOOL),
+                             {db, "reply", QString::number(first.ListId), "--text", "Typed line"}, {}, status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("250 2.0.0 Stored as message 1")) << out.toStdString();
+    out = RunTool(QStringLiteral(MAILTOOL), {db, "reply", QString::number(second.ListId), "--text", "Second"}, {},
+                  status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    smtp.kill();
+    smtp.waitForFinished();
+
+    // Python's email reads what arrived.
+    const char* script = R"(
+import email, email.policy, sys
+for name in sys.argv[1:]:
+    m = email.message_from_bytes(open(name, 'rb').read(), policy=email.policy.default)
+    body = m.get_body(('plain',)).get_content()
+    print(len(m.defects), m['In-Reply-To'], '|', m['Subject'], '|', m['To'], '|', m['From'], '|',
+          body.count('Typed line') + body.count('Second'), body.count(' wrote:'),
+          body.count('Shall we meet at noon?') + body.count('The score was three.'))
+)";
+    out = RunTool(QStringLiteral("/usr/bin/python3"), {"-c", script, spool + "/001.eml", spool + "/002.eml"}, {},
+                  status);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << out.toStdString();
+    EXPECT_EQ(lines[0], "0 <orig-1@example.org> | Re: Lunch plans | replies@example.org | me@example.org | 1 1 1");
+    EXPECT_EQ(lines[1], "0 <orig-2@example.net> | Score: 3 | Bob <bob@example.net> | me@example.org | 1 1 1");
+
+    open();
+    const std::string where = " FROM Folders WHERE id = ";
+    EXPECT_EQ(Scalar("SELECT NumOfItems" + where + std::to_string(sent)), 2);
+    EXPECT_EQ(Scalar("SELECT numofread_user1" + where + std::to_string(sent)), 2);
+    EXPECT_EQ(Scalar("SELECT NumOfItems" + where + std::to_string(outbox)), 0);
+    EXPECT_EQ(Scalar("SELECT numofread_user1" + where + std::to_string(outbox)), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + std::to_string(sent)), 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList WHERE HasRepliedTo = TRUE"), 2);
+}
+
+// Closing the database while a check waits on a server that stopped
+// answering ends the thread first, and the close returns.
+TEST_F(MailEngine, ClosingTheDatabaseDuringACheckEndsTheThread)
+{
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    QFile file(box + "/m1.eml");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kMessage);
+    file.close();
+    ScriptedPop3 server(box, 1);
+    module_->UserSignedIn = true;
+    mail::RegisterMailEngine();
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    mail::TMailAccItemData account;
+    account.Name = QStringLiteral("Hanging");
+    account.POP3Host = QStringLiteral("127.0.0.1");
+    account.POP3port = server.port;
+    account.POP3username = QStringLiteral("mailuser");
+    account.POP3password.Assign("right-password");
+    int folder = 0;
+    bool keyringMissing = false;
+    ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+    ASSERT_EQ(slice.StartCheckingMails({}), mail::TdmMail::TStart::Started);
+    EXPECT_TRUE(slice.MailCheckRunning());
+    // The check is inside the retrieval that never ends.
+    PumpUntil([] { return false; }, 2);
+    QElapsedTimer clock;
+    clock.start();
+    module_->CloseDatabase();
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_FALSE(module_->Connected());
+    EXPECT_FALSE(slice.MailCheckRunning());
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "sections/mail/engine/mail_send.h"
+
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "platform/mailtransfer/mail_transfer.h"
+#include "sections/mail/engine/mail_steps.h"
+#include "sections/mail/engine/mail_store.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace mail {
+
+bool MoveSentMessage(Tdm& Module, int MessageId, int RepliedId)
+{
+    TVelmDBTable& list = *Module.EmailList;
+    const int sent = SpecialMailFolderId(Module, kMailSent);
+    Module.StartTransaction();
+    try {
+        if (sent > 0) {
+            if (!list.Locate("id", TVariant::FromInteger(MessageId)))
+                throw std::runtime_error("The sent message is gone.");
+            const int group = Module.UserSignedIn ? Module.CurrentUser.EmailGroup : 0;
+            const bool read = (list.GetAsLongWord("HasReadMU") & ReadMask(group)) != 0;
+            int from = 0;
+            if (!Module.MoveItemToFolder(QStringLiteral("EmailList"), MessageId, sent, &from))
+                throw std::runtime_error("The sent message was not moved.");
+            if (read) {
+                const std::string column = ReadCounterColumn(group).toStdString();
+                AddToFolderCounter(Module, from, column, -1);
+                AddToFolderCounter(Module, sent, column, 1);
+            }
+        }
+        if (RepliedId > 0 && list.Locate("id", TVariant::FromInteger(RepliedId))) {
+            list.Edit();
+            list.SetAsBoolean("HasRepliedTo", true);
+            if (!list.Post())
+                throw std::runtime_error("The replied mark was not written.");
+        }
+    } catch (...) {
+        try {
+            list.Cancel();
+            Module.Folders->Cancel();
+        } catch (...) {
+        }
+        Module.RollbackTransaction();
+        return false;
+    }
+    return Module.CommitTransaction() && sent > 0;
+}
+
+TSendThread::TSendThread(Tdm& Module, TMailSteps& Steps, std::atomic<bool>& Running)
+    : FModule(Module), FSteps(Steps), FRunning(Running)
+{
+}
+
+TSendThread::~TSendThread()
+{
+    StopAndWait();
+}
+
+bool TSendThread::Start(int MessageId, int RepliedId, TSmtpAccount Account, int ConnectTimeoutMs,
+                        std::function<void(const QString&)> Progress, std::function<void(const TSendResult&)> Finished)
+{
+    if (FRunning.exchange(true))
+        return false;
+    if (FThread.joinable())
+        FThread.join();
+    FSteps.ClearStop();
+    FThreadDone.store(false);
+    FThread = std::thread([this, MessageId, RepliedId, account = std::move(Account), ConnectTimeoutMs,
+                           Progress = std::move(Progress), Finished = std::move(Finished)]() mutable {
+        auto result = std::make_shared<TSendResult>();
+        auto post = [this, &Progress](const QString& Text) {
+            if (Progress && !FSteps.StopRequested())
+                FSteps.Post([Progress, Text] { Progress(Text); });
+        };
+        std::string bytes;
+        if (FSteps.Run([&] {
+                bytes = StoredMessageBytes(FModule, MessageId).toStdString();
+                return !bytes.empty();
+            }) != TStepAnswer::Done) {
+            result->Error = QStringLiteral("The message to send cannot be read.");
+        } else {
+            zt::net::LineClientOptions options;
+            options.connectTimeoutMs = ConnectTimeoutMs;
+            options.stopRequested = [this] { return FSteps.StopRequested(); };
+            zt::mail::SmtpClient client(options);
+            zt::mail::SmtpAccount smtp;
+            smtp.host = account.Host;
+            smtp.port = account.Port;
+            smtp.securityCode = account.Security;
+            smtp.login = account.Login;
+            smtp.user = account.User;
+            smtp.password = &account.Password;
+            try {
+                post(QStringLiteral("Connecting to %1...").arg(QString::fromStdString(account.Host)));
+                result->LastReply = QString::fromStdString(client.send(smtp, bytes));
+                result->Sent = true;
+            } catch (const std::exception& error) {
+                result->Error = QString::fromStdString(error.what());
+            }
+            if (result->Sent) {
+                post(QStringLiteral("Message sent."));
+                FSteps.Run([&] { return MoveSentMessage(FModule, MessageId, RepliedId); });
+            }
+        }
+        account.Password.Clear();
+        FRunning.store(false);
+        if (Finished && !FSteps.StopRequested())
+            FSteps.Post([result, Finished] { Finished(*result); });
+        FThreadDone.store(true);
+    });
+    return true;
+}
+
+void TSendThread::StopAndWait()
+{
+    if (!FThread.joinable())
+        return;
+    FSteps.RequestStop();
+    FSteps.WaitFor([this] { return FThreadDone.load(); });
+    FThread.join();
+    FRunning.store(false);
+}
+
+}  // namespace mail

@@ -1,0 +1,187 @@
+#include "sections/mail/engine/mail_slice.h"
+
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db_table.h"
+#include "sections/mail/engine/mail_store.h"
+
+namespace mail {
+
+TdmMail::TdmMail(Tdm& Module) : FModule(Module), FReceive(Module, Steps), FSend(Module, Steps, MailSendRunning) {}
+
+TdmMail::~TdmMail()
+{
+    StopMailThreads();
+    Passwords.Wipe();
+}
+
+void TdmMail::StopMailThreads()
+{
+    FReceive.StopAndWait();
+    FSend.StopAndWait();
+}
+
+bool TdmMail::ready() const
+{
+    auto usable = [](const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); };
+    return FModule.Connected() && FModule.SignedIn() && usable(FModule.EmailList) &&
+           usable(FModule.EmailBody) && usable(FModule.EmailAccounts) && usable(FModule.pop3UIDL);
+}
+
+int TdmMail::Pop3ConnectTimeout() const
+{
+    return FModule.Options.POP3ConnectTimeout > 0 ? FModule.Options.POP3ConnectTimeout : 10000;
+}
+
+int TdmMail::EnsureDefaultMailFolders()
+{
+    if (!FModule.Folders || !FModule.Folders->GetActive())
+        return 0;
+    int root = FModule.GetFolderIdByType(kMailTopFolder);
+    int general = 0;
+    if (root <= 0) {
+        root = FModule.AddFolder(0, kMailTopFolder, QString(), 0, 0, 26, QStringLiteral("Mailer"));
+        if (root <= 0)
+            return 0;
+        const struct {
+            int Type;
+            int Image;
+            const char* Name;
+        } folders[] = {{kMailSupport, 53, "VLM"},  {kMailInbox, 28, "Inbox"},   {kMailOutbox, 29, "Outbox"},
+                       {kMailDrafts, 34, "Drafts"}, {kMailSent, 30, "Sent"},    {kMailDeleted, 31, "Deleted"},
+                       {kMailSpam, 33, "Spam"},     {kMailUserFolder, 27, "General"}};
+        for (const auto& folder : folders) {
+            const int id = FModule.AddFolder(root, folder.Type, QString(), 0, 0, folder.Image,
+                                             QString::fromLatin1(folder.Name));
+            if (folder.Type == kMailUserFolder)
+                general = id;
+            else if (id > 0)
+                FModule.SetSpecialFolderId(folder.Type, id);
+        }
+    }
+    if (SpecialMailFolderId(FModule, kMailInbox) > 0 && SpecialMailFolderId(FModule, kMailSupport) <= 0) {
+        const int id = FModule.AddFolder(root, kMailSupport, QString(), 0, 0, 53, QStringLiteral("VLM"));
+        if (id > 0)
+            FModule.SetSpecialFolderId(kMailSupport, id);
+    }
+    return general > 0 ? general : 0;
+}
+
+TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
+{
+    if (MailSendRunning.load() || MailCheckRunning())
+        return TStart::Busy;
+    if (!ready())
+        return TStart::NotReady;
+    LoadMailAccounts(FModule, Passwords, ReceiveAccounts,
+                     [](const TMailAccItemData& A) { return A.Active && !A.POP3Host.trimmed().isEmpty(); });
+    if (ReceiveAccounts.empty())
+        return TStart::NoAccount;
+    // Received mail needs its Inbox before the first message comes.
+    EnsureDefaultMailFolders();
+    std::vector<TPop3Account> accounts;
+    const int only = CheckOnlyAccountId.load();
+    for (const std::unique_ptr<TMailAccItemData>& record : ReceiveAccounts) {
+        TMailAccItemData& a = *record;
+        // Feed and IMAP accounts come with the feeds issue of this section.
+        if (a.AccountOrder != 0 || (only != -1 && a.id != only))
+            continue;
+        if (a.POP3passwordUnreadable) {
+            std::optional<ruv::TSecretText> typed = Hooks.AskPassword ? Hooks.AskPassword(a, false) : std::nullopt;
+            if (!typed)
+                continue;
+            Passwords.Remember(a.EntryID.isEmpty() ? QString::number(a.id) : a.EntryID, kPop3PasswordColumn,
+                               *typed, a.StoredPOP3password, a.Name);
+            a.POP3password = std::move(*typed);
+            a.POP3passwordUnreadable = false;
+        }
+        TPop3Account account;
+        account.Id = a.id;
+        account.Name = a.Name;
+        account.Host = a.POP3Host.trimmed().toStdString();
+        account.Port = a.POP3port > 0 ? a.POP3port : 110;
+        account.Security = a.POP3SSLType;
+        account.User = a.POP3username.toStdString();
+        account.Password = a.POP3password.Clone();
+        account.KeepOnServer = a.KeepOnServer;
+        accounts.push_back(std::move(account));
+    }
+    CheckOnlyAccountId.store(-1);
+    auto finished = Hooks.Finished;
+    const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
+                                        [finished](const TCheckCounts& Counts) {
+                                            if (finished)
+                                                finished(Counts);
+                                        });
+    return started ? TStart::Started : TStart::Busy;
+}
+
+int TdmMail::LoadSendAccounts()
+{
+    if (MailSendRunning.load() || !ready())
+        return 0;
+    LoadMailAccounts(FModule, Passwords, SendAccounts,
+                     [](const TMailAccItemData& A) { return A.ActiveSend && !A.SMTPHost.trimmed().isEmpty(); });
+    return int(SendAccounts.size());
+}
+
+int TdmMail::ChooseSendAccount(const QString& FromAddress, bool& ByDomain) const
+{
+    ByDomain = false;
+    const QString address = FromAddress.trimmed();
+    for (size_t i = 0; i < SendAccounts.size(); ++i)
+        if (SendAccounts[i]->FromAddress.trimmed().compare(address, Qt::CaseInsensitive) == 0)
+            return int(i);
+    const int at = address.lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return -1;
+    const QString domain = address.mid(at + 1);
+    for (size_t i = 0; i < SendAccounts.size(); ++i) {
+        const QString own = SendAccounts[i]->FromAddress.trimmed();
+        const int ownAt = own.lastIndexOf(QLatin1Char('@'));
+        if (ownAt >= 0 && own.mid(ownAt + 1).compare(domain, Qt::CaseInsensitive) == 0) {
+            ByDomain = true;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+bool TdmMail::SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSendHooks Hooks)
+{
+    if (MailSendRunning.load() || MailCheckRunning() || !ready() || AccountIndex < 0 ||
+        AccountIndex >= int(SendAccounts.size()))
+        return false;
+    TMailAccItemData& a = *SendAccounts[size_t(AccountIndex)];
+    if (a.SMTPlogin && a.SMTPpasswordUnreadable) {
+        std::optional<ruv::TSecretText> typed = Hooks.AskPassword ? Hooks.AskPassword(a, true) : std::nullopt;
+        if (!typed)
+            return false;
+        Passwords.Remember(a.EntryID.isEmpty() ? QString::number(a.id) : a.EntryID, kSmtpPasswordColumn, *typed,
+                           a.StoredSMTPpassword, a.Name);
+        a.SMTPpassword = std::move(*typed);
+        a.SMTPpasswordUnreadable = false;
+    }
+    TSmtpAccount account;
+    account.Name = a.Name;
+    account.Host = a.SMTPHost.trimmed().toStdString();
+    account.Port = a.SMTPport > 0 ? a.SMTPport : 25;
+    account.Security = a.SMTPSSLType;
+    account.Login = a.SMTPlogin;
+    account.User = a.SMTPusername.toStdString();
+    account.Password = a.SMTPpassword.Clone();
+    const int timeout = FModule.Options.SMTPConnectTimeout > 0 ? FModule.Options.SMTPConnectTimeout : 10000;
+    return FSend.Start(MessageId, RepliedId, std::move(account), timeout, std::move(Hooks.Progress),
+                       std::move(Hooks.Finished));
+}
+
+TdmMail* MailOf(Tdm& Module)
+{
+    return static_cast<TdmMail*>(Module.Mail());
+}
+
+void RegisterMailEngine()
+{
+    SetMailSliceFactory([](Tdm& Module) { return std::make_unique<TdmMail>(Module); });
+}
+
+}  // namespace mail

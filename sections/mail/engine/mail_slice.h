@@ -1,0 +1,92 @@
+// TdmMail: the data module's mail slice (app/datamodule/mail_slice.h): the
+// main-thread steps of the mail threads, the passwords kept for this run,
+// the account lists, the run state and starting a check.
+#pragma once
+
+#include "app/datamodule/mail_slice.h"
+#include "sections/mail/engine/mail_accounts.h"
+#include "sections/mail/engine/mail_check.h"
+#include "sections/mail/engine/mail_passwords.h"
+#include "sections/mail/engine/mail_send.h"
+#include "sections/mail/engine/mail_steps.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class Tdm;
+
+namespace mail {
+
+class TdmMail : public TMailSlice {
+public:
+    explicit TdmMail(Tdm& Module);
+    ~TdmMail() override;
+
+    void StopMailThreads() override;
+    void WipePasswords() override { Passwords.Wipe(); }
+
+    TMailSteps Steps;
+    TMailPasswordStore Passwords;
+    TMailAccounts ReceiveAccounts, SendAccounts;
+    std::atomic<bool> MailSendRunning{false};
+    std::atomic<int> CheckOnlyAccountId{-1};
+    bool MailCheckRunning() const { return FReceive.Running(); }
+    bool MailStopRequested() const { return Steps.StopRequested(); }
+    void RequestMailStop() { Steps.RequestStop(); }
+
+    // The default mail folders (the top folder "Mailer", VLM, Inbox,
+    // Outbox, Drafts, Sent, Deleted, Spam and the user folder "General")
+    // when the database has no top mail folder, and the VLM folder of older
+    // databases; the id of a new "General" folder, else 0.
+    int EnsureDefaultMailFolders();
+
+    // What a check asks of its caller, all on the main thread.
+    struct TCheckHooks {
+        std::function<void(const QString&)> Progress;
+        std::function<void(const TCheckCounts&)> Finished;
+        // The password of an account whose stored one cannot be read (Smtp:
+        // the sending one); nothing leaves the account out.
+        std::function<std::optional<ruv::TSecretText>(const TMailAccItemData&, bool Smtp)> AskPassword;
+    };
+    enum class TStart { Started, Busy, NotReady, NoAccount };
+    // The start of a check: the receive accounts rebuilt, passwords that
+    // cannot be read asked for, the running flag set before the thread
+    // starts. NoAccount: the caller shows the "no account" message.
+    TStart StartCheckingMails(TCheckHooks Hooks);
+    // Rebuilds SendAccounts; their number (0 when it may not run).
+    int LoadSendAccounts();
+    // The connect time-out of the settings.
+    int Pop3ConnectTimeout() const;
+
+    // The sending account for a From address: the first of SendAccounts
+    // with that address, else the first of the same domain; -1 when none.
+    // ByDomain tells the best guess apart (the caller may ask).
+    int ChooseSendAccount(const QString& FromAddress, bool& ByDomain) const;
+    // Sends stored message MessageId through SendAccounts[AccountIndex]
+    // (RepliedId: the message it answers, marked replied once it is sent).
+    // False, with nothing started, while a check or another send runs or
+    // when the account's password is not had.
+    struct TSendHooks {
+        std::function<void(const QString&)> Progress;
+        std::function<void(const TSendResult&)> Finished;
+        std::function<std::optional<ruv::TSecretText>(const TMailAccItemData&, bool Smtp)> AskPassword;
+    };
+    bool SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSendHooks Hooks);
+
+private:
+    bool ready() const;
+    Tdm& FModule;
+    TReceiveThread FReceive;
+    TSendThread FSend;
+};
+
+// The slice of the module (made on first use), null when the mail engine is
+// not registered.
+TdmMail* MailOf(Tdm& Module);
+// Registers the slice's factory with the data module.
+void RegisterMailEngine();
+
+}  // namespace mail

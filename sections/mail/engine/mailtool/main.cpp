@@ -1,0 +1,319 @@
+// mailtool DB COMMAND [ARGUMENTS]: opens the database file DB as the program
+// does (the administrator session when sign-in is off) with the data module
+// offscreen, makes the default mail folders when the database has none,
+// answers every question with its first button and runs the mail engine's
+// own code:
+//   accounts add        one JSON object on standard input; prints the new id
+//   accounts list       one JSON line per account (passwords only as "stored")
+//   check [--account ID] one "PROGRESS text" line per status, then
+//                       "stored N errors E"; exit status 3 when E > 0
+//   list [--folder TYPE] one JSON line per EmailList row
+//   body ID             the stored Body bytes
+//   folders             one JSON line per mail folder
+//   reply ID --text TEXT [--all]  the reply as "Reply to..." prepares it,
+//                       TEXT in front, sent as "Send Message Now" sends it;
+//                       prints the server's last reply, exit status 0 when sent
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "engine/components/session.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "sections/mail/engine/mail_reply.h"
+#include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/engine/mail_store.h"
+#include "platform/mime/mime_message.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+void PrintJson(const QJsonObject& Object)
+{
+    std::cout << QJsonDocument(Object).toJson(QJsonDocument::Compact).toStdString() << '\n';
+}
+
+QString StoredForm(const std::string& Stored)
+{
+    switch (mail::PasswordFormOf(Stored)) {
+    case mail::TPasswordForm::None:
+    case mail::TPasswordForm::NotKept:  // the column holds no password
+        return QStringLiteral("none");
+    case mail::TPasswordForm::Plain:
+        return QStringLiteral("plain");
+    case mail::TPasswordForm::Protected:
+        break;
+    }
+    return QStringLiteral("protected");
+}
+
+QString IsoUtc(TDateTime Value)
+{
+    if (Value <= 0)
+        return {};
+    // Stored dates are local times.
+    const QDateTime local(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    return local.addMSecs(qint64(Value * 86400000.0 + 0.5)).toUTC().toString(Qt::ISODate);
+}
+
+int AccountsAdd(Tdm& Module, mail::TdmMail& Mail)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 2;
+    const QJsonObject o = QJsonDocument::fromJson(in.readAll()).object();
+    mail::TMailAccItemData a;
+    a.Name = o.value("name").toString();
+    a.AccountOrder = o.value("type").toString() == QLatin1String("feed") ? 2 : 0;
+    a.FromAddress = o.value("from").toString();
+    a.POP3Host = o.value("pop3_host").toString();
+    a.POP3port = o.value("pop3_port").toInt(110);
+    a.POP3username = o.value("pop3_user").toString();
+    a.POP3password.Assign(o.value("pop3_password").toString().toStdString());
+    a.POP3SSLType = o.value("pop3_security").toInt(0);
+    a.KeepOnServer = o.value("keep_on_server").toBool(false);
+    a.SMTPHost = o.value("smtp_host").toString();
+    a.SMTPport = o.value("smtp_port").toInt(25);
+    a.SMTPusername = o.value("smtp_user").toString();
+    a.SMTPpassword.Assign(o.value("smtp_password").toString().toStdString());
+    a.SMTPlogin = !a.SMTPusername.isEmpty();
+    a.SMTPSSLType = o.value("smtp_security").toInt(0);
+    a.Active = o.value("receive").toBool(true);
+    a.ActiveSend = o.value("send").toBool(true);
+    if (a.Name.trimmed().isEmpty())
+        a.Name = a.POP3Host;
+    int folder = 0;
+    bool keyringMissing = false;
+    const int id = mail::InsertMailAccount(Module, Mail.Passwords, a, folder, -1, keyringMissing);
+    if (keyringMissing)
+        std::cerr << "No keyring is available, so the password cannot be stored.\n";
+    if (id <= 0)
+        return 1;
+    std::cout << id << '\n';
+    return 0;
+}
+
+int AccountsList(Tdm& Module, mail::TdmMail& Mail)
+{
+    mail::TMailAccounts accounts;
+    mail::LoadMailAccounts(Module, Mail.Passwords, accounts, nullptr);
+    for (const auto& a : accounts)
+        PrintJson({{"id", a->id},
+                   {"name", a->Name},
+                   {"type", a->AccountOrder == 2 ? "feed" : a->AccountOrder == 1 ? "imap" : "pop3"},
+                   {"from", a->FromAddress},
+                   {"pop3_host", a->POP3Host},
+                   {"pop3_port", a->POP3port},
+                   {"pop3_user", a->POP3username},
+                   {"pop3_security", a->POP3SSLType},
+                   {"keep_on_server", a->KeepOnServer},
+                   {"smtp_host", a->SMTPHost},
+                   {"smtp_port", a->SMTPport},
+                   {"smtp_user", a->SMTPusername},
+                   {"smtp_security", a->SMTPSSLType},
+                   {"receive", a->Active},
+                   {"send", a->ActiveSend},
+                   {"pop3_stored", StoredForm(a->StoredPOP3password)},
+                   {"smtp_stored", StoredForm(a->StoredSMTPpassword)},
+                   {"stored", StoredForm(a->StoredPOP3password)}});
+    return 0;
+}
+
+int Check(mail::TdmMail& Mail, int OnlyAccount)
+{
+    Mail.CheckOnlyAccountId.store(OnlyAccount);
+    std::optional<mail::TCheckCounts> result;
+    mail::TdmMail::TCheckHooks hooks;
+    hooks.Progress = [](const QString& Text) { std::cout << "PROGRESS " << Text.toStdString() << std::endl; };
+    hooks.Finished = [&](const mail::TCheckCounts& Counts) { result = Counts; };
+    switch (Mail.StartCheckingMails(std::move(hooks))) {
+    case mail::TdmMail::TStart::Started:
+        break;
+    case mail::TdmMail::TStart::NoAccount:
+        std::cerr << "Unable to perform this operation because you need to setup at least one active Mailer "
+                     "account with a valid server address in Zentavo.\n";
+        return 3;
+    default:
+        std::cerr << "A mail check cannot start now.\n";
+        return 3;
+    }
+    Mail.Steps.WaitFor([&] { return result.has_value(); });
+    for (const QString& text : result->ErrorTexts)
+        std::cout << "ERROR " << text.toStdString() << '\n';
+    std::cout << "stored " << result->Stored << " errors " << result->Errors << std::endl;
+    return result->Errors == 0 ? 0 : 3;
+}
+
+int List(Tdm& Module, int FolderType)
+{
+    TVelmDBQuery query(Module.Zentv.get());
+    QString sql = QStringLiteral(
+        "SELECT l.*, f.FolderType AS FolderKind FROM EmailList l LEFT OUTER JOIN Folders f ON f.id = l.FolderId");
+    if (FolderType > 0)
+        sql += QStringLiteral(" WHERE f.FolderType = :FolderType");
+    sql += QStringLiteral(" ORDER BY l.id");
+    query.GetSQL()->SetText(sql.toStdString());
+    if (FolderType > 0)
+        query.ParamByName("FolderType").SetAsInteger(FolderType);
+    query.Open();
+    const uint32_t mask = mail::ReadMask(Module.SignedIn() ? Module.CurrentUser.EmailGroup : 0);
+    for (; !query.GetEof(); query.Next())
+        PrintJson({{"id", query.GetAsInteger("id")},
+                   {"folder", query.GetAsInteger("FolderId")},
+                   {"folder_type", query.GetAsInteger("FolderKind")},
+                   {"subject", query.GetAsWideString("Subject")},
+                   {"from", query.GetAsWideString("SentFrom")},
+                   {"raw_from", query.GetAsWideString("RawSentFrom")},
+                   {"to", query.GetAsWideString("SentTo")},
+                   {"raw_to", query.GetAsWideString("RawSentTo")},
+                   {"sent", IsoUtc(query.GetAsDateTime("EmailSentDate"))},
+                   {"size", query.GetAsInteger("EmailSize")},
+                   {"mail_type", query.GetAsInteger("MailType")},
+                   {"priority", query.GetAsInteger("Priority")},
+                   {"read", (query.GetAsLongWord("HasReadMU") & mask) != 0},
+                   {"replied", query.GetAsBoolean("HasRepliedTo")},
+                   {"attachments", query.GetAsBoolean("HasAttachments")},
+                   {"flag", query.GetAsInteger("FlagId")},
+                   {"colour", query.GetAsInteger("SpamIndex")}});
+    return 0;
+}
+
+int Body(Tdm& Module, int Id)
+{
+    const QByteArray bytes = mail::StoredMessageBytes(Module, Id);
+    if (bytes.isEmpty())
+        return 1;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    return 0;
+}
+
+int Folders(Tdm& Module)
+{
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText(
+        "SELECT * FROM Folders WHERE (FolderType >= 1300 AND FolderType < 1400) OR FolderType = 1801 OR "
+        "FolderType = 1901 ORDER BY id");
+    query.Open();
+    for (; !query.GetEof(); query.Next()) {
+        QJsonArray read;
+        for (int g = 0; g < 10; ++g)
+            read.append(query.GetAsInteger(mail::ReadCounterColumn(g).toStdString()));
+        PrintJson({{"id", query.GetAsInteger("id")},
+                   {"type", query.GetAsInteger("FolderType")},
+                   {"name", query.GetAsWideString("Name")},
+                   {"items", query.GetAsInteger("NumOfItems")},
+                   {"read", read}});
+    }
+    return 0;
+}
+
+int Reply(Tdm& Module, mail::TdmMail& Mail, int Id, const QString& Text, bool All)
+{
+    const QByteArray stored = mail::StoredMessageBytes(Module, Id);
+    if (stored.isEmpty()) {
+        std::cerr << "There is no message " << Id << ".\n";
+        return 1;
+    }
+    const MimeMessage original = MimeMessage::parse(stored, MimeMode::Decoded);
+    Mail.LoadSendAccounts();
+    QStringList addresses;
+    for (const auto& account : Mail.SendAccounts)
+        addresses << account->FromAddress;
+    const mail::TReply reply = mail::PrepareReply(original, All, addresses);
+    bool byDomain = false;
+    const int account = Mail.ChooseSendAccount(reply.From, byDomain);
+    if (account < 0) {
+        std::cerr << "No sending account has the address " << reply.From.toStdString() << ".\n";
+        return 1;
+    }
+    const MimeMessage message = MimeMessage::parse(mail::BuildReply(reply, Text), MimeMode::Raw);
+    mail::TStored result;
+    const int outbox = mail::SpecialMailFolderId(Module, mail::kMailOutbox);
+    if (!mail::StoreNewMessage(Module, result, outbox, 0, -1, false, 0, message)) {
+        std::cerr << "The reply cannot be stored.\n";
+        return 1;
+    }
+    std::optional<mail::TSendResult> sent;
+    mail::TdmMail::TSendHooks hooks;
+    hooks.Progress = [](const QString& Text) { std::cout << "PROGRESS " << Text.toStdString() << std::endl; };
+    hooks.Finished = [&](const mail::TSendResult& Result) { sent = Result; };
+    if (!Mail.SendMessageNow(result.ListId, Id, account, std::move(hooks))) {
+        std::cerr << "The message waits in the Outbox: a send cannot start now.\n";
+        return 1;
+    }
+    Mail.Steps.WaitFor([&] { return sent.has_value(); });
+    if (!sent->Sent) {
+        std::cerr << sent->Error.toStdString() << '\n';
+        return 1;
+    }
+    std::cout << sent->LastReply.toStdString() << std::endl;
+    return 0;
+}
+
+int Usage()
+{
+    std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID]|list [--folder TYPE]|"
+                 "body ID|folders|reply ID --text TEXT [--all]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList args = application.arguments();
+    if (args.size() < 3)
+        return Usage();
+    UseProgramResources(ZentavoArtwork());
+    TScopedDynaMessPresenter firstButton([](TteDynaMess&) { return int(mrYesSlot); });
+    mail::RegisterMailEngine();
+    ruv::StartDatabaseEngine();
+    int status = 0;
+    {
+        Tdm module;
+        if (!module.OpenLocalDatabase(args[1]) || !module.SignedIn()) {
+            std::cerr << "The database cannot be opened: " << module.LastOpenError.toStdString() << '\n';
+            return 1;
+        }
+        mail::TdmMail& mailSlice = *mail::MailOf(module);
+        mailSlice.EnsureDefaultMailFolders();
+        const QString command = args[2];
+        const QString sub = args.value(3);
+        auto option = [&](const char* Name, int Default) {
+            const int at = args.indexOf(QString::fromLatin1(Name));
+            return at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : Default;
+        };
+        if (command == QLatin1String("accounts") && sub == QLatin1String("add"))
+            status = AccountsAdd(module, mailSlice);
+        else if (command == QLatin1String("accounts") && sub == QLatin1String("list"))
+            status = AccountsList(module, mailSlice);
+        else if (command == QLatin1String("check"))
+            status = Check(mailSlice, option("--account", -1));
+        else if (command == QLatin1String("list"))
+            status = List(module, option("--folder", 0));
+        else if (command == QLatin1String("body") && !sub.isEmpty())
+            status = Body(module, sub.toInt());
+        else if (command == QLatin1String("reply") && !sub.isEmpty() && args.contains(QLatin1String("--text")))
+            status = Reply(module, mailSlice, sub.toInt(), args.value(args.indexOf(QLatin1String("--text")) + 1),
+                           args.contains(QLatin1String("--all")));
+        else if (command == QLatin1String("folders"))
+            status = Folders(module);
+        else
+            status = Usage();
+        module.CloseDatabase();
+    }
+    ruv::StopDatabaseEngine();
+    return status;
+}
