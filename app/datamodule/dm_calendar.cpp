@@ -22,7 +22,7 @@ void Tdm::SetCalendarSlice(std::unique_ptr<TCalendarSlice> Slice)
     SignInHooks.LoadExtraItemsIntoScheduler = [slice] { slice->LoadExtraItemsIntoScheduler(); };
     // The upgrade that adds DayViewEvents' actual times refreshes the store.
     RefreshCalendarStorage = [slice] { slice->RefreshCalendar(); };
-    QObject::connect(ReminderTimer, &QTimer::timeout, this, [this] { ReminderTimerTimer(); }, Qt::UniqueConnection);
+    QObject::connect(ReminderTimer, &QTimer::timeout, this, [this] { ReminderTimerTimer(); });
 }
 
 TSchedulerStorage* Tdm::SchedulerDBStorage() const
