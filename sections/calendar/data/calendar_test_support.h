@@ -41,7 +41,7 @@ protected:
         file_ = (dir_.path() + "/calendar.zt3").toStdString();
         schema::WriteTemplate(file_);
         module_ = std::make_unique<Tdm>();
-        data_ = &InstallCalendarData(*module_);
+        Install();
         data_->SetStatusText = [this](const QString& text) { statusTexts_ << text; };
         presenter_ = std::make_unique<TScopedDynaMessPresenter>([this](TteDynaMess& dialog) {
             dialogs_ << dialog.MessageLabel->text();
@@ -55,6 +55,8 @@ protected:
         module_.reset();
         ruv::StopDatabaseEngine();
     }
+    // Makes the slice (the window's tests install the whole section).
+    virtual void Install() { data_ = &InstallCalendarData(*module_); }
     // Rows written before the file is opened go in here.
     void Open()
     {
