@@ -1024,13 +1024,6 @@ public:
     // The calendar's working date: today when the module and when the
     // calendar window are made.
     double CalendarDate = 0;
-    // A stored row's table marked changed for the full-text index, and one
-    // row indexed at once. They do nothing but tell the observers until the
-    // full-text index comes.
-    std::function<void(const QString& Table, double When)> OnMarkFullTextChange;
-    std::function<void(const QString& Table, int Id, bool Force)> OnUpdateFullTextIndex;
-    void MarkFullTextChange(const QString& Table, double When);
-    void UpdateFullTextIndex(const QString& Table, int Id, bool Force);
 
 private:
     std::unique_ptr<TCalendarSlice> FCalendar;

@@ -77,15 +77,3 @@ void Tdm::SaveCalendarResourceLayout()
     if (FCalendar)
         FCalendar->SaveSchedulerResourceStates();
 }
-
-void Tdm::MarkFullTextChange(const QString& Table, double When)
-{
-    if (OnMarkFullTextChange)
-        OnMarkFullTextChange(Table, When);
-}
-
-void Tdm::UpdateFullTextIndex(const QString& Table, int Id, bool Force)
-{
-    if (OnUpdateFullTextIndex)
-        OnUpdateFullTextIndex(Table, Id, Force);
-}

@@ -68,13 +68,6 @@ TEST_F(CalendarData, ANewAppointmentIsWrittenWithEveryColumn)
 {
     Open();
     SetTestClock(CalAt(2026, 2, 10, 8, 0));
-    int marked = 0;
-    std::vector<std::pair<int, bool>> indexed;
-    module_->OnMarkFullTextChange = [&](const QString& table, double) { marked += table == "DayViewEvents"; };
-    module_->OnUpdateFullTextIndex = [&](const QString& table, int id, bool force) {
-        if (table == "DayViewEvents")
-            indexed.push_back({id, force});
-    };
     module_->Options.IndexBuildMode = 1;
     auto made = Storage().CreateEvent();
     TSchedulerEventData& values = made->NewData();
@@ -98,8 +91,8 @@ TEST_F(CalendarData, ANewAppointmentIsWrittenWithEveryColumn)
     EXPECT_EQ(event->StorageId(), event->ItemId());
     EXPECT_EQ(module_->CurrentAppointmentID, event->ItemId());
     EXPECT_EQ(event->Data().Extension.EventId.size(), 36);
-    EXPECT_EQ(marked, 1);
-    EXPECT_EQ(indexed, (std::vector<std::pair<int, bool>>{{event->ItemId(), false}}));
+    EXPECT_EQ(fullText_.Marked, 1);
+    EXPECT_EQ(fullText_.Indexed, (std::vector<std::pair<int, bool>>{{event->ItemId(), false}}));
 
     auto row = Query("SELECT * FROM DayViewEvents WHERE id = " + std::to_string(event->ItemId()));
     ASSERT_FALSE(row->GetEof());
@@ -131,14 +124,13 @@ TEST_F(CalendarData, EditingAndDeletingReachTheRow)
     Open();
     TSchedulerEvent* event = Add("Dentist", CalAt(2026, 2, 10, 10), CalAt(2026, 2, 10, 10, 30));
     const int id = event->ItemId();
-    std::vector<std::pair<int, bool>> indexed;
     module_->Options.IndexBuildMode = 1;
-    module_->OnUpdateFullTextIndex = [&](const QString&, int i, bool force) { indexed.push_back({i, force}); };
+    fullText_.Indexed.clear();
     TSchedulerEventData values = event->Data();
     values.Finish = CalAt(2026, 2, 11, 14, 30);
     values.SetStart(CalAt(2026, 2, 11, 14));
     Storage().ModifyEvent(event, values);
-    EXPECT_EQ(indexed, (std::vector<std::pair<int, bool>>{{id, true}}));
+    EXPECT_EQ(fullText_.Indexed, (std::vector<std::pair<int, bool>>{{id, true}}));
     auto row = Query("SELECT * FROM DayViewEvents WHERE id = " + std::to_string(id));
     EXPECT_NEAR(row->GetAsDateTime("StartDate"), CalAt(2026, 2, 11, 14), 1e-6);
     EXPECT_NEAR(row->GetAsDateTime("EndDate"), CalAt(2026, 2, 11, 14, 30), 1e-6);
