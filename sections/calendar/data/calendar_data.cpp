@@ -138,8 +138,10 @@ void TCalendarData::LoadSchedulerResources()
     TVelmDBQuery query(&db);
     query.GetSQL()->SetText("SELECT * FROM Resources where Resources." + db.OpenQuote() + "Visible" + db.CloseQuote()
                             + "=TRUE ORDER BY Caption; ");
+    db.LastError.clear();
     query.Open();
-    if (!query.GetActive())
+    // A server's query is never "active"; its failure leaves a message.
+    if (!query.GetActive() && !db.LastError.empty())
         return;
     const TCalendarViewer viewer = Viewer();
     for (query.First(); !query.GetEof(); query.Next()) {
@@ -222,8 +224,9 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     query.GetSQL()->SetText("SELECT * FROM DayViewEvents; ");
     QString failure;
     try {
+        db.LastError.clear();
         query.Open();
-        if (!query.GetActive())
+        if (!query.GetActive() && !db.LastError.empty())
             failure = QString::fromStdString(db.LastError);
     } catch (const std::exception& error) {
         failure = QString::fromLocal8Bit(error.what());
@@ -353,6 +356,25 @@ void TCalendarData::writeFailed(const QString& Message)
     FReloadingAfterFailure = false;
 }
 
+// After a locate found no row: whether the server did not answer (the row
+// may be there), with its message; False for a local file or a live server.
+static bool serverUnreachable(TVelmDB& Db, std::string& Message)
+{
+    if (!Db.LastError.empty()) {
+        Message = Db.LastError;
+        return true;
+    }
+    if (Db.Kind() != dbkMySQL)
+        return false;
+    TVelmDBQuery probe(&Db);
+    probe.GetSQL()->SetText("SELECT 1");
+    probe.Open();
+    if (Db.LastError.empty())
+        return false;
+    Message = Db.LastError;
+    return true;
+}
+
 static void postOrThrow(TVelmDBTable& Table, const TVelmDB& Db)
 {
     if (!Table.Post()) {
@@ -420,8 +442,14 @@ void TCalendarData::SchedulerDBStorageEventModified(TSchedulerEvent& Event)
         FModule.Zentv->LastError.clear();
         if (Event.ItemKind() == ekTask) {
             TVelmDBTable* tasks = FModule.TaskEvents.get();
-            if (!tasks || !tasks->GetActive() || !tasks->Locate("id", TVariant::FromInteger(id)))
+            if (!tasks || !tasks->GetActive())
                 return;
+            if (!tasks->Locate("id", TVariant::FromInteger(id))) {
+                std::string message;
+                if (serverUnreachable(*FModule.Zentv, message))
+                    throw ECalendarWriteFailed(message);
+                return;
+            }
             tasks->Edit();
             tasks->SetAsDateTime("StartDate", data.Start > 1.0 ? data.Start : 0);
             TDateTime due = 0;
@@ -435,8 +463,15 @@ void TCalendarData::SchedulerDBStorageEventModified(TSchedulerEvent& Event)
         if (Event.ItemKind() != ekAppointment)
             return;
         TVelmDBTable* table = FModule.DayViewEvents.get();
-        if (!table || !table->GetActive() || !table->Locate("id", TVariant::FromInteger(id)))
+        if (!table || !table->GetActive())
             return;
+        if (!table->Locate("id", TVariant::FromInteger(id))) {
+            // A row gone is not made again; a server that did not answer is a failure.
+            std::string message;
+            if (serverUnreachable(*FModule.Zentv, message))
+                throw ECalendarWriteFailed(message);
+            return;
+        }
         table->Edit();
         writeAppointment(*table, data);
         table->SetAsDateTime("LastModificationTime", Now());
