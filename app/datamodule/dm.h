@@ -8,6 +8,7 @@
 // added by the subsystems that own them.
 #pragma once
 
+#include "app/datamodule/calendar_slice.h"
 #include "app/folders/folder_types.h"
 #include "app/folders/folder_visibility.h"
 #include "app/folders/nav_node_data.h"
@@ -44,6 +45,8 @@ class TBaseSubForm;
 class TMainHostServices;
 class TNotesSlice;
 class TMailSlice;
+class TSchedulerEvent;
+class TSchedulerStorage;
 class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
@@ -872,11 +875,22 @@ public:
     // writes still held back for its folders dropped.
     void ResetFolderState();
 
-    // The calendar's resource records (filled by the calendar section).
+    // The calendar's resource records (filled by the calendar section), one
+    // per loaded Resources row, each field named after its column. Work
+    // hours are times of day, Monday first.
     struct TdvResData {
+        int id = 0;
         QString ResourceID;
         QString Caption;
+        QString Notes;
+        int TitleColor = 0;
+        int Color = 0;
         int ImageIndex = -1;
+        bool Visible = true;
+        int Position = 0;
+        std::array<bool, 7> IsWorkDay{};
+        std::array<double, 7> DayBegins{};
+        std::array<double, 7> DayEnds{};
     };
     std::vector<TdvResData> CalendarResources;
     // The record of that ResourceID (exact comparison), searched from the
@@ -1010,6 +1024,35 @@ public:
     void StopMailThreads();
     // Wipes the mail passwords kept in memory (closing the database).
     void WipeMailPasswords();
+    // ==== Calendar (dm_calendar.cpp): the data module's side of the
+    // calendar section. The slice (sections/calendar) is made by the program
+    // beside the module and set here, which also makes sign-in call its
+    // loaders, the schema upgrade refresh its store, closing empty it and
+    // ReminderTimer tick it. Until then every member below does nothing.
+    void SetCalendarSlice(std::unique_ptr<TCalendarSlice> Slice);
+    TCalendarSlice* Calendar() const { return FCalendar.get(); }
+    // The scheduler store (SchedulerDBStorage); null without the slice.
+    TSchedulerStorage* SchedulerDBStorage() const;
+    // One tick of ReminderTimer.
+    void ReminderTimerTimer();
+    // The store's notifications and the reminders' two handlers.
+    void SchedulerDBStorageEventInserted(TSchedulerEvent* Event);
+    void SchedulerDBStorageEventModified(TSchedulerEvent* Event);
+    void SchedulerDBStorageEventDeleted(TSchedulerEvent* Event);
+    void SchedulerReminderAlert(TSchedulerEvent* Event, bool& Handled);
+    void SchedulerReminderOpenEvent(TSchedulerEvent* Event);
+    // The resource states of the calendar (kept per database and user).
+    void LoadCalendarResourceLayout();
+    void SaveCalendarResourceLayout();
+    // The calendar's working date: today when the module and when the
+    // calendar window are made.
+    double CalendarDate = 0;
+
+private:
+    std::unique_ptr<TCalendarSlice> FCalendar;
+
+public:
+    // ==== End of calendar.
 
 private:
     std::unique_ptr<TMailSlice> FMail;

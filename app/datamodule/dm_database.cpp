@@ -2,6 +2,8 @@
 // general progress windows and the commands that lead there (see dm.h).
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/calendar_slice.h"
+
 #include "app/database/full_text_index.h"
 #include "app/settings/app_settings.h"
 #include "app/splash/splash_form.h"
@@ -358,6 +360,8 @@ void Tdm::closeDatabase(bool SaveState)
             SaveDatabaseState(EngineDatabaseFileName());
         callHook(DatabaseHooks.ClearLinkHistory);
         callHook(DatabaseHooks.EmptyItemLists);
+        if (FCalendar)
+            FCalendar->DatabaseClosed();
         ResetFolderAndFlagImages();
         // The flag cache comes back at the next open; the type names are
         // read from their tables from now on.

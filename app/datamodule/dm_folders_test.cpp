@@ -584,7 +584,9 @@ TEST_F(TdmFolders, CalendarResourcesAreFoundFromTheLast)
 {
     Tdm& m = *module_;
     EXPECT_EQ(m.FindResourceData("R1"), nullptr);
-    m.CalendarResources = {{"R1", "First", 1}, {"R2", "Room", 2}, {"R1", "Second", 3}};
+    m.CalendarResources = {{.ResourceID = "R1", .Caption = "First", .ImageIndex = 1},
+                           {.ResourceID = "R2", .Caption = "Room", .ImageIndex = 2},
+                           {.ResourceID = "R1", .Caption = "Second", .ImageIndex = 3}};
     ASSERT_NE(m.FindResourceData("R1"), nullptr);
     EXPECT_EQ(m.FindResourceData("R1")->Caption, "Second");
     EXPECT_EQ(m.FindResourceData("R2")->ImageIndex, 2);

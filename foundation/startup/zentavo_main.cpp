@@ -25,6 +25,7 @@
 #include "platform/desktop/mail_client.h"
 #include "platform/folders/folders.h"
 #include "platform/instance/single_instance.h"
+#include "sections/calendar/window/calendar_section.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
 #include "sections/tasks/window/tasks_form.h"
@@ -287,6 +288,13 @@ int ZentavoMain(int argc, char** argv)
     ruv::legacy::InstallBuildIndexWindow();
     auto dataModule = std::make_unique<Tdm>();
     report("data module created");
+    // ---- The calendar: the data module's slice, its window, the appointment
+    // editor and the reminder window.
+    InstallCalendarSection(*dataModule, [](const QString& Text) {
+        if (auto* bar = dynamic_cast<TSmallMain*>(ApplicationMainForm()))
+            bar->SetStatusText(Text);
+    });
+    // ---- End of the calendar.
     auto mainForm = std::make_unique<TSmallMain>();
     SetApplicationMainForm(mainForm.get());
     report("main form created");

@@ -37,6 +37,8 @@
 //   clock YYYY-MM-DD HH:MM[:SS] | real  (drive_clock.cpp) the test clock Now() answers
 //   rename TEXT, flag ID, newflag NAME  (drive_navigator_edit.cpp) on the
 //                       selected node of the current section's folder tree
+//   tick, calendar ..., reminders, reminder ...  (drive_calendar.cpp) the
+//                       calendar window, the appointment editor and reminders
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -1,0 +1,381 @@
+// The driver's calendar and reminder commands (see drive.h). An argument
+// that holds blanks is written in double quotes; dates and times are read
+// and printed "YYYY-MM-DDTHH:MM" (a date alone "YYYY-MM-DD", a time "HH:MM").
+//   tick                   one run of the reminder timer: "TICK <now>"
+//   calendar view [day|workweek|month DATE]  (alone: the view shown)
+//                          "CALENDAR view=<view> first=<date> days=<n>"
+//   calendar add SUBJECT DATE HH:MM HH:MM [allday] [remind MIN] [resource ID]
+//                          through the appointment editor: "ADDED <subject> id=<n>"
+//   calendar edit SUBJECT start|end|subject|remind VALUE   "EDITED <subject>"
+//   calendar delete SUBJECT  "DELETED <subject>" or "KEPT <subject>"
+//   calendar events        "EVENT <start> <finish> <subject> <resource> x y w h"
+//                          per event the view lays out
+//   reminders              "REMINDER <subject> <due in>" per entry of the
+//                          reminder window; a new entry prints it at once
+//   reminder dismiss SUBJECT, reminder snooze SUBJECT LENGTH
+//                          "DISMISSED <subject>", "SNOOZED <subject> <until>"
+#include "foundation/startup/drive/drive.h"
+
+#include "app/datamodule/dm.h"
+#include "foundation/datetime/datetime.h"
+#include "platform/scheduler/scheduler_reminders.h"
+#include "platform/scheduler/scheduler_storage.h"
+#include "sections/calendar/window/calendar_event_editor.h"
+#include "sections/calendar/window/calendar_form.h"
+#include "sections/calendar/window/calendar_section.h"
+#include "sections/calendar/window/scheduler_reminder_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimeEdit>
+
+#include <optional>
+
+namespace {
+
+QStringList calendarWords(const QString& Text)
+{
+    QStringList words;
+    QString word;
+    bool quoted = false, inWord = false;
+    for (QChar c : Text) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c.isSpace() && !quoted) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+QString shownText(const QString& Text)
+{
+    return Text.isEmpty() || Text.contains(QLatin1Char(' ')) ? QLatin1Char('"') + Text + QLatin1Char('"') : Text;
+}
+
+QString dateText(TDateTime Value)
+{
+    const DateParts d = DecodeDate(Value);
+    return QStringLiteral("%1-%2-%3").arg(d.year, 4, 10, QLatin1Char('0')).arg(d.month, 2, 10, QLatin1Char('0')).arg(d.day, 2, 10, QLatin1Char('0'));
+}
+
+QString momentText(TDateTime Value)
+{
+    const TimeParts t = DecodeTime(Value);
+    QString text = dateText(Value) + QStringLiteral("T%1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
+    if (t.second != 0)
+        text += QStringLiteral(":%1").arg(t.second, 2, 10, QLatin1Char('0'));
+    return text;
+}
+
+std::optional<TDateTime> readDate(const QString& Text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpressionMatch m = pattern.match(Text);
+    TDateTime date = 0;
+    if (!m.hasMatch() || !TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), date))
+        return std::nullopt;
+    return date;
+}
+
+std::optional<TDateTime> readTime(const QString& Text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = pattern.match(Text);
+    TDateTime time = 0;
+    if (!m.hasMatch() || !TryEncodeTime(m.captured(1).toInt(), m.captured(2).toInt(), 0, 0, time))
+        return std::nullopt;
+    return time;
+}
+
+std::optional<TDateTime> readMoment(const QString& Text)
+{
+    const qsizetype t = Text.indexOf(QLatin1Char('T'));
+    if (t < 0)
+        return std::nullopt;
+    const auto date = readDate(Text.left(t));
+    const auto time = readTime(Text.mid(t + 1));
+    if (!date || !time)
+        return std::nullopt;
+    return *date + *time;
+}
+
+QDate qDate(TDateTime Value)
+{
+    const DateParts d = DecodeDate(Value);
+    return QDate(d.year, d.month, d.day);
+}
+
+QTime qTime(TDateTime Value)
+{
+    const TimeParts t = DecodeTime(Value);
+    return QTime(t.hour, t.minute);
+}
+
+// New reminder window entries print as they come.
+void listenToReminders(TDriveContext& Context)
+{
+    static bool listening = false;
+    if (listening || !dm || !dm->SchedulerDBStorage())
+        return;
+    listening = true;
+    TDriveContext* context = &Context;
+    dm->SchedulerDBStorage()->Reminders().ReminderShown.Add([context](TSchedulerEvent* Event) {
+        context->Print(QStringLiteral("REMINDER %1 %2")
+                           .arg(shownText(Event->Caption()), TSchedulerReminderForm::DueInText(Event->Start(), Now())));
+    });
+}
+
+TSchedulerEvent* findEvent(const QString& Subject)
+{
+    TSchedulerStorage* storage = dm ? dm->SchedulerDBStorage() : nullptr;
+    if (!storage)
+        return nullptr;
+    for (int i = 0; i < storage->EventCount(); ++i)
+        if (storage->Event(i)->Caption() == Subject)
+            return storage->Event(i);
+    return nullptr;
+}
+
+// Runs Action with the editor driven by Fill, then its Save pressed.
+void runEditor(QAction* Action, const std::function<void(TCalendarEventEditor&)>& Fill, int& SavedId, bool& Shown)
+{
+    TCalendarEventEditor::SetPresenter([&](TCalendarEventEditor& Editor) {
+        Shown = true;
+        Fill(Editor);
+        Editor.Save();
+        SavedId = Editor.SavedItemId();
+    });
+    if (dm)
+        dm->UpdateActions();
+    if (Action->isEnabled())
+        Action->trigger();
+    TCalendarEventEditor::SetPresenter({});
+}
+
+void calendarAdd(TDriveContext& Context, const QStringList& Words)
+{
+    if (Words.size() < 5)
+        return Context.Fail(QStringLiteral("calendar add needs SUBJECT DATE HH:MM HH:MM"));
+    const auto day = readDate(Words[2]);
+    const auto from = readTime(Words[3]);
+    const auto to = readTime(Words[4]);
+    if (!day || !from || !to)
+        return Context.Fail(QStringLiteral("calendar add: bad date or time"));
+    bool allDay = false;
+    std::optional<int> remind;
+    QString resource;
+    for (int i = 5; i < Words.size(); ++i) {
+        if (Words[i] == QLatin1String("allday"))
+            allDay = true;
+        else if (Words[i] == QLatin1String("remind") && i + 1 < Words.size())
+            remind = Words[++i].toInt();
+        else if (Words[i] == QLatin1String("resource") && i + 1 < Words.size())
+            resource = Words[++i];
+        else
+            return Context.Fail(QStringLiteral("calendar add: unknown option ") + Words[i]);
+    }
+    TSchedulerControl* control = CalendarForm->cxScheduler1;
+    if (allDay)
+        control->SetSelection(*day, *day + 1, true);
+    else
+        control->SetSelection(*day + *from, *day + *to, false);
+    control->SetSelectedResourceID(resource);
+    int savedId = -1;
+    bool shown = false;
+    const QString subject = Words[1];
+    runEditor(allDay ? CalendarForm->actAddAllDayAppointment : CalendarForm->AddNewAppointment,
+              [&](TCalendarEventEditor& Editor) {
+                  Editor.teSubject->setText(subject);
+                  Editor.cbReminder->setChecked(remind.has_value() || Editor.cbReminder->isChecked());
+                  if (remind)
+                      Editor.cbReminderMinutesBeforeStart->setCurrentText(QString::number(*remind));
+              },
+              savedId, shown);
+    if (savedId > 0)
+        Context.Print(QStringLiteral("ADDED %1 id=%2").arg(shownText(subject)).arg(savedId));
+    else
+        Context.Print(QStringLiteral("NOT ADDED %1%2").arg(shownText(subject), shown ? QString() : QStringLiteral(" (no editor)")));
+}
+
+void calendarEdit(TDriveContext& Context, const QStringList& Words)
+{
+    if (Words.size() < 4)
+        return Context.Fail(QStringLiteral("calendar edit needs SUBJECT start|end|subject|remind VALUE"));
+    TSchedulerEvent* event = findEvent(Words[1]);
+    if (!event)
+        return Context.Fail(QStringLiteral("calendar edit: no event ") + Words[1]);
+    const QString field = Words[2];
+    const QString value = Words[3];
+    std::optional<TDateTime> moment;
+    if (field == QLatin1String("start") || field == QLatin1String("end")) {
+        moment = readMoment(value);
+        if (!moment)
+            return Context.Fail(QStringLiteral("calendar edit: a moment is YYYY-MM-DDTHH:MM, not ") + value);
+    } else if (field != QLatin1String("subject") && field != QLatin1String("remind")) {
+        return Context.Fail(QStringLiteral("calendar edit: unknown field ") + field);
+    }
+    CalendarForm->cxScheduler1->GoToDate(event->Start());
+    CalendarForm->cxScheduler1->SelectEvent(event);
+    int savedId = -1;
+    bool shown = false;
+    runEditor(CalendarForm->EditSelectedAppointment,
+              [&](TCalendarEventEditor& Editor) {
+                  if (field == QLatin1String("start")) {
+                      Editor.deStart->setDate(qDate(*moment));
+                      Editor.teStart->setTime(qTime(*moment));
+                  } else if (field == QLatin1String("end")) {
+                      Editor.deEnd->setDate(qDate(*moment));
+                      Editor.teEnd->setTime(qTime(*moment));
+                  } else if (field == QLatin1String("subject")) {
+                      Editor.teSubject->setText(value);
+                  } else if (value == QLatin1String("off")) {
+                      Editor.cbReminder->setChecked(false);
+                  } else {
+                      Editor.cbReminder->setChecked(true);
+                      Editor.cbReminderMinutesBeforeStart->setCurrentText(value);
+                  }
+              },
+              savedId, shown);
+    Context.Print(QStringLiteral("%1 %2").arg(shown ? QStringLiteral("EDITED") : QStringLiteral("NOT EDITED"), shownText(Words[1])));
+}
+
+void calendarEvents(TDriveContext& Context)
+{
+    for (const TLaidOutEvent& piece : CalendarForm->cxScheduler1->LaidOutEvents()) {
+        const TSchedulerEvent& event = *piece.Event;
+        Context.Print(QStringLiteral("EVENT %1 %2 %3 %4 %5 %6 %7 %8")
+                          .arg(momentText(event.Start()), momentText(event.Finish()), shownText(event.Caption()),
+                               shownText(event.Data().ResourceID))
+                          .arg(piece.Rect.x())
+                          .arg(piece.Rect.y())
+                          .arg(piece.Rect.width())
+                          .arg(piece.Rect.height()));
+    }
+}
+
+}  // namespace
+
+ZT_DRIVE_COMMAND(tick)
+{
+    listenToReminders(Context);
+    if (!dm)
+        return Context.Fail(QStringLiteral("tick: the data module is gone"));
+    Context.Print(QStringLiteral("TICK ") + momentText(Now()));
+    dm->ReminderTimerTimer();
+}
+
+ZT_DRIVE_COMMAND(calendar)
+{
+    listenToReminders(Context);
+    const QStringList words = calendarWords(Argument);
+    if (words.isEmpty())
+        return Context.Fail(QStringLiteral("calendar needs view, add, edit, delete or events"));
+    if (!CalendarForm)
+        return Context.Fail(QStringLiteral("calendar: the calendar window is not open (section 1)"));
+    const QString what = words[0];
+    if (what == QLatin1String("view") && words.size() == 1) {
+        TSchedulerControl* control = CalendarForm->cxScheduler1;
+        const int days = static_cast<int>(control->SelectedDays().size());
+        Context.Print(QStringLiteral("CALENDAR view=%1 first=%2 days=%3")
+                          .arg(control->MonthViewActive() ? QStringLiteral("month")
+                               : days == 5                ? QStringLiteral("workweek")
+                                                          : QStringLiteral("day"),
+                               dateText(control->FirstSelectedDay()))
+                          .arg(days));
+    } else if (what == QLatin1String("view")) {
+        const auto day = words.size() > 2 ? readDate(words[2]) : std::nullopt;
+        if (!day)
+            return Context.Fail(QStringLiteral("calendar view needs day|workweek|month YYYY-MM-DD"));
+        TSchedulerControl* control = CalendarForm->cxScheduler1;
+        if (words[1] == QLatin1String("day"))
+            control->GoToDate(*day, TGoToDateMode::OneDay);
+        else if (words[1] == QLatin1String("workweek"))
+            control->GoToDate(*day, TGoToDateMode::WorkWeek);
+        else if (words[1] == QLatin1String("month"))
+            control->GoToDate(*day, TGoToDateMode::Month);
+        else
+            return Context.Fail(QStringLiteral("calendar view: unknown view ") + words[1]);
+        CalendarForm->UpdateCalendarActions();
+        Context.Print(QStringLiteral("CALENDAR view=%1 first=%2 days=%3")
+                          .arg(words[1], dateText(control->FirstSelectedDay()))
+                          .arg(control->SelectedDays().size()));
+    } else if (what == QLatin1String("add")) {
+        calendarAdd(Context, words);
+    } else if (what == QLatin1String("edit")) {
+        calendarEdit(Context, words);
+    } else if (what == QLatin1String("delete")) {
+        if (words.size() < 2)
+            return Context.Fail(QStringLiteral("calendar delete needs SUBJECT"));
+        TSchedulerEvent* event = findEvent(words[1]);
+        if (!event)
+            return Context.Fail(QStringLiteral("calendar delete: no event ") + words[1]);
+        CalendarForm->cxScheduler1->GoToDate(event->Start());
+        CalendarForm->cxScheduler1->SelectEvent(event);
+        dm->UpdateActions();
+        QAction* action = CalendarForm->DeleteSelectedAppointment;
+        if (action->isVisible() && action->isEnabled())
+            action->trigger();
+        Context.Print(QStringLiteral("%1 %2").arg(findEvent(words[1]) ? QStringLiteral("KEPT") : QStringLiteral("DELETED"),
+                                                   shownText(words[1])));
+    } else if (what == QLatin1String("events")) {
+        calendarEvents(Context);
+    } else {
+        Context.Fail(QStringLiteral("calendar: unknown command ") + what);
+    }
+}
+
+ZT_DRIVE_COMMAND(reminders)
+{
+    listenToReminders(Context);
+    if (TSchedulerReminderForm* window = SchedulerReminderWindow()) {
+        window->Rebuild();
+        for (const TSchedulerReminderForm::TEntry& entry : window->Entries())
+            Context.Print(QStringLiteral("REMINDER %1 %2").arg(shownText(entry.Subject), entry.DueIn));
+    }
+}
+
+ZT_DRIVE_COMMAND(reminder)
+{
+    listenToReminders(Context);
+    const QStringList words = calendarWords(Argument);
+    if (words.size() < 2 || (words[0] != QLatin1String("dismiss") && words[0] != QLatin1String("snooze")))
+        return Context.Fail(QStringLiteral("reminder needs dismiss SUBJECT or snooze SUBJECT LENGTH"));
+    TSchedulerReminderForm* window = SchedulerReminderWindow();
+    TSchedulerEvent* event = nullptr;
+    if (window)
+        for (const TSchedulerReminderForm::TEntry& entry : window->Entries())
+            if (entry.Subject == words[1])
+                event = entry.Event;
+    if (!event)
+        return Context.Fail(QStringLiteral("reminder: no entry ") + words[1]);
+    window->SelectEvent(event);
+    if (words[0] == QLatin1String("dismiss")) {
+        window->Dismiss();
+        Context.Print(QStringLiteral("DISMISSED ") + shownText(words[1]));
+        return;
+    }
+    if (words.size() < 3)
+        return Context.Fail(QStringLiteral("reminder snooze needs a length"));
+    const int index = window->cbSnoozeTime->findText(words[2]);
+    if (index < 0)
+        return Context.Fail(QStringLiteral("reminder snooze: unknown length ") + words[2]);
+    window->cbSnoozeTime->setCurrentIndex(index);
+    const int id = event->StorageId();
+    window->Snooze();
+    TSchedulerEvent* snoozed = dm->SchedulerDBStorage()->FindEvent(id);
+    Context.Print(QStringLiteral("SNOOZED %1 %2").arg(shownText(words[1]), snoozed ? momentText(snoozed->Data().ReminderDate) : QStringLiteral("gone")));
+}

@@ -1,0 +1,186 @@
+// TSchedulerControl: the widget that shows a scheduler store in the day view
+// (n consecutive days side by side) or the month view, painting what
+// TDayViewLayout and TMonthViewLayout computed. It keeps the selection (a
+// span of time cells, or events: a click selects, Ctrl adds an event), the
+// selected days, the selected resource and the go-to-date moves. Keys: the
+// arrows move the time selection, Enter edits the selected event, Delete
+// deletes it; a double click edits an event, or makes a new one over the
+// selected span on empty cells.
+//
+// The control has no editor of its own: it hands an event to the editor
+// registered with RegisterSchedulerEventEditor, after asking its owner's
+// before-editing question (OnBeforeEditing), and tells OnAfterEditing once
+// the editor closed. Deleting asks OnBeforeDeleting first. Main thread only.
+#pragma once
+
+#include "platform/scheduler/day_view_layout.h"
+#include "platform/scheduler/month_view_layout.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TSchedulerControl;
+class TSchedulerEvent;
+class TSchedulerStorage;
+
+// What the registered editor is given: an event of the store, or a new one
+// (NewEvent, filled with the selection's values) that the editor posts to
+// the store when it saves (Posted then holds it).
+struct TSchedulerEditRequest {
+    TSchedulerControl* Control = nullptr;
+    TSchedulerStorage* Storage = nullptr;
+    TSchedulerEvent* Event = nullptr;
+    std::unique_ptr<TSchedulerEvent> NewEvent;
+    TSchedulerEvent* Posted = nullptr;
+    bool AllowDelete = true;
+    bool IsNew() const { return NewEvent != nullptr || Event == nullptr; }
+};
+enum class TSchedulerEditResult { Cancelled, Saved, Deleted };
+using TSchedulerEventEditor = std::function<TSchedulerEditResult(TSchedulerEditRequest& Request)>;
+// The program's event editor (the appointment editor); an empty one removes it.
+void RegisterSchedulerEventEditor(TSchedulerEventEditor Editor);
+bool SchedulerEventEditorRegistered();
+
+enum class TSchedulerViewMode { Day, Month };
+// The "go to date" modes.
+enum class TGoToDateMode { OneDay, WorkWeek, Month };
+
+class TSchedulerControl : public QAbstractScrollArea {
+public:
+    explicit TSchedulerControl(QWidget* Parent = nullptr);
+    ~TSchedulerControl() override;
+
+    void SetStorage(TSchedulerStorage* Storage);
+    TSchedulerStorage* Storage() const { return FStorage; }
+
+    // ---- The view.
+    TSchedulerViewMode ViewMode() const { return FMode; }
+    bool DayViewActive() const { return FMode == TSchedulerViewMode::Day; }
+    bool MonthViewActive() const { return FMode == TSchedulerViewMode::Month; }
+    // The day view on Count days from First (the selected days).
+    void ShowDays(TDateTime First, int Count);
+    // The view on Date, keeping the view and its day count (a work week
+    // stays a work week).
+    void GoToDate(TDateTime Date);
+    void GoToDate(TDateTime Date, TGoToDateMode Mode);
+    // The days the view shows as selected: the day view's columns; the
+    // month view's days of its month.
+    std::vector<TDateTime> SelectedDays() const;
+    TDateTime FirstSelectedDay() const;
+    // The month the month view shows (its first day).
+    TDateTime ShownMonth() const { return FMonth; }
+
+    // ---- Settings.
+    int TimeScale() const { return FTimeScale; }
+    void SetTimeScale(int Minutes);  // one of the seven steps; others ignored
+    int StartOfWeek() const { return FStartOfWeek; }
+    void SetStartOfWeek(int Value);  // 1 Sunday .. 7 Saturday
+    void SetFirstWeekOfYear(int Value);
+    void SetShowWeekNumbers(bool Value);
+    // Work days (bit 0 Sunday .. bit 6 Saturday) and hours of the day view.
+    void SetWorkTime(int WorkDays, TDateTime Start, TDateTime Finish);
+    int WorkDays() const { return FWorkDays; }
+    TDateTime WorkStart() const { return FWorkStart; }
+    TDateTime WorkFinish() const { return FWorkFinish; }
+
+    // ---- Selection.
+    TDateTime SelectionStart() const { return FSelStart; }
+    TDateTime SelectionFinish() const { return FSelFinish; }
+    // The selection covers whole days (the all-day band or month cells).
+    bool SelectionAllDay() const { return FSelAllDay; }
+    void SetSelection(TDateTime Start, TDateTime Finish, bool AllDay);
+    QString SelectedResourceID() const { return FSelResource; }
+    void SetSelectedResourceID(const QString& ResourceID);
+    std::vector<TSchedulerEvent*> SelectedEvents() const;
+    void SelectEvent(TSchedulerEvent* Event, bool Add = false);
+    void ClearEventSelection();
+    // Goes to the event's day when it is not shown and scrolls it into view.
+    void MakeEventVisible(TSchedulerEvent* Event);
+
+    // ---- What the view laid out, in content coordinates (the day view's
+    // rectangles before scrolling).
+    const TDayViewLayout& DayLayout() const { return FDay; }
+    const TMonthViewLayout& MonthLayout() const { return FMonthLayout; }
+    const std::vector<TLaidOutEvent>& LaidOutEvents() const;
+    THitInfo HitTest(const QPoint& ViewportPoint) const;
+    // Lays out again now (views normally do it when the store changes).
+    void Relayout();
+
+    // ---- Commands.
+    // A new event over the selection through the registered editor, after
+    // the before-editing question; True when one was saved.
+    bool CreateEventViaDialog(bool AllDay);
+    // The editor on Event (a posted one), after the question; True when it
+    // was saved or deleted.
+    bool EditEventViaDialog(TSchedulerEvent* Event);
+    // Deletes the first selected event after the before-deleting question.
+    bool DeleteSelectedEvent();
+    // The values a new event gets from the selection: the span (a whole-day
+    // selection gives 08:00 to 08:30 of its first day for a timed event, the
+    // selected days for an all-day one), the selected resource, Busy
+    // (timed) or Free (all-day), the reminder on 15 minutes before.
+    void FillNewEvent(TSchedulerEvent& Event, bool AllDay) const;
+
+    // ---- The owner's answers.
+    std::function<bool(TSchedulerEvent& Event, bool InPlace)> OnBeforeEditing;
+    std::function<void(TSchedulerEvent* Event)> OnAfterEditing;
+    std::function<bool(TSchedulerEvent& Event)> OnBeforeDeleting;
+    // Whether the editor may offer "Delete" for an event.
+    std::function<bool(TSchedulerEvent& Event)> OnCanDelete;
+
+    // The time selection, the event selection and the view changed.
+    std::function<void()> OnSelectionChanged;
+    std::function<void()> OnEventSelectionChanged;
+    std::function<void()> OnViewChanged;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    void storageChanged();
+    void eventRemoving(TSchedulerEvent* Event);
+    std::vector<const TSchedulerEvent*> eventsShown() const;
+    QPoint contentPoint(const QPoint& ViewportPoint) const;
+    void paintDay(QPainter& Painter);
+    void paintMonth(QPainter& Painter);
+    void paintEventBox(QPainter& Painter, const TLaidOutEvent& Piece, const QRect& Rect);
+    QColor eventColor(const TSchedulerEvent& Event) const;
+    bool isWorkDay(TDateTime Day) const;
+    void selectCell(const THitInfo& Hit, bool Extend);
+    void moveSelection(int Key);
+    void updateScrollBar();
+
+    void listen(bool On);
+    TSchedulerStorage* FStorage = nullptr;
+    int FChangedId = 0;
+    int FRemovingId = 0;
+    int FDestroyingId = 0;
+    TSchedulerViewMode FMode = TSchedulerViewMode::Day;
+    TDateTime FFirstDay = 0;
+    int FDayCount = 1;
+    TDateTime FMonth = 0;
+    int FTimeScale = 30;
+    int FStartOfWeek = 2;
+    int FFirstWeekOfYear = 0;
+    bool FShowWeekNumbers = true;
+    int FWorkDays = 0x3E;  // Monday .. Friday
+    TDateTime FWorkStart = 8.0 / 24;
+    TDateTime FWorkFinish = 17.0 / 24;
+    TDateTime FSelStart = 0;
+    TDateTime FSelFinish = 0;
+    TDateTime FSelAnchor = 0;
+    bool FSelAllDay = false;
+    QString FSelResource;
+    std::vector<TSchedulerEvent*> FSelectedEvents;
+    TDayViewLayout FDay;
+    TMonthViewLayout FMonthLayout;
+    std::vector<TLaidOutEvent> FNoEvents;
+};

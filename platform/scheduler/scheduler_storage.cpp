@@ -1,0 +1,204 @@
+// The scheduler store (see scheduler_storage.h).
+#include "platform/scheduler/scheduler_storage.h"
+
+#include "platform/scheduler/scheduler_reminders.h"
+
+#include <algorithm>
+
+// ---- Resources.
+
+void TSchedulerResources::EndUpdate()
+{
+    if (FUpdates > 0 && --FUpdates == 0 && FPending) {
+        FPending = false;
+        if (OnChanged)
+            OnChanged();
+    }
+}
+
+void TSchedulerResources::changed()
+{
+    if (FUpdates > 0) {
+        FPending = true;
+        return;
+    }
+    if (OnChanged)
+        OnChanged();
+}
+
+void TSchedulerResources::Clear()
+{
+    FItems.clear();
+    changed();
+}
+
+int TSchedulerResources::Add(const QString& Name, const QString& ResourceID, bool Visible, int Color)
+{
+    FItems.push_back({Name, ResourceID, Visible, Color});
+    changed();
+    return Count() - 1;
+}
+
+void TSchedulerResources::Move(int From, int To)
+{
+    if (FItems.empty())
+        return;
+    From = std::clamp(From, 0, Count() - 1);
+    To = std::clamp(To, 0, Count() - 1);
+    if (From == To)
+        return;
+    TSchedulerResource item = FItems[static_cast<size_t>(From)];
+    FItems.erase(FItems.begin() + From);
+    FItems.insert(FItems.begin() + To, std::move(item));
+    changed();
+}
+
+int TSchedulerResources::IndexOf(const QString& ResourceID) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[static_cast<size_t>(i)].ResourceID == ResourceID)
+            return i;
+    return -1;
+}
+
+int TSchedulerResources::ImageIndex(int Index) const
+{
+    if (Index < 0 || Index >= Count() || !OnGetResourceImageIndex)
+        return -1;
+    return OnGetResourceImageIndex(Item(Index));
+}
+
+// ---- Events.
+
+bool EventOverlaps(const TSchedulerEventData& Event, TDateTime From, TDateTime To)
+{
+    if (Event.Finish <= Event.Start)
+        return Event.Start >= From && Event.Start < To;
+    return Event.Start < To && Event.Finish > From;
+}
+
+TSchedulerStorage::TSchedulerStorage() : FReminders(std::make_unique<TSchedulerReminders>(*this))
+{
+    FResources.OnChanged = [this] { changed(); };
+}
+
+TSchedulerStorage::~TSchedulerStorage()
+{
+    Destroying();
+}
+
+void TSchedulerStorage::BeginUpdate()
+{
+    ++FUpdates;
+}
+
+void TSchedulerStorage::EndUpdate()
+{
+    if (FUpdates > 0 && --FUpdates == 0 && FPending) {
+        FPending = false;
+        Changed();
+    }
+}
+
+void TSchedulerStorage::changed()
+{
+    if (FUpdates > 0) {
+        FPending = true;
+        return;
+    }
+    Changed();
+}
+
+std::unique_ptr<TSchedulerEvent> TSchedulerStorage::CreateEvent()
+{
+    return std::unique_ptr<TSchedulerEvent>(new TSchedulerEvent(FNextNewId--));
+}
+
+TSchedulerEvent* TSchedulerStorage::PostEvent(std::unique_ptr<TSchedulerEvent> Event)
+{
+    if (!Event)
+        return nullptr;
+    TSchedulerEvent* posted = Event.get();
+    posted->FPosted = true;
+    FEvents.push_back(std::move(Event));
+    if (OnEventInserted)
+        OnEventInserted(*posted);
+    changed();
+    return Holds(posted) ? posted : nullptr;
+}
+
+bool TSchedulerStorage::ModifyEvent(TSchedulerEvent* Event, const TSchedulerEventData& Values)
+{
+    if (!Holds(Event))
+        return false;
+    const TSchedulerEventData old = Event->FData;
+    Event->FData = Values;
+    if (OnEventModified)
+        OnEventModified(*Event, old);
+    changed();
+    return true;
+}
+
+bool TSchedulerStorage::DeleteEvent(TSchedulerEvent* Event)
+{
+    auto found = std::find_if(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
+    if (found == FEvents.end())
+        return false;
+    if (OnEventDeleted)
+        OnEventDeleted(*Event);
+    // The handler may have cleared the store (a reload after a failed write).
+    found = std::find_if(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
+    if (found != FEvents.end()) {
+        FReminders->EventDeleted(Event->StorageId());
+        EventRemoving(Event);
+        FEvents.erase(found);
+    }
+    changed();
+    return true;
+}
+
+void TSchedulerStorage::Clear()
+{
+    if (FEvents.empty())
+        return;
+    for (const auto& event : FEvents)
+        EventRemoving(event.get());
+    FEvents.clear();
+    changed();
+}
+
+void TSchedulerStorage::SetStorageId(TSchedulerEvent* Event, int StorageId)
+{
+    if (!Event || Event->FStorageId == StorageId)
+        return;
+    FReminders->StorageIdChanged(Event->FStorageId, StorageId);
+    Event->FStorageId = StorageId;
+}
+
+void TSchedulerStorage::SetExtension(TSchedulerEvent* Event, const TSchedulerEventExtension& Extension)
+{
+    if (Event)
+        Event->FData.Extension = Extension;
+}
+
+TSchedulerEvent* TSchedulerStorage::FindEvent(int StorageId) const
+{
+    for (const auto& event : FEvents)
+        if (event->FStorageId == StorageId)
+            return event.get();
+    return nullptr;
+}
+
+bool TSchedulerStorage::Holds(const TSchedulerEvent* Event) const
+{
+    return Event && std::any_of(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
+}
+
+std::vector<TSchedulerEvent*> TSchedulerStorage::EventsBetween(TDateTime From, TDateTime To) const
+{
+    std::vector<TSchedulerEvent*> result;
+    for (const auto& event : FEvents)
+        if (EventOverlaps(event->FData, From, To))
+            result.push_back(event.get());
+    return result;
+}

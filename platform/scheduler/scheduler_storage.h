@@ -1,0 +1,131 @@
+// TSchedulerStorage: the scheduler's in-memory store of events and
+// resources, the one the calendar window, the reminders and the appointment
+// editor share. It knows nothing of the database: its owner listens to the
+// insert, modify and delete notifications and writes what it must.
+//
+// Events: CreateEvent makes an unposted event; PostEvent puts it in the
+// store (OnEventInserted); ModifyEvent replaces the values of a posted one
+// (OnEventModified sees the old values and the new); DeleteEvent removes one
+// (OnEventDeleted before it goes). Clear removes every event without a
+// notification. Views repaint on Changed (a listener list), which fires once at the end of an
+// update bracket (BeginUpdate / EndUpdate) or after each change outside one.
+//
+// The store has no timer: its reminders (scheduler_reminders.h) are checked
+// by its owner. Main thread only.
+#pragma once
+
+#include "platform/scheduler/callback_list.h"
+#include "platform/scheduler/scheduler_event.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TSchedulerReminders;
+
+// One resource of the store: the users who own calendars.
+struct TSchedulerResource {
+    QString Name;
+    QString ResourceID;
+    bool Visible = true;
+    int Color = 0;
+};
+
+// The store's resource collection.
+class TSchedulerResources {
+public:
+    void BeginUpdate() { ++FUpdates; }
+    void EndUpdate();
+    void Clear();
+    // Appends a resource; its index.
+    int Add(const QString& Name, const QString& ResourceID, bool Visible, int Color);
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // REQUIRES: 0 <= Index < Count().
+    TSchedulerResource& Item(int Index) { return FItems.at(static_cast<size_t>(Index)); }
+    const TSchedulerResource& Item(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
+    // Moves the resource at From to position To (both clamped to the list).
+    void Move(int From, int To);
+    // The index of the first resource with that ID, -1 when none.
+    int IndexOf(const QString& ResourceID) const;
+    // The picture index of a resource, as the owner's handler answers it
+    // (-1 while none is set).
+    std::function<int(const TSchedulerResource&)> OnGetResourceImageIndex;
+    int ImageIndex(int Index) const;
+    // Called after every change outside an update bracket and at its end.
+    std::function<void()> OnChanged;
+
+private:
+    void changed();
+    std::vector<TSchedulerResource> FItems;
+    int FUpdates = 0;
+    bool FPending = false;
+};
+
+class TSchedulerStorage {
+public:
+    TSchedulerStorage();
+    ~TSchedulerStorage();
+    TSchedulerStorage(const TSchedulerStorage&) = delete;
+    TSchedulerStorage& operator=(const TSchedulerStorage&) = delete;
+
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdates > 0; }
+
+    // A new event, not in the store yet, with a fresh negative storage id.
+    std::unique_ptr<TSchedulerEvent> CreateEvent();
+    // Puts Event into the store and runs OnEventInserted; the stored event.
+    TSchedulerEvent* PostEvent(std::unique_ptr<TSchedulerEvent> Event);
+    // Replaces a posted event's values and runs OnEventModified with the old
+    // ones. False (nothing done) for an event the store does not hold.
+    bool ModifyEvent(TSchedulerEvent* Event, const TSchedulerEventData& Values);
+    // Runs OnEventDeleted and removes the event. False for one not held.
+    bool DeleteEvent(TSchedulerEvent* Event);
+    // Removes every event, no notifications.
+    void Clear();
+    // Gives a posted event another storage id (the row id its insert got).
+    void SetStorageId(TSchedulerEvent* Event, int StorageId);
+    // Replaces a posted event's added values without a notification (the
+    // insert handler's read-back of the row it wrote).
+    void SetExtension(TSchedulerEvent* Event, const TSchedulerEventExtension& Extension);
+
+    int EventCount() const { return static_cast<int>(FEvents.size()); }
+    // REQUIRES: 0 <= Index < EventCount().
+    TSchedulerEvent* Event(int Index) const { return FEvents.at(static_cast<size_t>(Index)).get(); }
+    TSchedulerEvent* FindEvent(int StorageId) const;
+    bool Holds(const TSchedulerEvent* Event) const;
+    // The events that overlap [From, To): start before To and finish after
+    // From; an event of no length counts when its start lies in the range.
+    // In store order.
+    std::vector<TSchedulerEvent*> EventsBetween(TDateTime From, TDateTime To) const;
+
+    TSchedulerResources& Resources() { return FResources; }
+    const TSchedulerResources& Resources() const { return FResources; }
+    TSchedulerReminders& Reminders() { return *FReminders; }
+
+    // The owner's notifications (the data module's write-back).
+    std::function<void(TSchedulerEvent& Event)> OnEventInserted;
+    std::function<void(TSchedulerEvent& Event, const TSchedulerEventData& Old)> OnEventModified;
+    std::function<void(TSchedulerEvent& Event)> OnEventDeleted;
+
+    // The events or resources changed (views repaint).
+    TCallbackList<> Changed;
+    // An event is about to leave the store (views drop their references).
+    TCallbackList<TSchedulerEvent*> EventRemoving;
+    // The store is going (views forget it).
+    TCallbackList<> Destroying;
+
+private:
+    void changed();
+    std::vector<std::unique_ptr<TSchedulerEvent>> FEvents;
+    TSchedulerResources FResources;
+    std::unique_ptr<TSchedulerReminders> FReminders;
+    int FUpdates = 0;
+    bool FPending = false;
+    int FNextNewId = -1;
+};
+
+// Whether an event overlaps [From, To) by the rule of EventsBetween.
+bool EventOverlaps(const TSchedulerEventData& Event, TDateTime From, TDateTime To);

@@ -1,0 +1,569 @@
+// The data module's calendar slice (see calendar_data.h).
+#include "sections/calendar/data/calendar_data.h"
+
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/utils/text_utils.h"
+#include "platform/dataset/streams.h"
+#include "platform/scheduler/scheduler_reminders.h"
+#include "platform/scheduler/scheduler_storage.h"
+#include "sections/calendar/data/calendar_rules.h"
+
+#include <QAction>
+#include <QApplication>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+TCalendarData* installedSlice = nullptr;
+
+// A write a back end refused without raising (a server answers False and
+// keeps its message on the handle).
+class ECalendarWriteFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const char* const kWeekdays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+QByteArray readBlob(const TVelmDBQuery& Query, const std::string& Name)
+{
+    const std::unique_ptr<TStream> stream = Query.CreateBlobStream(Name, TBlobStreamMode::bmRead);
+    if (!stream)
+        return {};
+    const std::vector<uint8_t> bytes = stream->ReadAll();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+void writeBlob(TVelmDBTable& Table, const std::string& Name, const QByteArray& Bytes)
+{
+    std::unique_ptr<TStream> stream = Table.CreateBlobStream(Name, TBlobStreamMode::bmWrite);
+    if (!stream)
+        return;
+    stream->Seek(0, TSeekOrigin::soBeginning);
+    if (stream->Write(Bytes.constData(), Bytes.size()) != Bytes.size())
+        throw ECalendarWriteFailed("The recurrence of the appointment could not be written.");
+    Table.StoreBlobStream(Name, stream.get());
+}
+
+QString memo(const TVelmDBQuery& Query, const std::string& Name)
+{
+    try {
+        return Query.GetWideMemo(Name);
+    } catch (const std::exception&) {
+        return Query.GetAsWideString(Name);
+    }
+}
+
+// Every step's "in every case" end of a loader.
+class TLoadingScope {
+public:
+    TLoadingScope(TSchedulerStorage& Storage, bool& Loading) : FStorage(Storage), FLoading(Loading)
+    {
+        FStorage.BeginUpdate();
+        FLoading = true;
+    }
+    ~TLoadingScope() { End(); }
+    void End()
+    {
+        if (FEnded)
+            return;
+        FEnded = true;
+        FStorage.EndUpdate();
+        FLoading = false;
+    }
+
+private:
+    TSchedulerStorage& FStorage;
+    bool& FLoading;
+    bool FEnded = false;
+};
+
+}  // namespace
+
+TCalendarData::TCalendarData(Tdm& Module) : FModule(Module), FStorage(std::make_unique<TSchedulerStorage>())
+{
+    LastCalendarRefresh = Now();
+    FStorage->OnEventInserted = [this](TSchedulerEvent& Event) { SchedulerDBStorageEventInserted(Event); };
+    FStorage->OnEventModified = [this](TSchedulerEvent& Event, const TSchedulerEventData&) {
+        SchedulerDBStorageEventModified(Event);
+    };
+    FStorage->OnEventDeleted = [this](TSchedulerEvent& Event) { SchedulerDBStorageEventDeleted(Event); };
+    FStorage->Reminders().OnAlertReminder = [this](TSchedulerEvent& Event, bool& Handled) {
+        SchedulerReminderAlert(Event, Handled);
+    };
+    FStorage->Reminders().OnOpenEvent = [this](TSchedulerEvent& Event) { SchedulerReminderOpenEvent(Event); };
+    FStorage->Resources().OnGetResourceImageIndex = [this](const TSchedulerResource& Resource) {
+        return ResourceImageIndex(Resource.ResourceID);
+    };
+}
+
+TCalendarData::~TCalendarData()
+{
+    if (installedSlice == this)
+        installedSlice = nullptr;
+}
+
+TCalendarViewer TCalendarData::Viewer() const
+{
+    TCalendarViewer viewer;
+    viewer.SignedIn = FModule.SignedIn();
+    viewer.CalendarRight = FModule.HasPermission(prCalendar);
+    viewer.AdministratorOrManager = FModule.CurrentUser.IsAdministrator || FModule.CurrentUser.IsManager;
+    viewer.ResourceID = FModule.CurrentUser.ResourceID;
+    viewer.TimeBlockLinks = FModule.CurrentUser.TimeBlockLinks;
+    return viewer;
+}
+
+// ---- Resources.
+
+void TCalendarData::LoadSchedulerResources()
+{
+    TSchedulerResources& resources = FStorage->Resources();
+    resources.BeginUpdate();
+    struct TEnd {
+        TSchedulerResources& Resources;
+        ~TEnd() { Resources.EndUpdate(); }
+    } end{resources};
+    resources.Clear();
+    FModule.CalendarResources.clear();
+    if (!FModule.Connected())
+        return;
+    TVelmDB& db = *FModule.Zentv;
+    TVelmDBQuery query(&db);
+    query.GetSQL()->SetText("SELECT * FROM Resources where Resources." + db.OpenQuote() + "Visible" + db.CloseQuote()
+                            + "=TRUE ORDER BY Caption; ");
+    db.LastError.clear();
+    query.Open();
+    // A server's query is never "active"; its failure leaves a message.
+    if (!query.GetActive() && !db.LastError.empty())
+        return;
+    const TCalendarViewer viewer = Viewer();
+    for (query.First(); !query.GetEof(); query.Next()) {
+        const QString resourceId = query.GetAsWideString("ResourceID");
+        if (!ResourceVisibleTo(viewer, resourceId))
+            continue;
+        Tdm::TdvResData data;
+        data.id = query.GetAsInteger("id");
+        data.ResourceID = resourceId;
+        data.Caption = query.GetAsWideString("Caption");
+        data.Notes = memo(query, "Notes");
+        data.TitleColor = query.GetAsInteger("TitleColor");
+        data.Color = query.GetAsInteger("Color");
+        data.ImageIndex = query.GetAsInteger("ImageIndex");
+        data.Visible = query.GetAsBoolean("Visible");
+        data.Position = static_cast<int>(FModule.CalendarResources.size());
+        for (int day = 0; day < 7; ++day) {
+            const std::string prefix = kWeekdays[day];
+            data.IsWorkDay[static_cast<size_t>(day)] = query.GetAsBoolean(prefix + "_IsWorkDay");
+            data.DayBegins[static_cast<size_t>(day)] = query.GetAsDateTime(prefix + "_DayBegins");
+            data.DayEnds[static_cast<size_t>(day)] = query.GetAsDateTime(prefix + "_DayEnds");
+        }
+        FModule.CalendarResources.push_back(data);
+        resources.Add(data.Caption, data.ResourceID, data.Visible, data.Color);
+    }
+    query.Close();
+    if (ApplyResourceWorkTimes)
+        ApplyResourceWorkTimes();
+}
+
+int TCalendarData::ResourceImageIndex(const QString& ResourceID) const
+{
+    const Tdm::TdvResData* data = FModule.FindResourceData(ResourceID);
+    return data ? data->ImageIndex : 1;
+}
+
+// ---- Appointments.
+
+void TCalendarData::readAppointment(const TVelmDBQuery& Query, TSchedulerEventData& Data) const
+{
+    Data.Start = Query.GetAsDateTime("StartDate");
+    Data.Finish = Query.GetAsDateTime("EndDate");
+    Data.Recurrence = TRecurrenceInfo::Decode(readBlob(Query, "RecurrenceInfo"), Data.Start);
+    Data.ParentID = Query.GetAsInteger("ParentID");
+    Data.RecurrenceIndex = Query.GetAsInteger("RecurrenceIdNum");
+    Data.Caption = Query.GetAsWideString("Subject");
+    Data.Location = Query.GetAsWideString("Location");
+    Data.EventType = Query.GetAsInteger("EventType");
+    Data.State = Query.GetAsInteger("State");
+    Data.ResourceID = Query.GetAsWideString("ResourceID");
+    Data.LabelColor = static_cast<int>(std::llround(Query.GetAsFloat("BackColor")));
+    Data.ReminderDate = Query.GetAsDateTime("ReminderDate");
+    Data.ReminderMinutesBeforeStart = Query.GetAsInteger("AlarmLeadIndex");
+    Data.Options = Query.GetAsInteger("Options") & (eoAllDay | eoEnabled | eoReminder);
+    Data.Message = memo(Query, "Notes");
+    TSchedulerEventExtension& extension = Data.Extension;
+    extension.ItemId = Query.GetAsInteger("id");
+    extension.ItemKind = ekAppointment;
+    extension.Type = Query.GetAsInteger("GenericType");
+    extension.Category = Query.GetAsInteger("GenericCategory");
+    extension.Contact = Query.GetAsWideString("Contact");
+    extension.FontColor = Query.GetAsInteger("FontColor");
+    extension.FontStyle = Query.GetAsWideString("FontStyle");
+    extension.CreatedOn = Query.GetAsDateTime("CreatedOn");
+    extension.Flag = Query.GetAsInteger("flag1");
+    extension.AlarmFile = Query.GetAsWideString("AlarmFileName");
+    extension.Attachments = memo(Query, "Attachments");
+    extension.EventId = Query.GetAsWideString("EventID");
+}
+
+void TCalendarData::LoadAppointmentsIntoScheduler()
+{
+    if (SchedulerLoading || !FModule.Connected())
+        return;
+    TLoadingScope scope(*FStorage, SchedulerLoading);
+    LastCalendarRefresh = Now();
+    FStorage->Clear();
+    TVelmDB& db = *FModule.Zentv;
+    TVelmDBQuery query(&db);
+    query.GetSQL()->SetText("SELECT * FROM DayViewEvents; ");
+    QString failure;
+    try {
+        db.LastError.clear();
+        query.Open();
+        if (!query.GetActive() && !db.LastError.empty())
+            failure = QString::fromStdString(db.LastError);
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    if (!failure.isNull()) {
+        scope.End();
+        if (QAction* repair = FModule.Action(QStringLiteral("actRepairDatabase")); repair && repair->isEnabled())
+            repair->trigger();
+        else
+            DynaMessOK(mkError, QStringLiteral("The appointments could not be read from the database:\n") + failure);
+        return;
+    }
+    int count = 0;
+    bool capped = false;
+    for (query.First(); !query.GetEof(); query.Next()) {
+        if (++count > AppointmentCap) {
+            capped = true;
+            break;
+        }
+        auto event = FStorage->CreateEvent();
+        readAppointment(query, event->NewData());
+        TSchedulerEvent* posted = FStorage->PostEvent(std::move(event));
+        FStorage->SetStorageId(posted, posted->ItemId());
+    }
+    query.Close();
+    LastCalendarRefresh = Now();
+    scope.End();
+    if (capped && SetStatusText)
+        SetStatusText(QString::fromLatin1(kAppointmentCapMessage));
+    FStorage->Reminders().SetActive(!FModule.Options.DoNotDisturb);
+    FStorage->Reminders().Check(Now());
+}
+
+void TCalendarData::removeKind(int Kind)
+{
+    for (int i = FStorage->EventCount() - 1; i >= 0; --i)
+        if (FStorage->Event(i)->ItemKind() == Kind)
+            FStorage->DeleteEvent(FStorage->Event(i));
+}
+
+void TCalendarData::LoadTasksIntoScheduler()
+{
+    if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(prTasks))
+        return;
+    TLoadingScope scope(*FStorage, SchedulerLoading);
+    removeKind(ekTask);
+}
+
+void TCalendarData::LoadBirthdaysIntoScheduler()
+{
+    if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(2))
+        return;
+    TLoadingScope scope(*FStorage, SchedulerLoading);
+    removeKind(ekContact);
+}
+
+void TCalendarData::LoadJournalsIntoScheduler()
+{
+    if (SchedulerLoading || !FModule.Connected() || !FModule.HasPermission(5))
+        return;
+    TLoadingScope scope(*FStorage, SchedulerLoading);
+    removeKind(ekJournal);
+}
+
+void TCalendarData::RefreshCalendar()
+{
+    if (CalendarRefreshing)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CalendarRefreshing = true;
+    struct TEnd {
+        TCalendarData& Data;
+        ~TEnd()
+        {
+            Data.LastCalendarRefresh = Now();
+            QApplication::restoreOverrideCursor();
+            Data.CalendarRefreshing = false;
+        }
+    } end{*this};
+    LoadSchedulerResources();
+    LoadAppointmentsIntoScheduler();
+    LoadTasksIntoScheduler();
+    LoadBirthdaysIntoScheduler();
+    LoadJournalsIntoScheduler();
+    LoadExtraItemsIntoScheduler();
+}
+
+// ---- Write-back.
+
+void TCalendarData::writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data) const
+{
+    const TSchedulerEventExtension& extension = Data.Extension;
+    writeBlob(Table, "RecurrenceInfo", Data.Recurrence.Encode());
+    Table.SetAsInteger("RecurrenceIdNum", Data.RecurrenceIndex);
+    Table.SetAsInteger("ParentID", Data.ParentID);
+    Table.SetAsWideString("Subject", Data.Caption);
+    Table.SetAsWideString("Location", Data.Location);
+    Table.SetAsDateTime("StartDate", Data.Start);
+    Table.SetAsDateTime("EndDate", Data.Finish);
+    Table.SetAsInteger("EventType", Data.EventType);
+    Table.SetAsInteger("State", Data.State);
+    Table.SetAsWideString("ResourceID", Data.ResourceID);
+    Table.SetAsFloat("BackColor", Data.LabelColor);
+    Table.SetAsDateTime("ReminderDate", Data.ReminderDate);
+    Table.SetAsInteger("AlarmLeadIndex", Data.ReminderMinutesBeforeStart);
+    Table.SetAsInteger("Options", Data.Options & (eoAllDay | eoEnabled | eoReminder));
+    // The appointment card and other readers take the reminder from this column.
+    Table.SetAsBoolean("Reminder", Data.Reminder());
+    Table.SetAsInteger("GenericType", extension.Type);
+    Table.SetAsInteger("GenericCategory", extension.Category);
+    Table.SetAsWideString("Contact", extension.Contact);
+    Table.SetAsInteger("FontColor", extension.FontColor);
+    Table.SetAsInteger("flag1", extension.Flag);
+    Table.SetAsWideString("AlarmFileName", extension.AlarmFile);
+    Table.SetWideMemo("Attachments", extension.Attachments);
+    Table.SetAsWideString("FontStyle", extension.FontStyle);
+    Table.SetWideMemo("Notes", Data.Message);
+}
+
+void TCalendarData::writeFailed(const QString& Message)
+{
+    DynaMessOK(mkError, Message);
+    if (FReloadingAfterFailure)
+        return;
+    FReloadingAfterFailure = true;
+    LoadAppointmentsIntoScheduler();
+    FReloadingAfterFailure = false;
+}
+
+// After a locate found no row: whether the server did not answer (the row
+// may be there), with its message; False for a local file or a live server.
+static bool serverUnreachable(TVelmDB& Db, std::string& Message)
+{
+    if (!Db.LastError.empty()) {
+        Message = Db.LastError;
+        return true;
+    }
+    if (Db.Kind() != dbkMySQL)
+        return false;
+    TVelmDBQuery probe(&Db);
+    probe.GetSQL()->SetText("SELECT 1");
+    probe.Open();
+    if (Db.LastError.empty())
+        return false;
+    Message = Db.LastError;
+    return true;
+}
+
+static void postOrThrow(TVelmDBTable& Table, const TVelmDB& Db)
+{
+    if (!Table.Post()) {
+        const std::string message = Db.LastError.empty() ? "The database did not store the change." : Db.LastError;
+        throw ECalendarWriteFailed(message);
+    }
+}
+
+void TCalendarData::SchedulerDBStorageEventInserted(TSchedulerEvent& Event)
+{
+    if (SchedulerLoading)
+        return;
+    const int kind = Event.ItemKind() == -1 ? ekAppointment : Event.ItemKind();
+    if (kind != ekAppointment)
+        return;
+    TVelmDBTable* table = FModule.DayViewEvents.get();
+    if (!table || !table->GetActive())
+        return;
+    const QString guid = NewGuidString();
+    const TDateTime now = Now();
+    try {
+        FModule.Zentv->LastError.clear();
+        table->Append();
+        writeAppointment(*table, Event.Data());
+        table->SetAsWideString("EventID", guid);
+        table->SetAsDateTime("CreatedOn", now);
+        table->SetAsDateTime("LastModificationTime", now);
+        table->SetAsDateTime("LastIndexTime", 0);
+        postOrThrow(*table, *FModule.Zentv);
+    } catch (const std::exception& error) {
+        table->Cancel();
+        writeFailed(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    FModule.MarkFullTextChange(QStringLiteral("DayViewEvents"), Now());
+    int id = 0;
+    try {
+        id = static_cast<int>(table->GetLastAutoIncValue("id"));
+    } catch (const std::exception&) {
+        id = 0;
+    }
+    if (id <= 0)
+        return;
+    TSchedulerEventExtension extension = Event.Data().Extension;
+    extension.EventId = guid;
+    extension.ItemId = id;
+    extension.ItemKind = ekAppointment;
+    extension.CreatedOn = now;
+    FStorage->SetExtension(&Event, extension);
+    FStorage->SetStorageId(&Event, id);
+    FModule.CurrentAppointmentID = id;
+    if (FModule.Options.IndexBuildMode == 1)
+        FModule.UpdateFullTextIndex(QStringLiteral("DayViewEvents"), id, false);
+}
+
+void TCalendarData::SchedulerDBStorageEventModified(TSchedulerEvent& Event)
+{
+    if (SchedulerLoading)
+        return;
+    const int id = Event.ItemId();
+    if (id <= 0)
+        return;
+    const TSchedulerEventData& data = Event.Data();
+    try {
+        FModule.Zentv->LastError.clear();
+        if (Event.ItemKind() == ekTask) {
+            TVelmDBTable* tasks = FModule.TaskEvents.get();
+            if (!tasks || !tasks->GetActive())
+                return;
+            if (!tasks->Locate("id", TVariant::FromInteger(id))) {
+                std::string message;
+                if (serverUnreachable(*FModule.Zentv, message))
+                    throw ECalendarWriteFailed(message);
+                return;
+            }
+            tasks->Edit();
+            tasks->SetAsDateTime("StartDate", data.Start > 1.0 ? data.Start : 0);
+            TDateTime due = 0;
+            if (data.Finish > 1.0)
+                due = data.Finish - std::floor(data.Finish) > 0 ? data.Finish : data.Finish - 1;
+            tasks->SetAsDateTime("DueDate", due);
+            tasks->SetAsWideString("ResourceID", data.ResourceID);
+            postOrThrow(*tasks, *FModule.Zentv);
+            return;
+        }
+        if (Event.ItemKind() != ekAppointment)
+            return;
+        TVelmDBTable* table = FModule.DayViewEvents.get();
+        if (!table || !table->GetActive())
+            return;
+        if (!table->Locate("id", TVariant::FromInteger(id))) {
+            // A row gone is not made again; a server that did not answer is a failure.
+            std::string message;
+            if (serverUnreachable(*FModule.Zentv, message))
+                throw ECalendarWriteFailed(message);
+            return;
+        }
+        table->Edit();
+        writeAppointment(*table, data);
+        table->SetAsDateTime("LastModificationTime", Now());
+        table->SetAsDateTime("LastIndexTime", 0);
+        postOrThrow(*table, *FModule.Zentv);
+    } catch (const std::exception& error) {
+        if (FModule.DayViewEvents)
+            FModule.DayViewEvents->Cancel();
+        if (FModule.TaskEvents)
+            FModule.TaskEvents->Cancel();
+        writeFailed(QString::fromLocal8Bit(error.what()));
+        return;
+    }
+    FModule.MarkFullTextChange(QStringLiteral("DayViewEvents"), Now());
+    if (FModule.Options.IndexBuildMode == 1)
+        FModule.UpdateFullTextIndex(QStringLiteral("DayViewEvents"), id, true);
+}
+
+void TCalendarData::SchedulerDBStorageEventDeleted(TSchedulerEvent& Event)
+{
+    if (SchedulerLoading)
+        return;
+    const int id = Event.ItemId();
+    if (id <= 0)
+        return;
+    TVelmDBTable* table = Event.ItemKind() == ekTask          ? FModule.TaskEvents.get()
+                          : Event.ItemKind() == ekAppointment ? FModule.DayViewEvents.get()
+                                                              : nullptr;
+    if (!table || !table->GetActive())
+        return;
+    try {
+        FModule.Zentv->LastError.clear();
+        if (!table->LocateAndDelete("id", TVariant::FromInteger(id)) && !FModule.Zentv->LastError.empty())
+            throw ECalendarWriteFailed(FModule.Zentv->LastError);
+    } catch (const std::exception& error) {
+        writeFailed(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+// ---- Reminders.
+
+bool TCalendarData::tablesReady() const
+{
+    for (TVelmDBTable* table : {FModule.DayViewEvents.get(), FModule.TaskEvents.get(), FModule.Folders.get(),
+                                FModule.Contacts.get()})
+        if (!table || !table->GetActive())
+            return false;
+    return true;
+}
+
+void TCalendarData::ReminderTimerTimer()
+{
+    if (!tablesReady() || !FModule.SignedIn() || FModule.Options.DoNotDisturb)
+        return;
+    // The store's reminders are inactive while "DoNotDisturb" is on.
+    FStorage->Reminders().SetActive(true);
+    if (FModule.HasPermission(prCalendar))
+        FStorage->Reminders().Check(Now());
+}
+
+void TCalendarData::SchedulerReminderAlert(TSchedulerEvent& Event, bool& Handled)
+{
+    Handled = !AppointmentReminderShownTo(Viewer(), Event.Data().ResourceID);
+}
+
+void TCalendarData::SchedulerReminderOpenEvent(TSchedulerEvent& Event)
+{
+    if (Event.ItemKind() == ekAppointment && OpenAppointment)
+        OpenAppointment(Event);
+}
+
+void TCalendarData::DatabaseClosed()
+{
+    FStorage->BeginUpdate();
+    FStorage->Clear();
+    FStorage->Resources().Clear();
+    FStorage->EndUpdate();
+    FStorage->Reminders().Reset();
+    FModule.CalendarResources.clear();
+    EventEditing = false;
+}
+
+TCalendarData& InstallCalendarData(Tdm& Module)
+{
+    auto slice = std::make_unique<TCalendarData>(Module);
+    TCalendarData& data = *slice;
+    Module.SetCalendarSlice(std::move(slice));
+    installedSlice = &data;
+    return data;
+}
+
+TCalendarData* CalendarData()
+{
+    return installedSlice;
+}

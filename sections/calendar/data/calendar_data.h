@@ -1,0 +1,119 @@
+// TCalendarData: the data module's calendar slice. It owns the scheduler
+// store (SchedulerDBStorage) for the data module's lifetime, fills it from
+// the database (the resource loader, then the appointments of DayViewEvents;
+// the task, birthday and journal overlays only remove their kinds until
+// their own issue) and writes every change of an appointment back through
+// the store's notifications. Reminders come from the store's own check,
+// which the data module's reminder timer runs; the alert rule decides which
+// the signed-in user sees.
+//
+// A write the database refuses (an engine error, a lost server connection)
+// is told through the common message dialog and the appointments are loaded
+// again, so the calendar shows what the database holds. Main thread only.
+#pragma once
+
+#include "app/datamodule/calendar_slice.h"
+#include "foundation/datetime/datetime.h"
+#include "platform/scheduler/scheduler_event.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Tdm;
+class TSchedulerStorage;
+class TVelmDBQuery;
+class TVelmDBTable;
+struct TCalendarViewer;
+
+// The most appointments a load shows.
+inline constexpr int kAppointmentLoadCap = 499999;
+// The status text of a load that stopped at the cap.
+inline constexpr const char* kAppointmentCapMessage = "Only the first 499,999 appointments are shown.";
+
+// The event kinds (the Links item kinds).
+enum : int { ekContact = 2000, ekAppointment = 3000, ekTask = 4000, ekJournal = 6000 };
+
+// The rights the calendar asks for (permission numbers).
+enum : int { prCalendar = 1, prTasks = 3, prAddAppointments = 31, prEditAppointments = 32, prDeleteAppointments = 33 };
+
+class TCalendarData : public TCalendarSlice {
+public:
+    explicit TCalendarData(Tdm& Module);
+    ~TCalendarData() override;
+
+    // ---- TCalendarSlice.
+    TSchedulerStorage& Storage() override { return *FStorage; }
+    // Rebuilds the store's resources and the data module's TdvResData list
+    // from the visible Resources rows the user may see (calendar_rules.h),
+    // then lets the calendar window recompute its work time.
+    void LoadSchedulerResources() override;
+    // Empties the store, then loads DayViewEvents (at most AppointmentCap
+    // rows), then runs the reminders' check once. Returns at once while a
+    // loader runs or without a connected database. A query that cannot be
+    // opened runs the data module's "Repair Database..." action, or shows
+    // the error while that action does not exist.
+    void LoadAppointmentsIntoScheduler() override;
+    // The overlays remove their kinds (their loading comes later).
+    void LoadTasksIntoScheduler() override;
+    void LoadBirthdaysIntoScheduler() override;
+    void LoadJournalsIntoScheduler() override;
+    void LoadExtraItemsIntoScheduler() override {}
+    // The resource states come with the resources' own issue.
+    void SaveSchedulerResourceStates() override {}
+    void RestoreSchedulerResourceStates() override {}
+    // The refresh sequence: nothing while one runs; resources, then the
+    // appointment, task, birthday and journal loaders and the extra items.
+    void RefreshCalendar() override;
+    // One tick: nothing unless DayViewEvents, TaskEvents, Folders and
+    // Contacts are open, a user is signed in and "DoNotDisturb" is off; then
+    // the store's reminders are checked against Now().
+    void ReminderTimerTimer() override;
+    void DatabaseClosed() override;
+
+    // ---- The store's notifications (Tdm.SchedulerDBStorageEvent...).
+    void SchedulerDBStorageEventInserted(TSchedulerEvent& Event) override;
+    void SchedulerDBStorageEventModified(TSchedulerEvent& Event) override;
+    void SchedulerDBStorageEventDeleted(TSchedulerEvent& Event) override;
+    // The alert rule: suppressed unless AppointmentReminderShownTo holds.
+    void SchedulerReminderAlert(TSchedulerEvent& Event, bool& Handled) override;
+    // "Open" in the reminder window: an appointment through OpenAppointment.
+    void SchedulerReminderOpenEvent(TSchedulerEvent& Event) override;
+    // The picture of a store resource: its TdvResData's, 1 without a record.
+    int ResourceImageIndex(const QString& ResourceID) const;
+
+    // ---- State.
+    bool SchedulerLoading = false;
+    TDateTime LastCalendarRefresh = 0;
+    bool CalendarRefreshing = false;
+    bool EventEditing = false;
+    int AppointmentCap = kAppointmentLoadCap;
+
+    // Set by the program: the MiniBar's status text, the calendar window's
+    // work-time step, and opening an appointment from a reminder (the
+    // calendar window's part).
+    std::function<void(const QString& Text)> SetStatusText;
+    std::function<void()> ApplyResourceWorkTimes;
+    std::function<void(TSchedulerEvent& Event)> OpenAppointment;
+
+    // The signed-in user as the rules see it.
+    TCalendarViewer Viewer() const;
+
+private:
+    void removeKind(int Kind);
+    void readAppointment(const TVelmDBQuery& Query, TSchedulerEventData& Data) const;
+    void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data) const;
+    void writeFailed(const QString& Message);
+    bool tablesReady() const;
+
+    Tdm& FModule;
+    std::unique_ptr<TSchedulerStorage> FStorage;
+    bool FReloadingAfterFailure = false;
+};
+
+// Makes the calendar slice for Module, sets it there and wires the store's
+// notifications and reminders to it; the slice Module now owns.
+TCalendarData& InstallCalendarData(Tdm& Module);
+// The slice of the data module, or null.
+TCalendarData* CalendarData();

@@ -1,0 +1,161 @@
+// The calendar slice on a MariaDB server (the data front's fixture): an
+// appointment created, edited, deleted and loaded again, its row read by the
+// mariadb client; and a write to a server that was stopped, which is told
+// and leaves the store showing nothing the database does not hold.
+#include "app/datamodule/dm.h"
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema.h"
+#include "engine/components/session.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "platform/scheduler/scheduler_storage.h"
+#include "sections/calendar/data/calendar_data.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mariadb_test::Server;
+
+std::string schemaScript()
+{
+    std::string script;
+    for (const schema::TableDesc& table : schema::Tables())
+        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
+    return script + "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+}
+
+void connect(TVelmDB& Db, const MariaDbTestServer& On)
+{
+    Db.UseMySQL(MariaDbTestServer::kDatabase);
+    Db.MySQLClient()->Host = "127.0.0.1";
+    Db.MySQLClient()->Port = On.Port();
+    Db.MySQLClient()->User = MariaDbTestServer::kUser;
+    Db.MySQLClient()->SetPassword(MariaDbTestServer::kPassword);
+    Db.SetConnected(true);
+}
+
+TSchedulerEvent* addDentist(TSchedulerStorage& Storage)
+{
+    auto event = Storage.CreateEvent();
+    TSchedulerEventData& values = event->NewData();
+    values.Caption = "Dentist";
+    values.Finish = EncodeDateTime({2026, 2, 10}, {10, 30, 0, 0});
+    values.SetEnabled(true);
+    values.SetReminder(true);
+    values.SetReminderMinutesBeforeStart(15);
+    values.SetStart(EncodeDateTime({2026, 2, 10}, {10, 0, 0, 0}));
+    values.Extension.ItemKind = ekAppointment;
+    return Storage.PostEvent(std::move(event));
+}
+
+struct TEngine {
+    TEngine() { ruv::StartDatabaseEngine(); }
+    ~TEngine() { ruv::StopDatabaseEngine(); }
+};
+
+TEST(CalendarMySQL, CreateEditDeleteAndLoadAgain)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_EQ(Server().Sql(schemaScript()).exitCode, 0);
+    TEngine engine;
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    UseProgramResources(ZentavoArtwork());
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 6;
+    });
+    Tdm module;
+    TCalendarData& data = InstallCalendarData(module);
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    ASSERT_TRUE(module.SignedIn());
+    TSchedulerStorage& storage = data.Storage();
+
+    TSchedulerEvent* event = addDentist(storage);
+    ASSERT_NE(event, nullptr);
+    const int id = event->ItemId();
+    ASSERT_GT(id, 0);
+    const std::string where = " FROM DayViewEvents WHERE id = " + std::to_string(id);
+    EXPECT_EQ(Server().Value("SELECT CONCAT_WS('|', Subject, StartDate, EndDate, Options, Reminder, AlarmLeadIndex, "
+                             "ReminderDate, LENGTH(EventID), LENGTH(RecurrenceInfo))" + where),
+              "Dentist|2026-02-10 10:00:00|2026-02-10 10:30:00|6|1|15|2026-02-10 09:45:00|36|40");
+
+    TSchedulerEventData values = event->Data();
+    values.Caption = "Dentist (moved)";
+    values.Finish = EncodeDateTime({2026, 2, 11}, {14, 30, 0, 0});
+    values.SetStart(EncodeDateTime({2026, 2, 11}, {14, 0, 0, 0}));
+    storage.ModifyEvent(event, values);
+    EXPECT_EQ(Server().Value("SELECT CONCAT_WS('|', Subject, StartDate, ReminderDate)" + where),
+              "Dentist (moved)|2026-02-11 14:00:00|2026-02-11 13:45:00");
+
+    data.LoadAppointmentsIntoScheduler();
+    ASSERT_EQ(storage.EventCount(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(storage.Event(0)->Caption(), "Dentist (moved)");
+    EXPECT_EQ(storage.Event(0)->ItemId(), id);
+    EXPECT_EQ(storage.Event(0)->Data().Recurrence.Encode().size(), 40);
+
+    storage.DeleteEvent(storage.Event(0));
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM DayViewEvents"), "0");
+    data.LoadAppointmentsIntoScheduler();
+    EXPECT_EQ(storage.EventCount(), 0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST(CalendarMySQL, AWriteToAStoppedServerIsToldAndNotShown)
+{
+    // A server of its own, which the test stops (by letting it go).
+    auto own = std::make_unique<MariaDbTestServer>();
+    if (!own->Available())
+        GTEST_SKIP() << own->SkipReason();
+    ASSERT_EQ(own->Sql(schemaScript()).exitCode, 0);
+    TEngine engine;
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    UseProgramResources(ZentavoArtwork());
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 6;
+    });
+    Tdm module;
+    TCalendarData& data = InstallCalendarData(module);
+    connect(*module.Zentv, *own);
+    ASSERT_TRUE(module.OpenTables());
+    TSchedulerStorage& storage = data.Storage();
+    TSchedulerEvent* event = addDentist(storage);
+    ASSERT_NE(event, nullptr);
+    ASSERT_GT(event->ItemId(), 0);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    own.reset();
+    TSchedulerEventData values = event->Data();
+    values.Caption = "Never stored";
+    storage.ModifyEvent(event, values);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_FALSE(messages.front().isEmpty());
+    // Loaded again: nothing the server did not store is shown.
+    for (int i = 0; i < storage.EventCount(); ++i)
+        EXPECT_NE(storage.Event(i)->Caption(), "Never stored");
+    EXPECT_FALSE(data.SchedulerLoading);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    return mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+}

@@ -1,0 +1,102 @@
+// The calendar window's command rules (see calendar_commands.h).
+#include "sections/calendar/window/calendar_commands.h"
+
+#include "sections/calendar/data/calendar_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+TCommandState AddAppointmentCommand(const TCalendarRights& Rights)
+{
+    return {Rights.FoldersOpen && Rights.Connected && Rights.Add, Rights.Add};
+}
+
+TCommandState EditAppointmentCommand(const TCalendarRights& Rights, int CurrentAppointmentId, int SelectedEvents)
+{
+    const bool enabled =
+        CurrentAppointmentId != -1 && Rights.FoldersOpen && Rights.Connected && SelectedEvents > 0 && Rights.Edit;
+    return {enabled, enabled};
+}
+
+TCommandState DeleteAppointmentCommand(const TCalendarRights& Rights, int CurrentAppointmentId, int SelectedEvents)
+{
+    const bool enabled =
+        CurrentAppointmentId != -1 && Rights.FoldersOpen && Rights.Connected && SelectedEvents > 0 && Rights.Delete;
+    return {enabled, enabled};
+}
+
+bool EditingAllowed(const TCalendarRights& Rights, int ItemId, int ItemKind)
+{
+    if (ItemId == -1)
+        return Rights.Add;
+    return ItemKind == ekAppointment && Rights.Edit;
+}
+
+bool DeletingAllowed(const TCalendarRights& Rights, int ItemKind)
+{
+    return ItemKind == ekAppointment && Rights.Delete;
+}
+
+int CalendarViewMode(TCalendarView View)
+{
+    switch (View) {
+    case TCalendarView::WorkWeek:
+        return 1;
+    case TCalendarView::Month:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+TCalendarView ViewOf(bool MonthView, int DayCount)
+{
+    if (MonthView)
+        return TCalendarView::Month;
+    if (DayCount == 5)
+        return TCalendarView::WorkWeek;
+    return DayCount == 1 ? TCalendarView::OneDay : TCalendarView::OtherDays;
+}
+
+TCalendarMove GoToTodayMove(TCalendarView View, TDateTime Today)
+{
+    TCalendarMove move;
+    move.First = std::floor(Today);
+    switch (View) {
+    case TCalendarView::Month:
+        move.Month = true;
+        break;
+    case TCalendarView::WorkWeek:
+        move.WorkWeek = true;
+        move.DayCount = 5;
+        break;
+    default:
+        move.DayCount = 1;
+    }
+    return move;
+}
+
+TDateTime AddCalendarMonths(TDateTime Date, int Months)
+{
+    const DateParts parts = DecodeDate(Date);
+    int month = parts.month - 1 + Months;
+    int year = parts.year + (month >= 0 ? month / 12 : (month - 11) / 12);
+    month = ((month % 12) + 12) % 12 + 1;
+    const int day = std::min(parts.day, DaysInMonth(year, month));
+    return EncodeDate(year, month, day) + (Date - std::floor(Date));
+}
+
+TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedDay, int DayCount,
+                         TDateTime SelectionStart)
+{
+    TCalendarMove move;
+    if (View == TCalendarView::Month) {
+        move.Month = true;
+        const TDateTime from = Next && SelectionStart > 1.0 ? std::floor(SelectionStart) : std::floor(FirstSelectedDay);
+        move.First = AddCalendarMonths(from, Next ? 1 : -1);
+        return move;
+    }
+    move.DayCount = std::max(1, DayCount);
+    move.First = std::floor(FirstSelectedDay) + (Next ? 1 : -1);
+    return move;
+}

@@ -1,0 +1,63 @@
+// The calendar window's command rules as plain functions: when the
+// appointment commands are enabled and shown, the before-editing and
+// before-deleting gates, the view mode kept as "CalendarViewMode", and the
+// moves of "Go to Today" and "Next/Previous Period/Day". The window asks
+// them with the data module's state; tests ask them with tables.
+#pragma once
+
+#include "foundation/datetime/datetime.h"
+
+#include <vector>
+
+struct TCalendarRights {
+    bool Connected = false;
+    bool FoldersOpen = false;
+    bool Add = false;     // "Add Appointments"
+    bool Edit = false;    // "Edit Appointments"
+    bool Delete = false;  // "Delete Appointments"
+};
+
+struct TCommandState {
+    bool Enabled = false;
+    bool Visible = false;
+    bool operator==(const TCommandState&) const = default;
+};
+
+// "Add a New Appointment" and "Add an All Day Appointment".
+TCommandState AddAppointmentCommand(const TCalendarRights& Rights);
+// "Edit Selected Appointment" and "Delete Selected Appointment": a current
+// appointment, an event selected and the right; shown when enabled.
+TCommandState EditAppointmentCommand(const TCalendarRights& Rights, int CurrentAppointmentId, int SelectedEvents);
+TCommandState DeleteAppointmentCommand(const TCalendarRights& Rights, int CurrentAppointmentId, int SelectedEvents);
+
+// The before-editing gate: a new event (ItemId -1) needs "Add Appointments",
+// an appointment "Edit Appointments"; anything else is refused here.
+bool EditingAllowed(const TCalendarRights& Rights, int ItemId, int ItemKind);
+// The before-deleting gate's right: appointments need "Delete Appointments".
+bool DeletingAllowed(const TCalendarRights& Rights, int ItemKind);
+
+// The views of this window.
+enum class TCalendarView { OneDay, WorkWeek, Month, OtherDays };
+// The mode stored as "CalendarViewMode": 0 one day, 1 five days, 3 month.
+int CalendarViewMode(TCalendarView View);
+TCalendarView ViewOf(bool MonthView, int DayCount);
+
+// What a move asks of the scheduler: the days to show, or a date to go to
+// in the month view.
+struct TCalendarMove {
+    bool Month = false;
+    bool WorkWeek = false;  // the work week holding First
+    TDateTime First = 0;  // the first day to show (or go to, in the month view)
+    int DayCount = 1;
+};
+// "Go to Today": the work week and the month keep their view, any other day
+// view goes to today in the one-day view.
+TCalendarMove GoToTodayMove(TCalendarView View, TDateTime Today);
+// "Next/Previous Period/Day": the day view's days move by one day; the month
+// view goes a calendar month on from the selection start (when above 1.0,
+// else the first selected day) or back from the first selected day, the day
+// number clamped to the month's last day.
+TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedDay, int DayCount,
+                         TDateTime SelectionStart);
+// A calendar month on or back, the day number clamped.
+TDateTime AddCalendarMonths(TDateTime Date, int Months);
