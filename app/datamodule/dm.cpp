@@ -94,6 +94,7 @@ Tdm::Tdm(QObject* Owner)
     LoadImageLists();
     makeSectionActions();
     makeUserActions();
+    makeLinkSlice();
     loadStampFormats();
     loadSpamLists();
     makeCacheTables();
@@ -242,6 +243,7 @@ void Tdm::LoadImageLists()
 
 Tdm::~Tdm()
 {
+    destroyLinkSlice();
     destroySectionWindows();
     for (const QPointer<QWidget>& window : std::as_const(FToolWindows))
         delete window.data();

@@ -761,6 +761,12 @@ void TSmallMain::WMRemoteParams(const QStringList& arguments)
     for (const TRemoteAction& action : actions) {
         if (action.kind == TRemoteActionKind::OpenDatabase)
             OpenHandedOverDatabase(action.text);
+        // What another start hands over is untrusted: the dispatcher asks
+        // before commands and opens only note documents as notes.
+        if (action.kind == TRemoteActionKind::OpenLink && dm)
+            dm->OpenLink(action.text, true, TLinkSource::Outside);
+        if (action.kind == TRemoteActionKind::OpenNote && dm)
+            dm->OpenLink(QStringLiteral("ztnote://") + action.text, true, TLinkSource::Outside);
         if (action.kind == TRemoteActionKind::Compose)
             DynaMessOK(mkError, QStringLiteral("In order to send, compose or receive messages, you need to have a "
                                                "database open, signed in and available."));

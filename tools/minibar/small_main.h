@@ -99,9 +99,10 @@ public:
     // ---- Main form duties.
     TBalloon* Balloon;          // the program's one balloon
     QSystemTrayIcon* TrayIcon;  // null without a tray host
-    // Acts on the arguments of a start (see remote_params.h). While no
-    // database is open a "-compose" request gets the message that one is
-    // needed.
+    // Acts on the arguments of a start (see remote_params.h): databases are
+    // opened, "-go" links and note documents ("ztnote://" + the file) go to
+    // the link dispatcher as links from outside. While no database is open a
+    // "-compose" request gets the message that one is needed.
     void WMRemoteParams(const QStringList& arguments);
     // The start-up message, posted once the window exists: the bar minimised
     // and hidden when ShowOrganizerMiniBar is off, the splash closed, the
