@@ -1130,6 +1130,7 @@ public:
     // subject: the defaults) and brings the window forward; it does nothing
     // unless a database is connected and such a user is signed in. Both
     // return the window, or null when none was opened.
+    static constexpr int kComposeMailPermission = 86;
     QAction* actAddMail = nullptr;
     QWidget* actAddMailExecute();
     void actAddMailUpdate();

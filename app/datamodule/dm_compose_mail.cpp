@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kComposeMailPermission = 86;
 const QString kComposeCaption = QStringLiteral("Zentavo - Compose New Mail Message");
 
 } // namespace

@@ -323,6 +323,10 @@ TEST_F(TdmLinks, CommandLinksOfDocumentsAskAndUntrustedFilesAreRefused)
          {mrCancelSlot}, 0, 1, "open this file"},
         {"a command whose action has not come", "ztsys://BackupDatabase", TLinkSource::Program, {}, 0, 1,
          "not available"},
+        {"the guide is not there", "ztsys://ReadRoughGuide", TLinkSource::Program, {}, 0, 1,
+         "Unable to open the Rough Guide because it can't be found."},
+        {"no customisation yet", "zt://.HomePageSelectorMenu.popup", TLinkSource::Program, {}, 0, 1,
+         "not available"},
     };
     for (const auto& c : cases) {
         answers.assign(c.answers.begin(), c.answers.end());
@@ -336,6 +340,13 @@ TEST_F(TdmLinks, CommandLinksOfDocumentsAskAndUntrustedFilesAreRefused)
             EXPECT_TRUE(said.last().contains(c.said)) << c.name << ": " << said.last().toStdString();
     }
     EXPECT_TRUE(module->DatabaseOpen);
+    int customized = 0;
+    module->CustomizeHomePage = [&customized] { ++customized; };
+    said.clear();
+    module->OpenLink("ztsys://CustomizeHomePage", true, TLinkSource::Program);
+    module->OpenLink("zt://.HomePageSelectorMenu.popup", true, TLinkSource::Program);
+    EXPECT_EQ(customized, 2);
+    EXPECT_TRUE(said.isEmpty());
     delete settings;
 }
 

@@ -35,6 +35,8 @@
 //                       current section's folder tree
 //   home [signin USER PASSWORD]  (drive_home.cpp) the home window's content and header
 //   clock YYYY-MM-DD HH:MM[:SS] | real  (drive_clock.cpp) the test clock Now() answers
+//   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
+//                       history stepped and a second start handing over
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
