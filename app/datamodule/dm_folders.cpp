@@ -10,6 +10,7 @@
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/datetime/datetime.h"
 
 #include <QMetaObject>
