@@ -95,6 +95,7 @@ Tdm::Tdm(QObject* Owner)
     LoadImageLists();
     makeSectionActions();
     makeUserActions();
+    makeLinkSlice();
     loadStampFormats();
     loadSpamLists();
     makeCacheTables();
@@ -245,6 +246,7 @@ Tdm::~Tdm()
 {
     StopMailThreads();
     FMail.reset();
+    destroyLinkSlice();
     destroySectionWindows();
     for (const QPointer<QWidget>& window : std::as_const(FToolWindows))
         delete window.data();

@@ -12,12 +12,15 @@
 #include "app/folders/folder_types.h"
 #include "app/folders/folder_visibility.h"
 #include "app/folders/nav_node_data.h"
+#include "app/links/link_history.h"
+#include "app/links/link_schemes.h"
 #include "app/navigator/navigator_handlers.h"
 #include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
 #include "crypto/engine/secure_buffer.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/forms/section/section_host.h"
+#include "foundation/launch/launch_host.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -47,6 +50,10 @@ class TNotesSlice;
 class TMailSlice;
 class TSchedulerEvent;
 class TSchedulerStorage;
+class TMindscape;
+class RichView;
+struct ItemHit;
+struct TLinkMatch;
 class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
@@ -1123,6 +1130,97 @@ private:
     QPointer<TBalloon> FBalloon;
     std::unique_ptr<QWidget> FOwnBalloon;
     std::unique_ptr<QMenu> FFlagsMenu, FFlagMarkersMenu;
+
+public:
+    // ==== Following links (dm_links_dispatch.cpp), the link history
+    // (dm_link_history.cpp) and composing mail (dm_compose_mail.cpp).
+    //
+    // The one place a link is followed. With CountVisit, a web address of a
+    // bookmark (the whole link, shorter than 250 characters, while a
+    // database is open) has its visit counted first; a failure there is
+    // rolled back and the link is still followed. Then the link, trimmed,
+    // goes by the kind its start gives (app/links/link_schemes.h): item
+    // links show the item's section with its folder and item selected
+    // (recorded in the link history first), commands run the data module's
+    // actions, note documents open in their window, help, phone and mail
+    // links go to the help viewer, the dialer and the composer, and the rest
+    // leaves through the link launcher. Links of a Document or from Outside
+    // are untrusted: a command runs only after a confirmation naming it,
+    // "ztsys://opendb=" opens only a database file and "ztnote://" only a
+    // note document, after the launcher's file question. A link that names
+    // nothing ends silently; a section whose window has not landed answers
+    // with its frame, a command whose action has not landed says so.
+    void OpenLink(const QString& URL, bool CountVisit, TLinkSource Source = TLinkSource::Document);
+    // The read-only rich-text views' handlers: a click on an item follows
+    // its target (the item's tag, else a text item's own text); the hint of
+    // a link item, with a picture's details.
+    void rveHomeJump(RichView* Sender, const ItemHit& Hit, TLinkSource Source = TLinkSource::Document);
+    QString rveHomeItemHint(RichView* Sender, const ItemHit& Hit, const QString& Hint);
+    // Makes the cell of BlockId (its database id) the canvas's only selected
+    // and current cell, scrolled into view; the mind maps window refreshes
+    // its views in any case. False when no cell has that id.
+    bool SelectMindscapeBlock(TMindscape* Canvas, int BlockId);
+    // The home page customisation (its slice sets it); until then the links
+    // that ask for it say it is not available.
+    std::function<void()> CustomizeHomePage;
+    // Where links leave the program: the link launcher, the dialer and the
+    // help viewer (LaunchUrl, DialPhoneNumber, ShowHelpTopic; tests record).
+    std::function<void(const QString& Link)> LaunchLinkOutlet;
+    std::function<void(const QString& Number)> DialOutlet;
+    std::function<void(const QString& Topic)> HelpOutlet;
+
+    // -- The link history. AddHistoryLink records a followed link (nothing
+    // while the history itself steps). "Back", "Forward" and "Clear Related
+    // Links History" (category "Database"; each visible exactly when it is
+    // enabled) step with no visit counted, each link followed with the trust
+    // it was recorded with; "Related Links Settings" stays disabled and
+    // hidden. Closing the database clears the history.
+    TLinkHistory LinkHistory;
+    void AddHistoryLink(const QString& URL, TLinkSource Source = TLinkSource::Document);
+    QAction* actHistoryBack = nullptr;
+    QAction* actHistoryForward = nullptr;
+    QAction* actHistoryClear = nullptr;
+    QAction* actRelatedLinksSettings = nullptr;
+    void actHistoryBackExecute();
+    void actHistoryForwardExecute();
+    void actHistoryClearExecute();
+    void actHistoryBackUpdate();
+    void actHistoryForwardUpdate();
+    void actHistoryClearUpdate();
+
+    // -- Composing mail in the message window of the mail section
+    // (link_windows.h). "Compose Mail Message" (actAddMail, category
+    // "Database"): enabled while a database is open and a user holding
+    // permission 86 is signed in, visible with that permission; a new
+    // message with the sender ("LastFromAddress" while "UseLastAddress" is
+    // on), "DefaultSubject", "DefaultCC" and "DefaultBCC". ComposeMail does
+    // the same for the given sender, recipients and subject (empty sender or
+    // subject: the defaults) and brings the window forward; it does nothing
+    // unless a database is connected and such a user is signed in. Both
+    // return the window, or null when none was opened.
+    static constexpr int kComposeMailPermission = 86;
+    QAction* actAddMail = nullptr;
+    QWidget* actAddMailExecute();
+    void actAddMailUpdate();
+    QWidget* ComposeMail(const QString& From, const QString& To, const QString& Subject);
+
+private:
+    void makeLinkSlice();
+    void destroyLinkSlice();
+    void makeLinkActions();
+    void makeComposeActions();
+    void countBookmarkVisit(const QString& URL);
+    void followCommand(const TLinkMatch& Match, TLinkSource Source);
+    void followNoteDocument(const TLinkMatch& Match, TLinkSource Source);
+    void followFolderItem(const TLinkMatch& Match);
+    void followNote(const TLinkMatch& Match);
+    void followJournal(const TLinkMatch& Match);
+    void followCalendar(const TLinkMatch& Match);
+    void followMailTo(const QString& Recipients, const QString& Link);
+    QWidget* openComposeWindow(const QString& From, const QString& To, const QString& Subject);
+    std::unique_ptr<TLaunchHost> FLaunchHost;
+    QList<QAction*> FLinkActions;
+    // ==== End of following links.
 };
 
 // The data module while it exists (null otherwise).

@@ -97,9 +97,10 @@ void Tdm::makeActions()
 
 QList<QAction*> Tdm::ActionList() const
 {
-    return {actEncryptFiles,   actDecryptFiles,  ClearDatabaseHistory,  ClearZtNotesHistory, actSignOut,
-            actSignIn,         actOpenDatabase,  actCreateDatabase,     actCloseDatabase,    actOpenRemoteDatabase,
-            actExitZt,         actLaunchFlagMarkers};
+    return QList<QAction*>{actEncryptFiles,   actDecryptFiles,  ClearDatabaseHistory,  ClearZtNotesHistory,
+                           actSignOut,        actSignIn,        actOpenDatabase,       actCreateDatabase,
+                           actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers} +
+           FLinkActions;
 }
 
 QAction* Tdm::Action(const QString& Name) const

@@ -2,10 +2,8 @@
 // (see dm.h).
 #include "app/datamodule/dm.h"
 
+#include "app/links/item_url.h"
 #include "data/front/velm_db_table.h"
-#include "foundation/datetime/datetime_format.h"
-
-#include <cmath>
 
 namespace {
 
@@ -49,17 +47,6 @@ const TItemLink kItemLinks[] = {
     {scFinance, "financetrans://~Folder~/~id~", false, &Tdm::FinanceTrans, "FolderId", "TransactionRef"},
 };
 const TItemLink kSpreadSheetLink = {scFinance, "financesheet://", true, &Tdm::Folders, nullptr, "Name"};
-
-// The day part of a date and time in the short date format.
-QString shortDate(TDateTime value)
-{
-    return QString::fromStdString(FormatDateTime("ddddd", std::floor(value)));
-}
-
-void replaceAll(QString& text, const char* placeholder, const QString& value)
-{
-    text.replace(QLatin1String(placeholder), value, Qt::CaseInsensitive);
-}
 
 }  // namespace
 
@@ -124,15 +111,18 @@ QString Tdm::GetCurrentItemURL(bool WithName)
         // A link whose row has gone would carry its placeholders: none then.
         if (!found)
             return {};
-        replaceAll(url, "~id~", QString::number(table->GetAsInteger("id")));
+        // Dates go in as "dd-mm-yyyy", so the link opens under any locale.
+        TItemUrlValues values;
+        values.id = table->GetAsInteger("id");
         if (link->folderField)
-            replaceAll(url, "~Folder~", QString::number(table->GetAsInteger(link->folderField)));
+            values.folder = table->GetAsInteger(link->folderField);
         if (section == scCalendar) {
-            replaceAll(url, "~StartDateOnly~", shortDate(table->GetAsDateTime("StartDate")));
-            replaceAll(url, "~ResourceID~", table->GetAsWideString("ResourceID"));
+            values.startDate = table->GetAsDateTime("StartDate");
+            values.resourceId = table->GetAsWideString("ResourceID");
         }
         if (section == scJournals)
-            replaceAll(url, "~JournalDate~", shortDate(table->GetAsDateTime("CreationDate")));
+            values.journalDate = table->GetAsDateTime("CreationDate");
+        url = FillItemUrlTemplate(url, values);
     }
     // The title is the text as stored (wide): a link's reader splits at the
     // first blank and keeps the rest as it is.

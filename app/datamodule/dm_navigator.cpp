@@ -19,6 +19,7 @@
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
+#include "foundation/controls/panel.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/datetime/datetime_format.h"

@@ -321,7 +321,7 @@ TEST_F(TdmOpen, TheCurrentItemsLinkComesFromItsRow)
     Connect();
     ASSERT_TRUE(m.OpenTables());
     const TDateTime when = 46008.75;  // the link takes the day only
-    const QString day = QString::fromStdString(FormatDateTime("ddddd", 46008));
+    const QString day = QStringLiteral("17-12-2025");  // day 46008, whatever the locale
     TDatabaseStateOptions& s = m.DatabaseState;
     s.CurrentTaskID = AddFiledRow(*m.TaskEvents, "FolderId", 41, "Subject", "Pay rent");
     s.CurrentContactID = AddFiledRow(*m.Contacts, "Folder", 42, "FileAs", "Doe, Jane");

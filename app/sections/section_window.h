@@ -14,8 +14,11 @@
 #include <functional>
 #include <vector>
 
+class QAbstractItemView;
+class QTextEdit;
 class QWidget;
 class TBaseSubForm;
+class TMindscape;
 class TNavigatorTree;
 class TNavNode;
 
@@ -28,6 +31,16 @@ struct TJournalDateNavigator {
     double FirstShown = 0;
     double LastShown = 0;
     std::vector<double> Selected;
+};
+
+// An event the calendar window's scheduler shows: its place among the shown
+// events, its stored item id (-1 when it cannot be read), its kind (3000 an
+// appointment, 2000 a contact's date; -1 unreadable) and its start.
+struct TCalendarEventRef {
+    int Index = -1;
+    int Id = -1;
+    int Kind = -1;
+    double Start = 0;
 };
 
 class TSectionWindow {
@@ -50,6 +63,8 @@ public:
     virtual void RebuildHomePage() {}
     // Refreshes the page shown (the home header's refresh link).
     virtual void RefreshHomePage() {}
+    // Rebuilds the side panel with a new quotation of the day.
+    virtual void BuildIntroPage() {}
     // The dashboard's card grid while one is shown, and the sign-in panel's
     // user-name field (sapUserName).
     virtual QWidget* CardGrid() const { return nullptr; }
@@ -85,6 +100,34 @@ public:
     virtual void MoveSelectedMessages(int /*FolderId*/) {}
     virtual void RemoveListItems(const std::vector<int>& /*Ids*/) {}
     virtual void RemovePlannerEvents(const std::vector<int>& /*Ids*/) {}
+
+    // ---- What following a link asks of a window (the link dispatcher,
+    // app/datamodule/dm_links_dispatch.cpp). A window without such a part
+    // keeps the defaults: the link then ends at the folder it selected.
+    // The item list beside the tree (tasks, contacts, bookmarks, resources,
+    // mail, finance); its rows answer their item id under kItemIdRole.
+    virtual QAbstractItemView* ItemList() const { return nullptr; }
+    // The notes window: the open note's editor (a link's anchor is jumped to
+    // in it), and the quick search: Text put into the search field, then its
+    // first match found in the open note.
+    virtual QTextEdit* NoteTextEditor() const { return nullptr; }
+    virtual void RunQuickSearch(const QString& /*Text*/) {}
+    // The journals window: its date navigator set to Date (a whole day),
+    // and its tree rebuilt.
+    virtual void SetJournalDate(double /*Date*/) {}
+    virtual void UpdateTree() {}
+    // The calendar window's scheduler: moved to a day; its event selection
+    // cleared; the events it shows, in order; and one of them selected, the
+    // scheduler moved to its start, made visible in its resource and its
+    // details shown (the selection-changed step).
+    virtual void MoveSchedulerToDate(double /*Date*/) {}
+    virtual void ClearEventSelection() {}
+    virtual std::vector<TCalendarEventRef> ShownEvents() const { return {}; }
+    virtual void ShowEvent(const TCalendarEventRef& /*Event*/) {}
+    // The mind maps window: its canvas, and its views refreshed (view,
+    // selection text, property panels, cells list).
+    virtual TMindscape* MindscapeCanvas() const { return nullptr; }
+    virtual void RefreshViews() {}
 };
 
 // The TSectionWindow of a section window, or null.

@@ -133,8 +133,7 @@ void launchFile(const QString& link)
                                 .arg(link));
         return;
     }
-    if (AskBeforeLaunchingFile() &&
-        !confirm(&AskBeforeLaunchingFile, &SetAskBeforeLaunchingFile, link, fileQuestion))
+    if (!ConfirmFileLink(link))
         return;
     TLaunchHost* host = LaunchHost();
     if (suffix == QLatin1String("ztn")) {
@@ -182,6 +181,12 @@ void LaunchLink(const QString& Link, bool NoOwnBrowser)
         launchMailAddress(link);
     else
         launchFile(link);
+}
+
+bool ConfirmFileLink(const QString& Link)
+{
+    return !AskBeforeLaunchingFile() ||
+           confirm(&AskBeforeLaunchingFile, &SetAskBeforeLaunchingFile, Link, fileQuestion);
 }
 
 bool DdeOpenUrl(const QString& /*Service*/, const QString& /*URL*/)

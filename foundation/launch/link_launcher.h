@@ -26,6 +26,11 @@ void LaunchUrl(const QString& Link);
 // program's own browser. Empty or blank links do nothing.
 void LaunchLink(const QString& Link, bool NoOwnBrowser);
 
+// The file question of LaunchLink: asks whether Link is to be opened when
+// "AskBeforeLaunchingFile" is on (a tick on "Don't show this again." clears
+// it). True when the file may be opened.
+bool ConfirmFileLink(const QString& Link);
+
 // Browsers reached by DDE do not exist here: always False.
 bool DdeOpenUrl(const QString& Service, const QString& URL);
 

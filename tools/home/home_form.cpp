@@ -107,12 +107,6 @@ bool canTakeFocus(const QWidget* Widget)
 
 }  // namespace
 
-std::function<void(const QString&)>& THomeForm::rveHomeJump()
-{
-    static std::function<void(const QString&)> jump;
-    return jump;
-}
-
 std::function<QString()>& THomeForm::RandomQuotation()
 {
     static std::function<QString()> quotation;
@@ -456,12 +450,10 @@ void THomeForm::showContent(QWidget* Shown)
 
 void THomeForm::openLink(const QString& Target)
 {
-    if (const auto& jump = rveHomeJump()) {
-        jump(Target);
-        return;
-    }
-    DynaMessOK(mkInformation,
-               QStringLiteral("This command is not available in this version of Zentavo yet:\n") + Target);
+    // The page is the program's own: its links are followed without the
+    // questions that links of documents get.
+    if (dm)
+        dm->OpenLink(Target, true, TLinkSource::Program);
 }
 
 QString THomeForm::rveHomeItemHint(TvelmRichView* View, const ItemHit& Hit) const

@@ -46,7 +46,7 @@ public:
     void ApplyTheme() override;
 
     // The side panel and the welcome page built again.
-    void BuildIntroPage();
+    void BuildIntroPage() override;
     void BuildWelcomePage();
     // "Refresh": the whole page while a signed-in user's content exists,
     // else the side panel.
@@ -83,10 +83,6 @@ public:
     // The item hint of a view item (both views' hint handler).
     QString rveHomeItemHint(TvelmRichView* View, const ItemHit& Hit) const;
 
-    // Where the page's links go: the link dispatcher's, which the program
-    // sets once it exists; until then a link says plainly that its command
-    // is not available yet.
-    static std::function<void(const QString& Target)>& rveHomeJump();
     // The quote of the day in plain text (the phrases' random quotation),
     // empty while no phrases database exists.
     static std::function<QString()>& RandomQuotation();

@@ -22,6 +22,7 @@
 #include "platform/secrets/protector.h"
 #include "tools/home/home_pages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -71,7 +72,6 @@ protected:
             Reason = QStringLiteral("No keyring is available, so the password cannot be stored.");
             return false;
         };
-        savedJump_ = THomeForm::rveHomeJump();
     }
     void TearDown() override
     {
@@ -80,7 +80,6 @@ protected:
         module_.reset();
         ruv::StopDatabaseEngine();
         THomeForm::KeyringAnswers() = savedKeyring_;
-        THomeForm::rveHomeJump() = savedJump_;
     }
 
     THomeForm& show()
@@ -155,7 +154,6 @@ protected:
     std::unique_ptr<Tdm> module_;
     std::unique_ptr<THomeForm> window_;
     std::function<bool(QString&)> savedKeyring_;
-    std::function<void(const QString&)> savedJump_;
 };
 
 TEST_F(HomeWindow, WithoutADatabaseTheWelcomePageAndTheRecentDatabases)
@@ -179,21 +177,27 @@ TEST_F(HomeWindow, WithoutADatabaseTheWelcomePageAndTheRecentDatabases)
         EXPECT_TRUE(link.startsWith("ztsys://") || link.startsWith("zthelp://")) << link.toStdString();
     saveScreenshot(home, "home-welcome");
 
-    // A link goes to the dispatcher when one is set, else says it is not there yet.
-    QStringList opened;
-    THomeForm::rveHomeJump() = [&opened](const QString& Target) { opened << Target; };
-    home.rveHome()->onJump("ztsys://CreateDatabase", {});
-    EXPECT_EQ(opened, QStringList({"ztsys://CreateDatabase"}));
-    THomeForm::rveHomeJump() = {};
-    QString said;
+    // A link of the page goes to the dispatcher as the program's own: a
+    // command runs at once, without the question a document's link gets; a
+    // command whose action has not come yet says so.
+    auto* settings = new QAction(module_.get());
+    settings->setObjectName("actSettings");
+    int runs = 0;
+    QObject::connect(settings, &QAction::triggered, [&runs] { ++runs; });
+    QStringList said;
     {
         TScopedDynaMessPresenter presenter([&said](TteDynaMess& Dialog) {
-            said = Dialog.MessageLabel->text();
+            said << Dialog.MessageLabel->text();
             return 1;
         });
-        home.rveHome()->onJump("ztsys://CreateDatabase", {});
+        home.rveHome()->onJump("ztsys://Settings", {});
+        EXPECT_EQ(runs, 1);
+        EXPECT_TRUE(said.isEmpty()) << said.join("|").toStdString();
+        home.rveHome()->onJump("ztsys://BackupDatabase", {});
     }
-    EXPECT_TRUE(said.contains("not available")) << said.toStdString();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].contains("not available")) << said[0].toStdString();
+    delete settings;
 }
 
 TEST_F(HomeWindow, TheSplitterSteps)

@@ -764,9 +764,20 @@ void TSmallMain::WMRemoteParams(const QStringList& arguments)
     for (const TRemoteAction& action : actions) {
         if (action.kind == TRemoteActionKind::OpenDatabase)
             OpenHandedOverDatabase(action.text);
-        if (action.kind == TRemoteActionKind::Compose)
-            DynaMessOK(mkError, QStringLiteral("In order to send, compose or receive messages, you need to have a "
-                                               "database open, signed in and available."));
+        // What another start hands over is untrusted: the dispatcher asks
+        // before commands and opens only note documents as notes.
+        if (action.kind == TRemoteActionKind::OpenLink && dm)
+            dm->OpenLink(action.text, true, TLinkSource::Outside);
+        if (action.kind == TRemoteActionKind::OpenNote && dm)
+            dm->OpenLink(QStringLiteral("ztnote://") + action.text, true, TLinkSource::Outside);
+        if (action.kind == TRemoteActionKind::Compose) {
+            if (!dm || !dm->SignedIn() || !dm->HasPermission(Tdm::kComposeMailPermission))
+                DynaMessOK(mkError, QStringLiteral("In order to send, compose or receive messages, you need to have "
+                                                   "a database open, signed in and available."));
+            else if (!dm->ComposeMail(QString(), action.text, action.subject))
+                DynaMessOK(mkInformation,
+                           QStringLiteral("Composing mail is not available in this version of Zentavo yet."));
+        }
     }
     if (OnRemoteParams)
         OnRemoteParams(arguments, actions);

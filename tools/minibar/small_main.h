@@ -99,9 +99,12 @@ public:
     // ---- Main form duties.
     TBalloon* Balloon;          // the program's one balloon
     QSystemTrayIcon* TrayIcon;  // null without a tray host
-    // Acts on the arguments of a start (see remote_params.h). While no
-    // database is open a "-compose" request gets the message that one is
-    // needed.
+    // Acts on the arguments of a start (see remote_params.h): databases are
+    // opened, "-go" links and note documents ("ztnote://" + the file) go to
+    // the link dispatcher as links from outside, and a "-compose" request
+    // opens a new message (Tdm.ComposeMail) while a database is open and a
+    // user with the right to compose mail is signed in; otherwise it gets
+    // the message that one is needed.
     void WMRemoteParams(const QStringList& arguments);
     // The start-up message, posted once the window exists: the bar minimised
     // and hidden when ShowOrganizerMiniBar is off, the splash closed, the

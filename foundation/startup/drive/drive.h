@@ -39,6 +39,8 @@
 //                       selected node of the current section's folder tree
 //   tick, calendar ..., reminders, reminder ...  (drive_calendar.cpp) the
 //                       calendar window, the appointment editor and reminders
+//   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
+//                       history stepped and a second start handing over
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
