@@ -678,6 +678,14 @@ void print(const FormulaNode& node, const FormulaSyntax& syntax, QString* out) {
       print(*node.args[0], syntax, out);
       *out += QLatin1Char('%');
       return;
+    case FormulaOp::Range:
+      print(*node.args[0], syntax, out);
+      // "n:B" or "1:2" would read back as whole columns or rows.
+      if (node.args[0]->kind == FormulaNode::Kind::Name || node.args[0]->kind == FormulaNode::Kind::Number)
+        *out += QLatin1Char(' ');
+      *out += QLatin1Char(':');
+      print(*node.args[1], syntax, out);
+      return;
     default:
       print(*node.args[0], syntax, out);
       *out += node.op == FormulaOp::Union ? QString(syntax.list) : QString::fromLatin1(operatorText(node.op));
