@@ -8,7 +8,7 @@
 
 #include <QString>
 
-// The kinds this window sends (the Part's numbers).
+// The kinds of change this window sends, by their documented numbers.
 enum TTaskChangeKind {
     tckCompleted = 0,
     tckNotStarted = 1,
