@@ -175,6 +175,11 @@ TTasksForm::TTasksForm(QWidget* Owner) : TBaseSubForm(Owner)
 
 TTasksForm::~TTasksForm() = default;
 
+QAbstractItemView* TTasksForm::ItemList() const
+{
+    return vstTasksList;
+}
+
 // ---- Building
 
 void TTasksForm::buildBody()

@@ -47,6 +47,7 @@ public:
     int SectionCode() const override { return 3; }
     void UpdateLook() override { ApplyTheme(); }
     TNavigatorTree* NavigatorTree() const override { return vstTasksTree; }
+    QAbstractItemView* ItemList() const override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     // Tasks dropped onto a navigator folder left this one: their rows go.
     void RemoveListItems(const std::vector<int>& Ids) override;

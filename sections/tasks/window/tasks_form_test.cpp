@@ -140,6 +140,23 @@ TEST_F(TasksWindowTest, TheTopFolderIsMadeOnceAndTheListShowsAFolderWithItsCount
     EXPECT_EQ(window->ListModel()->rowCount(), 0);
 }
 
+TEST_F(TasksWindowTest, ATaskLinkSelectsItsFolderAndItsRow)
+{
+    TTasksForm* window = open();
+    const int home = folder(topFolder(), "Home");
+    const int other = folder(topFolder(), "Other");
+    task(home, "first");
+    const int parent = task(home, "parent");
+    const int child = task(home, "child", "Not Started", 0, false, parent);
+    task(other, "elsewhere");
+    window = open();
+    show(other);
+    module_->OpenLink(QStringLiteral("task://%1/%2").arg(home).arg(child), false, TLinkSource::Program);
+    QApplication::processEvents();
+    EXPECT_EQ(window->vstTasksTree->FocusedNode()->Data()->Id, home);
+    EXPECT_EQ(window->vstTasksList->currentIndex().data(kItemIdRole).toInt(), child);
+}
+
 TEST_F(TasksWindowTest, QuickTodosAreTypedInPlaceAndSubTodosTakeTheClipboard)
 {
     const int errands = folder(topFolder(), "Errands");
