@@ -11,6 +11,7 @@
 #include "engine/components/session.h"
 #include "sections/notes/notes_slice.h"
 #include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/window/mails_form.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
@@ -277,6 +278,7 @@ int ZentavoMain(int argc, char** argv)
     RegisterNotesSection();
     // The mail section's data-module slice.
     mail::RegisterMailEngine();
+    RegisterMailSection();
     RegisterHomeWindow();
     // ---- The tasks section's window.
     RegisterTasksSection();

@@ -41,6 +41,7 @@
 //                       calendar window, the appointment editor and reminders
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
+//   mail list|select|preview|tick|check|folders  (drive_mail.cpp) the mail window
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

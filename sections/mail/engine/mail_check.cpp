@@ -20,7 +20,23 @@ QString Reason(const std::exception& Error)
     return QString::fromStdString(Error.what());
 }
 
+std::function<void(int, int)>& storedHook()
+{
+    static std::function<void(int, int)> hook;
+    return hook;
+}
+
+std::function<void(const TCheckProgress&)>& progressHook()
+{
+    static std::function<void(const TCheckProgress&)> hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetCheckProgressHook(std::function<void(const TCheckProgress&)> Hook) { progressHook() = std::move(Hook); }
+
+void SetStoredMessageHook(std::function<void(int FolderId, int MessageId)> Hook) { storedHook() = std::move(Hook); }
 
 void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,
                       const std::function<void(const QString&)>& Progress, TCheckCounts& Counts)
@@ -29,11 +45,21 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
         ++Counts.Errors;
         Counts.ErrorTexts << Account.Name + QStringLiteral(": ") + Why;
     };
+    auto detail = [&](int Max, int Position, int Image) {
+        if (!progressHook() || Steps.StopRequested())
+            return;
+        const TCheckProgress progress{Account.Name, Max, Position, Image};
+        Steps.Post([progress] {
+            if (progressHook())
+                progressHook()(progress);
+        });
+    };
     zt::net::LineClientOptions options;
     options.connectTimeoutMs = ConnectTimeoutMs;
     options.stopRequested = [&Steps] { return Steps.StopRequested(); };
     zt::mail::Pop3Client client(options);
     try {
+        detail(0, 0, 0);
         Progress(QStringLiteral("Connecting to %1...").arg(QString::fromStdString(Account.Host)));
         client.connect(Account.Host, Account.Port, Account.Security);
         client.login(Account.User, Account.Password);
@@ -56,6 +82,7 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
             if (!wanted.count(uid))
                 continue;
             ++done;
+            detail(int(wanted.size()), done, 1);
             Progress(QStringLiteral("Receiving message %1 of %2...").arg(done).arg(wanted.size()));
             const std::string bytes = client.retrieve(number);
             if (Steps.StopRequested())
@@ -72,6 +99,8 @@ void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Accoun
                 const int inbox = SpecialMailFolderId(Module, kMailInbox);
                 TStored result;
                 stored = StoreReceivedMessage(Module, result, inbox, -1, false, 0, *message, 0, uid);
+                if (stored && storedHook())
+                    storedHook()(inbox, result.ListId);
                 return stored;
             });
             if (answer == TStepAnswer::Stopped)

@@ -41,6 +41,20 @@ struct TCheckCounts {
     QStringList ErrorTexts;  // "<account>: <reason>", never a password
 };
 
+// What the main thread does with each message a check stored (the mail
+// window lists it when its folder is on screen); runs inside the store's
+// step. Empty: nothing.
+void SetStoredMessageHook(std::function<void(int FolderId, int MessageId)> Hook);
+
+// What the progress window shows beside the status text: the account, the
+// number of messages to fetch and the one being fetched, and the picture
+// (0 connecting, 1 receiving). Posted to the main thread, never waited for.
+struct TCheckProgress {
+    QString Account;
+    int Max = 0, Position = 0, Image = 0;
+};
+void SetCheckProgressHook(std::function<void(const TCheckProgress&)> Hook);
+
 // Checks one account on the calling (worker) thread. Progress is posted to
 // the main thread without waiting. The store target is the Inbox.
 void CheckPop3Account(Tdm& Module, TMailSteps& Steps, const TPop3Account& Account, int ConnectTimeoutMs,

@@ -1,0 +1,134 @@
+// The driver's mail commands (see drive.h), on the open mail window:
+//   mail list                 one line per row: subject " | " sender " | "
+//                             "bold" or "plain"; then "COUNTS items unread
+//                             notreplied"
+//   mail select SUBJECT       the row of SUBJECT selected (its preview shown)
+//   mail preview              "HEADER label value" per header line, "BODY"
+//                             and the body's lines, "ATTACHMENT name" per row
+//   mail tick                 the automatic read mark's timer fires
+//   mail check                "Check All Accounts", then waits (at most 60 s)
+//                             for the check's end; "CHECK done"
+//   mail folders              "FOLDER name static-text" per loaded mail folder
+//   mail password TEXT|cancel the answer of the next mail password prompts,
+//                             each printed "MAILPASSWORD account|server"
+// A SUBJECT may be written in double quotes; a subject no row shows fails.
+#include "foundation/startup/drive/drive.h"
+
+#include "app/datamodule/dm.h"
+#include "app/navigator/item_roles.h"
+#include "app/navigator/navigator_tree.h"
+#include "sections/mail/engine/mail_accounts.h"
+#include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/window/mail_check_run.h"
+#include "sections/mail/window/mail_list_model.h"
+#include "sections/mail/window/mails_form.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFont>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace {
+
+QString mailUnquoted(QString Text)
+{
+    Text = Text.trimmed();
+    if (Text.size() >= 2 && Text.startsWith(QLatin1Char('"')) && Text.endsWith(QLatin1Char('"')))
+        Text = Text.mid(1, Text.size() - 2);
+    return Text;
+}
+
+int rowOfSubject(TMailsForm& Window, const QString& Subject)
+{
+    const auto& rows = Window.ListModel()->Rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Subject == Subject)
+            return int(i);
+    return -1;
+}
+
+}  // namespace
+
+ZT_DRIVE_COMMAND(mail)
+{
+    TMailsForm* window = MailsForm();
+    if (!window)
+        return Context.Fail(QStringLiteral("mail: the mail window is not open"));
+    const QString trimmed = Argument.trimmed();
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    const QString verb = blank < 0 ? trimmed : trimmed.left(blank);
+    const QString rest = blank < 0 ? QString() : mailUnquoted(trimmed.mid(blank + 1));
+    TMailListModel* model = window->ListModel();
+    if (verb == QLatin1String("list")) {
+        for (int i = 0; i < model->Count(); ++i) {
+            const QModelIndex subject = model->index(i, mail::mcSubject);
+            const bool bold = model->data(subject, Qt::FontRole).value<QFont>().bold();
+            Context.Print(model->RowAt(i)->Subject + QStringLiteral(" | ") +
+                          model->data(model->index(i, mail::mcFrom), Qt::DisplayRole).toString().trimmed() +
+                          (bold ? QStringLiteral(" | bold") : QStringLiteral(" | plain")));
+        }
+        const mail::TMailCounters& c = window->Counters();
+        Context.Print(QStringLiteral("COUNTS %1 %2 %3").arg(c.Items).arg(c.Unread).arg(c.NotReplied));
+    } else if (verb == QLatin1String("select")) {
+        const int row = rowOfSubject(*window, rest);
+        if (row < 0)
+            return Context.Fail(QStringLiteral("mail select: no row \"%1\"").arg(rest));
+        window->SelectMessage(model->RowAt(row)->Id);
+        Context.Print(QStringLiteral("SELECTED %1").arg(model->RowAt(row)->Id));
+    } else if (verb == QLatin1String("preview")) {
+        for (const auto& [label, value] : window->Preview().HeaderLines)
+            Context.Print(QStringLiteral("HEADER ") + label + QLatin1Char(' ') + value);
+        Context.Print(QStringLiteral("BODY"));
+        for (const QString& line : window->Preview().BodyLines)
+            Context.Print(line);
+        for (int i = 0; i < window->vstAttachments->topLevelItemCount(); ++i)
+            Context.Print(QStringLiteral("ATTACHMENT ") + window->vstAttachments->topLevelItem(i)->text(0));
+    } else if (verb == QLatin1String("tick")) {
+        window->MailMsgReadTimerTimer();
+        Context.Print(QStringLiteral("TICK"));
+    } else if (verb == QLatin1String("check")) {
+        window->CheckAllAccounts();
+        mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
+        QDeadlineTimer deadline(60000);
+        while (slice && slice->MailCheckRunning() && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(10);
+        }
+        // The steps and texts the thread posted last.
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        Context.Print(QStringLiteral("CHECK done"));
+    } else if (verb == QLatin1String("password")) {
+        const bool cancel = rest == QLatin1String("cancel");
+        TDriveContext* context = &Context;
+        SetPasswordPresenter([context, cancel, rest](const mail::TMailAccItemData& Account, bool Smtp)
+                                 -> std::optional<ruv::TSecretText> {
+            context->Print(QStringLiteral("MAILPASSWORD ") + Account.Name + QLatin1Char('|') +
+                           (Smtp ? Account.SMTPHost : Account.POP3Host));
+            if (cancel)
+                return std::nullopt;
+            ruv::TSecretText secret;
+            secret.Assign(rest.toStdString());
+            return secret;
+        });
+        Context.Print(QStringLiteral("PASSWORD set"));
+    } else if (verb == QLatin1String("folders")) {
+        TNavigatorTree* tree = window->vstMailsTree;
+        std::function<void(TNavNode*)> walk = [&](TNavNode* Node) {
+            for (int i = 0; i < Node->Count(); ++i) {
+                TNavNode* child = Node->ChildAt(i);
+                if (const TNavNodeData* data = child->Data())
+                    Context.Print(QStringLiteral("FOLDER ") + data->Name + QLatin1Char(' ') +
+                                  tree->IndexOf(child).data(kStaticTextRole).toString());
+                walk(child);
+            }
+        };
+        for (int i = 0; i < tree->Model()->RootCount(); ++i)
+            walk(tree->Model()->RootAt(i));
+    } else {
+        Context.Fail(QStringLiteral("mail: unknown command \"%1\"").arg(verb));
+    }
+}

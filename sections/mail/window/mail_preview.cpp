@@ -1,0 +1,217 @@
+#include "sections/mail/window/mail_preview.h"
+
+#include "foundation/datetime/datetime_format.h"
+#include "platform/mime/mime_message.h"
+
+#include <QFileInfo>
+#include <QTextDocumentFragment>
+
+#include <map>
+#include <optional>
+
+namespace mail {
+
+TAttachmentKind AttachmentKindOf(const QString& FileName)
+{
+    static const struct {
+        int Kind;
+        int Image;
+        std::initializer_list<const char*> Extensions;
+    } kinds[] = {
+        {1, 370, {"bmp", "dib", "png", "gif", "tif", "jpg", "ico", "jpeg"}},
+        {2, 253, {"txt"}},
+        {3, 238, {"htm", "html", "eml", "mht", "rtf", "rvf", "php", "pas", "h", "cpp", "xml", "ztn"}},
+        {4, 254, {"exe", "com", "scr", "js"}},
+        {5, 437, {"rar", "zip", "arc", "gz"}},
+        {6, 436, {"vcf", "vcard"}},
+        {7, 187, {"vcs", "ics"}},
+    };
+    const int dot = FileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const QString extension = FileName.mid(dot + 1).toLower();
+    for (const auto& kind : kinds)
+        for (const char* e : kind.Extensions)
+            if (extension == QLatin1String(e))
+                return {kind.Kind, kind.Image};
+    return {};
+}
+
+QString PreviewErrorText()
+{
+    return QStringLiteral("Unable to preview this message because it contains errors [this may be a mail virus, "
+                          "malformed or corrupted mail message]");
+}
+
+QString ShortenedRecipients(const QString& Text, int Count)
+{
+    if (Text.size() <= 128)
+        return Text;
+    return Text.left(128) + QStringLiteral("...") + QString::number(Count) + QStringLiteral(" recipients");
+}
+
+namespace {
+
+bool isShownText(const MimePart& Part)
+{
+    return Part.kind == MimePartKind::Text && Part.disposition != QLatin1String("attachment");
+}
+
+bool looksLikeHtml(const QString& Text)
+{
+    return Text.contains(QLatin1String("type: text/html"), Qt::CaseInsensitive) ||
+           Text.contains(QLatin1String("<!DOCTYPE HTML"), Qt::CaseInsensitive) ||
+           (Text.contains(QLatin1String("<html>"), Qt::CaseInsensitive) &&
+            Text.contains(QLatin1String("</html>"), Qt::CaseInsensitive));
+}
+
+QString htmlText(QString Html)
+{
+    Html.remove(QStringLiteral("Content-Type: text/html; charset=\"us-ascii"), Qt::CaseInsensitive);
+    Html.remove(QStringLiteral("Content-Transfer-Encoding: 8bit"), Qt::CaseInsensitive);
+    return QTextDocumentFragment::fromHtml(Html).toPlainText();
+}
+
+QStringList linesOf(const QString& Text)
+{
+    QString text = Text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(0x2029), QLatin1Char('\n'));
+    text.replace(QChar(0x2028), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
+}
+
+// The part an "alternative" container shows: its HTML part, or its plain
+// part when it has none or the plain one is preferred.
+int alternativeChoice(const QList<MimePart>& Parts, int Container, bool PreferPlain)
+{
+    int html = -1, plain = -1, first = -1;
+    for (int j = Container + 1; j < Parts.size(); ++j) {
+        if (Parts[j].parent != Container || !isShownText(Parts[j]))
+            continue;
+        if (first < 0)
+            first = j;
+        if (html < 0 && Parts[j].contentType == QLatin1String("text/html"))
+            html = j;
+        if (plain < 0 && Parts[j].contentType == QLatin1String("text/plain"))
+            plain = j;
+    }
+    if (html >= 0 && !(PreferPlain && plain >= 0))
+        return html;
+    return plain >= 0 ? plain : first;
+}
+
+void removeBlankLines(QStringList& Lines, int Mode)
+{
+    if (Mode != 1 && Mode != 2)
+        return;
+    QStringList kept;
+    for (int i = 0; i < Lines.size(); ++i) {
+        const bool empty = Lines[i].trimmed().isEmpty();
+        if (!empty) {
+            kept << Lines[i];
+            continue;
+        }
+        // Of a run of empty lines the last one stays.
+        if (Mode == 2 && (i + 1 == Lines.size() || !Lines[i + 1].trimmed().isEmpty()))
+            kept << QString();
+    }
+    Lines = kept;
+}
+
+}  // namespace
+
+TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPreviewOptions& Options)
+{
+    TMailPreview preview;
+    if (Bytes.isEmpty())
+        return preview;
+    std::optional<MimeMessage> parsed;
+    try {
+        parsed = MimeMessage::parse(Bytes, MimeMode::Decoded);
+    } catch (const MimeError&) {
+        return preview;
+    }
+    const MimeMessage& message = *parsed;
+    if (message.parts().isEmpty())
+        return preview;
+    preview.Parsed = true;
+    preview.Charset = message.charset();
+    preview.References = message.references();
+    auto line = [&preview](bool On, const char* Label, const QString& Value) {
+        if (On && !Value.trimmed().isEmpty())
+            preview.HeaderLines.emplace_back(QString::fromLatin1(Label), Value);
+    };
+    const TDateTime date = message.date();
+    line(Options.Date && date > 1, "Date:", QString::fromStdString(FormatDateTime("dddddd tt", date)));
+    // The MIME layer's subject is final text: it is not decoded again.
+    line(Options.Subject, "Subject:", message.subject());
+    line(Options.From, "From:", message.from().text());
+    const MimeAddressList to = message.to(), cc = message.cc();
+    line(Options.To, "To:", ShortenedRecipients(to.text(), to.count()));
+    line(Options.CC, "CC:", ShortenedRecipients(cc.text(), cc.count()));
+    line(Options.BCC, "BCC:", message.bcc().text());
+    if (MailType != 2) {
+        QString mailer = message.mailer();
+        if (mailer.isEmpty())
+            mailer = message.headers().value("Mailer");
+        line(Options.Mailer, "Mailer:", mailer);
+    }
+    line(Options.CharSet, "CharSet:", message.charset());
+
+    const QList<MimePart>& parts = message.parts();
+    std::map<int, int> chosen;  // alternative container -> the part it shows
+    const bool preferPlain = Options.DisplayType == 1;
+    for (int i = 0; i < parts.size(); ++i) {
+        const MimePart& part = parts[i];
+        if (isShownText(part)) {
+            if (preview.ShowsHtml && preview.ShowsPlain)
+                continue;
+            const int parent = part.parent;
+            if (parent >= 0 && parts[parent].contentType == QLatin1String("multipart/alternative")) {
+                auto found = chosen.find(parent);
+                if (found == chosen.end())
+                    found = chosen.emplace(parent, alternativeChoice(parts, parent, preferPlain)).first;
+                if (found->second != i)
+                    continue;
+            }
+            const QString text = part.text();
+            bool html = part.contentType.contains(QLatin1String("text/html"), Qt::CaseInsensitive) ||
+                        (!preview.ShowsHtml &&
+                         text.trimmed().startsWith(QLatin1String("content-type: text/html"), Qt::CaseInsensitive));
+            if (!html && !part.contentType.contains(QLatin1String("text/plain"), Qt::CaseInsensitive))
+                html = looksLikeHtml(text) || message.contentType().contains(QLatin1String("text/html"));
+            if (html) {
+                preview.BodyLines << linesOf(htmlText(text));
+                preview.ShowsHtml = true;
+            } else {
+                preview.BodyLines << linesOf(text);
+                preview.ShowsPlain = true;
+            }
+            continue;
+        }
+        if (part.kind != MimePartKind::Attachment && !(part.kind == MimePartKind::Text))
+            continue;
+        QString name = part.fileName;
+        if (name.isEmpty())
+            name = QStringLiteral("Attachment %1").arg(i + 1);
+        if (name.compare(QLatin1String("winmail.dat"), Qt::CaseInsensitive) == 0)
+            continue;
+        TAttachmentNodeData row;
+        row.PartIndex = i;
+        row.FileName = name;
+        const TAttachmentKind kind = AttachmentKindOf(name);
+        row.Kind = kind.Kind;
+        row.ImageIndex = kind.ImageIndex;
+        row.ContentType = part.contentType;
+        preview.Attachments.push_back(row);
+    }
+    // Trailing line ends of a part give one empty line too many.
+    while (!preview.BodyLines.isEmpty() && preview.BodyLines.back().trimmed().isEmpty())
+        preview.BodyLines.removeLast();
+    removeBlankLines(preview.BodyLines, Options.RemoveBlankLines);
+    return preview;
+}
+
+}  // namespace mail

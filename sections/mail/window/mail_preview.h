@@ -1,0 +1,59 @@
+// What the mail window's preview shows of a stored message: its header
+// lines, the text of its body and its attachments, worked out from the
+// message's bytes. The window lays these into its header view, body view
+// and attachments list; the message window shares the attachment kinds.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace mail {
+
+// The kind (0 to 7) and small image of an attachment by its file name.
+struct TAttachmentKind {
+    int Kind = 0;
+    int ImageIndex = 234;
+};
+TAttachmentKind AttachmentKindOf(const QString& FileName);
+
+struct TAttachmentNodeData {
+    int PartIndex = 0;
+    QString FileName;
+    int Kind = 0;
+    int ImageIndex = 234;
+    QString ContentType;
+};
+
+// The header lines and body settings of the App section that shape it.
+struct TPreviewOptions {
+    bool Date = true, Subject = true, From = true, To = true;
+    bool CC = false, BCC = false, Mailer = false, CharSet = false;
+    int DisplayType = 0;        // 1: the plain part of an alternative
+    int RemoveBlankLines = 2;   // 0 keep, 1 all, 2 runs reduced to one
+};
+
+struct TMailPreview {
+    bool Parsed = false;
+    // Label ("Date:") and value of each header line, in order.
+    std::vector<std::pair<QString, QString>> HeaderLines;
+    // The body as lines of text (an HTML part as the text it shows).
+    QStringList BodyLines;
+    bool ShowsHtml = false, ShowsPlain = false;
+    std::vector<TAttachmentNodeData> Attachments;
+    QString Charset, References;
+};
+
+// The text shown when a message does not parse.
+QString PreviewErrorText();
+// "To" and "CC" longer than 128 characters: the first 128, "...", the
+// number of recipients and " recipients".
+QString ShortenedRecipients(const QString& Text, int Count);
+
+// The preview of a stored message (its bytes as stored). An empty or
+// unreadable message gives Parsed false.
+TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPreviewOptions& Options);
+
+}  // namespace mail

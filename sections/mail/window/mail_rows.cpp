@@ -1,0 +1,308 @@
+#include "sections/mail/window/mail_rows.h"
+
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "foundation/utils/date_texts.h"
+#include "foundation/utils/web_texts.h"
+#include "sections/mail/engine/mail_store.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mail {
+
+namespace {
+
+struct TColumnInfo {
+    const char* Caption;
+    int Width;
+};
+constexpr TColumnInfo kColumns[kMailColumnCount] = {
+    {"Flag Marker", 20}, {"Priority", 20}, {"Has Attachments", 20}, {"Subject", 150},
+    {"From Sender", 150}, {"Date Sent", 100}, {"Date Received", 100}, {"Age", 100},
+    {"To Recipient", 150}, {"Size", 60},   {"Folder", 100},
+};
+
+QString addressText(const QString& Stored, const QString& Raw, int Display)
+{
+    switch (Display) {
+    case 1:
+        return Raw;
+    case 2:
+        return Stored;
+    default: {
+        QString name, address;
+        ParseMailAddress(Stored, name, address);
+        return name.trimmed().isEmpty() ? Raw : name;
+    }
+    }
+}
+
+QString dateText(TDateTime Value, const TMailTextContext& Context)
+{
+    if (Value <= 1)
+        return {};
+    if (Context.OnlyTimeIfToday && std::floor(Value) == std::floor(Context.Now))
+        return TimeToDisplayText(Value);
+    return DateTimeToDisplayText(Value);
+}
+
+QString folderName(const TMailNodeData& Row, const TMailTextContext& Context)
+{
+    if (!Row.FolderNameCached) {
+        const_cast<TMailNodeData&>(Row).FolderName = Context.FolderName ? Context.FolderName(Row.FolderId) : QString();
+        const_cast<TMailNodeData&>(Row).FolderNameCached = true;
+    }
+    return Row.FolderName;
+}
+
+int compareText(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive); }
+
+template <typename T>
+int compareValues(T A, T B)
+{
+    return A < B ? -1 : (B < A ? 1 : 0);
+}
+
+}  // namespace
+
+QString MailColumnCaption(int Column)
+{
+    return Column >= 0 && Column < kMailColumnCount ? QString::fromLatin1(kColumns[Column].Caption) : QString();
+}
+
+int MailColumnWidth(int Column) { return Column >= 0 && Column < kMailColumnCount ? kColumns[Column].Width : 100; }
+
+QString FormatByteSize(qint64 N)
+{
+    if (N < 0)
+        return {};
+    if (N < 1024)
+        return QString::number(N) + QStringLiteral(" b");
+    if (N < 1048576)
+        return QString::number(N / 1024) + QStringLiteral(" kb");
+    if (N < 1073741824)
+        return QString::number(N / 1048576) + QStringLiteral(" MB");
+    return QString::number(N / 1073741824) + QStringLiteral(" GB");
+}
+
+QString MailSortSubject(const QString& Subject)
+{
+    const int colon = Subject.indexOf(QLatin1Char(':'));
+    // Positions count from 1: a ":" among the first four characters.
+    if (colon >= 0 && colon < 4)
+        return Subject.mid(colon + 1).trimmed();
+    return Subject.trimmed();
+}
+
+bool MailRowRead(const TMailNodeData& Row, int Group) { return (Row.ReadMarks & ReadMask(Group)) != 0; }
+
+int MailSubjectImage(const TMailNodeData& Row, int Group)
+{
+    const bool read = MailRowRead(Row, Group);
+    switch (Row.MailType) {
+    case 1:
+        return 247;
+    case 2:
+        return read ? 60 : 81;
+    case 3:
+        return read ? 535 : 536;
+    default:
+        if (Row.HasRepliedTo)
+            return 250;
+        return read ? 249 : 248;
+    }
+}
+
+QString MailColumnText(const TMailNodeData& Row, int Column, const TMailTextContext& Context)
+{
+    QString text;
+    switch (Column) {
+    case mcFlag:
+        text = Row.FlagName;
+        break;
+    case mcPriority: {
+        static const char* const names[] = {"Lowest", "Low", "", "High", "Highest"};
+        if (Row.Priority >= 0 && Row.Priority <= 4)
+            text = QString::fromLatin1(names[Row.Priority]);
+        break;
+    }
+    case mcAttachments:
+        if (Row.HasAttachments)
+            text = QStringLiteral("Contains Attachments");
+        break;
+    case mcSubject:
+        text = Row.Subject;
+        break;
+    case mcFrom:
+        text = addressText(Row.SentFrom, Row.RawFrom, Context.AddressDisplay);
+        break;
+    case mcSent:
+        text = dateText(Row.SentDate, Context);
+        break;
+    case mcReceived:
+        text = dateText(Row.RecdDate, Context);
+        break;
+    case mcAge:
+        if (Row.SentDate > 1)
+            text = DurationText(Context.Now, Row.SentDate).trimmed();
+        break;
+    case mcTo:
+        text = addressText(Row.SentTo, Row.RawTo, Context.AddressDisplay);
+        break;
+    case mcSize:
+        text = FormatByteSize(Row.Size);
+        break;
+    case mcFolder:
+        text = folderName(Row, Context);
+        break;
+    default:
+        break;
+    }
+    return text.isEmpty() ? text : text + QLatin1Char(' ');
+}
+
+void SortMailRows(std::vector<TMailNodeData>& Rows, int Column, bool Ascending, const TMailTextContext& Context)
+{
+    auto compare = [Column, &Context](const TMailNodeData& A, const TMailNodeData& B) {
+        switch (Column) {
+        case mcFlag:
+            return compareText(A.FlagName, B.FlagName);
+        case mcPriority:
+            return compareValues(A.Priority, B.Priority);
+        case mcAttachments:
+            return compareValues(A.HasAttachments, B.HasAttachments);
+        case mcSubject:
+            return compareText(A.SortSubject, B.SortSubject);
+        case mcFrom:
+            return compareText(A.RawFrom, B.RawFrom);
+        case mcSent:
+        case mcAge:
+            return compareValues(A.SentDate, B.SentDate);
+        case mcReceived:
+            return compareValues(A.RecdDate, B.RecdDate);
+        case mcTo:
+            return compareText(A.RawTo, B.RawTo);
+        case mcSize:
+            return compareValues(A.Size, B.Size);
+        case mcFolder:
+            return compareText(folderName(A, Context), folderName(B, Context));
+        default:
+            return 0;
+        }
+    };
+    std::stable_sort(Rows.begin(), Rows.end(), [&](const TMailNodeData& A, const TMailNodeData& B) {
+        const int c = compare(A, B);
+        return Ascending ? c < 0 : c > 0;
+    });
+}
+
+void TMailCounters::Add(const TMailNodeData& Row, int Group)
+{
+    ++Items;
+    if (!Row.HasRepliedTo)
+        ++NotReplied;
+    if (MailRowRead(Row, Group))
+        ++Read;
+    else
+        ++Unread;
+    TotalSize += Row.Size;
+}
+
+namespace {
+
+TMailNodeData rowOf(const TVelmDBQuery& Query)
+{
+    TMailNodeData row;
+    row.Id = Query.GetAsInteger("id");
+    row.FlagId = Query.GetAsInteger("FlagId");
+    row.FolderId = Query.GetAsInteger("FolderId");
+    row.EntryID = Query.GetAsWideString("EntryID");
+    row.SentFrom = Query.GetAsWideString("SentFrom");
+    row.SentTo = Query.GetAsWideString("SentTo");
+    row.RawFrom = Query.GetAsWideString("RawSentFrom").toLower();
+    row.RawTo = Query.GetAsWideString("RawSentTo").toLower();
+    row.Subject = Query.GetAsWideString("Subject");
+    row.SortSubject = MailSortSubject(row.Subject);
+    row.SentDate = Query.GetAsDateTime("EmailSentDate");
+    row.RecdDate = Query.GetAsDateTime("EmailRecdDate");
+    row.Size = Query.GetAsInteger("EmailSize");
+    row.Priority = Query.GetAsInteger("Priority");
+    row.IsKnownContact = Query.GetAsBoolean("IsKnownContact");
+    row.HasAttachments = Query.GetAsBoolean("HasAttachments");
+    row.HasRepliedTo = Query.GetAsBoolean("HasRepliedTo");
+    row.HasRead = Query.GetAsBoolean("HasRead");
+    row.ReadMarks = Query.GetAsLongWord("HasReadMU");
+    row.BodyId = Query.GetAsInteger("BodyId");
+    row.Colour = Query.GetAsInteger("SpamIndex");
+    row.MailType = Query.GetAsInteger("MailType");
+    return row;
+}
+
+}  // namespace
+
+std::vector<TMailNodeData> LoadMailRows(Tdm& Module, const TMailListQuery& Query)
+{
+    std::vector<TMailNodeData> rows;
+    if (!Module.Zentv || !Module.Connected())
+        return rows;
+    TVelmDBQuery query(Module.Zentv.get());
+    std::string sql = "SELECT EmailList.* FROM EmailList ";
+    std::vector<std::pair<std::string, int>> params;
+    if (Query.FolderType == kMailTopFolder) {
+        std::vector<std::string> conditions;
+        if (Query.IgnoreDeleted && Query.DeletedId > 0) {
+            conditions.push_back("(EmailList.FolderId<>:Deleted) ");
+            params.emplace_back("Deleted", Query.DeletedId);
+        }
+        if (Query.IgnoreSpam && Query.SpamId > 0) {
+            conditions.push_back("(EmailList.FolderId<>:Spam) ");
+            params.emplace_back("Spam", Query.SpamId);
+        }
+        for (size_t i = 0; i < conditions.size(); ++i)
+            sql += (i == 0 ? "WHERE " : "AND ") + conditions[i];
+    } else {
+        if (Query.FolderIds.empty())
+            return rows;
+        if (Query.FolderIds.size() == 1) {
+            sql += "WHERE (EmailList.FolderId=:F0) ";
+            params.emplace_back("F0", Query.FolderIds.front());
+        } else {
+            sql += "WHERE (EmailList.FolderId IN (";
+            // At most 1000 folders, as the list has always taken.
+            const size_t count = std::min<size_t>(Query.FolderIds.size(), 1000);
+            for (size_t i = 0; i < count; ++i) {
+                const std::string name = "F" + std::to_string(i);
+                sql += (i ? ",:" : ":") + name;
+                params.emplace_back(name, Query.FolderIds[i]);
+            }
+            sql += ")) ";
+        }
+    }
+    sql += " ORDER BY EmailSentDate;";
+    query.GetSQL()->SetText(sql);
+    for (const auto& [name, value] : params)
+        query.ParamByName(name).SetAsInteger(value);
+    query.Open();
+    for (query.First(); !query.GetEof(); query.Next())
+        rows.push_back(rowOf(query));
+    return rows;
+}
+
+bool LoadMailRow(Tdm& Module, int MessageId, TMailNodeData& Row)
+{
+    if (!Module.Zentv || !Module.Connected() || MessageId <= 0)
+        return false;
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText("SELECT * FROM EmailList WHERE id=:Id;");
+    query.ParamByName("Id").SetAsInteger(MessageId);
+    query.Open();
+    query.First();
+    if (query.GetEof())
+        return false;
+    Row = rowOf(query);
+    return true;
+}
+
+}  // namespace mail
