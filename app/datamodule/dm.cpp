@@ -96,6 +96,7 @@ Tdm::Tdm(QObject* Owner)
     makeSectionActions();
     makeUserActions();
     makeLinkSlice();
+    makeItemCommands();
     loadStampFormats();
     loadSpamLists();
     makeCacheTables();

@@ -15,6 +15,7 @@
 #include "app/links/link_history.h"
 #include "app/links/link_schemes.h"
 #include "app/navigator/navigator_handlers.h"
+#include "app/sections/item_editor.h"
 #include "app/settings/app_options.h"
 #include "app/settings/database_state.h"
 #include "crypto/engine/secure_buffer.h"
@@ -38,6 +39,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QIODevice;
 class QTextEdit;
 class QMenu;
 class QTimer;
@@ -75,6 +77,13 @@ struct TSignedInUser {
     QString TimeBlockLinks;
     QByteArray Permissions = QByteArray(308, '\0');  // permission p is byte 3 + p
     QList<int> FolderList;
+};
+
+// What the item commands give a new item's editor before it is prepared.
+struct TNewItemSetup {
+    TItemLinkRequest Link;    // LinkKind 0: no link
+    int ParentTaskId = -1;    // a sub-task's parent
+    int TransactionKind = 0;  // 10 sales, 20 purchases: that look
 };
 
 constexpr int kZentvTableCount = 33;
@@ -304,6 +313,7 @@ public:
     int CurrentUserId() const { return UserSignedIn ? CurrentUser.Id : 0; }
     TSectionImageLists ImageLists() const override;
     QAction* Action(const QString& Name) const override;
+    void UpdateHostActions() override { UpdateActions(); }
     // The link of the current section's current item (dm_item_url.cpp):
     // empty unless the main database is connected and the item's id is
     // above 0. WithName adds a blank and the item's title.
@@ -1130,6 +1140,70 @@ private:
     QPointer<TBalloon> FBalloon;
     std::unique_ptr<QWidget> FOwnBalloon;
     std::unique_ptr<QMenu> FFlagsMenu, FFlagMarkersMenu;
+
+
+public:
+    // ==== Item commands (dm_commands.cpp, dm_commands_linked.cpp): "Add
+    // New ...", "Add SubTask", "Edit ...", "Add Linked ...", "Tax Rates",
+    // the types and categories commands, the two mail managers and "Add
+    // Bookmark", each an action found by name (Action). Their rules set
+    // each one's enabled and visible states from the open database, the
+    // signed-in user's permissions and the current section and item; they
+    // run as one of ActionUpdates (menus before they show, the update pass,
+    // and after a database, user or section change). The editors come from
+    // the registry of app/sections/item_editor.h; a command whose editor or
+    // window is not registered yet says that it is not available.
+    //
+    // The pending content: text the rich-text menu's commands that turn a
+    // selection into a new linked item put here just before they run an
+    // "Add Linked ..." command and clear right after; a new item's editor
+    // (and the note or journal entry made at once) starts with it.
+    QString NewItemSeedText;
+    // The vault window's selected item and the ledger kind of the finance
+    // window's current transaction (3 bank, 10 sales, 20 purchases, anything
+    // else general); their windows set them.
+    int CurrentVaultItemID = -1;
+    int CurrentFinanceType = 0;
+    // The item of the current section a new linked item joins: calendar the
+    // selected appointment, contacts, tasks, notes, journals (the selected
+    // entry), mind maps (the cell), planner (the event), mail, bookmarks,
+    // finance (the transaction), resources; -1 for the others.
+    int LinkedItemId(int Section) const;
+    // The rules of every item command and of "Flag Markers".
+    void UpdateItemCommands();
+    // A new editor of ClassName: record id -1, the setup, prepared for a new
+    // item (with NewItemSeedText when there is some) and shown, freed when
+    // closed. With NeedsFolders nothing happens unless the Folders table is
+    // usable. Null when nothing was opened (the user is told when the editor
+    // is not registered).
+    QWidget* OpenNewItemEditor(const QString& ClassName, bool NeedsFolders = true, const TNewItemSetup& Setup = {});
+    // The edit commands: for the current id of their kind, when the
+    // database is connected, the id is 0 or more and a user is signed in
+    // ("Edit Contact Details" also needs permission 35): a missing row is
+    // told; an editor open for the record comes forward (of the transaction
+    // editors only the general ones, not restored); else a new editor with
+    // the id, loaded and shown (a transaction in the editor of
+    // CurrentFinanceType, a vault item with the vault window's hiding of
+    // passwords). The editor shown, or null.
+    enum class TEditCommand { Contact, Bookmark, Task, Resource, VaultItem, Transaction };
+    QWidget* EditItem(TEditCommand Command);
+    // A new contact editor filled from the vCard in Stream, shown and marked
+    // changed (so closing it unsaved asks); null without the editor.
+    QWidget* NewContactFromVCard(QIODevice& Stream);
+    void actAddNewAppointmentExecute();
+    void actAddNewPasswordExecute();
+    void actEditTaxRatesExecute();
+    // "Add Linked Vault Item" is never enabled: vault items are not linked.
+    // Run anyway, it says so (while the Folders table is usable).
+    void actAddLinkedPasswordExecute();
+
+private:
+    void makeItemCommands();
+    void makeAddLinkedHandlers();
+    QList<QAction*> FItemCommands;
+
+public:
+    // ==== End of item commands.
 
 public:
     // ==== Following links (dm_links_dispatch.cpp), the link history

@@ -164,6 +164,7 @@ void Tdm::repaintMiniBar()
 {
     callHook(DatabaseHooks.RepaintMiniBar);
     callHook(MiniBarRepaint);
+    UpdateItemCommands();
 }
 
 void Tdm::updateDatabaseActions()
@@ -383,6 +384,8 @@ void Tdm::closeDatabase(bool SaveState)
         DatabaseState = std::move(fresh);
         CurrentAppointmentID = -1;
         CurrentJournalID = -1;
+        CurrentVaultItemID = -1;
+        CurrentFinanceType = 0;
         CurrentFolders = {};
         ResetFolderState();
         VaultLeaveTime = 0;

@@ -55,6 +55,7 @@ void Tdm::SetCurrentFolder(int Section, int Type, int Id, const QString& Name)
     if (Section < 0 || Section >= int(CurrentFolders.size()))
         return;
     CurrentFolders[Section] = {Type, Id, Name};
+    UpdateItemCommands();
 }
 
 QString Tdm::FolderCaption(int Section) const

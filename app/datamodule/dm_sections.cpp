@@ -209,6 +209,7 @@ void Tdm::ShowSection(int Code)
     if (Code != previous && SectionWindow(previous) != shown)
         HideSectionForm(previous);
     UpdateGoToActions();
+    UpdateItemCommands();
 }
 
 void Tdm::ShowSectionForm(TBaseSubForm* Form)

@@ -174,6 +174,7 @@ void Tdm::FinishSignIn()
     // for a user who holds either right.
     if (HasPermission(1) || HasPermission(3))
         ReminderTimer->start();
+    UpdateItemCommands();
 }
 
 void Tdm::EndUserSession()
@@ -181,6 +182,7 @@ void Tdm::EndUserSession()
     UserSignedIn = false;
     ReminderTimer->stop();
     CurrentUser = TSignedInUser();  // the old buffer wipes the typed password
+    UpdateItemCommands();
 }
 
 int Tdm::GetAllowedFolderIndex(int FolderId) const

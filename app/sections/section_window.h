@@ -124,6 +124,12 @@ public:
     virtual void ClearEventSelection() {}
     virtual std::vector<TCalendarEventRef> ShownEvents() const { return {}; }
     virtual void ShowEvent(const TCalendarEventRef& /*Event*/) {}
+    // The calendar window's new appointment for "Add Linked Appointment":
+    // the scheduler's editor for a new event over the selection, with
+    // FirstText as its text; the id of the appointment row the editor
+    // stored, 0 when it was cancelled or nothing was stored (-1: the window
+    // has no such editor).
+    virtual int CreateLinkedAppointment(const QString& /*FirstText*/) { return -1; }
     // The mind maps window: its canvas, and its views refreshed (view,
     // selection text, property panels, cells list).
     virtual TMindscape* MindscapeCanvas() const { return nullptr; }

@@ -414,8 +414,12 @@ void TSchedulerControl::FillNewEvent(TSchedulerEvent& Event, bool AllDay) const
     data.SetReminderMinutesBeforeStart(15);
 }
 
-bool TSchedulerControl::CreateEventViaDialog(bool AllDay)
+bool TSchedulerControl::CreateEventViaDialog(bool AllDay) { return CreateEventViaDialog(AllDay, QString(), nullptr); }
+
+bool TSchedulerControl::CreateEventViaDialog(bool AllDay, const QString& Message, int* PostedItemId)
 {
+    if (PostedItemId)
+        *PostedItemId = 0;
     if (!FStorage || !registeredEditor())
         return false;
     TSchedulerEditRequest request;
@@ -423,10 +427,18 @@ bool TSchedulerControl::CreateEventViaDialog(bool AllDay)
     request.Storage = FStorage;
     request.NewEvent = FStorage->CreateEvent();
     FillNewEvent(*request.NewEvent, AllDay);
+    if (!Message.isEmpty())
+        request.NewEvent->NewData().Message = Message;
     if (OnBeforeEditing && !OnBeforeEditing(*request.NewEvent, false))
         return false;
     request.AllowDelete = false;
     const TSchedulerEditResult result = registeredEditor()(request);
+    // A store whose write failed may have reloaded: only an event it still
+    // holds counts, read before anything else can change it.
+    if (request.Posted && !FStorage->Holds(request.Posted))
+        request.Posted = nullptr;
+    if (PostedItemId && request.Posted && result == TSchedulerEditResult::Saved)
+        *PostedItemId = std::max(0, request.Posted->ItemId());
     if (request.Posted)
         SelectEvent(request.Posted);
     if (OnAfterEditing)

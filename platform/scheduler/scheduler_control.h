@@ -113,6 +113,10 @@ public:
     // A new event over the selection through the registered editor, after
     // the before-editing question; True when one was saved.
     bool CreateEventViaDialog(bool AllDay);
+    // The same with Message as the new event's text (when not empty); when
+    // the editor stored the event, PostedItemId receives its item id as the
+    // store's owner gave it (0 when none was stored or it has gone since).
+    bool CreateEventViaDialog(bool AllDay, const QString& Message, int* PostedItemId);
     // The editor on Event (a posted one), after the question; True when it
     // was saved or deleted.
     bool EditEventViaDialog(TSchedulerEvent* Event);

@@ -362,7 +362,11 @@ void TBaseSubForm::buildMenus()
     help->addAction(module("actAbout", "About Zentavo"));
 
     for (QMenu* menu : {file, edit, FViewMenu, tools, help})
-        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            if (TSectionHost* h = host())
+                h->UpdateHostActions();
+            UpdateActions();
+        });
 }
 
 void TBaseSubForm::buildToolbars()

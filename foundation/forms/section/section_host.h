@@ -56,6 +56,9 @@ public:
     // The data module's action of that name ("actSignOut", "actGoToHome", ...),
     // or null while the subsystem that owns it is not there.
     virtual QAction* Action(const QString& Name) const = 0;
+    // Runs the rules of the host's actions (their enabled, visible and
+    // checked states); a window's menu calls it before it shows.
+    virtual void UpdateHostActions() {}
 
     // The current item's link ("note://..."), with a blank and the item's name
     // when WithName; empty when there is no current item.

@@ -42,6 +42,8 @@
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders  (drive_mail.cpp) the mail window
+//   actions             (drive_commands.cpp) every data-module action as
+//                       "ACTION <name> enabled=<0|1> visible=<0|1> checked=<0|1>"
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -177,6 +177,14 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     UpdateCalendarActions();
 }
 
+int TCalendarForm::CreateLinkedAppointment(const QString& FirstText)
+{
+    int id = 0;
+    if (dm && dm->Connected())
+        cxScheduler1->CreateEventViaDialog(false, FirstText, &id);
+    return id;
+}
+
 TCalendarForm::~TCalendarForm()
 {
     if (CalendarForm == this)

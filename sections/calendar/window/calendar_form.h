@@ -33,6 +33,7 @@ public:
     // ---- TSectionWindow.
     int SectionCode() const override { return 1; }
     void UpdateLook() override;
+    int CreateLinkedAppointment(const QString& FirstText) override;
 
     TSchedulerControl* cxScheduler1 = nullptr;
 
