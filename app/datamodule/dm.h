@@ -53,6 +53,7 @@ class TMailSlice;
 class TSchedulerEvent;
 class TSchedulerStorage;
 class TMindscape;
+class TRelatedLinksList;
 class RichView;
 struct ItemHit;
 struct TLinkMatch;
@@ -1282,6 +1283,9 @@ private:
     void makeLinkSlice();
     void destroyLinkSlice();
     void makeLinkActions();
+    // A command of the link slice (category "Database", disabled and hidden
+    // until its update rule runs); Hint null for none, Image -1 for none.
+    QAction* newLinkAction(const char* Name, const char* Caption, const char* Hint, int Image);
     void makeComposeActions();
     void countBookmarkVisit(const QString& URL);
     void followCommand(const TLinkMatch& Match, TLinkSource Source);
@@ -1295,6 +1299,118 @@ private:
     std::unique_ptr<TLaunchHost> FLaunchHost;
     QList<QAction*> FLinkActions;
     // ==== End of following links.
+
+public:
+    // ==== Item links, the related-links lists and links to files and disk
+    // folders (dm_links.cpp, dm_related_links.cpp, dm_file_links.cpp). A
+    // link is a Links row naming both ends by id and link type
+    // (app/links/link_types.h); direction means nothing to the user. Every
+    // id goes into SQL as a bound parameter.
+    //
+    // Appends one Links row. False when Folders is missing or closed or
+    // ToIdType is -1. Callers then run RefreshAllRelatedLinks.
+    bool AddLinkRecord(int FromIdType, int FromId, int ToId, int ToIdType);
+    // The record chooser's answer: the chosen item's id, its folder type and
+    // its internal link (-1, -1 and empty when nothing was chosen).
+    struct TChosenItem {
+        int Id = -1;
+        int FolderType = -1;
+        QString Link;
+    };
+    // The "Choose an item" dialog, shown modally: True when the user
+    // confirmed a choice. Set by the window that brings it; while it is
+    // empty the commands that need it say that it is not available yet.
+    std::function<bool(TChosenItem& Chosen)> ChooseItemDialog;
+    // Lets the user choose the item to link to FromId of FromIdType. False
+    // without Folders, without permission 23 "Add Related Links" (said in a
+    // message), when nothing was chosen or the chosen kind cannot be linked.
+    // A link in the same direction that exists already is refused with a
+    // message (still True); otherwise one Links row is added. Callers then
+    // run RefreshAllRelatedLinks.
+    bool ChooseAndLinkItem(int FromIdType, int FromId);
+    // The internal link of an item the user chooses (for hyperlinks in rich
+    // text); empty when nothing was chosen or its kind cannot be linked.
+    void ChooseItemLink(QString& URL);
+    // The Links rows that touch the item (a link to itself counts once); 0
+    // for Id <= 0 or without a database.
+    int CountLinks(int Id, int IdType);
+    // Before a new item of NewKind is added: when the current section has a
+    // selected item, asks whether to link the new item to it. With the link
+    // button IdType and Id receive that item and its type is returned;
+    // otherwise 0 and they are left alone. No selected item: 0, no question.
+    int AskLinkNewItem(int NewKind, int& IdType, int& Id);
+    // The same choice without asking (file links): the type, or 0.
+    int GetCurrentLinkTarget(int& IdType, int& Id);
+    // Removes every Links row naming one of Ids of IdType at either end.
+    // The item deletes of the sections call it inside the transaction that
+    // deletes the items, so links never outlive their items; the engine's
+    // errors reach the caller, on a server a failure answers False.
+    bool DeleteItemLinks(int IdType, const std::vector<int>& Ids);
+
+    // -- The related-links lists. Every section window sets up its list
+    // with SetUpRelatedLinksList (pictures, double click, popup menu, keys)
+    // and fills it with LoadRelatedLinks whenever its current item changes.
+    // LoadRelatedLinks leaves the list alone without an open database, a
+    // signed-in user and open tables, empties it for ItemId < 0, else fills
+    // it with both directions' links (a row per link whose item still
+    // exists, under one header per kind) and the links that need no row
+    // (a mail's contacts, a contact's mails, a contact's or a resource's
+    // transactions, as the settings allow); all expanded but "Mail
+    // Received" and "Mail Sent", sorted by the list's column. An engine
+    // error still leaves the list expanded and sorted and goes on.
+    void SetUpRelatedLinksList(TRelatedLinksList* List);
+    void LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType);
+    // Reloads every open list for its window's current item: the section
+    // windows' lists (TSectionWindow::RelatedLinksList; the calendar's for
+    // the kind its window names), the files explorer's file links (the tool
+    // window "TFilesExplorer", invokable UpdateFileLinks) and each open task
+    // editor (a top-level window named "TTaskEditorForm" whose property
+    // "TaskId" is above 0 and that holds a TRelatedLinksList), the last
+    // opened first.
+    void RefreshAllRelatedLinks();
+    // The lists' popup menu and its three commands (Tag 0 locate, 1 open,
+    // 2 remove) on the focused row of the list it last opened for;
+    // pmLinksListPopup sets their enabled states and the default item.
+    // Removing needs permission 24 "Delete Related Links".
+    QMenu* pmLinksList = nullptr;
+    QAction* tbiOpenSelectedItem = nullptr;
+    QAction* tbiLocateGoSelectedItem = nullptr;
+    QAction* tbiRemovelink = nullptr;
+    void pmLinksListPopup(TRelatedLinksList* List);
+    void vstNoteLinksDblClick(TRelatedLinksList* List);
+    void tbiOpenSelectedItemClick(int Tag);
+    // Pops the menu at a screen point (QMenu::popup unless a test sets it).
+    std::function<void(QMenu*, const QPoint&)> PopupLinksMenu;
+    // Opens a mail in its own message window; the mail section sets it,
+    // until then opening a mail row says that it is not available yet.
+    std::function<void(int MailId)> OpenMessageWindow;
+
+    // -- Links to files and disk folders. "Add Link to File..." and "Add
+    // Link to Disk Folder..." are enabled and visible while the user holds
+    // permission 23 and the current section has a current item. Each path
+    // under 250 characters becomes a FileLinkProperties row (a folder's
+    // ending in "/") joined to the current item; then the lists are
+    // refreshed once.
+    QAction* actAddLinkedFile = nullptr;
+    QAction* actAddLinkedLocalFolder = nullptr;
+    void actAddLinkedFileExecute();
+    void actAddLinkedLocalFolderExecute();
+    void actAddLinkedFileUpdate();
+    void actAddLinkedLocalFolderUpdate();
+    // Links dropped files to the current item (the section windows' drop).
+    void LinkFilesToCurrentItem(const QStringList& Files);
+    // The disk folder picker (SelectDiskFolder of the program's pickers):
+    // Prompt, the window caption, the folder in (the start) and out. The
+    // program sets it; while it is empty the command says it is missing.
+    std::function<bool(const QString& Prompt, const QString& Caption, QString& Folder)> SelectDiskFolderOutlet;
+
+private:
+    void makeRelatedLinksSlice();
+    bool linkFileRow(const QString& Path, int ConnectionType, int TargetType, int TargetId);
+    int currentLinkTarget(int& IdType, int& Id) const;
+    QPointer<TRelatedLinksList> FLinksMenuList;
+    std::unique_ptr<QMenu> FLinksMenu;
+    // ==== End of item links.
 };
 
 // The data module while it exists (null otherwise).

@@ -21,22 +21,29 @@ void showWhenEnabled(QAction* Action, bool Enabled)
 
 } // namespace
 
+QAction* Tdm::newLinkAction(const char* Name, const char* Caption, const char* Hint, int Image)
+{
+    auto* action = new QAction(QString::fromLatin1(Caption), this);
+    action->setObjectName(QString::fromLatin1(Name));
+    action->setProperty("category", QStringLiteral("Database"));
+    if (Hint) {
+        action->setToolTip(QString::fromLatin1(Hint));
+        action->setStatusTip(QString::fromLatin1(Hint));
+    }
+    if (Image >= 0) {
+        action->setProperty("imageIndex", Image);
+        action->setIcon(ImageListSmall->Icon(Image));
+    }
+    action->setEnabled(false);
+    action->setVisible(false);
+    FLinkActions << action;
+    return action;
+}
+
 void Tdm::makeLinkActions()
 {
     auto make = [this](const char* name, const char* caption, const char* hint, int image) {
-        auto* action = new QAction(QString::fromLatin1(caption), this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setProperty("category", QStringLiteral("Database"));
-        action->setToolTip(QString::fromLatin1(hint));
-        action->setStatusTip(QString::fromLatin1(hint));
-        if (image >= 0) {
-            action->setProperty("imageIndex", image);
-            action->setIcon(ImageListSmall->Icon(image));
-        }
-        action->setEnabled(false);
-        action->setVisible(false);
-        FLinkActions << action;
-        return action;
+        return newLinkAction(name, caption, hint, image);
     };
     actHistoryBack = make("actHistoryBack", "Back", "Back to Previously Visited Related Link", kBackImage);
     actHistoryForward = make("actHistoryForward", "Forward", "Forward to Next Visited Related Link", kForwardImage);

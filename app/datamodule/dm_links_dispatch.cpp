@@ -144,6 +144,7 @@ void Tdm::makeLinkSlice()
     SetLaunchHost(FLaunchHost.get());
     DatabaseHooks.ClearLinkHistory = [this] { actHistoryClearExecute(); };
     makeLinkActions();
+    makeRelatedLinksSlice();
 }
 
 void Tdm::destroyLinkSlice()

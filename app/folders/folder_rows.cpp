@@ -442,6 +442,53 @@ TDocumentProperties DocumentPropertiesOf(TFolderType FolderType)
     }
 }
 
+bool DeleteLinkRows(TVelmDB& Database, int LinkType, const std::vector<int>& Ids)
+{
+    for (int id : Ids) {
+        TVelmDBQuery query(&Database);
+        query.GetSQL()->SetText("DELETE FROM Links WHERE (FromId = :FromId AND FromIdType = :FromIdType) "
+                                "OR (ToId = :ToId AND ToIdType = :ToIdType)");
+        query.ParamByName("FromId").SetAsInteger(id);
+        query.ParamByName("FromIdType").SetAsInteger(LinkType);
+        query.ParamByName("ToId").SetAsInteger(id);
+        query.ParamByName("ToIdType").SetAsInteger(LinkType);
+        query.ExecSQL();
+        if (Database.Kind() == dbkMySQL && failed(Database))
+            return false;
+    }
+    return true;
+}
+
+int LinkTypeOfItemTable(const std::string& TableName)
+{
+    static const std::pair<const char*, int> types[] = {
+        {"TaskEvents", 4000}, {"Contacts", 2000},  {"Bookmarks", 31000},   {"Resources", 71000},
+        {"EmailList", 51000}, {"FinanceTrans", 81000}, {"DayViewEvents", 3000}, {"PlannerRecs", 13000},
+        {"MindMapRecs", 20000},
+    };
+    for (const auto& [table, type] : types)
+        if (TableName == table)
+            return type;
+    return 0;
+}
+
+int LinkTypeOfFolderRow(TFolderType FolderType)
+{
+    switch (FolderType) {
+    case 101:
+    case 102: return 6000;
+    case 201:
+    case 202: return 1000;
+    case 401:
+    case 402: return 5000;
+    case 501: return 12000;
+    case 502: return 7000;
+    case 801: return 9000;
+    case 1740: return 82000;
+    default: return 0;
+    }
+}
+
 bool DeleteFolderWithItems(const TFolderTables& Tables, int FolderId, const std::string& ItemTable)
 {
     TVelmDBTable* folders = Tables.Folders;
@@ -452,8 +499,25 @@ bool DeleteFolderWithItems(const TFolderTables& Tables, int FolderId, const std:
     const TDocumentProperties properties = DocumentPropertiesOf(folders->GetAsInteger("FolderType"));
     TVelmDB& database = *Tables.Database;
     const bool server = database.Kind() == dbkMySQL;
+    const int folderLinkType = LinkTypeOfFolderRow(folders->GetAsInteger("FolderType"));
     TWriteTransaction transaction(Tables);
+    if (const int itemLinkType = ItemTable.empty() ? 0 : LinkTypeOfItemTable(ItemTable)) {
+        std::vector<int> ids;
+        TVelmDBQuery items(&database);
+        items.GetSQL()->SetText("SELECT id FROM " + ItemTable + " WHERE " + FolderColumnOf(ItemTable) + " = :FolderId");
+        items.ParamByName("FolderId").SetAsInteger(FolderId);
+        items.Open();
+        if (server && failed(database))
+            return transaction.Rollback();
+        for (items.First(); !items.GetEof(); items.Next())
+            ids.push_back(items.GetAsInteger("id"));
+        items.Close();
+        if (!DeleteLinkRows(database, itemLinkType, ids))
+            return transaction.Rollback();
+    }
     if (!ItemTable.empty() && !DeleteFolderItemRows(database, ItemTable, FolderId))
+        return transaction.Rollback();
+    if (folderLinkType != 0 && !DeleteLinkRows(database, folderLinkType, {FolderId}))
         return transaction.Rollback();
     if (properties.Table) {
         execWithId(database,

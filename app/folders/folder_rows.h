@@ -26,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TVelmDB;
 class TVelmDBTable;
@@ -130,9 +131,22 @@ using TCountAdjuster = std::function<void(int FolderId, int Delta)>;
 bool MoveItemRow(const TFolderTables& Tables, TVelmDBTable& Items, int ItemId, int FolderId, int& OldFolderId,
                  const TCountAdjuster& AdjustCount = {});
 
+// Deletes every Links row that names one of Ids of link type LinkType at
+// either end (the ids bound as parameters). Item deletes call it inside
+// their transaction, so no link outlives its item. Local, the engine's
+// error reaches the caller; MySQL, False on a failed statement.
+bool DeleteLinkRows(TVelmDB& Database, int LinkType, const std::vector<int>& Ids);
+// The link type of the items of an item table (TaskEvents 4000, ...); 0
+// for one whose items cannot be linked (Vault) or another name.
+int LinkTypeOfItemTable(const std::string& TableName);
+// The link type of a Folders row that is itself a link end (a note, a
+// journal entry, a mind map, a year planner, a spreadsheet, a notebook, an
+// appointments or planner folder); 0 for other folder types.
+int LinkTypeOfFolderRow(TFolderType FolderType);
+
 // Deletes, in one transaction, the folder's items of ItemTable (none when it
-// is empty), the properties row of a document type (102, 202, 402, 502,
-// 1740) and the folder row. On any failure everything is rolled back: local,
+// is empty) with their links, the properties row of a document type (102,
+// 202, 402, 502, 1740), the folder row and its own links. On any failure everything is rolled back: local,
 // the engine's error leaves after the rollback; MySQL, False. False also for
 // an ItemTable that is not an item table, a closed Folders table or a
 // missing folder row (nothing deleted).

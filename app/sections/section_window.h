@@ -21,6 +21,7 @@ class TBaseSubForm;
 class TMindscape;
 class TNavigatorTree;
 class TNavNode;
+class TRelatedLinksList;
 
 // What the journals window's date navigator shows: its mode (its Tag: 0 the
 // dates shown, 1 the dates selected, 2 everything up to the last date
@@ -134,6 +135,16 @@ public:
     // selection text, property panels, cells list).
     virtual TMindscape* MindscapeCanvas() const { return nullptr; }
     virtual void RefreshViews() {}
+
+    // ---- The "Related Links" list beside the current item (null for a
+    // window without one); the data module fills it for the section's
+    // current item (Tdm::RefreshAllRelatedLinks).
+    virtual TRelatedLinksList* RelatedLinksList() const { return nullptr; }
+    // The calendar window: the kind of item its list shows (3000 the
+    // current appointment; 4000, 71000, 6000 or 2000 an item its scheduler
+    // shows beside the appointments) and that item's id. False: the data
+    // module's current appointment.
+    virtual bool RelatedLinksItem(int& /*ItemIdType*/, int& /*ItemId*/) const { return false; }
 };
 
 // The TSectionWindow of a section window, or null.

@@ -29,11 +29,15 @@ bool runQtDialog(TFileDialog& dialog)
         window.setOption(QFileDialog::DontConfirmOverwrite, !dialog.OverwritePrompt);
     } else {
         window.setAcceptMode(QFileDialog::AcceptOpen);
-        window.setFileMode(dialog.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        window.setFileMode(dialog.AllowMultiSelect ? QFileDialog::ExistingFiles
+                           : dialog.FileMustExist  ? QFileDialog::ExistingFile
+                                                   : QFileDialog::AnyFile);
     }
     if (window.exec() != QDialog::Accepted || window.selectedFiles().isEmpty())
         return false;
     dialog.FileName = window.selectedFiles().constFirst();
+    if (dialog.AllowMultiSelect)
+        dialog.Files = window.selectedFiles();
     dialog.FilterIndex = int(filters.indexOf(window.selectedNameFilter())) + 1;
     return true;
 }
@@ -54,10 +58,17 @@ QStringList TFileDialog::QtFilters() const
 
 bool TFileDialog::Execute()
 {
+    Files.clear();
     const bool chosen = fileDialogPresenter() ? fileDialogPresenter()(*this) : runQtDialog(*this);
-    if (chosen && !DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
+    if (!chosen)
+        return false;
+    if (!Files.isEmpty())
+        FileName = Files.constFirst();
+    if (!DefaultExt.isEmpty() && QFileInfo(FileName).suffix().isEmpty())
         FileName += QLatin1Char('.') + DefaultExt;
-    return chosen;
+    if (Files.isEmpty())
+        Files = QStringList{FileName};
+    return true;
 }
 
 TFileDialogPresenter SetFileDialogPresenter(TFileDialogPresenter presenter)

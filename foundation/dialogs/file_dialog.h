@@ -25,6 +25,11 @@ public:
     bool FileMustExist = false;
     bool PathMustExist = false;
     bool OverwritePrompt = false;
+    // An open dialog that lets the user choose several files; Files holds
+    // every chosen one afterwards (FileName the first), in the dialog's
+    // order. A presenter may set FileName alone: Files is then that one.
+    bool AllowMultiSelect = false;
+    QStringList Files;
 
     // True with FileName set to the chosen file; False when cancelled.
     bool Execute();

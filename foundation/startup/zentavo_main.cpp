@@ -31,6 +31,7 @@
 #include "tools/home/home_form.h"
 #include "sections/tasks/window/tasks_form.h"
 #include "tools/minibar/small_main.h"
+#include "tools/printing/sel_disk_folder_form.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -290,6 +291,8 @@ int ZentavoMain(int argc, char** argv)
     ruv::legacy::InstallBuildIndexWindow();
     auto dataModule = std::make_unique<Tdm>();
     report("data module created");
+    // Links to disk folders are picked with the program's folder picker.
+    dataModule->SelectDiskFolderOutlet = SelectDiskFolder;
     // ---- The calendar: the data module's slice, its window, the appointment
     // editor and the reminder window.
     InstallCalendarSection(*dataModule, [](const QString& Text) {
