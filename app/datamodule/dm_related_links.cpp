@@ -122,6 +122,7 @@ void Tdm::SetUpRelatedLinksList(TRelatedLinksList* List)
         if (PopupLinksMenu)
             PopupLinksMenu(pmLinksList, At);
     };
+    List->OnFilesDropped = [this](const QStringList& Files) { LinkFilesToCurrentItem(Files); };
     List->OnCommandKey = [this](TRelatedLinksList* Sender, int Tag) {
         pmLinksListPopup(Sender);
         const QAction* command = Tag == 0 ? tbiLocateGoSelectedItem : Tag == 1 ? tbiOpenSelectedItem : tbiRemovelink;

@@ -35,7 +35,7 @@ using mariadb_test::Server;
 
 const std::vector<const char*> kTables = {"Folders",           "NoteProperties", "DiaryProperties",
                                           "PlannerProperties", "MindMapProperties", "SpreadSheets",
-                                          "Contacts",          "TaskEvents"};
+                                          "Contacts",          "TaskEvents",        "Links"};
 
 class FolderRows : public ::testing::TestWithParam<BackEnd> {
 protected:
@@ -293,9 +293,24 @@ TEST_P(FolderRows, DeletingAFolderTakesItsItemsAndPropertiesOrNothing)
     const int note = NewFolder(202, notes, "doomed", 0, "text");
     const int kept = NewFolder(202, notes, "kept", 0, "other");
     const int taskFolder = NewFolder(301);
-    NewItem(tasks, taskFolder);
+    const int doomedTask = NewItem(tasks, taskFolder);
     NewItem(tasks, taskFolder);
     const int otherTask = NewItem(tasks, notes);
+    // Links of the doomed task and note from either end, and links that stay.
+    TVelmDBTable& links = Table("Links");
+    auto link = [&](int fromType, int fromId, int toType, int toId) {
+        links.Append();
+        links.SetAsInteger("FromIdType", fromType);
+        links.SetAsInteger("FromId", fromId);
+        links.SetAsInteger("ToIdType", toType);
+        links.SetAsInteger("ToId", toId);
+        EXPECT_TRUE(links.Post()) << db_->LastError;
+    };
+    link(4000, doomedTask, 1000, kept);
+    link(2000, 7, 4000, doomedTask);
+    link(1000, note, 4000, otherTask);
+    link(4000, otherTask, 1000, kept);
+    link(1000, doomedTask, 2000, 7);  // another kind with the task's id
 
     // A failure after the items went: every row is still there.
     int writes = 0;
@@ -322,12 +337,16 @@ TEST_P(FolderRows, DeletingAFolderTakesItsItemsAndPropertiesOrNothing)
     db_->WriteFailureHook = nullptr;
     EXPECT_EQ(Value("SELECT COUNT(*) FROM NoteProperties"), "2");
     EXPECT_EQ(Value("SELECT COUNT(*) FROM Folders"), "4");
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM Links"), "5");
 
     // Without a failure: items, properties row and folder go, nothing else.
     EXPECT_TRUE(DeleteFolderWithItems(tables_, taskFolder, "TaskEvents"));
     EXPECT_TRUE(DeleteFolderWithItems(tables_, note, ""));
     EXPECT_EQ(Rows("SELECT id FROM TaskEvents"), std::vector<std::string>{std::to_string(otherTask)});
     EXPECT_EQ(Rows("SELECT NoteId FROM NoteProperties"), std::vector<std::string>{std::to_string(kept)});
+    EXPECT_EQ(Rows("SELECT FromIdType, FromId, ToIdType, ToId FROM Links ORDER BY id"),
+              (std::vector<std::string>{"4000\t" + std::to_string(otherTask) + "\t1000\t" + std::to_string(kept),
+                                        "1000\t" + std::to_string(doomedTask) + "\t2000\t7"}));
     EXPECT_EQ(Rows("SELECT id FROM Folders ORDER BY id"),
               (std::vector<std::string>{std::to_string(notes), std::to_string(kept)}));
     EXPECT_FALSE(DeleteFolderWithItems(tables_, 9999, ""));

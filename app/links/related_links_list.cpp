@@ -9,6 +9,9 @@
 
 #include <QAbstractItemModel>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -47,6 +50,20 @@ int compareRows(const TRelatedLinkData& A, const TRelatedLinkData& B, int Column
     case 2: return A.Date < B.Date ? -1 : (A.Date > B.Date ? 1 : 0);
     default: return 0;
     }
+}
+
+// The local files a drag carries; empty when it carries anything else.
+QStringList droppedFiles(const QMimeData* Data)
+{
+    QStringList files;
+    if (!Data || !Data->hasUrls())
+        return files;
+    for (const QUrl& url : Data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
 }
 
 bool isHeader(const QModelIndex& Index)
@@ -193,6 +210,8 @@ TRelatedLinksList::TRelatedLinksList(QWidget* Parent) : QTreeView(Parent), FMode
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setExpandsOnDoubleClick(false);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(SortColumn, SortDirection);
@@ -414,4 +433,31 @@ void TRelatedLinksList::mouseDoubleClickEvent(QMouseEvent* Event)
     QTreeView::mouseDoubleClickEvent(Event);
     if (OnDoubleClick && currentIndex().isValid())
         OnDoubleClick(this);
+}
+
+void TRelatedLinksList::dragEnterEvent(QDragEnterEvent* Event)
+{
+    if (OnFilesDropped && !droppedFiles(Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TRelatedLinksList::dragMoveEvent(QDragMoveEvent* Event)
+{
+    if (OnFilesDropped && !droppedFiles(Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TRelatedLinksList::dropEvent(QDropEvent* Event)
+{
+    const QStringList files = droppedFiles(Event->mimeData());
+    if (!OnFilesDropped || files.isEmpty()) {
+        Event->ignore();
+        return;
+    }
+    Event->acceptProposedAction();
+    OnFilesDropped(files);
 }

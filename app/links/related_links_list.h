@@ -107,11 +107,17 @@ public:
     std::function<void(TRelatedLinksList*)> OnDoubleClick;
     std::function<void(TRelatedLinksList*, const QPoint&)> OnPopup;
     std::function<void(TRelatedLinksList*, int Tag)> OnCommandKey;
+    // Files from the desktop dropped on the list (their local paths, in
+    // the drop's order); the list takes such drops only while it is set.
+    std::function<void(const QStringList& Files)> OnFilesDropped;
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     TRelatedLinksModel* FModel;

@@ -2,6 +2,8 @@
 #include "sections/tasks/window/tasks_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/link_types.h"
+#include "app/links/related_links_list.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
@@ -298,8 +300,10 @@ void TTasksForm::buildList()
     connect(vstTasksList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& Current) {
                 TTaskRow* row = FModel->RowAt(Current);
-                if (!FLoading && dm && row && row->Data.Id > 0)
+                if (!FLoading && dm && row && row->Data.Id > 0) {
                     dm->DatabaseState.CurrentTaskID = row->Data.Id;
+                    loadTaskLinks(row->Data.Id);
+                }
             });
     layout->addWidget(tbTasksToolbar);
     layout->addWidget(tbTaskFilter);
@@ -345,8 +349,21 @@ void TTasksForm::buildDetails()
         PanelTabs[i]->setObjectName(QString::fromLatin1(names[i]));
         stack->addWidget(PanelTabs[i]);
     }
+    vstTaskLinks = new TRelatedLinksList(PanelTabs[2]);
+    vstTaskLinks->setObjectName(QStringLiteral("vstTaskLinks"));
+    auto* linksLayout = new QVBoxLayout(PanelTabs[2]);
+    linksLayout->setContentsMargins(0, 0, 0, 0);
+    linksLayout->addWidget(vstTaskLinks);
+    if (dm)
+        dm->SetUpRelatedLinksList(vstTaskLinks);
     layout->addWidget(PanelRecordTabs);
     layout->addWidget(pages, 1);
+}
+
+void TTasksForm::loadTaskLinks(int TaskId)
+{
+    if (dm)
+        dm->LoadRelatedLinks(vstTaskLinks, TaskId, ltTask);
 }
 
 void TTasksForm::buildActions()
@@ -1031,8 +1048,10 @@ void TTasksForm::NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node)
     LoadTaskList(data);
     if (dm && Tree == vstTasksTree) {
         const int current = dm->DatabaseState.CurrentTaskID;
-        if (!dm->LocateTaskNode(vstTasksList, current).isValid())
+        if (!dm->LocateTaskNode(vstTasksList, current).isValid()) {
             ShowTaskPreview(-1);
+            loadTaskLinks(-1);
+        }
     }
 }
 
@@ -1156,8 +1175,10 @@ void TTasksForm::reload()
 void TTasksForm::RefreshTaskList()
 {
     reload();
-    if (dm && !dm->LocateTaskNode(vstTasksList, dm->DatabaseState.CurrentTaskID).isValid())
+    if (dm && !dm->LocateTaskNode(vstTasksList, dm->DatabaseState.CurrentTaskID).isValid()) {
         ShowTaskPreview(-1);
+        loadTaskLinks(-1);
+    }
 }
 
 void TTasksForm::ShowTaskPreview(int /*TaskId*/) {}
@@ -1383,10 +1404,19 @@ void TTasksForm::deleteTasks()
         return;
     if (TTaskRow* after = FModel->RowAt(GetNodeAfterDeletion(vstTasksList)); after && after->Data.Id > 0)
         dm->DatabaseState.CurrentTaskID = after->Data.Id;
+    // Each task goes with its links, all in one transaction.
+    const std::vector<int> ids = SelectedTaskIds();
+    dm->StartTransaction();
     try {
-        for (int id : SelectedTaskIds())
-            dm->TaskEvents->LocateAndDelete("id", TVariant::FromInteger(id));
+        if (dm->DeleteItemLinks(ltTask, ids)) {
+            for (int id : ids)
+                dm->TaskEvents->LocateAndDelete("id", TVariant::FromInteger(id));
+            dm->CommitTransaction();
+        } else {
+            dm->RollbackTransaction();
+        }
     } catch (const std::exception& e) {
+        dm->RollbackTransaction();
         DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
     }
     RefreshTaskList();

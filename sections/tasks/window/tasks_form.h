@@ -31,6 +31,7 @@ class QMenu;
 class QToolBar;
 class QTreeView;
 class TNavigatorTree;
+class TRelatedLinksList;
 class TTaskListModel;
 class TTaskRow;
 class TVelmDBQuery;
@@ -51,6 +52,8 @@ public:
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     // Tasks dropped onto a navigator folder left this one: their rows go.
     void RemoveListItems(const std::vector<int>& Ids) override;
+    // The "Related Links" page's list, for the current task.
+    TRelatedLinksList* RelatedLinksList() const override { return vstTaskLinks; }
 
     void ApplyTheme() override;
 
@@ -112,6 +115,7 @@ public:
     QWidget *PanelTasksNav = nullptr, *Panel10 = nullptr, *Panel12 = nullptr, *PanelTasksList = nullptr,
             *PanelTasksDet = nullptr, *PanelRecordTabs = nullptr, *PanelTaskTabs = nullptr;
     std::array<QWidget*, 3> PanelTabs{};
+    TRelatedLinksList* vstTaskLinks = nullptr;
     TVelmSplitter *SplitterTasks = nullptr, *SplitterTasksDet = nullptr;
     TvelmTabset *TaskTabs = nullptr, *RecordTabs = nullptr;
     QToolBar *tbNavigatorToolbar = nullptr, *tbTasksToolbar = nullptr, *tbTaskFilter = nullptr,
@@ -151,6 +155,8 @@ protected:
     bool FormCloseQuery();
 
 private:
+    // The related-links list filled for TaskId (-1: emptied).
+    void loadTaskLinks(int TaskId);
     void buildBody();
     void buildNavigator();
     void buildList();
