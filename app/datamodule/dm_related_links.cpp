@@ -63,6 +63,15 @@ QString mailUrl(const TVelmDBQuery& Query)
     return QStringLiteral("emailer://%1/%2").arg(Query.GetAsInteger("FolderId")).arg(Query.GetAsInteger("id"));
 }
 
+// The link a file row follows: a file URL of the stored path whose own "%"
+// stays a "%" when the launcher decodes the link (so any name opens).
+QString fileLinkUrl(const QString& Path)
+{
+    QString path = Path;
+    path.replace(QLatin1Char('%'), QLatin1String("%25"));
+    return QStringLiteral("file:///") + (path.startsWith(QLatin1Char('/')) ? path.mid(1) : path);
+}
+
 QString transactionUrl(int FolderId, int Id)
 {
     return QStringLiteral("financetrans://%1/%2").arg(FolderId).arg(Id);
@@ -267,7 +276,7 @@ void Tdm::LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType)
                 return;
             // Both kinds keep their path as the wide text it was stored as.
             Row.Title = FileLinkProperties->GetAsWideString("LinkedFileName");
-            Row.URL = QStringLiteral("file:///") + Row.Title;
+            Row.URL = fileLinkUrl(Row.Title);
             return;
         case ltResource:
             if (!found(Resources))

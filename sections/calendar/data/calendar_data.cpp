@@ -502,11 +502,17 @@ void TCalendarData::SchedulerDBStorageEventDeleted(TSchedulerEvent& Event)
                                                               : nullptr;
     if (!table || !table->GetActive())
         return;
+    // The item goes with its links, in one transaction.
+    FModule.StartTransaction();
     try {
         FModule.Zentv->LastError.clear();
+        if (!FModule.DeleteItemLinks(Event.ItemKind(), {id}))
+            throw ECalendarWriteFailed(FModule.Zentv->LastError);
         if (!table->LocateAndDelete("id", TVariant::FromInteger(id)) && !FModule.Zentv->LastError.empty())
             throw ECalendarWriteFailed(FModule.Zentv->LastError);
+        FModule.CommitTransaction();
     } catch (const std::exception& error) {
+        FModule.RollbackTransaction();
         writeFailed(QString::fromLocal8Bit(error.what()));
     }
 }

@@ -2,6 +2,7 @@
 #include "sections/calendar/window/calendar_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/related_links_list.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
@@ -15,6 +16,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QSplitter>
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -53,10 +55,20 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     setAttribute(Qt::WA_DeleteOnClose);
     CalendarForm = this;
 
-    cxScheduler1 = new TSchedulerControl(PanelBodyBack());
+    auto* body = new QSplitter(Qt::Vertical, PanelBodyBack());
+    body->setObjectName(QStringLiteral("CalendarBody"));
+    cxScheduler1 = new TSchedulerControl(body);
     cxScheduler1->setObjectName(QStringLiteral("cxScheduler1"));
+    vstAppLinks = new TRelatedLinksList(body);
+    vstAppLinks->setObjectName(QStringLiteral("vstAppLinks"));
+    if (dm)
+        dm->SetUpRelatedLinksList(vstAppLinks);
+    body->addWidget(cxScheduler1);
+    body->addWidget(vstAppLinks);
+    body->setStretchFactor(0, 3);
+    body->setStretchFactor(1, 1);
     if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout())) {
-        layout->insertWidget(1, cxScheduler1, 1);
+        layout->insertWidget(1, body, 1);
         // The body's closing stretch gives way: the scheduler takes the height.
         layout->setStretch(layout->count() - 1, 0);
     }
@@ -343,8 +355,20 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
         const auto events = cxScheduler1->SelectedEvents();
         dm->CurrentAppointmentID =
             !events.empty() && events.front()->ItemKind() == ekAppointment ? events.front()->ItemId() : -1;
+        FLinkKind = events.empty() ? ekAppointment : events.front()->ItemKind();
+        FLinkId = events.empty() ? -1 : events.front()->ItemId();
+        dm->LoadRelatedLinks(vstAppLinks, FLinkId, FLinkKind);
     }
     UpdateCalendarActions();
+}
+
+bool TCalendarForm::RelatedLinksItem(int& ItemIdType, int& ItemId) const
+{
+    if (FLinkKind == ekAppointment)
+        return false;
+    ItemIdType = FLinkKind;
+    ItemId = FLinkId;
+    return true;
 }
 
 // ---- Work time and links.

@@ -22,6 +22,7 @@ class QActionGroup;
 class QMenu;
 class QToolBar;
 class TGoToDateDialog;
+class TRelatedLinksList;
 class TSchedulerEvent;
 struct TCalendarRights;
 
@@ -34,6 +35,12 @@ public:
     int SectionCode() const override { return 1; }
     void UpdateLook() override;
     int CreateLinkedAppointment(const QString& FirstText) override;
+    // The related-links list below the scheduler: the links of the event
+    // selected first (an appointment, a task, a contact's date or a journal
+    // entry), empty while none is selected.
+    TRelatedLinksList* RelatedLinksList() const override { return vstAppLinks; }
+    bool RelatedLinksItem(int& ItemIdType, int& ItemId) const override;
+    TRelatedLinksList* vstAppLinks = nullptr;
 
     TSchedulerControl* cxScheduler1 = nullptr;
 
@@ -92,6 +99,9 @@ private:
     QToolBar* FAppToolbar = nullptr;
     QActionGroup* FTimeScales = nullptr;
     int FSelectedDaysCount = 0;
+    // The item the related-links list shows: its link kind and id.
+    int FLinkKind = 3000;
+    int FLinkId = -1;
 };
 
 // The calendar window while it exists.

@@ -2,6 +2,8 @@
 #include "sections/notes/window/notes_and_journals_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/link_types.h"
+#include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -58,8 +60,13 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     RecordTabs->SetTabStyle(tsSingleSlant);
     RecordTabs->TabItems()->Add()->SetCaption(QStringLiteral("Related Links"));
     makeTree();
-    leftColumn->addWidget(PanelTree, 1);
+    vstNoteLinks = new TRelatedLinksList(left);
+    vstNoteLinks->setObjectName(QStringLiteral("vstNoteLinks"));
+    if (dm)
+        dm->SetUpRelatedLinksList(vstNoteLinks);
+    leftColumn->addWidget(PanelTree, 3);
     leftColumn->addWidget(RecordTabs);
+    leftColumn->addWidget(vstNoteLinks, 2);
     auto* right = new QWidget(body);
     auto* stack = new QStackedLayout(right);
     PanelRVE = new QWidget(right);
@@ -493,6 +500,8 @@ void TNotesAndJournalsForm::NavigatorNodeChanged(TNavigatorTree*, TNavNode* Node
         LoadItemDocument(data->Id, data->FolderType);
     else
         LoadItemDocument(-1, 0);
+    if (dm)
+        dm->LoadRelatedLinks(vstNoteLinks, dm->CurrentItemId(SectionCode()), FJournalMode ? ltJournal : ltNote);
 }
 
 void TNotesAndJournalsForm::goBackToOpenNote()
@@ -614,5 +623,6 @@ void TNotesAndJournalsForm::linkFocusedNode()
     const int documentType = FJournalMode ? 102 : 202;
     if (FOpenType != documentType || FOpenId == -1)
         return;  // a notebook has nothing to link
-    DynaMessOK(mkInformation, QStringLiteral("Linking to other database items is not available yet."));
+    if (dm->ChooseAndLinkItem(FJournalMode ? ltJournal : ltNote, FOpenId))
+        dm->RefreshAllRelatedLinks();
 }

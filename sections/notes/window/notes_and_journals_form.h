@@ -26,6 +26,7 @@ class QMenu;
 class QWidget;
 class TMindscape;
 class TNavigatorTree;
+class TRelatedLinksList;
 class TNavNode;
 class TNoteBodyStore;
 class TNoteEditForm;
@@ -52,8 +53,11 @@ public:
     // saved. When it cannot be, the selection goes back to the note, which
     // stays open with its text (NavigatorNodeChanged then loads nothing).
     void NavigatorNodeChanging(TNavigatorTree* Tree, TNavNode* Node) override;
-    // After it: the node is shown (LoadItemDocument).
+    // After it: the node is shown (LoadItemDocument) and the related links
+    // of the section's current note or journal entry are loaded.
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+    // The related-links list under the tree.
+    TRelatedLinksList* RelatedLinksList() const override { return vstNoteLinks; }
     // Rebuilds the tree from the section's top folder (made once when the
     // database has none) and reselects the current node. Nothing while
     // Folders is closed.
@@ -106,6 +110,7 @@ public:
     QWidget* PanelNotebook = nullptr;
     TvelmTabset* RecordTabs = nullptr;
     TNavigatorTree* vstNJTree = nullptr;
+    TRelatedLinksList* vstNoteLinks = nullptr;
     QMenu* pmNavigator = nullptr;
     QAction* actSaveNoteToDB = nullptr;
     QAction *actAddNewNotebook = nullptr, *actAddSubNotebook = nullptr, *actAddNote = nullptr,
