@@ -4,6 +4,8 @@
 #include "app/datamodule/mail_slice.h"
 
 #include "app/datamodule/notes_slice.h"
+#include "app/fulltext/index_pass.h"
+#include "app/fulltext/word_store.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/list_files.h"
 #include "app/users/permissions.h"
@@ -95,6 +97,7 @@ Tdm::Tdm(QObject* Owner)
     LoadImageLists();
     makeSectionActions();
     makeUserActions();
+    makeFullTextActions();
     makeLinkSlice();
     makeItemCommands();
     loadStampFormats();
@@ -280,6 +283,7 @@ void Tdm::destroyDatabaseObjects()
     PhraseProperties.reset();
     CommonStuff.reset();
     if (IndexObjectsMade) {
+        releaseFullText();
         FTLexicon.reset();
         VyrFT.reset();
     }

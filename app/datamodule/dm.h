@@ -49,6 +49,8 @@ class TBalloon;
 class TBaseSubForm;
 class TMainHostServices;
 class TNotesSlice;
+class TFullTextHost;
+class TFullTextWordStore;
 class TMailSlice;
 class TSchedulerEvent;
 class TSchedulerStorage;
@@ -1026,11 +1028,8 @@ public:
     // The notes slice (notes_slice.h), made on first use by the factory the
     // program registered; null when none is registered.
     TNotesSlice* Notes();
-    // Forwarded to the notes slice (nothing, or False, without one): the
-    // full-text change mark of a table and the indexing of one row at once,
-    // and the single-note windows editing note Id shown and brought forward.
-    void MarkFullTextChange(const QString& TableName, double When);
-    void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced);
+    // Forwarded to the notes slice (False without one): the single-note
+    // windows editing note Id shown and brought forward.
     bool FindZtNoteWindow(int Id);
 
     // ---- Mail (dm_mail.cpp): the data module's side of the mail section.
@@ -1071,6 +1070,59 @@ private:
 
 public:
     // ==== End of calendar.
+
+    // ==== The full-text index (dm_fulltext.cpp, on app/fulltext): the word
+    // store of the index database, the change markers and index times of
+    // the main database, the indexing passes and the two index commands.
+    // Every member does nothing while the main database or the index
+    // database is not connected (a database on a server has no index).
+    // The word store of the connected index database, else null.
+    TFullTextWordStore* FullTextWords();
+    int GetLexiconWordId(const QString& Word);
+    int AddWordOccurrence(int OwnerCode, int RecordId, int Position, const QString& Word);
+    void DeleteIndexEntries(int OwnerCode, int RecordId);
+    // The table's "LastChange" / "LastIndex" marker in dbBoss, and an item's
+    // index time (see app/fulltext/index_pass.h). What every editor calls
+    // after a save: MarkFullTextChange, then, with Options.IndexBuildMode 1,
+    // UpdateFullTextIndex of the item.
+    void MarkFullTextChange(const QString& TableName, double When);
+    void MarkFullTextIndexed(const QString& TableName, double When);
+    void SetItemIndexTime(const QString& TableName, int RecordId, double When);
+    // One item (Id >= 0) or the whole table (Id < 0); Forced re-indexes
+    // what looks indexed already.
+    void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced);
+    // UpdateFullTextIndex while the index window is open, for a table with
+    // markers; nothing otherwise (a stopped window ends the section loop).
+    void IndexTableWithProgress(const QString& TableName, int RecordId, bool Force);
+    // The eleven sections in the index window: forced, or only what changed.
+    void RebuildFullTextIndex();
+    void UpdateFullTextIndexIncremental();
+    // "Build Complete Full Text Index (slow)" and "Incremental Quick Index"
+    // (category "FullTextIndex", in the Tools menu's "Admin" submenu; both
+    // need permission 113, the incremental one also an open database and a
+    // signed-in user). Each asks first.
+    QAction* actBuildIndexTasks = nullptr;
+    QAction* actIncrementalIndex = nullptr;
+    void actBuildIndexTasksExecute();
+    void actIncrementalIndexExecute();
+    void actBuildIndexTasksUpdate();
+    void actIncrementalIndexUpdate();
+    // The Tools menu's "Admin" submenu (shown with permission 113).
+    QMenu* AdminSubmenuItem = nullptr;
+
+private:
+    void makeFullTextActions();
+    void forgetFullTextWords();
+    // The module goes: the word store and the window's pictures.
+    void releaseFullText();
+    void sectionPass(bool Force);
+    std::unique_ptr<TFullTextWordStore> FFullTextWords;
+    std::unique_ptr<TFullTextHost> FFullTextHost;
+    std::unique_ptr<QMenu> FAdminMenu;
+    QList<QAction*> FFullTextActions;
+
+public:
+    // ==== End of the full-text index.
 
 private:
     std::unique_ptr<TMailSlice> FMail;

@@ -373,6 +373,7 @@ void Tdm::closeDatabase(bool SaveState)
             table->SetActive(false);
         Zentv->SetConnected(false);
         if (VyrFT && VyrFT->GetConnected()) {
+            forgetFullTextWords();
             FTLexicon->SetActive(false);
             VyrFT->SetConnected(false);
         }

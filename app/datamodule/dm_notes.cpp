@@ -1,5 +1,5 @@
 // The data module's notes members (see dm.h): the smiley pictures every
-// editor shares, and the members that forward to the notes slice
+// editor shares, and the member that forwards to the notes slice
 // (notes_slice.h).
 #include "app/datamodule/dm.h"
 
@@ -30,18 +30,6 @@ TNotesSlice* Tdm::Notes()
     if (!FNotes && notesSliceFactory())
         FNotes = notesSliceFactory()(*this);
     return FNotes.get();
-}
-
-void Tdm::MarkFullTextChange(const QString& TableName, double When)
-{
-    if (TNotesSlice* notes = Notes())
-        notes->MarkFullTextChange(TableName, When);
-}
-
-void Tdm::UpdateFullTextIndex(const QString& TableName, int Id, bool Forced)
-{
-    if (TNotesSlice* notes = Notes())
-        notes->UpdateFullTextIndex(TableName, Id, Forced);
 }
 
 bool Tdm::FindZtNoteWindow(int Id)

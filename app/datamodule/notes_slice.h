@@ -16,11 +16,6 @@ class TNotesSlice {
 public:
     virtual ~TNotesSlice() = default;
 
-    // Marks TableName as changed since the last full-text indexing at When.
-    virtual void MarkFullTextChange(const QString& TableName, double When) = 0;
-    // Indexes row Id of TableName at once (Forced: even when it looks
-    // indexed already).
-    virtual void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced) = 0;
     // Every single-note window editing note or journal page Id is shown and
     // brought to the foreground; True when there was one.
     virtual bool FindZtNoteWindow(int Id) = 0;

@@ -5,16 +5,6 @@
 #include "sections/notes/editor/base_rich_edit_form.h"
 #include "sections/notes/window/notes_and_journals_form.h"
 
-void TdmNotes::MarkFullTextChange(const QString& TableName, double)
-{
-    Calls << QStringLiteral("MarkFullTextChange ") + TableName;
-}
-
-void TdmNotes::UpdateFullTextIndex(const QString& TableName, int Id, bool)
-{
-    Calls << QStringLiteral("UpdateFullTextIndex %1 %2").arg(TableName).arg(Id);
-}
-
 bool TdmNotes::FindZtNoteWindow(int Id)
 {
     Calls << QStringLiteral("FindZtNoteWindow %1").arg(Id);

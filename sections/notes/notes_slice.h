@@ -1,8 +1,8 @@
 // The notes section's slice of the data module (app/datamodule/notes_slice.h)
-// and the section's registration at program start. The full-text index and
-// the single-note windows come with their own work: until then their calls
-// do nothing and answer that nothing was found, and the slice counts them so
-// the tests see that the notes window makes them.
+// and the section's registration at program start. The single-note windows
+// come with their own work: until then the call answers that nothing was
+// found, and the slice counts it so the tests see that the notes window
+// makes it.
 #pragma once
 
 #include "app/datamodule/notes_slice.h"
@@ -13,12 +13,9 @@ class TdmNotes : public TNotesSlice {
 public:
     explicit TdmNotes(Tdm& Module) : FModule(Module) {}
 
-    void MarkFullTextChange(const QString& TableName, double When) override;
-    void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced) override;
     bool FindZtNoteWindow(int Id) override;
 
-    // The calls made so far, one line each: "MarkFullTextChange <table>",
-    // "UpdateFullTextIndex <table> <id>", "FindZtNoteWindow <id>".
+    // The calls made so far, one line each: "FindZtNoteWindow <id>".
     QStringList Calls;
 
 private:

@@ -91,8 +91,10 @@ TEST_F(CalendarData, ANewAppointmentIsWrittenWithEveryColumn)
     EXPECT_EQ(event->StorageId(), event->ItemId());
     EXPECT_EQ(module_->CurrentAppointmentID, event->ItemId());
     EXPECT_EQ(event->Data().Extension.EventId.size(), 36);
-    EXPECT_EQ(fullText_.Marked, 1);
-    EXPECT_EQ(fullText_.Indexed, (std::vector<std::pair<int, bool>>{{event->ItemId(), false}}));
+    // Marked as changed and, in this indexing mode, indexed at once.
+    EXPECT_EQ(ChangeMarker(), "10-02-2026 08:00:00");
+    EXPECT_GE(IndexedAt("dentist", event->ItemId()), 0);
+    EXPECT_GE(IndexedAt("card", event->ItemId()), 0);
 
     auto row = Query("SELECT * FROM DayViewEvents WHERE id = " + std::to_string(event->ItemId()));
     ASSERT_FALSE(row->GetEof());
@@ -113,7 +115,7 @@ TEST_F(CalendarData, ANewAppointmentIsWrittenWithEveryColumn)
     EXPECT_TRUE(row->GetAsWideString("ResourceID").isEmpty());
     EXPECT_NEAR(row->GetAsDateTime("CreatedOn"), CalAt(2026, 2, 10, 8), 1e-6);
     EXPECT_NEAR(row->GetAsDateTime("LastModificationTime"), CalAt(2026, 2, 10, 8), 1e-6);
-    EXPECT_EQ(row->GetAsDateTime("LastIndexTime"), 0);
+    EXPECT_NEAR(row->GetAsDateTime("LastIndexTime"), CalAt(2026, 2, 10, 8), 1e-6);
     const std::unique_ptr<TStream> blob = row->CreateBlobStream("RecurrenceInfo", TBlobStreamMode::bmRead);
     ASSERT_TRUE(blob);
     EXPECT_EQ(blob->Size(), 40);
@@ -124,13 +126,21 @@ TEST_F(CalendarData, EditingAndDeletingReachTheRow)
     Open();
     TSchedulerEvent* event = Add("Dentist", CalAt(2026, 2, 10, 10), CalAt(2026, 2, 10, 10, 30));
     const int id = event->ItemId();
+    EXPECT_EQ(IndexRows(id), 0);  // saved before indexing at once was chosen
     module_->Options.IndexBuildMode = 1;
-    fullText_.Indexed.clear();
     TSchedulerEventData values = event->Data();
     values.Finish = CalAt(2026, 2, 11, 14, 30);
     values.SetStart(CalAt(2026, 2, 11, 14));
     Storage().ModifyEvent(event, values);
-    EXPECT_EQ(fullText_.Indexed, (std::vector<std::pair<int, bool>>{{id, true}}));
+    // The change is indexed at once; a second change indexes it again in
+    // place of its old rows.
+    EXPECT_GE(IndexedAt("dentist", id), 0);
+    const int rows = IndexRows(id);
+    EXPECT_GT(rows, 0);
+    values.Caption = "Dentist Appointment";
+    Storage().ModifyEvent(event, values);
+    EXPECT_EQ(IndexRows(id), rows + 1);
+    EXPECT_GE(IndexedAt("appointment", id), 0);
     auto row = Query("SELECT * FROM DayViewEvents WHERE id = " + std::to_string(id));
     EXPECT_NEAR(row->GetAsDateTime("StartDate"), CalAt(2026, 2, 11, 14), 1e-6);
     EXPECT_NEAR(row->GetAsDateTime("EndDate"), CalAt(2026, 2, 11, 14, 30), 1e-6);

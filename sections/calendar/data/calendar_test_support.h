@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
-#include "app/datamodule/notes_slice.h"
+#include "app/fulltext/index_test_support.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -31,27 +31,6 @@ inline TDateTime CalAt(int Year, int Month, int Day, int Hour = 0, int Minute = 
     return EncodeDateTime({Year, Month, Day}, {Hour, Minute, Second, 0});
 }
 
-// The notes slice's full-text calls, recorded.
-struct TFullTextCalls {
-    int Marked = 0;  // MarkFullTextChange of "DayViewEvents"
-    std::vector<std::pair<int, bool>> Indexed;  // UpdateFullTextIndex of "DayViewEvents": id, forced
-};
-
-class TRecordingNotesSlice : public TNotesSlice {
-public:
-    explicit TRecordingNotesSlice(TFullTextCalls& Calls) : FCalls(Calls) {}
-    void MarkFullTextChange(const QString& TableName, double) override { FCalls.Marked += TableName == "DayViewEvents"; }
-    void UpdateFullTextIndex(const QString& TableName, int Id, bool Forced) override
-    {
-        if (TableName == "DayViewEvents")
-            FCalls.Indexed.push_back({Id, Forced});
-    }
-    bool FindZtNoteWindow(int) override { return false; }
-
-private:
-    TFullTextCalls& FCalls;
-};
-
 class CalendarDataTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +41,6 @@ protected:
         ruv::StartDatabaseEngine();
         file_ = (dir_.path() + "/calendar.zt3").toStdString();
         schema::WriteTemplate(file_);
-        SetNotesSliceFactory([this](Tdm&) { return std::make_unique<TRecordingNotesSlice>(fullText_); });
         module_ = std::make_unique<Tdm>();
         Install();
         data_->SetStatusText = [this](const QString& text) { statusTexts_ << text; };
@@ -76,7 +54,6 @@ protected:
         ClearTestClock();
         Close();
         module_.reset();
-        SetNotesSliceFactory({});
         ruv::StopDatabaseEngine();
     }
     // Makes the slice (the window's tests install the whole section).
@@ -150,5 +127,13 @@ protected:
     std::unique_ptr<TScopedDynaMessPresenter> presenter_;
     QStringList dialogs_;
     QStringList statusTexts_;
-    TFullTextCalls fullText_;
+    // The appointments' change marker and their rows in the index file.
+    QString ChangeMarker()
+    {
+        QString value;
+        module_->ReadDBValue(1, QStringLiteral("LastChangeCalendarEvents"), value);
+        return value;
+    }
+    int IndexRows(int Id) { return CountIndexRows(*module_->VyrFT, 802, Id); }
+    int IndexedAt(const char* Word, int Id) { return IndexedPosition(*module_->VyrFT, QString::fromLatin1(Word), 802, Id); }
 };

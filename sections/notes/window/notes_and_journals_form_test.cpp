@@ -6,6 +6,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/notes_slice.h"
+#include "app/fulltext/index_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -428,11 +429,6 @@ namespace {
 class RecordingNotesSlice : public TNotesSlice {
 public:
     explicit RecordingNotesSlice(QStringList& Calls) : FCalls(Calls) {}
-    void MarkFullTextChange(const QString& TableName, double) override { FCalls << "mark " + TableName; }
-    void UpdateFullTextIndex(const QString& TableName, int Id, bool) override
-    {
-        FCalls << QStringLiteral("index %1 %2").arg(TableName).arg(Id);
-    }
     bool FindZtNoteWindow(int Id) override
     {
         FCalls << QStringLiteral("find %1").arg(Id);
@@ -456,12 +452,18 @@ TEST_F(NotesWindow, ASaveMarksTheFullTextIndexAndANoteOpenElsewhereIsReadOnly)
     window_->LoadItemDocument(oslo_, 202);
     type(QStringLiteral("Akershus"));
     ASSERT_TRUE(window_->SaveCurrentDocument());
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("find %1").arg(oslo_), "mark NoteProperties"}));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("find %1").arg(oslo_)}));
+    // The save marks the notes as changed; the index waits for its command.
+    QString marker;
+    module_->ReadDBValue(1, QStringLiteral("LastChangeScribeNotes"), marker);
+    EXPECT_FALSE(marker.isEmpty());
+    EXPECT_EQ(IndexedPosition(*module_->VyrFT, QStringLiteral("akershus"), 202, oslo_), -1);
     // Indexed at once when the index is built that way.
     module_->Options.IndexBuildMode = 1;
     type(QStringLiteral(" fortress"));
     ASSERT_TRUE(window_->SaveCurrentDocument());
-    EXPECT_EQ(calls.last(), QStringLiteral("index NoteProperties %1").arg(oslo_));
+    EXPECT_GE(IndexedPosition(*module_->VyrFT, QStringLiteral("akershus"), 202, oslo_), 0);
+    EXPECT_GE(IndexedPosition(*module_->VyrFT, QStringLiteral("fortress"), 202, oslo_), 0);
     // A note a single-note window edits opens read-only here.
     slice->FOpenElsewhere = bergen_;
     window_->LoadItemDocument(bergen_, 202);

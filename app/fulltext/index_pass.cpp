@@ -1,0 +1,213 @@
+// The indexing pass (see index_pass.h).
+#include "app/fulltext/index_pass.h"
+
+#include "app/fulltext/full_text_words.h"
+#include "app/fulltext/index_tables.h"
+#include "app/fulltext/item_texts.h"
+#include "app/fulltext/word_store.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "engine/base/data_types.h"
+#include "engine/components/component_defs.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/utils/web_texts.h"
+#include "platform/dataset/fields.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace {
+
+constexpr int kDeletedItemsFolderType = 1350;
+constexpr int kSpamFolderType = 1360;
+
+QByteArray blobBytes(const TVelmDBQuery& Query, const std::string& Name)
+{
+    std::unique_ptr<TStream> stream = Query.CreateBlobStream(Name, TBlobStreamMode::bmRead);
+    if (!stream)
+        return {};
+    const std::vector<uint8_t> bytes = stream->ReadAll();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The engine's type of result column Index; Unknown on a server (which has
+// no index anyway).
+ruv::TRUVAdvancedFieldType columnKind(const TVelmDBQuery& Query, int Index)
+{
+    TFields* fields = Query.GetFields();
+    ruv::TRUVAdvFieldDefs* defs = Query.GetAdvFieldDefs();
+    if (!fields || !defs)
+        return ruv::AdvancedType::Unknown;
+    const int number = (*fields)[Index]->FieldNo() - 1;
+    return number >= 0 && number < defs->GetCount() ? defs->GetItem(number)->DataType : ruv::AdvancedType::Unknown;
+}
+
+// The text one column of the current row gives the index.
+QString columnText(const TVelmDBQuery& Query, int Index)
+{
+    namespace T = ruv::AdvancedType;
+    const std::string name = Query.GetFieldName(Index);
+    if (IsCredentialColumn(QString::fromStdString(name)))
+        return {};
+    switch (columnKind(Query, Index)) {
+    case T::Char:
+    case T::Varchar:
+    case T::WideChar:
+    case T::WideVarchar:
+        return Query.GetFieldText(Index);
+    case T::Memo:
+    case T::WideMemo:
+        return HtmlToPlainText(Query.GetFieldText(Index));
+    case T::BLOB:
+        if (name == "DocumentBody")
+            return DocumentBodyText(blobBytes(Query, name));
+        if (name == "Body")
+            return MailBodyText(blobBytes(Query, name));
+        return {};
+    default:
+        return {};
+    }
+}
+
+int folderIdOf(TFullTextHost& Host, int FolderType) { return Host.FolderIdOfType(FolderType); }
+
+// Ends the busy bar however the pass leaves.
+class TPassGuard {
+public:
+    explicit TPassGuard(TFullTextHost& Host) : FHost(Host) { FHost.PassStarted(); }
+    ~TPassGuard() { FHost.PassEnded(); }
+    TPassGuard(const TPassGuard&) = delete;
+    TPassGuard& operator=(const TPassGuard&) = delete;
+
+private:
+    TFullTextHost& FHost;
+};
+
+// Query keeps its text from one call to the next, so a pass prepares the
+// statement once.
+void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId, double When)
+{
+    if (Query.GetSQL()->Count() == 0)
+        Query.GetSQL()->SetText((QStringLiteral("update ") + IndexTimeTable(TableName) +
+                                 QStringLiteral(" set LastIndexTime = :lit where ") + IndexTimeKeyColumn(TableName) +
+                                 QStringLiteral("=:id"))
+                                    .toStdString());
+    Query.ParamByName("lit").SetAsDateTime(When);
+    Query.ParamByName("id").SetAsInteger(RecordId);
+    Query.ExecSQL();
+}
+
+bool canIndex(TFullTextHost& Host)
+{
+    TVelmDB* main = Host.MainDatabase();
+    return main && main->GetConnected() && Host.WordStore();
+}
+
+}  // namespace
+
+bool IsCredentialColumn(const QString& ColumnName)
+{
+    return ColumnName.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 ||
+           ColumnName.compare(QLatin1String("Passwd"), Qt::CaseInsensitive) == 0 ||
+           ColumnName.compare(QLatin1String("Username"), Qt::CaseInsensitive) == 0;
+}
+
+void MarkFullTextChange(TFullTextHost& Host, const QString& TableName, double When)
+{
+    const QString key = LastChangeKey(TableName);
+    if (!key.isEmpty())
+        Host.WriteValue(key, MarkerText(When));
+}
+
+void MarkFullTextIndexed(TFullTextHost& Host, const QString& TableName, double When)
+{
+    const QString key = LastIndexKey(TableName);
+    if (!key.isEmpty())
+        Host.WriteValue(key, MarkerText(When));
+}
+
+void SetItemIndexTime(TFullTextHost& Host, const QString& TableName, int RecordId, double When)
+{
+    TVelmDB* main = Host.MainDatabase();
+    if (IndexTimeTable(TableName).isEmpty() || !main)
+        return;
+    TVelmDBQuery query(main);
+    writeIndexTime(query, TableName, RecordId, When);
+}
+
+void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int RecordId, bool Force)
+{
+    if (TableName.isEmpty() || !canIndex(Host))
+        return;
+    const int owner = FullTextOwnerCode(TableName);
+    if (owner == 0)
+        return;
+    if (!Force) {
+        // Markers hold whole seconds: a change saved in the second of the
+        // last pass has equal markers and must still be indexed.
+        const double changed = MarkerTime(Host.ReadValue(LastChangeKey(TableName)));
+        const double indexed = MarkerTime(Host.ReadValue(LastIndexKey(TableName)));
+        if (changed > 0 && indexed > 0 && changed < indexed)
+            return;
+    }
+    const bool singleItem = RecordId >= 0;
+    const std::optional<TIndexQuery> pass = FullTextIndexQuery(TableName, singleItem);
+    if (!pass)
+        return;
+    TFullTextWordStore& words = *Host.WordStore();
+    TPassGuard busy(Host);
+    TItemWordList list;
+    TVelmDBQuery query(Host.MainDatabase());
+    TVelmDBQuery stamp(Host.MainDatabase());
+    if (Force) {
+        Host.ShowStatus(QStringLiteral("Reseting index data..."), -1, -1);
+        words.DeleteIndexEntries(owner, singleItem ? RecordId : 0);
+    }
+    Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + TableName + QStringLiteral("..."), -1, -1);
+    query.GetSQL()->SetText(pass->Sql.toStdString());
+    if (owner == FullTextOwnerCode(QStringLiteral("EmailList"))) {
+        query.ParamByName("DeletedItemsId").SetAsInteger(folderIdOf(Host, kDeletedItemsFolderType));
+        query.ParamByName("SpamId").SetAsInteger(folderIdOf(Host, kSpamFolderType));
+    }
+    if (singleItem)
+        query.ParamByName("ItemId").SetAsInteger(RecordId);
+    query.Open();
+    const int total = int(query.GetRecordCount());
+    const std::string modifiedColumn = pass->ModifiedColumn.toStdString();
+    const std::string indexTimeColumn = pass->IndexTimeColumn.toStdString();
+    int row = 0;
+    int indexedRows = 0;
+    for (query.First(); !query.GetEof(); query.Next()) {
+        ++row;
+        const int id = query.GetAsInteger("id");
+        const double modified = query.GetAsDateTime(modifiedColumn);
+        const double indexTime = query.GetAsDateTime(indexTimeColumn);
+        const QString counter = QStringLiteral("Record %1 of %2: ").arg(row).arg(total);
+        if (!Force && modified < indexTime) {
+            Host.ShowStatus(counter + QStringLiteral("Not Changed"), row, total);
+            continue;
+        }
+        if (!Force) {
+            // Whatever its times say, an item indexed again loses its old
+            // rows first, so it never has two sets.
+            Host.ShowStatus(QStringLiteral("Clearing old data..."), -1, -1);
+            words.DeleteIndexEntries(owner, id);
+        }
+        Host.ShowStatus(counter + QStringLiteral("Building Search Index"), row, total);
+        list.Clear();
+        for (int column = 0; column < query.GetFieldCount(); ++column) {
+            const QString text = columnText(query, column);
+            if (!text.isEmpty())
+                list.AddText(text);
+        }
+        const QStringList& found = list.Words();
+        for (int position = 0; position < found.size(); ++position)
+            words.AddWordOccurrence(owner, id, position, found[position]);
+        writeIndexTime(stamp, TableName, id, Now());
+        ++indexedRows;
+    }
+    query.Close();
+    if (indexedRows > 0 && !singleItem)
+        MarkFullTextIndexed(Host, TableName, Now());
+}

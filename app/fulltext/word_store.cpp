@@ -1,0 +1,106 @@
+// The word store of the full-text index (see word_store.h).
+#include "app/fulltext/word_store.h"
+
+#include "app/database/full_text_index.h"
+#include "app/fulltext/full_text_words.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+
+TFullTextWordStore::TFullTextWordStore(TVelmDB& Index, TVelmDBTable& Lexicon) : FIndex(Index), FLexicon(Lexicon) {}
+
+TFullTextWordStore::~TFullTextWordStore() = default;
+
+void TFullTextWordStore::Forget()
+{
+    for (auto& query : FInserts)
+        query.reset();
+    FWordIds.clear();
+    FLexiconLoaded = false;
+}
+
+// The whole lexicon once: a locate per word would read the table again for
+// every word of every item. Of a word stored twice (older files) the first
+// row read wins, as a locate would find it.
+void TFullTextWordStore::loadLexicon()
+{
+    TVelmDBQuery query(&FIndex);
+    query.GetSQL()->SetText("SELECT WordText, id FROM FTLexicon ORDER BY id");
+    query.Open();
+    for (query.First(); !query.GetEof(); query.Next()) {
+        const QString word = query.GetAsWideString("WordText");
+        if (!FWordIds.contains(word))
+            FWordIds.insert(word, query.GetAsInteger("id"));
+    }
+    query.Close();
+    FLexiconLoaded = true;
+}
+
+int TFullTextWordStore::GetLexiconWordId(const QString& Word)
+{
+    if (Word.size() < kShortestIndexedWord || Word.size() > kLongestLexiconWord)
+        return -1;
+    if (!FLexiconLoaded)
+        loadLexicon();
+    const QString stored = StoredWordForm(Word);
+    const auto known = FWordIds.constFind(stored);
+    if (known != FWordIds.constEnd())
+        return *known;
+    FLexicon.Append();
+    FLexicon.SetAsWideString("WordText", stored);
+    FLexicon.Post();
+    const int id = int(FLexicon.GetLastAutoIncValue("id"));
+    FWordIds.insert(stored, id);
+    return id;
+}
+
+TVelmDBQuery& TFullTextWordStore::insertQuery(int Length)
+{
+    std::unique_ptr<TVelmDBQuery>& query = FInserts[size_t(Length - kShortestIndexedWord)];
+    if (!query) {
+        query = std::make_unique<TVelmDBQuery>(&FIndex);
+        query->GetSQL()->SetText((QStringLiteral("INSERT INTO ") + FullTextTableName(Length) +
+                                  QStringLiteral(" (OwnerTableid, OwnerRecId, WordId, WrdPosition) VALUES "
+                                                 "(:OwnerCode, :RecordId, :WordId, :Position)"))
+                                     .toStdString());
+    }
+    return *query;
+}
+
+int TFullTextWordStore::AddWordOccurrence(int OwnerCode, int RecordId, int Position, const QString& Word)
+{
+    const int length = int(Word.size());
+    if (length < kShortestIndexedWord || length > kLongestIndexedWord)
+        return -1;
+    const int wordId = GetLexiconWordId(Word);
+    if (wordId < 0)
+        return -1;
+    TVelmDBQuery& query = insertQuery(length);
+    query.ParamByName("OwnerCode").SetAsInteger(OwnerCode);
+    query.ParamByName("RecordId").SetAsInteger(RecordId);
+    query.ParamByName("WordId").SetAsInteger(wordId);
+    query.ParamByName("Position").SetAsInteger(Position);
+    query.ExecSQL();
+    return wordId;
+}
+
+void TFullTextWordStore::DeleteIndexEntries(int OwnerCode, int RecordId)
+{
+    QString condition;
+    if (OwnerCode == 0 && RecordId == 0)
+        condition = QString();
+    else if (OwnerCode > 0 && RecordId == 0)
+        condition = QStringLiteral(" WHERE (OwnerTableid=%1)").arg(OwnerCode);
+    else if (OwnerCode == 0 && RecordId > 0)
+        condition = QStringLiteral(" WHERE (OwnerRecId=%1)").arg(RecordId);
+    else if (OwnerCode > 0 && RecordId > 0)
+        condition = QStringLiteral(" WHERE (OwnerTableid=%1) AND (OwnerRecId=%2)").arg(OwnerCode).arg(RecordId);
+    else
+        return;
+    QString text;
+    for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n)
+        text += QStringLiteral("DELETE FROM ") + FullTextTableName(n) + condition + QStringLiteral(";\n");
+    TVelmDBQuery query(&FIndex);
+    query.GetSQL()->SetText(text.toStdString());
+    query.ExecSQL();
+}

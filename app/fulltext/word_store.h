@@ -1,0 +1,56 @@
+// TFullTextWordStore: the words and occurrences of the full-text index file
+// (the database "VyrFT" beside the main database). The lexicon FTLexicon
+// numbers every distinct word; FTBase_3 .. FTBase_32 hold one row per word
+// of an item (owner code, item id, word id, rank), one table per word length.
+//
+// The store works on the data module's index database and lexicon table
+// objects, which it does not own. It keeps one prepared INSERT per
+// occurrence table, so an occurrence is written with bound values and never
+// as a parsed text, and the words it has looked up, so the lexicon is read
+// once per connection. Forget() drops both; call it whenever the index
+// database is closed or replaced. Engine errors reach the caller.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class TVelmDB;
+class TVelmDBQuery;
+class TVelmDBTable;
+
+class TFullTextWordStore {
+public:
+    TFullTextWordStore(TVelmDB& Index, TVelmDBTable& Lexicon);
+    ~TFullTextWordStore();
+    TFullTextWordStore(const TFullTextWordStore&) = delete;
+    TFullTextWordStore& operator=(const TFullTextWordStore&) = delete;
+
+    // The lexicon id of Word in its stored form, the word appended when it
+    // is missing; -1 for fewer than 3 or more than 40 characters.
+    // REQUIRES: the index database is connected and the lexicon table open.
+    int GetLexiconWordId(const QString& Word);
+    // One occurrence row in FTBase_<length>; the word's id, or -1 (nothing
+    // written) for an empty word or one of fewer than 3 or more than 32
+    // characters.
+    int AddWordOccurrence(int OwnerCode, int RecordId, int Position, const QString& Word);
+    // Removes occurrence rows from all 30 tables: every row for (0, 0); an
+    // owner's rows for (code, 0); a record id's rows of every owner for
+    // (0, id); one item's rows for (code, id). A negative value with the
+    // other 0 or negative does nothing. The lexicon is never emptied.
+    void DeleteIndexEntries(int OwnerCode, int RecordId);
+    // Drops the prepared statements and the words looked up.
+    void Forget();
+
+private:
+    void loadLexicon();
+    TVelmDBQuery& insertQuery(int Length);
+
+    TVelmDB& FIndex;
+    TVelmDBTable& FLexicon;
+    std::array<std::unique_ptr<TVelmDBQuery>, 30> FInserts;
+    QHash<QString, int> FWordIds;
+    bool FLexiconLoaded = false;
+};
