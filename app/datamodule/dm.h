@@ -1075,7 +1075,8 @@ public:
     // store of the index database, the change markers and index times of
     // the main database, the indexing passes and the two index commands.
     // Every member does nothing while the main database or the index
-    // database is not connected (a database on a server has no index).
+    // database is not connected (a database on a server has no index, so
+    // nothing there is marked either).
     // The word store of the connected index database, else null.
     TFullTextWordStore* FullTextWords();
     int GetLexiconWordId(const QString& Word);

@@ -126,19 +126,19 @@ void Tdm::DeleteIndexEntries(int OwnerCode, int RecordId)
 
 void Tdm::MarkFullTextChange(const QString& TableName, double When)
 {
-    if (Connected())
+    if (FullTextWords())
         ::MarkFullTextChange(*FFullTextHost, TableName, When);
 }
 
 void Tdm::MarkFullTextIndexed(const QString& TableName, double When)
 {
-    if (Connected())
+    if (FullTextWords())
         ::MarkFullTextIndexed(*FFullTextHost, TableName, When);
 }
 
 void Tdm::SetItemIndexTime(const QString& TableName, int RecordId, double When)
 {
-    if (Connected())
+    if (FullTextWords())
         ::SetItemIndexTime(*FFullTextHost, TableName, RecordId, When);
 }
 
@@ -149,14 +149,14 @@ void Tdm::UpdateFullTextIndex(const QString& TableName, int Id, bool Forced)
 
 void Tdm::IndexTableWithProgress(const QString& TableName, int RecordId, bool Force)
 {
-    if (!Connected() || !FullTextWords() || !DBFTProgressForm || FullTextSectionWord(TableName).isEmpty())
+    if (!FullTextWords() || !DBFTProgressForm || FullTextSectionWord(TableName).isEmpty())
         return;
     UpdateFullTextIndex(TableName, RecordId, Force);
 }
 
 void Tdm::sectionPass(bool Force)
 {
-    if (!Connected() || !FullTextWords())
+    if (!FullTextWords())
         return;
     TCloseIndexWindow closeAtEnd;
     ShowIndexProgress(-1, QStringLiteral("All Tables"), 11, 0, 0, 0, true);

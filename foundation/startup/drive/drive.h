@@ -44,6 +44,8 @@
 //   mail list|select|preview|tick|check|folders  (drive_mail.cpp) the mail window
 //   actions             (drive_commands.cpp) every data-module action as
 //                       "ACTION <name> enabled=<0|1> visible=<0|1> checked=<0|1>"
+//   index, indexshot NAME  (drive_fulltext.cpp) the counts of the open database's
+//                       full-text index; the index window mid-pass as a picture
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -1,0 +1,205 @@
+// The full-text index beside SQLite's FTS5: a full rebuild (both index
+// commands' section loop, forced) over 10,000 notes and 20,000 mails of
+// generated text on a copy of the installation template, against one fts5
+// table into which the same texts are inserted through a prepared statement
+// in one transaction; and an incremental pass with nothing changed against
+// a SELECT count(*) of that table. The counter "ratio" is data-module time /
+// SQLite time. The quick run uses 100 notes and 200 mails.
+#include "app/datamodule/dm.h"
+#include "app/fulltext/db_ft_progress_form.h"
+#include "bench/anchor/sqlite_anchor.h"
+#include "bench/data_front/bench_application.h"
+#include "bench/data_front/bench_module.h"
+#include "bench/engine_support/engine_bench.h"
+#include "bench/quick.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/dialogs/dyna_mess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+// Words of two to four syllables, about 3,000 of them, drawn with a fixed
+// seed so every run indexes the same texts.
+class TTextMaker {
+public:
+    TTextMaker() : FRandom(20261219)
+    {
+        const char* syllables[] = {"ka", "lo", "mi", "ren", "sa", "tor", "vel", "un", "bri", "dal",
+                                   "fen", "gor", "hal", "is", "jor", "ne", "ost", "pra", "qua", "rim"};
+        for (int n = 0; n < 3000; ++n) {
+            std::string word;
+            const int parts = 2 + n % 3;
+            for (int p = 0; p < parts; ++p)
+                word += syllables[(n * 7 + p * 13 + n / 20) % 20];
+            FWords.push_back(word);
+        }
+    }
+    std::string Text(int Words)
+    {
+        std::uniform_int_distribution<size_t> pick(0, FWords.size() - 1);
+        std::string text;
+        for (int n = 0; n < Words; ++n) {
+            if (n)
+                text += n % 12 == 0 ? ". " : " ";
+            text += FWords[pick(FRandom)];
+        }
+        return text;
+    }
+
+private:
+    std::mt19937 FRandom;
+    std::vector<std::string> FWords;
+};
+
+void WriteBlob(TVelmDBTable& table, const char* column, const std::string& bytes)
+{
+    std::unique_ptr<TStream> stream = table.CreateBlobStream(column, TBlobStreamMode::bmWrite);
+    stream->Write(bytes.data(), int64_t(bytes.size()));
+    table.StoreBlobStream(column, stream.get());
+}
+
+// The notes and mails, and the texts SQLite gets for them.
+struct TFullTextData {
+    std::vector<std::string> Texts;
+};
+
+TFullTextData Fill(Tdm& module, int notes, int mails)
+{
+    TFullTextData data;
+    TTextMaker maker;
+    module.StartTransaction();
+    const int top = module.AddFolder(0, 200, "", 0, 0, 15, "Notes");
+    TVelmDBTable& folders = *module.Folders;
+    TVelmDBTable& properties = *module.NoteProperties;
+    for (int n = 0; n < notes; ++n) {
+        const std::string name = maker.Text(3);
+        const std::string body = maker.Text(60);
+        folders.Append();
+        folders.SetAsInteger("ParentId", top);
+        folders.SetAsInteger("FolderType", 202);
+        folders.SetAsWideString("Name", QString::fromStdString(name));
+        folders.SetAsDateTime("ModifiedDate", 46000.5);
+        folders.Post();
+        const int id = int(folders.GetLastAutoIncValue("id"));
+        properties.Append();
+        properties.SetAsInteger("NoteId", id);
+        properties.SetAsInteger("FolderId", top);
+        WriteBlob(properties, "DocumentBody", body);
+        properties.Post();
+        data.Texts.push_back(name + " " + body);
+    }
+    TVelmDBTable& list = *module.EmailList;
+    TVelmDBTable& bodies = *module.EmailBody;
+    for (int n = 0; n < mails; ++n) {
+        const std::string subject = maker.Text(5);
+        const std::string text = maker.Text(40);
+        const std::string raw = "From: Sender <sender@example.com>\r\nTo: reader@example.org\r\nSubject: " + subject +
+                                "\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + text + "\r\n";
+        bodies.Append();
+        WriteBlob(bodies, "Body", raw);
+        bodies.Post();
+        const int bodyId = int(bodies.GetLastAutoIncValue("id"));
+        list.Append();
+        list.SetAsInteger("FolderId", 0);
+        list.SetAsInteger("BodyId", bodyId);
+        list.SetAsWideString("Subject", QString::fromStdString(subject));
+        list.SetAsWideString("SentFrom", QStringLiteral("sender@example.com"));
+        list.SetAsDateTime("LastModificationTime", 46000.5);
+        list.Post();
+        data.Texts.push_back(subject + " sender@example.com " + text + " " + subject +
+                             " Sender sender@example.com reader@example.org");
+    }
+    module.CommitTransaction();
+    return data;
+}
+
+// The anchor's fts5 table filled with the texts in one transaction.
+void FillAnchor(bench::TSQLiteAnchor& anchor, sqlite3_stmt* insert, const TFullTextData& data,
+                benchmark::State& state)
+{
+    anchor.Exec("BEGIN");
+    for (const std::string& text : data.Texts) {
+        sqlite3_bind_text(insert, 1, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            state.SkipWithError("SQLite refused a text");
+        sqlite3_reset(insert);
+    }
+    anchor.Exec("COMMIT");
+}
+
+struct TFullTextBench {
+    bench::TBenchModule base;
+    std::unique_ptr<bench::TSQLiteAnchor> anchor;
+    sqlite3_stmt* insert = nullptr;
+    TFullTextData data;
+    std::unique_ptr<TScopedDynaMessPresenter> yes;
+
+    bool Open(benchmark::State& state)
+    {
+        bench::BenchApplication();
+        if (!base.Open() || !base.module->VyrFT->GetConnected()) {
+            state.SkipWithError("the template or its index did not open");
+            return false;
+        }
+        data = Fill(*base.module, bench::Sized(10000, 100), bench::Sized(20000, 200));
+        anchor = std::make_unique<bench::TSQLiteAnchor>("DELETE", "FULL");
+        anchor->Exec("CREATE VIRTUAL TABLE texts USING fts5(body)");
+        insert = anchor->Prepare("INSERT INTO texts (body) VALUES (?1)");
+        yes = std::make_unique<TScopedDynaMessPresenter>([](TteDynaMess&) { return 6; });
+        return true;
+    }
+    ~TFullTextBench()
+    {
+        if (insert)
+            sqlite3_finalize(insert);
+    }
+};
+
+void BM_FullTextRebuild(benchmark::State& state)
+{
+    bench::EngineUse engine(true);
+    TFullTextBench bench;
+    if (!bench.Open(state))
+        return;
+    Tdm& module = *bench.base.module;
+    bench::SideBySide(state, {.measured = [&] { module.RebuildFullTextIndex(); },
+                              .yardstick = [&] { FillAnchor(*bench.anchor, bench.insert, bench.data, state); },
+                              .beforeYardstick = [&] { bench.anchor->Exec("DELETE FROM texts"); }});
+    state.counters["items"] = double(bench.data.Texts.size());
+}
+
+void BM_FullTextIncrementalUnchanged(benchmark::State& state)
+{
+    bench::EngineUse engine(true);
+    TFullTextBench bench;
+    if (!bench.Open(state))
+        return;
+    Tdm& module = *bench.base.module;
+    module.RebuildFullTextIndex();
+    FillAnchor(*bench.anchor, bench.insert, bench.data, state);
+    sqlite3_stmt* count = bench.anchor->Prepare("SELECT count(*) FROM texts");
+    bench::SideBySide(state, {.measured = [&] { module.UpdateFullTextIndexIncremental(); },
+                              .yardstick =
+                                  [&] {
+                                      if (sqlite3_step(count) != SQLITE_ROW)
+                                          state.SkipWithError("SQLite did not count");
+                                      benchmark::DoNotOptimize(sqlite3_column_int64(count, 0));
+                                      sqlite3_reset(count);
+                                  }});
+    sqlite3_finalize(count);
+}
+
+}  // namespace
+}  // namespace ruv
+
+BENCHMARK(ruv::BM_FullTextRebuild)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(ruv::BM_FullTextIncrementalUnchanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
