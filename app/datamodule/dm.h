@@ -1113,6 +1113,7 @@ public:
 
 private:
     void makeFullTextActions();
+    void updateAdminSubmenu();
     void forgetFullTextWords();
     // The module goes: the word store and the window's pictures.
     void releaseFullText();

@@ -257,8 +257,16 @@ void Tdm::makeFullTextActions()
                 delete item;
                 break;
             }
-        connect(ToolsSubmenuItem, &QMenu::aboutToShow, this, [this] {
-            AdminSubmenuItem->menuAction()->setVisible(SignedIn() && HasPermission(users::kPermissionBuildIndex));
-        });
+        connect(ToolsSubmenuItem, &QMenu::aboutToShow, this, [this] { updateAdminSubmenu(); });
     }
+    ActionUpdates.push_back([this] { updateAdminSubmenu(); });
+    updateAdminSubmenu();
+}
+
+void Tdm::updateAdminSubmenu()
+{
+    // The submenu shows exactly for a user holding "Build Search Index".
+    const bool granted = SignedIn() && HasPermission(users::kPermissionBuildIndex);
+    AdminSubmenuItem->menuAction()->setEnabled(granted);
+    AdminSubmenuItem->menuAction()->setVisible(granted);
 }
