@@ -192,6 +192,50 @@ TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
     ruv::StopDatabaseEngine();
 }
 
+TEST(TdmFullTextMySQL, EveryIndexOperationReturnsAtOnceWithoutAMessage)
+{
+    REQUIRE_MARIADB_SERVER();
+    EngineRunning engine;
+    std::string script;
+    for (const schema::TableDesc& table : schema::Tables())
+        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
+    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+    script += "INSERT INTO Contacts (FullName) VALUES ('Ingrid Halvorsen');\n";
+    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    QStringList dialogs;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& d) {
+        dialogs << d.MessageLabel->text();
+        return 6;
+    });
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.Zentv->GetConnected()) << module.Zentv->LastError;
+    ASSERT_TRUE(module.OpenTables());
+    EXPECT_FALSE(module.VyrFT->GetConnected());
+    EXPECT_EQ(module.FullTextWords(), nullptr);
+    module.MarkFullTextChange("Contacts", 46000);
+    module.MarkFullTextIndexed("Contacts", 46000);
+    module.SetItemIndexTime("Contacts", 1, 46000);
+    module.UpdateFullTextIndex("Contacts", -1, true);
+    module.UpdateFullTextIndex("Contacts", 1, false);
+    EXPECT_EQ(module.GetLexiconWordId("halvorsen"), -1);
+    EXPECT_EQ(module.AddWordOccurrence(602, 1, 0, "halvorsen"), -1);
+    module.DeleteIndexEntries(0, 0);
+    module.RebuildFullTextIndex();
+    module.UpdateFullTextIndexIncremental();
+    // The commands are not offered (the right needs an index).
+    module.UpdateActions();
+    EXPECT_FALSE(module.actBuildIndexTasks->isEnabled());
+    EXPECT_FALSE(module.actIncrementalIndex->isEnabled());
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join("|").toStdString();
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM dbBoss WHERE MsgId LIKE 'Last%'"), "0");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM Contacts WHERE LastIndexTime IS NOT NULL"), "0");
+}
+
 TEST(TdmFoldersMySQL, FolderRowsCountsCachesAndTransactionsOnTheServer)
 {
     REQUIRE_MARIADB_SERVER();

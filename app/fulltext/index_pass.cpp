@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -98,6 +99,67 @@ void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId,
     Query.ExecSQL();
 }
 
+// The pass writes in batches: one transaction of each database per batch of
+// items instead of one per row, each batch committed to the index before the
+// main database, so an item never counts as indexed without its rows. The
+// rows done before a failure stay written (the failing batch is rolled back
+// and its items are indexed again by the next pass).
+class TPassBatch {
+public:
+    TPassBatch(TFullTextWordStore& Words, TVelmDB& Main) : FWords(Words), FIndex(Words.IndexDatabase()), FMain(Main) {}
+    ~TPassBatch()
+    {
+        if (!FOpen)
+            return;
+        if (std::uncaught_exceptions() > FExceptionsAtStart) {
+            try {
+                FIndex.Rollback();
+                FMain.Rollback();
+            } catch (...) {
+            }
+            // Words the batch added to the lexicon are gone with it.
+            FWords.Forget();
+            return;
+        }
+        try {
+            Commit();
+        } catch (...) {
+        }
+    }
+    TPassBatch(const TPassBatch&) = delete;
+    TPassBatch& operator=(const TPassBatch&) = delete;
+    void Begin()
+    {
+        if (FOpen)
+            return;
+        FIndex.StartTransaction();
+        FMain.StartTransaction();
+        FOpen = true;
+    }
+    void ItemDone()
+    {
+        if (++FItems % kItemsPerBatch == 0)
+            Commit();
+    }
+    void Commit()
+    {
+        if (!FOpen)
+            return;
+        FOpen = false;
+        FIndex.Commit();
+        FMain.Commit();
+    }
+
+private:
+    static constexpr int kItemsPerBatch = 200;
+    TFullTextWordStore& FWords;
+    TVelmDB& FIndex;
+    TVelmDB& FMain;
+    bool FOpen = false;
+    int FItems = 0;
+    int FExceptionsAtStart = std::uncaught_exceptions();
+};
+
 bool canIndex(TFullTextHost& Host)
 {
     TVelmDB* main = Host.MainDatabase();
@@ -160,9 +222,12 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
     TItemWordList list;
     TVelmDBQuery query(Host.MainDatabase());
     TVelmDBQuery stamp(Host.MainDatabase());
+    TPassBatch batch(words, *Host.MainDatabase());
     if (Force) {
         Host.ShowStatus(QStringLiteral("Reseting index data..."), -1, -1);
+        batch.Begin();
         words.DeleteIndexEntries(owner, singleItem ? RecordId : 0);
+        batch.Commit();
     }
     Host.ShowStatus(QStringLiteral("Preparing Text Index for ") + TableName + QStringLiteral("..."), -1, -1);
     query.GetSQL()->SetText(pass->Sql.toStdString());
@@ -188,6 +253,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
             Host.ShowStatus(counter + QStringLiteral("Not Changed"), row, total);
             continue;
         }
+        batch.Begin();
         if (!Force) {
             // Whatever its times say, an item indexed again loses its old
             // rows first, so it never has two sets.
@@ -206,7 +272,9 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
             words.AddWordOccurrence(owner, id, position, found[position]);
         writeIndexTime(stamp, TableName, id, Now());
         ++indexedRows;
+        batch.ItemDone();
     }
+    batch.Commit();
     query.Close();
     if (indexedRows > 0 && !singleItem)
         MarkFullTextIndexed(Host, TableName, Now());

@@ -43,6 +43,8 @@ public:
     void DeleteIndexEntries(int OwnerCode, int RecordId);
     // Drops the prepared statements and the words looked up.
     void Forget();
+    // The index database the store writes.
+    TVelmDB& IndexDatabase() const { return FIndex; }
 
 private:
     void loadLexicon();
