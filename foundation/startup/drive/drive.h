@@ -42,8 +42,10 @@
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders  (drive_mail.cpp) the mail window
-//   actions             (drive_commands.cpp) every data-module action as
-//                       "ACTION <name> enabled=<0|1> visible=<0|1> checked=<0|1>"
+//   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
+//                       (drive_commands.cpp) every data-module action as
+//                       "ACTION <name> enabled=<0|1> visible=<0|1> checked=<0|1>";
+//                       the answers of the next folder chooser and appointment editor
 //   index, indexshot NAME  (drive_fulltext.cpp) the counts of the open database's
 //                       full-text index; the index window mid-pass as a picture
 //

@@ -243,6 +243,27 @@ TEST_F(CalendarWindow, TheEditorsChecksAndQuestions)
     }
 }
 
+TEST_F(CalendarWindow, ALinkedAppointmentIsTheRowItsEditorStored)
+{
+    Grant({1, 31, 32, 33});
+    control().SetSelection(CalAt(2026, 2, 10, 9), CalAt(2026, 2, 10, 9, 30), false);
+    TCalendarEventEditor::SetPresenter([](TCalendarEventEditor& editor) { editor.Cancel(); });
+    EXPECT_EQ(form_->CreateLinkedAppointment(QStringLiteral("Bring the key")), 0);
+    EXPECT_EQ(Count("DayViewEvents"), 0);
+    int saved = -1;
+    TCalendarEventEditor::SetPresenter([&](TCalendarEventEditor& editor) {
+        editor.teSubject->setText(QStringLiteral("Plumber"));
+        editor.Save();
+        saved = editor.SavedItemId();
+    });
+    const int id = form_->CreateLinkedAppointment(QStringLiteral("Bring the key"));
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(id, saved);
+    auto row = Query("SELECT * FROM DayViewEvents WHERE id = " + std::to_string(id));
+    EXPECT_EQ(row->GetAsWideString("Subject"), QStringLiteral("Plumber"));
+    EXPECT_EQ(row->GetAsWideString("Notes"), QStringLiteral("Bring the key"));
+}
+
 TEST_F(CalendarWindow, TheResourceIsCheckedWhileCalendarsExist)
 {
     Exec("INSERT INTO Resources (Caption, ResourceID, Visible, ImageIndex) VALUES ('Ann', 'R-Ann', TRUE, 4);"
