@@ -261,7 +261,11 @@ public:
     // the Tools submenu's action for "ToolsSubmenuItem"; for any other name
     // null, and the windows show a disabled stand-in.
     int CurrentSection() const override { return FCurrentSection; }
-    void SetCurrentSection(int Value) { FCurrentSection = Value; }
+    void SetCurrentSection(int Value)
+    {
+        FCurrentSection = Value;
+        UpdateItemCommands();
+    }
     int FormsMode() const override { return FFormsMode; }
     void SetFormsMode(int Value) { FFormsMode = Value; }
     // "LockedAllToolbars".
@@ -1251,10 +1255,44 @@ public:
     // "Add Linked Vault Item" is never enabled: vault items are not linked.
     // Run anyway, it says so (while the Folders table is usable).
     void actAddLinkedPasswordExecute();
+    // The add-linked commands (dm_commands_linked.cpp). Each does nothing
+    // unless the Folders table is usable (the mind map's excepted), and
+    // nothing more when AskLinkNewItem declines. An editor kind opens its
+    // editor (ClassName) with the link request; mail opens the message
+    // window with it. A note is made at once in the notebook the chooser
+    // gives (named by the note template, the pending content its body), a
+    // journal entry under the journal's top folder dated today; each is
+    // selected in its window, made current, linked and the related-links
+    // lists refreshed. An appointment is made through the calendar window's
+    // new-event editor, and only the row that editor reports it stored is
+    // linked. The new item's id (a window for the editors), 0 or -1 when
+    // none was made.
+    QWidget* AddLinkedInEditor(int NewKind, const QString& ClassName);
+    QWidget* actAddLinkedMailExecute();
+    int actAddLinkedNoteExecute();
+    int actAddLinkedJournalExecute();
+    int actAddLinkedMindscapeExecute();
+    int actAddLinkedAppointmentExecute();
 
 private:
     void makeItemCommands();
     void makeAddLinkedHandlers();
+    // The link request of a new item of NewKind; False when declined.
+    bool askLinkRequest(int NewKind, TItemLinkRequest& Request);
+    // A document made at once for a link: its link kind, its folder type,
+    // the chooser's top and new-folder types (0: no chooser, under the
+    // section's top folder dated today), its section, its body and where
+    // its id goes.
+    struct TLinkedDocument {
+        int Kind;
+        int Type;
+        int TopType;
+        int FolderType;
+        int Section;
+        QString Body;
+        std::function<void(int Id)> SetCurrent;
+    };
+    int addLinkedDocument(const TLinkedDocument& Document);
     QList<QAction*> FItemCommands;
 
 public:
@@ -1349,7 +1387,10 @@ private:
     void followJournal(const TLinkMatch& Match);
     void followCalendar(const TLinkMatch& Match);
     void followMailTo(const QString& Recipients, const QString& Link);
-    QWidget* openComposeWindow(const QString& From, const QString& To, const QString& Subject);
+    // A new message window filled with the values; Link, when given, is the
+    // link request it takes before it shows.
+    QWidget* openComposeWindow(const QString& From, const QString& To, const QString& Subject,
+                               const TItemLinkRequest* Link = nullptr);
     std::unique_ptr<TLaunchHost> FLaunchHost;
     QList<QAction*> FLinkActions;
     // ==== End of following links.

@@ -58,7 +58,8 @@ QWidget* Tdm::ComposeMail(const QString& From, const QString& To, const QString&
     return window;
 }
 
-QWidget* Tdm::openComposeWindow(const QString& From, const QString& To, const QString& Subject)
+QWidget* Tdm::openComposeWindow(const QString& From, const QString& To, const QString& Subject,
+                               const TItemLinkRequest* Link)
 {
     QWidget* window = MakeToolWindow(QString::fromLatin1(kMailMessageWindowClass));
     auto* message = dynamic_cast<TMailComposeWindow*>(window);
@@ -73,6 +74,8 @@ QWidget* Tdm::openComposeWindow(const QString& From, const QString& To, const QS
     message->SetSubject(Subject);
     message->SetCC(Options.DefaultCC);
     message->SetBCC(Options.DefaultBCC);
+    if (Link)
+        message->SetLinkRequest(Link->LinkKind, Link->FromIdType, Link->FromId);
     window->show();
     message->ApplyNewMailTemplate();
     return window;
