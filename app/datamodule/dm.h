@@ -1506,6 +1506,39 @@ private:
     QPointer<TRelatedLinksList> FLinksMenuList;
     std::unique_ptr<QMenu> FLinksMenu;
     // ==== End of item links.
+
+public:
+    // ==== The MiniBar's services to the other slices (dm_minibar.cpp). The
+    // MiniBar sets the calls while it exists; without it each does nothing.
+    // An alert message (TSmallMain.ShowAlert): Text is alert markup, every
+    // outside text in it passed through EscapeAlertText
+    // (tools/minibar/alert_window.h).
+    std::function<void(int ImageIndex, const QString& Text, bool RemoveSameKind)> MiniBarShowAlert;
+    void ShowAlert(int ImageIndex, const QString& Text, bool RemoveSameKind);
+    // The note server saved a received note: its file and the sender's
+    // claimed name are kept below and the MiniBar's WMNoteReceived runs by a
+    // queued call on the GUI thread. Safe to call from any thread.
+    void NoteReceived(const QString& FileName, const QString& Sender);
+    QString ReceivedNoteFileName;
+    QString ReceivedNoteSender;
+    std::function<void()> MiniBarNoteReceived;
+    // The global hot keys (TSmallMain.RegisterHotKeys and UnregisterHotKeys):
+    // the settings window's command releases them before it shows and takes
+    // them again after it closes.
+    std::function<void()> MiniBarRegisterHotKeys;
+    std::function<void()> MiniBarUnregisterHotKeys;
+    // The accounts the next mail check looks at: -1 all, else the account's
+    // position. "Check All Accounts For New Messages" and the hot key set it.
+    int MailCheckAccountIndex = -1;
+    // The bookmark services the bookmarks slice sets (empty until then):
+    // the bookmark editor for a new bookmark of URL and Title (BrowserKind
+    // 1 .. 10 captures a thumbnail from that browser first, 0 none), and the
+    // builders of the "Go to Bookmark" and "Open from Notes Folder" menus,
+    // which fill the menu they are given afresh.
+    std::function<void(const QString& URL, const QString& Title, int BrowserKind)> AddBookmarkForUrl;
+    std::function<void(QMenu* Item)> sbmGoToURLsPopup;
+    std::function<void(QMenu* Item)> sbmZtNotesFilesPopup;
+    // ==== End of the MiniBar's services.
 };
 
 // The data module while it exists (null otherwise).

@@ -6,6 +6,30 @@
 #include <QAction>
 #include <QFileInfo>
 
+namespace {
+
+const QString kOpenFailed = QStringLiteral("Unable to access the database.");
+
+bool isVersionOneFile(const QString& FileName)
+{
+    return QFileInfo(FileName).suffix().compare(QLatin1String("zt"), Qt::CaseInsensitive) == 0;
+}
+
+QString progressCaption(const QString& FileName)
+{
+    return QStringLiteral("Opening ... ") + QFileInfo(FileName).fileName();
+}
+
+// The file behind a name: links resolved, "." and ".." gone; the name as
+// given when the file does not exist.
+QString canonical(const QString& FileName)
+{
+    const QString path = QFileInfo(FileName).canonicalFilePath();
+    return path.isEmpty() ? FileName : path;
+}
+
+} // namespace
+
 void ConnectRecentDatabase(QAction& Entry, const QString& FileName)
 {
     QObject::connect(&Entry, &QAction::triggered, &Entry, [FileName] {
@@ -14,32 +38,71 @@ void ConnectRecentDatabase(QAction& Entry, const QString& FileName)
     });
 }
 
+bool IsOpenDatabaseFile(const QString& FileName)
+{
+    if (!dm || !dm->DatabaseOpen || !dm->Connected())
+        return false;
+    const QString open = dm->EngineDatabaseFileName();
+    return !open.isEmpty() && canonical(open) == canonical(FileName);
+}
+
 void OpenLastDatabaseAtStart()
 {
-    if (!dm || !dm->Options.OpenLastDatabase)
+    if (!dm)
         return;
+    if (!dm->Options.OpenLastDatabase) {
+        dm->Options.CurrentDatabaseFileName.clear();
+        return;
+    }
     const QString fileName = dm->Options.CurrentDatabaseFileName;
-    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+    // No last database: nothing to show progress for.
+    if (fileName.isEmpty())
         return;
-    const bool versionOne = QFileInfo(fileName).suffix().compare(QLatin1String("zt"), Qt::CaseInsensitive) == 0;
-    dm->ShowOpenProgress(QStringLiteral("Opening ... ") + QFileInfo(fileName).fileName(), 78, 0);
+    if (!QFileInfo::exists(fileName)) {
+        dm->Options.CurrentDatabaseFileName.clear();
+        return;
+    }
+    dm->ShowOpenProgress(progressCaption(fileName), 78, 0);
     const bool opened = dm->OpenDatabaseFile(fileName);
-    if (opened)
-        dm->Options.mruDatabases.Add(fileName);
-    else
+    if (opened) {
+        dm->Options.CurrentDatabaseFileName = dm->EngineDatabaseFileName();
+        dm->Options.mruDatabases.Add(dm->Options.CurrentDatabaseFileName);
+    } else {
         dm->CloseDatabase();
+        dm->Options.CurrentDatabaseFileName.clear();
+    }
     dm->CloseOpenProgress();
     // A version-1 file got the conversion offer instead of an open.
-    if (!versionOne)
-        dm->AfterOpen(QStringLiteral("Unable to access the database."));
+    if (!isVersionOneFile(fileName))
+        dm->AfterOpen(kOpenFailed);
     // Then the section the user starts in ("-s<n>", "StartInSection" or the
     // last one).
     if (dm->DatabaseOpen)
         dm->ShowSection(dm->Options.StartSection);
 }
 
-void OpenHandedOverDatabase(const QString& FileName)
+bool OpenHandedOverDatabase(const QString& FileName)
 {
-    if (dm)
-        dm->mruDatabasesClick(FileName);
+    if (!dm || !QFileInfo(FileName).isFile())
+        return false;
+    if (IsOpenDatabaseFile(FileName))
+        return true;
+    dm->ShowOpenProgress(progressCaption(FileName), 78, 0);
+    dm->CloseDatabase();
+    // A section window that refused to close keeps its database.
+    if (dm->Connected()) {
+        dm->CloseOpenProgress();
+        return false;
+    }
+    const bool opened = dm->OpenDatabaseFile(FileName);
+    if (opened) {
+        dm->Options.CurrentDatabaseFileName = FileName;
+        dm->Options.mruDatabases.Add(FileName);
+    } else {
+        dm->CloseDatabase();
+    }
+    dm->CloseOpenProgress();
+    if (!isVersionOneFile(FileName))
+        dm->AfterOpen(kOpenFailed);
+    return opened;
 }

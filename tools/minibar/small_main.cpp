@@ -5,18 +5,28 @@
 #include "tools/minibar/small_main.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/datetime/datetime_format.h"
+#include "platform/hotkeys/global_hotkeys.h"
+#include "platform/sound/sound_player.h"
+#include "tools/minibar/bookmark_hint.h"
+#include "tools/minibar/alert_window.h"
 #include "app/sections/section_codes.h"
 #include "app/splash/splash_form.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
 #include "foundation/controls/palette.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/program_resources.h"
 #include "foundation/dialogs/balloon.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/forms/main_host.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/forms/unsaved_editor.h"
+#include "foundation/winutils/window_utils.h"
 #include "foundation/minibardef/minibar_folders.h"
 #include "foundation/settings/fast_ini_file.h"
 #include "platform/folders/folders.h"
@@ -28,6 +38,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -41,6 +54,7 @@
 #include <QStatusTipEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -103,6 +117,22 @@ TSmallMain::TSmallMain(QWidget* Owner)
     setFont(barFont);
     CursorPos = [] { return QCursor::pos(); };
     PopupMenu = [](QMenu* menu, QPoint point) { menu->popup(point); };
+    LinkOutlet = [](const QString& URL, TLinkSource Source) {
+        if (dm)
+            dm->OpenLink(URL, true, Source);
+    };
+    ComposeOutlet = [](const QString& To, const QString& Subject) {
+        return dm && dm->ComposeMail(QString(), To, Subject) != nullptr;
+    };
+    AlertWindow = new TAlertWindow(this);
+    AlertWindow->Picture = [](int ImageIndex) {
+        const QImage* picture = dm && dm->ImageListMain32 ? dm->ImageListMain32->DecodedPicture(ImageIndex) : nullptr;
+        return picture ? *picture : QImage();
+    };
+    AlertWindow->OnAnchorClick = [this](const QString& Anchor) { AlertWindowAnchorClick(Anchor); };
+    HotKeys = new TGlobalHotKeys(this);
+    HotKeys->OnHotKey = [this](int Id) { WMHotKey(Id); };
+    setAcceptDrops(true);
 
     HoverTimer = new QTimer(this);
     HoverTimer->setInterval(100);
@@ -125,6 +155,10 @@ TSmallMain::TSmallMain(QWidget* Owner)
     // needs it.
     RebuildBar();
     LoadMiniBarSettings();
+    AlertWindow->WindowColor = ToQColor(TColor(Bar.Options.AlertWindowColor));
+    AlertWindow->WindowColorTo = ToQColor(TColor(Bar.Options.AlertWindowColorTo));
+    AlertWindow->WindowPosition = Bar.Options.AlertWindowPosition;
+    AlertWindow->DisplayTime = std::max(5, Bar.Options.AlertDisplayTime);
 
     SetThemeBaseColor(dm ? TColor(dm->Options.MainThemeColor) : clBtnFace);
     // Every toolbar, menu and status bar of the program is drawn by the gray theme.
@@ -134,6 +168,16 @@ TSmallMain::TSmallMain(QWidget* Owner)
         dm->MiniBarRepaint = [this] { PaintLayered(); };
         dm->MiniBarApplyTheme = [this] { ApplyTheme(); };
         dm->MiniBarDisplayAppHint = [this] { DisplayAppHint(); };
+        dm->MiniBarShowAlert = [this](int ImageIndex, const QString& Text, bool RemoveSameKind) {
+            ShowAlert(ImageIndex, Text, RemoveSameKind);
+        };
+        dm->MiniBarNoteReceived = [this] { WMNoteReceived(); };
+        dm->MiniBarRegisterHotKeys = [this] { RegisterHotKeys(); };
+        dm->MiniBarUnregisterHotKeys = [this] { UnregisterHotKeys(); };
+        // The keys the settings show as on work from the start.
+        RegisterHotKeys();
+        // The last database, when the user wants it open again.
+        OpenLastDatabaseAtStart();
         // The current section; the main window, when there is one, to the front.
         dm->ShowSection(dm->CurrentSection());
         if (Main)
@@ -148,7 +192,12 @@ TSmallMain::~TSmallMain()
         dm->MiniBarRepaint = nullptr;
         dm->MiniBarApplyTheme = nullptr;
         dm->MiniBarDisplayAppHint = nullptr;
+        dm->MiniBarShowAlert = nullptr;
+        dm->MiniBarNoteReceived = nullptr;
+        dm->MiniBarRegisterHotKeys = nullptr;
+        dm->MiniBarUnregisterHotKeys = nullptr;
     }
+    HotKeys->UnregisterAll();
     delete TrayIcon;  // takes the icon off the tray
     TrayIcon = nullptr;
 }
@@ -611,15 +660,22 @@ void TSmallMain::makeMenus()
     ReopenZtNoteSubmenu = menu("ReopenZtNoteSubmenu", "Reopen ZtNote");
     ReopenZtNoteSubmenu->addAction(moduleAction(QStringLiteral("actNewZtNote"), QStringLiteral("Create New ZtNote")));
     ReopenZtNoteSubmenu->addSeparator();
-    QMenu* notesFolder = menu("smiZtNotesFiles", "Open from Notes Folder");
-    notesFolder->addAction(moduleAction(QStringLiteral("sbmZtNotesFiles"), QStringLiteral("(notes folder)")));
-    ReopenZtNoteSubmenu->addMenu(notesFolder);
+    NotesFolderSubmenu = menu("smiZtNotesFiles", "Open from Notes Folder");
+    connect(NotesFolderSubmenu, &QMenu::aboutToShow, this, [this] { FillNotesFolderMenu(); });
+    FillNotesFolderMenu();
+    ReopenZtNoteSubmenu->addMenu(NotesFolderSubmenu);
     ReopenZtNoteSubmenu->addSeparator();
     cancel(ReopenZtNoteSubmenu);
     connect(ReopenZtNoteSubmenu, &QMenu::aboutToShow, this, [this] { fillRecentMenu(ReopenZtNoteSubmenu, false); });
 
     GoToBookmarkSubmenu = menu("smiGoToURLs", "Go to Bookmark");
-    GoToBookmarkSubmenu->addAction(moduleAction(QStringLiteral("sbmGoToURLs"), QStringLiteral("(bookmarks)")));
+    connect(GoToBookmarkSubmenu, &QMenu::aboutToShow, this, [this] { FillGoToBookmarkMenu(); });
+    connect(GoToBookmarkSubmenu, &QMenu::hovered, this, [this](QAction* item) { showBookmarkHint(item); });
+    connect(GoToBookmarkSubmenu, &QMenu::aboutToHide, this, [this] {
+        if (FBookmarkHint)
+            FBookmarkHint->hide();
+    });
+    FillGoToBookmarkMenu();
 
     QAction* tools = moduleAction(QStringLiteral("ToolsSubmenuItem"), QStringLiteral("Tools"));
 
@@ -761,22 +817,40 @@ void TSmallMain::makeTrayIcon()
 void TSmallMain::WMRemoteParams(const QStringList& arguments)
 {
     const std::vector<TRemoteAction> actions = ClassifyRemoteParams(arguments);
+    auto effect = [this](const char* Effect, const QString& Text) {
+        if (OnRemoteEffect)
+            OnRemoteEffect(QString::fromLatin1(Effect), Text);
+    };
     for (const TRemoteAction& action : actions) {
-        if (action.kind == TRemoteActionKind::OpenDatabase)
-            OpenHandedOverDatabase(action.text);
+        switch (action.kind) {
+        case TRemoteActionKind::OpenDatabase:
+            if (!IsOpenDatabaseFile(action.text) && OpenHandedOverDatabase(action.text))
+                effect("OPEN-DATABASE", action.text);
+            break;
         // What another start hands over is untrusted: the dispatcher asks
-        // before commands and opens only note documents as notes.
-        if (action.kind == TRemoteActionKind::OpenLink && dm)
-            dm->OpenLink(action.text, true, TLinkSource::Outside);
-        if (action.kind == TRemoteActionKind::OpenNote && dm)
-            dm->OpenLink(QStringLiteral("ztnote://") + action.text, true, TLinkSource::Outside);
-        if (action.kind == TRemoteActionKind::Compose) {
-            if (!dm || !dm->SignedIn() || !dm->HasPermission(Tdm::kComposeMailPermission))
+        // before a file and opens only note documents as notes.
+        case TRemoteActionKind::OpenNote:
+            if (LinkOutlet)
+                LinkOutlet(QStringLiteral("ztnote://") + action.text, TLinkSource::Outside);
+            break;
+        case TRemoteActionKind::OpenLink:
+            if (LinkOutlet)
+                LinkOutlet(action.text, TLinkSource::Outside);
+            break;
+        case TRemoteActionKind::Refused:
+            effect("REFUSED", action.text);
+            DynaMessOK(mkInformation, QStringLiteral("This link cannot be opened from the command line."));
+            break;
+        case TRemoteActionKind::Compose:
+            if (action.text.trimmed().isEmpty())
+                break;
+            if (!dm || !dm->Connected() || !dm->SignedIn() || !dm->HasPermission(Tdm::kComposeMailPermission))
                 DynaMessOK(mkError, QStringLiteral("In order to send, compose or receive messages, you need to have "
                                                    "a database open, signed in and available."));
-            else if (!dm->ComposeMail(QString(), action.text, action.subject))
+            else if (ComposeOutlet && !ComposeOutlet(action.text, action.subject))
                 DynaMessOK(mkInformation,
                            QStringLiteral("Composing mail is not available in this version of Zentavo yet."));
+            break;
         }
     }
     if (OnRemoteParams)
@@ -792,8 +866,69 @@ void TSmallMain::WMStartUp(const QStringList& ownArguments)
         Main->raise();
         Main->activateWindow();
     }
-    OpenLastDatabaseAtStart();
     WMRemoteParams(ownArguments);
+}
+
+// ---- The alert window.
+
+void TSmallMain::ShowAlert(int ImageIndex, const QString& Text, bool RemoveSameKind)
+{
+    if (RemoveSameKind)
+        AlertWindow->RemoveMessagesOfImage(ImageIndex);
+    const QString when = QString::fromStdString(FormatDateTime("tt, dddddd", Now()));
+    AlertWindow->AddMessage(ImageIndex, QStringLiteral("<b>Zentavo Alert Message</b><BR>") + EscapeAlertText(when) +
+                                            QStringLiteral("<HR><BR>") + Text);
+    try {
+        if (dm && dm->Options.PlaySoundOnAlert && !dm->Options.PlaySoundOnAlertFile.isEmpty())
+            PlaySoundFile(dm->Options.PlaySoundOnAlertFile);
+        AlertWindow->Popup();
+    } catch (const std::exception& e) {
+        // The message stays in the list; the next alert shows it again.
+        std::fprintf(stderr, "The alert window could not be shown: %s\n", e.what());
+    }
+}
+
+void TSmallMain::AlertWindowAnchorClick(const QString& Anchor)
+{
+    AlertWindow->ClearMessages();
+    AlertWindow->hide();
+    // Only links the program put into its own alerts get here.
+    if (LinkOutlet)
+        LinkOutlet(Anchor, TLinkSource::Program);
+}
+
+void TSmallMain::WMNoteReceived()
+{
+    if (!dm || dm->ReceivedNoteFileName.isEmpty())
+        return;
+    const QString file = dm->ReceivedNoteFileName;
+    if (dm->Options.ShowRecdNoteMode == 2) {
+        // The note window opens it and comes to the front.
+        if (LinkOutlet)
+            LinkOutlet(QStringLiteral("ztnoterecd://") + file, TLinkSource::Program);
+        return;
+    }
+    if (dm->Options.ShowRecdNoteMode != 1)
+        return;
+    // The sender is the peer's own claim: shown, never read as markup.
+    ShowAlert(25,
+              QStringLiteral("You have received a new ZtNote from <b>") + EscapeAlertText(dm->ReceivedNoteSender) +
+                  QStringLiteral("</b>:<BR><BR>") + EscapeAlertText(QFileInfo(file).completeBaseName()) +
+                  QStringLiteral("<BR><BR><A href=\"ztnoterecd://") + EscapeAlertText(file) +
+                  QStringLiteral("\"><b>Show ZtNote...</b></A><BR><BR><BR>"),
+              true);
+}
+
+void TSmallMain::WMFlagMenu()
+{
+    if (dm)
+        dm->WMFlagMenu(CursorPos());
+}
+
+void TSmallMain::WMChooseFolderIcon()
+{
+    if (dm)
+        dm->WMChooseFolderIcon();
 }
 
 void TSmallMain::WMTrayIcon()
@@ -933,6 +1068,313 @@ void TSmallMain::exitProgram()
     // Ends the program's loop (the start-up listens for finished), also
     // when the bar is hidden.
     done(QDialog::Rejected);
+}
+
+// ---- Global hot keys.
+
+void TSmallMain::RegisterHotKeys()
+{
+    for (int id = 1; id <= 4; ++id) {
+        HotKeys->Unregister(id);
+        if (!dm || !dm->Options.UseHotkey[size_t(id - 1)])
+            continue;
+        const std::optional<QKeyCombination> key = HotKeyFromText(dm->Options.HotkeyText[size_t(id - 1)]);
+        if (!key)
+            continue;
+        dm->Options.HotkeyText[size_t(id - 1)] = HotKeyText(*key);
+        // A combination another program holds stays without its action.
+        HotKeys->Register(id, *key);
+    }
+}
+
+void TSmallMain::UnregisterHotKeys()
+{
+    for (int id = 1; id <= 4; ++id)
+        HotKeys->Unregister(id);
+}
+
+void TSmallMain::WMHotKey(int Id)
+{
+    if (!dm || Id < 1 || Id > 4)
+        return;
+    RunHotKeyAction(dm->Options.HotkeyAction[size_t(Id - 1)]);
+}
+
+namespace {
+
+// An action of the data module by name: its action list first, then the
+// actions other slices gave it.
+QAction* dataModuleAction(const QString& Name)
+{
+    if (!dm)
+        return nullptr;
+    if (QAction* action = dm->Action(Name))
+        return action;
+    return dm->findChild<QAction*>(Name, Qt::FindDirectChildrenOnly);
+}
+
+void runDataModuleAction(const QString& Name)
+{
+    QAction* action = dataModuleAction(Name);
+    if (!action) {
+        DynaMessOK(mkInformation,
+                   QStringLiteral("This command is not available in this version of Zentavo yet: ") + Name);
+        return;
+    }
+    dm->UpdateActions();
+    if (action->isEnabled())
+        action->trigger();
+}
+
+// The section each section code of the hot-key table shows.
+int hotKeySection(int Code)
+{
+    static const std::pair<int, int> sections[] = {{20, 1}, {21, 2}, {22, 3},  {23, 4},  {24, 5},  {25, 6},
+                                                   {26, 7}, {27, 9}, {28, 0},  {29, 11}, {30, 10}, {42, 13},
+                                                   {43, 12}};
+    for (const auto& [code, section] : sections)
+        if (code == Code)
+            return section;
+    return -1;
+}
+
+} // namespace
+
+void TSmallMain::RunHotKeyAction(int Code)
+{
+    static const char* const itemActions[] = {nullptr,          "actAddBookmark",       "actNewZtNote",
+                                              nullptr,          "actAddNewMail",        "actAddNewContact",
+                                              "actAddNewAppointment", "actAddNewTask"};
+    if (Code >= 1 && Code <= 7 && itemActions[Code]) {
+        runDataModuleAction(QString::fromLatin1(itemActions[Code]));
+        return;
+    }
+    if (const int section = hotKeySection(Code); section >= 0) {
+        showSection(section);
+        if (Main)
+            ForceForegroundWindow(Main);
+        return;
+    }
+    switch (Code) {
+    case 3: popup(ReopenZtNoteSubmenu, QPoint(0, 0)); return;
+    case 10:
+        if (Main) {
+            if (Main->isMinimized())
+                Main->showNormal();
+            else
+                Main->showMinimized();
+        }
+        return;
+    case 40: popup(GoToBookmarkSubmenu, QPoint(0, 0)); return;
+    case 41:
+        if (dm && dm->ToolsSubmenuItem)
+            popup(dm->ToolsSubmenuItem, QPoint(0, 0));
+        return;
+    case 50:
+        if (!dm)
+            return;
+        dm->MailCheckAccountIndex = -1;
+        runDataModuleAction(QStringLiteral("actStartCheckingMails"));
+        return;
+    default: return;
+    }
+}
+
+// ---- Drops.
+
+namespace {
+
+struct TDroppedLink {
+    QString URL;
+    QString Title;
+};
+
+// The web address a drop carries, with its title: a browser's
+// "text/x-moz-url" (address and title on two lines, UTF-16), else the first
+// address of the URI list, else the plain text when it is one address.
+TDroppedLink droppedLink(const QMimeData& Data)
+{
+    if (Data.hasFormat(QStringLiteral("text/x-moz-url"))) {
+        const QByteArray bytes = Data.data(QStringLiteral("text/x-moz-url"));
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                bytes.size() / 2);
+        const QStringList lines = text.split(u'\n');
+        const QString url = lines.value(0).trimmed();
+        if (IsWebAddress(url))
+            return {url, lines.value(1).trimmed().remove(QChar(0))};
+    }
+    for (const QUrl& url : Data.urls())
+        if (IsWebAddress(url.toString()))
+            return {url.toString(), {}};
+    const QString text = Data.text().trimmed();
+    if (IsWebAddress(text) && !text.contains(u'\n') && !text.contains(u' '))
+        return {text, {}};
+    return {};
+}
+
+bool acceptsDrop(const QMimeData* Data)
+{
+    return dm && dm->Connected() && Data &&
+           (Data->hasText() || Data->hasUrls() || Data->hasFormat(QStringLiteral("text/x-moz-url")));
+}
+
+} // namespace
+
+void TSmallMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TSmallMain::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TSmallMain::dropEvent(QDropEvent* event)
+{
+    if (!acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    const TDroppedLink link = droppedLink(*event->mimeData());
+    if (link.URL.isEmpty())
+        return;
+    // The editor opens once the source program has its drop answered.
+    QMetaObject::invokeMethod(
+        this, [this, link] { WMDroppedLink(link.URL, link.Title); }, Qt::QueuedConnection);
+}
+
+void TSmallMain::WMDroppedLink(const QString& URL, const QString& Title)
+{
+    if (!dm || !dm->Connected())
+        return;
+    if (dm->AddBookmarkForUrl)
+        dm->AddBookmarkForUrl(URL, Title, 0);
+    else
+        DynaMessOK(mkInformation, QStringLiteral("Adding bookmarks is not available in this version of Zentavo yet."));
+}
+
+// ---- The bookmark and notes-folder menus.
+
+void TSmallMain::URLsItemDrawHint(QAction* Item, QImage& HintBitmap, bool& UseDefault, QString& HintText)
+{
+    const int id = Item ? Item->data().toInt() : 0;
+    if (id <= 0 || !dm || !dm->Connected() || !dm->Bookmarks || !dm->Bookmarks->GetActive())
+        return;
+    try {
+        const std::optional<TBookmarkHintData> bookmark = ReadBookmarkHintData(*dm->Bookmarks, id);
+        if (!bookmark) {
+            UseDefault = false;
+            HintText = QStringLiteral("Unavailable");
+            return;
+        }
+        const TBookmarkHint hint = PaintBookmarkHint(*bookmark, font(), QApplication::palette());
+        if (hint.UseDefault)
+            return;
+        UseDefault = false;
+        HintText = hint.Text;
+        HintBitmap = hint.Bitmap;
+    } catch (...) {
+        UseDefault = false;
+        HintText = QStringLiteral("?");
+        HintBitmap = QImage();
+    }
+}
+
+void TSmallMain::showBookmarkHint(QAction* Item)
+{
+    QImage bitmap;
+    bool useDefault = true;
+    QString text = Item ? Item->toolTip() : QString();
+    URLsItemDrawHint(Item, bitmap, useDefault, text);
+    if (!FBookmarkHint) {
+        auto* label = new QLabel(this, Qt::ToolTip);
+        label->setObjectName(QStringLiteral("BookmarkHint"));
+        FBookmarkHint = label;
+    }
+    auto* label = static_cast<QLabel*>(FBookmarkHint);
+    const QPoint at = CursorPos() + QPoint(16, 16);
+    if (!useDefault && !bitmap.isNull()) {
+        QToolTip::hideText();
+        label->setPixmap(QPixmap::fromImage(bitmap));
+        label->adjustSize();
+        label->move(at);
+        label->show();
+        return;
+    }
+    label->hide();
+    if (!text.isEmpty())
+        QToolTip::showText(at, text, GoToBookmarkSubmenu);
+}
+
+void TSmallMain::FillGoToBookmarkMenu()
+{
+    for (QAction* action : GoToBookmarkSubmenu->actions()) {
+        GoToBookmarkSubmenu->removeAction(action);
+        action->deleteLater();
+    }
+    if (dm && dm->sbmGoToURLsPopup) {
+        dm->sbmGoToURLsPopup(GoToBookmarkSubmenu);
+        return;
+    }
+    int listed = 0;
+    if (dm && dm->Connected() && dm->Bookmarks && dm->Bookmarks->GetActive()) {
+        try {
+            TVelmDB& db = *dm->Zentv;
+            auto quoted = [&db](const char* name) { return db.OpenQuote() + name + db.CloseQuote(); };
+            TVelmDBQuery bookmarks(&db);
+            bookmarks.GetSQL()->SetText("SELECT " + quoted("id") + ", " + quoted("FolderId") + ", " + quoted("Title") +
+                                        ", " + quoted("URL") + " FROM " + quoted("Bookmarks") + " ORDER BY " +
+                                        quoted("Title") + ";");
+            bookmarks.Open();
+            for (bookmarks.First(); !bookmarks.GetEof(); bookmarks.Next()) {
+                const int folder = bookmarks.GetAsInteger("FolderId");
+                if (dm->GetAllowedFolderIndex(folder) < 0)
+                    continue;
+                const QString url = bookmarks.GetAsWideString("URL");
+                QString title = bookmarks.GetAsWideString("Title");
+                if (title.isEmpty())
+                    title = url;
+                // "&" in a title is no accelerator.
+                QAction* item = GoToBookmarkSubmenu->addAction(QString(title).replace(u'&', QStringLiteral("&&")));
+                item->setData(bookmarks.GetAsInteger("id"));
+                item->setToolTip(url);
+                connect(item, &QAction::triggered, this, [this, url] {
+                    if (LinkOutlet)
+                        LinkOutlet(url, TLinkSource::Program);
+                });
+                ++listed;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "The bookmarks could not be listed: %s\n", e.what());
+        }
+    }
+    if (listed == 0) {
+        QAction* none = GoToBookmarkSubmenu->addAction(QStringLiteral("(no bookmarks)"));
+        none->setEnabled(false);
+    }
+}
+
+void TSmallMain::FillNotesFolderMenu()
+{
+    for (QAction* action : NotesFolderSubmenu->actions()) {
+        NotesFolderSubmenu->removeAction(action);
+        action->deleteLater();
+    }
+    if (dm && dm->sbmZtNotesFilesPopup) {
+        dm->sbmZtNotesFilesPopup(NotesFolderSubmenu);
+        return;
+    }
+    QAction* none = NotesFolderSubmenu->addAction(QStringLiteral("(notes folder)"));
+    none->setObjectName(QStringLiteral("sbmZtNotesFiles"));
+    none->setEnabled(false);
 }
 
 // ---- Qt events.

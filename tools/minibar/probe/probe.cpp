@@ -12,9 +12,13 @@
 //   position TAG                                  "Set Position" item TAG
 //   style ITEM                                    the style submenu's item
 //   menu NAME                                     prints the menu
+//   remote<TAB>ARG<TAB>ARG...                     the arguments of a start, each
+//                                                 whole, as a later start hands them over
 // and prints one line per effect: "COMMAND n NAME", "SECTION code",
 // "MESSAGE kind text", "MENU name" with its item lines, "DRAG",
-// "HINT title|text", "START program"; at the end "size W H", "alpha A" (of
+// "HINT title|text", "START program", "OPEN-DATABASE path", "LINK url",
+// "REFUSED url", "COMPOSE address subject" (links and compose requests are
+// printed, not followed); at the end "size W H", "alpha A" (of
 // the composed bitmap's middle pixel) and "button NAME state" per button.
 // Lines that are empty or start with "#" are skipped; an unknown step is an
 // error (exit code 2). SCRIPT "-" reads the standard input.
@@ -148,6 +152,12 @@ int main(int argc, char** argv)
         printLine(QStringLiteral("HINT %1|%2").arg(title, text));
     };
     bar.OnStart = [](const QString& program) { printLine(QStringLiteral("START ") + program); };
+    bar.OnRemoteEffect = [](const QString& effect, const QString& text) { printLine(effect + u' ' + text); };
+    bar.LinkOutlet = [](const QString& url, TLinkSource) { printLine(QStringLiteral("LINK ") + url); };
+    bar.ComposeOutlet = [](const QString& to, const QString& subject) {
+        printLine(QStringLiteral("COMPOSE %1 %2").arg(to, subject));
+        return true;
+    };
     bar.PopupMenu = [](QMenu* menu, QPoint) {
         printLine(QStringLiteral("MENU ") + menu->objectName());
         printMenu(menu, 1);
@@ -163,6 +173,10 @@ int main(int argc, char** argv)
         ++lineNumber;
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
+        if (line.startsWith(QLatin1String("remote\t")) || line == QLatin1String("remote")) {
+            bar.WMRemoteParams(line.split(u'\t').mid(1));
+            continue;
+        }
         const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
         const QString& step = words[0];
         const QString rest = line.mid(step.size()).trimmed();
