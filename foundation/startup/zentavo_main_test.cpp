@@ -404,6 +404,60 @@ TEST_F(HandOverTest, LaterStartsHandTheirArgumentsToTheFirstAndEnd)
     EXPECT_FALSE(settingsText().contains("LastParams=--quit-probe"));
 }
 
+// What the first instance does with the arguments of later starts, each
+// handed over whole through the real socket.
+TEST_F(HandOverTest, TheFirstInstanceActsOnWhatLaterStartsHandOver)
+{
+    QDir().mkpath(path("My Files"));
+    const QString office = path("My Files/office copy.zt3");
+    ASSERT_TRUE(QFile::copy(ZT_BUILT_TEMPLATE, office));
+    writeSettings("[App]\nOpenLastDatabase=0\nConfirmZentvExit=1\n");
+    QProcess first;
+    startProbe(first, {"-nosplash"});
+    QByteArray seen;
+    ASSERT_TRUE(waitForLine(first, seen, "RECEIVED: -nosplash")) << seen.constData();
+    // One later start after the other; each has been acted on once its
+    // list is reported.
+    auto handOver = [&](const QStringList& arguments) {
+        QProcess later;
+        startProbe(later, arguments);
+        EXPECT_TRUE(later.waitForFinished(8000));
+        EXPECT_EQ(later.exitCode(), 0);
+        EXPECT_TRUE(waitForLine(first, seen, "RECEIVED: " + arguments.join('|').toUtf8())) << seen.constData();
+    };
+    const QByteArray composeMessage = "DIALOG: Velm Zentavo  - Error|In order to send, compose or receive messages, "
+                                      "you need to have a database open, signed in and available.\n";
+    handOver({"-compose", "mailto:ann@example.org?subject=Hello"});
+    EXPECT_TRUE(seen.contains(composeMessage)) << seen.constData();
+    EXPECT_FALSE(seen.contains("COMPOSE: "));
+
+    handOver({"-nosplash", office});
+    EXPECT_EQ(seen.count("EFFECT: OPEN-DATABASE " + office.toUtf8() + "\n"), 1) << seen.constData();
+    handOver({office});
+    EXPECT_EQ(seen.count("EFFECT: OPEN-DATABASE"), 1) << seen.constData();
+
+    handOver({"-go", "contact://id.7/12"});
+    EXPECT_TRUE(seen.contains("LINK: contact://id.7/12\n")) << seen.constData();
+    handOver({"-go", "ztsys://BuildFTindex"});
+    EXPECT_TRUE(seen.contains("EFFECT: REFUSED ztsys://BuildFTindex\n")) << seen.constData();
+    EXPECT_TRUE(seen.contains(
+        "DIALOG: Velm Zentavo  - Information|This link cannot be opened from the command line.\n"));
+    EXPECT_FALSE(seen.contains("LINK: ztsys://"));
+
+    // Now a database is open with its administrator signed in.
+    handOver({"-compose", "mailto:ann@example.org?subject=Hello"});
+    EXPECT_TRUE(seen.contains("COMPOSE: ann@example.org|Hello\n")) << seen.constData();
+    EXPECT_EQ(seen.count(composeMessage), 1);
+
+    QProcess last;
+    startProbe(last, {"--quit-probe"});
+    ASSERT_TRUE(last.waitForFinished(8000));
+    ASSERT_TRUE(first.waitForFinished(8000));
+    EXPECT_EQ(first.exitCode(), 0);
+    // The exit wrote the open database as the one to open next time.
+    EXPECT_TRUE(settingsText().contains("CurrentDatabaseFileName=" + office.toUtf8())) << settingsText().constData();
+}
+
 TEST_F(HandOverTest, UninstalledProcessShowsTheMessageAndExitsNormally)
 {
     QFile::remove(path("prog/System/Defaults.ds3"));

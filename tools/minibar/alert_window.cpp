@@ -432,8 +432,10 @@ void TAlertWindow::ClickAnchor(const QString& Anchor)
 {
     if (FCurrent < 0 || !FMessages[size_t(FCurrent)].Links.contains(Anchor))
         return;
+    // The handler may remove the message that holds the link.
+    const QString link = Anchor;
     if (OnAnchorClick)
-        OnAnchorClick(Anchor);
+        OnAnchorClick(link);
 }
 
 void TAlertWindow::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -266,3 +267,105 @@ TEST_F(MiniBarProbe, TheMenusAsText)
 }
 
 }  // namespace
+
+// A later start's arguments, each whole: databases (a path with blanks
+// too), links of the command line, refused commands and compose requests.
+TEST_F(MiniBarProbe, TheArgumentsOfALaterStartAsOneTable)
+{
+    QDir().mkpath(dir.path() + "/My Files");
+    const QString office = dir.path() + "/My Files/office copy.zt3";
+    ASSERT_TRUE(QFile::copy(QString(ZT_PROGRAM_DIR) + "/System/Defaults.ds3", office));
+    const QString composeMessage = "MESSAGE Error In order to send, compose or receive messages, you need to have a "
+                                   "database open, signed in and available.";
+    struct Case {
+        const char* name;
+        QString script;
+        QStringList lines;  // the lines of these kinds, in order
+    } cases[] = {
+        {"a database path with blanks", "remote\t-nosplash\t" + office + "\n", {"OPEN-DATABASE " + office}},
+        {"the open database named again", "remote\t" + office + "\nremote\t" + office + "\n",
+         {"OPEN-DATABASE " + office}},
+        {"a missing database", "remote\t" + dir.path() + "/gone.zt3\n", {}},
+        {"-go with a contact link", "remote\t-go\tcontact://id.7/12\n", {"LINK contact://id.7/12"}},
+        {"-go with a web address", "remote\t-go\thttps://example.org/a b\n", {"LINK https://example.org/a b"}},
+        {"-go as the last argument", "remote\t-go\n", {}},
+        {"-go with a command", "remote\t-go\tztsys://BuildFTindex\n",
+         {"REFUSED ztsys://BuildFTindex", "MESSAGE Information This link cannot be opened from the command line."}},
+        {"-go with a file", "remote\t-go\t/usr/bin/xterm\n",
+         {"REFUSED /usr/bin/xterm", "MESSAGE Information This link cannot be opened from the command line."}},
+        {"a note document", "remote\t" + dir.path() + "/a note.ztn\n", {"LINK ztnote://" + dir.path() + "/a note.ztn"}},
+        {"-compose signed in with the right", "database open\nuser 86\nremote\t-compose\tmailto:ann@example.org?subject=Hello\n",
+         {"COMPOSE ann@example.org Hello"}},
+        {"-compose without the right", "database open\nuser 1\nremote\t-compose\tmailto:ann@example.org?subject=Hello\n",
+         {composeMessage}},
+        {"-compose without a database", "remote\t-compose\tmailto:ann@example.org?subject=Hello\t-go\tcontact://id.1/2\n",
+         {composeMessage}},
+    };
+    const QRegularExpression kinds("^(OPEN-DATABASE|LINK|REFUSED|COMPOSE|MESSAGE) ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeRun r = run(c.script);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.lines.filter(kinds), c.lines) << r.lines.join('\n').toStdString();
+    }
+}
+
+// A real X display (Xvfb) and real key presses (xdotool): the combination
+// registered for hot key 2 runs its action, with Num Lock off and on.
+TEST_F(MiniBarProbe, AGlobalHotKeyUnderXRunsItsActionWhateverNumLock)
+{
+    for (const char* program : {"Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            GTEST_SKIP() << program << " is not installed (packages xvfb, xdotool)";
+    QProcess server;
+    server.setProcessChannelMode(QProcess::SeparateChannels);
+    server.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.contains('\n'); ++i) {
+        server.waitForReadyRead(100);
+        number += server.readAllStandardOutput();
+    }
+    ASSERT_TRUE(number.contains('\n')) << "Xvfb gave no display";
+    const QString display = ":" + QString::fromLatin1(number.trimmed());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", display);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    auto press = [&](const QString& keys) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start("xdotool", {"key", keys});
+        return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    };
+
+    QFile script(dir.path() + "/hotkeys.txt");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("testaction actNewZtNote\nhotkey 2 Ctrl+Alt+N 2\nready\nawait 1 20000\nready\nawait 1 20000\n");
+    script.close();
+    QProcess probe;
+    probe.setProcessEnvironment(environment);
+    probe.start(ZT_MINIBAR_PROBE, {script.fileName()});
+    ASSERT_TRUE(probe.waitForStarted(5000));
+    QByteArray output;
+    auto waitFor = [&](const QByteArray& line, int count) {
+        for (int i = 0; i < 200 && output.count(line + "\n") < count; ++i) {
+            probe.waitForReadyRead(100);
+            output += probe.readAllStandardOutput();
+        }
+        return output.count(line + "\n") >= count;
+    };
+    ASSERT_TRUE(waitFor("READY", 1)) << output.constData();
+    EXPECT_TRUE(output.contains("HOTKEY 2 registered\n")) << output.constData();
+    ASSERT_TRUE(press("ctrl+alt+n"));
+    EXPECT_TRUE(waitFor("ACTION actNewZtNote", 1)) << output.constData();
+    ASSERT_TRUE(waitFor("READY", 2)) << output.constData();
+    ASSERT_TRUE(press("Num_Lock"));
+    ASSERT_TRUE(press("ctrl+alt+n"));
+    EXPECT_TRUE(waitFor("ACTION actNewZtNote", 2)) << output.constData();
+    EXPECT_TRUE(probe.waitForFinished(30000));
+    output += probe.readAllStandardOutput();
+    EXPECT_EQ(output.count("AWAIT done\n"), 2) << output.constData();
+    EXPECT_EQ(probe.exitCode(), 0);
+    server.terminate();
+    server.waitForFinished(5000);
+}

@@ -890,11 +890,12 @@ void TSmallMain::ShowAlert(int ImageIndex, const QString& Text, bool RemoveSameK
 
 void TSmallMain::AlertWindowAnchorClick(const QString& Anchor)
 {
+    const QString link = Anchor;  // Anchor may live in a message cleared here
     AlertWindow->ClearMessages();
     AlertWindow->hide();
     // Only links the program put into its own alerts get here.
     if (LinkOutlet)
-        LinkOutlet(Anchor, TLinkSource::Program);
+        LinkOutlet(link, TLinkSource::Program);
 }
 
 void TSmallMain::WMNoteReceived()

@@ -48,6 +48,8 @@
 //                       the answers of the next folder chooser and appointment editor
 //   index, indexshot NAME  (drive_fulltext.cpp) the counts of the open database's
 //                       full-text index; the index window mid-pass as a picture
+//   alert, notereceived, alertclick, alertshot  (drive_minibar.cpp) the
+//                       MiniBar's alert window and received notes
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

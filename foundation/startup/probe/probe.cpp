@@ -3,7 +3,10 @@
 // shows no minimum time, each start-up event is printed as "EVENT: <event>",
 // "READY" is printed once the MiniBar exists, and each
 // argument list the MiniBar receives is printed as "RECEIVED: " followed by
-// the arguments joined with "|". The argument "--quit-probe" closes the MiniBar.
+// the arguments joined with "|", after what it did with them: "LINK: <url>"
+// for each link it hands to the link dispatcher, "COMPOSE: <to>|<subject>"
+// for a message it composes, "EFFECT: <effect> <text>" for a database it
+// opened or a link it refused. The argument "--quit-probe" closes the MiniBar.
 #include "app/splash/splash_form.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/zentavo_main.h"
@@ -37,6 +40,17 @@ int main(int argc, char** argv)
             printLine(QStringLiteral("RECEIVED: ") + arguments.join(QLatin1Char('|')));
             if (arguments.contains(QStringLiteral("--quit-probe")))
                 mainForm.close();
+        };
+        mainForm.OnRemoteEffect = [](const QString& effect, const QString& text) {
+            printLine(QStringLiteral("EFFECT: %1 %2").arg(effect, text));
+        };
+        mainForm.LinkOutlet = [follow = mainForm.LinkOutlet](const QString& url, TLinkSource source) {
+            printLine(QStringLiteral("LINK: ") + url);
+            follow(url, source);
+        };
+        mainForm.ComposeOutlet = [compose = mainForm.ComposeOutlet](const QString& to, const QString& subject) {
+            printLine(QStringLiteral("COMPOSE: %1|%2").arg(to, subject));
+            return compose(to, subject);
         };
         printLine(QStringLiteral("READY"));
     };

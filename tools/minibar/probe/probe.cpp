@@ -14,6 +14,13 @@
 //   menu NAME                                     prints the menu
 //   remote<TAB>ARG<TAB>ARG...                     the arguments of a start, each
 //                                                 whole, as a later start hands them over
+//   testaction NAME                               a data-module action NAME that prints
+//                                                 "ACTION NAME" when it runs
+//   hotkey N TEXT CODE                            hot key N on with TEXT and action CODE,
+//                                                 registered; prints "HOTKEY N registered|failed"
+//   ready                                         prints "READY"
+//   await N MS                                    runs the program until N more actions
+//                                                 ran or MS passed; prints "AWAIT done|timeout"
 // and prints one line per effect: "COMMAND n NAME", "SECTION code",
 // "MESSAGE kind text", "MENU name" with its item lines, "DRAG",
 // "HINT title|text", "START program", "OPEN-DATABASE path", "LINK url",
@@ -31,11 +38,15 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "platform/folders/folders.h"
+#include "platform/hotkeys/global_hotkeys.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/minibar/small_main.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -166,6 +177,7 @@ int main(int argc, char** argv)
         bar.Bar.Options.DefinitionFile = QFileInfo(definition).absoluteFilePath();
     bar.show();
 
+    int actionsRun = 0;
     QTextStream lines(&input);
     int lineNumber = 0;
     while (!lines.atEnd()) {
@@ -256,6 +268,48 @@ int main(int argc, char** argv)
                     ok = true;
                     break;
                 }
+        } else if (step == QLatin1String("testaction") && words.size() == 2) {
+            auto* action = new QAction(words[1], dm);
+            action->setObjectName(words[1]);
+            QObject::connect(action, &QAction::triggered, [&actionsRun, name = words[1]] {
+                ++actionsRun;
+                printLine(QStringLiteral("ACTION ") + name);
+            });
+        } else if (step == QLatin1String("hotkey") && words.size() == 4) {
+            bool okId = false, okCode = false;
+            const int id = words[1].toInt(&okId);
+            const int code = words[3].toInt(&okCode);
+            ok = okId && okCode && id >= 1 && id <= 4;
+            if (ok) {
+                dm->Options.UseHotkey[size_t(id - 1)] = true;
+                dm->Options.HotkeyText[size_t(id - 1)] = words[2];
+                dm->Options.HotkeyAction[size_t(id - 1)] = code;
+                bar.RegisterHotKeys();
+                printLine(QStringLiteral("HOTKEY %1 %2").arg(id).arg(bar.HotKeys->IsRegistered(id) ? "registered"
+                                                                                                  : "failed"));
+            }
+        } else if (step == QLatin1String("ready") && words.size() == 1) {
+            printLine(QStringLiteral("READY"));
+        } else if (step == QLatin1String("await") && words.size() == 3) {
+            bool okCount = false, okMs = false;
+            const int count = words[1].toInt(&okCount);
+            const int ms = words[2].toInt(&okMs);
+            ok = okCount && okMs;
+            const int until = actionsRun + count;
+            QElapsedTimer clock;
+            clock.start();
+            if (ok) {
+                QEventLoop loop;
+                QTimer check;
+                QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+                    if (actionsRun >= until || clock.elapsed() >= ms)
+                        loop.quit();
+                });
+                check.start(20);
+                loop.exec();
+            }
+            if (ok)
+                printLine(QStringLiteral("AWAIT ") + (actionsRun >= until ? "done" : "timeout"));
         } else if (step == QLatin1String("menu") && words.size() == 2) {
             QMenu* menu = findMenu(bar, words[1]);
             ok = menu != nullptr;
