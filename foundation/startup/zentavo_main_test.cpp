@@ -419,11 +419,19 @@ TEST_F(HandOverTest, TheFirstInstanceActsOnWhatLaterStartsHandOver)
     // One later start after the other; each has been acted on once its
     // list is reported.
     auto handOver = [&](const QStringList& arguments) {
+        const QByteArray received = "RECEIVED: " + arguments.join('|').toUtf8() + "\n";
+        const qsizetype before = seen.count(received);
         QProcess later;
         startProbe(later, arguments);
         EXPECT_TRUE(later.waitForFinished(8000));
         EXPECT_EQ(later.exitCode(), 0);
-        EXPECT_TRUE(waitForLine(first, seen, "RECEIVED: " + arguments.join('|').toUtf8())) << seen.constData();
+        QElapsedTimer timer;
+        timer.start();
+        while (seen.count(received) == before && timer.elapsed() < 8000) {
+            first.waitForReadyRead(200);
+            seen += first.readAllStandardOutput();
+        }
+        EXPECT_GT(seen.count(received), before) << seen.constData();
     };
     const QByteArray composeMessage = "DIALOG: Velm Zentavo  - Error|In order to send, compose or receive messages, "
                                       "you need to have a database open, signed in and available.\n";
