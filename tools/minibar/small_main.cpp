@@ -64,6 +64,31 @@ using minibar::TvFormObj;
 
 namespace {
 
+// An action of the data module by name: its action list first, then the
+// actions other slices gave it.
+QAction* dataModuleAction(const QString& Name)
+{
+    if (!dm)
+        return nullptr;
+    if (QAction* action = dm->Action(Name))
+        return action;
+    return dm->findChild<QAction*>(Name, Qt::FindDirectChildrenOnly);
+}
+
+void runDataModuleActionByName(const QString& Name)
+{
+    QAction* action = dataModuleAction(Name);
+    if (!action) {
+        DynaMessOK(mkInformation,
+                   QStringLiteral("This command is not available in this version of Zentavo yet: ") + Name);
+        return;
+    }
+    dm->UpdateActions();
+    if (action->isEnabled())
+        action->trigger();
+}
+
+
 constexpr int kButtonImageCount = 29;  // "MiniBar_0000" .. "MiniBar_0028"
 
 // The go-to actions of the main menu and of the tray menu, by section code.
@@ -117,6 +142,7 @@ TSmallMain::TSmallMain(QWidget* Owner)
     setFont(barFont);
     CursorPos = [] { return QCursor::pos(); };
     PopupMenu = [](QMenu* menu, QPoint point) { menu->popup(point); };
+    RunModuleAction = [](const QString& Name) { runDataModuleActionByName(Name); };
     LinkOutlet = [](const QString& URL, TLinkSource Source) {
         if (dm)
             dm->OpenLink(URL, true, Source);
@@ -1103,30 +1129,6 @@ void TSmallMain::WMHotKey(int Id)
 
 namespace {
 
-// An action of the data module by name: its action list first, then the
-// actions other slices gave it.
-QAction* dataModuleAction(const QString& Name)
-{
-    if (!dm)
-        return nullptr;
-    if (QAction* action = dm->Action(Name))
-        return action;
-    return dm->findChild<QAction*>(Name, Qt::FindDirectChildrenOnly);
-}
-
-void runDataModuleAction(const QString& Name)
-{
-    QAction* action = dataModuleAction(Name);
-    if (!action) {
-        DynaMessOK(mkInformation,
-                   QStringLiteral("This command is not available in this version of Zentavo yet: ") + Name);
-        return;
-    }
-    dm->UpdateActions();
-    if (action->isEnabled())
-        action->trigger();
-}
-
 // The section each section code of the hot-key table shows.
 int hotKeySection(int Code)
 {
@@ -1147,7 +1149,8 @@ void TSmallMain::RunHotKeyAction(int Code)
                                               nullptr,          "actAddNewMail",        "actAddNewContact",
                                               "actAddNewAppointment", "actAddNewTask"};
     if (Code >= 1 && Code <= 7 && itemActions[Code]) {
-        runDataModuleAction(QString::fromLatin1(itemActions[Code]));
+        if (RunModuleAction)
+            RunModuleAction(QString::fromLatin1(itemActions[Code]));
         return;
     }
     if (const int section = hotKeySection(Code); section >= 0) {
@@ -1175,7 +1178,8 @@ void TSmallMain::RunHotKeyAction(int Code)
         if (!dm)
             return;
         dm->MailCheckAccountIndex = -1;
-        runDataModuleAction(QStringLiteral("actStartCheckingMails"));
+        if (RunModuleAction)
+            RunModuleAction(QStringLiteral("actStartCheckingMails"));
         return;
     default: return;
     }

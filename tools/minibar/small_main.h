@@ -211,6 +211,9 @@ public:
     // compose requests (Tdm.ComposeMail; true when a message window opened).
     std::function<void(const QString& URL, TLinkSource Source)> LinkOutlet;
     std::function<bool(const QString& To, const QString& Subject)> ComposeOutlet;
+    // Runs the data module's action of that name after the action updates
+    // when it is enabled; one that has not come yet says so.
+    std::function<void(const QString& Name)> RunModuleAction;
     std::function<void(int Command, const QString& Name)> OnCommand;
     std::function<void(int Code)> OnSection;
     std::function<void()> OnDrag;  // set: replaces the system move

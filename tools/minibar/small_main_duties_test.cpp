@@ -298,16 +298,10 @@ TEST_F(MiniBarDuties, HotKeyActionsRunTheirCommands)
 {
     start();
     QStringList ran;
-    for (const char* name : {"actAddBookmark", "actNewZtNote", "actAddNewMail", "actAddNewContact",
-                             "actAddNewAppointment", "actAddNewTask", "actStartCheckingMails"}) {
-        auto* action = new QAction(QString::fromLatin1(name), dm);
-        action->setObjectName(QString::fromLatin1(name));
-        QObject::connect(action, &QAction::triggered, [&ran, name] {
-            ran << QString::fromLatin1(name) + (QLatin1String(name) == QLatin1String("actStartCheckingMails")
-                                                    ? QStringLiteral(" %1").arg(dm->MailCheckAccountIndex)
-                                                    : QString());
-        });
-    }
+    bar->RunModuleAction = [&ran](const QString& name) {
+        ran << name + (name == "actStartCheckingMails" ? QStringLiteral(" %1").arg(dm->MailCheckAccountIndex)
+                                                       : QString());
+    };
     QStringList sections, menus;
     bar->OnSection = [&](int code) { sections << QString::number(code); };
     bar->PopupMenu = [&](QMenu* menu, QPoint at) {
@@ -357,8 +351,9 @@ TEST_F(MiniBarDuties, AnActionThatHasNotComeYetSaysSo)
         shown << d.MessageLabel->text();
         return int(mrYesSlot);
     });
-    bar->RunHotKeyAction(4);
-    EXPECT_EQ(shown, QStringList{"This command is not available in this version of Zentavo yet: actAddNewMail"});
+    ASSERT_EQ(dm->Action("actNewZtNote"), nullptr);
+    bar->RunHotKeyAction(2);
+    EXPECT_EQ(shown, QStringList{"This command is not available in this version of Zentavo yet: actNewZtNote"});
 }
 
 TEST_F(MiniBarDuties, OffscreenTheHotKeysDoNotRegisterAndNothingElseHappens)
