@@ -423,11 +423,13 @@ TEST_F(HandOverTest, TheFirstInstanceActsOnWhatLaterStartsHandOver)
         const qsizetype before = seen.count(received);
         QProcess later;
         startProbe(later, arguments);
-        EXPECT_TRUE(later.waitForFinished(8000));
+        // Generous bounds: opening a database in the first instance may take
+        // long on a busy machine, and the later start waits for it.
+        EXPECT_TRUE(later.waitForFinished(60000));
         EXPECT_EQ(later.exitCode(), 0);
         QElapsedTimer timer;
         timer.start();
-        while (seen.count(received) == before && timer.elapsed() < 8000) {
+        while (seen.count(received) == before && timer.elapsed() < 60000) {
             first.waitForReadyRead(200);
             seen += first.readAllStandardOutput();
         }

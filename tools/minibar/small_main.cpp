@@ -842,6 +842,19 @@ void TSmallMain::makeTrayIcon()
 
 void TSmallMain::WMRemoteParams(const QStringList& arguments)
 {
+    // Opening a database lets events through: a start handing over while
+    // one list is being acted on waits for its turn.
+    FPendingRemote.push_back(arguments);
+    if (FPendingRemote.size() > 1)
+        return;
+    while (!FPendingRemote.empty()) {
+        actOnRemoteParams(FPendingRemote.front());
+        FPendingRemote.pop_front();
+    }
+}
+
+void TSmallMain::actOnRemoteParams(const QStringList& arguments)
+{
     const std::vector<TRemoteAction> actions = ClassifyRemoteParams(arguments);
     auto effect = [this](const char* Effect, const QString& Text) {
         if (OnRemoteEffect)

@@ -21,6 +21,7 @@
 
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -264,5 +265,7 @@ private:
     bool FBarHidden = false;
     QList<QAction*> FStandIns;
     QWidget* FBookmarkHint = nullptr;
+    std::deque<QStringList> FPendingRemote;  // the list acted on first
+    void actOnRemoteParams(const QStringList& arguments);
     void showBookmarkHint(QAction* Item);
 };

@@ -551,3 +551,24 @@ TEST_F(MiniBarDuties, ThePopupsAskTheDataModulesBuildersEachTimeTheyOpen)
 }
 
 } // namespace
+
+namespace {
+
+// A start handing over while another list is being acted on (an open lets
+// events through) waits until that list is done.
+TEST_F(MiniBarDuties, ALaterStartWaitsForTheListBeingActedOn)
+{
+    start();
+    QStringList order;
+    bar->LinkOutlet = [&](const QString& url, TLinkSource) {
+        order << url;
+        if (url == "contact://1/2")
+            bar->WMRemoteParams({"-go", "task://3/4"});
+        order << url + " done";
+    };
+    bar->WMRemoteParams({"-go", "contact://1/2", "-go", "https://example.org/"});
+    EXPECT_EQ(order, (QStringList{"contact://1/2", "contact://1/2 done", "https://example.org/",
+                                  "https://example.org/ done", "task://3/4", "task://3/4 done"}));
+}
+
+} // namespace
