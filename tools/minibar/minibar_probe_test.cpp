@@ -331,10 +331,10 @@ TEST_F(MiniBarProbe, AGlobalHotKeyUnderXRunsItsActionWhateverNumLock)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    auto press = [&](const QString& keys) {
+    auto xdotool = [&](const QStringList& arguments) {
         QProcess tool;
         tool.setProcessEnvironment(environment);
-        tool.start("xdotool", {"key", keys});
+        tool.start("xdotool", arguments);
         return tool.waitForFinished(10000) && tool.exitCode() == 0;
     };
 
@@ -356,11 +356,12 @@ TEST_F(MiniBarProbe, AGlobalHotKeyUnderXRunsItsActionWhateverNumLock)
     };
     ASSERT_TRUE(waitFor("READY", 1)) << output.constData();
     EXPECT_TRUE(output.contains("HOTKEY 2 registered\n")) << output.constData();
-    ASSERT_TRUE(press("ctrl+alt+n"));
+    ASSERT_TRUE(xdotool({"key", "ctrl+alt+n"}));
     EXPECT_TRUE(waitFor("ACTION actNewZtNote", 1)) << output.constData();
     ASSERT_TRUE(waitFor("READY", 2)) << output.constData();
-    ASSERT_TRUE(press("Num_Lock"));
-    ASSERT_TRUE(press("ctrl+alt+n"));
+    // The same combination pressed with the Num Lock modifier in the key's
+    // state (a grab of the bare combination alone misses it).
+    ASSERT_TRUE(xdotool({"keydown", "Num_Lock", "key", "ctrl+alt+n", "keyup", "Num_Lock"}));
     EXPECT_TRUE(waitFor("ACTION actNewZtNote", 2)) << output.constData();
     EXPECT_TRUE(probe.waitForFinished(30000));
     output += probe.readAllStandardOutput();
