@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,22 @@ public:
         return out;
     }
 
+    // Parses sql as a bare SELECT, runs it once and hands the statement to
+    // check.
+    void RunSelectStatement(const char* sql,
+                            const std::function<void(TRUVSQLSelect&, TRUVQuery&, bool& readOnly)>& check)
+    {
+        TRUVQuery query;
+        query.SetDatabaseName("DB");
+        TRUVSQLParams params;
+        TRUVLexer lexer(sql, &params);
+        ASSERT_TRUE(lexer.NextCommand());
+        TRUVSQLSelect select(&lexer, &query);
+        select.Parse();
+        bool readOnly = false;
+        select.Execute(&query, true, false, readOnly);
+        check(select, query, readOnly);
+    }
 };
 
 struct ResultCase {
@@ -405,20 +422,66 @@ TEST_F(SelectQuery, SelectCountAllAloneReadsNoRow)
         {"SELECT COUNT(*) + 1 AS n FROM d", "n|7", 6},
         {"SELECT COUNT(*) AS n FROM d GROUP BY k", "n|3|1|2", 6},
     };
-    TRUVQuery query;
-    query.SetDatabaseName("DB");
     for (const CountCase& row : cases) {
         SCOPED_TRACE(row.sql);
-        TRUVSQLParams params;
-        TRUVLexer lexer(row.sql, &params);
-        ASSERT_TRUE(lexer.NextCommand());
-        TRUVSQLSelect select(&lexer, &query);
-        select.Parse();
-        bool readOnly = false;
-        select.Execute(&query, true, false, readOnly);
-        EXPECT_EQ(select.GroupRowsRead, row.rowsRead);
+        RunSelectStatement(row.sql, [&](TRUVSQLSelect& select, TRUVQuery&, bool&) {
+            EXPECT_EQ(select.GroupRowsRead, row.rowsRead);
+        });
         EXPECT_EQ(Result(row.sql), row.expected);
     }
+}
+
+// A count per value of an indexed whole-number column, with WHERE on that
+// column only, comes from the runs of the index's keys; anything else of the
+// rows read (another column, another aggregate) reads the rows. Either way
+// the rows are the same, and the session's own uncommitted changes count.
+TEST_F(SelectQuery, CountsPerIndexedWholeNumberComeFromTheIndexKeys)
+{
+    Exec("CREATE TABLE g (id INTEGER, k INTEGER, s VARCHAR(10)); CREATE INDEX gk ON g (k);"
+         "CREATE INDEX gki ON g (k, id);"
+         "INSERT INTO g VALUES (1, 5, 'x'), (2, NULL, 'y'), (3, 1, 'x'), (4, 5, 'z'), (5, 9, NULL),"
+         "(6, 1, 'x'), (7, 2, 'y'), (8, NULL, NULL), (9, 5, 'x'), (10, 1, 'y'), (11, 9, 'x'), (12, 5, 'x')");
+    struct CountCase {
+        const char* sql;
+        const char* expected;
+        bool fromKeys;
+    };
+    const CountCase cases[] = {
+        {"SELECT k, COUNT(*) AS c FROM g GROUP BY k", "k,c|-,2|1,3|2,1|5,4|9,2", true},
+        {"SELECT k, COUNT(*) AS c FROM g WHERE k >= 2 GROUP BY k", "k,c|2,1|5,4|9,2", true},
+        {"SELECT k, COUNT(*) AS c FROM g WHERE k < 5 GROUP BY k", "k,c|1,3|2,1", true},
+        {"SELECT k, COUNT(*) AS c FROM g WHERE 5 = k GROUP BY k", "k,c|5,4", true},
+        {"SELECT k, COUNT(*) AS c FROM g WHERE k > 1 AND k <= 5 AND k <> 2 GROUP BY k", "k,c|5,4", true},
+        {"SELECT k, COUNT(*) AS c FROM g WHERE k IS NULL OR k = 9 GROUP BY k", "k,c|-,2|9,2", true},
+        {"SELECT k, COUNT(*) AS c FROM g WHERE k > 100 GROUP BY k", "k,c", true},
+        {"SELECT COUNT(*) AS c, k + 1 AS n FROM g GROUP BY k HAVING COUNT(*) > 2", "c,n|3,2|4,6", true},
+        {"SELECT k, id, COUNT(*) AS c FROM g WHERE k = 9 GROUP BY k, id", "k,id,c|9,5,1|9,11,1", true},
+        {"SELECT k, COUNT(*) AS c FROM g WHERE s = 'x' GROUP BY k", "k,c|1,2|5,3|9,1", false},
+        {"SELECT k, COUNT(s) AS c FROM g GROUP BY k", "k,c|-,1|1,3|2,1|5,4|9,1", false},
+        {"SELECT k, COUNT(DISTINCT k) AS c FROM g WHERE k > 4 GROUP BY k", "k,c|5,1|9,1", false},
+        {"SELECT k, SUM(id) AS t FROM g WHERE k > 4 GROUP BY k", "k,t|5,26|9,16", false},
+        {"SELECT s, COUNT(*) AS c FROM g WHERE s IS NOT NULL GROUP BY s", "s,c|x,6|y,3|z,1", false},
+    };
+    const auto run = [&](const CountCase& row) {
+        SCOPED_TRACE(row.sql);
+        RunSelectStatement(row.sql, [&](TRUVSQLSelect& select, TRUVQuery& query, bool& readOnly) {
+            EXPECT_EQ(select.GroupedFromIndexKeys, row.fromKeys);
+            // A second run of the statement gives the same.
+            select.Execute(&query, true, false, readOnly);
+            EXPECT_EQ(select.GroupedFromIndexKeys, row.fromKeys);
+        });
+        EXPECT_EQ(Result(row.sql), row.expected);
+    };
+    for (const CountCase& row : cases)
+        run(row);
+
+    database_->StartTransaction();
+    Exec("INSERT INTO g VALUES (13, 2, 'x'); DELETE FROM g WHERE k = 9; UPDATE g SET k = 7 WHERE id = 1");
+    run({"SELECT k, COUNT(*) AS c FROM g WHERE k >= 2 GROUP BY k", "k,c|2,2|5,3|7,1", true});
+    database_->Rollback();
+    run({"SELECT k, COUNT(*) AS c FROM g WHERE k >= 2 GROUP BY k", "k,c|2,1|5,4|9,2", true});
+    Exec("DELETE FROM g");
+    run({"SELECT k, COUNT(*) AS c FROM g GROUP BY k", "k,c", true});
 }
 
 // The WHERE conjuncts are placed on the table operator for a run and go back

@@ -1036,6 +1036,74 @@ void TRUVBTreeIndex::RemoveDuplicatesFromBitmap(int32_t sessionID, TRUVRecordBit
     }
 }
 
+// ----- counting by the keys -----
+
+bool TRUVBTreeIndex::VisitKeyRuns(int32_t sessionID, int32_t columnCount, const TRUVScanSearchCondition* start,
+                                  const TRUVScanSearchCondition* end, uint8_t* recordBuffer,
+                                  TRUVKeyRunVisitor& visitor)
+{
+    using Decision = TRUVKeyRunVisitor::Decision;
+    if (!HasTree())
+        return true;
+    columnCount = std::clamp<int32_t>(columnCount, 1, int32_t(keyRef_.Columns.size()));
+    if (end != nullptr && end->Type != sctLess && end->Type != sctLessOrEqual && end->Type != sctEqual)
+        throw ERUVException(20057, "Invalid index for search");
+    TRUVKeyPath path;
+    if (!(start != nullptr ? FindByCondition(sessionID, *start, true, path) : GotoFirst(sessionID, path)))
+        return true;
+    KeyBytes endKey;
+    if (end != nullptr) {
+        endKey.assign(size_t(keyRef_.KeySize), 0);
+        keyRef_.FillKey(static_cast<const uint8_t*>(end->Value), endKey.data());
+    }
+    CompareCountScope endColumns(keyRef_, end != nullptr ? std::min(end->ColumnCount, columnCount) : 0);
+    const auto runBytes = size_t(keyRef_.LeadingColumnsSize(columnCount));
+    KeyBytes runKey(runBytes);
+    bool inRun = false;
+    Decision decision = Decision::PassOver;
+    int64_t count = 0;
+    const auto endRun = [&] {
+        if (inRun && decision == Decision::Count)
+            visitor.RunCounted(count);
+        inRun = false;
+    };
+    const int32_t pageLimit = std::max(Store()->GetPageCount(), 1) * 2 + 1024;
+    int32_t pageNo = path.Level(path.Count - 1).PageNo;
+    int32_t item = path.Level(path.Count - 1).ItemNo;
+    for (int32_t pages = 0; pageNo >= 0; ++pages) {
+        if (pages > pageLimit)
+            throw ERUVException(IndexDamagedError, "Index error: the leaf chain runs in a circle");
+        TRUVBTreePageHolder page(*this, FetchChecked(sessionID, pageNo));
+        if (!page->GetIsLeaf())
+            throw ERUVException(IndexDamagedError, "Index error: an inner node in the leaf chain");
+        const int32_t itemCount = page->GetItemCount();
+        for (int32_t i = std::max(item, 0); i < itemCount; ++i) {
+            const uint8_t* key = page->GetItem(i);
+            if (inRun && std::memcmp(key, runKey.data(), runBytes) == 0) {
+                ++count;
+                continue;
+            }
+            endRun();
+            if (end != nullptr) {
+                const int32_t order = keyRef_.CompareKeys(key, endKey.data());
+                if (end->Type == sctLess ? order >= 0 : order > 0)
+                    return true;
+            }
+            std::memcpy(runKey.data(), key, runBytes);
+            keyRef_.FillRecord(key, columnCount, recordBuffer);
+            decision = visitor.RunStarts();
+            if (decision == Decision::Stop)
+                return true;
+            inRun = true;
+            count = 1;
+        }
+        item = 0;
+        pageNo = page->GetNextPageNo();
+    }
+    endRun();
+    return true;
+}
+
 // ----- condition scans -----
 
 TRUVIndexScanState* TRUVBTreeIndex::CreateScanState() { return new ScanState; }

@@ -73,6 +73,10 @@ public:
     // One descent to the first equal entry; its leaf is read once.
     bool FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondition& condition, bool& found,
                         TRUVRecordID& recordID) override;
+    // Walks the leaf chain from the start entry; every leaf is checked as
+    // it is fetched, and a chain longer than the store raises 20029.
+    bool VisitKeyRuns(int32_t sessionID, int32_t columnCount, const TRUVScanSearchCondition* start,
+                      const TRUVScanSearchCondition* end, uint8_t* recordBuffer, TRUVKeyRunVisitor& visitor) override;
     int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) override;
     int32_t GetConditionDirection(const TRUVScanSearchCondition& condition,
                                   const TRUVScanSearchCondition* secondCondition) override;

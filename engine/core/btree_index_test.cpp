@@ -338,6 +338,10 @@ public:
     }
 
     void CheckIndex(IndexedTable& t, int n, const std::map<TRUVRecordID, Row, IDLess>& rows);
+    // The runs VisitKeyRuns reports for a whole-number index against the
+    // model's keys in order, between random bounds, some runs passed over
+    // and some walks stopped.
+    void CheckKeyRuns(IndexedTable& t, int n, const std::vector<std::vector<ModelValue>>& keys);
     // Random inserts, updates and deletes in batches, every index checked
     // against the model after each batch.
     void RandomChanges(IndexedTable& t, std::map<TRUVRecordID, Row, IDLess>& rows, int batches, int batchSize);
@@ -382,6 +386,11 @@ void RandomIndexTest::CheckIndex(IndexedTable& t, int n, const std::map<TRUVReco
     std::reverse(backward.begin(), backward.end());
     ASSERT_EQ(backward, order) << index.name;
 
+    if (index.columns.size() == 1 && index.columns.front().field != 2) {
+        CheckKeyRuns(t, n, keys);
+        if (HasFatalFailure())
+            return;
+    }
     TRUVIndex& idx = t.Index(n);
     if (order.empty())
         return;
@@ -488,6 +497,87 @@ void RandomIndexTest::CheckIndex(IndexedTable& t, int n, const std::map<TRUVReco
             idx.EstimateRecordCount(kSession, start.condition, end.condition, int64_t(order.size()));
         EXPECT_GE(estimate, 0);
         EXPECT_LE(estimate, int64_t(order.size()));
+    }
+}
+
+void RandomIndexTest::CheckKeyRuns(IndexedTable& t, int n, const std::vector<std::vector<ModelValue>>& keys)
+{
+    const ModelIndex& index = ModelIndexes()[size_t(n)];
+    const int field = index.columns.front().field;
+    struct Visitor : TRUVKeyRunVisitor {
+        const TRUVFieldDefs* fields = nullptr;
+        int field = 0;
+        std::vector<uint8_t> buffer;
+        int32_t stopAt = INT32_MIN;
+        std::vector<std::pair<ModelValue, int64_t>> runs;
+        ModelValue Key() const
+        {
+            ModelValue v;
+            int32_t number = 0;
+            v.null = !GetFieldDataFromBuffer(field, *fields, &number, buffer.data());
+            v.number = number;
+            return v;
+        }
+        Decision RunStarts() override
+        {
+            const ModelValue key = Key();
+            if (!key.null && key.number == stopAt)
+                return Decision::Stop;
+            if (!key.null && key.number % 3 == 0)
+                return Decision::PassOver;
+            runs.emplace_back(key, 0);
+            return Decision::Count;
+        }
+        void RunCounted(int64_t count) override { runs.back().second = count; }
+    };
+    for (int walk = 0; walk < 6; ++walk) {
+        Condition start, end;
+        for (Condition* c : {&start, &end}) {
+            c->row = RandomRow(0);
+            c->value = t.Buffer(c->row);
+            c->condition.Value = c->value.data();
+            c->condition.ColumnCount = 1;
+            c->condition.IndexID = t.IndexID(n);
+        }
+        const uint8_t startTypes[] = {sctNone, sctEqual, sctGreater, sctGreaterOrEqual};
+        const uint8_t endTypes[] = {sctNone, sctEqual, sctLess, sctLessOrEqual};
+        start.condition.Type = startTypes[rng() % 4];
+        end.condition.Type = endTypes[rng() % 4];
+        Visitor visitor;
+        visitor.fields = &t.Fields();
+        visitor.field = field;
+        visitor.buffer.assign(size_t(t.cursor.RecordBufferSize), 0);
+        if (walk % 2 == 1)
+            visitor.stopAt = int32_t(rng() % 200);
+        ASSERT_TRUE(t.Index(n).VisitKeyRuns(kSession, 1, start.condition.Type == sctNone ? nullptr : &start.condition,
+                                            end.condition.Type == sctNone ? nullptr : &end.condition,
+                                            visitor.buffer.data(), visitor));
+        // The model: from the first key meeting start, while keys meet end.
+        std::vector<std::pair<ModelValue, int64_t>> expected;
+        size_t p = 0;
+        while (p < keys.size() && !Meets(index, keys[p], start))
+            ++p;
+        // An equality as the end bounds from above: the walk ends past it.
+        Condition upTo = end;
+        if (upTo.condition.Type == sctEqual)
+            upTo.condition.Type = sctLessOrEqual;
+        while (p < keys.size() && Meets(index, keys[p], upTo)) {
+            const ModelValue key = keys[p][0];
+            size_t q = p;
+            while (q < keys.size() && CompareValues(keys[q][0], key) == 0)
+                ++q;
+            if (!key.null && key.number == visitor.stopAt)
+                break;
+            if (key.null || key.number % 3 != 0)
+                expected.emplace_back(key, int64_t(q - p));
+            p = q;
+        }
+        ASSERT_EQ(visitor.runs.size(), expected.size()) << index.name << " walk " << walk << " types "
+                                                  << int(start.condition.Type) << "/" << int(end.condition.Type);
+        for (size_t r = 0; r < expected.size(); ++r) {
+            ASSERT_EQ(CompareValues(visitor.runs[r].first, expected[r].first), 0) << index.name << " run " << r;
+            ASSERT_EQ(visitor.runs[r].second, expected[r].second) << index.name << " run " << r;
+        }
     }
 }
 

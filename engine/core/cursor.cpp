@@ -138,6 +138,12 @@ void TRUVCursor::RenameField(const std::string& oldName, const std::string& newN
 
 void TRUVCursor::RefreshMetadata() {}
 
+bool TRUVCursor::VisitIndexKeyRuns(int32_t, const TRUVScanSearchCondition*, const TRUVScanSearchCondition*, uint8_t*,
+                                   TRUVKeyRunVisitor&)
+{
+    return false;
+}
+
 TRUVIndexDefs& TRUVCursor::GetIndexDefs() { return IndexDefs; }
 
 void TRUVCursor::SetIndexName(const std::string& name)

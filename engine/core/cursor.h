@@ -22,6 +22,7 @@ namespace ruv {
 
 class TRUVBaseSession;
 class TRUVExpression;
+class TRUVKeyRunVisitor;
 class TRUVRecordBitmap;
 class TRUVStream;
 class TRUVVariant;
@@ -141,6 +142,13 @@ public:
     virtual void SetCursorKeyRange(uint8_t* startKey, uint8_t* endKey, int32_t startFieldCount,
                                    int32_t endFieldCount, bool startExclusive, bool endExclusive) = 0;
     virtual void SetExpressionFilter(TRUVExpression* expression) = 0;
+    // The runs of equal leading columns of the current index, counted from
+    // its keys without reading a record (TRUVIndex::VisitKeyRuns). False
+    // with nothing done where that cannot be (the base; a cursor with a
+    // record filter or without an index).
+    virtual bool VisitIndexKeyRuns(int32_t columnCount, const TRUVScanSearchCondition* start,
+                                   const TRUVScanSearchCondition* end, uint8_t* recordBuffer,
+                                   TRUVKeyRunVisitor& visitor);
     // A stream over a BLOB field of the current record; owned by the cursor
     // until CloseBlob / FreeBlobs.
     virtual TRUVStream* OpenBlob(bool newRecord, int32_t fieldNo, uint8_t mode) = 0;

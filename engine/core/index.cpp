@@ -14,6 +14,12 @@ bool TRUVIndex::StepFromKnownPlace(int32_t, TRUVNavigationRequest&) { return fal
 
 bool TRUVIndex::FindFirstEqual(int32_t, const TRUVScanSearchCondition&, bool&, TRUVRecordID&) { return false; }
 
+bool TRUVIndex::VisitKeyRuns(int32_t, int32_t, const TRUVScanSearchCondition*, const TRUVScanSearchCondition*,
+                             uint8_t*, TRUVKeyRunVisitor&)
+{
+    return false;
+}
+
 void TRUVIndex::CreateIndex(TRUVCursor*, const TRUVIndexDef& indexDef)
 {
     KeepDefinition(indexDef);

@@ -33,6 +33,20 @@ public:
     virtual ~TRUVIndexScanState() = default;
 };
 
+// A walk over an index's runs of equal leading key columns
+// (TRUVIndex::VisitKeyRuns) reports to this.
+class TRUVKeyRunVisitor {
+public:
+    enum class Decision : uint8_t { Count, PassOver, Stop };
+    virtual ~TRUVKeyRunVisitor() = default;
+    // A run begins; the walk's record buffer holds its key columns. Count
+    // asks for its length, PassOver goes on with the next run, Stop ends
+    // the walk.
+    virtual Decision RunStarts() = 0;
+    // The run last answered with Count has count entries.
+    virtual void RunCounted(int64_t count) = 0;
+};
+
 class TRUVIndex {
 public:
     explicit TRUVIndex(TRUVBaseIndexManager* indexManager);
@@ -85,6 +99,18 @@ public:
     // index can answer so, false (the base) to leave it to a scan.
     virtual bool FindFirstEqual(int32_t sessionID, const TRUVScanSearchCondition& condition, bool& found,
                                 TRUVRecordID& recordID);
+    // Counting by the keys alone, no record read: the entries in index
+    // order, from the first meeting start (from the first entry when start
+    // is nullptr) up to end (a "less", "less or equal" or "equal" condition
+    // over at most columnCount columns, the walk ending at the first entry
+    // past it, for "equal" past the equal entries; none when nullptr), in
+    // runs whose first columnCount columns hold the same bytes (for
+    // whole-number columns: the same values). At each run's start its key
+    // columns are written into recordBuffer (null bits included; the other
+    // fields are left alone) and the visitor decides. True when done; false
+    // with nothing done when the index cannot (the base).
+    virtual bool VisitKeyRuns(int32_t sessionID, int32_t columnCount, const TRUVScanSearchCondition* start,
+                              const TRUVScanSearchCondition* end, uint8_t* recordBuffer, TRUVKeyRunVisitor& visitor);
     // Compares a record's key with a key buffer over the first fieldCount
     // columns, honouring each column's direction and case rule.
     virtual int32_t CompareKeys(const uint8_t* recordBuffer, const uint8_t* keyBuffer, int32_t fieldCount) = 0;

@@ -652,6 +652,13 @@ void TRUVLocalCursor::SetCursorKeyRange(uint8_t* startKey, uint8_t* endKey, int3
     InvalidateRecordSet();
 }
 
+bool TRUVLocalCursor::VisitIndexKeyRuns(int32_t columnCount, const TRUVScanSearchCondition* start,
+                                        const TRUVScanSearchCondition* end, uint8_t* recordBuffer,
+                                        TRUVKeyRunVisitor& visitor)
+{
+    return TableData != nullptr && TableData->VisitIndexKeyRuns(this, columnCount, start, end, recordBuffer, visitor);
+}
+
 void TRUVLocalCursor::SetExpressionFilter(TRUVExpression* expression)
 {
     if (expression != nullptr)

@@ -159,6 +159,9 @@ public:
     // The expression (not owned) becomes the extra filter, bound to this
     // cursor; the record set is not marked for rebuilding.
     void SetExpressionFilter(TRUVExpression* expression) override;
+    bool VisitIndexKeyRuns(int32_t columnCount, const TRUVScanSearchCondition* start,
+                           const TRUVScanSearchCondition* end, uint8_t* recordBuffer,
+                           TRUVKeyRunVisitor& visitor) override;
     // Visible field fieldNo: 10110 outside the fields, 10113 closed, 10114
     // empty list entry, 10115 a second writer on one field.
     TRUVStream* OpenBlob(bool newRecord, int32_t fieldNo, uint8_t mode) override;

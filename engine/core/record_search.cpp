@@ -175,6 +175,21 @@ bool TRUVTableData::SearchRecord(TRUVCursor* cursor, TRUVExpression* expression,
     return result;
 }
 
+bool TRUVTableData::VisitIndexKeyRuns(TRUVCursor* cursor, int32_t columnCount, const TRUVScanSearchCondition* start,
+                                      const TRUVScanSearchCondition* end, uint8_t* recordBuffer,
+                                      TRUVKeyRunVisitor& visitor)
+{
+    std::lock_guard guard(Lock());
+    if (cursor == nullptr || !cursor->IsIndexed() || cursor->HasRecordFilter())
+        return false;
+    TRUVIndex* index = IndexManager->GetIndex(cursor->CurrentIndexID);
+    if (index == nullptr)
+        return false;
+    if (GetTotalRecordCount() == 0)
+        return true;
+    return index->VisitKeyRuns(CursorSessionID(cursor), columnCount, start, end, recordBuffer, visitor);
+}
+
 void TRUVTableData::RebuildRecordSet(TRUVCursor* cursor)
 {
     std::lock_guard guard(Lock());

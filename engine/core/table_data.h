@@ -40,6 +40,7 @@ class TRUVBaseRecordManager;
 class TRUVBaseSequenceManager;
 class TRUVBaseSession;
 class TRUVBTreeKeyRef;
+class TRUVKeyRunVisitor;
 class TRUVConstraintDef;
 class TRUVConstraintDefs;
 class TRUVConstraintDefForeignKey;
@@ -160,6 +161,12 @@ public:
     virtual bool SearchRecord(TRUVCursor* cursor, TRUVExpression* expression, bool stopAtFirst, bool reserved,
                               TRUVRecordBitmap* recordSet, TRUVRecordID& foundRecordID, bool forward,
                               bool fromBoundary, const TRUVScanSearchCondition* extraCondition);
+    // The runs of equal leading columns of the cursor's current index
+    // (TRUVIndex::VisitKeyRuns), read in the cursor's session without a
+    // record. False with nothing done when the cursor has no index, has a
+    // record filter, or its index cannot walk its keys.
+    bool VisitIndexKeyRuns(TRUVCursor* cursor, int32_t columnCount, const TRUVScanSearchCondition* start,
+                           const TRUVScanSearchCondition* end, uint8_t* recordBuffer, TRUVKeyRunVisitor& visitor);
     // Whether the cursor's current record still exists.
     virtual bool RecordExists(TRUVCursor* cursor);
     virtual int CompareRecordIDs(const TRUVRecordID& a, const TRUVRecordID& b) = 0;

@@ -6,6 +6,7 @@
 #include "engine/base/variant.h"
 #include "engine/core/cursor.h"
 #include "engine/sql/expression.h"
+#include "engine/sql/key_run_rows.h"
 #include "engine/sql/select_group.h"
 #include "engine/sql/select_statement.h"
 #include "engine/sql/sql_component_services.h"
@@ -356,6 +357,7 @@ TRUVAOTable::~TRUVAOTable()
         return;
     try {
         rowFilterRows_.reset();
+        keyRuns_.reset();
         rows_.reset();
         UnlockTables();
         cursor_->SetExpressionFilter(nullptr);
@@ -515,8 +517,17 @@ TRUVCursorRows& TRUVAOTable::CursorRows()
     return *rows_;
 }
 
+void TRUVAOTable::CountByKeyRuns(std::vector<int32_t> fieldNos, TRUVExpression* where)
+{
+    keyRuns_ = std::make_unique<TRUVKeyRunRows>(CursorRows(), std::move(fieldNos), where);
+}
+
+bool TRUVAOTable::CountedFromKeys() const { return keyRuns_ != nullptr && keyRuns_->FromKeys(); }
+
 TRUVRowSource& TRUVAOTable::Rows()
 {
+    if (keyRuns_ != nullptr)
+        return *keyRuns_;
     if (rowFilter_ == nullptr)
         return CursorRows();
     if (rowFilterRows_ == nullptr)
@@ -556,6 +567,7 @@ void TRUVAOTable::ReleaseInputs(TRUVExpression* into)
     if (live_ || cursor_ == nullptr)
         return;
     rowFilterRows_.reset();
+    keyRuns_.reset();
     rows_.reset();
     UnlockTables();
     std::unique_ptr<TRUVCursor> cursor = std::move(cursor_);

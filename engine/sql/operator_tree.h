@@ -37,6 +37,7 @@ class TRUVExpression;
 class TRUVExprNode;
 class TRUVExprNodeAggregated;
 class TRUVGroupRows;
+class TRUVKeyRunRows;
 class TRUVQuery;
 class TRUVTableReference;
 class TRUVVariant;
@@ -193,6 +194,13 @@ public:
     TRUVRowSource& Rows() override;
     // The rows read into a record buffer of the operator's own.
     TRUVCursorRows& CursorRows();
+    // From now on Rows() gives the runs of equal keys of the cursor's
+    // index over the table fields fieldNos (key_run_rows.h), tested
+    // against where (not owned; bound to CursorRows()' buffer, nothing of
+    // it placed on the cursor).
+    void CountByKeyRuns(std::vector<int32_t> fieldNos, TRUVExpression* where);
+    // Whether the rows given came from the index's keys alone.
+    bool CountedFromKeys() const;
     TRUVCursor* ResultCursor() const override;
     // A condition naming a computed column of the select list cannot go to
     // the cursor: it is tested on the rows read, before they are copied.
@@ -223,6 +231,7 @@ private:
     // The conjuncts on computed columns and the rows that pass them.
     std::unique_ptr<TRUVExpression> rowFilter_;
     std::unique_ptr<TRUVRowSource> rowFilterRows_;
+    std::unique_ptr<TRUVKeyRunRows> keyRuns_;
 };
 
 // GROUP BY and aggregates over the input's rows (select_group.h); HAVING

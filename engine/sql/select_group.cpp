@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 namespace ruv {
@@ -93,7 +94,7 @@ void TRUVGroupRows::ReadGroups()
     };
     generalGroups_ = decltype(generalGroups_)(keyLess_);
     while (input_.Next()) {
-        ++rowsRead_;
+        rowsRead_ += input_.RowWeight();
         // The key is read where the row's buffer holds it; FindGroup copies
         // it only for a new group.
         for (size_t k = 0; k < columns; ++k)
@@ -110,8 +111,18 @@ void TRUVGroupRows::ReadGroups()
                 SwapState(group);
             shown_ = group;
         }
-        for (TRUVExprNodeAggregated* node : nodes_)
-            node->AccumulateAggregate();
+        // A row standing for several (a run of equal index keys) comes
+        // only where every aggregate is COUNT(*).
+        const int64_t weight = input_.RowWeight();
+        for (TRUVExprNodeAggregated* node : nodes_) {
+            if (weight == 1) {
+                node->AccumulateAggregate();
+            } else {
+                if (!node->IsCountAll() || node->Distinct)
+                    throw std::logic_error("a weighed row for an aggregate other than COUNT(*)");
+                node->Count += static_cast<int32_t>(weight);
+            }
+        }
         input_.SaveRow(groupRows_[group]);
     }
     if (shown_ != NoGroup)

@@ -52,6 +52,9 @@ public:
     // copy moves the stored bytes of a field from there when the result
     // stores the field the same way.
     virtual const uint8_t* RowBuffer(int32_t table, const TRUVCursor*& cursor) const;
+    // How many rows of the tables the current row stands for: 1 but for
+    // the runs of equal keys an index hands a grouping (key_run_rows.h).
+    virtual int64_t RowWeight() const { return 1; }
 };
 
 // The rows of one cursor in its order (its filters applied), read into a

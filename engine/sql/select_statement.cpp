@@ -498,6 +498,29 @@ void CheckHaving(TRUVExprNode* node, bool insideAggregate, const std::vector<TRU
         CheckHaving(child, aggregate, groupColumns, resolve);
 }
 
+// Whether node reads only GROUP BY columns outside its aggregates, and its
+// aggregates are all COUNT(*) without DISTINCT: then the runs of equal keys
+// of an index over those columns answer the grouping (key_run_rows.h).
+bool CountsGroupColumnsOnly(TRUVExprNode* node, const std::vector<TRUVGroupColumn>& groupColumns,
+                            const FieldResolver& resolve)
+{
+    if (node == nullptr)
+        return true;
+    if (auto* aggregate = dynamic_cast<TRUVExprNodeAggregated*>(node))
+        return aggregate->IsCountAll() && !aggregate->Distinct;
+    if (auto* field = dynamic_cast<TRUVExprNodeField*>(node)) {
+        TRUVGroupColumn column;
+        return resolve(field->TableName, field->FieldName, column) && IsGroupColumn(groupColumns, column);
+    }
+    for (TRUVExprNode* child : node->Children)
+        if (!CountsGroupColumnsOnly(child, groupColumns, resolve))
+            return false;
+    return true;
+}
+
+// Whole numbers: equal values are equal key bytes.
+bool IsWholeNumberType(TRUVBaseFieldType type) { return type >= BaseType::Int8 && type <= BaseType::UInt32; }
+
 // The select list's expressions that hold aggregates.
 std::vector<TRUVExpression*> AggregatedExpressions(const std::vector<std::unique_ptr<TRUVExpression>>& expressions)
 {
@@ -628,6 +651,7 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         root_->ReturnConditions(*Where);
     root_.reset();
     GroupRowsRead = -1;
+    GroupedFromIndexKeys = false;
     RunSubqueries();
     const bool grouped = IsGrouped();
     if (Having != nullptr && !grouped)
@@ -686,12 +710,6 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         served = !grouped && fields.size() == sort.Columns.size() &&
                  table->UseIndexForOrder(fields, sort.Descending, sort.CaseInsensitive);
     }
-    // The WHERE conjuncts on the table's columns go to the table operator;
-    // those naming a select-list alias of a computed column wait for the
-    // second placement, once the select list is bound (OpenResultTree).
-    if (Where != nullptr && !Where->IsEmpty())
-        Where->DistributeConditions(table, false);
-
     // Grouping: the GROUP BY columns, the columns read from the table, HAVING.
     const TRUVTableReference& reference = *From.front();
     const FieldResolver resolve = [&](const std::string& tableName, const std::string& fieldName,
@@ -714,6 +732,34 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
                                                                  std::vector<bool>(fields.size(), false));
     }
 
+    // Counting groups of whole numbers an index orders needs its keys alone
+    // when nothing else of the rows is read.
+    bool keyRuns = inputSorted && !groupColumns.empty();
+    std::vector<int32_t> keyFieldNos;
+    for (const TRUVGroupColumn& column : groupColumns) {
+        keyRuns = keyRuns && IsWholeNumberType(cursor.TableFieldDefs.GetFieldDef(column.FieldNo)->BaseType);
+        keyFieldNos.push_back(column.FieldNo);
+    }
+    for (const auto& expression : SelectExpressions)
+        keyRuns = keyRuns && CountsGroupColumnsOnly(expression->Root, groupColumns, resolve);
+    keyRuns = keyRuns && (Having == nullptr || CountsGroupColumnsOnly(Having->Root, groupColumns, resolve)) &&
+              (Where == nullptr || CountsGroupColumnsOnly(Where->Root, groupColumns, resolve));
+    if (keyRuns) {
+        // WHERE is tested on each run's key (every other field NULL), so it
+        // stays whole rather than going to the cursor.
+        if (Where != nullptr && !Where->IsEmpty()) {
+            Where->BindToCursor(&cursor);
+            Where->BindToRecordBuffer(table->CursorRows().Buffer());
+        }
+        table->CountByKeyRuns(std::move(keyFieldNos), Where.get());
+    } else if (Where != nullptr && !Where->IsEmpty()) {
+        // The WHERE conjuncts on the table's columns go to the table
+        // operator; those naming a select-list alias of a computed column
+        // wait for the second placement, once the select list is bound
+        // (OpenResultTree).
+        Where->DistributeConditions(table, false);
+    }
+
     // Computed columns read the table operator's rows.
     for (const TRUVResultColumn& column : columns)
         if (column.Expression != nullptr)
@@ -733,7 +779,8 @@ void TRUVSQLSelect::Execute(TRUVQuery* query, bool, bool requestLive, bool& read
         root = std::move(groups);
     }
     // Without RequestLive the result is a copy, read under the table's lock.
-    OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, true);
+    OpenResultTree(root, grouping, std::move(columns), served ? TRUVResultSort{} : sort, !keyRuns);
+    GroupedFromIndexKeys = table->CountedFromKeys();
     TRUVCursor* resultCursor = root->ResultCursor();
     if (resultCursor != &cursor) {
         // A copy: the table is no longer read; its conditions go back to

@@ -116,6 +116,9 @@ public:
     std::string SortIndexName;
     // The input rows the grouping of the last run read; -1 without grouping.
     int64_t GroupRowsRead = -1;
+    // Whether the last run's grouping counted the runs of an index's keys
+    // and read no record.
+    bool GroupedFromIndexKeys = false;
     // Set by a query expression: parsing ends without an error at UNION,
     // EXCEPT, MINUS, INTERSECT and ")".
     bool PartOfQueryExpression = false;

@@ -10,6 +10,7 @@
 #include "engine/storage/arrays.h"
 #include "engine/storage/value_compare.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -69,6 +70,30 @@ void TRUVBTreeKeyRef::FillKey(const uint8_t* recordBuffer, uint8_t* key) const
             std::memcpy(target + 1, recordBuffer + column.RecordOffset, static_cast<size_t>(column.Size - 1));
         }
     }
+}
+
+void TRUVBTreeKeyRef::FillRecord(const uint8_t* key, int32_t columnCount, uint8_t* recordBuffer) const
+{
+    const auto count = size_t(std::clamp<int32_t>(columnCount, 0, int32_t(Columns.size())));
+    for (size_t k = 0; k < count; ++k) {
+        const TRUVBTreeKeyColumn& column = Columns[k];
+        const uint8_t* source = key + column.KeyOffset;
+        const bool isNull = source[0] != 0;
+        SetBufferBit(isNull, column.FieldNo, recordBuffer);
+        if (isNull)
+            std::memset(recordBuffer + column.RecordOffset, 0, static_cast<size_t>(column.Size - 1));
+        else
+            std::memcpy(recordBuffer + column.RecordOffset, source + 1, static_cast<size_t>(column.Size - 1));
+    }
+}
+
+int32_t TRUVBTreeKeyRef::LeadingColumnsSize(int32_t columnCount) const
+{
+    if (columnCount <= 0)
+        return 0;
+    if (size_t(columnCount) >= Columns.size())
+        return KeySize;
+    return Columns[size_t(columnCount)].KeyOffset;
 }
 
 namespace {

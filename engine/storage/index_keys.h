@@ -49,6 +49,12 @@ public:
     // Writes the key of a record: null byte 1 for a field whose null bit is
     // set (value bytes zeroed), else 0 and the field's bytes.
     void FillKey(const uint8_t* recordBuffer, uint8_t* key) const;
+    // The way back for the first columnCount columns of key: each field's
+    // null bit and bytes in recordBuffer as FillKey read them (a NULL
+    // column's bytes zeroed); the other fields are left as they are.
+    void FillRecord(const uint8_t* key, int32_t columnCount, uint8_t* recordBuffer) const;
+    // The bytes the first columnCount columns take at the key's start.
+    int32_t LeadingColumnsSize(int32_t columnCount) const;
 
     // Orders two keys over the first CompareCount columns: -1, 0 or 1. NULL
     // equals NULL and sorts before every value; a descending column turns

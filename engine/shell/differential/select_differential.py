@@ -300,6 +300,20 @@ GROUPS = [
     ("SELECT w, COUNT(*) AS c FROM t GROUP BY w ORDER BY c DESC, w", 2),
     # folder item counts: an indexed integer with a WHERE
     ("SELECT n, COUNT(*) AS c FROM t WHERE n > 3 AND id < 150 GROUP BY n", 0),
+    # An indexed whole-number column counted with COUNT(*) alone and WHERE on
+    # that column only: the engine counts the runs of the index's keys.
+    ("SELECT n, COUNT(*) AS c FROM t GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n >= 3 GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n < 4 GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n = 5 GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n BETWEEN -3 AND 6 GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE 2 < n AND n <= 8 AND n > -100 GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n IS NULL GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n IN (1, 2, 3) OR n > 45 GROUP BY n", 0),
+    ("SELECT n, COUNT(*) AS c FROM t WHERE n > 1000 GROUP BY n", 0),
+    ("SELECT COUNT(*) AS c FROM t WHERE n <= -40 GROUP BY n", 0),
+    ("SELECT n + 1 AS m, COUNT(*) AS c FROM t WHERE n > 40 GROUP BY n HAVING COUNT(*) > 1", 0),
+    ("SELECT n, COUNT(*) AS c FROM t GROUP BY n ORDER BY c DESC, n", 2),
     # a text key without an index, NULL among its values; every row its own group
     ("SELECT v, COUNT(*) AS c, MIN(n) AS lo, MAX(f) AS hi, AVG(id) AS a FROM t GROUP BY v", 0),
     ("SELECT id, COUNT(*) AS c, SUM(n) AS s FROM t GROUP BY id HAVING SUM(n) > 40", 0),
