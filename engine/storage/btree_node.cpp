@@ -11,6 +11,7 @@
 
 #include "engine/base/byte_order.h"
 #include "engine/base/errors.h"
+#include "engine/base/memory.h"
 
 #include <cstring>
 #include <mutex>
@@ -73,8 +74,8 @@ void TRUVBTreePage::CheckNode(int32_t pageCount) const
 {
     // A page the session is changing is checked too, whatever it was when
     // first fetched: no search may read items past its buffer. Mid-split it
-    // may hold one item more than the page (GrowForOneItem), and its child
-    // links are the session's own.
+    // may hold one item more than the page, in the buffer GrowForOneItem
+    // lengthened for it, and its child links are the session's own.
     const bool changing = page_->Dirty;
     const auto damaged = [&](const char* what, int32_t value) {
         return ERUVException::Fmt(IndexDamagedError, "Index is damaged: page %d, %s = %d", int(GetPageNo()), what,
@@ -88,8 +89,13 @@ void TRUVBTreePage::CheckNode(int32_t pageCount) const
     const int32_t count = GetItemCount();
     const int32_t itemSize = GetItemSize();
     const int32_t itemsOffset = BTreeNodeHeaderSize + extra;
-    if (int64_t(count) * itemSize + itemsOffset > GetPageSize() + (changing ? itemSize : 0))
-        throw damaged("item count", count);
+    const int64_t itemsEnd = int64_t(count) * itemSize + itemsOffset;
+    if (itemsEnd > GetPageSize()) {
+        const bool grown = changing && itemsEnd <= GetPageSize() + itemSize && page_->OwnsBuffer &&
+                           MemoryManager.GetMemSize(page_->Buffer) >= itemsEnd;
+        if (!grown)
+            throw damaged("item count", count);
+    }
     const int32_t self = GetPageNo();
     const auto linkOK = [&](int32_t pageNo) { return pageNo >= 0 && pageNo < pageCount && pageNo != self; };
     const auto checkLink = [&](const char* what, int32_t pageNo, bool allowNone) {

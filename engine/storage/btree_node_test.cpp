@@ -795,6 +795,33 @@ TEST(BTreeNodeTest, ARootWithAnItemCountPastItsPageIsRefused)
     }
 }
 
+// A page the session is changing may hold one item past its page only in
+// the buffer a split lengthened for it: the same count in a buffer of the
+// page's size is refused at the fetch, before a search reads past it.
+TEST(BTreeNodeTest, OneItemPastThePageNeedsTheLengthenedBuffer)
+{
+    for (const bool grown : {false, true}) {
+        SCOPED_TRACE(grown ? "lengthened buffer" : "buffer of the page's size");
+        TestTree tree({{AdvancedType::Integer, 0, false, false}}, 512);
+        for (int32_t i = 0; i < 10; ++i)
+            tree.Insert(IntKey(tree, i), RecordID(i, 0));
+        MemoryPageSource& source = tree.Source();
+        TRUVBTreePageHolder root(source, source.GetPage(1, tree.RootPageNo()));
+        ASSERT_TRUE(root->GetIsLeaf());
+        const int32_t fitting = (root->GetPageSize() - root->GetItemsOffset()) / root->GetItemSize();
+        if (grown)
+            root->GrowForOneItem();
+        StoreUInt16LE(root->GetBuffer() + 14, uint16_t(fitting + 1));
+        root->SetDirty(true);
+        TRUVKeyPath path;
+        const int32_t error = NativeErrorOf([&] {
+            TRUVBTreePageHolder again(source, source.FetchChecked(1, tree.RootPageNo()));
+            again->FindExact(1, IntKey(tree, 5).data(), path, RecordID(5, 0).data());
+        });
+        EXPECT_EQ(error, grown ? 0 : IndexDamagedError);
+    }
+}
+
 // A noted check is not done again only for the image it passed on: damage
 // written through the checked hand-out itself, or by a holder from before
 // it, is found at the next fetch.
