@@ -667,7 +667,12 @@ RenderedValue SectionRenderer::renderDate(double serial) {
   // text; the cell fills with "#" as the grid shows a value too wide.
   constexpr double kLastSerial = 2958466.0;  // 10000-01-01
   if (!(std::fabs(serial) < kLastSerial)) return {QStringLiteral("#"), -1, 0};
-  const double scale = std::pow(10.0, fractionDigits);
+  // A day count with its seconds already takes eleven of a double's
+  // seventeen digits: past the sixth, fraction digits are zeros, and scaling
+  // by all of them would overflow the whole-number units below.
+  constexpr int kMaxFractionDigits = 6;
+  const int fractionUsed = std::min(fractionDigits, kMaxFractionDigits);
+  const double scale = std::pow(10.0, fractionUsed);
   const double totalUnits = std::round(serial * 86400.0 * scale);
   const double totalSeconds = std::floor(totalUnits / scale);
   const long long units = static_cast<long long>(totalUnits - totalSeconds * scale);
@@ -742,7 +747,8 @@ RenderedValue SectionRenderer::renderDate(double serial) {
       }
       case TokenKind::FractionSeconds:
         write(QString(locale_.decimalPoint()) +
-             padded(units, fractionDigits).left(code.size()));
+             (padded(units, fractionUsed) + QString(fractionDigits - fractionUsed, u'0'))
+                 .left(code.size()));
         break;
       default: break;
     }
