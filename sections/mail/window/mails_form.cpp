@@ -16,6 +16,7 @@
 #include "platform/folders/folders.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/window/mail_accounts_form.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
 
@@ -304,6 +305,13 @@ void TMailsForm::buildActions()
     actIgnoreSpamFromRoot = makeAction(this, "actIgnoreSpamFromRoot", QStringLiteral("Do Not Show Spam"));
     actIgnoreSpamFromRoot->setCheckable(true);
     actIgnoreSpamFromRoot->setChecked(true);
+    // The Tools menu's "Manage Mail/RSS Accounts..." where the data module
+    // has it, else the window's own.
+    if (!(dm && dm->Action(QStringLiteral("actManageMailAccounts")))) {
+        QAction* manage =
+            makeAction(this, "actManageMailAccounts", QStringLiteral("Manage Mail/RSS Accounts..."));
+        connect(manage, &QAction::triggered, this, [] { ShowManageMailAccounts(); });
+    }
     connect(actReplyMail, &QAction::triggered, this, [this] { ReplyMail(false); });
     connect(actReplyAll, &QAction::triggered, this, [this] { ReplyMail(true); });
     connect(actCheckAllAccounts, &QAction::triggered, this, [this] { CheckAllAccounts(); });
@@ -338,6 +346,8 @@ void TMailsForm::buildMenus()
     tbMailsList->addAction(actReplyAll);
     tbMailsList->addSeparator();
     tbMailsList->addAction(actCheckAllAccounts);
+    if (QAction* manage = findChild<QAction*>(QStringLiteral("actManageMailAccounts")))
+        tbMailsList->addAction(manage);
     if (dm && dm->ImageListSmall) {
         auto icon = [](int Index) { return Index < dm->ImageListSmall->Count() ? dm->ImageListSmall->Icon(Index) : QIcon(); };
         actReplyMail->setIcon(icon(250));
@@ -944,4 +954,5 @@ void RegisterMailSection()
 {
     RegisterSectionWindow(9, [](int) -> TBaseSubForm* { return new TMailsForm; });
     InstallMailWindowHooks();
+    SetManageAccountsOpener([] { ShowMailAccountsWindow(); });
 }
