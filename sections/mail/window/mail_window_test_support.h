@@ -73,7 +73,7 @@ protected:
         environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
         ruv::StartDatabaseEngine();
         mail::RegisterMailEngine();
-        InstallMailWindowHooks();
+        RegisterMailSection();
         const std::string file = (dir_.path() + "/mail.zt3").toStdString();
         schema::WriteTemplate(file);
         module_ = std::make_unique<Tdm>();

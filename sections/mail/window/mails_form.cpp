@@ -19,6 +19,7 @@
 #include "sections/mail/window/mail_accounts_form.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
+#include "sections/mail/window/mail_msg_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -596,6 +597,15 @@ bool TMailsForm::SelectMessage(int MessageId)
     return true;
 }
 
+void TMailsForm::RefreshList()
+{
+    TNavNode* node = vstMailsTree->FocusedNode();
+    if (!node || !dm)
+        return;
+    LoadMessageList(node->Data());
+    SelectMessage(dm->DatabaseState.CurrentMailID);
+}
+
 TMailNodeData* TMailsForm::focusedRow() const
 {
     const QModelIndex current = vstMailsList->currentIndex();
@@ -955,4 +965,5 @@ void RegisterMailSection()
     RegisterSectionWindow(9, [](int) -> TBaseSubForm* { return new TMailsForm; });
     InstallMailWindowHooks();
     SetManageAccountsOpener([] { ShowMailAccountsWindow(); });
+    RegisterMailMessageWindow();
 }

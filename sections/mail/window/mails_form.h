@@ -58,6 +58,8 @@ public:
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
     bool SelectMessage(int MessageId);
+    // Loads the focused folder's list again and selects the current message.
+    void RefreshList();
     TMailListModel* ListModel() const { return FModel; }
     const mail::TMailCounters& Counters() const { return FCounters; }
     QString LogoHint() const { return FLogoHint; }
