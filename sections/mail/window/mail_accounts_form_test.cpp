@@ -80,8 +80,9 @@ TEST(MailAccounts, TheClipboardPresetsAFeedOrANewName)
         const mail::TAccountPreset preset = mail::AccountPresetOf(QString::fromLatin1(c.Clipboard), 3);
         EXPECT_EQ(preset.Feed, c.Feed) << c.Clipboard;
         EXPECT_EQ(preset.Name, QString::fromLatin1(c.Name)) << c.Clipboard;
-        if (c.Feed)
+        if (c.Feed) {
             EXPECT_EQ(preset.RecvHost, QString::fromLatin1(c.Clipboard).trimmed());
+        }
     }
 }
 

@@ -443,7 +443,7 @@ bool TMailMsgForm::BuildAndStoreMessage(int Target)
     }
     FStoredId = stored.ListId;
     if (TMailsForm* mails = MailsForm()) {
-        mails->AdjustFolderNodeCount(outbox, 1, true);
+        mails->ReloadFolderNode(outbox);
         mails->AddMessageToList(outbox, stored.ListId);
     }
     if (Target < 0)
@@ -459,8 +459,8 @@ bool TMailMsgForm::BuildAndStoreMessage(int Target)
         }
         if (!mails || !dm)
             return;
-        mails->AdjustFolderNodeCount(outbox, -1, true);
-        mails->AdjustFolderNodeCount(SpecialMailFolderId(*dm, kMailSent), 1, true);
+        mails->ReloadFolderNode(outbox);
+        mails->ReloadFolderNode(SpecialMailFolderId(*dm, kMailSent));
         if (replied > 0)
             dm->DatabaseState.CurrentMailID = replied;
         mails->RefreshList();

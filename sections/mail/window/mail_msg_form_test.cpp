@@ -36,18 +36,6 @@ struct AnswerLog {
     TScopedDynaMessPresenter presenter;
 };
 
-bool pumpUntil(const std::function<bool()>& Done, int Ms = 60000)
-{
-    QDeadlineTimer deadline(Ms);
-    while (!Done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 TMailMsgForm* openMessageWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -63,6 +51,8 @@ QByteArray run(const QString& Program, const QStringList& Arguments)
     EXPECT_TRUE(process.waitForFinished(60000));
     return process.readAllStandardOutput() + process.readAllStandardError();
 }
+
+}  // namespace
 
 class MailReplyTest : public MailWindowTest {
 protected:
@@ -114,8 +104,6 @@ protected:
     QString spool_;
     QProcess smtp_;
 };
-
-}  // namespace
 
 TEST_F(MailReplyTest, ReplyToTheAlternativeMessageIsSentAndMovesToSent)
 {

@@ -19,8 +19,6 @@
 
 using namespace mailtest;
 
-namespace {
-
 class MailProgressTest : public MailWindowTest {
 protected:
     void SetUp() override
@@ -37,8 +35,6 @@ protected:
         MailWindowTest::TearDown();
     }
 };
-
-}  // namespace
 
 TEST_F(MailProgressTest, CancelAndClosingStopAndLaterUpdatesAreIgnored)
 {

@@ -20,13 +20,29 @@
 #include "sections/mail/window/mails_form.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace mailtest {
+
+// Lets the program run until Done answers True (false after Ms).
+inline bool pumpUntil(const std::function<bool()>& Done, int Ms = 60000)
+{
+    QDeadlineTimer deadline(Ms);
+    while (!Done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 // Six messages as Python's email writes them: plain, HTML only, an
 // alternative, an attachment with a non-ASCII name, koi8-r with an encoded

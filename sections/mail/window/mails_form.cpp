@@ -664,6 +664,18 @@ void TMailsForm::AdjustFolderNodeCount(int FolderId, int Delta, bool AddToCount)
     vstMailsTree->viewport()->update();
 }
 
+void TMailsForm::ReloadFolderNode(int FolderId)
+{
+    if (!dm || FolderId <= 0)
+        return;
+    TNavNode* node = dm->FindLoadedNodeById(vstMailsTree, FolderId);
+    if (!node || !node->Data())
+        return;
+    dm->LoadFolderNodeData(FolderId, *node->Data());
+    vstMailsTree->Model()->NodeChanged(node);
+    vstMailsTree->viewport()->update();
+}
+
 void TMailsForm::UpdateFolderStatistics()
 {
     labTotalFolderItems->setText(QStringLiteral("Items: %1").arg(FCounters.Items));

@@ -53,6 +53,8 @@ public:
     // A newly stored message, listed when its folder is on screen.
     void AddMessageToList(int FolderId, int MessageId);
     void AdjustFolderNodeCount(int FolderId, int Delta, bool AddToCount);
+    // The loaded node of a folder takes its stored counts again.
+    void ReloadFolderNode(int FolderId);
     void UpdateFolderStatistics();
     void SortBy(int Column, bool Ascending);
     int SortColumn() const { return FSortColumn; }
