@@ -99,6 +99,9 @@ protected:
         db.SetConnected(true);
         ASSERT_TRUE(module_->OpenTables());
         module_->StartAdministratorSession();
+        // The tests give the read timer's tick themselves; a real tick under a
+        // loaded machine would mark the previewed message before they look.
+        module_->Options.MailPreviewMsgReadTimeout = 3600 * 1000;
     }
     void TearDown() override
     {
