@@ -41,7 +41,7 @@
 //                       calendar window, the appointment editor and reminders
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
-//   mail list|select|preview|tick|check|folders  (drive_mail.cpp) the mail window
+//   mail list|select|preview|tick|check|folders|password|reply  (drive_mail.cpp) the mail window
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as
 //                       "ACTION <name> enabled=<0|1> visible=<0|1> checked=<0|1>";

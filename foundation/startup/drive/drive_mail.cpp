@@ -9,6 +9,10 @@
 //   mail check                "Check All Accounts", then waits (at most 60 s)
 //                             for the check's end; "CHECK done"
 //   mail folders              "FOLDER name static-text" per loaded mail folder
+//   mail reply TEXT           "Reply to..." on the selected row, TEXT typed at
+//                             the start of the body, "Send Message Now..." and
+//                             a wait (at most 60 s) for the send; "REPLY sent"
+//                             or "REPLY not sent"
 //   mail password TEXT|cancel the answer of the next mail password prompts,
 //                             each printed "MAILPASSWORD account|server"
 // A SUBJECT may be written in double quotes; a subject no row shows fails.
@@ -21,12 +25,15 @@
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
+#include "sections/mail/window/mail_msg_form.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "sections/mail/window/mails_form.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFont>
 #include <QThread>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include <functional>
@@ -115,6 +122,28 @@ ZT_DRIVE_COMMAND(mail)
             return secret;
         });
         Context.Print(QStringLiteral("PASSWORD set"));
+    } else if (verb == QLatin1String("reply")) {
+        window->ReplyMail(false);
+        TMailMsgForm* reply = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TMailMsgForm*>(widget); form && form->isVisible())
+                reply = form;
+        if (!reply)
+            return Context.Fail(QStringLiteral("mail reply: no message window opened"));
+        if (reply->BodyFormat() == 1)
+            reply->plaintexteditor->insertPlainText(rest);
+        else
+            reply->rve->insertText(rest);
+        const bool stored = reply->actSendNowExecute();
+        mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
+        QDeadlineTimer deadline(60000);
+        while (stored && slice && slice->MailSendRunning.load() && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(10);
+        }
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        Context.Print(stored ? QStringLiteral("REPLY sent") : QStringLiteral("REPLY not sent"));
     } else if (verb == QLatin1String("folders")) {
         TNavigatorTree* tree = window->vstMailsTree;
         std::function<void(TNavNode*)> walk = [&](TNavNode* Node) {

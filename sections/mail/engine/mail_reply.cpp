@@ -112,11 +112,14 @@ TReply PrepareReply(const MimeMessage& Message, bool All, const QStringList& Sen
     QString quoted = ShownPlainText(Message, PreferPlain);
     quoted.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     quoted.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    reply.Quoted = ReplyHeader(Message, reply.To) + QStringLiteral("\r\n") + quoted;
+    // The header names the message's sender, whoever the reply goes to.
+    reply.Quoted = ReplyHeader(Message, Message.from().text()) + QStringLiteral("\r\n") + quoted;
     return reply;
 }
 
-QByteArray BuildReply(const TReply& Reply, const QString& Text)
+namespace {
+
+MimeBuilder replyBuilder(const TReply& Reply)
 {
     MimeBuilder builder;
     builder.setFrom(Reply.From);
@@ -127,16 +130,46 @@ QByteArray BuildReply(const TReply& Reply, const QString& Text)
         builder.setHeader("In-Reply-To", Reply.InReplyTo);
     if (!Reply.References.isEmpty())
         builder.setHeader("References", Reply.References);
+    return builder;
+}
+
+bool isAscii(const QString& Text)
+{
+    for (const QChar c : Text)
+        if (c.unicode() > 127)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QByteArray BuildReplyMessage(const TReply& Reply, const QString& Body, const QByteArray& Html)
+{
+    if (Html.isEmpty()) {
+        TReply plain = Reply;
+        plain.Quoted.clear();
+        return BuildReply(plain, Body);
+    }
+    MimeBuilder builder = replyBuilder(Reply);
+    QString text = Body;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const bool ascii = isAscii(text);
+    const int alternative = builder.addContainer("multipart/alternative");
+    builder.addText(ascii ? text.toLatin1() : text.toUtf8(), "text/plain", ascii ? "us-ascii" : "utf-8",
+                    alternative);
+    builder.addText(Html, "text/html", "utf-8", alternative);
+    return builder.write();
+}
+
+QByteArray BuildReply(const TReply& Reply, const QString& Text)
+{
+    MimeBuilder builder = replyBuilder(Reply);
     QString body = Text;
     if (!body.isEmpty() && !body.endsWith(QLatin1Char('\n')))
         body += QStringLiteral("\r\n");
     body += Reply.Quoted;
-    bool ascii = true;
-    for (const QChar c : body)
-        if (c.unicode() > 127) {
-            ascii = false;
-            break;
-        }
+    const bool ascii = isAscii(body);
     builder.setCharset(ascii ? QByteArrayLiteral("us-ascii") : QByteArrayLiteral("utf-8"));
     builder.setBody(ascii ? body.toLatin1() : body.toUtf8());
     return builder.write();

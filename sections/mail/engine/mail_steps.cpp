@@ -46,6 +46,9 @@ TStepAnswer TMailSteps::Run(std::function<bool()> Step)
     std::unique_lock lock(FLock);
     FQueue.push_back(pending);
     QMetaObject::invokeMethod(this, [this] { drain(); }, Qt::QueuedConnection);
+    // A main thread in WaitFor sleeps on the same condition: it takes the
+    // step now rather than at its next look.
+    FChanged.notify_all();
     FChanged.wait(lock, [&] {
         return pending->State == TPending::TState::Answered ||
                (FStop.load() && pending->State == TPending::TState::Waiting);

@@ -20,13 +20,29 @@
 #include "sections/mail/window/mails_form.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace mailtest {
+
+// Lets the program run until Done answers True (false after Ms).
+inline bool pumpUntil(const std::function<bool()>& Done, int Ms = 60000)
+{
+    QDeadlineTimer deadline(Ms);
+    while (!Done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
 
 // Six messages as Python's email writes them: plain, HTML only, an
 // alternative, an attachment with a non-ASCII name, koi8-r with an encoded
@@ -73,7 +89,7 @@ protected:
         environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
         ruv::StartDatabaseEngine();
         mail::RegisterMailEngine();
-        InstallMailWindowHooks();
+        RegisterMailSection();
         const std::string file = (dir_.path() + "/mail.zt3").toStdString();
         schema::WriteTemplate(file);
         module_ = std::make_unique<Tdm>();
@@ -83,6 +99,9 @@ protected:
         db.SetConnected(true);
         ASSERT_TRUE(module_->OpenTables());
         module_->StartAdministratorSession();
+        // The tests give the read timer's tick themselves; a real tick under a
+        // loaded machine would mark the previewed message before they look.
+        module_->Options.MailPreviewMsgReadTimeout = 3600 * 1000;
     }
     void TearDown() override
     {

@@ -16,8 +16,10 @@
 #include "platform/folders/folders.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/window/mail_accounts_form.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
+#include "sections/mail/window/mail_msg_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -304,6 +306,13 @@ void TMailsForm::buildActions()
     actIgnoreSpamFromRoot = makeAction(this, "actIgnoreSpamFromRoot", QStringLiteral("Do Not Show Spam"));
     actIgnoreSpamFromRoot->setCheckable(true);
     actIgnoreSpamFromRoot->setChecked(true);
+    // The Tools menu's "Manage Mail/RSS Accounts..." where the data module
+    // has it, else the window's own.
+    if (!(dm && dm->Action(QStringLiteral("actManageMailAccounts")))) {
+        QAction* manage =
+            makeAction(this, "actManageMailAccounts", QStringLiteral("Manage Mail/RSS Accounts..."));
+        connect(manage, &QAction::triggered, this, [] { ShowManageMailAccounts(); });
+    }
     connect(actReplyMail, &QAction::triggered, this, [this] { ReplyMail(false); });
     connect(actReplyAll, &QAction::triggered, this, [this] { ReplyMail(true); });
     connect(actCheckAllAccounts, &QAction::triggered, this, [this] { CheckAllAccounts(); });
@@ -338,6 +347,8 @@ void TMailsForm::buildMenus()
     tbMailsList->addAction(actReplyAll);
     tbMailsList->addSeparator();
     tbMailsList->addAction(actCheckAllAccounts);
+    if (QAction* manage = findChild<QAction*>(QStringLiteral("actManageMailAccounts")))
+        tbMailsList->addAction(manage);
     if (dm && dm->ImageListSmall) {
         auto icon = [](int Index) { return Index < dm->ImageListSmall->Count() ? dm->ImageListSmall->Icon(Index) : QIcon(); };
         actReplyMail->setIcon(icon(250));
@@ -586,6 +597,15 @@ bool TMailsForm::SelectMessage(int MessageId)
     return true;
 }
 
+void TMailsForm::RefreshList()
+{
+    TNavNode* node = vstMailsTree->FocusedNode();
+    if (!node || !dm)
+        return;
+    LoadMessageList(node->Data());
+    SelectMessage(dm->DatabaseState.CurrentMailID);
+}
+
 TMailNodeData* TMailsForm::focusedRow() const
 {
     const QModelIndex current = vstMailsList->currentIndex();
@@ -640,6 +660,18 @@ void TMailsForm::AdjustFolderNodeCount(int FolderId, int Delta, bool AddToCount)
         return;
     if (AddToCount)
         node->Data()->NumOfItems += Delta;
+    vstMailsTree->Model()->NodeChanged(node);
+    vstMailsTree->viewport()->update();
+}
+
+void TMailsForm::ReloadFolderNode(int FolderId)
+{
+    if (!dm || FolderId <= 0)
+        return;
+    TNavNode* node = dm->FindLoadedNodeById(vstMailsTree, FolderId);
+    if (!node || !node->Data())
+        return;
+    dm->LoadFolderNodeData(FolderId, *node->Data());
     vstMailsTree->Model()->NodeChanged(node);
     vstMailsTree->viewport()->update();
 }
@@ -944,4 +976,6 @@ void RegisterMailSection()
 {
     RegisterSectionWindow(9, [](int) -> TBaseSubForm* { return new TMailsForm; });
     InstallMailWindowHooks();
+    SetManageAccountsOpener([] { ShowMailAccountsWindow(); });
+    RegisterMailMessageWindow();
 }

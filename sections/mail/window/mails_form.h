@@ -53,11 +53,15 @@ public:
     // A newly stored message, listed when its folder is on screen.
     void AddMessageToList(int FolderId, int MessageId);
     void AdjustFolderNodeCount(int FolderId, int Delta, bool AddToCount);
+    // The loaded node of a folder takes its stored counts again.
+    void ReloadFolderNode(int FolderId);
     void UpdateFolderStatistics();
     void SortBy(int Column, bool Ascending);
     int SortColumn() const { return FSortColumn; }
     bool SortAscending() const { return FSortAscending; }
     bool SelectMessage(int MessageId);
+    // Loads the focused folder's list again and selects the current message.
+    void RefreshList();
     TMailListModel* ListModel() const { return FModel; }
     const mail::TMailCounters& Counters() const { return FCounters; }
     QString LogoHint() const { return FLogoHint; }

@@ -71,7 +71,13 @@ int AccountsAdd(Tdm& Module, mail::TdmMail& Mail)
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return 2;
-    const QJsonObject o = QJsonDocument::fromJson(in.readAll()).object();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        std::cerr << "The account is not one JSON object: " << error.errorString().toStdString() << '\n';
+        return 2;
+    }
+    const QJsonObject o = document.object();
     mail::TMailAccItemData a;
     a.Name = o.value("name").toString();
     a.AccountOrder = o.value("type").toString() == QLatin1String("feed") ? 2 : 0;
