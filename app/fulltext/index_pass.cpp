@@ -219,6 +219,22 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
         return;
     TFullTextWordStore& words = *Host.WordStore();
     TPassGuard busy(Host);
+    // The occurrence tables are held open from the first item indexed.
+    struct THeldTables {
+        TFullTextWordStore& Words;
+        bool Held = false;
+        void Hold()
+        {
+            if (!Held)
+                Words.HoldTablesOpen(true);
+            Held = true;
+        }
+        ~THeldTables()
+        {
+            if (Held)
+                Words.HoldTablesOpen(false);
+        }
+    } held{words};
     TItemWordList list;
     TVelmDBQuery query(Host.MainDatabase());
     TVelmDBQuery stamp(Host.MainDatabase());
@@ -254,6 +270,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
             continue;
         }
         batch.Begin();
+        held.Hold();
         if (!Force) {
             // Whatever its times say, an item indexed again loses its old
             // rows first, so it never has two sets.
