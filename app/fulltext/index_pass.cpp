@@ -99,7 +99,7 @@ void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId,
     Query.ExecSQL();
 }
 
-// The pass writes in batches: one transaction of each database per batch of
+// The pass writes in batches: one transaction of each database per 1,000
 // items instead of one per row, each batch committed to the index before the
 // main database, so an item never counts as indexed without its rows. The
 // rows done before a failure stay written (the failing batch is rolled back
@@ -151,7 +151,7 @@ public:
     }
 
 private:
-    static constexpr int kItemsPerBatch = 200;
+    static constexpr int kItemsPerBatch = 1000;
     TFullTextWordStore& FWords;
     TVelmDB& FIndex;
     TVelmDB& FMain;
