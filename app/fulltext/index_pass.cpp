@@ -99,7 +99,7 @@ void writeIndexTime(TVelmDBQuery& Query, const QString& TableName, int RecordId,
     Query.ExecSQL();
 }
 
-// The pass writes in batches: one transaction of each database per batch of
+// The pass writes in batches: one transaction of each database per 1,000
 // items instead of one per row, each batch committed to the index before the
 // main database, so an item never counts as indexed without its rows. The
 // rows done before a failure stay written (the failing batch is rolled back
@@ -151,7 +151,7 @@ public:
     }
 
 private:
-    static constexpr int kItemsPerBatch = 200;
+    static constexpr int kItemsPerBatch = 1000;
     TFullTextWordStore& FWords;
     TVelmDB& FIndex;
     TVelmDB& FMain;
@@ -219,6 +219,22 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
         return;
     TFullTextWordStore& words = *Host.WordStore();
     TPassGuard busy(Host);
+    // The occurrence tables are held open from the first item indexed.
+    struct THeldTables {
+        TFullTextWordStore& Words;
+        bool Held = false;
+        void Hold()
+        {
+            if (!Held)
+                Words.HoldTablesOpen(true);
+            Held = true;
+        }
+        ~THeldTables()
+        {
+            if (Held)
+                Words.HoldTablesOpen(false);
+        }
+    } held{words};
     TItemWordList list;
     TVelmDBQuery query(Host.MainDatabase());
     TVelmDBQuery stamp(Host.MainDatabase());
@@ -254,6 +270,7 @@ void UpdateFullTextIndex(TFullTextHost& Host, const QString& TableName, int Reco
             continue;
         }
         batch.Begin();
+        held.Hold();
         if (!Force) {
             // Whatever its times say, an item indexed again loses its old
             // rows first, so it never has two sets.

@@ -9,10 +9,29 @@
 
 TFullTextWordStore::TFullTextWordStore(TVelmDB& Index, TVelmDBTable& Lexicon) : FIndex(Index), FLexicon(Lexicon) {}
 
-TFullTextWordStore::~TFullTextWordStore() = default;
+TFullTextWordStore::~TFullTextWordStore() { HoldTablesOpen(false); }
+
+void TFullTextWordStore::HoldTablesOpen(bool Open)
+{
+    for (int n = kFirstFullTextLength; n <= kLastFullTextLength; ++n) {
+        std::unique_ptr<TVelmDBTable>& table = FHeldTables[size_t(n - kFirstFullTextLength)];
+        if (!Open) {
+            if (table && table->GetActive())
+                table->SetActive(false);
+            table.reset();
+            continue;
+        }
+        if (table)
+            continue;
+        table = std::make_unique<TVelmDBTable>(&FIndex, false, FullTextTableName(n).toStdString());
+        table->CreateLocalTable();
+        table->SetActive(true);
+    }
+}
 
 void TFullTextWordStore::Forget()
 {
+    HoldTablesOpen(false);
     for (auto& query : FInserts)
         query.reset();
     FWordIds.clear();

@@ -45,6 +45,10 @@ public:
     void Forget();
     // The index database the store writes.
     TVelmDB& IndexDatabase() const { return FIndex; }
+    // While held open (a pass does it for its length), the 30 occurrence
+    // tables stay open in the engine, so an INSERT does not open its table
+    // anew each time. Closing drops them again.
+    void HoldTablesOpen(bool Open);
 
 private:
     void loadLexicon();
@@ -53,6 +57,7 @@ private:
     TVelmDB& FIndex;
     TVelmDBTable& FLexicon;
     std::array<std::unique_ptr<TVelmDBQuery>, 30> FInserts;
+    std::array<std::unique_ptr<TVelmDBTable>, 30> FHeldTables;
     QHash<QString, int> FWordIds;
     bool FLexiconLoaded = false;
 };

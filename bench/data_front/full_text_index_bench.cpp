@@ -3,7 +3,8 @@
 // generated text on a copy of the installation template, against one fts5
 // table into which the same texts are inserted through a prepared statement
 // in one transaction; and an incremental pass with nothing changed against
-// a SELECT count(*) of that table. The counter "ratio" is data-module time /
+// a SELECT count(*) of that table (the tables' change markers earlier than
+// their last index, as the editors leave them). The counter "ratio" is data-module time /
 // SQLite time. The quick run uses 100 notes and 200 mails.
 #include "app/datamodule/dm.h"
 #include "app/fulltext/db_ft_progress_form.h"
@@ -119,6 +120,9 @@ TFullTextData Fill(Tdm& module, int notes, int mails)
                              " Sender sender@example.com reader@example.org");
     }
     module.CommitTransaction();
+    // As the editors and the mail store leave them after a save.
+    module.MarkFullTextChange("NoteProperties", 46000.5);
+    module.MarkFullTextChange("EmailList", 46000.5);
     return data;
 }
 
