@@ -1,0 +1,40 @@
+// The contacts section's slice of the data module (app/datamodule/
+// contacts_slice.h) and the section's registration at program start: the
+// openers of the contact editor (new, linked and existing contacts) and the
+// contacts window brought up to date after an editor saved.
+#pragma once
+
+#include "app/datamodule/contacts_slice.h"
+
+#include <QList>
+#include <QPointer>
+
+class TContactEditorForm;
+
+class TdmContacts : public TContactsSlice {
+public:
+    explicit TdmContacts(Tdm& Module) : FModule(Module) {}
+    // The editors still open are freed with the slice.
+    ~TdmContacts() override;
+
+    QWidget* AddNewContact() override;
+    QWidget* AddLinkedContact(int LinkKind, int FromIdType, int FromId) override;
+    QWidget* EditContact(int ContactId) override;
+    QWidget* FindContactEditor(int ContactId) const override;
+    void ContactSaved(int ContactId) override;
+
+    // The id of the contact saved last (ContactSaved), -1 before.
+    int LastSavedContactId = -1;
+    // The editors made here that are still open, oldest first.
+    QList<TContactEditorForm*> Editors() const;
+
+private:
+    TContactEditorForm* makeEditor();
+    void show(TContactEditorForm* Editor);
+
+    Tdm& FModule;
+    QList<QPointer<TContactEditorForm>> FEditors;
+};
+
+// Once at program start: the contacts slice.
+void RegisterContactsSection();
