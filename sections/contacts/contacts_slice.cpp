@@ -4,6 +4,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/item_editor.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/contacts/editor/contact_editor_form.h"
@@ -11,67 +12,49 @@
 
 #include <QAbstractItemView>
 
+namespace {
+
+const QString kContactEditorClass = QStringLiteral("TContactEditorForm");
+
+// Every editor the registry made for the program, oldest first.
+QList<QPointer<TContactEditorForm>>& madeEditors()
+{
+    static QList<QPointer<TContactEditorForm>> editors;
+    return editors;
+}
+
+} // namespace
+
 TdmContacts::~TdmContacts()
 {
-    for (const QPointer<TContactEditorForm>& editor : std::as_const(FEditors))
+    for (const QPointer<TContactEditorForm>& editor : std::as_const(madeEditors()))
         delete editor.data();
+    madeEditors().clear();
 }
 
 QList<TContactEditorForm*> TdmContacts::Editors() const
 {
     QList<TContactEditorForm*> open;
-    for (const QPointer<TContactEditorForm>& editor : FEditors)
+    for (const QPointer<TContactEditorForm>& editor : std::as_const(madeEditors()))
         if (editor)
             open << editor.data();
     return open;
 }
 
-TContactEditorForm* TdmContacts::makeEditor()
-{
-    FEditors.removeAll(nullptr);
-    auto* editor = new TContactEditorForm;
-    FEditors << editor;
-    return editor;
-}
-
-void TdmContacts::show(TContactEditorForm* Editor)
-{
-    Editor->show();
-    Editor->raise();
-    Editor->activateWindow();
-}
-
-QWidget* TdmContacts::AddNewContact()
-{
-    TContactEditorForm* editor = makeEditor();
-    editor->ContactId = -1;
-    editor->InitNewContact();
-    show(editor);
-    return editor;
-}
+QWidget* TdmContacts::AddNewContact() { return FModule.OpenNewItemEditor(kContactEditorClass, false); }
 
 QWidget* TdmContacts::AddLinkedContact(int LinkKind, int FromIdType, int FromId)
 {
     if (LinkKind == 0)
         return nullptr;
-    TContactEditorForm* editor = makeEditor();
-    editor->ContactId = -1;
-    editor->LinkRequested = LinkKind;
-    editor->LinkFromIdType = FromIdType;
-    editor->LinkFromId = FromId;
-    editor->LinkToIdType = 2000;
-    editor->InitNewContact();
-    show(editor);
-    return editor;
+    TNewItemSetup setup;
+    setup.Link = {LinkKind, FromIdType, FromId, 2000};
+    return FModule.OpenNewItemEditor(kContactEditorClass, true, setup);
 }
 
 QWidget* TdmContacts::FindContactEditor(int ContactId) const
 {
-    const QList<TContactEditorForm*> open = Editors();
-    for (auto it = open.rbegin(); it != open.rend(); ++it)
-        if ((*it)->ContactId == ContactId && (*it)->isVisible())
-            return *it;
-    return nullptr;
+    return FindItemEditor(kContactEditorClass, ContactId);
 }
 
 QWidget* TdmContacts::EditContact(int ContactId)
@@ -87,11 +70,15 @@ QWidget* TdmContacts::EditContact(int ContactId)
         open->activateWindow();
         return open;
     }
-    TContactEditorForm* editor = makeEditor();
+    auto* editor = dynamic_cast<TContactEditorForm*>(MakeItemEditor(kContactEditorClass));
+    if (!editor)
+        return nullptr;
     editor->ContactId = ContactId;
     if (!editor->LoadContact())
         return nullptr;
-    show(editor);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
     return editor;
 }
 
@@ -110,4 +97,10 @@ void TdmContacts::ContactSaved(int ContactId)
 void RegisterContactsSection()
 {
     SetContactsSliceFactory([](Tdm& Module) { return std::make_unique<TdmContacts>(Module); });
+    RegisterItemEditor(kContactEditorClass, [] {
+        auto* editor = new TContactEditorForm;
+        madeEditors().removeAll(nullptr);
+        madeEditors() << editor;
+        return editor;
+    });
 }

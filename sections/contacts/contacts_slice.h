@@ -7,14 +7,13 @@
 #include "app/datamodule/contacts_slice.h"
 
 #include <QList>
-#include <QPointer>
 
 class TContactEditorForm;
 
 class TdmContacts : public TContactsSlice {
 public:
     explicit TdmContacts(Tdm& Module) : FModule(Module) {}
-    // The editors still open are freed with the slice.
+    // The contact editors still open are freed with the slice.
     ~TdmContacts() override;
 
     QWidget* AddNewContact() override;
@@ -25,16 +24,14 @@ public:
 
     // The id of the contact saved last (ContactSaved), -1 before.
     int LastSavedContactId = -1;
-    // The editors made here that are still open, oldest first.
+    // The contact editors still open, oldest first.
     QList<TContactEditorForm*> Editors() const;
 
 private:
-    TContactEditorForm* makeEditor();
-    void show(TContactEditorForm* Editor);
-
     Tdm& FModule;
-    QList<QPointer<TContactEditorForm>> FEditors;
 };
 
-// Once at program start: the contacts slice.
+// Once at program start: the contacts slice, and the contact editor in the
+// registry of item editors (app/sections/item_editor.h) under
+// "TContactEditorForm", so the data module's contact commands open it.
 void RegisterContactsSection();

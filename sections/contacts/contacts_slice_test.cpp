@@ -4,6 +4,7 @@
 #include "sections/contacts/contacts_slice.h"
 
 #include "app/datamodule/contacts_slice.h"
+#include "app/sections/item_editor.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/contacts/editor/contact_editor_form.h"
 #include "sections/contacts/editor/contact_store.h"
@@ -26,6 +27,7 @@ protected:
     {
         ContactsDatabaseTest::TearDown();
         SetContactsSliceFactory({});
+        RegisterItemEditor(QStringLiteral("TContactEditorForm"), {});
     }
     TdmContacts& slice() { return *dynamic_cast<TdmContacts*>(module_->ContactsSlice()); }
 };

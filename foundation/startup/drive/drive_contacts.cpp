@@ -238,7 +238,7 @@ ZT_DRIVE_COMMAND(editor)
         editor->ChooseFileAs(rest.toInt());
     } else if (command == QLatin1String("folder")) {
         editor->SetChosenFolder(rest.toInt());
-        editor->Modified = true;
+        editor->SetModified(true);
     } else if (command == QLatin1String("save")) {
         TdmContacts* slice = contactsSlice();
         slice->LastSavedContactId = -1;

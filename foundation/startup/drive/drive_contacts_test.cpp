@@ -2,7 +2,8 @@
 // new database: a contact typed in and saved, its row read with ztsql and
 // compared column by column, the multi-value text checked byte for byte and
 // the comments parsed as the stored XML by Python, then the contact opened
-// again. A linked new contact gets one Links row; a cancelled one none.
+// again. A linked new contact gets one Links row; a cancelled one none; the
+// data module's "Add New Contact" opens the editor.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "data/schema/schema_engine.h"
@@ -162,14 +163,19 @@ TEST_F(DriveContacts, ALinkedNewContactGetsOneLinkAndACancelledOneNone)
     const TDriveRun first = run(QStringLiteral(
         "section 2\nnewfolder Friends\n"
         "contact linked 4000 77\neditor set TeSEdit3 Linked\neditor folder 2\neditor save\n"
-        "contact linked 4000 78\neditor set TeSEdit3 Dropped\neditor folder 2\nanswer 6\neditor close\nquit\n"));
+        "contact linked 4000 78\neditor set TeSEdit3 Dropped\neditor folder 2\nanswer 6\neditor close\n"
+        "action actAddNewContact\neditor set TeSEdit3 Commanded\neditor folder 2\neditor save\nquit\n"));
     ASSERT_EQ(first.ExitCode, 0) << first.Lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(first.Lines.contains(QStringLiteral("EDITOR saved 1")));
     EXPECT_TRUE(first.Lines.contains(QStringLiteral("EDITOR closed")));
+    // The data module's "Add New Contact" opens the same editor.
+    EXPECT_TRUE(first.Lines.contains(QStringLiteral("ACTION actAddNewContact enabled")));
+    EXPECT_TRUE(first.Lines.contains(QStringLiteral("EDITOR saved 2")));
     const QList<QStringList> links = contactsZtsql(file_, QStringLiteral("SELECT FromIdType, FromId, ToIdType, ToId FROM Links"));
     ASSERT_EQ(links.size(), 2);
     EXPECT_EQ(links[1], (QStringList{QStringLiteral("4000"), QStringLiteral("77"), QStringLiteral("2000"), QStringLiteral("1")}));
-    EXPECT_EQ(contactsZtsql(file_, QStringLiteral("SELECT id FROM Contacts")).size(), 2);
+    EXPECT_EQ(contactsZtsql(file_, QStringLiteral("SELECT LastName FROM Contacts")),
+              (QList<QStringList>{{QStringLiteral("LastName")}, {QStringLiteral("Linked")}, {QStringLiteral("Commanded")}}));
 }
 
 } // namespace

@@ -782,14 +782,14 @@ bool TContactEditorForm::LoadContact()
         return false;
     TContactRecord record;
     if (!dm || !LoadContactRecord(*dm, ContactId, record)) {
-        Modified = false;
+        FModified = false;
         close();
         return false;
     }
     Loading = true;
     fillControls(record);
     Loading = false;
-    Modified = false;
+    FModified = false;
     return true;
 }
 
@@ -861,13 +861,21 @@ void TContactEditorForm::fillControls(const TContactRecord& Record)
         CommentsEditor->LoadFromXMLStringClean(Record.Body.toStdString());
 }
 
+void TContactEditorForm::SetLinkRequest(const TItemLinkRequest& Request)
+{
+    LinkRequested = Request.LinkKind;
+    LinkFromIdType = Request.FromIdType;
+    LinkFromId = Request.FromId;
+    LinkToIdType = Request.NewKind;
+}
+
 void TContactEditorForm::InitNewContact()
 {
     if (dm && dm->DatabaseState.LastContactFolderId > 0)
         SetChosenFolder(dm->DatabaseState.LastContactFolderId);
     FileAsIndex = 0;
     FKeepStoredFileAs = false;
-    Modified = false;
+    FModified = false;
 }
 
 void TContactEditorForm::SetChosenFolder(int Id)
@@ -920,7 +928,7 @@ TContactRecord TContactEditorForm::RecordFromControls()
     return r;
 }
 
-bool TContactEditorForm::SaveEnabled() const { return Modified || (CommentsEditor && CommentsEditor->IsModified()); }
+bool TContactEditorForm::SaveEnabled() const { return FModified || (CommentsEditor && CommentsEditor->IsModified()); }
 
 void TContactEditorForm::actSaveExecute()
 {
@@ -968,7 +976,7 @@ bool TContactEditorForm::SaveContact()
     }
     ContactId = record.Id;
     LinkRequested = 0;
-    Modified = false;
+    FModified = false;
     CommentsEditor->setIsModified(false);
     if (TContactsSlice* slice = dm->ContactsSlice())
         slice->ContactSaved(ContactId);
@@ -1468,7 +1476,7 @@ void TContactEditorForm::showEvent(QShowEvent* Event)
     if (dm)
         dm->ApplyLookToForm(this);
     SelectRecordTab(0);
-    Modified = false;
+    FModified = false;
 }
 
 void TContactEditorForm::closeEvent(QCloseEvent* Event)
@@ -1492,7 +1500,7 @@ bool TContactEditorForm::formCloseQuery()
     } catch (const std::exception& failure) {
         qWarning("The contact editor's comments layout was not saved: %s", failure.what());
     }
-    Modified = false;
+    FModified = false;
     CommentsEditor->setIsModified(false);
     saveEditorSettings();
     return true;

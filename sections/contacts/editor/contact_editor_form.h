@@ -15,6 +15,7 @@
 // "ContactEditorComments".
 #pragma once
 
+#include "app/sections/item_editor.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "sections/contacts/editor/contact_editor_files.h"
 #include "sections/contacts/editor/contact_list_model.h"
@@ -48,7 +49,7 @@ class TVSTEditor;
 class TVSTEditorLink;
 class TvelmTabset;
 
-class TContactEditorForm : public TWinMagnetForm {
+class TContactEditorForm : public TWinMagnetForm, public TItemEditor {
 public:
     // FormCreate: ContactId -1, no link request, the comments editor, the
     // choice lists from their files, the four lists, the settings and the
@@ -58,7 +59,10 @@ public:
 
     // ---- Editor state.
     int ContactId = -1;
-    bool Modified = false;
+    // Modified: unsaved changes in the editor's own controls; set by every
+    // change handler, cleared by loading, showing and saving.
+    bool Modified() const override { return FModified; }
+    void SetModified(bool Value) override { FModified = Value; }
     bool Loading = false;
     int FolderId = 0;
     int FileAsIndex = 0;
@@ -75,6 +79,14 @@ public:
     TNoteEditForm* CommentsEditor = nullptr;
     // The File As text (the caption of smFileAs shows it).
     QString FileAsText;
+
+    // ---- The data module's item commands (app/sections/item_editor.h).
+    int RecordId() const override { return ContactId; }
+    void SetRecordId(int Id) override { ContactId = Id; }
+    void InitNewItem() override { InitNewContact(); }
+    void LoadItem() override { LoadContact(); }
+    // The link a new contact gets at its first save.
+    void SetLinkRequest(const TItemLinkRequest& Request) override;
 
     // ---- Operations of the callers.
     // Fills the editor from the row of ContactId; when the row is gone the
@@ -209,7 +221,7 @@ private:
     void endListEdit(int Page);
     QLineEdit* primaryEdit(int Page) const;
     QString& lastPrimary(int Page);
-    void setModified() { Modified = true; }
+    void setModified() { FModified = true; }
     void setFileAsText(const QString& Text);
     void updatePrimaryButtons();
 
@@ -220,6 +232,8 @@ private:
     // A stored File As that no format reproduces stays as it is until the
     // user picks a format (imported contacts keep their own text).
     bool FKeepStoredFileAs = false;
+    // Unsaved changes in the editor's own controls (Modified).
+    bool FModified = false;
     bool FShown = false;
     bool FSelectingTab = false;
 };

@@ -23,6 +23,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -178,7 +179,7 @@ TEST_F(ContactEditorWindow, ANewContactIsSavedAndComesBackAsTyped)
     EXPECT_EQ(again->ListModel(0)->rowCount(), 2);
     EXPECT_EQ(again->ListModel(2)->PrimaryRow(), 0);
     EXPECT_EQ(again->edtMail->text(), QStringLiteral("john@acme.example"));
-    EXPECT_FALSE(again->Modified);
+    EXPECT_FALSE(again->Modified());
     EXPECT_TRUE(again->BirthdayDaysDue->isVisible() || again->RecordTab() != 1);
     again->ListView(0)->setCurrentIndex(again->ListModel(0)->index(1, 2));
     again->ListMakePrimary(0);
@@ -215,7 +216,7 @@ TEST_F(ContactEditorWindow, ClosingAsksForCommentChangesToo)
     DialogLog dialogs(mrNoSlot);
     TContactEditorForm* editor = newEditor();
     editor->CommentsEditor->setIsModified(true);
-    EXPECT_FALSE(editor->Modified);
+    EXPECT_FALSE(editor->Modified());
     EXPECT_TRUE(editor->SaveEnabled());
     EXPECT_FALSE(editor->close());
     ASSERT_EQ(dialogs.texts.size(), 1);
@@ -233,7 +234,7 @@ TEST_F(ContactEditorWindow, ACancelledFolderChoiceKeepsTheWindowAsking)
     chooserAnswer_ = -1;
     editor->actSaveExecute();
     EXPECT_EQ(contactCount(), 0);
-    EXPECT_TRUE(editor->Modified);
+    EXPECT_TRUE(editor->Modified());
     EXPECT_FALSE(editor->close());
     EXPECT_EQ(dialogs.texts.size(), 1);
 }
@@ -264,7 +265,7 @@ TEST_F(ContactEditorWindow, ARowDeletedMeanwhileIsOfferedAsANewContact)
     dialogs.answers = {mrYesSlot, mrNoSlot};
     EXPECT_FALSE(editor->SaveContact());
     EXPECT_EQ(contactCount(), 0);
-    EXPECT_TRUE(editor->Modified);
+    EXPECT_TRUE(editor->Modified());
 }
 
 TEST_F(ContactEditorWindow, AFailingWriteKeepsTheWindowAndItsInput)
@@ -277,7 +278,7 @@ TEST_F(ContactEditorWindow, AFailingWriteKeepsTheWindowAndItsInput)
     module_->Zentv->WriteFailureHook = nullptr;
     ASSERT_EQ(dialogs.texts.size(), 1);
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_TRUE(editor->Modified);
+    EXPECT_TRUE(editor->Modified());
     EXPECT_EQ(editor->TeSEdit3->text(), QStringLiteral("Smith"));
     EXPECT_EQ(contactCount(), 0);
     // The shared table object takes the next write.
@@ -361,7 +362,7 @@ TEST_F(ContactEditorWindow, TheListsRules)
     dialogs.answers = {mrYesSlot};
     editor->RemoveLabelFromHistory();
     EXPECT_FALSE(editor->LabelChoices(0).contains(QStringLiteral("Business")));
-    editor->Modified = false;
+    editor->SetModified(false);
     editor->close();
     QStringList stored;
     ASSERT_TRUE(ReadListFile(module_->DefaultsFolder() + QStringLiteral("/Contacts Telephone Labels.txt"), stored));
@@ -390,6 +391,72 @@ TEST_F(ContactEditorWindow, TwoEditorsBothAddTheirTitles)
     EXPECT_TRUE(titles.contains(QStringLiteral("Capt.")));
     EXPECT_TRUE(titles.contains(QStringLiteral("Rev.")));
     EXPECT_TRUE(titles.contains(QStringLiteral("Mr.")));
+}
+
+TEST_F(ContactEditorWindow, ChoiceMenusCountriesAndDates)
+{
+    TContactEditorForm* editor = newEditor();
+    editor->TeSEdit8->setText(QStringLiteral("Mr."));
+    editor->smiTitlePopup();
+    const QList<QAction*> titles = editor->TitleMenu->actions();
+    ASSERT_EQ(titles.size(), 22 + 2);
+    EXPECT_EQ(titles.last()->text(), QStringLiteral("Cancel"));
+    ASSERT_NE(editor->TitleMenu->defaultAction(), nullptr);
+    EXPECT_EQ(editor->TitleMenu->defaultAction()->text(), QStringLiteral("Mr."));
+    editor->SetModified(false);
+    for (QAction* action : titles)
+        if (action->text() == QStringLiteral("Dr."))
+            action->trigger();
+    EXPECT_EQ(editor->TeSEdit8->text(), QStringLiteral("Dr."));
+    EXPECT_EQ(editor->edtFullname->text(), QStringLiteral("Dr."));
+    EXPECT_TRUE(editor->Modified());
+    // Cursor Down opens the menu under the edit and is swallowed.
+    editor->TeSEdit8->setFocus();
+    QTest::keyClick(editor->TeSEdit8, Qt::Key_Down);
+    EXPECT_TRUE(editor->TitleMenu->isVisible());
+    editor->TitleMenu->hide();
+    editor->smiSuffixPopup();
+    EXPECT_EQ(editor->SuffixMenu->actions().size(), 8 + 2);
+
+    // The File As menu of a last name alone.
+    editor->TeSEdit8->clear();
+    editor->TeSEdit3->setText(QStringLiteral("Smith"));
+    editor->smFileAsPopup();
+    QStringList items;
+    for (QAction* action : editor->FileAsMenu->actions())
+        if (!action->isSeparator())
+            items << action->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("( Smith)"), QStringLiteral("(Smith)"), QStringLiteral("Smith"),
+                                  QStringLiteral("Smith ()"), QStringLiteral("Smith"), QStringLiteral("Smith,"),
+                                  QStringLiteral("Cancel")}));
+
+    // The countries drop down from the country edit.
+    editor->SelectAddressTab(1);
+    QApplication::processEvents();
+    QLineEdit* country = editor->Address[1].Country;
+    country->setFocus();
+    QTest::keyClick(country, Qt::Key_Down);
+    ASSERT_TRUE(editor->CountryList->isVisible());
+    EXPECT_EQ(editor->CountryList->count(), 243);
+    EXPECT_EQ(editor->CountryList->currentRow(), 0);
+    QListWidgetItem* norway = editor->CountryList->findItems(QStringLiteral("Norway"), Qt::MatchExactly).value(0);
+    ASSERT_NE(norway, nullptr);
+    emit editor->CountryList->itemClicked(norway);
+    EXPECT_EQ(country->text(), QStringLiteral("Norway"));
+    EXPECT_FALSE(editor->CountryList->isVisible());
+    EXPECT_EQ(editor->AddressTabs->TabItems()->Items(1)->ImageIndex(), 180);
+    EXPECT_EQ(editor->AddressTabs->TabItems()->Items(2)->ImageIndex(), -1);
+
+    // A birthday of day 0 or 1 is no date: both labels hidden, 0 stored.
+    editor->SelectRecordTab(1);
+    for (const TDateTime none : {0.0, 1.0}) {
+        editor->SetDate(editor->edtBirthday, EncodeDate(1990, 5, 5));
+        EXPECT_FALSE(editor->BirthdayAge->isHidden());
+        editor->SetDate(editor->edtBirthday, none);
+        EXPECT_TRUE(editor->BirthdayDaysDue->isHidden());
+        EXPECT_TRUE(editor->BirthdayAge->isHidden());
+        EXPECT_EQ(editor->RecordFromControls().Birthday, 0);
+    }
 }
 
 } // namespace

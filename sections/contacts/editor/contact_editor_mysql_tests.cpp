@@ -96,10 +96,10 @@ TEST(ContactEditorMySQL, ANewContactIsSavedReadByTheServerAndLoadedAgain)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_FALSE(messages[0].isEmpty());
     EXPECT_TRUE(again->isVisible());
-    EXPECT_TRUE(again->Modified);
+    EXPECT_TRUE(again->Modified());
     EXPECT_EQ(again->TeSEdit2->text(), QStringLiteral("Q"));
     EXPECT_EQ(module.Contacts->RecordState(), rsBrowse);
-    again->Modified = false;
+    again->SetModified(false);
     delete again;
     delete guard.data();
 }

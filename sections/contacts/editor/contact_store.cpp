@@ -28,22 +28,6 @@ QString failureText(const std::string& Text)
                         : QString::fromStdString(Text);
 }
 
-// The Links row of a new linked contact, written in the save's transaction.
-void addLinkRecord(Tdm& Module, int FromIdType, int FromId, int ToIdType, int ToId)
-{
-    TVelmDBTable& links = *Module.Links;
-    links.Append();
-    links.SetAsInteger("FromIdType", FromIdType);
-    links.SetAsInteger("FromId", FromId);
-    links.SetAsInteger("ToIdType", ToIdType);
-    links.SetAsInteger("ToId", ToId);
-    Module.Zentv->LastError.clear();
-    if (!links.Post())
-        throw std::runtime_error(Module.Zentv->LastError);
-}
-
-void refreshAllRelatedLinks(Tdm&) {}
-
 } // namespace
 
 bool ContactRowExists(Tdm& Module, int ContactId)
@@ -95,7 +79,8 @@ TContactSaveResult SaveContactRecord(Tdm& Module, TContactRecord& Record, const 
         if (isNew)
             newId = int(contacts.GetLastAutoIncValue("id"));
         if (isNew && Link.Kind != 0 && newId > 0)
-            addLinkRecord(Module, Link.FromIdType, Link.FromId, Link.ToIdType, newId);
+            if (!Module.AddLinkRecord(Link.FromIdType, Link.FromId, newId, Link.ToIdType))
+                throw std::runtime_error(Module.Zentv->LastError);
         started = false;
         if (!Module.CommitTransaction())
             throw std::runtime_error(Module.Zentv->LastError);
@@ -114,7 +99,7 @@ TContactSaveResult SaveContactRecord(Tdm& Module, TContactRecord& Record, const 
     }
     Record.Id = newId;
     if (isNew && Link.Kind != 0 && newId > 0)
-        refreshAllRelatedLinks(Module);
+        Module.RefreshAllRelatedLinks();
     if (Module.Options.IndexBuildMode == 1)
         Module.UpdateFullTextIndex(QStringLiteral("Contacts"), newId, !isNew);
     return TContactSaveResult::Saved;
