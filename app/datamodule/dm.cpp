@@ -3,6 +3,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/mail_slice.h"
 
+#include "app/datamodule/contacts_slice.h"
 #include "app/datamodule/notes_slice.h"
 #include "app/fulltext/index_pass.h"
 #include "app/fulltext/word_store.h"
@@ -250,6 +251,8 @@ Tdm::~Tdm()
 {
     StopMailThreads();
     FMail.reset();
+    // The contact editors go before the tables they write.
+    FContacts.reset();
     destroyLinkSlice();
     destroySectionWindows();
     for (const QPointer<QWidget>& window : std::as_const(FToolWindows))

@@ -51,6 +51,7 @@ class TMainHostServices;
 class TNotesSlice;
 class TFullTextHost;
 class TFullTextWordStore;
+class TContactsSlice;
 class TMailSlice;
 class TSchedulerEvent;
 class TSchedulerStorage;
@@ -1297,6 +1298,27 @@ private:
 
 public:
     // ==== End of item commands.
+
+public:
+    // ==== Contacts (dm_contacts.cpp): the data module's side of the
+    // contacts section.
+    // The contacts slice (contacts_slice.h), made on first use by the
+    // factory the program registered; null when none is registered. Its
+    // editors go with it.
+    TContactsSlice* ContactsSlice();
+    // The contact the contacts window shows (-1 none), kept with the
+    // per-database state; the contact commands act on it.
+    int CurrentContactID() const { return DatabaseState.CurrentContactID; }
+    void SetCurrentContactID(int Id) { DatabaseState.CurrentContactID = Id; }
+    // The folder of the contact editor's list files: "Defaults" in the data
+    // folder.
+    QString DefaultsFolder() const;
+
+private:
+    std::unique_ptr<TContactsSlice> FContacts;
+
+public:
+    // ==== End of contacts.
 
 public:
     // ==== Following links (dm_links_dispatch.cpp), the link history

@@ -9,6 +9,7 @@
 #include "app/datamodule/tool_windows.h"
 #include "app/splash/splash_form.h"
 #include "engine/components/session.h"
+#include "sections/contacts/contacts_slice.h"
 #include "sections/notes/notes_slice.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/window/mails_form.h"
@@ -284,6 +285,9 @@ int ZentavoMain(int argc, char** argv)
     // ---- The tasks section's window.
     RegisterTasksSection();
     // ---- End of the tasks section.
+    // ---- The contacts section: the data module's slice with the editor.
+    RegisterContactsSection();
+    // ---- End of the contacts section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is
