@@ -30,6 +30,7 @@
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
 #include "sections/tasks/window/tasks_form.h"
+#include "sections/contacts/window/contacts_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 
@@ -284,6 +285,9 @@ int ZentavoMain(int argc, char** argv)
     // ---- The tasks section's window.
     RegisterTasksSection();
     // ---- End of the tasks section.
+    // ---- The contacts section's window.
+    RegisterContactsSection();
+    // ---- End of the contacts section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is
