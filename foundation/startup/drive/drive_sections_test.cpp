@@ -27,12 +27,7 @@ TEST(DriveSections, ANewDatabaseShowsTheBookmarksFrameInBothModes)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
-    QDir().mkpath(home);
-    {
-        QFile settings(home + "/ZentavoSettings.ini");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[App]\nConfirmZentvExit=0\n");
-    }
+    ASSERT_TRUE(MakeQuietDriveHome(home));
     const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");
     QFile::remove(shots + "/section-frame-single.png");
     QFile::remove(shots + "/section-frame-multiple.png");

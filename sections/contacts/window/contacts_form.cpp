@@ -751,7 +751,14 @@ bool TContactsForm::eventFilter(QObject* Watched, QEvent* Event)
 
 // ---- Settings
 
-bool TContactsForm::HasBorder() const { return !parentWidget() && !(windowFlags() & Qt::FramelessWindowHint); }
+bool TContactsForm::HasBorder() const
+{
+    if (parentWidget())
+        return false;
+    // Before it is placed the forms mode says where the window goes: the
+    // single window docks it without a border of its own.
+    return !dm || dm->FormsMode() != 0;
+}
 
 void TContactsForm::applyGridSettings()
 {
