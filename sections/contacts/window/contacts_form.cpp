@@ -439,19 +439,15 @@ void TContactsForm::buildActions()
     actDeleteContact->setShortcutContext(Qt::WidgetShortcut);
     vstContactsList->addAction(actDeleteContact);
     ContactGrid->addAction(actDeleteContact);
-    connect(actAddContact, &QAction::triggered, this, [this] {
-        if (!dm || !tableOpen(dm->Folders))
-            return;
-        if (OpenContactEditor)
-            OpenContactEditor(-1);
-        else
-            runModuleAction("actAddNewContact", QStringLiteral("The contact editor is not available yet."));
+    // The contact editor comes from the item editors' registry: a new one
+    // for a new contact, the data module's edit command for the current one.
+    connect(actAddContact, &QAction::triggered, this, [] {
+        if (dm && tableOpen(dm->Folders))
+            dm->OpenNewItemEditor(QStringLiteral("TContactEditorForm"));
     });
-    connect(actEditContact, &QAction::triggered, this, [this] {
-        if (OpenContactEditor && dm && dm->DatabaseState.CurrentContactID >= 0)
-            OpenContactEditor(dm->DatabaseState.CurrentContactID);
-        else if (!OpenContactEditor)
-            runModuleAction("actEditContact", QStringLiteral("The contact editor is not available yet."));
+    connect(actEditContact, &QAction::triggered, this, [] {
+        if (dm)
+            dm->EditItem(Tdm::TEditCommand::Contact);
     });
     connect(actDeleteContact, &QAction::triggered, this, [this] { deleteContacts(); });
     connect(actMoveContacts, &QAction::triggered, this, [this] { moveContacts(); });
@@ -1313,19 +1309,6 @@ void TContactsForm::SpTBXItem81Click(int Which)
 // ---- Commands
 
 void TContactsForm::unavailable(const QString& What) { DynaMessOK(mkInformation, What); }
-
-void TContactsForm::runModuleAction(const char* Name, const QString& Missing)
-{
-    QAction* action = dm ? dm->Action(QString::fromLatin1(Name)) : nullptr;
-    if (!action) {
-        unavailable(Missing);
-        return;
-    }
-    if (dm)
-        dm->UpdateActions();
-    if (action->isEnabled())
-        action->trigger();
-}
 
 void TContactsForm::deleteContacts()
 {

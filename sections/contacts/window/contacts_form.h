@@ -148,10 +148,6 @@ public:
     int RecordTabsTag = 0;
     // The last used flag marker id ("TBXSubmenuItem31.tag").
     int FlagMarkerTag = 1;
-    // Opens the contact editor for ContactId (-1: a new contact in the
-    // current folder). The contact editor's section sets it; without it the
-    // data module's contact commands run.
-    std::function<void(int ContactId)> OpenContactEditor;
     // Files dropped on the related-links list.
     void DropFileTarget1Drop(const QStringList& FileNames);
 
@@ -189,7 +185,6 @@ private:
     void deleteContacts();
     void moveContacts();
     void createLinkTo();
-    void runModuleAction(const char* Name, const QString& Missing);
     void rebuildShowHideTabsMenu();
     void toggleSplitter(TVelmSplitter* Splitter);
     void unavailable(const QString& What);

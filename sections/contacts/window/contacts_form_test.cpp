@@ -7,6 +7,7 @@
 
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/locate.h"
+#include "app/sections/item_editor.h"
 #include "app/users/permissions.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
@@ -48,6 +49,21 @@ public:
 
 private:
     TScopedDynaMessPresenter FPresenter;
+};
+
+// The contact editor as the item editors' registry makes it: the id it
+// loads, or -1 for a new contact.
+class FakeContactEditor : public QWidget, public TItemEditor {
+public:
+    explicit FakeContactEditor(std::vector<int>& Opened) : FOpened(Opened) {}
+    int RecordId() const override { return FId; }
+    void SetRecordId(int Id) override { FId = Id; }
+    void InitNewItem() override { FOpened.push_back(-1); }
+    void LoadItem() override { FOpened.push_back(FId); }
+
+private:
+    std::vector<int>& FOpened;
+    int FId = -1;
 };
 
 std::vector<int> sorted(std::vector<int> Ids)
@@ -321,7 +337,10 @@ TEST_F(ContactsForm, ListAndCardsStayInStep)
         ids.push_back(contact(friends, QStringLiteral("Person %1").arg(n, 2, 10, QLatin1Char('0'))));
     open();
     std::vector<int> opened;
-    window_->OpenContactEditor = [&opened](int Id) { opened.push_back(Id); };
+    // A stand-in contact editor records what it was opened for.
+    RegisterItemEditor(QStringLiteral("TContactEditorForm"), [&opened]() -> QWidget* {
+        return new FakeContactEditor(opened);
+    });
     show(friends);
     ASSERT_EQ(model().Count(), 40);
     TvelmContactGrid* grid = window_->ContactGrid;
@@ -369,6 +388,10 @@ TEST_F(ContactsForm, ListAndCardsStayInStep)
     QApplication::processEvents();
     EXPECT_EQ(opened, std::vector<int>{-1});
     grid->SetClock(nullptr);
+    RegisterItemEditor(QStringLiteral("TContactEditorForm"), {});
+    for (QWidget* editor : QApplication::topLevelWidgets())
+        if (dynamic_cast<FakeContactEditor*>(editor))
+            delete editor;
 }
 
 TEST_F(ContactsForm, FolderDeleteAsksAndRemovesFolderAndContacts)
