@@ -25,6 +25,9 @@
 #include "sections/contacts/window/contact_entries.h"
 #include "sections/contacts/window/contact_list_model.h"
 #include "sections/contacts/window/contact_list_statement.h"
+#include "platform/richtext/actions/rich_ruler.h"
+#include "sections/notes/editor/note_edit_form.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,6 +60,7 @@
 namespace {
 
 constexpr int kAccessContactsRoot = 92;
+constexpr int kEditContacts = 35;
 const QString kSection = QString::fromLatin1(kContactsSettingsSection);
 
 bool tableOpen(const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); }
@@ -395,7 +399,34 @@ void TContactsForm::buildDetails()
     linksLayout->addWidget(vstContactLinks);
     layout->addWidget(PanelRecordTabs);
     layout->addWidget(pages, 1);
+    buildCommentsEditor();
 }
+
+void TContactsForm::buildCommentsEditor()
+{
+    // The record pane fills the comments; the editor's rights are set now.
+    // The window keeps no layout of its own for it.
+    const bool mayEdit = dm && dm->HasPermission(kEditContacts);
+    CommentsEditor = EmbedNoteEditor(PanelTabs[1], QString(), [mayEdit](TNoteEditForm& Editor) {
+        Editor.EditorFormat = 0;
+        for (QWidget* part : {static_cast<QWidget*>(Editor.ExSplitter3), Editor.PanelRichTools, Editor.RVEDockTop,
+                              Editor.RVEDockBottom})
+            if (part)
+                part->setVisible(mayEdit);
+        if (mayEdit && Editor.ExSplitter3)
+            Editor.ExSplitter3->SetShrunken(true);
+        for (QWidget* part : {static_cast<QWidget*>(Editor.RVRuler1), static_cast<QWidget*>(Editor.tbrveTable),
+                              static_cast<QWidget*>(Editor.tbrveInsertTools)})
+            if (part)
+                part->hide();
+        for (QToolBar* bar : Editor.findChildren<QToolBar*>())
+            bar->setMovable(false);
+        if (Editor.rve)
+            Editor.rve->setReadOnly(!mayEdit);
+    });
+}
+
+TvelmRichViewEdit* TContactsForm::GetCommentsEditor() const { return CommentsEditor ? CommentsEditor->rve : nullptr; }
 
 void TContactsForm::buildActions()
 {

@@ -29,7 +29,9 @@ class QMenu;
 class QSpinBox;
 class QStackedLayout;
 class QToolBar;
+class TvelmRichViewEdit;
 class QTreeView;
+class TNoteEditForm;
 class TContactListModel;
 class TNavigatorTree;
 class TVelmDBQuery;
@@ -117,8 +119,13 @@ public:
     // are equal.
     static bool TBXDock13RequestDock(int DockTag, int ToolbarTag) { return DockTag == ToolbarTag; }
 
+    // The rich-text editor of CommentsEditor, none without one.
+    TvelmRichViewEdit* GetCommentsEditor() const;
+
     // Parts other code and the tests reach.
     TNavigatorTree* vstContactsTree = nullptr;
+    // The comments page's editor (its content comes with the record pane).
+    TNoteEditForm* CommentsEditor = nullptr;
     QTreeView* vstContactsList = nullptr;
     TvelmContactGrid* ContactGrid = nullptr;
     QTreeView* vstContactLinks = nullptr;
@@ -169,6 +176,7 @@ private:
     void buildList();
     void buildGrid();
     void buildDetails();
+    void buildCommentsEditor();
     void buildActions();
     void buildViewActions();
     void buildMenus();

@@ -7,13 +7,17 @@
 
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/locate.h"
+#include "app/navigator/navigator_drag.h"
 #include "app/sections/item_editor.h"
 #include "app/users/permissions.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/testsupport/python_reference.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/canvasclock/canvas_clock.h"
+#include "platform/richtext/actions/rich_ruler.h"
+#include "sections/notes/editor/note_edit_form.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/contacts/window/contact_columns.h"
 
@@ -537,6 +541,97 @@ TEST_F(ContactsForm, MovingContactsFollowsTheFocusOption)
     EXPECT_EQ(module_->Folders->GetAsInteger("NumOfItems"), 1);
     ASSERT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(into)));
     EXPECT_EQ(module_->Folders->GetAsInteger("NumOfItems"), 4);
+}
+
+TEST_F(ContactsForm, AFailedMoveIsShownAndTheListShowsWhatIsStored)
+{
+    const int top = topFolder();
+    const int from = folder(top, "From", 1);
+    const int into = folder(top, "Into", 2);
+    for (const char* name : {"A", "B", "C"})
+        contact(from, QString::fromLatin1(name));
+    open();
+    module_->Options.FocuseDestinationFolderAfterDD = false;
+    module_->RunChooseFolderDialog = [into](QDialog& Dialog) {
+        auto& form = static_cast<TChooseItemFolderForm&>(Dialog);
+        form.show();
+        QApplication::processEvents();
+        form.vst->FocusAndSelect(
+            WalkNavigatorNodes(*form.vst, true, [into](TNavNode* Node) { return Node->Data()->Id == into; }));
+        form.accept();
+        return form.result();
+    };
+    show(from);
+    selectRows({0, 1});
+    DialogAnswers dialogs;
+    int posts = 0;
+    module_->Zentv->WriteFailureHook = [&posts](const std::string& Operation) {
+        return Operation != "Post Contacts" || ++posts != 2;
+    };
+    window_->UpdateContactActions();
+    window_->actMoveContacts->trigger();
+    module_->Zentv->WriteFailureHook = nullptr;
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.Texts.size(), 1u);
+    // The first contact moved, the second stayed; the list shows the folder.
+    EXPECT_EQ(module_->CountFolderItems("Contacts", from), 2);
+    EXPECT_EQ(module_->CountFolderItems("Contacts", into), 1);
+    EXPECT_EQ(model().Count(), 2);
+    // The table takes the next write.
+    EXPECT_GT(contact(from, QStringLiteral("D")), 0);
+    EXPECT_EQ(module_->CountFolderItems("Contacts", from), 3);
+}
+
+TEST_F(ContactsForm, EntriesDraggedOntoAFolderMoveThere)
+{
+    const int top = topFolder();
+    const int from = folder(top, "From", 1);
+    const int into = folder(top, "Into", 2);
+    for (const char* name : {"A", "B", "C"})
+        contact(from, QString::fromLatin1(name));
+    open();
+    show(from);
+    selectRows({0, 2});
+    // What the list's drag carries, and the same from the cards.
+    for (bool cards : {false, true}) {
+        SCOPED_TRACE(cards ? "from the cards" : "from the list");
+        TNavDragItems items;
+        items.Source = TNavDragSource::ContactsList;
+        items.CardGrid = cards;
+        items.Ids = cards ? std::vector<int>{model().EntryAt(0)->Id} : SelectedItemIds(*window_->vstContactsList);
+        ASSERT_FALSE(items.Ids.empty());
+        module_->vstPlannersTreeDragDrop(window_->vstContactsTree, items, TNavDropMode::On, node(into));
+        QApplication::processEvents();
+        for (int id : items.Ids) {
+            EXPECT_EQ(model().RowOfId(id), -1);
+            ASSERT_TRUE(module_->Contacts->Locate("id", TVariant::FromInteger(id)));
+            EXPECT_EQ(module_->Contacts->GetAsInteger("Folder"), into);
+        }
+        EXPECT_EQ(int(window_->ContactGrid->Cells.size()), model().Count());
+        if (!cards)
+            selectRows({0});
+    }
+    EXPECT_EQ(model().Count(), 0);
+    EXPECT_EQ(node(into)->Data()->NumOfItems, 3);
+}
+
+TEST_F(ContactsForm, TheCommentsEditorFollowsTheEditRight)
+{
+    TContactsForm* window = open();
+    ASSERT_NE(window->CommentsEditor, nullptr);
+    EXPECT_EQ(window->CommentsEditor->parentWidget(), window->PanelTabs[1]);
+    EXPECT_EQ(window->CommentsEditor->EditorFormat, 0);
+    ASSERT_NE(window->GetCommentsEditor(), nullptr);
+    EXPECT_FALSE(window->GetCommentsEditor()->isReadOnly());
+    EXPECT_TRUE(window->CommentsEditor->ExSplitter3->Shrunken());
+    EXPECT_FALSE(window->CommentsEditor->RVRuler1->isVisibleTo(window->CommentsEditor));
+    EXPECT_TRUE(window->CommentsEditor->RVEDockTop->isVisibleTo(window->CommentsEditor));
+
+    users::RefusePermission(module_->CurrentUser.Permissions, 35);
+    TContactsForm* reader = open();
+    EXPECT_TRUE(reader->GetCommentsEditor()->isReadOnly());
+    EXPECT_FALSE(reader->CommentsEditor->RVEDockTop->isVisibleTo(reader->CommentsEditor));
+    EXPECT_FALSE(reader->CommentsEditor->PanelRichTools->isVisibleTo(reader->CommentsEditor));
 }
 
 }  // namespace
