@@ -2,6 +2,8 @@
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/link_types.h"
+#include "app/links/related_links_list.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
@@ -47,7 +49,6 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QStackedLayout>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeView>
@@ -123,10 +124,10 @@ protected:
 };
 
 // The related-links list takes dropped files.
-class TContactLinksView : public QTreeView {
+class TContactLinksView : public TRelatedLinksList {
 public:
     explicit TContactLinksView(QWidget* Parent, std::function<void(const QStringList&)> OnDrop)
-        : QTreeView(Parent), FOnDrop(std::move(OnDrop))
+        : TRelatedLinksList(Parent), FOnDrop(std::move(OnDrop))
     {
         setAcceptDrops(true);
         setDragDropMode(QAbstractItemView::DropOnly);
@@ -392,11 +393,9 @@ void TContactsForm::buildDetails()
     linksLayout->setContentsMargins(0, 0, 0, 0);
     vstContactLinks = new TContactLinksView(PanelTabs[2], [this](const QStringList& Files) { DropFileTarget1Drop(Files); });
     vstContactLinks->setObjectName(QStringLiteral("vstContactLinks"));
-    vstContactLinks->setRootIsDecorated(false);
-    auto* links = new QStandardItemModel(0, kContactLinkColumnCount, vstContactLinks);
-    links->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Details"), QStringLiteral("Date")});
-    vstContactLinks->setModel(links);
     linksLayout->addWidget(vstContactLinks);
+    if (dm)
+        dm->SetUpRelatedLinksList(vstContactLinks);
     layout->addWidget(PanelRecordTabs);
     layout->addWidget(pages, 1);
     buildCommentsEditor();
@@ -851,6 +850,8 @@ void TContactsForm::LoadSettings()
         linksHeader->resizeSection(n, std::max(8, FSettings.LinkColumns[size_t(n)].Width));
         vstContactLinks->setColumnHidden(n, !FSettings.LinkColumns[size_t(n)].Visible);
     }
+    vstContactLinks->SortColumn = std::clamp(FSettings.LinksSortColumn, 0, kContactLinkColumnCount - 1);
+    vstContactLinks->SortDirection = FSettings.LinksSortDirection == 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
     applyGridSettings();
     // A collapsed splitter keeps the stored size for its restore.
     SplitterContactsDet->SetShrunken(FSettings.RecordPaneShrunken);
@@ -909,6 +910,8 @@ void TContactsForm::SaveSettings()
     for (int n = 0; n < kContactLinkColumnCount; ++n)
         FSettings.LinkColumns[size_t(n)] = {linksHeader->sectionSize(n), linksHeader->visualIndex(n),
                                             !vstContactLinks->isColumnHidden(n)};
+    FSettings.LinksSortColumn = vstContactLinks->SortColumn;
+    FSettings.LinksSortDirection = vstContactLinks->SortDirection == Qt::AscendingOrder ? 0 : 1;
     FSettings.MarginLeft = ContactGrid->MarginLeft;
     FSettings.MarginRight = ContactGrid->MarginRight;
     FSettings.MarginTop = ContactGrid->MarginTop;
@@ -1213,6 +1216,8 @@ void TContactsForm::listSelectionChanged()
     CommentsContactId = -1;
     if (RecordTabsTag == 0 || RecordTabsTag == 1)
         ShowContactPreview(entry->Id);
+    else if (RecordTabsTag == 2)
+        dm->LoadRelatedLinks(vstContactLinks, entry->Id, ltContact);
 }
 
 int TContactsForm::EntryCount() const { return FModel->Count(); }
@@ -1367,6 +1372,9 @@ void TContactsForm::deleteContacts()
         for (int id : ids)
             if (id > 0)
                 dm->Contacts->LocateAndDelete("id", TVariant::FromInteger(id));
+        // Links never outlive their items.
+        if (!dm->DeleteItemLinks(ltContact, ids))
+            throw std::runtime_error("The links of the contacts could not be deleted.");
         if (!dm->CommitTransaction())
             DynaMessOK(mkError, QStringLiteral("The contacts could not be deleted."));
     } catch (const std::exception& e) {
@@ -1416,14 +1424,14 @@ void TContactsForm::createLinkTo()
 {
     if (!dm || !tableOpen(dm->Folders) || !vstContactsTree->FocusedNode())
         return;
-    unavailable(QStringLiteral("Linking items is not available yet."));
+    if (dm->ChooseAndLinkItem(ltContact, dm->DatabaseState.CurrentContactID))
+        dm->RefreshAllRelatedLinks();
 }
 
 void TContactsForm::DropFileTarget1Drop(const QStringList& FileNames)
 {
-    if (FileNames.isEmpty())
-        return;
-    unavailable(QStringLiteral("Linking files to items is not available yet."));
+    if (dm && !FileNames.isEmpty())
+        dm->LinkFilesToCurrentItem(FileNames);
 }
 
 void TContactsForm::toggleSplitter(TVelmSplitter* Splitter)
@@ -1492,6 +1500,8 @@ void TContactsForm::RecordTabsChange(int NewTab)
     const int current = dm ? dm->DatabaseState.CurrentContactID : -1;
     if (NewTab == 0 || NewTab == 1)
         ShowContactPreview(current);
+    else if (dm)
+        dm->LoadRelatedLinks(vstContactLinks, current, ltContact);
 }
 
 void TContactsForm::rebuildShowHideTabsMenu()

@@ -34,6 +34,7 @@ class QTreeView;
 class TNoteEditForm;
 class TContactListModel;
 class TNavigatorTree;
+class TRelatedLinksList;
 class TVelmDBQuery;
 class TVelmSplitter;
 class TvelmContactGrid;
@@ -50,6 +51,7 @@ public:
     int SectionCode() const override { return 2; }
     void UpdateLook() override;
     TNavigatorTree* NavigatorTree() const override { return vstContactsTree; }
+    TRelatedLinksList* RelatedLinksList() const override { return vstContactLinks; }
     QAbstractItemView* ItemList() const override;
     // The navigator's selection after its bookkeeping: LastContactFolderId,
     // the list loaded, then the current contact located (the preview
@@ -128,7 +130,7 @@ public:
     TNoteEditForm* CommentsEditor = nullptr;
     QTreeView* vstContactsList = nullptr;
     TvelmContactGrid* ContactGrid = nullptr;
-    QTreeView* vstContactLinks = nullptr;
+    TRelatedLinksList* vstContactLinks = nullptr;
     QWidget *PanelContactsNav = nullptr, *Panel3 = nullptr, *PanelContactCards = nullptr,
             *PanelContactsDet = nullptr, *PanelRecordTabs = nullptr;
     std::array<QWidget*, 3> PanelTabs{};

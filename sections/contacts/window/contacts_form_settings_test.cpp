@@ -5,6 +5,7 @@
 // "RecordTabs.index".
 #include "sections/contacts/window/contacts_form_test_support.h"
 
+#include "app/links/related_links_list.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"

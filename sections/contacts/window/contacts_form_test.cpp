@@ -6,6 +6,8 @@
 #include "sections/contacts/window/contacts_form_test_support.h"
 
 #include "app/navigator/choose_item_folder_form.h"
+#include "app/links/link_types.h"
+#include "app/links/related_links_list.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_drag.h"
 #include "app/sections/item_editor.h"
@@ -484,6 +486,14 @@ TEST_F(ContactsForm, DeletingContactsIsAllOrNothing)
                                                    "deleted, you will not be able to retrieve the data."));
     EXPECT_EQ(module_->CountFolderItems("Contacts", friends), 3);
     EXPECT_EQ(model().Count(), 3);
+    // A deleted contact's links go with it.
+    const int first = model().EntryAt(0)->Id, second = model().EntryAt(1)->Id;
+    ASSERT_TRUE(module_->AddLinkRecord(ltContact, first, second, ltContact));
+    selectRows({0});
+    dialogs.Answers = {mrYesSlot};
+    window_->UpdateContactActions();
+    window_->actDeleteContact->trigger();
+    EXPECT_EQ(module_->CountLinks(second, ltContact), 0);
 }
 
 TEST_F(ContactsForm, MovingContactsFollowsTheFocusOption)
@@ -632,6 +642,39 @@ TEST_F(ContactsForm, TheCommentsEditorFollowsTheEditRight)
     EXPECT_TRUE(reader->GetCommentsEditor()->isReadOnly());
     EXPECT_FALSE(reader->CommentsEditor->RVEDockTop->isVisibleTo(reader->CommentsEditor));
     EXPECT_FALSE(reader->CommentsEditor->PanelRichTools->isVisibleTo(reader->CommentsEditor));
+}
+
+TEST_F(ContactsForm, RelatedLinksOfTheCurrentContactAndLinkTo)
+{
+    const int friends = folder(topFolder(), "Friends");
+    const int ann = contact(friends, QStringLiteral("Ann"));
+    const int bob = contact(friends, QStringLiteral("Bob"));
+    const int cat = contact(friends, QStringLiteral("Cat"));
+    ASSERT_TRUE(module_->AddLinkRecord(ltContact, ann, bob, ltContact));
+    TContactsForm* window = open();
+    show(friends);
+    window->RecordTabs->SetTabIndex(2);
+    QApplication::processEvents();
+    selectRows({0});
+    ASSERT_EQ(window->vstContactLinks->HeaderCount(), 1);
+    ASSERT_EQ(window->vstContactLinks->RowCount(0), 1);
+    EXPECT_EQ(window->vstContactLinks->Row(0, 0)->Title, QStringLiteral("Bob"));
+
+    // "Link to..." links the chosen contact and shows it at once.
+    module_->ChooseItemDialog = [cat](Tdm::TChosenItem& Chosen) {
+        Chosen.Id = cat;
+        Chosen.FolderType = 602;
+        Chosen.Link = QStringLiteral("contact://%1").arg(cat);
+        return true;
+    };
+    window->UpdateContactActions();
+    ASSERT_TRUE(window->actCreateLinkTo->isEnabled());
+    window->actCreateLinkTo->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(module_->CountLinks(ann, ltContact), 2);
+    ASSERT_EQ(window->vstContactLinks->HeaderCount(), 1);
+    EXPECT_EQ(window->vstContactLinks->RowCount(0), 2);
+    module_->ChooseItemDialog = {};
 }
 
 }  // namespace
