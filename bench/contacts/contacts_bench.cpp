@@ -19,7 +19,7 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/utils/date_texts.h"
 #include "sections/contacts/window/contact_columns.h"
-#include "sections/contacts/window/contact_list_model.h"
+#include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contacts_form.h"
 
 #include <QAction>

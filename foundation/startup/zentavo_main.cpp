@@ -286,7 +286,7 @@ int ZentavoMain(int argc, char** argv)
     RegisterTasksSection();
     // ---- End of the tasks section.
     // ---- The contacts section's window.
-    RegisterContactsSection();
+    RegisterContactsWindow();
     // ---- End of the contacts section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });

@@ -25,7 +25,7 @@
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/folders/folders.h"
 #include "sections/contacts/window/contact_entries.h"
-#include "sections/contacts/window/contact_list_model.h"
+#include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contact_list_statement.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "sections/notes/editor/note_edit_form.h"
@@ -168,7 +168,7 @@ TContactsForm::TContactsForm(QWidget* Owner) : TBaseSubForm(Owner)
     setAttribute(Qt::WA_DeleteOnClose);
     if (dm && dm->Zentv)
         FListQuery = std::make_unique<TVelmDBQuery>(dm->Zentv.get());
-    FModel = new TContactListModel(this);
+    FModel = new TContactEntriesModel(this);
     FModel->FlagName = [](int FlagId) {
         QString name;
         if (dm)
@@ -1611,7 +1611,7 @@ void TContactsForm::closeEvent(QCloseEvent* Event)
         Event->ignore();
 }
 
-void RegisterContactsSection()
+void RegisterContactsWindow()
 {
     RegisterSectionWindow(2, [](int) -> TBaseSubForm* { return new TContactsForm; });
 }

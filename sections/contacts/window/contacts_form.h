@@ -32,7 +32,7 @@ class QToolBar;
 class TvelmRichViewEdit;
 class QTreeView;
 class TNoteEditForm;
-class TContactListModel;
+class TContactEntriesModel;
 class TNavigatorTree;
 class TRelatedLinksList;
 class TVelmDBQuery;
@@ -82,7 +82,7 @@ public:
     // setting it reloads the list.
     int LetterFilterIndex() const { return FLetterFilterIndex; }
     void SetLetterFilterIndex(int Index);
-    TContactListModel* ListModel() const { return FModel; }
+    TContactEntriesModel* ListModel() const { return FModel; }
     // The selected entries' contact ids in list order.
     std::vector<int> SelectedContactIds() const;
     // The load-timing text (the hint of the logo image).
@@ -199,7 +199,7 @@ private:
     void toggleSplitter(TVelmSplitter* Splitter);
     void unavailable(const QString& What);
 
-    TContactListModel* FModel = nullptr;
+    TContactEntriesModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FListQuery;
     TContactListGridSync FSync;
     TContactsSettings FSettings;
@@ -215,4 +215,4 @@ private:
 };
 
 // Registers the window for the contacts section (code 2); once at start.
-void RegisterContactsSection();
+void RegisterContactsWindow();

@@ -18,7 +18,7 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/contacts/window/contact_columns.h"
-#include "sections/contacts/window/contact_list_model.h"
+#include "sections/contacts/window/contact_entries_model.h"
 
 #include <QAction>
 #include <QApplication>

@@ -13,7 +13,7 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
-#include "sections/contacts/window/contact_list_model.h"
+#include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contacts_form.h"
 
 #include "platform/dataset/streams.h"
@@ -105,7 +105,7 @@ protected:
         module_->SelectNodeById(window_->vstContactsTree, FolderId);
         QApplication::processEvents();
     }
-    TContactListModel& model() { return *window_->ListModel(); }
+    TContactEntriesModel& model() { return *window_->ListModel(); }
     static void writeBlob(TVelmDBTable& Table, const char* Field, const QByteArray& Bytes)
     {
         std::unique_ptr<TStream> stream = Table.CreateBlobStream(Field, TBlobStreamMode::bmWrite);

@@ -1,5 +1,5 @@
-// The contacts list's model (see contact_list_model.h).
-#include "sections/contacts/window/contact_list_model.h"
+// The contacts list's model (see contact_entries_model.h).
+#include "sections/contacts/window/contact_entries_model.h"
 
 #include "app/navigator/item_roles.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
@@ -18,20 +18,20 @@ TColor ContactRowColor(const TContactNodeData& Entry, int Row, bool Alternate)
     return Entry.CardColor;
 }
 
-TContactListModel::TContactListModel(QObject* Parent) : QAbstractTableModel(Parent) {}
+TContactEntriesModel::TContactEntriesModel(QObject* Parent) : QAbstractTableModel(Parent) {}
 
-TContactListModel::~TContactListModel() = default;
+TContactEntriesModel::~TContactEntriesModel() = default;
 
-void TContactListModel::Load(std::vector<std::unique_ptr<TContactNodeData>> Entries)
+void TContactEntriesModel::Load(std::vector<std::unique_ptr<TContactNodeData>> Entries)
 {
     beginResetModel();
     FEntries = std::move(Entries);
     endResetModel();
 }
 
-void TContactListModel::Clear() { Load({}); }
+void TContactEntriesModel::Clear() { Load({}); }
 
-void TContactListModel::Sort(int Column, bool Ascending)
+void TContactEntriesModel::Sort(int Column, bool Ascending)
 {
     FSortColumn = std::clamp(Column, 0, kContactColumnCount - 1);
     FSortAscending = Ascending;
@@ -64,12 +64,12 @@ void TContactListModel::Sort(int Column, bool Ascending)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-TContactNodeData* TContactListModel::EntryAt(int Row) const
+TContactNodeData* TContactEntriesModel::EntryAt(int Row) const
 {
     return Row >= 0 && Row < Count() ? FEntries[size_t(Row)].get() : nullptr;
 }
 
-int TContactListModel::RowOfId(int Id) const
+int TContactEntriesModel::RowOfId(int Id) const
 {
     for (int row = 0; row < Count(); ++row)
         if (FEntries[size_t(row)]->Id == Id)
@@ -77,7 +77,7 @@ int TContactListModel::RowOfId(int Id) const
     return -1;
 }
 
-void TContactListModel::RemoveRow(int Row)
+void TContactEntriesModel::RemoveRow(int Row)
 {
     if (Row < 0 || Row >= Count())
         return;
@@ -86,26 +86,26 @@ void TContactListModel::RemoveRow(int Row)
     endRemoveRows();
 }
 
-TColor TContactListModel::RowColor(int Row) const
+TColor TContactEntriesModel::RowColor(int Row) const
 {
     const TContactNodeData* entry = EntryAt(Row);
     return entry ? ContactRowColor(*entry, Row, AlternateRowColors) : ThemePalette.Window;
 }
 
-void TContactListModel::Repaint()
+void TContactEntriesModel::Repaint()
 {
     if (Count() > 0)
         emit dataChanged(index(0, 0), index(Count() - 1, kContactColumnCount - 1));
 }
 
-int TContactListModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : Count(); }
+int TContactEntriesModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : Count(); }
 
-int TContactListModel::columnCount(const QModelIndex& Parent) const
+int TContactEntriesModel::columnCount(const QModelIndex& Parent) const
 {
     return Parent.isValid() ? 0 : kContactColumnCount;
 }
 
-QVariant TContactListModel::data(const QModelIndex& Index, int Role) const
+QVariant TContactEntriesModel::data(const QModelIndex& Index, int Role) const
 {
     TContactNodeData* entry = EntryOf(Index);
     if (!entry)
@@ -135,7 +135,7 @@ QVariant TContactListModel::data(const QModelIndex& Index, int Role) const
     }
 }
 
-QVariant TContactListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+QVariant TContactEntriesModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
 {
     if (Orientation != Qt::Horizontal || Section < 0 || Section >= kContactColumnCount)
         return {};
@@ -156,7 +156,7 @@ QVariant TContactListModel::headerData(int Section, Qt::Orientation Orientation,
     }
 }
 
-Qt::ItemFlags TContactListModel::flags(const QModelIndex& Index) const
+Qt::ItemFlags TContactEntriesModel::flags(const QModelIndex& Index) const
 {
     if (!EntryOf(Index))
         return Qt::NoItemFlags;

@@ -18,10 +18,10 @@
 
 class TVelmPngImageList;
 
-class TContactListModel : public QAbstractTableModel {
+class TContactEntriesModel : public QAbstractTableModel {
 public:
-    explicit TContactListModel(QObject* Parent = nullptr);
-    ~TContactListModel() override;
+    explicit TContactEntriesModel(QObject* Parent = nullptr);
+    ~TContactEntriesModel() override;
 
     // Replaces every entry (a reset).
     void Load(std::vector<std::unique_ptr<TContactNodeData>> Entries);

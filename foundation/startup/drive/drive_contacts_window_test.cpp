@@ -24,7 +24,7 @@ std::string contactsSql(const QString& File, const std::string& Sql)
     return result.output;
 }
 
-TEST(DriveContacts, ANewUsersFolderViewSortAndSpacingLastAcrossRuns)
+TEST(DriveContactsWindow, ANewUsersFolderViewSortAndSpacingLastAcrossRuns)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -35,7 +35,7 @@
 #include "app/navigator/navigator_tree.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/contacts/window/contact_columns.h"
-#include "sections/contacts/window/contact_list_model.h"
+#include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contacts_form.h"
 
 #include <QAction>
@@ -100,7 +100,7 @@ int columnOf(const QString& Text)
 
 void printList(TDriveContext& Context, TContactsForm& Window)
 {
-    TContactListModel* model = Window.ListModel();
+    TContactEntriesModel* model = Window.ListModel();
     TvelmContactGrid* grid = Window.ContactGrid;
     Context.Print(QStringLiteral("CONTACTS folder=%1 view=%2 sort=%3 %4 current=%5 spacing=%6,%7 "
                                  "margins=%8,%9,%10,%11 card=%12")
@@ -203,7 +203,7 @@ ZT_DRIVE_COMMAND(contacts)
         if (rows.empty())
             return Context.Fail(QStringLiteral("contacts select needs contact ids"));
         QTreeView* list = window->vstContactsList;
-        TContactListModel* model = window->ListModel();
+        TContactEntriesModel* model = window->ListModel();
         QItemSelection selection;
         for (int row : rows)
             selection.select(model->index(row, 0), model->index(row, kContactColumnCount - 1));
