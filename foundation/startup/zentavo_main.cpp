@@ -31,6 +31,7 @@
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
 #include "sections/tasks/window/tasks_form.h"
+#include "sections/contacts/window/contacts_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 
@@ -285,8 +286,10 @@ int ZentavoMain(int argc, char** argv)
     // ---- The tasks section's window.
     RegisterTasksSection();
     // ---- End of the tasks section.
-    // ---- The contacts section: the data module's slice with the editor.
+    // ---- The contacts section: the data module's slice with the editor, and
+    // the section's window.
     RegisterContactsSection();
+    RegisterContactsWindow();
     // ---- End of the contacts section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });

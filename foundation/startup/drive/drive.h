@@ -50,6 +50,8 @@
 //                       full-text index; the index window mid-pass as a picture
 //   alert, notereceived, alertclick, alertshot  (drive_minibar.cpp) the
 //                       MiniBar's alert window and received notes
+//   contacts ...        (drive_contacts_window.cpp) the contacts window's folders,
+//                       entries, views, sort, options and listing
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -60,7 +60,7 @@ TEST(DriveHome, TheSignInPanelOfAHandedOverDatabase)
     ASSERT_EQ(states.size(), 2);
     EXPECT_TRUE(states[0].contains("signedin=0"));
     EXPECT_TRUE(states[1].contains("signedin=1") && states[1].endsWith("user=Boss")) << states[1].toStdString();
-    EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=2 window=TSectionFrame"});
+    EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=2 window=TContactsForm"});
 }
 
 }  // namespace

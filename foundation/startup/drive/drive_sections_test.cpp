@@ -22,34 +22,29 @@ TEST(DriveSections, WithoutADatabaseEveryCodeShowsTheHomeWindowDocked)
     EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: section needs a section code, not \"x\""});
 }
 
-TEST(DriveSections, ANewDatabaseShowsTheContactsFrameInBothModes)
+TEST(DriveSections, ANewDatabaseShowsTheBookmarksFrameInBothModes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
-    QDir().mkpath(home);
-    {
-        QFile settings(home + "/ZentavoSettings.ini");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write("[App]\nConfirmZentvExit=0\n");
-    }
+    ASSERT_TRUE(MakeQuietDriveHome(home));
     const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");
     QFile::remove(shots + "/section-frame-single.png");
     QFile::remove(shots + "/section-frame-multiple.png");
     const TDriveRun run = RunDrive(home,
                                    "file " + dir.path() + "/new\naction actCreateDatabase\n"
-                                   "section 2\nwindows\nscreenshot section-frame-single\n"
-                                   "action actFormsModeFree\nsection 2\nwindows\nscreenshot section-frame-multiple\n"
+                                   "section 10\nwindows\nscreenshot section-frame-single\n"
+                                   "action actFormsModeFree\nsection 10\nwindows\nscreenshot section-frame-multiple\n"
                                    "quit\n",
                                    {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
     EXPECT_EQ(run.LinesStartingWith("SECTION "),
-              (QStringList{"SECTION current=2 window=TSectionFrame", "SECTION current=2 window=TSectionFrame"}));
+              (QStringList{"SECTION current=10 window=TSectionFrame", "SECTION current=10 window=TSectionFrame"}));
     EXPECT_EQ(run.LinesStartingWith("WINDOW "),
               (QStringList{"WINDOW code=0 class=THomeForm visible=0 docked",
-                           "WINDOW code=2 class=TSectionFrame visible=1 docked",
+                           "WINDOW code=10 class=TSectionFrame visible=1 docked",
                            "WINDOW code=0 class=THomeForm visible=0 docked",
-                           "WINDOW code=2 class=TSectionFrame visible=1 free"}))
+                           "WINDOW code=10 class=TSectionFrame visible=1 free"}))
         << run.Lines.join('\n').toStdString();
     // Both pictures show a whole window, the single one the main window
     // holding the frame, the other the frame alone.

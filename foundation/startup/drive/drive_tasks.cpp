@@ -26,6 +26,7 @@
 //                             waitingsomeone waitingsomething deferred overdue"
 // A SUBJECT may be written in double quotes; a subject no row shows fails.
 #include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_action.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/splitter.h"
@@ -119,13 +120,7 @@ bool selectSubject(TDriveContext& Context, TTasksForm& Window, const QString& Su
 // Runs Action as its key or menu would: its update first.
 void run(TDriveContext& Context, TTasksForm& Window, QAction* Action)
 {
-    Window.UpdateTaskActions();
-    Context.Print(QStringLiteral("ACTION %1 %2").arg(Action->text().remove(QLatin1Char('&')),
-                                                      Action->isEnabled() ? QStringLiteral("enabled")
-                                                                          : QStringLiteral("disabled")));
-    if (Action->isEnabled())
-        Action->trigger();
-    QApplication::processEvents();
+    RunWindowAction(Context, Action, [&Window] { Window.UpdateTaskActions(); });
 }
 
 // Types Text into the open in-place editor and commits it with Return.

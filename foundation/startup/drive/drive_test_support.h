@@ -32,6 +32,15 @@ struct TDriveRun {
 
 // Home is a private folder (it gets "run", "config" and "data" below it);
 // Environment adds or replaces variables of the run.
+// Makes the private home Home with a settings file that turns the exit
+// question off, so a run ends without that dialog. False when it cannot.
+inline bool MakeQuietDriveHome(const QString& Home)
+{
+    QDir().mkpath(Home);
+    QFile settings(Home + QStringLiteral("/ZentavoSettings.ini"));
+    return settings.open(QIODevice::WriteOnly) && settings.write("[App]\nConfirmZentvExit=0\n") > 0;
+}
+
 inline TDriveRun RunDrive(const QString& Home, const QString& Script, const QStringList& Arguments = {},
                           const QProcessEnvironment& Environment = {})
 {

@@ -1,0 +1,218 @@
+// TContactsForm: the contacts section's window (code 2). On the left the
+// shared folder navigator (vstContactsTree, driven by the data module's
+// handlers); on the right, under the contacts list toolbar, the contacts of
+// the chosen folders either as business cards (ContactGrid) or as a list of
+// 43 columns (vstContactsList), and below them the record pane with its
+// three record tabs.
+//
+// The window is thin: the statement, the entries and their cards, the
+// column texts and comparisons, the list-and-cards sync and the settings of
+// section "Contacts" are the plain classes beside it; the window runs them
+// and writes what its commands change. Main thread only.
+#pragma once
+
+#include "app/sections/section_window.h"
+#include "foundation/forms/section/base_sub_form.h"
+#include "sections/contacts/window/contact_list_sync.h"
+#include "sections/contacts/window/contacts_settings.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QSpinBox;
+class QStackedLayout;
+class QToolBar;
+class TvelmRichViewEdit;
+class QTreeView;
+class TNoteEditForm;
+class TContactEntriesModel;
+class TNavigatorTree;
+class TRelatedLinksList;
+class TVelmDBQuery;
+class TVelmSplitter;
+class TvelmContactGrid;
+class TvelmTabset;
+struct TContactNodeData;
+struct TNavNodeData;
+
+class TContactsForm : public TBaseSubForm, public TSectionWindow, private TContactListSide {
+public:
+    explicit TContactsForm(QWidget* Owner = nullptr);
+    ~TContactsForm() override;
+
+    // ---- TSectionWindow.
+    int SectionCode() const override { return 2; }
+    void UpdateLook() override;
+    TNavigatorTree* NavigatorTree() const override { return vstContactsTree; }
+    TRelatedLinksList* RelatedLinksList() const override { return vstContactLinks; }
+    QAbstractItemView* ItemList() const override;
+    // The navigator's selection after its bookkeeping: LastContactFolderId,
+    // the list loaded, then the current contact located (the preview
+    // emptied when it is not listed).
+    void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+    // Contacts dropped onto another folder left this list and its cards.
+    void RemoveListItems(const std::vector<int>& Ids) override;
+
+    void ApplyTheme() override;
+
+    // ---- The list and the cards.
+    // Loads the entries of a folder node (types 600 and 601; nothing for
+    // others or without an open database). An engine or server error is
+    // shown and leaves an empty list.
+    void LoadContactList(const TNavNodeData* FolderNode);
+    // Runs the navigator's change handling on the focused folder again.
+    void ReloadContactList();
+    // The record pane's preview of a contact (its content comes with the
+    // record pane); -1 empties it.
+    void ShowContactPreview(int ContactId);
+    void SyncGridFromList();
+    void SyncListFromGrid();
+    // The header's sort: a click on the sort column reverses the direction;
+    // any click makes the column the sort column.
+    void HeaderClick(int Column);
+    void SortBy(int Column, bool Ascending);
+    // The letter tab the list is filtered by (0 none, 1 "123", 2..27 A..Z);
+    // setting it reloads the list.
+    int LetterFilterIndex() const { return FLetterFilterIndex; }
+    void SetLetterFilterIndex(int Index);
+    TContactEntriesModel* ListModel() const { return FModel; }
+    // The selected entries' contact ids in list order.
+    std::vector<int> SelectedContactIds() const;
+    // The load-timing text (the hint of the logo image).
+    QString LoadTimingText() const { return FTimingText; }
+    // Today as the list sees it (the program's clock).
+    TDateTime ListToday() const;
+    // Card view (0) or list view (1), as Tdm.CurrentContactListViewMode.
+    void ShowCardView(bool Cards);
+    bool CardViewShown() const;
+
+    // ---- The navigator.
+    void BuildFolderTree();
+
+    // ---- Settings of section "Contacts".
+    void LoadSettings();
+    void SaveSettings();
+    // Whether the window has a border of its own (a free window); the
+    // placement keys are read and written only then.
+    bool HasBorder() const;
+
+    // The update step of the window's actions (menus run it as they open).
+    void UpdateContactActions();
+    // The spin edits of "Card View Spacing and Layout": 0 horizontal
+    // spacing, 1 vertical spacing, 2 top, 3 left, 4 right, 5 bottom margin,
+    // 6 card size.
+    void speCardSpacingHValueChange(int Which, double Value);
+    // The address items of "Card View Details Shown": 0 business, 1 home,
+    // 2 other.
+    void SpTBXItem81Click(int Which);
+    void RecordTabsChange(int NewTab);
+    // "Record Tabs Position": 0 top, 1 bottom, 2 left, 3 right.
+    void SpTBXItem53Click(int Position);
+    // Toggles the visibility of record tab Tab (1 and up).
+    void ShowOrHideTabRecordTab(int Tab);
+    // A toolbar may dock at one of the window's docks only when their tags
+    // are equal.
+    static bool TBXDock13RequestDock(int DockTag, int ToolbarTag) { return DockTag == ToolbarTag; }
+
+    // The rich-text editor of CommentsEditor, none without one.
+    TvelmRichViewEdit* GetCommentsEditor() const;
+
+    // Parts other code and the tests reach.
+    TNavigatorTree* vstContactsTree = nullptr;
+    // The comments page's editor (its content comes with the record pane).
+    TNoteEditForm* CommentsEditor = nullptr;
+    QTreeView* vstContactsList = nullptr;
+    TvelmContactGrid* ContactGrid = nullptr;
+    TRelatedLinksList* vstContactLinks = nullptr;
+    QWidget *PanelContactsNav = nullptr, *Panel3 = nullptr, *PanelContactCards = nullptr,
+            *PanelContactsDet = nullptr, *PanelRecordTabs = nullptr;
+    std::array<QWidget*, 3> PanelTabs{};
+    TVelmSplitter *SplitterContacts = nullptr, *SplitterContactsDet = nullptr;
+    TvelmTabset* RecordTabs = nullptr;
+    QToolBar *tbNavigator = nullptr, *tbContactsList = nullptr, *tbRecordTabsToolbar = nullptr;
+    QMenu *pmContactsTree = nullptr, *pmContactsList = nullptr, *pmContactsListHdr = nullptr,
+          *pmRecordTabs = nullptr, *SpTBXSubmenuItem7 = nullptr, *smAddOtherLinkedItem = nullptr;
+    QAction *actNavAddFolder = nullptr, *actNavAddSubFolder = nullptr, *actNavRename = nullptr,
+            *actNavProperties = nullptr, *actNavMoveUp = nullptr, *actNavMoveDown = nullptr,
+            *actNavDelete = nullptr, *actNavRefresh = nullptr;
+    QAction *actAddContact = nullptr, *actEditContact = nullptr, *actDeleteContact = nullptr,
+            *actMoveContacts = nullptr, *actCreateLinkTo = nullptr;
+    QAction *actPrintPreviewContactsList = nullptr, *actPrintContactsList = nullptr;
+    QAction *actShowNavigatorTree = nullptr, *actShowRecordCard = nullptr;
+    QAction *actCardView = nullptr, *actListView = nullptr, *actCardViewShowImage = nullptr,
+            *actCardViewArrangeVertical = nullptr, *actCardViewArrangeHorizontal = nullptr,
+            *actAlternateListViewRowColors = nullptr;
+    // "Business Address", "Home Address", "Other Address".
+    QAction *SpTBXItem81 = nullptr, *SpTBXItem85 = nullptr, *SpTBXItem82 = nullptr;
+    // The seven spin edits in the order of speCardSpacingHValueChange.
+    std::array<QSpinBox*, 7> CardSpacingEdits{};
+    // The tag of PanelRecordTabs: the record tab shown.
+    int RecordTabsTag = 0;
+    // The last used flag marker id ("TBXSubmenuItem31.tag").
+    int FlagMarkerTag = 1;
+    // Files dropped on the related-links list.
+    void DropFileTarget1Drop(const QStringList& FileNames);
+
+protected:
+    void FirstShow() override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    bool FormCloseQuery();
+
+private:
+    // TContactListSide (the list for the sync).
+    int EntryCount() const override;
+    TContactNodeData* EntryAt(int Row) const override;
+    bool IsEntrySelected(int Row) const override;
+    void SetEntrySelection(const std::vector<bool>& Selected, int FocusedRow) override;
+
+    void buildBody();
+    void buildNavigator();
+    void buildList();
+    void buildGrid();
+    void buildDetails();
+    void buildCommentsEditor();
+    void buildActions();
+    void buildViewActions();
+    void buildMenus();
+    void placeBody();
+    void applyGridSettings();
+    void restoreColumnLayout();
+    void listSelectionChanged();
+    void gridDoubleClick();
+    void gridLaunchHyperLink(const QString& Text, int ImageIndex);
+    void startGridDrag();
+    void addFolder(bool Sub);
+    void navMove(bool Up);
+    void navDelete();
+    void deleteContacts();
+    void moveContacts();
+    void createLinkTo();
+    void rebuildShowHideTabsMenu();
+    void toggleSplitter(TVelmSplitter* Splitter);
+    void unavailable(const QString& What);
+
+    TContactEntriesModel* FModel = nullptr;
+    std::unique_ptr<TVelmDBQuery> FListQuery;
+    TContactListGridSync FSync;
+    TContactsSettings FSettings;
+    QStackedLayout* FListStack = nullptr;
+    QStackedLayout* FPageStack = nullptr;
+    int FLetterFilterIndex = 0;
+    int CommentsContactId = 0;
+    QString FPreviewTemplatePath;
+    QString FTimingText;
+    QPoint FGridPress;  // where the last press on the grid was
+    bool FLoadingSettings = false;
+    bool FLoading = false;
+};
+
+// Registers the window for the contacts section (code 2); once at start.
+void RegisterContactsWindow();

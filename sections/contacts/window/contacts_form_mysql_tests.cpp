@@ -1,0 +1,180 @@
+// The contacts window on a database of the MariaDB test server (label
+// mysql) beside the same window on a local file: the same fixture gives the
+// same entries for every folder and letter case, and moving two contacts
+// leaves the rows the server's own client reads back.
+#include "sections/contacts/window/contacts_form.h"
+
+#include "app/datamodule/dm.h"
+#include "app/navigator/choose_item_folder_form.h"
+#include "app/navigator/navigator_tree.h"
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema.h"
+#include "data/schema/schema_engine.h"
+#include "engine/components/session.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "sections/contacts/window/contact_columns.h"
+#include "sections/contacts/window/contact_entries_model.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mariadb_test::Server;
+
+// The same user path on Module's database: one line per loading case (the
+// File As texts of the entries, sorted), then the folders of the rows after
+// the move, by File As.
+QStringList runScenario(Tdm& Module)
+{
+    QStringList transcript;
+    Module.StartAdministratorSession();
+    const int top = Module.AddFolder(0, 600, QString(), 0, 0, 11, QStringLiteral("Contacts"));
+    std::vector<int> folders;
+    for (const char* name : {"Friends", "Work", "Family", "Clubs"})
+        folders.push_back(Module.AddFolder(top, 601, QString(), 0, 0, 12, QString::fromLatin1(name)));
+    const char* starts[] = {"S", "B", "1", "M", "S", "7", "A", "Z", "0", "Se"};
+    for (int n = 0; n < 60; ++n) {
+        TVelmDBTable& contacts = *Module.Contacts;
+        contacts.Append();
+        contacts.SetAsInteger("Folder", folders[size_t(n % 4)]);
+        contacts.SetAsWideString("FileAs", QStringLiteral("%1 Person %2").arg(QString::fromLatin1(starts[n % 10])).arg(n));
+        contacts.SetAsInteger("flag5", 0x1FFFFFFF);
+        contacts.Post();
+    }
+    TContactsForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[2] = &window;
+    Module.SetUpSectionTree(2, &window);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    TNavigatorTree* tree = window.vstContactsTree;
+    const struct {
+        int Focused;
+        std::vector<int> Selected;
+        int Letter;
+    } cases[] = {{-1, {}, 0}, {1, {}, 0}, {2, {0, 3}, 0}, {0, {}, 1}, {0, {}, 20}, {-1, {}, 1}, {-1, {}, 20}};
+    for (const auto& c : cases) {
+        window.SetLetterFilterIndex(0);
+        Module.SelectNodeById(tree, c.Focused < 0 ? top : folders[size_t(c.Focused)]);
+        for (int index : c.Selected)
+            tree->selectionModel()->select(tree->IndexOf(Module.FindNodeById(tree, folders[size_t(index)])),
+                                           QItemSelectionModel::Select);
+        window.SetLetterFilterIndex(c.Letter);
+        QApplication::processEvents();
+        QStringList names;
+        for (int row = 0; row < window.ListModel()->Count(); ++row)
+            names << window.ListModel()->EntryAt(row)->FileAs;
+        names.sort();
+        transcript << names.join(QLatin1Char(','));
+    }
+
+    // Two contacts of the second folder move into the first.
+    window.SetLetterFilterIndex(0);
+    Module.SelectNodeById(tree, folders[1]);
+    QItemSelection selection;
+    for (int row : {0, 1})
+        selection.select(window.ListModel()->index(row, 0), window.ListModel()->index(row, kContactColumnCount - 1));
+    window.vstContactsList->selectionModel()->setCurrentIndex(window.ListModel()->index(0, 0),
+                                                              QItemSelectionModel::NoUpdate);
+    window.vstContactsList->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int target = folders[0];
+    Module.RunChooseFolderDialog = [target](QDialog& Dialog) {
+        auto& form = static_cast<TChooseItemFolderForm&>(Dialog);
+        form.show();
+        QApplication::processEvents();
+        form.vst->FocusAndSelect(
+            WalkNavigatorNodes(*form.vst, true, [target](TNavNode* Node) { return Node->Data()->Id == target; }));
+        form.accept();
+        return form.result();
+    };
+    window.UpdateContactActions();
+    window.actMoveContacts->trigger();
+    QApplication::processEvents();
+    transcript << QStringLiteral("listed %1").arg(window.ListModel()->Count());
+    Module.SectionWindows[2] = nullptr;
+    return transcript;
+}
+
+std::vector<std::string> expectedCounts()
+{
+    // Per case: every contact; folder 1 (n % 4 == 1); folders 2, 0 and 3;
+    // folder 0 with a digit; folder 0 with "S"; the digit and "S" rules over all.
+    return {"60", "15", "45", "6", "6", "18", "18"};
+}
+
+TEST(ContactsWindowMySQL, LoadingAndMovingMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    {
+        QTemporaryDir dir;
+        ScopedEnvironment environment;
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        const std::string file = (dir.path() + "/contacts.zt3").toStdString();
+        schema::WriteTemplate(file);
+        Tdm module;
+        module.Zentv->UseLocalEngine("Zentv");
+        module.Zentv->SetDatabaseFileName(file);
+        module.Zentv->SetConnected(true);
+        ASSERT_TRUE(module.OpenTables());
+        local = runScenario(module);
+    }
+    {
+        std::string script;
+        for (const schema::TableDesc& table : schema::Tables())
+            script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) +
+                      ";\n";
+        script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+        script += "SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',ANSI_QUOTES');\n";
+        ASSERT_EQ(Server().Sql(script).exitCode, 0);
+        QTemporaryDir dir;
+        ScopedEnvironment environment;
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        Tdm module;
+        mariadb_test::ConnectAsTestUser(*module.Zentv);
+        ASSERT_TRUE(module.OpenTables());
+        server = runScenario(module);
+        ASSERT_EQ(Server().Sql("SET GLOBAL sql_mode = REPLACE(@@GLOBAL.sql_mode, 'ANSI_QUOTES', '');").exitCode, 0);
+    }
+    ASSERT_EQ(local.size(), 8);
+    ASSERT_EQ(server.size(), local.size());
+    const std::vector<std::string> counts = expectedCounts();
+    for (qsizetype i = 0; i < 7; ++i) {
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "case " << i;
+        EXPECT_EQ(std::to_string(local[i].split(QLatin1Char(',')).size()), counts[size_t(i)]) << "case " << i;
+    }
+    EXPECT_EQ(local[7], QStringLiteral("listed 13"));
+    EXPECT_EQ(server[7], local[7]);
+    // The server's own client: two rows more in the first folder and two
+    // fewer in the second; each folder loaded whole had its count stored
+    // (the last one, never loaded alone, none) and the move moved both
+    // counts on by two.
+    const std::string rows = Server().Sql(
+        "SELECT f.Name, COUNT(c.id), f.NumOfItems FROM Folders f LEFT JOIN Contacts c ON c.Folder = f.id "
+        "WHERE f.FolderType = 601 GROUP BY f.id, f.Name, f.NumOfItems ORDER BY f.id").output;
+    EXPECT_EQ(rows, "Friends\t17\t17\nWork\t13\t13\nFamily\t15\t15\nClubs\t15\tNULL\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    ruv::StartDatabaseEngine();
+    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return status;
+}
