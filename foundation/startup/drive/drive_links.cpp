@@ -14,6 +14,7 @@
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/sections/section_window.h"
+#include "foundation/forms/section/base_sub_form.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/folders/folders.h"
 #include "tools/minibar/small_main.h"
