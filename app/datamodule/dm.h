@@ -1455,6 +1455,9 @@ public:
     // error still leaves the list expanded and sorted and goes on.
     void SetUpRelatedLinksList(TRelatedLinksList* List);
     void LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType);
+    // LoadRelatedLinks for a window's list: an engine error is told in the
+    // message dialog instead of going on.
+    void ShowRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType);
     // Reloads every open list for its window's current item: the section
     // windows' lists (TSectionWindow::RelatedLinksList; the calendar's for
     // the kind its window names), the files explorer's file links (the tool

@@ -390,8 +390,10 @@ void Tdm::LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType)
         return Table && Table->GetActive() && Table->Locate("id", TVariant::FromInteger(ItemId));
     };
 
-    if (ItemIdType == ltMail && Options.SmartLinksMailsToContacts && rowFound(EmailList)) {
-        const QString sender = EmailList->GetAsWideString("RawSentFrom");
+    const bool mailFound = ItemIdType == ltMail && Options.SmartLinksMailsToContacts && rowFound(EmailList);
+    // A mail without a sender would match every contact without an address.
+    if (const QString sender = mailFound ? EmailList->GetAsWideString("RawSentFrom") : QString();
+        !sender.trimmed().isEmpty()) {
         query.Close();
         query.GetSQL()->SetText("SELECT * FROM Contacts WHERE PrimaryEmailAddress = :Address");
         query.ParamByName("Address").SetAsWideString(sender.toStdU16String());
@@ -421,6 +423,15 @@ void Tdm::LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType)
         transactionsOf("ContactId");
 }
 
+void Tdm::ShowRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType)
+{
+    try {
+        LoadRelatedLinks(Tree, ItemId, ItemIdType);
+    } catch (const std::exception& error) {
+        DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
+    }
+}
+
 void Tdm::RefreshAllRelatedLinks()
 {
     const TDatabaseStateOptions& s = DatabaseState;
@@ -430,7 +441,7 @@ void Tdm::RefreshAllRelatedLinks()
             return;
         if (Code == 1)
             window->RelatedLinksItem(Type, Id);
-        LoadRelatedLinks(window->RelatedLinksList(), Id, Type);
+        ShowRelatedLinks(window->RelatedLinksList(), Id, Type);
     };
     reload(1, CurrentAppointmentID, ltAppointment);
     reload(7, s.CurrentPlannerEventDBId, ltPlannerEvent);
@@ -456,7 +467,7 @@ void Tdm::RefreshAllRelatedLinks()
         const int taskId = editor->property("TaskId").toInt();
         if (taskId > 0)
             if (auto* list = editor->findChild<TRelatedLinksList*>())
-                LoadRelatedLinks(list, taskId, ltTask);
+                ShowRelatedLinks(list, taskId, ltTask);
     }
 }
 

@@ -197,6 +197,11 @@ TEST_F(TdmRelatedLinks, AMailsListShowsTheContactsOfItsSenderAndTheSettingsSwitc
                                             QStringLiteral("  Baker, Ann |  |  <contact://4/%1>").arg(ann)}));
     module->LoadRelatedLinks(&list, tricky, ltContact);
     EXPECT_EQ(list.HeaderCount(), 0);
+    // A mail without a sender is no mail of the contacts without an address.
+    AddRow(*module->Contacts, {{"FileAs", "Nobody"}, {"Folder", 4}});
+    const int anonymous = AddRow(*module->EmailList, {{"Subject", "?"}, {"FolderId", 3}});
+    module->LoadRelatedLinks(&list, anonymous, ltMail);
+    EXPECT_EQ(list.HeaderCount(), 0);
     module->Options.SmartLinksMailsToContacts = false;
     module->LoadRelatedLinks(&list, mail, ltMail);
     EXPECT_EQ(list.HeaderCount(), 0);
