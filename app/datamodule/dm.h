@@ -1462,9 +1462,9 @@ public:
     // windows' lists (TSectionWindow::RelatedLinksList; the calendar's for
     // the kind its window names), the files explorer's file links (the tool
     // window "TFilesExplorer", invokable UpdateFileLinks) and each open task
-    // editor (a top-level window named "TTaskEditorForm" whose property
-    // "TaskId" is above 0 and that holds a TRelatedLinksList), the last
-    // opened first.
+    // editor (an item editor of class "TTaskEditorForm", app/sections/
+    // item_editor.h, holding a task above 0 and a TRelatedLinksList), the
+    // last opened first.
     void RefreshAllRelatedLinks();
     // The lists' popup menu and its three commands (Tag 0 locate, 1 open,
     // 2 remove) on the focused row of the list it last opened for;

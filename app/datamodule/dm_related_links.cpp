@@ -6,6 +6,7 @@
 #include "app/links/item_url.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
+#include "app/sections/item_editor.h"
 #include "app/sections/section_window.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -461,13 +462,10 @@ void Tdm::RefreshAllRelatedLinks()
         QMetaObject::invokeMethod(explorer, "UpdateFileLinks", Qt::DirectConnection);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-        QWidget* editor = *window;
-        if (editor->objectName() != QLatin1String("TTaskEditorForm") && !editor->inherits("TTaskEditorForm"))
-            continue;
-        const int taskId = editor->property("TaskId").toInt();
-        if (taskId > 0)
-            if (auto* list = editor->findChild<TRelatedLinksList*>())
-                ShowRelatedLinks(list, taskId, ltTask);
+        TItemEditor* editor = ItemEditorClass(*window) == QLatin1String("TTaskEditorForm") ? AsItemEditor(*window) : nullptr;
+        if (editor && editor->RecordId() > 0)
+            if (auto* list = (*window)->findChild<TRelatedLinksList*>())
+                ShowRelatedLinks(list, editor->RecordId(), ltTask);
     }
 }
 
@@ -507,7 +505,10 @@ void Tdm::tbiOpenSelectedItemClick(int Tag)
     auto runEdit = [this](const char* ActionName) {
         if (QAction* action = Action(QString::fromLatin1(ActionName))) {
             UpdateActions();
-            action->trigger();
+            if (action->isEnabled())
+                action->trigger();
+            else
+                DynaMessOK(mkInformation, QStringLiteral("You do not have the permission to open this item."));
         } else {
             DynaMessOK(mkInformation,
                        QStringLiteral("Opening this item is not available in this version of Zentavo yet."));
