@@ -1477,13 +1477,16 @@ public:
     // error still leaves the list expanded and sorted and goes on.
     void SetUpRelatedLinksList(TRelatedLinksList* List);
     void LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType);
+    // LoadRelatedLinks for a window's list: an engine error is told in the
+    // message dialog instead of going on.
+    void ShowRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType);
     // Reloads every open list for its window's current item: the section
     // windows' lists (TSectionWindow::RelatedLinksList; the calendar's for
     // the kind its window names), the files explorer's file links (the tool
     // window "TFilesExplorer", invokable UpdateFileLinks) and each open task
-    // editor (a top-level window named "TTaskEditorForm" whose property
-    // "TaskId" is above 0 and that holds a TRelatedLinksList), the last
-    // opened first.
+    // editor (an item editor of class "TTaskEditorForm", app/sections/
+    // item_editor.h, holding a task above 0 and a TRelatedLinksList), the
+    // last opened first.
     void RefreshAllRelatedLinks();
     // The lists' popup menu and its three commands (Tag 0 locate, 1 open,
     // 2 remove) on the focused row of the list it last opened for;

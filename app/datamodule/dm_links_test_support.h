@@ -68,8 +68,8 @@ private:
 };
 
 // The rights of the fixture's user: every section, adding and removing
-// related links.
-const std::vector<int> kLinkUserRights = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 23, 24, 103};
+// related links, editing tasks, contacts, bookmarks and resources.
+const std::vector<int> kLinkUserRights = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 23, 24, 26, 29, 35, 38, 103};
 
 // What a shown dialog said, and which button answered it.
 struct TLinkAsked {

@@ -6,6 +6,8 @@
 // for a column name.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/dm_mysql_test_support.h"
+
 #include "app/navigator/navigator_drag.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/mariadb_test_environment.h"
@@ -27,20 +29,11 @@ namespace {
 
 using mariadb_test::Server;
 
-// Every table of the schema made afresh on the server.
-bool FreshSchema()
-{
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    return Server().Sql(script).exitCode == 0;
-}
 
 TEST(TdmNavigatorMySQL, ShowsEachUserTheFoldersTheyMaySee)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_TRUE(FreshSchema());
+    ASSERT_TRUE(FreshServerSchema());
     QTemporaryDir dir;
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());
@@ -102,7 +95,7 @@ TEST(TdmNavigatorMySQL, ShowsEachUserTheFoldersTheyMaySee)
 TEST(TdmNavigatorMySQL, DropsReachTheServer)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_TRUE(FreshSchema());
+    ASSERT_TRUE(FreshServerSchema());
     QTemporaryDir dir;
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());

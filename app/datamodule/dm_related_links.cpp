@@ -6,6 +6,7 @@
 #include "app/links/item_url.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
+#include "app/sections/item_editor.h"
 #include "app/sections/section_window.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -390,8 +391,10 @@ void Tdm::LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType)
         return Table && Table->GetActive() && Table->Locate("id", TVariant::FromInteger(ItemId));
     };
 
-    if (ItemIdType == ltMail && Options.SmartLinksMailsToContacts && rowFound(EmailList)) {
-        const QString sender = EmailList->GetAsWideString("RawSentFrom");
+    const bool mailFound = ItemIdType == ltMail && Options.SmartLinksMailsToContacts && rowFound(EmailList);
+    // A mail without a sender would match every contact without an address.
+    if (const QString sender = mailFound ? EmailList->GetAsWideString("RawSentFrom") : QString();
+        !sender.trimmed().isEmpty()) {
         query.Close();
         query.GetSQL()->SetText("SELECT * FROM Contacts WHERE PrimaryEmailAddress = :Address");
         query.ParamByName("Address").SetAsWideString(sender.toStdU16String());
@@ -421,6 +424,15 @@ void Tdm::LoadRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType)
         transactionsOf("ContactId");
 }
 
+void Tdm::ShowRelatedLinks(TRelatedLinksList* Tree, int ItemId, int ItemIdType)
+{
+    try {
+        LoadRelatedLinks(Tree, ItemId, ItemIdType);
+    } catch (const std::exception& error) {
+        DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
+    }
+}
+
 void Tdm::RefreshAllRelatedLinks()
 {
     const TDatabaseStateOptions& s = DatabaseState;
@@ -430,7 +442,7 @@ void Tdm::RefreshAllRelatedLinks()
             return;
         if (Code == 1)
             window->RelatedLinksItem(Type, Id);
-        LoadRelatedLinks(window->RelatedLinksList(), Id, Type);
+        ShowRelatedLinks(window->RelatedLinksList(), Id, Type);
     };
     reload(1, CurrentAppointmentID, ltAppointment);
     reload(7, s.CurrentPlannerEventDBId, ltPlannerEvent);
@@ -450,13 +462,10 @@ void Tdm::RefreshAllRelatedLinks()
         QMetaObject::invokeMethod(explorer, "UpdateFileLinks", Qt::DirectConnection);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
-        QWidget* editor = *window;
-        if (editor->objectName() != QLatin1String("TTaskEditorForm") && !editor->inherits("TTaskEditorForm"))
-            continue;
-        const int taskId = editor->property("TaskId").toInt();
-        if (taskId > 0)
-            if (auto* list = editor->findChild<TRelatedLinksList*>())
-                LoadRelatedLinks(list, taskId, ltTask);
+        TItemEditor* editor = ItemEditorClass(*window) == QLatin1String("TTaskEditorForm") ? AsItemEditor(*window) : nullptr;
+        if (editor && editor->RecordId() > 0)
+            if (auto* list = (*window)->findChild<TRelatedLinksList*>())
+                ShowRelatedLinks(list, editor->RecordId(), ltTask);
     }
 }
 
@@ -496,7 +505,10 @@ void Tdm::tbiOpenSelectedItemClick(int Tag)
     auto runEdit = [this](const char* ActionName) {
         if (QAction* action = Action(QString::fromLatin1(ActionName))) {
             UpdateActions();
-            action->trigger();
+            if (action->isEnabled())
+                action->trigger();
+            else
+                DynaMessOK(mkInformation, QStringLiteral("You do not have the permission to open this item."));
         } else {
             DynaMessOK(mkInformation,
                        QStringLiteral("Opening this item is not available in this version of Zentavo yet."));

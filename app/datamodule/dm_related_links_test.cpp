@@ -5,6 +5,7 @@
 // and disk folders through the two commands and a drop.
 #include "app/datamodule/dm_links_test_support.h"
 
+#include "app/sections/item_editor.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/utils/date_texts.h"
@@ -196,6 +197,11 @@ TEST_F(TdmRelatedLinks, AMailsListShowsTheContactsOfItsSenderAndTheSettingsSwitc
     EXPECT_EQ(DumpLinks(list), QStringList({"Contacts (related by Mail address) (1) <section://2>",
                                             QStringLiteral("  Baker, Ann |  |  <contact://4/%1>").arg(ann)}));
     module->LoadRelatedLinks(&list, tricky, ltContact);
+    EXPECT_EQ(list.HeaderCount(), 0);
+    // A mail without a sender is no mail of the contacts without an address.
+    AddRow(*module->Contacts, {{"FileAs", "Nobody"}, {"Folder", 4}});
+    const int anonymous = AddRow(*module->EmailList, {{"Subject", "?"}, {"FolderId", 3}});
+    module->LoadRelatedLinks(&list, anonymous, ltMail);
     EXPECT_EQ(list.HeaderCount(), 0);
     module->Options.SmartLinksMailsToContacts = false;
     module->LoadRelatedLinks(&list, mail, ltMail);
@@ -438,6 +444,57 @@ TEST_F(TdmRelatedLinks, AScreenshotOfAListWithSeveralKindsAndBothSmartLinkHeader
     EXPECT_GE(list.FindHeader("Mail Received"), 0);
     EXPECT_GE(list.FindHeader(" Direct Transactions"), 0);
     EXPECT_EQ(list.CellText(*list.Row(list.FindHeader("Tasks"), 0), 1), "In Progress, Due in 2 days.");
+}
+
+// A task editor that records what it was given and shows a list.
+class TRecordingTaskEditor : public QWidget, public TItemEditor {
+public:
+    TRecordingTaskEditor() { List = new TRelatedLinksList(this); }
+    int RecordId() const override { return Id; }
+    void SetRecordId(int Value) override { Id = Value; }
+    void InitNewItem() override {}
+    void LoadItem() override { ++Loads; }
+    int Id = -1;
+    int Loads = 0;
+    TRelatedLinksList* List;
+};
+
+TEST_F(TdmRelatedLinks, OpeningATaskRowRunsEditTaskAndAnOpenTaskEditorFollowsARefresh)
+{
+    std::vector<TRecordingTaskEditor*> editors;
+    RegisterItemEditor("TTaskEditorForm", [&editors]() -> QWidget* {
+        editors.push_back(new TRecordingTaskEditor);
+        return editors.back();
+    });
+    const int note = AddDocument(202, "Garden plan", "", 46001);
+    const int task = AddTask("Dig the beds");
+    ASSERT_TRUE(module->AddLinkRecord(ltNote, note, task, ltTask));
+    TRelatedLinksList list;
+    module->SetUpRelatedLinksList(&list);
+    module->LoadRelatedLinks(&list, note, ltNote);
+    list.setCurrentIndex(list.model()->index(0, 0, list.model()->index(0, 0)));
+    module->Options.LinkListDblClickMode = 0;
+    // Without the right to edit tasks the command says so.
+    SignIn({1, 3, 4, 23, 24});
+    module->vstNoteLinksDblClick(&list);
+    EXPECT_TRUE(editors.empty());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Message, "You do not have the permission to open this item.");
+    SignIn(kLinkUserRights);
+    module->vstNoteLinksDblClick(&list);
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0]->Id, task);
+    EXPECT_EQ(editors[0]->Loads, 1);
+    EXPECT_EQ(module->DatabaseState.CurrentTaskID, task);
+
+    // The open editor's list follows a new link of its task.
+    ASSERT_TRUE(module->AddLinkRecord(ltTask, task, note, ltNote));
+    module->RefreshAllRelatedLinks();
+    ASSERT_EQ(editors[0]->List->HeaderCount(), 1);
+    EXPECT_EQ(editors[0]->List->RowCount(0), 2);
+    for (TRecordingTaskEditor* editor : editors)
+        delete editor;
+    RegisterItemEditor("TTaskEditorForm", {});
 }
 
 } // namespace

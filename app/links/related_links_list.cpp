@@ -386,7 +386,9 @@ QString TRelatedLinksList::CellText(const TRelatedLinkData& Row, int Column) con
     case 2:
         if (Row.Date <= 1)
             return {};
-        if (Look.MailListShowOnlyTimeIfToday && std::floor(Row.Date) == std::floor(Today()))
+        // A date of today shows its time alone, when it has one.
+        if (Look.MailListShowOnlyTimeIfToday && std::floor(Row.Date) == std::floor(Today()) &&
+            Row.Date != std::floor(Row.Date))
             return TimeToDisplayText(Row.Date);
         return DateTimeToDisplayText(Row.Date);
     default: return {};

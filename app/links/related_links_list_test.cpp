@@ -2,6 +2,8 @@
 // by each column and header clicks, keeping collapsed headers collapsed.
 #include "app/links/related_links_list.h"
 
+#include "foundation/utils/date_texts.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +119,18 @@ TEST(RelatedLinksList, RemovingTheFocusedRowKeepsTheCountRight)
     list.RemoveFocusedRow();
     EXPECT_EQ(titles(list, notes), QStringList({"one"}));
     EXPECT_EQ(list.Header(notes)->ChildCount, 1);
+}
+
+TEST(RelatedLinksList, ADateOfTodayShowsItsTimeAloneWhenItHasOne)
+{
+    SetTestClock(46010.5);
+    TRelatedLinksList list;
+    EXPECT_EQ(list.CellText(item("a", "", 46010.25), 2), TimeToDisplayText(46010.25));
+    EXPECT_EQ(list.CellText(item("a", "", 46010.0), 2), DateTimeToDisplayText(46010.0));
+    EXPECT_EQ(list.CellText(item("a", "", 46009.25), 2), DateTimeToDisplayText(46009.25));
+    list.Look.MailListShowOnlyTimeIfToday = false;
+    EXPECT_EQ(list.CellText(item("a", "", 46010.25), 2), DateTimeToDisplayText(46010.25));
+    ClearTestClock();
 }
 
 } // namespace

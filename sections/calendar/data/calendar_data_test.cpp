@@ -145,8 +145,14 @@ TEST_F(CalendarData, EditingAndDeletingReachTheRow)
     EXPECT_NEAR(row->GetAsDateTime("StartDate"), CalAt(2026, 2, 11, 14), 1e-6);
     EXPECT_NEAR(row->GetAsDateTime("EndDate"), CalAt(2026, 2, 11, 14, 30), 1e-6);
     EXPECT_NEAR(row->GetAsDateTime("ReminderDate"), CalAt(2026, 2, 11, 13, 45), 1e-6);
+    // The appointment's links go with it, from either end.
+    ASSERT_TRUE(module_->AddLinkRecord(3000, id, 5, 4000));
+    ASSERT_TRUE(module_->AddLinkRecord(2000, 7, id, 3000));
+    ASSERT_TRUE(module_->AddLinkRecord(4000, id, 5, 4000));  // a task of the same id stays linked
     Storage().DeleteEvent(event);
     EXPECT_EQ(Count("DayViewEvents"), 0);
+    EXPECT_EQ(Count("Links"), 1);
+    EXPECT_EQ(module_->CountLinks(id, 3000), 0);
     EXPECT_TRUE(dialogs_.isEmpty()) << dialogs_.join('\n').toStdString();
 }
 

@@ -357,7 +357,7 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
             !events.empty() && events.front()->ItemKind() == ekAppointment ? events.front()->ItemId() : -1;
         FLinkKind = events.empty() ? ekAppointment : events.front()->ItemKind();
         FLinkId = events.empty() ? -1 : events.front()->ItemId();
-        dm->LoadRelatedLinks(vstAppLinks, FLinkId, FLinkKind);
+        dm->ShowRelatedLinks(vstAppLinks, FLinkId, FLinkKind);
     }
     UpdateCalendarActions();
 }

@@ -2,6 +2,8 @@
 #include "sections/mail/window/mails_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/links/link_types.h"
+#include "app/links/related_links_list.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 #include "app/navigator/navigator_tree.h"
@@ -278,9 +280,14 @@ void TMailsForm::buildBody()
     vstAttachments->setHeaderHidden(true);
     vstAttachments->setRootIsDecorated(false);
     vstAttachments->setColumnCount(1);
+    vstMailLinks = new TRelatedLinksList(SplitterAttachments);
+    vstMailLinks->setObjectName(QStringLiteral("vstMailLinks"));
+    if (dm)
+        dm->SetUpRelatedLinksList(vstMailLinks);
     SplitterAttachments->setStretchFactor(0, 1);
     SplitterAttachments->setStretchFactor(1, 0);
-    SplitterAttachments->setSizes({400, 60});
+    SplitterAttachments->setStretchFactor(2, 0);
+    SplitterAttachments->setSizes({400, 60, 100});
     tabLayout->addWidget(SplitterAttachments, 1);
     detLayout->addWidget(panelTab1, 1);
 
@@ -689,7 +696,12 @@ void TMailsForm::UpdateFolderStatistics()
 
 // ---- The preview
 
-void TMailsForm::ShowMessagePreview(int MailId) { LoadMessagePreview(MailId); }
+void TMailsForm::ShowMessagePreview(int MailId)
+{
+    LoadMessagePreview(MailId);
+    if (dm)
+        dm->ShowRelatedLinks(vstMailLinks, MailId, ltMail);
+}
 
 void TMailsForm::showHeader(const TMailPreview& Preview)
 {

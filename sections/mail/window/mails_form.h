@@ -26,6 +26,7 @@ class QTreeView;
 class QTreeWidget;
 class TMailListModel;
 class TNavigatorTree;
+class TRelatedLinksList;
 class TvelmRichView;
 class TvelmTabset;
 struct TNavNodeData;
@@ -42,6 +43,8 @@ public:
     QAbstractItemView* ItemList() const override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     void RemoveListItems(const std::vector<int>& Ids) override;
+    // The related links of the message shown, below its attachments.
+    TRelatedLinksList* RelatedLinksList() const override { return vstMailLinks; }
 
     // ---- The folder tree: the default mail folders when the database has
     // none (the new "General" folder then becomes the current one).
@@ -93,6 +96,7 @@ public:
     QTreeView* vstMailsList = nullptr;
     TvelmRichView *rvMailHdr = nullptr, *rvMail = nullptr;
     QTreeWidget* vstAttachments = nullptr;
+    TRelatedLinksList* vstMailLinks = nullptr;
     TvelmTabset* RecordTabs = nullptr;
     QSplitter *SplitterMails = nullptr, *SplitterMailsDet = nullptr, *SplitterAttachments = nullptr;
     QWidget *PanelMailsNav = nullptr, *PanelMailCards = nullptr, *PanelMailsDet = nullptr;

@@ -501,7 +501,7 @@ void TNotesAndJournalsForm::NavigatorNodeChanged(TNavigatorTree*, TNavNode* Node
     else
         LoadItemDocument(-1, 0);
     if (dm)
-        dm->LoadRelatedLinks(vstNoteLinks, dm->CurrentItemId(SectionCode()), FJournalMode ? ltJournal : ltNote);
+        dm->ShowRelatedLinks(vstNoteLinks, dm->CurrentItemId(SectionCode()), FJournalMode ? ltJournal : ltNote);
 }
 
 void TNotesAndJournalsForm::goBackToOpenNote()

@@ -367,9 +367,15 @@ TEST_F(NotesWindow, DeleteRefusesANotebookWithChildrenAndRemovesANoteWithItsRow)
     EXPECT_EQ(told, QStringList{DeleteWarningText(QStringLiteral("Bergen"), 202)});
     EXPECT_TRUE(folderExists(bergen_));
     answer = 6;
+    ASSERT_TRUE(module_->AddLinkRecord(1000, bergen_, 4, 4000));
+    ASSERT_TRUE(module_->AddLinkRecord(2000, 3, bergen_, 1000));
+    ASSERT_TRUE(module_->AddLinkRecord(1000, oslo_, 4, 4000));
     EXPECT_TRUE(window_->DeleteFocusedNode());
     EXPECT_FALSE(folderExists(bergen_));
     EXPECT_FALSE(propertiesExist(bergen_));
+    // The note's links went with it.
+    EXPECT_EQ(module_->CountLinks(bergen_, 1000), 0);
+    EXPECT_EQ(module_->CountLinks(oslo_, 1000), 1);
     // The last child gone, the node above it has the focus.
     EXPECT_EQ(focusedId(), oslo_);
     EXPECT_EQ(window_->OpenNoteId(), oslo_);

@@ -363,7 +363,7 @@ void TTasksForm::buildDetails()
 void TTasksForm::loadTaskLinks(int TaskId)
 {
     if (dm)
-        dm->LoadRelatedLinks(vstTaskLinks, TaskId, ltTask);
+        dm->ShowRelatedLinks(vstTaskLinks, TaskId, ltTask);
 }
 
 void TTasksForm::buildActions()

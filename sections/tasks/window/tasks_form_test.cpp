@@ -388,7 +388,11 @@ TEST_F(TasksWindowTest, DeletingTasksAsksAndLeavesSubTasksAtTheTopLevel)
     const int home = folder(topFolder(), "Home");
     const int parent = task(home, "parent");
     task(home, "child", "Not Started", 0, false, parent);
-    task(home, "other");
+    const int other = task(home, "other");
+    // Links of the doomed task from either end go with it; others stay.
+    ASSERT_TRUE(module_->AddLinkRecord(4000, parent, other, 4000));
+    ASSERT_TRUE(module_->AddLinkRecord(1000, 9, parent, 4000));
+    ASSERT_TRUE(module_->AddLinkRecord(4000, other, 9, 1000));
     TTasksForm* window = open();
     show(home);
     ASSERT_TRUE(window->SelectTask(parent));
@@ -398,6 +402,8 @@ TEST_F(TasksWindowTest, DeletingTasksAsksAndLeavesSubTasksAtTheTopLevel)
     ASSERT_EQ(log.texts.size(), 1);
     EXPECT_EQ(log.texts[0], QStringLiteral("Are you sure you want to delete the selected tasks?"));
     EXPECT_FALSE(module_->TaskEvents->Locate("id", TVariant::FromInteger(parent)));
+    EXPECT_EQ(module_->CountLinks(parent, 4000), 0);
+    EXPECT_EQ(module_->CountLinks(other, 4000), 1);
     QStringList listed = subjects(*window);
     listed.sort();
     EXPECT_EQ(listed, QStringList({"child", "other"}));

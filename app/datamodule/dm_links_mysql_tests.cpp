@@ -1,0 +1,149 @@
+// Item links on a MariaDB server (mariadb_test_server.h) holding the
+// schema's MariaDB form, with the session reading double quotes as
+// identifiers (ANSI_QUOTES): every id and address reaches the server as a
+// bound value. What was stored is read back with the mariadb client.
+#include "app/datamodule/dm.h"
+
+#include "app/datamodule/dm_mysql_test_support.h"
+
+#include "app/links/link_types.h"
+#include "app/links/related_links_list.h"
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema.h"
+#include "engine/components/session.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mariadb_test::Server;
+
+
+class TdmLinksMySQL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_MARIADB_SERVER();
+        ASSERT_TRUE(FreshServerSchema());
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        module = std::make_unique<Tdm>();
+        mariadb_test::ConnectAsTestUser(*module->Zentv);
+        ASSERT_TRUE(module->OpenTables());
+        TVelmDBQuery mode(module->Zentv.get());
+        mode.GetSQL()->SetText("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES')");
+        mode.ExecSQL();
+        module->UserSignedIn = true;
+        module->DatabaseOpen = true;
+        for (int p : {1, 2, 3, 4, 23, 24})
+            module->CurrentUser.Permissions[3 + p] = 1;
+    }
+    std::string Rows(const std::string& Sql) { return Server().Sql(Sql).output; }
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    std::unique_ptr<Tdm> module;
+};
+
+TEST_F(TdmLinksMySQL, TheEdgeCasesOfLinkingReachTheServer)
+{
+    QStringList messages;
+    TScopedDynaMessPresenter presenter{[&](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    }};
+    module->ChooseItemDialog = [](Tdm::TChosenItem& Chosen) {
+        Chosen = {77, 602, {}};
+        return true;
+    };
+    EXPECT_TRUE(module->ChooseAndLinkItem(ltTask, 5));
+    EXPECT_TRUE(module->AddLinkRecord(ltContact, 77, 5, ltTask));
+    EXPECT_TRUE(module->ChooseAndLinkItem(ltTask, 5));
+    EXPECT_EQ(messages, QStringList({"This Related Link already exists between these two records. Therefore, a new "
+                                     "link has not been created."}));
+    EXPECT_EQ(Rows("SELECT FromIdType, FromId, ToIdType, ToId FROM Links ORDER BY id"),
+              "4000\t5\t2000\t77\n2000\t77\t4000\t5\n");
+
+    // No selected item: no question.
+    module->SetCurrentSection(3);
+    module->DatabaseState.CurrentTaskID = -1;
+    int type = -5, id = -5;
+    EXPECT_EQ(module->AskLinkNewItem(ltNote, type, id), 0);
+    EXPECT_EQ(messages.size(), 1);
+
+    // A link to itself counts once.
+    EXPECT_TRUE(module->AddLinkRecord(ltTask, 8, 8, ltTask));
+    EXPECT_EQ(module->CountLinks(8, ltTask), 1);
+    EXPECT_EQ(module->CountLinks(5, ltTask), 2);
+    EXPECT_EQ(module->Zentv->LastError, "");
+}
+
+TEST_F(TdmLinksMySQL, AListIsFilledRemovesALinkAndKeepsAPathAsItIs)
+{
+    TScopedDynaMessPresenter presenter{[](TteDynaMess&) { return int(mrYesSlot); }};
+    TVelmDBTable& contacts = *module->Contacts;
+    contacts.Append();
+    contacts.SetAsWideString("FileAs", QStringLiteral("Baker, Ann"));
+    contacts.SetAsWideString("PrimaryEmailAddress", QStringLiteral("a\"nn'@example.org"));
+    ASSERT_TRUE(contacts.Post());
+    const int contact = int(contacts.GetLastAutoIncValue("id"));
+    TVelmDBTable& mails = *module->EmailList;
+    mails.Append();
+    mails.SetAsWideString("Subject", QStringLiteral("Hello"));
+    mails.SetAsWideString("RawSentFrom", QStringLiteral("a\"nn'@example.org"));
+    ASSERT_TRUE(mails.Post());
+    TVelmDBTable& tasks = *module->TaskEvents;
+    tasks.Append();
+    tasks.SetAsWideString("Subject", QStringLiteral("Call Ann"));
+    ASSERT_TRUE(tasks.Post());
+    const int task = int(tasks.GetLastAutoIncValue("id"));
+    ASSERT_TRUE(module->AddLinkRecord(ltContact, contact, task, ltTask));
+
+    // A file path outside Windows-1252 is stored as it is.
+    module->SetCurrentSection(2);
+    module->DatabaseState.CurrentContactID = contact;
+    const QString path = QStringLiteral("/home/ann/Документы/план.txt");
+    module->LinkFilesToCurrentItem({path});
+    EXPECT_EQ(Rows("SELECT LinkedFileName, ConnectionType FROM FileLinkProperties"),
+              "/home/ann/Документы/план.txt\t60000\n");
+
+    TRelatedLinksList list;
+    module->SetUpRelatedLinksList(&list);
+    module->LoadRelatedLinks(&list, contact, ltContact);
+    QStringList shown;
+    for (int h = 0; h < list.HeaderCount(); ++h)
+        for (int r = 0; r < list.RowCount(h); ++r)
+            shown << list.Header(h)->Title + ": " + list.Row(h, r)->Title;
+    EXPECT_EQ(shown, QStringList({"Local Files: " + path, "Mail Received: Hello", "Tasks: Call Ann"}));
+
+    const int tasksHeader = list.FindHeader("Tasks");
+    list.setCurrentIndex(list.model()->index(0, 0, list.model()->index(tasksHeader, 0)));
+    module->pmLinksListPopup(&list);
+    module->tbiOpenSelectedItemClick(2);
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM Links WHERE ToIdType = 4000"), "0");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM Links"), "1");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM TaskEvents"), "1");
+    EXPECT_EQ(module->Zentv->LastError, "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    ruv::StartDatabaseEngine();
+    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return result;
+}
