@@ -50,6 +50,9 @@
 //                       full-text index; the index window mid-pass as a picture
 //   alert, notereceived, alertclick, alertshot  (drive_minibar.cpp) the
 //                       MiniBar's alert window and received notes
+//   chooseitem SECTION|NODE[|ROW[|SHOT]] | cancel, sectionaction NAME
+//                       (drive_chooser.cpp) the answer of the next "Choose an
+//                       item" dialog; an action of the current section window
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
