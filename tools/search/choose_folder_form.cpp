@@ -79,16 +79,6 @@ QColor shifted(QColor Color, int By)
                   std::clamp(Color.blue() + By, 0, 255));
 }
 
-QByteArray blobBytes(TVelmDBTable& Table, const char* Column)
-{
-    std::unique_ptr<TStream> stream = Table.CreateBlobStream(Column, TBlobStreamMode::bmRead);
-    if (!stream || stream->Size() <= 0)
-        return {};
-    QByteArray bytes(qsizetype(stream->Size()), '\0');
-    bytes.resize(qsizetype(stream->Read(bytes.data(), bytes.size())));
-    return bytes;
-}
-
 } // namespace
 
 TChooseFolderForm::TChooseFolderForm(Tdm& Module)
@@ -607,7 +597,7 @@ void TChooseFolderForm::ShowDocumentPreview(int Type, int Id)
     QByteArray body;
     try {
         if (table && table->GetActive() && table->Locate(key, TVariant::FromInteger(Id)))
-            body = blobBytes(*table, "DocumentBody");
+            body = TableBlobBytes(*table, "DocumentBody");
     } catch (const std::exception&) {
         body.clear();
     }

@@ -3,6 +3,7 @@
 
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
+#include "platform/dataset/streams.h"
 #include "tools/search/chooser_tables.h"
 
 #include <cstring>
@@ -40,4 +41,14 @@ QString ItemLinkOf(Tdm& Module, int Kind, int Id)
             Values.ResourceID = table->GetAsWideString("ResourceID");
         return true;
     });
+}
+
+QByteArray TableBlobBytes(TVelmDBTable& Table, const char* Column)
+{
+    std::unique_ptr<TStream> stream = Table.CreateBlobStream(Column, TBlobStreamMode::bmRead);
+    if (!stream || stream->Size() <= 0)
+        return {};
+    QByteArray bytes(qsizetype(stream->Size()), '\0');
+    bytes.resize(qsizetype(stream->Read(bytes.data(), bytes.size())));
+    return bytes;
 }

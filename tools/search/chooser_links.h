@@ -4,9 +4,14 @@
 // results and the reports call it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class Tdm;
+class TVelmDBTable;
 
 // Empty when the kind has no link or its row is not found.
 QString ItemLinkOf(Tdm& Module, int Kind, int Id);
+
+// The bytes of a BLOB column of the table's current row (empty when none).
+QByteArray TableBlobBytes(TVelmDBTable& Table, const char* Column);
