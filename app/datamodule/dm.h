@@ -47,6 +47,7 @@ class QToolBar;
 class QDialog;
 class TBalloon;
 class TBaseSubForm;
+class TChooseFolderHost;
 class TMainHostServices;
 class TNotesSlice;
 class TFullTextHost;
@@ -638,6 +639,9 @@ public:
     // Shows the chooser modally and answers its result (exec unless a test
     // sets it).
     std::function<int(QDialog&)> RunChooseFolderDialog;
+    // The data module as the chooser dialogs' reader of folders (the
+    // folder chooser's rule of which folders a user sees).
+    std::unique_ptr<TChooseFolderHost> MakeChooseFolderHost();
     // The signed-in user holds Permission (0: none needed; an
     // administrator holds every one), and the edit right of a folder type's
     // section.

@@ -97,6 +97,11 @@ int newItemSectionOf(TFolderType TopType)
 
 } // namespace
 
+std::unique_ptr<TChooseFolderHost> Tdm::MakeChooseFolderHost()
+{
+    return std::make_unique<TModuleChooserHost>(*this);
+}
+
 void Tdm::rebuildThroughPath(TNavigatorTree* Tree, TFolderType TopType, const std::function<void()>& Select)
 {
     QString path;

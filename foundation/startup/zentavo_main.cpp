@@ -34,6 +34,7 @@
 #include "sections/contacts/window/contacts_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
+#include "tools/search/item_chooser.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -300,6 +301,8 @@ int ZentavoMain(int argc, char** argv)
     report("data module created");
     // Links to disk folders are picked with the program's folder picker.
     dataModule->SelectDiskFolderOutlet = SelectDiskFolder;
+    // Items to link to are picked in the "Choose an item" dialog.
+    InstallItemChooser(*dataModule);
     // ---- The calendar: the data module's slice, its window, the appointment
     // editor and the reminder window.
     InstallCalendarSection(*dataModule, [](const QString& Text) {

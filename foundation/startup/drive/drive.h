@@ -53,6 +53,9 @@
 //                       MiniBar's alert window and received notes
 //   contacts ...        (drive_contacts_window.cpp) the contacts window's folders,
 //                       entries, views, sort, options and listing
+//   chooseitem SECTION|NODE[|ROW[|SHOT]] | cancel, sectionaction NAME
+//                       (drive_chooser.cpp) the answer of the next "Choose an
+//                       item" dialog; an action of the current section window
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

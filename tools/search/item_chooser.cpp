@@ -1,0 +1,37 @@
+// The data module's item chooser (see item_chooser.h).
+#include "tools/search/item_chooser.h"
+
+#include "app/datamodule/dm.h"
+#include "tools/search/choose_folder_form.h"
+
+namespace {
+
+std::function<int(TChooseFolderForm&)>& runner()
+{
+    static std::function<int(TChooseFolderForm&)> value;
+    return value;
+}
+
+} // namespace
+
+void SetItemChooserRunner(std::function<int(TChooseFolderForm&)> Runner) { runner() = std::move(Runner); }
+
+void InstallItemChooser(Tdm& Module)
+{
+    Module.ChooseItemDialog = [&Module](Tdm::TChosenItem& Chosen) {
+        TChooseFolderForm form(Module);
+        // A copy: a runner may replace itself while it runs.
+        const std::function<int(TChooseFolderForm&)> run = runner();
+        const int result = run ? run(form) : form.exec();
+        if (result != QDialog::Accepted || form.SelectedId == -1 || form.SelectedType == -1)
+            return false;
+        QString link;
+        form.GetSelectedLink(link);
+        if (link.isEmpty())
+            return false;
+        Chosen.Id = form.SelectedId;
+        Chosen.FolderType = form.SelectedType;
+        Chosen.Link = link;
+        return true;
+    };
+}
