@@ -78,11 +78,12 @@ TEST_F(DriveContacts, ANewUserSavesAContactThatComesBackAsTyped)
         "editor list-add url Business https://acme.example\neditor list-primary url 1\n"
         "editor list-add extra Height 180\neditor set edtBirthday 1980-01-01\n"
         "editor page 1\neditor focus rve\ntype Hello \nkey Ctrl+B\ntype bold\nkey Ctrl+B\n"
-        "editor save\neditor folder 2\neditor save\n"
+        "editor save\n"
         "contact edit 1\neditor show\nquit\n"));
     ASSERT_EQ(first.ExitCode, 0) << first.Lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(first.Lines.contains(QStringLiteral("CHOOSER cancelled")));
-    EXPECT_TRUE(first.Lines.contains(QStringLiteral("EDITOR not-saved")));
+    // The contacts window shows Friends, so the new contact goes there without
+    // the folder chooser (its cancel is the editor window test's case).
+    EXPECT_FALSE(first.Lines.contains(QStringLiteral("CHOOSER cancelled")));
     ASSERT_TRUE(first.Lines.contains(QStringLiteral("EDITOR saved 1")));
 
     const QList<QStringList> rows = contactsZtsql(file_, QStringLiteral("SELECT * FROM Contacts"));
