@@ -128,8 +128,12 @@ void FormulaRecalc::addFormula(int page, int column, int row, const QString& tex
   formula.cells.erase(std::unique(formula.cells.begin(), formula.cells.end()), formula.cells.end());
   for (const quint64 key : formula.cells)
     cellReaders_[key].push_back(id);
-  for (const Area& area : formula.areas)
-    areaReaders_.emplace_back(area, id);
+  for (const Area& area : formula.areas) {
+    for (int page = area.firstPage; page <= area.lastPage; ++page) {
+      for (int column = area.rect.left; column <= area.rect.right; ++column)
+        areaReaders_[columnKey(page, column)].emplace_back(area.rect, id);
+    }
+  }
   formulaAt_.insert(keyOf(page, column, row), id);
 }
 
@@ -143,8 +147,18 @@ void FormulaRecalc::removeFormula(int id) {
     if (found.value().empty())
       cellReaders_.erase(found);
   }
-  if (!formula.areas.empty())
-    std::erase_if(areaReaders_, [id](const std::pair<Area, int>& reader) { return reader.second == id; });
+  for (const Area& area : formula.areas) {
+    for (int page = area.firstPage; page <= area.lastPage; ++page) {
+      for (int column = area.rect.left; column <= area.rect.right; ++column) {
+        auto found = areaReaders_.find(columnKey(page, column));
+        if (found == areaReaders_.end())
+          continue;
+        std::erase_if(found.value(), [id](const std::pair<SheetRect, int>& reader) { return reader.second == id; });
+        if (found.value().empty())
+          areaReaders_.erase(found);
+      }
+    }
+  }
   formulaAt_.remove(keyOf(formula.page, formula.column, formula.row));
   formula = Formula();
   freeIds_.push_back(id);
@@ -167,9 +181,14 @@ void FormulaRecalc::dependentsOf(int page, const SheetRect& range, std::vector<i
         out->insert(out->end(), it->begin(), it->end());
     }
   }
-  for (const auto& [area, id] : areaReaders_) {
-    if (page >= area.firstPage && page <= area.lastPage && area.rect.intersects(range))
-      out->push_back(id);
+  for (int column = range.left; column <= range.right; ++column) {
+    const auto found = areaReaders_.constFind(columnKey(page, column));
+    if (found == areaReaders_.constEnd())
+      continue;
+    for (const auto& [rect, id] : *found) {
+      if (rect.intersects(range))
+        out->push_back(id);
+    }
   }
 }
 

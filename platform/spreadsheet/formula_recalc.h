@@ -70,6 +70,7 @@ class FormulaRecalc {
     std::vector<Area> areas;
   };
 
+  static int columnKey(int page, int column) { return page * kSheetColumns + column; }
   static quint64 keyOf(int page, int column, int row) {
     return (static_cast<quint64>(page) << 32) | (static_cast<quint64>(row) << 8) | static_cast<quint64>(column);
   }
@@ -93,7 +94,9 @@ class FormulaRecalc {
   std::vector<int> freeIds_;
   QHash<quint64, int> formulaAt_;
   QHash<quint64, std::vector<int>> cellReaders_;
-  std::vector<std::pair<Area, int>> areaReaders_;
+  // The formulas reading a rectangle, under each page and column it covers,
+  // so that a change looks only at the rectangles over its own columns.
+  QHash<int, std::vector<std::pair<SheetRect, int>>> areaReaders_;
 };
 
 }  // namespace zentavo::spreadsheet
