@@ -5,7 +5,9 @@
 #include "platform/spreadsheet/sheet_book.h"
 #include "platform/spreadsheet/sheet_page.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -598,6 +600,18 @@ const QHash<QString, FunctionEntry>& functionTable() {
                  if (base == 1) return errorValue(SheetError::DivZero);
                  return numberValue(std::log(x) / std::log(base));
                });
+             }});
+    // Dates are days from 30 December 1899, the time of day a fraction.
+    t.insert(QStringLiteral("TODAY"), {0, 0, [](E&, const Args&) {
+               return SheetValue::fromNumber(static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+             }});
+    t.insert(QStringLiteral("NOW"), {0, 0, [](E&, const Args&) {
+               const QDateTime now = QDateTime::currentDateTime();
+               const double days = static_cast<double>(QDate(1899, 12, 30).daysTo(now.date()));
+               return SheetValue::fromNumber(days + now.time().msecsSinceStartOfDay() / 86'400'000.0);
+             }});
+    t.insert(QStringLiteral("RAND"), {0, 0, [](E&, const Args&) {
+               return SheetValue::fromNumber(QRandomGenerator::global()->generateDouble());
              }});
     t.insert(QStringLiteral("PI"), {0, 0, [](E&, const Args&) { return SheetValue::fromNumber(std::numbers::pi); }});
     t.insert(QStringLiteral("MOD"), {2, 2, [](E& e, const Args& a) {

@@ -1,0 +1,212 @@
+#include "platform/spreadsheet/formula_recalc.h"
+
+#include "platform/spreadsheet/sheet_book.h"
+#include "platform/spreadsheet/sheet_page.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLocale>
+
+namespace zentavo::spreadsheet {
+namespace {
+
+SheetCell numberCell(double value) {
+  SheetCell cell;
+  cell.value = SheetValue::fromNumber(value);
+  return cell;
+}
+
+SheetCell formulaCell(const QString& text) {
+  SheetCell cell;
+  cell.formula = text;
+  return cell;
+}
+
+class FormulaRecalcTest : public ::testing::Test {
+ protected:
+  FormulaRecalcTest() {
+    book.addPage(QStringLiteral("Page1"));
+    book.addPage(QStringLiteral("Page2"));
+  }
+  // Changes a cell the way the grid does and tells the graph.
+  void change(int page, int column, int row, const SheetCell& cell) {
+    ASSERT_TRUE(book.setCell(page, column, row, cell));
+    recalc->cellsChanged(page, {column, row, column, row});
+  }
+  SheetValue value(int page, int column, int row) const { return book.page(page).cell(column, row).value; }
+  double number(int page, int column, int row) const {
+    const SheetValue v = value(page, column, row);
+    EXPECT_EQ(v.kind, SheetValue::Kind::Number);
+    return v.number;
+  }
+  bool isRef(int page, int column, int row) const {
+    const SheetValue v = value(page, column, row);
+    return v.kind == SheetValue::Kind::Error && v.error == SheetError::Ref;
+  }
+
+  SheetBook book;
+  std::unique_ptr<FormulaRecalc> recalc;
+};
+
+TEST_F(FormulaRecalcTest, ChainOfTenThousandRecalculatesExactlyItsCells) {
+  constexpr int kLength = 10'000;
+  book.page(0).setCell(0, 0, numberCell(1));
+  for (int row = 1; row <= kLength; ++row)
+    book.page(0).setCell(0, row, formulaCell(QStringLiteral("=A%1+1").arg(row)));
+  book.page(0).setCell(2, 0, numberCell(7));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  EXPECT_EQ(recalc->formulaCount(), kLength);
+  EXPECT_EQ(number(0, 0, kLength), kLength + 1);
+
+  change(0, 0, 0, numberCell(5));
+  EXPECT_EQ(recalc->lastCount(), kLength);
+  EXPECT_EQ(number(0, 0, kLength), kLength + 5);
+  EXPECT_EQ(number(0, 0, 1), 6);
+  // The formula keeps its text beside its last value.
+  EXPECT_EQ(book.page(0).cell(0, 1).formula, QStringLiteral("=A1+1"));
+
+  change(0, 2, 0, numberCell(8));
+  EXPECT_EQ(recalc->lastCount(), 0);
+  EXPECT_EQ(number(0, 0, kLength), kLength + 5);
+}
+
+TEST_F(FormulaRecalcTest, ReadersComeAfterWhatTheyRead) {
+  // B1 reads C1, which is later in the book's order.
+  book.page(0).setCell(0, 0, numberCell(1));
+  book.page(0).setCell(1, 0, formulaCell(QStringLiteral("=C1*2+D1")));
+  book.page(0).setCell(2, 0, formulaCell(QStringLiteral("=A1+1")));
+  book.page(0).setCell(3, 0, formulaCell(QStringLiteral("=C1*10")));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  EXPECT_EQ(number(0, 1, 0), 24);
+  change(0, 0, 0, numberCell(4));
+  EXPECT_EQ(recalc->lastCount(), 3);
+  EXPECT_EQ(number(0, 2, 0), 5);
+  EXPECT_EQ(number(0, 3, 0), 50);
+  EXPECT_EQ(number(0, 1, 0), 60);
+}
+
+TEST_F(FormulaRecalcTest, RangesNamesPagesAndWholeColumnsAreFollowed) {
+  for (int row = 0; row < 3; ++row)
+    book.page(0).setCell(0, row, numberCell(row + 1));
+  book.defineName({QStringLiteral("Three"), 0, {0, 0, 0, 2}});
+  book.page(0).setCell(1, 0, formulaCell(QStringLiteral("=SUM(A1:A3)")));
+  book.page(0).setCell(1, 1, formulaCell(QStringLiteral("=SUM(Three)")));
+  book.page(0).setCell(1, 2, formulaCell(QStringLiteral("=SUM(A:A)")));
+  book.page(1).setCell(0, 0, formulaCell(QStringLiteral("=Page1!A2*2")));
+  book.page(1).setCell(0, 1, formulaCell(QStringLiteral("=SUM('Page1:Page2'!A3)")));
+  book.page(1).setCell(0, 2, formulaCell(QStringLiteral("=A1+1")));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  EXPECT_EQ(number(0, 1, 0), 6);
+  EXPECT_EQ(number(1, 0, 1), 8);
+
+  change(0, 0, 1, numberCell(10));
+  // All six read A2 of the first page, directly or through another (the
+  // span of pages through the second page's A3).
+  EXPECT_EQ(recalc->lastCount(), 6);
+  EXPECT_EQ(number(0, 1, 0), 14);
+  EXPECT_EQ(number(0, 1, 1), 14);
+  EXPECT_EQ(number(0, 1, 2), 14);
+  EXPECT_EQ(number(1, 0, 0), 20);
+  EXPECT_EQ(number(1, 0, 1), 24);
+  EXPECT_EQ(number(1, 0, 2), 21);
+
+  // A cell outside every range changes nothing but the whole column.
+  change(0, 0, 100, numberCell(1));
+  EXPECT_EQ(recalc->lastCount(), 1);
+  EXPECT_EQ(number(0, 1, 2), 15);
+}
+
+TEST_F(FormulaRecalcTest, AnEditedFormulaReadsOnlyItsNewCells) {
+  book.page(0).setCell(0, 0, numberCell(1));
+  book.page(0).setCell(0, 1, numberCell(2));
+  book.page(0).setCell(1, 0, formulaCell(QStringLiteral("=A1")));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  ASSERT_TRUE(book.enterText(0, 1, 0, QStringLiteral("=A2*3"), QLocale::c()));
+  recalc->cellsChanged(0, {1, 0, 1, 0});
+  EXPECT_EQ(number(0, 1, 0), 6);
+  change(0, 0, 0, numberCell(9));
+  EXPECT_EQ(recalc->lastCount(), 0);
+  change(0, 0, 1, numberCell(4));
+  EXPECT_EQ(number(0, 1, 0), 12);
+  // A formula turned into a number is no longer recalculated.
+  change(0, 1, 0, numberCell(3));
+  change(0, 0, 1, numberCell(5));
+  EXPECT_EQ(recalc->lastCount(), 0);
+  EXPECT_EQ(number(0, 1, 0), 3);
+}
+
+TEST_F(FormulaRecalcTest, CirclesGiveRefAtOnce) {
+  book.page(0).setCell(0, 0, formulaCell(QStringLiteral("=C1+1")));
+  book.page(0).setCell(1, 0, formulaCell(QStringLiteral("=A1+1")));
+  book.page(0).setCell(2, 0, formulaCell(QStringLiteral("=B1+1")));
+  book.page(0).setCell(3, 0, formulaCell(QStringLiteral("=ISERROR(A1)")));
+  book.page(0).setCell(4, 0, formulaCell(QStringLiteral("=7")));
+  book.page(0).setCell(0, 4, formulaCell(QStringLiteral("=SUM(A1:A5)")));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  EXPECT_TRUE(isRef(0, 0, 0));
+  EXPECT_TRUE(isRef(0, 1, 0));
+  EXPECT_TRUE(isRef(0, 2, 0));
+  EXPECT_TRUE(isRef(0, 0, 4));  // reads itself through its range
+  EXPECT_EQ(value(0, 3, 0), SheetValue::fromBoolean(true));
+  EXPECT_EQ(number(0, 4, 0), 7);
+
+  // Breaking the circle gives values again.
+  change(0, 2, 0, numberCell(1));
+  EXPECT_EQ(number(0, 0, 0), 2);
+  EXPECT_EQ(number(0, 1, 0), 3);
+  EXPECT_EQ(value(0, 3, 0), SheetValue::fromBoolean(false));
+}
+
+TEST_F(FormulaRecalcTest, ManualCalculationWaitsForRecalculateCells) {
+  book.page(0).setCell(0, 0, numberCell(1));
+  book.page(0).setCell(1, 0, formulaCell(QStringLiteral("=A1*2")));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  recalc->setAutomatic(false);
+  change(0, 0, 0, numberCell(5));
+  EXPECT_EQ(number(0, 1, 0), 2);
+  change(0, 2, 0, formulaCell(QStringLiteral("=B1+1")));
+  EXPECT_TRUE(value(0, 2, 0).isEmpty());
+  recalc->recalculateAll();
+  EXPECT_EQ(recalc->lastCount(), 2);
+  EXPECT_EQ(number(0, 1, 0), 10);
+  EXPECT_EQ(number(0, 2, 0), 11);
+
+  change(0, 0, 0, numberCell(6));
+  EXPECT_EQ(number(0, 2, 0), 11);
+  recalc->setAutomatic(true);
+  EXPECT_EQ(number(0, 2, 0), 13);
+}
+
+TEST_F(FormulaRecalcTest, VolatileFunctionsRecalculateEveryTime) {
+  book.page(0).setCell(0, 0, formulaCell(QStringLiteral("=RAND()")));
+  book.page(0).setCell(0, 1, formulaCell(QStringLiteral("=A1*0+TODAY()")));
+  book.page(0).setCell(0, 2, formulaCell(QStringLiteral("=NOW()-TODAY()")));
+  book.page(0).setCell(0, 3, formulaCell(QStringLiteral("=A2+1")));
+  book.page(0).setCell(0, 4, formulaCell(QStringLiteral("=5")));
+  recalc = std::make_unique<FormulaRecalc>(book);
+  const double first = number(0, 0, 0);
+  EXPECT_GE(first, 0);
+  EXPECT_LT(first, 1);
+  const double today = number(0, 0, 1);
+  // Today and the day before, should the test run across midnight.
+  const double expected = QDate(1899, 12, 30).daysTo(QDate::currentDate());
+  EXPECT_TRUE(today == expected || today == expected - 1) << today;
+  const double fraction = number(0, 0, 2);
+  EXPECT_GE(fraction, 0);
+  EXPECT_LT(fraction, 1);
+
+  // An unrelated change still recalculates the volatile cells and their readers.
+  change(0, 5, 5, numberCell(1));
+  EXPECT_EQ(recalc->lastCount(), 4);
+}
+
+TEST_F(FormulaRecalcTest, FormulasInTheLocaleSyntax) {
+  book.page(0).setCell(0, 0, numberCell(2.5));
+  book.page(0).setCell(1, 0, formulaCell(QStringLiteral("=ROUND(A1*1,5;0)")));
+  recalc = std::make_unique<FormulaRecalc>(book, FormulaSyntax::forLocale(QLocale(QLocale::German, QLocale::Germany)));
+  EXPECT_EQ(number(0, 1, 0), 4);
+}
+
+}  // namespace
+}  // namespace zentavo::spreadsheet
