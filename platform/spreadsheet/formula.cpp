@@ -373,7 +373,9 @@ class Parser {
     FormulaCellRef bottom;
     if (readRow(&top) && at() == QLatin1Char(':')) {
       ++pos_;
-      if (readRow(&bottom) && !isWordChar(at())) {
+      // "5:1,25" under a comma decimal is a number after the colon, as
+      // "5:1.25" is under a point.
+      if (readRow(&bottom) && !isWordChar(at()) && at() != syntax_.decimal) {
         top.column = 0;
         bottom.column = kSheetColumns - 1;
         return makeReference(first, last, top, bottom, false, /*wholeRows=*/true);

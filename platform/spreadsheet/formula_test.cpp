@@ -99,6 +99,10 @@ TEST(FormulaParser, GermanLocaleSeparatesWithSemicolons) {
   ASSERT_TRUE(parsed.root);
   EXPECT_EQ(formulaText(*parsed.root, kEnglish), QStringLiteral("=ROUND(1.25,1)"));
   EXPECT_EQ(FormulaSyntax::forLocale(QLocale(QStringLiteral("en_US"))).list, QLatin1Char(','));
+  // A number with a decimal comma after a colon is no range of whole rows.
+  EXPECT_EQ(roundTrip(QStringLiteral("=5:1,25"), german), QStringLiteral("=5 :1,25"));
+  EXPECT_EQ(roundTrip(QStringLiteral("=5 :1,25"), german), QStringLiteral("=5 :1,25"));
+  EXPECT_EQ(roundTrip(QStringLiteral("=SUM(5:7)"), german), QStringLiteral("=SUM(5:7)"));
 }
 
 class FormulaEval : public ::testing::Test {
