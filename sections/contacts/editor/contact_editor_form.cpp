@@ -165,7 +165,9 @@ TContactEditorForm::TContactEditorForm(QWidget* Owner) : TWinMagnetForm(Owner, Q
     RefreshListCommands();
 }
 
-TContactEditorForm::~TContactEditorForm() = default;
+// The base dialog's destructor hides the window, which moves the focus: by
+// then this class is gone, so it must hear no more of it.
+TContactEditorForm::~TContactEditorForm() { disconnect(FFocusConnection); }
 
 void TContactEditorForm::buildControls()
 {
@@ -679,7 +681,8 @@ void TContactEditorForm::connectHandlers()
         if (NewTab >= 0 && NewTab < 3 && Address[size_t(NewTab)].Street->isVisible())
             Address[size_t(NewTab)].Street->setFocus();
     };
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { focusChanged(Now); });
+    FFocusConnection =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { focusChanged(Now); });
 
     connect(actSave, &QAction::triggered, this, &TContactEditorForm::actSaveExecute);
     connect(btnSave, &QPushButton::clicked, actSave, &QAction::trigger);

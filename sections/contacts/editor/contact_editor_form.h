@@ -187,6 +187,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+    QMetaObject::Connection FFocusConnection;
     struct TListPage {
         TContactListModel* Model = nullptr;
         QTreeView* View = nullptr;

@@ -1065,6 +1065,9 @@ void TContactsForm::RemoveListItems(const std::vector<int>& Ids)
     for (int id : Ids)
         for (int row = FModel->RowOfId(id); row >= 0; row = FModel->RowOfId(id)) {
             if (TcgCellObject* card = FModel->EntryAt(row)->Card) {
+                // Removing the row moves the list's selection, and its sync
+                // walks the entries' cards: this one must be gone from it.
+                FModel->EntryAt(row)->Card = nullptr;
                 if (ContactGrid->FocusedCell == card)
                     ContactGrid->FocusedCell = nullptr;
                 cells.erase(std::remove_if(cells.begin(), cells.end(),
