@@ -30,6 +30,7 @@
 #include "sections/calendar/window/calendar_section.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
+#include "sections/tasks/editor/task_editor_form.h"
 #include "sections/tasks/window/tasks_form.h"
 #include "sections/contacts/window/contacts_form.h"
 #include "tools/minibar/small_main.h"
@@ -284,8 +285,9 @@ int ZentavoMain(int argc, char** argv)
     mail::RegisterMailEngine();
     RegisterMailSection();
     RegisterHomeWindow();
-    // ---- The tasks section's window.
+    // ---- The tasks section's window and the task editor.
     RegisterTasksSection();
+    RegisterTaskEditor();
     // ---- End of the tasks section.
     // ---- The contacts section: the data module's slice with the editor, and
     // the section's window.

@@ -31,7 +31,15 @@ bool looksLikeWave(const QString& FileName)
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
 }
 
+TSoundOutput& replacedOutput()
+{
+    static TSoundOutput output;
+    return output;
+}
+
 } // namespace
+
+void SetSoundOutput(TSoundOutput Output) { replacedOutput() = std::move(Output); }
 
 bool SoundOutputAvailable()
 {
@@ -42,6 +50,8 @@ TSoundResult PlaySoundFile(const QString& FileName)
 {
     if (!QFileInfo(FileName).isFile() || !looksLikeWave(FileName))
         return TSoundResult::Unreadable;
+    if (replacedOutput())
+        return replacedOutput()(FileName);
     if (!SoundOutputAvailable())
         return TSoundResult::NoDevice;
     auto& effect = player();

@@ -1,0 +1,483 @@
+// The task editor window on a local database, offscreen: a task typed in and
+// saved writes every column and loads back as typed; the reminder, the
+// vanished row, the closed database, a reminder in the past, a cancelled
+// folder choice and a failing write (the last two kept open and modified);
+// the close question after changing only the parent or only the sound; the
+// parent rules (clear, itself, one of its own sub-tasks); sounds through a
+// recording player; opening attachments through the link launcher; the
+// registry's editors and what a save tells the program.
+#include "sections/tasks/editor/task_editor_form.h"
+
+#include "app/links/related_links_list.h"
+#include "data/front/velm_db_query.h"
+#include "foundation/controls/tabset/tabset.h"
+#include "foundation/settings/velm_registry.h"
+#include "platform/folders/folders.h"
+#include "platform/sound/sound_player.h"
+#include "sections/notes/editor/note_edit_form.h"
+#include "sections/tasks/editor/task_date_box.h"
+#include "sections/tasks/editor/task_editor_test_support.h"
+#include "sections/tasks/editor/task_store.h"
+#include "tools/search/choose_folder_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kMinute = 1.0 / 1440;
+
+// The open dialogs answer Path while it lives.
+struct ScopedFileAnswer {
+    explicit ScopedFileAnswer(const QString& Path)
+        : old(SetFileDialogPresenter([Path](TFileDialog& Dialog) {
+              Dialog.FileName = Path;
+              return true;
+          }))
+    {
+    }
+    ~ScopedFileAnswer() { SetFileDialogPresenter(old); }
+    TFileDialogPresenter old;
+};
+
+class TaskEditorWindow : public TasksDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        TasksDatabaseTest::SetUp();
+        module_->DatabaseState.LastTaskFolderId = folder_;
+        module_->RunChooseFolderDialog = [this](QDialog&) {
+            ++chooserRuns_;
+            return chooserAnswer_;
+        };
+        SetSoundOutput([this](const QString& File) {
+            played_ << File;
+            return TSoundResult::Playing;
+        });
+    }
+    void TearDown() override
+    {
+        SetSoundOutput({});
+        for (const QPointer<TTaskEditorForm>& editor : editors_)
+            delete editor.data();
+        TasksDatabaseTest::TearDown();
+    }
+    TTaskEditorForm* newEditor()
+    {
+        auto* editor = new TTaskEditorForm;
+        editors_ << editor;
+        editor->FTaskId = -1;
+        editor->InitNewTask();
+        editor->show();
+        QApplication::processEvents();
+        return editor;
+    }
+    TTaskEditorForm* openEditor(int Id)
+    {
+        auto* editor = new TTaskEditorForm;
+        editors_ << editor;
+        editor->FTaskId = Id;
+        editor->LoadTask();
+        editor->show();
+        QApplication::processEvents();
+        return editor;
+    }
+    // A stored task of Subject (optionally below Parent); its id.
+    int storedTask(const QString& Subject, int Parent = 0)
+    {
+        TaskRecord record;
+        record.FolderId = folder_;
+        record.Subject = Subject;
+        record.ParentId = Parent;
+        QString error;
+        EXPECT_EQ(SaveTaskRecord(*module_, record, {}, {}, error), TTaskSaveResult::Saved) << error.toStdString();
+        return record.Id;
+    }
+    QString column(int Id, const char* Name)
+    {
+        EXPECT_TRUE(TaskRowExists(*module_, Id));
+        TVelmDBTable& tasks = *module_->TaskEvents;
+        const std::string name(Name);
+        if (name == "Attachments" || name == "Notes")
+            return tasks.GetWideMemo(name);
+        return tasks.GetAsWideString(name);
+    }
+    int rowCount()
+    {
+        TVelmDBQuery query(module_->Zentv.get());
+        query.GetSQL()->SetText("SELECT COUNT(*) AS n FROM TaskEvents");
+        query.Open();
+        return query.GetAsInteger("n");
+    }
+    QString writeFile(const QString& Name, const QByteArray& Bytes)
+    {
+        const QString path = dir_.path() + QLatin1Char('/') + Name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+        return path;
+    }
+
+    QList<QPointer<TTaskEditorForm>> editors_;
+    int chooserAnswer_ = QDialog::Rejected;
+    int chooserRuns_ = 0;
+    QStringList played_;
+};
+
+TEST_F(TaskEditorWindow, ASavedTaskWritesEveryColumnAndLoadsBack)
+{
+    TaskDialogLog dialogs;
+    module_->Options.TaskAutoStartDate = true;
+    TTaskEditorForm* editor = newEditor();
+    EXPECT_EQ(editor->dtStartDate->Value(), Today());
+    EXPECT_EQ(editor->eb_ItemFolder->text(), QStringLiteral("Work"));
+    editor->edtSubject->setText(QStringLiteral("Plan the move"));
+    editor->dtDueDate->SetValue(Today() + 7 + 0.5);
+    editor->dtLastActivityDate->SetValue(Today() - 2);
+    editor->dtReviewDate->SetValue(Today() + 3);
+    editor->dtTickleDate->SetValue(Today() + 1 + 0.25);
+    editor->ChooseStatus(QStringLiteral("Waiting on someone"));
+    editor->ChoosePriority(QStringLiteral("Urgent"));
+    editor->ReminderClicked(true);
+    editor->deStart->SetValue(Today() + 6);
+    editor->teStart->setTime(QTime(9, 30));
+    const QString sound = writeFile(QStringLiteral("bell.wav"), QByteArray("RIFF\0\0\0\0WAVE", 12));
+    editor->ChooseSound(sound, false);
+    editor->cbxContact->setText(QStringLiteral("Ann"));
+    editor->cbxPrivate->setChecked(true);
+    editor->edWorkTime->setText(QStringLiteral("3 h"));
+    editor->edTimeSpent->setText(QStringLiteral("1 h"));
+    editor->edMileageRequired->setText(QStringLiteral("10"));
+    editor->edMileageOccurred->setText(QStringLiteral("12"));
+    editor->edBilling->setText(QStringLiteral("client"));
+    editor->edCompanies->setText(QStringLiteral("Acme"));
+    editor->edIndividuals->setText(QStringLiteral("Bob"));
+    module_->od.FileName.clear();
+    const QString attachment = writeFile(QStringLiteral("list.txt"), "milk");
+    ScopedFileAnswer files(attachment);
+    editor->AttachAdd();
+    editor->ToggleSubjectStyle(u'B');
+    editor->ChooseColor = [](TColor& Color) {
+        Color = 0xFFFFFF;
+        return true;
+    };
+    editor->ChangeSubjectColor(false);
+    QPointer<TTaskEditorForm> guard(editor);
+    editor->SaveClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.texts.isEmpty()) << dialogs.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    ASSERT_EQ(rowCount(), 1);
+
+    TVelmDBQuery query(module_->Zentv.get());
+    query.GetSQL()->SetText("SELECT * FROM TaskEvents");
+    query.Open();
+    const int id = query.GetAsInteger("id");
+    EXPECT_EQ(query.GetAsInteger("FolderId"), folder_);
+    EXPECT_EQ(query.GetAsWideString("Subject"), QStringLiteral("Plan the move"));
+    EXPECT_EQ(query.GetAsWideString("Status"), QStringLiteral("Waiting on someone"));
+    EXPECT_EQ(query.GetAsFloat("PercentComplete"), 20);
+    EXPECT_EQ(query.GetAsWideString("Priority"), QStringLiteral("Urgent"));
+    EXPECT_TRUE(query.GetAsBoolean("Reminder"));
+    EXPECT_NEAR(query.GetAsDateTime("ReminderDate"), Today() + 6 + 9.5 / 24, 1e-6);
+    EXPECT_NEAR(query.GetAsDateTime("DueDate"), Today() + 7.5, 1e-6);
+    EXPECT_EQ(query.GetAsDateTime("StartDate"), Today());
+    EXPECT_EQ(query.GetAsDateTime("LastActivityDate"), Today() - 2);
+    EXPECT_EQ(query.GetAsDateTime("ReviewDate"), Today() + 3);
+    EXPECT_NEAR(query.GetAsDateTime("TickleDate"), Today() + 1.25, 1e-6);
+    EXPECT_EQ(query.GetAsDateTime("CompletedDate"), 0);
+    EXPECT_EQ(query.GetAsWideString("AlarmFileName"), sound);
+    EXPECT_EQ(query.GetWideMemo("Attachments"), QFileInfo(attachment).absoluteFilePath() + QStringLiteral("\t\r\n"));
+    EXPECT_EQ(query.GetAsWideString("Contact"), QStringLiteral("Ann"));
+    EXPECT_TRUE(query.GetAsBoolean("Private"));
+    EXPECT_EQ(query.GetAsWideString("WorkTime"), QStringLiteral("3 h"));
+    EXPECT_EQ(query.GetAsWideString("Individuals"), QStringLiteral("Bob"));
+    EXPECT_EQ(query.GetAsWideString("FontStyle"), QStringLiteral("B"));
+    EXPECT_EQ(query.GetAsInteger("FontColor"), 0xFFFFFF);
+    EXPECT_EQ(query.GetAsFloat("BackColor"), kTaskAutoColor);
+    EXPECT_EQ(query.GetAsInteger("EventKind"), 1);
+    EXPECT_EQ(query.GetAsWideString("EventID").size(), 36);
+    EXPECT_GT(query.GetAsDateTime("CreatedOn"), 1);
+    EXPECT_EQ(query.GetAsDateTime("LastIndexTime"), 0);
+    EXPECT_FALSE(query.GetAsBoolean("Done"));
+    query.Close();
+
+    TTaskEditorForm* again = openEditor(id);
+    EXPECT_EQ(again->edtSubject->text(), QStringLiteral("Plan the move"));
+    EXPECT_EQ(again->cbStatus->text(), QStringLiteral("Waiting on someone"));
+    EXPECT_TRUE(again->cbxReminder->isChecked());
+    EXPECT_EQ(again->teStart->time(), QTime(9, 30));
+    EXPECT_EQ(again->SoundPath(), sound);
+    EXPECT_EQ(again->Attachments().size(), 1u);
+    EXPECT_EQ(again->edtSubject->palette().color(QPalette::Text), QColor(Qt::white));
+    EXPECT_FALSE(again->FModified);
+    EXPECT_TRUE(again->Tabs->TabItems()->Items(3)->Visible());
+}
+
+TEST_F(TaskEditorWindow, UncheckingTheReminderStoresNoReminder)
+{
+    TaskDialogLog dialogs;
+    TTaskEditorForm* editor = newEditor();
+    editor->edtSubject->setText(QStringLiteral("Call"));
+    editor->ReminderClicked(true);
+    editor->teStart->setTime(QTime(23, 59));
+    editor->deStart->SetValue(Today() + 1);
+    ASSERT_TRUE(editor->SaveTask());
+    const int id = editor->FTaskId;
+    EXPECT_EQ(column(id, "Reminder"), QStringLiteral("True"));
+    editor->ReminderClicked(false);
+    EXPECT_FALSE(editor->deStart->isEnabled());
+    ASSERT_TRUE(editor->SaveTask());
+    EXPECT_EQ(editor->FTaskId, id);
+    EXPECT_FALSE(module_->TaskEvents->GetAsBoolean("Reminder"));
+    EXPECT_TRUE(TaskRowExists(*module_, id));
+    EXPECT_EQ(module_->TaskEvents->GetAsDateTime("ReminderDate"), 0);
+}
+
+TEST_F(TaskEditorWindow, AVanishedRowIsAskedAboutAndSavedAsNew)
+{
+    const int id = storedTask(QStringLiteral("Old"));
+    TTaskEditorForm* editor = openEditor(id);
+    editor->edtSubject->setText(QStringLiteral("Renamed"));
+    ASSERT_TRUE(module_->TaskEvents->LocateAndDelete("id", TVariant::FromInteger(id)));
+    {
+        TaskDialogLog dialogs(mrNoSlot);
+        EXPECT_FALSE(editor->SaveTask());
+        EXPECT_TRUE(dialogs.texts.value(0).startsWith(QStringLiteral("Unable to save this Task because it no longer")));
+        EXPECT_TRUE(editor->FModified);
+        EXPECT_EQ(rowCount(), 0);
+    }
+    TaskDialogLog dialogs(mrYesSlot);
+    EXPECT_TRUE(editor->SaveTask());
+    EXPECT_EQ(dialogs.texts.size(), 1);
+    EXPECT_NE(editor->FTaskId, id);
+    EXPECT_GT(editor->FTaskId, 0);
+    EXPECT_EQ(column(editor->FTaskId, "Subject"), QStringLiteral("Renamed"));
+}
+
+TEST_F(TaskEditorWindow, FailedSavesKeepTheWindowOpenAndModified)
+{
+    TTaskEditorForm* editor = newEditor();
+    editor->edtSubject->setText(QStringLiteral("Keep me"));
+    // A reminder one minute in the past.
+    {
+        TaskDialogLog dialogs;
+        editor->ReminderClicked(true);
+        const double moment = Now() - kMinute;
+        editor->deStart->SetValue(std::floor(moment));
+        editor->teStart->setTime(QTime::fromMSecsSinceStartOfDay(
+            int(std::lround((moment - std::floor(moment)) * 86400.0)) / 60 * 60 * 1000));
+        editor->SaveClick();
+        EXPECT_EQ(dialogs.texts, QStringList{QStringLiteral("You cannot set a reminder that occurs in the past.")});
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(rowCount(), 0);
+        editor->ReminderClicked(false);
+    }
+    // The folder chooser cancelled.
+    editor->SetChosenFolder(0);
+    {
+        TaskDialogLog dialogs;
+        editor->SaveClick();
+        QApplication::processEvents();
+        EXPECT_EQ(chooserRuns_, 1);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->FModified);
+        EXPECT_EQ(rowCount(), 0);
+    }
+    editor->SetChosenFolder(folder_);
+    // The database closed.
+    {
+        TaskDialogLog dialogs;
+        module_->Zentv->SetConnected(false);
+        editor->SaveClick();
+        EXPECT_EQ(dialogs.texts,
+                  QStringList{QStringLiteral("Unable to save this record because the database has been closed.")});
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->FModified);
+        module_->Zentv->SetConnected(true);
+        ASSERT_TRUE(module_->OpenTables());
+    }
+    // A write that fails.
+    {
+        TaskDialogLog dialogs;
+        module_->Zentv->WriteFailureHook = [](const std::string& Operation) { return Operation != "Post TaskEvents"; };
+        editor->SaveClick();
+        module_->Zentv->WriteFailureHook = nullptr;
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs.texts.size(), 1);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->FModified);
+        EXPECT_EQ(editor->edtSubject->text(), QStringLiteral("Keep me"));
+        EXPECT_EQ(rowCount(), 0);
+    }
+    // The shared table object takes the next write.
+    TaskDialogLog dialogs;
+    editor->SaveClick();
+    EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(TaskEditorWindow, ClosingAfterOnlyTheParentOrTheSoundAsks)
+{
+    const int parent = storedTask(QStringLiteral("Parent"));
+    const int id = storedTask(QStringLiteral("Child"));
+    const QString sound = writeFile(QStringLiteral("ding.wav"), QByteArray("RIFF\0\0\0\0WAVE", 12));
+    for (int round = 0; round < 2; ++round) {
+        TTaskEditorForm* editor = openEditor(id);
+        if (round == 0)
+            EXPECT_TRUE(editor->SetChosenParent(parent));
+        else
+            editor->ChooseSound(sound, false);
+        TaskDialogLog dialogs(mrNoSlot);
+        EXPECT_FALSE(editor->close());
+        EXPECT_EQ(dialogs.texts,
+                  QStringList{QStringLiteral("This task hasn't been saved. Are you sure you want to cancel any changes?")});
+        EXPECT_TRUE(editor->isVisible());
+        editor->FModified = false;
+        editor->close();
+    }
+}
+
+TEST_F(TaskEditorWindow, ParentRules)
+{
+    const int grand = storedTask(QStringLiteral("Top"));
+    const int id = storedTask(QStringLiteral("Middle"), grand);
+    const int child = storedTask(QStringLiteral("Child"), id);
+    const int grandChild = storedTask(QStringLiteral("Grandchild"), child);
+    TTaskEditorForm* editor = openEditor(id);
+    EXPECT_EQ(editor->ebParentID->text(), QStringLiteral("Top"));
+    TaskDialogLog dialogs;
+    EXPECT_FALSE(editor->SetChosenParent(id));
+    EXPECT_FALSE(editor->SetChosenParent(grandChild));
+    EXPECT_EQ(dialogs.texts, (QStringList{QStringLiteral("This task cannot be the same as the selected parent task."),
+                                          QStringLiteral("This task cannot have one of its own sub-tasks as its "
+                                                         "parent task.")}));
+    EXPECT_EQ(editor->ParentId(), grand);
+    // The chooser, locked to the tasks, gives a task.
+    editor->RunParentChooser = [child](TChooseFolderForm& Chooser) {
+        EXPECT_TRUE(Chooser.AllowTasks);
+        EXPECT_EQ(Chooser.SectionCode, 300);
+        Chooser.SelectedId = child;
+        Chooser.SelectedType = 302;
+        return int(QDialog::Accepted);
+    };
+    editor->ChooseParentClick();
+    EXPECT_EQ(editor->ParentId(), grand);
+    editor->ClearParent();
+    EXPECT_TRUE(editor->FModified);
+    ASSERT_TRUE(editor->SaveTask());
+    EXPECT_EQ(column(id, "ParentID"), QStringLiteral("0"));
+}
+
+TEST_F(TaskEditorWindow, SoundsAndTheirHistory)
+{
+    const QString folder = dir_.path() + QStringLiteral("/sounds");
+    QDir().mkpath(folder);
+    QStringList history;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = folder + QStringLiteral("/s%1.wav").arg(i, 2, 10, QLatin1Char('0'));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("RIFF\0\0\0\0WAVE", 12));
+        history << path;
+    }
+    {
+        TvelmRegistry registry(MainSettingsFile());
+        ASSERT_TRUE(registry.OpenKey(QStringLiteral("TaskEditorForm"), true));
+        registry.WriteInteger(QStringLiteral("mruAlarms.Count"), 20);
+        for (int i = 0; i < 20; ++i)
+            registry.WriteString(QStringLiteral("mruAlarm%1").arg(i), history[i]);
+    }
+    QFile::remove(history[2]);
+    TTaskEditorForm* editor = newEditor();
+    QStringList expected = history;
+    expected.removeAt(2);
+    EXPECT_EQ(editor->SoundHistory.Entries(), expected);
+
+    module_->Options.PlayPreviewSound = true;
+    editor->ChooseSound(history[5], true);
+    editor->PlaySelectedSound();
+    EXPECT_EQ(played_, (QStringList{history[5], history[5]}));
+    EXPECT_EQ(editor->SoundHistory.Entries().front(), history[5]);
+    editor->ChooseSound(history[2], true);  // deleted meanwhile: nothing plays
+    editor->PlaySelectedSound();
+    EXPECT_EQ(played_.size(), 2);
+    editor->NoSound();
+    EXPECT_FALSE(editor->btnAlarmFile->isEnabled());
+    editor->FModified = false;
+}
+
+TEST_F(TaskEditorWindow, OpeningAttachmentsGoesThroughTheLinkLauncher)
+{
+    const QString program = writeFile(QStringLiteral("run.sh"), "#!/bin/sh\necho hi\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString text = writeFile(QStringLiteral("readme.txt"), "hello");
+    TTaskEditorForm* editor = newEditor();
+    for (const QString& path : {program, text}) {
+        ScopedFileAnswer files(path);
+        editor->AttachAdd();
+    }
+    ASSERT_EQ(editor->vstExtra->topLevelItemCount(), 2);
+    EXPECT_EQ(editor->vstExtra->topLevelItem(1)->text(0), QStringLiteral("2"));
+    TaskDialogLog dialogs(mrNoSlot);
+    editor->vstExtra->setCurrentItem(editor->vstExtra->topLevelItem(0));
+    editor->AttachOpen();
+    ASSERT_EQ(dialogs.texts.size(), 1);
+    EXPECT_TRUE(dialogs.texts[0].contains(QStringLiteral("Links never start programs")));
+    editor->vstExtra->setCurrentItem(editor->vstExtra->topLevelItem(1));
+    editor->AttachOpen();
+    ASSERT_EQ(dialogs.texts.size(), 2);
+    EXPECT_TRUE(dialogs.texts[1].contains(QStringLiteral("readme.txt"))) << dialogs.texts[1].toStdString();
+    // Move Up, then Remove with its question.
+    editor->AttachMove(true);
+    EXPECT_EQ(QFileInfo(editor->Attachments()[0].Path).fileName(), QStringLiteral("readme.txt"));
+    dialogs.answers = {mrYesSlot};
+    editor->AttachRemove();
+    EXPECT_EQ(editor->Attachments().size(), 1u);
+    EXPECT_EQ(editor->vstExtra->currentItem(), editor->vstExtra->topLevelItem(0));
+    editor->FModified = false;
+}
+
+TEST_F(TaskEditorWindow, TheRegistryRaisesAnOpenEditorAndASaveTellsTheProgram)
+{
+    RegisterTaskEditor();
+    const int id = storedTask(QStringLiteral("Shared"));
+    module_->DatabaseState.CurrentTaskID = id;
+    QStringList calls;
+    module_->SignInHooks.LoadTaskReminders = [&calls] { calls << QStringLiteral("reminders"); };
+    module_->SignInHooks.LoadTasksIntoScheduler = [&calls] { calls << QStringLiteral("scheduler"); };
+    QWidget* first = module_->EditItem(Tdm::TEditCommand::Task);
+    ASSERT_NE(first, nullptr);
+    QWidget* second = module_->EditItem(Tdm::TEditCommand::Task);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(OpenTaskEditors().size(), 1);
+    auto* editor = dynamic_cast<TTaskEditorForm*>(first);
+    ASSERT_NE(editor, nullptr);
+    editors_ << editor;
+    EXPECT_EQ(editor->edtSubject->text(), QStringLiteral("Shared"));
+    editor->edtSubject->setText(QStringLiteral("Shared and saved"));
+    ASSERT_TRUE(editor->SaveTask());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("reminders"), QStringLiteral("scheduler")}));
+    // A row that is gone.
+    module_->DatabaseState.CurrentTaskID = 9999;
+    TaskDialogLog dialogs;
+    EXPECT_EQ(module_->EditItem(Tdm::TEditCommand::Task), nullptr);
+    EXPECT_EQ(dialogs.texts,
+              QStringList{QStringLiteral("Unable to edit this Task record because it no longer exists in the database.")});
+    RegisterItemEditor(QStringLiteral("TTaskEditorForm"), {});
+}
+
+} // namespace
