@@ -56,6 +56,8 @@
 //   chooseitem SECTION|NODE[|ROW[|SHOT]] | cancel, sectionaction NAME
 //                       (drive_chooser.cpp) the answer of the next "Choose an
 //                       item" dialog; an action of the current section window
+//   task new|edit SUBJECT|set COLUMN VALUE|save|cancel|show|tab N|dump SUBJECT
+//                       (drive_task_editor.cpp) the task editor and a task's row
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in
