@@ -1050,6 +1050,10 @@ public:
     void StopMailThreads();
     // Wipes the mail passwords kept in memory (closing the database).
     void WipeMailPasswords();
+    // Main-thread database work that lets events through (the progress
+    // windows) is one unit: the mail threads' steps wait until it ends.
+    void BeginDatabaseUnit();
+    void EndDatabaseUnit();
     // ==== Calendar (dm_calendar.cpp): the data module's side of the
     // calendar section. The slice (sections/calendar) is made by the program
     // beside the module and set here, which also makes sign-in call its
@@ -1137,6 +1141,7 @@ public:
 
 private:
     std::unique_ptr<TMailSlice> FMail;
+    int FDatabaseUnits = 0;  // see BeginDatabaseUnit
     void makeDatabaseSlice();
     void closeDatabase(bool SaveState);
     void repaintMiniBar();

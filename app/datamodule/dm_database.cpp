@@ -115,6 +115,14 @@ void showProgressWindow(QWidget& window, std::uint32_t& startTime, QLabel& capti
     letWindowsRun();
 }
 
+// A progress window lets events through while its caller holds rows or a
+// query open, so the window's whole life is one database unit.
+void holdWhileShown(Tdm& module, QObject& window)
+{
+    module.BeginDatabaseUnit();
+    QObject::connect(&window, &QObject::destroyed, &module, [&module] { module.EndDatabaseUnit(); });
+}
+
 // Fills the bar and frees the window (its destructor clears its reference).
 template <class Form>
 bool closeProgressWindow(Form* window, QProgressBar* bar)
@@ -308,7 +316,7 @@ void Tdm::StepOpenProgress(const QString& Text)
 void Tdm::ShowOpenProgress(const QString& Caption, int Max, int Position)
 {
     if (!DBopenProgressForm)
-        new TDBopenProgressForm();
+        holdWhileShown(*this, *new TDBopenProgressForm());
     showProgressWindow(*DBopenProgressForm, DBopenProgressForm->StartTime, *DBopenProgressForm->Label3,
                        *DBopenProgressForm->ProgressBar, Caption, Max, Position);
 }
@@ -321,7 +329,7 @@ bool Tdm::CloseOpenProgress()
 void Tdm::ShowProgress(const QString& Caption, int Max, int Position)
 {
     if (!DBProgressForm)
-        new TDBProgressForm();
+        holdWhileShown(*this, *new TDBProgressForm());
     showProgressWindow(*DBProgressForm, DBProgressForm->StartTime, *DBProgressForm->Label2,
                        *DBProgressForm->ProgressBar, Caption, Max, Position);
 }

@@ -18,9 +18,28 @@ void SetMailSliceFactory(TMailSliceFactory Factory) { mailSliceFactory() = std::
 
 TMailSlice* Tdm::Mail()
 {
-    if (!FMail && mailSliceFactory())
+    if (!FMail && mailSliceFactory()) {
         FMail = mailSliceFactory()(*this);
+        for (int n = 0; n < FDatabaseUnits; ++n)
+            FMail->HoldSteps(true);
+    }
     return FMail.get();
+}
+
+void Tdm::BeginDatabaseUnit()
+{
+    ++FDatabaseUnits;
+    if (FMail)
+        FMail->HoldSteps(true);
+}
+
+void Tdm::EndDatabaseUnit()
+{
+    if (FDatabaseUnits == 0)
+        return;
+    --FDatabaseUnits;
+    if (FMail)
+        FMail->HoldSteps(false);
 }
 
 void Tdm::StopMailThreads()

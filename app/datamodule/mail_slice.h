@@ -19,6 +19,9 @@ public:
     virtual void StopMailThreads() = 0;
     // Wipes the passwords kept in memory for this run.
     virtual void WipePasswords() = 0;
+    // A main-thread database unit that lets events through began (True) or
+    // ended: no step of a mail thread runs while one is held.
+    virtual void HoldSteps(bool Held) = 0;
 };
 
 using TMailSliceFactory = std::function<std::unique_ptr<TMailSlice>(Tdm& Module)>;

@@ -655,6 +655,50 @@ for name in sys.argv[1:]:
 
 // Closing the database while a check waits on a server that stopped
 // answering ends the thread first, and the close returns.
+TEST_F(MailEngine, AProgressWindowOfTheDataModuleHoldsTheStoresOfACheckUntilItCloses)
+{
+    const QString box = dir_.path() + "/box";
+    QDir().mkpath(box);
+    for (int n = 1; n <= 2; ++n) {
+        QFile file(box + QStringLiteral("/m%1.eml").arg(n));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kMessage + "number " + QByteArray::number(n) + "\r\n");
+    }
+    ScriptedPop3 server(box);
+    module_->UserSignedIn = true;
+    mail::RegisterMailEngine();
+    // The window is shown before the slice exists: the slice made later
+    // still sees the unit.
+    module_->ShowProgress(QStringLiteral("Working"), 10, 0);
+    mail::TdmMail& slice = *mail::MailOf(*module_);
+    mail::TMailAccItemData account;
+    account.Name = QStringLiteral("Held");
+    account.POP3Host = QStringLiteral("127.0.0.1");
+    account.POP3port = server.port;
+    account.POP3username = QStringLiteral("mailuser");
+    account.POP3password.Assign("right-password");
+    int folder = 0;
+    bool keyringMissing = false;
+    ASSERT_GT(mail::InsertMailAccount(*module_, slice.Passwords, account, folder, -1, keyringMissing), 0);
+    std::optional<mail::TCheckCounts> result;
+    mail::TdmMail::TCheckHooks hooks;
+    hooks.Finished = [&](const mail::TCheckCounts& counts) { result = counts; };
+    ASSERT_EQ(slice.StartCheckingMails(std::move(hooks)), mail::TdmMail::TStart::Started);
+    // The window lets events through for two seconds: the thread has long
+    // asked for its first step, which waits.
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_TRUE(module_->UpdateProgress(QStringLiteral("Working"), n));
+        PumpUntil([] { return false; }, 1);
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 0);
+    EXPECT_FALSE(result.has_value());
+    EXPECT_TRUE(slice.MailCheckRunning());
+    ASSERT_TRUE(module_->CloseProgress());
+    ASSERT_TRUE(PumpUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->Stored, 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 2);
+}
+
 TEST_F(MailEngine, ClosingTheDatabaseDuringACheckEndsTheThread)
 {
     const QString box = dir_.path() + "/box";

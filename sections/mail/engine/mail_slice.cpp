@@ -20,6 +20,14 @@ void TdmMail::StopMailThreads()
     FSend.StopAndWait();
 }
 
+void TdmMail::HoldSteps(bool Held)
+{
+    if (Held)
+        FHeldUnits.push_back(std::make_unique<TMailStepUnit>(Steps));
+    else if (!FHeldUnits.empty())
+        FHeldUnits.pop_back();
+}
+
 bool TdmMail::ready() const
 {
     auto usable = [](const std::unique_ptr<TVelmDBTable>& Table) { return Table && Table->GetActive(); };

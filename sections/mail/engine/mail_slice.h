@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class Tdm;
 
@@ -27,6 +29,7 @@ public:
 
     void StopMailThreads() override;
     void WipePasswords() override { Passwords.Wipe(); }
+    void HoldSteps(bool Held) override;
 
     TMailSteps Steps;
     TMailPasswordStore Passwords;
@@ -77,6 +80,7 @@ public:
     bool SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSendHooks Hooks);
 
 private:
+    std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units
     bool ready() const;
     Tdm& FModule;
     TReceiveThread FReceive;
