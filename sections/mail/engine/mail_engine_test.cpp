@@ -18,6 +18,7 @@
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_steps.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/engine/mail_test_peers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,20 +34,6 @@
 
 namespace {
 
-// Lets the main thread's events through until Done answers True (False
-// after Seconds).
-bool PumpUntil(const std::function<bool()>& Done, int Seconds = 30)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!Done()) {
-        if (clock.elapsed() > Seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 TEST(MailSteps, AStepRunsOnTheMainThreadAndTheThreadWaitsForIt)
 {
@@ -254,33 +241,6 @@ TEST_F(MailEngine, AComposedMessageInTheOutboxIsCountedReadForTheUser)
     ASSERT_TRUE(list.Locate("id", TVariant::FromInteger(stored.ListId)));
     EXPECT_EQ(list.GetAsLongWord("HasReadMU"), 4u);
 }
-
-// The scripted server of testdata, serving the messages of a folder.
-class ScriptedPop3 {
-public:
-    ScriptedPop3(const QString& folder, int hang = 0) : folder_(folder)
-    {
-        QStringList arguments{QStringLiteral(ZT_TEST_DATA_DIR "/pop3_server.py"), folder};
-        if (hang)
-            arguments << QStringLiteral("--hang") << QString::number(hang);
-        process_.start(QStringLiteral("/usr/bin/python3"), arguments);
-        EXPECT_TRUE(process_.waitForStarted());
-        EXPECT_TRUE(PumpUntil([&] { return QFile::exists(folder + "/port"); }, 30));
-        QFile file(folder + "/port");
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        port = file.readAll().toInt();
-    }
-    ~ScriptedPop3()
-    {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    int port = 0;
-
-private:
-    QString folder_;
-    QProcess process_;
-};
 
 mail::TPop3Account Account(int port, const char* password = "right-password")
 {

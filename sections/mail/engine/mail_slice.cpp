@@ -2,6 +2,8 @@
 
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
+#include "platform/mime/mime_message.h"
+#include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_store.h"
 
 namespace mail {
@@ -190,6 +192,38 @@ TdmMail* MailOf(Tdm& Module)
 void RegisterMailEngine()
 {
     SetMailSliceFactory([](Tdm& Module) { return std::make_unique<TdmMail>(Module); });
+}
+
+bool TdmMail::ReplyNow(int Id, const QString& Text, bool All, TSendHooks Hooks, QString& Error)
+{
+    const QByteArray stored = StoredMessageBytes(FModule, Id);
+    if (stored.isEmpty()) {
+        Error = QStringLiteral("There is no message %1.").arg(Id);
+        return false;
+    }
+    const MimeMessage original = MimeMessage::parse(stored, MimeMode::Decoded);
+    LoadSendAccounts();
+    QStringList addresses;
+    for (const auto& account : SendAccounts)
+        addresses << account->FromAddress;
+    const TReply reply = PrepareReply(original, All, addresses);
+    bool byDomain = false;
+    const int account = ChooseSendAccount(reply.From, byDomain);
+    if (account < 0) {
+        Error = QStringLiteral("No sending account has the address %1.").arg(reply.From);
+        return false;
+    }
+    const MimeMessage message = MimeMessage::parse(BuildReply(reply, Text), MimeMode::Raw);
+    TStored result;
+    if (!StoreNewMessage(FModule, result, SpecialMailFolderId(FModule, kMailOutbox), 0, -1, false, 0, message)) {
+        Error = QStringLiteral("The reply cannot be stored.");
+        return false;
+    }
+    if (!SendMessageNow(result.ListId, Id, account, std::move(Hooks))) {
+        Error = QStringLiteral("The message waits in the Outbox: a send cannot start now.");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace mail

@@ -78,6 +78,10 @@ public:
         std::function<std::optional<ruv::TSecretText>(const TMailAccItemData&, bool Smtp)> AskPassword;
     };
     bool SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSendHooks Hooks);
+    // The reply to stored message Id as "Reply to..." (All: "Reply All...")
+    // prepares it, Text at the start of its body, stored in the Outbox and
+    // its send started. False with Error when nothing was started.
+    bool ReplyNow(int Id, const QString& Text, bool All, TSendHooks Hooks, QString& Error);
 
 private:
     std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units

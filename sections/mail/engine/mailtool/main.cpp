@@ -223,38 +223,15 @@ int Folders(Tdm& Module)
     return 0;
 }
 
-int Reply(Tdm& Module, mail::TdmMail& Mail, int Id, const QString& Text, bool All)
+int Reply(mail::TdmMail& Mail, int Id, const QString& Text, bool All)
 {
-    const QByteArray stored = mail::StoredMessageBytes(Module, Id);
-    if (stored.isEmpty()) {
-        std::cerr << "There is no message " << Id << ".\n";
-        return 1;
-    }
-    const MimeMessage original = MimeMessage::parse(stored, MimeMode::Decoded);
-    Mail.LoadSendAccounts();
-    QStringList addresses;
-    for (const auto& account : Mail.SendAccounts)
-        addresses << account->FromAddress;
-    const mail::TReply reply = mail::PrepareReply(original, All, addresses);
-    bool byDomain = false;
-    const int account = Mail.ChooseSendAccount(reply.From, byDomain);
-    if (account < 0) {
-        std::cerr << "No sending account has the address " << reply.From.toStdString() << ".\n";
-        return 1;
-    }
-    const MimeMessage message = MimeMessage::parse(mail::BuildReply(reply, Text), MimeMode::Raw);
-    mail::TStored result;
-    const int outbox = mail::SpecialMailFolderId(Module, mail::kMailOutbox);
-    if (!mail::StoreNewMessage(Module, result, outbox, 0, -1, false, 0, message)) {
-        std::cerr << "The reply cannot be stored.\n";
-        return 1;
-    }
     std::optional<mail::TSendResult> sent;
     mail::TdmMail::TSendHooks hooks;
     hooks.Progress = [](const QString& Text) { std::cout << "PROGRESS " << Text.toStdString() << std::endl; };
     hooks.Finished = [&](const mail::TSendResult& Result) { sent = Result; };
-    if (!Mail.SendMessageNow(result.ListId, Id, account, std::move(hooks))) {
-        std::cerr << "The message waits in the Outbox: a send cannot start now.\n";
+    QString error;
+    if (!Mail.ReplyNow(Id, Text, All, std::move(hooks), error)) {
+        std::cerr << error.toStdString() << '\n';
         return 1;
     }
     Mail.Steps.WaitFor([&] { return sent.has_value(); });
@@ -312,7 +289,7 @@ int main(int argc, char** argv)
         else if (command == QLatin1String("body") && !sub.isEmpty())
             status = Body(module, sub.toInt());
         else if (command == QLatin1String("reply") && !sub.isEmpty() && args.contains(QLatin1String("--text")))
-            status = Reply(module, mailSlice, sub.toInt(), args.value(args.indexOf(QLatin1String("--text")) + 1),
+            status = Reply(mailSlice, sub.toInt(), args.value(args.indexOf(QLatin1String("--text")) + 1),
                            args.contains(QLatin1String("--all")));
         else if (command == QLatin1String("folders"))
             status = Folders(module);

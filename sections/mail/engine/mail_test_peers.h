@@ -1,0 +1,57 @@
+// What the mail engine's tests share: letting the main thread's events
+// through while a mail thread works, and the scripted POP3 server of
+// testdata on loopback.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Lets the main thread's events through until Done answers True (False
+// after Seconds).
+inline bool PumpUntil(const std::function<bool()>& Done, int Seconds = 30)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!Done()) {
+        if (clock.elapsed() > Seconds * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The scripted server of testdata, serving the messages of a folder.
+class ScriptedPop3 {
+public:
+    ScriptedPop3(const QString& folder, int hang = 0) : folder_(folder)
+    {
+        QStringList arguments{QStringLiteral(ZT_TEST_DATA_DIR "/pop3_server.py"), folder};
+        if (hang)
+            arguments << QStringLiteral("--hang") << QString::number(hang);
+        process_.start(QStringLiteral("/usr/bin/python3"), arguments);
+        EXPECT_TRUE(process_.waitForStarted());
+        EXPECT_TRUE(PumpUntil([&] { return QFile::exists(folder + "/port"); }, 30));
+        QFile file(folder + "/port");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        port = file.readAll().toInt();
+    }
+    ~ScriptedPop3()
+    {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    int port = 0;
+
+private:
+    QString folder_;
+    QProcess process_;
+};
