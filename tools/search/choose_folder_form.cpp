@@ -43,6 +43,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <cmath>
 #include <functional>
 
@@ -127,7 +129,7 @@ TChooseFolderForm::TChooseFolderForm(Tdm& Module)
     }
     layout->addWidget(SectionBar);
 
-    auto* S1 = new QSplitter(Qt::Horizontal, this);
+    S1 = new QSplitter(Qt::Horizontal, this);
     S1->setObjectName(QStringLiteral("S1"));
     TreeStack = new QStackedWidget(S1);
     vst = new TNavigatorTree(0, TreeStack, this);
@@ -182,6 +184,8 @@ TChooseFolderForm::TChooseFolderForm(Tdm& Module)
     S2->addWidget(PreviewPanel);
     S1->addWidget(S2);
     S1->setStretchFactor(1, 1);
+    S1->setCollapsible(1, false);
+    S2->setCollapsible(1, false);
     layout->addWidget(S1, 1);
 
     auto* findBar = new QWidget(this);
@@ -388,7 +392,19 @@ void TChooseFolderForm::clearSelection()
 void TChooseFolderForm::clearList(bool Hide)
 {
     vstListView->clear();
-    vstListView->setVisible(!Hide);
+    if (Hide)
+        vstListView->hide();
+    else
+        showList();
+}
+
+void TChooseFolderForm::showList()
+{
+    vstListView->show();
+    // The list is hidden until a folder is chosen: its stored height is
+    // given when it first shows in a shown window.
+    if (FSplittersApplied && !FListSizeApplied)
+        ApplySplitterSizes();
 }
 
 void TChooseFolderForm::clearPreview(bool Hide)
@@ -498,7 +514,7 @@ void TChooseFolderForm::vstPlannersTreeChange(TNavigatorTree*, TNavNode* Node)
         SelectedType = data->FolderType;
         clearPreview(true);
         FillItemList(data->FolderType, data->Id);
-        vstListView->show();
+        showList();
         break;
     case TChooserNodeUse::None:
         clearSelection();
@@ -680,7 +696,7 @@ void TChooseFolderForm::DateNavigatorSelectionChanged()
         }
     }
     vstListView->setSortingEnabled(true);
-    vstListView->show();
+    showList();
 }
 
 // ---- Links
@@ -792,6 +808,26 @@ void TChooseFolderForm::LoadSettings()
         if (has(visible))
             vstListView->setColumnHidden(n, !registry.ReadBool(visible));
     }
+    // Positions are applied from the lowest up so that each move lands where
+    // it was stored.
+    std::vector<std::pair<int, int>> positions;
+    for (int n = 0; n < 3; ++n) {
+        const QString position = QStringLiteral("lv.cp.%1").arg(n);
+        if (has(position))
+            positions.emplace_back(registry.ReadInteger(position), n);
+    }
+    std::sort(positions.begin(), positions.end());
+    for (const auto& [position, column] : positions)
+        if (position >= 0 && position < 3)
+            vstListView->header()->moveSection(vstListView->header()->visualIndex(column), position);
+    if (has(QStringLiteral("S1.shrunken")))
+        FTreeShrunken = registry.ReadBool(QStringLiteral("S1.shrunken"));
+    if (has(QStringLiteral("vst.width")))
+        FTreeWidth = std::max(1, registry.ReadInteger(QStringLiteral("vst.width")));
+    if (has(QStringLiteral("S2.shrunken")))
+        FListShrunken = registry.ReadBool(QStringLiteral("S2.shrunken"));
+    if (has(QStringLiteral("PLV.height")))
+        FListHeight = std::max(1, registry.ReadInteger(QStringLiteral("PLV.height")));
     if (has(QStringLiteral("st")))
         edSearchTerm->setText(registry.ReadString(QStringLiteral("st")));
     if (has(QStringLiteral("so")))
@@ -826,11 +862,54 @@ void TChooseFolderForm::SaveSettings()
         registry.WriteInteger(QStringLiteral("lv.cp.%1").arg(n), vstListView->header()->visualIndex(n));
         registry.WriteBool(QStringLiteral("lv.cv.%1").arg(n), !vstListView->isColumnHidden(n));
     }
+    // Before the window was ever shown the splitters have no sizes of their
+    // own, so the stored ones stay as they are.
+    if (FSplittersApplied) {
+        const int treeWidth = S1->sizes().value(0);
+        registry.WriteBool(QStringLiteral("S1.shrunken"), treeWidth == 0);
+        if (treeWidth > 0)
+            registry.WriteInteger(QStringLiteral("vst.width"), treeWidth);
+    }
+    // A hidden list has no height of its own either.
+    if (FListSizeApplied && !vstListView->isHidden()) {
+        const int listHeight = S2->sizes().value(0);
+        registry.WriteBool(QStringLiteral("S2.shrunken"), listHeight == 0);
+        if (listHeight > 0)
+            registry.WriteInteger(QStringLiteral("PLV.height"), listHeight);
+    }
     registry.WriteString(QStringLiteral("st"), edSearchTerm->text());
     registry.WriteInteger(QStringLiteral("so"), cbOperator->currentIndex());
     for (int slot = 0; slot < kChooserSlotCount; ++slot)
         registry.WriteInteger(QStringLiteral("LSTI%1").arg(slot + 1), LastFolderIds[size_t(slot)]);
     registry.CloseKey();
+}
+
+void TChooseFolderForm::showEvent(QShowEvent* Event)
+{
+    TWinMagnetForm::showEvent(Event);
+    if (!FSplittersApplied)
+        ApplySplitterSizes();
+}
+
+void TChooseFolderForm::ApplySplitterSizes()
+{
+    auto apply = [](QSplitter* Splitter, bool Shrunken, int Stored) {
+        // The splitter takes in a child just shown only at its next layout.
+        Splitter->refresh();
+        const QList<int> sizes = Splitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (Shrunken)
+            Splitter->setSizes({0, total});
+        else if (Stored > 0)
+            Splitter->setSizes({std::min(Stored, total), std::max(0, total - Stored)});
+    };
+    if (!FSplittersApplied)
+        apply(S1, FTreeShrunken, FTreeWidth);
+    FSplittersApplied = true;
+    if (!vstListView->isHidden()) {
+        apply(S2, FListShrunken, FListHeight);
+        FListSizeApplied = true;
+    }
 }
 
 void TChooseFolderForm::done(int Result)

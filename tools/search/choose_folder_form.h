@@ -84,7 +84,8 @@ public:
     QStackedWidget* TreeStack;
     TNavigatorTree* vst;
     QCalendarWidget* DateNavigator;
-    QSplitter* S2;
+    QSplitter* S1;  // tree | list and preview
+    QSplitter* S2;  // list over preview
     QTreeWidget* vstListView;
     QWidget* PreviewPanel;
     QToolBar* PreviewBar;
@@ -120,6 +121,8 @@ public:
 protected:
     // Every way of closing writes the settings.
     void done(int Result) override;
+    // The stored splitter sizes need the window's laid-out size.
+    void showEvent(QShowEvent* Event) override;
 
 private:
     bool* allowFlag(int Code);
@@ -132,6 +135,7 @@ private:
     void FillItemList(int NodeType, int NodeId);
     void addListRow(const TChooserRow& Row);
     void clearList(bool Hide);
+    void showList();
     void vstListViewChange();
     void ShowDocumentPreview(int Type, int Id);
     void clearPreview(bool Hide);
@@ -143,9 +147,15 @@ private:
     void clearSelection();
     void LoadSettings();
     void SaveSettings();
+    void ApplySplitterSizes();
 
     Tdm& FModule;
     std::unique_ptr<TChooseFolderHost> FHost;
     QStringList FListedAddresses;  // of every contact row listed in address mode
     QDate FRangeStart, FRangeEnd;   // the navigator's selected days
+    // The splitters as stored: a collapsed panel keeps its stored size
+    // (-1: none stored) for when it is opened again.
+    bool FTreeShrunken = false, FListShrunken = false;
+    int FTreeWidth = -1, FListHeight = -1;
+    bool FSplittersApplied = false, FListSizeApplied = false;
 };

@@ -10,10 +10,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -196,6 +198,64 @@ TEST_F(TChooser, TheNodeChosenLastIsSelectedInALaterRunUnlessItWasDeleted)
     EXPECT_EQ(form.vst->FocusedNode(), nullptr);
     EXPECT_EQ(form.SelectedType, -1);
     EXPECT_FALSE(form.btnOK->isEnabled());
+}
+
+TEST_F(TChooser, TheSplittersAndColumnsComeBackInALaterRun)
+{
+    const std::string ini = MainSettingsFile().toStdString();
+    auto stored = [&] {
+        return RunPython(
+            "import configparser\n"
+            "c = configparser.ConfigParser(strict=False)\n"
+            "c.read(r'" + ini + "')\n"
+            "s = c['ChooseFolderForm']\n"
+            "print(*(s.get(k, '-') for k in ('S1.shrunken', 'vst.width', 'S2.shrunken', 'PLV.height',"
+            " 'lv.cp.0', 'lv.cp.1', 'lv.cp.2')))\n");
+    };
+    {
+        TChooseFolderForm form(*module);
+        form.resize(700, 560);
+        form.show();
+        form.ChooseSection(600);
+        Select(form, "Close Friends");  // the list shows with a folder
+        const int total = form.S1->sizes()[0] + form.S1->sizes()[1];
+        form.S1->setSizes({301, total - 301});
+        const int listTotal = form.S2->sizes()[0] + form.S2->sizes()[1];
+        form.S2->setSizes({211, listTotal - 211});
+        form.vstListView->header()->moveSection(2, 0);  // Date first
+        form.accept();
+    }
+    EXPECT_EQ(stored(), "0 301 0 211 1 2 0\n");
+    {
+        TChooseFolderForm form(*module);
+        form.resize(700, 560);
+        form.show();
+        EXPECT_EQ(form.S1->sizes()[0], 301);
+        form.ChooseSection(600);
+        ASSERT_FALSE(form.vstListView->isHidden());
+        EXPECT_EQ(form.S2->sizes()[0], 211);
+        EXPECT_EQ(form.vstListView->header()->logicalIndex(0), 2);
+        EXPECT_EQ(form.vstListView->header()->logicalIndex(1), 0);
+        // A collapsed tree writes only its state: the width stays for the
+        // restore.
+        form.S1->setSizes({0, form.S1->sizes()[0] + form.S1->sizes()[1]});
+        form.accept();
+
+    }
+    EXPECT_EQ(stored(), "1 301 0 211 1 2 0\n");
+    {
+        TChooseFolderForm form(*module);
+        form.resize(700, 560);
+        form.show();
+        EXPECT_EQ(form.S1->sizes()[0], 0);
+        form.reject();
+    }
+    // A dialog closed before it was shown leaves the stored sizes alone.
+    {
+        TChooseFolderForm form(*module);
+        form.reject();
+    }
+    EXPECT_EQ(stored(), "1 301 0 211 1 2 0\n");
 }
 
 TEST_F(TChooser, ANoteIsChosenFromTheTreeWithItsPreview)
