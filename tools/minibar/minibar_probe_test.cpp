@@ -331,6 +331,13 @@ TEST_F(MiniBarProbe, AGlobalHotKeyUnderXRunsItsActionWhateverNumLock)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", display);
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    // Under the address sanitizer: xkbcommon's keymap reader hands strndup
+    // a buffer that is not ended by a zero, which the strict string checks
+    // take for an overflow before the probe's first line.
+    QString sanitizer = environment.value("ASAN_OPTIONS");
+    sanitizer.replace(QStringLiteral("strict_string_checks=1"), QStringLiteral("strict_string_checks=0"));
+    if (!sanitizer.isEmpty())
+        environment.insert("ASAN_OPTIONS", sanitizer);
     auto xdotool = [&](const QStringList& arguments) {
         QProcess tool;
         tool.setProcessEnvironment(environment);
