@@ -1573,6 +1573,26 @@ public:
     std::function<void(QMenu* Item)> sbmGoToURLsPopup;
     std::function<void(QMenu* Item)> sbmZtNotesFilesPopup;
     // ==== End of the MiniBar's services.
+
+public:
+    // ==== Types and categories, the colour dialog and folder properties
+    // (dm_categories.cpp, dm_folder_properties.cpp).
+    // The data module's colour dialog: opens on Color (a BGR colour, clNone
+    // as black) with the custom colours of the settings, which keep what the
+    // user changed there; True with the chosen colour in Color on OK. Tests
+    // and the driver answer it through RunColorDialog when set.
+    bool ExecuteColorDialog(int32_t& Color, QWidget* Parent = nullptr);
+    std::function<bool(int32_t& Color)> RunColorDialog;
+    // The lookup table object of one of the nine lists by its table name
+    // ("AppCategories", ...); null for any other name.
+    TVelmDBTable* CategoryTable(const QString& TableName) const;
+
+private:
+    void makeCategoryCommands();
+    // Shared, so the module's destructor needs no complete type.
+    std::shared_ptr<class TdmCategoryHost> FCategoryHost;
+    std::unique_ptr<QMenu> FManageTypesMenu;
+    // ==== End of types and categories.
 };
 
 // The data module while it exists (null otherwise).

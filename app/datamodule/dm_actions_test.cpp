@@ -146,7 +146,9 @@ TEST_F(TdmActions, TheToolsSubmenuListsItsItemsInOrder)
                            "zt-Browser", "Files Explorer", "Encrypt Files...", "Decrypt Files...",
                            "Archive Files...", "Password Generator", "Expression Calculator",
                            "Manage Types, Categories, Flags"}));
-    EXPECT_TRUE(enabled.isEmpty()) << enabled.join(", ").toStdString();
+    // Only the submenu of the types, categories and flags editors opens
+    // without a database (its tax rates command is always offered).
+    EXPECT_EQ(enabled, QStringList{"Manage Types, Categories, Flags"}) << enabled.join(", ").toStdString();
     const QList<QAction*> items = module.ToolsSubmenuItem->actions();
     EXPECT_EQ(items[16], module.actEncryptFiles);
     EXPECT_EQ(items[17], module.actDecryptFiles);

@@ -142,6 +142,10 @@ const TCommand kCommands[] = {
     {"actTaskTypes", "Tools", "Task Types", "", "", -1, TRule::Tools, 0, TCurrent::None, 0, 0},
     {"actPlannerEventCategories", "Tools", "Planner Event Categories", "", "", -1, TRule::Tools, 0, TCurrent::None, 0,
      0},
+    {"actFinanceTypes", "Tools", "Finance Types", "", "", -1, TRule::Tools, 0, TCurrent::None, 0, 0},
+    {"actFinanceCategories", "Tools", "Finance Categories", "", "", -1, TRule::Tools, 0, TCurrent::None, 0, 0},
+    {"actResourceTypes", "Tools", "Resource Types", "", "", -1, TRule::Tools, 0, TCurrent::None, 0, 0},
+    {"actResourceCategories", "Tools", "Resource Categories", "", "", -1, TRule::Tools, 0, TCurrent::None, 0, 0},
     {"actManageMailAccounts", "Common", "Manage Mail/RSS Accounts...", "Add, Edit and Delete Mailer Accounts", "", 434,
      TRule::MailAdmin, 84, TCurrent::None, 0, 0},
     {"actManageMailRules", "Common", "Mailer Message Rules...", "Manage Message Rules", "", 448, TRule::MailAdmin, 85,
@@ -260,10 +264,6 @@ void Tdm::makeItemCommands()
     on("actAddLinkedPassword", [this] { actAddLinkedPasswordExecute(); });
     makeAddLinkedHandlers();
 
-    for (const char* name :
-         {"actAppointmentCategories", "actAppointmentTypes", "actTaskCategories", "actTaskTypes",
-          "actPlannerEventCategories"})
-        on(name, [] { notAvailable("Editing types and categories"); });
     // The mail section's two managers, modal, once it registers them.
     auto manager = [this, &on](const char* Name, const QString& WindowClass, const char* What) {
         on(Name, [this, WindowClass, What] {
@@ -278,6 +278,7 @@ void Tdm::makeItemCommands()
 
     ActionUpdates.push_back([this] { UpdateItemCommands(); });
     UpdateItemCommands();
+    makeCategoryCommands();
 }
 
 int Tdm::LinkedItemId(int Section) const

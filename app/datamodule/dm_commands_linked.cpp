@@ -17,6 +17,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/section/base_sub_form.h"
 
 #include <QAction>
 

@@ -494,11 +494,9 @@ TEST_F(TdmCommands, ACommandWhoseEditorHasNotComeSaysSo)
     Act("actAddNewContact")->trigger();
     Act("actEditTask")->trigger();
     Act("actEditTaxRates")->trigger();
-    Act("actTaskTypes")->trigger();
     EXPECT_EQ(said, QStringList({"The contact editor is not available in this version of Zentavo yet.",
                                  "The task editor is not available in this version of Zentavo yet.",
-                                 "The tax rates dialog is not available in this version of Zentavo yet.",
-                                 "Editing types and categories is not available in this version of Zentavo yet."}));
+                                 "The tax rates dialog is not available in this version of Zentavo yet."}));
     said.clear();
     // Never enabled, but run it says why.
     module->SetCurrentSection(kVaultCode);
