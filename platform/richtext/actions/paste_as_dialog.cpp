@@ -167,6 +167,8 @@ void PasteAsDialog::updatePreview()
         options.jpegQuality = quality_->value();
         options.jpegProgressive = progressive_->isChecked();
         options.hooks = hooks_;
+        if (hooks_.htmlPreviewImport)
+            options.hooks.htmlImport = hooks_.htmlPreviewImport;
         RichDocument pasted;
         const bool read = readPaste(*data_, *kind, pasted, options);
         if (isPictureKind(*kind)) {

@@ -47,6 +47,9 @@ struct ClipboardHooks {
     // The host's HTML import: reads html (UTF-8) into target, whose sheet is
     // the editor's, true when it read something. Unset: HTML is never pasted.
     std::function<bool(const QByteArray& html, RichDocument& target)> htmlImport;
+    // The same for the Paste As preview, which may show other fonts.
+    // Unset: the preview uses htmlImport.
+    std::function<bool(const QByteArray& html, RichDocument& target)> htmlPreviewImport;
 };
 
 // The copy forms of a selection taken out as a document of its own

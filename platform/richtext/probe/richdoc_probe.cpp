@@ -23,6 +23,10 @@
 // with --content-only, --inline-css, --title TEXT and --anchors; pictures go
 // beside the output file as img1.png, img2.gif, ... (older files overwritten),
 // with their sizes and without borders inside links.
+// Reading also takes html (the HTML importer with the editors' fonts); a
+// picture the page names is asked for and, with --images DIR, answered from
+// the file of that name in DIR (nothing else is ever read); every source
+// asked for is printed to standard error as "image-request SOURCE".
 //
 // "render" lays the document out for a client area N pixels wide (default
 // 600) and draws it into a PNG: the whole document, or from document row Y
@@ -84,6 +88,7 @@
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/formats/rich_formats.h"
 #include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/htmlimport/html_import.h"
 #include "platform/richtext/native/rich_native.h"
 #include "platform/richtext/print/rich_print.h"
 #include "platform/richtext/probe/samples.h"
@@ -96,6 +101,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QBuffer>
 
 #include <QColor>
@@ -184,6 +190,28 @@ QByteArray toUtf16(const QString& text)
 }
 
 HtmlOptions htmlOptions;
+// --images DIR: the folder html pictures are answered from; empty: none.
+QString htmlImageFolder;
+
+// The probe's answer to the HTML importer: the file of the source's own
+// name in htmlImageFolder, only when it is a regular file there.
+void answerHtmlImage(const QString& source, Picture& graphic, int&, int&)
+{
+    std::fprintf(stderr, "image-request %s\n", source.toUtf8().constData());
+    if (htmlImageFolder.isEmpty())
+        return;
+    const QString name = cleanPictureFileName(QUrl(source).path().isEmpty() ? source : QUrl(source).path());
+    if (name.isEmpty())
+        return;
+    const QFileInfo info(QDir(htmlImageFolder).filePath(name));
+    if (!info.isFile() || info.size() > 64ll * 1024 * 1024)
+        return;
+    QFile file(info.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    graphic.data = file.readAll();
+    graphic.format = sniffPictureFormat(graphic.data);
+}
 
 bool isHtmlForm(const QString& form)
 {
@@ -195,7 +223,7 @@ bool knownForm(const QString& form, bool reading)
     if (!reading && (isHtmlForm(form) || form == QLatin1String("rtf")))
         return true;
     return form == QLatin1String("xml") || form == QLatin1String("native") || form == QLatin1String("text") || form == QLatin1String("utext")
-        || (reading && (form == QLatin1String("auto") || form == QLatin1String("rtf")));
+        || (reading && (form == QLatin1String("auto") || form == QLatin1String("rtf") || form == QLatin1String("html")));
 }
 
 // Reads bytes in form into document; false with *error on failure.
@@ -209,6 +237,8 @@ bool readForm(const QString& form, const QByteArray& bytes, RichDocument& docume
     }
     if (chosen == QLatin1String("rtf"))
         return loadRichRtf(bytes, document, error);
+    if (chosen == QLatin1String("html"))
+        return importHtml(bytes, document, HtmlImportFonts(), answerHtmlImage, error);
     if (chosen == QLatin1String("xml"))
         return loadRichXml(bytes, document, error);
     if (chosen == QLatin1String("native"))
@@ -727,6 +757,7 @@ int main(int argc, char** argv)
     const QString from = option(args, "--from", QStringLiteral("auto"));
     const QString to = option(args, "--to", QString());
     htmlOptions.title = option(args, "--title", QString());
+    htmlImageFolder = option(args, "--images", QString());
     htmlOptions.contentOnly = args.removeAll(QStringLiteral("--content-only")) > 0;
     htmlOptions.inlineCss = args.removeAll(QStringLiteral("--inline-css")) > 0;
     htmlOptions.checkpointAnchors = args.removeAll(QStringLiteral("--anchors")) > 0;

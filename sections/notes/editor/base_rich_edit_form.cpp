@@ -14,6 +14,7 @@
 #include "platform/richtext/actions/rich_actions.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/embeddednote/embedded_note.h"
+#include "sections/notes/editor/editor_html_import.h"
 
 #include <QAction>
 #include <QApplication>
@@ -141,6 +142,7 @@ TBaseRichEditForm::TBaseRichEditForm(QWidget* Parent, bool Embedded)
 
     rve = new TvelmRichViewEdit(FBody);
     rve->setObjectName(QStringLiteral("rve"));
+    SetEditorHtmlImporter(*rve);  // rvhi
     SetControlAlign(rve, alClient);
     PanelRichTools = new QWidget(FBody);
     PanelRichTools->setObjectName(QStringLiteral("PanelRichTools"));
