@@ -5,10 +5,13 @@
 // two rows of each pair. The native binary form is measured beside them, and
 // both HTML writers beside toHtml (pictures through a hook, so no file is
 // written by either side), and RTF writing and reading beside toHtml and
-// setHtml.
+// setHtml. Importing the HTML our plain writer makes of "big" is measured
+// beside QTextDocument::setHtml of that same HTML alone, in the same run:
+// the counter "ratio" (import / setHtml) is what the walk adds to the parse.
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/text_document.h"
 #include "platform/richtext/html/rich_html.h"
+#include "platform/richtext/htmlimport/html_import.h"
 #include "platform/richtext/native/rich_native.h"
 #include "bench/richtext/bench_support.h"
 #include "platform/richtext/probe/samples.h"
@@ -19,6 +22,9 @@
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <limits>
 
 namespace {
 
@@ -201,5 +207,54 @@ void QtSetHtml(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * html.size() * 2);
 }
 BENCHMARK(QtSetHtml)->Unit(benchmark::kMillisecond);
+
+// The plain writer's page of "big", pictures named but never written.
+const QString& bigWrittenHtml()
+{
+    static const QString html = [] {
+        HtmlHooks hooks;
+        hooks.picture = [](const HtmlPicture&) { return QStringLiteral("picture.png"); };
+        return QString::fromUtf8(writeHtml(bigDocument(), HtmlOptions(), hooks).html);
+    }();
+    return html;
+}
+
+template <typename Work>
+double secondsOf(Work work)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void ImportBigHtmlBesideSetHtml(benchmark::State& state)
+{
+    application();
+    const QString& html = bigWrittenHtml();
+    double bestImport = std::numeric_limits<double>::max();
+    double bestParse = std::numeric_limits<double>::max();
+    for (auto _ : state) {
+        const double import = secondsOf([&] {
+            HtmlViewer viewer;
+            viewer.LoadFromString(html);
+            TvyrImportHTMLViewer importer;
+            importer.OnImageRequest = [](const QString&, Picture&, int&, int&) {};
+            RichDocument doc;
+            importer.Import(viewer, doc);
+            benchmark::DoNotOptimize(doc.items.count());
+        });
+        state.SetIterationTime(import);
+        bestImport = std::min(bestImport, import);
+        bestParse = std::min(bestParse, secondsOf([&] {
+            QTextDocument doc;
+            doc.setHtml(html);
+            benchmark::DoNotOptimize(doc.blockCount());
+        }));
+    }
+    state.SetBytesProcessed(state.iterations() * html.size() * 2);
+    state.SetLabel("HTML import beside QTextDocument::setHtml of the same page");
+    state.counters["ratio"] = bestImport / bestParse;
+}
+BENCHMARK(ImportBigHtmlBesideSetHtml)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

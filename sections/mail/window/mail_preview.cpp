@@ -2,9 +2,11 @@
 
 #include "foundation/datetime/datetime_format.h"
 #include "platform/mime/mime_message.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/htmlimport/html_import.h"
 
 #include <QFileInfo>
-#include <QTextDocumentFragment>
+#include <QImage>
 
 #include <map>
 #include <optional>
@@ -65,11 +67,40 @@ bool looksLikeHtml(const QString& Text)
             Text.contains(QLatin1String("</html>"), Qt::CaseInsensitive));
 }
 
-QString htmlText(QString Html)
+QString htmlSource(QString Html)
 {
     Html.remove(QStringLiteral("Content-Type: text/html; charset=\"us-ascii"), Qt::CaseInsensitive);
     Html.remove(QStringLiteral("Content-Transfer-Encoding: 8bit"), Qt::CaseInsensitive);
-    return QTextDocumentFragment::fromHtml(Html).toPlainText();
+    return Html;
+}
+
+QString bareSource(QString Source)
+{
+    Source.remove(QLatin1Char('<'));
+    Source.remove(QLatin1Char('>'));
+    Source.remove(QStringLiteral("cid:"), Qt::CaseInsensitive);
+    return Source.trimmed();
+}
+
+// The picture kind of an attachment: its file name's extension, else its
+// content type; empty when it is none of the four.
+QString pictureKind(const TPreviewPicture& Part)
+{
+    const QString extension = QFileInfo(Part.FileName).suffix().toLower();
+    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpe") || extension == QLatin1String("jpeg"))
+        return QStringLiteral("jpeg");
+    if (extension == QLatin1String("gif") || extension == QLatin1String("png") || extension == QLatin1String("bmp"))
+        return extension;
+    if (extension == QLatin1String("dib"))
+        return QStringLiteral("bmp");
+    if (!extension.isEmpty())
+        return QString();
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"image/jpeg", "jpeg"}, {"image/gif", "gif"}, {"image/png", "png"}, {"image/bmp", "bmp"}};
+    for (const auto& [type, kind] : kTypes)
+        if (Part.ContentType == QLatin1String(type))
+            return QString::fromLatin1(kind);
+    return QString();
 }
 
 QStringList linesOf(const QString& Text)
@@ -121,6 +152,34 @@ void removeBlankLines(QStringList& Lines, int Mode)
 }
 
 }  // namespace
+
+Picture PreviewPictureFor(const TMailPreview& Preview, const QString& Source)
+{
+    const QString wanted = bareSource(Source);
+    if (wanted.isEmpty())
+        return Picture();
+    for (const TPreviewPicture& part : Preview.Pictures) {
+        if (wanted != part.FileName && wanted != part.ContentId && wanted != part.Location)
+            continue;
+        Picture picture{pictureKind(part), part.Bytes};
+        if (picture.format.isEmpty() || decodePicture(picture).isNull())
+            return Picture();
+        return picture;
+    }
+    return Picture();
+}
+
+QString HtmlPartText(const QString& Html)
+{
+    HtmlViewer viewer;
+    if (!viewer.LoadFromString(Html))
+        return QString::fromLatin1(kHtmlTooLargeMessage);
+    TvyrImportHTMLViewer importer;
+    importer.OnImageRequest = [](const QString&, Picture&, int&, int&) {};
+    RichDocument document;
+    importer.Import(viewer, document);
+    return plainText(document);
+}
 
 TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPreviewOptions& Options)
 {
@@ -183,13 +242,22 @@ TMailPreview BuildMailPreview(const QByteArray& Bytes, int MailType, const TPrev
             if (!html && !part.contentType.contains(QLatin1String("text/plain"), Qt::CaseInsensitive))
                 html = looksLikeHtml(text) || message.contentType().contains(QLatin1String("text/html"));
             if (html) {
-                preview.BodyLines << linesOf(htmlText(text));
+                const QString source = htmlSource(text);
+                preview.BodyLines << linesOf(HtmlPartText(source));
+                preview.BodyParts.push_back({true, source});
                 preview.ShowsHtml = true;
             } else {
                 preview.BodyLines << linesOf(text);
+                preview.BodyParts.push_back({false, text});
                 preview.ShowsPlain = true;
             }
             continue;
+        }
+        if (part.kind == MimePartKind::Attachment) {
+            TPreviewPicture picture{part.fileName.trimmed(), bareSource(part.contentId),
+                                    part.headers.value("Content-Location").trimmed(), part.contentType, part.body};
+            if (!pictureKind(picture).isEmpty())
+                preview.Pictures.push_back(std::move(picture));
         }
         if (part.kind != MimePartKind::Attachment && !(part.kind == MimePartKind::Text))
             continue;

@@ -4,6 +4,8 @@
 // and attachments list; the message window shares the attachment kinds.
 #pragma once
 
+#include "platform/richtext/document/picture.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -35,6 +37,18 @@ struct TPreviewOptions {
     int RemoveBlankLines = 2;   // 0 keep, 1 all, 2 runs reduced to one
 };
 
+// One shown text part, in message order.
+struct TPreviewBodyPart {
+    bool Html = false;
+    QString Text;
+};
+
+// A part an HTML body may show as a picture, by the names it is known by.
+struct TPreviewPicture {
+    QString FileName, ContentId, Location, ContentType;
+    QByteArray Bytes;
+};
+
 struct TMailPreview {
     bool Parsed = false;
     // Label ("Date:") and value of each header line, in order.
@@ -42,6 +56,9 @@ struct TMailPreview {
     // The body as lines of text (an HTML part as the text it shows).
     QStringList BodyLines;
     bool ShowsHtml = false, ShowsPlain = false;
+    // The shown parts themselves: the window lays HTML ones out formatted.
+    std::vector<TPreviewBodyPart> BodyParts;
+    std::vector<TPreviewPicture> Pictures;
     std::vector<TAttachmentNodeData> Attachments;
     QString Charset, References;
 };
@@ -51,6 +68,18 @@ QString PreviewErrorText();
 // "To" and "CC" longer than 128 characters: the first 128, "...", the
 // number of recipients and " recipients".
 QString ShortenedRecipients(const QString& Text, int Count);
+
+// The picture an HTML part's source names, from the message's own parts
+// only: the source without "<", ">" and "cid:" equals a part's trimmed file
+// name, its content id (the same characters removed) or its content
+// location. JPEG, GIF, PNG and bitmap pictures (by the file name's
+// extension, else the content type) that decode are given; anything else,
+// and every address outside the message, gives an empty picture.
+Picture PreviewPictureFor(const TMailPreview& Preview, const QString& Source);
+
+// The text an HTML part shows (through the HTML importer; nothing it names
+// is read).
+QString HtmlPartText(const QString& Html);
 
 // The preview of a stored message (its bytes as stored). An empty or
 // unreadable message gives Parsed false.

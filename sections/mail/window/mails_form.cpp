@@ -22,6 +22,8 @@
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_msg_form.h"
+#include "sections/notes/editor/rv_pocket_form.h"
+#include "platform/richtext/document/document_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -745,8 +747,46 @@ void TMailsForm::showBody(const TMailPreview& Preview)
     }
     normal.unicode = true;
     rvMail->setMargins(5, 5, 5, 5);
-    for (const QString& line : Preview.BodyLines)
-        document.items.addParagraph(line, 0, 0);
+    if (!Preview.ShowsHtml) {
+        for (const QString& line : Preview.BodyLines)
+            document.items.addParagraph(line, 0, 0);
+        rvMail->format();
+        return;
+    }
+    // HTML parts are laid out formatted; their pictures come only from the
+    // message's own parts, and nothing an HTML part names is loaded.
+    for (const TPreviewBodyPart& part : Preview.BodyParts) {
+        if (!part.Html) {
+            appendPlainText(document.items, part.Text, 0, 0);
+            continue;
+        }
+        auto* pocket = new TRVPocketForm();  // freed by its close below
+        HtmlViewer& viewer = pocket->Viewer();
+        viewer.DefaultFontName = normal.fontName;
+        viewer.DefaultFontSize = normal.size;
+        viewer.DefaultFontColor = ResolveColor(normal.color);
+        viewer.DefaultBackground = ResolveColor(clWindow);
+        viewer.MarginWidth = viewer.MarginHeight = 5;
+        RichDocument imported;
+        imported.style = document.style;
+        if (!viewer.LoadFromString(part.Text)) {
+            pocket->close();
+            appendPlainText(document.items, QString::fromLatin1(kHtmlTooLargeMessage), 0, 0);
+            continue;
+        }
+        TvyrImportHTMLViewer importer;
+        importer.OnImageRequest = [&Preview](const QString& Source, Picture& Graphic, int&, int&) {
+            Graphic = PreviewPictureFor(Preview, Source);
+        };
+        importer.Import(viewer, imported);
+        pocket->close();
+        const DocumentFields fields = imported.fields;
+        document.insertDocument(std::move(imported), document.items.count() - 1);
+        document.fields.backColor = fields.backColor;
+        document.fields.backPicture = fields.backPicture;
+        document.fields.backStyle = fields.backStyle;
+    }
+    document.items.normalize();
     rvMail->format();
 }
 
