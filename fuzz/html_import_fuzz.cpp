@@ -27,6 +27,8 @@ void ensureApplication()
     static char name[] = "html_import_fuzz";
     static char* argv[] = {name, nullptr};
     static QGuiApplication application(argc, argv);
+    // Qt's reader warns about every odd attribute; the fuzzer needs none of it.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
 }
 
 Picture smallPicture()

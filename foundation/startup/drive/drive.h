@@ -41,7 +41,7 @@
 //                       calendar window, the appointment editor and reminders
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
-//   mail list|select|preview|tick|check|folders|password|reply  (drive_mail.cpp) the mail window
+//   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window
 //   links ...           (drive_related_links.cpp) the current section's related links
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as

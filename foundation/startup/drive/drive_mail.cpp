@@ -15,6 +15,12 @@
 //                             or "REPLY not sent"
 //   mail password TEXT|cancel the answer of the next mail password prompts,
 //                             each printed "MAILPASSWORD account|server"
+//   mail store FILE           the message file FILE (as received) stored
+//                             into the Inbox, which is shown; "STORED id"
+//   mail formatted            what the preview's body lays out: "TEXT
+//                             flags text" per text run (flags: b, i, u, l
+//                             for bold, italic, underline, link, or "-"),
+//                             "PICTURE name WxH", "TABLE rows cols"
 // A SUBJECT may be written in double quotes; a subject no row shows fails.
 #include "foundation/startup/drive/drive.h"
 
@@ -23,13 +29,17 @@
 #include "app/navigator/navigator_tree.h"
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/mime/mime_message.h"
 #include "sections/mail/window/mails_form.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QFont>
 #include <QThread>
@@ -144,6 +154,58 @@ ZT_DRIVE_COMMAND(mail)
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         Context.Print(stored ? QStringLiteral("REPLY sent") : QStringLiteral("REPLY not sent"));
+    } else if (verb == QLatin1String("store")) {
+        QFile file(rest);
+        if (!file.open(QIODevice::ReadOnly))
+            return Context.Fail(QStringLiteral("mail store: cannot read \"%1\"").arg(rest));
+        mail::TdmMail* slice = dm ? mail::MailOf(*dm) : nullptr;
+        if (!slice)
+            return Context.Fail(QStringLiteral("mail store: no mail data"));
+        slice->EnsureDefaultMailFolders();
+        const int inbox = mail::SpecialMailFolderId(*dm, mail::kMailInbox);
+        mail::TStored stored;
+        try {
+            if (!mail::StoreReceivedMessage(*dm, stored, inbox, -1, false, 0,
+                                            MimeMessage::parse(file.readAll(), MimeMode::Raw), 0,
+                                            QFileInfo(rest).fileName().toStdString()))
+                return Context.Fail(QStringLiteral("mail store: the message was not stored"));
+        } catch (const std::exception& error) {
+            return Context.Fail(QStringLiteral("mail store: %1").arg(QString::fromUtf8(error.what())));
+        }
+        // The Inbox is shown, so its list holds the new row.
+        dm->SelectNodeById(window->vstMailsTree, inbox);
+        QApplication::processEvents();
+        window->AddMessageToList(inbox, stored.ListId);
+        Context.Print(QStringLiteral("STORED %1").arg(stored.ListId));
+    } else if (verb == QLatin1String("formatted")) {
+        const RichDocument& document = window->rvMail->document();
+        std::function<void(const RichItems&)> walk = [&](const RichItems& Items) {
+            for (const RichItem& item : Items.items()) {
+                if (item.kind == ItemKind::Text && !item.text.trimmed().isEmpty()) {
+                    const TextStyle& style = document.style.textStyle(item.styleNo);
+                    QString flags;
+                    if (style.bold)
+                        flags += QLatin1Char('b');
+                    if (style.italic)
+                        flags += QLatin1Char('i');
+                    if (style.underline)
+                        flags += QLatin1Char('u');
+                    if (style.hyperlink)
+                        flags += QLatin1Char('l');
+                    Context.Print(QStringLiteral("TEXT %1 %2").arg(flags.isEmpty() ? QStringLiteral("-") : flags,
+                                                                  item.text.trimmed()));
+                } else if (item.kind == ItemKind::Picture) {
+                    const QSize size = pictureNaturalSize(item.picture);
+                    Context.Print(QStringLiteral("PICTURE %1 %2x%3").arg(item.name).arg(size.width()).arg(size.height()));
+                } else if (item.kind == ItemKind::Table) {
+                    Context.Print(QStringLiteral("TABLE %1 %2").arg(item.table->rows()).arg(item.table->cols()));
+                    for (int r = 0; r < item.table->rows(); ++r)
+                        for (int c = 0; c < item.table->cols(); ++c)
+                            walk(item.table->cell(r, c).items);
+                }
+            }
+        };
+        walk(document.items);
     } else if (verb == QLatin1String("folders")) {
         TNavigatorTree* tree = window->vstMailsTree;
         std::function<void(TNavNode*)> walk = [&](TNavNode* Node) {

@@ -17,6 +17,13 @@
 // names; answering nothing here is what keeps files and addresses unread.
 class HtmlViewer::Reader : public QTextDocument {
 public:
+    // A program-wide default provider would be asked before loadResource:
+    // this document's own provider answers nothing, so none ever is.
+    Reader()
+    {
+        setResourceProvider([](const QUrl&) { return QVariant(); });
+    }
+
     QStringList requests;
 
 protected:
@@ -46,6 +53,7 @@ bool HtmlViewer::LoadFromString(const QString& html, QString* error)
 {
     document_ = std::make_unique<Reader>();
     rules_.clear();
+    bodyBackground_.clear();
     if (html.size() > kMaxHtmlImportSize) {
         if (error)
             *error = QString::fromLatin1(kHtmlTooLargeMessage);
@@ -58,6 +66,7 @@ bool HtmlViewer::LoadFromString(const QString& html, QString* error)
     document_->setDocumentMargin(std::max(0, MarginWidth));
     PreparedHtml prepared = prepareHtml(html);
     rules_ = std::move(prepared.rules);
+    bodyBackground_ = std::move(prepared.bodyBackground);
     document_->setHtml(prepared.html);
     QTextFrameFormat root = document_->rootFrame()->frameFormat();
     root.setLeftMargin(std::max(0, MarginWidth));
@@ -195,7 +204,9 @@ public:
         // Black (0) is no page colour of its own: the window colour stays.
         if (page != clNone && page > 0)
             doc_.fields.backColor = page;
-        const QString backSource = rootFormat.property(QTextFormat::BackgroundImageUrl).toString();
+        QString backSource = rootFormat.property(QTextFormat::BackgroundImageUrl).toString();
+        if (backSource.isEmpty())
+            backSource = viewer_.bodyBackground();
         if (!backSource.isEmpty() && importer_.OnImageRequest) {
             Picture picture;
             int width = 0, height = 0;

@@ -13,8 +13,9 @@
 //
 // How Qt's reader's properties stand for the meanings of the conversion:
 // - The body is the root frame. Its colour is the body's bgcolor, else the
-//   viewer's default background; its background picture is the root
-//   frame's background image, placed tiled (Qt keeps no placement). The
+//   viewer's default background; its background picture is the body's
+//   background attribute as the tag pass kept it (Qt keeps it only on the
+//   runs), placed tiled (Qt keeps no placement). The
 //   document margins are the viewer's margins (Qt folds the body's own CSS
 //   margins into the margins of the blocks, where they stay).
 // - Every QTextBlock is a block of its own; its sections are its lines, as
@@ -100,6 +101,8 @@ public:
 
     const QTextDocument& document() const;
     const std::vector<HtmlRule>& rules() const { return rules_; }
+    // The source of the body's background picture, empty when none.
+    const QString& bodyBackground() const { return bodyBackground_; }
     // What the reader asked to load while parsing (style sheets, pictures),
     // in order. None of it was read.
     const QStringList& resourceRequests() const;
@@ -108,6 +111,7 @@ private:
     class Reader;
     std::unique_ptr<Reader> document_;
     std::vector<HtmlRule> rules_;
+    QString bodyBackground_;
 };
 
 // The owner's answer for a picture: source as the page names it; width and

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -280,6 +281,15 @@ TEST(HtmlImport, WithoutAHandlerEveryPictureIsTheInvalidPicture)
     EXPECT_EQ(document.items[0].picture, document.style.invalidPicture);
 }
 
+TEST(HtmlImport, TheBodysBackgroundPictureComesFromTheRequestTiled)
+{
+    requested.clear();
+    const RichDocument document = importPage(QStringLiteral("<body background=\"paper.png\"><p>x</p></body>"));
+    EXPECT_EQ(requested, QStringList{QStringLiteral("paper.png")});
+    EXPECT_EQ(document.fields.backStyle, BackgroundStyle::Tiled);
+    EXPECT_FALSE(document.fields.backPicture.isEmpty());
+}
+
 TEST(HtmlImport, AnUnansweredRequestLeavesThePictureOut)
 {
     const RichDocument document =
@@ -449,8 +459,17 @@ TEST(HtmlImport, NothingTheReaderIsAskedForIsRead)
     file.close();
     const QString page = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"file://%1\"><style>@import url(file://%1);</style></head>"
                                         "<body background=\"file://%1\"><p>plain</p></body></html>").arg(secret);
+    // Not even a program-wide resource provider is asked.
+    static int providerCalls = 0;
+    QTextDocument::setDefaultResourceProvider([](const QUrl&) {
+        ++providerCalls;
+        return QVariant(QByteArray("p { font-weight: bold; }"));
+    });
     HtmlViewer viewer;
-    ASSERT_TRUE(viewer.LoadFromString(page));
+    const bool loaded = viewer.LoadFromString(page);
+    QTextDocument::setDefaultResourceProvider(nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(providerCalls, 0);
     EXPECT_TRUE(viewer.resourceRequests().contains(QStringLiteral("file://") + secret)) << viewer.resourceRequests().join(' ').toStdString();
     TvyrImportHTMLViewer importer;
     RichDocument document;
@@ -458,6 +477,51 @@ TEST(HtmlImport, NothingTheReaderIsAskedForIsRead)
     // The style sheet was not applied: the text is not bold.
     ASSERT_EQ(document.items.count(), 1);
     EXPECT_FALSE(document.style.textStyle(document.items[0].styleNo).bold);
+}
+
+TEST(HtmlImport, PicturesByFileAndAddressAreOnlyAskedFor)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString log = folder.filePath(QStringLiteral("requests.log"));
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import http.server,sys\n"
+                                 "class H(http.server.BaseHTTPRequestHandler):\n"
+                                 "  def do_GET(self):\n"
+                                 "    open(sys.argv[1],'a').write(self.path+'\\n'); self.send_response(404); self.end_headers()\n"
+                                 "s=http.server.HTTPServer(('127.0.0.1',0),H)\n"
+                                 "print(s.server_address[1],flush=True)\n"
+                                 "s.serve_forever()\n"),
+                  log});
+    ASSERT_TRUE(server.waitForReadyRead(30000));
+    const QString port = QString::fromLatin1(server.readLine().trimmed());
+    const QString local = folder.filePath(QStringLiteral("local.png"));
+    QImage green(9, 9, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(local, "PNG"));
+    const QString fileSource = QStringLiteral("file://") + local;
+    const QString webSource = QStringLiteral("http://127.0.0.1:%1/x.png").arg(port);
+    const QString page = QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"http://127.0.0.1:%1/s.css\"></head>"
+                                        "<body background=\"http://127.0.0.1:%1/back.png\"><p>a<img src=\"%2\">b"
+                                        "<img src=\"%3\">c</p></body></html>").arg(port, fileSource, webSource);
+    QStringList asked;
+    const RichDocument document = importPage(page, [&](const QString& source, Picture& graphic, int& width, int& height) {
+        asked.append(source);
+        if (source == webSource)
+            answerRed(source, graphic, width, height);
+    });
+    server.kill();
+    server.waitForFinished();
+    EXPECT_EQ(asked, QStringList({QStringLiteral("http://127.0.0.1:%1/back.png").arg(port), fileSource, webSource}));
+    const QStringList pictures = dumpLines(document, QStringLiteral("picture "));
+    ASSERT_EQ(pictures.size(), 1);
+    EXPECT_EQ(field(pictures[0], QStringLiteral("name")), QLatin1Char('"') + webSource + QLatin1Char('"'));
+    for (const RichItem& item : document.items.items())
+        if (item.kind == ItemKind::Picture)
+            EXPECT_EQ(decodePicture(item.picture).pixel(0, 0), QColor(Qt::red).rgb());
+    EXPECT_FALSE(QFile::exists(log)) << "the server was asked for something";
 }
 
 TEST(HtmlPrepass, KeepsStylesAndDropsComments)

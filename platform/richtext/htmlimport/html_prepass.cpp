@@ -309,6 +309,8 @@ private:
             ++openButtons_;
             return tag.end;
         }
+        if (name == QLatin1String("body") && out_.bodyBackground.isEmpty())
+            out_.bodyBackground = tag.value(QLatin1String("background")).trimmed();
         if (name == QLatin1String("hr")) {
             rule(tag);
             return tag.end;

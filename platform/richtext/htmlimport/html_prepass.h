@@ -13,6 +13,7 @@
 //   ("#zt" N "#"), which the importer reads back (startFromPrefix);
 // - each horizontal rule gets its running number as its width, and its
 //   shading, thickness and colour go into rules (ruleIndex);
+// - the body's background picture source is kept (bodyBackground);
 // - elements nested deeper than kMaxHtmlNesting, and tables nested deeper
 //   than kMaxHtmlTableNesting, lose their tags (their text stays).
 // Comments, processing instructions and declarations are dropped; style and
@@ -40,6 +41,8 @@ struct HtmlRule {
 struct PreparedHtml {
     QString html;                 // what Qt's reader gets
     std::vector<HtmlRule> rules;  // by running number
+    // The body's background attribute (Qt keeps it only on the runs).
+    QString bodyBackground;
 };
 
 PreparedHtml prepareHtml(const QString& html);
