@@ -99,6 +99,7 @@ Tdm::Tdm(QObject* Owner)
     makeSectionActions();
     makeUserActions();
     makeFullTextActions();
+    makeSearchActions();
     makeLinkSlice();
     makeItemCommands();
     loadStampFormats();

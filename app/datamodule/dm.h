@@ -52,6 +52,7 @@ class TMainHostServices;
 class TNotesSlice;
 class TFullTextHost;
 class TFullTextWordStore;
+class TQuerySearcher;
 class TContactsSlice;
 class TMailSlice;
 class TSchedulerEvent;
@@ -1138,6 +1139,40 @@ private:
 
 public:
     // ==== End of the full-text index.
+
+    // ==== The search window (dm_search.cpp). "Database Search"
+    // (actLaunchQuerySearcher, category "Tools", F9) makes the window
+    // registered as "TAllSearchForm" on first use, a top-level window of
+    // its own that frees itself when closed (QuerySearcher then clears), and
+    // shows it; without a registered window it says it is not available.
+    // Enabled while no mail is being received, the main database is
+    // connected, somebody is signed in and holds "Search: Advanced SQL" (21)
+    // or "Search: Simple" (22); visible with either right.
+    QAction* actLaunchQuerySearcher = nullptr;
+    QPointer<QWidget> QuerySearcher;
+    void actLaunchQuerySearcherExecute();
+    void actLaunchQuerySearcherUpdate();
+    // The search window's entry points, null while it does not exist.
+    TQuerySearcher* QuerySearcherWindow() const;
+    // The folder the SQL file dialogs start in: the data folder at first,
+    // then the folder of the last chosen file.
+    QString SearchFileFolder;
+    // The list services of other parts of the program: exporting a list to
+    // a comma- or tab-separated file (SeparatorKind 2 tab, else comma) and
+    // printing it (Mode 0 preview, 1 print). Each returns False after
+    // saying plainly that the command is not available yet while its hook
+    // is unset.
+    std::function<void(QAbstractItemView* List, int SeparatorKind)> ExportTreeListToCSVHook;
+    std::function<void(QAbstractItemView* List, int Mode)> PrintTreeListHook;
+    bool CallExportTreeListToCSV(QAbstractItemView* List, int SeparatorKind);
+    bool CallPrintTreeList(QAbstractItemView* List, int Mode);
+
+private:
+    void makeSearchActions();
+    QList<QAction*> FSearchActions;
+
+public:
+    // ==== End of the search window.
 
 private:
     std::unique_ptr<TMailSlice> FMail;

@@ -100,7 +100,7 @@ QList<QAction*> Tdm::ActionList() const
     return QList<QAction*>{actEncryptFiles,   actDecryptFiles,  ClearDatabaseHistory,  ClearZtNotesHistory,
                            actSignOut,        actSignIn,        actOpenDatabase,       actCreateDatabase,
                            actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers} +
-           FLinkActions + FItemCommands + FFullTextActions;
+           FLinkActions + FItemCommands + FFullTextActions + FSearchActions;
 }
 
 QAction* Tdm::Action(const QString& Name) const

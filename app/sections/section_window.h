@@ -113,6 +113,10 @@ public:
     // first match found in the open note.
     virtual QTextEdit* NoteTextEditor() const { return nullptr; }
     virtual void RunQuickSearch(const QString& /*Text*/) {}
+    // The mail window's quick search over the message bodies: its field
+    // "Mail Message", its operator "Contains" and its term Text, then its
+    // find (the search window hands over the text of a body search).
+    virtual void RunMailBodyQuickSearch(const QString& /*Text*/) {}
     // The journals window: its date navigator set to Date (a whole day),
     // and its tree rebuilt.
     virtual void SetJournalDate(double /*Date*/) {}

@@ -35,6 +35,7 @@
 #include "sections/contacts/window/contacts_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
+#include "tools/search/all_search_form.h"
 #include "tools/search/item_chooser.h"
 
 #include <QApplication>
@@ -305,6 +306,8 @@ int ZentavoMain(int argc, char** argv)
     dataModule->SelectDiskFolderOutlet = SelectDiskFolder;
     // Items to link to are picked in the "Choose an item" dialog.
     InstallItemChooser(*dataModule);
+    // "Database Search" shows the search window.
+    RegisterSearchWindow();
     // ---- The calendar: the data module's slice, its window, the appointment
     // editor and the reminder window.
     InstallCalendarSection(*dataModule, [](const QString& Text) {
