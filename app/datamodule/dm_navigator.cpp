@@ -318,23 +318,8 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
     if (TSectionWindow* journals = AsSectionWindow(SectionWindow(kJournalsSection));
         journals && journals->NavigatorTree() == Tree) {
         TJournalDateNavigator navigator;
-        if (journals->JournalDateNavigator(navigator)) {
-            switch (navigator.Mode) {
-            case 1:
-                if (navigator.Selected.empty())
-                    return;
-                from = *std::min_element(navigator.Selected.begin(), navigator.Selected.end());
-                to = *std::max_element(navigator.Selected.begin(), navigator.Selected.end());
-                break;
-            case 2:
-                to = navigator.LastShown;
-                break;
-            default:
-                from = navigator.FirstShown;
-                to = navigator.LastShown;
-                break;
-            }
-        }
+        if (journals->JournalDateNavigator(navigator) && !navigator.Range(from, to))
+            return;
     }
 
     if (parent.FolderType < 0 || !navChildrenVisible(Tree, Node))

@@ -208,8 +208,9 @@ void TDateNavigator::paintMonth(QPainter& Painter, int Index)
         const QPoint centre = Box.center();
         const int size = std::max(3, Box.height() / 4);
         QPolygon shape;
-        shape << QPoint(centre.x() - Direction * size, centre.y()) << QPoint(centre.x() + Direction * size, centre.y() - size)
-              << QPoint(centre.x() + Direction * size, centre.y() + size);
+        // The tip points the way the months move.
+        shape << QPoint(centre.x() + Direction * size, centre.y()) << QPoint(centre.x() - Direction * size, centre.y() - size)
+              << QPoint(centre.x() - Direction * size, centre.y() + size);
         Painter.drawPolygon(shape);
     };
     if (Index == 0)
