@@ -396,6 +396,32 @@ TEST_F(JournalsWindow, ADropWhoseSecondWriteFailsLeavesBothRowsAsTheyWere)
     EXPECT_EQ(marks(), before);
 }
 
+TEST_F(JournalsWindow, AMissingDiaryRowIsMadeAgainWithThePagesDay)
+{
+    ASSERT_TRUE(module_->DiaryProperties->LocateAndDelete("DiaryId", TVariant::FromInteger(inside2_)));
+    focus(inside2_);
+    window_->GetEditor()->insertText(QStringLiteral("Rewritten"));
+    ASSERT_TRUE(window_->SaveCurrentDocument());
+    EXPECT_EQ(diaryDate(inside2_), day(2031, 3, 20));
+    window_->RefreshTree();
+    EXPECT_TRUE(navigator().Model().IsMarked(day(2031, 3, 20)));
+}
+
+TEST_F(JournalsWindow, ItsTreeLeavesTheNotesWindowsExpandedNodesAlone)
+{
+    module_->Options.CurrentDatabaseFileName = dir_.path() + "/journals.zt3";
+    tree().SetExpanded(module_->FindNodeById(&tree(), travel_), true);
+    module_->SaveSectionTrees();
+    auto stateText = [this] {
+        QFile file(dir_.path() + "/DatabaseStates.ini");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    EXPECT_FALSE(stateText().contains(QStringLiteral("ScribeTreeExpandedNodes")));
+    // The same tree saved under the key by hand does land there.
+    module_->SaveTreeExpandedNodes(QStringLiteral("ScribeTreeExpandedNodes"), &tree());
+    EXPECT_TRUE(stateText().contains(QStringLiteral("ScribeTreeExpandedNodes")));
+}
+
 TEST_F(JournalsWindow, JournalPagesNeedTheEditJournalRight)
 {
     struct Case {
