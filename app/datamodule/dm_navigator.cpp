@@ -318,23 +318,8 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
     if (TSectionWindow* journals = AsSectionWindow(SectionWindow(kJournalsSection));
         journals && journals->NavigatorTree() == Tree) {
         TJournalDateNavigator navigator;
-        if (journals->JournalDateNavigator(navigator)) {
-            switch (navigator.Mode) {
-            case 1:
-                if (navigator.Selected.empty())
-                    return;
-                from = *std::min_element(navigator.Selected.begin(), navigator.Selected.end());
-                to = *std::max_element(navigator.Selected.begin(), navigator.Selected.end());
-                break;
-            case 2:
-                to = navigator.LastShown;
-                break;
-            default:
-                from = navigator.FirstShown;
-                to = navigator.LastShown;
-                break;
-            }
-        }
+        if (journals->JournalDateNavigator(navigator) && !navigator.Range(from, to))
+            return;
     }
 
     if (parent.FolderType < 0 || !navChildrenVisible(Tree, Node))
@@ -614,6 +599,18 @@ TNavigatorTree* Tdm::SectionTree(int Section) const
     return window ? window->NavigatorTree() : nullptr;
 }
 
+namespace {
+
+// The journals window shares its key with the notes window but keeps no
+// expanded nodes (its tree follows the date range): saving its tree would
+// overwrite the notes window's.
+bool keepsExpandedNodes(int Section)
+{
+    return Section != kJournalsSection;
+}
+
+}  // namespace
+
 void Tdm::SetUpSectionTree(int Section, TBaseSubForm* Window)
 {
     const TSectionTreeInfo* info = SectionTreeInfo(Section);
@@ -633,13 +630,14 @@ void Tdm::SetUpSectionTree(int Section, TBaseSubForm* Window)
         AddFolder(0, info->TopFolderType, QString(), 0, 0, GetFolderTypeImageIndex(info->TopFolderType), caption);
     }
     InitFolderTreeRoot(tree, info->TopFolderType);
-    LoadTreeExpandedNodes(QString::fromLatin1(info->ExpandedNodesKey), tree);
+    if (keepsExpandedNodes(Section))
+        LoadTreeExpandedNodes(QString::fromLatin1(info->ExpandedNodesKey), tree);
 }
 
 void Tdm::SaveSectionTrees()
 {
     for (int section = 0; section < kSectionCount; ++section)
-        if (const TSectionTreeInfo* info = SectionTreeInfo(section))
+        if (const TSectionTreeInfo* info = SectionTreeInfo(section); info && keepsExpandedNodes(section))
             if (TNavigatorTree* tree = SectionTree(section))
                 SaveTreeExpandedNodes(QString::fromLatin1(info->ExpandedNodesKey), tree);
 }
@@ -648,7 +646,7 @@ void Tdm::saveSectionTreeOf(QWidget* Window)
 {
     for (int section = 0; section < kSectionCount; ++section)
         if (SectionWindows[size_t(section)] == Window)
-            if (const TSectionTreeInfo* info = SectionTreeInfo(section))
+            if (const TSectionTreeInfo* info = SectionTreeInfo(section); info && keepsExpandedNodes(section))
                 if (TNavigatorTree* tree = SectionTree(section))
                     SaveTreeExpandedNodes(QString::fromLatin1(info->ExpandedNodesKey), tree);
 }

@@ -4,6 +4,7 @@
 #include "app/sections/section_codes.h"
 #include "app/sections/section_frame.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -15,6 +16,26 @@ std::array<TSectionWindowFactory, kSectionCount>& factories()
 }
 
 } // namespace
+
+bool TJournalDateNavigator::Range(double& From, double& To) const
+{
+    From = To = 0;
+    switch (Mode) {
+    case 1:
+        if (Selected.empty())
+            return false;
+        From = *std::min_element(Selected.begin(), Selected.end());
+        To = *std::max_element(Selected.begin(), Selected.end());
+        return true;
+    case 2:
+        To = LastShown;
+        return true;
+    default:
+        From = FirstShown;
+        To = LastShown;
+        return true;
+    }
+}
 
 TSectionWindow* AsSectionWindow(QWidget* Window)
 {

@@ -32,6 +32,12 @@ struct TJournalDateNavigator {
     double FirstShown = 0;
     double LastShown = 0;
     std::vector<double> Selected;
+
+    // The range of the mode, both ends included: mode 0 the dates shown,
+    // mode 1 the first to the last selected date, mode 2 day 0 to the last
+    // date shown. False (From and To 0) in mode 1 with nothing selected:
+    // then no journal page is in range.
+    bool Range(double& From, double& To) const;
 };
 
 // An event the calendar window's scheduler shows: its place among the shown

@@ -15,7 +15,7 @@ void RegisterNotesSection()
 {
     TBaseRichEditForm::RegisterDocumentClasses();
     SetNotesSliceFactory([](Tdm& Module) { return std::make_unique<TdmNotes>(Module); });
-    // The journals (code 5) keep the section frame until their window mode
-    // is built.
-    RegisterSectionWindow(4, [](int Code) -> TBaseSubForm* { return MakeNotesAndJournalsForm(Code); });
+    // Notes (4) and journals (5) are two instances of one window class.
+    for (int code : {4, 5})
+        RegisterSectionWindow(code, [](int Code) -> TBaseSubForm* { return MakeNotesAndJournalsForm(Code); });
 }

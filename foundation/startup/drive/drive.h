@@ -58,6 +58,8 @@
 //                       item" dialog; an action of the current section window
 //   task new|edit SUBJECT|set COLUMN VALUE|save|cancel|show|tab N|dump SUBJECT
 //                       (drive_task_editor.cpp) the task editor and a task's row
+//   journals view|select-days|goto|add-page|drop-on|marks|range  (drive_journals.cpp)
+//                       the journals window's date navigator, range, pages and marks
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -1,4 +1,5 @@
 // The driver's notes commands (see drive.h):
+// They act on the journals window while it is the current section.
 //   notes add-notebook NAME, notes add-sub-notebook NAME, notes add-note NAME,
 //   notes add-sub-note NAME
 //                    the window's add command on the focused node, the new
@@ -35,9 +36,12 @@
 
 namespace {
 
+// The notes window, or the journals window while that is the current section.
 TNotesAndJournalsForm* notesWindow()
 {
-    return dm ? dynamic_cast<TNotesAndJournalsForm*>(dm->SectionWindow(4)) : nullptr;
+    if (!dm)
+        return nullptr;
+    return dynamic_cast<TNotesAndJournalsForm*>(dm->SectionWindow(dm->CurrentSection() == 5 ? 5 : 4));
 }
 
 void printLines(TDriveContext& Context, const QString& Prefix, const QString& Text)
@@ -162,11 +166,15 @@ static void closeSectionCommand(TDriveContext& Context, const QString&)
     TBaseSubForm* window = dm ? dm->SectionWindow(dm->CurrentSection()) : nullptr;
     if (!window)
         return Context.Fail(QStringLiteral("close-section: no section window is shown"));
+    const int closed = dm->CurrentSection();
     window->actCloseWindow->trigger();
     QApplication::processEvents();
+    // "open" tells whether the notes window (or the journals window, when
+    // that was closed) is still shown.
+    const int watched = closed == 5 ? 5 : 4;
     Context.Print(QStringLiteral("CLOSED section=%1 open=%2")
                       .arg(dm->CurrentSection())
-                      .arg(dm->SectionWindow(4) && dm->SectionWindow(4)->isVisible() ? 1 : 0));
+                      .arg(dm->SectionWindow(watched) && dm->SectionWindow(watched)->isVisible() ? 1 : 0));
 }
 [[maybe_unused]] static const bool closeSectionRegistered =
     RegisterDriveCommand(QStringLiteral("close-section"), closeSectionCommand);

@@ -7,6 +7,7 @@
 #include "platform/dataset/streams.h"
 #include "sections/notes/editor/rich_document_store.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -56,8 +57,10 @@ void TNoteBodyStore::writeBody(int Id, TRichDocumentStore& Editor)
 {
     const TDateTime now = Now();
     int parentId = 0;
+    TDateTime created = 0;
     if (FFolders->Locate("id", TVariant::FromInteger(Id))) {
         parentId = FFolders->GetAsInteger("ParentId");
+        created = FFolders->GetAsDateTime("CreationDate");
         FFolders->Edit();
         FFolders->SetAsDateTime("ModifiedDate", now);
         FFolders->SetAsDateTime("LastIndexTime", 0);
@@ -71,6 +74,9 @@ void TNoteBodyStore::writeBody(int Id, TRichDocumentStore& Editor)
         FProperties->SetAsInteger(FKeyName, Id);
         FProperties->SetAsInteger("FolderId", parentId);
         FProperties->SetAsDateTime("CreationDate", now);
+        // A journal page's row carries the day that marks it: its folder's.
+        if (FKeyName == "DiaryId")
+            FProperties->SetAsDateTime("DiaryDate", std::floor(created >= 1.0 ? created : now));
     }
     {
         std::unique_ptr<TStream> stream = FProperties->CreateBlobStream("DocumentBody", TBlobStreamMode::bmWrite);

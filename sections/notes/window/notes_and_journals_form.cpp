@@ -16,6 +16,7 @@
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 #include "platform/richtext/actions/rich_ruler.h"
+#include "platform/scheduler/date_navigator.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/notes/window/note_body_store.h"
 #include "sections/notes/window/notebook_overview.h"
@@ -31,7 +32,9 @@
 
 namespace {
 
+// Notes are edited with the notes right, journal pages with "Edit Journal".
 constexpr int kNotesEditPermission = 41;
+constexpr int kJournalEditPermission = 44;
 
 bool isNotebookType(int Type)
 {
@@ -55,6 +58,23 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     PanelTree->setObjectName(QStringLiteral("PanelTree"));
     auto* treeLayout = new QVBoxLayout(PanelTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
+    // The journals' date navigator above the tree, the border between them
+    // movable; the notes window hides the navigator.
+    auto* treeSplitter = new QSplitter(Qt::Vertical, PanelTree);
+    treeSplitter->setObjectName(QStringLiteral("SplitterJournalDates"));
+    treeSplitter->setChildrenCollapsible(false);
+    FDateNavigator = new TDateNavigator(treeSplitter);
+    FDateNavigator->setObjectName(QStringLiteral("JournalDateNavigator"));
+    FDateNavigator->Tag = 2;
+    FDateNavigator->hide();
+    PanelTreeHolder = new QWidget(treeSplitter);
+    PanelTreeHolder->setObjectName(QStringLiteral("PanelTreeHolder"));
+    auto* holderLayout = new QVBoxLayout(PanelTreeHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    treeSplitter->addWidget(FDateNavigator);
+    treeSplitter->addWidget(PanelTreeHolder);
+    treeSplitter->setStretchFactor(1, 1);
+    treeLayout->addWidget(treeSplitter);
     RecordTabs = new TvelmTabset(left);
     RecordTabs->setObjectName(QStringLiteral("RecordTabs"));
     RecordTabs->SetTabStyle(tsSingleSlant);
@@ -106,6 +126,7 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     addAction(actSaveNoteToDB);
     connect(actSaveNoteToDB, &QAction::triggered, this, [this] { SaveCurrentDocument(); });
     makeNavigatorActions();
+    makeJournalParts();
     bringToFront(PanelNotebook);
 }
 
@@ -148,6 +169,7 @@ void TNotesAndJournalsForm::SetJournalMode(bool Journal)
     actAddNote->setText(Journal ? QStringLiteral("Add A New Journal") : QStringLiteral("Add a New Note"));
     for (QAction* action : {actAddNewNotebook, actAddSubNotebook, actAddNote})
         action->setToolTip(action->text());
+    showJournalParts();
 }
 
 QString TNotesAndJournalsForm::layoutSection() const
@@ -196,6 +218,14 @@ void TNotesAndJournalsForm::FirstShow()
     if (FEditor)
         FEditor->LoadLayout(layoutSection());
     RefreshTree();
+    // The navigator knows its final size only once the window is laid out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (FJournalMode)
+                FDateNavigator->LayoutChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void TNotesAndJournalsForm::resetEditor()
@@ -240,8 +270,15 @@ void TNotesAndJournalsForm::showNotebook(int Id)
         return;
     TOverviewFilter filter;
     filter.JournalMode = FJournalMode;
+    // Journal folders and pages show by the navigator's range; the
+    // selected-days view with no day selected shows none.
+    TJournalDateNavigator navigator;
+    const bool inRange = !JournalDateNavigator(navigator) || navigator.Range(filter.From, filter.To);
     try {
-        ShowOverviewCells(*FOverview, ReadOverviewEntries(*dm->Zentv, Id, filter), [](const TOverviewEntry& Entry) {
+        std::vector<TOverviewEntry> entries;
+        if (inRange)
+            entries = ReadOverviewEntries(*dm->Zentv, Id, filter);
+        ShowOverviewCells(*FOverview, entries, [](const TOverviewEntry& Entry) {
             return Entry.FolderType == 201 || Entry.FolderType == 101 ? 1 : 2;
         });
     } catch (const std::exception& error) {
@@ -258,7 +295,7 @@ void TNotesAndJournalsForm::showNote(int Id)
     FEditor->rve->setCaret(EditPlace{});
     FEditor->setIsModified(false);
     FEditor->RefreshHyperlinkList();
-    bool readOnly = !dm || !dm->HasPermission(kNotesEditPermission);
+    bool readOnly = !dm || !dm->HasPermission(FJournalMode ? kJournalEditPermission : kNotesEditPermission);
     // A note open in a window of its own is edited there only.
     if (!readOnly && dm->FindZtNoteWindow(Id))
         readOnly = true;
@@ -302,6 +339,8 @@ bool TNotesAndJournalsForm::FormCloseQuery()
         }
         FEditor->FormCloseQuery();
     }
+    if (FJournalMode)
+        saveJournalSettings();
     return true;
 }
 
@@ -324,11 +363,13 @@ TNotesAndJournalsForm* MakeNotesAndJournalsForm(int Code)
 
 void TNotesAndJournalsForm::makeTree()
 {
-    vstNJTree = new TNavigatorTree(FJournalMode ? 5 : 4, PanelTree);
+    vstNJTree = new TNavigatorTree(FJournalMode ? 5 : 4, PanelTreeHolder);
     vstNJTree->setObjectName(QStringLiteral("vstNJTree"));
+    // The tag tells the section too (4 notes, 5 journals).
+    vstNJTree->SetTag(FJournalMode ? 5 : 4);
     if (dm)
         vstNJTree->SetImageLists(dm->ImageListFolders, dm->ImageListFlagMarkers);
-    PanelTree->layout()->addWidget(vstNJTree);
+    PanelTreeHolder->layout()->addWidget(vstNJTree);
     vstNJTree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vstNJTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
         UpdateNavigatorActions();
@@ -477,6 +518,8 @@ void TNotesAndJournalsForm::RefreshTree()
     if (TNavNode* focused = vstNJTree->FocusedNode())
         vstNJTree->SetExpanded(focused, true);
     UpdateNavigatorActions();
+    if (FJournalMode)
+        LoadJournalDateMarks();
 }
 
 void TNotesAndJournalsForm::NavigatorNodeChanging(TNavigatorTree*, TNavNode*)
@@ -533,18 +576,23 @@ TNavNode* TNotesAndJournalsForm::AddNavigatorNode(TNotesAdd Command, const QStri
         return nullptr;
     TNavNode* parent = plan.UnderParent ? focused->Parent() : focused;
     QString name = Name;
-    const bool editName = Name.isEmpty();
-    if (editName)
+    if (Name.isEmpty())
         dm->MakeNewFolderName(plan.FolderType, plan.Number, name);
+    // A journal page is dated with the navigator's day and keeps its name.
+    const bool page = plan.FolderType == 102;
+    const bool editName = Name.isEmpty() && !page;
+    const double created = page ? FDateNavigator->Date() : 0;
     TNavNode* node = nullptr;
     try {
-        node = dm->AddSubFolderNode(vstNJTree, parent, QString(), 0, editName, name, plan.FolderType);
+        node = dm->AddSubFolderNode(vstNJTree, parent, QString(), created, editName, name, plan.FolderType);
     } catch (const std::exception& error) {
         DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
         return nullptr;
     }
     if (node && plan.FolderType == 202 && FEditor)
         FEditor->ApplyNoteDefaultStyle();
+    if (node && page && FDateNavigator->Model().AddMark(created))
+        FDateNavigator->update();
     UpdateNavigatorActions();
     return node;
 }

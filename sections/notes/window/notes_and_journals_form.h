@@ -23,13 +23,18 @@
 
 class QAction;
 class QMenu;
+class QToolBar;
 class QWidget;
+class TDateNavigator;
+struct TDateNavigatorContentDraw;
+struct TDateNavigatorDayDraw;
 class TMindscape;
 class TNavigatorTree;
 class TRelatedLinksList;
 class TNavNode;
 class TNoteBodyStore;
 class TNoteEditForm;
+class TvelmEdit;
 class TvelmRichViewEdit;
 class TvelmTabset;
 
@@ -104,8 +109,55 @@ public:
     // A cell's double click: the node of Id selected and opened in the tree.
     void OpenOverviewNode(int Id);
 
+    // ---- Journal mode (notes_journal_mode.cpp): the date navigator above
+    // the tree, the date toolbar and the "Show" submenu, which filter the
+    // journal pages by their creation day. Hidden in notes mode.
+    // The navigator's mode (its Tag), dates shown and days selected; False
+    // in notes mode.
+    bool JournalDateNavigator(TJournalDateNavigator& State) const override;
+    // GetJournalRangeText's text.
+    QString JournalDateRangeDescription() const override;
+    // The navigator moved to Date (a link to a page), without a refresh of
+    // its own: the caller rebuilds the tree.
+    void SetJournalDate(double Date) override;
+    // The range of the view mode as text: "<from> to <to>", one date, "All",
+    // or empty (the selected-days mode with none selected).
+    void GetJournalRangeText(QString& Text) const;
+    // The marked days rebuilt from the diary dates between the first and the
+    // last shown day (Until and From 0: those), and the status text.
+    // Nothing without a database or with Folders or DiaryProperties closed.
+    void LoadJournalDateMarks(double Until = 0, double From = 0);
+    // The open page saved, the current journal node and page cleared, the
+    // editor, overview and related links emptied and the tree rebuilt for
+    // the new range; after a selection change the date box takes the
+    // navigator's date. Nothing while a refresh runs.
+    void RefreshJournalView(bool AfterSelectionChange);
+    // The "Show" items: the mode stored (0 the dates shown, 1 the dates
+    // selected, 2 all up to the last date shown), then the refresh.
+    void SetJournalViewMode(int Mode);
+    int JournalViewMode() const;
+    // "Go To Today" and "Go To Date" (the date box; nothing for a date of 1
+    // or below). The navigator's date set, then the refresh when the range
+    // changed (always in the selected-days mode).
+    void GoToToday();
+    void GoToDate();
+    // The focused tree node dropped at At on the navigator: moved to the day
+    // there. True when it moved; nothing outside a day.
+    bool DropOnJournalDate(QObject* Source, const QPoint& At);
+    // Whether the navigator takes a drag from Source now.
+    bool AcceptsJournalDrag(QObject* Source) const;
+    TDateNavigator* DateNavigator() const { return FDateNavigator; }
+
+    QToolBar* tbJournalDate = nullptr;
+    TvelmEdit* edDateFrom = nullptr;
+    QAction* actGoToDate = nullptr;
+    QAction* actGoToToday = nullptr;
+    QMenu* SpTBXSubmenuItem6 = nullptr;  // "Show"
+    QAction* ShowItems[3] = {nullptr, nullptr, nullptr};
+
     // Parts other code and the tests reach.
     QWidget* PanelTree = nullptr;
+    QWidget* PanelTreeHolder = nullptr;
     QWidget* PanelRVE = nullptr;
     QWidget* PanelNotebook = nullptr;
     TvelmTabset* RecordTabs = nullptr;
@@ -125,6 +177,13 @@ protected:
     bool FormCloseQuery();
 
 private:
+    void makeJournalParts();
+    void showJournalParts();
+    void loadJournalSettings();
+    void saveJournalSettings();
+    void journalSelectionChanged();
+    void drawJournalMonth(TDateNavigatorContentDraw& Draw) const;
+    void drawJournalDay(TDateNavigatorDayDraw& Draw) const;
     void makeTree();
     void makeNavigatorActions();
     QAction* navigatorAction(const char* Name, const QString& Caption, const QString& Keys);
@@ -151,6 +210,10 @@ private:
     // selection is undone (FGoingBack while the tree goes back to the note).
     bool FKeepOpenNote = false;
     bool FGoingBack = false;
+    // Journal mode.
+    TDateNavigator* FDateNavigator = nullptr;
+    // Set while a date refresh runs: the navigator's own events are ignored.
+    bool FDateChangeGuard = false;
 };
 
 // A new notes (Code 4) or journals (Code 5) window, in its mode.
