@@ -10,6 +10,7 @@
 #include "foundation/testsupport/python_reference.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
