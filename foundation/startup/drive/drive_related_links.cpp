@@ -15,6 +15,7 @@
 #include "app/links/related_links_list.h"
 #include "app/sections/section_window.h"
 #include "foundation/controls/tabset/tabset.h"
+#include "foundation/forms/section/base_sub_form.h"
 
 #include <QAction>
 #include <QStackedLayout>
