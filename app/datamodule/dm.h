@@ -41,6 +41,7 @@ class QAbstractItemView;
 class QAction;
 class QIODevice;
 class QTextEdit;
+class QImage;
 class QMenu;
 class QTimer;
 class QToolBar;
@@ -1622,8 +1623,26 @@ public:
     // ("AppCategories", ...); null for any other name.
     TVelmDBTable* CategoryTable(const QString& TableName) const;
 
+    // "Properties...": the "Folder Item Properties" dialog for Node of Tree
+    // (TFolderPropertiesForm), filled from its Folders row; on "&Save" the
+    // row of Node and, as the dialog's scope asks, of every node below it
+    // (also in folders never expanded) is written and the nodes repainted,
+    // and "Keep as new defaults" makes the display part the default of the
+    // type's style slot. Nothing for a closed Folders table, a node without
+    // record or a row that is gone. Without the section's edit right the
+    // dialog only shows. Runs the dialog through RunFolderPropertiesDialog
+    // when set (tests, the driver), else modally.
+    void ShowFolderProperties(TNavigatorTree* Tree, TNavNode* Node);
+    std::function<int(QDialog&)> RunFolderPropertiesDialog;
+
 private:
     void makeCategoryCommands();
+    // With Folders in edit state on the row of Data: Icon appended to
+    // ImageListFolders (16 x 16 when Small, else at its own size) and
+    // registered for the folder, written into customfoldericon as an icon
+    // file, and ImageIndex 61; Data's image becomes the new picture. A
+    // failure to append or to encode leaves the picture as it was.
+    void storeCustomFolderIcon(TNavNodeData& Data, const QImage& Icon, bool Small);
     // Shared, so the module's destructor needs no complete type.
     std::shared_ptr<class TdmCategoryHost> FCategoryHost;
     std::unique_ptr<QMenu> FManageTypesMenu;

@@ -620,8 +620,12 @@ void Tdm::SetUpSectionTree(int Section, TBaseSubForm* Window)
         return;
     tree->SetHandlers(this);
     tree->SetImageLists(ImageListFolders, ImageListFlagMarkers);
-    if (auto* frame = dynamic_cast<TSectionFrame*>(Window); frame && frame->AddFolderAction())
+    if (auto* frame = dynamic_cast<TSectionFrame*>(Window); frame && frame->AddFolderAction()) {
         connect(frame->AddFolderAction(), &QAction::triggered, this, [this, Section] { NavAddNewFolder(Section); });
+        connect(frame->PropertiesAction(), &QAction::triggered, this, [this, tree] {
+            ShowFolderProperties(tree, tree->FocusedNode());
+        });
+    }
     if (!Folders || !Folders->GetActive())
         return;
     if (GetFolderIdByType(info->TopFolderType) == 0) {

@@ -461,6 +461,27 @@ void Tdm::WMChooseFolderIcon()
 
 // ---- A folder's own icon
 
+void Tdm::storeCustomFolderIcon(TNavNodeData& Data, const QImage& Icon, bool Small)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!Icon.save(&buffer, "ICO"))
+            bytes.clear();
+    }
+    const int before = ImageListFolders->Count();
+    ImageListFolders->AddIcon(&Icon, Small, true);
+    if (ImageListFolders->Count() > before)
+        Data.ImageIndex = RegisterCustomFolderIcon(Data.Id);
+    std::unique_ptr<TStream> stream = Folders->CreateBlobStream("customfoldericon", TBlobStreamMode::bmWrite);
+    if (stream) {
+        stream->Write(bytes.constData(), bytes.size());
+        Folders->StoreBlobStream("customfoldericon", stream.get());
+    }
+    Folders->SetAsInteger("ImageIndex", 61);
+}
+
 void Tdm::ChooseCustomFolderIcon(TNavigatorTree* Tree, TNavNode* Node)
 {
     TNavNodeData* data = Node ? Node->Data() : nullptr;
@@ -475,29 +496,11 @@ void Tdm::ChooseCustomFolderIcon(TNavigatorTree* Tree, TNavNode* Node)
     QImage icon;
     if (!ChooseIconFromLibrary(&icon) || icon.isNull())
         return;
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!icon.save(&buffer, "ICO"))
-            bytes.clear();
-    }
     // The icon library's choice may have moved the table's current row.
     if (!Folders->Locate("id", TVariant::FromInteger(data->Id)))
         return;
     Folders->Edit();
-    const int before = ImageListFolders->Count();
-    ImageListFolders->AddIcon(&icon, true, true);
-    if (ImageListFolders->Count() > before)
-        data->ImageIndex = RegisterCustomFolderIcon(data->Id);
-    {
-        std::unique_ptr<TStream> stream = Folders->CreateBlobStream("customfoldericon", TBlobStreamMode::bmWrite);
-        if (stream) {
-            stream->Write(bytes.constData(), bytes.size());
-            Folders->StoreBlobStream("customfoldericon", stream.get());
-        }
-    }
-    Folders->SetAsInteger("ImageIndex", 61);
+    storeCustomFolderIcon(*data, icon, true);
     Folders->Post();
     data->ImageWidth = data->ImageHeight = 0;
     if (Tree) {

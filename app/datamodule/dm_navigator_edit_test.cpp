@@ -99,21 +99,6 @@ protected:
     {
         Tree.selectionModel()->setCurrentIndex(Tree.IndexOf(Node), QItemSelectionModel::ClearAndSelect);
     }
-    // Closes the database, so ztsql may read the file.
-    void Close()
-    {
-        for (auto& window : windows)
-            window.reset();
-        for (TVelmDBTable* table : module->ZentvTables())
-            table->SetActive(false);
-        module->Zentv->SetConnected(false);
-    }
-    std::string Ztsql(const std::string& Sql)
-    {
-        const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, file});
-        EXPECT_EQ(result.exitCode, 0) << Sql;
-        return result.output;
-    }
 };
 
 TEST_F(TdmNavigatorEdit, StoresANewNameOnOneLineAndIgnoresBlanks)

@@ -16,6 +16,7 @@
 #include "foundation/forms/section/base_sub_form.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/python_reference.h"
 #include "foundation/testsupport/scoped_environment.h"
 
 #include <QStringList>
@@ -161,6 +162,21 @@ protected:
             return false;
         });
         return names;
+    }
+    // Closes the database, so ztsql may read the file (ZT_ZTSQL).
+    void Close()
+    {
+        for (auto& window : windows)
+            window.reset();
+        for (TVelmDBTable* table : module->ZentvTables())
+            table->SetActive(false);
+        module->Zentv->SetConnected(false);
+    }
+    std::string Ztsql(const std::string& Sql)
+    {
+        const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, file});
+        EXPECT_EQ(result.exitCode, 0) << Sql;
+        return result.output;
     }
     TNavNode* Node(TNavigatorTree& Tree, int Id) { return module->FindLoadedNodeById(&Tree, Id); }
     QString Static(TNavigatorTree& Tree, TNavNode* Node)

@@ -37,7 +37,9 @@ bool EditCategoryList(TVelmDBTable* Table, const QString& Title, bool ColorMode,
     else
         form.SetColorButton(QStringLiteral("&Icon"), QStringLiteral("Change Icon"));
     form.LoadEntries();
-    const int result = gRunner ? gRunner(form) : form.exec();
+    // A copy runs, so a runner may withdraw itself while it answers.
+    const TCategoryEditorRunner runner = gRunner;
+    const int result = runner ? runner(form) : form.exec();
     if (result != QDialog::Accepted)
         return false;
     gHost->CategoriesSaved();

@@ -45,6 +45,9 @@ TSectionFrame::TSectionFrame(int Code, QWidget* Owner) : TBaseSubForm(Owner), FC
         FAddFolder = new QAction(QStringLiteral("Add New Folder"), this);
         FAddFolder->setObjectName(QStringLiteral("actNavAddFolder"));
         FNavigatorToolbar->addAction(FAddFolder);
+        FProperties = new QAction(QStringLiteral("Properties..."), this);
+        FProperties->setObjectName(QStringLiteral("actNavProperties"));
+        FNavigatorToolbar->addAction(FProperties);
         column->addWidget(FNavigatorToolbar);
         FTree = new TNavigatorTree(Code, navigator);
         FTree->setObjectName(QStringLiteral("vstNavigatorTree"));

@@ -4,7 +4,8 @@
 // the section and says that its window is not part of this build; home's
 // frame names the open database. A section that keeps its items in folders
 // also shows its navigator tree on the left, under a navigator toolbar with
-// "Add New Folder" (actNavAddFolder), which the data module fills and runs.
+// "Add New Folder" (actNavAddFolder) and "Properties..." (actNavProperties),
+// which the data module fills and runs.
 // A registered window replaces it for good.
 #pragma once
 
@@ -30,9 +31,11 @@ public:
     QString BodyText() const;
 
     TNavigatorTree* NavigatorTree() const override { return FTree; }
-    // The navigator toolbar and its "Add New Folder" (null without a tree).
+    // The navigator toolbar, its "Add New Folder" and its "Properties..."
+    // (null without a tree).
     QToolBar* NavigatorToolbar() const { return FNavigatorToolbar; }
     QAction* AddFolderAction() const { return FAddFolder; }
+    QAction* PropertiesAction() const { return FProperties; }
 
 protected:
     void FormShow() override;
@@ -45,4 +48,5 @@ private:
     TNavigatorTree* FTree = nullptr;
     QToolBar* FNavigatorToolbar = nullptr;
     QAction* FAddFolder = nullptr;
+    QAction* FProperties = nullptr;
 };

@@ -452,8 +452,10 @@ void TContactsForm::buildActions()
         if (TNavNode* node = vstContactsTree->FocusedNode(); node && node->Data() && node->Data()->FolderType == 601)
             vstContactsTree->edit(vstContactsTree->IndexOf(node));
     });
-    connect(actNavProperties, &QAction::triggered, this,
-            [this] { unavailable(QStringLiteral("The folder properties window is not available yet.")); });
+    connect(actNavProperties, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->ShowFolderProperties(vstContactsTree, vstContactsTree->FocusedNode());
+    });
     connect(actNavMoveUp, &QAction::triggered, this, [this] { navMove(true); });
     connect(actNavMoveDown, &QAction::triggered, this, [this] { navMove(false); });
     connect(actNavDelete, &QAction::triggered, this, [this] { navDelete(); });

@@ -430,8 +430,9 @@ void TNotesAndJournalsForm::makeNavigatorActions()
     connect(actRename, &QAction::triggered, this, [this] { renameFocusedNode(); });
     connect(actMoveUp, &QAction::triggered, this, [this] { MoveFocusedNode(true); });
     connect(actMoveDown, &QAction::triggered, this, [this] { MoveFocusedNode(false); });
-    connect(actNavProperties, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The folder properties window is not available yet."));
+    connect(actNavProperties, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->ShowFolderProperties(vstNJTree, vstNJTree->FocusedNode());
     });
     connect(actDelete, &QAction::triggered, this, [this] { DeleteFocusedNode(); });
     connect(actLinkToDBItem, &QAction::triggered, this, [this] { linkFocusedNode(); });

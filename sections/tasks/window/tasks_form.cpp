@@ -388,8 +388,9 @@ void TTasksForm::buildActions()
         if (TNavNode* node = vstTasksTree->FocusedNode(); node && node->Data() && node->Data()->FolderType == 301)
             vstTasksTree->edit(vstTasksTree->IndexOf(node));
     });
-    connect(actNavProperties, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The folder properties window is not available yet."));
+    connect(actNavProperties, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->ShowFolderProperties(vstTasksTree, vstTasksTree->FocusedNode());
     });
     connect(actNavMoveUp, &QAction::triggered, this, [this] { navMove(true); });
     connect(actNavMoveDown, &QAction::triggered, this, [this] { navMove(false); });
