@@ -450,7 +450,12 @@ void TMindscapeForm::LoadLayout()
     FLayout.HasPlacement = !(windowFlags() & Qt::FramelessWindowHint);
     try {
         TvelmRegistry registry(MainSettingsFile());
-        if (registry.OpenKey(QString::fromLatin1(kMindscapeSection), false))
+        const QString section = QString::fromLatin1(kMindscapeSection);
+        for (QToolBar* bar : {tbNavigator, tbBlock})
+            if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + bar->objectName(), false) &&
+                registry.ValueExists(QStringLiteral("Visible")))
+                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        if (registry.OpenKey(section, false))
             ReadMindscapeLayout(registry, FLayout, *mm, *mmfolder);
     } catch (const std::exception& e) {
         // The start-up told the user about the settings file: built-in values.
@@ -494,7 +499,11 @@ void TMindscapeForm::SaveLayout()
     FLayout.CellsNavShrunken = SplitterCellsNav->Shrunken();
     try {
         TvelmRegistry registry(MainSettingsFile());
-        if (!registry.OpenKey(QString::fromLatin1(kMindscapeSection), true))
+        const QString section = QString::fromLatin1(kMindscapeSection);
+        for (QToolBar* bar : {tbNavigator, tbBlock})
+            if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
+                registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(this));
+        if (!registry.OpenKey(section, true))
             return;
         WriteMindscapeLayout(registry, FLayout, *mm, *mmfolder);
         registry.UpdateFile();

@@ -233,6 +233,27 @@ TEST_F(MindscapeFormTest, AUserAllowedOneFolderSeesOnlyItsBlocks)
     EXPECT_EQ(window_->mmfolder->Cells[0]->TitleText, QStringLiteral("Allowed"));
 }
 
+TEST_F(MindscapeFormTest, ABlockLinkOpensItsMapAndSelectsTheBlock)
+{
+    const int top = topFolder();
+    const int map = folder(top, QStringLiteral("Linked"), 402);
+    open();
+    select(map);
+    for (const char* title : {"One", "Two", "Three"})
+        block(40, 40, QString::fromLatin1(title));
+    ASSERT_TRUE(window_->SaveMindMap());
+    const int target = window_->mm->Cells[1]->RecordId;
+    select(top);
+    ASSERT_EQ(window_->OpenMapId(), -1);
+    module_->OpenLink(QStringLiteral("mindscapeblock://%1/%2").arg(map).arg(target), false);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->OpenMapId(), map);
+    ASSERT_NE(window_->mm->FocusedCell, nullptr);
+    EXPECT_EQ(window_->mm->FocusedCell->RecordId, target);
+    EXPECT_TRUE(window_->mm->FocusedCell->Selected);
+    EXPECT_EQ(window_->mm->SelectedCount, 1);
+}
+
 TEST_F(MindscapeFormTest, TheSettingsWrittenAtCloseReadBackElsewhereAndMissingKeysKeepDefaults)
 {
     open();
