@@ -22,6 +22,8 @@ TColor32 argbOf(TColor Color)
 
 bool qualifies(const TOverviewEntry& Entry, const TOverviewFilter& Filter)
 {
+    if (Filter.Types)
+        return Filter.Types(Entry.FolderType);
     switch (Entry.FolderType) {
     case 201:
     case 202:
@@ -88,7 +90,8 @@ void SetUpOverviewCanvas(TMindscape& Canvas)
     Canvas.DefaultCell_Width = 100;
 }
 
-void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image)
+void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image,
+                       const TOverviewStyle& Style)
 {
     Canvas.Clear();
     Canvas.Modified = false;
@@ -122,6 +125,8 @@ void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& En
         }
         cell->TitleFont = font;
         cell->ImageIndex = Image ? Image(entry) : -1;
+        if (Style)
+            Style(*cell, entry);
     }
     Canvas.ArrangeCells();
     Canvas.UpdateView();

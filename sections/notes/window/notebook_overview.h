@@ -13,6 +13,7 @@
 #include <vector>
 
 class TMindscape;
+class TmmObjectBase;
 class TVelmDB;
 
 // One child row as the overview uses it.
@@ -38,6 +39,9 @@ struct TOverviewFilter {
     double From = 0, To = 0;
     // Whether the signed-in user may see a row (by its id); unset: every row.
     std::function<bool(int Id)> Visible;
+    // The folder types that qualify, for a section other than notes and
+    // journals; unset: the rule above.
+    std::function<bool(int FolderType)> Types;
 };
 
 // The children of ParentId that the overview shows, in "order" order:
@@ -56,9 +60,14 @@ using TOverviewImage = std::function<int(const TOverviewEntry& Entry)>;
 int OverviewImageIndex(const TOverviewEntry& Entry, const std::function<int(int FolderType)>& DefaultOf,
                        const std::function<int(const TOverviewEntry&)>& CustomOf);
 
+// A section's own look of a cell, applied after the overview's.
+using TOverviewStyle = std::function<void(TmmObjectBase& Cell, const TOverviewEntry& Entry)>;
+
 // Clears Canvas and makes one cell per entry (RecordId = the row id) in the
-// palette's colours with the caption font of the row, then arranges them.
-void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image);
+// palette's colours with the caption font of the row (then Style, when
+// given), then arranges them.
+void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& Entries, const TOverviewImage& Image,
+                       const TOverviewStyle& Style = {});
 
 // The overview canvas set up as the notes window shows it: margins and
 // spacing 10, default cell width 100, automatic arrangement.

@@ -53,6 +53,8 @@ QString KindWord(int FolderType)
     case 202: return QStringLiteral("Note");
     case 101: return QStringLiteral("Journal Notebook");
     case 102: return QStringLiteral("Journal");
+    case 401: return QStringLiteral("Folder");
+    case 402: return QStringLiteral("Zurezuvid");
     default: return QStringLiteral("Item");
     }
 }

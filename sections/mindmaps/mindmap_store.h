@@ -1,0 +1,122 @@
+// TMindMapStore: one mind map in and out of the database. A map is its
+// MindMapProperties row (the canvas colour and background picture), one
+// MindMapRecs row per block and one CellLinks row per connector, all keyed
+// by the map's Folders id. The store fills a canvas model from those rows
+// and writes the canvas back; the mind maps window (mindscape_form.h) keeps
+// one, the tests drive it on a canvas of their own.
+//
+// What a block carries beside the canvas's cell lives here too, by CellID:
+// the block's flag-marker id (the canvas cell only knows the flag's picture)
+// and the bytes of its custom icon, so a save writes back what a load read.
+//
+// Every read binds the map's id as a parameter. A save runs in one
+// transaction of the database: a write the back end refuses rolls the whole
+// save back and raises, so the caller keeps the map modified and says so.
+// Main thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+class TMindscapeModel;
+class TmmObjectBase;
+class TVelmDB;
+class TVelmDBTable;
+
+// The database and its three map tables; all must outlive the store.
+struct TMindMapTables {
+    TVelmDB* Database = nullptr;
+    TVelmDBTable* Properties = nullptr;  // MindMapProperties
+    TVelmDBTable* Recs = nullptr;        // MindMapRecs
+    TVelmDBTable* Links = nullptr;       // CellLinks
+};
+
+// A write of the map that did not reach the database.
+class EMindMapWriteFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the store asks of its owner; each may be empty.
+struct TMindMapCalls {
+    // The picture of a stored flag-marker id in the canvas's flag images, or
+    // -1 when the id names no flag marker (the block then has no flag).
+    std::function<int(int FlagId)> FlagImage;
+    // A block's custom icon appended to the canvas's cell images; the new
+    // image's index, or -1 when the bytes hold no picture.
+    std::function<int(const QByteArray& Icon)> AddCellIcon;
+    // A block's description read into its editor, and written from it
+    // (mindmap_descriptions.h); unset: the cell's DescriptionText as is.
+    std::function<void(TmmObjectBase& Cell, const QString& Text)> LoadDescription;
+    std::function<QString(TmmObjectBase& Cell)> SaveDescription;
+    // After each block was made by a load (the window attaches its editor's events).
+    std::function<void(TmmObjectBase& Cell)> CellLoaded;
+};
+
+class TMindMapStore {
+public:
+    explicit TMindMapStore(const TMindMapTables& Tables);
+
+    TMindMapCalls Calls;
+
+    // The RecordIds of stored blocks removed since the last load or save;
+    // their rows go at the next save.
+    std::vector<int> RemovedCellIds;
+
+    // Empties Canvas and fills it with map MapId: the background from its
+    // MindMapProperties row, every MindMapRecs row as a block in the order
+    // the query gives them, each block's connectors from CellLinks. The
+    // program-wide InternalIdCounter ends above every loaded InternalId.
+    // Without a properties row the canvas stays empty (False). Both
+    // modified marks are the caller's. Engine errors raise.
+    bool Load(int MapId, TMindscapeModel& Canvas);
+
+    // Writes Canvas as map MapId: the removed blocks' rows deleted, the
+    // properties row written (made, with Name, when it is missing), the
+    // map's CellLinks rows replaced, each block's row updated by CellID or
+    // appended and its RecordId read back. RemovedCellIds is emptied once
+    // the save committed. Raises EMindMapWriteFailed (everything rolled
+    // back) when the back end refuses a write; engine errors raise as they are.
+    void Save(int MapId, const QString& Name, TMindscapeModel& Canvas);
+
+    // Deletes the map's MindMapRecs and CellLinks rows and the related-link
+    // rows of its blocks; the block ids deleted go to DeletedRecordIds.
+    // Runs inside the caller's transaction. False when the back end refused.
+    bool DeleteMapContent(int MapId, std::vector<int>& DeletedRecordIds);
+
+    // The block's flag-marker id (-1: none) and setting it; the cell's
+    // IconImageIndex follows through Calls.FlagImage.
+    int FlagIdOf(const TmmObjectBase& Cell) const;
+    void SetFlagId(TmmObjectBase& Cell, int FlagId);
+    // Removes Cell from the canvas, remembering its row for the next save.
+    void RemoveCell(TMindscapeModel& Canvas, TmmObjectBase* Cell);
+    // Forgets the side records of cells (a new load).
+    void ClearCellExtras() { FExtras.clear(); }
+
+private:
+    struct TCellExtra {
+        int FlagId = -1;
+        QByteArray CustomIcon;
+    };
+    void loadCells(int MapId, TMindscapeModel& Canvas);
+    void loadConnectors(int MapId, TMindscapeModel& Canvas);
+    void writeProperties(int MapId, const QString& Name, TMindscapeModel& Canvas);
+    void writeCell(int MapId, TmmObjectBase& Cell);
+    void writeConnectors(int MapId, const TmmObjectBase& Cell);
+    void exec(const std::string& Sql, const char* Param, int Value);
+    void post(TVelmDBTable& Table);
+
+    TMindMapTables FTables;
+    QHash<QString, TCellExtra> FExtras;
+};
+
+// The block's row columns written by a save (the insert paths of the
+// block commands write the same ones): MindMapId, CellID and the cell's
+// fields; FlagId goes to IconImageIndex. customicon is not among them.
+void WriteMindMapRecColumns(TVelmDBTable& Recs, int MapId, const TmmObjectBase& Cell, int FlagId,
+                            const QString& Description);

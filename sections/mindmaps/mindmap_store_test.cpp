@@ -1,0 +1,255 @@
+// The storage of one map through the window's store: ids, connectors,
+// descriptions, flags, a missing properties row, colours and packed fields.
+#include "sections/mindmaps/mindmaps_test_support.h"
+
+#include "platform/richtext/embeddednote/embedded_note.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/xml/rich_xml.h"
+#include "sections/mindmaps/mindmap_descriptions.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class MindMapStoreTest : public MindMapsTest {
+protected:
+    void SetUp() override
+    {
+        MindMapsTest::SetUp();
+        map_ = folder(topFolder(), QStringLiteral("Plans"), 402);
+        open();
+        select(map_);
+        ASSERT_EQ(window_->OpenMapId(), map_);
+    }
+    // Saved, then the map shown again from the database.
+    void saveAndReload()
+    {
+        ASSERT_TRUE(window_->SaveMindMap());
+        window_->ShowNavigatorNode(window_->vstMindscapeTree->FocusedNode()->Data());
+    }
+    TMindscape& canvas() { return *window_->mm; }
+    QString storedDescription(const QString& CellID)
+    {
+        EXPECT_TRUE(module_->MindMapRecs->Locate("CellID", TVariant::FromWideString(CellID.toStdU16String())));
+        return module_->MindMapRecs->GetWideMemo("DescriptionText");
+    }
+    int map_ = 0;
+};
+
+TEST_F(MindMapStoreTest, StoredInternalIdsPushNewBlocksPastTheHighest)
+{
+    for (int id : {1, 2, 4, 7})
+        block(10 * id, 20, QStringLiteral("B%1").arg(id))->InternalId = id;
+    saveAndReload();
+    ASSERT_EQ(canvas().Cells.size(), 4u);
+    std::vector<int> loaded;
+    for (const auto& cell : canvas().Cells)
+        loaded.push_back(cell->InternalId);
+    EXPECT_EQ(loaded, (std::vector<int>{1, 2, 4, 7}));
+    EXPECT_EQ(canvas().AddNoteBlock(0, 0)->InternalId, 8);
+}
+
+TEST_F(MindMapStoreTest, ConnectorsKeepTheirFieldsAndATargetThatIsGone)
+{
+    TmmObjectBase* a = block(10, 10, QStringLiteral("A"));
+    TmmObjectBase* b = block(200, 10, QStringLiteral("B"));
+    TmmConnector* real = a->AddConnector(b->InternalId);
+    real->ConnectorType = 3;
+    real->LineColor = 0x80FF0000u;
+    real->StaticToPos = true;
+    real->iToPos = 2;
+    real->FromArrowHeadType = 3;
+    a->AddConnector(4711)->ConnectorType = 4;
+    saveAndReload();
+    ASSERT_EQ(canvas().Cells.size(), 2u);
+    const auto& connectors = canvas().Cells[0]->Connectors;
+    ASSERT_EQ(connectors.size(), 2u);
+    EXPECT_EQ(connectors[0]->LinkToId, canvas().Cells[1]->InternalId);
+    EXPECT_EQ(connectors[0]->ConnectorType, 3);
+    EXPECT_EQ(connectors[0]->LineColor, 0x80FF0000u);
+    EXPECT_TRUE(connectors[0]->StaticToPos);
+    EXPECT_EQ(connectors[0]->iToPos, 2);
+    EXPECT_EQ(connectors[0]->FromArrowHeadType, 3);
+    EXPECT_EQ(connectors[1]->LinkToId, 4711);
+    saveAndReload();
+    EXPECT_EQ(links(map_), 2);
+    EXPECT_EQ(canvas().Cells[0]->Connectors[1]->LinkToId, 4711);
+}
+
+TEST_F(MindMapStoreTest, AValidXmlDescriptionRoundTripsByteForByte)
+{
+    TmmObjectBase* cell = block(10, 10, QStringLiteral("Rich"));
+    ASSERT_NE(cell->Editor, nullptr);
+    RichDocument document;
+    appendPlainText(document.items, QStringLiteral("First line\nSecond line \u00e9\u20ac"));
+    TextStyle bold = document.style.textStyles[0];
+    bold.bold = true;
+    document.items[1].styleNo = document.style.addTextStyle(bold);
+    const QByteArray xml = saveRichXml(document);
+    ASSERT_TRUE(xml.startsWith("<?xml"));
+    LoadDescription(*cell, WidenBytes(xml));
+    const QString id = cell->CellID;
+    saveAndReload();
+    EXPECT_EQ(NarrowText(storedDescription(id)), xml);
+    ASSERT_EQ(canvas().Cells.size(), 1u);
+    EXPECT_EQ(plainText(canvas().Cells[0]->Editor->document()), plainText(document));
+    saveAndReload();
+    EXPECT_EQ(NarrowText(storedDescription(id)), xml);
+}
+
+TEST_F(MindMapStoreTest, DescriptionsThatAreNoXmlShowTheirTextAndComeBackAsXml)
+{
+    struct Case {
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {"<?xml but not a document", "<?xml but not a document"},
+        {"plain words\nand a second line", "plain words\nand a second line"},
+    };
+    for (const Case& c : cases) {
+        TmmObjectBase* cell = block(10, 10, QStringLiteral("Text"));
+        ASSERT_TRUE(window_->SaveMindMap());
+        ASSERT_TRUE(module_->MindMapRecs->Locate("CellID", TVariant::FromWideString(cell->CellID.toStdU16String())));
+        module_->MindMapRecs->Edit();
+        module_->MindMapRecs->SetWideMemo("DescriptionText", QString::fromUtf8(c.stored));
+        module_->MindMapRecs->Post();
+        const QString id = cell->CellID;
+        window_->ShowNavigatorNode(window_->vstMindscapeTree->FocusedNode()->Data());
+        ASSERT_EQ(canvas().Cells.size(), 1u) << c.stored;
+        EXPECT_EQ(plainText(canvas().Cells[0]->Editor->document()).replace("\r\n", "\n"), QString::fromUtf8(c.shown))
+            << c.stored;
+        window_->MarkChanged();
+        ASSERT_TRUE(window_->SaveMindMap());
+        const QString saved = storedDescription(id);
+        EXPECT_TRUE(saved.startsWith(QLatin1String("<?xml"))) << c.stored;
+        RichDocument read;
+        ASSERT_TRUE(loadRichXml(NarrowText(saved), read)) << c.stored;
+        EXPECT_EQ(plainText(read).replace("\r\n", "\n"), QString::fromUtf8(c.shown)) << c.stored;
+        window_->Store().RemoveCell(canvas(), canvas().Cells[0].get());
+        ASSERT_TRUE(window_->SaveMindMap());
+    }
+}
+
+TEST_F(MindMapStoreTest, AFlagSetOnABlockIsTheSameFlagAfterSaveAndReload)
+{
+    const int red = flagMarker(QStringLiteral("Red"), qRgb(220, 30, 30));
+    const int blue = flagMarker(QStringLiteral("Blue"), qRgb(30, 30, 220));
+    TmmObjectBase* a = block(10, 10, QStringLiteral("A"));
+    TmmObjectBase* b = block(200, 10, QStringLiteral("B"));
+    block(400, 10, QStringLiteral("C"));
+    window_->Store().SetFlagId(*a, blue);
+    window_->Store().SetFlagId(*b, red);
+    const int bluePicture = a->IconImageIndex;
+    EXPECT_GT(bluePicture, 0);
+    for (int round = 0; round < 2; ++round) {
+        saveAndReload();
+        ASSERT_EQ(canvas().Cells.size(), 3u);
+        EXPECT_EQ(window_->Store().FlagIdOf(*canvas().Cells[0]), blue);
+        EXPECT_EQ(window_->Store().FlagIdOf(*canvas().Cells[1]), red);
+        EXPECT_EQ(window_->Store().FlagIdOf(*canvas().Cells[2]), -1);
+        EXPECT_EQ(canvas().Cells[0]->IconImageIndex, bluePicture);
+        EXPECT_EQ(canvas().Cells[2]->IconImageIndex, -1);
+    }
+    // A stored number that is no flag marker reads as no flag.
+    ASSERT_TRUE(module_->MindMapRecs->Locate("CellID", TVariant::FromWideString(canvas().Cells[1]->CellID.toStdU16String())));
+    module_->MindMapRecs->Edit();
+    module_->MindMapRecs->SetAsInteger("IconImageIndex", 987654);
+    module_->MindMapRecs->Post();
+    window_->ShowNavigatorNode(window_->vstMindscapeTree->FocusedNode()->Data());
+    EXPECT_EQ(window_->Store().FlagIdOf(*canvas().Cells[1]), -1);
+    EXPECT_EQ(canvas().Cells[1]->IconImageIndex, -1);
+}
+
+TEST_F(MindMapStoreTest, AMapWithoutItsPropertiesRowKeepsItsBlocks)
+{
+    ASSERT_TRUE(module_->MindMapProperties->LocateAndDelete("MindMapId", TVariant::FromInteger(map_)));
+    TmmObjectBase* a = block(10, 10, QStringLiteral("Kept"));
+    block(300, 40, QStringLiteral("Also kept"));
+    a->AddConnector(canvas().Cells[1]->InternalId);
+    canvas().CanvasColor = 0xFF102030u;
+    saveAndReload();
+    ASSERT_EQ(canvas().Cells.size(), 2u);
+    EXPECT_EQ(canvas().Cells[0]->TitleText, QStringLiteral("Kept"));
+    EXPECT_EQ(canvas().Cells[0]->Connectors.size(), 1u);
+    EXPECT_EQ(canvas().CanvasColor, 0xFF102030u);
+    ASSERT_TRUE(module_->MindMapProperties->Locate("MindMapId", TVariant::FromInteger(map_)));
+    EXPECT_EQ(module_->MindMapProperties->GetAsInteger("FolderId"), map_);
+    EXPECT_EQ(module_->MindMapProperties->GetAsWideString("Name"), QStringLiteral("Plans"));
+}
+
+TEST_F(MindMapStoreTest, ColoursWithAlphaAndPackedBorderWidthReadBackUnchanged)
+{
+    TmmObjectBase* cell = block(10, 10, QStringLiteral("Colours"));
+    cell->TitleBackground = 0x80123456u;
+    cell->BodyBackground = 0xFFFEDCBAu;
+    cell->FooterBackground = 0x01000000u;
+    cell->BorderColor = 0xC0A0B0C0u;
+    cell->ShadowColor = 0x7F7F7F7Fu;
+    cell->TitleFont.Color = 0xFF00FF00u;
+    cell->TitleFont.Style = 1 | 8;
+    cell->DescriptionFont.Style = 2 | 4;
+    cell->BorderWidth = 0xAB020503u;
+    cell->Locked = true;
+    cell->ShadowVisible = true;
+    cell->GroupIndex = 5;
+    cell->CommentsText = QStringLiteral("kept as loaded");
+    canvas().CanvasColor = 0x40FFEEDDu;
+    canvas().BackDrawMode = 2;
+    saveAndReload();
+    ASSERT_EQ(canvas().Cells.size(), 1u);
+    const TmmObjectBase& read = *canvas().Cells[0];
+    EXPECT_EQ(read.TitleBackground, 0x80123456u);
+    EXPECT_EQ(read.BodyBackground, 0xFFFEDCBAu);
+    EXPECT_EQ(read.FooterBackground, 0x01000000u);
+    EXPECT_EQ(read.BorderColor, 0xC0A0B0C0u);
+    EXPECT_EQ(read.ShadowColor, 0x7F7F7F7Fu);
+    EXPECT_EQ(read.TitleFont.Color, 0xFF00FF00u);
+    EXPECT_EQ(read.TitleFont.Style, 1 | 8);
+    EXPECT_EQ(read.DescriptionFont.Style, 2 | 4);
+    EXPECT_EQ(read.BorderWidth, 0xAB020503u);
+    EXPECT_TRUE(read.Locked);
+    EXPECT_TRUE(read.ShadowVisible);
+    EXPECT_EQ(read.GroupIndex, 5);
+    EXPECT_EQ(read.CommentsText, QStringLiteral("kept as loaded"));
+    EXPECT_EQ(canvas().CanvasColor, 0x40FFEEDDu);
+    EXPECT_EQ(canvas().BackDrawMode, 2);
+    EXPECT_EQ(module_->MindMapRecs->Locate("CellID", TVariant::FromWideString(read.CellID.toStdU16String())), true);
+    EXPECT_EQ(module_->MindMapRecs->GetAsWideString("TitleFontStyle"), QStringLiteral("BS"));
+}
+
+TEST_F(MindMapStoreTest, SavingTwiceUpdatesRowsAndRewritesTheConnectors)
+{
+    TmmObjectBase* a = block(10, 10, QStringLiteral("A"));
+    TmmObjectBase* b = block(200, 10, QStringLiteral("B"));
+    TmmObjectBase* c = block(400, 10, QStringLiteral("C"));
+    a->AddConnector(b->InternalId);
+    b->AddConnector(c->InternalId);
+    ASSERT_TRUE(window_->SaveMindMap());
+    const int firstId = a->RecordId;
+    EXPECT_GT(firstId, 0);
+    window_->MarkChanged();
+    ASSERT_TRUE(window_->SaveMindMap());
+    EXPECT_EQ(recs(map_), 3);
+    EXPECT_EQ(links(map_), 2);
+    EXPECT_EQ(a->RecordId, firstId);
+    EXPECT_FALSE(window_->ChangePending());
+}
+
+TEST_F(MindMapStoreTest, AFailedSaveRollsBackAndKeepsTheMapModified)
+{
+    block(10, 10, QStringLiteral("A"));
+    ASSERT_TRUE(window_->SaveMindMap());
+    block(200, 10, QStringLiteral("B"));
+    module_->Zentv->WriteFailureHook = [](const std::string& Operation) { return Operation != "Post CellLinks" && Operation.find("MindMapRecs") == std::string::npos; };
+    TAnsweringPresenter answers(mrYesSlot);
+    EXPECT_FALSE(window_->SaveMindMap());
+    module_->Zentv->WriteFailureHook = nullptr;
+    EXPECT_TRUE(window_->ChangePending());
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("could not be saved")));
+    EXPECT_EQ(recs(map_), 1);
+    ASSERT_TRUE(window_->SaveMindMap());
+    EXPECT_EQ(recs(map_), 2);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The mind maps window on a MariaDB server (mariadb_test_server.h) holding
+// the schema's MariaDB form: a folder and a map are made in the tree, three
+// blocks with two connectors, a flag and colours with the alpha bit are
+// saved twice, counted with the mariadb client, and a second window shows
+// the same map; a removed block's row goes at the next save.
+#include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema.h"
+#include "engine/components/session.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "platform/canvas/mindmap_cell.h"
+#include "platform/canvas/mindscape.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/embeddednote/embedded_note.h"
+#include "sections/mindmaps/mindmap_descriptions.h"
+#include "sections/mindmaps/mindmap_store.h"
+#include "sections/mindmaps/mindscape_form.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using mariadb_test::Server;
+
+std::unique_ptr<TMindscapeForm> openWindow(Tdm& Module)
+{
+    auto window = std::make_unique<TMindscapeForm>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[6] = window.get();
+    window->resize(900, 600);
+    window->show();  // the first show builds the tree
+    return window;
+}
+
+TEST(MindMapsWindowMySQL, AMapIsSavedAndReadBackAsOnALocalFile)
+{
+    REQUIRE_MARIADB_SERVER();
+    std::string script;
+    for (const schema::TableDesc& table : schema::Tables())
+        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
+    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
+    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    ASSERT_TRUE(module.SignedIn());
+    module.Options.AlwaysAskIfMindscapeChanged = false;
+
+    auto window = openWindow(module);
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM Folders WHERE FolderType = 400"), "1");
+    TNavNode* folder = window->AddNavigatorNode(TMindscapeAdd::SubFolder, QStringLiteral("Work"));
+    ASSERT_NE(folder, nullptr);
+    module.LoadAndSelectNodeById(window->vstMindscapeTree, folder->Data()->Id);
+    TNavNode* mapNode = window->AddNavigatorNode(TMindscapeAdd::Map, QStringLiteral("Launch"));
+    ASSERT_NE(mapNode, nullptr);
+    const int map = mapNode->Data()->Id;
+    module.LoadAndSelectNodeById(window->vstMindscapeTree, map);
+    ASSERT_EQ(window->OpenMapId(), map);
+    const std::string id = std::to_string(map);
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM MindMapProperties WHERE MindMapId = " + id), "1");
+
+    // A flag marker to set.
+    TVelmDBTable& flags = *module.FlagMarkers;
+    flags.Append();
+    flags.SetAsWideString("Name", QStringLiteral("Hot"));
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(qRgb(200, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.save(&buffer, "PNG");
+    std::unique_ptr<TStream> stream = flags.CreateBlobStream("customicon", TBlobStreamMode::bmWrite);
+    stream->Write(png.constData(), png.size());
+    flags.StoreBlobStream("customicon", stream.get());
+    ASSERT_TRUE(flags.Post());
+    const int flag = int(flags.GetLastAutoIncValue("id"));
+
+    TMindscape& canvas = *window->mm;
+    const char* titles[] = {"Plan", "Build", "Ship"};
+    for (int n = 0; n < 3; ++n) {
+        TmmObjectBase* cell = canvas.AddNoteBlock(40 + 200 * n, 60 + 20 * n);
+        cell->TitleText = QString::fromLatin1(titles[n]);
+        LoadPlainDescription(*cell, QStringLiteral("Step %1 of the launch").arg(n + 1));
+    }
+    canvas.Cells[0]->AddConnector(canvas.Cells[1]->InternalId);
+    canvas.Cells[1]->AddConnector(canvas.Cells[2]->InternalId)->ConnectorType = 2;
+    canvas.Cells[2]->TitleBackground = 0x80FF8040u;
+    canvas.Cells[2]->BorderWidth = 0x7F010203u;
+    window->Store().SetFlagId(*canvas.Cells[1], flag);
+    window->MarkChanged();
+    ASSERT_TRUE(window->SaveMindMap());
+    window->MarkChanged();
+    ASSERT_TRUE(window->SaveMindMap());
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM MindMapRecs WHERE MindMapId = " + id), "3");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM CellLinks WHERE MindMapId = " + id), "2");
+    EXPECT_EQ(Server().Value("SELECT IconImageIndex FROM MindMapRecs WHERE TitleText = 'Build'"), std::to_string(flag));
+    EXPECT_EQ(Server().Value("SELECT LEFT(DescriptionText, 5) FROM MindMapRecs WHERE TitleText = 'Plan'"), "<?xml");
+
+    // A second window shows the same map.
+    ASSERT_TRUE(window->close());
+    window = openWindow(module);
+    module.LoadAndSelectNodeById(window->vstMindscapeTree, map);
+    TMindscape& again = *window->mm;
+    ASSERT_EQ(again.Cells.size(), 3u);
+    EXPECT_EQ(again.Cells[0]->TitleText, QStringLiteral("Plan"));
+    EXPECT_EQ(plainText(again.Cells[0]->Editor->document()), QStringLiteral("Step 1 of the launch"));
+    EXPECT_EQ(again.Cells[1]->Connectors.size(), 1u);
+    EXPECT_EQ(again.Cells[1]->Connectors[0]->ConnectorType, 2);
+    EXPECT_EQ(again.Cells[1]->Connectors[0]->LinkToId, again.Cells[2]->InternalId);
+    EXPECT_EQ(again.Cells[2]->TitleBackground, 0x80FF8040u);
+    EXPECT_EQ(again.Cells[2]->BorderWidth, 0x7F010203u);
+    EXPECT_EQ(window->Store().FlagIdOf(*again.Cells[1]), flag);
+
+    // A removed block's row goes with the next save.
+    window->Store().RemoveCell(again, again.Cells[0].get());
+    window->MarkChanged();
+    ASSERT_TRUE(window->SaveMindMap());
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM MindMapRecs WHERE MindMapId = " + id), "2");
+    EXPECT_EQ(module.Zentv->LastError, "");
+    ASSERT_TRUE(window->close());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    ruv::StartDatabaseEngine();
+    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return result;
+}

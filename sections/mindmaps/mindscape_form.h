@@ -1,0 +1,161 @@
+// TMindscapeForm: the mind maps section's window (code 6). On the left the
+// navigator tree of map folders and maps (the data module's shared tree and
+// handlers) above the record tabs; on the right either the folder view (the
+// selected folder's maps and folders as blocks on mmfolder) or the open map
+// on the editing canvas mm.
+//
+// The window is thin: a map's rows go through TMindMapStore, the folder
+// view's rows through the overview reader of the notes section, the
+// settings through mindscape_layout.h. A changed map is saved or dropped
+// when the user leaves it (the save question), at the Save command and at
+// close; a save that fails keeps the map open and modified. Main thread only.
+#pragma once
+
+#include "app/sections/section_window.h"
+#include "foundation/forms/section/base_sub_form.h"
+#include "sections/mindmaps/mindscape_layout.h"
+
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QToolBar;
+class TMindMapStore;
+class TMindscape;
+class TmmObjectBase;
+class TNavigatorTree;
+class TNavNode;
+class TVelmPngImageList;
+class TVelmSplitter;
+class TvelmTabset;
+struct TNavNodeData;
+
+// What the add commands make.
+enum class TMindscapeAdd { Folder, SubFolder, Map };
+
+class TMindscapeForm : public TBaseSubForm, public TSectionWindow {
+public:
+    explicit TMindscapeForm(QWidget* Owner = nullptr);
+    ~TMindscapeForm() override;
+
+    // ---- TSectionWindow.
+    int SectionCode() const override { return 6; }
+    void UpdateLook() override { ApplyTheme(); }
+    TNavigatorTree* NavigatorTree() const override { return vstMindscapeTree; }
+    // The data module's change handler: the save question with the old
+    // state, then (after its bookkeeping) the node shown.
+    void NavigatorNodeChanging(TNavigatorTree* Tree, TNavNode* Node) override;
+    void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+    TMindscape* MindscapeCanvas() const override { return mm; }
+    // The canvas's view, then the status text (the panels and the cells
+    // list come with the later map issues).
+    void RefreshViews() override;
+
+    // The base theme, then the record-tab panel in the face colour less 32
+    // per channel.
+    void ApplyTheme() override;
+
+    // ---- The navigator.
+    // The root "Zurezuvid" (type 400, image 14) completed from its Folders
+    // row, expanded, the saved expanded nodes restored. Nothing while
+    // Folders is closed.
+    void BuildNavigatorRoot();
+    // Shows what a node stands for: 400 and 401 the folder view, 402 the
+    // map; any other type empties both views. Null: both views emptied.
+    void ShowNavigatorNode(const TNavNodeData* NodeData);
+    // The node's child folders and maps that the signed-in user may see,
+    // as blocks of mmfolder in their order.
+    void ShowFolderView(const TNavNodeData& NodeData);
+    // A folder view block's double click: its folder or map selected.
+    void OpenFolderViewBlock(const TmmObjectBase* Block);
+
+    // The navigator commands (also in "&Navigator", tbNavigator and
+    // pmNavigator). Each does nothing while Folders is closed or no node is
+    // focused. An empty Name takes the default name and opens the caption
+    // for editing; the new node, selected, or null.
+    TNavNode* AddNavigatorNode(TMindscapeAdd Command, const QString& Name = {});
+    bool MoveFocusedNode(bool Up);
+    // Refused with a message for a folder that holds anything (read from
+    // the database); else asked, and on "&Delete <kind>" the folder or the
+    // map with its blocks and connectors deleted in one transaction.
+    bool DeleteFocusedNode();
+    void UpdateNavigatorActions();
+
+    // ---- The open map.
+    // The map of CurrentMindscapeId loaded into mm; nothing without one.
+    void LoadMindMap();
+    // Writes the open map; True when it is safe (written, or nothing open).
+    // A failed save tells the user and keeps the map modified.
+    bool SaveMindMap();
+    // The save question for a changed map (AlwaysAskIfMindscapeChanged);
+    // both marks cleared afterwards whatever the answer.
+    void QuerySaveChanges();
+    // A change made through the window: both marks set.
+    void MarkChanged();
+    bool ChangePending() const;
+    int OpenMapId() const { return FOpenMapId; }
+    int ShownType() const { return FShownType; }
+    TMindMapStore& Store() { return *FStore; }
+    // The front panel on the right: PanelFolder or PanelMindscape.
+    QWidget* FrontPanel() const;
+
+    // ---- Settings of section "Zurezuvid".
+    void LoadLayout();
+    void SaveLayout();
+    const TMindscapeLayout& Layout() const { return FLayout; }
+
+    // Parts other code and the tests reach.
+    TNavigatorTree* vstMindscapeTree = nullptr;
+    TMindscape *mm = nullptr, *mmfolder = nullptr;
+    QWidget *PanelMindscapeNav = nullptr, *PanelCellsNav = nullptr, *PanelRecordTabs = nullptr,
+            *PanelRight = nullptr, *PanelFolder = nullptr, *PanelMindscape = nullptr;
+    std::array<QWidget*, 4> PanelTabs{};
+    TvelmTabset* RecordTabs = nullptr;
+    TVelmSplitter *SplitterMindscape = nullptr, *SplitterCellsNav = nullptr;
+    QToolBar *tbNavigator = nullptr, *tbBlock = nullptr;
+    QMenu *pmNavigator = nullptr, *pmMindscape = nullptr, *pmCell = nullptr, *smNavigator = nullptr;
+    TVelmPngImageList* ImageListCells = nullptr;
+    QAction *actAddNewFolder = nullptr, *actAddSubFolder = nullptr, *actAddMindscape = nullptr,
+            *actRename = nullptr, *actMoveUp = nullptr, *actMoveDown = nullptr, *actNavProperties = nullptr,
+            *actDelete = nullptr, *actSaveMindscapeToDB = nullptr;
+    // The cells list and panels are being filled: editor changes are not
+    // the user's.
+    bool PanelUpdating = false;
+    static constexpr int NudgeStep = 4;
+
+protected:
+    void FirstShow() override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    // The save question, then the settings.
+    bool FormCloseQuery();
+
+private:
+    void buildBody();
+    void buildNavigator();
+    void buildRecordTabs();
+    void buildCanvases();
+    void buildActions();
+    void placeBody();
+    void placeLeft();
+    void recordTabsChange(int Tab);
+    void attachCellEditor(TmmObjectBase& Cell);
+    void clearMap();
+    bool foldersOpen() const;
+    void renameFocusedNode();
+
+    std::unique_ptr<TMindMapStore> FStore;
+    TMindscapeLayout FLayout;
+    bool FMapModified = false;
+    int FOpenMapId = -1;
+    QString FOpenMapName;
+    int FShownType = 0;
+    bool FKeepOpenMap = false;
+    bool FGoingBack = false;
+};
+
+// Registers the window for the mind maps section (code 6); once at start.
+void RegisterMindMapsSection();
