@@ -321,8 +321,9 @@ void TMindscapeForm::buildActions()
     connect(actRename, &QAction::triggered, this, [this] { renameFocusedNode(); });
     connect(actMoveUp, &QAction::triggered, this, [this] { MoveFocusedNode(true); });
     connect(actMoveDown, &QAction::triggered, this, [this] { MoveFocusedNode(false); });
-    connect(actNavProperties, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The folder properties window is not available yet."));
+    connect(actNavProperties, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->ShowFolderProperties(vstMindscapeTree, vstMindscapeTree->FocusedNode());
     });
     connect(actDelete, &QAction::triggered, this, [this] { DeleteFocusedNode(); });
     connect(actSaveMindscapeToDB, &QAction::triggered, this, [this] {
