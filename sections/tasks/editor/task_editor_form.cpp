@@ -5,6 +5,7 @@
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/task_pad_host.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -597,6 +598,8 @@ bool TTaskEditorForm::LoadTask()
         SoundHistory.Add(record.AlarmFileName);
     if (dm)
         dm->ShowRelatedLinks(vstTaskLinks, FTaskId, ltTask);
+    actAddLink->setEnabled(FTaskId > 0);
+    actRemoveLink->setEnabled(false);
     FLoading = false;
     FModified = false;
     refreshReminderControls();
@@ -666,6 +669,8 @@ void TTaskEditorForm::InitNewTask()
 {
     FTaskId = -1;
     Tabs->TabItems()->Items(3)->SetVisible(false);
+    actAddLink->setEnabled(false);
+    actRemoveLink->setEnabled(false);
     FLoading = true;
     // The user: the last one chosen here, else the first of the list.
     if (dm && !dm->CalendarResources.empty()) {
@@ -1425,9 +1430,12 @@ bool TTaskEditorForm::SaveTask()
     }
     TaskRecord record = RecordFromControls();
     NoteEditor->SaveToXMLString(record.Notes);
-    const bool isNew = FTaskId < 0;
-    TItemLinkRequest link = isNew ? FPendingLink : TItemLinkRequest{};
-    if (!isNew && !TaskRowExists(*dm, FTaskId)) {
+    TItemLinkRequest link = FTaskId < 0 ? FPendingLink : TItemLinkRequest{};
+    QString error;
+    TTaskSaveResult result = SaveTaskRecord(*dm, record, link, themeColors(), error);
+    // The row was deleted meanwhile (a lost connection fails instead, so it
+    // is never taken for a deleted row).
+    if (result == TTaskSaveResult::RowGone) {
         if (DynaMessCustom2(mkWarning,
                             u"Unable to save this Task because it no longer exists in the database. Would you like to "
                             u"save it as a new record?"_s,
@@ -1437,10 +1445,10 @@ bool TTaskEditorForm::SaveTask()
         FTaskId = -1;
         record.Id = -1;
         link = FPendingLink;
+        result = SaveTaskRecord(*dm, record, link, themeColors(), error);
     }
-    const bool newRow = record.Id < 0;
-    QString error;
-    switch (SaveTaskRecord(*dm, record, link, themeColors(), error)) {
+    const bool newRow = FTaskId < 0;
+    switch (result) {
     case TTaskSaveResult::NotConnected:
         DynaMessOK(mkError, u"Unable to save this record because the database has been closed."_s);
         return false;
@@ -1472,9 +1480,9 @@ void TTaskEditorForm::afterSave(bool IsNew)
             tasks->RefreshTaskList();
         }
     }
-    if (QWidget* calendar = dm->SectionWindow(1)) {
-        QMetaObject::invokeMethod(calendar, "FillTaskPad", Qt::DirectConnection);
-        if (auto* pad = calendar->findChild<QAbstractItemView*>(u"vstTaskPad"_s))
+    if (auto* calendar = dynamic_cast<TTaskPadHost*>(dm->SectionWindow(1))) {
+        calendar->FillTaskPad();
+        if (QAbstractItemView* pad = calendar->TaskPad())
             dm->LocateTaskNode(pad, FTaskId);
     }
     dm->LoadTaskReminders();

@@ -9,6 +9,11 @@
 #include "sections/tasks/editor/task_editor_form.h"
 
 #include "app/links/related_links_list.h"
+#include "app/navigator/item_roles.h"
+#include "app/navigator/navigator_tree.h"
+#include "app/sections/task_pad_host.h"
+#include "foundation/forms/section/base_sub_form.h"
+#include "sections/tasks/window/tasks_form.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
@@ -34,6 +39,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QListView>
+#include <QStandardItemModel>
 
 #include <cmath>
 
@@ -52,6 +59,36 @@ struct ScopedFileAnswer {
     }
     ~ScopedFileAnswer() { SetFileDialogPresenter(old); }
     TFileDialogPresenter old;
+};
+
+// A calendar window with a task pad: records its calls and fills the pad
+// from the stored tasks.
+class FakeCalendar : public TBaseSubForm, public TTaskPadHost {
+public:
+    FakeCalendar(QStringList& Calls, Tdm& Module) : FCalls(Calls), FModule(Module)
+    {
+        pad.setModel(&model);
+    }
+    void FillTaskPad() override
+    {
+        FCalls << QStringLiteral("fill");
+        model.clear();
+        TVelmDBQuery query(FModule.Zentv.get());
+        query.GetSQL()->SetText("SELECT id, Subject FROM TaskEvents ORDER BY id");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next()) {
+            auto* item = new QStandardItem(query.GetAsWideString("Subject"));
+            item->setData(query.GetAsInteger("id"), kItemIdRole);
+            model.appendRow(item);
+        }
+    }
+    QAbstractItemView* TaskPad() override { return &pad; }
+    QListView pad;
+    QStandardItemModel model;
+
+private:
+    QStringList& FCalls;
+    Tdm& FModule;
 };
 
 class TaskEditorWindow : public TasksDatabaseTest {
@@ -478,6 +515,84 @@ TEST_F(TaskEditorWindow, TheRegistryRaisesAnOpenEditorAndASaveTellsTheProgram)
     EXPECT_EQ(dialogs.texts,
               QStringList{QStringLiteral("Unable to edit this Task record because it no longer exists in the database.")});
     RegisterItemEditor(QStringLiteral("TTaskEditorForm"), {});
+}
+
+TEST_F(TaskEditorWindow, ASaveReloadsTheTasksListAndTheCalendar)
+{
+    TaskDialogLog dialogs;
+    const int first = storedTask(QStringLiteral("First"));
+    auto* tasks = new TTasksForm;
+    tasks->setAttribute(Qt::WA_DeleteOnClose, false);
+    module_->SectionWindows[3] = tasks;
+    module_->SetUpSectionTree(3, tasks);
+    tasks->resize(1000, 700);
+    tasks->show();
+    QApplication::processEvents();
+    module_->SelectNodeById(tasks->NavigatorTree(), folder_);
+    QApplication::processEvents();
+    QStringList calls;
+    FakeCalendar calendar(calls, *module_);
+    module_->SectionWindows[1] = &calendar;
+    module_->SignInHooks.LoadTaskReminders = [&calls] { calls << QStringLiteral("reminders"); };
+    module_->SignInHooks.LoadTasksIntoScheduler = [&calls] { calls << QStringLiteral("scheduler"); };
+
+    TTaskEditorForm* editor = newEditor();
+    editor->edtSubject->setText(QStringLiteral("Second"));
+    ASSERT_TRUE(editor->SaveTask());
+    const int second = editor->FTaskId;
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("fill"), QStringLiteral("reminders"), QStringLiteral("scheduler")}));
+    EXPECT_EQ(calendar.pad.currentIndex().data(kItemIdRole).toInt(), second);
+    EXPECT_EQ(tasks->SelectedTaskIds(), std::vector<int>{second});
+
+    calls.clear();
+    TTaskEditorForm* old = openEditor(first);
+    old->edtSubject->setText(QStringLiteral("First renamed"));
+    ASSERT_TRUE(tasks->SelectTask(first));
+    ASSERT_TRUE(old->SaveTask());
+    EXPECT_EQ(calls.size(), 3);
+    EXPECT_EQ(calendar.pad.currentIndex().data(kItemIdRole).toInt(), first);
+    EXPECT_EQ(calendar.pad.currentIndex().data().toString(), QStringLiteral("First renamed"));
+    EXPECT_EQ(tasks->SelectedTaskIds(), std::vector<int>{first});
+    module_->SectionWindows[1] = nullptr;
+    module_->SectionWindows[3] = nullptr;
+    delete tasks;
+}
+
+// The editor as a user leaves it before saving: dates, a reminder with a
+// sound, two attachments and notes; then its "Other Details" tab.
+TEST_F(TaskEditorWindow, Screenshots)
+{
+    TTaskEditorForm* editor = newEditor();
+    editor->resize(760, 580);
+    editor->edtSubject->setText(QStringLiteral("Prepare the spring fair"));
+    editor->dtDueDate->SetValue(Today() + 9 + 0.75);
+    editor->ChooseStatus(QStringLiteral("In Progress"));
+    editor->ChoosePriority(QStringLiteral("Important"));
+    editor->dtDueDate->Edit()->setDateTime(editor->dtDueDate->Edit()->dateTime().addDays(1));
+    editor->ReminderClicked(true);
+    editor->teStart->setTime(QTime(9, 0));
+    const QString sound = writeFile(QStringLiteral("Fanfare.wav"), QByteArray("RIFF\0\0\0\0WAVE", 12));
+    editor->ChooseSound(sound, false);
+    for (const char* name : {"stalls.ods", "posters.pdf"}) {
+        ScopedFileAnswer files(writeFile(QLatin1String(name), "x"));
+        editor->AttachAdd();
+    }
+    editor->NoteEditor->LoadFromXMLString("Book the hall.\r\nAsk the bakery about cakes.\r\n");
+    editor->edWorkTime->setText(QStringLiteral("12 hours"));
+    editor->edBilling->setText(QStringLiteral("Charity account"));
+    editor->edCompanies->setText(QStringLiteral("Town Hall, Bakery Smith"));
+    QApplication::processEvents();
+    EXPECT_EQ(editor->cbSoundFile->text(), QStringLiteral("Fanfare"));
+    EXPECT_EQ(editor->vstExtra->topLevelItemCount(), 2);
+    EXPECT_EQ(editor->DueLineText(), QStringLiteral(" Due in 10 Days "));
+    EXPECT_EQ(editor->spinComplete->value(), 20);
+    QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    EXPECT_TRUE(editor->grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/task-editor.png")));
+    editor->SelectTab(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->edBilling->isVisible());
+    EXPECT_TRUE(editor->grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/task-editor-other.png")));
+    editor->FModified = false;
 }
 
 } // namespace
