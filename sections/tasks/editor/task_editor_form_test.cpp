@@ -558,6 +558,62 @@ TEST_F(TaskEditorWindow, ASaveReloadsTheTasksListAndTheCalendar)
     delete tasks;
 }
 
+TEST_F(TaskEditorWindow, RelatedLinksAndTheLinkOfANewTask)
+{
+    TaskDialogLog dialogs;
+    const int other = storedTask(QStringLiteral("Other"));
+    // "Add Linked Task": the link is written at the first save only.
+    TTaskEditorForm* linked = newEditor();
+    EXPECT_FALSE(linked->Tabs->TabItems()->Items(3)->Visible());
+    linked->SetLinkRequest({1, 4000, other, 4000});
+    linked->edtSubject->setText(QStringLiteral("Linked"));
+    ASSERT_TRUE(linked->SaveTask());
+    const int id = linked->FTaskId;
+    EXPECT_EQ(module_->CountLinks(id, 4000), 1);
+    ASSERT_TRUE(linked->SaveTask());
+    EXPECT_EQ(module_->CountLinks(id, 4000), 1);
+
+    TTaskEditorForm* editor = openEditor(id);
+    EXPECT_TRUE(editor->actAddLink->isEnabled());
+    ASSERT_EQ(editor->vstTaskLinks->HeaderCount(), 1);
+    ASSERT_EQ(editor->vstTaskLinks->RowCount(0), 1);
+    QAbstractItemModel* model = editor->vstTaskLinks->model();
+    editor->vstTaskLinks->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
+    EXPECT_TRUE(editor->actRemoveLink->isEnabled());
+    // With "ConfirmDeleteItem" off the link goes without a question.
+    module_->Options.ConfirmDeleteItem = false;
+    editor->RemoveLinkClick();
+    EXPECT_TRUE(dialogs.texts.isEmpty()) << dialogs.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(module_->CountLinks(id, 4000), 0);
+    EXPECT_EQ(editor->vstTaskLinks->HeaderCount() == 0 || editor->vstTaskLinks->RowCount(0) == 0, true);
+}
+
+TEST_F(TaskEditorWindow, AClosedTaskKeepsItsDatesEnabledUntilTheOpenClosedChoiceIsClicked)
+{
+    TaskRecord closed;
+    closed.FolderId = folder_;
+    closed.Subject = QStringLiteral("Closed");
+    closed.Done = true;
+    closed.DueDate = Today() + 2;
+    QString error;
+    ASSERT_EQ(SaveTaskRecord(*module_, closed, {}, {}, error), TTaskSaveResult::Saved);
+    TTaskEditorForm* editor = openEditor(closed.Id);
+    EXPECT_TRUE(editor->TeRadioButton2->isChecked());
+    for (QWidget* date : {static_cast<QWidget*>(editor->dtStartDate), static_cast<QWidget*>(editor->dtDueDate),
+                          static_cast<QWidget*>(editor->dtTickleDate)})
+        EXPECT_TRUE(date->isEnabled());
+    EXPECT_EQ(editor->DueLineText(), QString());
+    editor->ClosedOpenClicked(true);
+    EXPECT_FALSE(editor->dtDueDate->isEnabled());
+    EXPECT_FALSE(editor->cbStatus->isEnabled());
+    EXPECT_EQ(editor->DueLineText(), QString());
+    editor->ClosedOpenClicked(false);
+    EXPECT_TRUE(editor->dtDueDate->isEnabled());
+    EXPECT_EQ(editor->DueLineText(), QStringLiteral(" Due in 2 Days "));
+    // A stored status of none of the six is kept as it stands.
+    editor->FModified = false;
+}
+
 // The editor as a user leaves it before saving: dates, a reminder with a
 // sound, two attachments and notes; then its "Other Details" tab.
 TEST_F(TaskEditorWindow, Screenshots)
