@@ -387,16 +387,7 @@ QWidget* TTaskEditorForm::buildDetailsPage()
     PanelRVE->setObjectName(u"PanelRVE"_s);
     PanelRVE->setMinimumHeight(120);
     layout->addWidget(PanelRVE, 1);
-    NoteEditor = EmbedNoteEditor(PanelRVE, kNoteLayout, [](TNoteEditForm& Editor) {
-        Editor.EditorFormat = 0;
-        for (QWidget* part : {static_cast<QWidget*>(Editor.ExSplitter3), Editor.PanelRichTools,
-                              static_cast<QWidget*>(Editor.tbrveTable), static_cast<QWidget*>(Editor.tbrveInsertTools)})
-            if (part)
-                part->hide();
-        Editor.SetRulerVisible(false);
-        for (QToolBar* toolbar : Editor.Toolbars())
-            toolbar->setMovable(false);
-    });
+    NoteEditor = EmbedNoteEditor(PanelRVE, kNoteLayout, SetUpCommentsEditor);
     NoteEditor->setObjectName(u"NoteEditor"_s);
     return page;
 }
@@ -1500,13 +1491,7 @@ void TTaskEditorForm::showEvent(QShowEvent* Event)
     QPalette header = pnlHeader->palette();
     header.setColor(QPalette::Window, ToQColor(ShiftColor(ThemePalette.BtnFace, 16)));
     pnlHeader->setPalette(header);
-    const TColor face = ThemePalette.BtnFace;
-    const TColor strip = ShiftColor(face, -32);
-    Tabs->SetBackgroundColor(strip);
-    Tabs->SetTabBorderColor(ShiftColor(strip, -64));
-    Tabs->SetSelectedColor(ThemePalette.Window);
-    Tabs->SetUnselectedColor(face);
-    Tabs->SetTextColor(ThemePalette.WindowText);
+    ApplyRecordTabColors(*Tabs);
     teStart->setDisplayFormat(dm && !dm->Options.TaskUse24HourFormat ? u"hh:mm AP"_s : u"HH:mm"_s);
     edtSubject->setFocus();
     FModified = false;
