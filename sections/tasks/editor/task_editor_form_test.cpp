@@ -614,6 +614,44 @@ TEST_F(TaskEditorWindow, AClosedTaskKeepsItsDatesEnabledUntilTheOpenClosedChoice
     editor->FModified = false;
 }
 
+TEST_F(TaskEditorWindow, ANewTaskTakesTheSeedTextTheLastUserAndTheParentPreset)
+{
+    for (const char* id : {"u-ann", "u-bob"}) {
+        Tdm::TdvResData user;
+        user.ResourceID = QLatin1String(id);
+        user.Caption = QLatin1String(id).mid(2);
+        module_->CalendarResources.push_back(user);
+    }
+    const int parent = storedTask(QStringLiteral("Parent task"));
+    // No last user yet: the first of the list.
+    TTaskEditorForm* first = newEditor();
+    EXPECT_EQ(first->cbUser->text(), QStringLiteral("ann"));
+    first->ChooseUser(QStringLiteral("u-bob"));
+    first->FModified = false;
+    first->close();
+    QApplication::processEvents();
+
+    auto* editor = new TTaskEditorForm;
+    editors_ << editor;
+    EXPECT_EQ(editor->FLastUser, QStringLiteral("u-bob"));
+    editor->SetSeedText(QStringLiteral("Call the plumber\r\nabout the leak\nbefore Friday"));
+    editor->SetParentTask(parent);
+    editor->InitNewTask();
+    editor->show();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->cbUser->text(), QStringLiteral("bob"));
+    EXPECT_EQ(editor->edtSubject->text(), QStringLiteral("Call the plumber"));
+    EXPECT_EQ(editor->ParentId(), parent);
+    EXPECT_EQ(editor->ebParentID->text(), QStringLiteral("Parent task"));
+    EXPECT_FALSE(editor->FModified);
+    ASSERT_TRUE(editor->SaveTask());
+    EXPECT_EQ(column(editor->FTaskId, "ResourceID"), QStringLiteral("u-bob"));
+    EXPECT_EQ(column(editor->FTaskId, "ParentID"), QString::number(parent));
+    const QString notes = column(editor->FTaskId, "Notes");
+    EXPECT_TRUE(notes.contains(QStringLiteral("about the leak"))) << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("before Friday")));
+}
+
 // The editor as a user leaves it before saving: dates, a reminder with a
 // sound, two attachments and notes; then its "Other Details" tab.
 TEST_F(TaskEditorWindow, Screenshots)
