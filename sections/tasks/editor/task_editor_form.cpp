@@ -2,6 +2,7 @@
 #include "sections/tasks/editor/task_editor_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/dialogs/edit_category_list.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -1083,33 +1083,25 @@ void TTaskEditorForm::ChooseCategory(int CategoryId)
 
 void TTaskEditorForm::EditTypesClick(bool Categories)
 {
-    // The shared types and categories editor is the data module's command.
-    QAction* command = dm ? dm->Action(Categories ? u"actTaskCategories"_s : u"actTaskTypes"_s) : nullptr;
-    if (!command)
+    if (!dm)
         return;
-    command->trigger();
-    setTypeCaptions();
+    const bool saved = Categories ? EditCategoryList(dm->TaskCategories.get(), u"Task Categories"_s, true, false)
+                                  : EditCategoryList(dm->TaskTypes.get(), u"Task Types"_s, true, false);
+    if (saved)
+        setTypeCaptions();
 }
 
 void TTaskEditorForm::ChangeSubjectColor(bool Background)
 {
-    TColor color = Background ? FSubjectBack : FSubjectText;
-    bool chosen = false;
-    if (ChooseColor) {
-        chosen = ChooseColor(color);
-    } else {
-        const QColor picked = QColorDialog::getColor(ToQColor(color), this);
-        if (picked.isValid()) {
-            color = RGBColor(picked.red(), picked.green(), picked.blue());
-            chosen = true;
-        }
-    }
-    if (!chosen)
+    if (!dm)
+        return;
+    auto color = int32_t(ResolveColor(Background ? FSubjectBack : FSubjectText));
+    if (!dm->ExecuteColorDialog(color, this))
         return;
     if (Background)
-        FSubjectBack = color;
+        FSubjectBack = TColor(color);
     else
-        FSubjectText = color;
+        FSubjectText = TColor(color);
     applySubjectLook();
     setModified();
 }

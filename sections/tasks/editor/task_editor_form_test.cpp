@@ -24,6 +24,7 @@
 #include "sections/tasks/editor/task_editor_test_support.h"
 #include "sections/tasks/editor/task_store.h"
 #include "tools/search/choose_folder_form.h"
+#include "app/dialogs/edit_category_list.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QListView>
+#include <QMenu>
 #include <QStandardItemModel>
 
 #include <cmath>
@@ -208,7 +210,7 @@ TEST_F(TaskEditorWindow, ASavedTaskWritesEveryColumnAndLoadsBack)
     ScopedFileAnswer files(attachment);
     editor->AttachAdd();
     editor->ToggleSubjectStyle(u'B');
-    editor->ChooseColor = [](TColor& Color) {
+    module_->RunColorDialog = [](int32_t& Color) {
         Color = 0xFFFFFF;
         return true;
     };
@@ -650,6 +652,37 @@ TEST_F(TaskEditorWindow, ANewTaskTakesTheSeedTextTheLastUserAndTheParentPreset)
     const QString notes = column(editor->FTaskId, "Notes");
     EXPECT_TRUE(notes.contains(QStringLiteral("about the leak"))) << notes.toStdString();
     EXPECT_TRUE(notes.contains(QStringLiteral("before Friday")));
+}
+
+TEST_F(TaskEditorWindow, TheTypesEditorRenamesTheChosenType)
+{
+    TVelmDBTable& types = *module_->TaskTypes;
+    types.Append();
+    types.SetAsWideString("Name", QStringLiteral("Errand"));
+    types.SetAsInteger("Position", 1);
+    types.SetAsInteger("Color", 0x0000FF);
+    ASSERT_TRUE(types.Post());
+    const int id = int(types.GetLastAutoIncValue("id"));
+    TTaskEditorForm* editor = newEditor();
+    editor->ChooseType(id);
+    EXPECT_EQ(editor->cbType->text(), QStringLiteral("Errand"));
+    editor->FillTypeMenu(false);
+    EXPECT_EQ(editor->TypeMenu->actions().value(0)->text(), QStringLiteral("Add or Edit Task Types"));
+    QString title;
+    const TCategoryEditorRunner old = SetCategoryEditorRunner([this, id, &title](QDialog& Dialog) {
+        title = Dialog.windowTitle();
+        TVelmDBTable& rows = *module_->TaskTypes;
+        EXPECT_TRUE(rows.Locate("id", TVariant::FromInteger(id)));
+        rows.Edit();
+        rows.SetAsWideString("Name", QStringLiteral("Errands & more"));
+        EXPECT_TRUE(rows.Post());
+        return int(QDialog::Accepted);
+    });
+    editor->EditTypesClick(false);
+    SetCategoryEditorRunner(old);
+    EXPECT_EQ(title, QStringLiteral("Zentavo - Task Types"));
+    EXPECT_EQ(editor->cbType->text(), QStringLiteral("Errands && more"));
+    editor->FModified = false;
 }
 
 // The editor as a user leaves it before saving: dates, a reminder with a
