@@ -925,3 +925,14 @@ void TvelmTabset::DragDrop(QObject* /*Source*/, int X, int Y)
             OnTabMoved(this, from, target);
     }
 }
+
+void ApplyRecordTabColors(TvelmTabset& Tabs)
+{
+    const TColor face = ThemePalette.BtnFace;
+    const TColor strip = ShiftColor(face, -32);
+    Tabs.SetBackgroundColor(strip);
+    Tabs.SetTabBorderColor(ShiftColor(strip, -64));
+    Tabs.SetSelectedColor(ThemePalette.Window);
+    Tabs.SetUnselectedColor(face);
+    Tabs.SetTextColor(ThemePalette.WindowText);
+}

@@ -364,3 +364,9 @@ private:
     QImage FTabBackGround;
     QImage FTabBackGroundSelected;
 };
+
+// The record tabs of the editor windows in the theme's colours: the strip in
+// the face colour lowered by 32 a channel, the borders the strip lowered by
+// 64, the selected tab in the window colour, the others in the face colour,
+// the text in the window text colour.
+void ApplyRecordTabColors(TvelmTabset& Tabs);

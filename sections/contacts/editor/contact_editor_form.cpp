@@ -484,16 +484,7 @@ QWidget* TContactEditorForm::buildDetailsPage()
     PanelRichEditor->setObjectName(u"PanelRichEditor"_s);
     PanelRichEditor->setMinimumHeight(120);
     layout->addWidget(PanelRichEditor, 1);
-    CommentsEditor = EmbedNoteEditor(PanelRichEditor, u"ContactEditorComments"_s, [](TNoteEditForm& Editor) {
-        Editor.EditorFormat = 0;
-        for (QWidget* part : {static_cast<QWidget*>(Editor.ExSplitter3), Editor.PanelRichTools,
-                              static_cast<QWidget*>(Editor.tbrveTable), static_cast<QWidget*>(Editor.tbrveInsertTools)})
-            if (part)
-                part->hide();
-        Editor.SetRulerVisible(false);
-        for (QToolBar* toolbar : Editor.Toolbars())
-            toolbar->setMovable(false);
-    });
+    CommentsEditor = EmbedNoteEditor(PanelRichEditor, u"ContactEditorComments"_s, SetUpCommentsEditor);
     CommentsEditor->setObjectName(u"CommentsEditor"_s);
     return page;
 }
@@ -1462,15 +1453,8 @@ void TContactEditorForm::showEvent(QShowEvent* Event)
     if (FShown)
         return;
     FShown = true;
-    const TColor face = ThemePalette.BtnFace;
-    const TColor background = ShiftColor(face, -32);
-    for (TvelmTabset* tabs : {RecordTabs, AddressTabs}) {
-        tabs->SetBackgroundColor(background);
-        tabs->SetTabBorderColor(ShiftColor(background, -64));
-        tabs->SetSelectedColor(ThemePalette.Window);
-        tabs->SetUnselectedColor(face);
-        tabs->SetTextColor(ThemePalette.WindowText);
-    }
+    for (TvelmTabset* tabs : {RecordTabs, AddressTabs})
+        ApplyRecordTabColors(*tabs);
     for (const TListPage& list : FLists) {
         QPalette palette = list.View->palette();
         palette.setColor(QPalette::Base, ToQColor(ThemePalette.Window));

@@ -92,3 +92,15 @@ TNoteEditForm* EmbedNoteEditor(QWidget* HostPanel, const QString& Section, const
     editor->LoadLayout(Section);
     return editor;
 }
+
+void SetUpCommentsEditor(TNoteEditForm& Editor)
+{
+    Editor.EditorFormat = 0;
+    for (QWidget* part : {static_cast<QWidget*>(Editor.ExSplitter3), Editor.PanelRichTools,
+                          static_cast<QWidget*>(Editor.tbrveTable), static_cast<QWidget*>(Editor.tbrveInsertTools)})
+        if (part)
+            part->hide();
+    Editor.SetRulerVisible(false);
+    for (QToolBar* toolbar : Editor.Toolbars())
+        toolbar->setMovable(false);
+}

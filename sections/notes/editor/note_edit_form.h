@@ -39,3 +39,8 @@ using TNoteEditorSetup = std::function<void(TNoteEditForm& Editor)>;
 // who may edit, ...); shown; LoadLayout(Section). The editor belongs to the
 // host panel and goes with it.
 TNoteEditForm* EmbedNoteEditor(QWidget* HostPanel, const QString& Section, const TNoteEditorSetup& Setup = {});
+
+// The setup of an editor window's comments editor (the contact and task
+// editors): rich text, the side splitter and tool panel hidden, no ruler,
+// no table and insert toolbars, the toolbars fixed in place.
+void SetUpCommentsEditor(TNoteEditForm& Editor);

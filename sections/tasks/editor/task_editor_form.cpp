@@ -2,9 +2,11 @@
 #include "sections/tasks/editor/task_editor_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/dialogs/edit_category_list.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
+#include "app/sections/task_pad_host.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
@@ -29,7 +31,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QColorDialog>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -386,16 +387,7 @@ QWidget* TTaskEditorForm::buildDetailsPage()
     PanelRVE->setObjectName(u"PanelRVE"_s);
     PanelRVE->setMinimumHeight(120);
     layout->addWidget(PanelRVE, 1);
-    NoteEditor = EmbedNoteEditor(PanelRVE, kNoteLayout, [](TNoteEditForm& Editor) {
-        Editor.EditorFormat = 0;
-        for (QWidget* part : {static_cast<QWidget*>(Editor.ExSplitter3), Editor.PanelRichTools,
-                              static_cast<QWidget*>(Editor.tbrveTable), static_cast<QWidget*>(Editor.tbrveInsertTools)})
-            if (part)
-                part->hide();
-        Editor.SetRulerVisible(false);
-        for (QToolBar* toolbar : Editor.Toolbars())
-            toolbar->setMovable(false);
-    });
+    NoteEditor = EmbedNoteEditor(PanelRVE, kNoteLayout, SetUpCommentsEditor);
     NoteEditor->setObjectName(u"NoteEditor"_s);
     return page;
 }
@@ -597,6 +589,8 @@ bool TTaskEditorForm::LoadTask()
         SoundHistory.Add(record.AlarmFileName);
     if (dm)
         dm->ShowRelatedLinks(vstTaskLinks, FTaskId, ltTask);
+    actAddLink->setEnabled(FTaskId > 0);
+    actRemoveLink->setEnabled(false);
     FLoading = false;
     FModified = false;
     refreshReminderControls();
@@ -666,6 +660,8 @@ void TTaskEditorForm::InitNewTask()
 {
     FTaskId = -1;
     Tabs->TabItems()->Items(3)->SetVisible(false);
+    actAddLink->setEnabled(false);
+    actRemoveLink->setEnabled(false);
     FLoading = true;
     // The user: the last one chosen here, else the first of the list.
     if (dm && !dm->CalendarResources.empty()) {
@@ -1087,33 +1083,25 @@ void TTaskEditorForm::ChooseCategory(int CategoryId)
 
 void TTaskEditorForm::EditTypesClick(bool Categories)
 {
-    // The shared types and categories editor is the data module's command.
-    QAction* command = dm ? dm->Action(Categories ? u"actTaskCategories"_s : u"actTaskTypes"_s) : nullptr;
-    if (!command)
+    if (!dm)
         return;
-    command->trigger();
-    setTypeCaptions();
+    const bool saved = Categories ? EditCategoryList(dm->TaskCategories.get(), u"Task Categories"_s, true, false)
+                                  : EditCategoryList(dm->TaskTypes.get(), u"Task Types"_s, true, false);
+    if (saved)
+        setTypeCaptions();
 }
 
 void TTaskEditorForm::ChangeSubjectColor(bool Background)
 {
-    TColor color = Background ? FSubjectBack : FSubjectText;
-    bool chosen = false;
-    if (ChooseColor) {
-        chosen = ChooseColor(color);
-    } else {
-        const QColor picked = QColorDialog::getColor(ToQColor(color), this);
-        if (picked.isValid()) {
-            color = RGBColor(picked.red(), picked.green(), picked.blue());
-            chosen = true;
-        }
-    }
-    if (!chosen)
+    if (!dm)
+        return;
+    auto color = int32_t(ResolveColor(Background ? FSubjectBack : FSubjectText));
+    if (!dm->ExecuteColorDialog(color, this))
         return;
     if (Background)
-        FSubjectBack = color;
+        FSubjectBack = TColor(color);
     else
-        FSubjectText = color;
+        FSubjectText = TColor(color);
     applySubjectLook();
     setModified();
 }
@@ -1425,9 +1413,12 @@ bool TTaskEditorForm::SaveTask()
     }
     TaskRecord record = RecordFromControls();
     NoteEditor->SaveToXMLString(record.Notes);
-    const bool isNew = FTaskId < 0;
-    TItemLinkRequest link = isNew ? FPendingLink : TItemLinkRequest{};
-    if (!isNew && !TaskRowExists(*dm, FTaskId)) {
+    TItemLinkRequest link = FTaskId < 0 ? FPendingLink : TItemLinkRequest{};
+    QString error;
+    TTaskSaveResult result = SaveTaskRecord(*dm, record, link, themeColors(), error);
+    // The row was deleted meanwhile (a lost connection fails instead, so it
+    // is never taken for a deleted row).
+    if (result == TTaskSaveResult::RowGone) {
         if (DynaMessCustom2(mkWarning,
                             u"Unable to save this Task because it no longer exists in the database. Would you like to "
                             u"save it as a new record?"_s,
@@ -1437,10 +1428,10 @@ bool TTaskEditorForm::SaveTask()
         FTaskId = -1;
         record.Id = -1;
         link = FPendingLink;
+        result = SaveTaskRecord(*dm, record, link, themeColors(), error);
     }
-    const bool newRow = record.Id < 0;
-    QString error;
-    switch (SaveTaskRecord(*dm, record, link, themeColors(), error)) {
+    const bool newRow = FTaskId < 0;
+    switch (result) {
     case TTaskSaveResult::NotConnected:
         DynaMessOK(mkError, u"Unable to save this record because the database has been closed."_s);
         return false;
@@ -1472,9 +1463,9 @@ void TTaskEditorForm::afterSave(bool IsNew)
             tasks->RefreshTaskList();
         }
     }
-    if (QWidget* calendar = dm->SectionWindow(1)) {
-        QMetaObject::invokeMethod(calendar, "FillTaskPad", Qt::DirectConnection);
-        if (auto* pad = calendar->findChild<QAbstractItemView*>(u"vstTaskPad"_s))
+    if (auto* calendar = dynamic_cast<TTaskPadHost*>(dm->SectionWindow(1))) {
+        calendar->FillTaskPad();
+        if (QAbstractItemView* pad = calendar->TaskPad())
             dm->LocateTaskNode(pad, FTaskId);
     }
     dm->LoadTaskReminders();
@@ -1492,13 +1483,7 @@ void TTaskEditorForm::showEvent(QShowEvent* Event)
     QPalette header = pnlHeader->palette();
     header.setColor(QPalette::Window, ToQColor(ShiftColor(ThemePalette.BtnFace, 16)));
     pnlHeader->setPalette(header);
-    const TColor face = ThemePalette.BtnFace;
-    const TColor strip = ShiftColor(face, -32);
-    Tabs->SetBackgroundColor(strip);
-    Tabs->SetTabBorderColor(ShiftColor(strip, -64));
-    Tabs->SetSelectedColor(ThemePalette.Window);
-    Tabs->SetUnselectedColor(face);
-    Tabs->SetTextColor(ThemePalette.WindowText);
+    ApplyRecordTabColors(*Tabs);
     teStart->setDisplayFormat(dm && !dm->Options.TaskUse24HourFormat ? u"hh:mm AP"_s : u"HH:mm"_s);
     edtSubject->setFocus();
     FModified = false;

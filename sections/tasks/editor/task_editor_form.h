@@ -186,10 +186,9 @@ public:
     QMenu *UserMenu = nullptr, *FlagMenu = nullptr, *TypeMenu = nullptr, *CategoryMenu = nullptr,
           *PriorityMenu = nullptr, *StatusMenu = nullptr, *SoundMenu = nullptr, *PercentMenu = nullptr;
 
-    // Where the window asks the user (the parent chooser, the colour
-    // dialog); tests and the driver answer them. Empty: the real dialogs.
+    // Where the window asks for the parent task; tests and the driver
+    // answer it. Empty: the real chooser.
     std::function<int(TChooseFolderForm&)> RunParentChooser;
-    std::function<bool(TColor& Color)> ChooseColor;
 
 protected:
     void showEvent(QShowEvent* Event) override;

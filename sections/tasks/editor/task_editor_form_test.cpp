@@ -9,6 +9,11 @@
 #include "sections/tasks/editor/task_editor_form.h"
 
 #include "app/links/related_links_list.h"
+#include "app/navigator/item_roles.h"
+#include "app/navigator/navigator_tree.h"
+#include "app/sections/task_pad_host.h"
+#include "foundation/forms/section/base_sub_form.h"
+#include "sections/tasks/window/tasks_form.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
@@ -19,6 +24,7 @@
 #include "sections/tasks/editor/task_editor_test_support.h"
 #include "sections/tasks/editor/task_store.h"
 #include "tools/search/choose_folder_form.h"
+#include "app/dialogs/edit_category_list.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +40,9 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QListView>
+#include <QMenu>
+#include <QStandardItemModel>
 
 #include <cmath>
 
@@ -52,6 +61,36 @@ struct ScopedFileAnswer {
     }
     ~ScopedFileAnswer() { SetFileDialogPresenter(old); }
     TFileDialogPresenter old;
+};
+
+// A calendar window with a task pad: records its calls and fills the pad
+// from the stored tasks.
+class FakeCalendar : public TBaseSubForm, public TTaskPadHost {
+public:
+    FakeCalendar(QStringList& Calls, Tdm& Module) : FCalls(Calls), FModule(Module)
+    {
+        pad.setModel(&model);
+    }
+    void FillTaskPad() override
+    {
+        FCalls << QStringLiteral("fill");
+        model.clear();
+        TVelmDBQuery query(FModule.Zentv.get());
+        query.GetSQL()->SetText("SELECT id, Subject FROM TaskEvents ORDER BY id");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next()) {
+            auto* item = new QStandardItem(query.GetAsWideString("Subject"));
+            item->setData(query.GetAsInteger("id"), kItemIdRole);
+            model.appendRow(item);
+        }
+    }
+    QAbstractItemView* TaskPad() override { return &pad; }
+    QListView pad;
+    QStandardItemModel model;
+
+private:
+    QStringList& FCalls;
+    Tdm& FModule;
 };
 
 class TaskEditorWindow : public TasksDatabaseTest {
@@ -171,7 +210,7 @@ TEST_F(TaskEditorWindow, ASavedTaskWritesEveryColumnAndLoadsBack)
     ScopedFileAnswer files(attachment);
     editor->AttachAdd();
     editor->ToggleSubjectStyle(u'B');
-    editor->ChooseColor = [](TColor& Color) {
+    module_->RunColorDialog = [](int32_t& Color) {
         Color = 0xFFFFFF;
         return true;
     };
@@ -478,6 +517,209 @@ TEST_F(TaskEditorWindow, TheRegistryRaisesAnOpenEditorAndASaveTellsTheProgram)
     EXPECT_EQ(dialogs.texts,
               QStringList{QStringLiteral("Unable to edit this Task record because it no longer exists in the database.")});
     RegisterItemEditor(QStringLiteral("TTaskEditorForm"), {});
+}
+
+TEST_F(TaskEditorWindow, ASaveReloadsTheTasksListAndTheCalendar)
+{
+    TaskDialogLog dialogs;
+    const int first = storedTask(QStringLiteral("First"));
+    auto* tasks = new TTasksForm;
+    tasks->setAttribute(Qt::WA_DeleteOnClose, false);
+    module_->SectionWindows[3] = tasks;
+    module_->SetUpSectionTree(3, tasks);
+    tasks->resize(1000, 700);
+    tasks->show();
+    QApplication::processEvents();
+    module_->SelectNodeById(tasks->NavigatorTree(), folder_);
+    QApplication::processEvents();
+    QStringList calls;
+    FakeCalendar calendar(calls, *module_);
+    module_->SectionWindows[1] = &calendar;
+    module_->SignInHooks.LoadTaskReminders = [&calls] { calls << QStringLiteral("reminders"); };
+    module_->SignInHooks.LoadTasksIntoScheduler = [&calls] { calls << QStringLiteral("scheduler"); };
+
+    TTaskEditorForm* editor = newEditor();
+    editor->edtSubject->setText(QStringLiteral("Second"));
+    ASSERT_TRUE(editor->SaveTask());
+    const int second = editor->FTaskId;
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("fill"), QStringLiteral("reminders"), QStringLiteral("scheduler")}));
+    EXPECT_EQ(calendar.pad.currentIndex().data(kItemIdRole).toInt(), second);
+    EXPECT_EQ(tasks->SelectedTaskIds(), std::vector<int>{second});
+
+    calls.clear();
+    TTaskEditorForm* old = openEditor(first);
+    old->edtSubject->setText(QStringLiteral("First renamed"));
+    ASSERT_TRUE(tasks->SelectTask(first));
+    ASSERT_TRUE(old->SaveTask());
+    EXPECT_EQ(calls.size(), 3);
+    EXPECT_EQ(calendar.pad.currentIndex().data(kItemIdRole).toInt(), first);
+    EXPECT_EQ(calendar.pad.currentIndex().data().toString(), QStringLiteral("First renamed"));
+    EXPECT_EQ(tasks->SelectedTaskIds(), std::vector<int>{first});
+    module_->SectionWindows[1] = nullptr;
+    module_->SectionWindows[3] = nullptr;
+    delete tasks;
+}
+
+TEST_F(TaskEditorWindow, RelatedLinksAndTheLinkOfANewTask)
+{
+    TaskDialogLog dialogs;
+    const int other = storedTask(QStringLiteral("Other"));
+    // "Add Linked Task": the link is written at the first save only.
+    TTaskEditorForm* linked = newEditor();
+    EXPECT_FALSE(linked->Tabs->TabItems()->Items(3)->Visible());
+    linked->SetLinkRequest({1, 4000, other, 4000});
+    linked->edtSubject->setText(QStringLiteral("Linked"));
+    ASSERT_TRUE(linked->SaveTask());
+    const int id = linked->FTaskId;
+    EXPECT_EQ(module_->CountLinks(id, 4000), 1);
+    ASSERT_TRUE(linked->SaveTask());
+    EXPECT_EQ(module_->CountLinks(id, 4000), 1);
+
+    TTaskEditorForm* editor = openEditor(id);
+    EXPECT_TRUE(editor->actAddLink->isEnabled());
+    ASSERT_EQ(editor->vstTaskLinks->HeaderCount(), 1);
+    ASSERT_EQ(editor->vstTaskLinks->RowCount(0), 1);
+    QAbstractItemModel* model = editor->vstTaskLinks->model();
+    editor->vstTaskLinks->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
+    EXPECT_TRUE(editor->actRemoveLink->isEnabled());
+    // With "ConfirmDeleteItem" off the link goes without a question.
+    module_->Options.ConfirmDeleteItem = false;
+    editor->RemoveLinkClick();
+    EXPECT_TRUE(dialogs.texts.isEmpty()) << dialogs.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(module_->CountLinks(id, 4000), 0);
+    EXPECT_EQ(editor->vstTaskLinks->HeaderCount() == 0 || editor->vstTaskLinks->RowCount(0) == 0, true);
+}
+
+TEST_F(TaskEditorWindow, AClosedTaskKeepsItsDatesEnabledUntilTheOpenClosedChoiceIsClicked)
+{
+    TaskRecord closed;
+    closed.FolderId = folder_;
+    closed.Subject = QStringLiteral("Closed");
+    closed.Done = true;
+    closed.DueDate = Today() + 2;
+    QString error;
+    ASSERT_EQ(SaveTaskRecord(*module_, closed, {}, {}, error), TTaskSaveResult::Saved);
+    TTaskEditorForm* editor = openEditor(closed.Id);
+    EXPECT_TRUE(editor->TeRadioButton2->isChecked());
+    for (QWidget* date : {static_cast<QWidget*>(editor->dtStartDate), static_cast<QWidget*>(editor->dtDueDate),
+                          static_cast<QWidget*>(editor->dtTickleDate)})
+        EXPECT_TRUE(date->isEnabled());
+    EXPECT_EQ(editor->DueLineText(), QString());
+    editor->ClosedOpenClicked(true);
+    EXPECT_FALSE(editor->dtDueDate->isEnabled());
+    EXPECT_FALSE(editor->cbStatus->isEnabled());
+    EXPECT_EQ(editor->DueLineText(), QString());
+    editor->ClosedOpenClicked(false);
+    EXPECT_TRUE(editor->dtDueDate->isEnabled());
+    EXPECT_EQ(editor->DueLineText(), QStringLiteral(" Due in 2 Days "));
+    // A stored status of none of the six is kept as it stands.
+    editor->FModified = false;
+}
+
+TEST_F(TaskEditorWindow, ANewTaskTakesTheSeedTextTheLastUserAndTheParentPreset)
+{
+    for (const char* id : {"u-ann", "u-bob"}) {
+        Tdm::TdvResData user;
+        user.ResourceID = QLatin1String(id);
+        user.Caption = QLatin1String(id).mid(2);
+        module_->CalendarResources.push_back(user);
+    }
+    const int parent = storedTask(QStringLiteral("Parent task"));
+    // No last user yet: the first of the list.
+    TTaskEditorForm* first = newEditor();
+    EXPECT_EQ(first->cbUser->text(), QStringLiteral("ann"));
+    first->ChooseUser(QStringLiteral("u-bob"));
+    first->FModified = false;
+    first->close();
+    QApplication::processEvents();
+
+    auto* editor = new TTaskEditorForm;
+    editors_ << editor;
+    EXPECT_EQ(editor->FLastUser, QStringLiteral("u-bob"));
+    editor->SetSeedText(QStringLiteral("Call the plumber\r\nabout the leak\nbefore Friday"));
+    editor->SetParentTask(parent);
+    editor->InitNewTask();
+    editor->show();
+    QApplication::processEvents();
+    EXPECT_EQ(editor->cbUser->text(), QStringLiteral("bob"));
+    EXPECT_EQ(editor->edtSubject->text(), QStringLiteral("Call the plumber"));
+    EXPECT_EQ(editor->ParentId(), parent);
+    EXPECT_EQ(editor->ebParentID->text(), QStringLiteral("Parent task"));
+    EXPECT_FALSE(editor->FModified);
+    ASSERT_TRUE(editor->SaveTask());
+    EXPECT_EQ(column(editor->FTaskId, "ResourceID"), QStringLiteral("u-bob"));
+    EXPECT_EQ(column(editor->FTaskId, "ParentID"), QString::number(parent));
+    const QString notes = column(editor->FTaskId, "Notes");
+    EXPECT_TRUE(notes.contains(QStringLiteral("about the leak"))) << notes.toStdString();
+    EXPECT_TRUE(notes.contains(QStringLiteral("before Friday")));
+}
+
+TEST_F(TaskEditorWindow, TheTypesEditorRenamesTheChosenType)
+{
+    TVelmDBTable& types = *module_->TaskTypes;
+    types.Append();
+    types.SetAsWideString("Name", QStringLiteral("Errand"));
+    types.SetAsInteger("Position", 1);
+    types.SetAsInteger("Color", 0x0000FF);
+    ASSERT_TRUE(types.Post());
+    const int id = int(types.GetLastAutoIncValue("id"));
+    TTaskEditorForm* editor = newEditor();
+    editor->ChooseType(id);
+    EXPECT_EQ(editor->cbType->text(), QStringLiteral("Errand"));
+    editor->FillTypeMenu(false);
+    EXPECT_EQ(editor->TypeMenu->actions().value(0)->text(), QStringLiteral("Add or Edit Task Types"));
+    QString title;
+    const TCategoryEditorRunner old = SetCategoryEditorRunner([this, id, &title](QDialog& Dialog) {
+        title = Dialog.windowTitle();
+        TVelmDBTable& rows = *module_->TaskTypes;
+        EXPECT_TRUE(rows.Locate("id", TVariant::FromInteger(id)));
+        rows.Edit();
+        rows.SetAsWideString("Name", QStringLiteral("Errands & more"));
+        EXPECT_TRUE(rows.Post());
+        return int(QDialog::Accepted);
+    });
+    editor->EditTypesClick(false);
+    SetCategoryEditorRunner(old);
+    EXPECT_EQ(title, QStringLiteral("Zentavo - Task Types"));
+    EXPECT_EQ(editor->cbType->text(), QStringLiteral("Errands && more"));
+    editor->FModified = false;
+}
+
+// The editor as a user leaves it before saving: dates, a reminder with a
+// sound, two attachments and notes; then its "Other Details" tab.
+TEST_F(TaskEditorWindow, Screenshots)
+{
+    TTaskEditorForm* editor = newEditor();
+    editor->resize(760, 580);
+    editor->edtSubject->setText(QStringLiteral("Prepare the spring fair"));
+    editor->dtDueDate->SetValue(Today() + 9 + 0.75);
+    editor->ChooseStatus(QStringLiteral("In Progress"));
+    editor->ChoosePriority(QStringLiteral("Important"));
+    editor->dtDueDate->Edit()->setDateTime(editor->dtDueDate->Edit()->dateTime().addDays(1));
+    editor->ReminderClicked(true);
+    editor->teStart->setTime(QTime(9, 0));
+    const QString sound = writeFile(QStringLiteral("Fanfare.wav"), QByteArray("RIFF\0\0\0\0WAVE", 12));
+    editor->ChooseSound(sound, false);
+    for (const char* name : {"stalls.ods", "posters.pdf"}) {
+        ScopedFileAnswer files(writeFile(QLatin1String(name), "x"));
+        editor->AttachAdd();
+    }
+    editor->NoteEditor->LoadFromXMLString("Book the hall.\r\nAsk the bakery about cakes.\r\n");
+    editor->edWorkTime->setText(QStringLiteral("12 hours"));
+    editor->edBilling->setText(QStringLiteral("Charity account"));
+    editor->edCompanies->setText(QStringLiteral("Town Hall, Bakery Smith"));
+    QApplication::processEvents();
+    EXPECT_EQ(editor->cbSoundFile->text(), QStringLiteral("Fanfare"));
+    EXPECT_EQ(editor->vstExtra->topLevelItemCount(), 2);
+    EXPECT_EQ(editor->DueLineText(), QStringLiteral(" Due in 10 Days "));
+    EXPECT_EQ(editor->spinComplete->value(), 20);
+    QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    EXPECT_TRUE(editor->grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/task-editor.png")));
+    editor->SelectTab(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->edBilling->isVisible());
+    EXPECT_TRUE(editor->grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/task-editor-other.png")));
+    editor->FModified = false;
 }
 
 } // namespace
