@@ -33,6 +33,7 @@
 #include "sections/tasks/editor/task_editor_form.h"
 #include "sections/tasks/window/tasks_form.h"
 #include "sections/contacts/window/contacts_form.h"
+#include "sections/vault/passwords/passwords_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 #include "tools/search/item_chooser.h"
@@ -294,6 +295,9 @@ int ZentavoMain(int argc, char** argv)
     RegisterContactsSection();
     RegisterContactsWindow();
     // ---- End of the contacts section.
+    // ---- The vault section's window.
+    RegisterPasswordsWindow();
+    // ---- End of the vault section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is
