@@ -369,8 +369,9 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
             FQuery = std::make_unique<TVelmDBQuery>(db);
         PrepareItemListQuery(*FQuery, statement);
         FQuery->Open();
+        TVaultColumnKinds kinds;
         for (FQuery->First(); !FQuery->GetEof(); FQuery->Next())
-            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr));
+            entries.push_back(ReadVaultEntry(*FQuery, keys.HasKey() ? &keys.Key() : nullptr, kinds));
         FQuery->Close();
     } catch (const std::exception& e) {
         FQuery = std::make_unique<TVelmDBQuery>(db);

@@ -109,7 +109,8 @@ protected:
     }
     void secret(TVelmDBTable& Row, const char* Column, const QString& Plain)
     {
-        Row.SetAsWideString(Column, vault::VaultEncipher(db(), Plain, QString::fromLatin1(Column)));
+        // The secret columns are wide memos.
+        Row.SetWideMemo(Column, vault::VaultEncipher(db(), Plain, QString::fromLatin1(Column)));
     }
     // Holds a fresh vault key for the database (wrapped under Password).
     void makeKey(const QString& Password = QStringLiteral("keypass"))

@@ -28,11 +28,28 @@ void TVaultNodeData::Wipe()
         vault::WipeText(*text);
 }
 
-std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key)
+static QString readText(const TVelmDBQuery& Query, const char* Column, TVaultColumnKinds& Kinds)
+{
+    const auto known = Kinds.Memo.find(Column);
+    if (known != Kinds.Memo.end())
+        return known->second ? Query.GetWideMemo(Column) : Query.GetAsWideString(Column);
+    try {
+        QString text = Query.GetWideMemo(Column);
+        Kinds.Memo[Column] = true;
+        return text;
+    } catch (const std::exception&) {
+        // Not a memo: a column an older structure keeps as a string.
+        Kinds.Memo[Column] = false;
+        return Query.GetAsWideString(Column);
+    }
+}
+
+std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
+                                               TVaultColumnKinds& Kinds)
 {
     auto e = std::make_unique<TVaultNodeData>();
     const auto secret = [&](const char* Column) {
-        const QString stored = Query.GetAsWideString(Column);
+        const QString stored = readText(Query, Column, Kinds);
         if (stored.isEmpty())
             return QString();
         bool unreadable = false;

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -46,9 +48,16 @@ struct TVaultNodeData {
     void Wipe();
 };
 
+// Which text columns of a listing are wide memos (learnt from its first row:
+// an upgraded table keeps its secrets in memos, an older one in strings).
+struct TVaultColumnKinds {
+    std::map<std::string, bool> Memo;
+};
+
 // Reads the query's current row; the secret columns deciphered under Key
 // (values that do not open read empty and mark the entry Unreadable).
-std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key);
+std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
+                                               TVaultColumnKinds& Kinds);
 
 using TVaultFlagNameLookup = std::function<QString(int FlagId)>;
 
