@@ -235,10 +235,13 @@ TEST(SchemaFinal, NoStepNarrowsAColumn) {
       if (column.type.IsWide()) {
         EXPECT_TRUE(result->type.IsWide()) << TypeText(result->type);
       }
-      if (column.type.IsText()) {
+      // A wide memo holds any length: only the secrets' step makes one of a text column.
+      const bool toMemo = column.type.IsText() && result->type.kind == TypeKind::WideMemo;
+      EXPECT_EQ(toMemo, column.type.IsText() && Step13Type(table, column).kind == TypeKind::WideMemo);
+      if (column.type.IsText() && !toMemo) {
         EXPECT_GE(result->type.size, column.type.size);
       }
-      EXPECT_EQ(column.type.IsBlob(), result->type.IsBlob());
+      EXPECT_EQ(column.type.IsBlob() || toMemo, result->type.IsBlob());
     }
   }
   struct Case {
