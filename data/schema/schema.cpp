@@ -67,6 +67,34 @@ constexpr std::array<const char*, 13> kStep9Order = {
     "Resources", "TaskEvents", "Vault",          "NoteProperties", "DiaryProperties", "FinanceTrans"};
 constexpr std::array<const char*, 3> kStep10Order = {"TaskEvents", "EmailList", "DayViewEvents"};
 
+// The protected form of a secret (platform/secrets/protector.h) needs more
+// room than the plain value: a vault secret of 255 characters of any kind
+// takes up to 726 characters, a bookmark password of 64 up to 320.
+struct Step13Column {
+  const char* table;
+  const char* column;
+  ColumnType type;
+};
+const Step13Column kStep13Columns[] = {
+    {"Bookmarks", "Password", {TypeKind::WideString, 320}},
+    {"Vault", "UserName", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Password", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Password2", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Field01", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Field02", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Field03", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Field04", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Field05", {TypeKind::WideMemo, 0, 102400, true}},
+    {"Vault", "Field06", {TypeKind::WideMemo, 0, 102400, true}},
+};
+
+bool StepTouches(int step, const ColumnDesc& column);
+
+bool StepTouchesIn(int step, const TableDesc& table, const ColumnDesc& column) {
+  if (step == 13) return Step13Type(table, column).kind != TypeKind::None;
+  return StepTouches(step, column);
+}
+
 bool StepTouches(int step, const ColumnDesc& column) {
   if (step == 7) return column.step7.kind != TypeKind::None;
   if (step == 10 && column.step10.kind != TypeKind::None) return true;
@@ -175,15 +203,48 @@ std::vector<const TableDesc*> StepTables(int step) {
   }
   for (const TableDesc& table : Tables())
     if (std::any_of(table.columns.begin(), table.columns.end(),
-                    [&](const ColumnDesc& column) { return StepTouches(step, column); }))
+                    [&](const ColumnDesc& column) { return StepTouchesIn(step, table, column); }))
       tables.push_back(&table);
   std::stable_sort(tables.begin(), tables.end(),
                    [](const TableDesc* a, const TableDesc* b) { return NameLess(a->name, b->name); });
   return tables;
 }
 
+ColumnType Step13Type(const TableDesc& table, const ColumnDesc& column) {
+  for (const Step13Column& each : kStep13Columns)
+    if (SameName(each.table, table.name) && SameName(each.column, column.name)) return each.type;
+  return {};
+}
+
+std::string MariaDbStep13Text(const ColumnFilter& include) {
+  std::string text;
+  for (const TableDesc* table : StepTables(13)) {
+    std::string list;
+    for (const ColumnDesc& column : table->columns) {
+      const ColumnType type = Step13Type(*table, column);
+      if (type.kind == TypeKind::None || !Included(include, *table, column)) continue;
+      list += std::string(list.empty() ? "" : ", ") + "MODIFY `" + column.name + "` " + MariaDbType(type);
+    }
+    if (!list.empty()) text += "ALTER TABLE `" + std::string(table->name) + "` " + list + ";";
+  }
+  return text;
+}
+
 std::string UpgradeText(int step, const ColumnFilter& include) {
   std::string text;
+  if (step == 13) {
+    for (const TableDesc* table : StepTables(13)) {
+      std::string list;
+      for (const ColumnDesc& column : table->columns) {
+        const ColumnType type = Step13Type(*table, column);
+        if (type.kind == TypeKind::None || !Included(include, *table, column)) continue;
+        const char* name = column.upgradeName ? column.upgradeName : column.name;
+        list += std::string(list.empty() ? "" : ",") + "`" + name + "` " + TypeText(type);
+      }
+      if (!list.empty()) text += "ALTER TABLE `" + std::string(table->name) + "` MODIFY (" + list + " );";
+    }
+    return text;
+  }
   for (const TableDesc* table : StepTables(step)) {
     if (step == 7 || step == 10) text += ModifyStatement(*table, step, include);
     if (step != 7) text += AddStatement(*table, step, include);
@@ -211,7 +272,10 @@ std::vector<FinalColumn> FinalColumns(const TableDesc& table) {
   order.insert(order.end(), added.begin(), added.end());
 
   std::vector<FinalColumn> columns;
-  for (const ColumnDesc* column : order) columns.push_back({column->name, AfterStep10(*column)});
+  for (const ColumnDesc* column : order) {
+    const ColumnType widened = Step13Type(table, *column);
+    columns.push_back({column->name, widened.kind != TypeKind::None ? widened : AfterStep10(*column)});
+  }
   return columns;
 }
 

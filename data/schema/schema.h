@@ -114,7 +114,17 @@ using ColumnFilter = std::function<bool(const TableDesc&, const ColumnDesc&)>;
 // in the step's table order and the table's column order. Steps 7 and 10:
 // "ALTER TABLE `T` MODIFY (`c` TYPE,`c` TYPE );", the types mended by
 // StepType from the CREATE TABLE type (step 10: from the step-7 type).
+// Step 13 widens the columns that hold secrets in their protected form (the
+// vault's nine secret text columns become wide memos, Bookmarks.Password
+// 320 characters), in the MODIFY form with its own types.
 std::string UpgradeText(int step, const ColumnFilter& include = {});
+// The last upgrade step.
+inline constexpr int kLastUpgradeStep = 13;
+// What step 13 makes of a column; kind None when it leaves it alone.
+ColumnType Step13Type(const TableDesc& table, const ColumnDesc& column);
+// Step 13 for a MariaDB server: "ALTER TABLE `T` MODIFY `c` TYPE, MODIFY
+// `c` TYPE;" per table, the MariaDB types of MariaDbType.
+std::string MariaDbStep13Text(const ColumnFilter& include = {});
 // The indexes steps 1 and 5 add: "CREATE INDEX N ON T(C); " per index (the
 // step-5 indexes are made by upgrading older databases only).
 std::string UpgradeIndexText(int step);

@@ -235,10 +235,13 @@ TEST(SchemaFinal, NoStepNarrowsAColumn) {
       if (column.type.IsWide()) {
         EXPECT_TRUE(result->type.IsWide()) << TypeText(result->type);
       }
-      if (column.type.IsText()) {
+      // A wide memo holds any length: only the secrets' step makes one of a text column.
+      const bool toMemo = column.type.IsText() && result->type.kind == TypeKind::WideMemo;
+      EXPECT_EQ(toMemo, column.type.IsText() && Step13Type(table, column).kind == TypeKind::WideMemo);
+      if (column.type.IsText() && !toMemo) {
         EXPECT_GE(result->type.size, column.type.size);
       }
-      EXPECT_EQ(column.type.IsBlob(), result->type.IsBlob());
+      EXPECT_EQ(column.type.IsBlob() || toMemo, result->type.IsBlob());
     }
   }
   struct Case {
@@ -359,7 +362,7 @@ TEST_F(SchemaOnEngine, SqlTextsAndStepsReachTheSameStructureAsTheTemplate) {
     EXPECT_NO_THROW(query.ExecSQL());
   };
   for (const TableDesc& table : Tables()) run(CreateTableText(table));
-  // What opening a new database runs: step 1 and its indexes, then 7 to 12;
+  // What opening a new database runs: step 1 and its indexes, then 7 to 13;
   // steps 2 to 6 find their columns in the texts already. A step adds only
   // what a table lacks (Contacts has LastIndexTime from its text).
   const ColumnFilter lacking = [](const TableDesc& table, const ColumnDesc& column) {
@@ -367,7 +370,7 @@ TEST_F(SchemaOnEngine, SqlTextsAndStepsReachTheSameStructureAsTheTemplate) {
   };
   run(UpgradeText(1));
   run(UpgradeIndexText(1));
-  for (int step = 7; step <= 12; ++step) run(UpgradeText(step, step == 9 ? lacking : ColumnFilter()));
+  for (int step = 7; step <= kLastUpgradeStep; ++step) run(UpgradeText(step, step == 9 ? lacking : ColumnFilter()));
   database.Close();
   // Restructuring moves a table in the database's list, so compare table by table.
   const std::map<std::string, std::string> found = TableBlocks(DescribeDatabase(file));

@@ -34,6 +34,7 @@
 #include "sections/tasks/window/tasks_form.h"
 #include "sections/contacts/window/contacts_form.h"
 #include "sections/mindmaps/mindscape_form.h"
+#include "sections/vault/passwords/passwords_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 #include "tools/search/all_search_form.h"
@@ -299,6 +300,9 @@ int ZentavoMain(int argc, char** argv)
     // ---- The mind maps section's window.
     RegisterMindMapsSection();
     // ---- End of the mind maps section.
+    // ---- The vault section's window.
+    RegisterPasswordsWindow();
+    // ---- End of the vault section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is

@@ -7,6 +7,9 @@
 #include "data/front/velm_db_table.h"
 #include "data/schema/schema.h"
 #include "data/schema/schema_engine.h"
+#include "engine/components/table.h"
+#include "platform/dataset/field_type.h"
+#include "platform/dataset/fields.h"
 
 #include <algorithm>
 #include <map>
@@ -36,6 +39,7 @@ const char* StepText(int step)
     case 10: return "Converting EventIDs... this may take a long time...";
     case 11: return "Converting Finance Table... this may take a long time...";
     case 12: return "Converting Resource Table... this may take a long time...";
+    case 13: return "Converting Vault Table...";
     default: return "";
     }
 }
@@ -128,8 +132,67 @@ void CreateMissingTables(TVelmDB& db, const TOpenProgress& progress, TPrepareRep
     }
 }
 
+// Whether a column still lacks what step 13 gives it: a memo where the
+// step makes one, else room for the step's length. A local table is asked
+// through its engine fields; a server through its column catalogue.
+bool NeedsWidening(TVelmDB& db, TableSet& tables, const TableDesc& table, const ColumnDesc& column)
+{
+    const ColumnType target = Step13Type(table, column);
+    if (target.kind == TypeKind::None)
+        return false;
+    if (db.Kind() == dbkMySQL) {
+        TVelmDBQuery query(&db);
+        query.GetSQL()->SetText("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS "
+                                "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :T AND COLUMN_NAME = :C;");
+        query.ParamByName("T").SetAsWideString(QString::fromLatin1(table.name).toStdU16String());
+        query.ParamByName("C").SetAsWideString(QString::fromLatin1(column.name).toStdU16String());
+        query.Open();
+        bool needed = false;
+        if (!query.GetEof()) {
+            const QString kind = query.GetAsWideString("DATA_TYPE").toLower();
+            const bool memo = kind.endsWith(QLatin1String("text")) && kind != QLatin1String("tinytext");
+            needed = target.IsBlob() ? !memo : !memo && query.GetAsFloat("CHARACTER_MAXIMUM_LENGTH") < target.size;
+        }
+        query.Close();
+        return needed;
+    }
+    TVelmDBTable& local = tables.Get(table.name);
+    if (!local.GetActive())
+        local.SetActive(true);
+    const TField* field = local.EngineTable() ? local.EngineTable()->FindField(column.name) : nullptr;
+    if (!field)
+        return false;
+    if (target.IsBlob())
+        return !IsBlobFieldType(field->DataType());
+    return !IsBlobFieldType(field->DataType()) && field->Size() < target.size;
+}
+
 void RunStep(int step, TVelmDB& db, TableSet& tables, const TOpenProgress& progress, TPrepareReport& report)
 {
+    if (step == 13) {
+        const ColumnFilter needed = [&](const TableDesc& table, const ColumnDesc& column) {
+            return NeedsWidening(db, tables, table, column);
+        };
+        // A server takes one statement at a time.
+        std::vector<std::string> texts;
+        for (const TableDesc* table : StepTables(13)) {
+            const ColumnFilter ofTable = [&](const TableDesc& Table, const ColumnDesc& Column) {
+                return &Table == table && needed(Table, Column);
+            };
+            const std::string text = db.Kind() == dbkMySQL ? MariaDbStep13Text(ofTable) : UpgradeText(13, ofTable);
+            if (!text.empty())
+                texts.push_back(text);
+        }
+        if (texts.empty())
+            return;
+        progress(QString::fromLatin1(StepText(step)));
+        tables.CloseAll();
+        for (const std::string& text : texts)
+            Execute(db, text);
+        tables.Reread();
+        report.stepsRun.push_back(step);
+        return;
+    }
     std::string text;
     std::string indexText;
     if (step == 7) {
@@ -137,7 +200,11 @@ void RunStep(int step, TVelmDB& db, TableSet& tables, const TOpenProgress& progr
         ReadDBValue(db, 1, QString::fromLatin1(kStructureVersionKey), version);
         if (version == QLatin1String(kStructureVersion))
             return;
-        text = UpgradeText(7);
+        // Step 7 never takes back what step 13 widened: a protected secret
+        // longer than the step-7 type would be cut.
+        text = UpgradeText(7, [&](const TableDesc& table, const ColumnDesc& column) {
+            return Step13Type(table, column).kind == TypeKind::None || NeedsWidening(db, tables, table, column);
+        });
     } else {
         // Steps 1 and 5 add their indexes with the column the step is known by.
         if (step == 1 && !tables.HasColumn("Resources", "FolderId"))
@@ -172,7 +239,7 @@ TPrepareReport PrepareTables(TVelmDB& db, const std::vector<TVelmDBTable*>& tabl
     TableSet set(db, tables);
     set.BindAll();
     CreateMissingTables(db, step, report);
-    for (int upgrade = 1; upgrade <= 12; ++upgrade)
+    for (int upgrade = 1; upgrade <= kLastUpgradeStep; ++upgrade)
         RunStep(upgrade, db, set, step, report);
     set.CloseAll();
     return report;

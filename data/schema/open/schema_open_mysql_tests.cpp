@@ -61,6 +61,29 @@ TEST_F(SchemaOpenMySQL, ARefusedUpgradeLeavesTheServersTable)
     EXPECT_TRUE(rules.FieldExists("id"));
 }
 
+TEST_F(SchemaOpenMySQL, TheSecretColumnsWidenOnceAndKeepTheirValues)
+{
+    ASSERT_EQ(Server().Sql("ALTER TABLE Vault MODIFY UserName VARCHAR(255), MODIFY Password VARCHAR(255), "
+                           "MODIFY Field06 VARCHAR(255); ALTER TABLE Bookmarks MODIFY Password VARCHAR(64); "
+                           "INSERT INTO Vault (FolderId, Name, UserName, Password) VALUES (1, 'a', 'plain user', "
+                           "REPEAT(_utf8mb4 0xD0B6, 255))")
+                  .exitCode,
+              0);
+    EXPECT_EQ(schema::PrepareTables(db_, {}, {}).stepsRun, std::vector<int>{13});
+    EXPECT_EQ(Server().Value("SELECT DATA_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                             "TABLE_NAME = 'Vault' AND COLUMN_NAME = 'Field06'"),
+              "longtext");
+    EXPECT_EQ(Server().Value("SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                             "DATABASE() AND TABLE_NAME = 'Bookmarks' AND COLUMN_NAME = 'Password'"),
+              "320");
+    EXPECT_EQ(Server().Value("SELECT UserName FROM Vault"), "plain user");
+    EXPECT_EQ(Server().Value("SELECT Password = REPEAT(_utf8mb4 0xD0B6, 255) FROM Vault"), "1");
+    // The protected form of 255 Cyrillic characters fits whole.
+    ASSERT_EQ(Server().Sql("UPDATE Vault SET Password = CONCAT('ztps1:', REPEAT('Q', 720))").exitCode, 0);
+    EXPECT_EQ(Server().Value("SELECT LENGTH(Password) FROM Vault"), "726");
+    EXPECT_TRUE(schema::PrepareTables(db_, {}, {}).stepsRun.empty());
+}
+
 TEST_F(SchemaOpenMySQL, DbBossKeysAreWrittenOnce)
 {
     QString value = "stale";

@@ -103,7 +103,7 @@ TEST_F(SchemaOpen, AnEmptyFileReachesTheTemplatesStructureThroughTheTexts)
     const TPrepareReport report = Prepare(&progress);
     EXPECT_EQ(report.createdTables.size(), 34u);
     EXPECT_EQ(report.createdTables.front(), "Bookmarks");
-    EXPECT_EQ(report.stepsRun, (std::vector<int>{1, 7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(report.stepsRun, (std::vector<int>{1, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(progress.size(), 34u + report.stepsRun.size());
     EXPECT_TRUE(MissingColumns().empty());
     QString version;
@@ -168,6 +168,10 @@ TEST_F(SchemaOpen, OlderStructuresGetExactlyTheStepTheyLackOnce)
          "Converting EventIDs... this may take a long time..."},
         {"step 11", dropStep(11), {11}, "Converting Finance Table... this may take a long time..."},
         {"step 12", dropStep(12), {12}, "Converting Resource Table... this may take a long time..."},
+        {"step 13", {"ALTER TABLE `Vault` MODIFY (`UserName` WIDESTRING (255),`Password` WIDESTRING (255),"
+                     "`Field06` WIDESTRING (255) )",
+                     "ALTER TABLE `Bookmarks` MODIFY (`Password` WIDESTRING (64) )"},
+         {13}, "Converting Vault Table..."},
         {"Bookmarks has flag02 but Contacts lacks the step 8 columns",
          {"ALTER TABLE Contacts DROP flag02,flag03,flag04,flag05,flag06,flag07,flag08,flag09,flag10"},
          {8}, "Converting Flags... this may take a long time..."},
@@ -190,7 +194,7 @@ TEST_F(SchemaOpen, OlderStructuresGetExactlyTheStepTheyLackOnce)
         Connect(file);
         for (const std::string& sql : c.sql)
             ASSERT_NO_THROW(Exec(sql)) << sql;
-        ASSERT_FALSE(c.steps.front() != 7 && MissingColumns().empty());
+        ASSERT_FALSE(c.steps.front() != 7 && c.steps.front() != 13 && MissingColumns().empty());
         std::vector<QString> progress;
         const TPrepareReport report = Prepare(&progress);
         EXPECT_TRUE(report.createdTables.empty());
@@ -201,6 +205,50 @@ TEST_F(SchemaOpen, OlderStructuresGetExactlyTheStepTheyLackOnce)
         EXPECT_EQ(VersionRows(), 1);
         EXPECT_TRUE(Prepare().stepsRun.empty());
     }
+}
+
+TEST_F(SchemaOpen, TheSecretColumnsWidenOnceAndKeepTheirValues)
+{
+    Current("secrets.zt3");
+    Exec("ALTER TABLE `Vault` MODIFY (`UserName` WIDESTRING (255),`Password` WIDESTRING (255),`Password2` WIDESTRING "
+         "(255),`Field01` WIDESTRING (255),`Field02` WIDESTRING (255),`Field03` WIDESTRING (255),`Field04` WIDESTRING "
+         "(255),`Field05` WIDESTRING (255),`Field06` WIDESTRING (255) )");
+    const QString cyrillic = QString(255, QChar(0x0436));
+    {
+        TVelmDBQuery insert(db_.get());
+        insert.GetSQL()->SetText("INSERT INTO Vault (FolderId, Name, UserName, `Password`, Field06) VALUES (1, 'a', :U, :P, :F)");
+        insert.ParamByName("U").SetAsWideString(QStringLiteral("plain user").toStdU16String());
+        insert.ParamByName("P").SetAsWideString(cyrillic.toStdU16String());
+        insert.ParamByName("F").SetAsWideString(QStringLiteral("x\u00e9y").toStdU16String());
+        insert.ExecSQL();
+    }
+    EXPECT_EQ(Prepare().stepsRun, std::vector<int>{13});
+    TVelmDBQuery query(db_.get());
+    query.GetSQL()->SetText("SELECT UserName, `Password`, Field06 FROM Vault");
+    query.Open();
+    ASSERT_FALSE(query.GetEof());
+    EXPECT_EQ(query.GetAsWideString("UserName"), QStringLiteral("plain user"));
+    EXPECT_EQ(query.GetAsWideString("Password"), cyrillic);
+    EXPECT_EQ(query.GetAsWideString("Field06"), QStringLiteral("x\u00e9y"));
+    query.Close();
+    // The protected form of 255 Cyrillic characters now fits, whole.
+    const QString protectedForm = QStringLiteral("ztps1:") + QString(720, QLatin1Char('Q'));
+    {
+        TVelmDBQuery update(db_.get());
+        update.GetSQL()->SetText("UPDATE Vault SET `Password` = :P");
+        update.ParamByName("P").SetAsWideString(protectedForm.toStdU16String());
+        update.ExecSQL();
+    }
+    query.Open();
+    EXPECT_EQ(query.GetAsWideString("Password"), protectedForm);
+    query.Close();
+    EXPECT_TRUE(Prepare().stepsRun.empty());
+    // A missing structure version runs step 7 again, which leaves them wide.
+    Exec("DELETE FROM dbBoss WHERE MsgId = 'dbStructureVersion'");
+    EXPECT_EQ(Prepare().stepsRun, std::vector<int>{7});
+    query.Open();
+    EXPECT_EQ(query.GetAsWideString("Password"), protectedForm);
+    query.Close();
 }
 
 TEST_F(SchemaOpen, OlderDayViewEventsGetTheActualDatesAndTheirIndexes)

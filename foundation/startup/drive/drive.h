@@ -53,6 +53,8 @@
 //                       MiniBar's alert window and received notes
 //   contacts ...        (drive_contacts_window.cpp) the contacts window's folders,
 //                       entries, views, sort, options and listing
+//   vault ...           (drive_vault.cpp) the vault window: unlock, lock, password,
+//                       stars, view, select-folder, add-folder, list
 //   chooseitem SECTION|NODE[|ROW[|SHOT]] | cancel, sectionaction NAME
 //                       (drive_chooser.cpp) the answer of the next "Choose an
 //                       item" dialog; an action of the current section window

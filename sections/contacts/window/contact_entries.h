@@ -17,7 +17,8 @@ class TcgCellObject;
 class TcgGridModel;
 class TVelmDBQuery;
 class TVelmPngImageList;
-struct TContactListStatement;
+struct TItemListStatement;
+using TContactListStatement = TItemListStatement;
 
 // The entry of the query's current row, its dates computed for Today. A
 // date that cannot be read counts as none (0).

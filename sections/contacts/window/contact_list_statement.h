@@ -6,25 +6,22 @@
 // local file and for a server in any quoting mode.
 #pragma once
 
+#include "sections/finance/frame/item_list_statement.h"
+
 #include <QString>
 
 #include <cstddef>
-#include <string>
-#include <utility>
 #include <vector>
 
 class TVelmDBQuery;
 
 // The most folder ids one statement names.
-inline constexpr std::size_t kMaxContactListFolders = 1000;
+inline constexpr std::size_t kMaxContactListFolders = kMaxItemListFolders;
 // The letter tabs: 0 "ALL", 1 "123", 2 to 27 "A" to "Z".
-inline constexpr int kContactLetterTabCount = 28;
+inline constexpr int kContactLetterTabCount = kJumpBarTabCount;
 
-struct TContactListStatement {
-    std::string Sql;
-    std::vector<std::pair<std::string, int>> FolderParams;
-    std::vector<std::pair<std::string, QString>> PatternParams;
-};
+// The item-section windows' statement over Contacts, Folder and FileAs.
+using TContactListStatement = TItemListStatement;
 
 // The caption of letter tab Index ("ALL", "123", "A" .. "Z"); empty outside.
 QString ContactLetterCaption(int Index);

@@ -1,0 +1,89 @@
+// The vault window through the driver, as a new user meets it: section 11
+// opens at once and offers a lock password; "vault password" sets it
+// through the real dialog and "vltps" then holds a salted PBKDF2 hash that
+// Python recomputes from the salt and count in it; going to another section
+// and back locks the vault ("VaultLockAlways"); a wrong password keeps it
+// locked, the right one lists the items; a folder added, the view and the
+// stars are the same in a second run.
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include "foundation/testsupport/python_reference.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string vaultSql(const QString& File, const std::string& Sql)
+{
+    const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, File.toStdString()});
+    EXPECT_EQ(result.exitCode, 0) << Sql;
+    return result.output;
+}
+
+TEST(DriveVault, ANewUsersLockPasswordFoldersAndViewLastAcrossRuns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/new.zt3";
+    const TDriveRun first = RunDrive(home,
+                                     "file " + dir.path() + "/new\naction actCreateDatabase\n"
+                                     "answer 7\nsection 11\nvault list\n"
+                                     "vault password Tr0ub4dor&3\nvault add-folder Bank\n"
+                                     "vault view list\nvault stars on\n"
+                                     "section 2\nsection 11\nvault list\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
+    const QStringList dialogs = first.LinesStartingWith("DIALOG: ");
+    ASSERT_EQ(dialogs.size(), 2) << first.Lines.join('\n').toStdString();
+    EXPECT_TRUE(dialogs[0].contains("You have not set a password for your Vault section.")) << dialogs[0].toStdString();
+    EXPECT_TRUE(dialogs[1].endsWith("|New Vault password was set successfully.")) << dialogs[1].toStdString();
+    EXPECT_EQ(first.LinesStartingWith("LOCKED"), QStringList{"LOCKED"});
+    EXPECT_EQ(vaultSql(file, "SELECT Name FROM Folders WHERE FolderType = 1201 ORDER BY Name"),
+              "Name\nBank\nGeneral\n");
+    EXPECT_EQ(vaultSql(file, "SELECT Name FROM Folders WHERE FolderType = 1200"), "Name\nVault\n");
+
+    // The stored form, recomputed independently.
+    const std::string stored = vaultSql(file, "SELECT WStringValue01 FROM dbBoss WHERE MsgId = 'vltps'");
+    ASSERT_EQ(stored.rfind("WStringValue01\npbkdf2-sha256$", 0), 0u) << stored;
+    const std::string hash = stored.substr(stored.find('\n') + 1, stored.rfind('\n') - stored.find('\n') - 1);
+    const std::string check = RunPython(R"(
+import base64, hashlib, hmac
+method, rounds, salt, key = ")" + hash + R"(".split("$")
+pad = lambda s: s + "=" * (-len(s) % 4)
+salt, key = base64.b64decode(pad(salt)), base64.b64decode(pad(key))
+good = hmac.compare_digest(hashlib.pbkdf2_hmac("sha256", b"Tr0ub4dor&3", salt, int(rounds), len(key)), key)
+bad = hmac.compare_digest(hashlib.pbkdf2_hmac("sha256", b"tr0ub4dor&3", salt, int(rounds), len(key)), key)
+print(method, int(rounds) >= 600000, len(salt), good, bad)
+)");
+    EXPECT_EQ(check, "pbkdf2-sha256 True 16 True False\n");
+
+    // Two items of an older version (plain values) in the new folder.
+    const std::string bank = vaultSql(file, "SELECT id FROM Folders WHERE Name = 'Bank'");
+    const std::string bankId = bank.substr(3, bank.size() - 4);
+    vaultSql(file, "INSERT INTO Vault (FolderId, Name, ItemType, UserName, Password) VALUES (" + bankId +
+                       ", 'Online banking', 30, 'ann', 'secret1'), (" + bankId + ", 'Card', 20, '1234', 'C-77')");
+    const TDriveRun second = RunDrive(home,
+                                      "section 11\nvault list\nvault unlock tr0ub4dor&3\nvault list\n"
+                                      "vault unlock Tr0ub4dor&3\nvault select-folder Vault/Bank\nvault list\n"
+                                      "vault stars off\nvault list\nvault view list\nscreenshot vault-drive\nquit\n",
+                                      {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
+    EXPECT_EQ(second.LinesStartingWith("LOCKED"), (QStringList{"LOCKED", "LOCKED"}));
+    EXPECT_EQ(second.LinesStartingWith("DIALOG: "),
+              QStringList{"DIALOG: Velm Zentavo  - Error|The password you have entered is incorrect."});
+    const QStringList entries = second.LinesStartingWith("ENTRY ");
+    ASSERT_EQ(entries.size(), 4) << second.Lines.join('\n').toStdString();
+    // The stars and the list view came back from the first run.
+    EXPECT_TRUE(entries[0].contains("\tCard\tATM / CashCard\t***************\t***************")) << entries[0].toStdString();
+    EXPECT_TRUE(entries[1].contains("\tOnline banking\tBanking\t***************")) << entries[1].toStdString();
+    EXPECT_TRUE(entries[2].contains("\tCard\tATM / CashCard\t1234\tC-77")) << entries[2].toStdString();
+    EXPECT_EQ(second.LinesStartingWith("VIEW "), QStringList{"VIEW list"});
+    EXPECT_TRUE(second.LinesStartingWith("ACTION List View").isEmpty());
+    EXPECT_EQ(vaultSql(file, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 1201"), "n\n2\n");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// TPasswordsForm: the vault's section window (code 11), the item-section
+// frame's vault instance. While Locked, the access panel (PanelAccess)
+// covers the whole window, every command that reads or changes vault
+// content is off and the list, the cards and the record card hold nothing;
+// opening fills the navigator and lists the chosen folder with the secret
+// columns deciphered. The lock rules are TVaultLock's (vault_lock.h), the
+// lock password's vault_lock_password.h's, the entries and cards
+// vault_entries.h's. Main thread only.
+#pragma once
+
+#include "sections/finance/frame/item_section_form.h"
+#include "sections/vault/passwords/vault_lock.h"
+
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TVaultListModel;
+class TVelmDBQuery;
+
+class TPasswordsForm : public TItemSectionForm {
+public:
+    explicit TPasswordsForm(QWidget* Owner = nullptr);
+    ~TPasswordsForm() override;
+
+    // The frame's instance table of the vault.
+    static TItemSectionInstance VaultInstance();
+
+    bool Locked() const { return FLock.Locked(); }
+    TVaultLock& Lock() { return FLock; }
+
+    // ---- The frame's hooks.
+    void LoadItemList(const TNavNodeData* FolderNode) override;
+    void ShowItemPreview(int ItemId) override;
+    int CurrentItemId() const override;
+    void SetCurrentItemId(int Id) override;
+    bool ContentBlocked() const override { return Locked(); }
+    TcgCellObject* CardOfRow(int Row) const override;
+    void SortList(int Column, bool Ascending) override;
+    void LoadOwnSettings(TvelmRegistry& Registry) override;
+    void SaveOwnSettings(TvelmRegistry& Registry) override;
+    void UpdateOwnActions() override;
+    void UpdateLook() override;
+
+    // ---- The vault's operations.
+    void LoadVaultList(const TNavNodeData* FolderNode) { LoadItemList(FolderNode); }
+    void InitNavigatorTree();
+    void ShowAccessPanel();
+    void OpenVault();
+    // The typed password's check (the OK button and Enter in edPass).
+    void velmButton1Click();
+    void LockVault();
+    void ChangeVaultPassword();
+    void WMOfferVaultPassword();
+    // Empties the list, the cards and the record card, overwriting every
+    // deciphered value they held.
+    void EmptyContent();
+
+    // ---- The guardian pictures of the access panel.
+    QString GuardianImageFolder() const;
+    // The folder's "*.png" files, sorted by name without regard to case.
+    QStringList GuardianImageFiles() const;
+    void StepGuardianImage(bool Backwards);
+    void GuardianImageClick(const QString& BaseName);
+    void LoadGuardianImage();
+    QString GuardianImageFile;
+
+    TVaultListModel* Model() const { return FModel; }
+    bool StarsShown() const;
+
+    QWidget* PanelAccess = nullptr;
+    QWidget* velmPanel1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLineEdit* edPass = nullptr;
+    QPushButton* velmButton1 = nullptr;
+    QMenu* SpTBXSubmenuItem3 = nullptr;
+    QAction *SpTBXItem32 = nullptr, *SpTBXItem33 = nullptr;  // Next, Previous
+    QAction *actLockVault = nullptr, *actChangeVaultPassword = nullptr, *actHidePasswords = nullptr;
+    QMenu* smFile = nullptr;
+
+protected:
+    void FirstShow() override;
+    void FormClose() override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    void buildAccessPanel();
+    void buildVaultActions();
+    void placeAccessPanel();
+    void offerPassword();
+    void rebuildGuardianMenu();
+
+    TVaultLock FLock;
+    TVaultListModel* FModel = nullptr;
+    std::unique_ptr<TVelmDBQuery> FQuery;
+};
+
+// Registers the window for the vault section (code 11); once at start.
+void RegisterPasswordsWindow();

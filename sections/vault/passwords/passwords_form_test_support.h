@@ -1,0 +1,142 @@
+// A data module with a database for the vault window's tests: the
+// program's pictures, a private settings folder, no keyring (the tests hold
+// the database's vault key themselves unless they say otherwise), the
+// administrator session, the test clock, and the window wired to the data
+// module as ShowSection wires it.
+#pragma once
+
+#include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "data/schema/schema_engine.h"
+#include "engine/components/session.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "sections/vault/passwords/passwords_form.h"
+#include "sections/vault/passwords/vault_list_model.h"
+#include "sections/vault/passwords/vault_lock_password.h"
+#include "sections/vault/passwords/vault_secrets.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class VaultWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramResources(ZentavoArtwork());
+        ASSERT_TRUE(dir_.isValid());
+        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
+        // No Secret Service answers here: the tests never reach the user's keyring.
+        environment_.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.path().toStdString() + "/no-bus");
+        ruv::StartDatabaseEngine();
+        file_ = (dir_.path() + "/vault.zt3").toStdString();
+        schema::WriteTemplate(file_);
+        module_ = std::make_unique<Tdm>();
+        TVelmDB& db = *module_->Zentv;
+        db.UseLocalEngine("Zentv");
+        db.SetDatabaseFileName(file_);
+        db.SetConnected(true);
+        ASSERT_TRUE(module_->OpenTables());
+        module_->StartAdministratorSession();
+        module_->Options.ConfirmDeleteItem = true;
+        module_->Options.VaultLockAlways = true;
+        module_->Options.VaultLockTimed = false;
+        module_->MonotonicSeconds = [this] { return clock_; };
+        vault::ForgetVaultKeys();
+    }
+    void TearDown() override
+    {
+        delete window_;
+        module_.reset();
+        vault::ForgetVaultKeys();
+        ClearTestClock();
+        ruv::StopDatabaseEngine();
+    }
+    TVelmDB& db() { return *module_->Zentv; }
+    // A window as the data module makes one, shown.
+    TPasswordsForm* open()
+    {
+        delete window_;
+        window_ = new TPasswordsForm;
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        module_->SectionWindows[11] = window_;
+        module_->SetCurrentSection(11);
+        module_->SetUpSectionTree(11, window_);
+        window_->resize(1100, 720);
+        window_->show();
+        QApplication::processEvents();
+        return window_;
+    }
+    // The vault's top folder, made as the window makes it when there is none.
+    int topFolder()
+    {
+        const int id = module_->GetFolderIdByType(1200);
+        return id ? id : module_->AddFolder(0, 1200, QString(), 0, 0, 24, QStringLiteral("Vault"));
+    }
+    int folder(int Parent, const char* Name, int Order = 0)
+    {
+        TVelmDBTable& folders = *module_->Folders;
+        folders.Append();
+        folders.SetAsInteger("ParentId", Parent);
+        folders.SetAsInteger("FolderType", 1201);
+        folders.SetAsWideString("Name", QString::fromUtf8(Name));
+        folders.SetAsInteger("order", Order);
+        folders.Post();
+        return int(folders.GetLastAutoIncValue("id"));
+    }
+    // A vault item; its secret columns go through VaultEncipher. The key
+    // is made for the test (no keyring) unless one is held already.
+    int item(int Folder, const QString& Name, int Type, const std::function<void(TVelmDBTable&)>& More = {})
+    {
+        TVelmDBTable& table = *module_->Vault;
+        table.Append();
+        table.SetAsInteger("FolderId", Folder);
+        table.SetAsWideString("Name", Name);
+        table.SetAsInteger("ItemType", Type);
+        if (More)
+            More(table);
+        table.Post();
+        return int(table.GetLastAutoIncValue("id"));
+    }
+    void secret(TVelmDBTable& Row, const char* Column, const QString& Plain)
+    {
+        // The secret columns are wide memos.
+        Row.SetWideMemo(Column, vault::VaultEncipher(db(), Plain, QString::fromLatin1(Column)));
+    }
+    // Holds a fresh vault key for the database (wrapped under Password).
+    void makeKey(const QString& Password = QStringLiteral("keypass"))
+    {
+        ASSERT_TRUE(vault::VaultKeysFor(db()).OpenWithPassword(vault::SecretOf(Password)));
+    }
+    void show(int FolderId)
+    {
+        module_->SelectNodeById(window_->NavTree, FolderId);
+        QApplication::processEvents();
+    }
+    TVaultListModel& model() { return *window_->Model(); }
+    std::vector<QString> column(int Column)
+    {
+        std::vector<QString> texts;
+        for (int row = 0; row < model().Count(); ++row)
+            texts.push_back(model().index(row, Column).data().toString());
+        return texts;
+    }
+
+    // A message no test answers is cancelled, never left waiting.
+    TScopedDynaMessPresenter quiet_{[](TteDynaMess&) { return int(mrNoSlot); }};
+    std::int64_t clock_ = 100000;
+    QTemporaryDir dir_;
+    ScopedEnvironment environment_;
+    std::string file_;
+    std::unique_ptr<Tdm> module_;
+    TPasswordsForm* window_ = nullptr;
+};

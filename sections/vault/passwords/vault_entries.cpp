@@ -1,0 +1,211 @@
+// The vault window's entries, column texts and cards (see vault_entries.h).
+#include "sections/vault/passwords/vault_entries.h"
+
+#include "data/front/velm_db_query.h"
+#include "engine/collation/collation.h"
+#include "foundation/controls/palette.h"
+#include "foundation/utils/date_texts.h"
+#include "platform/cardgrid/cardgrid_model.h"
+#include "sections/vault/passwords/vault_item_types.h"
+#include "sections/vault/passwords/vault_secrets.h"
+
+namespace {
+
+constexpr int kWebImage = 181;
+constexpr int kMailImage = 182;
+
+QString stars() { return QString::fromLatin1(kVaultStars); }
+
+int compareNumbers(double A, double B) { return A < B ? -1 : (A > B ? 1 : 0); }
+
+}  // namespace
+
+TVaultNodeData::~TVaultNodeData() { Wipe(); }
+
+void TVaultNodeData::Wipe()
+{
+    for (QString* text : {&UserName, &Password, &Password2, &Comments, &Web, &Mail})
+        vault::WipeText(*text);
+}
+
+static QString readText(const TVelmDBQuery& Query, const char* Column, TVaultColumnKinds& Kinds)
+{
+    const auto known = Kinds.Memo.find(Column);
+    if (known != Kinds.Memo.end())
+        return known->second ? Query.GetWideMemo(Column) : Query.GetAsWideString(Column);
+    try {
+        QString text = Query.GetWideMemo(Column);
+        Kinds.Memo[Column] = true;
+        return text;
+    } catch (const std::exception&) {
+        // Not a memo: a column an older structure keeps as a string.
+        Kinds.Memo[Column] = false;
+        return Query.GetAsWideString(Column);
+    }
+}
+
+std::unique_ptr<TVaultNodeData> ReadVaultEntry(const TVelmDBQuery& Query, const ruv::TSecureBuffer* Key,
+                                               TVaultColumnKinds& Kinds)
+{
+    auto e = std::make_unique<TVaultNodeData>();
+    const auto secret = [&](const char* Column) {
+        const QString stored = readText(Query, Column, Kinds);
+        if (stored.isEmpty())
+            return QString();
+        bool unreadable = false;
+        QString plain;
+        if (Key) {
+            plain = vault::VaultDecipherWithKey(*Key, stored, QString::fromLatin1(Column), &unreadable);
+        } else if (stored.startsWith(QLatin1String("ztps1:"))) {
+            unreadable = true;  // no key at hand: never shown as it is stored
+        } else {
+            plain = stored;
+        }
+        e->Unreadable = e->Unreadable || unreadable;
+        return plain;
+    };
+    e->Id = Query.GetAsInteger("id");
+    e->Flag1 = Query.GetAsInteger("flag1");
+    e->Flag2 = Query.GetAsInteger("flag2");
+    e->Flag3 = Query.GetAsInteger("flag3");
+    e->Flag4 = Query.GetAsInteger("flag4");
+    e->Flag5 = Query.GetAsInteger("flag5");
+    e->FolderId = Query.GetAsInteger("FolderId");
+    e->EntryID = Query.GetAsWideString("EntryID");
+    e->Name = Query.GetAsWideString("Name");
+    e->Description = Query.GetAsWideString("Description");
+    e->ItemType = Query.GetAsInteger("ItemType");
+    e->CreationDate = Query.GetAsDateTime("CreationDate");
+    e->ExpiryDate = Query.GetAsDateTime("ExpiryDate");
+    e->UserName = secret("UserName");
+    e->Password = secret("Password");
+    e->Password2 = secret("Password2");
+    e->Comments = secret("Comments");
+    e->Web = secret("Field04");
+    e->Mail = secret("Field05");
+    return e;
+}
+
+QString VaultCellText(TVaultNodeData& Entry, int Column, bool Stars, const TVaultFlagNameLookup& FlagName)
+{
+    switch (Column) {
+    case 0:
+        if (Entry.FlagName.isEmpty() && FlagName)
+            Entry.FlagName = FlagName(Entry.Flag1);
+        return Entry.FlagName;
+    case 1: return Entry.Name;
+    case 2: return VaultItemTypeListText(Entry.ItemType);
+    case 3: return Stars ? stars() : Entry.UserName;
+    case 4: return Stars ? stars() : Entry.Password;
+    case 5: return DateTimeToLongText(Entry.ExpiryDate);
+    case 6: return DateTimeToLongText(Entry.CreationDate);
+    default: return QString();
+    }
+}
+
+int CompareVaultText(const QString& A, const QString& B)
+{
+    return ruv::CompareTextW(reinterpret_cast<const char16_t*>(A.utf16()), int32_t(A.size()),
+                             reinterpret_cast<const char16_t*>(B.utf16()), int32_t(B.size()), true);
+}
+
+int CompareVaultColumn(TVaultNodeData& A, TVaultNodeData& B, int Column, const TVaultFlagNameLookup& FlagName)
+{
+    switch (Column) {
+    case 0: return CompareVaultText(VaultCellText(A, 0, false, FlagName), VaultCellText(B, 0, false, FlagName));
+    case 1: return CompareVaultText(A.Name, B.Name);
+    case 2: return A.ItemType - B.ItemType;
+    case 3: return CompareVaultText(A.UserName, B.UserName);
+    case 4: return CompareVaultText(A.Password, B.Password);
+    case 5: return compareNumbers(A.ExpiryDate, B.ExpiryDate);
+    case 6: return compareNumbers(A.CreationDate, B.CreationDate);
+    default: return 0;
+    }
+}
+
+std::vector<TVaultCardLine> VaultCardLines(const TVaultNodeData& Entry, bool Stars)
+{
+    std::vector<TVaultCardLine> lines;
+    const auto secret = [&](const char* Label, const QString& Value) {
+        if (!Value.isEmpty())
+            lines.push_back({QString::fromLatin1(Label), Stars ? stars() : Value, false, -1});
+    };
+    const auto links = [&] {
+        if (!Entry.Web.isEmpty())
+            lines.push_back({QStringLiteral("Web"), Entry.Web, true, kWebImage});
+        if (!Entry.Mail.isEmpty())
+            lines.push_back({QStringLiteral("Email"), Entry.Mail, true, kMailImage});
+    };
+    switch (Entry.ItemType) {
+    case vitGeneral:
+        secret("UserName", Entry.UserName);
+        secret("Password", Entry.Password);
+        secret("Password 2", Entry.Password2);
+        break;
+    case vitATMCashCard:
+        secret("PIN", Entry.UserName);
+        secret("Card id", Entry.Password);
+        links();
+        break;
+    case vitBanking: links(); break;
+    case vitCreditCard:
+        secret("Card Num", Entry.UserName);
+        secret("Sec Code", Entry.Password);
+        links();
+        break;
+    case vitOfficeBusiness:
+        secret("Code num", Entry.UserName);
+        secret("Serial num", Entry.Password);
+        secret("Pers code", Entry.Password2);
+        break;
+    case vitSoftware:
+    case vitWebsite:
+        secret("UserName", Entry.UserName);
+        secret("Password", Entry.Password);
+        links();
+        break;
+    default: break;
+    }
+    return lines;
+}
+
+TcgCellObject* AddVaultCard(TcgGridModel& Grid, TVaultNodeData& Entry, const TVaultCardOptions& Options)
+{
+    TcgCellObject* card = Grid.AddCell(-1, -1);
+    card->Number = Entry.Id;
+    card->Caption = Entry.Name;
+    card->Notes = Entry.Comments;
+    card->Height = 200;
+    card->Width = Grid.DefCellWidth;
+    card->BorderWidth = 1;
+    card->ShowShadow = false;
+    card->LineImages = Options.LineImages;
+    card->HeaderImages = Options.FlagImages;
+    card->HeaderImageIndex = Entry.FlagImageIndex;
+    card->HeaderColor = TcgGridModel::PaletteColor(ThemePalette.BtnFace);
+    card->BodyColor = TcgGridModel::PaletteColor(ThemePalette.Window);
+    card->BorderColor = TcgGridModel::PaletteColor(ThemePalette.BtnShadow);
+    if (IsItemColor(Entry.Flag5)) {
+        const TColor color = TColor(uint32_t(Entry.Flag5));
+        const TColor32 dark = TcgGridModel::PaletteColor(ShiftColor(color, -32));
+        card->HeaderColor = dark;
+        card->BorderColor = dark;
+        card->BodyColor = TcgGridModel::PaletteColor(color);
+    }
+    const TColor32 text = TcgGridModel::PaletteColor(ThemePalette.WindowText);
+    const TColor32 link = TcgGridModel::PaletteColor(ThemePalette.Hyperlink);
+    int key = 0;
+    for (const TVaultCardLine& each : VaultCardLines(Entry, Options.Stars)) {
+        TcgCellData* line = card->AddCellData(++key);
+        if (!line)
+            continue;
+        line->Kind = each.Link ? 1 : 0;
+        line->Name = each.Label;
+        line->Text = each.Text;
+        line->TextColor = each.Link ? link : text;
+        line->Images = Options.LineImages;
+        line->ImageIndex = each.ImageIndex;
+    }
+    Entry.Card = card;
+    return card;
+}

@@ -1,0 +1,110 @@
+// vaultprobe: the vault's secrets at rest from the command line, for tests.
+//   vaultprobe encipher COLUMN [FILE]   plain value on stdin, stored form on stdout
+//   vaultprobe decipher COLUMN [FILE]   stored form on stdin, plain value on stdout
+//   vaultprobe setpassword [FILE]       the new lock password on stdin ("" removes it)
+//   vaultprobe unlock [FILE]            the lock password on stdin; exit 1 when wrong
+// FILE is the database (a local file); without it $ZENTAVO_DATABASE. The
+// key is the database's own, opened through the keyring; unlock checks the
+// password (and wraps the key for this keyring when it opens). Exit status
+// 2 when a value does not open, 3 when no keyring answers, 64 on wrong use.
+#include "data/front/velm_db.h"
+#include "engine/components/session.h"
+#include "sections/vault/passwords/vault_lock_password.h"
+#include "sections/vault/passwords/vault_secrets.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+QString readStdin()
+{
+    std::string buffer((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    QString text = QString::fromUtf8(buffer.data(), qsizetype(buffer.size()));
+    ruv::SecureZero(buffer.data(), buffer.size());
+    return text;
+}
+
+void write(const QString& Text)
+{
+    const QByteArray bytes = Text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+int run(TVelmDB& Db, const std::string& Command, const QString& Column)
+{
+    vault::TVaultKeyChain& keys = vault::VaultKeysFor(Db);
+    if (Command == "encipher") {
+        const QString plain = readStdin();
+        try {
+            write(vault::VaultEncipher(Db, plain, Column));
+            return 0;
+        } catch (const vault::TVaultSecretNotStored& e) {
+            std::cerr << e.what() << "\n";
+            return keys.OpenWithKeyring() == vault::TKeyOpen::NotOpened ? 2 : 3;
+        }
+    }
+    if (Command == "decipher") {
+        const QString stored = readStdin().trimmed();
+        const vault::TKeyOpen opened = keys.OpenWithKeyring();
+        bool unreadable = false;
+        const QString plain = vault::VaultDecipher(Db, stored, Column, &unreadable);
+        if (unreadable) {
+            std::cerr << "The stored value cannot be read.\n";
+            return opened == vault::TKeyOpen::NoKeyring ? 3 : 2;
+        }
+        write(plain);
+        return 0;
+    }
+    if (Command == "setpassword")
+        return vault::SetVaultPassword(Db, readStdin()) ? 0 : 1;
+    if (Command == "unlock")
+        return vault::VerifyVaultPassword(Db, readStdin()) ? 0 : 1;
+    std::cerr << "vaultprobe: unknown command " << Command << "\n";
+    return 64;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: vaultprobe encipher|decipher COLUMN [FILE] | setpassword|unlock [FILE]\n";
+        return 64;
+    }
+    const std::string command = argv[1];
+    const bool withColumn = command == "encipher" || command == "decipher";
+    if (withColumn && argc < 3)
+        return 64;
+    const QString column = withColumn ? QString::fromUtf8(argv[2]) : QString();
+    const int fileArgument = withColumn ? 3 : 2;
+    const char* file = argc > fileArgument ? argv[fileArgument] : std::getenv("ZENTAVO_DATABASE");
+    if (!file || !*file) {
+        std::cerr << "vaultprobe: no database given\n";
+        return 64;
+    }
+    ruv::StartDatabaseEngine();
+    int status = 1;
+    try {
+        TVelmDB db("Zentv");
+        db.UseLocalEngine("Zentv");
+        db.SetDatabaseFileName(file);
+        db.SetConnected(true);
+        status = run(db, command, column);
+        vault::ForgetVaultKeys();
+        db.SetConnected(false);
+    } catch (const std::exception& error) {
+        std::cerr << "vaultprobe: " << error.what() << "\n";
+        status = 1;
+    }
+    ruv::StopDatabaseEngine();
+    return status;
+}
