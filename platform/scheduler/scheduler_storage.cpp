@@ -1,6 +1,7 @@
 // The scheduler store (see scheduler_storage.h).
 #include "platform/scheduler/scheduler_storage.h"
 
+#include "platform/scheduler/recurrence_rules.h"
 #include "platform/scheduler/scheduler_reminders.h"
 
 #include <algorithm>
@@ -72,9 +73,7 @@ int TSchedulerResources::ImageIndex(int Index) const
 
 bool EventOverlaps(const TSchedulerEventData& Event, TDateTime From, TDateTime To)
 {
-    if (Event.Finish <= Event.Start)
-        return Event.Start >= From && Event.Start < To;
-    return Event.Start < To && Event.Finish > From;
+    return SpanOverlaps(Event.Start, Event.Finish, From, To);
 }
 
 TSchedulerStorage::TSchedulerStorage() : FReminders(std::make_unique<TSchedulerReminders>(*this))
