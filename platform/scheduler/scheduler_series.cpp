@@ -189,6 +189,8 @@ static void movePendingReminder(TSchedulerStorage& Storage, TSchedulerEvent* Pat
 {
     if (!Pattern || !Storage.Holds(Pattern) || !PendingBefore || PendingBefore->Index != TakenIndex)
         return;
+    // The reminder shown for that occurrence goes with it.
+    Storage.Reminders().EventDeleted(Pattern->StorageId());
     const std::optional<TOccurrence> pending = Storage.PendingOccurrence(*Pattern);
     TSchedulerEventData values = Pattern->Data();
     if (pending) {
@@ -252,7 +254,6 @@ bool TSchedulerStorage::deleteOccurrence(TSchedulerEvent* Occurrence)
     data.Extension.ItemId = -1;
     data.Extension.EventId.clear();
     const int index = data.RecurrenceIndex;
-    FReminders->EventDeleted(Occurrence->StorageId());
     BeginUpdate();
     PostEvent(std::move(made));
     movePendingReminder(*this, pattern, index, pendingBefore);

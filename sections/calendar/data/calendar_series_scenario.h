@@ -3,11 +3,13 @@
 // recurring on Monday, Wednesday and Friday, its 3rd occurrence deleted and
 // its 5th moved to 14:00 (rows of EventType 3 and 4 with ParentID and
 // RecurrenceIdNum), the same occurrences after a reload, the days changed
-// (the question, both rows gone) and the series deleted with every row.
+// (the question, both rows gone) and the series deleted with every row; on
+// the way its reminder dismissed, which its record keeps across a reload.
 // RowValue answers an SQL query for one whole number (its first row).
 #pragma once
 
 #include "foundation/datetime/datetime.h"
+#include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
 
@@ -56,6 +58,21 @@ inline void WalkWeeklySeries(TCalendarData& Data, const std::function<int(const 
     values.EventType = etPattern;
     ASSERT_TRUE(storage.ModifyEvent(pattern, values));
     EXPECT_EQ(RowValue("SELECT EventType FROM DayViewEvents WHERE id = " + std::to_string(id)), 1);
+
+    // Monday's reminder at 08:45; dismissed at 08:50 the series waits for
+    // Wednesday, and the record says so after a reload.
+    SetTestClock(EncodeDateTime({2026, 1, 5}, {8, 45, 0, 0}));
+    storage.Reminders().Check(Now());
+    ASSERT_EQ(storage.Reminders().Pending().size(), 1u);
+    EXPECT_EQ(storage.Reminders().Pending()[0]->Start(), EncodeDateTime({2026, 1, 5}, {9, 0, 0, 0}));
+    SetTestClock(EncodeDateTime({2026, 1, 5}, {8, 50, 0, 0}));
+    storage.Reminders().Dismiss(*storage.Reminders().Pending()[0]);
+    Data.LoadAppointmentsIntoScheduler();
+    pattern = storage.FindEvent(id);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->Data().Recurrence.DismissDate, static_cast<int>(EncodeDate(2026, 1, 6)));
+    EXPECT_NEAR(pattern->Data().ReminderDate, EncodeDateTime({2026, 1, 7}, {8, 45, 0, 0}), 1e-6);
+    EXPECT_TRUE(pattern->Data().Reminder());
 
     std::vector<TSchedulerEvent*> shown = storage.EventsBetween(EncodeDate(2026, 1, 5), EncodeDate(2026, 1, 17));
     ASSERT_EQ(shown.size(), 6u);
