@@ -6,8 +6,8 @@
 //  22 recurrence kind (byte)    23 start (double)      31 year periodicity (int32)
 //  35 reserved (0 when made here) 36 dismiss date (int32, a whole day number)
 //
-// Recurring rows are carried and written back unchanged; expanding them into
-// occurrences belongs to a later layer. Plain value type, no Qt widgets.
+// What the fields mean (the days a series falls on) is recurrence_rules.h's.
+// Plain value type, no Qt widgets.
 #pragma once
 
 #include "foundation/datetime/datetime.h"

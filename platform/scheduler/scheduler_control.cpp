@@ -458,8 +458,9 @@ bool TSchedulerControl::EditEventViaDialog(TSchedulerEvent* Event)
     request.Event = Event;
     request.AllowDelete = !OnCanDelete || OnCanDelete(*Event);
     const TSchedulerEditResult result = registeredEditor()(request);
-    if (result == TSchedulerEditResult::Deleted && FStorage->Holds(Event))
-        FStorage->DeleteEvent(Event);
+    // The editor may have gone over to the event's series.
+    if (result == TSchedulerEditResult::Deleted && FStorage->Holds(request.Event))
+        FStorage->DeleteEvent(request.Event);
     if (OnAfterEditing)
         OnAfterEditing(FStorage->Holds(Event) ? Event : nullptr);
     return result != TSchedulerEditResult::Cancelled;

@@ -28,7 +28,8 @@ class TSchedulerStorage;
 
 // What the registered editor is given: an event of the store, or a new one
 // (NewEvent, filled with the selection's values) that the editor posts to
-// the store when it saves (Posted then holds it).
+// the store when it saves (Posted then holds it). An editor asked to edit a
+// whole series puts the series' pattern into Event.
 struct TSchedulerEditRequest {
     TSchedulerControl* Control = nullptr;
     TSchedulerStorage* Storage = nullptr;

@@ -115,10 +115,17 @@ public:
     int ItemId() const { return FData.Extension.ItemId; }
     int ItemKind() const { return FData.Extension.ItemKind; }
 
+    // An occurrence the store made from a recurrence pattern (event type 2):
+    // it is not in the store's list, shares its pattern's storage id and
+    // lives while its pattern and the pattern's exceptions stay unchanged.
+    bool IsOccurrence() const { return FPattern != nullptr; }
+    TSchedulerEvent* Pattern() const { return FPattern; }
+
 private:
     friend class TSchedulerStorage;
     explicit TSchedulerEvent(int StorageId) : FStorageId(StorageId) {}
     TSchedulerEventData FData;
     int FStorageId;
     bool FPosted = false;
+    TSchedulerEvent* FPattern = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "platform/scheduler/scheduler_storage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -25,7 +27,8 @@ void TSchedulerReminders::Check(TDateTime Now)
     for (int i = 0; i < FStorage.EventCount(); ++i) {
         const TSchedulerEvent* event = FStorage.Event(i);
         const TSchedulerEventData& data = event->Data();
-        if (data.Reminder() && data.ReminderDate <= Now + kDueTolerance)
+        // A deleted occurrence's row has no reminder of its own.
+        if (data.Reminder() && data.ReminderDate <= Now + kDueTolerance && data.EventType != etException)
             due.push_back(event->StorageId());
     }
     for (int id : due) {
@@ -33,6 +36,12 @@ void TSchedulerReminders::Check(TDateTime Now)
         if (!event)
             continue;
         const TDateTime date = event->Data().ReminderDate;
+        if (event->Data().EventType == etPattern) {
+            const std::optional<TOccurrence> pending = FStorage.PendingOccurrence(*event);
+            if (!pending)
+                continue;
+            event = FStorage.OccurrenceEvent(*event, *pending);
+        }
         auto alerted = std::find_if(FAlerted.begin(), FAlerted.end(), [id](const TAlerted& a) { return a.StorageId == id; });
         if (alerted != FAlerted.end() && alerted->ReminderDate == date)
             continue;
@@ -62,10 +71,23 @@ void TSchedulerReminders::OpenEvent(TSchedulerEvent& Event)
 std::vector<TSchedulerEvent*> TSchedulerReminders::Pending() const
 {
     std::vector<TSchedulerEvent*> result;
-    for (int id : FPending)
-        if (TSchedulerEvent* event = FStorage.FindEvent(id))
+    for (int id : FPending) {
+        TSchedulerEvent* event = FStorage.FindEvent(id);
+        if (event && event->Data().EventType == etPattern) {
+            const std::optional<TOccurrence> pending = FStorage.PendingOccurrence(*event);
+            event = pending ? FStorage.OccurrenceEvent(*event, *pending) : nullptr;
+        }
+        if (event)
             result.push_back(event);
+    }
     return result;
+}
+
+TSchedulerEvent* TSchedulerReminders::owner(TSchedulerEvent& Event) const
+{
+    if (Event.IsOccurrence())
+        return FStorage.Holds(Event.Pattern()) ? Event.Pattern() : nullptr;
+    return FStorage.Holds(&Event) ? &Event : nullptr;
 }
 
 bool TSchedulerReminders::IsPending(const TSchedulerEvent& Event) const
@@ -82,23 +104,59 @@ void TSchedulerReminders::drop(int StorageId)
     PendingChanged();
 }
 
-void TSchedulerReminders::Dismiss(TSchedulerEvent& Event)
+void TSchedulerReminders::Dismiss(TSchedulerEvent& Event) { Dismiss(Event, ::Now()); }
+
+void TSchedulerReminders::Dismiss(TSchedulerEvent& Event, TDateTime Now)
 {
-    const int id = Event.StorageId();
-    TSchedulerEventData values = Event.Data();
-    values.SetReminder(false);
+    TSchedulerEvent* target = owner(Event);
+    if (!target)
+        return;
+    const int id = target->StorageId();
+    TSchedulerEventData values = target->Data();
+    if (values.EventType == etPattern) {
+        const double lead = values.ReminderMinutesBeforeStart / kMinutesPerDay;
+        const std::optional<TOccurrence> next =
+            FStorage.FirstOccurrence(*target, [&](const TOccurrence& o) { return o.Start - lead > Now + kDueTolerance; });
+        if (next) {
+            values.Recurrence.DismissDate = static_cast<int>(std::floor(next->Start)) - 1;
+            values.ReminderDate = next->Start - lead;
+        } else {
+            values.SetReminder(false);
+        }
+    } else {
+        values.SetReminder(false);
+    }
     drop(id);
-    FStorage.ModifyEvent(&Event, values);
+    FStorage.ModifyEvent(target, values);
 }
 
 void TSchedulerReminders::Snooze(TSchedulerEvent& Event, int Minutes, TDateTime Now)
 {
-    const int id = Event.StorageId();
-    TSchedulerEventData values = Event.Data();
+    TSchedulerEvent* target = owner(Event);
+    if (!target)
+        return;
+    const int id = target->StorageId();
+    TSchedulerEventData values = target->Data();
     values.ReminderDate = Now + Minutes / kMinutesPerDay;
     values.SetReminder(true);
     drop(id);
-    FStorage.ModifyEvent(&Event, values);
+    FStorage.ModifyEvent(target, values);
+}
+
+void TSchedulerReminders::SnoozeBeforeStart(TSchedulerEvent& Event, int Minutes)
+{
+    TSchedulerEvent* target = owner(Event);
+    if (!target)
+        return;
+    const int id = target->StorageId();
+    const TDateTime start = Event.Start();
+    TSchedulerEventData values = target->Data();
+    values.ReminderDate = start - Minutes / kMinutesPerDay;
+    values.SetReminder(true);
+    if (values.EventType == etPattern && Event.IsOccurrence())
+        values.Recurrence.DismissDate = static_cast<int>(std::floor(start)) - 1;
+    drop(id);
+    FStorage.ModifyEvent(target, values);
 }
 
 void TSchedulerReminders::Reset()

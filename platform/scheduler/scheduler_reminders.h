@@ -8,7 +8,16 @@
 // event through the store, so its owner writes them back at once.
 //
 // Nothing is kept between runs: a reminder shown and left alone is due again
-// after the next start and shows then, once. Main thread only.
+// after the next start and shows then, once.
+//
+// A series (a pattern, event type 1) has one pending reminder, for its first
+// occurrence after the record's dismiss date (the store's SeriesDismissDate,
+// kept as the day before that occurrence); the pattern's reminder date is
+// when it is due. The reminder is shown for the occurrence's event, and
+// dismissing it moves the dismiss date to the day before the first
+// occurrence whose reminder time lies after Now (the reminder date with it),
+// so one dismissal clears every missed occurrence. Both live in the
+// pattern's own values, so they hold across runs. Main thread only.
 #pragma once
 
 #include "foundation/datetime/datetime.h"
@@ -40,11 +49,16 @@ public:
     // The shown reminders in the order they came, events of the store only.
     std::vector<TSchedulerEvent*> Pending() const;
     bool IsPending(const TSchedulerEvent& Event) const;
-    // Clears the event's reminder (posted through the store) and drops it.
+    // Clears the event's reminder (posted through the store) and drops it;
+    // a series' reminder moves on to the next occurrence after Now.
     void Dismiss(TSchedulerEvent& Event);
-    // Reminder date := Now + Minutes (posted through the store); dropped
-    // until it is due again.
+    void Dismiss(TSchedulerEvent& Event, TDateTime Now);
+    // Reminder date := Now + Minutes (posted through the store, a series'
+    // on its pattern); dropped until it is due again.
     void Snooze(TSchedulerEvent& Event, int Minutes, TDateTime Now);
+    // Reminder date := the event's start - Minutes; for an occurrence the
+    // pattern's, whose dismiss date becomes the day before the occurrence.
+    void SnoozeBeforeStart(TSchedulerEvent& Event, int Minutes);
     // Forgets every pending and alerted reminder (closing a database).
     void Reset();
 
@@ -59,6 +73,8 @@ public:
 
 private:
     void drop(int StorageId);
+    // The event whose values a change writes: an occurrence's pattern.
+    TSchedulerEvent* owner(TSchedulerEvent& Event) const;
     struct TAlerted {
         int StorageId;
         TDateTime ReminderDate;

@@ -1,6 +1,7 @@
 // The scheduler store (see scheduler_storage.h).
 #include "platform/scheduler/scheduler_storage.h"
 
+#include "platform/scheduler/recurrence_rules.h"
 #include "platform/scheduler/scheduler_reminders.h"
 
 #include <algorithm>
@@ -72,9 +73,7 @@ int TSchedulerResources::ImageIndex(int Index) const
 
 bool EventOverlaps(const TSchedulerEventData& Event, TDateTime From, TDateTime To)
 {
-    if (Event.Finish <= Event.Start)
-        return Event.Start >= From && Event.Start < To;
-    return Event.Start < To && Event.Finish > From;
+    return SpanOverlaps(Event.Start, Event.Finish, From, To);
 }
 
 TSchedulerStorage::TSchedulerStorage() : FReminders(std::make_unique<TSchedulerReminders>(*this))
@@ -121,6 +120,8 @@ TSchedulerEvent* TSchedulerStorage::PostEvent(std::unique_ptr<TSchedulerEvent> E
     TSchedulerEvent* posted = Event.get();
     posted->FPosted = true;
     FEvents.push_back(std::move(Event));
+    if (posted->FData.EventType == etException || posted->FData.EventType == etCustom)
+        dropOccurrencesOfParent(posted->FData.ParentID);
     if (OnEventInserted)
         OnEventInserted(*posted);
     changed();
@@ -131,8 +132,20 @@ bool TSchedulerStorage::ModifyEvent(TSchedulerEvent* Event, const TSchedulerEven
 {
     if (!Holds(Event))
         return false;
+    if (Event->IsOccurrence())
+        return modifyOccurrence(Event, Values);
     const TSchedulerEventData old = Event->FData;
-    Event->FData = Values;
+    TSchedulerEventData values = Values;
+    if (!prepareSeriesChange(Event, old, values))
+        return false;
+    if (!Holds(Event))
+        return false;
+    Event->FData = values;
+    if (old.EventType == etPattern || values.EventType == etPattern)
+        dropOccurrences(Event);
+    for (const TSchedulerEventData* data : std::initializer_list<const TSchedulerEventData*>{&old, &values})
+        if (data->EventType == etException || data->EventType == etCustom)
+            dropOccurrencesOfParent(data->ParentID);
     if (OnEventModified)
         OnEventModified(*Event, old);
     changed();
@@ -141,24 +154,65 @@ bool TSchedulerStorage::ModifyEvent(TSchedulerEvent* Event, const TSchedulerEven
 
 bool TSchedulerStorage::DeleteEvent(TSchedulerEvent* Event)
 {
+    if (!Holds(Event))
+        return false;
+    if (Event->IsOccurrence())
+        return deleteOccurrence(Event);
+    const TSchedulerEventData& data = Event->FData;
+    if (data.EventType == etCustom) {
+        // A changed occurrence deleted stays deleted: its row becomes the
+        // deleted kind, so the series does not show the occurrence again.
+        const bool seriesThere = std::any_of(FEvents.begin(), FEvents.end(), [&](const auto& held) {
+            return held->FData.EventType == etPattern && held->ItemId() == data.ParentID && data.ParentID > 0;
+        });
+        if (seriesThere) {
+            TSchedulerEventData values = data;
+            values.EventType = etException;
+            values.SetReminder(false);
+            FReminders->EventDeleted(Event->StorageId());
+            return ModifyEvent(Event, values);
+        }
+    }
+    if (data.EventType == etPattern) {
+        BeginUpdate();
+        for (TSchedulerEvent* exception : SeriesExceptions(*Event))
+            eraseEvent(exception);
+        if (Holds(Event))
+            eraseEvent(Event);
+        EndUpdate();
+        return true;
+    }
+    eraseEvent(Event);
+    return true;
+}
+
+void TSchedulerStorage::eraseEvent(TSchedulerEvent* Event)
+{
     auto found = std::find_if(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
     if (found == FEvents.end())
-        return false;
+        return;
     if (OnEventDeleted)
         OnEventDeleted(*Event);
     // The handler may have cleared the store (a reload after a failed write).
     found = std::find_if(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
     if (found != FEvents.end()) {
+        if (Event->FData.EventType == etPattern)
+            dropOccurrences(Event);
+        else if (Event->FData.EventType == etException || Event->FData.EventType == etCustom)
+            dropOccurrencesOfParent(Event->FData.ParentID);
         FReminders->EventDeleted(Event->StorageId());
         EventRemoving(Event);
         FEvents.erase(found);
     }
     changed();
-    return true;
 }
 
 void TSchedulerStorage::Clear()
 {
+    for (auto& [key, occurrence] : FOccurrences)
+        EventRemoving(occurrence.get());
+    FOccurrences.clear();
+    FRetired.clear();
     if (FEvents.empty())
         return;
     for (const auto& event : FEvents)
@@ -173,12 +227,15 @@ void TSchedulerStorage::SetStorageId(TSchedulerEvent* Event, int StorageId)
         return;
     FReminders->StorageIdChanged(Event->FStorageId, StorageId);
     Event->FStorageId = StorageId;
+    dropOccurrences(Event);
 }
 
 void TSchedulerStorage::SetExtension(TSchedulerEvent* Event, const TSchedulerEventExtension& Extension)
 {
-    if (Event)
-        Event->FData.Extension = Extension;
+    if (!Event)
+        return;
+    Event->FData.Extension = Extension;
+    dropOccurrences(Event);
 }
 
 TSchedulerEvent* TSchedulerStorage::FindEvent(int StorageId) const
@@ -191,14 +248,35 @@ TSchedulerEvent* TSchedulerStorage::FindEvent(int StorageId) const
 
 bool TSchedulerStorage::Holds(const TSchedulerEvent* Event) const
 {
-    return Event && std::any_of(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
+    if (!Event)
+        return false;
+    if (Event->IsOccurrence()) {
+        const auto found = FOccurrences.find({Event->FPattern, Event->FData.RecurrenceIndex});
+        return found != FOccurrences.end() && found->second.get() == Event;
+    }
+    return std::any_of(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
 }
 
 std::vector<TSchedulerEvent*> TSchedulerStorage::EventsBetween(TDateTime From, TDateTime To) const
 {
     std::vector<TSchedulerEvent*> result;
-    for (const auto& event : FEvents)
-        if (EventOverlaps(event->FData, From, To))
-            result.push_back(event.get());
+    for (const auto& event : FEvents) {
+        const TSchedulerEventData& data = event->FData;
+        if (data.EventType == etException)
+            continue;
+        if (data.EventType != etPattern) {
+            if (EventOverlaps(data, From, To))
+                result.push_back(event.get());
+            continue;
+        }
+        // A type-4 row is an event of its own in the list; only the plain
+        // occurrences come from the pattern.
+        std::vector<TRecurrenceException> exceptions = exceptionsOf(*event);
+        for (TRecurrenceException& exception : exceptions)
+            exception.Deleted = true;
+        for (const TOccurrence& occurrence :
+             SeriesOccurrencesBetween(data.Recurrence, data.Start, data.Finish, FStartOfWeek, From, To, exceptions))
+            result.push_back(OccurrenceEvent(*event, occurrence));
+    }
     return result;
 }

@@ -10,17 +10,32 @@
 // notification. Views repaint on Changed (a listener list), which fires once at the end of an
 // update bracket (BeginUpdate / EndUpdate) or after each change outside one.
 //
+// Series: a recurrence pattern (event type 1) is not shown itself;
+// EventsBetween gives its occurrences in the range (event type 2, made by
+// the store, see TSchedulerEvent::IsOccurrence), leaving out those a row of
+// type 3 (deleted) or 4 (changed alone, shown as an event of its own) with
+// the pattern's ItemId as ParentID and the occurrence's index stands for.
+// Modifying an occurrence makes its type-4 row (or changes the one there);
+// deleting one adds a type-3 row, deleting a type-4 row turns it into one;
+// deleting a pattern deletes its rows too. A change of a pattern's record or
+// times drops its rows after OnConfirmSeriesChange agreed (refused: nothing
+// changes). All of them are posted, inserted or deleted events, so the
+// owner's notifications write them.
+//
 // The store has no timer: its reminders (scheduler_reminders.h) are checked
 // by its owner. Main thread only.
 #pragma once
 
 #include "platform/scheduler/callback_list.h"
+#include "platform/scheduler/recurrence_rules.h"
 #include "platform/scheduler/scheduler_event.h"
 
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TSchedulerReminders;
@@ -79,7 +94,8 @@ public:
     // Puts Event into the store and runs OnEventInserted; the stored event.
     TSchedulerEvent* PostEvent(std::unique_ptr<TSchedulerEvent> Event);
     // Replaces a posted event's values and runs OnEventModified with the old
-    // ones. False (nothing done) for an event the store does not hold.
+    // ones. False (nothing done) for an event the store does not hold, and
+    // for a pattern change OnConfirmSeriesChange refused.
     bool ModifyEvent(TSchedulerEvent* Event, const TSchedulerEventData& Values);
     // Runs OnEventDeleted and removes the event. False for one not held.
     bool DeleteEvent(TSchedulerEvent* Event);
@@ -95,6 +111,7 @@ public:
     // REQUIRES: 0 <= Index < EventCount().
     TSchedulerEvent* Event(int Index) const { return FEvents.at(static_cast<size_t>(Index)).get(); }
     TSchedulerEvent* FindEvent(int StorageId) const;
+    // A posted event of the list, or an occurrence event still current.
     bool Holds(const TSchedulerEvent* Event) const;
     // The events that overlap [From, To): start before To and finish after
     // From; an event of no length counts when its start lies in the range.
@@ -117,8 +134,51 @@ public:
     // The store is going (views forget it).
     TCallbackList<> Destroying;
 
+    // ---- Series.
+    // The first day of the week the weekly patterns count from (1 Sunday ..
+    // 7 Saturday; 2 Monday until set).
+    int StartOfWeek() const { return FStartOfWeek; }
+    void SetStartOfWeek(int Value);
+    // The rows of type 3 and 4 that stand in for Pattern's occurrences.
+    std::vector<TSchedulerEvent*> SeriesExceptions(const TSchedulerEvent& Pattern) const;
+    // The first occurrence of Pattern that no row replaces or deletes and
+    // that Accept takes, walking from the first.
+    std::optional<TOccurrence> FirstOccurrence(const TSchedulerEvent& Pattern,
+                                               const std::function<bool(const TOccurrence&)>& Accept) const;
+    // The event the views and reminders show for an occurrence of Pattern.
+    TSchedulerEvent* OccurrenceEvent(TSchedulerEvent& Pattern, const TOccurrence& Occurrence) const;
+    // The series' dismiss date as the reminders read it: the record's, but
+    // the day before the first occurrence when it lies before that (never
+    // set, or written by another program).
+    int SeriesDismissDate(const TSchedulerEventData& Pattern) const;
+    // The pattern's pending reminder: its first occurrence (not replaced or
+    // deleted) after the dismiss date.
+    std::optional<TOccurrence> PendingOccurrence(const TSchedulerEvent& Pattern) const;
+    // A new series' reminder: the dismiss date the day before its first
+    // occurrence and the reminder date that occurrence's. Modifying a plain
+    // event into a pattern does it; a pattern posted new gets it from its
+    // maker (a loaded one keeps what was stored).
+    void StartSeriesReminder(TSchedulerEventData& Values) const { normaliseSeriesReminder(nullptr, Values); }
+    // Asked before a change of a pattern's record or times drops the rows of
+    // its changed and deleted occurrences; False keeps everything.
+    std::function<bool(TSchedulerEvent& Pattern)> OnConfirmSeriesChange;
+
 private:
     void changed();
+    void eraseEvent(TSchedulerEvent* Event);
+    void dropOccurrences(const TSchedulerEvent* Pattern);
+    void dropOccurrencesOfParent(int ParentID);
+    bool modifyOccurrence(TSchedulerEvent* Occurrence, const TSchedulerEventData& Values);
+    bool deleteOccurrence(TSchedulerEvent* Occurrence);
+    bool prepareSeriesChange(TSchedulerEvent* Pattern, const TSchedulerEventData& Old, TSchedulerEventData& Values);
+    void normaliseSeriesReminder(const TSchedulerEvent* Pattern, TSchedulerEventData& Values) const;
+    std::vector<TRecurrenceException> exceptionsOf(const TSchedulerEvent& Pattern) const;
+    int FStartOfWeek = 2;
+    // The occurrence events made so far, by pattern and index; those whose
+    // pattern changed wait in FRetired until the store is cleared, so a
+    // caller's pointer never dangles.
+    mutable std::map<std::pair<const TSchedulerEvent*, int>, std::unique_ptr<TSchedulerEvent>> FOccurrences;
+    mutable std::vector<std::unique_ptr<TSchedulerEvent>> FRetired;
     std::vector<std::unique_ptr<TSchedulerEvent>> FEvents;
     TSchedulerResources FResources;
     std::unique_ptr<TSchedulerReminders> FReminders;

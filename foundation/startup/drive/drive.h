@@ -37,8 +37,9 @@
 //   clock YYYY-MM-DD HH:MM[:SS] | real  (drive_clock.cpp) the test clock Now() answers
 //   rename TEXT, flag ID, newflag NAME  (drive_navigator_edit.cpp) on the
 //                       selected node of the current section's folder tree
-//   tick, calendar ..., reminders, reminder ...  (drive_calendar.cpp) the
-//                       calendar window, the appointment editor and reminders
+//   tick, calendar ..., reminders, reminder ..., recurrence ..., occurrence ...
+//                       (drive_calendar.cpp) the calendar window, the
+//                       appointment editor, series and reminders
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window

@@ -14,10 +14,22 @@
 //                          reminder window; a new entry prints it at once
 //   reminder dismiss SUBJECT, reminder snooze SUBJECT LENGTH
 //                          "DISMISSED <subject>", "SNOOZED <subject> <until>"
+//   recurrence set SUBJECT daily [N] | weekday | weekly DAYS [N] [count N | until DATE]
+//                          "Set Recurrence" with the dialog filled (DAYS as
+//                          Mon,Wed,Fri): "RECURRENCE <subject> <pattern text>"
+//   recurrence remove SUBJECT  "Remove Recurrence": "PLAIN <subject>"
+//   occurrence delete|move|open SUBJECT DATE [HH:MM]  the appointment shown
+//                          on DATE deleted, moved to HH:MM through the
+//                          editor, or opened in it ("DELETED", "MOVED",
+//                          "EDITOR <subject> times=<shown|hidden> series=<0|1>
+//                          text=<recurrence text>"); the question of a series
+//                          takes the next "answer" (first button: this occurrence)
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/datetime/datetime.h"
+#include "platform/scheduler/recurrence_dialog.h"
+#include "platform/scheduler/recurrence_text.h"
 #include "platform/scheduler/scheduler_reminders.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/window/calendar_event_editor.h"
@@ -29,6 +41,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTimeEdit>
@@ -378,4 +393,222 @@ ZT_DRIVE_COMMAND(reminder)
     window->Snooze();
     TSchedulerEvent* snoozed = dm->SchedulerDBStorage()->FindEvent(id);
     Context.Print(QStringLiteral("SNOOZED %1 %2").arg(shownText(words[1]), snoozed ? momentText(snoozed->Data().ReminderDate) : QStringLiteral("gone")));
+}
+
+// ---- Series.
+
+namespace {
+
+// The appointment of SUBJECT shown on Day (an occurrence, a changed one or a plain event).
+TSchedulerEvent* findShown(const QString& Subject, TDateTime Day)
+{
+    TSchedulerStorage* storage = dm ? dm->SchedulerDBStorage() : nullptr;
+    if (!storage)
+        return nullptr;
+    for (TSchedulerEvent* event : storage->EventsBetween(Day, Day + 1))
+        if (event->Caption() == Subject)
+            return event;
+    return nullptr;
+}
+
+bool selectShown(TDriveContext& Context, const QStringList& Words, TSchedulerEvent*& Event, TDateTime& Day)
+{
+    const auto day = Words.size() > 2 ? readDate(Words[2]) : std::nullopt;
+    if (!day) {
+        Context.Fail(QStringLiteral("occurrence needs SUBJECT YYYY-MM-DD"));
+        return false;
+    }
+    Day = *day;
+    Event = findShown(Words[1], Day);
+    if (!Event) {
+        Context.Fail(QStringLiteral("occurrence: no %1 on %2").arg(Words[1], Words[2]));
+        return false;
+    }
+    CalendarForm->cxScheduler1->GoToDate(Day);
+    CalendarForm->cxScheduler1->SelectEvent(Event);
+    if (dm)
+        dm->UpdateActions();
+    CalendarForm->UpdateCalendarActions();
+    return true;
+}
+
+// Fills the recurrence dialog from the words after the kind: daily [N],
+// weekday, weekly DAYS [N]; then count N or until DATE.
+std::function<void(TRecurrenceDialog&)> patternFiller(TDriveContext& Context, const QStringList& Words, bool& Ok)
+{
+    Ok = false;
+    if (Words.size() < 3) {
+        Context.Fail(QStringLiteral("recurrence set needs SUBJECT daily|weekday|weekly DAYS"));
+        return {};
+    }
+    const QString kind = Words[2];
+    int next = 3;
+    uint8_t days = 0;
+    if (kind == QLatin1String("weekly")) {
+        static const QStringList names = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+        for (const QString& name : (Words.size() > 3 ? Words[3] : QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const qsizetype index = names.indexOf(name);
+            if (index < 0) {
+                Context.Fail(QStringLiteral("recurrence: a day is Sun, Mon, Tue, Wed, Thu, Fri or Sat, not ") + name);
+                return {};
+            }
+            days = static_cast<uint8_t>(days | (1 << index));
+        }
+        next = 4;
+    } else if (kind != QLatin1String("daily") && kind != QLatin1String("weekday")) {
+        Context.Fail(QStringLiteral("recurrence: unknown kind ") + kind);
+        return {};
+    }
+    int every = 1;
+    if (next < Words.size() && Words[next].toInt() > 0)
+        every = Words[next++].toInt();
+    std::optional<int> count;
+    std::optional<TDateTime> until;
+    if (next + 1 < Words.size() && Words[next] == QLatin1String("count"))
+        count = Words[next + 1].toInt();
+    else if (next + 1 < Words.size() && Words[next] == QLatin1String("until"))
+        until = readDate(Words[next + 1]);
+    Ok = true;
+    return [=](TRecurrenceDialog& Dialog) {
+        if (kind == QLatin1String("weekly")) {
+            Dialog.rbWeekly->setChecked(true);
+            Dialog.seWeeklyWeeks->setValue(every);
+            for (int day = 0; day < 7; ++day)
+                Dialog.cbWeekDays[static_cast<size_t>(day)]->setChecked((days & (1 << day)) != 0);
+        } else {
+            Dialog.rbDaily->setChecked(true);
+            (kind == QLatin1String("weekday") ? Dialog.rbDailyWeekday : Dialog.rbDailyEvery)->setChecked(true);
+            Dialog.seDailyDays->setValue(every);
+        }
+        if (count) {
+            Dialog.rbEndAfter->setChecked(true);
+            Dialog.seOccurrences->setValue(*count);
+        } else if (until) {
+            Dialog.rbEndBy->setChecked(true);
+            Dialog.deEndBy->setDate(qDate(*until));
+        }
+    };
+}
+
+// "Set Recurrence" on SUBJECT with the dialog driven by Fill, then OK (or
+// "Remove Recurrence").
+void setRecurrence(TDriveContext& Context, const QString& Subject, const std::function<void(TRecurrenceDialog&)>& Fill,
+                   bool Remove)
+{
+    // The plain appointment or the series' pattern, not a row of one occurrence.
+    TSchedulerEvent* event = nullptr;
+    TSchedulerStorage* storage = dm ? dm->SchedulerDBStorage() : nullptr;
+    for (int i = 0; storage && i < storage->EventCount() && !event; ++i)
+        if (storage->Event(i)->Caption() == Subject && storage->Event(i)->Data().EventType <= etPattern)
+            event = storage->Event(i);
+    if (!event)
+        return Context.Fail(QStringLiteral("recurrence: no event ") + Subject);
+    CalendarForm->cxScheduler1->GoToDate(event->Start());
+    CalendarForm->cxScheduler1->SelectEvent(event);
+    if (dm)
+        dm->UpdateActions();
+    CalendarForm->UpdateCalendarActions();
+    bool shown = false;
+    TRecurrenceDialog::SetPresenter([&](TRecurrenceDialog& Dialog) {
+        shown = true;
+        if (Remove) {
+            Dialog.RemoveRecurrence();
+            return;
+        }
+        Fill(Dialog);
+        Dialog.Ok();
+        if (Dialog.isVisible())
+            Dialog.reject();
+    });
+    QAction* action = CalendarForm->actEditRecurrence;
+    if (action->isEnabled())
+        action->trigger();
+    TRecurrenceDialog::SetPresenter({});
+    const int id = event->ItemId();
+    TSchedulerEvent* now = dm->SchedulerDBStorage()->FindEvent(id);
+    if (!shown || !now)
+        return Context.Print(QStringLiteral("NOT CHANGED ") + shownText(Subject));
+    if (now->Data().EventType == etPattern)
+        Context.Print(QStringLiteral("RECURRENCE %1 %2").arg(shownText(Subject), RecurrencePatternText(now->Data().Recurrence)));
+    else
+        Context.Print(QStringLiteral("PLAIN ") + shownText(Subject));
+}
+
+}  // namespace
+
+ZT_DRIVE_COMMAND(recurrence)
+{
+    listenToReminders(Context);
+    const QStringList words = calendarWords(Argument);
+    if (!CalendarForm)
+        return Context.Fail(QStringLiteral("recurrence: the calendar window is not open (section 1)"));
+    if (words.size() >= 2 && words[0] == QLatin1String("remove"))
+        return setRecurrence(Context, words[1], {}, true);
+    if (words.size() < 2 || words[0] != QLatin1String("set"))
+        return Context.Fail(QStringLiteral("recurrence needs set SUBJECT ... or remove SUBJECT"));
+    bool ok = false;
+    const auto fill = patternFiller(Context, words, ok);
+    if (ok)
+        setRecurrence(Context, words[1], fill, false);
+}
+
+ZT_DRIVE_COMMAND(occurrence)
+{
+    listenToReminders(Context);
+    const QStringList words = calendarWords(Argument);
+    if (!CalendarForm)
+        return Context.Fail(QStringLiteral("occurrence: the calendar window is not open (section 1)"));
+    if (words.size() < 3)
+        return Context.Fail(QStringLiteral("occurrence needs delete|move|open SUBJECT YYYY-MM-DD"));
+    TSchedulerEvent* event = nullptr;
+    TDateTime day = 0;
+    if (!selectShown(Context, words, event, day))
+        return;
+    const QString what = words[0];
+    if (what == QLatin1String("delete")) {
+        const int before = static_cast<int>(dm->SchedulerDBStorage()->EventsBetween(day, day + 1).size());
+        QAction* action = CalendarForm->DeleteSelectedAppointment;
+        if (action->isVisible() && action->isEnabled())
+            action->trigger();
+        const bool gone = static_cast<int>(dm->SchedulerDBStorage()->EventsBetween(day, day + 1).size()) < before;
+        return Context.Print(QStringLiteral("%1 %2 %3").arg(gone ? QStringLiteral("DELETED") : QStringLiteral("KEPT"),
+                                                            shownText(words[1]), words[2]));
+    }
+    if (what == QLatin1String("move")) {
+        const auto time = words.size() > 3 ? readTime(words[3]) : std::nullopt;
+        if (!time)
+            return Context.Fail(QStringLiteral("occurrence move needs SUBJECT YYYY-MM-DD HH:MM"));
+        const TDateTime length = event->Finish() - event->Start();
+        int savedId = -1;
+        bool shown = false;
+        runEditor(CalendarForm->EditSelectedAppointment,
+                  [&](TCalendarEventEditor& Editor) {
+                      Editor.teStart->setTime(qTime(*time));
+                      Editor.deEnd->setDate(qDate(day + *time + length));
+                      Editor.teEnd->setTime(qTime(day + *time + length));
+                  },
+                  savedId, shown);
+        return Context.Print(QStringLiteral("%1 %2 %3").arg(shown ? QStringLiteral("MOVED") : QStringLiteral("NOT MOVED"),
+                                                            shownText(words[1]), words[2]));
+    }
+    if (what == QLatin1String("open")) {
+        bool shown = false;
+        TCalendarEventEditor::SetPresenter([&](TCalendarEventEditor& Editor) {
+            shown = true;
+            Context.Print(QStringLiteral("EDITOR %1 times=%2 series=%3 text=%4")
+                              .arg(shownText(Editor.teSubject->text()),
+                                   Editor.pnlTimes->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                                   Editor.WholeSeries() ? QStringLiteral("1") : QStringLiteral("0"),
+                                   Editor.lbRecurrence->isVisible() ? Editor.lbRecurrence->text() : QString()));
+            Editor.Cancel();
+        });
+        QAction* action = CalendarForm->EditSelectedAppointment;
+        if (action->isEnabled())
+            action->trigger();
+        TCalendarEventEditor::SetPresenter({});
+        if (!shown)
+            Context.Print(QStringLiteral("NOT OPENED ") + shownText(words[1]));
+        return;
+    }
+    Context.Fail(QStringLiteral("occurrence: unknown command ") + what);
 }

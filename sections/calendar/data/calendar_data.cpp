@@ -94,6 +94,7 @@ TCalendarData::TCalendarData(Tdm& Module) : FModule(Module), FStorage(std::make_
         SchedulerDBStorageEventModified(Event);
     };
     FStorage->OnEventDeleted = [this](TSchedulerEvent& Event) { SchedulerDBStorageEventDeleted(Event); };
+    FStorage->OnConfirmSeriesChange = [](TSchedulerEvent&) { return ConfirmSeriesChange(); };
     FStorage->Reminders().OnAlertReminder = [this](TSchedulerEvent& Event, bool& Handled) {
         SchedulerReminderAlert(Event, Handled);
     };
@@ -219,6 +220,7 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     TLoadingScope scope(*FStorage, SchedulerLoading);
     LastCalendarRefresh = Now();
     FStorage->Clear();
+    FStorage->SetStartOfWeek(FModule.Options.dnStartOfWeek);
     TVelmDB& db = *FModule.Zentv;
     TVelmDBQuery query(&db);
     query.GetSQL()->SetText("SELECT * FROM DayViewEvents; ");
@@ -541,6 +543,13 @@ void TCalendarData::ReminderTimerTimer()
 void TCalendarData::SchedulerReminderAlert(TSchedulerEvent& Event, bool& Handled)
 {
     Handled = !AppointmentReminderShownTo(Viewer(), Event.Data().ResourceID);
+    // A series' occurrence waits until the series was dismissed up to the
+    // day before it; the dismiss date is read as the store reads it, so a
+    // record whose date was never set still reminds.
+    const TSchedulerEventData& data = Event.Data();
+    if (!Handled && data.InSeries() && Event.IsOccurrence()
+        && FStorage->SeriesDismissDate(Event.Pattern()->Data()) < std::floor(data.Start) - 1)
+        Handled = true;
 }
 
 void TCalendarData::SchedulerReminderOpenEvent(TSchedulerEvent& Event)
@@ -572,4 +581,11 @@ TCalendarData& InstallCalendarData(Tdm& Module)
 TCalendarData* CalendarData()
 {
     return installedSlice;
+}
+
+bool ConfirmSeriesChange()
+{
+    return DynaMessCustom2(mkWarning, QString::fromLatin1(kSeriesChangeQuestion), {}, QStringLiteral("&Change Recurrence"),
+                           QStringLiteral("&Cancel"))
+           == mrYesSlot;
 }

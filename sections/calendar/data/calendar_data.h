@@ -117,3 +117,10 @@ private:
 TCalendarData& InstallCalendarData(Tdm& Module);
 // The slice of the data module, or null.
 TCalendarData* CalendarData();
+
+// The question before a change of a series' record or times drops the rows
+// of its changed and deleted occurrences ("&Change Recurrence" or "&Cancel");
+// True to go on.
+inline constexpr const char* kSeriesChangeQuestion =
+    "Changing the recurrence removes the changed and deleted occurrences of this series.";
+bool ConfirmSeriesChange();

@@ -1,7 +1,8 @@
 // The calendar slice on a MariaDB server (the data front's fixture): an
 // appointment created, edited, deleted and loaded again, its row read by the
 // mariadb client; and a write to a server that was stopped, which is told
-// and leaves the store showing nothing the database does not hold.
+// and leaves the store showing nothing the database does not hold; a weekly
+// series with its rows of deleted and changed occurrences.
 #include "app/datamodule/dm.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
@@ -14,6 +15,7 @@
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
+#include "sections/calendar/data/calendar_series_scenario.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -62,24 +64,46 @@ struct TEngine {
     ~TEngine() { ruv::StopDatabaseEngine(); }
 };
 
+// A data module with the calendar slice on the shared server, signed in
+// as the fixture's user; the messages it showed are kept.
+struct TServerModule {
+    TServerModule()
+    {
+        mariadb_test::ConnectAsTestUser(*module.Zentv);
+        opened = module.OpenTables();
+    }
+    // What the data module needs before it is made: a home of its own and
+    // the program's pictures.
+    struct TBefore {
+        explicit TBefore(const QTemporaryDir& Dir)
+        {
+            environment.Set("ZENTAVO_HOME", Dir.path().toStdString());
+            UseProgramResources(ZentavoArtwork());
+        }
+        ScopedEnvironment environment;
+    };
+    TEngine engine;
+    QTemporaryDir dir;
+    TBefore before{dir};
+    QStringList messages;
+    TScopedDynaMessPresenter presenter{[this](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 6;
+    }};
+    Tdm module;
+    TCalendarData& data = InstallCalendarData(module);
+    bool opened = false;
+};
+
 TEST(CalendarMySQL, CreateEditDeleteAndLoadAgain)
 {
     REQUIRE_MARIADB_SERVER();
     ASSERT_EQ(Server().Sql(schemaScript()).exitCode, 0);
-    TEngine engine;
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-    UseProgramResources(ZentavoArtwork());
-    QStringList messages;
-    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
-        messages << dialog.MessageLabel->text();
-        return 6;
-    });
-    Tdm module;
-    TCalendarData& data = InstallCalendarData(module);
-    mariadb_test::ConnectAsTestUser(*module.Zentv);
-    ASSERT_TRUE(module.OpenTables());
+    TServerModule on;
+    ASSERT_TRUE(on.opened);
+    Tdm& module = on.module;
+    TCalendarData& data = on.data;
+    QStringList& messages = on.messages;
     ASSERT_TRUE(module.SignedIn());
     TSchedulerStorage& storage = data.Storage();
 
@@ -111,6 +135,15 @@ TEST(CalendarMySQL, CreateEditDeleteAndLoadAgain)
     data.LoadAppointmentsIntoScheduler();
     EXPECT_EQ(storage.EventCount(), 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST(CalendarMySQL, AWeeklySeriesWithADeletedAndAMovedOccurrence)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_EQ(Server().Sql(schemaScript()).exitCode, 0);
+    TServerModule on;
+    ASSERT_TRUE(on.opened);
+    WalkWeeklySeries(on.data, [](const std::string& Sql) { return std::stoi(Server().Value(Sql)); }, on.messages);
 }
 
 TEST(CalendarMySQL, AWriteToAStoppedServerIsToldAndNotShown)

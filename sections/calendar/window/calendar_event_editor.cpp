@@ -8,9 +8,12 @@
 #include "foundation/settings/velm_registry.h"
 #include "platform/dataset/streams.h"
 #include "platform/folders/folders.h"
+#include "platform/scheduler/recurrence_dialog.h"
+#include "platform/scheduler/recurrence_text.h"
 #include "platform/scheduler/reminder_leads.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
+#include "sections/calendar/window/calendar_series.h"
 #include "sections/notes/editor/rich_document_store.h"
 
 #include <QCheckBox>
@@ -26,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -97,6 +101,7 @@ TCalendarEventEditor::TCalendarEventEditor(TSchedulerEditRequest& Request, QWidg
     setFixedWidth(667);
     FIsNew = Request.IsNew();
     FValues = FIsNew ? Request.NewEvent->Data() : Request.Event->Data();
+    FWholeSeries = FValues.EventType == etPattern;
     buildControls();
     LoadEventData();
     loadSettings();
@@ -152,17 +157,29 @@ void TCalendarEventEditor::buildControls()
     teEnd = makeTime("teEnd");
     cbAllDayEvent = new QCheckBox(QStringLiteral("All day event"), this);
     cbAllDayEvent->setObjectName(QStringLiteral("cbAllDayEvent"));
+    // The time panel; a series shows its pattern's description instead.
+    pnlTimes = new QWidget(this);
+    pnlTimes->setObjectName(QStringLiteral("pnlTimes"));
+    auto* times = new QFormLayout(pnlTimes);
+    times->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* edit : std::initializer_list<QWidget*>{deStart, teStart, deEnd, teEnd, cbAllDayEvent})
+        edit->setParent(pnlTimes);
     auto* startRow = new QHBoxLayout;
     startRow->addWidget(deStart);
     startRow->addWidget(teStart);
     startRow->addWidget(cbAllDayEvent);
     startRow->addStretch();
-    form->addRow(QStringLiteral("Start"), startRow);
+    times->addRow(QStringLiteral("Start"), startRow);
     auto* endRow = new QHBoxLayout;
     endRow->addWidget(deEnd);
     endRow->addWidget(teEnd);
     endRow->addStretch();
-    form->addRow(QStringLiteral("End"), endRow);
+    times->addRow(QStringLiteral("End"), endRow);
+    form->addRow(pnlTimes);
+    lbRecurrence = new QLabel(this);
+    lbRecurrence->setObjectName(QStringLiteral("lbRecurrence"));
+    lbRecurrence->setWordWrap(true);
+    form->addRow(lbRecurrence);
 
     auto* reminderGroup = new QGroupBox(QStringLiteral(" &Reminder "), this);
     reminderGroup->setObjectName(QStringLiteral("gbReminder"));
@@ -201,7 +218,10 @@ void TCalendarEventEditor::buildControls()
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnEditRecurrence = new QPushButton(QStringLiteral("&Edit Recurrence"), this);
+    btnEditRecurrence->setObjectName(QStringLiteral("btnEditRecurrence"));
     buttons->addWidget(btnDelete);
+    buttons->addWidget(btnEditRecurrence);
     buttons->addStretch();
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);
@@ -209,6 +229,7 @@ void TCalendarEventEditor::buildControls()
 
     connect(btnSave, &QPushButton::clicked, this, [this] { Save(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { Delete(); });
+    connect(btnEditRecurrence, &QPushButton::clicked, this, [this] { EditRecurrence(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(teSubject, &QLineEdit::textChanged, this, [this] {
         UpdateCaption();
@@ -334,8 +355,11 @@ void TCalendarEventEditor::PostEventData(TSchedulerEventData& Values)
 {
     Values.Caption = teSubject->text();
     Values.Location = teLocation->text();
-    Values.Finish = endValue();
-    Values.SetAllDay(cbAllDayEvent->isChecked());
+    // A series' times are its pattern's, set by the recurrence dialog.
+    if (!FWholeSeries) {
+        Values.Finish = endValue();
+        Values.SetAllDay(cbAllDayEvent->isChecked());
+    }
     Values.State = cbShowTimeAs->currentData().toInt();
     Values.Extension.ItemKind = ekAppointment;
     if (FNotesModified) {
@@ -349,7 +373,7 @@ void TCalendarEventEditor::PostEventData(TSchedulerEventData& Values)
         Values.ReminderMinutesBeforeStart = *minutes;
     // A new start or lead moves the reminder date with them; an untouched
     // event keeps the one it has (a snoozed reminder stays snoozed).
-    const TDateTime start = startValue();
+    const TDateTime start = FWholeSeries ? FValues.Start : startValue();
     if (start != FValues.Start || Values.ReminderMinutesBeforeStart != FValues.ReminderMinutesBeforeStart || FIsNew)
         Values.SetStart(start);
     else
@@ -420,6 +444,69 @@ void TCalendarEventEditor::updateLayout()
 {
     teStart->setVisible(!cbAllDayEvent->isChecked());
     teEnd->setVisible(!cbAllDayEvent->isChecked());
+    pnlTimes->setVisible(!FWholeSeries);
+    lbRecurrence->setVisible(FWholeSeries);
+    if (!FWholeSeries)
+        return;
+    const auto clock = [](TDateTime Value) {
+        const TimeParts t = DecodeTime(Value);
+        return QStringLiteral("%1:%2").arg(t.hour, 2, 10, QLatin1Char('0')).arg(t.minute, 2, 10, QLatin1Char('0'));
+    };
+    QString text = QStringLiteral("Recurrence: occurs ") + RecurrencePatternText(FValues.Recurrence);
+    text += FValues.AllDay() ? QStringLiteral(" for the whole day")
+                             : QStringLiteral(" from ") + clock(FValues.Start) + QStringLiteral(" to ") + clock(FValues.Finish);
+    lbRecurrence->setText(text);
+}
+
+void TCalendarEventEditor::EditRecurrence()
+{
+    TSchedulerStorage* storage = FRequest.Storage;
+    if (!storage)
+        return;
+    // An occurrence edited alone hands the recurrence to its series.
+    if (!FIsNew && FRequest.Event && !FWholeSeries) {
+        if (TSchedulerEvent* pattern = SeriesPatternOf(*storage, *FRequest.Event)) {
+            FRequest.Event = pattern;
+            const TSchedulerEventData series = pattern->Data();
+            FValues.Recurrence = series.Recurrence;
+            FValues.EventType = series.EventType;
+            FValues.Start = series.Start;
+            FValues.Finish = series.Finish;
+            FValues.ParentID = series.ParentID;
+            FValues.RecurrenceIndex = series.RecurrenceIndex;
+            FValues.ReminderDate = series.ReminderDate;
+            FValues.Extension = series.Extension;
+            FValues.SetAllDay(series.AllDay());
+            FWholeSeries = true;
+        }
+    }
+    TSchedulerEventData values = FValues;
+    if (!FWholeSeries) {
+        values.Start = startValue();
+        values.Finish = endValue();
+        values.SetAllDay(cbAllDayEvent->isChecked());
+    }
+    TRecurrenceDialog dialog(values, storage->StartOfWeek(), this);
+    const TRecurrenceDialogResult result = dialog.Run();
+    dialog.Apply(values);
+    if (result == TRecurrenceDialogResult::Cancelled) {
+        updateLayout();
+        return;
+    }
+    FValues.Recurrence = values.Recurrence;
+    FValues.EventType = values.EventType;
+    FValues.ParentID = values.ParentID;
+    FValues.RecurrenceIndex = values.RecurrenceIndex;
+    FValues.Start = values.Start;
+    FValues.Finish = values.Finish;
+    FValues.SetAllDay(values.AllDay());
+    FWholeSeries = values.EventType == etPattern;
+    const bool loading = FLoading;
+    FLoading = true;
+    setTimes(values.Start, values.Finish, values.AllDay());
+    FLoading = loading;
+    updateLayout();
+    FModified = true;
 }
 
 // ---- Saving, deleting, cancelling.
@@ -447,11 +534,15 @@ bool TCalendarEventEditor::saveEvent()
     TSchedulerStorage* storage = FRequest.Storage;
     storage->BeginUpdate();
     if (FIsNew) {
+        if (values.EventType == etPattern)
+            storage->StartSeriesReminder(values);
         FRequest.NewEvent->NewData() = values;
         FRequest.Posted = storage->PostEvent(std::move(FRequest.NewEvent));
         FSavedItemId = FRequest.Posted ? FRequest.Posted->ItemId() : -1;
-    } else {
-        storage->ModifyEvent(FRequest.Event, values);
+    } else if (!storage->ModifyEvent(FRequest.Event, values)) {
+        // A series change the user called off keeps the editor open.
+        storage->EndUpdate();
+        return false;
     }
     storage->EndUpdate();
     FResult = TSchedulerEditResult::Saved;
@@ -555,12 +646,23 @@ void TCalendarEventEditor::saveSettings()
 
 TSchedulerEditResult TCalendarEventEditor::Run()
 {
+    // First activation: an event made as recurring asks for its pattern at once.
+    const bool askPattern = FIsNew && FValues.EventType == etPattern;
+    const auto firstActivation = [this] {
+        EditRecurrence();
+        if (!FWholeSeries)
+            FValues.EventType = etNone;
+    };
     if (presenter()) {
         show();
+        if (askPattern)
+            firstActivation();
         presenter()(*this);
         if (isVisible())
             hide();
     } else {
+        if (askPattern)
+            QTimer::singleShot(0, this, firstActivation);
         exec();
     }
     return FResult;
@@ -568,6 +670,17 @@ TSchedulerEditResult TCalendarEventEditor::Run()
 
 TSchedulerEditResult RunCalendarEventEditor(TSchedulerEditRequest& Request)
 {
+    if (!Request.IsNew() && Request.Storage && Request.Event) {
+        switch (AskOccurrenceOrSeries(*Request.Storage, *Request.Event)) {
+        case TSeriesChoice::Cancel:
+            return TSchedulerEditResult::Cancelled;
+        case TSeriesChoice::Series:
+            Request.Event = SeriesPatternOf(*Request.Storage, *Request.Event);
+            break;
+        case TSeriesChoice::Occurrence:
+            break;
+        }
+    }
     TCalendarEventEditor editor(Request);
     return editor.Run();
 }

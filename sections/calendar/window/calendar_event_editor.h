@@ -10,6 +10,13 @@
 // The editor works on a copy of the event's values: "&Save" posts a new
 // event to the store (whose insert handler gives it its row id, SavedItemId)
 // or modifies an existing one; "&Delete" ends with the Deleted result.
+//
+// Series: opened on an occurrence, the editor first asks whether the
+// occurrence or the series is meant; the series is edited as its pattern
+// (the "whole series" flag), whose times give way to the pattern's
+// description. "&Edit Recurrence" runs the recurrence dialog (a plain
+// event's edited times put into it first); accepted, the editor edits the
+// whole series. A new event made as recurring opens the dialog at once.
 // Settings "Top", "Left" and "Height" of section "CalEventEditor".
 #pragma once
 
@@ -59,6 +66,10 @@ public:
     void reject() override;
 
     bool Modified() const { return FModified; }
+    // The editor edits a series' pattern, not one occurrence.
+    bool WholeSeries() const { return FWholeSeries; }
+    // "&Edit Recurrence".
+    void EditRecurrence();
     // The row id the insert handler gave a new appointment (-1 before).
     int SavedItemId() const { return FSavedItemId; }
 
@@ -75,6 +86,9 @@ public:
     QCheckBox* cbReminder = nullptr;
     QComboBox* cbReminderMinutesBeforeStart = nullptr;
     TvelmRichViewEdit* NotesEditor = nullptr;
+    QWidget* pnlTimes = nullptr;
+    QLabel* lbRecurrence = nullptr;
+    QPushButton* btnEditRecurrence = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* btnDelete = nullptr;
     QPushButton* btnCancel = nullptr;
@@ -109,6 +123,7 @@ private:
     bool FNotesModified = false;
     bool FLoading = false;
     bool FModified = false;
+    bool FWholeSeries = false;
     bool FIsNew = false;
     int FSavedItemId = -1;
     double FDurationDays = 0;

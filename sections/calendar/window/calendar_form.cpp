@@ -1,4 +1,5 @@
 // The calendar window (see calendar_form.h).
+#include "sections/calendar/window/calendar_series.h"
 #include "sections/calendar/window/calendar_form.h"
 
 #include "app/datamodule/dm.h"
@@ -139,6 +140,20 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     actAddAllDayAppointment = makeAction("actAddAllDayAppointment", QStringLiteral("Add an All Day Appointment"));
     EditSelectedAppointment = makeAction("EditSelectedAppointment", QStringLiteral("Edit Selected Appointment"));
     DeleteSelectedAppointment = makeAction("DeleteSelectedAppointment", QStringLiteral("Delete Selected Appointment"));
+    actEditRecurrence = makeAction("actEditRecurrence", QStringLiteral("Set Recurrence"));
+    connect(actEditRecurrence, &QAction::triggered, this, [this] {
+        TSchedulerStorage* storage = cxScheduler1->Storage();
+        if (!dm || !dm->Connected() || !storage)
+            return;
+        const auto events = cxScheduler1->SelectedEvents();
+        const bool changed = !events.empty() && storage->Holds(events.front())
+                             && SetEventRecurrence(*storage, *events.front(), this);
+        if (!changed) {
+            cxScheduler1->Relayout();
+            cxScheduler1->viewport()->update();
+        }
+        UpdateCalendarActions();
+    });
     connect(AddNewAppointment, &QAction::triggered, this, [this] {
         if (dm && dm->Connected())
             cxScheduler1->CreateEventViaDialog(false);
@@ -170,7 +185,7 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     FAppToolbar = new QToolBar(QStringLiteral("Calendar Appointment Control"), this);
     FAppToolbar->setObjectName(QStringLiteral("tbCalendarAppControl"));
     FAppToolbar->addActions({AddNewAppointment, actAddAllDayAppointment, EditSelectedAppointment,
-                             DeleteSelectedAppointment, actFullRefresh});
+                             DeleteSelectedAppointment, actEditRecurrence, actFullRefresh});
     if (MainWindow()) {
         MainWindow()->addToolBar(Qt::TopToolBarArea, FViewToolbar);
         MainWindow()->addToolBar(Qt::TopToolBarArea, FAppToolbar);
@@ -252,6 +267,7 @@ void TCalendarForm::UpdateCalendarActions()
     apply(actAddAllDayAppointment, AddAppointmentCommand(current));
     apply(EditSelectedAppointment, EditAppointmentCommand(current, appointment, selected));
     apply(DeleteSelectedAppointment, DeleteAppointmentCommand(current, appointment, selected));
+    apply(actEditRecurrence, EditAppointmentCommand(current, appointment, selected));
     const int days = static_cast<int>(cxScheduler1->SelectedDays().size());
     Show1DayCalendar->setChecked(cxScheduler1->DayViewActive() && days == 1);
     Show5DayCalendar->setChecked(cxScheduler1->DayViewActive() && days == 5);
@@ -344,9 +360,21 @@ bool TCalendarForm::cxScheduler1BeforeDeleting(TSchedulerEvent& Event)
         return false;
     if (!DeletingAllowed(rights(), Event.ItemKind()))
         return false;
-    return DynaMessCustom2(mkWarning, QStringLiteral("Are you sure you want to delete the selected Appointment?."), {},
-                           QStringLiteral("&Delete Appointment"), QStringLiteral("&Cancel"))
-           == 6;
+    TSchedulerStorage* storage = cxScheduler1->Storage();
+    const TSeriesChoice choice = storage ? AskOccurrenceOrSeries(*storage, Event) : TSeriesChoice::Occurrence;
+    if (choice == TSeriesChoice::Cancel)
+        return false;
+    if (DynaMessCustom2(mkWarning, QStringLiteral("Are you sure you want to delete the selected Appointment?."), {},
+                        QStringLiteral("&Delete Appointment"), QStringLiteral("&Cancel"))
+        != 6)
+        return false;
+    if (choice == TSeriesChoice::Series) {
+        // The series goes with every row of it; the occurrence asked about with it.
+        if (TSchedulerEvent* pattern = SeriesPatternOf(*storage, Event))
+            storage->DeleteEvent(pattern);
+        return false;
+    }
+    return true;
 }
 
 void TCalendarForm::cxScheduler1EventSelectionChanged()

@@ -62,6 +62,8 @@ public:
     QAction* actAddAllDayAppointment = nullptr;
     QAction* EditSelectedAppointment = nullptr;
     QAction* DeleteSelectedAppointment = nullptr;
+    // "Set Recurrence": the recurrence dialog on the selected appointment.
+    QAction* actEditRecurrence = nullptr;
     QAction* actGoToToday = nullptr;
     QAction* actNextDay = nullptr;
     QAction* actPreviousDay = nullptr;

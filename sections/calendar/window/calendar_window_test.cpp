@@ -4,6 +4,7 @@
 // changes write, the resource check, and the pictures of the views, the
 // editor and the reminder window.
 #include "sections/calendar/window/calendar_form.h"
+#include "sections/calendar/window/calendar_window_test_support.h"
 
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/scheduler/go_to_date_dialog.h"
@@ -28,66 +29,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-QString screenshotPath(const char* name)
-{
-    const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-}
-
-class CalendarWindow : public CalendarDataTest {
-protected:
-    void Install() override
-    {
-        InstallCalendarSection(*module_, {});
-        data_ = CalendarData();
-    }
-    void SetUp() override
-    {
-        CalendarDataTest::SetUp();
-        SetTestClock(CalAt(2026, 2, 10, 8));
-        Open();
-        form_ = new TCalendarForm;
-        form_->resize(900, 700);
-        form_->show();
-    }
-    void TearDown() override
-    {
-        TCalendarEventEditor::SetPresenter({});
-        delete form_;
-        if (TSchedulerReminderForm* window = SchedulerReminderWindow())
-            delete window;
-        CalendarDataTest::TearDown();
-    }
-    void Grant(std::initializer_list<int> Permissions)
-    {
-        QByteArray block(308, '\0');
-        block[0] = 1;
-        for (int p : Permissions)
-            block[3 + p] = 1;
-        module_->CurrentUser.Permissions = block;
-        form_->UpdateCalendarActions();
-    }
-    TSchedulerControl& control() { return *form_->cxScheduler1; }
-    // An appointment made through the editor as a user makes it.
-    int AddThroughEditor(const QString& Subject, TDateTime Start, TDateTime Finish, bool AllDay = false)
-    {
-        control().SetSelection(Start, Finish, AllDay);
-        int id = -1;
-        TCalendarEventEditor::SetPresenter([&](TCalendarEventEditor& editor) {
-            editor.teSubject->setText(Subject);
-            editor.Save();
-            id = editor.SavedItemId();
-        });
-        form_->UpdateCalendarActions();
-        (AllDay ? form_->actAddAllDayAppointment : form_->AddNewAppointment)->trigger();
-        TCalendarEventEditor::SetPresenter({});
-        return id;
-    }
-
-    TCalendarForm* form_ = nullptr;
-};
 
 TEST_F(CalendarWindow, OpensInTheOneDayViewOfTodayWithItsCaption)
 {

@@ -15,12 +15,16 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
 constexpr int kStorageIdRole = Qt::UserRole + 1;
+constexpr int kBeforeStartRole = Qt::UserRole + 2;
 
 // The window's two pictures: 2 a single event, 3 one of a series.
 QIcon reminderPicture(bool Series)
@@ -81,7 +85,10 @@ TSchedulerReminderForm::TSchedulerReminderForm(TSchedulerStorage& Storage, QWidg
     connect(btnSnooze, &QPushButton::clicked, this, [this] { Snooze(); });
     connect(btnDismiss, &QPushButton::clicked, this, [this] { Dismiss(); });
     connect(btnDismissAll, &QPushButton::clicked, this, [this] { DismissAll(); });
-    connect(lvItems, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+    connect(lvItems, &QTreeWidget::itemSelectionChanged, this, [this] {
+        updateButtons();
+        fillSnoozeTimes();
+    });
     connect(lvItems, &QTreeWidget::itemDoubleClicked, this, [this] { Open(); });
     FPendingId = FStorage.Reminders().PendingChanged.Add([this] { Rebuild(); });
     FDestroyingId = FStorage.Destroying.Add([this] { FStorageGone = true; });
@@ -131,12 +138,21 @@ void TSchedulerReminderForm::Rebuild()
     updateButtons();
 }
 
+TSchedulerEvent* TSchedulerReminderForm::eventOf(int StorageId) const
+{
+    // A series' entry stands for the occurrence it reminds of.
+    for (TSchedulerEvent* event : FStorage.Reminders().Pending())
+        if (event->StorageId() == StorageId)
+            return event;
+    return FStorage.FindEvent(StorageId);
+}
+
 std::vector<TSchedulerReminderForm::TEntry> TSchedulerReminderForm::Entries() const
 {
     std::vector<TEntry> entries;
     for (int i = 0; i < lvItems->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvItems->topLevelItem(i);
-        entries.push_back({item->text(0), item->text(1), FStorage.FindEvent(item->data(0, kStorageIdRole).toInt())});
+        entries.push_back({item->text(0), item->text(1), eventOf(item->data(0, kStorageIdRole).toInt())});
     }
     return entries;
 }
@@ -145,9 +161,32 @@ std::vector<TSchedulerEvent*> TSchedulerReminderForm::SelectedEvents() const
 {
     std::vector<TSchedulerEvent*> events;
     for (QTreeWidgetItem* item : lvItems->selectedItems())
-        if (TSchedulerEvent* event = FStorage.FindEvent(item->data(0, kStorageIdRole).toInt()))
+        if (TSchedulerEvent* event = eventOf(item->data(0, kStorageIdRole).toInt()))
             events.push_back(event);
     return events;
+}
+
+void TSchedulerReminderForm::fillSnoozeTimes()
+{
+    const QString chosen = cbSnoozeTime->currentText();
+    const QSignalBlocker quiet(cbSnoozeTime);
+    cbSnoozeTime->clear();
+    const std::vector<TSchedulerEvent*> events = SelectedEvents();
+    if (events.size() == 1) {
+        const int minutes = static_cast<int>(std::floor((events.front()->Start() - Now()) * kMinutesPerDay));
+        for (int before : {15, 10, 5, 0}) {
+            if (minutes <= before)
+                continue;
+            cbSnoozeTime->addItem(before == 0 ? QStringLiteral("0 hours before start")
+                                              : QStringLiteral("%1 minutes before start").arg(before),
+                                  before);
+            cbSnoozeTime->setItemData(cbSnoozeTime->count() - 1, true, kBeforeStartRole);
+        }
+    }
+    for (const TSnoozeLength& length : SchedulerSnoozeLengths())
+        cbSnoozeTime->addItem(length.Caption, length.Minutes);
+    const int kept = cbSnoozeTime->findText(chosen);
+    cbSnoozeTime->setCurrentIndex(kept >= 0 ? kept : cbSnoozeTime->findText(SchedulerSnoozeLengths().front().Caption));
 }
 
 void TSchedulerReminderForm::SelectEvent(TSchedulerEvent* Event)
@@ -181,6 +220,12 @@ void TSchedulerReminderForm::Open()
 void TSchedulerReminderForm::Snooze()
 {
     const int minutes = cbSnoozeTime->currentIndex() >= 0 ? cbSnoozeTime->currentData().toInt() : 5;
+    const std::vector<TSchedulerEvent*> selected = SelectedEvents();
+    if (selected.size() == 1 && cbSnoozeTime->currentData(kBeforeStartRole).toBool()) {
+        // For a series the pattern's reminder, and its dismiss date the day before.
+        FStorage.Reminders().SnoozeBeforeStart(*selected.front(), minutes);
+        return;
+    }
     const double now = Now();
     std::vector<int> ids;
     for (TSchedulerEvent* event : SelectedEvents())

@@ -5,6 +5,9 @@
 // "&Open" (one selected), "&Snooze" by the chosen length (default
 // "5 minutes"), "&Dismiss" (the selection) and "Dismiss &All" act through
 // the store's reminders, which post the change so it is written at once.
+// With one reminder selected the lengths start with the "... before start"
+// choices its start still allows. An entry of a series (picture 3) stands
+// for the occurrence it reminds of.
 // Escape closes, Delete dismisses, a double click opens. A top-level window
 // with its own taskbar entry, on top while "AlarmOnTop" is on.
 #pragma once
@@ -57,6 +60,8 @@ protected:
 
 private:
     void updateButtons();
+    void fillSnoozeTimes();
+    TSchedulerEvent* eventOf(int StorageId) const;
     TSchedulerStorage& FStorage;
     QTimer* FRefresh;
     int FPendingId = 0;
