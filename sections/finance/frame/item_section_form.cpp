@@ -278,8 +278,9 @@ void TItemSectionForm::buildActions()
     connect(actNavAddFolder, &QAction::triggered, this, [this] { AddFolder(false); });
     connect(actNavAddSubFolder, &QAction::triggered, this, [this] { AddFolder(true); });
     connect(actNavRename, &QAction::triggered, this, [this] { RenameFolder(); });
-    connect(actNavProperties, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation, QStringLiteral("The folder properties window is not available yet."));
+    connect(actNavProperties, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->ShowFolderProperties(NavTree, NavTree->FocusedNode());
     });
     connect(actNavMoveUp, &QAction::triggered, this, [this] { MoveFolder(true); });
     connect(actNavMoveDown, &QAction::triggered, this, [this] { MoveFolder(false); });
