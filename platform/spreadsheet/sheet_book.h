@@ -9,6 +9,7 @@
 // endLoad(), and for looking.
 #pragma once
 
+#include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/number_format.h"
 #include "platform/spreadsheet/sheet_history.h"
 #include "platform/spreadsheet/sheet_page.h"
@@ -21,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLocale;
@@ -29,6 +31,7 @@ class QMimeData;
 namespace zentavo::spreadsheet {
 
 struct SheetClip;
+class SheetStepBuilder;
 
 // What the pane listens to. Each is called after the change, when set.
 // `cellChanged` gives the smallest rectangle holding the cells a step
@@ -42,6 +45,10 @@ struct SheetBookEvents {
   std::function<void(int page)> pageDeleted;
   std::function<void(int page, int column)> columnResized;
   std::function<void(int page, int row)> rowResized;
+  // Lines moved, pages were renamed, added, removed or moved, or names
+  // changed: what the formulas read is to be read again (the recalculation
+  // is rebuilt). Called before cellChanged.
+  std::function<void()> referencesChanged;
 };
 
 // What clearRange() takes away.
@@ -96,6 +103,11 @@ class SheetBook {
   const QList<SheetName>& names() const { return names_; }
   // Defines or redefines a name (case-insensitive).
   void defineName(const SheetName& name);
+
+  // The separators the book's formulas are written in, so that inserting and
+  // deleting lines, renaming pages and pasting can rewrite their references.
+  const FormulaSyntax& formulaSyntax() const { return formulaSyntax_; }
+  void setFormulaSyntax(const FormulaSyntax& syntax) { formulaSyntax_ = syntax; }
 
   // Loading: beginLoad() empties the book (pages, names, styles, formats,
   // palette, protection and history) and stops recording; endLoad() starts
@@ -167,6 +179,11 @@ class SheetBook {
   // Records a page list change with the names before it, unless loading.
   void recordPageList(const QString& label, const SheetPageListChange& change,
                       const QList<SheetName>& namesBefore);
+  // Gives every formula of the book the text `rewrite` returns for it (none:
+  // left as it is). Formulas on `directPage` are changed in place, for a step
+  // that records that whole page; the others become changes of `builder`.
+  void rewriteFormulas(SheetStepBuilder* builder, int directPage,
+                       const std::function<std::optional<QString>(int page, const QString& formula)>& rewrite);
   // The cell the text entry makes of `typed` over `current`.
   SheetCell enteredCell(const SheetCell& current, const QString& typed, const QLocale& locale);
 
@@ -180,6 +197,7 @@ class SheetBook {
   SheetStyleTable styles_;
   NumberFormatTable formats_;
   QList<SheetName> names_;
+  FormulaSyntax formulaSyntax_;
 };
 
 }  // namespace zentavo::spreadsheet

@@ -2,6 +2,7 @@
 // redo of those steps.
 #include "platform/spreadsheet/sheet_book.h"
 
+#include "platform/spreadsheet/formula_adjust.h"
 #include "platform/spreadsheet/sheet_clip.h"
 #include "platform/spreadsheet/sheet_operations.h"
 #include "platform/spreadsheet/text_entry.h"
@@ -96,6 +97,26 @@ void SheetBook::recordPageList(const QString& label, const SheetPageListChange& 
   builder.commit();
 }
 
+void SheetBook::rewriteFormulas(
+    SheetStepBuilder* builder, int directPage,
+    const std::function<std::optional<QString>(int page, const QString& formula)>& rewrite) {
+  for (int p = 0; p < pageCount(); ++p) {
+    SheetPage& current = page(p);
+    for (const auto& [column, row] : current.storedPositionsIn(kWholePage)) {
+      SheetCell cell = current.cell(column, row);
+      if (!cell.isFormula()) continue;
+      const std::optional<QString> text = rewrite(p, cell.formula);
+      if (!text || *text == cell.formula) continue;
+      cell.formula = *text;
+      if (p == directPage) {
+        current.setCell(column, row, cell);
+      } else {
+        builder->setCell(p, column, row, cell);
+      }
+    }
+  }
+}
+
 bool SheetBook::undo() {
   if (!history_.canUndo()) return false;
   SheetStep step = history_.takeUndo();
@@ -154,6 +175,7 @@ void SheetBook::apply(const SheetStep& step, bool forward) {
 }
 
 void SheetBook::announce(const SheetStep& step, bool forward) {
+  bool referencesMoved = false;
   std::map<int, SheetRect> changedCells;
   auto touch = [&](int page, const SheetRect& range) {
     const auto found = changedCells.find(page);
@@ -171,10 +193,15 @@ void SheetBook::announce(const SheetStep& step, bool forward) {
               for (const SheetRect& range : c.before + c.after) touch(c.page, range);
             },
             [&](const SheetAttributeChange& c) {
+              if (c.before.name != c.after.name) referencesMoved = true;
               if (c.before.name != c.after.name && events.pageCaptionChanged) events.pageCaptionChanged(c.page);
             },
-            [&](const SheetPageChange& c) { touch(c.page, kWholePage); },
+            [&](const SheetPageChange& c) {
+              referencesMoved = true;
+              touch(c.page, kWholePage);
+            },
             [&](const SheetPageListChange& c) {
+              referencesMoved = true;
               // A page that comes back or moves shows a caption where it lands.
               const bool removed = (c.kind == SheetPageListChange::Kind::Remove) == forward;
               if (c.kind != SheetPageListChange::Kind::Move && removed) {
@@ -183,10 +210,11 @@ void SheetBook::announce(const SheetStep& step, bool forward) {
                 events.pageCaptionChanged(c.kind == SheetPageListChange::Kind::Move && forward ? c.to : c.index);
               }
             },
-            [&](const SheetNamesChange&) {},
+            [&](const SheetNamesChange&) { referencesMoved = true; },
         },
         change);
   }
+  if (referencesMoved && events.referencesChanged) events.referencesChanged();
   if (events.cellChanged) {
     for (const auto& [page, range] : changedCells) events.cellChanged(page, range);
   }
@@ -321,11 +349,16 @@ bool SheetBook::moveLines(int page, bool rows, int at, int count, bool inserting
     moved.append(name);
   }
   names_ = moved;
-  if (before == target && names_ == namesBefore) return false;
   const QString label = inserting ? (rows ? QStringLiteral("Insert Rows") : QStringLiteral("Insert Columns"))
                                   : (rows ? QStringLiteral("Delete Rows") : QStringLiteral("Delete Columns"));
   SheetStepBuilder builder(this, label);
-  builder.add(SheetPageChange{page, before, target});
+  // Every formula reading the page follows its cells, wherever it stands.
+  const QString pageName = target.name();
+  rewriteFormulas(&builder, page, [&](int formulaPage, const QString& formula) {
+    return formulaAfterLineEdit(formula, formulaSyntax_,
+                                FormulaLineEdit{pageName, formulaPage == page, rows, at, count, inserting});
+  });
+  if (!(before == target)) builder.add(SheetPageChange{page, before, target});
   if (names_ != namesBefore) builder.add(SheetNamesChange{namesBefore, names_});
   return builder.commit();
 }
@@ -383,6 +416,9 @@ bool SheetBook::renamePage(int page, const QString& name) {
   setAttributes(&this->page(page), after);
   SheetStepBuilder builder(this, QStringLiteral("Rename Page"));
   builder.add(SheetAttributeChange{page, before, after});
+  rewriteFormulas(&builder, -1, [&](int, const QString& formula) {
+    return formulaAfterPageRename(formula, formulaSyntax_, before.name, name);
+  });
   return builder.commit();
 }
 
@@ -423,6 +459,8 @@ SheetClip SheetBook::copyCells(int page, const SheetRect& range, const QLocale& 
   SheetClip clip;
   if (!validPage(page) || !range.isValid()) return clip;
   const SheetPage& source = this->page(page);
+  clip.originColumn = range.left;
+  clip.originRow = range.top;
   clip.columns = range.right - range.left + 1;
   clip.rows = range.bottom - range.top + 1;
   // A clip's style names its number format by the code alone.
@@ -491,6 +529,13 @@ bool SheetBook::pasteCells(int page, int column, int row, const SheetClip& clip)
     if (clipCell.cell.style < 0 || clipCell.cell.style >= styleIndexes.size()) continue;
     SheetCell cell = clipCell.cell;
     cell.style = styleIndexes[cell.style];
+    // A formula pasted elsewhere reads the cells as far from it as before.
+    if (cell.isFormula() && clip.originColumn >= 0 && clip.originRow >= 0) {
+      if (const std::optional<QString> moved = formulaMovedBy(cell.formula, formulaSyntax_, column - clip.originColumn,
+                                                              row - clip.originRow)) {
+        cell.formula = *moved;
+      }
+    }
     after.setCell(column + clipCell.column, row + clipCell.row, cell);
   }
   SheetStepBuilder builder(this, QStringLiteral("Paste Cells"));

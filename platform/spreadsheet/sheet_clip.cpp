@@ -10,7 +10,7 @@ namespace zentavo::spreadsheet {
 namespace {
 
 constexpr quint32 kClipMagic = 0x5A545343;  // "ZTSC"
-constexpr quint16 kClipVersion = 1;
+constexpr quint16 kClipVersion = 2;
 
 void writeBorder(QDataStream& out, const SheetBorder& border) {
   out << qint32(border.lineStyle) << qint32(border.colour);
@@ -121,6 +121,7 @@ QByteArray encodeSheetClip(const SheetClip& clip) {
   QDataStream out(&bytes, QIODevice::WriteOnly);
   out.setVersion(QDataStream::Qt_6_0);
   out << kClipMagic << kClipVersion << qint32(clip.columns) << qint32(clip.rows);
+  out << qint32(clip.originColumn) << qint32(clip.originRow);
   out << quint32(clip.styles.size());
   for (const SheetClipStyle& style : clip.styles) writeStyle(out, style);
   out << quint32(clip.cells.size());
@@ -142,6 +143,9 @@ std::optional<SheetClip> decodeSheetClip(const QByteArray& bytes) {
   if (in.status() != QDataStream::Ok || magic != kClipMagic || version != kClipVersion) return std::nullopt;
   SheetClip clip;
   if (!readInt(in, 1, kSheetColumns, &clip.columns) || !readInt(in, 1, kSheetRows, &clip.rows)) return std::nullopt;
+  if (!readInt(in, -1, kSheetColumns - 1, &clip.originColumn) || !readInt(in, -1, kSheetRows - 1, &clip.originRow)) {
+    return std::nullopt;
+  }
   // Every count is checked against what the rest of the stream can hold
   // before anything is reserved for it.
   auto readCount = [&](qsizetype smallestItem, quint32* count) {

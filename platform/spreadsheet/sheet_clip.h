@@ -40,6 +40,10 @@ struct SheetClipCell {
 };
 
 struct SheetClip {
+  // Where the rectangle was copied from (-1: not known, as for text), so that
+  // a pasted formula's relative references move by the distance.
+  int originColumn = -1;
+  int originRow = -1;
   int columns = 0;
   int rows = 0;
   QList<SheetClipCell> cells;

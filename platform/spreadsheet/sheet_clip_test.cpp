@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/sheet_clip.h"
 
+#include "platform/spreadsheet/formula_adjust.h"
 #include "platform/spreadsheet/sheet_book.h"
 
 #include <QLocale>
@@ -71,7 +72,8 @@ TEST(SheetClip, PastedCellsHaveTheSameValuesStylesAndMerges) {
         const SheetCell from = book.page(0).cell(column, row);
         const SheetCell to = pasted.cell(column + 4, row + 9);
         EXPECT_EQ(to.value, from.value) << column << "," << row;
-        EXPECT_EQ(to.formula, from.formula);
+        // A formula reads the cells as far from it as it did where it was copied.
+        EXPECT_EQ(to.formula, formulaMovedBy(from.formula, FormulaSyntax(), 4, 9).value_or(from.formula));
         const SheetStyle fromStyle = book.styles().at(from.style);
         const SheetStyle toStyle = target->styles().at(to.style);
         EXPECT_EQ(target->formats().code(toStyle.numberFormat), book.formats().code(fromStyle.numberFormat));
