@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -160,6 +161,39 @@ TEST(FormulaAdjustTest, TheRecalculationFollowsTheEdits) {
   ASSERT_TRUE(book.undo());
   EXPECT_EQ(book.page(0).cell(1, 1).value, SheetValue::fromNumber(10));
   EXPECT_GE(rebuilt, 3);
+}
+
+TEST(FormulaAdjustTest, AFollowingRecalculationTakesTheEditCommandsAndUndo) {
+  SheetBook book;
+  book.addPage(QStringLiteral("Data"));
+  QList<SheetRect> told;
+  book.events.cellChanged = [&](int, const SheetRect& range) { told.append(range); };
+  {
+    FormulaRecalc recalc(book);
+    recalc.followBook();
+    const QLocale c = QLocale::c();
+    ASSERT_TRUE(book.enterText(0, 0, 0, QStringLiteral("4"), c));
+    ASSERT_TRUE(book.enterText(0, 1, 0, QStringLiteral("=A1*3"), c));
+    ASSERT_TRUE(book.enterText(0, 2, 0, QStringLiteral("=B1+1"), c));
+    EXPECT_EQ(book.page(0).cell(2, 0).value, SheetValue::fromNumber(13));
+    ASSERT_TRUE(book.enterText(0, 0, 0, QStringLiteral("5"), c));
+    EXPECT_EQ(book.page(0).cell(2, 0).value, SheetValue::fromNumber(16));
+    ASSERT_TRUE(book.undo());
+    EXPECT_EQ(book.page(0).cell(2, 0).value, SheetValue::fromNumber(13));
+    ASSERT_TRUE(book.redo());
+    EXPECT_EQ(book.page(0).cell(2, 0).value, SheetValue::fromNumber(16));
+    ASSERT_TRUE(book.insertColumns(0, 1, 1));
+    ASSERT_TRUE(book.enterText(0, 0, 0, QStringLiteral("6"), c));
+    EXPECT_EQ(book.page(0).cell(3, 0).formula, QStringLiteral("=C1+1"));
+    EXPECT_EQ(book.page(0).cell(3, 0).value, SheetValue::fromNumber(19));
+    // The new values reached the listener the book had.
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const SheetRect& r) { return r.contains(3, 0); }));
+  }
+  // Gone with the recalculation, the listener is the book's own again.
+  told.clear();
+  ASSERT_TRUE(book.enterText(0, 0, 0, QStringLiteral("7"), QLocale::c()));
+  EXPECT_EQ(book.page(0).cell(3, 0).value, SheetValue::fromNumber(19));
+  EXPECT_EQ(told.size(), 1);
 }
 
 TEST(FormulaAdjustTest, AClipKeepsWhereItWasCopiedFrom) {

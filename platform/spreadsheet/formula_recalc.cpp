@@ -31,7 +31,31 @@ FormulaRecalc::FormulaRecalc(SheetBook& book, const FormulaSyntax& syntax) : boo
   rebuild();
 }
 
-FormulaRecalc::~FormulaRecalc() = default;
+FormulaRecalc::~FormulaRecalc() {
+  if (following_) {
+    book_.events.cellChanged = previousCellChanged_;
+    book_.events.referencesChanged = previousReferencesChanged_;
+  }
+}
+
+void FormulaRecalc::followBook() {
+  if (following_)
+    return;
+  following_ = true;
+  previousCellChanged_ = book_.events.cellChanged;
+  previousReferencesChanged_ = book_.events.referencesChanged;
+  book_.events.cellChanged = [this](int page, const SheetRect& range) {
+    if (!announcing_)
+      cellsChanged(page, range);
+    if (previousCellChanged_)
+      previousCellChanged_(page, range);
+  };
+  book_.events.referencesChanged = [this] {
+    rebuild();
+    if (previousReferencesChanged_)
+      previousReferencesChanged_();
+  };
+}
 
 void FormulaRecalc::setAutomatic(bool on) {
   if (automatic_ == on)
@@ -363,8 +387,10 @@ void FormulaRecalc::recalculate(std::vector<int> seeds) {
   }
   writing_ = false;
   if (book_.events.cellChanged) {
+    announcing_ = true;
     for (auto it = touched.constBegin(); it != touched.constEnd(); ++it)
       book_.events.cellChanged(it.key(), it.value());
+    announcing_ = false;
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,12 @@ class FormulaRecalc {
   // formulas). With automatic calculation on, the formulas depending on
   // them (and the volatile ones) are recalculated at once.
   void cellsChanged(int page, const SheetRect& range);
+
+  // Follows the book's own editing commands and their undo and redo: the
+  // cells a step changed are recalculated, and moved references read again.
+  // Listeners the book had are still told; they get their places back when
+  // this is destroyed.
+  void followBook();
 
   // "Recalculate Cells": every formula of the book.
   void recalculateAll();
@@ -87,6 +94,11 @@ class FormulaRecalc {
 
   SheetBook& book_;
   FormulaSyntax syntax_;
+  bool following_ = false;
+  // Telling the book's listeners of new values, which are no edit.
+  bool announcing_ = false;
+  std::function<void(int page, const SheetRect& range)> previousCellChanged_;
+  std::function<void()> previousReferencesChanged_;
   bool automatic_ = true;
   bool writing_ = false;
   long long lastCount_ = 0;
