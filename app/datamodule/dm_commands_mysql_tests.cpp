@@ -3,6 +3,7 @@
 // chosen in the real chooser, the note is made in that notebook with the
 // pending content as its body, becomes the current note, and one Links row
 // joins the task to it; the rows are read with the server's own client.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 
 #include "app/navigator/choose_item_folder_form.h"
@@ -31,11 +32,7 @@ using mariadb_test::Server;
 
 bool FreshCommandsSchema()
 {
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    return Server().Sql(script).exitCode == 0;
+    return FreshServerSchema();
 }
 
 TEST(TdmCommandsMySQL, ALinkedNoteJoinsTheCurrentTask)

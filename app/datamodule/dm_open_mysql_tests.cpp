@@ -4,6 +4,7 @@
 // step; the folder services then write and read their rows there, read
 // back with the mariadb client. The engine runs as in the program (the
 // lookup caches are its in-memory tables).
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 
 #include "app/users/password_forms.h"
@@ -45,11 +46,7 @@ TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
 {
     REQUIRE_MARIADB_SERVER();
     EngineRunning engine;
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+    ASSERT_TRUE(FreshServerSchema());
 
     QTemporaryDir dir;
     ScopedEnvironment environment;
@@ -136,11 +133,7 @@ TEST(TdmOpenMySQL, UsersSignInAndAnOlderPasswordIsRewritten)
 TEST(TdmOpenMySQL, TheRemoteOpenCommandThenALocalFile)
 {
     REQUIRE_MARIADB_SERVER();
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+    ASSERT_TRUE(FreshServerSchema());
 
     QTemporaryDir dir;
     ScopedEnvironment environment;

@@ -3,6 +3,7 @@
 // blocks with two connectors, a flag and colours with the alpha bit are
 // saved twice, counted with the mariadb client, and a second window shows
 // the same map; a removed block's row goes at the next save.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/mariadb_test_environment.h"
@@ -46,11 +47,7 @@ std::unique_ptr<TMindscapeForm> openWindow(Tdm& Module)
 TEST(MindMapsWindowMySQL, AMapIsSavedAndReadBackAsOnALocalFile)
 {
     REQUIRE_MARIADB_SERVER();
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+    ASSERT_TRUE(FreshServerSchema());
 
     QTemporaryDir dir;
     ScopedEnvironment environment;

@@ -2,6 +2,7 @@
 // holding the schema's MariaDB form: the contacts tree, a folder's list, the
 // links of a contact, a task and a journal page, and the link command that
 // joins a task to the chosen contact, read back with the server's client.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 
 #include "app/folders/nav_node_data.h"
@@ -33,11 +34,7 @@ using mariadb_test::Server;
 
 bool FreshChooserSchema()
 {
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    return Server().Sql(script).exitCode == 0;
+    return FreshServerSchema();
 }
 
 int lastId(const char* Table) { return std::stoi(Server().Value(std::string("SELECT MAX(id) FROM ") + Table)); }

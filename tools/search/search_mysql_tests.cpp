@@ -1,6 +1,7 @@
 // The search window's field search on a MariaDB server (mariadb_test_server.h)
 // holding the schema's MariaDB form: the same fields as on a local file and
 // the same rows for the same search.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 
 #include "data/front/mariadb_test_environment.h"
@@ -26,11 +27,7 @@ using mariadb_test::Server;
 
 bool FreshSearchSchema()
 {
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    return Server().Sql(script).exitCode == 0;
+    return FreshServerSchema();
 }
 
 struct TFound {

@@ -3,6 +3,7 @@
 // own client and opened again; once the server has stopped, a save fails
 // with the client's text, the shared table object is browsing again, and
 // the window stays open with its input.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "sections/contacts/editor/contact_editor_form.h"
 
 #include "app/datamodule/dm.h"
@@ -32,11 +33,7 @@ using mariadb_test::Server;
 TEST(ContactEditorMySQL, ANewContactIsSavedReadByTheServerAndLoadedAgain)
 {
     REQUIRE_MARIADB_SERVER();
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+    ASSERT_TRUE(FreshServerSchema());
     QTemporaryDir dir;
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());

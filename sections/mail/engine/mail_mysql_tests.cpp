@@ -3,6 +3,7 @@
 // 5 MB attachment, stored byte for byte as the server's own client reads
 // them back; the reply to the other goes out through aiosmtpd and stands in
 // Sent with the folder counts right.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
@@ -64,11 +65,7 @@ QByteArray AttachmentMessage(int Size)
 TEST(MailMySQL, ACheckStoresAFiveMegabyteMessageAndAReplyGoesOut)
 {
     REQUIRE_MARIADB_SERVER();
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+    ASSERT_TRUE(FreshServerSchema());
     QTemporaryDir dir;
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());

@@ -5,6 +5,7 @@
 // both rows as they were. Rows are read back with the mariadb client.
 // Part of the notes window's MariaDB test program (its main is in
 // notes_window_mysql_tests.cpp).
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/mariadb_test_environment.h"
@@ -31,11 +32,7 @@ using mariadb_test::Server;
 TEST(JournalsWindowMySQL, APageIsAddedSavedAndMovedToAnotherDay)
 {
     REQUIRE_MARIADB_SERVER();
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+    ASSERT_TRUE(FreshServerSchema());
 
     QTemporaryDir dir;
     ScopedEnvironment environment;

@@ -5,6 +5,7 @@
 // the note, read back with the mariadb client; a second window shows the
 // same tree and document; a write the server refuses keeps the note, its
 // selection and the window.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/mariadb_test_environment.h"
@@ -60,11 +61,7 @@ std::unique_ptr<TNotesAndJournalsForm> openWindow(Tdm& Module)
 TEST(NotesWindowMySQL, ANoteIsWrittenWhenLeftAndReadBackAsOnALocalFile)
 {
     REQUIRE_MARIADB_SERVER();
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-    ASSERT_EQ(Server().Sql(script).exitCode, 0);
+    ASSERT_TRUE(FreshServerSchema());
 
     QTemporaryDir dir;
     ScopedEnvironment environment;

@@ -3,6 +3,7 @@
 // listings and counters under every filter case, and the same commands
 // (a quick todo typed in place, closing, a status kind, an edited subject,
 // a deletion, rows dropped onto a row) leave the same rows behind.
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "sections/tasks/window/tasks_form.h"
 
 #include "app/datamodule/dm.h"
@@ -211,12 +212,7 @@ TEST(TasksWindowMySQL, ListingsCountersAndCommandsMatchTheLocalEngine)
         local = runScenario(module);
     }
     {
-        std::string script;
-        for (const schema::TableDesc& table : schema::Tables())
-            script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) +
-                      ";\n";
-        script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-        ASSERT_EQ(Server().Sql(script).exitCode, 0);
+        ASSERT_TRUE(FreshServerSchema());
         QTemporaryDir dir;
         ScopedEnvironment environment;
         environment.Set("ZENTAVO_HOME", dir.path().toStdString());
