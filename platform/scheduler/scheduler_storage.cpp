@@ -250,11 +250,11 @@ bool TSchedulerStorage::Holds(const TSchedulerEvent* Event) const
 {
     if (!Event)
         return false;
-    if (Event->IsOccurrence()) {
-        const auto found = FOccurrences.find({Event->FPattern, Event->FData.RecurrenceIndex});
-        return found != FOccurrences.end() && found->second.get() == Event;
-    }
-    return std::any_of(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; });
+    // By address only: callers ask about events that may be gone already.
+    if (std::any_of(FEvents.begin(), FEvents.end(), [Event](const auto& held) { return held.get() == Event; }))
+        return true;
+    return std::any_of(FOccurrences.begin(), FOccurrences.end(),
+                       [Event](const auto& held) { return held.second.get() == Event; });
 }
 
 std::vector<TSchedulerEvent*> TSchedulerStorage::EventsBetween(TDateTime From, TDateTime To) const
