@@ -33,16 +33,13 @@ namespace {
 
 using mariadb_test::Server;
 
-class TdmFolderPropertiesMySQL : public ::testing::Test {
+class TdmFolderPropertiesMySQL : public TdmMySQLTest {
 protected:
     void SetUp() override
     {
-        REQUIRE_MARIADB_SERVER();
-        ASSERT_TRUE(FreshServerSchema());
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        module = std::make_unique<Tdm>();
-        mariadb_test::ConnectAsTestUser(*module->Zentv);
-        ASSERT_TRUE(module->OpenTables());
+        TdmMySQLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         module->CurrentUser = TSignedInUser();
         module->CurrentUser.IsAdministrator = true;
         module->CurrentUser.Status = 1;
@@ -51,9 +48,7 @@ protected:
     void TearDown() override
     {
         SetCategoryEditorRunner({});
-        if (module && module->Connected())
-            module->Zentv->SetConnected(false);
-        module.reset();
+        TdmMySQLTest::TearDown();
     }
     int Add(int Parent, int Type, const char* Name)
     {
@@ -70,10 +65,6 @@ protected:
         ASSERT_NE(node, nullptr);
         module->ShowFolderProperties(&Tree, node);
     }
-
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    std::unique_ptr<Tdm> module;
 };
 
 }  // namespace

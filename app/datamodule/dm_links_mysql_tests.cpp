@@ -29,16 +29,13 @@ namespace {
 using mariadb_test::Server;
 
 
-class TdmLinksMySQL : public ::testing::Test {
+class TdmLinksMySQL : public TdmMySQLTest {
 protected:
     void SetUp() override
     {
-        REQUIRE_MARIADB_SERVER();
-        ASSERT_TRUE(FreshServerSchema());
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        module = std::make_unique<Tdm>();
-        mariadb_test::ConnectAsTestUser(*module->Zentv);
-        ASSERT_TRUE(module->OpenTables());
+        TdmMySQLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         TVelmDBQuery mode(module->Zentv.get());
         mode.GetSQL()->SetText("SET SESSION sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES')");
         mode.ExecSQL();
@@ -48,10 +45,6 @@ protected:
             module->CurrentUser.Permissions[3 + p] = 1;
     }
     std::string Rows(const std::string& Sql) { return Server().Sql(Sql).output; }
-
-    QTemporaryDir dir;
-    ScopedEnvironment environment;
-    std::unique_ptr<Tdm> module;
 };
 
 TEST_F(TdmLinksMySQL, TheEdgeCasesOfLinkingReachTheServer)
