@@ -50,7 +50,6 @@ const std::array<const char*, kContactColumnCount> kColumnNames = {
     "OtherAddressStreet", "OtherAddressCity", "OtherAddressState", "OtherAddressPostalCode", "OtherAddressCountry"};
 
 struct TContactsFixture {
-    bench::EngineUse engine{true};
     bench::TBenchModule bench;
     std::unique_ptr<bench::TSQLiteAnchor> anchor;
     int folder = 0;
@@ -58,7 +57,6 @@ struct TContactsFixture {
 
     TContactsFixture()
     {
-        bench::BenchApplication();
         if (!bench.Open())
             return;
         Tdm* module = bench.module.get();
@@ -76,15 +74,13 @@ struct TContactsFixture {
             "INSERT INTO Contacts (Folder, FileAs, FullName, CompanyName, JobTitle, PrimaryTelephoneNumber, "
             "PrimaryEmailAddress, PrimaryURL, BusinessAddressStreet, BusinessAddressCity, Birthday, Anniversary, flag1, "
             "flag5) VALUES (?1, ?2, ?2, ?3, 'Engineer', ?4, ?5, ?6, ?7, 'Port Velm', ?8, ?9, 0, 536870911)");
-        module->StartTransaction();
         TVelmDBQuery query(module->Zentv.get());
         query.GetSQL()->SetText(
             "INSERT INTO Contacts (Folder, FileAs, FullName, CompanyName, JobTitle, PrimaryTelephoneNumber, "
             "PrimaryEmailAddress, PrimaryURL, BusinessAddressStreet, BusinessAddressCity, Birthday, Anniversary, "
             "flag1, flag5) VALUES (:Folder, :FileAs, :FileAs, :Company, 'Engineer', :Phone, :Mail, :Url, :Street, "
             "'Port Velm', :Birthday, :Anniversary, 0, 536870911)");
-        anchor->Exec("BEGIN");
-        for (int n = 0; n < kContacts; ++n) {
+        bench::FillBothSides(*module, *anchor, kContacts, [&](int n) {
             // Names out of order, so both sides sort.
             const std::string name = "Person " + std::to_string((n * 7919) % kContacts);
             const std::string company = "Company " + std::to_string(n % 97);
@@ -106,19 +102,16 @@ struct TContactsFixture {
             query.ParamByName("Anniversary").SetAsDateTime(anniversary);
             query.ExecSQL();
             sqlite3_bind_int(insert, 1, folder);
-            sqlite3_bind_text(insert, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, company.c_str(), int(company.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 4, phone.c_str(), int(phone.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 5, mail.c_str(), int(mail.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 6, url.c_str(), int(url.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 7, street.c_str(), int(street.size()), SQLITE_TRANSIENT);
+            bench::BindText(insert, 2, name);
+            bench::BindText(insert, 3, company);
+            bench::BindText(insert, 4, phone);
+            bench::BindText(insert, 5, mail);
+            bench::BindText(insert, 6, url);
+            bench::BindText(insert, 7, street);
             sqlite3_bind_double(insert, 8, birthday);
             sqlite3_bind_double(insert, 9, anniversary);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        anchor->Exec("COMMIT");
-        module->CommitTransaction();
+            bench::StepAndReset(insert);
+        });
         sqlite3_finalize(insert);
         ok = true;
     }

@@ -9,6 +9,7 @@
 #include "app/datamodule/dm.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_application.h"
+#include "bench/data_front/bench_module.h"
 #include "bench/engine_support/engine_bench.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -31,11 +32,6 @@ void Exec(TVelmDB& db, const std::string& sql)
     TVelmDBQuery query(&db);
     query.GetSQL()->SetText(sql);
     query.ExecSQL();
-}
-
-void BindText(sqlite3_stmt* statement, int index, const std::string& text)
-{
-    sqlite3_bind_text(statement, index, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 
 void BM_AddFolderNotes(benchmark::State& state)
@@ -93,7 +89,7 @@ void BM_AddFolderNotes(benchmark::State& state)
                         anchor.Exec("BEGIN");
                         for (int n = 1; n <= kNotes; ++n) {
                             sqlite3_bind_int(addFolder, 1, top);
-                            BindText(addFolder, 2, name + std::to_string(n));
+                            bench::BindText(addFolder, 2, name + std::to_string(n));
                             sqlite3_bind_double(addFolder, 3, 46000.5);
                             sqlite3_bind_int(addFolder, 4, kColourNone);
                             if (sqlite3_step(addFolder) != SQLITE_DONE)

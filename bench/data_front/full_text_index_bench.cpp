@@ -149,7 +149,6 @@ struct TFullTextBench {
 
     bool Open(benchmark::State& state)
     {
-        bench::BenchApplication();
         if (!base.Open() || !base.module->VyrFT->GetConnected()) {
             state.SkipWithError("the template or its index did not open");
             return false;
@@ -170,7 +169,6 @@ struct TFullTextBench {
 
 void BM_FullTextRebuild(benchmark::State& state)
 {
-    bench::EngineUse engine(true);
     TFullTextBench bench;
     if (!bench.Open(state))
         return;
@@ -183,7 +181,6 @@ void BM_FullTextRebuild(benchmark::State& state)
 
 void BM_FullTextIncrementalUnchanged(benchmark::State& state)
 {
-    bench::EngineUse engine(true);
     TFullTextBench bench;
     if (!bench.Open(state))
         return;

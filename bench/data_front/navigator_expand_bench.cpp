@@ -52,14 +52,11 @@ void FillModelFromSQLite(sqlite3_stmt* Statement, int ParentId, QStandardItemMod
 
 void BM_ExpandMailFolder(benchmark::State& state)
 {
-    bench::BenchApplication();
-    bench::EngineUse engine(true);
     bench::TBenchModule bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the template did not open");
+    Tdm* opened = bench.OpenOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
-    Tdm& module = *bench.module;
+    Tdm& module = *opened;
     const int inbox = module.AddFolder(0, 1310, "", 0, 0, 28, "Inbox");
 
     bench::TSQLiteAnchor anchor("DELETE", "FULL");
@@ -71,23 +68,18 @@ void BM_ExpandMailFolder(benchmark::State& state)
                 "CREATE INDEX ByEmailRecdDate ON EmailList (EmailRecdDate);");
     sqlite3_stmt* insert = anchor.Prepare("INSERT INTO EmailList (FolderId, Subject, FlagId) VALUES (?1, ?2, 0)");
     {
-        module.StartTransaction();
         TVelmDBQuery query(module.Zentv.get());
         query.GetSQL()->SetText("INSERT INTO EmailList (FolderId, Subject, FlagId) VALUES (:FolderId, :Subject, 0)");
-        anchor.Exec("BEGIN");
-        for (int n = 0; n < kMessages; ++n) {
+        bench::FillBothSides(module, anchor, kMessages, [&](int n) {
             // Subjects out of order, so both sides sort.
             const std::string subject = "Message " + std::to_string((n * 7919) % kMessages);
             query.ParamByName("FolderId").SetAsInteger(inbox);
             query.ParamByName("Subject").SetAsWideString(QString::fromStdString(subject).toStdU16String());
             query.ExecSQL();
             sqlite3_bind_int(insert, 1, inbox);
-            sqlite3_bind_text(insert, 2, subject.c_str(), int(subject.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        anchor.Exec("COMMIT");
-        module.CommitTransaction();
+            bench::BindText(insert, 2, subject);
+            bench::StepAndReset(insert);
+        });
     }
     sqlite3_finalize(insert);
     sqlite3_stmt* select =
@@ -114,14 +106,11 @@ BENCHMARK(BM_ExpandMailFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 void BM_ExpandFolderLevel(benchmark::State& state)
 {
-    bench::BenchApplication();
-    bench::EngineUse engine(true);
     bench::TBenchModule bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the template did not open");
+    Tdm* opened = bench.OpenOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
-    Tdm& module = *bench.module;
+    Tdm& module = *opened;
     const int top = module.AddFolder(0, 300, "", 0, 0, 17, "Tasks");
 
     bench::TSQLiteAnchor anchor("DELETE", "FULL");
@@ -137,20 +126,14 @@ void BM_ExpandFolderLevel(benchmark::State& state)
         "CREATE INDEX ByCreationDate ON Folders (CreationDate);");
     sqlite3_stmt* insert = anchor.Prepare(
         "INSERT INTO Folders (\"order\", ParentId, FolderType, Name, ImageIndex, NumOfItems) VALUES (?1, ?2, 301, ?3, 9, 0)");
-    module.StartTransaction();
-    anchor.Exec("BEGIN");
-    for (int n = 1; n <= kFolders; ++n) {
-        const QString name = QStringLiteral("Folder %1").arg(n);
+    bench::FillBothSides(module, anchor, kFolders, [&](int n) {
+        const QString name = QStringLiteral("Folder %1").arg(n + 1);
         module.AddFolder(top, 301, QString(), 0, 0, 9, name);
-        const std::string text = name.toStdString();
-        sqlite3_bind_int(insert, 1, n);
+        sqlite3_bind_int(insert, 1, n + 1);
         sqlite3_bind_int(insert, 2, top);
-        sqlite3_bind_text(insert, 3, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    anchor.Exec("COMMIT");
-    module.CommitTransaction();
+        bench::BindText(insert, 3, name);
+        bench::StepAndReset(insert);
+    });
     sqlite3_finalize(insert);
     sqlite3_stmt* select = anchor.Prepare("SELECT id, Name, * FROM Folders WHERE (ParentId=?1) ORDER BY \"order\"");
 

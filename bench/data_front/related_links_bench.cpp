@@ -48,14 +48,11 @@ const TLinkedKind kKinds[] = {
 
 void BM_LoadRelatedLinks(benchmark::State& state)
 {
-    bench::BenchApplication();
-    bench::EngineUse engine(true);
     bench::TBenchModule bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the template did not open");
+    Tdm* opened = bench.OpenOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
-    Tdm& module = *bench.module;
+    Tdm& module = *opened;
     module.DatabaseOpen = true;
 
     bench::TSQLiteAnchor anchor("DELETE", "FULL");
@@ -96,12 +93,10 @@ void BM_LoadRelatedLinks(benchmark::State& state)
                 target->SetAsInteger("FolderType", 202);
             target->Post();
             const int id = int(target->GetLastAutoIncValue("id"));
-            const std::string titleText = title.toStdString(), detailsText = details.toStdString();
             sqlite3_bind_int(insert, 1, id);
-            sqlite3_bind_text(insert, 2, titleText.c_str(), int(titleText.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, detailsText.c_str(), int(detailsText.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
+            bench::BindText(insert, 2, title);
+            bench::BindText(insert, 3, details);
+            bench::StepAndReset(insert);
             // Half the links are made from the task, half to it.
             const bool fromItem = n % 2 == 0;
             module.AddLinkRecord(fromItem ? ltTask : kind.Type, fromItem ? item : id, fromItem ? id : item,

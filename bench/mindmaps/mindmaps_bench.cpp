@@ -59,14 +59,11 @@ std::string columnList(const char* const* Columns, size_t Count, const char* Suf
 
 void BM_SaveAndLoadAMap(benchmark::State& state)
 {
-    bench::EngineUse engine{true};
     bench::TBenchModule base;
-    bench::BenchApplication();
-    if (!base.Open()) {
-        state.SkipWithError("the template did not open");
+    Tdm* opened = base.OpenOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
-    Tdm& module = *base.module;
+    Tdm& module = *opened;
     module.Options.AlwaysAskIfMindscapeChanged = false;
     const int top = module.AddFolder(0, 400, QString(), 0, 0, 14, QStringLiteral("Zurezuvid"));
     const int map = module.AddFolder(top, 402, QString(), 0, 0, 0, QStringLiteral("Large"));

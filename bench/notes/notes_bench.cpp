@@ -46,7 +46,6 @@ constexpr int kTextWidth = 700;
 // A data module on a fresh template in the administrator session, and a
 // notes window over it.
 struct TNotesBench {
-    bench::EngineUse engine{true};
     bench::TBenchModule base;
     Tdm* module = nullptr;
     std::unique_ptr<TNotesAndJournalsForm> window;
@@ -54,12 +53,9 @@ struct TNotesBench {
     // False (the benchmark skipped) when the template does not open.
     bool Open(benchmark::State& State)
     {
-        bench::BenchApplication();
-        if (!base.Open()) {
-            State.SkipWithError("the template did not open");
+        module = base.OpenOrSkip(State);
+        if (module == nullptr)
             return false;
-        }
-        module = base.module.get();
         module->StartAdministratorSession();
         window = std::make_unique<TNotesAndJournalsForm>();
         window->resize(1000, 700);
@@ -170,22 +166,17 @@ void BM_OverviewOfALargeNotebook(benchmark::State& state)
                 "CREATE INDEX ByParentId ON Folders (ParentId);");
     sqlite3_stmt* insert = anchor.Prepare(
         "INSERT INTO Folders (\"order\", ParentId, FolderType, Name, ImageIndex) VALUES (?1, ?2, ?3, ?4, 5)");
-    module.StartTransaction();
-    anchor.Exec("BEGIN");
-    for (int n = 1; n <= kChildren; ++n) {
+    bench::FillBothSides(module, anchor, kChildren, [&](int row) {
+        const int n = row + 1;
         const int type = n % 10 == 0 ? 201 : 202;
         const QString name = QStringLiteral("Entry %1").arg(n);
         module.AddFolder(notebook, type, QString(), 0, 0, 5, name);
-        const std::string text = name.toStdString();
         sqlite3_bind_int(insert, 1, n);
         sqlite3_bind_int(insert, 2, notebook);
         sqlite3_bind_int(insert, 3, type);
-        sqlite3_bind_text(insert, 4, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    anchor.Exec("COMMIT");
-    module.CommitTransaction();
+        bench::BindText(insert, 4, name);
+        bench::StepAndReset(insert);
+    });
     sqlite3_finalize(insert);
     sqlite3_stmt* select = anchor.Prepare("SELECT * FROM Folders WHERE (ParentId=?1) ORDER BY \"order\"");
 

@@ -30,14 +30,11 @@ const int kContacts = bench::Sized(100000, 500);
 
 void BM_ChooserContactsList(benchmark::State& state)
 {
-    bench::BenchApplication();
-    bench::EngineUse engine(true);
     bench::TBenchModule bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the template did not open");
+    Tdm* opened = bench.OpenOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
-    Tdm& module = *bench.module;
+    Tdm& module = *opened;
     const int top = module.GetFolderIdByType(600) > 0 ? module.GetFolderIdByType(600)
                                                         : module.AddFolder(0, 600, "", 0, 0, 0, "Contacts");
     const int folder = module.AddFolder(top, 601, "", 0, 0, 0, "Everybody");
@@ -47,23 +44,18 @@ void BM_ChooserContactsList(benchmark::State& state)
                 "ComputerNetworkName TEXT, PrimaryEmailAddress TEXT); CREATE INDEX ByFolder ON Contacts (Folder);");
     sqlite3_stmt* insert = anchor.Prepare("INSERT INTO Contacts (Folder, FileAs) VALUES (?1, ?2)");
     {
-        module.StartTransaction();
         TVelmDBQuery query(module.Zentv.get());
         query.GetSQL()->SetText("INSERT INTO Contacts (Folder, FileAs) VALUES (:Folder, :FileAs)");
-        anchor.Exec("BEGIN");
-        for (int n = 0; n < kContacts; ++n) {
+        bench::FillBothSides(module, anchor, kContacts, [&](int n) {
             // Names out of order, so both sides sort.
             const std::string name = "Contact " + std::to_string((n * 7919) % kContacts);
             query.ParamByName("Folder").SetAsInteger(folder);
             query.ParamByName("FileAs").SetAsWideString(QString::fromStdString(name).toStdU16String());
             query.ExecSQL();
             sqlite3_bind_int(insert, 1, folder);
-            sqlite3_bind_text(insert, 2, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        anchor.Exec("COMMIT");
-        module.CommitTransaction();
+            bench::BindText(insert, 2, name);
+            bench::StepAndReset(insert);
+        });
     }
     sqlite3_finalize(insert);
     sqlite3_stmt* select = anchor.Prepare(

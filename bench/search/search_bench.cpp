@@ -36,36 +36,28 @@ std::string noteName(int n)
 
 void BM_FieldSearchNotesName(benchmark::State& state)
 {
-    bench::BenchApplication();
-    bench::EngineUse engine(true);
     bench::TBenchModule bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the template did not open");
+    Tdm* opened = bench.OpenOrSkip(state);
+    if (opened == nullptr)
         return;
-    }
-    Tdm& module = *bench.module;
+    Tdm& module = *opened;
     bench::TSQLiteAnchor anchor("DELETE", "FULL");
     anchor.Exec("CREATE TABLE Folders (id INTEGER PRIMARY KEY AUTOINCREMENT, ParentId INTEGER, FolderType INTEGER, "
                 "Name TEXT, CreationDate REAL);");
     sqlite3_stmt* insert = anchor.Prepare("INSERT INTO Folders (ParentId, FolderType, Name, CreationDate) VALUES "
                                           "(0, 202, ?1, 46000)");
     {
-        module.StartTransaction();
         TVelmDBQuery query(module.Zentv.get());
         query.GetSQL()->SetText("INSERT INTO Folders (ParentId, FolderType, Name, CreationDate) VALUES (0, 202, "
                                 ":Name, :Created)");
-        anchor.Exec("BEGIN");
-        for (int n = 0; n < kNotes; ++n) {
+        bench::FillBothSides(module, anchor, kNotes, [&](int n) {
             const std::string name = noteName(n);
             query.ParamByName("Name").SetAsWideString(QString::fromStdString(name).toStdU16String());
             query.ParamByName("Created").SetAsDateTime(46000);
             query.ExecSQL();
-            sqlite3_bind_text(insert, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        anchor.Exec("COMMIT");
-        module.CommitTransaction();
+            bench::BindText(insert, 1, name);
+            bench::StepAndReset(insert);
+        });
     }
     sqlite3_finalize(insert);
     const TFieldSearchStatement statement = FieldSearchStatement(4, "Name", "meeting", TMatchMode::Contains, true);

@@ -35,7 +35,6 @@ namespace {
 const int kItems = bench::Sized(10000, 200);
 
 struct TVaultFixture {
-    bench::EngineUse engine{true};
     bench::TBenchModule bench;
     std::unique_ptr<bench::TSQLiteAnchor> anchor;
     int folder = 0;
@@ -43,7 +42,6 @@ struct TVaultFixture {
 
     TVaultFixture()
     {
-        bench::BenchApplication();
         // No keyring is asked: the key is made under a lock password.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zentavo-bench-bus", 1);
         if (!bench.Open())
@@ -65,11 +63,9 @@ struct TVaultFixture {
         sqlite3_stmt* insert = anchor->Prepare(
             "INSERT INTO Vault (FolderId, Name, ItemType, UserName, Password, Password2, Field04, Field05, Comments, "
             "CreationDate, ExpiryDate, flag1, flag5) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, 0)");
-        module->StartTransaction();
         TVelmDBTable& table = *module->Vault;
-        anchor->Exec("BEGIN");
         const int types[] = {0, 20, 30, 40, 50, 60, 70};
-        for (int n = 0; n < kItems; ++n) {
+        bench::FillBothSides(*module, *anchor, kItems, [&](int n) {
             const QString name = QStringLiteral("Item %1").arg((n * 7919) % kItems);
             const QString user = QStringLiteral("user%1").arg(n);
             const QString pass = QStringLiteral("pass-%1-word").arg(n);
@@ -96,22 +92,14 @@ struct TVaultFixture {
             table.Post();
             int at = 0;
             sqlite3_bind_int(insert, ++at, folder);
-            for (const QString* text : {&name}) {
-                const QByteArray bytes = text->toUtf8();
-                sqlite3_bind_text(insert, ++at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            }
+            bench::BindText(insert, ++at, name);
             sqlite3_bind_int(insert, ++at, types[n % 7]);
-            for (const QString* text : {&user, &pass, &pass2, &web, &mail, &comments}) {
-                const QByteArray bytes = text->toUtf8();
-                sqlite3_bind_text(insert, ++at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            }
+            for (const QString* text : {&user, &pass, &pass2, &web, &mail, &comments})
+                bench::BindText(insert, ++at, *text);
             sqlite3_bind_double(insert, ++at, created);
             sqlite3_bind_double(insert, ++at, expiry);
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        anchor->Exec("COMMIT");
-        module->CommitTransaction();
+            bench::StepAndReset(insert);
+        });
         sqlite3_finalize(insert);
         ok = true;
     }
