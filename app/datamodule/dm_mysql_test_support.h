@@ -7,10 +7,13 @@
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
 #include "data/schema/schema.h"
+#include "data/schema/schema_engine.h"
 #include "foundation/testsupport/scoped_environment.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,3 +51,50 @@ protected:
     ScopedEnvironment environment;
     std::unique_ptr<Tdm> module;
 };
+
+// Runs scenario on a data module over a fresh local template and on one
+// over the fresh server schema, each with its settings in a private folder
+// (prepare may add to each module's environment), for tests that compare
+// what the two engines give. ansiQuotes: the server runs the scenario in
+// ANSI_QUOTES mode, as some installations do; the mode is put back however
+// the scenario ends, so the tests after it see the server as it was.
+inline void RunOnBothEngines(const std::function<QStringList(Tdm&)>& scenario, QStringList& local,
+                             QStringList& server, bool ansiQuotes = false,
+                             const std::function<void(ScopedEnvironment&, const QString&)>& prepare = {})
+{
+    {
+        QTemporaryDir dir;
+        ScopedEnvironment environment;
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        if (prepare)
+            prepare(environment, dir.path());
+        const std::string file = (dir.path() + "/local.zt3").toStdString();
+        schema::WriteTemplate(file);
+        Tdm module;
+        module.Zentv->UseLocalEngine("Zentv");
+        module.Zentv->SetDatabaseFileName(file);
+        module.Zentv->SetConnected(true);
+        ASSERT_TRUE(module.OpenTables());
+        local = scenario(module);
+    }
+    ASSERT_TRUE(FreshServerSchema());
+    struct QuotesMode {
+        bool on;
+        ~QuotesMode()
+        {
+            if (on)
+                mariadb_test::Server().Sql("SET GLOBAL sql_mode = REPLACE(@@GLOBAL.sql_mode, 'ANSI_QUOTES', '');");
+        }
+    } quotes{ansiQuotes};
+    if (ansiQuotes)
+        ASSERT_EQ(mariadb_test::Server().Sql("SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',ANSI_QUOTES');").exitCode, 0);
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    if (prepare)
+        prepare(environment, dir.path());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    server = scenario(module);
+}

@@ -5,6 +5,7 @@
 #include "sections/contacts/window/contacts_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/mariadb_test_environment.h"
@@ -117,36 +118,7 @@ TEST(ContactsWindowMySQL, LoadingAndMovingMatchTheLocalEngine)
 {
     REQUIRE_MARIADB_SERVER();
     QStringList local, server;
-    {
-        QTemporaryDir dir;
-        ScopedEnvironment environment;
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        const std::string file = (dir.path() + "/contacts.zt3").toStdString();
-        schema::WriteTemplate(file);
-        Tdm module;
-        module.Zentv->UseLocalEngine("Zentv");
-        module.Zentv->SetDatabaseFileName(file);
-        module.Zentv->SetConnected(true);
-        ASSERT_TRUE(module.OpenTables());
-        local = runScenario(module);
-    }
-    {
-        std::string script;
-        for (const schema::TableDesc& table : schema::Tables())
-            script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) +
-                      ";\n";
-        script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-        script += "SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',ANSI_QUOTES');\n";
-        ASSERT_EQ(Server().Sql(script).exitCode, 0);
-        QTemporaryDir dir;
-        ScopedEnvironment environment;
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        Tdm module;
-        mariadb_test::ConnectAsTestUser(*module.Zentv);
-        ASSERT_TRUE(module.OpenTables());
-        server = runScenario(module);
-        ASSERT_EQ(Server().Sql("SET GLOBAL sql_mode = REPLACE(@@GLOBAL.sql_mode, 'ANSI_QUOTES', '');").exitCode, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runScenario, local, server, true));
     ASSERT_EQ(local.size(), 8);
     ASSERT_EQ(server.size(), local.size());
     const std::vector<std::string> counts = expectedCounts();

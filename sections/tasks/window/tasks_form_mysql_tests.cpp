@@ -198,29 +198,7 @@ TEST(TasksWindowMySQL, ListingsCountersAndCommandsMatchTheLocalEngine)
     REQUIRE_MARIADB_SERVER();
     SetTestClock(EncodeDate(2026, 12, 16) + 10.5 / 24);
     QStringList local, server;
-    {
-        QTemporaryDir dir;
-        ScopedEnvironment environment;
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        const std::string file = (dir.path() + "/tasks.zt3").toStdString();
-        schema::WriteTemplate(file);
-        Tdm module;
-        module.Zentv->UseLocalEngine("Zentv");
-        module.Zentv->SetDatabaseFileName(file);
-        module.Zentv->SetConnected(true);
-        ASSERT_TRUE(module.OpenTables());
-        local = runScenario(module);
-    }
-    {
-        ASSERT_TRUE(FreshServerSchema());
-        QTemporaryDir dir;
-        ScopedEnvironment environment;
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        Tdm module;
-        mariadb_test::ConnectAsTestUser(*module.Zentv);
-        ASSERT_TRUE(module.OpenTables());
-        server = runScenario(module);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runScenario, local, server));
     ClearTestClock();
     ASSERT_EQ(local.size(), server.size());
     for (qsizetype i = 0; i < local.size(); ++i)

@@ -6,6 +6,7 @@
 #include "sections/vault/passwords/passwords_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "app/users/password_forms.h"
 #include "data/front/mariadb_test_environment.h"
@@ -102,38 +103,11 @@ TEST(VaultWindowMySQL, ListsAndLockPasswordMatchTheLocalEngine)
 {
     REQUIRE_MARIADB_SERVER();
     QStringList local, server;
-    {
-        QTemporaryDir dir;
-        ScopedEnvironment environment;
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        environment.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path().toStdString() + "/no-bus");
-        const std::string file = (dir.path() + "/vault.zt3").toStdString();
-        schema::WriteTemplate(file);
-        Tdm module;
-        module.Zentv->UseLocalEngine("Zentv");
-        module.Zentv->SetDatabaseFileName(file);
-        module.Zentv->SetConnected(true);
-        ASSERT_TRUE(module.OpenTables());
-        local = runScenario(module);
-    }
-    {
-        std::string script;
-        for (const schema::TableDesc& table : schema::Tables())
-            script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) +
-                      ";\n";
-        script += "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-        script += "SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',ANSI_QUOTES');\n";
-        ASSERT_EQ(Server().Sql(script).exitCode, 0);
-        QTemporaryDir dir;
-        ScopedEnvironment environment;
-        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
-        environment.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path().toStdString() + "/no-bus");
-        Tdm module;
-        mariadb_test::ConnectAsTestUser(*module.Zentv);
-        ASSERT_TRUE(module.OpenTables());
-        server = runScenario(module);
-        ASSERT_EQ(Server().Sql("SET GLOBAL sql_mode = REPLACE(@@GLOBAL.sql_mode, 'ANSI_QUOTES', '');").exitCode, 0);
-    }
+    // No Secret Service answers here: the tests never reach the user's keyring.
+    const auto noKeyring = [](ScopedEnvironment& Environment, const QString& Folder) {
+        Environment.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Folder.toStdString() + "/no-bus");
+    };
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runScenario, local, server, true, noKeyring));
     ASSERT_EQ(local.size(), 12);
     EXPECT_EQ(local[0], QStringLiteral("wrong 0"));
     EXPECT_EQ(local[1], QStringLiteral("kept old"));
