@@ -1,0 +1,232 @@
+// The driver's spreadsheet grid commands (see drive.h). No window of the
+// program shows a workbook yet, so these open a grid of their own on a
+// workbook read from a file, for trying the grid and taking its picture:
+//   sheet open FILE        a window with the grid on the book FILE describes:
+//                          one "CELL=TEXT" a line ("B2=12.5", "C1==B2*2",
+//                          "'Page 2'!A1=abc"), each TEXT typed through the
+//                          cell text entry, pages made as named; the window
+//                          becomes the active one, so "screenshot" takes it;
+//                          prints "SHEET open pages=<n> cells=<n>"
+//   sheet select RANGE     selects "B2" or "A1:C3" on the active page
+//   sheet type TEXT        types TEXT into the active cell as keys and
+//                          presses Enter
+//   sheet key NAME         presses a key ("F2", "Escape", "Tab", "Return",
+//                          "Up", "Down", "Left", "Right")
+//   sheet page N           makes page N (from 1) active
+//   sheet formulas on|off  shows formulas instead of values, or not
+//   sheet recalc           recalculates the book
+//   sheet cell REF         prints "SHEET CELL <ref> <kind> <shown text>|<align>"
+//   sheet selection        prints "SHEET SELECTION <range> active=<ref>"
+//   sheet close            closes the window
+#include "foundation/startup/drive/drive.h"
+
+#include "platform/spreadsheet/formula.h"
+#include "platform/spreadsheet/grid/sheet_grid.h"
+#include "platform/spreadsheet/grid/sheet_table_model.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+#include <QTextStream>
+
+#include <memory>
+
+using namespace zentavo::spreadsheet;
+
+namespace {
+
+struct DriveSheetWindow {
+    SheetBook book;
+    std::unique_ptr<SheetGrid> grid;
+};
+
+DriveSheetWindow*& openSheet()
+{
+    static DriveSheetWindow* window = nullptr;
+    return window;
+}
+
+void closeSheet()
+{
+    delete openSheet();
+    openSheet() = nullptr;
+}
+
+// A cell or rectangle reference with its page name (empty: none given).
+bool readReference(const QString& text, SheetRect* range, QString* page)
+{
+    const ParsedFormula parsed = parseFormula(text.trimmed(), FormulaSyntax());
+    const FormulaNode* node = parsed.root.get();
+    if (!node || node->kind != FormulaNode::Kind::Reference || !node->lastPage.isEmpty())
+        return false;
+    *page = node->firstPage;
+    const FormulaCellRef last = node->singleCell ? node->first : node->last;
+    *range = {std::min(node->first.column, last.column), std::min(node->first.row, last.row),
+              std::max(node->first.column, last.column), std::max(node->first.row, last.row)};
+    return range->isValid();
+}
+
+QString cellName(int column, int row) { return columnLetters(column) + QString::number(row + 1); }
+
+QString rangeName(const SheetRect& range)
+{
+    const QString first = cellName(range.left, range.top);
+    if (range.left == range.right && range.top == range.bottom)
+        return first;
+    return first + QLatin1Char(':') + cellName(range.right, range.bottom);
+}
+
+QString kindName(const SheetValue& value)
+{
+    switch (value.kind) {
+    case SheetValue::Kind::Number: return QStringLiteral("number");
+    case SheetValue::Kind::Text: return QStringLiteral("text");
+    case SheetValue::Kind::Boolean: return QStringLiteral("boolean");
+    case SheetValue::Kind::Error: return QStringLiteral("error");
+    case SheetValue::Kind::Empty: break;
+    }
+    return QStringLiteral("empty");
+}
+
+QString alignmentName(HorizontalAlignment alignment)
+{
+    switch (alignment) {
+    case HorizontalAlignment::Right: return QStringLiteral("right");
+    case HorizontalAlignment::Centre:
+    case HorizontalAlignment::CentreAcross: return QStringLiteral("centre");
+    default: return QStringLiteral("left");
+    }
+}
+
+bool fillBook(TDriveContext& Context, SheetBook* book, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Context.Fail(QStringLiteral("sheet open: cannot read %1").arg(path));
+        return false;
+    }
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    QTextStream in(&file);
+    int lineNumber = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNumber;
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int equals = line.indexOf(QLatin1Char('='));
+        SheetRect where;
+        QString pageName;
+        if (equals <= 0 || !readReference(line.left(equals), &where, &pageName) || where.left != where.right
+            || where.top != where.bottom) {
+            Context.Fail(QStringLiteral("sheet open: line %1 is not CELL=TEXT").arg(lineNumber));
+            return false;
+        }
+        if (pageName.isEmpty())
+            pageName = book->pageCount() > 0 ? book->page(0).name() : QStringLiteral("Sheet1");
+        int page = book->pageIndex(pageName);
+        if (page < 0) {
+            book->addPage(pageName);
+            page = book->pageCount() - 1;
+        }
+        book->enterText(page, where.left, where.top, line.mid(equals + 1), locale);
+    }
+    return true;
+}
+
+DriveSheetWindow* sheetOrFail(TDriveContext& Context)
+{
+    if (!openSheet())
+        Context.Fail(QStringLiteral("sheet: no grid is open (sheet open FILE)"));
+    return openSheet();
+}
+
+void pressKey(SheetGrid* grid, const QString& name)
+{
+    static const QHash<QString, Qt::Key> keys = {
+        {QStringLiteral("F2"), Qt::Key_F2},       {QStringLiteral("Escape"), Qt::Key_Escape},
+        {QStringLiteral("Tab"), Qt::Key_Tab},     {QStringLiteral("Return"), Qt::Key_Return},
+        {QStringLiteral("Up"), Qt::Key_Up},       {QStringLiteral("Down"), Qt::Key_Down},
+        {QStringLiteral("Left"), Qt::Key_Left},   {QStringLiteral("Right"), Qt::Key_Right}};
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : grid->view();
+    QTest::keyClick(target, keys.value(name));
+}
+
+} // namespace
+
+ZT_DRIVE_COMMAND(sheet)
+{
+    const QString text = Argument.trimmed();
+    const QString verb = text.section(QLatin1Char(' '), 0, 0);
+    const QString rest = text.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("open")) {
+        closeSheet();
+        auto* window = new DriveSheetWindow;
+        if (!fillBook(Context, &window->book, rest)) {
+            delete window;
+            return;
+        }
+        openSheet() = window;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { closeSheet(); });
+        window->grid = std::make_unique<SheetGrid>(&window->book);
+        window->grid->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        window->grid->setWindowTitle(QStringLiteral("Zentavo - Spreadsheet"));
+        window->grid->resize(900, 560);
+        window->grid->show();
+        QApplication::setActiveWindow(window->grid.get());
+        window->grid->view()->setFocus();
+        int cells = 0;
+        for (int page = 0; page < window->book.pageCount(); ++page)
+            cells += window->book.page(page).cellCount();
+        Context.Print(QStringLiteral("SHEET open pages=%1 cells=%2").arg(window->book.pageCount()).arg(cells));
+        return;
+    }
+    DriveSheetWindow* window = sheetOrFail(Context);
+    if (!window)
+        return;
+    SheetGrid* grid = window->grid.get();
+    const int active = grid->activePage();
+    if (verb == QLatin1String("select")) {
+        SheetRect range;
+        QString page;
+        if (!readReference(rest, &range, &page) || !page.isEmpty())
+            return Context.Fail(QStringLiteral("sheet select needs B2 or A1:C3, not \"%1\"").arg(rest));
+        grid->setSelection(range);
+        grid->view()->setFocus();
+    } else if (verb == QLatin1String("type")) {
+        grid->view()->setFocus();
+        QTest::keyClicks(grid->view(), rest.left(1));
+        if (rest.size() > 1)
+            QTest::keyClicks(QApplication::focusWidget(), rest.mid(1));
+        pressKey(grid, QStringLiteral("Return"));
+    } else if (verb == QLatin1String("key")) {
+        pressKey(grid, rest);
+    } else if (verb == QLatin1String("page")) {
+        bool ok = false;
+        const int page = rest.toInt(&ok) - 1;
+        if (!ok || page < 0 || page >= window->book.pageCount())
+            return Context.Fail(QStringLiteral("sheet page needs 1 to %1").arg(window->book.pageCount()));
+        grid->setActivePage(page);
+    } else if (verb == QLatin1String("formulas")) {
+        grid->setShowFormulas(rest == QLatin1String("on"));
+    } else if (verb == QLatin1String("recalc")) {
+        grid->recalculate();
+    } else if (verb == QLatin1String("cell")) {
+        SheetRect range;
+        QString page;
+        if (!readReference(rest, &range, &page) || !page.isEmpty())
+            return Context.Fail(QStringLiteral("sheet cell needs a cell such as B2, not \"%1\"").arg(rest));
+        const SheetCell cell = window->book.page(active).cell(range.left, range.top);
+        const SheetCellLook look = grid->model()->lookAt(range.top, range.left);
+        Context.Print(QStringLiteral("SHEET CELL %1 %2 %3|%4")
+                          .arg(cellName(range.left, range.top), kindName(cell.value), look.text,
+                               alignmentName(look.horizontal)));
+    } else if (verb == QLatin1String("selection")) {
+        const SheetSelection& chosen = grid->selection();
+        Context.Print(QStringLiteral("SHEET SELECTION %1 active=%2")
+                          .arg(rangeName(chosen.range()), cellName(chosen.column, chosen.row)));
+    } else if (verb == QLatin1String("close")) {
+        closeSheet();
+    } else {
+        Context.Fail(QStringLiteral("sheet: unknown \"%1\"").arg(text));
+    }
+}

@@ -1,0 +1,66 @@
+// The driver's grid commands: a workbook file opens in a grid that takes
+// typing and shows the values, and its picture is the grid's.
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DriveSpreadsheet, OpensAWorkbookFileTypesIntoItAndTakesItsPicture)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile book(dir.filePath(QStringLiteral("book.txt")));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.write("A1=Item\nB1=Amount\nA2=Rent\nB2=950\nA3=Food\nB3=420.5\nB4==SUM(B2:B3)\n'Page 2'!A1=second\n");
+    book.close();
+    const QString shots = dir.filePath(QStringLiteral("shots"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ZENTAVO_SCREENSHOTS"), shots);
+    const TDriveRun run = RunDrive(dir.filePath(QStringLiteral("home")),
+                                   QStringLiteral("sheet open %1\n"
+                                                  "sheet cell B4\n"
+                                                  "sheet select C2\n"
+                                                  "sheet type 12.5\n"
+                                                  "sheet cell C2\n"
+                                                  "sheet selection\n"
+                                                  "sheet type abc\n"
+                                                  "sheet cell C3\n"
+                                                  "sheet select B2\n"
+                                                  "sheet type 1000\n"
+                                                  "sheet cell B4\n"
+                                                  "sheet formulas on\n"
+                                                  "sheet cell B4\n"
+                                                  "screenshot sheet-grid\n"
+                                                  "sheet close\n")
+                                       .arg(book.fileName()),
+                                   {}, environment);
+    EXPECT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("SHEET open"), QStringList{"SHEET open pages=2 cells=8"});
+    EXPECT_EQ(run.LinesStartingWith("SHEET CELL"),
+              (QStringList{"SHEET CELL B4 number 1370.5|right", "SHEET CELL C2 number 12.5|right",
+                           "SHEET CELL C3 text abc|left", "SHEET CELL B4 number 1420.5|right",
+                           "SHEET CELL B4 number =SUM(B2:B3)|left"}));
+    EXPECT_EQ(run.LinesStartingWith("SHEET SELECTION"), QStringList{"SHEET SELECTION C3 active=C3"});
+    const QImage picture(shots + QStringLiteral("/sheet-grid.png"));
+    EXPECT_EQ(picture.size(), QSize(900, 560));
+}
+
+TEST(DriveSpreadsheet, RefusesAFileLineThatIsNoCell)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile book(dir.filePath(QStringLiteral("bad.txt")));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    book.write("A1=1\nnonsense\n");
+    book.close();
+    const TDriveRun run = RunDrive(dir.filePath(QStringLiteral("home")),
+                                   QStringLiteral("sheet open %1\nsheet cell A1\n").arg(book.fileName()));
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: sheet open: line 2 is not CELL=TEXT"});
+}
+
+}  // namespace
