@@ -11,6 +11,7 @@
 #include "platform/spreadsheet/grid/sheet_table_model.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -42,9 +43,9 @@ QApplication& application() {
 }
 
 // Every fourth cell a text, the others numbers; four styles taking turns.
-bool isText(int column, int row) { return (column + row) % 4 == 0; }
-QString textOf(int column, int row) { return QStringLiteral("item %1.%2").arg(row).arg(column); }
-double numberOf(int column, int row) { return row * 1.25 + column; }
+bool isGridText(int column, int row) { return (column + row) % 4 == 0; }
+QString gridTextOf(int column, int row) { return QStringLiteral("item %1.%2").arg(row).arg(column); }
+double gridNumberOf(int column, int row) { return row * 1.25 + column; }
 int styleKind(int column, int row) { return (column * 3 + row) % 4; }
 constexpr int kTextColours[] = {0, 2, 10, 9};
 constexpr int kFillColours[] = {kAutomaticColour, 5, 14, 41};
@@ -65,8 +66,8 @@ void fillBook(SheetBook* book) {
   for (int row = 0; row < pageRows(); ++row) {
     for (int column = 0; column < kGridColumns; ++column) {
       SheetCell cell;
-      cell.value = isText(column, row) ? SheetValue::fromText(textOf(column, row))
-                                       : SheetValue::fromNumber(numberOf(column, row));
+      cell.value = isGridText(column, row) ? SheetValue::fromText(gridTextOf(column, row))
+                                       : SheetValue::fromNumber(gridNumberOf(column, row));
       cell.style = styles[styleKind(column, row)];
       page.setCell(column, row, cell);
     }
@@ -80,8 +81,8 @@ void fillModel(QStandardItemModel* model, const SheetBook& book) {
     for (int column = 0; column < kGridColumns; ++column) {
       auto* item = new QStandardItem;
       const int kind = styleKind(column, row);
-      if (isText(column, row)) item->setText(textOf(column, row));
-      else item->setData(numberOf(column, row), Qt::DisplayRole);
+      if (isGridText(column, row)) item->setText(gridTextOf(column, row));
+      else item->setData(gridNumberOf(column, row), Qt::DisplayRole);
       item->setForeground(book.colour(kTextColours[kind]));
       if (kFillColours[kind] != kAutomaticColour) item->setBackground(book.colour(kFillColours[kind]));
       model->setItem(row, column, item);

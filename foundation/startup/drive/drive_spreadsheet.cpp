@@ -22,6 +22,7 @@
 
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/grid/sheet_grid.h"
+#include "platform/spreadsheet/grid/sheet_header_view.h"
 #include "platform/spreadsheet/grid/sheet_table_model.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ namespace {
 
 struct DriveSheetWindow {
     SheetBook book;
+    TvelmHeaderPainter headers;
     std::unique_ptr<SheetGrid> grid;
 };
 
@@ -169,6 +171,7 @@ ZT_DRIVE_COMMAND(sheet)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { closeSheet(); });
         window->grid = std::make_unique<SheetGrid>(&window->book);
         window->grid->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        window->grid->setHeaderPainter(&window->headers);
         window->grid->setWindowTitle(QStringLiteral("Zentavo - Spreadsheet"));
         window->grid->resize(900, 560);
         window->grid->show();
