@@ -38,8 +38,10 @@ QApplication& application() {
   static char name[] = "spreadsheet_bench";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
+  // Kept to the very end: torn down among the other exit handlers it
+  // would outlive the input devices it owns.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // Every fourth cell a text, the others numbers; four styles taking turns.

@@ -1,6 +1,7 @@
 // The grid widget.
 #include "platform/spreadsheet/grid/sheet_grid.h"
 
+#include "foundation/dialogs/dyna_mess.h"
 #include "platform/spreadsheet/formula_recalc.h"
 #include "platform/spreadsheet/grid/format_cells_dialog.h"
 #include "platform/spreadsheet/grid/sheet_cell_delegate.h"
@@ -137,7 +138,10 @@ SheetGrid::SheetGrid(SheetBook* book, QWidget* parent) : QWidget(parent), book_(
   view_->setItemDelegate(delegate_);
   delegate_->selection = [this] { return selection_; };
   delegate_->mayEdit = [this](const QModelIndex& index) {
-    return book_->beginEditing(activePage_, index.column(), index.row());
+    if (book_->beginEditing(activePage_, index.column(), index.row())) return true;
+    DynaMessOK(mkInformation, QStringLiteral("This cell is locked and its page is protected, so it cannot be "
+                                             "changed. Remove the protection first to edit it."));
+    return false;
   };
   delegate_->moveAfterCommit = [this](SheetMove where) {
     view_->setFocus();

@@ -1,5 +1,6 @@
 // The grid as a user meets it: typing, keys, the selection, the headers,
 // the switches, the text box and the calculation, offscreen.
+#include "foundation/dialogs/dyna_mess.h"
 #include "platform/spreadsheet/grid/sheet_cell_delegate.h"
 #include "platform/spreadsheet/grid/sheet_grid_test_support.h"
 #include "platform/spreadsheet/grid/sheet_header_view.h"
@@ -74,6 +75,20 @@ TEST_F(SheetGridTest, KeysEditCommitCancelAndMove) {
   key(Qt::Key_PageDown);
   EXPECT_GT(grid->selection().row, 5);
   EXPECT_FALSE(editing());
+}
+
+TEST_F(SheetGridTest, ALockedCellOfAProtectedPageSaysSoInsteadOfEditing) {
+  book.page(0).setProtected(true);
+  QStringList told;
+  const TDynaMessPresenter previous = SetDynaMessPresenter([&](TteDynaMess&) {
+    told.append(QStringLiteral("told"));
+    return 1;
+  });
+  type(QStringLiteral("5"));
+  SetDynaMessPresenter(previous);
+  EXPECT_FALSE(editing());
+  EXPECT_EQ(told.size(), 1);
+  EXPECT_TRUE(cell(0, 0).value.isEmpty());
 }
 
 TEST_F(SheetGridTest, ASelectionSetThroughTheInterfaceRaisesTheEventOnceAndReadsBack) {
