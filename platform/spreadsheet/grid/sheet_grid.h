@@ -82,7 +82,8 @@ class SheetGrid : public QWidget {
   SheetBookEvents bookEvents;
   SheetGridEvents events;
 
-  // Reads the whole book again: after it was loaded or emptied.
+  // Reads the whole book again: after it was loaded or emptied. The grid
+  // always shows a page, so a book left without one gets "Sheet1".
   void reload();
 
   int activePage() const { return activePage_; }
