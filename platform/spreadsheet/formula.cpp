@@ -622,7 +622,17 @@ const char* operatorText(FormulaOp op) {
   return "";
 }
 
-void print(const FormulaNode& node, const FormulaSyntax& syntax, QString* out) {
+// The node whose text a node's printed text ends with.
+const FormulaNode& lastPrinted(const FormulaNode& node) {
+  if (node.kind != FormulaNode::Kind::Operator || node.op == FormulaOp::Parens || node.op == FormulaOp::Percent)
+    return node;
+  return lastPrinted(*node.args.back());
+}
+
+// quoteLeadingPage: the text is printed right after a range's ":", where
+// a plain page name in front would read back as the first of a range of
+// pages ("B1:B!C2" is the cell C2 of pages B1 to B), so it is quoted.
+void print(const FormulaNode& node, const FormulaSyntax& syntax, QString* out, bool quoteLeadingPage = false) {
   switch (node.kind) {
     case FormulaNode::Kind::Number: *out += numberText(node.number, syntax); return;
     case FormulaNode::Kind::Text: {
@@ -638,7 +648,8 @@ void print(const FormulaNode& node, const FormulaSyntax& syntax, QString* out) {
     case FormulaNode::Kind::Reference: {
       if (!node.firstPage.isEmpty()) {
         if (node.lastPage.isEmpty()) {
-          *out += quotePage(node.firstPage);
+          const QString page = quotePage(node.firstPage);
+          *out += quoteLeadingPage && page == node.firstPage ? QLatin1Char('\'') + page + QLatin1Char('\'') : page;
         } else {
           QString both = node.firstPage + QLatin1Char(':') + node.lastPage;
           both.replace(QLatin1Char('\''), QLatin1String("''"));
@@ -677,19 +688,21 @@ void print(const FormulaNode& node, const FormulaSyntax& syntax, QString* out) {
       print(*node.args[0], syntax, out);
       return;
     case FormulaOp::Percent:
-      print(*node.args[0], syntax, out);
+      print(*node.args[0], syntax, out, quoteLeadingPage);
       *out += QLatin1Char('%');
       return;
     case FormulaOp::Range:
-      print(*node.args[0], syntax, out);
-      // "n:B" or "1:2" would read back as whole columns or rows.
-      if (node.args[0]->kind == FormulaNode::Kind::Name || node.args[0]->kind == FormulaNode::Kind::Number)
+      print(*node.args[0], syntax, out, quoteLeadingPage);
+      // "n:B" or "1:2" would read back as whole columns or rows, also when
+      // the name or number ends a longer left side ("A1:B :C").
+      if (const FormulaNode& last = lastPrinted(*node.args[0]);
+          last.kind == FormulaNode::Kind::Name || last.kind == FormulaNode::Kind::Number)
         *out += QLatin1Char(' ');
       *out += QLatin1Char(':');
-      print(*node.args[1], syntax, out);
+      print(*node.args[1], syntax, out, true);
       return;
     default:
-      print(*node.args[0], syntax, out);
+      print(*node.args[0], syntax, out, quoteLeadingPage);
       *out += node.op == FormulaOp::Union ? QString(syntax.list) : QString::fromLatin1(operatorText(node.op));
       print(*node.args[1], syntax, out);
       return;

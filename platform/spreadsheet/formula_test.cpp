@@ -290,5 +290,19 @@ TEST_F(FormulaEval, ArithmeticMatchesPython) {
   }
 }
 
+// After a range's ":" a plain page name would read back as the first of a
+// range of pages, so the printer quotes it there; and a name or number that
+// ends a range's left side keeps a blank before the ":", or the two would
+// read back as whole columns (both fuzz finds).
+TEST(FormulaPrinter, APageAfterARangesColonIsQuoted) {
+  for (const char* text : {"=SU:B20B :B!1:15111:12", "=A1:Sales!B2", "=SUM(A1:Sales!B2%)", "=SU0B4:BA :v=SvU"}) {
+    const QString once = roundTrip(QString::fromUtf8(text));
+    EXPECT_EQ(roundTrip(once), once) << text;
+  }
+  EXPECT_EQ(roundTrip(QStringLiteral("=A1:Sales!B2")), QStringLiteral("=A1:'Sales'!B2"));
+  EXPECT_EQ(roundTrip(QStringLiteral("=Sales!B2:C3")), QStringLiteral("=Sales!B2:C3"));
+}
+
 }  // namespace
 }  // namespace zentavo::spreadsheet
+
