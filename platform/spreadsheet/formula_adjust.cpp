@@ -107,4 +107,29 @@ std::optional<QString> formulaAfterPageRename(const QString& formula, const Form
   });
 }
 
+std::optional<QString> formulaAfterPageDelete(const QString& formula, const FormulaSyntax& syntax,
+                                              const QStringList& pages, int deleted) {
+  if (deleted < 0 || deleted >= pages.size()) return std::nullopt;
+  const QString& gone = pages[deleted];
+  const auto indexOf = [&](const QString& name) {
+    for (qsizetype i = 0; i < pages.size(); ++i)
+      if (samePage(pages[i], name)) return static_cast<int>(i);
+    return -1;
+  };
+  return rewritten(formula, syntax, [&](FormulaNode* ref) {
+    if (ref->firstPage.isEmpty()) return true;
+    if (ref->lastPage.isEmpty() || samePage(ref->firstPage, ref->lastPage)) return !samePage(ref->firstPage, gone);
+    int first = indexOf(ref->firstPage);
+    int last = indexOf(ref->lastPage);
+    if (first < 0 || last < 0 || (first != deleted && last != deleted)) return true;
+    // The end that went moves one page towards the other end.
+    const int step = first < last ? 1 : -1;
+    if (first == deleted) first += step;
+    else last -= step;
+    ref->firstPage = pages[first];
+    ref->lastPage = first == last ? QString() : pages[last];
+    return true;
+  });
+}
+
 }  // namespace zentavo::spreadsheet

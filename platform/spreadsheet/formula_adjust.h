@@ -1,5 +1,5 @@
 // Formulas following the book's edits: rows and columns inserted or deleted
-// on a page, a formula copied to another cell, a page renamed. Each gives
+// on a page, a formula copied to another cell, a page renamed or deleted. Each gives
 // the formula's new text, or nothing when the formula reads nothing the edit
 // touches (or does not parse), so that a formula the edit leaves alone keeps
 // the text the user typed. A reference whose cells are gone becomes #REF!.
@@ -8,6 +8,7 @@
 #include "platform/spreadsheet/formula.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -36,5 +37,14 @@ std::optional<QString> formulaMovedBy(const QString& formula, const FormulaSynta
 // The formula after the page `oldName` was renamed `newName`.
 std::optional<QString> formulaAfterPageRename(const QString& formula, const FormulaSyntax& syntax,
                                               const QString& oldName, const QString& newName);
+
+// The formula after the page `pages[deleted]` was deleted; `pages` are the
+// book's page names in order before the deletion. A reference to that page
+// becomes #REF!; a span of pages that began or ended with it now begins or
+// ends with the page next to it inside the span. Moving pages rewrites
+// nothing: references name their pages, and a span holds the pages between
+// its two ends wherever they stand.
+std::optional<QString> formulaAfterPageDelete(const QString& formula, const FormulaSyntax& syntax,
+                                              const QStringList& pages, int deleted);
 
 }  // namespace zentavo::spreadsheet

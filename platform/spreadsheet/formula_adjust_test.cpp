@@ -90,6 +90,16 @@ const std::vector<EditCase>& editCases() {
        {{1, 0, 0, "=Data!A1"}, {0, 0, 1, "=data!B2*2"}, {1, 0, 1, "=Other!A1"}},
        [](SheetBook& b) { return b.renamePage(0, QStringLiteral("New name")); },
        {{1, 0, 0, "='New name'!A1"}, {0, 0, 1, "='New name'!B2*2"}, {1, 0, 1, "=Other!A1"}}},
+      {"a page deleted",
+       {{1, 0, 0, "=Data!A1+Third!B2"}, {1, 0, 1, "=SUM('Data:Third'!A1)"}, {1, 0, 2, "=SUM('Third:Fourth'!A1)"},
+        {1, 0, 3, "=SUM('Fourth:Data'!A1)+A1"}, {3, 0, 0, "=Third!A1"}},
+       [](SheetBook& b) { return b.deletePage(2); },
+       {{1, 0, 0, "=Data!A1+#REF!"}, {1, 0, 1, "=SUM('Data:Other'!A1)"}, {1, 0, 2, "=SUM(Fourth!A1)"},
+        {1, 0, 3, "=SUM('Fourth:Data'!A1)+A1"}, {2, 0, 0, "=#REF!"}}},
+      {"a page moved",
+       {{1, 0, 0, "=Data!A1+SUM('Data:Third'!A1)"}},
+       [](SheetBook& b) { return b.movePage(0, 3); },
+       {{0, 0, 0, "=Data!A1+SUM('Data:Third'!A1)"}}},
   };
   return cases;
 }
@@ -98,8 +108,7 @@ TEST(FormulaAdjustTest, ReferencesFollowTheBooksEditsAndTheirUndo) {
   for (const EditCase& c : editCases()) {
     SCOPED_TRACE(c.name);
     SheetBook book;
-    book.addPage(QStringLiteral("Data"));
-    book.addPage(QStringLiteral("Other"));
+    for (const char* name : {"Data", "Other", "Third", "Fourth"}) book.addPage(QString::fromLatin1(name));
     for (const Placed& p : c.before) {
       ASSERT_TRUE(book.setCell(p.page, p.column, p.row, adjustedFormulaCell(QString::fromUtf8(p.formula))));
     }

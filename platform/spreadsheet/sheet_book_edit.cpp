@@ -94,6 +94,16 @@ void SheetBook::recordPageList(const QString& label, const SheetPageListChange& 
   SheetStepBuilder builder(this, label);
   builder.add(change);
   if (names_ != namesBefore) builder.add(SheetNamesChange{namesBefore, names_});
+  if (change.kind == SheetPageListChange::Kind::Remove) {
+    // The formulas of the pages left stop reading the deleted one, in the
+    // same step, so that undo gives them back with the page.
+    QStringList pagesBefore;
+    for (int p = 0; p < pageCount(); ++p) pagesBefore << page(p).name();
+    pagesBefore.insert(change.index, change.page.name());
+    rewriteFormulas(&builder, -1, [&](int, const QString& formula) {
+      return formulaAfterPageDelete(formula, formulaSyntax_, pagesBefore, change.index);
+    });
+  }
   builder.commit();
 }
 
