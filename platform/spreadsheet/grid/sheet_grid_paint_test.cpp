@@ -118,6 +118,19 @@ TEST_F(SheetGridPaintTest, AHiddenColumnIsAbsent) {
   EXPECT_EQ(grid->columnHeader()->sectionViewportPosition(2), SheetPage::kDefaultColumnWidth);
 }
 
+TEST_F(SheetGridPaintTest, AHiddenRowIsAbsentAndAnUndoneMergeSplitsAgain) {
+  book.page(0).setRow(2, {SheetPage::kDefaultRowHeight, false, false});
+  picture();
+  EXPECT_TRUE(grid->view()->isRowHidden(2));
+  EXPECT_EQ(grid->rowHeader()->sectionViewportPosition(3), 2 * SheetPage::kDefaultRowHeight);
+  ASSERT_TRUE(book.mergeCells(0, {0, 5, 1, 6}));
+  EXPECT_EQ(grid->view()->rowSpan(5, 0), 2);
+  EXPECT_EQ(grid->view()->columnSpan(5, 0), 2);
+  ASSERT_TRUE(book.undo());
+  EXPECT_EQ(grid->view()->rowSpan(5, 0), 1);
+  EXPECT_EQ(grid->view()->columnSpan(5, 0), 1);
+}
+
 TEST_F(SheetGridPaintTest, GridLinesOff) {
   grid->setSelection(SheetSelection::at(10, 10));
   const QRect a1 = cellRect(0, 0);

@@ -119,6 +119,22 @@ TEST_F(SheetGridTest, HeaderPressesSelectTheUsedWidthOrHeight) {
   EXPECT_EQ(grid->selectionRect(), (SheetRect{2, 0, 2, 6}));  // C1:C7
 }
 
+TEST_F(SheetGridTest, AClickSelectsACellOrAMergedRangeAndShiftClickExtends) {
+  ASSERT_TRUE(book.mergeCells(0, {1, 1, 2, 2}));  // B2:C3
+  QWidget* cells = grid->view()->viewport();
+  auto click = [&](int column, int row, Qt::KeyboardModifiers modifiers) {
+    const QPoint at = grid->view()->visualRect(grid->model()->index(row, column)).center();
+    QTest::mouseClick(cells, Qt::LeftButton, modifiers, at);
+  };
+  click(1, 1, Qt::NoModifier);
+  EXPECT_EQ(grid->selectionRect(), (SheetRect{1, 1, 2, 2}));
+  click(4, 5, Qt::NoModifier);
+  EXPECT_EQ(grid->selection(), SheetSelection::at(4, 5));
+  click(6, 7, Qt::ShiftModifier);
+  EXPECT_EQ(grid->selectionRect(), (SheetRect{4, 5, 6, 7}));
+  EXPECT_EQ(grid->selection().column, 4);
+}
+
 TEST_F(SheetGridTest, DraggingAColumnEdgeResizesItInTheBookAsOneStep) {
   SheetHeaderView* columns = grid->columnHeader();
   int resized = -1;
