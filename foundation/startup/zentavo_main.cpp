@@ -35,6 +35,7 @@
 #include "sections/contacts/window/contacts_form.h"
 #include "sections/mindmaps/mindscape_form.h"
 #include "sections/vault/passwords/passwords_form.h"
+#include "sections/vault/bookmarks/bookmarks_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 #include "tools/search/all_search_form.h"
@@ -303,6 +304,9 @@ int ZentavoMain(int argc, char** argv)
     // ---- The vault section's window.
     RegisterPasswordsWindow();
     // ---- End of the vault section.
+    // ---- The bookmarks section's window.
+    RegisterBookmarksWindow();
+    // ---- End of the bookmarks section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is

@@ -17,13 +17,6 @@
 
 namespace {
 
-std::string contactsSql(const QString& File, const std::string& Sql)
-{
-    const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, File.toStdString()});
-    EXPECT_EQ(result.exitCode, 0) << Sql;
-    return result.output;
-}
-
 TEST(DriveContactsWindow, ANewUsersFolderViewSortAndSpacingLastAcrossRuns)
 {
     QTemporaryDir dir;
@@ -57,11 +50,11 @@ TEST(DriveContactsWindow, ANewUsersFolderViewSortAndSpacingLastAcrossRuns)
               (QStringList{"ACTION actCreateDatabase enabled", "ACTION Add New Folder enabled",
                            "ACTION List View enabled", "ACTION Card View enabled", "ACTION List View enabled"}));
     // One contacts top folder, the new folder below it.
-    EXPECT_EQ(contactsSql(file, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 600"), "n\n1\n");
-    EXPECT_EQ(contactsSql(file, "SELECT Name FROM Folders WHERE FolderType = 601"), "Name\nFriends\n");
+    EXPECT_EQ(DriveSql(file, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 600"), "n\n1\n");
+    EXPECT_EQ(DriveSql(file, "SELECT Name FROM Folders WHERE FolderType = 601"), "Name\nFriends\n");
 
     // Two contacts stored in the folder meanwhile.
-    contactsSql(file, "INSERT INTO Contacts (Folder, FileAs, CompanyName, PrimaryTelephoneNumber, flag5) VALUES (" +
+    DriveSql(file, "INSERT INTO Contacts (Folder, FileAs, CompanyName, PrimaryTelephoneNumber, flag5) VALUES (" +
                     friends.toStdString() + ", 'Ann Lee', 'Velm Works', '555 0101', 536870911), (" +
                     friends.toStdString() + ", 'Bo Ek', 'Barwright Tools', '555 0102', 536870911)");
     const QString shots = QStringLiteral(ZT_BINARY_DIR "/screenshots");

@@ -13,10 +13,15 @@
 // active one.
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_navigator.h"
+#include "foundation/startup/drive/drive_action.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/navigator_tree.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 TNavigatorTree* currentNavigatorTree(TDriveContext& Context, const char* Command)
 {
@@ -32,6 +37,49 @@ TNavigatorTree* currentNavigatorTree(TDriveContext& Context, const char* Command
     tree->window()->activateWindow();
     tree->setFocus();
     return tree;
+}
+
+TNavNode* NodeOfPath(TNavigatorTree& Tree, const QString& Path)
+{
+    TNavNode* node = nullptr;
+    for (const QString& part : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        TNavNode* found = nullptr;
+        if (!node) {
+            for (int i = 0; i < Tree.Model()->RootCount() && !found; ++i)
+                if (Tree.Model()->RootAt(i)->Data() && Tree.Model()->RootAt(i)->Data()->Name == part)
+                    found = Tree.Model()->RootAt(i);
+        } else {
+            Tree.Model()->LoadChildren(node);
+            for (int i = 0; i < node->Count() && !found; ++i)
+                if (node->ChildAt(i)->Data() && node->ChildAt(i)->Data()->Name == part)
+                    found = node->ChildAt(i);
+        }
+        if (!found)
+            return nullptr;
+        node = found;
+    }
+    return node;
+}
+
+TNavNode* AddNamedFolder(TDriveContext& Context, TNavigatorTree& Tree, QAction* AddFolder,
+                         const std::function<void()>& Update, const QString& Name, const char* Command)
+{
+    Tree.setFocus();
+    if (!Tree.FocusedNode())
+        if (TNavNode* top = Tree.Model()->FirstRoot())
+            Tree.FocusAndSelect(top);
+    RunWindowAction(Context, AddFolder, Update);
+    auto* editor = qobject_cast<QLineEdit*>(Tree.NodeEditor());
+    TNavNode* node = Tree.FocusedNode();
+    if (!editor || !node || !node->Data()) {
+        Context.Fail(QStringLiteral("%1: no folder caption editor opened").arg(QString::fromLatin1(Command)));
+        return nullptr;
+    }
+    editor->selectAll();
+    QTest::keyClicks(editor, Name);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    return node;
 }
 
 namespace {

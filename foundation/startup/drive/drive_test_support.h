@@ -4,6 +4,8 @@
 // program using it depends on the target zentavo_drive (add_dependencies).
 #pragma once
 
+#include "foundation/testsupport/python_reference.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -74,3 +76,16 @@ inline TDriveRun RunDrive(const QString& Home, const QString& Script, const QStr
     run.ErrorOutput = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+#ifdef ZT_ZTSQL
+#include <gtest/gtest.h>
+
+// The output of ztsql running Sql on the database File (the test fails when
+// ztsql does).
+inline std::string DriveSql(const QString& File, const std::string& Sql)
+{
+    const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, File.toStdString()});
+    EXPECT_EQ(result.exitCode, 0) << Sql;
+    return result.output;
+}
+#endif

@@ -14,6 +14,7 @@
 //                               "ENTRY <id>" and the shown texts, tab-separated
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
+#include "foundation/startup/drive/drive_navigator.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
@@ -36,28 +37,6 @@ QString dashIsEmpty(const QString& Text) { return Text == QStringLiteral("-") ? 
 void runVaultAction(TDriveContext& Context, TPasswordsForm& Window, QAction* Action)
 {
     RunWindowAction(Context, Action, [&Window] { Window.UpdateFrameActions(); });
-}
-
-TNavNode* nodeOfPath(TNavigatorTree& Tree, const QString& Path)
-{
-    TNavNode* node = nullptr;
-    for (const QString& part : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        TNavNode* found = nullptr;
-        if (!node) {
-            for (int i = 0; i < Tree.Model()->RootCount() && !found; ++i)
-                if (Tree.Model()->RootAt(i)->Data() && Tree.Model()->RootAt(i)->Data()->Name == part)
-                    found = Tree.Model()->RootAt(i);
-        } else {
-            Tree.Model()->LoadChildren(node);
-            for (int i = 0; i < node->Count() && !found; ++i)
-                if (node->ChildAt(i)->Data() && node->ChildAt(i)->Data()->Name == part)
-                    found = node->ChildAt(i);
-        }
-        if (!found)
-            return nullptr;
-        node = found;
-    }
-    return node;
 }
 
 void printList(TDriveContext& Context, TPasswordsForm& Window)
@@ -128,7 +107,7 @@ ZT_DRIVE_COMMAND(vault)
             runVaultAction(Context, *window, action);
         Context.Print(QStringLiteral("VIEW %1").arg(window->CardViewShown() ? QStringLiteral("cards") : QStringLiteral("list")));
     } else if (verb == QStringLiteral("select-folder")) {
-        TNavNode* node = nodeOfPath(*window->NavTree, rest);
+        TNavNode* node = NodeOfPath(*window->NavTree, rest);
         if (!node)
             return Context.Fail(QStringLiteral("vault: no folder \"%1\"").arg(rest));
         window->NavTree->FocusAndSelect(node);
@@ -137,20 +116,10 @@ ZT_DRIVE_COMMAND(vault)
     } else if (verb == QStringLiteral("add-folder")) {
         if (rest.isEmpty())
             return Context.Fail(QStringLiteral("vault: a folder needs a name"));
-        TNavigatorTree* tree = window->NavTree;
-        tree->setFocus();
-        if (!tree->FocusedNode())
-            if (TNavNode* top = tree->Model()->FirstRoot())
-                tree->FocusAndSelect(top);
-        runVaultAction(Context, *window, window->actNavAddFolder);
-        auto* editor = qobject_cast<QLineEdit*>(tree->NodeEditor());
-        TNavNode* node = tree->FocusedNode();
-        if (!editor || !node || !node->Data())
-            return Context.Fail(QStringLiteral("vault: no folder caption editor opened"));
-        editor->selectAll();
-        QTest::keyClicks(editor, rest);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
+        TNavNode* node = AddNamedFolder(Context, *window->NavTree, window->actNavAddFolder,
+                                        [window] { window->UpdateFrameActions(); }, rest, "vault");
+        if (!node)
+            return;
         Context.Print(QStringLiteral("FOLDER %1").arg(node->Data()->Id));
     } else if (verb == QStringLiteral("list")) {
         printList(Context, *window);

@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string vaultSql(const QString& File, const std::string& Sql)
-{
-    const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", Sql, File.toStdString()});
-    EXPECT_EQ(result.exitCode, 0) << Sql;
-    return result.output;
-}
-
 TEST(DriveVault, ANewUsersLockPasswordFoldersAndViewLastAcrossRuns)
 {
     QTemporaryDir dir;
@@ -42,12 +35,12 @@ TEST(DriveVault, ANewUsersLockPasswordFoldersAndViewLastAcrossRuns)
     EXPECT_TRUE(dialogs[0].contains("You have not set a password for your Vault section.")) << dialogs[0].toStdString();
     EXPECT_TRUE(dialogs[1].endsWith("|New Vault password was set successfully.")) << dialogs[1].toStdString();
     EXPECT_EQ(first.LinesStartingWith("LOCKED"), QStringList{"LOCKED"});
-    EXPECT_EQ(vaultSql(file, "SELECT Name FROM Folders WHERE FolderType = 1201 ORDER BY Name"),
+    EXPECT_EQ(DriveSql(file, "SELECT Name FROM Folders WHERE FolderType = 1201 ORDER BY Name"),
               "Name\nBank\nGeneral\n");
-    EXPECT_EQ(vaultSql(file, "SELECT Name FROM Folders WHERE FolderType = 1200"), "Name\nVault\n");
+    EXPECT_EQ(DriveSql(file, "SELECT Name FROM Folders WHERE FolderType = 1200"), "Name\nVault\n");
 
     // The stored form, recomputed independently.
-    const std::string stored = vaultSql(file, "SELECT WStringValue01 FROM dbBoss WHERE MsgId = 'vltps'");
+    const std::string stored = DriveSql(file, "SELECT WStringValue01 FROM dbBoss WHERE MsgId = 'vltps'");
     ASSERT_EQ(stored.rfind("WStringValue01\npbkdf2-sha256$", 0), 0u) << stored;
     const std::string hash = stored.substr(stored.find('\n') + 1, stored.rfind('\n') - stored.find('\n') - 1);
     const std::string check = RunPython(R"(
@@ -62,9 +55,9 @@ print(method, int(rounds) >= 600000, len(salt), good, bad)
     EXPECT_EQ(check, "pbkdf2-sha256 True 16 True False\n");
 
     // Two items of an older version (plain values) in the new folder.
-    const std::string bank = vaultSql(file, "SELECT id FROM Folders WHERE Name = 'Bank'");
+    const std::string bank = DriveSql(file, "SELECT id FROM Folders WHERE Name = 'Bank'");
     const std::string bankId = bank.substr(3, bank.size() - 4);
-    vaultSql(file, "INSERT INTO Vault (FolderId, Name, ItemType, UserName, Password) VALUES (" + bankId +
+    DriveSql(file, "INSERT INTO Vault (FolderId, Name, ItemType, UserName, Password) VALUES (" + bankId +
                        ", 'Online banking', 30, 'ann', 'secret1'), (" + bankId + ", 'Card', 20, '1234', 'C-77')");
     const TDriveRun second = RunDrive(home,
                                       "section 11\nvault list\nvault unlock tr0ub4dor&3\nvault list\n"
@@ -83,7 +76,7 @@ print(method, int(rounds) >= 600000, len(salt), good, bad)
     EXPECT_TRUE(entries[2].contains("\tCard\tATM / CashCard\t1234\tC-77")) << entries[2].toStdString();
     EXPECT_EQ(second.LinesStartingWith("VIEW "), QStringList{"VIEW list"});
     EXPECT_TRUE(second.LinesStartingWith("ACTION List View").isEmpty());
-    EXPECT_EQ(vaultSql(file, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 1201"), "n\n2\n");
+    EXPECT_EQ(DriveSql(file, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 1201"), "n\n2\n");
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "sections/contacts/window/contact_entries.h"
 #include "sections/contacts/window/contact_entries_model.h"
 #include "sections/contacts/window/contact_list_statement.h"
+#include "sections/finance/frame/card_view_commands.h"
+#include "sections/finance/frame/record_tabs.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
@@ -405,24 +407,7 @@ void TContactsForm::buildCommentsEditor()
 {
     // The record pane fills the comments; the editor's rights are set now.
     // The window keeps no layout of its own for it.
-    const bool mayEdit = dm && dm->HasPermission(kEditContacts);
-    CommentsEditor = EmbedNoteEditor(PanelTabs[1], QString(), [mayEdit](TNoteEditForm& Editor) {
-        Editor.EditorFormat = 0;
-        for (QWidget* part : {static_cast<QWidget*>(Editor.ExSplitter3), Editor.PanelRichTools, Editor.RVEDockTop,
-                              Editor.RVEDockBottom})
-            if (part)
-                part->setVisible(mayEdit);
-        if (mayEdit && Editor.ExSplitter3)
-            Editor.ExSplitter3->SetShrunken(true);
-        for (QWidget* part : {static_cast<QWidget*>(Editor.RVRuler1), static_cast<QWidget*>(Editor.tbrveTable),
-                              static_cast<QWidget*>(Editor.tbrveInsertTools)})
-            if (part)
-                part->hide();
-        for (QToolBar* bar : Editor.findChildren<QToolBar*>())
-            bar->setMovable(false);
-        if (Editor.rve)
-            Editor.rve->setReadOnly(!mayEdit);
-    });
+    CommentsEditor = EmbedSectionCommentsEditor(PanelTabs[1], dm && dm->HasPermission(kEditContacts));
 }
 
 TvelmRichViewEdit* TContactsForm::GetCommentsEditor() const { return CommentsEditor ? CommentsEditor->rve : nullptr; }
@@ -504,20 +489,15 @@ void TContactsForm::buildViewActions()
     actListView = makeAction(this, "actListView", QStringLiteral("List View"));
     connect(actCardView, &QAction::triggered, this, [this] { ShowCardView(true); });
     connect(actListView, &QAction::triggered, this, [this] { ShowCardView(false); });
-    actCardViewShowImage =
-        checkable(makeAction(this, "actCardViewShowImage", QStringLiteral("Show Contact Image in Card View")), true);
-    connect(actCardViewShowImage, &QAction::triggered, this, [this] { ReloadContactList(); });
-    actCardViewArrangeVertical =
-        checkable(makeAction(this, "actCardViewArrangeVertical", QStringLiteral("Vertical Scrolling Card View")), false);
-    actCardViewArrangeHorizontal = checkable(
-        makeAction(this, "actCardViewArrangeHorizontal", QStringLiteral("Horizontal Scrolling Card View")), true);
-    for (auto [action, orientation] : {std::pair{actCardViewArrangeVertical, 0}, {actCardViewArrangeHorizontal, 1}})
-        connect(action, &QAction::triggered, this, [this, orientation = orientation] {
-            ContactGrid->Orientation = orientation;
-            ContactGrid->ArrangeCells(true);
-            ContactGrid->Refresh();
-            UpdateContactActions();
-        });
+    FCardView = new TCardViewCommands(this, *ContactGrid, QStringLiteral("Show Contact Image in Card View"),
+                                      {"speCardSpacingH", "speCardSpacingV", "speMarginTop", "speMarginLeft",
+                                       "speMarginRight", "speMarginBottom", "speCardSize"});
+    FCardView->OnShowImageChanged = [this] { ReloadContactList(); };
+    FCardView->OnArranged = [this] { UpdateContactActions(); };
+    actCardViewShowImage = FCardView->actCardViewShowImage;
+    actCardViewArrangeVertical = FCardView->actCardViewArrangeVertical;
+    actCardViewArrangeHorizontal = FCardView->actCardViewArrangeHorizontal;
+    CardSpacingEdits = FCardView->SpinEdits;
     actAlternateListViewRowColors = checkable(
         makeAction(this, "actAlternateListViewRowColors", QStringLiteral("Alternate List View Row Colors")), true);
     connect(actAlternateListViewRowColors, &QAction::triggered, this, [this](bool Checked) {
@@ -530,18 +510,6 @@ void TContactsForm::buildViewActions()
     int which = 0;
     for (QAction* item : {SpTBXItem81, SpTBXItem85, SpTBXItem82})
         connect(item, &QAction::triggered, this, [this, index = which++] { ReloadContactList(); (void)index; });
-
-    const char* spinNames[] = {"speCardSpacingH", "speCardSpacingV", "speMarginTop",  "speMarginLeft",
-                               "speMarginRight",  "speMarginBottom", "speCardSize"};
-    for (size_t i = 0; i < CardSpacingEdits.size(); ++i) {
-        auto* edit = new QSpinBox(this);
-        edit->setObjectName(QString::fromLatin1(spinNames[i]));
-        edit->setRange(0, 1000);
-        edit->hide();
-        connect(edit, &QSpinBox::valueChanged, this,
-                [this, which = int(i)](int Value) { speCardSpacingHValueChange(which, Value); });
-        CardSpacingEdits[i] = edit;
-    }
 }
 
 void TContactsForm::buildMenus()
@@ -597,22 +565,8 @@ void TContactsForm::buildMenus()
     details->setObjectName(QStringLiteral("smCardViewDetailsShown"));
     for (QAction* item : {SpTBXItem81, SpTBXItem85, SpTBXItem82})
         details->addAction(item);
-    auto* spacing = new QMenu(QStringLiteral("Card View Spacing and Layout"), this);
+    QMenu* spacing = FCardView->SpacingMenu;
     spacing->setObjectName(QStringLiteral("smCardViewSpacing"));
-    const char* spinCaptions[] = {"Horizontal Card Spacing", "Vertical Card Spacing", "Top Margin", "Left Margin",
-                                  "Right Margin", "Bottom Margin", "Card Size"};
-    for (size_t i = 0; i < CardSpacingEdits.size(); ++i) {
-        auto* row = new QWidget(spacing);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(8, 2, 8, 2);
-        rowLayout->addWidget(new QLabel(QString::fromLatin1(spinCaptions[i]), row), 1);
-        CardSpacingEdits[i]->setParent(row);
-        CardSpacingEdits[i]->show();
-        rowLayout->addWidget(CardSpacingEdits[i]);
-        auto* item = new QWidgetAction(spacing);
-        item->setDefaultWidget(row);
-        spacing->addAction(item);
-    }
 
     // The list's popup and toolbar.
     pmContactsList = new QMenu(this);
@@ -669,7 +623,7 @@ void TContactsForm::buildMenus()
     pmRecordTabs->setObjectName(QStringLiteral("pmRecordTabs"));
     SpTBXSubmenuItem7 = pmRecordTabs->addMenu(QStringLiteral("Show or Hide Record Tabs"));
     SpTBXSubmenuItem7->setObjectName(QStringLiteral("SpTBXSubmenuItem7"));
-    connect(SpTBXSubmenuItem7, &QMenu::aboutToShow, this, [this] { rebuildShowHideTabsMenu(); });
+    connect(SpTBXSubmenuItem7, &QMenu::aboutToShow, this, [this] { FillShowHideTabsMenu(SpTBXSubmenuItem7, RecordTabs); });
     QMenu* position = pmRecordTabs->addMenu(QStringLiteral("Record Tabs Position"));
     const char* positions[] = {"Top", "Bottom", "Left", "Right"};
     for (int tag = 0; tag < 4; ++tag) {
@@ -865,13 +819,7 @@ void TContactsForm::LoadSettings()
     actShowNavigatorTree->setChecked(!FSettings.NavigatorShrunken);
     actShowRecordCard->setChecked(!FSettings.RecordPaneShrunken);
     // The spin edits follow the grid without their change handling.
-    FLoadingSettings = true;
-    const int values[] = {ContactGrid->SpacingH,   ContactGrid->SpacingV,     ContactGrid->MarginTop,
-                          ContactGrid->MarginLeft, ContactGrid->MarginRight,  ContactGrid->MarginBottom,
-                          ContactGrid->DefCellWidth};
-    for (size_t i = 0; i < CardSpacingEdits.size(); ++i)
-        CardSpacingEdits[i]->setValue(values[i]);
-    FLoadingSettings = false;
+    FCardView->SetEditsFromGrid();
 }
 
 void TContactsForm::SaveSettings()
@@ -1317,25 +1265,7 @@ bool TContactsForm::CardViewShown() const { return FListStack->currentWidget() =
 
 void TContactsForm::speCardSpacingHValueChange(int Which, double Value)
 {
-    if (FLoadingSettings)
-        return;
-    const int value = int(std::lround(Value));
-    switch (Which) {
-    case 0: ContactGrid->SpacingH = value; break;
-    case 1: ContactGrid->SpacingV = value; break;
-    case 2: ContactGrid->MarginTop = value; break;
-    case 3: ContactGrid->MarginLeft = value; break;
-    case 4: ContactGrid->MarginRight = value; break;
-    case 5: ContactGrid->MarginBottom = value; break;
-    case 6:
-        ContactGrid->DefCellWidth = value;
-        for (auto& card : ContactGrid->Cells)
-            card->Width = value;
-        break;
-    default: return;
-    }
-    ContactGrid->ArrangeCells(true);
-    ContactGrid->Refresh();
+    FCardView->SpinChanged(Which, int(std::lround(Value)));
 }
 
 void TContactsForm::SpTBXItem81Click(int Which)
@@ -1479,15 +1409,7 @@ void TContactsForm::UpdateContactActions()
     actCardView->setVisible(!cards);
     actListView->setEnabled(cards);
     actListView->setVisible(cards);
-    actCardViewShowImage->setEnabled(cards);
-    actCardViewShowImage->setVisible(cards);
-    const bool gridVisible = cards;
-    actCardViewArrangeVertical->setEnabled(gridVisible);
-    actCardViewArrangeVertical->setVisible(gridVisible);
-    actCardViewArrangeVertical->setChecked(ContactGrid->Orientation == 0);
-    actCardViewArrangeHorizontal->setEnabled(gridVisible);
-    actCardViewArrangeHorizontal->setVisible(gridVisible);
-    actCardViewArrangeHorizontal->setChecked(ContactGrid->Orientation == 1);
+    FCardView->Update(cards, cards);
     actAlternateListViewRowColors->setEnabled(!cards);
     actAlternateListViewRowColors->setVisible(!cards);
     actShowNavigatorTree->setChecked(!SplitterContacts->Shrunken());
@@ -1509,58 +1431,12 @@ void TContactsForm::RecordTabsChange(int NewTab)
         dm->LoadRelatedLinks(vstContactLinks, current, ltContact);
 }
 
-void TContactsForm::rebuildShowHideTabsMenu()
-{
-    QMenu* menu = SpTBXSubmenuItem7;
-    menu->clear();
-    TTabCollection* tabs = RecordTabs->TabItems();
-    for (int tab = 1; tab < tabs->Count(); ++tab) {
-        TTabCollectionItem* item = tabs->Items(tab);
-        QAction* entry = menu->addAction(item->Caption());
-        entry->setCheckable(true);
-        entry->setChecked(item->Visible());
-        if (tab == RecordTabs->TabIndex()) {
-            entry->setEnabled(false);
-            menu->setDefaultAction(entry);
-        }
-        connect(entry, &QAction::triggered, this, [this, tab] { ShowOrHideTabRecordTab(tab); });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Cancel"));
-}
-
-void TContactsForm::ShowOrHideTabRecordTab(int Tab)
-{
-    TTabCollection* tabs = RecordTabs->TabItems();
-    if (Tab < 1 || Tab >= tabs->Count())
-        return;
-    TTabCollectionItem* item = tabs->Items(Tab);
-    item->SetVisible(!item->Visible());
-}
+void TContactsForm::ShowOrHideTabRecordTab(int Tab) { ToggleRecordTabVisible(RecordTabs, Tab); }
 
 void TContactsForm::SpTBXItem53Click(int Position)
 {
-    auto* layout = qobject_cast<QBoxLayout*>(PanelContactsDet->layout());
-    if (!layout)
-        return;
-    layout->removeWidget(PanelRecordTabs);
-    if (Position == 0 || Position == 1) {
-        layout->setDirection(QBoxLayout::TopToBottom);
-        PanelRecordTabs->setMinimumWidth(0);
-        PanelRecordTabs->setMaximumWidth(QWIDGETSIZE_MAX);
-        PanelRecordTabs->setFixedHeight(24);
-        RecordTabs->SetTabPosition(Position == 0 ? pTop : pBottom);
-        tbRecordTabsToolbar->show();
-        layout->insertWidget(Position == 0 ? 0 : 1, PanelRecordTabs);
-    } else if (Position == 2 || Position == 3) {
-        layout->setDirection(QBoxLayout::LeftToRight);
-        PanelRecordTabs->setMinimumHeight(0);
-        PanelRecordTabs->setMaximumHeight(QWIDGETSIZE_MAX);
-        PanelRecordTabs->setFixedWidth(24);
-        RecordTabs->SetTabPosition(Position == 2 ? pLeft : pRight);
-        tbRecordTabsToolbar->hide();
-        layout->insertWidget(Position == 2 ? 0 : 1, PanelRecordTabs);
-    }
+    PlaceRecordTabs(qobject_cast<QBoxLayout*>(PanelContactsDet->layout()), PanelRecordTabs, RecordTabs,
+                    tbRecordTabsToolbar, Position);
 }
 
 // ---- Theme, showing and closing

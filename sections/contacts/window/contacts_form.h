@@ -32,6 +32,7 @@ class QToolBar;
 class TvelmRichViewEdit;
 class QTreeView;
 class TNoteEditForm;
+class TCardViewCommands;
 class TContactEntriesModel;
 class TNavigatorTree;
 class TRelatedLinksList;
@@ -195,7 +196,6 @@ private:
     void deleteContacts();
     void moveContacts();
     void createLinkTo();
-    void rebuildShowHideTabsMenu();
     void toggleSplitter(TVelmSplitter* Splitter);
     void unavailable(const QString& What);
 
@@ -210,7 +210,7 @@ private:
     QString FPreviewTemplatePath;
     QString FTimingText;
     QPoint FGridPress;  // where the last press on the grid was
-    bool FLoadingSettings = false;
+    TCardViewCommands* FCardView = nullptr;
     bool FLoading = false;
 };
 

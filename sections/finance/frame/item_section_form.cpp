@@ -16,6 +16,7 @@
 #include "foundation/winutils/tree_nodes.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/folders/folders.h"
+#include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/item_list_statement.h"
 
 #include <QAction>
@@ -23,6 +24,9 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -90,6 +94,9 @@ TItemSectionForm::TItemSectionForm(const TItemSectionInstance& Instance, QWidget
     buildBody();
     buildActions();
     buildMenus();
+    buildQuickSearch();
+    buildFlagsAndRating();
+    buildRecordTabCommands();
     RecordTabs->SetTabStyle(tsSingleSlant);
     JumpBar->SetTabStyle(tsSingleSlant);
     FJumpBarIndex = 0;
@@ -259,6 +266,7 @@ void TItemSectionForm::SetListModel(QAbstractItemModel* Model)
     List->setModel(Model);
     connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { listSelectionChanged(); });
     connect(List->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { listSelectionChanged(); });
+    connect(Model, &QAbstractItemModel::modelReset, this, [this] { FChangedItemId = -2; });
 }
 
 void TItemSectionForm::buildActions()
@@ -393,6 +401,30 @@ void TItemSectionForm::PlaceBody()
 
 bool TItemSectionForm::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (edQuickSearchTerm && Watched == edQuickSearchTerm &&
+        (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress)) {
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F3 || key == Qt::Key_Down) {
+            if (Event->type() == QEvent::ShortcutOverride) {
+                Event->accept();
+                return true;
+            }
+            if (key == Qt::Key_F3)
+                QuickSearch(true);
+            else if (key == Qt::Key_Down)
+                MRUQuickSearch->popup(edQuickSearchTerm->mapToGlobal(QPoint(0, 20)));
+            else
+                QuickSearch(false);
+            return true;
+        }
+    }
+    if (FInstance.UrlColumn >= 0 && List && Watched == List->viewport()) {
+        if (Event->type() == QEvent::MouseMove)
+            listMouseMove(static_cast<QMouseEvent*>(Event)->position().toPoint());
+        else if (Event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+            listMouseRelease(static_cast<QMouseEvent*>(Event)->position().toPoint());
+    }
     if (Event->type() == QEvent::Resize && Watched == Body)
         PlaceBody();
     if (Event->type() == QEvent::Resize && Watched == PanelItems) {
@@ -512,11 +544,19 @@ void TItemSectionForm::LoadWindowSettings()
                                  false) &&
                 registry.ValueExists(QStringLiteral("Visible")))
                 toolbar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
-        if (FSettings.Load(registry, FInstance.Settings))
+        if (FSettings.Load(registry, FInstance.Settings)) {
+            if (FInstance.HasQuickSearch)
+                loadQuickSearchSettings(registry);
             LoadOwnSettings(registry);
+        }
     } catch (const std::exception& e) {
         qWarning("The %s window's settings were not read: %s", qPrintable(FInstance.Word), e.what());
     }
+    applyLoadedSettings();
+}
+
+void TItemSectionForm::applyLoadedSettings()
+{
     if (FSettings.HasBorder) {
         if (FSettings.Maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
@@ -548,6 +588,10 @@ void TItemSectionForm::LoadWindowSettings()
     Grid->SpacingV = FSettings.SpacingV;
     Grid->DefCellWidth = FSettings.CardWidth;
     Grid->Orientation = std::clamp(FSettings.ArrangementLayout, 0, 1);
+    if (CardViewCommands) {
+        CardViewCommands->actCardViewShowImage->setChecked(FSettings.CardViewShowImage);
+        CardViewCommands->SetEditsFromGrid();
+    }
     PlaceBody();
 }
 
@@ -561,6 +605,57 @@ void TItemSectionForm::SaveWindowSettings()
         }
         dm->SaveTreeExpandedNodes(FInstance.ExpandedNodesKey, NavTree);
     }
+    captureSettings();
+    try {
+        TvelmRegistry registry(MainSettingsFile());
+        for (QToolBar* toolbar : {tbNavigator, tbList, tbRecordTabsToolbar})
+            if (registry.OpenKey(FInstance.Settings.Section + QStringLiteral("\\Toolbar_") + toolbar->objectName(),
+                                 true))
+                registry.WriteBool(QStringLiteral("Visible"), toolbar->isVisibleTo(this));
+        TItemSectionSettingsNames names = FInstance.Settings;
+        names.Section = LayoutSettingsSection();
+        FSettings.Save(registry, names);
+        if (registry.OpenKey(FInstance.Settings.Section, true)) {
+            if (FInstance.HasQuickSearch)
+                saveQuickSearchSettings(registry);
+            SaveOwnSettings(registry);
+        }
+        registry.UpdateFile();
+    } catch (const std::exception& e) {
+        // A close is never refused for its settings.
+        qWarning("The %s window's settings were not saved: %s", qPrintable(FInstance.Word), e.what());
+    }
+}
+
+void TItemSectionForm::LoadSettingsFrom(const QString& Section)
+{
+    try {
+        TvelmRegistry registry(MainSettingsFile());
+        TItemSectionSettingsNames names = FInstance.Settings;
+        names.Section = Section;
+        FSettings.Load(registry, names);
+    } catch (const std::exception& e) {
+        qWarning("The %s window's settings were not read: %s", qPrintable(FInstance.Word), e.what());
+    }
+    applyLoadedSettings();
+}
+
+void TItemSectionForm::SaveSettingsTo(const QString& Section)
+{
+    captureSettings();
+    try {
+        TvelmRegistry registry(MainSettingsFile());
+        TItemSectionSettingsNames names = FInstance.Settings;
+        names.Section = Section;
+        FSettings.Save(registry, names);
+        registry.UpdateFile();
+    } catch (const std::exception& e) {
+        qWarning("The %s window's settings were not saved: %s", qPrintable(FInstance.Word), e.what());
+    }
+}
+
+void TItemSectionForm::captureSettings()
+{
     FSettings.HasBorder = HasBorder();
     if (FSettings.HasBorder) {
         FSettings.Maximized = isMaximized();
@@ -588,19 +683,8 @@ void TItemSectionForm::SaveWindowSettings()
     FSettings.SpacingV = Grid->SpacingV;
     FSettings.CardWidth = Grid->DefCellWidth;
     FSettings.ArrangementLayout = Grid->Orientation;
-    try {
-        TvelmRegistry registry(MainSettingsFile());
-        for (QToolBar* toolbar : {tbNavigator, tbList, tbRecordTabsToolbar})
-            if (registry.OpenKey(FInstance.Settings.Section + QStringLiteral("\\Toolbar_") + toolbar->objectName(),
-                                 true))
-                registry.WriteBool(QStringLiteral("Visible"), toolbar->isVisibleTo(this));
-        FSettings.Save(registry, FInstance.Settings);
-        SaveOwnSettings(registry);
-        registry.UpdateFile();
-    } catch (const std::exception& e) {
-        // A close is never refused for its settings.
-        qWarning("The %s window's settings were not saved: %s", qPrintable(FInstance.Word), e.what());
-    }
+    if (CardViewCommands)
+        FSettings.CardViewShowImage = CardViewCommands->actCardViewShowImage->isChecked();
 }
 
 // ---- The navigator
@@ -752,6 +836,27 @@ void TItemSectionForm::CorrectFolderCount(const TNavNodeData& FolderNode, int Lo
     }
 }
 
+void TItemSectionForm::ShowTopFolderNode(const QString& Caption, int ImageIndex)
+{
+    const int top = dm ? dm->GetFolderIdByType(TFolderType(FInstance.TopFolderType)) : 0;
+    if (top <= 0)
+        return;
+    TNavNodeData data;
+    data.Id = top;
+    data.Name = Caption;
+    data.FolderType = FInstance.TopFolderType;
+    data.ImageIndex = ImageIndex;
+    data.FontName = NavTree->font().family();
+    data.FontSize = NavTree->font().pointSize();
+    dm->LoadFolderNodeData(top, data);
+    NavTree->BeginUpdate();
+    NavTree->Model()->Clear();
+    TNavNode* root = NavTree->Model()->AddChild(nullptr, data);
+    root->SetCanExpand(true);
+    NavTree->EndUpdate();
+    NavTree->SetExpanded(root, true);
+}
+
 void TItemSectionForm::ReloadItemList()
 {
     if (dm && NavTree->FocusedNode())
@@ -859,17 +964,36 @@ void TItemSectionForm::listSelectionChanged()
 {
     if (!FSync.SyncingList())
         SyncCardSelection();
+    // Only a change of the focused item goes on: a selection that grows or
+    // shrinks around it leaves its record card (and comments being typed) alone.
     const QModelIndex current = List->currentIndex();
-    ListChanged(current.isValid() ? ItemIdOfRow(current.row()) : -1);
+    const int id = current.isValid() ? ItemIdOfRow(current.row()) : -1;
+    if (id == FChangedItemId)
+        return;
+    FChangedItemId = id;
+    ListChanged(id);
 }
 
 void TItemSectionForm::ListChanged(int Id)
 {
     if (Id < 0 || !dm)
         return;
+    if (FInstance.ItemTableObject && !tableOpen(dm->*FInstance.ItemTableObject)) {
+        SetCurrentItemId(-1);
+        CommentsItemId = -1;
+        return;
+    }
+    // Changed comments of the item being left are offered for saving.
+    if (Id != CommentsItemId && CommentsSaveAllowed() &&
+        DynaMessCustom2(mkConfirmation, QStringLiteral("Do you want to save changes to the Comments"), QString(),
+                        QStringLiteral("&Save Comments"), QStringLiteral("Do &Not Save")) == mrYesSlot)
+        SaveComments();
     SetCurrentItemId(Id);
+    CommentsItemId = -1;
     if (RecordTabsTag == 0 || RecordTabsTag == 1)
         ShowItemPreview(Id);
+    else if (RecordTabsTag == 2)
+        LoadItemLinks();
 }
 
 void TItemSectionForm::HeaderClick(int Column)
@@ -894,9 +1018,19 @@ void TItemSectionForm::RecordTabsChange(int NewTab)
     RecordTabsTag = NewTab;
     if (NewTab < 0 || NewTab >= RecordTabs->TabItems()->Count())
         return;
-    FPageStack->setCurrentIndex(std::min(NewTab, 2));
+    // Tabs past the card's pages (the resources' tabs 2 .. 12) show the links.
+    FPageStack->setCurrentIndex(NewTab < FPageStack->count() ? NewTab : 2);
     if (NewTab == 0 || NewTab == 1)
         ShowItemPreview(CurrentItemId());
+    else if (FPageStack->currentIndex() == 2)
+        LoadItemLinks();
+    OwnRecordTabChange(NewTab);
+}
+
+void TItemSectionForm::AddRecordPage(QWidget* Page)
+{
+    Page->setParent(FPageStack->parentWidget());
+    FPageStack->addWidget(Page);
 }
 
 // ---- Update rules
@@ -930,6 +1064,7 @@ void TItemSectionForm::UpdateFrameActions()
     actTogglePanel_Details->setEnabled(FInstance.HasTogglePanels && !FDetailsFull);
     actTogglePanel_Both->setEnabled(FInstance.HasTogglePanels && navVisible);
     actTogglePanel_DetailsFull->setEnabled(FInstance.HasTogglePanels && !SplitterDet->Shrunken());
+    updateExtraActions();
     UpdateOwnActions();
 }
 

@@ -15,6 +15,20 @@
 // window lists and shows is its own: LoadItemList, ShowItemPreview and the
 // current item. The plain rules live beside it (folder_commands.h,
 // list_card_sync.h, item_section_settings.h, item_list_statement.h).
+//
+// Parts a window switches on in its instance table (the vault has none):
+// the quick-search bar with its history (quick_search.h); the Flag button
+// of the items and the flag submenu of the folders; the rating submenu, the
+// item colour command and the rating-colours switch (rating_bands.h); the
+// card-view commands (card_view_commands.h); the comments editor in record
+// tab 1 with "Save" and the question on leaving changed comments; the
+// related links of tab 2 with their count in its caption; the record tabs'
+// menus (record_tabs.h); and the URL column, whose cells show the hand
+// cursor and open the item's address on a release. The flag, rating and
+// colour writes need the section's edit right (in the update rule and again
+// when they run) and go row by row through the data module's transaction
+// calls: one pair around the whole batch (a failure anywhere leaves every
+// row as it was) or one per row, as the window's table says.
 #pragma once
 
 #include "app/sections/section_window.h"
@@ -23,14 +37,26 @@
 #include "sections/finance/frame/item_section_settings.h"
 #include "sections/finance/frame/list_card_sync.h"
 
+#include "sections/finance/frame/quick_search.h"
+
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QAbstractItemModel;
 class QAction;
+class QLineEdit;
 class QMenu;
+class QToolButton;
+class TCardViewCommands;
+class TNoteEditForm;
+class TVelmDBTable;
+class Tdm;
 class QStackedLayout;
 class QTextBrowser;
 class QToolBar;
@@ -63,7 +89,33 @@ struct TItemSectionInstance {
     int TAppOptions::*ViewMode = nullptr;
     // The per-database current folder of the section.
     int TDatabaseStateOptions::*CurrentFolder = nullptr;
+
+    // ---- Further parts of the frame (off unless the window asks).
+    // The section's item table object of the data module (flags, ratings,
+    // colours and comments are written through it).
+    std::unique_ptr<TVelmDBTable> Tdm::*ItemTableObject = nullptr;
+    bool HasQuickSearch = false;
+    QString CommentsFieldCaption;  // "Bookmark Comments"
+    bool HasItemFlags = false;     // the Flag button (column flag1)
+    bool HasFolderFlags = false;   // "Flag Selected Item" on folders
+    bool HasRating = false;        // rating submenu (flag2), colour (flag5), colours switch
+    QString RatingName, RatingCaption;            // "actBookmarkRating", "Rating of Bookmark"
+    QString ColorName, ColorCaption;              // "actChangeColorOfBookmark", "Change ... Color..."
+    QString RatingColorsName;                     // "actUseRatingColors"
+    bool BatchWrites = false;      // one transaction around a whole batch
+    bool HasCardViewCommands = false;
+    QString ShowImageCaption;      // "Show Thumbnail in Card View"
+    std::array<const char*, 7> SpinNames{"speCardSpacingH", "speCardSpacingV", "speCVPageMarginTop",
+                                         "speCVPageMarginLeft", "speCVPageMarginRight", "speCVPageMarginBottom",
+                                         "speCVDefaultCell_Width"};
+    bool HasCommentsEditor = false;
+    QString CommentsColumn;        // "Comments"
+    int LinkItemType = 0;          // related links of tab 2 (31000 bookmarks)
+    int UrlColumn = -1;            // the list column drawn as a link
 };
+
+// What a flag, rating or colour write changed.
+enum class TItemValueKind { Flag, Rating, Color };
 
 class TItemSectionForm : public TBaseSubForm, public TSectionWindow, private TItemListSide {
 public:
@@ -105,15 +157,40 @@ public:
     virtual void UpdateOwnActions() {}
     // The list's or the grid's double click on an item.
     virtual void EditFocusedItem() {}
+    // The text the quick search tests in a cell (the flag column: the flag's
+    // name); the list's text by default.
+    virtual QString QuickSearchCellText(int Row, int Column) const;
+    // After a flag, rating or colour of the item of Row was written (or, row
+    // by row, tried): the window's entry and card follow.
+    virtual void ItemValueChanged(int /*Row*/, TItemValueKind /*Kind*/, int /*Value*/) {}
+    // A release over the URL column of an item with an address (a queued
+    // call): the window opens it ("actLaunchURL").
+    virtual void LaunchItemUrl() {}
+    // The address the URL column shows for Row (empty: no link).
+    virtual QString ItemUrlOfRow(int /*Row*/) const { return {}; }
+    // Record tab changes beyond the three pages of the frame.
+    virtual void OwnRecordTabChange(int /*NewTab*/) {}
 
     // ---- The frame's operations.
     // Puts the record model under the list (before LoadWindowSettings).
     void SetListModel(QAbstractItemModel* Model);
     void LoadWindowSettings();
     void SaveWindowSettings();
+    // The frame's keys (list layout, panels, card grid, ...) read from or
+    // written to another section than the window's own (layouts of their
+    // own); the read values are applied at once.
+    void LoadSettingsFrom(const QString& Section);
+    void SaveSettingsTo(const QString& Section);
+    // Where SaveWindowSettings writes the frame's keys (the window's section
+    // by default); the quick search and the window's own keys always go to
+    // the window's section.
+    virtual QString LayoutSettingsSection() const { return FInstance.Settings.Section; }
     bool HasBorder() const;
     // Runs the navigator's change handling on the focused folder again.
     void ReloadItemList();
+    // The tree's one root: the section's top folder (its Folders row read
+    // over the given caption and picture), expanded. Nothing without one.
+    void ShowTopFolderNode(const QString& Caption, int ImageIndex);
     void BuildJumpBar();
     int JumpBarIndex() const { return FJumpBarIndex; }
     void SetJumpBarIndex(int Index);
@@ -126,6 +203,8 @@ public:
     bool SortAscending() const { return FSortAscending; }
     // The update step of the frame's actions (menus run it as they open).
     void UpdateFrameActions();
+    // Selects and focuses list row Row alone (the list's change follows).
+    void FocusAndSelectRow(int Row);
     // The list rows selected, in list order, and their item ids.
     std::vector<int> SelectedRows() const;
     std::vector<int> SelectedItemIds() const;
@@ -140,6 +219,56 @@ public:
     void TogglePanel(int Which);
     // A toolbar may dock at a dock only when their tags are equal.
     static bool RequestDock(int DockTag, int ToolbarTag) { return DockTag == ToolbarTag; }
+    // A page after the three of the record card (the fourth tab's).
+    void AddRecordPage(QWidget* Page);
+    // "Record Tabs Position": 0 top, 1 bottom, 2 left, 3 right.
+    void SetRecordTabsPosition(int Position);
+    // Shows the related links of the current item in tab 2, its caption
+    // counting them.
+    void LoadItemLinks();
+    // Refreshing the details after a command: tabs 0 and 1 the preview of
+    // the current item, tab 2 its related links.
+    void RefreshDetails();
+
+    // ---- The quick search.
+    // Find First (Next false) or Find Next over the list.
+    void QuickSearch(bool Next);
+    // The field chooser: kQuickSearchAnyColumn, kQuickSearchComments or a
+    // column index; the operator is forced to Contains for the comments.
+    void ChooseQuickSearchField(int Tag);
+    void ChooseQuickSearchOperator(TQuickSearchOperator Operator);
+    void PasteAndSearch();
+    void ClearSearchHistory();
+    int QuickSearchField() const { return FQuickSearchField; }
+    TQuickSearchOperator QuickSearchOperator() const { return FQuickSearchOperator; }
+    TQuickSearchHistory QuickSearchHistory;
+
+    // ---- Flags, rating and colour of the selected items.
+    // A flag id (0 clears): the Flag button takes an id above 0 and the
+    // selected items get it.
+    void FlagMarkerClick(int FlagId);
+    // The selected folders' flag.
+    void FlagSelNavItemClick(int FlagId);
+    void SetRatingOfSelected(int Rating);
+    // Asks the data module's colour dialog, then colours the selected items.
+    void ChangeColorOfSelected();
+    void SetColorOfSelected(int Color);
+    // Whether the user holds the section's edit right (flag, rating, colour).
+    bool MayEditItems() const;
+    // Called before each row of a flag, rating or colour write is posted
+    // (tests throw from it to see a failure).
+    std::function<void(int ItemId)> BeforeItemPost;
+
+    // ---- Comments.
+    // Loads the comments of item Id into the editor (nothing when it holds
+    // them already); read-only without the edit right.
+    void LoadCommentsOf(int Id);
+    bool CommentsSaveAllowed() const;
+    // "Save": the comments as the editor's document text, the row marked
+    // for the full-text index; the editor's mark cleared.
+    void SaveComments();
+    int CommentsItemId = -1;
+    TNoteEditForm* CommentsEditor = nullptr;
 
     // ---- Controls and commands other code and the tests reach.
     TNavigatorTree* NavTree = nullptr;
@@ -164,6 +293,22 @@ public:
             *actTogglePanel_DetailsFull = nullptr;
     int RecordTabsTag = 0;
     int FlagMarkerTag = 1;
+    // The quick-search bar.
+    QToolBar* tbQuickSearch = nullptr;
+    QToolButton *cbQuickSearchField = nullptr, *smiQuickSearchOperator = nullptr, *smiQuickSearchHistory = nullptr;
+    QLineEdit* edQuickSearchTerm = nullptr;
+    QMenu *pmQuickSearchField = nullptr, *pmQuickSearchOperator = nullptr, *MRUQuickSearch = nullptr;
+    QAction *tbiFocusQuickSearch = nullptr, *tbiFindQuickSearch = nullptr, *tbiFindNextQuickSearch = nullptr,
+            *tbiQSPasteAndSearch = nullptr, *tbiQSClearSearchHistory = nullptr;
+    // Flags, rating and colour.
+    QToolButton* TBXSubmenuItem31 = nullptr;
+    QMenu *pmFlagItems = nullptr, *sbmFlagSelectedNavItem = nullptr, *SpTBXSubmenuItem11 = nullptr;
+    QAction *actFlagSelectedItem = nullptr, *actRating = nullptr, *actChangeColor = nullptr,
+            *actRatingColors = nullptr;
+    TCardViewCommands* CardViewCommands = nullptr;
+    // The record tabs' popup.
+    QMenu *pmRecordTabs = nullptr, *SpTBXSubmenuItem7 = nullptr;
+    QAction* actSaveComments = nullptr;
 
     // The folder commands (also run by the actions).
     void AddFolder(bool Sub);
@@ -184,7 +329,7 @@ protected:
     // The item id of list row Row (kItemIdRole), -1 without one.
     int ItemIdOfRow(int Row) const;
     TFolderCommandState FolderState() const;
-    void PlaceBody();
+    virtual void PlaceBody();
 
     TItemSectionSettings FSettings;
 
@@ -197,6 +342,25 @@ private:
     void buildBody();
     void buildActions();
     void buildMenus();
+    void buildQuickSearch();
+    void buildFlagsAndRating();
+    void buildRecordTabCommands();
+    void rebuildFlagMenu(QMenu* Menu, bool Items);
+    void rebuildRatingMenu();
+    void rebuildFieldMenu();
+    void rebuildHistoryMenu();
+    void updateExtraActions();
+    // Writes Value into Column of every selected item (id above 0) under
+    // the batch or per-row rule; ItemValueChanged for the rows that follow.
+    void writeSelected(const char* Column, int Value, TItemValueKind Kind);
+    bool searchComments(int StartRow, const QString& Term);
+    void listMouseMove(const QPoint& At);
+    void listMouseRelease(const QPoint& At);
+    int urlRowAt(const QPoint& At) const;
+    void applyLoadedSettings();
+    void captureSettings();
+    void loadQuickSearchSettings(TvelmRegistry& Registry);
+    void saveQuickSearchSettings(TvelmRegistry& Registry) const;
     void listSelectionChanged();
     void toggleSplitter(TVelmSplitter* Splitter);
     bool mayRun(int Right) const;
@@ -211,4 +375,8 @@ private:
     bool FSortAscending = true;
     int FDetailsFullHeight = 0;  // the record card's height while it fills the window
     bool FDetailsFull = false;
+    int FQuickSearchField = 1;
+    TQuickSearchOperator FQuickSearchOperator = TQuickSearchOperator::Contains;
+    QElapsedTimer FLastUrlRelease;
+    int FChangedItemId = -2;  // the item the list's change ran for last
 };

@@ -1,8 +1,10 @@
 // The embedded note editor and its layout settings (see note_edit_form.h).
 #include "sections/notes/editor/note_edit_form.h"
 
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/settings/velm_registry.h"
+#include "platform/richtext/actions/rich_ruler.h"
 
 #include <QEvent>
 #include <QToolBar>
@@ -103,4 +105,25 @@ void SetUpCommentsEditor(TNoteEditForm& Editor)
     Editor.SetRulerVisible(false);
     for (QToolBar* toolbar : Editor.Toolbars())
         toolbar->setMovable(false);
+}
+
+TNoteEditForm* EmbedSectionCommentsEditor(QWidget* HostPanel, bool MayEdit)
+{
+    return EmbedNoteEditor(HostPanel, QString(), [MayEdit](TNoteEditForm& Editor) {
+        Editor.EditorFormat = 0;
+        for (QWidget* part : {static_cast<QWidget*>(Editor.ExSplitter3), Editor.PanelRichTools, Editor.RVEDockTop,
+                              Editor.RVEDockBottom})
+            if (part)
+                part->setVisible(MayEdit);
+        if (MayEdit && Editor.ExSplitter3)
+            Editor.ExSplitter3->SetShrunken(true);
+        for (QWidget* part : {static_cast<QWidget*>(Editor.RVRuler1), static_cast<QWidget*>(Editor.tbrveTable),
+                              static_cast<QWidget*>(Editor.tbrveInsertTools)})
+            if (part)
+                part->hide();
+        for (QToolBar* bar : Editor.findChildren<QToolBar*>())
+            bar->setMovable(false);
+        if (Editor.rve)
+            Editor.rve->setReadOnly(!MayEdit);
+    });
 }

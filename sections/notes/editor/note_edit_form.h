@@ -44,3 +44,10 @@ TNoteEditForm* EmbedNoteEditor(QWidget* HostPanel, const QString& Section, const
 // editors): rich text, the side splitter and tool panel hidden, no ruler,
 // no table and insert toolbars, the toolbars fixed in place.
 void SetUpCommentsEditor(TNoteEditForm& Editor);
+
+// The comments editor a section window embeds in its record card (contacts,
+// resources, finance, bookmarks): rich text; the side splitter (collapsed),
+// tool panel and docks only for a user who may edit, the ruler, table and
+// insert toolbars hidden, the toolbars fixed in place, and the text
+// read-only without the edit right. No layout of its own is kept.
+TNoteEditForm* EmbedSectionCommentsEditor(QWidget* HostPanel, bool MayEdit);

@@ -2,6 +2,7 @@
 #include "sections/tasks/window/tasks_form.h"
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/flag_marker_menu.h"
 #include "app/links/link_types.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/item_roles.h"
@@ -973,38 +974,7 @@ void TTasksForm::navDelete()
 
 void TTasksForm::rebuildFlagMenu()
 {
-    QMenu* menu = sbmFlagSelectedNavItem;
-    menu->clear();
-    if (QAction* markers = dm ? dm->Action(QStringLiteral("actLaunchFlagMarkers")) : nullptr)
-        menu->addAction(markers);
-    else
-        menu->addAction(QStringLiteral("Flag Markers"))->setEnabled(false);
-    menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Clear Flag Marker")), &QAction::triggered, this,
-            [this] { FlagSelectedFolders(0); });
-    menu->addSeparator();
-    if (dm && dm->Zentv && dm->Connected()) {
-        try {
-            TVelmDBQuery query(dm->Zentv.get());
-            query.GetSQL()->SetText("SELECT id,Name,ShowOnHomePage FROM FlagMarkers ORDER BY Position;");
-            query.Open();
-            for (query.First(); !query.GetEof(); query.Next()) {
-                const int id = query.GetAsInteger("id");
-                QString caption = query.GetAsWideString("Name").replace(QLatin1Char('&'), QStringLiteral("&&"));
-                if (query.GetAsInteger("ShowOnHomePage") != 0)
-                    caption += QStringLiteral(" [On Home Page]");
-                QAction* item = menu->addAction(caption);
-                const int image = dm->GetFlagImageIndex(id);
-                if (image >= 0 && image < dm->ImageListFlagMarkers->Count())
-                    item->setIcon(dm->ImageListFlagMarkers->Icon(image));
-                connect(item, &QAction::triggered, this, [this, id] { FlagSelectedFolders(id); });
-            }
-        } catch (const std::exception& e) {
-            DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
-        }
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Cancel"));
+    FillFlagMarkerMenu(sbmFlagSelectedNavItem, true, -1, [this](int FlagId) { FlagSelectedFolders(FlagId); });
 }
 
 void TTasksForm::FlagSelectedFolders(int FlagId)

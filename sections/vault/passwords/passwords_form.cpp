@@ -421,20 +421,7 @@ void TPasswordsForm::InitNavigatorTree()
         if (general > 0)
             dm->DatabaseState.LastPasswordFolderId = general;
     }
-    TNavNodeData data;
-    data.Id = top;
-    data.Name = QStringLiteral("Vault");
-    data.FolderType = kVaultTopFolderType;
-    data.ImageIndex = kVaultTopFolderImage;
-    data.FontName = NavTree->font().family();
-    data.FontSize = NavTree->font().pointSize();
-    dm->LoadFolderNodeData(top, data);
-    NavTree->BeginUpdate();
-    NavTree->Model()->Clear();
-    TNavNode* root = NavTree->Model()->AddChild(nullptr, data);
-    root->SetCanExpand(true);
-    NavTree->EndUpdate();
-    NavTree->SetExpanded(root, true);
+    ShowTopFolderNode(QStringLiteral("Vault"), kVaultTopFolderImage);
 }
 
 // ---- Lock and access panel

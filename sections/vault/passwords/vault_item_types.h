@@ -3,8 +3,11 @@
 // "Type" column, the small-image icon, the editor page and the suffix of the
 // preview-card template. A code outside the table shows no type text or
 // icon, uses the template without suffix and opens on the General page.
-// Also the vault's folder types and the rights its window tests.
+// Also the vault's folder types and the rights its window tests; the item
+// colour rule is the frame's (rating_bands.h).
 #pragma once
+
+#include "sections/finance/frame/rating_bands.h"
 
 #include <QString>
 
@@ -56,7 +59,3 @@ inline constexpr int kAddVault = 55;
 inline constexpr int kEditVault = 56;
 inline constexpr int kDeleteVault = 57;
 
-// A colour value that paints an item: above 0 and not the platform's "no
-// colour" (hexadecimal 1FFFFFFF).
-inline constexpr int kNoItemColor = 536870911;
-inline bool IsItemColor(int Value) { return Value > 0 && Value != kNoItemColor; }

@@ -1,0 +1,16 @@
+// The flag-marker submenu of the section windows' Flag buttons and
+// "Flag Selected Item" menus, rebuilt on every opening so it follows the
+// FlagMarkers table: the data module's "Flag Markers" command, "Clear Flag
+// Marker" (id 0), one item per FlagMarkers row in Position order (the name
+// with "&" doubled, its picture, optionally " [On Home Page]" after the
+// names shown on the home page), and "Cancel".
+#pragma once
+
+#include <functional>
+
+class QMenu;
+
+// Empties and fills Menu; Choose runs with the chosen flag id. The item of
+// DefaultFlagId (when above 0) is the menu's default item. An engine error
+// is shown and leaves the rows out.
+void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose);

@@ -1,0 +1,206 @@
+// The driver's bookmarks commands (see drive.h), on the open bookmarks window:
+//   bookmarks add-folder NAME         "Add New Folder" beside the focused folder,
+//                                     NAME typed into its caption; "FOLDER <id>"
+//   bookmarks select-folder PATH      the folder of PATH ("URLs and Internet
+//                                     Bookmarks/Work") selected; "SELECTED <id>"
+//   bookmarks select ID...            those bookmarks selected, the first focused
+//   bookmarks view cards|list         "Card View" or "List View"
+//   bookmarks layout 0|1|2            that layout ("LAYOUT <n>")
+//   bookmarks search FIELD OP TEXT    Find First: FIELD any, comments or a column
+//                                     number; OP contains, starts, ends or regexpr;
+//   bookmarks search next             Find Next; both print "FOUND <id>" or
+//                                     "NOT FOUND"
+//   bookmarks rate N                  the selected bookmarks rated N
+//   bookmarks flag ID                 the selected bookmarks flagged ID (0 clears)
+//   bookmarks colour RRGGBB           the selected bookmarks coloured
+//   bookmarks comments TEXT           TEXT as the current bookmark's comments,
+//                                     then "Save"
+//   bookmarks card                    the details view's text
+//   bookmarks list                    "BOOKMARKS folder=<id> view=cards|list
+//                                     layout=<n> current=<id> comments=<text>",
+//                                     then one line per entry in list order:
+//                                     "ENTRY <id>" and the shown texts, tab-separated
+#include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_action.h"
+#include "foundation/startup/drive/drive_navigator.h"
+
+#include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
+#include "app/settings/database_state.h"
+#include "data/front/velm_db_table.h"
+#include "foundation/controls/palette.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "sections/notes/editor/note_edit_form.h"
+#include "sections/vault/bookmarks/bookmark_entries.h"
+#include "sections/vault/bookmarks/bookmark_list_model.h"
+#include "sections/vault/bookmarks/bookmarks_form.h"
+#include "foundation/controls/tabset/tabset.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTextBrowser>
+#include <QTreeView>
+
+namespace {
+
+TBookmarksForm* bookmarksWindow() { return dm ? dynamic_cast<TBookmarksForm*>(dm->SectionWindow(10)) : nullptr; }
+
+void printBookmarks(TDriveContext& Context, TBookmarksForm& Window)
+{
+    TBookmarkListModel* model = Window.Model();
+    // The stored comments of the current bookmark, as plain text.
+    QString comments;
+    if (dm->Bookmarks && dm->Bookmarks->GetActive() && Window.CurrentItemId() > 0 &&
+        dm->Bookmarks->Locate("id", TVariant::FromInteger(Window.CurrentItemId())))
+        comments = BookmarkPlainComments(dm->Bookmarks->GetWideMemo("Comments")).simplified();
+    const TNavNode* folder = Window.NavTree->FocusedNode();
+    Context.Print(QStringLiteral("BOOKMARKS folder=%1 view=%2 layout=%3 current=%4 comments=%5")
+                      .arg(folder && folder->Data() ? folder->Data()->Id : 0)
+                      .arg(Window.CardViewShown() ? QStringLiteral("cards") : QStringLiteral("list"))
+                      .arg(Window.CurrentLayout())
+                      .arg(Window.CurrentItemId())
+                      .arg(comments));
+    for (int row = 0; row < model->Count(); ++row) {
+        QStringList texts{QStringLiteral("ENTRY %1").arg(model->EntryAt(row)->Id)};
+        for (int column = 1; column < model->columnCount(); ++column)
+            if (!Window.List->isColumnHidden(column))
+                texts << model->index(row, column).data().toString();
+        Context.Print(texts.join(QLatin1Char('\t')));
+    }
+}
+
+void printFound(TDriveContext& Context, TBookmarksForm& Window)
+{
+    const QModelIndex current = Window.List->currentIndex();
+    const auto* entry = current.isValid() ? Window.Model()->EntryAt(current.row()) : nullptr;
+    Context.Print(entry && Window.List->selectionModel()->isRowSelected(current.row(), QModelIndex())
+                      ? QStringLiteral("FOUND %1").arg(entry->Id)
+                      : QStringLiteral("NOT FOUND"));
+}
+
+// "any", "comments" or a column number; -3 for anything else.
+int searchField(const QString& Word)
+{
+    if (Word == QStringLiteral("any"))
+        return kQuickSearchAnyColumn;
+    if (Word == QStringLiteral("comments"))
+        return kQuickSearchComments;
+    bool ok = false;
+    const int column = Word.toInt(&ok);
+    return ok && column >= 0 && column < kBookmarkColumnCount ? column : -3;
+}
+
+}  // namespace
+
+ZT_DRIVE_COMMAND(bookmarks)
+{
+    TBookmarksForm* window = bookmarksWindow();
+    if (!window)
+        return Context.Fail(QStringLiteral("bookmarks: the bookmarks window is not open"));
+    const QString trimmed = Argument.trimmed();
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    const QString verb = blank < 0 ? trimmed : trimmed.left(blank);
+    const QString rest = blank < 0 ? QString() : trimmed.mid(blank + 1).trimmed();
+    const auto update = [window] { window->UpdateFrameActions(); };
+    if (verb == QStringLiteral("add-folder")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("bookmarks: a folder needs a name"));
+        TNavNode* node = AddNamedFolder(Context, *window->NavTree, window->actNavAddFolder, update, rest, "bookmarks");
+        if (node)
+            Context.Print(QStringLiteral("FOLDER %1").arg(node->Data()->Id));
+    } else if (verb == QStringLiteral("select-folder")) {
+        TNavNode* node = NodeOfPath(*window->NavTree, rest);
+        if (!node)
+            return Context.Fail(QStringLiteral("bookmarks: no folder \"%1\"").arg(rest));
+        window->NavTree->FocusAndSelect(node);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("SELECTED %1").arg(node->Data()->Id));
+    } else if (verb == QStringLiteral("select")) {
+        QItemSelection selection;
+        int first = -1;
+        for (const QString& word : rest.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const int row = window->Model()->RowOfId(word.toInt());
+            if (row < 0)
+                return Context.Fail(QStringLiteral("bookmarks: no bookmark %1 in the list").arg(word));
+            if (first < 0)
+                first = row;
+            selection.select(window->Model()->index(row, 0), window->Model()->index(row, kBookmarkColumnCount - 1));
+        }
+        if (first < 0)
+            return Context.Fail(QStringLiteral("bookmarks select needs ids"));
+        window->FocusAndSelectRow(first);
+        window->List->selectionModel()->select(selection, QItemSelectionModel::Select);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("SELECTED %1").arg(window->SelectedItemIds().size()));
+    } else if (verb == QStringLiteral("view")) {
+        if (rest != QStringLiteral("cards") && rest != QStringLiteral("list"))
+            return Context.Fail(QStringLiteral("bookmarks view needs cards or list"));
+        window->UpdateFrameActions();
+        QAction* action = rest == QStringLiteral("cards") ? window->actCardView : window->actListView;
+        if (action->isVisible())
+            RunWindowAction(Context, action, update);
+        Context.Print(QStringLiteral("VIEW %1").arg(window->CardViewShown() ? QStringLiteral("cards") : QStringLiteral("list")));
+    } else if (verb == QStringLiteral("layout")) {
+        bool ok = false;
+        const int layout = rest.toInt(&ok);
+        if (!ok || layout < 0 || layout > 2)
+            return Context.Fail(QStringLiteral("bookmarks layout needs 0, 1 or 2"));
+        window->SetLayout(layout, true);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("LAYOUT %1").arg(window->CurrentLayout()));
+    } else if (verb == QStringLiteral("search")) {
+        if (rest == QStringLiteral("next")) {
+            window->QuickSearch(true);
+            return printFound(Context, *window);
+        }
+        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int field = words.size() >= 3 ? searchField(words[0]) : -3;
+        const QStringList operators{QStringLiteral("starts"), QStringLiteral("contains"), QStringLiteral("ends"),
+                                    QStringLiteral("regexpr")};
+        const int op = words.size() >= 3 ? int(operators.indexOf(words[1])) : -1;
+        if (field == -3 || op < 0)
+            return Context.Fail(QStringLiteral("bookmarks search needs FIELD OPERATOR TEXT or next"));
+        window->ChooseQuickSearchField(field);
+        if (field != kQuickSearchComments)
+            window->ChooseQuickSearchOperator(TQuickSearchOperator(op));
+        window->edQuickSearchTerm->setText(words.mid(2).join(QLatin1Char(' ')));
+        window->QuickSearch(false);
+        printFound(Context, *window);
+    } else if (verb == QStringLiteral("rate") || verb == QStringLiteral("flag") || verb == QStringLiteral("colour")) {
+        bool ok = false;
+        const int value = verb == QStringLiteral("colour") ? rest.toInt(&ok, 16) : rest.toInt(&ok);
+        if (!ok)
+            return Context.Fail(QStringLiteral("bookmarks %1 needs a value").arg(verb));
+        window->UpdateFrameActions();
+        if (verb == QStringLiteral("rate"))
+            window->SetRatingOfSelected(value);
+        else if (verb == QStringLiteral("flag"))
+            window->FlagMarkerClick(value);
+        else  // RRGGBB to the platform's colour value (red in the low byte)
+            window->SetColorOfSelected(int(RGBColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)));
+        Context.Print(QStringLiteral("%1 %2 on %3").arg(verb.toUpper(), rest).arg(window->SelectedItemIds().size()));
+    } else if (verb == QStringLiteral("comments")) {
+        if (window->CurrentItemId() <= 0 || !window->CommentsEditor || !window->CommentsEditor->rve)
+            return Context.Fail(QStringLiteral("bookmarks comments needs a current bookmark"));
+        window->RecordTabs->SetTabIndex(1);
+        window->ShowBookmarkPreview(window->CurrentItemId());
+        TvelmRichViewEdit* editor = window->CommentsEditor->rve;
+        editor->selectAll();
+        editor->insertText(rest);
+        window->CommentsEditor->setIsModified(true);
+        RunWindowAction(Context, window->actSaveComments, update);
+        Context.Print(QStringLiteral("COMMENTS %1").arg(window->CommentsEditor->IsModified() ? QStringLiteral("unsaved")
+                                                                                              : QStringLiteral("saved")));
+    } else if (verb == QStringLiteral("card")) {
+        window->RecordTabs->SetTabIndex(0);
+        window->ShowBookmarkPreview(window->CurrentItemId());
+        for (const QString& line : window->DetailsView->toPlainText().split(QLatin1Char('\n')))
+            if (!line.trimmed().isEmpty())
+                Context.Print(QStringLiteral("CARD ") + line.trimmed());
+    } else if (verb == QStringLiteral("list")) {
+        printBookmarks(Context, *window);
+    } else {
+        Context.Fail(QStringLiteral("bookmarks: unknown command \"%1\"").arg(verb));
+    }
+}

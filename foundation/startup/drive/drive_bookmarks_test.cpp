@@ -1,0 +1,82 @@
+// The bookmarks window through the driver, as a new user meets it: section
+// 10 opens on a new database with "URLs and Internet Bookmarks" and
+// "General" made once; a folder is added; bookmarks made by SQL are listed;
+// a rating, comments and the web browser layout are set; a second run finds
+// the same layout, folder, view and comments, and the quick search finds a
+// bookmark by a word of its comments.
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include "foundation/testsupport/python_reference.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DriveBookmarks, ANewUsersFoldersRatingCommentsAndLayoutLastAcrossRuns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/new.zt3";
+    const TDriveRun first = RunDrive(home,
+                                     "file " + dir.path() + "/new\naction actCreateDatabase\n"
+                                     "answer 7\nsection 10\nbookmarks list\n"
+                                     "bookmarks add-folder Work\nbookmarks list\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
+    EXPECT_EQ(DriveSql(file, "SELECT Name FROM Folders WHERE FolderType = 1100"),
+              "Name\nURLs and Internet Bookmarks\n");
+    EXPECT_EQ(DriveSql(file, "SELECT Name FROM Folders WHERE FolderType = 1101 ORDER BY Name"),
+              "Name\nGeneral\nWork\n");
+    const QStringList folderLines = first.LinesStartingWith("FOLDER ");
+    ASSERT_EQ(folderLines.size(), 1) << first.Lines.join('\n').toStdString();
+    const std::string work = folderLines[0].mid(7).toStdString();
+
+    // Two bookmarks made by SQL in the new folder.
+    DriveSql(file, "INSERT INTO Bookmarks (FolderId, Title, URL, flag2, Status, Comments) VALUES (" + work +
+                           ", 'Example', 'http://example.org/', -1, 200, 'first words'), (" + work +
+                           ", 'Second', 'http://example.net/', 10, 404, 'the marmalade note')");
+    const std::string ids = DriveSql(file, "SELECT id FROM Bookmarks WHERE Title = 'Example'");
+    const std::string example = ids.substr(3, ids.size() - 4);
+    const TDriveRun second = RunDrive(home,
+                                      "section 10\nbookmarks select-folder URLs and Internet Bookmarks/Work\n"
+                                      "bookmarks view list\nbookmarks list\nbookmarks select " +
+                                          QString::fromStdString(example) + "\nbookmarks rate 80\nbookmarks comments Read this first\n"
+                                          "bookmarks card\nbookmarks layout 2\nbookmarks list\n"
+                                          "screenshot bookmarks-drive\nquit\n",
+                                      {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.Lines.join('\n').toStdString() << second.ErrorOutput.toStdString();
+    const QStringList entries = second.LinesStartingWith("ENTRY ");
+    ASSERT_EQ(entries.size(), 4) << second.Lines.join('\n').toStdString();
+    EXPECT_TRUE(entries[0].contains("\tExample\thttp://example.org/")) << entries[0].toStdString();
+    EXPECT_TRUE(entries[0].contains("\tOK (200)\t")) << entries[0].toStdString();
+    EXPECT_TRUE(entries[1].contains("\tNot Found (404)\t")) << entries[1].toStdString();
+    EXPECT_TRUE(second.Lines.contains("COMMENTS saved")) << second.Lines.join('\n').toStdString();
+    EXPECT_TRUE(second.LinesStartingWith("CARD ").join('\n').contains("Example"));
+    EXPECT_EQ(DriveSql(file, "SELECT flag2 FROM Bookmarks WHERE id = " + example), "flag2\n80\n");
+    EXPECT_EQ(second.LinesStartingWith("LAYOUT "), QStringList{"LAYOUT 2"});
+    const std::string comments = DriveSql(file, "SELECT Comments FROM Bookmarks WHERE id = " + example);
+    EXPECT_EQ(comments.rfind("Comments\n<?xml", 0), 0u) << comments;
+    EXPECT_NE(comments.find("Read this first"), std::string::npos) << comments;
+
+    // The layout, the folder, the view and the comments came back.
+    const TDriveRun third = RunDrive(home,
+                                     "section 10\nbookmarks list\nbookmarks search comments contains marmalade\n"
+                                     "bookmarks search 1 ends xam\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(third.ExitCode, 0) << third.Lines.join('\n').toStdString() << third.ErrorOutput.toStdString();
+    const QStringList headers = third.LinesStartingWith("BOOKMARKS ");
+    ASSERT_EQ(headers.size(), 1) << third.Lines.join('\n').toStdString();
+    EXPECT_TRUE(headers[0].startsWith(QString::fromStdString("BOOKMARKS folder=" + work + " view=list layout=2 current=" +
+                                                             example + " comments=Read this first")))
+        << headers[0].toStdString();
+    const QStringList found = third.LinesStartingWith("FOUND ");
+    ASSERT_EQ(found.size(), 1) << third.Lines.join('\n').toStdString();
+    EXPECT_NE(found[0], QString::fromStdString("FOUND " + example));
+    EXPECT_EQ(third.LinesStartingWith("NOT FOUND"), QStringList{"NOT FOUND"});
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// TBookmarksForm: the bookmarks section's window (code 10), the item-section
+// frame's bookmarks instance: the bookmark folders on the left, the
+// bookmarks of the chosen folders as cards or as a list of eleven columns
+// with ratings, visits and status, and below them the record card with its
+// four tabs: the preview card, the comments, the related links and the
+// embedded browser.
+//
+// Three layouts: 0 the normal organizer layout, 1 just browsing (reached
+// only through a stored layout; it looks like 0), 2 the web browser layout,
+// where the browser fills the body and the list with its record card moves
+// under the folder tree. Each layout keeps the frame's keys in a section of
+// its own ("Bookmarks", "Bookmarks_JustBrowsing", "Bookmarks_WebResearch");
+// the general keys stay in "Bookmarks". The embedded browser is made anew
+// on every layout change.
+//
+// The loader, the entries, the cards and the preview are the plain code
+// beside it (bookmark_entries.h, bookmark_list_model.h, bookmark_preview.h);
+// the records' rules bookmark_records.h. Main thread only.
+#pragma once
+
+#include "sections/finance/frame/item_section_form.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QTextDocument;
+class TBookmarkListModel;
+class TVelmDBQuery;
+class TVelmDBTable;
+struct TBookmarkNodeData;
+
+class TBookmarksForm : public TItemSectionForm {
+public:
+    explicit TBookmarksForm(QWidget* Owner = nullptr);
+    ~TBookmarksForm() override;
+
+    static TItemSectionInstance BookmarksInstance();
+
+    // ---- The frame's hooks.
+    void LoadItemList(const TNavNodeData* FolderNode) override;
+    void ShowItemPreview(int ItemId) override;
+    int CurrentItemId() const override;
+    void SetCurrentItemId(int Id) override;
+    TcgCellObject* CardOfRow(int Row) const override;
+    void SortList(int Column, bool Ascending) override;
+    void LoadOwnSettings(TvelmRegistry& Registry) override;
+    void SaveOwnSettings(TvelmRegistry& Registry) override;
+    void UpdateOwnActions() override;
+    void UpdateLook() override;
+    void EditFocusedItem() override;
+    QString QuickSearchCellText(int Row, int Column) const override;
+    void ItemValueChanged(int Row, TItemValueKind Kind, int Value) override;
+    void LaunchItemUrl() override;
+    QString ItemUrlOfRow(int Row) const override;
+    void OwnRecordTabChange(int NewTab) override;
+    QString LayoutSettingsSection() const override;
+
+    // ---- The bookmarks window's operations.
+    void LoadBookmarkList(const TNavNodeData* FolderNode) { LoadItemList(FolderNode); }
+    void ShowBookmarkPreview(int BookmarkId) { ShowItemPreview(BookmarkId); }
+    // REQUIRES: the data module's Bookmarks table is on row Id.
+    void RenderPreviewCard(const QString& TemplatePath, int Id);
+    // The text of Column of the positioned row for the preview.
+    QString GetPreviewFieldText(const QString& Column) const;
+    // One entry and its card from the current row of Query (while the list
+    // loads) or of the data module's Bookmarks table (added to the list).
+    void AddBookmarkNode(const TVelmDBQuery& Query);
+    void AddBookmarkNodeFromTable(const TVelmDBTable& Table);
+    // The section's folders made when there are none, then the tree.
+    void InitNavigatorTree();
+    // "Open Bookmark in Browser...": the first selected bookmark's address,
+    // its visit counted in the list and in its row.
+    void actLaunchURLExecute();
+
+    // ---- Layouts.
+    int CurrentLayout() const { return FLayout; }
+    // The settings suffix of Layout: "", "_JustBrowsing", "_WebResearch".
+    static QString LayoutSuffix(int Layout);
+    // Nothing when Layout is current. Otherwise (painting locked) the
+    // current layout's keys saved when asked, the browser closed, the parts
+    // arranged, the new layout's keys read and a new browser made.
+    void SetLayout(int Layout, bool SaveCurrent);
+    void LoadLayout(const QString& Suffix);
+    void SaveLayout(const QString& Suffix);
+
+    TBookmarkListModel* Model() const { return FModel; }
+    // The record card's preview document (its pictures come from here).
+    QTextDocument* PreviewDocument() const { return FPreviewDocument; }
+    QString PreviewTemplatePath;
+    // The embedded browser of the current layout and how many were made.
+    QWidget* Browser() const { return FBrowser; }
+    int BrowsersMade() const { return FBrowsersMade; }
+
+    QWidget* PanelBrowser = nullptr;
+    TVelmSplitter* SplitterNav2 = nullptr;
+    QAction *actLayoutNormal = nullptr, *actLayoutBrowser = nullptr, *actLayoutResearch = nullptr,
+            *actLayout = nullptr, *actLaunchURL = nullptr, *actEditBookmark = nullptr;
+
+protected:
+    void FirstShow() override;
+    void FormClose() override;
+    void PlaceBody() override;
+
+private:
+    void buildBookmarkActions();
+    void makeBrowser();
+    void arrangeLayout(int Layout);
+    TBookmarkNodeData* appendEntry(std::unique_ptr<TBookmarkNodeData> Entry, const QByteArray& Thumbnail);
+
+    TBookmarkListModel* FModel = nullptr;
+    QTextDocument* FPreviewDocument = nullptr;
+    std::unique_ptr<TVelmDBQuery> FQuery;
+    std::vector<std::unique_ptr<TBookmarkNodeData>> FLoading;
+    bool FLoadingList = false;
+    QWidget* FBrowser = nullptr;
+    int FBrowsersMade = 0;
+    int FLayout = 0;
+    int FStoredLayout = 0;
+    bool FNav2Shrunken = false;
+    int FPanel3Height = 0;
+};
+
+// Registers the window for the bookmarks section (code 10); once at start.
+void RegisterBookmarksWindow();
