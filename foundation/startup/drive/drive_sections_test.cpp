@@ -22,7 +22,7 @@ TEST(DriveSections, WithoutADatabaseEveryCodeShowsTheHomeWindowDocked)
     EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: section needs a section code, not \"x\""});
 }
 
-TEST(DriveSections, ANewDatabaseShowsTheBookmarksFrameInBothModes)
+TEST(DriveSections, ANewDatabaseShowsTheResourcesFrameInBothModes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -33,18 +33,18 @@ TEST(DriveSections, ANewDatabaseShowsTheBookmarksFrameInBothModes)
     QFile::remove(shots + "/section-frame-multiple.png");
     const TDriveRun run = RunDrive(home,
                                    "file " + dir.path() + "/new\naction actCreateDatabase\n"
-                                   "section 10\nwindows\nscreenshot section-frame-single\n"
-                                   "action actFormsModeFree\nsection 10\nwindows\nscreenshot section-frame-multiple\n"
+                                   "section 13\nwindows\nscreenshot section-frame-single\n"
+                                   "action actFormsModeFree\nsection 13\nwindows\nscreenshot section-frame-multiple\n"
                                    "quit\n",
                                    {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
     EXPECT_EQ(run.LinesStartingWith("SECTION "),
-              (QStringList{"SECTION current=10 window=TSectionFrame", "SECTION current=10 window=TSectionFrame"}));
+              (QStringList{"SECTION current=13 window=TSectionFrame", "SECTION current=13 window=TSectionFrame"}));
     EXPECT_EQ(run.LinesStartingWith("WINDOW "),
               (QStringList{"WINDOW code=0 class=THomeForm visible=0 docked",
-                           "WINDOW code=10 class=TSectionFrame visible=1 docked",
+                           "WINDOW code=13 class=TSectionFrame visible=1 docked",
                            "WINDOW code=0 class=THomeForm visible=0 docked",
-                           "WINDOW code=10 class=TSectionFrame visible=1 free"}))
+                           "WINDOW code=13 class=TSectionFrame visible=1 free"}))
         << run.Lines.join('\n').toStdString();
     // Both pictures show a whole window, the single one the main window
     // holding the frame, the other the frame alone.

@@ -892,6 +892,7 @@ void TItemSectionForm::ShowCardView(bool Cards)
     if (Cards)
         SyncCardSelection();
     UpdateFrameActions();
+    CardViewChanged(Cards);
 }
 
 bool TItemSectionForm::CardViewShown() const { return FListStack->currentWidget() == Grid; }

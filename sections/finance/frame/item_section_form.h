@@ -168,6 +168,8 @@ public:
     virtual void LaunchItemUrl() {}
     // The address the URL column shows for Row (empty: no link).
     virtual QString ItemUrlOfRow(int /*Row*/) const { return {}; }
+    // After Card View or List View was chosen.
+    virtual void CardViewChanged(bool /*Cards*/) {}
     // Record tab changes beyond the three pages of the frame.
     virtual void OwnRecordTabChange(int /*NewTab*/) {}
 

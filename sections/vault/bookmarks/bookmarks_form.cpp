@@ -429,10 +429,28 @@ void TBookmarksForm::SortList(int Column, bool Ascending)
     TItemSectionForm::SortList(Column, Ascending);
 }
 
+void TBookmarksForm::CardViewChanged(bool Cards)
+{
+    if (Cards && Grid->Cells.empty() && FModel->Count() > 0)
+        ReloadItemList();
+}
+
 TBookmarkNodeData* TBookmarksForm::appendEntry(std::unique_ptr<TBookmarkNodeData> Entry, const QByteArray& Thumbnail)
 {
     if (Entry->Flag1 > 0 && dm)
         Entry->FlagImageIndex = dm->GetFlagImageIndex(Entry->Flag1);
+    TBookmarkNodeData* entry = Entry.get();
+    const auto keep = [&] {
+        if (FLoadingList)
+            FLoading.push_back(std::move(Entry));
+        else
+            FModel->Append(std::move(Entry));
+    };
+    // A list shown without its cards spends nothing on them.
+    if (!CardViewShown()) {
+        keep();
+        return entry;
+    }
     TBookmarkCardOptions options;
     options.ShowThumbnail = CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
     options.RatingColors = dm && dm->Options.UseListRatingTextColor;
@@ -440,17 +458,14 @@ TBookmarkNodeData* TBookmarksForm::appendEntry(std::unique_ptr<TBookmarkNodeData
     options.LineImages = dm ? dm->ImageListSmall : nullptr;
     options.FlagImages = dm ? dm->ImageListFlagMarkers : nullptr;
     AddBookmarkCard(*Grid, *Entry, Thumbnail, options);
-    TBookmarkNodeData* entry = Entry.get();
-    if (FLoadingList)
-        FLoading.push_back(std::move(Entry));
-    else
-        FModel->Append(std::move(Entry));
+    keep();
     return entry;
 }
 
 void TBookmarksForm::AddBookmarkNode(const TVelmDBQuery& Query)
 {
-    const bool thumbnails = CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
+    const bool thumbnails =
+        CardViewShown() && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
     QByteArray thumbnail;
     auto entry = ReadBookmarkEntry(Query, thumbnails ? &thumbnail : nullptr);
     appendEntry(std::move(entry), thumbnail);
@@ -458,7 +473,8 @@ void TBookmarksForm::AddBookmarkNode(const TVelmDBQuery& Query)
 
 void TBookmarksForm::AddBookmarkNodeFromTable(const TVelmDBTable& Table)
 {
-    const bool thumbnails = CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
+    const bool thumbnails =
+        CardViewShown() && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
     QByteArray thumbnail;
     auto entry = ReadBookmarkEntry(Table, thumbnails ? &thumbnail : nullptr);
     appendEntry(std::move(entry), thumbnail);

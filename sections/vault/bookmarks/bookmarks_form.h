@@ -58,6 +58,9 @@ public:
     QString ItemUrlOfRow(int Row) const override;
     void OwnRecordTabChange(int NewTab) override;
     QString LayoutSettingsSection() const override;
+    // The cards are made while the card view is shown: switching to it
+    // with a list but no cards loads the folder again.
+    void CardViewChanged(bool Cards) override;
 
     // ---- The bookmarks window's operations.
     void LoadBookmarkList(const TNavNodeData* FolderNode) { LoadItemList(FolderNode); }

@@ -572,6 +572,39 @@ TEST_F(BookmarksWindow, SpinControlsFromSettingsDoNotRearrange)
     EXPECT_EQ(window_->Grid->Cells.front()->Width, 150);
 }
 
+TEST_F(BookmarksWindow, AClickOnTheAddressOpensItAndCountsTheVisit)
+{
+    open();
+    const int general = module_->DatabaseState.LastBookmarkFolderId;
+    const int id = bookmark(general, QStringLiteral("Visited"), [](TVelmDBTable& Row) {
+        Row.SetAsWideString("URL", QStringLiteral("http://127.0.0.1:9/page"));
+        Row.SetAsInteger("flag3", 4);
+    });
+    QStringList opened;
+    module_->LaunchLinkOutlet = [&](const QString& Link) { opened << Link; };
+    window_->ShowCardView(false);
+    show(general);
+    ASSERT_EQ(model().Count(), 1);
+    const QRect cell = window_->List->visualRect(model().index(0, kBookmarkUrlColumn));
+    QTest::mouseMove(window_->List->viewport(), cell.center());
+    QApplication::processEvents();
+    EXPECT_EQ(window_->List->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(window_->List->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1:9/page")});
+    EXPECT_EQ(model().EntryAt(0)->Flag3, 5);
+    EXPECT_EQ(model().index(0, 10).data().toString(), QStringLiteral("5"));
+    EXPECT_EQ(model().EntryAt(0)->LastVisit, BookmarkTestDay());
+    ASSERT_TRUE(module_->Bookmarks->Locate("id", TVariant::FromInteger(id)));
+    EXPECT_EQ(module_->Bookmarks->GetAsInteger("flag3"), 5);
+    EXPECT_EQ(module_->Bookmarks->GetAsDateTime("LastVisit"), BookmarkTestDay());
+    // The title column opens nothing.
+    QTest::mouseClick(window_->List->viewport(), Qt::LeftButton, {},
+                      window_->List->visualRect(model().index(0, 1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1);
+}
+
 TEST_F(BookmarksWindow, Screenshots)
 {
     const std::vector<int> folders = sample();

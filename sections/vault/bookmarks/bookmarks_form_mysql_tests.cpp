@@ -1,0 +1,145 @@
+// The bookmarks window on a database of the MariaDB test server in
+// ANSI_QUOTES mode (label mysql) beside the same on a local file: the same
+// lists for every folder selection and jump tab, comments saved as the
+// editor's document with the row marked for the index, and a rating batch
+// that fails on its fourth row leaving all five rows as they were.
+#include "sections/vault/bookmarks/bookmarks_form.h"
+
+#include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_support.h"
+#include "app/navigator/navigator_tree.h"
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "engine/components/session.h"
+#include "foundation/controls/tabset/tabset.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "sections/notes/editor/note_edit_form.h"
+#include "sections/vault/bookmarks/bookmark_list_model.h"
+#include "sections/vault/bookmarks/bookmark_records.h"
+
+#include <QApplication>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+QStringList runScenario(Tdm& Module)
+{
+    QStringList transcript;
+    TScopedDynaMessPresenter quiet([](TteDynaMess&) { return int(mrNoSlot); });
+    Module.StartAdministratorSession();
+    const int top = Module.AddFolder(0, TFolderType(kBookmarkTopFolderType), QString(), 0, 0, kBookmarkTopFolderImage,
+                                     QString::fromLatin1(kBookmarkTopFolderName));
+    std::vector<int> folders;
+    for (const char* name : {"News", "Shops", "Tools"})
+        folders.push_back(Module.AddFolder(top, TFolderType(kBookmarkFolderType), QString(), 1, 0,
+                                           kBookmarkFolderImage, QString::fromLatin1(name)));
+    const char* starts[] = {"B", "1", "Z", "C", "7", "A"};
+    for (int n = 0; n < 24; ++n) {
+        TNewBookmark bookmark = NewBookmarkDefaults(TBookmarkCreator::BrowserImport, folders[size_t(n % 3)]);
+        bookmark.Title = QStringLiteral("%1 \"site\" %2").arg(QString::fromLatin1(starts[n % 6])).arg(n);
+        bookmark.URL = QStringLiteral("http://example.org/%1").arg(n);
+        bookmark.Comments = QStringLiteral("note %1").arg(n);
+        AddBookmarkRow(Module, bookmark);
+    }
+    TBookmarksForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[10] = &window;
+    Module.SetUpSectionTree(10, &window);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    TNavigatorTree* tree = window.NavTree;
+    const struct {
+        int Focused;
+        std::vector<int> Selected;
+        int Jump;
+    } cases[] = {{-1, {}, 0}, {0, {}, 0}, {1, {2}, 0}, {-1, {}, 1}, {-1, {}, 3}, {2, {}, 3}};
+    for (const auto& c : cases) {
+        window.SetJumpBarIndex(0);
+        Module.SelectNodeById(tree, c.Focused < 0 ? top : folders[size_t(c.Focused)]);
+        for (int index : c.Selected)
+            tree->selectionModel()->select(tree->IndexOf(Module.FindNodeById(tree, folders[size_t(index)])),
+                                           QItemSelectionModel::Select);
+        window.SetJumpBarIndex(c.Jump);
+        QApplication::processEvents();
+        QStringList rows;
+        for (int row = 0; row < window.Model()->Count(); ++row)
+            rows << window.Model()->EntryAt(row)->Title + QLatin1Char('=') + window.Model()->EntryAt(row)->Comments;
+        transcript << rows.join(QLatin1Char(','));
+    }
+    // The comments of the first bookmark of "News", saved.
+    window.SetJumpBarIndex(0);
+    Module.SelectNodeById(tree, folders[0]);
+    window.RecordTabs->SetTabIndex(1);
+    window.FocusAndSelectRow(0);
+    const int first = window.CurrentItemId();
+    window.CommentsEditor->LoadFromXMLString(std::string("saved words"));
+    window.CommentsEditor->setIsModified(true);
+    window.SaveComments();
+    Module.Bookmarks->Locate("id", TVariant::FromInteger(first));
+    const QString stored = Module.Bookmarks->GetWideMemo("Comments");
+    transcript << QStringLiteral("comments %1 %2 index %3")
+                      .arg(stored.startsWith(QLatin1String("<?xml")))
+                      .arg(stored.contains(QLatin1String("saved words")))
+                      .arg(Module.Bookmarks->GetAsDateTime("LastIndexTime"));
+    // Five rated in one batch; a failure on the fourth leaves all five.
+    Module.SelectNodeById(tree, top);
+    QApplication::processEvents();
+    QItemSelection selection;
+    selection.select(window.Model()->index(0, 0), window.Model()->index(4, kBookmarkColumnCount - 1));
+    window.List->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    window.SetRatingOfSelected(70);
+    int written = 0;
+    window.BeforeItemPost = [&written](int) {
+        if (++written == 4)
+            throw std::runtime_error("injected failure");
+    };
+    window.SetRatingOfSelected(30);
+    window.BeforeItemPost = nullptr;
+    QStringList ratings;
+    for (int row = 0; row < 5; ++row) {
+        Module.Bookmarks->Locate("id", TVariant::FromInteger(window.Model()->EntryAt(row)->Id));
+        ratings << QString::number(Module.Bookmarks->GetAsInteger("flag2"));
+    }
+    transcript << QStringLiteral("ratings ") + ratings.join(QLatin1Char(','));
+    Module.SectionWindows[10] = nullptr;
+    return transcript;
+}
+
+TEST(BookmarksWindowMySQL, ListsCommentsAndBatchesMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runScenario, local, server, true));
+    ASSERT_EQ(local.size(), 8);
+    EXPECT_EQ(local[0].split(QLatin1Char(',')).size(), 24);
+    EXPECT_EQ(local[1].split(QLatin1Char(',')).size(), 8);
+    EXPECT_EQ(local[2].split(QLatin1Char(',')).size(), 16);
+    EXPECT_EQ(local[3].split(QLatin1Char(',')).size(), 8);   // "1" and "7"
+    EXPECT_EQ(local[4].split(QLatin1Char(',')).size(), 4);   // "B"
+    EXPECT_TRUE(local[0].contains(QStringLiteral("B \"site\" 0=note 0"))) << local[0].toStdString();
+    EXPECT_EQ(local[6], QStringLiteral("comments 1 1 index 0"));
+    EXPECT_EQ(local[7], QStringLiteral("ratings 70,70,70,70,70"));
+    for (qsizetype i = 0; i < local.size(); ++i)
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    ruv::StartDatabaseEngine();
+    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return status;
+}
