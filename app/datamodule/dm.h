@@ -9,6 +9,7 @@
 #pragma once
 
 #include "app/datamodule/calendar_slice.h"
+#include "app/datamodule/print_page_settings.h"
 #include "app/folders/folder_types.h"
 #include "app/folders/folder_visibility.h"
 #include "app/folders/nav_node_data.h"
@@ -22,6 +23,7 @@
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/forms/section/section_host.h"
 #include "foundation/launch/launch_host.h"
+#include "foundation/winutils/print_dialogs.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,6 +40,7 @@
 #include <vector>
 
 class QAbstractItemView;
+class QPrinter;
 class QAction;
 class QIODevice;
 class QTextEdit;
@@ -362,7 +365,7 @@ public:
     // colours kept), tab sets' style and colours with every tab's. Nothing
     // for a null Form.
     void ApplyLookToForm(QWidget* Form) override;
-    // Qt's printer set-up dialog on the default printer.
+    // The printer set-up dialog on the program's printer (dm_print.cpp).
     void ShowPrinterSetup() override;
 
     // ---- Section windows (dm_sections.cpp): showing a section by code, the
@@ -1174,6 +1177,36 @@ private:
 
 public:
     // ==== End of the search window.
+
+    // ==== Printing (dm_print.cpp): the page settings, the shared print
+    // dialogs and the program's printer that every printing window uses.
+    // The page settings last for the run; nothing is written to the
+    // settings file.
+    TPrintPageSettings PrintPageSettings;
+    // Set by a printing window while its print preview exists.
+    bool PrintPreviewOpen = false;
+    // The shared print dialog (pages, copies, collation, range) and printer
+    // setup dialog; both work on Printer().
+    TPrintDialog PrintDialog1;
+    TPrinterSetupDialog PrinterSetupDialog1;
+    // The program's printer (the default printer, or a PDF file when the
+    // print dialog says so), made on first use and kept for the run.
+    QPrinter& Printer();
+    // A list (an item view over its model) into the print preview: Mode 0
+    // shows the preview, 1 prints through its print dialog. Nothing without
+    // a list; without anything to print with, only the message "A default
+    // printer must be defined first. ..." (kind Error). The preview itself
+    // stands above the data module and is reached through
+    // PrintTreeListHook, which the program registers; False after the
+    // message, or after saying plainly that list printing is not available
+    // while the hook is unset.
+    bool PrintTreeList(QAbstractItemView* Tree, int Mode);
+
+private:
+    std::shared_ptr<QPrinter> FPrinter;
+
+public:
+    // ==== End of printing.
 
 private:
     std::unique_ptr<TMailSlice> FMail;

@@ -8,8 +8,6 @@
 #include "foundation/controls/tabset/tabset.h"
 
 #include <QApplication>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QToolBar>
 #include <QWidget>
 
@@ -91,11 +89,4 @@ void Tdm::LockAllToolbars(bool Locked)
     Options.LockedAllToolbars = Locked;
     for (QWidget* window : QApplication::topLevelWidgets())
         lockDocks(*window, Locked);
-}
-
-void Tdm::ShowPrinterSetup()
-{
-    QPrinter printer;
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.exec();
 }

@@ -85,11 +85,5 @@ bool Tdm::CallExportTreeListToCSV(QAbstractItemView* List, int SeparatorKind)
 
 bool Tdm::CallPrintTreeList(QAbstractItemView* List, int Mode)
 {
-    if (!PrintTreeListHook) {
-        DynaMessOK(mkInformation, Mode == 0 ? QStringLiteral("Print Preview is not available yet in this version.")
-                                            : QStringLiteral("Printing a list is not available yet in this version."));
-        return false;
-    }
-    PrintTreeListHook(List, Mode);
-    return true;
+    return PrintTreeList(List, Mode);
 }

@@ -38,6 +38,7 @@
 #include "sections/vault/bookmarks/bookmarks_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
+#include "tools/printing/print_prev.h"
 #include "tools/search/all_search_form.h"
 #include "tools/search/item_chooser.h"
 
@@ -320,6 +321,8 @@ int ZentavoMain(int argc, char** argv)
     InstallItemChooser(*dataModule);
     // "Database Search" shows the search window.
     RegisterSearchWindow();
+    // Lists print through the print preview.
+    InstallPrintPreview(*dataModule);
     // ---- The calendar: the data module's slice, its window, the appointment
     // editor and the reminder window.
     InstallCalendarSection(*dataModule, [](const QString& Text) {

@@ -9,6 +9,7 @@
 namespace {
 
 int busyCount = 0;
+bool pdfSwitchedOff = false;
 bool cursorSet = false;  // our wait cursor is on the override stack
 
 void restoreCursor()
@@ -32,9 +33,28 @@ QString GetClipboardText()
     return ClipboardHasText() ? QGuiApplication::clipboard()->text() : QString();
 }
 
-bool PrinterInstalled()
+bool DefaultPrinterExists()
 {
     return !QPrinterInfo::defaultPrinterName().isEmpty();
+}
+
+bool PdfPrintingAvailable()
+{
+#if QT_CONFIG(printer)
+    return !pdfSwitchedOff;
+#else
+    return false;
+#endif
+}
+
+void SetPdfPrintingAvailable(bool Available)
+{
+    pdfSwitchedOff = !Available;
+}
+
+bool PrinterInstalled()
+{
+    return DefaultPrinterExists() || PdfPrintingAvailable();
 }
 
 void SetBusyCursor(bool Busy, bool Force)

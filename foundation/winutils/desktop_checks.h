@@ -12,6 +12,15 @@ QString GetClipboardText();
 
 // True when the print system names a default printer; False when there is
 // none or no print system answers.
+bool DefaultPrinterExists();
+// True when pages can go to a PDF file through Qt's print dialog: always in
+// this build, unless a test has switched it off to stand for a build without.
+bool PdfPrintingAvailable();
+// For tests: switches the PDF answer off (false) or back on.
+void SetPdfPrintingAvailable(bool Available);
+// True when something can print: a default printer, or PDF output. The
+// print commands say "A default printer must be defined first. ..." only
+// when neither exists.
 bool PrinterInstalled();
 
 // Busy requests nest: Busy adds one and shows the wait cursor; not Busy takes

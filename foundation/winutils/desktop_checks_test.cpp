@@ -72,5 +72,19 @@ TEST(PrinterInstalled, NoPrintSystemMeansNoPrinter)
     environment.Set("CUPS_SERVER", "/nonexistent/cups.sock");
     environment.Unset("PRINTER");
     environment.Unset("LPDEST");
+    EXPECT_FALSE(DefaultPrinterExists());
+    // A build that cannot write PDF files has nothing to print with.
+    SetPdfPrintingAvailable(false);
     EXPECT_FALSE(PrinterInstalled());
+    SetPdfPrintingAvailable(true);
+}
+
+TEST(PrinterInstalled, PdfOutputServesWithoutAPrinter)
+{
+    ScopedEnvironment environment;
+    environment.Set("CUPS_SERVER", "/nonexistent/cups.sock");
+    environment.Unset("PRINTER");
+    environment.Unset("LPDEST");
+    EXPECT_TRUE(PdfPrintingAvailable());
+    EXPECT_TRUE(PrinterInstalled());
 }

@@ -285,6 +285,11 @@ TEST_F(BaseSubForm, ToolbarsMenuCommands)
 
 TEST_F(BaseSubForm, PrinterSettingsWithoutAPrintSystem)
 {
+    // Stands for a build that cannot write PDF files either.
+    SetPdfPrintingAvailable(false);
+    struct PdfBack {
+        ~PdfBack() { SetPdfPrintingAvailable(true); }
+    } pdfBack;
     if (PrinterInstalled())
         GTEST_SKIP() << "a printer is installed on this machine";
     QStringList messages;

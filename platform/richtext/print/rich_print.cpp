@@ -227,8 +227,14 @@ void RichPrint::drawPage(QPainter& painter, int page, const QPoint& at, double z
     painter.fillRect(printArea_, ToQColor(fields.backColor == clNone ? clWindow : fields.backColor));
     const Page& slice = pages_[static_cast<size_t>(page - 1)];
     const int rows = std::min(slice.bottom - slice.top, printArea_.height());
-    if (rows > 0)
+    if (rows > 0) {
+        // The editors' guides for borders that do not show are no part of a
+        // page: neither the paper nor its preview gets them.
+        const TableGridStyle guides = GetTableGridStyle();
+        SetTableGridStyle(TableGridStyle::Clear);
         PaintLayout(painter, *layout_, QRect(0, slice.top, printArea_.width(), rows), printArea_.topLeft());
+        SetTableGridStyle(guides);
+    }
     painter.restore();
 }
 

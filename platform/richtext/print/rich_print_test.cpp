@@ -5,6 +5,7 @@
 
 #include "foundation/testsupport/python_reference.h"
 #include "platform/richtext/probe/samples.h"
+#include "platform/richtext/view/rich_painting.h"
 #include "platform/richtext/xml/rich_xml.h"
 
 #include <QFile>
@@ -385,3 +386,25 @@ TEST(Paginator, ProgressEventsAndTheirTexts)
 }
 
 }  // namespace
+
+TEST(Paginator, TablesWithoutBordersPrintNoEditorGuides)
+{
+    // A white table without borders on white paper: no ink at all, though
+    // the editors draw dotted guides for such borders.
+    RichDocument document = plainDocument();
+    RichItem item = RichItem::makeTable(2, 2);
+    item.table->borderWidth = 0;
+    item.table->cellBorderWidth = 0;
+    document.items.append(std::move(item));
+    ASSERT_EQ(GetTableGridStyle(), TableGridStyle::Dotted);
+    RichPrint print;
+    print.format(document);
+    ASSERT_EQ(print.pageCount(), 1);
+    const QImage page = print.renderPage(1);
+    int ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            ink += qGray(page.pixel(x, y)) < 250;
+    EXPECT_EQ(ink, 0);
+    EXPECT_EQ(GetTableGridStyle(), TableGridStyle::Dotted);
+}
