@@ -13,6 +13,7 @@
 #include "foundation/winutils/desktop_checks.h"
 #include "tools/printing/page_setup_form.h"
 #include "tools/printing/page_strip.h"
+#include "tools/printing/preview_rules.h"
 #include "tools/printing/print_test_support.h"
 
 #include <QApplication>
@@ -334,6 +335,63 @@ TEST_F(PrintPreview, NothingToPrintWithSaysSoInPreviewModeToo)
     EXPECT_FALSE(module->PrintTreeList(&view, 0));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("A default printer must be defined first."));
+}
+
+TEST_F(PrintPreview, PrinterSetupTakesThePaperAndRepaginates)
+{
+    load(2);
+    const QSize a4 = preview->RVPrint1.pageSize();
+    bool cancel = true;
+    TScopedPrintPresenters presenters({}, [&](QPrinter& printer) {
+        if (cancel)
+            return false;
+        printer.setPageSize(QPageSize(QPageSize::A5));
+        return true;
+    });
+    EXPECT_FALSE(preview->TBItem9Click());
+    EXPECT_EQ(preview->RVPrint1.pageSize(), a4);
+    cancel = false;
+    preview->TBItem4->trigger();
+    EXPECT_TRUE(preview->TBItem9Click());
+    EXPECT_LT(preview->RVPrint1.pageSize().width(), a4.width());
+    EXPECT_EQ(preview->lblPage->text(), "Page 1 of 2");
+}
+
+TEST_F(PrintPreview, TilesAreMadeAgainForNewMargins)
+{
+    QLabel picture;
+    QImage image(1000, 1500, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    picture.setPixmap(QPixmap::fromImage(image));
+    picture.resize(image.size());
+    preview->PreviewControl(&picture);
+    ASSERT_TRUE(preview->PictureMode());
+    preview->PreparePages();
+    const QSize tile = preview->PrintableSizeInScreenPixels();
+    const TTileGrid grid = TileGrid(image.size(), tile);
+    EXPECT_EQ(preview->RVPrint1.pageCount(), grid.Columns * grid.Rows);
+    EXPECT_EQ(preview->prve->document().items.count(), grid.Columns * grid.Rows);
+
+    WhenShown<TPageSetupForm>([](TPageSetupForm& form) {
+        for (QLineEdit* edit : {form.RzMultiEdit1, form.RzMultiEdit2, form.RzMultiEdit3, form.RzMultiEdit4})
+            edit->setText(QStringLiteral("60"));
+        form.MMButton8->click();
+    });
+    ASSERT_TRUE(preview->TBItem10Click());
+    const QSize smaller = preview->PrintableSizeInScreenPixels();
+    EXPECT_LT(smaller.width(), tile.width());
+    const TTileGrid more = TileGrid(image.size(), smaller);
+    EXPECT_GT(more.Columns * more.Rows, grid.Columns * grid.Rows);
+    EXPECT_EQ(preview->RVPrint1.pageCount(), more.Columns * more.Rows);
+
+    // A control that cannot be painted adds nothing.
+    TPrintPrev other(nullptr, *module);
+    QWidget empty;
+    empty.resize(0, 0);
+    const int items = other.prve->document().items.count();
+    other.PreviewControl(&empty);
+    EXPECT_TRUE(other.ControlPicture.isNull());
+    EXPECT_EQ(other.prve->document().items.count(), items);
 }
 
 TEST_F(PrintPreview, PlacementAndZoomKeptInItsSection)
