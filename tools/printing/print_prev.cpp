@@ -23,6 +23,7 @@
 #include <QBuffer>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -242,6 +243,17 @@ void TPrintPrev::makeCommands()
     TBItem9 = command("print settings", "Printer setup", [this] { TBItem9Click(); });
     TBItem12 = command("print page", "Print this page", [this] { TBItem12Click(); });
     TBItem8 = command("print", "Print", [this] { TBItem8Click(); });
+    // The keys a reader of pages expects.
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {TBItem1, QKeySequence(Qt::CTRL | Qt::Key_Home)}, {TBItem2, QKeySequence(Qt::CTRL | Qt::Key_End)},
+        {TBItem3, QKeySequence(Qt::Key_PageUp)},          {TBItem4, QKeySequence(Qt::Key_PageDown)},
+        {TBItem7, QKeySequence::ZoomIn},                  {TBItem6, QKeySequence::ZoomOut},
+        {TBItem8, QKeySequence::Print},
+    };
+    for (const auto& [action, key] : keys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
 }
 
 void TPrintPrev::SetMarginsFromPageSettings()

@@ -152,6 +152,16 @@ TEST_F(PrintPreview, ZoomAndStatusSteps)
     preview->TBItem1->trigger();
     preview->TBItem4->trigger();
     EXPECT_EQ(preview->lblPage->text(), "Page 2 of 12");
+
+    // The same from the keyboard.
+    preview->show();
+    QTest::qWaitForWindowExposed(preview.get());
+    QTest::keyClick(preview.get(), Qt::Key_PageDown);
+    EXPECT_EQ(preview->lblPage->text(), "Page 3 of 12");
+    QTest::keyClick(preview.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(preview->lblPage->text(), "Page 12 of 12");
+    QTest::keyClick(preview.get(), Qt::Key_PageUp);
+    EXPECT_EQ(preview->lblPage->text(), "Page 11 of 12");
 }
 
 TEST_F(PrintPreview, StripClickShowsThatPageAndThumbnailsAreRenderedOnce)
@@ -392,6 +402,24 @@ TEST_F(PrintPreview, TilesAreMadeAgainForNewMargins)
     other.PreviewControl(&empty);
     EXPECT_TRUE(other.ControlPicture.isNull());
     EXPECT_EQ(other.prve->document().items.count(), items);
+}
+
+TEST_F(PrintPreview, HtmlGoesInThroughTheImporterWithItsFonts)
+{
+    EXPECT_EQ(preview->rvhi.name, "Arial");
+    EXPECT_EQ(preview->rvhi.fixedName, "Courier New");
+    EXPECT_EQ(preview->rvhi.fixedSize, 8);
+    preview->prve->document().clear();
+    QString error;
+    ASSERT_TRUE(preview->ImportHtml("<p>Hello <b>printed</b> world</p><p>Second</p>", {}, &error))
+        << error.toStdString();
+    QString text;
+    for (const RichItem& item : preview->prve->document().items.items())
+        text += item.text + (item.kind == ItemKind::Text ? "" : "?");
+    EXPECT_TRUE(text.contains("Hello")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Second")) << text.toStdString();
+    preview->PreparePages();
+    EXPECT_EQ(preview->RVPrint1.pageCount(), 1);
 }
 
 TEST_F(PrintPreview, PlacementAndZoomKeptInItsSection)
