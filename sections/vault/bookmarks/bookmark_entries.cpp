@@ -43,7 +43,7 @@ QByteArray bookmarkBlob(const TRows& Rows, const std::string& Name)
 
 // Both sources read the same columns the same way.
 template <class TRows>
-std::unique_ptr<TBookmarkNodeData> readEntry(const TRows& Rows, QByteArray* Thumbnail)
+std::unique_ptr<TBookmarkNodeData> readEntry(const TRows& Rows, QByteArray* Thumbnail, bool WithComments)
 {
     auto entry = std::make_unique<TBookmarkNodeData>();
     entry->Id = Rows.GetAsInteger("id");
@@ -62,7 +62,8 @@ std::unique_ptr<TBookmarkNodeData> readEntry(const TRows& Rows, QByteArray* Thum
     entry->Email = Rows.GetAsWideString("Email");
     entry->Status = Rows.GetAsInteger("Status");
     entry->ExpiryDate = Rows.GetAsDateTime("ExpiryDate");
-    entry->Comments = BookmarkPlainComments(Rows.GetWideMemo("Comments"));
+    if (WithComments)
+        entry->Comments = BookmarkPlainComments(Rows.GetWideMemo("Comments"));
     if (Thumbnail)
         *Thumbnail = bookmarkBlob(Rows, "ThumbImage");
     return entry;
@@ -84,14 +85,16 @@ QString dateText(double Value) { return Value > 1 ? DateTimeToDisplayText(Value)
 
 }  // namespace
 
-std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBQuery& Query, QByteArray* Thumbnail)
+std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBQuery& Query, QByteArray* Thumbnail,
+                                                     bool WithComments)
 {
-    return readEntry(Query, Thumbnail);
+    return readEntry(Query, Thumbnail, WithComments);
 }
 
-std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBTable& Table, QByteArray* Thumbnail)
+std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBTable& Table, QByteArray* Thumbnail,
+                                                     bool WithComments)
 {
-    return readEntry(Table, Thumbnail);
+    return readEntry(Table, Thumbnail, WithComments);
 }
 
 QString BookmarkPlainComments(const QString& Comments)

@@ -39,9 +39,12 @@ struct TBookmarkNodeData {
 };
 
 // The current row of Query or Table; the thumbnail's bytes into *Thumbnail
-// when asked (nothing read otherwise).
-std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBQuery& Query, QByteArray* Thumbnail);
-std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBTable& Table, QByteArray* Thumbnail);
+// when asked (nothing read otherwise). The comments (a memo, read on its
+// own) are read only WithComments: a list without cards never shows them.
+std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBQuery& Query, QByteArray* Thumbnail,
+                                                     bool WithComments = true);
+std::unique_ptr<TBookmarkNodeData> ReadBookmarkEntry(const TVelmDBTable& Table, QByteArray* Thumbnail,
+                                                     bool WithComments = true);
 
 // Comments as plain text: a document (beginning "<?xml") as the text it
 // holds, anything else as it is.

@@ -49,11 +49,15 @@ int TBookmarkListModel::RowOfId(int Id) const
 
 void TBookmarkListModel::Sort(int Column, bool Ascending)
 {
-    emit layoutAboutToBeChanged();
-    std::stable_sort(FEntries.begin(), FEntries.end(), [&](const auto& A, const auto& B) {
+    const auto before = [&](const auto& A, const auto& B) {
         const int order = CompareBookmarkColumn(*A, *B, Column, FlagName);
         return Ascending ? order < 0 : order > 0;
-    });
+    };
+    // The statement already orders by title: a list in order is left as it is.
+    if (std::is_sorted(FEntries.begin(), FEntries.end(), before))
+        return;
+    emit layoutAboutToBeChanged();
+    std::stable_sort(FEntries.begin(), FEntries.end(), before);
     emit layoutChanged();
 }
 

@@ -467,7 +467,7 @@ void TBookmarksForm::AddBookmarkNode(const TVelmDBQuery& Query)
     const bool thumbnails =
         CardViewShown() && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
     QByteArray thumbnail;
-    auto entry = ReadBookmarkEntry(Query, thumbnails ? &thumbnail : nullptr);
+    auto entry = ReadBookmarkEntry(Query, thumbnails ? &thumbnail : nullptr, CardViewShown());
     appendEntry(std::move(entry), thumbnail);
 }
 
@@ -476,7 +476,7 @@ void TBookmarksForm::AddBookmarkNodeFromTable(const TVelmDBTable& Table)
     const bool thumbnails =
         CardViewShown() && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
     QByteArray thumbnail;
-    auto entry = ReadBookmarkEntry(Table, thumbnails ? &thumbnail : nullptr);
+    auto entry = ReadBookmarkEntry(Table, thumbnails ? &thumbnail : nullptr, CardViewShown());
     appendEntry(std::move(entry), thumbnail);
     Grid->ArrangeCells(true);
     Grid->Refresh();
@@ -628,7 +628,7 @@ void TBookmarksForm::RenderPreviewCard(const QString& TemplatePath, int Id)
         return;
     }
     QByteArray thumbnail;
-    ReadBookmarkEntry(*dm->Bookmarks, &thumbnail);
+    ReadBookmarkEntry(*dm->Bookmarks, &thumbnail, false);
     document->Thumbnail = thumbnail;
     const QString html = FillPreviewTemplate(readTemplateLines(TemplatePath),
                                              [this](const QString& Column) { return GetPreviewFieldText(Column); });

@@ -605,6 +605,36 @@ TEST_F(BookmarksWindow, AClickOnTheAddressOpensItAndCountsTheVisit)
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(BookmarksWindow, RelatedLinksCountAndFolderFlags)
+{
+    open();
+    const int general = module_->DatabaseState.LastBookmarkFolderId;
+    const int first = bookmark(general, QStringLiteral("Linked"));
+    const int second = bookmark(general, QStringLiteral("Other"));
+    ASSERT_TRUE(module_->AddLinkRecord(kBookmarkLinkType, first, second, kBookmarkLinkType));
+    show(general);
+    window_->RecordTabs->SetTabIndex(2);
+    window_->FocusAndSelectRow(model().RowOfId(first));
+    EXPECT_EQ(window_->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("All &Related Links (1)"));
+    window_->RecordTabs->SetTabIndex(0);
+    EXPECT_EQ(window_->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("All &Related Links"));
+    // A folder's flag needs the edit right too.
+    TNavNode* node = module_->FindNodeById(window_->NavTree, general);
+    ASSERT_TRUE(node);
+    window_->NavTree->FocusAndSelect(node);
+    window_->FlagSelNavItemClick(2);
+    TNavNodeData data;
+    ASSERT_TRUE(module_->LoadFolderNodeData(general, data));
+    EXPECT_EQ(data.Flag1, 2);
+    EXPECT_EQ(node->Data()->Flag1, 2);
+    restrictTo({kAccessBookmarks});
+    window_->UpdateFrameActions();
+    EXPECT_FALSE(window_->actFlagSelectedItem->isEnabled());
+    window_->FlagSelNavItemClick(0);
+    ASSERT_TRUE(module_->LoadFolderNodeData(general, data));
+    EXPECT_EQ(data.Flag1, 2);
+}
+
 TEST_F(BookmarksWindow, Screenshots)
 {
     const std::vector<int> folders = sample();
