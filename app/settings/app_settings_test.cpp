@@ -99,8 +99,9 @@ TEST_F(AppSettingsTest, CatalogueKeysAreUniqueAndCoverTheSection)
     }
     // The catalogue's keys (the four hot keys and ten rating colours each
     // counted), the two path-display switches of the recent lists and the
-    // home page's two addresses.
-    EXPECT_EQ(keys.size(), 256u);
+    // home page's two addresses, and the browser's search host, home page
+    // and three preset addresses.
+    EXPECT_EQ(keys.size(), 261u);
     EXPECT_EQ(PlannerEventTypeFields().size(), 3u);
     EXPECT_EQ(FolderStyleFields().size(), 13u);
 }
