@@ -230,7 +230,7 @@ for k in ["MainThemeColor", "defPlanGrid_MonthBorderColor", "ListRatingTextColor
     print(k, app[k])
 )");
     EXPECT_EQ(output,
-              "1237 0\n"
+              "1242 0\n"
               "MainThemeColor -16777201\n"
               "defPlanGrid_MonthBorderColor -16777200\n"
               "ListRatingTextColorDef -16777208\n"

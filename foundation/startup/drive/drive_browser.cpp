@@ -5,7 +5,8 @@
 //                         ("BROWSER windows=0" without one)
 //   browser navigate URL  the newest window shows URL in its current tab
 //   browser wait          lets the program run until every tab of the newest
-//                         window has loaded (at most 30 s), then as "browser"
+//                         window shows a loaded page (at most 30 s), then as
+//                         "browser"
 //   browser close         closes the newest window as its "Close" does
 #include "foundation/startup/drive/drive.h"
 
@@ -44,7 +45,7 @@ bool browserLoaded(TBrowserWinForm* Window)
 {
     for (int i = 0; i < Window->TabCount(); ++i) {
         const TWBData& tab = Window->Tab(i);
-        if (tab.Browser && (tab.Busy || tab.Browser->Loading()))
+        if (tab.Browser && (tab.Busy || tab.Browser->Loading() || tab.Browser->LocationURL().isEmpty()))
             return false;
     }
     return true;
