@@ -252,6 +252,10 @@ Tdm::~Tdm()
 {
     StopMailThreads();
     FMail.reset();
+    // The browser windows go while the settings they save can be written.
+    if (FBrowser)
+        FBrowser->CloseBrowsers();
+    FBrowser.reset();
     // The contact editors go before the tables they write.
     FContacts.reset();
     destroyLinkSlice();

@@ -8,6 +8,7 @@
 // added by the subsystems that own them.
 #pragma once
 
+#include "app/datamodule/browser_slice.h"
 #include "app/datamodule/calendar_slice.h"
 #include "app/datamodule/print_page_settings.h"
 #include "app/folders/folder_types.h"
@@ -1642,6 +1643,25 @@ public:
     std::function<void(QMenu* Item)> sbmGoToURLsPopup;
     std::function<void(QMenu* Item)> sbmZtNotesFilesPopup;
     // ==== End of the MiniBar's services.
+
+public:
+    // ==== The program's own browser (dm_browser.cpp; the slice is
+    // sections/vault/browser). The program hands the slice over at start-up;
+    // the link launcher's own-browser route asks it, and its actions are
+    // found by Action() like the module's own (RegisterSliceAction puts one
+    // in the place of the Tools menu's stand-in of the same name).
+    void SetBrowserSlice(std::unique_ptr<TBrowserSlice> Slice);
+    TBrowserSlice* Browser() const { return FBrowser.get(); }
+    void RegisterSliceAction(QAction* Action);
+    // The folder new bookmarks go into and its name, set by the bookmark
+    // menus' "Add a New Bookmark in ..." and the bookmarks window.
+    int CurrentBookmarkFolderId = 0;
+    QString CurrentBookmarkFolderName;
+
+private:
+    std::unique_ptr<TBrowserSlice> FBrowser;
+    QList<QAction*> FSliceActions;
+    // ==== End of the program's own browser.
 
 public:
     // ==== Types and categories, the colour dialog and folder properties

@@ -113,6 +113,9 @@ QAction* Tdm::Action(const QString& Name) const
     for (QAction* action : FSectionActions)
         if (action->objectName() == Name)
             return action;
+    for (QAction* action : FSliceActions)
+        if (action->objectName() == Name)
+            return action;
     return nullptr;
 }
 

@@ -16,6 +16,7 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/section/base_sub_form.h"
 #include "foundation/winutils/window_utils.h"
 
 #include <QAction>

@@ -125,9 +125,12 @@ public:
         FModule.Options.CurrentDatabaseFileName = FileName;
         FModule.Options.mruDatabases.Add(FileName);
     }
-    // The program's own browser comes with the browser section.
-    bool OpenInOwnBrowser(const QString&) override { return false; }
-    QString OwnBrowserURL() override { return {}; }
+    // The program's own browser is the browser slice's, when there is one.
+    bool OpenInOwnBrowser(const QString& URL) override
+    {
+        return FModule.Browser() && FModule.Browser()->OpenInOwnBrowser(URL);
+    }
+    QString OwnBrowserURL() override { return FModule.Browser() ? FModule.Browser()->OwnBrowserURL() : QString(); }
 
 private:
     Tdm& FModule;

@@ -110,6 +110,13 @@ struct TAppOptions {
     bool RememberLastBrowserTabs{};
     int32_t Browser_PopupNewPageMode{};
     bool Browser_LoadPagesInBackground{};
+    // The program's browser: the web search's host (an https address), the
+    // home page and the address box's three preset entries (empty: none).
+    QString Browser_SearchHost;
+    QString Browser_HomePage;
+    QString Browser_PresetURL1;
+    QString Browser_PresetURL2;
+    QString Browser_PresetURL3;
     int32_t GetBrowserImagefromWindowType{};
     int32_t JpgThumbnailCapQuality{};
     bool UseListRatingTextColor{};

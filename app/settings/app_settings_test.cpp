@@ -99,8 +99,9 @@ TEST_F(AppSettingsTest, CatalogueKeysAreUniqueAndCoverTheSection)
     }
     // The catalogue's keys (the four hot keys and ten rating colours each
     // counted), the two path-display switches of the recent lists and the
-    // home page's two addresses.
-    EXPECT_EQ(keys.size(), 256u);
+    // home page's two addresses, and the browser's search host, home page
+    // and three preset addresses.
+    EXPECT_EQ(keys.size(), 261u);
     EXPECT_EQ(PlannerEventTypeFields().size(), 3u);
     EXPECT_EQ(FolderStyleFields().size(), 13u);
 }
@@ -229,7 +230,7 @@ for k in ["MainThemeColor", "defPlanGrid_MonthBorderColor", "ListRatingTextColor
     print(k, app[k])
 )");
     EXPECT_EQ(output,
-              "1237 0\n"
+              "1242 0\n"
               "MainThemeColor -16777201\n"
               "defPlanGrid_MonthBorderColor -16777200\n"
               "ListRatingTextColorDef -16777208\n"

@@ -34,6 +34,7 @@
 #include "sections/tasks/window/tasks_form.h"
 #include "sections/contacts/window/contacts_form.h"
 #include "sections/mindmaps/mindscape_form.h"
+#include "sections/vault/browser/browser_slice.h"
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
 #include "tools/minibar/small_main.h"
@@ -245,8 +246,12 @@ int ZentavoMain(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         startupArguments.append(QString::fromLocal8Bit(argv[i]));
     std::unique_ptr<QApplication> ownApplication;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        // The web engine of the browser shares its drawing contexts; this
+        // must be said before the application exists.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         ownApplication = std::make_unique<QApplication>(applicationArgc, argv);
+    }
     resetStartState();
     // Every picture the windows load comes from Zentavo's own compiled set.
     UseProgramResources(ZentavoArtwork());
@@ -323,6 +328,10 @@ int ZentavoMain(int argc, char** argv)
     RegisterSearchWindow();
     // Lists print through the print preview.
     InstallPrintPreview(*dataModule);
+    // ---- The program's own browser: "zt-Browser", the own-browser route of
+    // links and the bookmark menus.
+    InstallBrowserSection(*dataModule);
+    // ---- End of the program's own browser.
     // ---- The calendar: the data module's slice, its window, the appointment
     // editor and the reminder window.
     InstallCalendarSection(*dataModule, [](const QString& Text) {
