@@ -20,9 +20,12 @@ QString ShownPlainText(const MimeMessage& Message, bool PreferPlain);
 // "Re: " and the subject, unless the subject holds "re:" already (in any
 // letter case, anywhere).
 QString ReplySubject(const QString& Subject);
-// The built-in plain reply header: a line of 60 "-", "On <date>, <sender>
-// wrote:", a line of 60 "-".
-QString ReplyHeader(const MimeMessage& Message, const QString& Sender);
+// The plain reply header from the user's reply header template (by default
+// a line of 60 "-", "On <long time>, <long date>, <sender> wrote:", a line
+// of 60 "-"), its last line end left to the caller. Recipient and Subject
+// are the reply's From and Subject.
+QString ReplyHeader(const MimeMessage& Message, const QString& Sender, const QString& Recipient = {},
+                    const QString& Subject = {});
 
 struct TReply {
     QString From, To, Cc, Subject, InReplyTo, References;

@@ -43,6 +43,28 @@ void AddToReadCounter(Tdm& Module, int FolderId, int MailGroup, int Delta)
     AddToFolderCounter(Module, FolderId, ReadCounterColumn(MailGroup).toStdString(), Delta);
 }
 
+// The list row's columns that follow the message's header, written alike by
+// a store and by a draft saved over its old self.
+void WriteHeaderColumns(TVelmDBTable& List, const MimeMessage& Message, int Size, int MailType, TDateTime Now)
+{
+    const MimeAddress from = Message.from();
+    const MimeAddressList to = Message.to();
+    List.SetAsBoolean("HasBody", true);
+    List.SetAsWideString("SentFrom", CutText(from.text()));
+    List.SetAsWideString("SentTo", CutText(to.text()));
+    List.SetAsWideString("RawSentFrom", CutText(from.address));
+    List.SetAsWideString("RawSentTo", to.items.isEmpty() ? QString() : CutText(to.items.front().address));
+    List.SetAsWideString("Subject", CutText(Message.subject()));
+    List.SetAsWideString("ReplyRef", CutText(Message.replyTo().addresses().join(QStringLiteral(", "))));
+    List.SetAsWideString("CC", CutText(Message.cc().addresses().join(QStringLiteral(", "))));
+    List.SetAsWideString("BCC", CutText(Message.bcc().addresses().join(QStringLiteral(", "))));
+    List.SetAsInteger("EmailSize", Size);
+    List.SetAsInteger("MailType", MailType);
+    List.SetAsInteger("Priority", StoredPriority(Message.priority()));
+    List.SetAsDateTime("LastModificationTime", Now);
+    List.SetAsDateTime("LastIndexTime", 0);
+}
+
 // Steps 2-5 of a store, inside the caller's transaction. Throws on failure.
 TStored WriteMessage(Tdm& Module, int FolderId, int FlagId, bool SetFlag, int Colour, const MimeMessage& Message,
                      int MailType, bool StoredRead)
@@ -87,28 +109,14 @@ TStored WriteMessage(Tdm& Module, int FolderId, int FlagId, bool SetFlag, int Co
     else
         list.SetAsLongWord("HasReadMU", 0);
     list.SetAsBoolean("HasRepliedTo", false);
-    list.SetAsBoolean("HasBody", true);
     list.SetAsBoolean("HasAttachments", bytes.toLower().contains("isposition: attachment"));
-    list.SetAsWideString("SentFrom", CutText(from.text()));
-    list.SetAsWideString("SentTo", CutText(sentTo));
-    list.SetAsWideString("RawSentFrom", CutText(from.address));
-    if (!to.items.isEmpty())
-        list.SetAsWideString("RawSentTo", CutText(to.items.front().address));
-    list.SetAsWideString("Subject", CutText(Message.subject()));
-    list.SetAsWideString("ReplyRef", CutText(Message.replyTo().addresses().join(QStringLiteral(", "))));
-    list.SetAsWideString("CC", CutText(Message.cc().addresses().join(QStringLiteral(", "))));
-    list.SetAsWideString("BCC", CutText(Message.bcc().addresses().join(QStringLiteral(", "))));
+    WriteHeaderColumns(list, Message, int(bytes.size()), MailType, now);
     list.SetAsInteger("Status", 0);
     list.SetAsDateTime("EmailSentDate", Message.date());
     list.SetAsDateTime("EmailRecdDate", now);
-    list.SetAsInteger("EmailSize", int(bytes.size()));
-    list.SetAsInteger("MailType", MailType);
-    list.SetAsInteger("Priority", StoredPriority(Message.priority()));
     list.SetAsBoolean("IsKnownContact", false);
     list.SetAsInteger("FlagId", SetFlag && FlagId >= 0 ? FlagId : 0);
     list.SetAsInteger("SpamIndex", Colour > 0 ? Colour : 0);
-    list.SetAsDateTime("LastModificationTime", now);
-    list.SetAsDateTime("LastIndexTime", 0);
     if (!list.Post())
         throw std::runtime_error("The message's list row was not written.");
     stored.ListId = int(list.GetLastAutoIncValue("id"));
@@ -216,6 +224,52 @@ bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, i
     if (!Module.CommitTransaction())
         return false;
     Result = stored;
+    Finish(Module, stored);
+    return true;
+}
+
+bool UpdateStoredMessage(Tdm& Module, int MessageId, int MailType, const MimeMessage& Message)
+{
+    if (!Module.Connected() || !Usable(Module.EmailList.get()) || !Usable(Module.EmailBody.get()))
+        return false;
+    TVelmDBTable& list = *Module.EmailList;
+    TVelmDBTable& body = *Module.EmailBody;
+    if (MessageId <= 0 || !list.Locate("id", TVariant::FromInteger(MessageId)))
+        return false;
+    const int bodyId = list.GetAsInteger("BodyId");
+    if (!body.Locate("id", TVariant::FromInteger(bodyId)))
+        return false;
+    const TDateTime now = Now();
+    const QByteArray bytes = Message.rawBytes();
+    Module.StartTransaction();
+    try {
+        body.Edit();
+        {
+            std::unique_ptr<TStream> stream = body.CreateBlobStream("Body", TBlobStreamMode::bmWrite);
+            stream->Write(bytes.constData(), bytes.size());
+            body.StoreBlobStream("Body", stream.get());
+        }
+        body.SetWideMemo("SentFrom", Message.from().text());
+        body.SetWideMemo("SentTo", Message.to().text());
+        body.SetAsInteger("SizeOfEmail", int(bytes.size()));
+        if (!body.Post())
+            throw std::runtime_error("The message body was not written.");
+        if (!list.Locate("id", TVariant::FromInteger(MessageId)))
+            throw std::runtime_error("The message's list row is gone.");
+        list.Edit();
+        WriteHeaderColumns(list, Message, int(bytes.size()), MailType, now);
+        if (!list.Post())
+            throw std::runtime_error("The message's list row was not written.");
+    } catch (...) {
+        CancelEdits(Module);
+        Module.RollbackTransaction();
+        return false;
+    }
+    if (!Module.CommitTransaction())
+        return false;
+    TStored stored;
+    stored.ListId = MessageId;
+    stored.BodyId = bodyId;
     Finish(Module, stored);
     return true;
 }

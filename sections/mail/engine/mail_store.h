@@ -57,6 +57,13 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
 bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, int FlagId, bool SetFlag,
                      int Colour, const MimeMessage& Message);
 
+// Writes a composed message over stored message MessageId (a draft saved
+// again): its Body and the list row's header columns, size, MailType and
+// Priority, in one transaction. The row's dates, folder, read marks, flag,
+// colour and HasAttachments stay, and no folder count changes. False, with
+// nothing written, when the row or its body is missing or a write fails.
+bool UpdateStoredMessage(Tdm& Module, int MessageId, int MailType, const MimeMessage& Message);
+
 // Adds Delta to a counter column of folder FolderId (through the table
 // object: a counter never written reads as no value, which an SQL sum would
 // keep). Throws when the write fails; nothing for a missing folder.
