@@ -317,7 +317,11 @@ QByteArray TComposedMessage::Build(const TComposeFields& Fields, const TComposeB
                 FMessage.addAttachment(item.Stream, item.FileName, item.ContentType.toLatin1(),
                                        item.ContentId.toLatin1(), MimeDisposition::Inline, Parent);
         };
-        if (!pictures && !withFiles) {
+        if (!pictures && !withFiles && Body.IncludePlain && Body.ReplyAlternative) {
+            FMessage.setContentType("multipart/alternative");
+            FMessage.addText(plain, "text/plain", charset);
+            FMessage.addText(html, "text/html", charset);
+        } else if (!pictures && !withFiles) {
             FMessage.setContentType("text/html");
             FMessage.addText(html, "text/html", charset);
         } else if (!Body.IncludePlain) {

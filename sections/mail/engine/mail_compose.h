@@ -60,6 +60,9 @@ struct TComposeBody {
     const RichDocument* Rich = nullptr;  // REQUIRES: set for Format 0
     QString Plain;                       // Format 1
     bool IncludePlain = false;           // the plain rendition beside the HTML
+    // A reply: a lone HTML part goes out with its plain rendition as a
+    // "multipart/alternative", as replies always have (with IncludePlain).
+    bool ReplyAlternative = false;
 };
 
 // A picture of the HTML body, as the build collected it.
@@ -118,8 +121,13 @@ public:
     QByteArray EffectiveCharset() const { return FCharset.isEmpty() ? QByteArray(kDefaultMessageCharset) : FCharset; }
     // The header of the message object (From, To, ... as last loaded or built).
     const MimeHeaders& Headers() const { return FMessage.headers(); }
+    // A header of the message's own (In-Reply-To of a reply); empty removes it.
+    void SetHeader(const QByteArray& Name, const QString& Text) { FMessage.setHeader(Name, Text); }
     QString HeaderText(const QByteArray& Name) const { return FMessage.headers().value(Name); }
 
+    // The message object as MIME bytes as it stands (a loaded message
+    // written back with its header and parts).
+    QByteArray Bytes() const { return FMessage.write(); }
     // Builds the message from the fields and the body, dated DateSeconds
     // (seconds since 1970), and gives its MIME bytes; the message object
     // then holds what was built.

@@ -147,25 +147,6 @@ bool isAscii(const QString& Text)
 
 }  // namespace
 
-QByteArray BuildReplyMessage(const TReply& Reply, const QString& Body, const QByteArray& Html)
-{
-    if (Html.isEmpty()) {
-        TReply plain = Reply;
-        plain.Quoted.clear();
-        return BuildReply(plain, Body);
-    }
-    MimeBuilder builder = replyBuilder(Reply);
-    QString text = Body;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const bool ascii = isAscii(text);
-    const int alternative = builder.addContainer("multipart/alternative");
-    builder.addText(ascii ? text.toLatin1() : text.toUtf8(), "text/plain", ascii ? "us-ascii" : "utf-8",
-                    alternative);
-    builder.addText(Html, "text/html", "utf-8", alternative);
-    return builder.write();
-}
-
 QByteArray BuildReply(const TReply& Reply, const QString& Text)
 {
     MimeBuilder builder = replyBuilder(Reply);

@@ -41,10 +41,5 @@ TReply PrepareReply(const MimeMessage& Message, bool All, const QStringList& Sen
 // The MIME bytes of the reply with Text in front of the quoted message: in
 // us-ascii when every character fits, else in UTF-8.
 QByteArray BuildReply(const TReply& Reply, const QString& Text);
-// The reply as the message window sends it: Body is the whole text (the
-// typed lines and the quoted message as the user left them); with Html the
-// message is a "multipart/alternative" of Body and that page (UTF-8), else
-// plain text in us-ascii or UTF-8 as BuildReply writes it.
-QByteArray BuildReplyMessage(const TReply& Reply, const QString& Body, const QByteArray& Html);
 
 }  // namespace mail

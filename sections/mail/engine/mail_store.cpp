@@ -299,6 +299,62 @@ QByteArray StoredMessageBytes(Tdm& Module, int MessageId)
     return bytes;
 }
 
+bool ReadStoredMessage(Tdm& Module, int Id, TStoredMessage& Message)
+{
+    Message = {};
+    if (Id < 0 || !Module.Connected())
+        return false;
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText(
+        "SELECT l.FolderId, l.MailType, l.SentFrom, l.SentTo, b.Body FROM EmailList l, EmailBody b "
+        "WHERE b.id = l.BodyId AND l.id = :Id");
+    query.ParamByName("Id").SetAsInteger(Id);
+    query.Open();
+    if (query.GetEof())
+        return false;
+    Message.Id = Id;
+    Message.FolderId = query.GetAsInteger("FolderId");
+    Message.MailType = query.GetAsInteger("MailType");
+    Message.SentFrom = query.GetAsWideString("SentFrom");
+    Message.SentTo = query.GetAsWideString("SentTo");
+    std::unique_ptr<TStream> stream = query.CreateBlobStream("Body", TBlobStreamMode::bmRead);
+    Message.Bytes.resize(qsizetype(stream->Size()));
+    stream->Read(Message.Bytes.data(), Message.Bytes.size());
+    return true;
+}
+
+std::vector<std::pair<QString, QString>> AddressCompletions(Tdm& Module, const QString& Text)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    const QString sought = Text.trimmed();
+    if (sought.isEmpty() || !Module.Connected())
+        return rows;
+    // The engine's LIKE knows no escape character, so "%" and "_" typed
+    // here would match anything: the query finds the candidates and each is
+    // then held to the text itself.
+    // Letter case is ignored whatever the columns' collation.
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText(
+        "SELECT FileAs, PrimaryEmailAddress FROM Contacts WHERE PrimaryEmailAddress LIKE :Address "
+        "OR FileAs LIKE :Name OR UPPER(PrimaryEmailAddress) LIKE :UpperAddress OR UPPER(FileAs) LIKE :UpperName "
+        "ORDER BY FileAs");
+    const QString pattern = QLatin1Char('%') + sought + QLatin1Char('%');
+    query.ParamByName("Address").SetAsWideString(pattern.toStdU16String());
+    query.ParamByName("Name").SetAsWideString(pattern.toStdU16String());
+    query.ParamByName("UpperAddress").SetAsWideString(pattern.toUpper().toStdU16String());
+    query.ParamByName("UpperName").SetAsWideString(pattern.toUpper().toStdU16String());
+    query.Open();
+    for (; !query.GetEof(); query.Next()) {
+        const QString name = query.GetAsWideString("FileAs");
+        const QString address = query.GetAsWideString("PrimaryEmailAddress");
+        if (address.trimmed().isEmpty())
+            continue;
+        if (address.contains(sought, Qt::CaseInsensitive) || name.contains(sought, Qt::CaseInsensitive))
+            rows.emplace_back(name, address);
+    }
+    return rows;
+}
+
 bool AddPop3Uid(Tdm& Module, const std::string& Uid)
 {
     if (Uid.empty() || !Module.Connected())

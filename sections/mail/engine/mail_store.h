@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MimeMessage;
@@ -70,6 +71,22 @@ bool UpdateStoredMessage(Tdm& Module, int MessageId, int MailType, const MimeMes
 void AddToFolderCounter(Tdm& Module, int FolderId, const std::string& Column, int Delta);
 // The stored bytes of message MessageId (its Body); empty when it is gone.
 QByteArray StoredMessageBytes(Tdm& Module, int MessageId);
+
+// A stored message as a window opens it: its list row's kind, folder and
+// addresses and its body's bytes.
+struct TStoredMessage {
+    int Id = 0, FolderId = 0, MailType = 0;
+    QString SentFrom, SentTo;
+    QByteArray Bytes;
+};
+// False when Id is below 0 or the list row or its body row is missing.
+bool ReadStoredMessage(Tdm& Module, int Id, TStoredMessage& Message);
+
+// The contacts whose PrimaryEmailAddress or FileAs holds Text (letter case
+// ignored), ordered by FileAs, those with a blank address left out: pairs of
+// FileAs and address. "%" and "_" in Text match only themselves. Nothing
+// for a blank Text.
+std::vector<std::pair<QString, QString>> AddressCompletions(Tdm& Module, const QString& Text);
 
 // The pop3UIDL bookkeeping, the id a bound parameter.
 bool AddPop3Uid(Tdm& Module, const std::string& Uid);
