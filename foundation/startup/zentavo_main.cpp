@@ -320,8 +320,10 @@ int ZentavoMain(int argc, char** argv)
     dataModule->SelectDiskFolderOutlet = SelectDiskFolder;
     // Items to link to are picked in the "Choose an item" dialog.
     InstallItemChooser(*dataModule);
-    // A mail opened from a related link opens in the message window.
+    // A mail opened from a related link opens in the message window, whose
+    // "Choose a Contact..." picks recipients in the "Choose an item" dialog.
     InstallMessageWindowOpener(*dataModule);
+    TMailMsgForm::SetContactChooser([](QString& Addresses) { return dm && ChooseContactAddresses(*dm, Addresses); });
     // "Database Search" shows the search window.
     RegisterSearchWindow();
     // Lists print through the print preview.

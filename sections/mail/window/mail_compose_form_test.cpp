@@ -464,6 +464,18 @@ TEST_F(ComposeWindowTest, TheComposerInterfaceFillsTheWindowAndAppliesTheTemplat
     EXPECT_EQ(window->vstMsgHeaders->topLevelItem(0)->text(1), QStringLiteral("X-Mailer"));
     EXPECT_EQ(window->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("A&dvanced Headers (1)"));
 
+    // "Choose a Contact..." from CC hands the chooser CC's list and takes its answer.
+    QString handed;
+    TMailMsgForm::SetContactChooser([&handed](QString& Addresses) {
+        handed = Addresses;
+        Addresses += QStringLiteral(", ann@example.org");
+        return true;
+    });
+    window->ChooseContact(window->edCC);
+    TMailMsgForm::SetContactChooser({});
+    EXPECT_EQ(handed, QStringLiteral("copy@example.net"));
+    EXPECT_EQ(window->edCC->text(), QStringLiteral("copy@example.net, ann@example.org"));
+
     // "Compose Draft/Template Message" opens a new draft.
     QWidget* draft = module_->actAddNewDraftExecute();
     auto* draftWindow = dynamic_cast<TMailMsgForm*>(draft);

@@ -1629,6 +1629,46 @@ void TMailMsgForm::popupFromMenu()
     pmFrom->popup(edFrom->mapToGlobal(QPoint(0, 20)));
 }
 
+namespace {
+
+TMailMsgForm::TContactChooser& contactChooser()
+{
+    static TMailMsgForm::TContactChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+void TMailMsgForm::SetContactChooser(TContactChooser Chooser)
+{
+    contactChooser() = std::move(Chooser);
+}
+
+void TMailMsgForm::ChooseContact(QWidget* Field)
+{
+    if (!dm || !dm->Connected())
+        return;
+    if (!contactChooser()) {
+        DynaMessOK(mkInformation,
+                   QStringLiteral("\"Choose a Contact...\" is not available in this version of Zentavo yet."));
+        return;
+    }
+    // The menu dropped from elsewhere acts on To.
+    auto* line = qobject_cast<QLineEdit*>(Field);
+    if (line != edCC && line != edBCC)
+        line = nullptr;
+    QString addresses = line ? line->text() : edTo->toPlainText();
+    if (!contactChooser()(addresses))
+        return;
+    FLoading = true;
+    if (line)
+        line->setText(addresses);
+    else
+        edTo->setPlainText(addresses);
+    FLoading = false;
+    SetIsModified(true);
+}
+
 void TMailMsgForm::AddSenderToList()
 {
     if (dm && !edFrom->text().isEmpty() && !dm->Options.MRUFromAddresses.Items().contains(edFrom->text()))
@@ -1646,10 +1686,8 @@ void TMailMsgForm::popupToMenu(QWidget* Field)
     Field->setFocus();
     pmTo->clear();
     QAction* choose = pmTo->addAction(QStringLiteral("Choose a Contact..."));
-    connect(choose, &QAction::triggered, this, [] {
-        DynaMessOK(mkInformation,
-                   QStringLiteral("\"Choose a Contact...\" is not available in this version of Zentavo yet."));
-    });
+    choose->setEnabled(dm && dm->Connected());
+    connect(choose, &QAction::triggered, this, [this, Field] { ChooseContact(Field); });
     QAction* phrase = pmTo->addAction(QStringLiteral("Choose Common Phrase"));
     phrase->setEnabled(false);  // the common phrases are not kept yet
     pmTo->addSeparator();

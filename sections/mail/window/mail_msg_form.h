@@ -24,6 +24,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QActionGroup;
 class QFrame;
@@ -110,6 +112,13 @@ public:
     void SetCharset(const QString& Charset);
     // Text dropped on a single-line field: True when it was taken.
     bool DropTextOn(QLineEdit* Field, const QString& Text);
+
+    // "Choose a Contact...": the record chooser of the program (installed at
+    // start; the search tools sit beside this section, not below it). It
+    // answers the field's new address list, or False when cancelled.
+    using TContactChooser = std::function<bool(QString& Addresses)>;
+    static void SetContactChooser(TContactChooser Chooser);
+    void ChooseContact(QWidget* Field);
 
     // ---- The sender menu and the address completion.
     // The entries the sender menu offers (the sending accounts' addresses,
