@@ -38,12 +38,6 @@ const TTemplateFiles& filesOf(TTemplateKind Kind)
     return files[int(Kind)];
 }
 
-QDateTime fromDateTime(TDateTime Value)
-{
-    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
-    return base.addMSecs(std::llround(Value * 86400000.0));
-}
-
 // The user copy, copied from the default copy when missing (the folder made
 // as needed; a failed copy is left unsaid); empty when neither exists.
 QString userCopy(const QString& UserName, const QString& DefaultName)
@@ -111,6 +105,12 @@ QString BuiltInTemplateText(TTemplateKind Kind)
     return line + QStringLiteral("\r\nOn |~MailTimeAndDate~|, |~MailSender~| wrote:\r\n") + line;
 }
 
+QDateTime MailClockNow()
+{
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0), Qt::LocalTime);
+    return base.addMSecs(std::llround(Now() * 86400000.0));
+}
+
 QString LongTimeText(const QDateTime& When)
 {
     return QLocale().toString(When.time(), QLocale::LongFormat);
@@ -125,7 +125,7 @@ QString FillTemplatePlaceholders(const QString& Text, const TTemplateValues& Val
 {
     if (!Text.contains(QLatin1String("|~")))
         return Text;
-    const QDateTime now = Values.Now.isValid() ? Values.Now : fromDateTime(Now());
+    const QDateTime now = Values.Now.isValid() ? Values.Now : MailClockNow();
     const bool mail = Values.Header && Values.MailDate.isValid();
     const QString mailTime = mail ? LongTimeText(Values.MailDate) : QString();
     const QString mailDate = mail ? LongDateText(Values.MailDate) : QString();

@@ -40,6 +40,10 @@ QString RichTemplateDefaultName(TTemplateKind Kind);
 // The built-in plain text of a kind (CR LF line ends, placeholders unfilled).
 QString BuiltInTemplateText(TTemplateKind Kind);
 
+// The program's clock (foundation/datetime Now(), a test clock while one is
+// set) as a local date and time.
+QDateTime MailClockNow();
+
 // The user's long time and long date forms.
 QString LongTimeText(const QDateTime& When);
 QString LongDateText(const QDateTime& When);

@@ -1247,7 +1247,7 @@ bool TMailMsgForm::BuildAndStoreMessage(int Target)
     body.Plain = plaintexteditor->toPlainText();
     body.IncludePlain = dm->Options.MailMessageIncludePlainMsg || FMode == 1;
     body.ReplyAlternative = FMode == 1;
-    const QByteArray bytes = FMessage.Build(fields(), body, QDateTime::currentSecsSinceEpoch());
+    const QByteArray bytes = FMessage.Build(fields(), body, MailClockNow().toSecsSinceEpoch());
     FillAttachmentList();
     FillHeaderList();
     TStored stored;
@@ -1792,7 +1792,7 @@ bool TMailMsgForm::DropTextOn(QLineEdit* Field, const QString& Text)
 bool TMailMsgForm::eventFilter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
-    if (Watched == vstAttachments->viewport()) {
+    if (vstAttachments && Watched == vstAttachments->viewport()) {
         if (type == QEvent::DragEnter || type == QEvent::DragMove) {
             auto* drag = static_cast<QDropEvent*>(Event);
             if (compose() && drag->mimeData()->hasUrls()) {

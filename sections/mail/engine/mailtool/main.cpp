@@ -34,6 +34,7 @@
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/engine/mail_templates.h"
 #include "platform/mime/mime_message.h"
 
 #include <QApplication>
@@ -334,7 +335,7 @@ int Compose(Tdm& Module, mail::TdmMail& Mail)
     fields.Cc = o.value("cc").toString();
     fields.Bcc = o.value("bcc").toString();
     fields.Subject = o.value("subject").toString();
-    qint64 date = QDateTime::currentSecsSinceEpoch();
+    qint64 date = mail::MailClockNow().toSecsSinceEpoch();
     if (o.contains("date")) {
         const QDateTime when = QDateTime::fromString(o.value("date").toString(), Qt::ISODate);
         if (!when.isValid()) {
