@@ -1469,6 +1469,10 @@ public:
     static constexpr int kComposeMailPermission = 86;
     QAction* actAddMail = nullptr;
     QWidget* actAddMailExecute();
+    // "Compose Draft/Template Message" (actAddNewDraft): the same rule; a new
+    // message that is a draft of its own, stored by "Save to Drafts".
+    QAction* actAddNewDraft = nullptr;
+    QWidget* actAddNewDraftExecute();
     void actAddMailUpdate();
     QWidget* ComposeMail(const QString& From, const QString& To, const QString& Subject);
 

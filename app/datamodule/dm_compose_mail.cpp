@@ -21,13 +21,19 @@ const QString kComposeCaption = QStringLiteral("Zentavo - Compose New Mail Messa
 
 void Tdm::makeComposeActions()
 {
-    actAddMail = new QAction(QStringLiteral("Compose Mail Message"), this);
-    actAddMail->setObjectName(QStringLiteral("actAddMail"));
-    actAddMail->setProperty("category", QStringLiteral("Database"));
-    actAddMail->setEnabled(false);
-    actAddMail->setVisible(false);
-    connect(actAddMail, &QAction::triggered, this, [this] { actAddMailExecute(); });
-    FLinkActions << actAddMail;
+    // Both commands start disabled and hidden; their update rule shows them.
+    auto make = [this](const char* Name, const char* Caption, auto Execute) {
+        auto* action = new QAction(QString::fromLatin1(Caption), this);
+        action->setObjectName(QString::fromLatin1(Name));
+        action->setProperty("category", QStringLiteral("Database"));
+        action->setEnabled(false);
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, Execute);
+        FLinkActions << action;
+        return action;
+    };
+    actAddMail = make("actAddMail", "Compose Mail Message", [this] { actAddMailExecute(); });
+    actAddNewDraft = make("actAddNewDraft", "Compose Draft/Template Message", [this] { actAddNewDraftExecute(); });
     ActionUpdates.push_back([this] { actAddMailUpdate(); });
 }
 
@@ -36,6 +42,27 @@ void Tdm::actAddMailUpdate()
     const bool allowed = SignedIn() && HasPermission(kComposeMailPermission);
     actAddMail->setVisible(allowed);
     actAddMail->setEnabled(allowed && DatabaseOpen);
+    actAddNewDraft->setVisible(allowed);
+    actAddNewDraft->setEnabled(allowed && DatabaseOpen);
+}
+
+QWidget* Tdm::actAddNewDraftExecute()
+{
+    if (!SignedIn() || !HasPermission(kComposeMailPermission) || !DatabaseOpen)
+        return nullptr;
+    QWidget* window = MakeToolWindow(QString::fromLatin1(kMailMessageWindowClass));
+    auto* message = dynamic_cast<TMailComposeWindow*>(window);
+    if (!message) {
+        delete window;
+        DynaMessOK(mkInformation, QStringLiteral("Composing mail is not available in this version of Zentavo yet."));
+        return nullptr;
+    }
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(QStringLiteral("Zentavo - Compose New Draft Message"));
+    message->MarkNewDraft();
+    window->show();
+    message->ApplyNewMailTemplate();
+    return window;
 }
 
 QWidget* Tdm::actAddMailExecute()

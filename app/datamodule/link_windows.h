@@ -37,4 +37,7 @@ public:
     // Inserts the new-mail template into the body, its placeholders filled;
     // called right after the window is shown.
     virtual void ApplyNewMailTemplate() = 0;
+    // The new message is a draft or template of its own: "Save to Drafts"
+    // is its way out ("Compose Draft/Template Message").
+    virtual void MarkNewDraft() {}
 };

@@ -12,6 +12,7 @@
 #include "sections/contacts/contacts_slice.h"
 #include "sections/notes/notes_slice.h"
 #include "sections/mail/engine/mail_slice.h"
+#include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/mails_form.h"
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/graytheme/gray_theme.h"
@@ -324,6 +325,10 @@ int ZentavoMain(int argc, char** argv)
     dataModule->SelectDiskFolderOutlet = SelectDiskFolder;
     // Items to link to are picked in the "Choose an item" dialog.
     InstallItemChooser(*dataModule);
+    // A mail opened from a related link opens in the message window, whose
+    // "Choose a Contact..." picks recipients in the "Choose an item" dialog.
+    InstallMessageWindowOpener(*dataModule);
+    TMailMsgForm::SetContactChooser([](QString& Addresses) { return dm && ChooseContactAddresses(*dm, Addresses); });
     // "Database Search" shows the search window.
     RegisterSearchWindow();
     // Lists print through the print preview.

@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "tools/search/choose_folder_form.h"
 
+
 namespace {
 
 std::function<int(TChooseFolderForm&)>& runner()
@@ -34,4 +35,22 @@ void InstallItemChooser(Tdm& Module)
         Chosen.Link = link;
         return true;
     };
+}
+
+bool ChooseContactAddresses(Tdm& Module, QString& Addresses)
+{
+    TChooseFolderForm form(Module);
+    form.AllowContacts = true;
+    form.AddressMode = true;
+    form.AllowEmptySelection = true;
+    form.Addresses = Addresses;
+    form.LockToSection(600);
+    form.SetHeading(QStringLiteral("Choose a Contact Recipient"));
+    const std::function<int(TChooseFolderForm&)> run = runner();
+    const int result = run ? run(form) : form.exec();
+    if (result != QDialog::Accepted || form.SelectedId == -1)
+        return false;
+    form.CollectCheckedAddresses();
+    Addresses = form.Addresses;
+    return true;
 }

@@ -2,6 +2,8 @@
 // commands (related links and hyperlink addresses).
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class Tdm;
@@ -11,6 +13,10 @@ class TChooseFolderForm;
 // rights allow; the choice is the node's id, kind and internal link. A
 // choice whose link leads nowhere counts as none.
 void InstallItemChooser(Tdm& Module);
+// The dialog in address mode, locked to the contacts: Addresses (a
+// recipients' list) pre-checks its contacts, and after OK with a contact
+// chosen it is the list of the checked ones. False when cancelled.
+bool ChooseContactAddresses(Tdm& Module, QString& Addresses);
 // Runs the dialog modally and answers its result: exec, unless a driver
 // or a test sets its own (empty: exec).
 void SetItemChooserRunner(std::function<int(TChooseFolderForm&)> Runner);

@@ -43,6 +43,8 @@
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window
+//   compose new|draft|open|field|body|picture|attach|priority|charset|state|drafts|outbox|send|sendselected
+//                       (drive_mail_compose.cpp) the message window composing
 //   links ...           (drive_related_links.cpp) the current section's related links
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as

@@ -217,4 +217,42 @@ bool DeleteMailAccount(Tdm& Module, TMailPasswordStore& Passwords, int Id)
     return query.GetRowsAffected() > 0;
 }
 
+namespace {
+
+// The domain of an address text; empty when it has no "@".
+QString domainOf(const QString& Text)
+{
+    const int at = Text.indexOf(QLatin1Char('@'));
+    if (at < 0)
+        return {};
+    QString domain = Text.mid(at + 1).trimmed();
+    domain.remove(QLatin1Char('<'));
+    domain.remove(QLatin1Char('>'));
+    domain.remove(QLatin1Char('"'));
+    return domain;
+}
+
+}  // namespace
+
+int ChooseSendAccount(const TMailAccounts& Accounts, const QString& FromText, bool& ByDomain)
+{
+    ByDomain = false;
+    for (size_t i = 0; i < Accounts.size(); ++i) {
+        const QString own = Accounts[i]->FromAddress.trimmed();
+        if (!own.isEmpty() && FromText.contains(own, Qt::CaseInsensitive))
+            return int(i);
+    }
+    const QString domain = domainOf(FromText);
+    if (domain.isEmpty())
+        return -1;
+    for (size_t i = 0; i < Accounts.size(); ++i) {
+        const QString own = Accounts[i]->FromAddress.trimmed();
+        if (own.contains(QLatin1Char('@')) && domainOf(own).compare(domain, Qt::CaseInsensitive) == 0) {
+            ByDomain = true;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
 }  // namespace mail

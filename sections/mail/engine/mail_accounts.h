@@ -76,4 +76,12 @@ int InsertMailAccount(Tdm& Module, TMailPasswordStore& Passwords, TMailAccItemDa
 // Deletes the row and its keyring entries; its folder and messages stay.
 bool DeleteMailAccount(Tdm& Module, TMailPasswordStore& Passwords, int Id);
 
+// The account a message with the From text goes out through: the first,
+// in list order, whose FromAddress is not empty and occurs in the text
+// (letter case ignored); else the first whose address has the text's domain
+// (what follows the first "@", trimmed, without "<", ">" and '"'; letter
+// case ignored; accounts whose address has no "@" are passed over). -1 when
+// none; ByDomain tells the best guess apart.
+int ChooseSendAccount(const TMailAccounts& Accounts, const QString& FromText, bool& ByDomain);
+
 }  // namespace mail

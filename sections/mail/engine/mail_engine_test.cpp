@@ -413,20 +413,6 @@ TEST(MailPasswords, KeptInTheKeyringAsAReferenceOfAnyLength)
     EXPECT_FALSE(store.Read(QStringLiteral("acc-1"), "SMTPpassword", first));
 }
 
-// Runs Program with Arguments and Input; its standard output (the exit
-// status into Status).
-QByteArray RunTool(const QString& Program, const QStringList& Arguments, const QByteArray& Input, int& Status)
-{
-    QProcess run;
-    run.start(Program, Arguments);
-    EXPECT_TRUE(run.waitForStarted());
-    run.write(Input);
-    run.closeWriteChannel();
-    EXPECT_TRUE(run.waitForFinished(120000));
-    Status = run.exitCode();
-    return run.readAllStandardOutput();
-}
-
 // mailtool inside the keyring fixture (the test runs itself there): an
 // account added, a check, the list and the stored bytes, and no password in
 // the database or under ZENTAVO_HOME.

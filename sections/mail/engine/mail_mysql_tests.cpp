@@ -9,10 +9,12 @@
 #include "data/front/velm_db.h"
 #include "data/schema/schema.h"
 #include "engine/components/session.h"
+#include "platform/richtext/document/rich_document.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_check.h"
+#include "sections/mail/engine/mail_compose.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_test_peers.h"
@@ -168,6 +170,65 @@ TEST(MailMySQL, ACheckStoresAFiveMegabyteMessageAndAReplyGoesOut)
               "0 0");
     EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + sentFolder), "1");
     EXPECT_EQ(Server().Value("SELECT HasRepliedTo FROM EmailList WHERE id = " + std::to_string(lunchId)), "1");
+    module.CloseDatabase();
+}
+
+// A draft saved and saved again over its row, an Outbox copy, and the
+// address completion, on the server.
+TEST(MailMySQL, ADraftIsSavedOverItsRowAndTheCompletionFindsContacts)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshServerSchema());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    module.StartAdministratorSession();
+    mail::RegisterMailEngine();
+    mail::MailOf(module)->EnsureDefaultMailFolders();
+    const std::string drafts = std::to_string(mail::SpecialMailFolderId(module, mail::kMailDrafts));
+
+    WriteMessage(dir.path() + "/notes.txt", "the notes");
+    mail::TComposedMessage message;
+    ASSERT_TRUE(message.AddAttachmentFile(dir.path() + "/notes.txt"));
+    RichDocument document;
+    document.items.addParagraph(QString::fromUtf8("Entwurf \xc3\xa4"), 0);
+    mail::TComposeBody body;
+    body.Rich = &document;
+    mail::TStored stored;
+    bool added = false;
+    ASSERT_TRUE(mail::StoreComposedMessage(module, mail::kTargetDrafts, -1, message.Build({}, body, 1790000000),
+                                           stored, added));
+    const int draft = stored.ListId;
+    mail::TComposedMessage again;
+    ASSERT_TRUE(again.Load(mail::StoredMessageBytes(module, draft)));
+    ASSERT_TRUE(mail::StoreComposedMessage(module, mail::kTargetDrafts, draft,
+                                           again.Build({"me@example.org", "you@example.net", {}, {}, "Later"}, body,
+                                                       1790000100),
+                                           stored, added));
+    EXPECT_FALSE(added);
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM EmailList WHERE FolderId = " + drafts), "1");
+    EXPECT_EQ(Server().Value("SELECT CONCAT(Subject, ' ', MailType) FROM EmailList WHERE id = " + std::to_string(draft)),
+              "Later 1");
+    EXPECT_EQ(Server().Value("SELECT NumOfItems FROM Folders WHERE id = " + drafts), "1");
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM EmailBody"), "1");
+    EXPECT_EQ(Server().Value("SELECT LOCATE('notes.txt', b.Body) > 0 FROM EmailBody b"), "1");
+    ASSERT_TRUE(mail::StoreComposedMessage(module, mail::kTargetOutbox, draft, again.Build({}, body, 1790000200),
+                                           stored, added));
+    EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM EmailList"), "2");
+
+    Server().Sql("INSERT INTO Contacts (FileAs, PrimaryEmailAddress) VALUES ('Ann Archer', 'archer@example.org'),"
+                     " ('Bob Brown', 'joann@example.org'), ('Dana 100% Done', 'dana@example.org'),"
+                     " ('Erin Annex', '')");
+    std::vector<QString> names;
+    for (const auto& [name, address] : mail::AddressCompletions(module, QStringLiteral("ann")))
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<QString>{"Ann Archer", "Bob Brown"}));
+    const auto percent = mail::AddressCompletions(module, QStringLiteral("0%"));
+    ASSERT_EQ(percent.size(), 1u);
+    EXPECT_EQ(percent[0].second, QStringLiteral("dana@example.org"));
     module.CloseDatabase();
 }
 

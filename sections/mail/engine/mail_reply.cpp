@@ -1,5 +1,7 @@
 #include "sections/mail/engine/mail_reply.h"
 
+#include "sections/mail/engine/mail_templates.h"
+
 #include "platform/mime/mime_builder.h"
 #include "platform/mime/mime_message.h"
 
@@ -70,19 +72,20 @@ QString ReplySubject(const QString& Subject)
     return QStringLiteral("Re: ") + Subject;
 }
 
-QString ReplyHeader(const MimeMessage& Message, const QString& Sender)
+QString ReplyHeader(const MimeMessage& Message, const QString& Sender, const QString& Recipient,
+                    const QString& Subject)
 {
-    const QString line(60, QLatin1Char('-'));
+    TTemplateValues values;
+    values.Header = true;
+    values.To = Sender;
+    values.From = Recipient;
+    values.Subject = Subject;
     qint64 seconds = 0;
-    QString when;
-    if (Message.dateUtc(seconds)) {
-        const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
-        const QLocale locale;
-        when = locale.toString(local.time(), QLocale::LongFormat) + QStringLiteral(", ") +
-               locale.toString(local.date(), QLocale::LongFormat);
-    }
-    return line + QStringLiteral("\r\nOn ") + when + QStringLiteral(", ") + Sender + QStringLiteral(" wrote:\r\n") +
-           line;
+    if (Message.dateUtc(seconds))
+        values.MailDate = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    QString header = PlainTemplateText(TTemplateKind::ReplyHeader, values);
+    header.chop(2);  // the caller ends the header's last line
+    return header;
 }
 
 TReply PrepareReply(const MimeMessage& Message, bool All, const QStringList& SendingAddresses, bool PreferPlain)
@@ -113,7 +116,8 @@ TReply PrepareReply(const MimeMessage& Message, bool All, const QStringList& Sen
     quoted.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     quoted.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     // The header names the message's sender, whoever the reply goes to.
-    reply.Quoted = ReplyHeader(Message, Message.from().text()) + QStringLiteral("\r\n") + quoted;
+    reply.Quoted = ReplyHeader(Message, Message.from().text(), reply.From, reply.Subject) + QStringLiteral("\r\n") +
+                   quoted;
     return reply;
 }
 
@@ -142,25 +146,6 @@ bool isAscii(const QString& Text)
 }
 
 }  // namespace
-
-QByteArray BuildReplyMessage(const TReply& Reply, const QString& Body, const QByteArray& Html)
-{
-    if (Html.isEmpty()) {
-        TReply plain = Reply;
-        plain.Quoted.clear();
-        return BuildReply(plain, Body);
-    }
-    MimeBuilder builder = replyBuilder(Reply);
-    QString text = Body;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const bool ascii = isAscii(text);
-    const int alternative = builder.addContainer("multipart/alternative");
-    builder.addText(ascii ? text.toLatin1() : text.toUtf8(), "text/plain", ascii ? "us-ascii" : "utf-8",
-                    alternative);
-    builder.addText(Html, "text/html", "utf-8", alternative);
-    return builder.write();
-}
 
 QByteArray BuildReply(const TReply& Reply, const QString& Text)
 {

@@ -20,9 +20,12 @@ QString ShownPlainText(const MimeMessage& Message, bool PreferPlain);
 // "Re: " and the subject, unless the subject holds "re:" already (in any
 // letter case, anywhere).
 QString ReplySubject(const QString& Subject);
-// The built-in plain reply header: a line of 60 "-", "On <date>, <sender>
-// wrote:", a line of 60 "-".
-QString ReplyHeader(const MimeMessage& Message, const QString& Sender);
+// The plain reply header from the user's reply header template (by default
+// a line of 60 "-", "On <long time>, <long date>, <sender> wrote:", a line
+// of 60 "-"), its last line end left to the caller. Recipient and Subject
+// are the reply's From and Subject.
+QString ReplyHeader(const MimeMessage& Message, const QString& Sender, const QString& Recipient = {},
+                    const QString& Subject = {});
 
 struct TReply {
     QString From, To, Cc, Subject, InReplyTo, References;
@@ -38,10 +41,5 @@ TReply PrepareReply(const MimeMessage& Message, bool All, const QStringList& Sen
 // The MIME bytes of the reply with Text in front of the quoted message: in
 // us-ascii when every character fits, else in UTF-8.
 QByteArray BuildReply(const TReply& Reply, const QString& Text);
-// The reply as the message window sends it: Body is the whole text (the
-// typed lines and the quoted message as the user left them); with Html the
-// message is a "multipart/alternative" of Body and that page (UTF-8), else
-// plain text in us-ascii or UTF-8 as BuildReply writes it.
-QByteArray BuildReplyMessage(const TReply& Reply, const QString& Body, const QByteArray& Html);
 
 }  // namespace mail

@@ -136,24 +136,7 @@ int TdmMail::LoadSendAccounts()
 
 int TdmMail::ChooseSendAccount(const QString& FromAddress, bool& ByDomain) const
 {
-    ByDomain = false;
-    const QString address = FromAddress.trimmed();
-    for (size_t i = 0; i < SendAccounts.size(); ++i)
-        if (SendAccounts[i]->FromAddress.trimmed().compare(address, Qt::CaseInsensitive) == 0)
-            return int(i);
-    const int at = address.lastIndexOf(QLatin1Char('@'));
-    if (at < 0)
-        return -1;
-    const QString domain = address.mid(at + 1);
-    for (size_t i = 0; i < SendAccounts.size(); ++i) {
-        const QString own = SendAccounts[i]->FromAddress.trimmed();
-        const int ownAt = own.lastIndexOf(QLatin1Char('@'));
-        if (ownAt >= 0 && own.mid(ownAt + 1).compare(domain, Qt::CaseInsensitive) == 0) {
-            ByDomain = true;
-            return int(i);
-        }
-    }
-    return -1;
+    return mail::ChooseSendAccount(SendAccounts, FromAddress, ByDomain);
 }
 
 bool TdmMail::SendMessageNow(int MessageId, int RepliedId, int AccountIndex, TSendHooks Hooks)

@@ -64,9 +64,8 @@ public:
     // The connect time-out of the settings.
     int Pop3ConnectTimeout() const;
 
-    // The sending account for a From address: the first of SendAccounts
-    // with that address, else the first of the same domain; -1 when none.
-    // ByDomain tells the best guess apart (the caller may ask).
+    // The sending account for a From text (mail::ChooseSendAccount over
+    // SendAccounts).
     int ChooseSendAccount(const QString& FromAddress, bool& ByDomain) const;
     // Sends stored message MessageId through SendAccounts[AccountIndex]
     // (RepliedId: the message it answers, marked replied once it is sent).

@@ -43,6 +43,28 @@ void AddToReadCounter(Tdm& Module, int FolderId, int MailGroup, int Delta)
     AddToFolderCounter(Module, FolderId, ReadCounterColumn(MailGroup).toStdString(), Delta);
 }
 
+// The list row's columns that follow the message's header, written alike by
+// a store and by a draft saved over its old self.
+void WriteHeaderColumns(TVelmDBTable& List, const MimeMessage& Message, int Size, int MailType, TDateTime Now)
+{
+    const MimeAddress from = Message.from();
+    const MimeAddressList to = Message.to();
+    List.SetAsBoolean("HasBody", true);
+    List.SetAsWideString("SentFrom", CutText(from.text()));
+    List.SetAsWideString("SentTo", CutText(to.text()));
+    List.SetAsWideString("RawSentFrom", CutText(from.address));
+    List.SetAsWideString("RawSentTo", to.items.isEmpty() ? QString() : CutText(to.items.front().address));
+    List.SetAsWideString("Subject", CutText(Message.subject()));
+    List.SetAsWideString("ReplyRef", CutText(Message.replyTo().addresses().join(QStringLiteral(", "))));
+    List.SetAsWideString("CC", CutText(Message.cc().addresses().join(QStringLiteral(", "))));
+    List.SetAsWideString("BCC", CutText(Message.bcc().addresses().join(QStringLiteral(", "))));
+    List.SetAsInteger("EmailSize", Size);
+    List.SetAsInteger("MailType", MailType);
+    List.SetAsInteger("Priority", StoredPriority(Message.priority()));
+    List.SetAsDateTime("LastModificationTime", Now);
+    List.SetAsDateTime("LastIndexTime", 0);
+}
+
 // Steps 2-5 of a store, inside the caller's transaction. Throws on failure.
 TStored WriteMessage(Tdm& Module, int FolderId, int FlagId, bool SetFlag, int Colour, const MimeMessage& Message,
                      int MailType, bool StoredRead)
@@ -87,28 +109,14 @@ TStored WriteMessage(Tdm& Module, int FolderId, int FlagId, bool SetFlag, int Co
     else
         list.SetAsLongWord("HasReadMU", 0);
     list.SetAsBoolean("HasRepliedTo", false);
-    list.SetAsBoolean("HasBody", true);
     list.SetAsBoolean("HasAttachments", bytes.toLower().contains("isposition: attachment"));
-    list.SetAsWideString("SentFrom", CutText(from.text()));
-    list.SetAsWideString("SentTo", CutText(sentTo));
-    list.SetAsWideString("RawSentFrom", CutText(from.address));
-    if (!to.items.isEmpty())
-        list.SetAsWideString("RawSentTo", CutText(to.items.front().address));
-    list.SetAsWideString("Subject", CutText(Message.subject()));
-    list.SetAsWideString("ReplyRef", CutText(Message.replyTo().addresses().join(QStringLiteral(", "))));
-    list.SetAsWideString("CC", CutText(Message.cc().addresses().join(QStringLiteral(", "))));
-    list.SetAsWideString("BCC", CutText(Message.bcc().addresses().join(QStringLiteral(", "))));
+    WriteHeaderColumns(list, Message, int(bytes.size()), MailType, now);
     list.SetAsInteger("Status", 0);
     list.SetAsDateTime("EmailSentDate", Message.date());
     list.SetAsDateTime("EmailRecdDate", now);
-    list.SetAsInteger("EmailSize", int(bytes.size()));
-    list.SetAsInteger("MailType", MailType);
-    list.SetAsInteger("Priority", StoredPriority(Message.priority()));
     list.SetAsBoolean("IsKnownContact", false);
     list.SetAsInteger("FlagId", SetFlag && FlagId >= 0 ? FlagId : 0);
     list.SetAsInteger("SpamIndex", Colour > 0 ? Colour : 0);
-    list.SetAsDateTime("LastModificationTime", now);
-    list.SetAsDateTime("LastIndexTime", 0);
     if (!list.Post())
         throw std::runtime_error("The message's list row was not written.");
     stored.ListId = int(list.GetLastAutoIncValue("id"));
@@ -220,6 +228,52 @@ bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, i
     return true;
 }
 
+bool UpdateStoredMessage(Tdm& Module, int MessageId, int MailType, const MimeMessage& Message)
+{
+    if (!Module.Connected() || !Usable(Module.EmailList.get()) || !Usable(Module.EmailBody.get()))
+        return false;
+    TVelmDBTable& list = *Module.EmailList;
+    TVelmDBTable& body = *Module.EmailBody;
+    if (MessageId <= 0 || !list.Locate("id", TVariant::FromInteger(MessageId)))
+        return false;
+    const int bodyId = list.GetAsInteger("BodyId");
+    if (!body.Locate("id", TVariant::FromInteger(bodyId)))
+        return false;
+    const TDateTime now = Now();
+    const QByteArray bytes = Message.rawBytes();
+    Module.StartTransaction();
+    try {
+        body.Edit();
+        {
+            std::unique_ptr<TStream> stream = body.CreateBlobStream("Body", TBlobStreamMode::bmWrite);
+            stream->Write(bytes.constData(), bytes.size());
+            body.StoreBlobStream("Body", stream.get());
+        }
+        body.SetWideMemo("SentFrom", Message.from().text());
+        body.SetWideMemo("SentTo", Message.to().text());
+        body.SetAsInteger("SizeOfEmail", int(bytes.size()));
+        if (!body.Post())
+            throw std::runtime_error("The message body was not written.");
+        if (!list.Locate("id", TVariant::FromInteger(MessageId)))
+            throw std::runtime_error("The message's list row is gone.");
+        list.Edit();
+        WriteHeaderColumns(list, Message, int(bytes.size()), MailType, now);
+        if (!list.Post())
+            throw std::runtime_error("The message's list row was not written.");
+    } catch (...) {
+        CancelEdits(Module);
+        Module.RollbackTransaction();
+        return false;
+    }
+    if (!Module.CommitTransaction())
+        return false;
+    TStored stored;
+    stored.ListId = MessageId;
+    stored.BodyId = bodyId;
+    Finish(Module, stored);
+    return true;
+}
+
 void AddToFolderCounter(Tdm& Module, int FolderId, const std::string& Column, int Delta)
 {
     TVelmDBTable& folders = *Module.Folders;
@@ -243,6 +297,62 @@ QByteArray StoredMessageBytes(Tdm& Module, int MessageId)
     QByteArray bytes(int(stream->Size()), '\0');
     stream->Read(bytes.data(), bytes.size());
     return bytes;
+}
+
+bool ReadStoredMessage(Tdm& Module, int Id, TStoredMessage& Message)
+{
+    Message = {};
+    if (Id < 0 || !Module.Connected())
+        return false;
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText(
+        "SELECT l.FolderId, l.MailType, l.SentFrom, l.SentTo, b.Body FROM EmailList l, EmailBody b "
+        "WHERE b.id = l.BodyId AND l.id = :Id");
+    query.ParamByName("Id").SetAsInteger(Id);
+    query.Open();
+    if (query.GetEof())
+        return false;
+    Message.Id = Id;
+    Message.FolderId = query.GetAsInteger("FolderId");
+    Message.MailType = query.GetAsInteger("MailType");
+    Message.SentFrom = query.GetAsWideString("SentFrom");
+    Message.SentTo = query.GetAsWideString("SentTo");
+    std::unique_ptr<TStream> stream = query.CreateBlobStream("Body", TBlobStreamMode::bmRead);
+    Message.Bytes.resize(qsizetype(stream->Size()));
+    stream->Read(Message.Bytes.data(), Message.Bytes.size());
+    return true;
+}
+
+std::vector<std::pair<QString, QString>> AddressCompletions(Tdm& Module, const QString& Text)
+{
+    std::vector<std::pair<QString, QString>> rows;
+    const QString sought = Text.trimmed();
+    if (sought.isEmpty() || !Module.Connected())
+        return rows;
+    // The engine's LIKE knows no escape character, so "%" and "_" typed
+    // here would match anything: the query finds the candidates and each is
+    // then held to the text itself.
+    // Letter case is ignored whatever the columns' collation.
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText(
+        "SELECT FileAs, PrimaryEmailAddress FROM Contacts WHERE PrimaryEmailAddress LIKE :Address "
+        "OR FileAs LIKE :Name OR UPPER(PrimaryEmailAddress) LIKE :UpperAddress OR UPPER(FileAs) LIKE :UpperName "
+        "ORDER BY FileAs");
+    const QString pattern = QLatin1Char('%') + sought + QLatin1Char('%');
+    query.ParamByName("Address").SetAsWideString(pattern.toStdU16String());
+    query.ParamByName("Name").SetAsWideString(pattern.toStdU16String());
+    query.ParamByName("UpperAddress").SetAsWideString(pattern.toUpper().toStdU16String());
+    query.ParamByName("UpperName").SetAsWideString(pattern.toUpper().toStdU16String());
+    query.Open();
+    for (; !query.GetEof(); query.Next()) {
+        const QString name = query.GetAsWideString("FileAs");
+        const QString address = query.GetAsWideString("PrimaryEmailAddress");
+        if (address.trimmed().isEmpty())
+            continue;
+        if (address.contains(sought, Qt::CaseInsensitive) || name.contains(sought, Qt::CaseInsensitive))
+            rows.emplace_back(name, address);
+    }
+    return rows;
 }
 
 bool AddPop3Uid(Tdm& Module, const std::string& Uid)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MimeMessage;
@@ -57,12 +58,35 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
 bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, int FlagId, bool SetFlag,
                      int Colour, const MimeMessage& Message);
 
+// Writes a composed message over stored message MessageId (a draft saved
+// again): its Body and the list row's header columns, size, MailType and
+// Priority, in one transaction. The row's dates, folder, read marks, flag,
+// colour and HasAttachments stay, and no folder count changes. False, with
+// nothing written, when the row or its body is missing or a write fails.
+bool UpdateStoredMessage(Tdm& Module, int MessageId, int MailType, const MimeMessage& Message);
+
 // Adds Delta to a counter column of folder FolderId (through the table
 // object: a counter never written reads as no value, which an SQL sum would
 // keep). Throws when the write fails; nothing for a missing folder.
 void AddToFolderCounter(Tdm& Module, int FolderId, const std::string& Column, int Delta);
 // The stored bytes of message MessageId (its Body); empty when it is gone.
 QByteArray StoredMessageBytes(Tdm& Module, int MessageId);
+
+// A stored message as a window opens it: its list row's kind, folder and
+// addresses and its body's bytes.
+struct TStoredMessage {
+    int Id = 0, FolderId = 0, MailType = 0;
+    QString SentFrom, SentTo;
+    QByteArray Bytes;
+};
+// False when Id is below 0 or the list row or its body row is missing.
+bool ReadStoredMessage(Tdm& Module, int Id, TStoredMessage& Message);
+
+// The contacts whose PrimaryEmailAddress or FileAs holds Text (letter case
+// ignored), ordered by FileAs, those with a blank address left out: pairs of
+// FileAs and address. "%" and "_" in Text match only themselves. Nothing
+// for a blank Text.
+std::vector<std::pair<QString, QString>> AddressCompletions(Tdm& Module, const QString& Text);
 
 // The pop3UIDL bookkeeping, the id a bound parameter.
 bool AddPop3Uid(Tdm& Module, const std::string& Uid);

@@ -1,6 +1,6 @@
 // What the mail engine's tests share: letting the main thread's events
-// through while a mail thread works, and the scripted POP3 server of
-// testdata on loopback.
+// through while a mail thread works, running the tools, and the scripted
+// POP3 server of testdata on loopback.
 #pragma once
 
 #include <QCoreApplication>
@@ -27,6 +27,20 @@ inline bool PumpUntil(const std::function<bool()>& Done, int Seconds = 30)
         QThread::msleep(2);
     }
     return true;
+}
+
+// Runs Program with Arguments and Input; its standard output (the exit
+// status into Status).
+inline QByteArray RunTool(const QString& Program, const QStringList& Arguments, const QByteArray& Input, int& Status)
+{
+    QProcess run;
+    run.start(Program, Arguments);
+    EXPECT_TRUE(run.waitForStarted());
+    run.write(Input);
+    run.closeWriteChannel();
+    EXPECT_TRUE(run.waitForFinished(120000));
+    Status = run.exitCode();
+    return run.readAllStandardOutput();
 }
 
 // The scripted server of testdata, serving the messages of a folder.

@@ -4,6 +4,7 @@
 #include "platform/mime/mime_message.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/htmlimport/html_import.h"
+#include "sections/mail/engine/mail_compose.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -15,28 +16,8 @@ namespace mail {
 
 TAttachmentKind AttachmentKindOf(const QString& FileName)
 {
-    static const struct {
-        int Kind;
-        int Image;
-        std::initializer_list<const char*> Extensions;
-    } kinds[] = {
-        {1, 370, {"bmp", "dib", "png", "gif", "tif", "jpg", "ico", "jpeg"}},
-        {2, 253, {"txt"}},
-        {3, 238, {"htm", "html", "eml", "mht", "rtf", "rvf", "php", "pas", "h", "cpp", "xml", "ztn"}},
-        {4, 254, {"exe", "com", "scr", "js"}},
-        {5, 437, {"rar", "zip", "arc", "gz"}},
-        {6, 436, {"vcf", "vcard"}},
-        {7, 187, {"vcs", "ics"}},
-    };
-    const int dot = FileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    const QString extension = FileName.mid(dot + 1).toLower();
-    for (const auto& kind : kinds)
-        for (const char* e : kind.Extensions)
-            if (extension == QLatin1String(e))
-                return {kind.Kind, kind.Image};
-    return {};
+    const int kind = AttachmentKind(FileName);
+    return {kind, AttachmentImageIndex(kind)};
 }
 
 QString PreviewErrorText()

@@ -19,6 +19,7 @@
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_accounts_form.h"
+#include "sections/mail/window/mail_body_view.h"
 #include "sections/mail/window/mail_check_run.h"
 #include "sections/mail/window/mail_list_model.h"
 #include "sections/mail/window/mail_msg_form.h"
@@ -53,6 +54,8 @@ namespace {
 constexpr int kAccessMailerRoot = 99;
 constexpr int kReplyMail = 83;
 constexpr int kReceiveMail = 80;
+constexpr int kSendMail = 81;
+constexpr int kComposeMail = 86;
 const QString kMailsSection = QStringLiteral("Mails");
 
 TMailsForm::TReplyOpener& replyOpener()
@@ -305,6 +308,8 @@ void TMailsForm::buildActions()
     actReplyAll = makeAction(this, "actReplyAll", QStringLiteral("Reply All..."));
     actReplyAll->setProperty("Tag", 1);
     actCheckAllAccounts = makeAction(this, "actCheckAllAccounts", QStringLiteral("Check All Accounts"));
+    actComposeMail = makeAction(this, "actComposeMail", QStringLiteral("Compose Mail"), QStringLiteral("Ctrl+N"));
+    actSendSelectedMail = makeAction(this, "actSendSelectedMail", QStringLiteral("Send Selected Mail"));
     actAutoSwitchToMailMessageTab =
         makeAction(this, "actAutoSwitchToMailMessageTab", QStringLiteral("Auto Switch to Message Tab"));
     actAutoSwitchToMailMessageTab->setCheckable(true);
@@ -325,6 +330,11 @@ void TMailsForm::buildActions()
     connect(actReplyMail, &QAction::triggered, this, [this] { ReplyMail(false); });
     connect(actReplyAll, &QAction::triggered, this, [this] { ReplyMail(true); });
     connect(actCheckAllAccounts, &QAction::triggered, this, [this] { CheckAllAccounts(); });
+    connect(actComposeMail, &QAction::triggered, this, [] {
+        if (dm)
+            dm->actAddMailExecute();
+    });
+    connect(actSendSelectedMail, &QAction::triggered, this, [this] { SendSelectedMail(); });
     for (QAction* action : {actIgnoreDeleteFromRoot, actIgnoreSpamFromRoot})
         connect(action, &QAction::triggered, this, [this] {
             if (FCurrentFolderType == kMailTopFolder)
@@ -337,8 +347,10 @@ void TMailsForm::buildMenus()
 {
     QMenu* messages = new QMenu(QStringLiteral("&Messages"), this);
     messages->setObjectName(QStringLiteral("smMessages"));
+    messages->addAction(actComposeMail);
     messages->addAction(actReplyMail);
     messages->addAction(actReplyAll);
+    messages->addAction(actSendSelectedMail);
     messages->addSeparator();
     messages->addAction(actCheckAllAccounts);
     if (QAction* manage = dm ? dm->Action(QStringLiteral("actManageMailAccounts")) : nullptr)
@@ -352,6 +364,7 @@ void TMailsForm::buildMenus()
     connect(messages, &QMenu::aboutToShow, this, [this] { UpdateMailActions(); });
     tbMainMenu()->addMenu(messages);
 
+    tbMailsList->addAction(actComposeMail);
     tbMailsList->addAction(actReplyMail);
     tbMailsList->addAction(actReplyAll);
     tbMailsList->addSeparator();
@@ -412,6 +425,59 @@ void TMailsForm::UpdateMailActions()
     actCheckAllAccounts->setVisible(receive);
     TdmMail* slice = dm ? MailOf(*dm) : nullptr;
     actCheckAllAccounts->setEnabled(receive && slice && !slice->MailCheckRunning() && !slice->MailSendRunning.load());
+    const bool compose = signedIn && dm->HasPermission(kComposeMail);
+    actComposeMail->setVisible(compose);
+    actComposeMail->setEnabled(compose);
+    const bool send = signedIn && dm->HasPermission(kSendMail);
+    actSendSelectedMail->setVisible(send);
+    actSendSelectedMail->setEnabled(send && slice && !slice->MailSendRunning.load() && row &&
+                                    FCurrentFolderType == kMailOutbox && dm->DatabaseState.CurrentMailID > 0);
+}
+
+bool TMailsForm::SendSelectedMail()
+{
+    TMailNodeData* row = focusedRow();
+    TdmMail* slice = dm ? MailOf(*dm) : nullptr;
+    if (!slice || !tableOpen(dm->Folders) || !row || dm->DatabaseState.CurrentMailID < 0 || row->Id <= 0 ||
+        !row->SentFrom.contains(QLatin1Char('@')))
+        return false;
+    if (slice->LoadSendAccounts() == 0) {
+        if (DynaMessThreeButtons(mkError,
+                                 QStringLiteral("Unable to perform this operation because you need to setup at least "
+                                                "one active mail account with a valid SMTP Host server in Zentavo."),
+                                 QString(), QStringLiteral("Manage &Accounts"), QStringLiteral("Clos&e"),
+                                 QStringLiteral("&Cancel")) == mrYesSlot)
+            ShowManageMailAccounts();
+        return false;
+    }
+    bool byDomain = false;
+    const int account = slice->ChooseSendAccount(row->SentFrom, byDomain);
+    if (account < 0) {
+        DynaMessOK(mkInformation,
+                   QStringLiteral("Zentavo is unable to ascertain which account to use to send this message. "));
+        return false;
+    }
+    if (dm->Options.ConfirmBestGuessAccount &&
+        DynaMessThreeButtons(mkInformation,
+                             QStringLiteral("Do you want to send this message using the account:  ") +
+                                 slice->SendAccounts[size_t(account)]->Name,
+                             QString(), QStringLiteral("&Send now"), QStringLiteral("&Dont Send"),
+                             QStringLiteral("&Cancel")) != mrYesSlot)
+        return false;
+    const int outbox = SpecialMailFolderId(*dm, kMailOutbox);
+    return SendMessageWithProgress(*dm, row->Id, 0, account, [outbox](const TSendResult& Result) {
+        TMailsForm* mails = MailsForm();
+        if (!Result.Sent) {
+            DynaMessOK(mkError, QStringLiteral("The message could not be sent; it waits in the Outbox.\r\n\r\n") +
+                                    Result.Error);
+            return;
+        }
+        if (!mails || !dm)
+            return;
+        mails->ReloadFolderNode(outbox);
+        mails->ReloadFolderNode(SpecialMailFolderId(*dm, kMailSent));
+        mails->RefreshList();
+    });
 }
 
 // ---- The folder tree
@@ -753,39 +819,7 @@ void TMailsForm::showBody(const TMailPreview& Preview)
         rvMail->format();
         return;
     }
-    // HTML parts are laid out formatted; their pictures come only from the
-    // message's own parts, and nothing an HTML part names is loaded.
-    for (const TPreviewBodyPart& part : Preview.BodyParts) {
-        if (!part.Html) {
-            appendPlainText(document.items, part.Text, 0, 0);
-            continue;
-        }
-        auto* pocket = new TRVPocketForm();  // freed by its close below
-        HtmlViewer& viewer = pocket->Viewer();
-        viewer.DefaultFontName = normal.fontName;
-        viewer.DefaultFontSize = normal.size;
-        viewer.DefaultFontColor = ResolveColor(normal.color);
-        viewer.DefaultBackground = ResolveColor(clWindow);
-        viewer.MarginWidth = viewer.MarginHeight = 5;
-        RichDocument imported;
-        imported.style = document.style;
-        if (!viewer.LoadFromString(part.Text)) {
-            pocket->close();
-            appendPlainText(document.items, QString::fromLatin1(kHtmlTooLargeMessage), 0, 0);
-            continue;
-        }
-        TvyrImportHTMLViewer importer;
-        importer.OnImageRequest = [&Preview](const QString& Source, Picture& Graphic, int&, int&) {
-            Graphic = PreviewPictureFor(Preview, Source);
-        };
-        importer.Import(viewer, imported);
-        pocket->close();
-        const DocumentFields fields = imported.fields;
-        document.insertDocument(std::move(imported), document.items.count() - 1);
-        document.fields.backColor = fields.backColor;
-        document.fields.backPicture = fields.backPicture;
-        document.fields.backStyle = fields.backStyle;
-    }
+    AppendMessageBody(document, Preview);
     document.items.normalize();
     rvMail->format();
 }

@@ -81,6 +81,10 @@ public:
     // "Reply to..." (All: "Reply All...") on the focused row.
     void ReplyMail(bool All);
     void CheckAllAccounts();
+    // "Send Selected Mail": the focused Outbox message sent through the
+    // account its sender names (by address, then by domain). True when the
+    // send started.
+    bool SendSelectedMail();
     void UpdateMailActions();
 
     // ---- Settings of section "Mails".
@@ -104,6 +108,7 @@ public:
     QLabel *labTotalFolderItems = nullptr, *labTotalFolderUnRead = nullptr, *labTotalFolderNotReplied = nullptr,
            *labTotalSize = nullptr;
     QAction *actReplyMail = nullptr, *actReplyAll = nullptr, *actCheckAllAccounts = nullptr,
+            *actComposeMail = nullptr, *actSendSelectedMail = nullptr,
             *actAutoSwitchToMailMessageTab = nullptr, *actIgnoreDeleteFromRoot = nullptr,
             *actIgnoreSpamFromRoot = nullptr;
     QTimer* MailMsgReadTimer = nullptr;

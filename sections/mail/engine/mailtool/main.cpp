@@ -13,6 +13,12 @@
 //   reply ID --text TEXT [--all]  the reply as "Reply to..." prepares it,
 //                       TEXT in front, sent as "Send Message Now" sends it;
 //                       prints the server's last reply, exit status 0 when sent
+//   compose             one JSON object on standard input (from, to, cc, bcc,
+//                       subject, date, format, body_text or body_rvxml,
+//                       pictures, attachments, charset, priority, target,
+//                       draft), built and stored as the message window does;
+//                       prints the new id, and for "send" also the server's
+//                       last reply once the send thread is done
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -20,9 +26,15 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "platform/richtext/document/document_text.h"
+#include "platform/richtext/document/picture.h"
+#include "platform/richtext/document/rich_document.h"
+#include "platform/richtext/xml/rich_xml.h"
+#include "sections/mail/engine/mail_compose.h"
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
+#include "sections/mail/engine/mail_templates.h"
 #include "platform/mime/mime_message.h"
 
 #include <QApplication>
@@ -33,7 +45,9 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <iostream>
 
 namespace {
@@ -66,18 +80,26 @@ QString IsoUtc(TDateTime Value)
     return local.addMSecs(qint64(Value * 86400000.0 + 0.5)).toUTC().toString(Qt::ISODate);
 }
 
-int AccountsAdd(Tdm& Module, mail::TdmMail& Mail)
+std::optional<QJsonObject> ReadJsonObject(const char* What)
 {
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
-        return 2;
+        return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        std::cerr << "The account is not one JSON object: " << error.errorString().toStdString() << '\n';
-        return 2;
+        std::cerr << What << " is not one JSON object: " << error.errorString().toStdString() << '\n';
+        return std::nullopt;
     }
-    const QJsonObject o = document.object();
+    return document.object();
+}
+
+int AccountsAdd(Tdm& Module, mail::TdmMail& Mail)
+{
+    const std::optional<QJsonObject> read = ReadJsonObject("The account");
+    if (!read)
+        return 2;
+    const QJsonObject& o = *read;
     mail::TMailAccItemData a;
     a.Name = o.value("name").toString();
     a.AccountOrder = o.value("type").toString() == QLatin1String("feed") ? 2 : 0;
@@ -243,10 +265,130 @@ int Reply(mail::TdmMail& Mail, int Id, const QString& Text, bool All)
     return 0;
 }
 
+QStringList Strings(const QJsonValue& Value)
+{
+    QStringList list;
+    for (const QJsonValue& item : Value.toArray())
+        list << item.toString();
+    return list;
+}
+
+int Compose(Tdm& Module, mail::TdmMail& Mail)
+{
+    const std::optional<QJsonObject> read = ReadJsonObject("The message");
+    if (!read)
+        return 2;
+    const QJsonObject& o = *read;
+    mail::TComposedMessage message;
+    if (o.contains("draft")) {
+        const QByteArray stored = mail::StoredMessageBytes(Module, o.value("draft").toInt());
+        if (stored.isEmpty()) {
+            std::cerr << "There is no draft " << o.value("draft").toInt() << ".\n";
+            return 1;
+        }
+        message.Load(stored);
+    }
+    for (const QString& path : Strings(o.value("attachments"))) {
+        QString error;
+        if (!message.AddAttachmentFile(path, &error)) {
+            std::cerr << path.toStdString() << ": " << error.toStdString() << '\n';
+            return 1;
+        }
+    }
+    if (o.contains("charset"))
+        message.SetCharset(o.value("charset").toString().toLatin1());
+    if (o.contains("priority"))
+        message.SetPriority(MimePriority(std::clamp(o.value("priority").toInt(2), 0, 4)));
+
+    mail::TComposeBody body;
+    const QString format = o.value("format").toString();
+    body.Format = format.isEmpty() ? (Module.Options.MailMessageFormat_Plain ? 1 : 0)
+                                   : (format == QLatin1String("plain") ? 1 : 0);
+    body.IncludePlain = Module.Options.MailMessageIncludePlainMsg;
+    RichDocument document;
+    if (body.Format == 1) {
+        body.Plain = o.value("body_text").toString();
+    } else {
+        if (o.contains("body_rvxml")) {
+            QString error;
+            if (!loadRichXml(o.value("body_rvxml").toString().toUtf8(), document, &error)) {
+                std::cerr << "The rich body cannot be read: " << error.toStdString() << '\n';
+                return 2;
+            }
+        } else {
+            appendPlainText(document.items, o.value("body_text").toString());
+        }
+        for (const QString& path : Strings(o.value("pictures"))) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                std::cerr << path.toStdString() << ": the picture cannot be read.\n";
+                return 1;
+            }
+            const QByteArray data = file.readAll();
+            document.items.append(RichItem::makePicture(Picture{sniffPictureFormat(data), data}), true);
+        }
+        body.Rich = &document;
+    }
+    mail::TComposeFields fields;
+    fields.From = o.value("from").toString();
+    fields.To = o.value("to").toString();
+    fields.Cc = o.value("cc").toString();
+    fields.Bcc = o.value("bcc").toString();
+    fields.Subject = o.value("subject").toString();
+    qint64 date = mail::MailClockNow().toSecsSinceEpoch();
+    if (o.contains("date")) {
+        const QDateTime when = QDateTime::fromString(o.value("date").toString(), Qt::ISODate);
+        if (!when.isValid()) {
+            std::cerr << "The date is not in ISO 8601 form.\n";
+            return 2;
+        }
+        date = when.toSecsSinceEpoch();
+    }
+    const QString target = o.value("target").toString(QStringLiteral("drafts"));
+    int account = -1;
+    if (target == QLatin1String("send")) {
+        bool byDomain = false;
+        if (Mail.LoadSendAccounts() == 0 || (account = Mail.ChooseSendAccount(fields.From, byDomain)) < 0) {
+            std::cerr << "No sending account fits the sender " << fields.From.toStdString() << ".\n";
+            return 1;
+        }
+    } else if (target != QLatin1String("drafts") && target != QLatin1String("outbox")) {
+        std::cerr << "The target is \"drafts\", \"outbox\" or \"send\".\n";
+        return 2;
+    }
+    const QByteArray bytes = message.Build(fields, body, date);
+    const int storeTarget = target == QLatin1String("drafts") ? mail::kTargetDrafts
+                            : target == QLatin1String("outbox") ? mail::kTargetOutbox
+                                                                : account;
+    mail::TStored stored;
+    bool added = false;
+    if (!mail::StoreComposedMessage(Module, storeTarget, o.value("draft").toInt(-1), bytes, stored, added)) {
+        std::cerr << "The message cannot be stored.\n";
+        return 1;
+    }
+    std::cout << stored.ListId << std::endl;
+    if (account < 0)
+        return 0;
+    std::optional<mail::TSendResult> sent;
+    mail::TdmMail::TSendHooks hooks;
+    hooks.Finished = [&](const mail::TSendResult& Result) { sent = Result; };
+    if (!Mail.SendMessageNow(stored.ListId, 0, account, std::move(hooks))) {
+        std::cerr << "The message waits in the Outbox: a send cannot start now.\n";
+        return 1;
+    }
+    Mail.Steps.WaitFor([&] { return sent.has_value(); });
+    if (!sent->Sent) {
+        std::cerr << sent->Error.toStdString() << '\n';
+        return 1;
+    }
+    std::cout << sent->LastReply.toStdString() << std::endl;
+    return 0;
+}
+
 int Usage()
 {
     std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID]|list [--folder TYPE]|"
-                 "body ID|folders|reply ID --text TEXT [--all]\n";
+                 "body ID|folders|reply ID --text TEXT [--all]|compose\n";
     return 2;
 }
 
@@ -291,6 +433,8 @@ int main(int argc, char** argv)
         else if (command == QLatin1String("reply") && !sub.isEmpty() && args.contains(QLatin1String("--text")))
             status = Reply(mailSlice, sub.toInt(), args.value(args.indexOf(QLatin1String("--text")) + 1),
                            args.contains(QLatin1String("--all")));
+        else if (command == QLatin1String("compose"))
+            status = Compose(module, mailSlice);
         else if (command == QLatin1String("folders"))
             status = Folders(module);
         else
