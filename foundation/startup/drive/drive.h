@@ -63,6 +63,8 @@
 //                       (drive_task_editor.cpp) the task editor and a task's row
 //   journals view|select-days|goto|add-page|drop-on|marks|range  (drive_journals.cpp)
 //                       the journals window's date navigator, range, pages and marks
+//   flags add|rename|delete|up|down|list|save  (drive_flag_markers.cpp) the
+//                       flag markers editor, open offscreen until saved
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -1,0 +1,61 @@
+// The flag markers editor through the program: markers added, renamed,
+// moved and deleted (its question answered) and saved, read back by ztsql,
+// and seen again by the editor of a second run.
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include "data/schema/schema_engine.h"
+#include "engine/components/session.h"
+#include "foundation/testsupport/python_reference.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string flagRows(const std::string& File)
+{
+    const ProgramResult result = RunProgram({ZT_ZTSQL, "-c", "SELECT * FROM FlagMarkers ORDER BY Position", File});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const QStringList lines = QString::fromUtf8(result.output).split('\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {};
+    const QStringList header = lines[0].split('\t');
+    QStringList rows;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QStringList fields = lines[n].split('\t');
+        rows << fields.value(header.indexOf("Name")) + ":" + fields.value(header.indexOf("Position"));
+    }
+    return rows.join(',').toStdString();
+}
+
+TEST(DriveFlagMarkers, MarkersMadeInTheEditorAreStoredAndSeenAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/office.zt3";
+    ruv::StartDatabaseEngine();
+    schema::WriteTemplate(file.toStdString());
+    ruv::StopDatabaseEngine();
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun first = RunDrive(home,
+                                     "flags add \"Follow up\"\nflags add Waiting\nflags add Someday\n"
+                                     "flags add Scrap\nflags up Waiting\n"
+                                     "answer 6\nflags delete Scrap\n"
+                                     "flags rename Someday \"Some day\"\nflags list\nflags save\nquit\n",
+                                     {file, "-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.ErrorOutput.toStdString() << first.Lines.join('\n').toStdString();
+    EXPECT_EQ(first.LinesStartingWith("FLAG "), QStringList({"FLAG Waiting", "FLAG Follow up", "FLAG Some day"}));
+    EXPECT_EQ(first.LinesStartingWith("FLAGS "), QStringList{"FLAGS saved"});
+    const QStringList asked = first.LinesStartingWith("DIALOG: ");
+    ASSERT_EQ(asked.size(), 1) << first.Lines.join('\n').toStdString();
+    EXPECT_TRUE(asked[0].contains("Are you sure you want to delete this Flag Marker?"));
+    EXPECT_EQ(flagRows(file.toStdString()), "Waiting:0,Follow up:1,Some day:2");
+
+    const TDriveRun second = RunDrive(home, "flags list\nquit\n", {file, "-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.ErrorOutput.toStdString();
+    EXPECT_EQ(second.LinesStartingWith("FLAG "), QStringList({"FLAG Waiting", "FLAG Follow up", "FLAG Some day"}));
+}
+
+}  // namespace
