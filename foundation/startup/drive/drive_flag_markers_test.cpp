@@ -1,6 +1,8 @@
 // The flag markers editor through the program: markers added, renamed,
 // moved and deleted (its question answered) and saved, read back by ztsql,
-// and seen again by the editor of a second run.
+// and seen again by the editor of a second run; then tasks flagged from the
+// tasks window's drop-down, pushed a week on with the due palette, made bold
+// and coloured, and the list export asked for.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "data/schema/schema_engine.h"
@@ -56,6 +58,48 @@ TEST(DriveFlagMarkers, MarkersMadeInTheEditorAreStoredAndSeenAgain)
     const TDriveRun second = RunDrive(home, "flags list\nquit\n", {file, "-nosplash"});
     ASSERT_EQ(second.ExitCode, 0) << second.ErrorOutput.toStdString();
     EXPECT_EQ(second.LinesStartingWith("FLAG "), QStringList({"FLAG Waiting", "FLAG Follow up", "FLAG Some day"}));
+}
+
+std::string taskRows(const std::string& File)
+{
+    const ProgramResult result = RunProgram(
+        {ZT_ZTSQL, "-c", "SELECT Subject, flag1, DueDate, FontStyle, BackColor FROM TaskEvents ORDER BY Subject", File});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
+TEST(DriveFlagMarkers, TasksAreFlaggedRescheduledAndStyledFromTheTasksWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.path() + "/office.zt3";
+    ruv::StartDatabaseEngine();
+    schema::WriteTemplate(file.toStdString());
+    ruv::StopDatabaseEngine();
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2026-05-01 10:00\n"
+                                   "flags add \"Follow up\"\nflags add Waiting\nflags save\n"
+                                   "section 3\nnewfolder Work\n"
+                                   "tasks todo \"call bob\"\ntasks todo \"pay rent\"\ntasks todo \"write report\"\n"
+                                   "tasks flag \"call bob\" Waiting\ntasks flag \"pay rent\" Waiting\n"
+                                   "tasks flag \"write report\" \"Follow up\"\ntasks flag \"write report\" none\n"
+                                   "tasks schedule due \"call bob\" 7\n"
+                                   "tasks style bold \"pay rent\"\ntasks style italic \"pay rent\"\n"
+                                   "tasks color back \"write report\" FF8000\n"
+                                   "tasks export " + dir.path() + "/tasks.csv\nquit\n",
+                                   {file, "-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("FLAGGED ").size(), 4);
+    EXPECT_EQ(run.LinesStartingWith("SCHEDULE due ").size(), 1);
+    // The export waits for the program's list export.
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: ").size(), 1) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(taskRows(file.toStdString()),
+              "Subject\tflag1\tDueDate\tFontStyle\tBackColor\n"
+              "call bob\t2\t5/8/2026\t\t0\n"
+              "pay rent\t2\t5/1/2026\tBI\t0\n"
+              "write report\t0\t5/1/2026\t\t33023\n");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The flag markers editor on a database of the MariaDB test server (label
 // mysql): a save goes through and reads back with the server's own client;
-// a save the server refuses half-way (a trigger turns one insert down)
+// a save the server refuses half-way (a check constraint turns one insert down)
 // leaves every row as it was, tells the user and keeps the dialog open with
 // its rows, and the same save goes through once the server lets it.
 #include "app/datamodule/dm_mysql_test_support.h"
@@ -12,7 +12,9 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -37,9 +39,7 @@ TEST_F(FlagMarkersMySQL, ARefusedSaveLeavesTheRowsAndKeepsTheDialog)
     ASSERT_EQ(Server()
                   .Sql("INSERT INTO FlagMarkers (Name, Position, ShowOnHomePage, ImageIndex) VALUES "
                        "('Follow up', 0, 0, -1), ('Waiting', 1, 0, -1), ('Someday', 2, 0, -1);"
-                       "CREATE TRIGGER refuse_boom BEFORE INSERT ON FlagMarkers FOR EACH ROW "
-                       "IF NEW.Name = 'Boom' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no booms here'; "
-                       "END IF;")
+                       "ALTER TABLE FlagMarkers ADD CONSTRAINT no_booms_here CHECK (Name <> 'Boom');")
                   .exitCode,
               0);
     QStringList messages;
@@ -62,7 +62,7 @@ TEST_F(FlagMarkersMySQL, ARefusedSaveLeavesTheRowsAndKeepsTheDialog)
 
     EXPECT_FALSE(dialog.SaveClick());
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("no booms here"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("no_booms_here"))) << messages[0].toStdString();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.FModified);
     EXPECT_TRUE(dialog.btnSave->isEnabled());
@@ -73,7 +73,7 @@ TEST_F(FlagMarkersMySQL, ARefusedSaveLeavesTheRowsAndKeepsTheDialog)
     EXPECT_TRUE(dialog.Flags().At(2).Hidden);
 
     // Once the server takes it, the same rows are written.
-    ASSERT_EQ(Server().Sql("DROP TRIGGER refuse_boom;").exitCode, 0);
+    ASSERT_EQ(Server().Sql("ALTER TABLE FlagMarkers DROP CONSTRAINT no_booms_here;").exitCode, 0);
     messages.clear();
     EXPECT_TRUE(dialog.SaveClick());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
