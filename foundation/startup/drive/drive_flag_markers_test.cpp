@@ -31,16 +31,25 @@ std::string flagRows(const std::string& File)
     return rows.join(',').toStdString();
 }
 
-TEST(DriveFlagMarkers, MarkersMadeInTheEditorAreStoredAndSeenAgain)
-{
+// A new database of the program's template and a quiet home beside it.
+class DriveFlagMarkers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        file = dir.path() + "/office.zt3";
+        ruv::StartDatabaseEngine();
+        schema::WriteTemplate(file.toStdString());
+        ruv::StopDatabaseEngine();
+        home = dir.path() + "/home";
+        ASSERT_TRUE(MakeQuietDriveHome(home));
+    }
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
-    const QString home = dir.path() + "/home";
-    ASSERT_TRUE(MakeQuietDriveHome(home));
+    QString file, home;
+};
+
+TEST_F(DriveFlagMarkers, MarkersMadeInTheEditorAreStoredAndSeenAgain)
+{
     const TDriveRun first = RunDrive(home,
                                      "flags add \"Follow up\"\nflags add Waiting\nflags add Someday\n"
                                      "flags add Scrap\nflags up Waiting\n"
@@ -68,16 +77,8 @@ std::string taskRows(const std::string& File)
     return result.output;
 }
 
-TEST(DriveFlagMarkers, TasksAreFlaggedRescheduledAndStyledFromTheTasksWindow)
+TEST_F(DriveFlagMarkers, TasksAreFlaggedRescheduledAndStyledFromTheTasksWindow)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString file = dir.path() + "/office.zt3";
-    ruv::StartDatabaseEngine();
-    schema::WriteTemplate(file.toStdString());
-    ruv::StopDatabaseEngine();
-    const QString home = dir.path() + "/home";
-    ASSERT_TRUE(MakeQuietDriveHome(home));
     const TDriveRun run = RunDrive(home,
                                    "clock 2026-05-01 10:00\n"
                                    "flags add \"Follow up\"\nflags add Waiting\nflags save\n"
