@@ -280,6 +280,10 @@ TEST_F(FlagMarkersTest, ButtonsFollowRightsAndSelection)
         EXPECT_FALSE(dialog->btnSave->isEnabled());
         dialog->UpClick();
         EXPECT_FALSE(dialog->btnSave->isEnabled());
+        QStringList topics;
+        module_->HelpOutlet = [&topics](const QString& Topic) { topics << Topic; };
+        dialog->btnHelp->click();
+        EXPECT_EQ(topics, QStringList{QStringLiteral("Flag Markers")});
     }
     users::RefusePermission(module_->CurrentUser.Permissions, 58);
     users::RefusePermission(module_->CurrentUser.Permissions, 60);

@@ -13,6 +13,7 @@
 #include "sections/tasks/list/task_changes.h"
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_date_palette.h"
+#include "sections/tasks/window/task_flag_menu.h"
 #include "sections/tasks/window/task_list_model.h"
 
 #include <QAction>
@@ -188,6 +189,18 @@ TEST_F(TaskCommandsTest, TheDuePalettesSevenDayCellMovesEachTaskFromItsOwnDate)
         if (!action->isSeparator() && action->data().isValid())
             items << action->text() + QLatin1Char('=') + action->data().toString();
     EXPECT_EQ(items, QStringList({"Today=0", "Tomorrow=1", "Today+7 Days=7", "Today+28 Days=28"}));
+}
+
+TEST(TaskFlagMenu, CaptionsDoubleAmpersandsShowTheHomePageAndTallPicturesTakeTwoLines)
+{
+    TTaskFlagEntry flag;
+    flag.Name = QStringLiteral("R&D");
+    EXPECT_EQ(TaskFlagCaption(flag), QStringLiteral("R&&D"));
+    flag.OnHomePage = true;
+    flag.ImageHeight = 16;
+    EXPECT_EQ(TaskFlagCaption(flag), QStringLiteral("R&&D [On Home Page]"));
+    flag.ImageHeight = 32;
+    EXPECT_EQ(TaskFlagCaption(flag), QStringLiteral("R&&D [On Home Page]\r\n "));
 }
 
 // The flags of a menu level, its "More..." submenu and the labels.
