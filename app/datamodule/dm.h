@@ -1229,6 +1229,9 @@ private:
     void customizeToolbar(QToolBar* Toolbar, const QStringList& Offered);
     void makeDatabaseObjects();
     void makeActions();
+    // A modal tool action's dialog (the flag markers editor only while
+    // FlagMarkers is open).
+    void runModalTool(const QString& ClassName);
     void loadStampFormats();
     void loadSpamLists();
     void destroyDatabaseObjects();

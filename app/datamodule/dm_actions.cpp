@@ -2,6 +2,7 @@
 #include "app/datamodule/dm.h"
 
 #include "app/datamodule/tool_windows.h"
+#include "data/front/velm_db_table.h"
 
 #include <QAction>
 #include <QDialog>
@@ -42,14 +43,16 @@ const TToolsItem kToolsItems[] = {
     {"Manage Types, Categories, Flags", nullptr},
 };
 
-// The window class each tool action shows.
+// The window class each tool action shows; a modal one runs as a dialog
+// and is freed after it.
 const struct {
     const char* action;
     const char* windowClass;
+    bool modal;
 } kToolWindowActions[] = {
-    {"actEncryptFiles", "TEncryptFilesForm"},
-    {"actDecryptFiles", "TDecryptFilesForm"},
-    {"actLaunchFlagMarkers", "TFlagMarkersForm"},
+    {"actEncryptFiles", "TEncryptFilesForm", false},
+    {"actDecryptFiles", "TDecryptFilesForm", false},
+    {"actLaunchFlagMarkers", "TFlagMarkersForm", true},
 };
 
 }  // namespace
@@ -74,7 +77,10 @@ void Tdm::makeActions()
     for (const auto& tool : kToolWindowActions) {
         QAction* action = Action(QString::fromLatin1(tool.action));
         const QString windowClass = QString::fromLatin1(tool.windowClass);
-        connect(action, &QAction::triggered, this, [this, windowClass] { ShowToolWindow(windowClass); });
+        if (tool.modal)
+            connect(action, &QAction::triggered, this, [this, windowClass] { runModalTool(windowClass); });
+        else
+            connect(action, &QAction::triggered, this, [this, windowClass] { ShowToolWindow(windowClass); });
     }
     UpdateToolActions();
 
@@ -153,6 +159,14 @@ QWidget* Tdm::ShowToolWindow(const QString& ClassName)
     window->raise();
     window->activateWindow();
     return window;
+}
+
+void Tdm::runModalTool(const QString& ClassName)
+{
+    // The flag markers editor works on FlagMarkers alone.
+    if (ClassName == QLatin1String("TFlagMarkersForm") && !(FlagMarkers && FlagMarkers->GetActive()))
+        return;
+    RunToolDialog(ClassName);
 }
 
 bool Tdm::RunToolDialog(const QString& ClassName)

@@ -32,6 +32,7 @@
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
 #include "sections/tasks/editor/task_editor_form.h"
+#include "sections/tasks/flagmarkers/flag_markers_form.h"
 #include "sections/tasks/window/tasks_form.h"
 #include "sections/contacts/window/contacts_form.h"
 #include "sections/mindmaps/mindscape_form.h"
@@ -299,6 +300,7 @@ int ZentavoMain(int argc, char** argv)
     // ---- The tasks section's window and the task editor.
     RegisterTasksSection();
     RegisterTaskEditor();
+    RegisterFlagMarkersEditor();
     // ---- End of the tasks section.
     // ---- The contacts section: the data module's slice with the editor, and
     // the section's window.

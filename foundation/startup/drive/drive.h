@@ -67,6 +67,8 @@
 //                       the journals window's date navigator, range, pages and marks
 //   browser [navigate URL|wait|close]  (drive_browser.cpp) the newest stand-alone
 //                       browser window's tabs and caption
+//   flags add|rename|delete|up|down|list|save  (drive_flag_markers.cpp) the
+//                       flag markers editor, open offscreen until saved
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -18,6 +18,17 @@
 //   tasks drop SUBJECT        the selected rows dropped onto SUBJECT's row
 //   tasks edit SUBJECT NEW    NEW typed over SUBJECT's subject in place
 //   tasks collapse, tasks expand  all rows
+//   tasks flag SUBJECT NAME   the row selected and the flag marker NAME chosen
+//                             in the Flag drop-down ("none": "Clear All
+//                             Assigned Flags")
+//   tasks color back|text SUBJECT RRGGBB  "Change Background Color" / "Change
+//                             Text Color", the colour dialog answered RRGGBB
+//   tasks style bold|italic|strike|reset SUBJECT  "Bold", "Italic",
+//                             "Strike-Through", "Reset Style"
+//   tasks schedule due|start SUBJECT N  the row selected and the cell of N
+//                             days clicked in its schedule palette
+//   tasks export FILE         "Export List of Tasks...", the save dialog
+//                             answered with FILE
 //   tasks layout              "LAYOUT nav=W navshrunken=0|1 det=H detshrunken=0|1"
 //   tasks list                one line per row, indented two blanks a level:
 //                             the subject (a group row: its text and count),
@@ -33,6 +44,7 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "sections/tasks/list/task_columns.h"
 #include "sections/tasks/list/task_tree.h"
+#include "sections/tasks/window/task_date_palette.h"
 #include "sections/tasks/window/task_list_model.h"
 #include "sections/tasks/window/tasks_form.h"
 
@@ -183,6 +195,21 @@ void printRows(TDriveContext& Context, TTasksForm& Window, const QModelIndex& Pa
     }
 }
 
+// The flag item of Name in the Flag drop-down or its "More..." levels.
+QAction* flagItem(QMenu* Menu, const QString& Name)
+{
+    for (QAction* action : Menu->actions()) {
+        if (QMenu* more = action->menu())
+            if (QAction* found = flagItem(more, Name))
+                return found;
+        QString caption = action->text();
+        caption.remove(QStringLiteral(" [On Home Page]"));
+        if (action->data().isValid() && caption.replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed() == Name)
+            return action;
+    }
+    return nullptr;
+}
+
 const char* const kStatusNames[] = {"notstarted", "inprogress", "completed", "waitingsomeone", "waitingsomething",
                                     "deferred"};
 
@@ -322,6 +349,76 @@ ZT_DRIVE_COMMAND(tasks)
                           .arg(c.Statuses[4])
                           .arg(c.Statuses[5])
                           .arg(c.Overdue));
+    } else if (command == QLatin1String("flag")) {
+        const auto [subject, name] = splitQuoted(rest);
+        if (name.isEmpty() || !selectSubject(Context, *window, subject))
+            return Context.Fail(QStringLiteral("tasks flag needs a subject and a flag name"));
+        emit window->tbcFlagMenu->aboutToShow();
+        const QString flag = unquoted(name);
+        QAction* item = flag == QLatin1String("none")
+                            ? window->tbcFlagMenu->findChild<QAction*>(QStringLiteral("tbiClearAssignedFlags"))
+                            : flagItem(window->tbcFlagMenu, flag);
+        if (!item)
+            return Context.Fail(QStringLiteral("tasks flag: the drop-down offers no \"%1\"").arg(flag));
+        item->trigger();
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("FLAGGED %1 %2").arg(subject).arg(item->data().toInt()));
+    } else if (command == QLatin1String("color")) {
+        const auto [which, more] = split(rest);
+        const qsizetype blank = more.lastIndexOf(QLatin1Char(' '));
+        bool ok = false;
+        const uint rgb = more.mid(blank + 1).toUInt(&ok, 16);
+        if ((which != QLatin1String("back") && which != QLatin1String("text")) || blank < 0 || !ok)
+            return Context.Fail(QStringLiteral("tasks color needs back or text, a subject and RRGGBB"));
+        if (!selectSubject(Context, *window, unquoted(more.left(blank))))
+            return;
+        // The colour value keeps red in its low byte.
+        const int32_t color = int32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+        auto previous = dm->RunColorDialog;
+        dm->RunColorDialog = [color](int32_t& Color) {
+            Color = color;
+            return true;
+        };
+        run(Context, *window, which == QLatin1String("back") ? window->smiBackColor : window->smiTextColor);
+        dm->RunColorDialog = previous;
+    } else if (command == QLatin1String("style")) {
+        const auto [which, subject] = split(rest);
+        QAction* item = which == QLatin1String("bold")     ? window->smiBold
+                        : which == QLatin1String("italic") ? window->smiItalic
+                        : which == QLatin1String("strike") ? window->smiStrikeOut
+                        : which == QLatin1String("reset")  ? window->smiResetStyle
+                                                           : nullptr;
+        if (!item)
+            return Context.Fail(QStringLiteral("tasks style: unknown style \"%1\"").arg(which));
+        if (selectSubject(Context, *window, unquoted(subject)))
+            run(Context, *window, item);
+    } else if (command == QLatin1String("schedule")) {
+        const auto [which, more] = split(rest);
+        const qsizetype blank = more.lastIndexOf(QLatin1Char(' '));
+        bool ok = false;
+        const int days = more.mid(blank + 1).toInt(&ok);
+        if ((which != QLatin1String("due") && which != QLatin1String("start")) || blank < 0 || !ok || days < 1 ||
+            days > TTaskDatePalette::kColumns * TTaskDatePalette::kRows)
+            return Context.Fail(QStringLiteral("tasks schedule needs due or start, a subject and 1 to 28 days"));
+        if (!selectSubject(Context, *window, unquoted(more.left(blank))))
+            return;
+        const bool due = which == QLatin1String("due");
+        emit (due ? window->SpTBXSubmenuItem24 : window->SpTBXSubmenuItem25)->aboutToShow();
+        TTaskDatePalette* palette = due ? window->TBXToolPalette1 : window->TBXToolPalette2;
+        const QPoint cell(1 + ((days - 1) % TTaskDatePalette::kColumns) * TTaskDatePalette::kCellWidth + 4,
+                          1 + ((days - 1) / TTaskDatePalette::kColumns) * TTaskDatePalette::kCellHeight + 4);
+        Context.Print(QStringLiteral("SCHEDULE %1 %2").arg(which, palette->CellHint(days)));
+        QTest::mouseClick(palette, Qt::LeftButton, {}, cell);
+        QApplication::processEvents();
+    } else if (command == QLatin1String("export")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("tasks export needs a file"));
+        const size_t queued = Context.Files.size();
+        Context.Files.push_back(unquoted(rest));
+        run(Context, *window, window->actExportListofTasks);
+        // An export that asked for no file leaves no answer behind.
+        if (Context.Files.size() > queued)
+            Context.Files.pop_back();
     } else {
         Context.Fail(QStringLiteral("tasks: unknown command \"%1\"").arg(command));
     }

@@ -1,6 +1,10 @@
 // The change kinds of the task commands (see task_changes.h).
 #include "sections/tasks/list/task_changes.h"
 
+#include "foundation/utils/text_utils.h"
+
+#include <cmath>
+
 namespace {
 
 void complete(TTaskProgress& Task, TDateTime Today)
@@ -23,6 +27,43 @@ void reopen(TTaskProgress& Task, const char* Status)
 }  // namespace
 
 bool IsTaskProgressChange(int Kind) { return (Kind >= 0 && Kind <= 5) || Kind == 100 || Kind == 101; }
+
+bool IsTaskColorChange(int Kind) { return Kind == tckBackColor || Kind == tckTextColor || Kind == tckResetColors; }
+
+bool IsTaskStyleChange(int Kind) { return (Kind >= tckBold && Kind <= tckStrikeOut) || Kind == tckResetStyle; }
+
+bool IsTaskDateChange(int Kind) { return Kind >= tckStartFromPalette && Kind <= tckStartFromToday; }
+
+const char* TaskDateColumn(int Kind)
+{
+    return Kind == tckStartFromPalette || Kind == tckStartFromToday ? "StartDate" : "DueDate";
+}
+
+QString ChangedTaskStyle(int Kind, const QString& Style)
+{
+    // Bold 1, italic 2, strike-out 8, as the letters code them.
+    uint8_t flags = FontStyleLettersToFlags(Style);
+    switch (Kind) {
+    case tckBold: flags |= 1; break;
+    case tckItalic: flags |= 2; break;
+    case tckStrikeOut: flags |= 8; break;
+    case tckResetStyle: return QString();
+    default: return Style;
+    }
+    // A style that had the letter already stays as it was written.
+    return flags == FontStyleLettersToFlags(Style) ? Style : FontStyleFlagsToLetters(flags);
+}
+
+TDateTime ChangedTaskDate(int Kind, TDateTime Stored, int Days, TDateTime Today)
+{
+    if (Kind == tckDueFromToday || Kind == tckStartFromToday)
+        return Today + Days;
+    return (Stored > 1 ? Stored : Today) + Days;
+}
+
+TDateTime TaskPaletteBase(TDateTime Stored, TDateTime Today) { return Stored > 1 ? std::floor(Stored) : Today; }
+
+int TaskPaletteCellDays(int Row, int Column) { return Row * 7 + Column + 1; }
 
 bool ApplyTaskChange(int Kind, TTaskProgress& Task, bool AutoClose, TDateTime Today)
 {

@@ -45,4 +45,42 @@ TEST(TaskChanges, TableOfKinds)
     EXPECT_TRUE(IsTaskProgressChange(101));
 }
 
+TEST(TaskChanges, StyleLettersAreAddedOnlyWhenMissingAndWrittenBUIS)
+{
+    const struct {
+        int Kind;
+        const char* Before;
+        const char* After;
+    } cases[] = {
+        {tckBold, "", "B"},         {tckBold, "B", "B"},          {tckItalic, "SI", "SI"},
+        {tckItalic, "B", "BI"},     {tckStrikeOut, "IU", "UIS"},  {tckBold, "IS", "BIS"},
+        {tckResetStyle, "BUIS", ""}, {tckResetColors, "B", "B"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChangedTaskStyle(c.Kind, QString::fromLatin1(c.Before)), QString::fromLatin1(c.After))
+            << c.Kind << " on " << c.Before;
+}
+
+TEST(TaskChanges, DatesMoveFromTheirOwnDayWithTheTimeKeptOrFromToday)
+{
+    const TDateTime today = TestToday();
+    const TDateTime mayThird = TestDay(2026, 5, 3, 9, 30);
+    EXPECT_EQ(ChangedTaskDate(tckDueFromPalette, mayThird, 7, today), TestDay(2026, 5, 10, 9, 30));
+    EXPECT_EQ(ChangedTaskDate(tckStartFromPalette, 0, 7, today), today + 7);
+    EXPECT_EQ(ChangedTaskDate(tckStartFromPalette, 1, 3, today), today + 3);
+    EXPECT_EQ(ChangedTaskDate(tckStartFromToday, mayThird, 28, today), today + 28);
+    EXPECT_EQ(ChangedTaskDate(tckDueFromToday, mayThird, 0, today), today);
+    EXPECT_EQ(TaskPaletteBase(mayThird, today), TestDay(2026, 5, 3));
+    EXPECT_EQ(TaskPaletteBase(0.5, today), today);
+    EXPECT_EQ(TaskPaletteCellDays(0, 0), 1);
+    EXPECT_EQ(TaskPaletteCellDays(0, 6), 7);
+    EXPECT_EQ(TaskPaletteCellDays(3, 6), 28);
+    EXPECT_STREQ(TaskDateColumn(tckStartFromToday), "StartDate");
+    EXPECT_STREQ(TaskDateColumn(tckDueFromPalette), "DueDate");
+    EXPECT_TRUE(IsTaskDateChange(202));
+    EXPECT_FALSE(IsTaskDateChange(15));
+    EXPECT_FALSE(IsTaskColorChange(15));
+    EXPECT_TRUE(IsTaskStyleChange(17));
+}
+
 }  // namespace

@@ -152,3 +152,46 @@ bool WriteTaskProgress(TVelmDBTable& Tasks, int TaskId, int Kind, bool AutoClose
     Progress = task;
     return true;
 }
+
+bool WriteTaskLook(TVelmDBTable& Tasks, int TaskId, int Kind, int Color, int Days, TDateTime Today, TTaskLook& Look)
+{
+    if (!(IsTaskColorChange(Kind) || IsTaskStyleChange(Kind) || IsTaskDateChange(Kind)) || !locateTask(Tasks, TaskId))
+        return false;
+    TTaskLook look;
+    look.BackColor = int(int64_t(Tasks.GetAsFloat("BackColor")));
+    look.FontColor = Tasks.GetAsInteger("FontColor");
+    look.FontStyle = Tasks.GetAsWideString("FontStyle");
+    look.StartDate = Tasks.GetAsDateTime("StartDate");
+    look.DueDate = Tasks.GetAsDateTime("DueDate");
+    const TTaskLook before = look;
+    switch (Kind) {
+    case tckBackColor: look.BackColor = Color; break;
+    case tckTextColor: look.FontColor = Color; break;
+    case tckResetColors: look.BackColor = look.FontColor = kTaskAutomaticColor; break;
+    case tckStartFromPalette:
+    case tckStartFromToday: look.StartDate = ChangedTaskDate(Kind, look.StartDate, Days, Today); break;
+    case tckDueFromPalette:
+    case tckDueFromToday: look.DueDate = ChangedTaskDate(Kind, look.DueDate, Days, Today); break;
+    default: look.FontStyle = ChangedTaskStyle(Kind, look.FontStyle); break;
+    }
+    const bool changed = look.BackColor != before.BackColor || look.FontColor != before.FontColor ||
+                         look.FontStyle != before.FontStyle || look.StartDate != before.StartDate ||
+                         look.DueDate != before.DueDate;
+    if (changed) {
+        Tasks.Edit();
+        if (look.BackColor != before.BackColor)
+            Tasks.SetAsFloat("BackColor", look.BackColor);
+        if (look.FontColor != before.FontColor)
+            Tasks.SetAsInteger("FontColor", look.FontColor);
+        if (look.FontStyle != before.FontStyle)
+            Tasks.SetAsWideString("FontStyle", look.FontStyle);
+        if (look.StartDate != before.StartDate)
+            Tasks.SetAsDateTime("StartDate", look.StartDate);
+        if (look.DueDate != before.DueDate)
+            Tasks.SetAsDateTime("DueDate", look.DueDate);
+        if (!Tasks.Post())
+            return false;
+    }
+    Look = look;
+    return true;
+}

@@ -67,3 +67,19 @@ bool WriteTaskParent(TVelmDBTable& Tasks, int TaskId, int ParentId);
 // with nothing written, for a row that is gone or another kind.
 bool WriteTaskProgress(TVelmDBTable& Tasks, int TaskId, int Kind, bool AutoClose, TDateTime Today,
                        TTaskProgress& Progress);
+
+// The columns the colour, style and date kinds change, as the row holds
+// them after the change.
+struct TTaskLook {
+    int BackColor = 0;
+    int FontColor = 0;
+    QString FontStyle;
+    TDateTime StartDate = 0;
+    TDateTime DueDate = 0;
+};
+// Applies kind 10, 11 or 16 (Color: the colour chosen for 10 and 11), 12 to
+// 14 or 17, or 200 to 203 (Days; Today is midnight) to the row and posts
+// the one column it changes (nothing when the value stays); Look receives
+// the row's values afterwards. False, with nothing written, for a row that
+// is gone or another kind.
+bool WriteTaskLook(TVelmDBTable& Tasks, int TaskId, int Kind, int Color, int Days, TDateTime Today, TTaskLook& Look);

@@ -442,9 +442,6 @@ void TTasksForm::buildActions()
     connect(actMarkAsClosed, &QAction::triggered, this, [this] { ChangeSelectedTasks(tckMarkAsClosed); });
     connect(actMarkAsOpen, &QAction::triggered, this, [this] { ChangeSelectedTasks(tckMarkAsOpen); });
     tbiFlagMarker = makeAction(this, "tbiFlagMarker", QStringLiteral("Flag"));
-    connect(tbiFlagMarker, &QAction::triggered, this, [this] {
-        tbStatusBar()->showMessage(QStringLiteral("Flagging tasks is not available yet."), 5000);
-    });
 
     // The filter items.
     const char* statusNames[] = {"smfNotStarted", "smfInProgress", "smfCompleted",
@@ -496,6 +493,7 @@ void TTasksForm::buildActions()
         if (Checked)
             expandAll(true);
     });
+    buildCommandActions();
 }
 
 void TTasksForm::buildMenus()
@@ -513,6 +511,13 @@ void TTasksForm::buildMenus()
                 ChangeSelectedTasks(kind);
         });
     }
+    // Then the colours and the text styles.
+    TBXSubmenuItem38->addSeparator();
+    for (QAction* item : {smiBackColor, smiTextColor, smiResetColors})
+        TBXSubmenuItem38->addAction(item);
+    TBXSubmenuItem38->addSeparator();
+    for (QAction* item : {smiBold, smiItalic, smiStrikeOut, smiResetStyle})
+        TBXSubmenuItem38->addAction(item);
     smGroupBy = new QMenu(QStringLiteral("Group By"), this);
     smGroupBy->setObjectName(QStringLiteral("smGroupBy"));
     connect(smGroupBy, &QMenu::aboutToShow, this, [this] { rebuildGroupByMenu(); });
@@ -607,6 +612,7 @@ void TTasksForm::buildMenus()
     listPopup->addMenu(mark);
     listPopup->addSeparator();
     listPopup->addAction(actTaskDelete);
+    buildCommandMenus(tasks, listPopup);
     connect(vstTasksList, &QWidget::customContextMenuRequested, this, [this, listPopup](const QPoint& At) {
         UpdateTaskActions();
         listPopup->popup(vstTasksList->viewport()->mapToGlobal(At));
@@ -1394,35 +1400,6 @@ void TTasksForm::deleteTasks()
     dm->RemoveDeletedReminders();
 }
 
-void TTasksForm::ChangeSelectedTasks(int Kind, int /*Days*/)
-{
-    if (!dm || !tableOpen(dm->TaskEvents) || !vstTasksList->currentIndex().isValid() || !canEdit())
-        return;
-    if (!IsTaskProgressChange(Kind)) {
-        tbStatusBar()->showMessage(QStringLiteral("This change is not available yet."), 5000);
-        return;
-    }
-    const TDateTime today = std::floor(ListToday());
-    try {
-        for (const QModelIndex& index : vstTasksList->selectionModel()->selectedRows(0)) {
-            TTaskRow* row = FModel->RowAt(index);
-            if (!row || row->Data.Id <= 0)
-                continue;
-            TTaskProgress progress;
-            if (!WriteTaskProgress(*dm->TaskEvents, row->Data.Id, Kind, dm->Options.TaskAutoClosedOnComplete, today,
-                                   progress))
-                continue;
-            row->Data.Done = progress.Done;
-            row->Data.Status = progress.Status;
-            row->Data.PercentComplete = progress.PercentComplete;
-            row->Data.CompletedDate = progress.CompletedDate;
-        }
-    } catch (const std::exception& e) {
-        DynaMessOK(mkError, QString::fromLocal8Bit(e.what()));
-    }
-    FModel->Repaint();
-}
-
 void TTasksForm::UpdateTaskActions()
 {
     const bool connected = dm && dm->Connected();
@@ -1464,6 +1441,7 @@ void TTasksForm::UpdateTaskActions()
         action->setEnabled(focused && edit);
         action->setVisible(edit);
     }
+    updateCommandActions(focused);
 }
 
 // ---- Tabs and panels

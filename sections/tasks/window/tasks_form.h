@@ -32,6 +32,7 @@ class QToolBar;
 class QTreeView;
 class TNavigatorTree;
 class TRelatedLinksList;
+class TTaskDatePalette;
 class TTaskListModel;
 class TTaskRow;
 class TVelmDBQuery;
@@ -82,8 +83,35 @@ public:
     void ShowTaskPreview(int TaskId);
 
     // ---- Task commands.
-    // Kinds 0 to 5, 100 and 101 on the selected rows (task_changes.h).
+    // A change kind of task_changes.h on the selected rows, with the Edit
+    // Tasks right: the progress kinds, the colours (10 and 11 ask with the
+    // colour dialog, preset from the focused task), the style letters and
+    // the start and due dates (Days). Group rows and tasks gone meanwhile are
+    // skipped; the rows are repainted, not reloaded.
     void ChangeSelectedTasks(int Kind, int Days = 0);
+    // flag1 := FlagId (0 clears) on the selected tasks, in one transaction:
+    // a refused write rolls every row back and is shown. A FlagId above 0
+    // becomes the Flag button's tag and picture.
+    void AssignFlagToSelectedTasks(int FlagId);
+    // Rebuilds the Flag drop-down (also the "Flag Selected Task" submenus).
+    void tbiFlagMarkerPopup();
+    // Prepares a schedule submenu's palette from the focused task: its due
+    // (Due) or start date, else today.
+    void SchedulePopup(bool Due);
+    // "Link Current Task to...": the item chooser; every related-links list
+    // reloaded after a link was made.
+    void actLinkToExecute();
+    // "Locate Task in Folders": the task's folder and row selected through
+    // its "task://" link, or a message for a task that is gone.
+    void actLocateTaskExecute();
+    // The list printed or previewed (Mode 1 or 0) and exported, with the
+    // Print and Export rights.
+    void PrintTaskList(int Mode);
+    void ExportTaskList();
+    // "Import from File...", "Import from Outlook...", "Export Tasks to
+    // Outlook...".
+    void ImportTasksFromFile();
+    void RunOutlookWizard(int Step);
     // The selected rows' task ids in selection order (group rows skipped).
     std::vector<int> SelectedTaskIds() const;
     // Selects and focuses the row of TaskId (false when not listed).
@@ -139,9 +167,23 @@ public:
     // "Set Selected Tasks..." and its items (kinds 0 to 5).
     QMenu *TBXSubmenuItem38 = nullptr, *smGroupBy = nullptr, *sbmFlagSelectedNavItem = nullptr;
     // The Flag button and its tag: the flag marker assigned last, whose
-    // picture the button shows.
+    // picture the button shows; its drop-down (the same menu stands under
+    // "Flag Selected Task" in the menu and the list popup).
     QAction* tbiFlagMarker = nullptr;
     int FlagMarkerTag = 1;
+    QMenu* tbcFlagMenu = nullptr;
+    // The look items of "Set Selected Tasks..." (kinds 10 to 17).
+    QAction *smiBackColor = nullptr, *smiTextColor = nullptr, *smiResetColors = nullptr, *smiBold = nullptr,
+            *smiItalic = nullptr, *smiStrikeOut = nullptr, *smiResetStyle = nullptr;
+    // "Schedule Task Due Date" (24) and "Schedule Task Start Date" (25),
+    // their labels (whose tag holds the base date), palettes and items.
+    QMenu *SpTBXSubmenuItem24 = nullptr, *SpTBXSubmenuItem25 = nullptr;
+    QWidget *labAdjustDueDate = nullptr, *labAdjustStartDate = nullptr;
+    TTaskDatePalette *TBXToolPalette1 = nullptr, *TBXToolPalette2 = nullptr;
+    QAction *actLinkTo = nullptr, *actLocateTask = nullptr, *actPrintPreviewTaskList = nullptr,
+            *actPrintListofTasks = nullptr, *actExportListofTasks = nullptr, *SpTBXItem71 = nullptr,
+            *SpTBXItem72 = nullptr, *SpTBXItem125 = nullptr;
+    QMenu* smAddOtherLinkedItem = nullptr;
     // The tag of PanelRecordTabs: the record tab shown.
     int RecordTabsTag = 0;
 
@@ -173,6 +215,13 @@ private:
     void addFolder(bool Sub);
     void rebuildGroupByMenu();
     void rebuildFlagMenu();
+    // The task commands of tasks_form_commands.cpp: their actions and menus.
+    void buildCommandActions();
+    void buildCommandMenus(QMenu* Tasks, QMenu* ListPopup);
+    void updateCommandActions(bool Focused);
+    QMenu* makeScheduleMenu(bool Due);
+    // The task of the focused row (null: none, or a group row).
+    TTaskRow* focusedTask() const;
     void recordTabsChange(int Tab);
     void taskTabsChange(int Tab);
     void togglePanel(int Which);

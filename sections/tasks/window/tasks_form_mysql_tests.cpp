@@ -17,6 +17,7 @@
 #include "engine/components/session.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/tasks/list/task_tree.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -213,6 +215,66 @@ TEST(TasksWindowMySQL, ListingsCountersAndCommandsMatchTheLocalEngine)
     // The first listing is the default filter's: everything but "waiting".
     EXPECT_TRUE(local[0].startsWith("co today,co today done,de next-month,done month-ago,empty none,ip week,"))
         << local[0].toStdString();
+}
+
+// A flag assigned to three tasks is one transaction: the server refusing the
+// third write (a check constraint) leaves all three as they were and says why; the
+// look and date kinds write the same columns as on a local file.
+TEST(TasksWindowMySQL, AFlagRefusedOnOneTaskLeavesAllThreeAndTheKindsWriteTheirColumns)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshServerSchema());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&messages](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    module.StartAdministratorSession();
+    const int top = module.AddFolder(0, 300, QString(), 0, 0, 17, QStringLiteral("Tasks"));
+    const int work = module.AddFolder(top, 301, QString(), 0, 0, 18, QStringLiteral("Work"));
+    for (const char* subject : {"one", "two", "three"})
+        addTask(module, work, subject, "Not Started", EncodeDate(2026, 5, 3) + 0.5, false);
+    ASSERT_EQ(Server()
+                  .Sql("INSERT INTO FlagMarkers (Name, Position, ShowOnHomePage, ImageIndex) VALUES "
+                       "('Follow up', 0, 0, -1);"
+                       "ALTER TABLE TaskEvents ADD CONSTRAINT three_stays_unflagged "
+                       "CHECK (NOT (Subject = 'three' AND flag1 <> 0));")
+                  .exitCode,
+              0);
+    TTasksForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    module.SectionWindows[3] = &window;
+    module.SetUpSectionTree(3, &window);
+    window.show();
+    QApplication::processEvents();
+    module.SelectNodeById(window.vstTasksTree, work);
+    select(window, "one");
+    select(window, "two", true);
+    select(window, "three", true);
+    messages.clear();
+    window.AssignFlagToSelectedTasks(1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("three_stays_unflagged"))) << messages[0].toStdString();
+    EXPECT_EQ(Server().Value("SELECT GROUP_CONCAT(IFNULL(flag1, 0) ORDER BY id) FROM TaskEvents"), "0,0,0");
+    EXPECT_EQ(window.ListModel()->RowAt(rowOf(window, "one"))->Data.FlagId, 0);
+
+    ASSERT_EQ(Server().Sql("ALTER TABLE TaskEvents DROP CONSTRAINT three_stays_unflagged;").exitCode, 0);
+    messages.clear();
+    window.AssignFlagToSelectedTasks(1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(Server().Value("SELECT GROUP_CONCAT(IFNULL(flag1, 0) ORDER BY id) FROM TaskEvents"), "1,1,1");
+    window.ChangeSelectedTasks(12);   // Bold
+    window.ChangeSelectedTasks(201, 7);  // the due palette's +7
+    EXPECT_EQ(Server().Value("SELECT GROUP_CONCAT(CONCAT(FontStyle, ' ', DATE_FORMAT(DueDate, '%Y-%m-%d %H:%i')) "
+                             "ORDER BY id) FROM TaskEvents"),
+              "B 2026-05-10 12:00,B 2026-05-10 12:00,B 2026-05-10 12:00");
+    module.SectionWindows[3] = nullptr;
 }
 
 }  // namespace
