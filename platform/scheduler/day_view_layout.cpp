@@ -139,12 +139,12 @@ QRect TDayViewLayout::AllDayCellRect(int Column) const
 int TDayViewLayout::TimeToY(TDateTime TimeOfDay) const
 {
     const long long seconds = std::llround(TimeOfDay * kDaySeconds);
-    return TimeTop() + static_cast<int>(seconds * FParams.LineHeight / (FParams.TimeScale * 60LL));
+    return TimeTop() + static_cast<int>((seconds - FFirstLine * FParams.TimeScale * 60LL) * FParams.LineHeight / (FParams.TimeScale * 60LL));
 }
 
 bool TDayViewLayout::IsWorkLine(int Line) const
 {
-    const long long start = Line * FParams.TimeScale * 60LL;
+    const long long start = LineMinutes(Line) * 60LL;
     return start >= std::llround(FParams.WorkStart * kDaySeconds)
            && start < std::llround(FParams.WorkFinish * kDaySeconds);
 }
@@ -199,6 +199,14 @@ void TDayViewLayout::Calculate(const TDayViewParams& Params, const std::vector<c
             FColumns.push_back({FDays[static_cast<size_t>(d)], -1, 0});
     }
     FLineCount = 24 * 60 / FParams.TimeScale;
+    FFirstLine = 0;
+    if (FParams.WorkTimeOnly) {
+        const long long scale = FParams.TimeScale * 60LL;
+        const long long from = std::clamp<long long>(std::llround(FParams.WorkStart * kDaySeconds), 0, kDaySeconds);
+        const long long to = std::clamp<long long>(std::llround(FParams.WorkFinish * kDaySeconds), from, kDaySeconds);
+        FFirstLine = static_cast<int>(from / scale);
+        FLineCount = std::max(1, static_cast<int>((to + scale - 1) / scale) - FFirstLine);
+    }
     FEvents.clear();
     FAllDayRows = 0;
     placeAllDay(Events);
@@ -272,6 +280,8 @@ void TDayViewLayout::placeAllDay(const std::vector<const TSchedulerEvent*>& Even
 void TDayViewLayout::placeTimed(const std::vector<const TSchedulerEvent*>& Events)
 {
     const long long lineSeconds = FParams.TimeScale * 60LL;
+    const long long shownFrom = FFirstLine * lineSeconds;
+    const long long shownTo = (FFirstLine + FLineCount) * lineSeconds;
     for (int column = 0; column < ColumnCount(); ++column) {
         const TDateTime day = Day(column);
         std::vector<TPiece> pieces;
@@ -284,6 +294,9 @@ void TDayViewLayout::placeTimed(const std::vector<const TSchedulerEvent*>& Event
             TDateTime firstDay = 0, lastDay = 0;
             EventDaySpan(data.Start, data.Finish, firstDay, lastDay);
             const long long shown = std::min<long long>(kDaySeconds, std::max(finish, start + lineSeconds / 2));
+            // Outside the lines shown (the work time only) nothing is left of it.
+            if (start >= shownTo || std::max(shown, start + 1) <= shownFrom)
+                continue;
             pieces.push_back({event, start, finish > start ? shown : std::min<long long>(kDaySeconds, start + lineSeconds),
                               std::max(start, finish), static_cast<int>(day - firstDay)});
         }
@@ -303,8 +316,10 @@ void TDayViewLayout::placeTimed(const std::vector<const TSchedulerEvent*>& Event
                 const int width = ColumnWidth();
                 const int left = ColumnLeft(column) + lanes[i] * width / laneCount;
                 const int right = ColumnLeft(column) + (lanes[i] + 1) * width / laneCount;
-                const int top = TimeTop() + static_cast<int>(piece.Start * FParams.LineHeight / lineSeconds);
-                const int bottom = TimeTop() + static_cast<int>(piece.Finish * FParams.LineHeight / lineSeconds);
+                const long long shownStart = std::clamp(piece.Start, shownFrom, shownTo);
+                const long long shownFinish = std::clamp(piece.Finish, shownFrom, shownTo);
+                const int top = TimeTop() + static_cast<int>((shownStart - shownFrom) * FParams.LineHeight / lineSeconds);
+                const int bottom = TimeTop() + static_cast<int>((shownFinish - shownFrom) * FParams.LineHeight / lineSeconds);
                 TLaidOutEvent laid;
                 laid.Event = piece.Event;
                 laid.StorageId = piece.Event->StorageId();
@@ -383,6 +398,6 @@ THitInfo TDayViewLayout::HitTest(const QPoint& Point) const
     if (line >= FLineCount)
         return THitInfo();
     hit.Part = THitPart::Cell;
-    hit.Time = hit.Day + line * FParams.TimeScale / kMinutesPerDay;
+    hit.Time = hit.Day + LineMinutes(line) / kMinutesPerDay;
     return hit;
 }

@@ -42,6 +42,9 @@ struct TDayViewParams {
     int GroupSeparator = 5;
     int ResourceHeaderHeight = 20;  // the resources' header row while grouped
     bool SecondRuler = false;       // a ruler of another time zone beside the first
+    // Only the lines of the work time (WorkStart to WorkFinish) are shown;
+    // what lies outside them is cut off.
+    bool WorkTimeOnly = false;
 };
 
 class TDayViewLayout {
@@ -86,6 +89,9 @@ public:
     QRect AllDayCellRect(int Column) const;
     // The y of a time of day.
     int TimeToY(TDateTime TimeOfDay) const;
+    // The minutes from midnight at which line Line starts (the first line
+    // is the work time's while only that is shown).
+    int LineMinutes(int Line) const { return (FFirstLine + Line) * FParams.TimeScale; }
     bool IsWorkLine(int Line) const;
 
     const std::vector<TLaidOutEvent>& Events() const { return FEvents; }
@@ -104,6 +110,7 @@ private:
     void placeTimed(const std::vector<const TSchedulerEvent*>& Events);
     TDayViewParams FParams;
     int FLineCount = 48;
+    int FFirstLine = 0;
     int FAllDayRows = 0;
     std::vector<TLaidOutEvent> FEvents;
     std::vector<TDateTime> FDays;

@@ -52,7 +52,7 @@ std::vector<TGroupResource> resources(std::initializer_list<const char*> ids)
 }
 
 // Monday 9 February 2026.
-const TDateTime kMonday = At(2026, 2, 9);
+const TDateTime kGroupMonday = At(2026, 2, 9);
 
 // ---- The week view.
 
@@ -66,8 +66,8 @@ TEST(WeekViewLayout, SevenCellsFromTheStartOfTheWeekOrSixWithCompressedWeekends)
         int saturdaySlot, sundaySlot;
         bool sundayBelowSaturday;
     } cases[] = {
-        {2, false, 7, 7, kMonday, 5, 6, false},
-        {2, true, 7, 6, kMonday, 5, 5, true},
+        {2, false, 7, 7, kGroupMonday, 5, 6, false},
+        {2, true, 7, 6, kGroupMonday, 5, 5, true},
         {1, false, 7, 7, At(2026, 2, 8), 6, 0, false},
         // A week from Sunday: its Sunday joins the Saturday at the end.
         {1, true, 7, 6, At(2026, 2, 8), 5, 5, true},
@@ -117,7 +117,7 @@ TEST(WeekViewLayout, ABarAcrossNeighbouringDaysBreaksAtTheSharedWeekendCell)
     for (const Case& c : cases) {
         TWeekViewLayout layout;
         TWeekViewParams params;
-        params.Date = kMonday;
+        params.Date = kGroupMonday;
         params.CompressWeekends = c.compress;
         layout.Calculate(params, eventsOf(storage));
         const auto trip = piecesOf(layout.Events(), "Trip");
@@ -142,7 +142,7 @@ TEST(WeekViewLayout, GroupedEventsStandInTheirResourcesGroupsAndOnesWithoutInEve
     for (TSchedulerGrouping grouping : {TSchedulerGrouping::Resource, TSchedulerGrouping::Date}) {
         TWeekViewLayout layout;
         TWeekViewParams params;
-        params.Date = kMonday;
+        params.Date = kGroupMonday;
         params.Grouping = grouping;
         params.Resources = resources({"ann", "bob"});
         layout.Calculate(params, eventsOf(storage));
@@ -179,7 +179,7 @@ TEST(TimeGridLayout, EachMajorUnitHasItsMinorUnitThirtyFivePixelsWide)
     } cases[] = {
         {TTimeGridUnit::Hour, TTimeGridUnit::Hour, wednesday, At(2026, 2, 11, 1), wednesday, At(2026, 2, 11, 1)},
         {TTimeGridUnit::Day, TTimeGridUnit::Hour, wednesday, At(2026, 2, 11, 1), wednesday, At(2026, 2, 12)},
-        {TTimeGridUnit::Week, TTimeGridUnit::Day, kMonday, At(2026, 2, 10), kMonday, At(2026, 2, 16)},
+        {TTimeGridUnit::Week, TTimeGridUnit::Day, kGroupMonday, At(2026, 2, 10), kGroupMonday, At(2026, 2, 16)},
         {TTimeGridUnit::Month, TTimeGridUnit::Day, At(2026, 2, 1), At(2026, 2, 2), At(2026, 2, 1), At(2026, 3, 1)},
         // Weeks from the week holding 1 January; that week counts to the quarter it mostly falls in.
         {TTimeGridUnit::Quarter, TTimeGridUnit::Week, At(2025, 12, 29), At(2026, 1, 5), At(2026, 1, 1), At(2026, 4, 1)},
@@ -215,16 +215,16 @@ TEST(TimeGridLayout, WorkDaysOnlyAndWorkTimeOnlyLeaveOutTheirColumns)
         int columnsOfFirstWeek;  // of Monday 9 .. Sunday 15 February
         TDateTime firstColumn;
     } cases[] = {
-        {TTimeGridUnit::Week, false, false, 7, kMonday},
-        {TTimeGridUnit::Week, true, false, 5, kMonday},
-        {TTimeGridUnit::Day, false, false, 7 * 24, kMonday},
+        {TTimeGridUnit::Week, false, false, 7, kGroupMonday},
+        {TTimeGridUnit::Week, true, false, 5, kGroupMonday},
+        {TTimeGridUnit::Day, false, false, 7 * 24, kGroupMonday},
         {TTimeGridUnit::Day, false, true, 7 * 9, At(2026, 2, 9, 8)},
         {TTimeGridUnit::Day, true, true, 5 * 9, At(2026, 2, 9, 8)},
     };
     for (const Case& c : cases) {
         TTimeGridLayout layout;
         TTimeGridParams params;
-        params.Date = kMonday;
+        params.Date = kGroupMonday;
         params.MajorUnit = c.major;
         params.WorkDaysOnly = c.workDays;
         params.WorkTimeOnly = c.workTime;
@@ -232,7 +232,7 @@ TEST(TimeGridLayout, WorkDaysOnlyAndWorkTimeOnlyLeaveOutTheirColumns)
         layout.Calculate(params, {});
         int inWeek = 0;
         for (const TTimeGridColumn& column : layout.Columns()) {
-            if (column.Start < kMonday + 7)
+            if (column.Start < kGroupMonday + 7)
                 ++inWeek;
             if (c.workDays)
                 EXPECT_NE(DayOfWeek(column.Start), 1);
@@ -255,7 +255,7 @@ TEST(TimeGridLayout, ResourcesAreRowsAndAnEventHasAtMostThreeTextLinesAndItsDeta
     addFor(storage, "Shared", At(2026, 2, 12, 9), At(2026, 2, 12, 10), "");
     TTimeGridLayout layout;
     TTimeGridParams params;
-    params.Date = kMonday;
+    params.Date = kGroupMonday;
     params.Resources = resources({"ann", "bob"});
     params.TextLines = [](const TSchedulerEvent& Event, int) { return Event.Caption() == QLatin1String("Long") ? 7 : 1; };
     layout.Calculate(params, eventsOf(storage));
@@ -351,17 +351,17 @@ TEST(DayViewGrouping, ColumnsByResourceOrByDateWithEventsWithoutAResourceInEvery
         int awayPieces;
     } cases[] = {
         {TSchedulerGrouping::Resource,
-         {{kMonday, "ann"}, {kMonday + 1, "ann"}, {kMonday, "bob"}, {kMonday + 1, "bob"}},
+         {{kGroupMonday, "ann"}, {kGroupMonday + 1, "ann"}, {kGroupMonday, "bob"}, {kGroupMonday + 1, "bob"}},
          1},
         {TSchedulerGrouping::Date,
-         {{kMonday, "ann"}, {kMonday, "bob"}, {kMonday + 1, "ann"}, {kMonday + 1, "bob"}},
+         {{kGroupMonday, "ann"}, {kGroupMonday, "bob"}, {kGroupMonday + 1, "ann"}, {kGroupMonday + 1, "bob"}},
          2},
-        {TSchedulerGrouping::None, {{kMonday, ""}, {kMonday + 1, ""}}, 1},
+        {TSchedulerGrouping::None, {{kGroupMonday, ""}, {kGroupMonday + 1, ""}}, 1},
     };
     for (const Case& c : cases) {
         TDayViewLayout layout;
         TDayViewParams params;
-        params.FirstDay = kMonday;
+        params.FirstDay = kGroupMonday;
         params.DayCount = 2;
         params.Width = 800;
         params.Grouping = c.grouping;
@@ -397,10 +397,10 @@ TEST(DayViewGrouping, AnyDaysOfTheSelectionStandSideBySideInDateOrder)
     AddEvent(storage, "Span", At(2026, 2, 9), At(2026, 2, 13), true);
     TDayViewLayout layout;
     TDayViewParams params;
-    params.Days = {At(2026, 2, 12), kMonday, At(2026, 2, 10), At(2026, 2, 20)};
+    params.Days = {At(2026, 2, 12), kGroupMonday, At(2026, 2, 10), At(2026, 2, 20)};
     layout.Calculate(params, eventsOf(storage));
     ASSERT_EQ(layout.ColumnCount(), 4);
-    EXPECT_EQ(layout.Day(0), kMonday);
+    EXPECT_EQ(layout.Day(0), kGroupMonday);
     EXPECT_EQ(layout.Day(3), At(2026, 2, 20));
     // The bar covers the three selected days it spans, side by side.
     const auto span = piecesOf(layout.Events(), "Span");
