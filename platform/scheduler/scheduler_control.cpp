@@ -925,7 +925,12 @@ void TSchedulerControl::paintEventBox(QPainter& Painter, const TLaidOutEvent& Pi
         text += QLatin1Char('\n') + timeText(Piece.Event->Start()) + QStringLiteral(" - ") + timeText(Piece.Event->Finish());
     if (!Piece.Event->Data().Location.isEmpty())
         text += QStringLiteral(" (%1)").arg(Piece.Event->Data().Location);
-    Painter.drawText(Rect.adjusted(3, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    const QRect inner = Rect.adjusted(3, 1, -2, -1);
+    // A box of one line shows as much of the line as fits.
+    if (inner.height() < 2 * Painter.fontMetrics().height() && !text.contains(QLatin1Char('\n')))
+        Painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, Painter.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+    else
+        Painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
 void TSchedulerControl::paintEvent(QPaintEvent*)

@@ -243,11 +243,19 @@ void TSchedulerControl::paintResourceHeader(QPainter& Painter, const QRect& Rect
     Painter.setPen(palette().color(QPalette::Mid));
     Painter.drawRect(Rect.adjusted(0, 0, -1, -1));
     QRect text = Rect.adjusted(2, 1, -2, -1);
-    const QPixmap picture = OnGetResourceImage ? OnGetResourceImage(Resource) : QPixmap();
+    QPixmap picture = OnGetResourceImage ? OnGetResourceImage(Resource) : QPixmap();
+    // The caption comes first in a narrow header.
+    if (!picture.isNull() && text.width() < picture.deviceIndependentSize().width() + Painter.fontMetrics().horizontalAdvance(QStringLiteral("Name")))
+        picture = QPixmap();
     if (!picture.isNull()) {
         const QSize size = picture.deviceIndependentSize().toSize();
         QRect place(QPoint(0, 0), size);
-        switch (FImagePosition) {
+        // A header too low for the picture above or below its caption puts it beside.
+        TResourceImagePosition position = FImagePosition;
+        const bool stacked = position == TResourceImagePosition::Top || position == TResourceImagePosition::Bottom;
+        if (stacked && text.height() < size.height() + Painter.fontMetrics().height())
+            position = TResourceImagePosition::Left;
+        switch (position) {
         case TResourceImagePosition::Top:
             place.moveCenter(QPoint(text.center().x(), text.top() + size.height() / 2));
             text.setTop(place.bottom() + 1);
@@ -300,11 +308,21 @@ void TSchedulerControl::paintWeek(QPainter& Painter)
         Painter.setPen(grid);
         Painter.drawRect(cell.Rect.adjusted(0, 0, -1, -1));
         Painter.setPen(palette().color(QPalette::ButtonText));
+        // The longest caption that fits the cell.
         const DateParts parts = DecodeDate(cell.Day);
-        Painter.drawText(caption.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("%1, %2 %3").arg(QLatin1String(kWeekDayNames[DayOfWeek(cell.Day) - 1]))
-                             .arg(parts.day)
-                             .arg(QLatin1String(kMonthCaptions[parts.month - 1])));
+        const QString weekday = QLatin1String(kWeekDayNames[DayOfWeek(cell.Day) - 1]);
+        const QString month = QLatin1String(kMonthCaptions[parts.month - 1]);
+        const QString captions[] = {QStringLiteral("%1, %2 %3").arg(weekday).arg(parts.day).arg(month),
+                                    QStringLiteral("%1 %2 %3").arg(weekday.left(3)).arg(parts.day).arg(month.left(3)),
+                                    QStringLiteral("%1 %2").arg(weekday.left(2)).arg(parts.day), QString::number(parts.day)};
+        const QRect text = caption.adjusted(2, 0, -2, 0);
+        QString shown = captions[3];
+        for (const QString& candidate : captions)
+            if (Painter.fontMetrics().horizontalAdvance(candidate) <= text.width()) {
+                shown = candidate;
+                break;
+            }
+        Painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, shown);
     }
     for (const TLaidOutEvent& piece : FWeekLayout.Events())
         paintEventBox(Painter, piece, piece.Rect);

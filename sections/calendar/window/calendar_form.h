@@ -239,6 +239,7 @@ private:
     QString FSelectedResourceID;
     bool FNavigatorLeft = false;
     bool FSyncing = false;
+    bool FInTabChange = false;
     int FStorageChangedId = 0;
     // The item the related-links list shows: its link kind and id.
     int FLinkKind = 3000;

@@ -557,6 +557,12 @@ void TCalendarForm::RecordTabsChange(int NewTab)
 {
     if (NewTab < 0 || NewTab >= static_cast<int>(PanelTabs.size()))
         return;
+    if (!FInTabChange && RecordTabs->TabIndex() != NewTab) {
+        // The strip asks this step again (its change event) before it moves.
+        FInTabChange = true;
+        RecordTabs->SetTabIndex(NewTab);
+        FInTabChange = false;
+    }
     RecordTabsTag = NewTab;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
@@ -564,8 +570,6 @@ void TCalendarForm::RecordTabsChange(int NewTab)
     } restore;
     if (auto* stack = qobject_cast<QStackedLayout*>(PanelTabs[0]->parentWidget()->layout()))
         stack->setCurrentIndex(NewTab);
-    if (RecordTabs->TabIndex() != NewTab)
-        RecordTabs->SetTabIndex(NewTab);
     switch (NewTab) {
     case 0:
     case 1:
