@@ -5,6 +5,7 @@
 // loaders, the storage handlers, the reminder tick) to it.
 #pragma once
 
+class QString;
 class TSchedulerEvent;
 class TSchedulerStorage;
 
@@ -20,9 +21,10 @@ public:
     virtual void LoadBirthdaysIntoScheduler() = 0;
     virtual void LoadJournalsIntoScheduler() = 0;
     virtual void LoadExtraItemsIntoScheduler() = 0;
-    // The resource states kept per database and user.
-    virtual void SaveSchedulerResourceStates() = 0;
-    virtual void RestoreSchedulerResourceStates() = 0;
+    // The resource states kept per database and user; Name is the caller's
+    // tag and nothing happens while it is empty.
+    virtual void SaveSchedulerResourceStates(const QString& Name) = 0;
+    virtual void RestoreSchedulerResourceStates(const QString& Name) = 0;
     // The full refresh: resources, then every loader.
     virtual void RefreshCalendar() = 0;
     // One tick of the data module's reminder timer.

@@ -1077,7 +1077,13 @@ public:
     void SchedulerDBStorageEventDeleted(TSchedulerEvent* Event);
     void SchedulerReminderAlert(TSchedulerEvent* Event, bool& Handled);
     void SchedulerReminderOpenEvent(TSchedulerEvent* Event);
-    // The resource states of the calendar (kept per database and user).
+    // The resource states of the calendar, kept per database and user in
+    // "DatabaseStates.ini" (the section of DatabaseStateSectionName): each
+    // resource's visibility, position and name. Name is the caller's tag
+    // ("Resources"); nothing happens while it is empty. The other pair
+    // forwards to them with that tag.
+    void SaveSchedulerResourceStates(const QString& Name);
+    void RestoreSchedulerResourceStates(const QString& Name);
     void LoadCalendarResourceLayout();
     void SaveCalendarResourceLayout();
     // The calendar's working date: today when the module and when the

@@ -66,14 +66,24 @@ void Tdm::SchedulerReminderOpenEvent(TSchedulerEvent* Event)
         FCalendar->SchedulerReminderOpenEvent(*Event);
 }
 
-void Tdm::LoadCalendarResourceLayout()
+void Tdm::SaveSchedulerResourceStates(const QString& Name)
 {
     if (FCalendar)
-        FCalendar->RestoreSchedulerResourceStates();
+        FCalendar->SaveSchedulerResourceStates(Name);
+}
+
+void Tdm::RestoreSchedulerResourceStates(const QString& Name)
+{
+    if (FCalendar)
+        FCalendar->RestoreSchedulerResourceStates(Name);
+}
+
+void Tdm::LoadCalendarResourceLayout()
+{
+    RestoreSchedulerResourceStates(QStringLiteral("Resources"));
 }
 
 void Tdm::SaveCalendarResourceLayout()
 {
-    if (FCalendar)
-        FCalendar->SaveSchedulerResourceStates();
+    SaveSchedulerResourceStates(QStringLiteral("Resources"));
 }

@@ -50,9 +50,22 @@ void TDateNavigator::measure()
 
 QSize TDateNavigator::sizeHint() const
 {
+    if (FFixedGrid)
+        return FModel.GridSize();
     const QSize month = FModel.MonthSize();
     const int gap = FModel.Metrics().Gap;
     return QSize(month.width() + 2 * gap, month.height() + 2 * gap);
+}
+
+void TDateNavigator::SetFixedGrid(int Columns, int Rows)
+{
+    const TDateTime first = FModel.FirstMonth();
+    const int count = FModel.MonthCount();
+    FFixedGrid = true;
+    FModel.SetGrid(std::max(1, Rows), std::max(1, Columns));
+    updateGeometry();
+    periodMaybeChanged(first, count);
+    update();
 }
 
 QSize TDateNavigator::minimumSizeHint() const
@@ -62,6 +75,8 @@ QSize TDateNavigator::minimumSizeHint() const
 
 void TDateNavigator::fit()
 {
+    if (FFixedGrid)
+        return;
     const TDateTime first = FModel.FirstMonth();
     const int count = FModel.MonthCount();
     FModel.FitGrid(size());
@@ -287,7 +302,14 @@ void TDateNavigator::paintDay(QPainter& Painter, int Index, int Cell)
     if (draw.Selected)
         text = colourOf(ThemePalette.HighlightText);
     Painter.setPen(text);
+    const QFont plain = Painter.font();
+    if (BoldMarkedDays && FModel.IsMarked(day)) {
+        QFont bold = plain;
+        bold.setBold(true);
+        Painter.setFont(bold);
+    }
     Painter.drawText(box, Qt::AlignCenter, QString::number(DecodeDate(day).day));
+    Painter.setFont(plain);
     if (day == std::floor(Today())) {
         Painter.setPen(QColor(0xC0, 0x00, 0x00));
         Painter.setBrush(Qt::NoBrush);

@@ -81,6 +81,13 @@ public:
     // Lays the months out again for the current font and, once shown, the
     // current size; repaints.
     void LayoutChanged();
+    // A fixed grid of Columns by Rows months (each at least 1) whatever the
+    // size; the size hint follows it. Without one (at first) the widget
+    // shows as many months as fit.
+    void SetFixedGrid(int Columns, int Rows);
+    bool FixedGrid() const { return FFixedGrid; }
+    // The marked days are written in bold (the calendar's days with events).
+    bool BoldMarkedDays = false;
     // The day under a point of the widget, when there is one.
     std::optional<TDateTime> HitTest(const QPoint& Point) const { return FModel.HitTest(Point); }
 
@@ -121,6 +128,7 @@ private:
     void periodMaybeChanged(TDateTime FirstMonthBefore, int CountBefore);
 
     TDateNavigatorModel FModel;
+    bool FFixedGrid = false;
     bool FDragging = false;
     std::vector<TDateTime> FSelectionAtPress;
     std::optional<TDateTime> FLastDragDay;

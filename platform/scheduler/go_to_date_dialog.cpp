@@ -17,6 +17,7 @@ TGoToDateDialog::TGoToDateDialog(TDateTime Date, TGoToDateMode Mode, QWidget* Pa
     FMode->setObjectName(QStringLiteral("cbShowIn"));
     FMode->addItem(QStringLiteral("Day View"), static_cast<int>(TGoToDateMode::OneDay));
     FMode->addItem(QStringLiteral("Work Week View"), static_cast<int>(TGoToDateMode::WorkWeek));
+    FMode->addItem(QStringLiteral("Week View"), static_cast<int>(TGoToDateMode::Week));
     FMode->addItem(QStringLiteral("Month View"), static_cast<int>(TGoToDateMode::Month));
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("&Date:"), FDate);

@@ -3,8 +3,11 @@
 
 #include "foundation/controls/palette.h"
 #include "platform/scheduler/scheduler_storage.h"
+#include "platform/scheduler/time_zones.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -63,11 +66,15 @@ TSchedulerControl::TSchedulerControl(QWidget* Parent) : QAbstractScrollArea(Pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(false);
     FFirstDay = Today();
+    FDays = {FFirstDay};
+    FOtherDate = FFirstDay;
     FMonth = FFirstDay;
     FSelStart = FFirstDay + 8.0 / 24;
     FSelFinish = FSelStart + FTimeScale / kMinutesPerDay;
     FSelAnchor = FSelStart;
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), [this] { viewport()->update(); });
+    makeNavigatorBar();
 }
 
 TSchedulerControl::~TSchedulerControl()
@@ -120,11 +127,26 @@ void TSchedulerControl::eventRemoving(TSchedulerEvent* Event)
 
 void TSchedulerControl::ShowDays(TDateTime First, int Count)
 {
+    std::vector<TDateTime> days;
+    for (int i = 0; i < std::max(1, Count); ++i)
+        days.push_back(std::floor(First) + i);
+    ShowDays(days);
+}
+
+void TSchedulerControl::ShowDays(const std::vector<TDateTime>& Days)
+{
+    FDays.clear();
+    for (TDateTime day : Days)
+        FDays.push_back(std::floor(day));
+    std::sort(FDays.begin(), FDays.end());
+    FDays.erase(std::unique(FDays.begin(), FDays.end()), FDays.end());
+    if (FDays.empty())
+        FDays.push_back(std::floor(FSelStart));
     FMode = TSchedulerViewMode::Day;
-    FFirstDay = std::floor(First);
-    FDayCount = std::max(1, Count);
+    FFirstDay = FDays.front();
+    FDayCount = static_cast<int>(FDays.size());
     const TDateTime timeOfDay = FSelStart - std::floor(FSelStart);
-    if (FSelAllDay || FSelStart < FFirstDay || FSelStart >= FFirstDay + FDayCount) {
+    if (FSelAllDay || std::find(FDays.begin(), FDays.end(), std::floor(FSelStart)) == FDays.end()) {
         FSelStart = FFirstDay + (FSelAllDay ? 8.0 / 24 : timeOfDay);
         FSelFinish = FSelStart + FTimeScale / kMinutesPerDay;
         FSelAllDay = false;
@@ -135,11 +157,54 @@ void TSchedulerControl::ShowDays(TDateTime First, int Count)
     call(OnSelectionChanged);
 }
 
+void TSchedulerControl::setMode(TSchedulerViewMode Mode)
+{
+    FMode = Mode;
+    FSelStart = std::floor(FOtherDate);
+    FSelFinish = FSelStart + 1;
+    FSelAllDay = true;
+    FSelAnchor = FSelStart;
+    horizontalScrollBar()->setValue(0);
+    Relayout();
+    call(OnViewChanged);
+    call(OnSelectionChanged);
+}
+
+void TSchedulerControl::ShowWeek(TDateTime Date)
+{
+    FOtherDate = std::floor(Date);
+    setMode(TSchedulerViewMode::Week);
+}
+
+void TSchedulerControl::ShowTimeGrid(TDateTime Date)
+{
+    FOtherDate = std::floor(Date);
+    setMode(TSchedulerViewMode::TimeGrid);
+}
+
+void TSchedulerControl::ShowYear(TDateTime Date)
+{
+    FOtherDate = std::floor(Date);
+    setMode(TSchedulerViewMode::Year);
+}
+
 void TSchedulerControl::GoToDate(TDateTime Date)
 {
-    if (MonthViewActive()) {
+    switch (FMode) {
+    case TSchedulerViewMode::Month:
         GoToDate(Date, TGoToDateMode::Month);
         return;
+    case TSchedulerViewMode::Week:
+        ShowWeek(Date);
+        return;
+    case TSchedulerViewMode::TimeGrid:
+        ShowTimeGrid(Date);
+        return;
+    case TSchedulerViewMode::Year:
+        ShowYear(Date);
+        return;
+    case TSchedulerViewMode::Day:
+        break;
     }
     if (FDayCount == 5 && DayOfWeek(FFirstDay) == 2) {
         GoToDate(Date, TGoToDateMode::WorkWeek);
@@ -171,6 +236,9 @@ void TSchedulerControl::GoToDate(TDateTime Date, TGoToDateMode Mode)
         ShowDays(monday, 5);
         break;
     }
+    case TGoToDateMode::Week:
+        ShowWeek(day);
+        break;
     case TGoToDateMode::Month:
         FMode = TSchedulerViewMode::Month;
         FMonth = day;
@@ -188,10 +256,20 @@ void TSchedulerControl::GoToDate(TDateTime Date, TGoToDateMode Mode)
 std::vector<TDateTime> TSchedulerControl::SelectedDays() const
 {
     std::vector<TDateTime> days;
-    if (DayViewActive()) {
-        for (int i = 0; i < FDayCount; ++i)
-            days.push_back(FFirstDay + i);
+    switch (FMode) {
+    case TSchedulerViewMode::Day:
+        return FDays;
+    case TSchedulerViewMode::Week: {
+        const TDateTime first = StartOfWeekHolding(FOtherDate, FStartOfWeek);
+        for (int i = 0; i < 7; ++i)
+            days.push_back(first + i);
         return days;
+    }
+    case TSchedulerViewMode::TimeGrid:
+    case TSchedulerViewMode::Year:
+        return {std::floor(FOtherDate)};
+    case TSchedulerViewMode::Month:
+        break;
     }
     const DateParts month = DecodeDate(FMonth);
     const TDateTime first = EncodeDate(month.year, month.month, 1);
@@ -313,11 +391,31 @@ std::vector<const TSchedulerEvent*> TSchedulerControl::eventsShown() const
     std::vector<const TSchedulerEvent*> events;
     if (!FStorage)
         return events;
-    TDateTime from = FFirstDay, to = FFirstDay + FDayCount;
-    if (MonthViewActive()) {
+    TDateTime from = FFirstDay, to = FDays.back() + 1;
+    switch (FMode) {
+    case TSchedulerViewMode::Month: {
         const DateParts month = DecodeDate(FMonth);
         from = StartOfWeekHolding(EncodeDate(month.year, month.month, 1), FStartOfWeek);
         to = from + TMonthViewLayout::kCells;
+        break;
+    }
+    case TSchedulerViewMode::Week:
+        from = StartOfWeekHolding(FOtherDate, FStartOfWeek);
+        to = from + 7;
+        break;
+    case TSchedulerViewMode::TimeGrid:
+        // The grid's own range; a year's width of months at most.
+        from = TimeGridUnitStart(FMajorUnit, FOtherDate, FStartOfWeek) - 7;
+        to = from + 400 * 31;
+        break;
+    case TSchedulerViewMode::Year: {
+        const int year = DecodeDate(FOtherDate).year;
+        from = EncodeDate(year, 1, 1);
+        to = EncodeDate(year, 12, 31) + 1;
+        break;
+    }
+    case TSchedulerViewMode::Day:
+        break;
     }
     for (TSchedulerEvent* event : FStorage->EventsBetween(from, to))
         events.push_back(event);
@@ -326,33 +424,170 @@ std::vector<const TSchedulerEvent*> TSchedulerControl::eventsShown() const
 
 void TSchedulerControl::Relayout()
 {
-    if (DayViewActive()) {
+    placeNavigatorBar();
+    const std::vector<const TSchedulerEvent*> events = eventsShown();
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    switch (FMode) {
+    case TSchedulerViewMode::Day: {
         TDayViewParams params;
-        params.FirstDay = FFirstDay;
-        params.DayCount = FDayCount;
+        params.Days = FDays;
         params.TimeScale = FTimeScale;
-        params.Width = viewport()->width();
+        params.Width = width;
         params.WorkStart = FWorkStart;
         params.WorkFinish = FWorkFinish;
-        FDay.Calculate(params, eventsShown());
-    } else {
-        TMonthViewParams params;
-        params.Month = FMonth;
+        params.WorkTimeOnly = FDayWorkTimeOnly;
+        params.SecondRuler = FShowAdditionalZone;
+        params.Grouping = ActiveGrouping();
+        params.Resources = ShownResources();
+        params.ResourceHeaderHeight = FImagePosition == TResourceImagePosition::Top || FImagePosition == TResourceImagePosition::Bottom ? 40 : 22;
+        FDay.Calculate(params, events);
+        break;
+    }
+    case TSchedulerViewMode::Week: {
+        TWeekViewParams params;
+        params.Date = FOtherDate;
         params.StartOfWeek = FStartOfWeek;
-        params.FirstWeekOfYear = FFirstWeekOfYear;
-        params.ShowWeekNumbers = FShowWeekNumbers;
-        params.Width = viewport()->width();
-        params.Height = viewport()->height();
-        FMonthLayout.Calculate(params, eventsShown());
+        params.CompressWeekends = FWeekCompress;
+        params.Grouping = ActiveGrouping();
+        params.Resources = ShownResources();
+        params.Width = width;
+        params.Height = height;
+        params.ResourceHeaderHeight = 22;
+        FWeekLayout.Calculate(params, events);
+        break;
+    }
+    case TSchedulerViewMode::Month:
+        relayoutMonth(events);
+        break;
+    case TSchedulerViewMode::TimeGrid: {
+        TTimeGridParams params;
+        params.Date = FOtherDate;
+        params.MajorUnit = FMajorUnit;
+        params.TimeStep = 60;
+        params.StartOfWeek = FStartOfWeek;
+        params.WorkDaysOnly = FGridWorkDays;
+        params.WorkTimeOnly = FGridWorkTime;
+        params.WorkDays = FWorkDays;
+        params.WorkStart = FWorkStart;
+        params.WorkFinish = FWorkFinish;
+        params.Resources = ShownResources();
+        params.Width = width;
+        params.LineHeight = fontMetrics().height();
+        const QFontMetrics metrics = fontMetrics();
+        params.TextLines = [metrics](const TSchedulerEvent& Event, int Width) {
+            const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(8, Width - 4), 1000), Qt::TextWordWrap, Event.Caption());
+            return std::max(1, needed.height() / std::max(1, metrics.height()));
+        };
+        FGridLayout.Calculate(params, events);
+        break;
+    }
+    case TSchedulerViewMode::Year: {
+        TYearViewParams params;
+        params.Year = DecodeDate(FOtherDate).year;
+        params.StartOfWeek = FStartOfWeek;
+        params.Width = width;
+        params.Height = height;
+        FYearLayout.Calculate(params, events);
+        break;
+    }
     }
     updateScrollBar();
     viewport()->update();
 }
 
+void TSchedulerControl::relayoutMonth(const std::vector<const TSchedulerEvent*>& Events)
+{
+    FMonthGroups.clear();
+    FMonthGroupHeaders.clear();
+    FMonthGroupEvents.clear();
+    TMonthViewParams params;
+    params.Month = FMonth;
+    params.StartOfWeek = FStartOfWeek;
+    params.FirstWeekOfYear = FFirstWeekOfYear;
+    params.ShowWeekNumbers = FShowWeekNumbers;
+    params.Width = viewport()->width();
+    params.Height = viewport()->height();
+    const TSchedulerGrouping grouping = ActiveGrouping();
+    const std::vector<TGroupResource> shown = ShownResources();
+    if (grouping == TSchedulerGrouping::None || shown.empty()) {
+        FMonthLayout.Calculate(params, Events);
+        return;
+    }
+    const int header = 22;
+    const int count = static_cast<int>(shown.size());
+    // The shared grid of cells below the resources' headers.
+    params.Height -= header;
+    FMonthLayout.Calculate(params, {});
+    if (grouping == TSchedulerGrouping::Resource) {
+        // One month beside the other, each under its resource's header.
+        const int separator = 5;
+        const int blockWidth = std::max(1, (viewport()->width() - (count - 1) * separator) / count);
+        for (int r = 0; r < count; ++r) {
+            std::vector<const TSchedulerEvent*> mine;
+            for (const TSchedulerEvent* event : Events)
+                if (EventInGroup(event->Data().ResourceID, shown[static_cast<size_t>(r)].ResourceID))
+                    mine.push_back(event);
+            TMonthViewParams block = params;
+            block.Width = blockWidth;
+            block.ShowWeekNumbers = FShowWeekNumbers && r == 0;
+            TMonthViewLayout layout;
+            layout.Calculate(block, mine);
+            const QPoint offset(r * (blockWidth + separator), header);
+            FMonthGroupHeaders.push_back(QRect(offset.x(), 0, blockWidth, header));
+            for (TLaidOutEvent piece : layout.Events()) {
+                piece.Rect.translate(offset);
+                FMonthGroupEvents.push_back(piece);
+            }
+            FMonthGroups.push_back(layout);
+        }
+        return;
+    }
+    // By date: every day's cell split into one part per resource; a bar of
+    // several days becomes one piece per day in its resource's part.
+    for (int r = 0; r < count; ++r) {
+        std::vector<const TSchedulerEvent*> mine;
+        for (const TSchedulerEvent* event : Events)
+            if (EventInGroup(event->Data().ResourceID, shown[static_cast<size_t>(r)].ResourceID))
+                mine.push_back(event);
+        TMonthViewLayout layout;
+        layout.Calculate(params, mine);
+        for (const TLaidOutEvent& piece : layout.Events())
+            for (int cell = piece.FirstDay; cell <= piece.LastDay; ++cell) {
+                const QRect rect = FMonthLayout.CellRect(cell);
+                TLaidOutEvent part = piece;
+                part.FirstDay = part.LastDay = cell;
+                part.Occurrence = piece.Occurrence * 7 + (cell - piece.FirstDay);
+                const int left = rect.left() + r * rect.width() / count;
+                const int right = rect.left() + (r + 1) * rect.width() / count;
+                part.Rect = QRect(left + 1, piece.Rect.top() + header, std::max(1, right - left - 2), piece.Rect.height());
+                FMonthGroupEvents.push_back(part);
+            }
+        FMonthGroups.push_back(layout);
+    }
+    for (int r = 0; r < count; ++r) {
+        const QRect first = FMonthLayout.CellRect(0);
+        const int width = 7 * first.width();
+        FMonthGroupHeaders.push_back(QRect(first.left() + r * width / count, 0, width / count, header));
+    }
+}
+
 void TSchedulerControl::updateScrollBar()
 {
     QScrollBar* bar = verticalScrollBar();
-    if (MonthViewActive()) {
+    QScrollBar* across = horizontalScrollBar();
+    if (TimeGridActive()) {
+        const int content = FGridLayout.Columns().empty() ? 0 : FGridLayout.Columns().back().Left + FGridLayout.Params().MinorWidth;
+        across->setRange(0, std::max(0, content - viewport()->width()));
+        across->setPageStep(viewport()->width());
+        bar->setPageStep(viewport()->height());
+        bar->setRange(0, std::max(0, FGridLayout.ContentHeight() - viewport()->height()));
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        return;
+    }
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->setRange(0, 0);
+    if (!DayViewActive()) {
         bar->setRange(0, 0);
         return;
     }
@@ -363,12 +598,30 @@ void TSchedulerControl::updateScrollBar()
 
 const std::vector<TLaidOutEvent>& TSchedulerControl::LaidOutEvents() const
 {
-    return DayViewActive() ? FDay.Events() : FMonthLayout.Events();
+    switch (FMode) {
+    case TSchedulerViewMode::Day:
+        return FDay.Events();
+    case TSchedulerViewMode::Week:
+        return FWeekLayout.Events();
+    case TSchedulerViewMode::TimeGrid:
+        return FGridLayout.Events();
+    case TSchedulerViewMode::Year:
+        return FYearLayout.Events();
+    case TSchedulerViewMode::Month:
+        break;
+    }
+    return FMonthGroups.empty() ? FMonthLayout.Events() : FMonthGroupEvents;
 }
 
 QPoint TSchedulerControl::contentPoint(const QPoint& ViewportPoint) const
 {
-    if (MonthViewActive())
+    if (TimeGridActive()) {
+        // The header rows and the resources' captions stay put.
+        const int x = ViewportPoint.x() < FGridLayout.Params().ResourceHeaderWidth ? ViewportPoint.x()
+                                                                                   : ViewportPoint.x() + horizontalScrollBar()->value();
+        return QPoint(x, ViewportPoint.y() + verticalScrollBar()->value());
+    }
+    if (!DayViewActive())
         return ViewportPoint;
     // The header and the all-day band stay put; the time lines scroll.
     if (ViewportPoint.y() < FDay.TimeTop())
@@ -378,9 +631,62 @@ QPoint TSchedulerControl::contentPoint(const QPoint& ViewportPoint) const
 
 THitInfo TSchedulerControl::HitTest(const QPoint& ViewportPoint) const
 {
-    THitInfo hit = DayViewActive() ? FDay.HitTest(contentPoint(ViewportPoint)) : FMonthLayout.HitTest(ViewportPoint);
-    if (hit.Part != THitPart::None && !hit.OnEvent())
-        hit.ResourceID = FSelResource;
+    THitInfo hit;
+    switch (FMode) {
+    case TSchedulerViewMode::Day:
+        hit = FDay.HitTest(contentPoint(ViewportPoint));
+        if (!FDay.Grouped() && hit.Part != THitPart::None && !hit.OnEvent())
+            hit.ResourceID = FSelResource;
+        return hit;
+    case TSchedulerViewMode::Week:
+        return FWeekLayout.HitTest(ViewportPoint);
+    case TSchedulerViewMode::TimeGrid:
+        return FGridLayout.HitTest(contentPoint(ViewportPoint));
+    case TSchedulerViewMode::Year:
+        return FYearLayout.HitTest(ViewportPoint);
+    case TSchedulerViewMode::Month:
+        break;
+    }
+    if (FMonthGroups.empty()) {
+        hit = FMonthLayout.HitTest(ViewportPoint);
+        if (hit.Part != THitPart::None && !hit.OnEvent())
+            hit.ResourceID = FSelResource;
+        return hit;
+    }
+    const std::vector<TGroupResource> shown = ShownResources();
+    for (size_t g = 0; g < FMonthGroupHeaders.size() && g < shown.size(); ++g)
+        if (FMonthGroupHeaders[g].contains(ViewportPoint)) {
+            hit.Part = THitPart::Header;
+            hit.ResourceID = shown[g].ResourceID;
+            return hit;
+        }
+    hit = FMonthLayout.HitTest(ViewportPoint - QPoint(0, 22));
+    if (ActiveGrouping() == TSchedulerGrouping::Resource) {
+        for (size_t g = 0; g < FMonthGroupHeaders.size() && g < shown.size(); ++g) {
+            const QRect& header = FMonthGroupHeaders[g];
+            if (ViewportPoint.x() < header.left() || ViewportPoint.x() > header.right())
+                continue;
+            hit = FMonthGroups[g].HitTest(ViewportPoint - QPoint(header.left(), 22));
+            hit.ResourceID = shown[g].ResourceID;
+        }
+    } else if (hit.Part != THitPart::None) {
+        for (int i = 0; i < TMonthViewLayout::kCells; ++i) {
+            const QRect cell = FMonthLayout.CellRect(i).translated(0, 22);
+            if (!cell.contains(ViewportPoint))
+                continue;
+            const int part = std::clamp((ViewportPoint.x() - cell.left()) * static_cast<int>(shown.size()) / std::max(1, cell.width()),
+                                        0, static_cast<int>(shown.size()) - 1);
+            hit.ResourceID = shown[static_cast<size_t>(part)].ResourceID;
+        }
+    }
+    for (auto it = FMonthGroupEvents.rbegin(); it != FMonthGroupEvents.rend(); ++it)
+        if (it->Rect.contains(ViewportPoint)) {
+            hit.Event = it->Event;
+            hit.StorageId = it->StorageId;
+            hit.Occurrence = it->Occurrence;
+            hit.Part = THitPart::EventBody;
+            break;
+        }
     return hit;
 }
 
@@ -482,9 +788,10 @@ bool TSchedulerControl::DeleteSelectedEvent()
 
 void TSchedulerControl::selectCell(const THitInfo& Hit, bool Extend)
 {
-    const bool allDay = MonthViewActive() || Hit.Part == THitPart::AllDayCell;
-    const TDateTime cellStart = Hit.Time;
-    const TDateTime cellFinish = allDay ? Hit.Day + 1 : Hit.Time + FTimeScale / kMinutesPerDay;
+    const bool hourGrid = TimeGridActive() && FGridLayout.MinorUnit() == TTimeGridUnit::Hour;
+    const bool allDay = (!DayViewActive() && !hourGrid) || Hit.Part == THitPart::AllDayCell;
+    const TDateTime cellStart = allDay ? Hit.Day : Hit.Time;
+    const TDateTime cellFinish = allDay ? Hit.Day + 1 : Hit.Time + (hourGrid ? 60 : FTimeScale) / kMinutesPerDay;
     if (Extend && allDay == FSelAllDay) {
         const TDateTime anchorFinish = allDay ? std::floor(FSelAnchor) + 1 : FSelAnchor + FTimeScale / kMinutesPerDay;
         FSelStart = std::min(FSelAnchor, cellStart);
@@ -503,6 +810,11 @@ void TSchedulerControl::mousePressEvent(QMouseEvent* Event)
 {
     setFocus();
     const THitInfo hit = HitTest(Event->position().toPoint());
+    // A click in a group makes its resource the selected one.
+    if (!hit.ResourceID.isEmpty() && hit.ResourceID != FSelResource && ActiveGrouping() != TSchedulerGrouping::None) {
+        FSelResource = hit.ResourceID;
+        call(OnResourceSelected);
+    }
     if (hit.OnEvent()) {
         SelectEvent(const_cast<TSchedulerEvent*>(hit.Event), Event->modifiers().testFlag(Qt::ControlModifier));
         return;
@@ -510,6 +822,8 @@ void TSchedulerControl::mousePressEvent(QMouseEvent* Event)
     if (hit.Part == THitPart::Cell || hit.Part == THitPart::AllDayCell) {
         ClearEventSelection();
         selectCell(hit, Event->modifiers().testFlag(Qt::ShiftModifier));
+    } else {
+        viewport()->update();
     }
 }
 
@@ -603,19 +917,43 @@ void TSchedulerControl::paintEventBox(QPainter& Painter, const TLaidOutEvent& Pi
     QString text = Piece.Event->Caption();
     if (!Piece.InAllDayBand && !Piece.Event->Data().AllDay())
         text = timeText(Piece.Event->Start()) + QLatin1Char(' ') + text;
+    // The day view writes the times only on demand ("Always Show Event Time")
+    // beside the ruler's; the time grid gives its detail line both.
+    if (DayViewActive() && !Piece.InAllDayBand && FAlwaysShowTime)
+        text = timeText(Piece.Event->Start()) + QStringLiteral(" - ") + timeText(Piece.Event->Finish()) + text.mid(5);
+    if (TimeGridActive())
+        text += QLatin1Char('\n') + timeText(Piece.Event->Start()) + QStringLiteral(" - ") + timeText(Piece.Event->Finish());
     if (!Piece.Event->Data().Location.isEmpty())
         text += QStringLiteral(" (%1)").arg(Piece.Event->Data().Location);
-    Painter.drawText(Rect.adjusted(3, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    const QRect inner = Rect.adjusted(3, 1, -2, -1);
+    // A box of one line shows as much of the line as fits.
+    if (inner.height() < 2 * Painter.fontMetrics().height() && !text.contains(QLatin1Char('\n')))
+        Painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, Painter.fontMetrics().elidedText(text, Qt::ElideRight, inner.width()));
+    else
+        Painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
 void TSchedulerControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
-    if (DayViewActive())
+    switch (FMode) {
+    case TSchedulerViewMode::Day:
         paintDay(painter);
-    else
+        break;
+    case TSchedulerViewMode::Week:
+        paintWeek(painter);
+        break;
+    case TSchedulerViewMode::Month:
         paintMonth(painter);
+        break;
+    case TSchedulerViewMode::TimeGrid:
+        paintTimeGrid(painter);
+        break;
+    case TSchedulerViewMode::Year:
+        paintYear(painter);
+        break;
+    }
 }
 
 void TSchedulerControl::paintDay(QPainter& Painter)
@@ -628,49 +966,87 @@ void TSchedulerControl::paintDay(QPainter& Painter)
     const QColor selection = palette().color(QPalette::Highlight);
     const int scroll = verticalScrollBar()->value();
     const int top = FDay.TimeTop();
+    const int columns = FDay.ColumnCount();
+    const bool selectedGroup = FDay.Grouped();
 
     // The time lines, scrolled, below the fixed header and band.
     Painter.save();
     Painter.setClipRect(QRect(0, top, viewport()->width(), viewport()->height() - top));
     Painter.translate(0, -scroll);
-    for (int day = 0; day < params.DayCount; ++day) {
-        const bool workDay = isWorkDay(FDay.Day(day));
+    for (int column = 0; column < columns; ++column) {
+        const bool workDay = isWorkDay(FDay.Day(column));
+        const bool inSelection = !selectedGroup || FDay.ColumnResourceID(column) == FSelResource;
         for (int line = 0; line < FDay.LineCount(); ++line) {
-            const QRect cell = FDay.CellRect(day, line);
+            const QRect cell = FDay.CellRect(column, line);
             Painter.fillRect(cell, workDay && FDay.IsWorkLine(line) ? work : free);
-            const TDateTime cellStart = FDay.Day(day) + line * params.TimeScale / kMinutesPerDay;
-            if (!FSelAllDay && cellStart >= FSelStart - 1e-9 && cellStart < FSelFinish - 1e-9)
+            const TDateTime cellStart = FDay.Day(column) + FDay.LineMinutes(line) / kMinutesPerDay;
+            if (inSelection && !FSelAllDay && cellStart >= FSelStart - 1e-9 && cellStart < FSelFinish - 1e-9)
                 Painter.fillRect(cell, selection.lighter(160));
             Painter.setPen(grid);
             Painter.drawLine(cell.bottomLeft(), cell.bottomRight());
             Painter.drawLine(cell.topLeft(), cell.bottomLeft());
         }
     }
-    Painter.fillRect(QRect(0, top, params.RulerWidth, FDay.ContentHeight() - top), face);
+    // The rulers: the local times, and left of them the other zone's.
+    Painter.fillRect(QRect(0, top, FDay.RulerTotalWidth(), FDay.ContentHeight() - top), face);
     Painter.setPen(palette().color(QPalette::ButtonText));
+    const std::vector<QString> local = TimeRulerTexts(params.TimeScale, 0);
+    const std::vector<QString> other = TimeRulerTexts(params.TimeScale, AdditionalTimeZoneOffset());
+    const int localLeft = params.SecondRuler ? params.RulerWidth : 0;
     for (int line = 0; line < FDay.LineCount(); ++line) {
-        const int minutes = line * params.TimeScale;
-        if (minutes % 60 != 0 && params.TimeScale < 30)
-            continue;
-        const QRect label(0, top + line * params.LineHeight, params.RulerWidth - 4, params.LineHeight);
-        Painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, timeText(minutes / kMinutesPerDay));
+        const size_t index = static_cast<size_t>(FDay.LineMinutes(line) / params.TimeScale);
+        const int y = top + line * params.LineHeight;
+        if (index < local.size())
+            Painter.drawText(QRect(localLeft, y, params.RulerWidth - 4, params.LineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                             local[index]);
+        if (params.SecondRuler && index < other.size())
+            Painter.drawText(QRect(0, y, params.RulerWidth - 4, params.LineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                             other[index]);
+    }
+    if (params.SecondRuler) {
+        Painter.setPen(grid);
+        Painter.drawLine(params.RulerWidth - 1, top, params.RulerWidth - 1, FDay.ContentHeight());
     }
     for (const TLaidOutEvent& piece : FDay.Events())
         if (!piece.InAllDayBand)
             paintEventBox(Painter, piece, piece.Rect);
     Painter.restore();
 
-    // The header and the all-day band.
+    // The header rows, the rulers' captions and the all-day band.
     Painter.fillRect(QRect(0, 0, viewport()->width(), top), face);
-    for (int day = 0; day < params.DayCount; ++day) {
-        const QRect header = FDay.HeaderRect(day);
-        Painter.setPen(palette().color(QPalette::ButtonText));
-        Painter.drawText(header, Qt::AlignCenter, dayCaption(FDay.Day(day)));
-        Painter.setPen(grid);
-        Painter.drawRect(header.adjusted(0, 0, -1, -1));
-        const QRect band = FDay.AllDayCellRect(day);
-        const bool bandSelected = FSelAllDay && FDay.Day(day) >= std::floor(FSelStart) && FDay.Day(day) < FSelFinish - 1e-9;
+    Painter.setPen(palette().color(QPalette::ButtonText));
+    if (params.SecondRuler) {
+        Painter.drawText(QRect(0, 0, params.RulerWidth, FDay.HeaderBlockHeight()), Qt::AlignCenter, QStringLiteral("GMT"));
+        Painter.drawText(QRect(params.RulerWidth, 0, params.RulerWidth, FDay.HeaderBlockHeight()), Qt::AlignCenter,
+                         QStringLiteral("Local"));
+    }
+    const bool byResource = params.Grouping == TSchedulerGrouping::Resource;
+    for (int group = 0; group < FDay.GroupCount(); ++group) {
+        const QRect rect = FDay.GroupHeaderRect(group);
+        if (byResource)
+            paintResourceHeader(Painter, rect, params.Resources[static_cast<size_t>(group)]);
+        else {
+            Painter.setPen(palette().color(QPalette::ButtonText));
+            Painter.drawText(rect, Qt::AlignCenter, dayCaption(FDay.Days()[static_cast<size_t>(group)]));
+            Painter.setPen(grid);
+            Painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        }
+    }
+    for (int column = 0; column < columns; ++column) {
+        const QRect header = FDay.HeaderRect(column);
+        if (params.Grouping == TSchedulerGrouping::Date) {
+            paintResourceHeader(Painter, header, params.Resources[static_cast<size_t>(FDay.ColumnResource(column))]);
+        } else {
+            Painter.setPen(palette().color(QPalette::ButtonText));
+            Painter.drawText(header, Qt::AlignCenter, dayCaption(FDay.Day(column)));
+            Painter.setPen(grid);
+            Painter.drawRect(header.adjusted(0, 0, -1, -1));
+        }
+        const QRect band = FDay.AllDayCellRect(column);
+        const bool inSelection = !selectedGroup || FDay.ColumnResourceID(column) == FSelResource;
+        const bool bandSelected = inSelection && FSelAllDay && FDay.Day(column) >= std::floor(FSelStart) && FDay.Day(column) < FSelFinish - 1e-9;
         Painter.fillRect(band, bandSelected ? selection.lighter(160) : work);
+        Painter.setPen(grid);
         Painter.drawRect(band.adjusted(0, 0, -1, -1));
     }
     for (const TLaidOutEvent& piece : FDay.Events())
@@ -685,19 +1061,35 @@ void TSchedulerControl::paintMonth(QPainter& Painter)
     const QColor face = palette().color(QPalette::Button);
     const QColor selection = palette().color(QPalette::Highlight);
     const DateParts shown = DecodeDate(FMonth);
-    Painter.fillRect(QRect(0, 0, viewport()->width(), params.HeaderHeight), face);
+    const std::vector<TGroupResource> resources = ShownResources();
+    if (!FMonthGroups.empty()) {
+        // The resources' headers above the shared grid (by date) or above
+        // each resource's own month (by resource).
+        for (size_t g = 0; g < FMonthGroupHeaders.size() && g < resources.size(); ++g)
+            paintResourceHeader(Painter, FMonthGroupHeaders[g], resources[g]);
+        Painter.translate(0, 22);
+    }
+    const bool byResource = !FMonthGroups.empty() && ActiveGrouping() == TSchedulerGrouping::Resource;
+    const int blocks = byResource ? static_cast<int>(FMonthGroups.size()) : 1;
+    for (int block = 0; block < blocks; ++block) {
+    const TMonthViewLayout& layout = byResource ? FMonthGroups[static_cast<size_t>(block)] : FMonthLayout;
+    Painter.save();
+    if (byResource)
+        Painter.translate(FMonthGroupHeaders[static_cast<size_t>(block)].left(), 0);
+    const bool inSelection = FMonthGroups.empty() || !byResource || resources[static_cast<size_t>(block)].ResourceID == FSelResource;
+    Painter.fillRect(QRect(0, 0, layout.Params().Width, params.HeaderHeight), face);
     for (int column = 0; column < 7; ++column) {
-        const QRect cell = FMonthLayout.CellRect(column);
+        const QRect cell = layout.CellRect(column);
         Painter.setPen(palette().color(QPalette::ButtonText));
         Painter.drawText(QRect(cell.left(), 0, cell.width(), params.HeaderHeight), Qt::AlignCenter,
-                         QLatin1String(kDayNames[DayOfWeek(FMonthLayout.Day(column)) - 1]));
+                         QLatin1String(kDayNames[DayOfWeek(layout.Day(column)) - 1]));
     }
     for (int index = 0; index < TMonthViewLayout::kCells; ++index) {
-        const QRect cell = FMonthLayout.CellRect(index);
-        const TDateTime day = FMonthLayout.Day(index);
+        const QRect cell = layout.CellRect(index);
+        const TDateTime day = layout.Day(index);
         const DateParts parts = DecodeDate(day);
         QColor back = parts.month == shown.month ? palette().color(QPalette::Base) : face.lighter(108);
-        if (FSelAllDay && day >= std::floor(FSelStart) && day < FSelFinish - 1e-9)
+        if (inSelection && FSelAllDay && day >= std::floor(FSelStart) && day < FSelFinish - 1e-9)
             back = selection.lighter(160);
         Painter.fillRect(cell, back);
         Painter.setPen(grid);
@@ -707,21 +1099,30 @@ void TSchedulerControl::paintMonth(QPainter& Painter)
                                                : QString::number(parts.day);
         Painter.drawText(QRect(cell.left() + 2, cell.top(), cell.width() - 4, params.LineHeight),
                          Qt::AlignRight | Qt::AlignVCenter, caption);
-        if (FMonthLayout.HasMore(index)) {
-            const QRect more = FMonthLayout.MoreRect(index);
+        if (layout.HasMore(index)) {
+            const QRect more = layout.MoreRect(index);
             const QPoint points[3] = {more.topLeft(), more.topRight(), QPoint(more.center().x(), more.bottom())};
             Painter.setBrush(palette().color(QPalette::Text));
             Painter.drawPolygon(points, 3);
             Painter.setBrush(Qt::NoBrush);
         }
     }
-    if (params.ShowWeekNumbers)
+    if (layout.Params().ShowWeekNumbers)
         for (int row = 0; row < TMonthViewLayout::kRows; ++row) {
-            const QRect rect = FMonthLayout.WeekNumberRect(row);
+            const QRect rect = layout.WeekNumberRect(row);
             Painter.fillRect(rect, face);
             Painter.setPen(palette().color(QPalette::ButtonText));
-            Painter.drawText(rect, Qt::AlignCenter, QString::number(FMonthLayout.WeekNumber(row)));
+            Painter.drawText(rect, Qt::AlignCenter, QString::number(layout.WeekNumber(row)));
         }
-    for (const TLaidOutEvent& piece : FMonthLayout.Events())
-        paintEventBox(Painter, piece, piece.Rect);
+    if (FMonthGroups.empty())
+        for (const TLaidOutEvent& piece : FMonthLayout.Events())
+            paintEventBox(Painter, piece, piece.Rect);
+    Painter.restore();
+    }
+    if (!FMonthGroups.empty()) {
+        // The pieces' rectangles are the viewport's already.
+        Painter.translate(0, -22);
+        for (const TLaidOutEvent& piece : FMonthGroupEvents)
+            paintEventBox(Painter, piece, piece.Rect);
+    }
 }

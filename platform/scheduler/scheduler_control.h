@@ -1,6 +1,9 @@
 // TSchedulerControl: the widget that shows a scheduler store in the day view
-// (n consecutive days side by side) or the month view, painting what
-// TDayViewLayout and TMonthViewLayout computed. It keeps the selection (a
+// (any selected days side by side), the week, month, time grid or year
+// view, painting what their layouts computed. The day, week and month views
+// group their days by resource, by date or not at all; the groups are a
+// page of the visible resources, which the resource navigator bar below
+// the view turns. It keeps the selection (a
 // span of time cells, or events: a click selects, Ctrl adds an event), the
 // selected days, the selected resource and the go-to-date moves. Keys: the
 // arrows move the time selection, Enter edits the selected event, Delete
@@ -15,13 +18,19 @@
 
 #include "platform/scheduler/day_view_layout.h"
 #include "platform/scheduler/month_view_layout.h"
+#include "platform/scheduler/resource_grouping.h"
+#include "platform/scheduler/time_grid_layout.h"
+#include "platform/scheduler/week_view_layout.h"
+#include "platform/scheduler/year_view_layout.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QToolButton;
 class TSchedulerControl;
 class TSchedulerEvent;
 class TSchedulerStorage;
@@ -45,9 +54,12 @@ using TSchedulerEventEditor = std::function<TSchedulerEditResult(TSchedulerEditR
 void RegisterSchedulerEventEditor(TSchedulerEventEditor Editor);
 bool SchedulerEventEditorRegistered();
 
-enum class TSchedulerViewMode { Day, Month };
+enum class TSchedulerViewMode { Day, Week, Month, TimeGrid, Year };
 // The "go to date" modes.
-enum class TGoToDateMode { OneDay, WorkWeek, Month };
+enum class TGoToDateMode { OneDay, WorkWeek, Month, Week };
+// Where a resource header puts the resource's picture
+// ("ResourceHeaders.ImagePosition").
+enum class TResourceImagePosition { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 
 class TSchedulerControl : public QAbstractScrollArea {
 public:
@@ -60,19 +72,85 @@ public:
     // ---- The view.
     TSchedulerViewMode ViewMode() const { return FMode; }
     bool DayViewActive() const { return FMode == TSchedulerViewMode::Day; }
+    bool WeekViewActive() const { return FMode == TSchedulerViewMode::Week; }
     bool MonthViewActive() const { return FMode == TSchedulerViewMode::Month; }
+    bool TimeGridActive() const { return FMode == TSchedulerViewMode::TimeGrid; }
+    bool YearViewActive() const { return FMode == TSchedulerViewMode::Year; }
     // The day view on Count days from First (the selected days).
     void ShowDays(TDateTime First, int Count);
+    // The day view on these days (any, in any order; at least one).
+    void ShowDays(const std::vector<TDateTime>& Days);
+    // The week view of the week holding Date.
+    void ShowWeek(TDateTime Date);
+    // The time grid from Date, the year view of Date's year.
+    void ShowTimeGrid(TDateTime Date);
+    void ShowYear(TDateTime Date);
     // The view on Date, keeping the view and its day count (a work week
     // stays a work week).
     void GoToDate(TDateTime Date);
     void GoToDate(TDateTime Date, TGoToDateMode Mode);
-    // The days the view shows as selected: the day view's columns; the
-    // month view's days of its month.
+    // The days the view shows as selected: the day view's days; the week
+    // view's seven; the month view's days of its month; the time grid's and
+    // the year view's one day it stands on.
     std::vector<TDateTime> SelectedDays() const;
     TDateTime FirstSelectedDay() const;
     // The month the month view shows (its first day).
     TDateTime ShownMonth() const { return FMonth; }
+
+    // ---- Grouping and resources.
+    // The grouping of the day, week or month view (the others have none);
+    // Default stands for the view's own: by resource in the day and month
+    // views, by date in the week view.
+    TSchedulerGrouping Grouping(TSchedulerViewMode View) const;
+    TSchedulerGrouping StoredGrouping(TSchedulerViewMode View) const;
+    void SetGrouping(TSchedulerViewMode View, TSchedulerGrouping Kind);
+    // The grouping the active view shows now (None without resources).
+    TSchedulerGrouping ActiveGrouping() const;
+    // The visible resources of the store, in its order, and the page of them
+    // the views group by.
+    std::vector<TGroupResource> VisibleResources() const;
+    std::vector<TGroupResource> ShownResources() const;
+    TResourceNavigatorModel& ResourceNavigator() { return FNavigator; }
+    const TResourceNavigatorModel& ResourceNavigator() const { return FNavigator; }
+    // Resources side by side ("ResourcesPerPage").
+    int ResourcesPerPage() const { return FNavigator.PerPage(); }
+    void SetResourcesPerPage(int Count);
+    void SetResourceNavigatorVisibility(TResourceNavigatorVisibility Mode);
+    // Whether the navigator bar shows now.
+    bool ResourceNavigatorShown() const;
+    // A navigator button pressed (the bar's buttons call it).
+    void ResourceNavigatorClick(TResourceNavigatorButton Button);
+    QToolButton* ResourceNavigatorButton(TResourceNavigatorButton Button) const;
+    TResourceImagePosition ResourceImagePosition() const { return FImagePosition; }
+    void SetResourceImagePosition(TResourceImagePosition Position);
+    bool RotateResourceCaptions() const { return FRotateCaptions; }
+    void SetRotateResourceCaptions(bool Value);
+    // The picture of a resource header (the owner's image list).
+    std::function<QPixmap(const TGroupResource& Resource)> OnGetResourceImage;
+
+    // ---- View settings.
+    bool WeekCompressWeekends() const { return FWeekCompress; }
+    void SetWeekCompressWeekends(bool Value);
+    bool MonthCompressWeekends() const { return FMonthCompress; }
+    void SetMonthCompressWeekends(bool Value) { FMonthCompress = Value; }
+    // The day view and the time grid show the work time only.
+    bool DayWorkTimeOnly() const { return FDayWorkTimeOnly; }
+    void SetDayWorkTimeOnly(bool Value);
+    bool AlwaysShowEventTime() const { return FAlwaysShowTime; }
+    void SetAlwaysShowEventTime(bool Value);
+    TTimeGridUnit TimeGridMajorUnit() const { return FMajorUnit; }
+    void SetTimeGridMajorUnit(TTimeGridUnit Unit);
+    bool TimeGridWorkDaysOnly() const { return FGridWorkDays; }
+    void SetTimeGridWorkDaysOnly(bool Value);
+    bool TimeGridWorkTimeOnly() const { return FGridWorkTime; }
+    void SetTimeGridWorkTimeOnly(bool Value);
+    // The day view's second time ruler: the additional time zone's index
+    // ("AdditionalTimeZone") and whether it shows.
+    int AdditionalTimeZone() const { return FAdditionalZone; }
+    bool ShowAdditionalTimeZone() const { return FShowAdditionalZone; }
+    void SetAdditionalTimeZone(int Index, bool Show);
+    // The minutes the second ruler stands from the local times today.
+    int AdditionalTimeZoneOffset() const;
 
     // ---- Settings.
     int TimeScale() const { return FTimeScale; }
@@ -105,6 +183,9 @@ public:
     // rectangles before scrolling).
     const TDayViewLayout& DayLayout() const { return FDay; }
     const TMonthViewLayout& MonthLayout() const { return FMonthLayout; }
+    const TWeekViewLayout& WeekLayout() const { return FWeekLayout; }
+    const TTimeGridLayout& TimeGridLayout() const { return FGridLayout; }
+    const TYearViewLayout& YearLayout() const { return FYearLayout; }
     const std::vector<TLaidOutEvent>& LaidOutEvents() const;
     THitInfo HitTest(const QPoint& ViewportPoint) const;
     // Lays out again now (views normally do it when the store changes).
@@ -140,6 +221,8 @@ public:
     std::function<void()> OnSelectionChanged;
     std::function<void()> OnEventSelectionChanged;
     std::function<void()> OnViewChanged;
+    // A click in a group made its resource the selected one.
+    std::function<void()> OnResourceSelected;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -156,6 +239,14 @@ private:
     QPoint contentPoint(const QPoint& ViewportPoint) const;
     void paintDay(QPainter& Painter);
     void paintMonth(QPainter& Painter);
+    void paintWeek(QPainter& Painter);
+    void paintTimeGrid(QPainter& Painter);
+    void paintYear(QPainter& Painter);
+    void paintResourceHeader(QPainter& Painter, const QRect& Rect, const TGroupResource& Resource);
+    void makeNavigatorBar();
+    void placeNavigatorBar();
+    void setMode(TSchedulerViewMode Mode);
+    void relayoutMonth(const std::vector<const TSchedulerEvent*>& Events);
     void paintEventBox(QPainter& Painter, const TLaidOutEvent& Piece, const QRect& Rect);
     QColor eventColor(const TSchedulerEvent& Event) const;
     bool isWorkDay(TDateTime Day) const;
@@ -171,6 +262,8 @@ private:
     TSchedulerViewMode FMode = TSchedulerViewMode::Day;
     TDateTime FFirstDay = 0;
     int FDayCount = 1;
+    std::vector<TDateTime> FDays;  // the day view's days, in date order
+    TDateTime FOtherDate = 0;      // the week's, time grid's or year's day
     TDateTime FMonth = 0;
     int FTimeScale = 30;
     int FStartOfWeek = 2;
@@ -187,5 +280,31 @@ private:
     std::vector<TSchedulerEvent*> FSelectedEvents;
     TDayViewLayout FDay;
     TMonthViewLayout FMonthLayout;
+    // The month view grouped: one month's layout per group (by resource) or
+    // per resource within each day (by date, one layout per resource laid
+    // over the cells' parts).
+    std::vector<TMonthViewLayout> FMonthGroups;
+    std::vector<QRect> FMonthGroupHeaders;
+    TWeekViewLayout FWeekLayout;
+    TTimeGridLayout FGridLayout;
+    TYearViewLayout FYearLayout;
+    std::vector<TLaidOutEvent> FMonthGroupEvents;
+    TSchedulerGrouping FDayGrouping = TSchedulerGrouping::Resource;
+    TSchedulerGrouping FWeekGrouping = TSchedulerGrouping::Date;
+    TSchedulerGrouping FMonthGrouping = TSchedulerGrouping::Resource;
+    TResourceNavigatorModel FNavigator;
+    QWidget* FNavigatorBar = nullptr;
+    std::vector<QToolButton*> FNavigatorButtons;
+    TResourceImagePosition FImagePosition = TResourceImagePosition::Top;
+    bool FRotateCaptions = false;
+    bool FWeekCompress = false;
+    bool FMonthCompress = false;
+    bool FDayWorkTimeOnly = false;
+    bool FAlwaysShowTime = false;
+    TTimeGridUnit FMajorUnit = TTimeGridUnit::Week;
+    bool FGridWorkDays = false;
+    bool FGridWorkTime = false;
+    int FAdditionalZone = 30;
+    bool FShowAdditionalZone = false;
     std::vector<TLaidOutEvent> FNoEvents;
 };

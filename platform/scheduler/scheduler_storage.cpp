@@ -54,6 +54,14 @@ void TSchedulerResources::Move(int From, int To)
     changed();
 }
 
+void TSchedulerResources::SetVisible(int Index, bool Visible)
+{
+    if (Index < 0 || Index >= Count() || FItems[static_cast<size_t>(Index)].Visible == Visible)
+        return;
+    FItems[static_cast<size_t>(Index)].Visible = Visible;
+    changed();
+}
+
 int TSchedulerResources::IndexOf(const QString& ResourceID) const
 {
     for (int i = 0; i < Count(); ++i)

@@ -62,6 +62,8 @@ public:
     const TSchedulerResource& Item(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
     // Moves the resource at From to position To (both clamped to the list).
     void Move(int From, int To);
+    // Shows or hides the resource at Index (views follow).
+    void SetVisible(int Index, bool Visible);
     // The index of the first resource with that ID, -1 when none.
     int IndexOf(const QString& ResourceID) const;
     // The picture index of a resource, as the owner's handler answers it

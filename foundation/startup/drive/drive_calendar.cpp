@@ -2,8 +2,15 @@
 // that holds blanks is written in double quotes; dates and times are read
 // and printed "YYYY-MM-DDTHH:MM" (a date alone "YYYY-MM-DD", a time "HH:MM").
 //   tick                   one run of the reminder timer: "TICK <now>"
-//   calendar view [day|workweek|month DATE]  (alone: the view shown)
-//                          "CALENDAR view=<view> first=<date> days=<n>"
+//   calendar view [day|workweek|week|month|timegrid|year DATE]  (alone: the
+//                          view shown) "CALENDAR view=<view> first=<date> days=<n>"
+//   calendar group resource|date|none  the active view's grouping:
+//                          "GROUP <view> <grouping> columns=<n>"
+//   calendar select-days DATE [DATE ...]  the date navigator's selection (a
+//                          click, then Ctrl for the others), the view following:
+//                          "CALENDAR view=... first=... days=..."
+//   calendar navigator     "MONTH YYYY-MM d d ..." per month shown, with its bold days
+//   calendar resources     "RESOURCE <id> <name> visible=<0|1>" per resource in order
 //   calendar add SUBJECT DATE HH:MM HH:MM [allday] [remind MIN] [resource ID]
 //                          through the appointment editor: "ADDED <subject> id=<n>"
 //   calendar edit SUBJECT start|end|subject|remind VALUE   "EDITED <subject>"
@@ -28,6 +35,7 @@
 
 #include "app/datamodule/dm.h"
 #include "foundation/datetime/datetime.h"
+#include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/recurrence_dialog.h"
 #include "platform/scheduler/recurrence_text.h"
 #include "platform/scheduler/scheduler_reminders.h"
@@ -268,6 +276,113 @@ void calendarEdit(TDriveContext& Context, const QStringList& Words)
     Context.Print(QStringLiteral("%1 %2").arg(shown ? QStringLiteral("EDITED") : QStringLiteral("NOT EDITED"), shownText(Words[1])));
 }
 
+QString viewName(const TSchedulerControl& Control)
+{
+    switch (Control.ViewMode()) {
+    case TSchedulerViewMode::Week:
+        return QStringLiteral("week");
+    case TSchedulerViewMode::Month:
+        return QStringLiteral("month");
+    case TSchedulerViewMode::TimeGrid:
+        return QStringLiteral("timegrid");
+    case TSchedulerViewMode::Year:
+        return QStringLiteral("year");
+    case TSchedulerViewMode::Day:
+        break;
+    }
+    return Control.SelectedDays().size() == 5 ? QStringLiteral("workweek") : QStringLiteral("day");
+}
+
+void printView(TDriveContext& Context)
+{
+    TSchedulerControl* control = CalendarForm->cxScheduler1;
+    Context.Print(QStringLiteral("CALENDAR view=%1 first=%2 days=%3")
+                      .arg(viewName(*control), dateText(control->FirstSelectedDay()))
+                      .arg(control->SelectedDays().size()));
+}
+
+void calendarGroup(TDriveContext& Context, const QStringList& Words)
+{
+    const QString kind = Words.value(1);
+    const TSchedulerGrouping grouping = kind == QLatin1String("resource") ? TSchedulerGrouping::Resource
+                                        : kind == QLatin1String("date")   ? TSchedulerGrouping::Date
+                                        : kind == QLatin1String("none")   ? TSchedulerGrouping::None
+                                                                          : TSchedulerGrouping::Default;
+    if (grouping == TSchedulerGrouping::Default)
+        return Context.Fail(QStringLiteral("calendar group needs resource, date or none"));
+    TSchedulerControl* control = CalendarForm->cxScheduler1;
+    if (!control->DayViewActive() && !control->WeekViewActive() && !control->MonthViewActive())
+        return Context.Fail(QStringLiteral("calendar group: only the day, week and month views group"));
+    control->SetGrouping(control->ViewMode(), grouping);
+    int columns = 0;
+    if (control->DayViewActive())
+        columns = control->DayLayout().ColumnCount();
+    else if (control->WeekViewActive())
+        columns = static_cast<int>(control->WeekLayout().Cells().size());
+    else
+        columns = static_cast<int>(control->ShownResources().size());
+    const char* names[] = {"default", "none", "date", "resource"};
+    Context.Print(QStringLiteral("GROUP %1 %2 columns=%3")
+                      .arg(viewName(*control), QLatin1String(names[static_cast<int>(control->ActiveGrouping())]))
+                      .arg(columns));
+}
+
+void calendarSelectDays(TDriveContext& Context, const QStringList& Words)
+{
+    std::vector<TDateTime> days;
+    for (int i = 1; i < Words.size(); ++i) {
+        const auto day = readDate(Words[i]);
+        if (!day)
+            return Context.Fail(QStringLiteral("calendar select-days: a date is YYYY-MM-DD, not ") + Words[i]);
+        days.push_back(*day);
+    }
+    if (days.empty())
+        return Context.Fail(QStringLiteral("calendar select-days needs DATE [DATE ...]"));
+    TDateNavigator* navigator = CalendarForm->DateNavigator;
+    // As a user does it: the first day clicked, the others added with Ctrl.
+    navigator->SetDate(days.front());
+    for (size_t i = 1; i < days.size(); ++i) {
+        navigator->Model().Select(days[i], TDateSelectMode::Toggle);
+        navigator->SetSelection(navigator->Model().Selection());
+    }
+    const std::vector<TDateTime> selection = navigator->Model().Selection();
+    // SetSelection says nothing when the model has it already: the view follows here.
+    if (selection.size() > 1 || CalendarForm->cxScheduler1->DayViewActive())
+        CalendarForm->cxScheduler1->ShowDays(selection);
+    CalendarForm->UpdateCalendarActions();
+    printView(Context);
+}
+
+void calendarNavigator(TDriveContext& Context)
+{
+    const TDateNavigatorModel& model = CalendarForm->DateNavigator->Model();
+    for (int index = 0; index < model.MonthCount(); ++index) {
+        const TDateTime start = model.MonthStart(index);
+        const DateParts parts = DecodeDate(start);
+        QString line = QStringLiteral("MONTH %1-%2").arg(parts.year, 4, 10, QLatin1Char('0')).arg(parts.month, 2, 10, QLatin1Char('0'));
+        std::vector<int> bold;
+        for (TDateTime day : model.Marked())
+            if (DecodeDate(day).year == parts.year && DecodeDate(day).month == parts.month)
+                bold.push_back(DecodeDate(day).day);
+        std::sort(bold.begin(), bold.end());
+        for (int day : bold)
+            line += QLatin1Char(' ') + QString::number(day);
+        Context.Print(line);
+    }
+}
+
+void calendarResources(TDriveContext& Context)
+{
+    TSchedulerStorage* storage = CalendarForm->cxScheduler1->Storage();
+    if (!storage)
+        return;
+    const TSchedulerResources& resources = storage->Resources();
+    for (int i = 0; i < resources.Count(); ++i)
+        Context.Print(QStringLiteral("RESOURCE %1 %2 visible=%3")
+                          .arg(shownText(resources.Item(i).ResourceID), shownText(resources.Item(i).Name))
+                          .arg(resources.Item(i).Visible ? 1 : 0));
+}
+
 void calendarEvents(TDriveContext& Context)
 {
     for (const TLaidOutEvent& piece : CalendarForm->cxScheduler1->LaidOutEvents()) {
@@ -298,36 +413,41 @@ ZT_DRIVE_COMMAND(calendar)
     listenToReminders(Context);
     const QStringList words = calendarWords(Argument);
     if (words.isEmpty())
-        return Context.Fail(QStringLiteral("calendar needs view, add, edit, delete or events"));
+        return Context.Fail(QStringLiteral("calendar needs view, group, select-days, navigator, resources, add, edit, delete or events"));
     if (!CalendarForm)
         return Context.Fail(QStringLiteral("calendar: the calendar window is not open (section 1)"));
     const QString what = words[0];
     if (what == QLatin1String("view") && words.size() == 1) {
-        TSchedulerControl* control = CalendarForm->cxScheduler1;
-        const int days = static_cast<int>(control->SelectedDays().size());
-        Context.Print(QStringLiteral("CALENDAR view=%1 first=%2 days=%3")
-                          .arg(control->MonthViewActive() ? QStringLiteral("month")
-                               : days == 5                ? QStringLiteral("workweek")
-                                                          : QStringLiteral("day"),
-                               dateText(control->FirstSelectedDay()))
-                          .arg(days));
+        printView(Context);
     } else if (what == QLatin1String("view")) {
         const auto day = words.size() > 2 ? readDate(words[2]) : std::nullopt;
         if (!day)
-            return Context.Fail(QStringLiteral("calendar view needs day|workweek|month YYYY-MM-DD"));
+            return Context.Fail(QStringLiteral("calendar view needs day|workweek|week|month|timegrid|year YYYY-MM-DD"));
         TSchedulerControl* control = CalendarForm->cxScheduler1;
         if (words[1] == QLatin1String("day"))
             control->GoToDate(*day, TGoToDateMode::OneDay);
         else if (words[1] == QLatin1String("workweek"))
             control->GoToDate(*day, TGoToDateMode::WorkWeek);
+        else if (words[1] == QLatin1String("week"))
+            control->GoToDate(*day, TGoToDateMode::Week);
         else if (words[1] == QLatin1String("month"))
             control->GoToDate(*day, TGoToDateMode::Month);
+        else if (words[1] == QLatin1String("timegrid"))
+            control->ShowTimeGrid(*day);
+        else if (words[1] == QLatin1String("year"))
+            control->ShowYear(*day);
         else
             return Context.Fail(QStringLiteral("calendar view: unknown view ") + words[1]);
         CalendarForm->UpdateCalendarActions();
-        Context.Print(QStringLiteral("CALENDAR view=%1 first=%2 days=%3")
-                          .arg(words[1], dateText(control->FirstSelectedDay()))
-                          .arg(control->SelectedDays().size()));
+        printView(Context);
+    } else if (what == QLatin1String("group")) {
+        calendarGroup(Context, words);
+    } else if (what == QLatin1String("select-days")) {
+        calendarSelectDays(Context, words);
+    } else if (what == QLatin1String("navigator")) {
+        calendarNavigator(Context);
+    } else if (what == QLatin1String("resources")) {
+        calendarResources(Context);
     } else if (what == QLatin1String("add")) {
         calendarAdd(Context, words);
     } else if (what == QLatin1String("edit")) {

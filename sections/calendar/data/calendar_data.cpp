@@ -1,6 +1,10 @@
 // The data module's calendar slice (see calendar_data.h).
 #include "sections/calendar/data/calendar_data.h"
 
+#include "app/settings/database_state.h"
+#include "foundation/settings/velm_registry.h"
+#include "sections/calendar/data/resource_states.h"
+
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -297,23 +301,62 @@ void TCalendarData::RefreshCalendar()
 {
     if (CalendarRefreshing)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    CalendarRefreshing = true;
-    struct TEnd {
-        TCalendarData& Data;
-        ~TEnd()
-        {
-            Data.LastCalendarRefresh = Now();
-            QApplication::restoreOverrideCursor();
-            Data.CalendarRefreshing = false;
-        }
-    } end{*this};
-    LoadSchedulerResources();
-    LoadAppointmentsIntoScheduler();
-    LoadTasksIntoScheduler();
-    LoadBirthdaysIntoScheduler();
-    LoadJournalsIntoScheduler();
-    LoadExtraItemsIntoScheduler();
+    const bool keepsStates = FModule.CurrentUser.IsAdministrator || FModule.CurrentUser.IsManager;
+    if (keepsStates)
+        SaveSchedulerResourceStates(QStringLiteral("Resources"));
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        CalendarRefreshing = true;
+        struct TEnd {
+            TCalendarData& Data;
+            ~TEnd()
+            {
+                Data.LastCalendarRefresh = Now();
+                QApplication::restoreOverrideCursor();
+                Data.CalendarRefreshing = false;
+            }
+        } end{*this};
+        LoadSchedulerResources();
+        LoadAppointmentsIntoScheduler();
+        LoadTasksIntoScheduler();
+        LoadBirthdaysIntoScheduler();
+        LoadJournalsIntoScheduler();
+        LoadExtraItemsIntoScheduler();
+    }
+    if (keepsStates)
+        RestoreSchedulerResourceStates(QStringLiteral("Resources"));
+}
+
+// ---- Resource states.
+
+QString TCalendarData::resourceStateSection() const
+{
+    return FModule.DatabaseStateSectionName(FModule.EngineDatabaseFileName());
+}
+
+void TCalendarData::SaveSchedulerResourceStates(const QString& Name)
+{
+    const QString section = resourceStateSection();
+    if (Name.isEmpty() || section.isEmpty())
+        return;
+    try {
+        TvelmRegistry registry(DatabaseStatesFile());
+        SaveResourceStates(registry, section, FStorage->Resources());
+        registry.UpdateFile();
+    } catch (const std::exception& error) {
+        // Like the rest of the per-database state, a file that cannot be
+        // written loses the layout, never the refresh.
+        qWarning("The calendar's resource layout was not saved: %s", error.what());
+    }
+}
+
+void TCalendarData::RestoreSchedulerResourceStates(const QString& Name)
+{
+    const QString section = resourceStateSection();
+    if (Name.isEmpty() || section.isEmpty())
+        return;
+    TvelmRegistry registry(DatabaseStatesFile());
+    RestoreResourceStates(registry, section, FStorage->Resources());
 }
 
 // ---- Write-back.

@@ -60,11 +60,15 @@ public:
     void LoadBirthdaysIntoScheduler() override;
     void LoadJournalsIntoScheduler() override;
     void LoadExtraItemsIntoScheduler() override {}
-    // The resource states come with the resources' own issue.
-    void SaveSchedulerResourceStates() override {}
-    void RestoreSchedulerResourceStates() override {}
-    // The refresh sequence: nothing while one runs; resources, then the
-    // appointment, task, birthday and journal loaders and the extra items.
+    // The store's resource states in the data module's section of
+    // "DatabaseStates.ini" (resource_states.h); nothing when Name or the
+    // section name is empty.
+    void SaveSchedulerResourceStates(const QString& Name) override;
+    void RestoreSchedulerResourceStates(const QString& Name) override;
+    // The refresh sequence: nothing while one runs; for an administrator or
+    // a manager the resource states saved first; resources, then the
+    // appointment, task, birthday and journal loaders and the extra items;
+    // then the states restored (administrators and managers again).
     void RefreshCalendar() override;
     // One tick: nothing unless DayViewEvents, TaskEvents, Folders and
     // Contacts are open, a user is signed in and "DoNotDisturb" is off; then
@@ -106,6 +110,7 @@ private:
     void writeAppointment(TVelmDBTable& Table, const TSchedulerEventData& Data) const;
     void writeFailed(const QString& Message);
     bool tablesReady() const;
+    QString resourceStateSection() const;
 
     Tdm& FModule;
     std::unique_ptr<TSchedulerStorage> FStorage;

@@ -2,8 +2,12 @@
 // appointment created, edited, deleted and loaded again, its row read by the
 // mariadb client; and a write to a server that was stopped, which is told
 // and leaves the store showing nothing the database does not hold; a weekly
-// series with its rows of deleted and changed occurrences.
+// series with its rows of deleted and changed occurrences; the resources'
+// order and visibility kept in the database's own section of the state file
+// across the refresh.
 #include "app/datamodule/dm.h"
+#include "app/settings/database_state.h"
+#include "foundation/settings/velm_registry.h"
 #include "data/front/mariadb_test_environment.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -144,6 +148,54 @@ TEST(CalendarMySQL, AWeeklySeriesWithADeletedAndAMovedOccurrence)
     TServerModule on;
     ASSERT_TRUE(on.opened);
     WalkWeeklySeries(on.data, [](const std::string& Sql) { return std::stoi(Server().Value(Sql)); }, on.messages);
+}
+
+TEST(CalendarMySQL, TheResourcesLayoutSurvivesTheRefresh)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_EQ(Server().Sql(schemaScript() + "INSERT INTO Resources (Caption, ResourceID, Visible) VALUES "
+                                            "('Ann', 'R-Ann', TRUE), ('Bob', 'R-Bob', TRUE), ('Cleo', 'R-Cleo', TRUE);\n")
+                  .exitCode,
+              0);
+    // Opened as the program opens a server's database, which names its state section.
+    TEngine engine;
+    QTemporaryDir dir;
+    TServerModule::TBefore before{dir};
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
+        messages << dialog.MessageLabel->text();
+        return 6;
+    });
+    Tdm module;
+    TCalendarData& data = InstallCalendarData(module);
+    Tdm::TRemoteDatabase connection;
+    connection.Host = "127.0.0.1";
+    connection.Port = Server().Port();
+    connection.DatabaseName = MariaDbTestServer::kDatabase;
+    connection.User = MariaDbTestServer::kUser;
+    connection.Password = MariaDbTestServer::kPassword;
+    module.actOpenRemoteDatabaseExecute(connection);
+    ASSERT_TRUE(module.Connected()) << messages.join('\n').toStdString();
+    module.CurrentUser.IsAdministrator = true;
+    TSchedulerResources& resources = data.Storage().Resources();
+    data.LoadSchedulerResources();
+    ASSERT_EQ(resources.Count(), 3);
+    resources.Move(2, 0);
+    resources.SetVisible(1, false);
+    data.RefreshCalendar();
+    QStringList order;
+    for (int i = 0; i < resources.Count(); ++i)
+        order << resources.Item(i).ResourceID + (resources.Item(i).Visible ? "" : "-");
+    EXPECT_EQ(order, (QStringList{"R-Cleo", "R-Ann-", "R-Bob"}));
+    // A server's database has no file: its section is the database's name.
+    const QString section = module.DatabaseStateSectionName(module.EngineDatabaseFileName());
+    EXPECT_EQ(section, QString::fromLatin1(MariaDbTestServer::kDatabase));
+    TvelmRegistry registry(DatabaseStatesFile());
+    ASSERT_TRUE(registry.OpenKey(section, false));
+    EXPECT_EQ(registry.ReadInteger(QStringLiteral("Resource.R-Cleo.Position")), 0);
+    EXPECT_FALSE(registry.ReadBool(QStringLiteral("Resource.R-Ann.Visible")));
+    EXPECT_EQ(registry.ReadString(QStringLiteral("Resource.R-Bob.Name")), "Bob");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST(CalendarMySQL, AWriteToAStoppedServerIsToldAndNotShown)

@@ -19,6 +19,8 @@
 #include "sections/calendar/data/calendar_data.h"
 
 #include <QLabel>
+#include <QMap>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -29,6 +31,29 @@
 inline TDateTime CalAt(int Year, int Month, int Day, int Hour = 0, int Minute = 0, int Second = 0)
 {
     return EncodeDateTime({Year, Month, Day}, {Hour, Minute, Second, 0});
+}
+
+// The values of one section of an INI file as Python's configparser reads
+// them (names keep their case); empty when the section is missing.
+inline QMap<QString, QString> PythonIniSection(const QString& File, const QString& Section)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import configparser,sys\n"
+                                 "c=configparser.RawConfigParser(strict=False,interpolation=None)\nc.optionxform=str\n"
+                                 "c.read(sys.argv[1],encoding='utf-8')\n"
+                                 "if c.has_section(sys.argv[2]):\n"
+                                 "  for k,v in c[sys.argv[2]].items(): print(k+'\\t'+v)\n"),
+                  File, Section});
+    python.waitForFinished(30000);
+    QMap<QString, QString> values;
+    for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab > 0)
+            values.insert(line.left(tab), line.mid(tab + 1));
+    }
+    return values;
 }
 
 class CalendarDataTest : public ::testing::Test {

@@ -42,8 +42,14 @@ int CalendarViewMode(TCalendarView View)
     switch (View) {
     case TCalendarView::WorkWeek:
         return 1;
+    case TCalendarView::Week:
+        return 2;
     case TCalendarView::Month:
         return 3;
+    case TCalendarView::TimeGrid:
+        return 5;
+    case TCalendarView::Year:
+        return 6;
     default:
         return 0;
     }
@@ -70,6 +76,11 @@ TCalendarMove GoToTodayMove(TCalendarView View, TDateTime Today)
         move.WorkWeek = true;
         move.DayCount = 5;
         break;
+    case TCalendarView::Week:
+    case TCalendarView::TimeGrid:
+    case TCalendarView::Year:
+        move.Other = View;
+        break;
     default:
         move.DayCount = 1;
     }
@@ -95,6 +106,23 @@ TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedD
         const TDateTime from = Next && SelectionStart > 1.0 ? std::floor(SelectionStart) : std::floor(FirstSelectedDay);
         move.First = AddCalendarMonths(from, Next ? 1 : -1);
         return move;
+    }
+    switch (View) {
+    case TCalendarView::Year:
+        move.Other = View;
+        move.None = true;
+        move.First = std::floor(FirstSelectedDay);
+        return move;
+    case TCalendarView::Week:
+        move.Other = View;
+        move.First = std::floor(FirstSelectedDay) + (Next ? 7 : -7);
+        return move;
+    case TCalendarView::TimeGrid:
+        move.Other = View;
+        move.First = std::floor(FirstSelectedDay) + (Next ? 1 : -1);
+        return move;
+    default:
+        break;
     }
     move.DayCount = std::max(1, DayCount);
     move.First = std::floor(FirstSelectedDay) + (Next ? 1 : -1);

@@ -37,9 +37,11 @@ bool EditingAllowed(const TCalendarRights& Rights, int ItemId, int ItemKind);
 bool DeletingAllowed(const TCalendarRights& Rights, int ItemKind);
 
 // The views of this window.
-enum class TCalendarView { OneDay, WorkWeek, Month, OtherDays };
-// The mode stored as "CalendarViewMode": 0 one day, 1 five days, 3 month.
+enum class TCalendarView { OneDay, WorkWeek, Month, OtherDays, Week, TimeGrid, Year };
+// The mode stored as "CalendarViewMode": 0 one day (and any other number
+// of days), 1 five days, 2 week, 3 month, 5 time grid, 6 year.
 int CalendarViewMode(TCalendarView View);
+// The day view by its number of days, or the month view.
 TCalendarView ViewOf(bool MonthView, int DayCount);
 
 // What a move asks of the scheduler: the days to show, or a date to go to
@@ -49,14 +51,21 @@ struct TCalendarMove {
     bool WorkWeek = false;  // the work week holding First
     TDateTime First = 0;  // the first day to show (or go to, in the month view)
     int DayCount = 1;
+    // The week, time grid or year view on First; OneDay for the day view's
+    // days (or the month, above).
+    TCalendarView Other = TCalendarView::OneDay;
+    // Nothing moves (the year view's next and previous period).
+    bool None = false;
 };
-// "Go to Today": the work week and the month keep their view, any other day
-// view goes to today in the one-day view.
+// "Go to Today": the year view, the time grid, the month, the week and the
+// work week keep their view, any other day view goes to today in the
+// one-day view.
 TCalendarMove GoToTodayMove(TCalendarView View, TDateTime Today);
-// "Next/Previous Period/Day": the day view's days move by one day; the month
-// view goes a calendar month on from the selection start (when above 1.0,
-// else the first selected day) or back from the first selected day, the day
-// number clamped to the month's last day.
+// "Next/Previous Period/Day": the day view's days move by one day; the week
+// view by seven; the month view goes a calendar month on from the selection
+// start (when above 1.0, else the first selected day) or back from the
+// first selected day, the day number clamped to the month's last day; the
+// time grid's day by one; the year view does not move.
 TCalendarMove PeriodMove(TCalendarView View, bool Next, TDateTime FirstSelectedDay, int DayCount,
                          TDateTime SelectionStart);
 // A calendar month on or back, the day number clamped.

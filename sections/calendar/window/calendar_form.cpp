@@ -5,10 +5,13 @@
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
 #include "data/front/velm_db_table.h"
+#include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
+#include "platform/scheduler/date_navigator.h"
 #include "platform/scheduler/go_to_date_dialog.h"
+#include "platform/scheduler/resources_dialog.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
 #include "sections/calendar/window/calendar_commands.h"
@@ -28,10 +31,9 @@
 
 TCalendarForm* CalendarForm = nullptr;
 std::function<bool(TGoToDateDialog&)> TCalendarForm::GoToDatePresenter;
+std::function<bool(TResourcesDialog&)> TCalendarForm::ResourcesPresenter;
 
 namespace {
-
-const char* const kCalendarSection = "Calendar";
 
 struct TTimeBarInterval {
     const char* Caption;
@@ -46,6 +48,24 @@ TCalendarData* slice()
     return dm ? dynamic_cast<TCalendarData*>(dm->Calendar()) : nullptr;
 }
 
+// The view of the scheduler as the command rules name it.
+TCalendarView activeView(const TSchedulerControl& Control)
+{
+    switch (Control.ViewMode()) {
+    case TSchedulerViewMode::Week:
+        return TCalendarView::Week;
+    case TSchedulerViewMode::Month:
+        return TCalendarView::Month;
+    case TSchedulerViewMode::TimeGrid:
+        return TCalendarView::TimeGrid;
+    case TSchedulerViewMode::Year:
+        return TCalendarView::Year;
+    case TSchedulerViewMode::Day:
+        break;
+    }
+    return ViewOf(false, static_cast<int>(Control.SelectedDays().size()));
+}
+
 }  // namespace
 
 TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
@@ -56,20 +76,19 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     setAttribute(Qt::WA_DeleteOnClose);
     CalendarForm = this;
 
-    auto* body = new QSplitter(Qt::Vertical, PanelBodyBack());
-    body->setObjectName(QStringLiteral("CalendarBody"));
-    cxScheduler1 = new TSchedulerControl(body);
+    // The view beside the control box (the date navigator above the detail pane).
+    FBody = new QSplitter(Qt::Horizontal, PanelBodyBack());
+    FBody->setObjectName(QStringLiteral("CalendarBody"));
+    cxScheduler1 = new TSchedulerControl(FBody);
     cxScheduler1->setObjectName(QStringLiteral("cxScheduler1"));
-    vstAppLinks = new TRelatedLinksList(body);
-    vstAppLinks->setObjectName(QStringLiteral("vstAppLinks"));
-    if (dm)
-        dm->SetUpRelatedLinksList(vstAppLinks);
-    body->addWidget(cxScheduler1);
-    body->addWidget(vstAppLinks);
-    body->setStretchFactor(0, 3);
-    body->setStretchFactor(1, 1);
+    makeControlBox();
+    FBody->addWidget(cxScheduler1);
+    FBody->addWidget(ControlBox);
+    FBody->setStretchFactor(0, 1);
+    FBody->setStretchFactor(1, 0);
+    FBody->setCollapsible(0, false);
     if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout())) {
-        layout->insertWidget(1, body, 1);
+        layout->insertWidget(1, FBody, 1);
         // The body's closing stretch gives way: the scheduler takes the height.
         layout->setStretch(layout->count() - 1, 0);
     }
@@ -82,37 +101,53 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     cxScheduler1->OnBeforeDeleting = [this](TSchedulerEvent& Event) { return cxScheduler1BeforeDeleting(Event); };
     cxScheduler1->OnCanDelete = [this](TSchedulerEvent& Event) { return DeletingAllowed(rights(), Event.ItemKind()); };
     cxScheduler1->OnEventSelectionChanged = [this] { cxScheduler1EventSelectionChanged(); };
-    cxScheduler1->OnViewChanged = [this] { UpdateCalendarActions(); };
+    cxScheduler1->OnViewChanged = [this] {
+        UpdateCalendarActions();
+        SyncNavigator();
+    };
+    cxScheduler1->OnSelectionChanged = [this] { cxScheduler1SelectionChanged(); };
+    cxScheduler1->OnResourceSelected = [this] { cxScheduler1SelectionChanged(); };
+    // The fixed settings: the flat look, no built-in menus or hints, no
+    // in-place editing (the control has none), 3 resources per page.
+    cxScheduler1->setFrameShape(QFrame::NoFrame);
+    cxScheduler1->setContextMenuPolicy(Qt::NoContextMenu);
+    cxScheduler1->SetResourcesPerPage(3);
+    cxScheduler1->OnGetResourceImage = [](const TGroupResource& Resource) -> QPixmap {
+        if (!dm || !dm->ImageListUsers || Resource.ImageIndex < 0 || Resource.ImageIndex >= dm->ImageListUsers->Count())
+            return {};
+        try {
+            return dm->ImageListUsers->Icon(Resource.ImageIndex).pixmap(16, 16);
+        } catch (const std::exception&) {
+            // A picture that cannot be decoded leaves the header without one.
+            return {};
+        }
+    };
 
     // The view commands.
     Show1DayCalendar = makeAction("Show1DayCalendar", QStringLiteral("Day"));
     Show5DayCalendar = makeAction("Show5DayCalendar", QStringLiteral("Work Week"));
+    ShowWeekCalendar = makeAction("ShowWeekCalendar", QStringLiteral("Week"));
     ShowMonthCalendar = makeAction("ShowMonthCalendar", QStringLiteral("Month"));
     actGoToOtherDate = makeAction("actGoToOtherDate", QStringLiteral("Go To Other Date"));
-    for (QAction* view : {Show1DayCalendar, Show5DayCalendar, ShowMonthCalendar})
-        view->setCheckable(true);
-    connect(Show1DayCalendar, &QAction::triggered, this, [this] { ShowCustomDaysCalendarExecute(0); });
-    connect(Show5DayCalendar, &QAction::triggered, this, [this] { ShowCustomDaysCalendarExecute(1); });
-    connect(ShowMonthCalendar, &QAction::triggered, this, [this] { ShowCustomDaysCalendarExecute(3); });
-    connect(actGoToOtherDate, &QAction::triggered, this, [this] { ShowCustomDaysCalendarExecute(4); });
+    ShowTimeGridCalendar = makeAction("ShowTimeGridCalendar", QStringLiteral("Time Grid"));
+    ShowYearCalendar = makeAction("ShowYearCalendar", QStringLiteral("Year"));
+    int tag = 0;
+    for (QAction* view : {Show1DayCalendar, Show5DayCalendar, ShowWeekCalendar, ShowMonthCalendar, actGoToOtherDate,
+                          ShowTimeGridCalendar, ShowYearCalendar}) {
+        const int mode = tag++;
+        view->setCheckable(view != actGoToOtherDate);
+        view->setData(mode);
+        connect(view, &QAction::triggered, this, [this, mode] { ShowCustomDaysCalendarExecute(mode); });
+    }
     actPreviousDay = makeAction("actPreviousDay", QStringLiteral("Previous Period/Day"));
     actGoToToday = makeAction("actGoToToday", QStringLiteral("Go to Today"), QKeySequence(QStringLiteral("Alt+Home")));
     actNextDay = makeAction("actNextDay", QStringLiteral("Next Period/Day"));
     actFullRefresh = makeAction("actFullRefresh", QStringLiteral("Full Refresh"), QKeySequence(Qt::Key_F5));
-    connect(actGoToToday, &QAction::triggered, this, [this] {
-        const int days = cxScheduler1->MonthViewActive() ? 0 : static_cast<int>(cxScheduler1->SelectedDays().size());
-        const TCalendarMove move = GoToTodayMove(ViewOf(cxScheduler1->MonthViewActive(), days), Today());
-        if (move.WorkWeek)
-            cxScheduler1->GoToDate(move.First, TGoToDateMode::WorkWeek);
-        else
-            goTo(move.Month, move.First, move.DayCount);
-        UpdateCalendarActions();
-    });
+    connect(actGoToToday, &QAction::triggered, this, [this] { goTo(GoToTodayMove(activeView(*cxScheduler1), Today())); });
     auto period = [this](bool Next) {
-        const int days = cxScheduler1->MonthViewActive() ? 0 : static_cast<int>(cxScheduler1->SelectedDays().size());
-        const TCalendarMove move = PeriodMove(ViewOf(cxScheduler1->MonthViewActive(), days), Next,
-                                              cxScheduler1->FirstSelectedDay(), days, cxScheduler1->SelectionStart());
-        goTo(move.Month, move.First, move.DayCount);
+        const int days = static_cast<int>(cxScheduler1->SelectedDays().size());
+        goTo(PeriodMove(activeView(*cxScheduler1), Next, cxScheduler1->FirstSelectedDay(), days,
+                        cxScheduler1->SelectionStart()));
     };
     connect(actNextDay, &QAction::triggered, this, [period] { period(true); });
     connect(actPreviousDay, &QAction::triggered, this, [period] { period(false); });
@@ -179,28 +214,66 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     timeBar->setText(QStringLiteral("Time Bar Intervals"));
     timeBar->setMenu(TimeBarIntervalsMenu);
     timeBar->setPopupMode(QToolButton::InstantPopup);
+    makeViewOptions();
+    auto* resourcesButton = new QToolButton(FViewToolbar);
+    resourcesButton->setText(QStringLiteral("Show Calendar Resources"));
+    resourcesButton->setObjectName(QStringLiteral("btnShowCalendarResources"));
+    resourcesButton->setMenu(ShowCalendarResourcesMenu);
+    resourcesButton->setPopupMode(QToolButton::InstantPopup);
+    FViewToolbar->addWidget(resourcesButton);
+    auto* optionsButton = new QToolButton(FViewToolbar);
+    optionsButton->setText(QStringLiteral("Calendar View Options"));
+    optionsButton->setObjectName(QStringLiteral("btnCalendarViewOptions"));
+    optionsButton->setMenu(CalendarViewOptionsMenu);
+    optionsButton->setPopupMode(QToolButton::InstantPopup);
+    FViewToolbar->addWidget(optionsButton);
     FViewToolbar->addWidget(timeBar);
-    FViewToolbar->addActions({Show1DayCalendar, Show5DayCalendar, ShowMonthCalendar, actGoToOtherDate, actPreviousDay,
-                              actGoToToday, actNextDay});
+    FViewToolbar->addActions({Show1DayCalendar, Show5DayCalendar, ShowWeekCalendar, ShowMonthCalendar,
+                              ShowTimeGridCalendar, ShowYearCalendar, actGoToOtherDate, actPreviousDay, actGoToToday,
+                              actNextDay});
     FAppToolbar = new QToolBar(QStringLiteral("Calendar Appointment Control"), this);
     FAppToolbar->setObjectName(QStringLiteral("tbCalendarAppControl"));
     FAppToolbar->addActions({AddNewAppointment, actAddAllDayAppointment, EditSelectedAppointment,
                              DeleteSelectedAppointment, actEditRecurrence, actFullRefresh});
+    // The calendar's docks and toolbars carry Tag 1: its toolbars go to any
+    // of its four docks (the task pad keeps its own, Tag 0).
+    for (QToolBar* bar : {FViewToolbar, FAppToolbar}) {
+        bar->setProperty("Tag", 1);
+        bar->setAllowedAreas(Qt::AllToolBarAreas);
+    }
     if (MainWindow()) {
         MainWindow()->addToolBar(Qt::TopToolBarArea, FViewToolbar);
         MainWindow()->addToolBar(Qt::TopToolBarArea, FAppToolbar);
     }
 
-    // 8 to 11: the settings, the work time, today, the week settings.
-    cxScheduler1->SetStartOfWeek(dm ? dm->Options.dnStartOfWeek : 2);
-    cxScheduler1->SetFirstWeekOfYear(dm ? dm->Options.dnFirstWeekOfYear : 0);
-    cxScheduler1->SetShowWeekNumbers(dm ? dm->Options.dnShowWeekNumbers : true);
+    // 8 to 12: the signed-in user's resource, the settings, the work time,
+    // today and the selected days, the week settings, the resource navigator.
+    FSelectedResourceID = dm ? dm->CurrentUser.ResourceID : QString();
     LoadSettings();
     ApplyResourceWorkTimes();
     if (dm)
         dm->CalendarDate = Today();
+    // The global week settings win over the window's own "StartOfTheWeek".
+    const int startOfWeek = dm ? dm->Options.dnStartOfWeek : 2;
+    cxScheduler1->SetStartOfWeek(startOfWeek);
+    cxScheduler1->SetFirstWeekOfYear(dm ? dm->Options.dnFirstWeekOfYear : 0);
+    cxScheduler1->SetShowWeekNumbers(dm ? dm->Options.dnShowWeekNumbers : true);
+    DateNavigator->SetStartOfWeek(startOfWeek);
+    DateNavigator->SetFirstWeekOfYear(dm ? dm->Options.dnFirstWeekOfYear : 0);
+    DateNavigator->SetShowWeekNumbers(dm ? dm->Options.dnShowWeekNumbers : true);
     if (FSelectedDaysCount > 0 && cxScheduler1->DayViewActive())
         cxScheduler1->ShowDays(Today(), FSelectedDaysCount);
+    else if (cxScheduler1->DayViewActive() && cxScheduler1->SelectedDays().size() == 5)
+        cxScheduler1->GoToDate(Today(), TGoToDateMode::WorkWeek);
+    SyncNavigator();
+    if (FSelectedDaysCount == 0)
+        DateNavigator->SetSelection({});
+    const bool keeper = dm && (dm->CurrentUser.IsAdministrator || dm->CurrentUser.IsManager);
+    cxScheduler1->SetResourceNavigatorVisibility(keeper ? TResourceNavigatorVisibility::Auto
+                                                        : TResourceNavigatorVisibility::Never);
+    if (TSchedulerStorage* storage = cxScheduler1->Storage())
+        FStorageChangedId = storage->Changed.Add([this] { MarkNavigatorDays(); });
+    MarkNavigatorDays();
     UpdateCalendarActions();
 }
 
@@ -214,6 +287,8 @@ int TCalendarForm::CreateLinkedAppointment(const QString& FirstText)
 
 TCalendarForm::~TCalendarForm()
 {
+    if (TSchedulerStorage* storage = cxScheduler1->Storage())
+        storage->Changed.Remove(FStorageChangedId);
     if (CalendarForm == this)
         CalendarForm = nullptr;
 }
@@ -233,11 +308,20 @@ QAction* TCalendarForm::makeAction(const char* Name, const QString& Caption, con
 void TCalendarForm::UpdateLook()
 {
     ApplyTheme();
+    // The record tabs' panel: the face colour 32 darker on each channel.
+    const QColor face = palette().color(QPalette::Button);
+    const QColor darker(std::max(0, face.red() - 32), std::max(0, face.green() - 32), std::max(0, face.blue() - 32));
+    QPalette tabs = PanelRecordTabs->palette();
+    tabs.setColor(QPalette::Window, darker);
+    PanelRecordTabs->setPalette(tabs);
+    PanelRecordTabs->setAutoFillBackground(true);
 }
 
 void TCalendarForm::FirstShow()
 {
     UpdateLook();
+    SelectResource(FSelectedResourceID);
+    cxScheduler1SelectionChanged();
     UpdateCalendarActions();
 }
 
@@ -271,27 +355,55 @@ void TCalendarForm::UpdateCalendarActions()
     const int days = static_cast<int>(cxScheduler1->SelectedDays().size());
     Show1DayCalendar->setChecked(cxScheduler1->DayViewActive() && days == 1);
     Show5DayCalendar->setChecked(cxScheduler1->DayViewActive() && days == 5);
+    ShowWeekCalendar->setChecked(cxScheduler1->WeekViewActive());
     ShowMonthCalendar->setChecked(cxScheduler1->MonthViewActive());
+    ShowTimeGridCalendar->setChecked(cxScheduler1->TimeGridActive());
+    ShowYearCalendar->setChecked(cxScheduler1->YearViewActive());
     for (QAction* item : FTimeScales->actions())
         item->setChecked(item->data().toInt() == cxScheduler1->TimeScale());
 }
 
 int TCalendarForm::ViewMode() const
 {
+    // A later match wins.
     int mode = 0;
     if (cxScheduler1->DayViewActive() && cxScheduler1->SelectedDays().size() == 5)
         mode = 1;
+    if (cxScheduler1->WeekViewActive())
+        mode = 2;
     if (cxScheduler1->MonthViewActive())
         mode = 3;
+    if (cxScheduler1->TimeGridActive())
+        mode = 5;
+    if (cxScheduler1->YearViewActive())
+        mode = 6;
     return mode;
 }
 
-void TCalendarForm::goTo(bool Month, TDateTime First, int DayCount)
+void TCalendarForm::goTo(const TCalendarMove& Move)
 {
-    if (Month)
-        cxScheduler1->GoToDate(First, TGoToDateMode::Month);
-    else
-        cxScheduler1->ShowDays(First, DayCount);
+    if (Move.None) {
+        UpdateCalendarActions();
+        return;
+    }
+    switch (Move.Other) {
+    case TCalendarView::Week:
+        cxScheduler1->ShowWeek(Move.First);
+        break;
+    case TCalendarView::TimeGrid:
+        cxScheduler1->ShowTimeGrid(Move.First);
+        break;
+    case TCalendarView::Year:
+        cxScheduler1->ShowYear(Move.First);
+        break;
+    default:
+        if (Move.Month)
+            cxScheduler1->GoToDate(Move.First, TGoToDateMode::Month);
+        else if (Move.WorkWeek)
+            cxScheduler1->GoToDate(Move.First, TGoToDateMode::WorkWeek);
+        else
+            cxScheduler1->ShowDays(Move.First, Move.DayCount);
+    }
     UpdateCalendarActions();
 }
 
@@ -309,11 +421,21 @@ void TCalendarForm::ShowCustomDaysCalendarExecute(int Mode)
     case 1:
         cxScheduler1->GoToDate(date, TGoToDateMode::WorkWeek);
         break;
+    case 2:
+        cxScheduler1->GoToDate(date, TGoToDateMode::Week);
+        break;
     case 3:
         cxScheduler1->GoToDate(date, TGoToDateMode::Month);
         break;
+    case 5:
+        cxScheduler1->ShowTimeGrid(date);
+        break;
+    case 6:
+        cxScheduler1->ShowYear(date);
+        break;
     case 4: {
-        const TGoToDateMode current = cxScheduler1->MonthViewActive() ? TGoToDateMode::Month
+        const TGoToDateMode current = cxScheduler1->MonthViewActive()                ? TGoToDateMode::Month
+                                      : cxScheduler1->WeekViewActive()               ? TGoToDateMode::Week
                                       : cxScheduler1->SelectedDays().size() == 5 ? TGoToDateMode::WorkWeek
                                                                                   : TGoToDateMode::OneDay;
         TGoToDateDialog dialog(date, current, this);
@@ -419,6 +541,50 @@ void TCalendarForm::ApplyResourceWorkTimes()
     cxScheduler1->SetWorkTime(workDays, start, finish);
 }
 
+void TCalendarForm::MoveSchedulerToDate(double Date)
+{
+    cxScheduler1->GoToDate(std::floor(Date));
+    UpdateCalendarActions();
+}
+
+void TCalendarForm::ClearEventSelection()
+{
+    cxScheduler1->ClearEventSelection();
+}
+
+std::vector<TCalendarEventRef> TCalendarForm::ShownEvents() const
+{
+    std::vector<TCalendarEventRef> shown;
+    int index = 0;
+    for (const TLaidOutEvent& piece : cxScheduler1->LaidOutEvents()) {
+        TCalendarEventRef ref;
+        ref.Index = index++;
+        ref.Id = piece.Event->ItemId();
+        ref.Kind = piece.Event->ItemKind();
+        ref.Start = piece.Event->Start();
+        shown.push_back(ref);
+    }
+    return shown;
+}
+
+void TCalendarForm::ShowEvent(const TCalendarEventRef& Event)
+{
+    const auto& pieces = cxScheduler1->LaidOutEvents();
+    if (Event.Index < 0 || Event.Index >= static_cast<int>(pieces.size()))
+        return;
+    auto* event = const_cast<TSchedulerEvent*>(pieces[static_cast<size_t>(Event.Index)].Event);
+    // Its resource comes into view and becomes the selected one.
+    const QString resource = event->Data().ResourceID;
+    if (!resource.isEmpty()) {
+        SelectResource(resource);
+        cxScheduler1->SetSelectedResourceID(resource);
+    }
+    cxScheduler1->SelectEvent(event);
+    cxScheduler1->MakeEventVisible(event);
+    cxScheduler1SelectionChanged();
+    UpdateCalendarActions();
+}
+
 void TCalendarForm::LocateItem(TDateTime Date, int ItemId, int ItemKind)
 {
     cxScheduler1->GoToDate(Date);
@@ -434,54 +600,7 @@ void TCalendarForm::LocateItem(TDateTime Date, int ItemId, int ItemKind)
     UpdateCalendarActions();
 }
 
-// ---- Settings and closing.
-
-void TCalendarForm::LoadSettings()
-{
-    int mode = 0;
-    TvelmRegistry registry(MainSettingsFile());
-    if (registry.OpenKey(QLatin1String(kCalendarSection), false) && registry.KeyExists(QLatin1String(kCalendarSection))) {
-        const bool bordered = isWindow();
-        if (bordered && registry.ValueExists(QStringLiteral("Maximized")) && registry.ReadBool(QStringLiteral("Maximized")))
-            setWindowState(windowState() | Qt::WindowMaximized);
-        else if (bordered && registry.ValueExists(QStringLiteral("Width")))
-            setGeometry(registry.ReadInteger(QStringLiteral("Left")), registry.ReadInteger(QStringLiteral("Top")),
-                        registry.ReadInteger(QStringLiteral("Width")), registry.ReadInteger(QStringLiteral("Height")));
-        if (registry.ValueExists(QStringLiteral("TimeBarIntervals")))
-            cxScheduler1->SetTimeScale(registry.ReadInteger(QStringLiteral("TimeBarIntervals")));
-        if (registry.ValueExists(QStringLiteral("SelectedDays.Count")))
-            FSelectedDaysCount = std::max(0, registry.ReadInteger(QStringLiteral("SelectedDays.Count")));
-        if (registry.ValueExists(QStringLiteral("CalendarViewMode")))
-            mode = registry.ReadInteger(QStringLiteral("CalendarViewMode"));
-    }
-    if (mode == 0 || mode == 1 || mode == 3)
-        ShowCustomDaysCalendarExecute(mode);
-}
-
-void TCalendarForm::SaveSettings()
-{
-    try {
-        TvelmRegistry registry(MainSettingsFile());
-        if (!registry.OpenKey(QLatin1String(kCalendarSection), true))
-            return;
-        if (isWindow()) {
-            registry.WriteBool(QStringLiteral("Maximized"), isMaximized());
-            if (windowState() == Qt::WindowNoState) {
-                registry.WriteInteger(QStringLiteral("Top"), y());
-                registry.WriteInteger(QStringLiteral("Left"), x());
-                registry.WriteInteger(QStringLiteral("Width"), width());
-                registry.WriteInteger(QStringLiteral("Height"), height());
-            }
-        }
-        registry.WriteInteger(QStringLiteral("SelectedDays.Count"),
-                              cxScheduler1->DayViewActive() ? static_cast<int>(cxScheduler1->SelectedDays().size()) : 0);
-        registry.WriteInteger(QStringLiteral("TimeBarIntervals"), cxScheduler1->TimeScale());
-        registry.WriteInteger(QStringLiteral("CalendarViewMode"), ViewMode());
-    } catch (const std::exception& error) {
-        // A close is never refused for its settings.
-        qWarning("The calendar's settings were not saved: %s", error.what());
-    }
-}
+// ---- Closing.
 
 bool TCalendarForm::FormCloseQuery()
 {

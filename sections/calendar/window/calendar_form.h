@@ -1,13 +1,16 @@
 // TCalendarForm: the calendar section's window (code 1), made on first use
 // and freed when it closes; CalendarForm holds it while it exists. Its body
 // is the scheduler control over the data module's store, in the one-day,
-// work-week or month view, with the view and appointment commands in two
-// toolbars. The rules of the commands are calendar_commands.h's; the store
-// and its write-back are the calendar slice's (sections/calendar/data).
+// work-week (or any days), week, month, time grid or year view, grouped by
+// resource or by date; beside it the control box: the date navigator of
+// several months above the detail pane (its tab strip and four panels: the
+// details card, the comments, the related links, the task pad). The rules
+// of the commands are calendar_commands.h's; the store and its write-back
+// are the calendar slice's (sections/calendar/data).
 //
-// Settings of section "Calendar": "Maximized", "Top", "Left", "Width",
-// "Height", "SelectedDays.Count", "TimeBarIntervals" and "CalendarViewMode",
-// each read when present and all written at every close query.
+// Settings: section "Calendar" of the settings file, every key read when
+// present and all written at every close query (calendar_form_settings.cpp);
+// the toolbars' places in "Calendar\Toolbar_<name>".
 #pragma once
 
 #include "app/sections/section_window.h"
@@ -15,16 +18,25 @@
 #include "foundation/forms/section/base_sub_form.h"
 #include "platform/scheduler/scheduler_control.h"
 
+#include <array>
 #include <functional>
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QSplitter;
+class QTextBrowser;
 class QToolBar;
+class TDateNavigator;
 class TGoToDateDialog;
 class TRelatedLinksList;
+class TResourcesDialog;
 class TSchedulerEvent;
+class TvelmTabset;
 struct TCalendarRights;
+
+// The item kinds of the calendar's current item.
+enum : int { ckNone = -1, ckBirthday = 2000, ckAppointment = 3000, ckTask = 4000, ckJournal = 6000, ckResource = 71000 };
 
 class TCalendarForm : public TBaseSubForm, public TSectionWindow {
 public:
@@ -33,21 +45,44 @@ public:
 
     // ---- TSectionWindow.
     int SectionCode() const override { return 1; }
+    // The base theme, then the record tabs' panel 32 darker than the face.
     void UpdateLook() override;
     int CreateLinkedAppointment(const QString& FirstText) override;
-    // The related-links list below the scheduler: the links of the event
+    // The related-links list of the detail pane: the links of the event
     // selected first (an appointment, a task, a contact's date or a journal
-    // entry), empty while none is selected.
+    // entry), or of the current resource.
     TRelatedLinksList* RelatedLinksList() const override { return vstAppLinks; }
     bool RelatedLinksItem(int& ItemIdType, int& ItemId) const override;
+    // The link dispatcher's steps: the view moved to a day (keeping the
+    // view), the event selection cleared, the events shown, and one shown
+    // event selected and made visible with its resource's handler run.
+    void MoveSchedulerToDate(double Date) override;
+    void ClearEventSelection() override;
+    std::vector<TCalendarEventRef> ShownEvents() const override;
+    void ShowEvent(const TCalendarEventRef& Event) override;
     TRelatedLinksList* vstAppLinks = nullptr;
 
     TSchedulerControl* cxScheduler1 = nullptr;
+    TDateNavigator* DateNavigator = nullptr;
+    // The control box beside the view: the navigator above PanelAppsDet.
+    QWidget* ControlBox = nullptr;
+    QWidget* PanelAppsDet = nullptr;
+    QWidget* PanelRecordTabs = nullptr;
+    TvelmTabset* RecordTabs = nullptr;
+    QToolBar* tbRecordTabsToolbar = nullptr;
+    std::array<QWidget*, 4> PanelTabs{};
+    QTextBrowser* rveAppDet = nullptr;
+    // The index of the detail tab shown (PanelRecordTabs' Tag).
+    int RecordTabsTag = 0;
 
-    // ---- The views (Tags 0 one day, 1 work days, 3 month, 4 go to other date).
+    // ---- The views (Tags 0 one day, 1 work days, 2 week, 3 month, 4 go to
+    // other date, 5 time grid, 6 year).
     QAction* Show1DayCalendar = nullptr;
     QAction* Show5DayCalendar = nullptr;
+    QAction* ShowWeekCalendar = nullptr;
     QAction* ShowMonthCalendar = nullptr;
+    QAction* ShowTimeGridCalendar = nullptr;
+    QAction* ShowYearCalendar = nullptr;
     QAction* actGoToOtherDate = nullptr;
     // The view actions' step: the calendar date from the selection, then the view.
     void ShowCustomDaysCalendarExecute(int Mode);
@@ -56,6 +91,33 @@ public:
     QMenu* TimeBarIntervalsMenu = nullptr;
     // The go-to-date dialog's run; tests and the driver answer it.
     static std::function<bool(TGoToDateDialog&)> GoToDatePresenter;
+
+    // ---- The view options.
+    // "Calendar View Options", rebuilt at each opening for the active view.
+    QMenu* CalendarViewOptionsMenu = nullptr;
+    void BuildViewOptionsMenu();
+    // "Show Calendar Resources", rebuilt at each opening.
+    QMenu* ShowCalendarResourcesMenu = nullptr;
+    void BuildResourcesMenu();
+    QAction* actWorkTimeOnly = nullptr;
+    QAction* actAlwaysShowEventTime = nullptr;
+    QAction* actEventGradients = nullptr;
+    QAction* actShowAppTypeOnEvent = nullptr;
+    QAction* actLockCalendarView = nullptr;
+    QAction* actShowTimeAsClock = nullptr;
+    // "Show/Hide Resources": the resources dialog on the store.
+    QAction* actOrganizeUsers = nullptr;
+    // The resources dialog's run; tests and the driver answer it.
+    static std::function<bool(TResourcesDialog&)> ResourcesPresenter;
+    // A layout item's value (100 * columns + rows): the navigator's grid,
+    // each part only within 1 .. 5, and the navigator shown.
+    void ApplyNavigatorLayout(int Value);
+    // The navigator left of the view (True) or right of it, and shown or not;
+    // the detail pane shown or not.
+    void SetNavigatorOnLeft(bool Left);
+    bool NavigatorOnLeft() const { return FNavigatorLeft; }
+    void SetNavigatorVisible(bool Visible);
+    void SetDetailPaneVisible(bool Visible);
 
     // ---- The appointment and moving commands.
     QAction* AddNewAppointment = nullptr;
@@ -76,6 +138,39 @@ public:
     void cxScheduler1AfterEditing(TSchedulerEvent* Event);
     bool cxScheduler1BeforeDeleting(TSchedulerEvent& Event);
     void cxScheduler1EventSelectionChanged();
+    // The scheduler's selection changed: the current resource and its card
+    // when no event is selected (nothing when that resource is current
+    // already).
+    void cxScheduler1SelectionChanged();
+
+    // ---- Resources.
+    // Brings a resource into view (the signed-in user's when ResourceID is
+    // empty) without changing the others' visibility among the first 100,
+    // and remembers ResourceID.
+    void SelectResource(const QString& ResourceID);
+    QString SelectedResourceID() const { return FSelectedResourceID; }
+    // The current item (Part of the window state): its kind, the kind whose
+    // details were shown last, and the current resource's record id.
+    int FSelectedKind = ckAppointment;
+    int FDetailKind = ckNone;
+    int FResourceId = -1;
+    int FContactId = -1;
+    int FJournalId = -1;
+    int FOverlayTaskId = -1;
+    int FCommentsItemId = -1;
+    int FCommentsItemKind = -1;
+    // How many times a resource's card was shown (tests watch the reloads).
+    int ResourceCardLoads = 0;
+    // The resource's card in the details panel.
+    void ShowResourceDetails(int ResourceId);
+
+    // ---- The detail pane.
+    // Only the panel of NewTab shows; its content is loaded for the current item.
+    void RecordTabsChange(int NewTab);
+    // The submenu of the tabs' toolbar and the window's tab menu.
+    QMenu* RecordTabsMenu = nullptr;
+    QMenu* pmRecordTabs = nullptr;
+    void BuildRecordTabsMenu(QMenu* Menu);
 
     // The scheduler's work days and hours from the loaded resources.
     void ApplyResourceWorkTimes();
@@ -83,8 +178,41 @@ public:
     // and kind (when shown) is selected and scrolled into view.
     void LocateItem(TDateTime Date, int ItemId, int ItemKind);
 
+    // ---- The navigator's two triggers (the task pad refills on them once it exists).
+    void cxScheduler1DateNavigatorPeriodChanged();
+    void cxScheduler1DateNavigatorSelectionChanged();
+    int NavigatorPeriodChanges = 0;
+    int NavigatorSelectionChanges = 0;
+    // The navigator's selection set from the days the view shows and its
+    // bold days from the events of the months it shows.
+    void SyncNavigator();
+    void MarkNavigatorDays();
+
     void LoadSettings();
     void SaveSettings();
+
+    // Values of the settings kept for the parts that show them (the event
+    // balloon, the task overlay, the search box).
+    struct TKeptSettings {
+        bool ShowEventBalloon = true;
+        bool ShowTaskBalloon = true;
+        int FlagTag = 1;
+        bool ShowTasksOtherColor = true;
+        int OverlayTaskColor = 0x00A9E6E9;
+        bool IconsOpenClosed = true;
+        bool IconsPriority = false;
+        bool IconsStatus = false;
+        bool OverlayTaskGauge = true;
+        bool WeekShowTimeAsClock = false;
+        bool MonthShowTimeAsClock = false;
+        int StartOfTheWeek = 2;
+        int SearchField = 0;
+        int SearchOperator = 1;
+        QString SearchTerm;
+        // The related-links list's sort column and direction.
+        int LinksSortColumn = -1;
+        int LinksSortDirection = 0;
+    } Kept;
 
 protected:
     void FirstShow() override;
@@ -94,13 +222,25 @@ protected:
 private:
     QAction* makeAction(const char* Name, const QString& Caption, const QKeySequence& Key = {});
     TCalendarRights rights() const;
-    void goTo(bool Month, TDateTime First, int DayCount);
+    void goTo(const struct TCalendarMove& Move);
     void setTimeScale(int Minutes);
+    void makeControlBox();
+    void makeViewOptions();
+    void placeControlBox();
+    void navigatorSelectionChanged();
+    void setTabCaptions();
+    void fillResourceImage();
 
+    QSplitter* FBody = nullptr;
     QToolBar* FViewToolbar = nullptr;
     QToolBar* FAppToolbar = nullptr;
     QActionGroup* FTimeScales = nullptr;
     int FSelectedDaysCount = 0;
+    QString FSelectedResourceID;
+    bool FNavigatorLeft = false;
+    bool FSyncing = false;
+    bool FInTabChange = false;
+    int FStorageChangedId = 0;
     // The item the related-links list shows: its link kind and id.
     int FLinkKind = 3000;
     int FLinkId = -1;
