@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -312,8 +313,20 @@ TEST_F(TdmSettingsDialog, CancelKeepsWhatTheAlertButtonsAppliedAndWritesTheWindo
         EXPECT_EQ(module->AlertLookWithoutMiniBar, (TAlertLook{5, 9000, 0x112233, 0xBAE3F8}));
         form.velmButton1Click();
         EXPECT_EQ(form.findChild<TFolderColorButton*>(QStringLiteral("cpStartGradientColor"))->Color(), 0xDCFFFF);
+        auto* play = form.findChild<QAbstractButton*>(QStringLiteral("btnAlarmFile"));
+        EXPECT_FALSE(play->isEnabled());
         form.ChooseSoundFile(bell);
+        EXPECT_FALSE(play->isEnabled());  // "Play sound:" is off
+        put(form, QStringLiteral("cbPlaySoundOnAlert"), true);
+        EXPECT_TRUE(play->isEnabled());
         form.ChooseSoundFile(gong);
+        form.ClearSoundFile();
+        EXPECT_FALSE(play->isEnabled());
+        EXPECT_EQ(form.findChild<TSettingsValueButton*>(QStringLiteral("cbSoundFile"))->text(),
+                  QStringLiteral("Choose Sound"));
+        form.ChooseSoundFile(gong);
+        EXPECT_EQ(form.findChild<TSettingsValueButton*>(QStringLiteral("cbSoundFile"))->text(), QStringLiteral("gong"));
+        EXPECT_EQ(form.findChild<TSettingsValueButton*>(QStringLiteral("cbSoundFile"))->toolTip(), gong);
         return int(QDialog::Rejected);
     });
     EXPECT_EQ(alerts, QStringList{QStringLiteral("This is what the Alert Window looks like...")});
@@ -404,6 +417,84 @@ TEST_F(TdmSettingsDialog, AnOpenReminderWindowFollowsTheAlarmOnTopOption)
         EXPECT_TRUE(reminder->isVisible());
     }
     RegisterToolWindow(QStringLiteral("TReminderForm"), {});
+}
+
+TEST_F(TdmSettingsDialog, TheSoundChooserListsRecentFilesThenTheSoundsFolder)
+{
+    const QString program = ProgramFolder();
+    const QString folder = dir.path() + QStringLiteral("/program");
+    QDir().mkpath(folder + QStringLiteral("/Sounds"));
+    for (const char* name : {"Gong.wav", "Alarm.wav", "Bell.wav", "notes.txt"})
+        QFile(folder + QStringLiteral("/Sounds/") + QLatin1String(name)).open(QIODevice::WriteOnly);
+    SetProgramFolder(folder);
+    run([&](TSettingsForm& form) {
+        form.ChooseSoundFile(folder + QStringLiteral("/Sounds/Bell.wav"));
+        form.RebuildSoundMenu();
+        QStringList items;
+        for (QAction* action : form.findChild<TSettingsValueButton*>(QStringLiteral("cbSoundFile"))->menu()->actions())
+            items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        EXPECT_EQ(items, (QStringList{QStringLiteral("Choose a Sound File..."), QStringLiteral("No Sound"),
+                                      QStringLiteral("-"), QStringLiteral("Bell"), QStringLiteral("-"),
+                                      QStringLiteral("Alarm"), QStringLiteral("Gong"), QStringLiteral("-"),
+                                      QStringLiteral("Clear History"), QStringLiteral("Cancel")}));
+        // "Clear History" empties the recent list.
+        form.findChild<TSettingsValueButton*>(QStringLiteral("cbSoundFile"))->menu()->actions().at(8)->trigger();
+        EXPECT_EQ(form.SoundFiles.Count(), 0);
+        return int(QDialog::Rejected);
+    });
+    SetProgramFolder(program);
+}
+
+// A section window that notes what the settings window applies to it.
+class TWeekRecordingSection : public TRecordingSection {
+public:
+    using TRecordingSection::TRecordingSection;
+    void RefreshMessagePreview() override { log << QStringLiteral("preview %1").arg(code); }
+    void ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers) override
+    {
+        log << QStringLiteral("weeks %1: %2 %3 %4").arg(code).arg(StartOfWeek).arg(FirstWeekOfYear).arg(ShowWeekNumbers);
+    }
+};
+
+TEST_F(TdmSettingsDialog, OkAppliesTheMailCheckAndTheOpenSectionWindowsAtOnce)
+{
+    OpenDatabase();
+    SignInEverything();
+    for (int code : {1, 5, 9})
+        RegisterSectionWindow(code, [this](int Code) -> TBaseSubForm* { return new TWeekRecordingSection(Code, log); });
+    for (int code : {1, 5, 9})
+        module->ShowSection(code);
+    module->Options.dnStartOfWeek = 7;
+    module->Options.dnFirstWeekOfYear = 3;
+    module->Options.dnShowWeekNumbers = false;
+    module->Options.AutoCheckMailDurationMS = 60000;
+    log.clear();
+    run([](TSettingsForm&) { return int(QDialog::Rejected); });
+    EXPECT_TRUE(log.filter(QRegularExpression(QStringLiteral("^(weeks|preview)"))).isEmpty());
+    EXPECT_EQ(module->MailCheckerTimer->interval(), 1800000);
+    run([](TSettingsForm&) { return int(QDialog::Accepted); });
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral("^(weeks|preview)"))),
+              (QStringList{QStringLiteral("preview 9"), QStringLiteral("weeks 1: 7 3 0"), QStringLiteral("weeks 5: 7 3 0")}));
+    // Never below five minutes.
+    EXPECT_EQ(module->MailCheckerTimer->interval(), 300000);
+    EXPECT_EQ(section("App").at("AutoCheckMailDurationMS"), "300000");
+    for (int code : {1, 5, 9})
+        RegisterSectionWindow(code, {});
+}
+
+TEST_F(TdmSettingsDialog, TheToolsMenuAndTheSettingsLinkOpenTheWindow)
+{
+    int opened = 0;
+    module->RunSettingsDialog = [&opened](QDialog& dialog) {
+        ++opened;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Zentavo Settings"));
+        return int(QDialog::Rejected);
+    };
+    ASSERT_TRUE(module->ToolsSubmenuItem->actions().contains(module->actSettings));
+    module->actSettings->trigger();
+    EXPECT_EQ(opened, 1);
+    module->OpenLink(QStringLiteral("ztsys://Settings"), false, TLinkSource::Program);
+    EXPECT_EQ(opened, 2);
 }
 
 TEST_F(TdmSettingsDialog, ScreenshotsOfTheGeneralAndHotKeysPages)

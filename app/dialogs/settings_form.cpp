@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -162,7 +163,7 @@ TSettingsForm::TSettingsForm(TSettingsHost& Host, QWidget* Parent)
 {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Zentavo Settings"));
-    resize(780, 540);
+    resize(840, 610);
 
     // The tree pictures, in the two sizes the tree and its menus use.
     auto* source = new TVelmPngImageList(this);
@@ -185,7 +186,7 @@ TSettingsForm::TSettingsForm(TSettingsHost& Host, QWidget* Parent)
     vst->setIconSize(QSize(24, 24));
     vst->setUniformRowHeights(true);
     vst->setItemDelegate(new TSettingsTreeDelegate(vst));
-    vst->setFixedWidth(200);
+    vst->setFixedWidth(230);
     QPalette treePalette = vst->palette();
     treePalette.setColor(QPalette::Base, ToQColor(ThemePalette.Window));
     vst->setPalette(treePalette);
@@ -509,6 +510,16 @@ void TSettingsForm::writeFormSection()
     registry.WriteInteger(QStringLiteral("last.pageindex"), CurrentPage());
     registry.CloseKey();
     registry.UpdateFile();
+}
+
+void TSettingsForm::showEvent(QShowEvent* Event)
+{
+    TWinMagnetForm::showEvent(Event);
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TSettingsForm::done(int Result)

@@ -139,6 +139,10 @@ public:
     // Whether done has run (the window has closed once).
     bool Closed() const { return FClosed; }
 
+protected:
+    // The window opens centred on the screen, wherever it last was.
+    void showEvent(QShowEvent* Event) override;
+
 private:
     void buildTree();
     void vstFocusChanged(QTreeWidgetItem* Item);

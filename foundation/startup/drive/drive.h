@@ -63,6 +63,9 @@
 //                       (drive_task_editor.cpp) the task editor and a task's row
 //   journals view|select-days|goto|add-page|drop-on|marks|range  (drive_journals.cpp)
 //                       the journals window's date navigator, range, pages and marks
+//   settings PAGE, settings-set NAME VALUE, settings-ok, settings-cancel
+//                       (drive_settings.cpp) the settings window opened on a
+//                       page, a control changed, and closed
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

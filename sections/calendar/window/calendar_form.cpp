@@ -192,9 +192,8 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     }
 
     // 8 to 11: the settings, the work time, today, the week settings.
-    cxScheduler1->SetStartOfWeek(dm ? dm->Options.dnStartOfWeek : 2);
-    cxScheduler1->SetFirstWeekOfYear(dm ? dm->Options.dnFirstWeekOfYear : 0);
-    cxScheduler1->SetShowWeekNumbers(dm ? dm->Options.dnShowWeekNumbers : true);
+    ApplyDateNavigatorOptions(dm ? dm->Options.dnStartOfWeek : 2, dm ? dm->Options.dnFirstWeekOfYear : 0,
+                              dm ? dm->Options.dnShowWeekNumbers : true);
     LoadSettings();
     ApplyResourceWorkTimes();
     if (dm)
@@ -388,6 +387,13 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
         dm->ShowRelatedLinks(vstAppLinks, FLinkId, FLinkKind);
     }
     UpdateCalendarActions();
+}
+
+void TCalendarForm::ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers)
+{
+    cxScheduler1->SetStartOfWeek(StartOfWeek);
+    cxScheduler1->SetFirstWeekOfYear(FirstWeekOfYear);
+    cxScheduler1->SetShowWeekNumbers(ShowWeekNumbers);
 }
 
 bool TCalendarForm::RelatedLinksItem(int& ItemIdType, int& ItemId) const

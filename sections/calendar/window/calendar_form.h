@@ -40,6 +40,8 @@ public:
     // entry), empty while none is selected.
     TRelatedLinksList* RelatedLinksList() const override { return vstAppLinks; }
     bool RelatedLinksItem(int& ItemIdType, int& ItemId) const override;
+    // The settings window's OK: the scheduler's week options.
+    void ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers) override;
     TRelatedLinksList* vstAppLinks = nullptr;
 
     TSchedulerControl* cxScheduler1 = nullptr;
