@@ -39,9 +39,6 @@
 
 #include <algorithm>
 
-// The program-wide pages' makers (settings_program_pages.cpp).
-TSettingsPageMaker ProgramSettingsPageMaker(int Page);
-
 namespace {
 
 constexpr int kPageRole = Qt::UserRole;
@@ -515,6 +512,7 @@ void TSettingsForm::writeFormSection()
 void TSettingsForm::showEvent(QShowEvent* Event)
 {
     TWinMagnetForm::showEvent(Event);
+    vst->setFocus();
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

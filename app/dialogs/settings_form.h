@@ -66,6 +66,9 @@ public:
 using TSettingsPageMaker = std::function<void(TSettingsForm& Form, QWidget* Page)>;
 // Registers (or, empty, removes) the maker of a page number.
 void RegisterSettingsPage(int Page, TSettingsPageMaker Maker);
+// The makers of the program-wide pages (settings_program_pages.cpp); empty
+// for the other numbers.
+TSettingsPageMaker ProgramSettingsPageMaker(int Page);
 
 class TSettingsForm : public TWinMagnetForm {
 public:

@@ -21,8 +21,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TSettingsPageMaker ProgramSettingsPageMaker(int Page);
-
 namespace {
 
 // A hot-key row's action menu: its value is the action code (kept as its
