@@ -11,6 +11,7 @@
 #include "app/datamodule/browser_slice.h"
 #include "app/datamodule/calendar_slice.h"
 #include "app/datamodule/print_page_settings.h"
+#include "app/dialogs/settings_pages.h"
 #include "app/folders/folder_types.h"
 #include "app/folders/folder_visibility.h"
 #include "app/folders/nav_node_data.h"
@@ -1713,6 +1714,39 @@ private:
     std::shared_ptr<class TdmCategoryHost> FCategoryHost;
     std::unique_ptr<QMenu> FManageTypesMenu;
     // ==== End of types and categories.
+
+public:
+    // ==== The settings window (dm_settings_dialog.cpp, app/dialogs/
+    // settings_form.h).
+    // "Settings and Preferences" (category "Tools", image 8), always enabled
+    // and visible; the Tools menu and the link "ztsys://Settings" run it.
+    QAction* actSettings = nullptr;
+    // Opens "Zentavo Settings" modally with the MiniBar's hot keys released:
+    // on the page of Sender's positive "Tag" property, else on the page it
+    // showed last. On OK the options go back (those kept per user only while
+    // signed in), the alert window, the mail check interval, an open
+    // reminder window, the calendar's and journals' date navigators and the
+    // single-note windows follow at once, the default-mail-client offer runs
+    // while "CheckDefaultMailClient" is on, and the settings file is saved.
+    // The hot keys are registered again after OK and Cancel alike.
+    void actSettingsExecute(QObject* Sender = nullptr);
+    // Runs the set-up dialog in place of its modal loop when set (tests and
+    // the driver); the result counts as the dialog's.
+    std::function<int(QDialog&)> RunSettingsDialog;
+    // The MiniBar's alert window values, set by the MiniBar while it exists;
+    // without it the values are kept in AlertLookWithoutMiniBar.
+    std::function<TAlertLook()> MiniBarAlertLook;
+    std::function<void(const TAlertLook&)> MiniBarSetAlertLook;
+    TAlertLook AlertLookWithoutMiniBar;
+    // The start-up's offer to become the default mail client (set by the
+    // program; nothing without it).
+    std::function<void()> OfferDefaultMailClient;
+
+private:
+    void makeSettingsAction();
+    // What the settings window asks of the module while it is open.
+    friend class TdmSettingsHost;
+    // ==== End of the settings window.
 };
 
 // The data module while it exists (null otherwise).

@@ -59,6 +59,7 @@ const struct {
 
 void Tdm::makeActions()
 {
+    makeSettingsAction();
     auto make = [this](const char* name, const char* category, const char* caption, const char* hint) {
         auto* action = new QAction(QString::fromLatin1(caption), this);
         action->setObjectName(QString::fromLatin1(name));
@@ -105,7 +106,8 @@ QList<QAction*> Tdm::ActionList() const
 {
     return QList<QAction*>{actEncryptFiles,   actDecryptFiles,  ClearDatabaseHistory,  ClearZtNotesHistory,
                            actSignOut,        actSignIn,        actOpenDatabase,       actCreateDatabase,
-                           actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers} +
+                           actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers,
+                           actSettings} +
            FLinkActions + FItemCommands + FFullTextActions + FSearchActions;
 }
 

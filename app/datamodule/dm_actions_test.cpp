@@ -146,9 +146,11 @@ TEST_F(TdmActions, TheToolsSubmenuListsItsItemsInOrder)
                            "zt-Browser", "Files Explorer", "Encrypt Files...", "Decrypt Files...",
                            "Archive Files...", "Password Generator", "Expression Calculator",
                            "Manage Types, Categories, Flags"}));
-    // Only the submenu of the types, categories and flags editors opens
-    // without a database (its tax rates command is always offered).
-    EXPECT_EQ(enabled, QStringList{"Manage Types, Categories, Flags"}) << enabled.join(", ").toStdString();
+    // Without a database only the settings window and the submenu of the
+    // types, categories and flags editors open (its tax rates command is
+    // always offered).
+    EXPECT_EQ(enabled, (QStringList{"Settings and Preferences", "Manage Types, Categories, Flags"}))
+        << enabled.join(", ").toStdString();
     const QList<QAction*> items = module.ToolsSubmenuItem->actions();
     EXPECT_EQ(items[16], module.actEncryptFiles);
     EXPECT_EQ(items[17], module.actDecryptFiles);

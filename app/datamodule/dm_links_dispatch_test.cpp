@@ -284,10 +284,12 @@ TEST_F(TdmLinks, AnAppointmentsLinkIsTheSameUnderEveryLocale)
 TEST_F(TdmLinks, CommandLinksOfDocumentsAskAndUntrustedFilesAreRefused)
 {
     OpenAndSignIn();
-    auto* settings = new QAction(module.get());
-    settings->setObjectName("actSettings");
+    // The settings window counts its openings instead of showing.
     int runs = 0;
-    QObject::connect(settings, &QAction::triggered, [&runs] { ++runs; });
+    module->RunSettingsDialog = [&runs](QDialog&) {
+        ++runs;
+        return int(QDialog::Rejected);
+    };
     std::deque<int> answers;
     QStringList said;
     TScopedDynaMessPresenter presenter([&](TteDynaMess& Dialog) {
@@ -347,7 +349,6 @@ TEST_F(TdmLinks, CommandLinksOfDocumentsAskAndUntrustedFilesAreRefused)
     module->OpenLink("zt://.HomePageSelectorMenu.popup", true, TLinkSource::Program);
     EXPECT_EQ(customized, 2);
     EXPECT_TRUE(said.isEmpty());
-    delete settings;
 }
 
 TEST_F(TdmLinks, ABookmarksVisitsAreCountedAndAFailedCountStillFollowsTheLink)

@@ -146,6 +146,16 @@ public:
     virtual TMindscape* MindscapeCanvas() const { return nullptr; }
     virtual void RefreshViews() {}
 
+    // ---- What the settings window applies at once on OK. The mail window
+    // shows its current message again in the preview (its font may have
+    // changed); the calendar window's scheduler and date navigator and the
+    // journals window's date navigator take the start of the week (1 Sunday
+    // .. 7 Saturday, 0 the system's), the first week of the year (0 the
+    // system's, 1 from 1 January, 2 the first full week, 3 the first
+    // four-day week) and whether week numbers show.
+    virtual void RefreshMessagePreview() {}
+    virtual void ApplyDateNavigatorOptions(int /*StartOfWeek*/, int /*FirstWeekOfYear*/, bool /*ShowWeekNumbers*/) {}
+
     // ---- The "Related Links" list beside the current item (null for a
     // window without one); the data module fills it for the section's
     // current item (Tdm::RefreshAllRelatedLinks).

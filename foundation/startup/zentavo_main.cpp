@@ -323,6 +323,8 @@ int ZentavoMain(int argc, char** argv)
     ruv::legacy::InstallBuildIndexWindow();
     auto dataModule = std::make_unique<Tdm>();
     report("data module created");
+    // The settings window offers the registration again after OK.
+    dataModule->OfferDefaultMailClient = RegisterAsDefaultMailClient;
     // Links to disk folders are picked with the program's folder picker.
     dataModule->SelectDiskFolderOutlet = SelectDiskFolder;
     // Items to link to are picked in the "Choose an item" dialog.

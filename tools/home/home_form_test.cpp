@@ -180,10 +180,11 @@ TEST_F(HomeWindow, WithoutADatabaseTheWelcomePageAndTheRecentDatabases)
     // A link of the page goes to the dispatcher as the program's own: a
     // command runs at once, without the question a document's link gets; a
     // command whose action has not come yet says so.
-    auto* settings = new QAction(module_.get());
-    settings->setObjectName("actSettings");
     int runs = 0;
-    QObject::connect(settings, &QAction::triggered, [&runs] { ++runs; });
+    module_->RunSettingsDialog = [&runs](QDialog&) {
+        ++runs;
+        return int(QDialog::Rejected);
+    };
     QStringList said;
     {
         TScopedDynaMessPresenter presenter([&said](TteDynaMess& Dialog) {
@@ -197,7 +198,7 @@ TEST_F(HomeWindow, WithoutADatabaseTheWelcomePageAndTheRecentDatabases)
     }
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains("not available")) << said[0].toStdString();
-    delete settings;
+    module_->RunSettingsDialog = nullptr;
 }
 
 TEST_F(HomeWindow, TheSplitterSteps)

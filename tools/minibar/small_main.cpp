@@ -200,6 +200,23 @@ TSmallMain::TSmallMain(QWidget* Owner)
         dm->MiniBarNoteReceived = [this] { WMNoteReceived(); };
         dm->MiniBarRegisterHotKeys = [this] { RegisterHotKeys(); };
         dm->MiniBarUnregisterHotKeys = [this] { UnregisterHotKeys(); };
+        // The settings window edits the alert window's values, which the bar
+        // keeps in its own section.
+        dm->MiniBarAlertLook = [this] {
+            return TAlertLook{Bar.Options.AlertWindowPosition, Bar.Options.AlertDisplayTime,
+                              Bar.Options.AlertWindowColor, Bar.Options.AlertWindowColorTo};
+        };
+        dm->MiniBarSetAlertLook = [this](const TAlertLook& Look) {
+            Bar.Options.AlertWindowPosition = Look.WindowPosition;
+            Bar.Options.AlertDisplayTime = std::max(5, Look.DisplayTime);
+            Bar.Options.AlertWindowColor = Look.WindowColor;
+            Bar.Options.AlertWindowColorTo = Look.WindowColorTo;
+            AlertWindow->WindowPosition = Bar.Options.AlertWindowPosition;
+            AlertWindow->DisplayTime = Bar.Options.AlertDisplayTime;
+            AlertWindow->WindowColor = ToQColor(TColor(Bar.Options.AlertWindowColor));
+            AlertWindow->WindowColorTo = ToQColor(TColor(Bar.Options.AlertWindowColorTo));
+            AlertWindow->update();
+        };
         // The keys the settings show as on work from the start.
         RegisterHotKeys();
         // The last database, when the user wants it open again.
@@ -222,6 +239,8 @@ TSmallMain::~TSmallMain()
         dm->MiniBarNoteReceived = nullptr;
         dm->MiniBarRegisterHotKeys = nullptr;
         dm->MiniBarUnregisterHotKeys = nullptr;
+        dm->MiniBarAlertLook = nullptr;
+        dm->MiniBarSetAlertLook = nullptr;
     }
     HotKeys->UnregisterAll();
     delete TrayIcon;  // takes the icon off the tray

@@ -69,6 +69,9 @@
 //                       browser window's tabs and caption
 //   flags add|rename|delete|up|down|list|save  (drive_flag_markers.cpp) the
 //                       flag markers editor, open offscreen until saved
+//   settings PAGE, settings-set NAME VALUE, settings-ok, settings-cancel
+//                       (drive_settings.cpp) the settings window opened on a
+//                       page, a control changed, and closed
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -254,13 +254,8 @@ TCalendarForm::TCalendarForm(QWidget* Owner) : TBaseSubForm(Owner)
     if (dm)
         dm->CalendarDate = Today();
     // The global week settings win over the window's own "StartOfTheWeek".
-    const int startOfWeek = dm ? dm->Options.dnStartOfWeek : 2;
-    cxScheduler1->SetStartOfWeek(startOfWeek);
-    cxScheduler1->SetFirstWeekOfYear(dm ? dm->Options.dnFirstWeekOfYear : 0);
-    cxScheduler1->SetShowWeekNumbers(dm ? dm->Options.dnShowWeekNumbers : true);
-    DateNavigator->SetStartOfWeek(startOfWeek);
-    DateNavigator->SetFirstWeekOfYear(dm ? dm->Options.dnFirstWeekOfYear : 0);
-    DateNavigator->SetShowWeekNumbers(dm ? dm->Options.dnShowWeekNumbers : true);
+    ApplyDateNavigatorOptions(dm ? dm->Options.dnStartOfWeek : 2, dm ? dm->Options.dnFirstWeekOfYear : 0,
+                              dm ? dm->Options.dnShowWeekNumbers : true);
     if (FSelectedDaysCount > 0 && cxScheduler1->DayViewActive())
         cxScheduler1->ShowDays(Today(), FSelectedDaysCount);
     else if (cxScheduler1->DayViewActive() && cxScheduler1->SelectedDays().size() == 5)
@@ -510,6 +505,16 @@ void TCalendarForm::cxScheduler1EventSelectionChanged()
         dm->ShowRelatedLinks(vstAppLinks, FLinkId, FLinkKind);
     }
     UpdateCalendarActions();
+}
+
+void TCalendarForm::ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers)
+{
+    cxScheduler1->SetStartOfWeek(StartOfWeek);
+    cxScheduler1->SetFirstWeekOfYear(FirstWeekOfYear);
+    cxScheduler1->SetShowWeekNumbers(ShowWeekNumbers);
+    DateNavigator->SetStartOfWeek(StartOfWeek);
+    DateNavigator->SetFirstWeekOfYear(FirstWeekOfYear);
+    DateNavigator->SetShowWeekNumbers(ShowWeekNumbers);
 }
 
 bool TCalendarForm::RelatedLinksItem(int& ItemIdType, int& ItemId) const

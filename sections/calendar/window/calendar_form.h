@@ -60,6 +60,8 @@ public:
     void ClearEventSelection() override;
     std::vector<TCalendarEventRef> ShownEvents() const override;
     void ShowEvent(const TCalendarEventRef& Event) override;
+    // The settings window's OK: the scheduler's week options.
+    void ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers) override;
     TRelatedLinksList* vstAppLinks = nullptr;
 
     TSchedulerControl* cxScheduler1 = nullptr;

@@ -702,6 +702,12 @@ void TMailsForm::listCurrentChanged(const QModelIndex& Current)
     UpdateMailActions();
 }
 
+void TMailsForm::RefreshMessagePreview()
+{
+    if (TMailNodeData* row = FModel->RowAt(vstMailsList->currentIndex()))
+        ShowMessagePreview(row->Id);
+}
+
 void TMailsForm::AddMessageToList(int FolderId, int MessageId)
 {
     if (!dm || !(FCurrentFolderType == kMailTopFolder || FCurrentFolderId == FolderId))

@@ -43,6 +43,9 @@ public:
     QAbstractItemView* ItemList() const override;
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     void RemoveListItems(const std::vector<int>& Ids) override;
+    // The settings window's OK: the current message shown again, in the
+    // preview font now set.
+    void RefreshMessagePreview() override;
     // The related links of the message shown, below its attachments.
     TRelatedLinksList* RelatedLinksList() const override { return vstMailLinks; }
 

@@ -115,6 +115,9 @@ public:
     // The navigator's mode (its Tag), dates shown and days selected; False
     // in notes mode.
     bool JournalDateNavigator(TJournalDateNavigator& State) const override;
+    // The settings window's OK: the journal date navigator's week options
+    // (nothing in notes mode, which has no navigator).
+    void ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers) override;
     // GetJournalRangeText's text.
     QString JournalDateRangeDescription() const override;
     // The navigator moved to Date (a link to a page), without a refresh of

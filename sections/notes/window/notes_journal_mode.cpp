@@ -136,11 +136,9 @@ void TNotesAndJournalsForm::showJournalParts()
     actGoToDate->setEnabled(FJournalMode);
     if (!FJournalMode)
         return;
-    if (dm) {
-        FDateNavigator->SetStartOfWeek(dm->Options.dnStartOfWeek);
-        FDateNavigator->SetFirstWeekOfYear(dm->Options.dnFirstWeekOfYear);
-        FDateNavigator->SetShowWeekNumbers(dm->Options.dnShowWeekNumbers);
-    }
+    if (dm)
+        ApplyDateNavigatorOptions(dm->Options.dnStartOfWeek, dm->Options.dnFirstWeekOfYear,
+                                  dm->Options.dnShowWeekNumbers);
     loadJournalSettings();
 }
 
@@ -181,6 +179,15 @@ void TNotesAndJournalsForm::saveJournalSettings()
 }
 
 // ---- The range
+
+void TNotesAndJournalsForm::ApplyDateNavigatorOptions(int StartOfWeek, int FirstWeekOfYear, bool ShowWeekNumbers)
+{
+    if (!FDateNavigator)
+        return;
+    FDateNavigator->SetStartOfWeek(StartOfWeek);
+    FDateNavigator->SetFirstWeekOfYear(FirstWeekOfYear);
+    FDateNavigator->SetShowWeekNumbers(ShowWeekNumbers);
+}
 
 bool TNotesAndJournalsForm::JournalDateNavigator(TJournalDateNavigator& State) const
 {
