@@ -22,6 +22,7 @@
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/tabset/tabset.h"
 #include "platform/richtext/document/picture.h"
 #include "sections/mail/engine/mail_slice.h"
