@@ -138,18 +138,18 @@ class Translation {
           break;
         }
         case 0x23: name(in.u32()); break;
-        case 0x24: push(reference(&in, false, false)); break;
+        case 0x24: push(reference(&in, false)); break;
         case 0x25: push(area(&in, false)); break;
         case 0x26: case 0x27: case 0x28: in.skip(6); break;  // the sub-expression follows as usual
         case 0x29: case 0x2E: case 0x2F: in.skip(2); break;
         case 0x2A: in.skip(4); push(refError()); break;
         case 0x2B: in.skip(8); push(refError()); break;
-        case 0x2C: push(reference(&in, true, false)); break;
+        case 0x2C: push(reference(&in, true)); break;
         case 0x2D: push(area(&in, true)); break;
         case 0x39: throw UnknownFunction();  // an external name: add-in functions
         case 0x3A: {
           const QString page = pageOf(in.u16());
-          NodePtr ref = reference(&in, false, false);
+          NodePtr ref = reference(&in, false);
           ref->firstPage = page;
           push(std::move(ref));
           break;
@@ -279,7 +279,7 @@ class Translation {
     return ref;
   }
 
-  NodePtr reference(Reader* in, bool relativeToBase, bool) {
+  NodePtr reference(Reader* in, bool relativeToBase) {
     const std::uint16_t row = in->u16();
     const std::uint16_t column = in->u16();
     NodePtr ref = node(FormulaNode::Kind::Reference);
@@ -333,7 +333,11 @@ XlsFormulaResult XlsFormulaTranslator::translate(int baseColumn, int baseRow, QB
   try {
     Translation translation(context_, baseColumn, baseRow);
     const NodePtr root = translation.run(tokens, &result);
-    if (root) result.text = spreadsheet::formulaText(*root, syntax_);
+    if (root) {
+      result.text = spreadsheet::formulaText(*root, syntax_);
+      // What the model could not parse back would be lost at the next edit.
+      if (!spreadsheet::parseFormula(result.text, syntax_).root) throw Unreadable("a formula the program cannot read");
+    }
   } catch (const Unreadable& failure) {
     result.text.clear();
     result.problem = QString::fromLatin1(failure.what());

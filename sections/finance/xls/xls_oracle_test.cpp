@@ -80,6 +80,9 @@ TEST(XlsWrittenByXlwt, ReadsAsXlrdReadsItWithTheFormulasAsWritten) {
   expectAgreesWithXlrd(file, ours);
   EXPECT_TRUE(ours.out.contains(QStringLiteral("CELL 0 A2 text Привет мир")));
   EXPECT_TRUE(ours.out.contains(QStringLiteral("CELL 0 B2 text 日本語のテキスト")));
+  EXPECT_TRUE(ours.out.contains(QStringLiteral("STYLE 0 A9 font=Times New Roman,14,bi--,2 fill=0,57,57 ")));
+  EXPECT_TRUE(ours.out.contains(QStringLiteral("STYLE 0 B9 font=Arial,10,--us,4 fill=0,57,5 ")));
+  EXPECT_TRUE(ours.out.contains(QStringLiteral("STYLE 0 C9 font=Arial,10,----,57 fill=9,9,40 ")));
   const QStringList formulas = {
       QStringLiteral("FORMULA 0 A4 =SUM(A1:B1)"),
       QStringLiteral("FORMULA 0 B4 =IF(A1>1,\"big\")"),
@@ -133,8 +136,8 @@ TEST(XlsWrittenByLibreOffice, ASmallWorkbookReadsThroughTheSmallStreamArea) {
   if (file.isEmpty()) GTEST_SKIP() << "soffice could not convert";
   const Finished ours = probe(file);
   expectAgreesWithXlrd(file, ours);
-  EXPECT_TRUE(ours.out.contains(QStringLiteral("CELL 0 A1 number 1.25\nCELL 0 B1 text Ёлка\nCELL 0 A2 text 東京\n")))
-      << ours.out.toStdString();
+  EXPECT_EQ(linesStarting(ours.out, QStringLiteral("CELL ")),
+            (QStringList{"CELL 0 A1 number 1.25", "CELL 0 B1 text Ёлка", "CELL 0 A2 text 東京", "CELL 0 B2 number -3"}));
 }
 
 TEST(XlsWrittenByLibreOffice, ALargeWorkbookAgreesWithItsSource) {

@@ -72,14 +72,6 @@ class Cursor {
     for (std::size_t i = piece_; i < pieces_.size(); ++i) left += pieces_[i].size() - (i == piece_ ? at_ : 0);
     return left;
   }
-  // The rest of the data as one block (formula tokens and the like).
-  QByteArray rest() {
-    QByteArray out;
-    for (std::size_t i = piece_; i < pieces_.size(); ++i) out.append(pieces_[i].sliced(i == piece_ ? at_ : 0));
-    piece_ = pieces_.size();
-    at_ = 0;
-    return out;
-  }
   QByteArray take(qint64 count) {
     if (count > remaining()) throw Short();
     QByteArray out;
@@ -275,10 +267,108 @@ class Walk : public XlsFormulaContext {
     page()->setCell(column, row, cell);
   }
 
-  void setValue(int column, int row, const SheetValue& value) {
+  void setValue(int column, int row, int xf, const SheetValue& value) {
     SheetCell cell;
     cell.value = value;
+    cell.style = styleOf(xf);
     setCell(column, row, cell);
+  }
+
+  // The book's style index for an XF; the default style for one the file
+  // does not have.
+  int styleOf(int xf) {
+    if (xf < 0 || xf >= xfs_.size()) return 0;
+    int& interned = xfStyleIndex_[xf];
+    if (interned < 0) interned = book_->styles().intern(xfs_[xf]);
+    return interned;
+  }
+
+  static int colourOf(int icv, bool zeroIsAutomatic) {
+    if (icv == 0 && zeroIsAutomatic) return spreadsheet::kAutomaticColour;
+    if (icv >= 8 && icv < 8 + SheetBook::kPaletteSize) return icv - 8;
+    if (icv == 0x40) return spreadsheet::kSystemForegroundColour;
+    // The first eight fixed colours repeat palette entries 0..7.
+    if (icv >= 0 && icv < 8) return icv;
+    return spreadsheet::kAutomaticColour;
+  }
+
+  void font(Cursor& data) {
+    spreadsheet::SheetFont made;
+    const int height = data.u16();
+    const int flags = data.u16();
+    const int colour = data.u16();
+    const int weight = data.u16();
+    data.u16();
+    const int underline = data.u8();
+    data.u8();
+    const int charset = data.u8();
+    data.u8();
+    made.name = data.string(false);
+    made.size = pixels(height / 20.0);
+    made.bold = weight != 400;
+    made.italic = (flags & 0x02) != 0;
+    made.strikeOut = (flags & 0x08) != 0;
+    made.underline = underline != 0;
+    made.charset = charset == 0 ? 1 : charset;
+    made.colour = colourOf(colour, true);
+    fonts_.append(made);
+  }
+
+  void cellStyle(Cursor& data) {
+    spreadsheet::SheetStyle style;
+    int fontIndex = data.u16();
+    const int format = data.u16();
+    const int protection = data.u16();
+    const int alignment = data.u8();
+    data.u8();
+    const int indent = data.u8();
+    data.u8();
+    const int lines = data.u16();
+    const int sideColours = data.u16();
+    const std::uint32_t more = data.u32();
+    const int fillColours = data.u16();
+    // Font 4 is never written, so the indexes past it are one too high.
+    if (fontIndex >= 4) --fontIndex;
+    if (!fonts_.isEmpty()) style.font = fonts_[std::min<int>(fontIndex, static_cast<int>(fonts_.size()) - 1)];
+    style.flags = (protection & 1) ? spreadsheet::SheetStyle::kLocked : 0;
+    if (indent & 0x10) style.flags |= spreadsheet::SheetStyle::kShrinkA | spreadsheet::SheetStyle::kShrinkB;
+    const int horizontal = alignment & 0x07;
+    style.horizontal = horizontal == 7 ? spreadsheet::HorizontalAlignment::Centre
+                                       : static_cast<spreadsheet::HorizontalAlignment>(horizontal);
+    style.wordBreak = (alignment & 0x08) != 0;
+    const int vertical = (alignment >> 4) & 0x07;
+    style.vertical = vertical <= 3 ? static_cast<spreadsheet::VerticalAlignment>(vertical)
+                                   : spreadsheet::VerticalAlignment::Bottom;
+    auto line = [](int value) { return value > 13 ? 0 : value; };
+    style.left = {line(lines & 0x0F), colourOf(sideColours & 0x7F, true)};
+    style.right = {line((lines >> 4) & 0x0F), colourOf((sideColours >> 7) & 0x7F, true)};
+    style.top = {line((lines >> 8) & 0x0F), colourOf(static_cast<int>(more & 0x7F), true)};
+    style.bottom = {line((lines >> 12) & 0x0F), colourOf(static_cast<int>((more >> 7) & 0x7F), true)};
+    const int pattern = static_cast<int>(more >> 26);
+    if (pattern != 0) {
+      static const int kPatterns[] = {1, 3, 2, 4, 17, 18, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+      style.brushStyle = 0;
+      for (int i = 0; i < static_cast<int>(std::size(kPatterns)); ++i) {
+        if (kPatterns[i] == pattern) style.brushStyle = i;
+      }
+      const int fore = colourOf(fillColours & 0x7F, false);
+      const int back = colourOf((fillColours >> 7) & 0x7F, false);
+      // A solid fill paints in the pattern's foreground colour, which the
+      // book keeps as the brush's background.
+      style.brushForeground = style.brushStyle == 0 ? back : fore;
+      style.brushBackground = style.brushStyle == 0 ? fore : back;
+    }
+    if (format <= 49) {
+      style.numberFormat = spreadsheet::NumberFormatTable::builtInCode(format).isEmpty() ? 0 : format;
+    } else {
+      style.numberFormat = book_->formats().contains(format) ? format : 0;
+    }
+    xfs_.append(style);
+    xfStyleIndex_.append(-1);
+    if (xfs_.size() == 16) {
+      book_->styles().setDefaultStyle(style);
+      xfStyleIndex_[15] = 0;
+    }
   }
 
   QString cellName(int column, int row) const {
@@ -287,7 +377,7 @@ class Walk : public XlsFormulaContext {
   }
 
   void formulaCell(int column, int row, const SheetValue& cached, const XlsFormulaResult& result) {
-    SheetCell cell;
+    SheetCell cell = page()->cell(column, row);
     cell.value = cached;
     if (result.unsupportedFunction) {
       outcome_.unsupportedFunctions = true;
@@ -308,6 +398,14 @@ class Walk : public XlsFormulaContext {
       case 0x0017: externSheet(data); return;
       case 0x0018: name(data); return;
       case 0x0092: palette(data); return;
+      case 0x0031: font(data); return;
+      case 0x00E0: cellStyle(data); return;
+      case 0x041E: {  // FORMAT
+        const int index = data.u16();
+        const QString code = data.string(true);
+        if (index > 49) book_->formats().set(index, code);
+        return;
+      }
       case 0x01AE: {  // SUPBOOK: the one marked 0x0401 is this workbook itself
         data.u16();
         if (data.u16() == 0x0401) internalSupbook_ = supbooks_;
@@ -323,57 +421,63 @@ class Walk : public XlsFormulaContext {
     if (!page()) return;  // a sheet's records outside any sheet
     switch (type) {
       case 0x0203: {  // NUMBER
-        const int row = data.u16(), column = data.u16();
-        data.u16();
-        setValue(column, row, SheetValue::fromNumber(data.f64()));
+        const int row = data.u16(), column = data.u16(), xf = data.u16();
+        setValue(column, row, xf, SheetValue::fromNumber(data.f64()));
         return;
       }
       case 0x027E: {  // RK
-        const int row = data.u16(), column = data.u16();
-        data.u16();
-        setValue(column, row, SheetValue::fromNumber(rkValue(data.u32())));
+        const int row = data.u16(), column = data.u16(), xf = data.u16();
+        setValue(column, row, xf, SheetValue::fromNumber(rkValue(data.u32())));
         return;
       }
       case 0x00BD: {  // MULRK
         const int row = data.u16();
         int column = data.u16();
         while (data.remaining() >= 8) {
-          data.u16();
-          setValue(column++, row, SheetValue::fromNumber(rkValue(data.u32())));
+          const int xf = data.u16();
+          setValue(column++, row, xf, SheetValue::fromNumber(rkValue(data.u32())));
         }
         return;
       }
       case 0x00FD: {  // LABELSST
-        const int row = data.u16(), column = data.u16();
-        data.u16();
+        const int row = data.u16(), column = data.u16(), xf = data.u16();
         const std::uint32_t index = data.u32();
         if (index >= static_cast<std::uint32_t>(strings_.size())) throw XlsReadError(XlsReadFailure::SharedStrings);
-        setValue(column, row, SheetValue::fromText(strings_[static_cast<qsizetype>(index)]));
+        setValue(column, row, xf, SheetValue::fromText(strings_[static_cast<qsizetype>(index)]));
         return;
       }
       case 0x0204:    // LABEL
       case 0x00D6: {  // RSTRING: the formatting runs that follow are not kept
-        const int row = data.u16(), column = data.u16();
-        data.u16();
+        const int row = data.u16(), column = data.u16(), xf = data.u16();
         const qint64 count = data.u16();
         const bool wide = (data.u8() & 1) != 0;
-        setValue(column, row, SheetValue::fromText(data.characters(count, wide)));
+        setValue(column, row, xf, SheetValue::fromText(data.characters(count, wide)));
         return;
       }
       case 0x0205: {  // BOOLERR
-        const int row = data.u16(), column = data.u16();
-        data.u16();
+        const int row = data.u16(), column = data.u16(), xf = data.u16();
         const int value = data.u8();
         if (data.u8() == 0) {
-          setValue(column, row, SheetValue::fromBoolean(value != 0));
+          setValue(column, row, xf, SheetValue::fromBoolean(value != 0));
         } else {
           spreadsheet::SheetError error;
           if (!xlsErrorFromCode(value, &error)) throw Short();
-          setValue(column, row, SheetValue::fromError(error));
+          setValue(column, row, xf, SheetValue::fromError(error));
         }
         return;
       }
       case 0x0006: formula(data); return;
+      case 0x0201: {  // BLANK
+        const int row = data.u16(), column = data.u16(), xf = data.u16();
+        setValue(column, row, xf, SheetValue());
+        return;
+      }
+      case 0x00BE: {  // MULBLANK
+        const int row = data.u16();
+        int column = data.u16();
+        while (data.remaining() >= 4) setValue(column++, row, data.u16(), SheetValue());
+        return;
+      }
       case 0x0207: {  // STRING: the text result of the formula before it
         const QString text = data.string(true);
         if (pendingText_) {
@@ -528,8 +632,8 @@ class Walk : public XlsFormulaContext {
   }
 
   void formula(Cursor& data) {
-    const int row = data.u16(), column = data.u16();
-    data.u16();
+    const int row = data.u16(), column = data.u16(), xf = data.u16();
+    setValue(column, row, xf, SheetValue());
     const QByteArray result = data.take(8);
     data.skip(6);
     const int length = data.u16();
@@ -561,7 +665,7 @@ class Walk : public XlsFormulaContext {
         formulaCell(column, row, cached, translator_.translate(column, row, shared->tokens));
       } else {
         // The shared formula's record follows this first cell of its range.
-        SheetCell cell;
+        SheetCell cell = page()->cell(column, row);
         cell.value = cached;
         setCell(column, row, cell);
         pendingShared_.append({column, row});
@@ -609,6 +713,9 @@ class Walk : public XlsFormulaContext {
   QList<Sheet> sheets_;
   QHash<std::uint32_t, int> pageAtOffset_;
   QStringList strings_;
+  QList<spreadsheet::SheetFont> fonts_;
+  QList<spreadsheet::SheetStyle> xfs_;
+  QList<int> xfStyleIndex_;
   QList<int> xtiFirstSheet_;
   QStringList names_;
   QHash<quint32, SharedFormula> shared_;

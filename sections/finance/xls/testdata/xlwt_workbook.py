@@ -39,4 +39,17 @@ a.row(6).height_mismatch = True
 a.row(6).height = 600
 a.write(6,0,8)
 h.write(0,0,'secret')
+styles = [
+    'font: name Times New Roman, height 280, bold on, italic on, colour red',
+    'font: underline single, struck_out on, colour blue; pattern: pattern solid, fore_colour yellow',
+    'pattern: pattern thick_forward_diag, fore_colour green, back_colour light_blue',
+    'borders: left thin, top medium, right dashed, bottom double, left_colour red, bottom_colour blue',
+    'alignment: horizontal center, vertical top, wrap on; protection: cell_locked false',
+]
+for i, text in enumerate(styles):
+    a.write(8, i, i, xlwt.easyxf(text))
+a.write(9, 0, 1234.5678, xlwt.easyxf(num_format_str='#,##0.00'))
+a.write(9, 1, 45325, xlwt.easyxf(num_format_str='yyyy-mm-dd'))
+a.write(9, 2, 0.25, xlwt.easyxf(num_format_str='0%'))
+a.write(9, 3, 'Ячейка', xlwt.easyxf('font: name Arial Unicode MS, colour dark_green'))
 wb.save(sys.argv[1])

@@ -36,6 +36,26 @@ QString valueText(const SheetValue& value) {
 
 QString ref(int column, int row) { return columnLetters(column) + QString::number(row + 1); }
 
+QString styleText(const SheetStyle& style) {
+  const SheetFont& font = style.font;
+  auto border = [](const SheetBorder& side) { return QStringLiteral("%1/%2").arg(side.lineStyle).arg(side.colour); };
+  return QStringLiteral("font=%1,%2,%3%4%5%6,%7 fill=%8,%9,%10 border=%11,%12,%13,%14 format=%15 align=%16,%17,%18 flags=%19")
+      .arg(escaped(font.name))
+      .arg(font.size)
+      .arg(QLatin1String(font.bold ? "b" : "-"), QLatin1String(font.italic ? "i" : "-"),
+           QLatin1String(font.underline ? "u" : "-"), QLatin1String(font.strikeOut ? "s" : "-"))
+      .arg(font.colour)
+      .arg(style.brushStyle)
+      .arg(style.brushForeground)
+      .arg(style.brushBackground)
+      .arg(border(style.left), border(style.top), border(style.right), border(style.bottom))
+      .arg(style.numberFormat)
+      .arg(static_cast<int>(style.horizontal))
+      .arg(static_cast<int>(style.vertical))
+      .arg(style.wordBreak ? 1 : 0)
+      .arg(style.flags);
+}
+
 QString rangeText(const SheetRect& range) { return ref(range.left, range.top) + ':' + ref(range.right, range.bottom); }
 
 void dump(const SheetBook& book, QTextStream& out) {
@@ -49,6 +69,7 @@ void dump(const SheetBook& book, QTextStream& out) {
       out << "CELL " << p << ' ' << ref(column, row) << ' ' << (cell.isFormula() ? "formula " : "")
           << valueText(cell.value) << '\n';
       if (cell.isFormula()) out << "FORMULA " << p << ' ' << ref(column, row) << ' ' << cell.formula << '\n';
+      out << "STYLE " << p << ' ' << ref(column, row) << ' ' << styleText(book.styles().at(cell.style)) << '\n';
     });
     for (const SheetRect& range : page.mergedRanges()) out << "MERGE " << p << ' ' << rangeText(range) << '\n';
     QList<int> columns = page.storedColumns().keys();
