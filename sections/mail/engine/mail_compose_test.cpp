@@ -117,11 +117,11 @@ protected:
 // Runs the Python reader over the cases; its lines, each "ok NAME" when well.
 void ExpectPythonAgrees(const QString& Folder, const QJsonArray& Cases)
 {
-    const QString spec = Folder + "/cases.json";
-    WriteFile(spec, QJsonDocument(Cases).toJson());
+    const QString casesFile = Folder + "/cases.json";
+    WriteFile(casesFile, QJsonDocument(Cases).toJson());
     int status = -1;
     const QByteArray out = RunTool(QStringLiteral("/usr/bin/python3"),
-                                   {QStringLiteral(ZT_TEST_DATA_DIR "/composed_check.py"), spec}, {}, status);
+                                   {QStringLiteral(ZT_TEST_DATA_DIR "/composed_check.py"), casesFile}, {}, status);
     EXPECT_EQ(status, 0) << out.toStdString();
     EXPECT_EQ(out.count("ok "), Cases.size()) << out.toStdString();
 }

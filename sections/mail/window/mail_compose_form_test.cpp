@@ -250,12 +250,12 @@ TEST_F(ComposeWindowTest, EveryBodyStructureOfTheWindowReadsBackInPython)
         window->setIsModified(false);
         delete window;
     }
-    const QString spec = dir_.path() + "/cases.json";
-    composeWriteFile(spec, QJsonDocument(expected).toJson());
+    const QString casesFile = dir_.path() + "/cases.json";
+    composeWriteFile(casesFile, QJsonDocument(expected).toJson());
     int status = -1;
     const QByteArray out = composeRun(QStringLiteral("/usr/bin/python3"),
                                       {QStringLiteral(ZT_SOURCE_DIR "/sections/mail/engine/testdata/composed_check.py"),
-                                       spec},
+                                       casesFile},
                                       &status);
     EXPECT_EQ(status, 0) << out.toStdString();
     EXPECT_EQ(out.count("ok "), expected.size()) << out.toStdString();
