@@ -25,7 +25,8 @@
 #include "sections/vault/bookmarks/bookmark_list_model.h"
 #include "sections/vault/bookmarks/bookmark_preview.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
-#include "sections/vault/bookmarks/bookmarks_browser.h"
+#include "sections/vault/browser/browser_form.h"
+#include "sections/vault/browser/browser_slice.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -193,10 +194,25 @@ TBookmarksForm::TBookmarksForm(QWidget* Owner) : TItemSectionForm(BookmarksInsta
     LoadWindowSettings();
     SetLayout(FStoredLayout, false);
     InitNavigatorTree();
+    // Web addresses launched while bookmarks is the section shown last open
+    // in this window's browser.
+    if (dm)
+        if (TdmBrowser* browsers = BrowserOf(*dm))
+            browsers->RegisterSectionBrowser(kBookmarksSection, [this](bool Activate) -> TBrowserForm* {
+                if (Activate) {
+                    if (FLayout != 2)
+                        RecordTabs->SetTabIndex(3);
+                    return FBrowser;
+                }
+                return FBrowser && FBrowser->isVisible() ? FBrowser : nullptr;
+            });
 }
 
 TBookmarksForm::~TBookmarksForm()
 {
+    if (dm)
+        if (TdmBrowser* browsers = BrowserOf(*dm))
+            browsers->RegisterSectionBrowser(kBookmarksSection, {});
     // The entries point into the grid's cards: they go first.
     FModel->Clear();
 }
@@ -257,9 +273,9 @@ void TBookmarksForm::buildBookmarkActions()
 
 void TBookmarksForm::makeBrowser()
 {
-    FBrowser = MakeBookmarksBrowser(PanelBrowser);
+    FBrowser = new TBrowserForm;
     FBrowser->setObjectName(QStringLiteral("BookmarksBrowser"));
-    PanelBrowser->layout()->addWidget(FBrowser);
+    FBrowser->PlaceInto(PanelBrowser);
     ++FBrowsersMade;
 }
 
@@ -288,7 +304,7 @@ void TBookmarksForm::SetLayout(int Layout, bool SaveCurrent)
     if (SaveCurrent)
         SaveLayout(LayoutSuffix(FLayout));
     // The browser of the old layout goes; the new layout gets its own.
-    CloseBookmarksBrowser(FBrowser);
+    FBrowser->CloseAllTabs();
     delete FBrowser;
     FBrowser = nullptr;
     arrangeLayout(Layout);
@@ -703,14 +719,14 @@ void TBookmarksForm::FirstShow()
                 TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
         }
         if (dm->Options.RememberLastBrowserTabs)
-            LoadBookmarksBrowserTabs(FBrowser, QStringLiteral("Zire"));
+            FBrowser->LoadTabs(QStringLiteral("Zire"));
     }
 }
 
 void TBookmarksForm::FormClose()
 {
     if (dm && dm->Options.RememberLastBrowserTabs)
-        SaveBookmarksBrowserTabs(FBrowser, QStringLiteral("Zire"));
+        FBrowser->SaveTabs(QStringLiteral("Zire"));
 }
 
 void RegisterBookmarksWindow()

@@ -29,6 +29,7 @@
 class QAction;
 class QTextDocument;
 class TBookmarkListModel;
+class TBrowserForm;
 class TVelmDBQuery;
 class TVelmDBTable;
 struct TBookmarkNodeData;
@@ -95,7 +96,7 @@ public:
     QTextDocument* PreviewDocument() const { return FPreviewDocument; }
     QString PreviewTemplatePath;
     // The embedded browser of the current layout and how many were made.
-    QWidget* Browser() const { return FBrowser; }
+    TBrowserForm* Browser() const { return FBrowser; }
     int BrowsersMade() const { return FBrowsersMade; }
 
     QWidget* PanelBrowser = nullptr;
@@ -119,7 +120,7 @@ private:
     std::unique_ptr<TVelmDBQuery> FQuery;
     std::vector<std::unique_ptr<TBookmarkNodeData>> FLoading;
     bool FLoadingList = false;
-    QWidget* FBrowser = nullptr;
+    TBrowserForm* FBrowser = nullptr;
     int FBrowsersMade = 0;
     int FLayout = 0;
     int FStoredLayout = 0;

@@ -13,11 +13,16 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/utils/date_texts.h"
+#include "foundation/launch/launch_switches.h"
 #include "platform/cardgrid/contact_grid.h"
+#include "platform/webengine/fake_web_engine.h"
 #include "sections/finance/frame/card_view_commands.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/vault/bookmarks/bookmark_preview.h"
+#include "sections/vault/browser/browser_form.h"
+#include "sections/vault/browser/browser_slice.h"
+#include "sections/vault/browser/browser_win_form.h"
 
 #include <QAction>
 #include <QDir>
@@ -603,6 +608,66 @@ TEST_F(BookmarksWindow, AClickOnTheAddressOpensItAndCountsTheVisit)
                       window_->List->visualRect(model().index(0, 1)).center());
     QApplication::processEvents();
     EXPECT_EQ(opened.size(), 1);
+}
+
+// With the program's browser slice, a launched address opens in this
+// window's own browser panel: the "Browser" record tab comes to the front,
+// except in the web browser layout, where the browser is always in view.
+TEST_F(BookmarksWindow, LaunchedAddressesOpenInTheEmbeddedBrowser)
+{
+    TFakeWebEngine engine;
+    SetBrowserEngine(&engine);
+    struct Restore {
+        bool own = LaunchURLsInOwnBrowser();
+        bool ask = AskBeforeLaunchingURL();
+        ~Restore()
+        {
+            SetBrowserEngine(nullptr);
+            SetLaunchURLsInOwnBrowser(own);
+            SetAskBeforeLaunchingURL(ask);
+        }
+    } restore;
+    SetLaunchURLsInOwnBrowser(true);
+    SetAskBeforeLaunchingURL(false);
+    InstallBrowserSection(*module_);
+    open();
+    const int general = module_->DatabaseState.LastBookmarkFolderId;
+    bookmark(general, QStringLiteral("Local page"),
+             [](TVelmDBTable& Row) { Row.SetAsWideString("URL", QStringLiteral("http://127.0.0.1:9/local")); });
+    window_->ShowCardView(false);
+    show(general);
+    ASSERT_EQ(model().Count(), 1);
+    const auto clickAddress = [&] {
+        QTest::mouseClick(window_->List->viewport(), Qt::LeftButton, {},
+                          window_->List->visualRect(model().index(0, kBookmarkUrlColumn)).center());
+        QApplication::processEvents();
+    };
+    clickAddress();
+    ASSERT_EQ(window_->Browser()->TabCount(), 1);
+    EXPECT_EQ(window_->Browser()->Tab(0).URL, QStringLiteral("http://127.0.0.1:9/local"));
+    EXPECT_EQ(window_->RecordTabs->TabIndex(), 3);
+    EXPECT_TRUE(window_->Browser()->isVisible());
+    EXPECT_EQ(BrowserOf(*module_)->WindowCount(), 0);
+    EXPECT_EQ(model().EntryAt(0)->Flag3, 1);
+
+    // The list is narrow under the tree here: the window's command opens it.
+    window_->SetLayout(2, true);
+    ASSERT_EQ(window_->RecordTabs->TabIndex(), 1);
+    window_->FocusAndSelectRow(0);
+    window_->actLaunchURL->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(window_->Browser()->TabCount(), 1);
+    EXPECT_EQ(window_->Browser()->Tab(0).URL, QStringLiteral("http://127.0.0.1:9/local"));
+    EXPECT_EQ(window_->RecordTabs->TabIndex(), 1);
+    EXPECT_EQ(BrowserOf(*module_)->WindowCount(), 0);
+
+    // Once the window is gone, addresses go to a stand-alone browser window.
+    delete window_;
+    window_ = nullptr;
+    module_->OpenLink(QStringLiteral("http://127.0.0.1:9/other"), false);
+    QApplication::processEvents();
+    ASSERT_EQ(BrowserOf(*module_)->WindowCount(), 1);
+    EXPECT_EQ(BrowserOf(*module_)->NewestWindow()->Tab(0).URL, QStringLiteral("http://127.0.0.1:9/other"));
 }
 
 TEST_F(BookmarksWindow, RelatedLinksCountAndFolderFlags)
