@@ -72,10 +72,7 @@ TEST_F(BookmarksBrowser, AClickOnTheAddressShowsThePageInTheBrowserTab)
 int main(int argc, char** argv)
 {
     TXvfbDisplay display;
-    if (display.Start())
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    else
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseTestDisplay(display);
     QTemporaryDir privateHome;
     setenv("HOME", privateHome.path().toLocal8Bit().constData(), 1);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -72,6 +72,16 @@ private:
     std::string display_;
 };
 
+// The platform for a test program on the real engine: the private display
+// when Xvfb runs, else the screenless one. Call before the application exists.
+inline void UseTestDisplay(TXvfbDisplay& Display)
+{
+    if (Display.Start())
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    else
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
 // Lets events through until Done() or Milliseconds have passed.
 template <typename Done>
 bool WaitUntil(Done done, int Milliseconds = 30000)

@@ -357,10 +357,7 @@ TEST_F(BrowserEngineTest, ACertificateThatDoesNotVerifyRefusesThePage)
 int main(int argc, char** argv)
 {
     TXvfbDisplay display;
-    if (display.Start())
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    else
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseTestDisplay(display);
     QTemporaryDir privateHome;
     setenv("ZENTAVO_HOME", privateHome.path().toLocal8Bit().constData(), 1);
     setenv("HOME", privateHome.path().toLocal8Bit().constData(), 1);
