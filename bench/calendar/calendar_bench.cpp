@@ -59,14 +59,12 @@ TRowValues rowValues(int I)
 }
 
 struct TCalendarBench {
-    bench::EngineUse engine{true};
     bench::TBenchModule base;
     TCalendarData* data = nullptr;
     bench::TSQLiteAnchor anchor{"DELETE", "FULL"};
 
     bool Open(benchmark::State& State)
     {
-        bench::BenchApplication();
         if (!base.Open()) {
             State.SkipWithError("the template did not open");
             return false;

@@ -47,15 +47,12 @@ std::vector<MimeMessage> makeMessages()
 
 void BM_StoreThroughSteps(benchmark::State& state)
 {
-    bench::BenchApplication();
-    bench::EngineUse engine(true);
     mail::RegisterMailEngine();
     bench::TBenchModule bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the template did not open");
+Tdm* opened = bench.OpenOrSkip(state);
+    if (!opened)
         return;
-    }
-    Tdm& module = *bench.module;
+    Tdm& module = *opened;
     module.StartAdministratorSession();
     mail::TdmMail& slice = *mail::MailOf(module);
     slice.EnsureDefaultMailFolders();

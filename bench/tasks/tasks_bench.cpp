@@ -34,14 +34,10 @@ const int kTasks = bench::Sized(100000, 500);
 
 void BM_LoadTaskFolder(benchmark::State& state)
 {
-    bench::BenchApplication();
-    bench::EngineUse engine(true);
     bench::TBenchModule bench;
-    if (!bench.Open()) {
-        state.SkipWithError("the template did not open");
+Tdm* module = bench.OpenOrSkip(state);
+    if (!module)
         return;
-    }
-    Tdm* module = bench.module.get();
     module->StartAdministratorSession();
     const int top = module->AddFolder(0, 300, "", 0, 0, 17, "Tasks");
     const int work = module->AddFolder(top, 301, "", 0, 0, 18, "Work");
