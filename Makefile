@@ -35,12 +35,15 @@ test: build
 	@bash scripts/setup.sh scripts/test-packages.txt
 	cd $(BUILD) && QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} ctest --output-on-failure -j $(JOBS)
 
+# intercept_tls_get_addr=0: with this glibc the leak checker's tracer reads
+# bogus dynamic TLS ranges of libraries loaded at run time (image plugins)
+# and crashes after the tests have passed.
 sanitize: setup
 	@bash scripts/setup.sh scripts/test-packages.txt
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DZT_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && QT_QPA_PLATFORM=$${QT_QPA_PLATFORM:-offscreen} \
-	  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+	  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS)
