@@ -102,6 +102,7 @@ Tdm::Tdm(QObject* Owner)
     makeSearchActions();
     makeLinkSlice();
     makeItemCommands();
+    makeToolsMenus();
     loadStampFormats();
     loadSpamLists();
     makeCacheTables();

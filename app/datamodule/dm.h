@@ -1171,9 +1171,9 @@ public:
     QString SearchFileFolder;
     // The list services of other parts of the program: exporting a list to
     // a comma- or tab-separated file (SeparatorKind 2 tab, else comma) and
-    // printing it (Mode 0 preview, 1 print). Each returns False after
-    // saying plainly that the command is not available yet while its hook
-    // is unset.
+    // printing it (Mode 0 preview, 1 print). A set hook takes the call (tests
+    // record through it); without one the export runs ExportTreeListToCSV
+    // and printing says plainly that it is not available yet.
     std::function<void(QAbstractItemView* List, int SeparatorKind)> ExportTreeListToCSVHook;
     std::function<void(QAbstractItemView* List, int Mode)> PrintTreeListHook;
     bool CallExportTreeListToCSV(QAbstractItemView* List, int SeparatorKind);
@@ -1185,6 +1185,98 @@ private:
 
 public:
     // ==== End of the search window.
+
+    // ==== Tools, devices, reports and list export (dm_tools.cpp,
+    // dm_tools_menus.cpp, dm_export.cpp; the export file's walk and writer
+    // in list_export.h).
+    //
+    // The Tools menu's launchers. The windows come from the tool-window
+    // registry (tool_windows.h) under their class names; each command says
+    // plainly that its tool is not available while none is registered.
+    // "Manage Quotes and Phrases" (F11) opens the quotes-and-phrases database
+    // first and shows "TCommonPhrasesForm" only when that succeeded; "Manage
+    // Icon Library" (F12, "TIconLibForm"), "Files Explorer" (F10,
+    // "TFilesExplorer"), "Password Generator" (F8, "TPassGenForm") and
+    // "Expression Calculator" (F7, image 1, "TQuickCalcForm") show their
+    // window, made on first use, modeless and kept (ShowToolWindow).
+    // "Archive Files..." (F6) runs "TBackupForm" modally and frees it; its
+    // Yes result (6) closes the main form, which ends the program.
+    QAction* actLaunchCommonPhrases = nullptr;
+    QAction* actLaunchIconLibrary = nullptr;
+    QAction* actLaunchFilesExplorer = nullptr;
+    QAction* actPasswordGenerator = nullptr;
+    QAction* actShowCalculator = nullptr;
+    QAction* actBackupFiles = nullptr;
+    void actLaunchCommonPhrasesExecute();
+    void actBackupFilesExecute();
+
+    // The Pocket PC commands (category "PDA"). "PocketPC Tools" heads their
+    // submenu and does nothing; "Sync with Mobile Device..." is always
+    // disabled and hidden. Import and export, with a connected database, a
+    // signed-in user holding "Import" (13) or "Export" (14), "Access PocketPC
+    // for sync, import or export" (112) and the current section's right, run
+    // the import/export wizard ("TImportExportForm") modally at the start
+    // page of the current section (ShowStep: import contacts 34, calendar 30,
+    // tasks 32, export contacts 40, calendar 36, tasks 38, else 3); otherwise
+    // nothing happens. "Mobile Device Information..." shows the Error that
+    // the devices are not available (platform/mobiledevice).
+    QAction* actPocketPCtools = nullptr;
+    QAction* actPPCsync = nullptr;
+    QAction* actPDAimport = nullptr;
+    QAction* actPDAexport = nullptr;
+    QAction* actPDAinfo = nullptr;
+    void actPDAimportExecute();
+    void actPDAexportExecute();
+    void actPDAinfoExecute();
+    // The wizard's start page for Import (else export) in Section.
+    static int PocketPCStartStep(bool Import, int Section);
+
+    // The other programs of the maker installed for the user, added once at
+    // creation to the end of the Tools menu from the key store's sub-keys of
+    // "Software\Velm" (an "Executable" that is not this program and exists,
+    // with a "DisplayName"; caption DisplayName and "AppVersion"). ToolList
+    // holds their paths; an item's data is its index there.
+    void BuildOtherAppsMenu();
+    QStringList ToolList;
+    // Starts the program of Item's index with no arguments, or says that it
+    // is no longer at its installed location.
+    void TBItemToolMenuLaunchItem(QAction* Item);
+    // Starts Program with Arguments as a new process, never through a shell;
+    // False when it could not be started. Tests replace it.
+    std::function<bool(const QString& Program, const QStringList& Arguments)> ProgramStarter;
+
+    // "Run Report..." (smiToolsRunReport), rebuilt from the current report
+    // settings file at every opening: a submenu per section the user may
+    // see, each listing its reports (item data = the report number, image
+    // 39 of the folder pictures), empty submenus hidden; nothing without
+    // "Access Reports" (10) and "Run Reports" (20).
+    QMenu* smiToolsRunReport = nullptr;
+    void smiToolsRunReportPopup();
+    // Shows the reports section, selects report Item's number in the reports
+    // window's tree "vstReps" and runs its "actCompileReport" once.
+    void ToolsRunReportClick(QAction* Item);
+    // The Tools menu opens: "Run Report..." shows exactly with permission
+    // 10, "Admin" exactly with permission 113.
+    void ToolsSubmenuItemPopup();
+
+    // "Export List": asks for the file in the save dialog sd (title "Velm
+    // Zentavo  - Export List as...", csv filter, starting in and then
+    // remembering "LastExportCSVListPath") and writes every column and row of
+    // List's model (see list_export.h), tab separated for SeparatorKind 2,
+    // else comma separated, with the busy cursor. False when cancelled or
+    // when the file could not be written (then said in an Error message, the
+    // cursor restored and the file closed first).
+    bool ExportTreeListToCSV(QAbstractItemView* List, int SeparatorKind);
+
+private:
+    void makeToolLaunchers();
+    void makeToolsMenus();
+    void runPocketPCWizard(bool Import);
+    std::unique_ptr<QMenu> FRunReportMenu;
+    QList<QAction*> FToolActions;
+
+public:
+    // ==== End of tools, devices, reports and list export.
 
     // ==== Printing (dm_print.cpp): the page settings, the shared print
     // dialogs and the program's printer that every printing window uses.

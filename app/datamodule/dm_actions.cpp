@@ -60,6 +60,7 @@ const struct {
 void Tdm::makeActions()
 {
     makeSettingsAction();
+    makeToolLaunchers();
     auto make = [this](const char* name, const char* category, const char* caption, const char* hint) {
         auto* action = new QAction(QString::fromLatin1(caption), this);
         action->setObjectName(QString::fromLatin1(name));
@@ -108,7 +109,7 @@ QList<QAction*> Tdm::ActionList() const
                            actSignOut,        actSignIn,        actOpenDatabase,       actCreateDatabase,
                            actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers,
                            actSettings} +
-           FLinkActions + FItemCommands + FFullTextActions + FSearchActions;
+           FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions;
 }
 
 QAction* Tdm::Action(const QString& Name) const

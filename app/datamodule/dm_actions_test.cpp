@@ -67,8 +67,9 @@ TEST_F(TdmActions, ToolActionsCarryTheirTextsAndAreFoundByName)
     EXPECT_EQ(module.Action(QStringLiteral("actSignIn")), module.actSignIn);
     for (QAction* action : module.ActionList())
         EXPECT_EQ(module.Action(action->objectName()), action);
-    // Commands of subsystems that have not come are not answered.
-    EXPECT_EQ(module.Action(QStringLiteral("actPasswordGenerator")), nullptr);
+    // The launchers are answered; names of no command are not.
+    EXPECT_EQ(module.Action(QStringLiteral("actPasswordGenerator")), module.actPasswordGenerator);
+    EXPECT_EQ(module.Action(QStringLiteral("actNoSuchCommand")), nullptr);
     EXPECT_EQ(module.Action(QStringLiteral("")), nullptr);
 }
 
@@ -146,10 +147,12 @@ TEST_F(TdmActions, TheToolsSubmenuListsItsItemsInOrder)
                            "zt-Browser", "Files Explorer", "Encrypt Files...", "Decrypt Files...",
                            "Archive Files...", "Password Generator", "Expression Calculator",
                            "Manage Types, Categories, Flags"}));
-    // Without a database only the settings window and the submenu of the
-    // types, categories and flags editors open (its tax rates command is
-    // always offered).
-    EXPECT_EQ(enabled, (QStringList{"Settings and Preferences", "Manage Types, Categories, Flags"}))
+    // Without a database the settings window, the launchers that need no
+    // database and the submenu of the types, categories and flags editors
+    // open (its tax rates command is always offered).
+    EXPECT_EQ(enabled, (QStringList{"Settings and Preferences", "Manage Quotes and Phrases", "Manage Icon Library",
+                                    "Files Explorer", "Archive Files...", "Password Generator",
+                                    "Expression Calculator", "Manage Types, Categories, Flags"}))
         << enabled.join(", ").toStdString();
     const QList<QAction*> items = module.ToolsSubmenuItem->actions();
     EXPECT_EQ(items[16], module.actEncryptFiles);

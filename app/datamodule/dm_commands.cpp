@@ -265,17 +265,21 @@ void Tdm::makeItemCommands()
     on("actAddLinkedPassword", [this] { actAddLinkedPasswordExecute(); });
     makeAddLinkedHandlers();
 
-    // The mail section's two managers, modal, once it registers them.
-    auto manager = [this, &on](const char* Name, const QString& WindowClass, const char* What) {
-        on(Name, [this, WindowClass, What] {
+    // The mail section's two managers, modal, once it registers them; each
+    // works on its table alone.
+    auto manager = [this, &on](const char* Name, const std::unique_ptr<TVelmDBTable>& Table,
+                               const QString& WindowClass, const char* What) {
+        on(Name, [this, &Table, WindowClass, What] {
+            if (!(Table && Table->GetActive()))
+                return;
             if (IsToolWindowRegistered(WindowClass))
                 RunToolDialog(WindowClass);
             else
                 notAvailable(What);
         });
     };
-    manager("actManageMailAccounts", QStringLiteral("TMailAccountsForm"), "Managing mail accounts");
-    manager("actManageMailRules", QStringLiteral("TMailRulesForm"), "Managing mail rules");
+    manager("actManageMailAccounts", EmailAccounts, QStringLiteral("TMailAccountsForm"), "Managing mail accounts");
+    manager("actManageMailRules", EmailRules, QStringLiteral("TMailRulesForm"), "Managing mail rules");
 
     ActionUpdates.push_back([this] { UpdateItemCommands(); });
     UpdateItemCommands();

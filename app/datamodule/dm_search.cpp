@@ -75,10 +75,8 @@ TQuerySearcher* Tdm::QuerySearcherWindow() const { return dynamic_cast<TQuerySea
 
 bool Tdm::CallExportTreeListToCSV(QAbstractItemView* List, int SeparatorKind)
 {
-    if (!ExportTreeListToCSVHook) {
-        DynaMessOK(mkInformation, QStringLiteral("Exporting a list to a file is not available yet in this version."));
-        return false;
-    }
+    if (!ExportTreeListToCSVHook)
+        return ExportTreeListToCSV(List, SeparatorKind);
     ExportTreeListToCSVHook(List, SeparatorKind);
     return true;
 }

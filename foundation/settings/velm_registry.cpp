@@ -67,6 +67,12 @@ QStringList TvelmRegistry::GetValueNames() {
   return names;
 }
 
+QStringList TvelmRegistry::GetKeyNames() {
+  QStringList names;
+  if (iniFile_) iniFile_->ReadSections(names);
+  return names;
+}
+
 QString TvelmRegistry::ReadString(const QString& name) {
   if (!iniFile_) return QString();
   return UnescapeValue(iniFile_->ReadString(currentPath_, name, QString()));

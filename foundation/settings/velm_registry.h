@@ -59,6 +59,9 @@ class TvelmRegistry {
   // The names of the values of the open key, in file order (empty when
   // inert).
   QStringList GetValueNames();
+  // The names of every key (section) of the file, in file order (empty when
+  // inert).
+  QStringList GetKeyNames();
   QString ReadString(const QString& name);
   int ReadInteger(const QString& name);
   bool ReadBool(const QString& name);

@@ -4,6 +4,8 @@
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 
+#include <algorithm>
+
 namespace {
 
 QString rootName(TKeyRoot root)
@@ -52,6 +54,24 @@ bool TKeyStore::OpenKey(const QString& key, bool canCreate)
 }
 
 void TKeyStore::CloseKey() { registry_->CloseKey(); }
+QStringList TKeyStore::GetKeyNames(const QString& key)
+{
+    // A key holds the sections named below its own, a sub-key whose values
+    // all sit deeper down included.
+    const QString prefix = sectionOf(key) + QLatin1Char('\\');
+    QStringList names;
+    for (const QString& section : registry_->GetKeyNames()) {
+        if (!section.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const QString name = section.mid(prefix.size()).section(QLatin1Char('\\'), 0, 0);
+        if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+            names << name;
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
 bool TKeyStore::ValueExists(const QString& name) { return registry_->ValueExists(name); }
 QString TKeyStore::ReadString(const QString& name) { return registry_->ReadString(name); }
 int TKeyStore::ReadInteger(const QString& name) { return registry_->ReadInteger(name); }

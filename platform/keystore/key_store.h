@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -32,6 +33,10 @@ public:
     // True when the key has a value, in the file or written through this
     // object and not saved yet.
     bool KeyExists(const QString& key);
+
+    // The names of the keys directly below key, each once, in the order the
+    // registry lists them (alphabetical, case ignored).
+    QStringList GetKeyNames(const QString& key);
 
     bool ValueExists(const QString& name);
     QString ReadString(const QString& name);

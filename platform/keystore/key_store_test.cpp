@@ -57,4 +57,30 @@ TEST_F(KeyStoreTest, KeysWrittenButNotYetSavedExist)
     EXPECT_FALSE(QFile::exists(KeyStoreFileName()));
 }
 
+TEST_F(KeyStoreTest, SubKeysAreListedOnceInRegistryOrder)
+{
+    TKeyStore store;
+    const struct {
+        const char* key;
+        const char* value;
+    } keys[] = {
+        {"Software\\Velm\\zeta", "1"},
+        {"Software\\Velm\\Alpha\\Deeper", "2"},
+        {"Software\\Velm\\alpha", "3"},
+        {"Software\\Velm\\Beta", "4"},
+        {"Software\\VelmOther\\Gamma", "5"},
+        {"Software\\Other\\Delta", "6"},
+    };
+    for (const auto& key : keys) {
+        ASSERT_TRUE(store.OpenKey(key.key, true));
+        store.WriteString("Value", key.value);
+        store.CloseKey();
+    }
+    EXPECT_EQ(store.GetKeyNames("Software\\Velm"), QStringList({"Alpha", "Beta", "zeta"}));
+    EXPECT_EQ(store.GetKeyNames("Software\\Velm\\Alpha\\"), QStringList{"Deeper"});
+    EXPECT_TRUE(store.GetKeyNames("Software\\Velm\\Beta").isEmpty());
+    TKeyStore machine(TKeyRoot::LocalMachine);
+    EXPECT_TRUE(machine.GetKeyNames("Software\\Velm").isEmpty());
+}
+
 } // namespace

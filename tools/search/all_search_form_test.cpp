@@ -454,13 +454,20 @@ TEST_F(TSearchForm, ExportAndPrintHandTheGridToTheDataModule)
     auto form = MakeForm();
     FieldSearch(*form, 1, "FileAs", "ann", false);
     ASSERT_GT(form->Results->rowCount(), 0);
-    // Missing services say so.
+    // The export asks for its file (cancelled here); the missing print
+    // service says so.
     asked.clear();
+    QStringList titles;
+    TFileDialogPresenter previous = SetFileDialogPresenter([&](TFileDialog& Dialog) {
+        titles << Dialog.Title;
+        return false;
+    });
     form->actExportResultsExecute();
+    SetFileDialogPresenter(previous);
     form->actPrintPreviewExecute();
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0].Message, "Exporting a list to a file is not available yet in this version.");
-    EXPECT_EQ(asked[1].Message, "Print Preview is not available yet in this version.");
+    EXPECT_EQ(titles, QStringList{"Velm Zentavo  - Export List as..."});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Message, "Print Preview is not available yet in this version.");
     QStringList calls;
     module->ExportTreeListToCSVHook = [&](QAbstractItemView* List, int Kind) {
         calls << QString("export %1 %2").arg(List == form->vst).arg(Kind);

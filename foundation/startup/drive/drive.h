@@ -15,7 +15,9 @@
 // visible button. The open and save dialogs print "FILE: <title>|<answer>"
 // and the password window "PASSWORD: <caption>|<file name>". An unknown
 // command or a bad argument prints "ERROR: ..." and ends the run with exit
-// code 2; the end of the script closes the MiniBar as "quit" does.
+// code 2; the end of the script closes the MiniBar as "quit" does. When the
+// program ends on its own before the script does (a command closed the
+// MiniBar), the driver prints "EXIT".
 //
 // The commands of the start-up (drive_basic_commands.cpp):
 //   wait MS             let the program run MS milliseconds before the next command
@@ -72,6 +74,10 @@
 //   settings PAGE, settings-set NAME VALUE, settings-ok, settings-cancel
 //                       (drive_settings.cpp) the settings window opened on a
 //                       page, a control changed, and closed
+//   tools record|menu|reports|report|reportswindow|starter|app|shot
+//                       (drive_tools.cpp) recording tool windows, the Tools
+//                       menu's entries, "Run Report..." and the other
+//                       installed programs, the menu as a picture
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

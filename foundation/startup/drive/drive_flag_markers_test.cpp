@@ -2,13 +2,14 @@
 // moved and deleted (its question answered) and saved, read back by ztsql,
 // and seen again by the editor of a second run; then tasks flagged from the
 // tasks window's drop-down, pushed a week on with the due palette, made bold
-// and coloured, and the list export asked for.
+// and coloured, and the list exported.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 #include "foundation/testsupport/python_reference.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -94,8 +95,13 @@ TEST_F(DriveFlagMarkers, TasksAreFlaggedRescheduledAndStyledFromTheTasksWindow)
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.LinesStartingWith("FLAGGED ").size(), 4);
     EXPECT_EQ(run.LinesStartingWith("SCHEDULE due ").size(), 1);
-    // The export waits for the program's list export.
-    EXPECT_EQ(run.LinesStartingWith("DIALOG: ").size(), 1) << run.Lines.join('\n').toStdString();
+    // The export writes the list without a question.
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: ").size(), 0) << run.Lines.join('\n').toStdString();
+    QFile exported(dir.path() + "/tasks.csv");
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray listed = exported.readAll();
+    for (const char* subject : {",\"call bob ", ",\"pay rent ", ",\"write report "})
+        EXPECT_TRUE(listed.contains(subject)) << subject;
     EXPECT_EQ(taskRows(file.toStdString()),
               "Subject\tflag1\tDueDate\tFontStyle\tBackColor\n"
               "call bob\t2\t5/8/2026\t\t0\n"

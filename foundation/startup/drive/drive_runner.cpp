@@ -244,6 +244,8 @@ int ZentavoDriveMain(int argc, char** argv)
     };
     SetStartupHooks(hooks);
     ZentavoMain(applicationArgc, programArgv.data());
+    if (!context.Finished)
+        context.Print(QStringLiteral("EXIT"));
     SetStartupHooks({});
     SetDynaMessPresenter({});
     SetFileDialogPresenter({});
