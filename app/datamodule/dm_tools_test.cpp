@@ -6,6 +6,7 @@
 #include "app/datamodule/import_export_wizard.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/navigator/item_roles.h"
+#include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
@@ -326,6 +327,132 @@ TEST_F(TdmTools, DeviceInformationSaysPlainlyThatDevicesAreNotAvailable)
 {
     module->actPDAinfo->trigger();
     EXPECT_EQ(messages, QStringList{"Pocket PC devices are not available on this system."});
+}
+
+// A reports window that lists report numbers 1 to 5 in "vstReps" and
+// counts its compile command's runs with the selected number.
+class TRecordingReports : public TRecordingSection {
+public:
+    TRecordingReports(QStringList& Log) : TRecordingSection(8, Log)
+    {
+        tree = new QTreeView(this);
+        tree->setObjectName("vstReps");
+        auto* model = new QStandardItemModel(tree);
+        for (int n = 1; n <= 5; ++n) {
+            auto* item = new QStandardItem(QStringLiteral("report %1").arg(n));
+            item->setData(n, kItemIdRole);
+            model->appendRow(item);
+        }
+        tree->setModel(model);
+        auto* compile = new QAction("Run", this);
+        compile->setObjectName("actCompileReport");
+        connect(compile, &QAction::triggered, this,
+                [this] { log << QStringLiteral("compile %1").arg(tree->currentIndex().data(kItemIdRole).toInt()); });
+    }
+    QTreeView* tree;
+};
+
+class TdmReportsMenu : public TdmTools {
+protected:
+    void SetUp() override
+    {
+        TdmTools::SetUp();
+        const QString reports = dir.path() + "/Reports.ztr";
+        QFile file(reports);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[ReportsConfig]\nNumOfReports=4\n"
+                   "[ReportsDefs_1]\nReportName=Phone & fax list\nReportTable=Contacts\n"
+                   "[ReportsDefs_2]\nState=Deleted\nReportName=Old\nReportTable=Contacts\n"
+                   "[ReportsDefs_3]\nReportName=Due soon\nReportTable=Tasks\n"
+                   "[ReportsDefs_4]\nReportName=Secrets\nReportTable=Vault\n"
+                   "[reportsdefs_5]\nReportName=Past the count\nReportTable=Tasks\n");
+        file.close();
+        module->Options.CurrentReportsFileName = reports;
+        OpenDatabase();
+    }
+    void TearDown() override
+    {
+        RegisterSectionWindow(8, {});
+        module->CloseDatabase();
+        TdmTools::TearDown();
+    }
+    // "Submenu: report, report" per shown submenu of "Run Report...".
+    QStringList listed()
+    {
+        Q_EMIT module->smiToolsRunReport->aboutToShow();
+        QStringList groups;
+        for (QAction* group : module->smiToolsRunReport->actions()) {
+            if (!group->menu() || !group->isVisible())
+                continue;
+            QStringList names;
+            for (QAction* item : group->menu()->actions())
+                names << item->text() + "=" + item->data().toString();
+            groups << group->text() + ": " + names.join(", ");
+        }
+        return groups;
+    }
+};
+
+TEST_F(TdmReportsMenu, TheSubmenuListsTheReportsTheUserMayRun)
+{
+    SignIn(allPermissions());
+    EXPECT_EQ(listed(), (QStringList{"Contacts: Phone && fax list=1", "Tasks: Due soon=3"}));
+    // Every section's submenu is made; those without reports stay hidden.
+    EXPECT_EQ(module->smiToolsRunReport->actions().size(), 11);
+    // Without the tasks right its reports go with their submenu.
+    SignIn(allBut({3}));
+    EXPECT_EQ(listed(), QStringList{"Contacts: Phone && fax list=1"});
+    // Without "Run Reports" the submenu is empty.
+    SignIn(allBut({20}));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(module->smiToolsRunReport->actions().isEmpty());
+}
+
+TEST_F(TdmReportsMenu, AClickShowsTheReportsSectionAndRunsTheReportOnce)
+{
+    SignIn(allPermissions());
+    RegisterSectionWindow(8, [this](int) -> TBaseSubForm* { return new TRecordingReports(log); });
+    ASSERT_EQ(listed().size(), 2);
+    QAction* tasks = nullptr;
+    for (QAction* group : module->smiToolsRunReport->actions())
+        if (group->text() == "Tasks")
+            tasks = group->menu()->actions().value(0);
+    ASSERT_NE(tasks, nullptr);
+    log.clear();
+    tasks->trigger();
+    EXPECT_EQ(module->CurrentSection(), 8);
+    EXPECT_EQ(log.filter("compile"), QStringList{"compile 3"});
+    auto* window = dynamic_cast<TRecordingReports*>(module->SectionWindow(8));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->property("SelectedReport").toInt(), 3);
+}
+
+TEST_F(TdmTools, TheMailManagersRunOnlyWithTheirTables)
+{
+    QStringList log;
+    RegisterToolWindow("TMailRulesForm", [&] { return new TRecordingDialog(1, log); });
+    RegisterToolWindow("TMailAccountsForm", [&] { return new TRecordingDialog(1, log); });
+    QAction* rules = module->Action("actManageMailRules");
+    QAction* accounts = module->Action("actManageMailAccounts");
+    OpenDatabase();
+    SignIn(allPermissions());
+    module->UpdateActions();
+    ASSERT_TRUE(rules->isEnabled());
+    ASSERT_TRUE(accounts->isEnabled());
+    rules->trigger();
+    accounts->trigger();
+    EXPECT_EQ(log, (QStringList{"run modal=1", "freed", "run modal=1", "freed"}));
+    // A closed table keeps its manager shut.
+    log.clear();
+    module->EmailRules->SetActive(false);
+    module->EmailAccounts->SetActive(false);
+    rules->trigger();
+    accounts->trigger();
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    RegisterToolWindow("TMailRulesForm", {});
+    RegisterToolWindow("TMailAccountsForm", {});
+    module->CloseDatabase();
 }
 
 }  // namespace
