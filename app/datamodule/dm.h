@@ -1301,6 +1301,12 @@ public:
     // message, or after saying plainly that list printing is not available
     // while the hook is unset.
     bool PrintTreeList(QAbstractItemView* Tree, int Mode);
+    // A rich-text view (a read-only details view or an editor's document)
+    // into the print preview: Mode 0 shows the preview, 1 prints, the whole
+    // document. Reached through PrintRichViewHook, which the program
+    // registers; the same messages as PrintTreeList otherwise.
+    std::function<void(QWidget* View, int Mode)> PrintRichViewHook;
+    bool PrintRichView(QWidget* View, int Mode);
 
 private:
     std::shared_ptr<QPrinter> FPrinter;

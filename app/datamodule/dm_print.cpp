@@ -21,20 +21,40 @@ void Tdm::ShowPrinterSetup()
     PrinterSetupDialog1.Execute(Printer(), QApplication::activeWindow());
 }
 
-bool Tdm::PrintTreeList(QAbstractItemView* Tree, int Mode)
+namespace {
+
+// Whether printing can start: a printer (or the PDF output), and the
+// preview the program registers.
+bool mayPrint(bool Hooked, int Mode, const char* What)
 {
-    if (!Tree)
-        return false;
     if (!PrinterInstalled()) {
         DynaMessOK(mkError, QStringLiteral("A default printer must be defined first. Please consult the Windows help "
                                            "on setting up a default printer."));
         return false;
     }
-    if (!PrintTreeListHook) {
+    if (!Hooked) {
         DynaMessOK(mkInformation, Mode == 0 ? QStringLiteral("Print Preview is not available yet in this version.")
-                                            : QStringLiteral("Printing a list is not available yet in this version."));
+                                            : QStringLiteral("Printing %1 is not available yet in this version.")
+                                                  .arg(QLatin1String(What)));
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool Tdm::PrintTreeList(QAbstractItemView* Tree, int Mode)
+{
+    if (!Tree || !mayPrint(bool(PrintTreeListHook), Mode, "a list"))
+        return false;
     PrintTreeListHook(Tree, Mode);
+    return true;
+}
+
+bool Tdm::PrintRichView(QWidget* View, int Mode)
+{
+    if (!View || !mayPrint(bool(PrintRichViewHook), Mode, "a document"))
+        return false;
+    PrintRichViewHook(View, Mode);
     return true;
 }

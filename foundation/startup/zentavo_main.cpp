@@ -39,6 +39,7 @@
 #include "sections/vault/browser/browser_slice.h"
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
+#include "sections/finance/resources/resources_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 #include "tools/printing/print_prev.h"
@@ -316,6 +317,9 @@ int ZentavoMain(int argc, char** argv)
     // ---- The bookmarks section's window.
     RegisterBookmarksWindow();
     // ---- End of the bookmarks section.
+    // ---- The resources section's window and the tax rates dialog.
+    RegisterResourcesWindow();
+    // ---- End of the resources section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is

@@ -1,6 +1,9 @@
 // The print preview window (see print_prev.h).
 #include "tools/printing/print_prev.h"
 
+#include <QTextEdit>
+#include <functional>
+
 #include "app/datamodule/dm.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
@@ -581,24 +584,43 @@ TPrintPreviewOpenMark::~TPrintPreviewOpenMark()
     FModule.PrintPreviewOpen = false;
 }
 
+namespace {
+
+// The preview of what Fill put into its document: shown (Mode 0) or printed.
+void previewOrPrint(Tdm& Module, int Mode, const std::function<void(TPrintPrev&)>& Fill)
+{
+    TPrintPreviewOpenMark mark(Module);
+    TPrintPrev preview(QApplication::activeWindow(), Module);
+    SetBusyCursor(true, false);
+    preview.prve->document().clear();
+    Fill(preview);
+    preview.SetMarginsFromPageSettings();
+    preview.FormatPages();
+    SetBusyCursor(false, false);
+    preview.BindPreview();
+    preview.TBItem1Click();
+    if (Mode == 0)
+        preview.exec();
+    else
+        preview.TBItem8Click();
+}
+
+}  // namespace
+
 void InstallPrintPreview(Tdm& Module)
 {
     Module.PrintTreeListHook = [&Module](QAbstractItemView* Tree, int Mode) {
-        if (!Tree)
-            return;
-        TPrintPreviewOpenMark mark(Module);
-        TPrintPrev preview(QApplication::activeWindow(), Module);
-        SetBusyCursor(true, false);
-        preview.prve->document().clear();
-        preview.AddTreeTable(*Tree);
-        preview.SetMarginsFromPageSettings();
-        preview.FormatPages();
-        SetBusyCursor(false, false);
-        preview.BindPreview();
-        preview.TBItem1Click();
-        if (Mode == 0)
-            preview.exec();
-        else
-            preview.TBItem8Click();
+        if (Tree)
+            previewOrPrint(Module, Mode, [Tree](TPrintPrev& Preview) { Preview.AddTreeTable(*Tree); });
+    };
+    // A read-only HTML view goes in as its HTML, a rich-text view or editor
+    // as a copy of its document.
+    Module.PrintRichViewHook = [&Module](QWidget* View, int Mode) {
+        if (auto* html = qobject_cast<QTextEdit*>(View)) {
+            const QByteArray page = html->document()->toHtml().toUtf8();
+            previewOrPrint(Module, Mode, [&page](TPrintPrev& Preview) { Preview.ImportHtml(page); });
+        } else if (auto* rich = dynamic_cast<RichView*>(View)) {
+            previewOrPrint(Module, Mode, [rich](TPrintPrev& Preview) { Preview.prve->document() = rich->document(); });
+        }
     };
 }

@@ -22,6 +22,7 @@
 //                                     "ENTRY <id>" and the shown texts, tab-separated
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
+#include "foundation/startup/drive/drive_item_section.h"
 #include "foundation/startup/drive/drive_navigator.h"
 
 #include "app/datamodule/dm.h"
@@ -48,7 +49,6 @@ TBookmarksForm* bookmarksWindow() { return dm ? dynamic_cast<TBookmarksForm*>(dm
 
 void printBookmarks(TDriveContext& Context, TBookmarksForm& Window)
 {
-    TBookmarkListModel* model = Window.Model();
     // The stored comments of the current bookmark, as plain text.
     QString comments;
     if (dm->Bookmarks && dm->Bookmarks->GetActive() && Window.CurrentItemId() > 0 &&
@@ -61,13 +61,7 @@ void printBookmarks(TDriveContext& Context, TBookmarksForm& Window)
                       .arg(Window.CurrentLayout())
                       .arg(Window.CurrentItemId())
                       .arg(comments));
-    for (int row = 0; row < model->Count(); ++row) {
-        QStringList texts{QStringLiteral("ENTRY %1").arg(model->EntryAt(row)->Id)};
-        for (int column = 1; column < model->columnCount(); ++column)
-            if (!Window.List->isColumnHidden(column))
-                texts << model->index(row, column).data().toString();
-        Context.Print(texts.join(QLatin1Char('\t')));
-    }
+    PrintItemEntries(Context, Window);
 }
 
 void printFound(TDriveContext& Context, TBookmarksForm& Window)
@@ -96,52 +90,13 @@ int searchField(const QString& Word)
 ZT_DRIVE_COMMAND(bookmarks)
 {
     TBookmarksForm* window = bookmarksWindow();
-    if (!window)
-        return Context.Fail(QStringLiteral("bookmarks: the bookmarks window is not open"));
-    const QString trimmed = Argument.trimmed();
-    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
-    const QString verb = blank < 0 ? trimmed : trimmed.left(blank);
-    const QString rest = blank < 0 ? QString() : trimmed.mid(blank + 1).trimmed();
-    const auto update = [window] { window->UpdateFrameActions(); };
-    if (verb == QStringLiteral("add-folder")) {
-        if (rest.isEmpty())
-            return Context.Fail(QStringLiteral("bookmarks: a folder needs a name"));
-        TNavNode* node = AddNamedFolder(Context, *window->NavTree, window->actNavAddFolder, update, rest, "bookmarks");
-        if (node)
-            Context.Print(QStringLiteral("FOLDER %1").arg(node->Data()->Id));
-    } else if (verb == QStringLiteral("select-folder")) {
-        TNavNode* node = NodeOfPath(*window->NavTree, rest);
-        if (!node)
-            return Context.Fail(QStringLiteral("bookmarks: no folder \"%1\"").arg(rest));
-        window->NavTree->FocusAndSelect(node);
-        QApplication::processEvents();
-        Context.Print(QStringLiteral("SELECTED %1").arg(node->Data()->Id));
-    } else if (verb == QStringLiteral("select")) {
-        QItemSelection selection;
-        int first = -1;
-        for (const QString& word : rest.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const int row = window->Model()->RowOfId(word.toInt());
-            if (row < 0)
-                return Context.Fail(QStringLiteral("bookmarks: no bookmark %1 in the list").arg(word));
-            if (first < 0)
-                first = row;
-            selection.select(window->Model()->index(row, 0), window->Model()->index(row, kBookmarkColumnCount - 1));
-        }
-        if (first < 0)
-            return Context.Fail(QStringLiteral("bookmarks select needs ids"));
-        window->FocusAndSelectRow(first);
-        window->List->selectionModel()->select(selection, QItemSelectionModel::Select);
-        QApplication::processEvents();
-        Context.Print(QStringLiteral("SELECTED %1").arg(window->SelectedItemIds().size()));
-    } else if (verb == QStringLiteral("view")) {
-        if (rest != QStringLiteral("cards") && rest != QStringLiteral("list"))
-            return Context.Fail(QStringLiteral("bookmarks view needs cards or list"));
-        window->UpdateFrameActions();
-        QAction* action = rest == QStringLiteral("cards") ? window->actCardView : window->actListView;
-        if (action->isVisible())
-            RunWindowAction(Context, action, update);
-        Context.Print(QStringLiteral("VIEW %1").arg(window->CardViewShown() ? QStringLiteral("cards") : QStringLiteral("list")));
-    } else if (verb == QStringLiteral("layout")) {
+    QString verb, rest;
+    if (RunItemSectionCommand(Context, window,
+                              {"bookmarks", "bookmark", [window](int Id) { return window->Model()->RowOfId(Id); },
+                               [window](int Id) { window->ShowBookmarkPreview(Id); }},
+                              Argument, verb, rest))
+        return;
+    if (verb == QStringLiteral("layout")) {
         bool ok = false;
         const int layout = rest.toInt(&ok);
         if (!ok || layout < 0 || layout > 2)
@@ -180,24 +135,6 @@ ZT_DRIVE_COMMAND(bookmarks)
         else  // RRGGBB to the platform's colour value (red in the low byte)
             window->SetColorOfSelected(int(RGBColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)));
         Context.Print(QStringLiteral("%1 %2 on %3").arg(verb.toUpper(), rest).arg(window->SelectedItemIds().size()));
-    } else if (verb == QStringLiteral("comments")) {
-        if (window->CurrentItemId() <= 0 || !window->CommentsEditor || !window->CommentsEditor->rve)
-            return Context.Fail(QStringLiteral("bookmarks comments needs a current bookmark"));
-        window->RecordTabs->SetTabIndex(1);
-        window->ShowBookmarkPreview(window->CurrentItemId());
-        TvelmRichViewEdit* editor = window->CommentsEditor->rve;
-        editor->selectAll();
-        editor->insertText(rest);
-        window->CommentsEditor->setIsModified(true);
-        RunWindowAction(Context, window->actSaveComments, update);
-        Context.Print(QStringLiteral("COMMENTS %1").arg(window->CommentsEditor->IsModified() ? QStringLiteral("unsaved")
-                                                                                              : QStringLiteral("saved")));
-    } else if (verb == QStringLiteral("card")) {
-        window->RecordTabs->SetTabIndex(0);
-        window->ShowBookmarkPreview(window->CurrentItemId());
-        for (const QString& line : window->DetailsView->toPlainText().split(QLatin1Char('\n')))
-            if (!line.trimmed().isEmpty())
-                Context.Print(QStringLiteral("CARD ") + line.trimmed());
     } else if (verb == QStringLiteral("list")) {
         printBookmarks(Context, *window);
     } else {

@@ -43,6 +43,14 @@ inline bool MakeQuietDriveHome(const QString& Home)
     return settings.open(QIODevice::WriteOnly) && settings.write("[App]\nConfirmZentvExit=0\n") > 0;
 }
 
+// The script lines that create the database Stem + ".zt3" through "Create
+// Database" (the save dialog answered with Stem, the offer after it
+// declined); the program then has it open, the administrator signed in.
+inline QString CreateDatabaseScript(const QString& Stem)
+{
+    return QStringLiteral("file %1\naction actCreateDatabase\nanswer 7\n").arg(Stem);
+}
+
 inline TDriveRun RunDrive(const QString& Home, const QString& Script, const QStringList& Arguments = {},
                           const QProcessEnvironment& Environment = {})
 {

@@ -5,18 +5,14 @@
 #include "app/settings/app_options.h"
 #include "data/front/velm_db_query.h"
 #include "data/front/velm_db_table.h"
-#include "engine/collation/collation.h"
 #include "foundation/controls/palette.h"
-#include "foundation/utils/date_texts.h"
 #include "platform/cardgrid/cardgrid_model.h"
-#include "platform/dataset/streams.h"
+#include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/frame/rating_bands.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
 
-#include <QImage>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -28,18 +24,6 @@ const TBookmarkColumnInfo bookmarkColumns[kBookmarkColumnCount] = {
     {"Rating", "Rating", 75, true},              {"Status", "Status", 75, true},
     {"Visits", "Visits", 50, true},
 };
-
-template <class TRows>
-QByteArray bookmarkBlob(const TRows& Rows, const std::string& Name)
-{
-    std::unique_ptr<TStream> stream = Rows.CreateBlobStream(Name, TBlobStreamMode::bmRead);
-    if (!stream || stream->Size() <= 0)
-        return {};
-    QByteArray bytes(qsizetype(stream->Size()), Qt::Uninitialized);
-    stream->Seek(0, TSeekOrigin::soBeginning);
-    bytes.resize(qsizetype(stream->Read(bytes.data(), bytes.size())));
-    return bytes;
-}
 
 // Both sources read the same columns the same way.
 template <class TRows>
@@ -65,23 +49,9 @@ std::unique_ptr<TBookmarkNodeData> readEntry(const TRows& Rows, QByteArray* Thum
     if (WithComments)
         entry->Comments = BookmarkPlainComments(Rows.GetWideMemo("Comments"));
     if (Thumbnail)
-        *Thumbnail = bookmarkBlob(Rows, "ThumbImage");
+        *Thumbnail = ItemBlobBytes(Rows, "ThumbImage");
     return entry;
 }
-
-int compareBookmarkText(const QString& A, const QString& B)
-{
-    return ruv::CompareTextW(reinterpret_cast<const char16_t*>(A.utf16()), int32_t(A.size()),
-                             reinterpret_cast<const char16_t*>(B.utf16()), int32_t(B.size()), true);
-}
-
-template <class T>
-int compareValues(T A, T B)
-{
-    return A < B ? -1 : (B < A ? 1 : 0);
-}
-
-QString dateText(double Value) { return Value > 1 ? DateTimeToDisplayText(Value) : QString(); }
 
 }  // namespace
 
@@ -109,22 +79,7 @@ const TBookmarkColumnInfo& BookmarkColumnInfo(int Column)
     return bookmarkColumns[std::clamp(Column, 0, kBookmarkColumnCount - 1)];
 }
 
-QString BookmarkExpiryText(double ExpiryDate, TDateTime Today)
-{
-    if (ExpiryDate <= 1)
-        return {};
-    const int days = int(std::floor(ExpiryDate)) - int(std::floor(Today));
-    QString remark;
-    switch (days) {
-    case 0: remark = QStringLiteral(" - Due today."); break;
-    case 1: remark = QStringLiteral(" - Due tomorrow."); break;
-    case -1: remark = QStringLiteral(" - Due yesterday."); break;
-    default:
-        remark = days > 0 ? QStringLiteral(" - Due in %1 days.").arg(days)
-                          : QStringLiteral(" - Overdue by %1 days.").arg(-days);
-    }
-    return DateTimeToDisplayText(ExpiryDate) + remark;
-}
+QString BookmarkExpiryText(double ExpiryDate, TDateTime Today) { return ItemExpiryText(ExpiryDate, Today); }
 
 QString BookmarkCellText(TBookmarkNodeData& Entry, int Column, TDateTime Today, const TBookmarkFlagNameLookup& FlagName)
 {
@@ -138,9 +93,9 @@ QString BookmarkCellText(TBookmarkNodeData& Entry, int Column, TDateTime Today, 
     case 1: return Entry.Title;
     case 2: return Entry.URL;
     case 3: return Entry.Email;
-    case 4: return dateText(Entry.SubmitDate);
-    case 5: return dateText(Entry.LastVisit);
-    case 6: return dateText(Entry.LastCheck);
+    case 4: return ItemDateText(Entry.SubmitDate);
+    case 5: return ItemDateText(Entry.LastVisit);
+    case 6: return ItemDateText(Entry.LastCheck);
     case 7: return BookmarkExpiryText(Entry.ExpiryDate, Today);
     case 8: return Entry.Flag2 >= 0 ? QStringLiteral("%1%").arg(Entry.Flag2) : QString();
     case 9: return BookmarkStatusText(Entry.Status);
@@ -153,81 +108,36 @@ int CompareBookmarkColumn(TBookmarkNodeData& A, TBookmarkNodeData& B, int Column
                           const TBookmarkFlagNameLookup& FlagName)
 {
     switch (Column) {
-    case 0: return compareBookmarkText(BookmarkCellText(A, 0, 0, FlagName), BookmarkCellText(B, 0, 0, FlagName));
-    case 1: return compareBookmarkText(A.Title, B.Title);
-    case 2: return compareBookmarkText(A.URL, B.URL);
-    case 3: return compareBookmarkText(A.Email, B.Email);
-    case 4: return compareValues(A.SubmitDate, B.SubmitDate);
-    case 5: return compareValues(A.LastVisit, B.LastVisit);
-    case 6: return compareValues(A.LastCheck, B.LastCheck);
-    case 7: return compareValues(A.ExpiryDate, B.ExpiryDate);
-    case 8: return compareValues(A.Flag2, B.Flag2);
-    case 9: return compareValues(A.Status, B.Status);
-    case 10: return compareValues(A.Flag3, B.Flag3);
+    case 0: return CompareItemText(BookmarkCellText(A, 0, 0, FlagName), BookmarkCellText(B, 0, 0, FlagName));
+    case 1: return CompareItemText(A.Title, B.Title);
+    case 2: return CompareItemText(A.URL, B.URL);
+    case 3: return CompareItemText(A.Email, B.Email);
+    case 4: return CompareItemValues(A.SubmitDate, B.SubmitDate);
+    case 5: return CompareItemValues(A.LastVisit, B.LastVisit);
+    case 6: return CompareItemValues(A.LastCheck, B.LastCheck);
+    case 7: return CompareItemValues(A.ExpiryDate, B.ExpiryDate);
+    case 8: return CompareItemValues(A.Flag2, B.Flag2);
+    case 9: return CompareItemValues(A.Status, B.Status);
+    case 10: return CompareItemValues(A.Flag3, B.Flag3);
     default: return 0;
     }
 }
 
 void ColorBookmarkCard(TcgCellObject& Card, const TBookmarkNodeData& Entry, const TBookmarkCardOptions& Options)
 {
-    if (IsItemColor(Entry.Flag5)) {
-        const TColor color = TColor(uint32_t(Entry.Flag5));
-        const TColor32 dark = TcgGridModel::PaletteColor(ShiftColor(color, -32));
-        Card.HeaderColor = dark;
-        Card.BorderColor = dark;
-        Card.BodyColor = TcgGridModel::PaletteColor(color);
-        return;
-    }
-    Card.HeaderColor = TcgGridModel::PaletteColor(ThemePalette.BtnFace);
-    Card.BodyColor = TcgGridModel::PaletteColor(ThemePalette.Window);
-    Card.BorderColor = Options.RatingColors && Options.Options
-                           ? TcgGridModel::PaletteColor(RatingBandColor(*Options.Options, Entry.Flag2))
-                           : TcgGridModel::PaletteColor(ThemePalette.BtnShadow);
+    ColorItemCard(Card, Entry.Flag5, Entry.Flag2, Options.RatingColors, Options.Options);
 }
 
 TcgCellObject* AddBookmarkCard(TcgGridModel& Grid, TBookmarkNodeData& Entry, const QByteArray& Thumbnail,
                                const TBookmarkCardOptions& Options)
 {
-    TcgCellObject* card = Grid.AddCell(-1, -1);
-    card->Number = Entry.Id;
-    card->ID = QString::number(Entry.Id);
-    card->Caption = Entry.Title;
+    TcgCellObject* card = AddItemCard(Grid, Entry.Id, Entry.Title, Entry.FlagImageIndex, Entry.Flag5, Entry.Flag2, Options);
     card->Notes = Entry.Comments;
-    card->Height = 200;
-    card->Width = Grid.DefCellWidth;
-    card->BorderWidth = 1;
-    card->ShowShadow = false;
-    card->LineImages = Options.LineImages;
-    card->HeaderImages = Options.FlagImages;
-    card->HeaderImageIndex = Entry.FlagImageIndex;
-    ColorBookmarkCard(*card, Entry, Options);
-    const TColor32 link = TcgGridModel::PaletteColor(ThemePalette.Hyperlink);
-    const struct {
-        int Key;
-        const char* Name;
-        int Image;
-        const QString& Text;
-    } lines[] = {{0, "Email", 182, Entry.Email}, {1, "URL", 181, Entry.URL}};
-    for (const auto& each : lines) {
-        TcgCellData* line = card->AddCellData(each.Key);
-        if (!line)
-            continue;
-        line->Kind = 1;
-        line->Name = QString::fromLatin1(each.Name);
-        line->Text = each.Text;
-        line->TextColor = link;
-        line->Images = Options.LineImages;
-        line->ImageIndex = each.Image;
-    }
-    if (Options.ShowThumbnail && !Thumbnail.isEmpty()) {
-        QImage picture;
-        // Anything but a JPEG file leaves the card without a picture.
-        if (Thumbnail.startsWith("\xFF\xD8") && picture.loadFromData(Thumbnail, "JPEG")) {
-            card->Picture = picture.convertToFormat(QImage::Format_ARGB32);
-            card->ShowPicture = true;
-            card->PicturePosition = 0;
-        }
-    }
+    AddItemCardLine(*card, 0, "Email", Entry.Email, true, 182, Options);
+    AddItemCardLine(*card, 1, "URL", Entry.URL, true, 181, Options);
+    // Anything but a JPEG file leaves the card without a picture.
+    if (Options.ShowThumbnail)
+        SetItemCardPicture(*card, Thumbnail);
     Entry.Card = card;
     return card;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/datetime/datetime.h"
+#include "sections/finance/frame/item_entry_texts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -70,13 +71,7 @@ QString BookmarkCellText(TBookmarkNodeData& Entry, int Column, TDateTime Today, 
 int CompareBookmarkColumn(TBookmarkNodeData& A, TBookmarkNodeData& B, int Column,
                           const TBookmarkFlagNameLookup& FlagName);
 
-struct TBookmarkCardOptions {
-    bool ShowThumbnail = false;
-    bool RatingColors = false;              // the frame in the rating band's colour
-    const TAppOptions* Options = nullptr;   // the band colours
-    TVelmPngImageList* LineImages = nullptr;
-    TVelmPngImageList* FlagImages = nullptr;
-};
+using TBookmarkCardOptions = TItemCardOptions;
 // Makes Entry's card in Grid: caption the title, the plain comments below,
 // the lines "Email" and "URL" as links, colours by the item colour; the
 // thumbnail (a JPEG that decodes) as its picture when asked.

@@ -2,16 +2,7 @@
 #include "sections/vault/bookmarks/bookmark_preview.h"
 
 #include "data/front/velm_db_table.h"
-#include "foundation/controls/palette.h"
-#include "foundation/utils/date_texts.h"
-#include "platform/dataset/field_type.h"
 #include "sections/vault/bookmarks/bookmark_entries.h"
-
-#include <QLocale>
-#include <algorithm>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QUrl>
 
 namespace {
 
@@ -20,142 +11,25 @@ bool placeholderNameCharacter(QChar C)
     return C.isLetterOrNumber() || QStringLiteral("-./:\\_").contains(C);
 }
 
-
 }  // namespace
-
-QString EscapePreviewText(const QString& Value)
-{
-    QString text;
-    text.reserve(Value.size());
-    for (QChar c : Value) {
-        switch (c.unicode()) {
-        case '&': text += QStringLiteral("&amp;"); break;
-        case '<': text += QStringLiteral("&lt;"); break;
-        case '>': text += QStringLiteral("&gt;"); break;
-        case '"': text += QStringLiteral("&quot;"); break;
-        case '\'': text += QStringLiteral("&#39;"); break;
-        case '\r': text += QStringLiteral("<br>"); break;
-        default: text += c;
-        }
-    }
-    return text;
-}
 
 QString FillPreviewTemplate(const QStringList& Lines, const std::function<QString(const QString& Column)>& FieldText)
 {
-    static const QString start = QStringLiteral("|~Field=");
-    QStringList out;
-    for (QString line : Lines) {
+    const auto nameOf = [](const QString& Token) {
         qsizetype from = 0;
-        for (;;) {
-            const qsizetype at = line.indexOf(start, from);
-            if (at < 0)
-                break;
-            const qsizetype end = line.indexOf(QLatin1Char('|'), at + 1);
-            if (end < 0)
-                break;
-            qsizetype nameStart = at + start.size();
-            while (nameStart < end && line[nameStart] == QLatin1Char(' '))
-                ++nameStart;
-            qsizetype nameEnd = nameStart;
-            while (nameEnd < end && placeholderNameCharacter(line[nameEnd]))
-                ++nameEnd;
-            const QString text = EscapePreviewText(FieldText(line.mid(nameStart, nameEnd - nameStart)));
-            line.replace(at, end - at + 1, text);
-            // The search goes on after the value, so a value is never read as
-            // a placeholder itself.
-            from = at + text.size();
-        }
-        out << line;
-    }
-    return out.join(QLatin1Char('\n'));
+        while (from < Token.size() && Token[from] == QLatin1Char(' '))
+            ++from;
+        qsizetype to = from;
+        while (to < Token.size() && placeholderNameCharacter(Token[to]))
+            ++to;
+        return Token.mid(from, to - from);
+    };
+    return FillPreviewTokens(Lines, nameOf, FieldText);
 }
 
 QString BookmarkPreviewFieldText(const TVelmDBTable& Table, const QString& Column)
 {
-    const std::string name = Column.toStdString();
-    if (!Table.FieldExists(name))
-        return QStringLiteral("Unknown Field:") + Column;
-    if (Column.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0)
-        return Table.GetAsWideString(name).isEmpty() ? QString() : QString::fromLatin1(kPreviewPasswordStars);
-    switch (TFieldType(Table.GetFieldType(name))) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString: return Table.GetAsWideString(name);
-    case ftFloat:
-    case ftCurrency: return QLocale().toString(Table.GetAsFloat(name), 'f', 2);
-    case ftDate:
-    case ftDateTime: {
-        const double value = Table.GetAsDateTime(name);
-        return value > 1 ? DateTimeToDisplayText(value) : QString();
-    }
-    case ftMemo:
-    case ftFmtMemo: return BookmarkPlainComments(Table.GetWideMemo(name));
-    default: return Table.GetAsWideString(name);
-    }
-}
-
-QString MissingPreviewTemplatePage(const QString& TemplatePath)
-{
-    // The window and window-text system colours as the palette resolves them.
-    return QStringLiteral("<body bgcolor=\"%1\" text=\"%2\" leftmargin=20 marginwidth=20><p><font "
-                          "size=2>Preview Card file<br><b>%3</b><br>cannot be found.<br>It is not in its default "
-                          "location.<br></p></body>")
-        .arg(ToQColor(ThemePalette.Window).name(), ToQColor(ThemePalette.WindowText).name(),
-             EscapePreviewText(TemplatePath));
-}
-
-QImage PreviewPlaceholderPicture(QSize Size)
-{
-    QImage picture(Size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    QPen pen(Qt::black, 1, Qt::DotLine);
-    painter.setPen(pen);
-    painter.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
-    return picture;
-}
-
-void TBookmarkPreviewDocument::SetCardHtml(const QString& Html)
-{
-    FSizes.clear();
-    static const QRegularExpression image(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression source(QStringLiteral("\\bsrc\\s*=\\s*[\"']?([^\"'\\s>]*)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression width(QStringLiteral("\\bwidth\\s*=\\s*[\"']?(\\d+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression height(QStringLiteral("\\bheight\\s*=\\s*[\"']?(\\d+)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    for (auto it = image.globalMatch(Html); it.hasNext();) {
-        const QString tag = it.next().captured(0);
-        const QRegularExpressionMatch src = source.match(tag);
-        if (!src.hasMatch())
-            continue;
-        const QRegularExpressionMatch w = width.match(tag), h = height.match(tag);
-        FSizes.insert(src.captured(1), QSize(w.hasMatch() ? w.captured(1).toInt() : 100,
-                                             h.hasMatch() ? h.captured(1).toInt() : 100));
-    }
-    // Every bookmark's picture has the same source: the one cached for the
-    // bookmark shown before goes first.
-    clear();
-    setHtml(Html);
-}
-
-QImage TBookmarkPreviewDocument::PictureFor(const QString& Source) const
-{
-    if (Source.contains(QLatin1String(kBookmarkImageSource)) && Thumbnail.startsWith("\xFF\xD8")) {
-        QImage picture;
-        if (picture.loadFromData(Thumbnail, "JPEG"))
-            return picture;
-    }
-    const QSize size = FSizes.value(Source, QSize(100, 100));
-    return PreviewPlaceholderPicture(QSize(std::clamp(size.width(), 1, 4096), std::clamp(size.height(), 1, 4096)));
-}
-
-QVariant TBookmarkPreviewDocument::loadResource(int Type, const QUrl& Name)
-{
-    if (Type != QTextDocument::ImageResource)
-        return {};
-    // The bars of the source reach here percent-encoded.
-    return PictureFor(QUrl::fromPercentEncoding(Name.toString(QUrl::FullyEncoded).toUtf8()));
+    if (Column.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 && Table.FieldExists("Password"))
+        return Table.GetAsWideString("Password").isEmpty() ? QString() : QString::fromLatin1(kPreviewPasswordStars);
+    return PreviewFieldText(Table, Column, [](const QString& Memo) { return BookmarkPlainComments(Memo); });
 }

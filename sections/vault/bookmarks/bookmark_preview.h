@@ -8,13 +8,10 @@
 // the editor.
 #pragma once
 
-#include <QByteArray>
-#include <QHash>
-#include <QImage>
-#include <QSize>
+#include "sections/finance/frame/preview_card.h"
+
 #include <QString>
 #include <QStringList>
-#include <QTextDocument>
 
 #include <functional>
 
@@ -24,9 +21,6 @@ class TVelmDBTable;
 inline constexpr char kPreviewPasswordStars[] = "********";
 // The picture source the thumbnail stands behind.
 inline constexpr char kBookmarkImageSource[] = "|~img=BookmarkImage~|";
-
-// Value as HTML text.
-QString EscapePreviewText(const QString& Value);
 
 // The template's lines with each placeholder replaced by the escaped text
 // FieldText gives for its column name (letters, digits and - . / : \ _
@@ -40,30 +34,10 @@ QString FillPreviewTemplate(const QStringList& Lines, const std::function<QStrin
 // kept as a document as their plain text; the password as stars.
 QString BookmarkPreviewFieldText(const TVelmDBTable& Table, const QString& Column);
 
-// The page shown when the template file is missing.
-QString MissingPreviewTemplatePage(const QString& TemplatePath);
-
-// A white picture of Size with a focus rectangle along its edge (white its
-// transparent colour).
-QImage PreviewPlaceholderPicture(QSize Size);
-
-// The document of the record card's details view. It reads nothing the
-// page names: a picture whose source holds kBookmarkImageSource is the
-// thumbnail (when it decodes as JPEG), any other the placeholder picture at
-// the size its img tag asks for (100 x 100 when it asks none).
-class TBookmarkPreviewDocument : public QTextDocument {
+// The document of the record card's details view (preview_card.h): the
+// picture whose source holds kBookmarkImageSource is the thumbnail.
+class TBookmarkPreviewDocument : public TPreviewCardDocument {
 public:
-    explicit TBookmarkPreviewDocument(QObject* Parent = nullptr) : QTextDocument(Parent) {}
-
-    // The current bookmark's thumbnail bytes.
-    QByteArray Thumbnail;
-    // Notes the picture sizes of Html's img tags, then shows it.
-    void SetCardHtml(const QString& Html);
-    QImage PictureFor(const QString& Source) const;
-
-protected:
-    QVariant loadResource(int Type, const QUrl& Name) override;
-
-private:
-    QHash<QString, QSize> FSizes;
+    explicit TBookmarkPreviewDocument(QObject* Parent = nullptr)
+        : TPreviewCardDocument(QString::fromLatin1(kBookmarkImageSource), Parent) {}
 };

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "sections/finance/frame/item_section_test_support.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_table.h"
@@ -47,46 +48,19 @@ inline QByteArray PilJpeg(int Width, int Height, const char* Colour)
 // The test day: 15 March 2026, noon.
 inline TDateTime BookmarkTestDay() { return EncodeDate(2026, 3, 15) + 0.5; }
 
-class BookmarksWindowTest : public ::testing::Test {
+class BookmarksWindowTest : public TItemSectionTestBase {
 protected:
+    BookmarksWindowTest() : TItemSectionTestBase(BookmarkTestDay()) {}
     void SetUp() override
     {
-        UseProgramResources(ZentavoArtwork());
-        ASSERT_TRUE(dir_.isValid());
-        environment_.Set("ZENTAVO_HOME", dir_.path().toStdString());
-        environment_.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.path().toStdString() + "/no-bus");
-        SetTestClock(BookmarkTestDay());
-        ruv::StartDatabaseEngine();
-        file_ = (dir_.path() + "/bookmarks.zt3").toStdString();
-        schema::WriteTemplate(file_);
-        module_ = std::make_unique<Tdm>();
-        TVelmDB& db = *module_->Zentv;
-        db.UseLocalEngine("Zentv");
-        db.SetDatabaseFileName(file_);
-        db.SetConnected(true);
-        ASSERT_TRUE(module_->OpenTables());
-        module_->StartAdministratorSession();
+        TItemSectionTestBase::SetUp();
         module_->Options.ConfirmDeleteItem = true;
-    }
-    void TearDown() override
-    {
-        delete window_;
-        module_.reset();
-        ClearTestClock();
-        ruv::StopDatabaseEngine();
     }
     // A window as the data module makes one, shown.
     TBookmarksForm* open()
     {
-        delete window_;
         window_ = new TBookmarksForm;
-        window_->setAttribute(Qt::WA_DeleteOnClose, false);
-        module_->SectionWindows[10] = window_;
-        module_->SetCurrentSection(10);
-        module_->SetUpSectionTree(10, window_);
-        window_->resize(1200, 800);
-        window_->show();
-        QApplication::processEvents();
+        ShowItemWindow(window_);
         return window_;
     }
     int topFolder() { return module_->GetFolderIdByType(kBookmarkTopFolderType); }
@@ -108,13 +82,7 @@ protected:
         table.Post();
         return int(table.GetLastAutoIncValue("id"));
     }
-    void thumbnail(TVelmDBTable& Row, const QByteArray& Jpeg)
-    {
-        std::unique_ptr<TStream> stream = Row.CreateBlobStream("ThumbImage", TBlobStreamMode::bmWrite);
-        stream->Seek(0, TSeekOrigin::soBeginning);
-        stream->Write(Jpeg.constData(), Jpeg.size());
-        Row.StoreBlobStream("ThumbImage", stream.get());
-    }
+    void thumbnail(TVelmDBTable& Row, const QByteArray& Jpeg) { StoreItemThumbnail(Row, Jpeg); }
     // The sample: folders "Alpha", "Beta", "Gamma" of 40 bookmarks each
     // (made before the window opens, after the top folder exists).
     std::vector<int> sample()
@@ -150,16 +118,7 @@ protected:
             }
         return folders;
     }
-    // Lists the folder (again, when it is selected already).
-    void show(int FolderId)
-    {
-        TNavNode* focused = window_->NavTree->FocusedNode();
-        if (focused && focused->Data() && focused->Data()->Id == FolderId)
-            window_->ReloadItemList();
-        else
-            module_->SelectNodeById(window_->NavTree, FolderId);
-        QApplication::processEvents();
-    }
+    void show(int FolderId) { ListFolder(FolderId); }
     TBookmarkListModel& model() { return *window_->Model(); }
     std::vector<QString> column(int Column)
     {
@@ -175,27 +134,8 @@ protected:
                 return row;
         return -1;
     }
-    void selectRows(const std::vector<int>& Rows)
-    {
-        QItemSelection selection;
-        for (int row : Rows)
-            selection.select(model().index(row, 0), model().index(row, kBookmarkColumnCount - 1));
-        window_->List->selectionModel()->setCurrentIndex(model().index(Rows.front(), 0), QItemSelectionModel::NoUpdate);
-        window_->List->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    }
-    void restrictTo(std::initializer_list<int> Rights)
-    {
-        module_->CurrentUser.IsAdministrator = false;
-        module_->CurrentUser.Permissions = QByteArray(308, '\0');
-        for (int right : Rights)
-            module_->CurrentUser.Permissions[3 + right] = 1;
-    }
+    void selectRows(const std::vector<int>& Rows) { SelectListRows(Rows); }
+    void restrictTo(std::initializer_list<int> Rights) { RestrictTo(Rights); }
 
-    // A message no test answers is cancelled, never left waiting.
-    TScopedDynaMessPresenter quiet_{[](TteDynaMess&) { return int(mrNoSlot); }};
-    QTemporaryDir dir_;
-    ScopedEnvironment environment_;
-    std::string file_;
-    std::unique_ptr<Tdm> module_;
     TBookmarksForm* window_ = nullptr;
 };
