@@ -19,6 +19,7 @@
 #include "sections/finance/frame/item_section_form.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -71,7 +72,7 @@ protected:
     // module as ShowSection wires it, sized and shown; null frees the last.
     void ShowItemWindow(TItemSectionForm* Window)
     {
-        delete FWindow;
+        delete FWindow.data();
         FWindow = Window;
         if (!Window)
             return;
@@ -121,5 +122,6 @@ protected:
 
 private:
     TDateTime FDay;
-    TItemSectionForm* FWindow = nullptr;
+    // A test may free the window itself.
+    QPointer<TItemSectionForm> FWindow;
 };

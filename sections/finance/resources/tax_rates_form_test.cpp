@@ -137,14 +137,23 @@ TEST_F(TaxRatesDialog, AUserWithoutTheRightsSeesOnlyCancelAndHelp)
 
 TEST_F(TaxRatesDialog, AFolderThatCannotBeWrittenGivesAnErrorAndKeepsTheRows)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into a read-only folder";
-    ASSERT_EQ(chmod(defaults_.toLocal8Bit().constData(), 0500), 0);
+    // Root writes into a read-only folder: there the folder's place holds a
+    // plain file, which no file can be made in either.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_TRUE(QDir(defaults_).removeRecursively());
+        QFile blocker(defaults_);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    } else {
+        ASSERT_EQ(chmod(defaults_.toLocal8Bit().constData(), 0500), 0);
+    }
     auto dialog = open();
     EXPECT_FALSE(dialog->SaveClick());
-    chmod(defaults_.toLocal8Bit().constData(), 0700);
+    if (!root)
+        chmod(defaults_.toLocal8Bit().constData(), 0700);
     ASSERT_EQ(messages_.size(), 1);
     EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("Error|"))) << messages_[0].toStdString();
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("Tax Rates.txt"))) << messages_[0].toStdString();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(rows(*dialog).size(), 3);
 }
