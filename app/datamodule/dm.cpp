@@ -4,6 +4,7 @@
 #include "app/datamodule/mail_slice.h"
 
 #include "app/datamodule/contacts_slice.h"
+#include "app/datamodule/theme_palette.h"
 #include "app/datamodule/notes_slice.h"
 #include "app/fulltext/index_pass.h"
 #include "app/fulltext/word_store.h"
@@ -89,6 +90,7 @@ Tdm::Tdm(QObject* Owner)
     SetNavigatorHandlers(this);
     SetSectionHost(this);
     makeDatabaseObjects();
+    makeThemeActions();
     makeActions();
     makeFlagMenu();
     makeDatabaseSlice();
@@ -108,6 +110,7 @@ Tdm::Tdm(QObject* Owner)
     makeCacheTables();
     if (Arguments.isEmpty() && QCoreApplication::instance())
         Arguments = QCoreApplication::arguments();
+    InitColorTables();
     LoadSettings();
     // Nothing opens at start from a file that has gone.
     if (!QFileInfo::exists(Options.CurrentReportsFileName))
@@ -346,6 +349,7 @@ void Tdm::LoadSettings()
         return;
     }
     MailCheckerTimer->setInterval(Options.AutoCheckMailDurationMS);
+    ApplyThemeSettings();
     if (OnOpenZtNote)
         for (const TOpenZtNote& note : notes)
             OnOpenZtNote(note);

@@ -11,6 +11,7 @@
 #include "app/datamodule/browser_slice.h"
 #include "app/datamodule/calendar_slice.h"
 #include "app/datamodule/print_page_settings.h"
+#include "app/datamodule/theme_colors.h"
 #include "app/dialogs/settings_pages.h"
 #include "app/folders/folder_types.h"
 #include "app/folders/folder_visibility.h"
@@ -53,6 +54,7 @@ class QToolBar;
 class QDialog;
 class TBalloon;
 class TBaseSubForm;
+class TThemeColorPalette;
 class TChooseFolderHost;
 class TMainHostServices;
 class TNotesSlice;
@@ -1774,6 +1776,53 @@ private:
     std::unique_ptr<TBrowserSlice> FBrowser;
     QList<QAction*> FSliceActions;
     // ==== End of the program's own browser.
+
+public:
+    // ==== Theme, colours and fonts (dm_theme.cpp). "Set Theme To...":
+    // "Velm Theme", "Reset to Windows Style", the colour palette, "Other
+    // Color...", the two font commands and "Cancel"; every colour chosen
+    // ends in ThemeColorPaletteChange, which keeps it (in the settings, and
+    // in the database's state while "SaveThemeColorPerDatabase" is on) and
+    // applies the theme to every window. The font dialogs take sizes 4 to 12.
+    QMenu* ThemeSubmenuItem = nullptr;
+    TThemeColorPalette* ThemeColorPalette = nullptr;
+    QAction* actThemeSetToVelm = nullptr;
+    QAction* actThemeSetWindows = nullptr;
+    QAction* actThemeCustom = nullptr;
+    QAction* actChangeBaseFont = nullptr;
+    QAction* actChangeMenuFont = nullptr;
+    // Do Not Disturb: the calendar's reminders are off while it is on; its
+    // face follows the switch. Usable while Folders is open and a user is
+    // signed in.
+    QAction* actDoNotDisturb = nullptr;
+    // The calendar's automatic refresh switch ("AutoRefreshCalendar"),
+    // there for a user who may open the calendar.
+    QAction* actAutoRefreshCalendar = nullptr;
+    static TColor velmColorSetGetColorInfo(int Col, int Row);
+    void ThemeColorPaletteChange();
+    void actThemeSetToVelmExecute();
+    void actThemeSetWindowsExecute();
+    void actThemeCustomExecute();
+    void actChangeBaseFontExecute();
+    void actChangeMenuFontExecute();
+    void actDoNotDisturbExecute();
+    void actDoNotDisturbUpdate();
+    void actAutoRefreshCalendarExecute();
+    void actAutoRefreshCalendarUpdate();
+    // The rich-text editors' colour table (255 swatches), filled once when
+    // the module is made, before the settings load.
+    void InitColorTables();
+    std::vector<TNamedColor> RichTextColors;
+    // The theme values of the settings copied into the palette and the
+    // database state, the palette showing the base colour (after loading).
+    void ApplyThemeSettings();
+
+private:
+    void makeThemeActions();
+    bool chooseThemeFont(QString& Name, int& Size);
+    std::unique_ptr<QMenu> FThemeMenu;
+    std::unique_ptr<TThemeColorPalette> FThemePalette;
+    // ==== End of theme, colours and fonts.
 
 public:
     // ==== Types and categories, the colour dialog and folder properties

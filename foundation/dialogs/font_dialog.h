@@ -15,6 +15,10 @@ class TFontDialog {
 public:
     QFont Font;
     QColor Color = Qt::black;
+    // Sizes in points the dialog accepts (0: no limit). A choice outside
+    // them is refused with a message and the dialog comes back.
+    int MinSize = 0;
+    int MaxSize = 0;
 
     // True with Font (and Color) the choice; False for Cancel, which leaves
     // both as they were.

@@ -754,7 +754,12 @@ void TSmallMain::makeMenus()
     pmLayouts->addSeparator();
     pmLayouts->addMenu(PositionSubmenu);
     QMenu* themes = menu("smiColorTheme", "Set Color Theme to");
-    themes->addAction(moduleAction(QStringLiteral("ThemeSubmenuItem"), QStringLiteral("(themes)")));
+    // The data module's theme menu lends its items.
+    QAction* themeMenu = moduleAction(QStringLiteral("ThemeSubmenuItem"), QStringLiteral("(themes)"));
+    if (themeMenu->menu())
+        themes->addActions(themeMenu->menu()->actions());
+    else
+        themes->addAction(themeMenu);
     pmLayouts->addMenu(themes);
     pmLayouts->addMenu(StyleSubmenu);
     pmLayouts->addSeparator();

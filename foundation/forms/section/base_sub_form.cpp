@@ -293,8 +293,7 @@ void TBaseSubForm::buildMenus()
 
     FViewMenu = FMenuBar->addMenu(QStringLiteral("&View"));
     FViewMenu->setObjectName(QStringLiteral("smView"));
-    QMenu* theme = FViewMenu->addMenu(QStringLiteral("Set Theme To"));
-    theme->addAction(module("ThemeSubmenuItem", "(themes)"));
+    FViewMenu->addAction(module("ThemeSubmenuItem", "Set Theme To..."));
     QMenu* toolbars = FViewMenu->addMenu(QStringLiteral("Toolbars and Panels"));
     toolbars->setObjectName(QStringLiteral("tbiviewsmToolbars"));
     toolbars->menuAction()->setVisible(false);

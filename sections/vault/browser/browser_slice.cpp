@@ -144,7 +144,7 @@ TBrowserWinForm* TdmBrowser::actLaunchZtBrowserExecute()
 
 void TdmBrowser::actIESettingsExecute()
 {
-    DynaMessOK(mkInformation, QStringLiteral("This setting is not available on this system."));
+    DynaMessOK(mkInformation, QStringLiteral("Internet settings are not available on this system."));
 }
 
 bool TdmBrowser::OpenInOwnBrowser(const QString& URL)
