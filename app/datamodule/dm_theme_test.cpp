@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/dm_sections_test_support.h"
 #include "app/datamodule/theme_palette.h"
+#include "app/settings/database_state.h"
 #include "data/front/velm_db.h"
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -214,6 +216,80 @@ TEST_F(ThemeMenu, TheMenuWithItsPaletteOpen)
     QTest::mouseClick(grid, Qt::LeftButton, {}, grid->CellRect(2, 3).center());
     EXPECT_EQ(ThemePalette.BtnFace, Tdm::velmColorSetGetColorInfo(2, 3));
     EXPECT_FALSE(menu.isVisible());
+}
+
+// Opens File (made from the template when new) as the module's database.
+void openDatabase(Tdm& Module, const QString& File)
+{
+    if (!QFileInfo::exists(File))
+        schema::WriteTemplate(File.toStdString());
+    Module.SetMainDatabase(File, QString());
+    TVelmDB& db = *Module.Zentv;
+    db.UseLocalEngine("Zentv");
+    db.SetDatabaseFileName(File.toStdString());
+    db.SetConnected(true);
+    ASSERT_TRUE(Module.OpenTables());
+}
+
+QString stateValue(const QString& File, const QString& Section, const QString& Key)
+{
+    const QString script = QStringLiteral(
+        "import configparser,sys\n"
+        "p=configparser.RawConfigParser(strict=False,interpolation=None)\n"
+        "p.optionxform=str\n"
+        "p.read(sys.argv[1],encoding='utf-8')\n"
+        "print(p.get(sys.argv[2],sys.argv[3],fallback='<none>'))\n");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File, Section, Key});
+    python.waitForFinished(30000);
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+// With the switch on, each database comes back with its own colour, and an
+// open window follows every change.
+TEST_F(ThemeMenu, TheColourKeptPerDatabase)
+{
+    ruv::StartDatabaseEngine();
+    module->Options.SaveThemeColorPerDatabase = true;
+    module->ApplyThemeSettings();
+    QStringList log;
+    TRecordingSection window(1, log);
+    window.resize(300, 200);
+    window.show();
+    module->SectionWindows[1] = &window;
+    const QString first = dir.path() + QStringLiteral("/first.zt3");
+    const QString second = dir.path() + QStringLiteral("/second.zt3");
+    const TColor blue = Tdm::velmColorSetGetColorInfo(0, 1);
+    const TColor dark = Tdm::velmColorSetGetColorInfo(2, 6);
+    const auto face = [&] {
+        QApplication::processEvents();
+        return window.grab().toImage().pixelColor(5, window.height() - 5);
+    };
+
+    openDatabase(*module, first);
+    module->ThemeColorPalette->SetColor(blue);
+    EXPECT_EQ(face(), ToQColor(blue));
+    module->SectionWindows[1] = nullptr;
+    module->CloseDatabase();
+    openDatabase(*module, second);
+    module->SectionWindows[1] = &window;
+    module->ThemeColorPalette->SetColor(dark);
+    EXPECT_EQ(face(), ToQColor(dark));
+    module->SectionWindows[1] = nullptr;
+    module->CloseDatabase();
+
+    openDatabase(*module, first);
+    EXPECT_EQ(ThemePalette.BtnFace, blue);
+    module->CloseDatabase();
+    openDatabase(*module, second);
+    EXPECT_EQ(ThemePalette.BtnFace, dark);
+    module->CloseDatabase();
+    const QString states = DatabaseStatesFile();
+    EXPECT_EQ(stateValue(states, module->DatabaseStateSectionName(first), QStringLiteral("MainThemeColor")),
+              QString::number(blue));
+    EXPECT_EQ(stateValue(states, module->DatabaseStateSectionName(second), QStringLiteral("MainThemeColor")),
+              QString::number(dark));
+    ruv::StopDatabaseEngine();
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// The theme menu tried through zentavo_drive: a theme and Do Not Disturb
+// chosen in a section window last to the next start (the settings file read
+// by Python's configparser), and the system's internet settings answered
+// with their message.
+#include "foundation/startup/drive/drive_test_support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString iniValue(const QString& File, const QString& Key)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import configparser,sys\n"
+                                 "p=configparser.RawConfigParser(strict=False,interpolation=None)\n"
+                                 "p.optionxform=str\np.read(sys.argv[1],encoding='utf-8')\n"
+                                 "print(p.get('App',sys.argv[2],fallback='<none>'))\n"),
+                  File, Key});
+    python.waitForFinished(30000);
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+TEST(DriveTheme, TheChosenThemeAndDoNotDisturbLastToTheNextStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const TDriveRun first = RunDrive(home,
+                                     "file " + dir.path() + "/new\naction actCreateDatabase\nanswer 7\n"
+                                     "section 2\naction actThemeSetToVelm\naction actDoNotDisturb\n"
+                                     "action actIESettings\nscreenshot theme-velm\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
+    EXPECT_TRUE(first.Lines.contains("ACTION actThemeSetToVelm enabled")) << first.Lines.join('\n').toStdString();
+    EXPECT_TRUE(first.Lines.contains("ACTION actDoNotDisturb enabled")) << first.Lines.join('\n').toStdString();
+    EXPECT_EQ(first.LinesStartingWith("DIALOG: ").filter("Internet settings are not available on this system.").size(), 1)
+        << first.Lines.join('\n').toStdString();
+    const QString settings = home + "/ZentavoSettings.ini";
+    EXPECT_EQ(iniValue(settings, "MainThemeColor"), QString::number(0xE0D0C8));
+    EXPECT_EQ(iniValue(settings, "MainThemeMenuFontName"), "Segoe UI");
+    EXPECT_EQ(iniValue(settings, "DoNotDisturb"), "1");
+
+    // The next start shows the command's other face and turns it off again.
+    const TDriveRun second = RunDrive(home, "actions\naction actDoNotDisturb\nquit\n", {"-nosplash"});
+    ASSERT_EQ(second.ExitCode, 0) << second.ErrorOutput.toStdString();
+    EXPECT_EQ(iniValue(settings, "DoNotDisturb"), "0");
+    EXPECT_EQ(iniValue(settings, "MainThemeColor"), QString::number(0xE0D0C8));
+}
+
+}  // namespace
