@@ -202,7 +202,7 @@ TEST_F(BrowserSliceTest, InternetSettingsSayTheyAreNotAvailable)
     ASSERT_TRUE(settings);
     EXPECT_TRUE(module->ToolsSubmenuItem->actions().contains(settings));
     settings->trigger();
-    EXPECT_EQ(dialogs.messages, QStringList{"This setting is not available on this system."});
+    EXPECT_EQ(dialogs.messages, QStringList{"Internet settings are not available on this system."});
     TBrowserWinForm* window = slice->NewWindow();
     EXPECT_TRUE(window->smEdit->actions().contains(settings));
 }
