@@ -11,6 +11,7 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/font_dialog.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/python_reference.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/folders/folders.h"
 #include "platform/themes/theme_registry.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidgetAction>
@@ -231,20 +231,6 @@ void openDatabase(Tdm& Module, const QString& File)
     ASSERT_TRUE(Module.OpenTables());
 }
 
-QString stateValue(const QString& File, const QString& Section, const QString& Key)
-{
-    const QString script = QStringLiteral(
-        "import configparser,sys\n"
-        "p=configparser.RawConfigParser(strict=False,interpolation=None)\n"
-        "p.optionxform=str\n"
-        "p.read(sys.argv[1],encoding='utf-8')\n"
-        "print(p.get(sys.argv[2],sys.argv[3],fallback='<none>'))\n");
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, File, Section, Key});
-    python.waitForFinished(30000);
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
-}
-
 // With the switch on, each database comes back with its own colour, and an
 // open window follows every change.
 TEST_F(ThemeMenu, TheColourKeptPerDatabase)
@@ -285,10 +271,10 @@ TEST_F(ThemeMenu, TheColourKeptPerDatabase)
     EXPECT_EQ(ThemePalette.BtnFace, dark);
     module->CloseDatabase();
     const QString states = DatabaseStatesFile();
-    EXPECT_EQ(stateValue(states, module->DatabaseStateSectionName(first), QStringLiteral("MainThemeColor")),
-              QString::number(blue));
-    EXPECT_EQ(stateValue(states, module->DatabaseStateSectionName(second), QStringLiteral("MainThemeColor")),
-              QString::number(dark));
+    EXPECT_EQ(PythonIniValue(states.toStdString(), module->DatabaseStateSectionName(first).toStdString(), "MainThemeColor"),
+              std::to_string(blue));
+    EXPECT_EQ(PythonIniValue(states.toStdString(), module->DatabaseStateSectionName(second).toStdString(), "MainThemeColor"),
+              std::to_string(dark));
     ruv::StopDatabaseEngine();
 }
 

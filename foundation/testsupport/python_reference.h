@@ -80,3 +80,18 @@ inline std::string RunPython(const std::string& script) {
   TestTempDir dir;
   return RunPython(dir, script);
 }
+
+// The value of Key in Section of the settings file File as Python's
+// configparser reads it (names case-sensitive, no interpolation); "<none>"
+// when it is not there.
+inline std::string PythonIniValue(const std::string& file, const std::string& section, const std::string& key) {
+  std::string value = RunProgram({"/usr/bin/python3", "-c",
+                                  "import configparser,sys\n"
+                                  "p=configparser.RawConfigParser(strict=False,interpolation=None)\n"
+                                  "p.optionxform=str\np.read(sys.argv[1],encoding='utf-8')\n"
+                                  "print(p.get(sys.argv[2],sys.argv[3],fallback='<none>'))\n",
+                                  file, section, key})
+                          .output;
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
+}

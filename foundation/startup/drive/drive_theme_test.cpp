@@ -3,9 +3,8 @@
 // by Python's configparser), and the system's internet settings answered
 // with their message.
 #include "foundation/startup/drive/drive_test_support.h"
+#include "foundation/testsupport/python_reference.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -14,16 +13,7 @@ namespace {
 
 QString iniValue(const QString& File, const QString& Key)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import configparser,sys\n"
-                                 "p=configparser.RawConfigParser(strict=False,interpolation=None)\n"
-                                 "p.optionxform=str\np.read(sys.argv[1],encoding='utf-8')\n"
-                                 "print(p.get('App',sys.argv[2],fallback='<none>'))\n"),
-                  File, Key});
-    python.waitForFinished(30000);
-    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+    return QString::fromStdString(PythonIniValue(File.toStdString(), "App", Key.toStdString()));
 }
 
 TEST(DriveTheme, TheChosenThemeAndDoNotDisturbLastToTheNextStart)
