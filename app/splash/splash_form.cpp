@@ -1,25 +1,69 @@
-// The plain splash window: a dark square with the program's name.
+// The splash window (see splash_form.h).
 #include "app/splash/splash_form.h"
 
 #include "foundation/appstate/app_state.h"
 #include "foundation/controls/palette.h"
+#include "foundation/controls/program_resources.h"
 
+#include <QBitmap>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
+
 QPointer<TSplashForm> currentSplash;
+
+constexpr int kSide = 364;
+const QColor kTextColour = QColor::fromRgba(0xFF111111);
+
+// Text at its left and top edge in a Tahoma of Pixels height.
+void drawText(QPainter& Painter, int Left, int Top, int Pixels, const QString& Text)
+{
+    QFont font(MapFontFamily(QStringLiteral("Tahoma")));
+    font.setPixelSize(Pixels);
+    Painter.setFont(font);
+    Painter.drawText(QRect(Left, Top, kSide - Left, Pixels * 2), Qt::AlignLeft | Qt::AlignTop, Text);
+}
+
+}  // namespace
+
+QImage TSplashForm::Picture()
+{
+    QImage picture(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QImage art;
+    art.loadFromData(FindProgramResource(QStringLiteral("PNGGRAPHIC"), QStringLiteral("SPLASH")), "PNG");
+    if (!art.isNull())
+        painter.drawImage(QRect(0, 0, kSide, kSide), art);
+    painter.setPen(kTextColour);
+    drawText(painter, 248, 182, 15, QStringLiteral("3.1"));
+    drawText(painter, 113, 267, 12, QStringLiteral("Copyright (C) Velm Software"));
+    drawText(painter, 132, 282, 12, QStringLiteral("All rights reserved."));
+    painter.end();
+    return picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 TSplashForm::TSplashForm(QWidget* Owner)
-    : TWinMagnetForm(Owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(Owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setFixedSize(364, 364);
-    setWindowTitle(QStringLiteral("Zentavo"));
+    setFixedSize(kSide, kSide);
+    setWindowTitle(QStringLiteral("Zentavo Splash"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    picture_ = Picture();
+    // The shape of the picture as well, so a desktop without a compositor
+    // shows itself where the picture is transparent too.
+    setMask(QBitmap::fromImage(picture_.createAlphaMask()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
     SplashVisible = true;
     currentSplash = this;
 }
@@ -32,7 +76,7 @@ TSplashForm::~TSplashForm()
 void TSplashForm::showEvent(QShowEvent* event)
 {
     shownAt_.start();
-    TWinMagnetForm::showEvent(event);
+    QWidget::showEvent(event);
 }
 
 void TSplashForm::closeEvent(QCloseEvent* event)
@@ -67,21 +111,8 @@ void TSplashForm::mouseMoveEvent(QMouseEvent* event)
 void TSplashForm::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QLinearGradient gradient(0, 0, 0, height());
-    gradient.setColorAt(0, QColor(18, 36, 75));
-    gradient.setColorAt(1, QColor(46, 78, 140));
-    painter.fillRect(rect(), gradient);
-    painter.setPen(Qt::white);
-    QFont title(MapFontFamily(QStringLiteral("Segoe UI")));
-    title.setPixelSize(44);
-    painter.setFont(title);
-    painter.drawText(QRect(0, 110, width(), 60), Qt::AlignCenter, QStringLiteral("Zentavo"));
-    QFont small(MapFontFamily(ThemePalette.UIFontName));
-    small.setPixelSize(13);
-    painter.setFont(small);
-    painter.setPen(QColor(200, 210, 230));
-    painter.drawText(QRect(0, 175, width(), 24), Qt::AlignCenter, QStringLiteral("Velm Zentavo"));
-    painter.drawText(QRect(0, height() - 40, width(), 24), Qt::AlignCenter, QStringLiteral("Loading..."));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, picture_);
 }
 
 TSplashForm* SplashForm()

@@ -1,20 +1,26 @@
-// TSplashForm: the plain splash window of the main program, shown by the
-// start-up while the data module loads and closed by the MiniBar once the
-// first database is open (or by the start-up at exit). It stays at least
-// MinimumShowMs on screen, and can be dragged by a click anywhere on it.
+// TSplashForm ("Zentavo Splash"): the borderless picture with the version
+// and the maker's notice that the start-up shows while the data module
+// loads; the MiniBar closes it once the first database is open (or the
+// start-up at exit). A plain window, not themed: 364 x 364, on top, its
+// picture's transparent parts showing the desktop. It stays at least
+// MinimumShowMs on screen and can be dragged by a click anywhere on it.
 #pragma once
 
-#include "foundation/forms/win_magnet_form.h"
-
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPoint>
+#include <QWidget>
 
-class TSplashForm : public TWinMagnetForm {
+class TSplashForm : public QWidget {
 public:
     explicit TSplashForm(QWidget* Owner = nullptr);  // sets SplashVisible
     ~TSplashForm() override;
 
     int MinimumShowMs = 3000;
+
+    // The picture with the version and the notice drawn on it (ARGB32,
+    // 364 x 364, transparent where the picture is).
+    static QImage Picture();
 
 protected:
     void showEvent(class QShowEvent* event) override;
@@ -24,6 +30,7 @@ protected:
     void paintEvent(class QPaintEvent* event) override;
 
 private:
+    QImage picture_;
     QElapsedTimer shownAt_;
     QPoint dragOffset_;
 };

@@ -235,7 +235,9 @@ TEST_F(MiniBarProbe, TheMenusAsText)
     EXPECT_EQ(r.menu("pmLayouts"),
               (QStringList{"  -", "  Set Position >", "    Top, Left", "    Top, Center", "    Top, Right",
                            "    Bottom, Left", "    Bottom, Center", "    Bottom, Right", "    Center, Center", "    -",
-                           "    Cancel", "  Set Color Theme to >", "    (themes) [disabled]", "  MiniBar Style >",
+                           "    Cancel", "  Set Color Theme to >", "    Velm Theme", "    Reset to Windows Style", "    -",
+                           "    ", "    -", "    Other Color...", "    Change Base Font",
+                           "    Change Menu and Toolbar Font", "    -", "    Cancel", "  MiniBar Style >",
                            "    Run MiniBar Editor", "    Default [checked]", "    Cancel", "  -",
                            "  Show MiniBar Help Bubbles [checked]", "  Fade MiniBar when Mouse Not Over Window",
                            "  Auto Hide MiniBar [checked]"}));
