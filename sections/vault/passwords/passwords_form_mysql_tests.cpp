@@ -163,8 +163,10 @@ QStringList runItemScenario(Tdm& Module)
                           QString::number(Module.Vault->GetAsInteger("flag1") > 0)};
         for (const char* column : {"UserName", "Password", "Field04", "Notes"}) {
             const QString stored = ReadVaultColumn(*Module.Vault, column);
+            const QString plain = vault::VaultDecipher(db, stored, QString::fromLatin1(column));
             texts << QString::number(stored.isEmpty() || stored.startsWith(QLatin1String("ztps1:")))
-                  << vault::VaultDecipher(db, stored, QString::fromLatin1(column)).left(40);
+                  << (QLatin1String(column) == QLatin1String("Notes") ? QString::number(plain.contains(QStringLiteral("Note")))
+                                                                      : plain);
         }
         return texts.join(QLatin1Char('|'));
     };
@@ -241,11 +243,12 @@ TEST(VaultWindowMySQL, TheEditorCommentsAndCommandsMatchTheLocalEngine)
     ASSERT_EQ(local.size(), 9) << local.join('\n').toStdString();
     EXPECT_EQ(local.mid(0, 3), (QStringList{"saved 1", "saved 1", "saved 1"}));
     EXPECT_EQ(local[3], QStringLiteral("comments modified 0"));
-    EXPECT_EQ(local[4], QStringLiteral("пароль\r\ns3cret"));
+    // In list order: "Shop" before "Visa"; "Mail" has none.
+    EXPECT_EQ(local[4], QStringLiteral("s3cret\r\nпароль"));
     EXPECT_EQ(local[5], QStringLiteral("listed 2"));
     EXPECT_TRUE(local[6].startsWith(QStringLiteral("Visa|40|1|4478310|1|"))) << local[6].toStdString();
     EXPECT_TRUE(local[6].contains(QStringLiteral("|1|пароль|"))) << local[6].toStdString();
-    EXPECT_TRUE(local[6].contains(QStringLiteral("Note"))) << local[6].toStdString();
+    EXPECT_TRUE(local[6].endsWith(QStringLiteral("|1|1"))) << local[6].toStdString();
     EXPECT_TRUE(local[7].startsWith(QStringLiteral("Mail|0|0|536870911|0|"))) << local[7].toStdString();
     EXPECT_EQ(local[8], QStringLiteral("gone"));
     for (qsizetype i = 0; i < local.size(); ++i)
