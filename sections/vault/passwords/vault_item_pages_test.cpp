@@ -4,9 +4,9 @@
 // into; dates of 1 or less store 0; placeholder names up to "~" or in
 // quotes, an unterminated placeholder left as it is, values escaped and
 // never read as placeholders.
-#include "sections/finance/frame/preview_card.h"
 #include "sections/vault/passwords/vault_clipboard.h"
 #include "sections/vault/passwords/vault_item_pages.h"
+#include "sections/vault/passwords/vault_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ TEST(VaultPreviewTemplate, PlaceholderRules)
     const QStringList lines{QStringLiteral("<p>|~Field=Name~| and |~Field=  UserName~|</p>"),
                             QStringLiteral("|~Field=\"Odd~Name\"~| x |~Field=Open"),
                             QStringLiteral("no placeholder")};
-    EXPECT_EQ(FillPreviewTemplate(lines, text, TPreviewNameRule::UpToTilde),
+    EXPECT_EQ(FillVaultTemplate(lines, text),
               QStringLiteral("<p>&lt;b&gt;&quot;A&amp;B&quot;&lt;/b&gt;<br>|~Field=Password~| and [UserName]</p>\n"
                              "[Odd~Name] x |~Field=Open\nno placeholder"));
 }
