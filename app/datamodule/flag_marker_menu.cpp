@@ -10,7 +10,8 @@
 #include <QAction>
 #include <QMenu>
 
-void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose)
+void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose,
+                        const QString& ClearCaption)
 {
     Menu->clear();
     if (QAction* markers = dm ? dm->Action(QStringLiteral("actLaunchFlagMarkers")) : nullptr)
@@ -18,7 +19,7 @@ void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const
     else
         Menu->addAction(QStringLiteral("Flag Markers"))->setEnabled(false);
     Menu->addSeparator();
-    QObject::connect(Menu->addAction(QStringLiteral("Clear Flag Marker")), &QAction::triggered, Menu,
+    QObject::connect(Menu->addAction(ClearCaption), &QAction::triggered, Menu,
                      [Choose] { Choose(0); });
     Menu->addSeparator();
     if (dm && dm->Zentv && dm->Connected()) {

@@ -6,6 +6,8 @@
 // names shown on the home page), and "Cancel".
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QMenu;
@@ -13,4 +15,7 @@ class QMenu;
 // Empties and fills Menu; Choose runs with the chosen flag id. The item of
 // DefaultFlagId (when above 0) is the menu's default item. An engine error
 // is shown and leaves the rows out.
-void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose);
+// ClearCaption names the entry that clears the flag (the item editors say
+// "Not Flagged").
+void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose,
+                        const QString& ClearCaption = QStringLiteral("Clear Flag Marker"));

@@ -59,7 +59,12 @@
 //   contacts ...        (drive_contacts_window.cpp) the contacts window's folders,
 //                       entries, views, sort, options and listing
 //   vault ...           (drive_vault.cpp) the vault window: unlock, lock, password,
-//                       stars, view, select-folder, add-folder, list
+//                       stars, view, select-folder, add-folder, list; and
+//                       (drive_vault_items.cpp) select, new, new-item, edit,
+//                       delete, move, flag, colour, copy, card, comments
+//   editor ...          (drive_contacts.cpp) the newest contact editor, or
+//                       the vault item editor (drive_vault_items.cpp) when it
+//                       is the active window or no contact editor is open
 //   chooseitem SECTION|NODE[|ROW[|SHOT]] | cancel, sectionaction NAME
 //                       (drive_chooser.cpp) the answer of the next "Choose an
 //                       item" dialog; an action of the current section window
@@ -136,6 +141,15 @@ using TDriveHandler = std::function<void(TDriveContext& Context, const QString& 
 bool RegisterDriveCommand(const QString& Name, TDriveHandler Handler);
 // The handler of Name, or an empty one.
 TDriveHandler FindDriveCommand(const QString& Name);
+
+// Editors beside the contact editor that take the "editor" commands. A
+// handler answers True when it took the command: with OnlyWhenActive only
+// while its editor is the active window (asked before the contact editor is
+// looked for), else whenever one of its editors is open (asked when no
+// contact editor is).
+using TDriveEditorHandler = std::function<bool(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive)>;
+bool RegisterDriveEditorHandler(TDriveEditorHandler Handler);
+bool RunDriveEditorHandlers(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive);
 
 // The driver's whole run (program/main.cpp calls it).
 int ZentavoDriveMain(int argc, char** argv);

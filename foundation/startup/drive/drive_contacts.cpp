@@ -190,7 +190,11 @@ ZT_DRIVE_COMMAND(contact)
 
 ZT_DRIVE_COMMAND(editor)
 {
+    if (RunDriveEditorHandlers(Context, Argument, true))
+        return;
     TContactEditorForm* editor = currentEditor();
+    if (!editor && RunDriveEditorHandlers(Context, Argument, false))
+        return;
     if (!editor)
         return Context.Fail(u"editor: no contact editor is open"_s);
     const QString command = Argument.section(QLatin1Char(' '), 0, 0);

@@ -2,6 +2,8 @@
 // that answer the dialogs, and the start-up it drives (see drive.h).
 #include "foundation/startup/drive/drive.h"
 
+#include <vector>
+
 #include "app/splash/splash_form.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/file_dialog.h"
@@ -192,6 +194,26 @@ bool RegisterDriveCommand(const QString& Name, TDriveHandler Handler)
 TDriveHandler FindDriveCommand(const QString& Name)
 {
     return registry().value(Name);
+}
+
+static std::vector<TDriveEditorHandler>& editorHandlers()
+{
+    static std::vector<TDriveEditorHandler> handlers;
+    return handlers;
+}
+
+bool RegisterDriveEditorHandler(TDriveEditorHandler Handler)
+{
+    editorHandlers().push_back(std::move(Handler));
+    return true;
+}
+
+bool RunDriveEditorHandlers(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive)
+{
+    for (const TDriveEditorHandler& handler : editorHandlers())
+        if (handler(Context, Argument, OnlyWhenActive))
+            return true;
+    return false;
 }
 
 int ZentavoDriveMain(int argc, char** argv)

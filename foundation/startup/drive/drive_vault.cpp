@@ -15,6 +15,7 @@
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
 #include "foundation/startup/drive/drive_navigator.h"
+#include "foundation/startup/drive/drive_vault_items.h"
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
@@ -123,6 +124,8 @@ ZT_DRIVE_COMMAND(vault)
         Context.Print(QStringLiteral("FOLDER %1").arg(node->Data()->Id));
     } else if (verb == QStringLiteral("list")) {
         printList(Context, *window);
+    } else if (RunVaultItemCommand(Context, *window, verb, rest)) {
+        return;
     } else {
         Context.Fail(QStringLiteral("vault: unknown command \"%1\"").arg(verb));
     }

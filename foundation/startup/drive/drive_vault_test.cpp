@@ -80,3 +80,63 @@ print(method, int(rounds) >= 600000, len(salt), good, bad)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DriveVault, ANewUsersCreditCardThroughTheEditorCardCopyAndASecondRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_TRUE(MakeQuietDriveHome(home));
+    const QString file = dir.path() + "/cards.zt3";
+    const TDriveRun first = RunDrive(home,
+                                     "file " + dir.path() + "/cards\naction actCreateDatabase\n"
+                                     "answer 7\nsection 11\nvault password Pa55word\nvault view list\n"
+                                     "vault new\neditor type 40\neditor set Name Velm Visa\n"
+                                     "editor set Field01 Bank of Velm\neditor set UserName 4111 1111 1111 1111\n"
+                                     "editor set Password 737\neditor set Field02 1 Main St\\nSpringfield\n"
+                                     "editor show\neditor save\nvault list\nvault stars on\nvault card\n"
+                                     "vault copy password\nvault lock\nvault list\nvault unlock Pa55word\n"
+                                     "vault list\nquit\n",
+                                     {"-nosplash"});
+    const std::string transcript = first.Lines.join('\n').toStdString();
+    ASSERT_EQ(first.ExitCode, 0) << transcript << first.ErrorOutput.toStdString();
+    EXPECT_TRUE(first.Lines.contains("EDITOR new")) << transcript;
+    EXPECT_TRUE(first.Lines.contains("TYPE 40 Credit Card")) << transcript;
+    EXPECT_TRUE(first.Lines.contains("FIELD UserName=4111 1111 1111 1111")) << transcript;
+    EXPECT_EQ(first.LinesStartingWith("EDITOR saved ").size(), 1) << transcript;
+    const QStringList entries = first.LinesStartingWith("ENTRY ");
+    ASSERT_EQ(entries.size(), 2) << transcript;
+    EXPECT_TRUE(entries[0].contains("\tVelm Visa\tCredit Card\t4111 1111 1111 1111\t737")) << transcript;
+    EXPECT_TRUE(entries[1].contains("\tVelm Visa\tCredit Card\t***************")) << transcript;
+    EXPECT_TRUE(first.Lines.contains("Card number ***************") || first.Lines.contains("Card number\t***************") ||
+                first.Lines.join('\n').contains("***************"))
+        << transcript;
+    const qsizetype card = first.Lines.indexOf("CARD");
+    ASSERT_GE(card, 0) << transcript;
+    const QString cardText = first.Lines.mid(card, 14).join('\n');
+    EXPECT_TRUE(cardText.contains("Velm Visa")) << transcript;
+    EXPECT_TRUE(cardText.contains("Bank of Velm")) << transcript;
+    EXPECT_FALSE(cardText.contains("4111")) << transcript;
+    EXPECT_TRUE(first.Lines.contains("CLIPBOARD secret lines=1 chars=3")) << transcript;
+    EXPECT_TRUE(first.Lines.contains("LOCKED")) << transcript;
+    // Stored enciphered; the name plain.
+    const std::string stored = DriveSql(file, "SELECT Name, UserName FROM Vault");
+    EXPECT_NE(stored.find("Velm Visa"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("ztps1:"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("4111"), std::string::npos) << stored;
+
+    const TDriveRun second = RunDrive(home,
+                                      "section 11\nvault unlock Pa55word\nvault stars off\nvault list\nvault card\n"
+                                      "quit\n",
+                                      {"-nosplash"});
+    const std::string again = second.Lines.join('\n').toStdString();
+    ASSERT_EQ(second.ExitCode, 0) << again << second.ErrorOutput.toStdString();
+    const QStringList listed = second.LinesStartingWith("ENTRY ");
+    ASSERT_EQ(listed.size(), 1) << again;
+    EXPECT_TRUE(listed[0].contains("\tVelm Visa\tCredit Card\t4111 1111 1111 1111\t737")) << again;
+    EXPECT_TRUE(second.Lines.join('\n').contains("Springfield")) << again;
+}
+
+}  // namespace

@@ -689,9 +689,22 @@ void TItemSectionForm::LoadCommentsOf(int Id)
     if (!table || !table->GetActive() || Id <= 0 || !table->Locate("id", TVariant::FromInteger(Id)))
         return;
     CommentsItemId = Id;
+    LoadCommentsText(StoredComments(*table));
+    if (CommentsEditor->rve)
+        CommentsEditor->rve->setReadOnly(CommentsItemId == -1 || !MayEditItems());
+}
+
+QString TItemSectionForm::StoredComments(const TVelmDBTable& Table) const
+{
+    return Table.GetWideMemo(FInstance.CommentsColumn.toStdString());
+}
+
+void TItemSectionForm::LoadCommentsText(const QString& stored)
+{
+    if (!CommentsEditor)
+        return;
     // The column is wide text: a document in the editor's own form, or plain
     // text (from an import) taken with every character it holds.
-    const QString stored = table->GetWideMemo(FInstance.CommentsColumn.toStdString());
     if (stored.startsWith(QLatin1String("<?xml"))) {
         CommentsEditor->LoadFromXMLStringClean(stored.toStdString());
     } else {
@@ -705,8 +718,6 @@ void TItemSectionForm::LoadCommentsOf(int Id)
         }
         CommentsEditor->setIsModified(false);
     }
-    if (CommentsEditor->rve)
-        CommentsEditor->rve->setReadOnly(CommentsItemId == -1 || !MayEditItems());
 }
 
 void TItemSectionForm::SaveComments()

@@ -265,10 +265,16 @@ public:
     // Loads the comments of item Id into the editor (nothing when it holds
     // them already); read-only without the edit right.
     void LoadCommentsOf(int Id);
+    // The comments text of the item table's current row (the window's
+    // column as it is stored by default).
+    virtual QString StoredComments(const TVelmDBTable& Table) const;
+    // Shows Stored (the editor's document text, else plain text) in the
+    // comments editor with its modified mark cleared.
+    void LoadCommentsText(const QString& Stored);
     bool CommentsSaveAllowed() const;
     // "Save": the comments as the editor's document text, the row marked
     // for the full-text index; the editor's mark cleared.
-    void SaveComments();
+    virtual void SaveComments();
     int CommentsItemId = -1;
     TNoteEditForm* CommentsEditor = nullptr;
 

@@ -54,21 +54,6 @@ const TItemListShape& bookmarkShape()
     return shape;
 }
 
-// The template, read as UTF-8 text with Windows-1252 for what is not.
-QStringList readTemplateLines(const QString& Path)
-{
-    QFile file(Path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.split(QLatin1Char('\n'));
-}
-
 }  // namespace
 
 TItemSectionInstance TBookmarksForm::BookmarksInstance()
@@ -646,7 +631,7 @@ void TBookmarksForm::RenderPreviewCard(const QString& TemplatePath, int Id)
     QByteArray thumbnail;
     ReadBookmarkEntry(*dm->Bookmarks, &thumbnail, false);
     document->Thumbnail = thumbnail;
-    const QString html = FillPreviewTemplate(readTemplateLines(TemplatePath),
+    const QString html = FillPreviewTemplate(ReadPreviewTemplateLines(TemplatePath),
                                              [this](const QString& Column) { return GetPreviewFieldText(Column); });
     document->SetCardHtml(html);
 }

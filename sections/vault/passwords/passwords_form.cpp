@@ -15,8 +15,10 @@
 #include "foundation/settings/velm_registry.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/folders/folders.h"
+#include "sections/notes/editor/note_edit_form.h"
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/vault/passwords/passwd_change_form.h"
+#include "sections/vault/passwords/vault_item_form.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_list_model.h"
 #include "sections/vault/passwords/vault_lock_password.h"
@@ -101,6 +103,10 @@ TItemSectionInstance TPasswordsForm::VaultInstance()
     i.RecordTabCaptions = {QStringLiteral("&Details"), QStringLiteral("&Comments")};
     i.ViewMode = &TAppOptions::CurrentPasswordListViewMode;
     i.CurrentFolder = &TDatabaseStateOptions::LastPasswordFolderId;
+    i.ItemTableObject = &Tdm::Vault;
+    i.HasItemFlags = true;
+    i.HasCommentsEditor = true;
+    i.CommentsColumn = QStringLiteral("Notes");
     return i;
 }
 
@@ -130,6 +136,7 @@ TPasswordsForm::TPasswordsForm(QWidget* Owner) : TItemSectionForm(VaultInstance(
         List->header()->resizeSection(column, VaultColumnWidth(column));
     GuardianImageFile = GuardianImageFolder() + QStringLiteral("001.png");
     buildVaultActions();
+    buildItemCommands();
     buildAccessPanel();
     LoadWindowSettings();
     LoadGuardianImage();
@@ -346,6 +353,12 @@ void TPasswordsForm::EmptyContent()
     DetailsView->clear();
     if (LinksList)
         LinksList->clearSelection();
+    // The comments editor held a deciphered document.
+    if (CommentsEditor) {
+        CommentsEditor->LoadFromXMLStringClean(std::string());
+        CommentsEditor->setIsModified(false);
+    }
+    CommentsItemId = -1;
 }
 
 void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
@@ -356,6 +369,7 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         return;
     const TNavNodeData node = *FolderNode;
     const bool top = node.FolderType == kVaultTopFolderType;
+    askSaveComments();
     EmptyContent();
     if (top && !dm->HasPermission(kAccessVaultRoot))
         return;
@@ -400,12 +414,7 @@ void TPasswordsForm::LoadItemList(const TNavNodeData* FolderNode)
         CorrectFolderCount(node, loaded);
 }
 
-void TPasswordsForm::ShowItemPreview(int /*ItemId*/)
-{
-    // The record card's content comes with the vault's record card; until
-    // then both tabs show an empty view.
-    DetailsView->clear();
-}
+void TPasswordsForm::ShowItemPreview(int ItemId) { ShowVaultItemPreview(ItemId); }
 
 // ---- Navigator
 
@@ -447,6 +456,7 @@ void TPasswordsForm::ShowAccessPanel()
         OpenVault();
         return;
     }
+    askSaveComments();
     EmptyContent();
     Body->setEnabled(false);
     PanelAccess->show();
@@ -650,6 +660,7 @@ void TPasswordsForm::UpdateOwnActions()
         action->setVisible(open);
     }
     actHidePasswords->setEnabled(open);
+    updateItemCommands();
 }
 
 void TPasswordsForm::FormClose()
@@ -661,4 +672,5 @@ void TPasswordsForm::FormClose()
 void RegisterPasswordsWindow()
 {
     RegisterSectionWindow(11, [](int) -> TBaseSubForm* { return new TPasswordsForm; });
+    RegisterVaultItemEditor();
 }

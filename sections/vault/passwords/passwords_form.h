@@ -20,6 +20,7 @@ class QMenu;
 class QPushButton;
 class TVaultListModel;
 class TVelmDBQuery;
+class TVelmDBTable;
 
 class TPasswordsForm : public TItemSectionForm {
 public:
@@ -59,6 +60,36 @@ public:
     // deciphered value they held.
     void EmptyContent();
 
+    // ---- The record card (tab 0 the preview card, tab 1 the comments).
+    void ShowVaultItemPreview(int VaultId);
+    void RenderPreviewCard(const QString& TemplateFile, int VaultId);
+    // The text of one placeholder for the positioned Vault row.
+    QString GetPreviewFieldText(const QString& FieldName) const;
+    QString StoredComments(const TVelmDBTable& Table) const override;
+    // "Save" (Ctrl+S): Notes := the comments enciphered; nothing else of
+    // the row changes. A row that is gone keeps the editor's mark.
+    void SaveComments() override;
+    // The details view's text (what the card shows, as plain text).
+    QString CardText() const;
+
+    // ---- The item commands.
+    void AddPassword();
+    void EditPassword();
+    void DeletePasswords();
+    void MovePasswords();
+    // Asks the colour dialog (starting on the focused item's colour), then
+    // colours the selected items row by row.
+    void ChangeColorOfPasswords();
+    // Copies the selected items' user names (or passwords) deciphered,
+    // joined by CR LF, as a secret (vault_clipboard.h).
+    void CopyPlainValues(bool Passwords);
+    QAction *actAddPassword = nullptr, *actEditPassword = nullptr, *actDeletePassword = nullptr,
+            *actMovePasswords = nullptr, *actChangeColorOfPassword = nullptr, *actCopyPlainUsernames = nullptr,
+            *actCopyPlainPasswords = nullptr;
+    QMenu* SpTBXSubmenuItem2 = nullptr;  // "&Passwords"
+    void EditFocusedItem() override;
+    void ItemValueChanged(int Row, TItemValueKind Kind, int Value) override;
+
     // ---- The guardian pictures of the access panel.
     QString GuardianImageFolder() const;
     // The folder's "*.png" files, sorted by name without regard to case.
@@ -90,11 +121,16 @@ protected:
 private:
     void buildAccessPanel();
     void buildVaultActions();
+    void buildItemCommands();
+    void updateItemCommands();
+    // The comments question before the editor's item changes.
+    void askSaveComments();
     void placeAccessPanel();
     void offerPassword();
     void rebuildGuardianMenu();
 
     TVaultLock FLock;
+    bool FCommentsUnreadable = false;
     TVaultListModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FQuery;
 };

@@ -19,12 +19,23 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
+#include "sections/vault/passwords/vault_item_form.h"
+#include "sections/vault/passwords/vault_item_pages.h"
 #include "sections/vault/passwords/vault_list_model.h"
+#include "app/navigator/choose_item_folder_form.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "sections/notes/editor/note_edit_form.h"
+#include "foundation/controls/tabset/tabset.h"
 #include "sections/vault/passwords/vault_lock_password.h"
 #include "sections/vault/passwords/vault_secrets.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <stdexcept>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -97,6 +108,151 @@ QStringList runScenario(Tdm& Module)
     Module.SectionWindows[11] = nullptr;
     vault::ForgetVaultKeys();
     return transcript;
+}
+
+// The editor's save, the comments save and the item commands.
+QStringList runItemScenario(Tdm& Module)
+{
+    QStringList transcript;
+    TScopedDynaMessPresenter answerYes([](TteDynaMess&) { return int(mrYesSlot); });
+    TVelmDB& db = *Module.Zentv;
+    vault::ForgetVaultKeys();
+    Module.StartAdministratorSession();
+    Module.Options.ConfirmVaultPasswordIsNeeded = false;
+    Module.Options.FocuseDestinationFolderAfterDD = false;
+    EXPECT_TRUE(vault::VaultKeysFor(db).OpenWithPassword(vault::SecretOf(QStringLiteral("keypass"))));
+    const int top = Module.AddFolder(0, 1200, QString(), 0, 0, 24, QStringLiteral("Vault"));
+    const int bank = Module.AddFolder(top, 1201, QString(), 1, 0, 25, QStringLiteral("Bank"));
+    const int web = Module.AddFolder(top, 1201, QString(), 2, 0, 25, QStringLiteral("Web"));
+    Module.DatabaseState.LastPasswordFolderId = bank;
+    TPasswordsForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[11] = &window;
+    Module.SetUpSectionTree(11, &window);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    Module.SelectNodeById(window.NavTree, bank);
+    QApplication::processEvents();
+    // Three items through the editor.
+    std::vector<int> ids;
+    const struct {
+        int Type;
+        const char* Name;
+        const char* UserName;
+        const char* Password;
+    } items[] = {{40, "Visa", "4111", "пароль"}, {0, "Mail", "ann", ""}, {70, "Shop", "bob", "s3cret"}};
+    for (const auto& each : items) {
+        TVaultItemForm editor;
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        editor.InitNew();
+        editor.ChooseType(each.Type);
+        editor.edName->setText(QString::fromLatin1(each.Name));
+        editor.SetBoxText(editor.Page(), QStringLiteral("UserName"), QString::fromLatin1(each.UserName));
+        editor.SetBoxText(editor.Page(), QStringLiteral("Password"), QString::fromUtf8(each.Password));
+        editor.SetBoxText(editor.Page(), QStringLiteral("Field04"), QStringLiteral("https://x.example"));
+        transcript << QStringLiteral("saved %1").arg(editor.SaveItem());
+        ids.push_back(editor.ItemId);
+    }
+    const auto row = [&](int Id) {
+        if (!Module.Vault->Locate("id", TVariant::FromInteger(Id)))
+            return QStringLiteral("gone");
+        QStringList texts{Module.Vault->GetAsWideString("Name"), QString::number(Module.Vault->GetAsInteger("ItemType")),
+                          QString::number(Module.Vault->GetAsInteger("FolderId") == web),
+                          QString::number(Module.Vault->GetAsInteger("flag5")),
+                          QString::number(Module.Vault->GetAsInteger("flag1") > 0)};
+        for (const char* column : {"UserName", "Password", "Field04", "Notes"}) {
+            const QString stored = ReadVaultColumn(*Module.Vault, column);
+            const QString plain = vault::VaultDecipher(db, stored, QString::fromLatin1(column));
+            texts << QString::number(stored.isEmpty() || stored.startsWith(QLatin1String("ztps1:")))
+                  << (QLatin1String(column) == QLatin1String("Notes") ? QString::number(plain.contains(QStringLiteral("Note")))
+                                                                      : plain);
+        }
+        return texts.join(QLatin1Char('|'));
+    };
+    // The comments of the first, through the window's tab.
+    const auto select = [&](std::vector<int> Ids) {
+        window.List->selectionModel()->clear();
+        for (size_t i = 0; i < Ids.size(); ++i) {
+            const QModelIndex index = window.Model()->index(window.Model()->RowOfId(Ids[i]), 0);
+            const auto flags = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+            if (i == 0)
+                window.List->selectionModel()->setCurrentIndex(index, flags);
+            else
+                window.List->selectionModel()->select(index, flags);
+        }
+        QApplication::processEvents();
+        window.UpdateFrameActions();
+    };
+    window.RecordTabs->SetTabIndex(1);
+    select({ids[0]});
+    window.CommentsEditor->rve->insertText(QStringLiteral("Note"));
+    window.UpdateFrameActions();
+    window.actSaveComments->trigger();
+    transcript << QStringLiteral("comments modified %1").arg(window.CommentsEditor->IsModified());
+    // Colour and flag all three with the middle one failing, move the first, copy the passwords.
+    Module.RunColorDialog = [](int32_t& Color) {
+        Color = 0x445566;
+        return true;
+    };
+    Module.FlagMarkers->Append();
+    Module.FlagMarkers->SetAsWideString("Name", QStringLiteral("Urgent"));
+    Module.FlagMarkers->Post();
+    const int flag = int(Module.FlagMarkers->GetLastAutoIncValue("id"));
+    window.BeforeItemPost = [&](int Id) {
+        if (Id == ids[1])
+            throw std::runtime_error("refused");
+    };
+    select(ids);
+    window.actChangeColorOfPassword->trigger();
+    window.FlagMarkerClick(flag);
+    window.BeforeItemPost = nullptr;
+    window.actCopyPlainPasswords->trigger();
+    transcript << QApplication::clipboard()->text();
+    Module.RunChooseFolderDialog = [web](QDialog& Dialog) {
+        auto& form = static_cast<TChooseItemFolderForm&>(Dialog);
+        form.show();
+        QApplication::processEvents();
+        TNavNode* node = WalkNavigatorNodes(*form.vst, true, [web](TNavNode* Node) { return Node->Data()->Id == web; });
+        if (!node)
+            return int(QDialog::Rejected);
+        form.vst->FocusAndSelect(node);
+        form.btnOK->click();
+        return form.result();
+    };
+    select({ids[0]});
+    window.actMovePasswords->trigger();
+    transcript << QStringLiteral("listed %1").arg(window.Model()->Count());
+    select({ids[2]});
+    window.actDeletePassword->trigger();
+    for (int id : ids)
+        transcript << row(id);
+    Module.SectionWindows[11] = nullptr;
+    vault::ForgetVaultKeys();
+    return transcript;
+}
+
+TEST(VaultWindowMySQL, TheEditorCommentsAndCommandsMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    const auto noKeyring = [](ScopedEnvironment& Environment, const QString& Folder) {
+        Environment.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + Folder.toStdString() + "/no-bus");
+    };
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runItemScenario, local, server, true, noKeyring));
+    ASSERT_EQ(local.size(), 9) << local.join('\n').toStdString();
+    EXPECT_EQ(local.mid(0, 3), (QStringList{"saved 1", "saved 1", "saved 1"}));
+    EXPECT_EQ(local[3], QStringLiteral("comments modified 0"));
+    // In list order: "Shop" before "Visa"; "Mail" has none.
+    EXPECT_EQ(local[4], QStringLiteral("s3cret\r\nпароль"));
+    EXPECT_EQ(local[5], QStringLiteral("listed 2"));
+    EXPECT_TRUE(local[6].startsWith(QStringLiteral("Visa|40|1|4478310|1|"))) << local[6].toStdString();
+    EXPECT_TRUE(local[6].contains(QStringLiteral("|1|пароль|"))) << local[6].toStdString();
+    EXPECT_TRUE(local[6].endsWith(QStringLiteral("|1|1"))) << local[6].toStdString();
+    EXPECT_TRUE(local[7].startsWith(QStringLiteral("Mail|0|0|536870911|0|"))) << local[7].toStdString();
+    EXPECT_EQ(local[8], QStringLiteral("gone"));
+    for (qsizetype i = 0; i < local.size(); ++i)
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
 }
 
 TEST(VaultWindowMySQL, ListsAndLockPasswordMatchTheLocalEngine)

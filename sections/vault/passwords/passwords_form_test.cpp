@@ -24,19 +24,6 @@
 
 namespace {
 
-// Answers every message dialog with Answer and keeps its text.
-struct Messages {
-    std::vector<QString> Texts;
-    int Answer = mrYesSlot;
-    bool TickDontShow = false;
-    TScopedDynaMessPresenter presenter{[this](TteDynaMess& Dialog) {
-        Texts.push_back(Dialog.MessageLabel->text());
-        if (TickDontShow && Dialog.cbdaa)
-            Dialog.cbdaa->setChecked(true);
-        return Answer;
-    }};
-};
-
 class VaultWindow : public VaultWindowTest {
 protected:
     // Three folders and 30 items of all seven types, one of type 99.

@@ -21,12 +21,27 @@
 #include "sections/vault/passwords/vault_secrets.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+
+// Answers every message dialog with Answer and keeps its text.
+struct Messages {
+    std::vector<QString> Texts;
+    int Answer = mrYesSlot;
+    bool TickDontShow = false;
+    TScopedDynaMessPresenter presenter{[this](TteDynaMess& Dialog) {
+        Texts.push_back(Dialog.MessageLabel->text());
+        if (TickDontShow && Dialog.cbdaa)
+            Dialog.cbdaa->setChecked(true);
+        return Answer;
+    }};
+};
 
 class VaultWindowTest : public ::testing::Test {
 protected:
@@ -123,6 +138,15 @@ protected:
         QApplication::processEvents();
     }
     TVaultListModel& model() { return *window_->Model(); }
+    // A signed-in user who holds only Rights (and "Access Vault").
+    void restrictTo(std::initializer_list<int> Rights)
+    {
+        module_->CurrentUser.IsAdministrator = false;
+        module_->CurrentUser.Permissions = QByteArray(308, '\0');
+        module_->CurrentUser.Permissions[3 + 11] = 1;
+        for (int right : Rights)
+            module_->CurrentUser.Permissions[3 + right] = 1;
+    }
     std::vector<QString> column(int Column)
     {
         std::vector<QString> texts;
