@@ -267,6 +267,8 @@ void TItemSectionForm::buildRecordTabCommands()
 
 bool TItemSectionForm::MayEditItems() const { return mayRun(FInstance.EditRight); }
 
+bool TItemSectionForm::MayFlagFolder(const TNavNodeData& Folder) const { return Folder.FolderType == FInstance.FolderType; }
+
 void TItemSectionForm::updateExtraActions()
 {
     const bool blocked = ContentBlocked();
@@ -276,8 +278,7 @@ void TItemSectionForm::updateExtraActions()
         TBXSubmenuItem31->setEnabled(mayEdit);
     if (actFlagSelectedItem) {
         const TNavNode* node = NavTree->FocusedNode();
-        actFlagSelectedItem->setEnabled(mayEdit && node && node->Data() &&
-                                        node->Data()->FolderType == FInstance.FolderType);
+        actFlagSelectedItem->setEnabled(mayEdit && node && node->Data() && MayFlagFolder(*node->Data()));
     }
     if (actRating) {
         actRating->setEnabled(mayEdit && selected);
@@ -568,7 +569,7 @@ void TItemSectionForm::FlagSelNavItemClick(int FlagId)
         return;
     for (TNavNode* node : NavTree->SelectedNodes()) {
         TNavNodeData* data = node->Data();
-        if (!data || data->Id <= 0)
+        if (!data || data->Id <= 0 || !MayFlagFolder(*data))
             continue;
         dm->StartTransaction();
         try {

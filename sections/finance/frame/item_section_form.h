@@ -172,6 +172,9 @@ public:
     virtual void CardViewChanged(bool /*Cards*/) {}
     // Record tab changes beyond the three pages of the frame.
     virtual void OwnRecordTabChange(int /*NewTab*/) {}
+    // Whether "Flag Selected Item" may flag Folder (the section's ordinary
+    // folders by default).
+    virtual bool MayFlagFolder(const TNavNodeData& Folder) const;
 
     // ---- The frame's operations.
     // Puts the record model under the list (before LoadWindowSettings).
