@@ -178,17 +178,22 @@ TFinanceForm::TFinanceForm(QWidget* Owner) : TItemSectionForm(FinanceInstance(),
             return dm && Index >= 0 && Index < dm->ImageListFlagMarkers->Count() ? dm->ImageListFlagMarkers->Icon(Index)
                                                                                  : QIcon();
         };
-        lookups.ResourceName = [](int Id) {
-            if (!dm || !dm->Resources || !dm->Resources->GetActive() ||
-                !dm->Resources->Locate("id", TVariant::FromInteger(Id)))
-                return QString();
-            return dm->Resources->GetAsWideString("Caption");
+        // A name is located once per id and list: rows of one contact share it.
+        lookups.ResourceName = [this](int Id) {
+            return cachedName(FResourceNames, Id, [](int Key) {
+                if (!dm || !dm->Resources || !dm->Resources->GetActive() ||
+                    !dm->Resources->Locate("id", TVariant::FromInteger(Key)))
+                    return QString();
+                return dm->Resources->GetAsWideString("Caption");
+            });
         };
-        lookups.ContactName = [](int Id) {
-            if (!dm || !dm->Contacts || !dm->Contacts->GetActive() ||
-                !dm->Contacts->Locate("id", TVariant::FromInteger(Id)))
-                return QString();
-            return dm->Contacts->GetAsWideString("FileAs");
+        lookups.ContactName = [this](int Id) {
+            return cachedName(FContactNames, Id, [](int Key) {
+                if (!dm || !dm->Contacts || !dm->Contacts->GetActive() ||
+                    !dm->Contacts->Locate("id", TVariant::FromInteger(Key)))
+                    return QString();
+                return dm->Contacts->GetAsWideString("FileAs");
+            });
         };
         lookups.TypeName = [](int Id) {
             QString name;
@@ -635,6 +640,9 @@ void TFinanceForm::LoadTransactionList(const TNavNodeData* FolderNode)
         return;
     const TNavNodeData node = *FolderNode;
     labListGridType->setText(QString());
+    // Names may have changed since the last list.
+    FContactNames.clear();
+    FResourceNames.clear();
     if (node.FolderType == kSpreadSheetFolderType) {
         OpenFolder(&node);
         return;
@@ -734,6 +742,16 @@ QString TFinanceForm::QuickSearchCellText(int Row, int Column) const
 {
     TFinanceListNode* node = FModel->TopAt(Row);
     return node ? FModel->ValueText(*node, Column) : QString();
+}
+
+QString TFinanceForm::cachedName(QHash<int, QString>& Cache, int Id, const std::function<QString(int)>& Lookup)
+{
+    auto found = Cache.constFind(Id);
+    if (found != Cache.constEnd())
+        return *found;
+    const QString name = Lookup(Id);
+    Cache.insert(Id, name);
+    return name;
 }
 
 TFinanceListNode* TFinanceForm::FindGroupNode(int Column, const QString& Text) const
@@ -994,6 +1012,12 @@ void TFinanceForm::LoadOwnSettings(TvelmRegistry& Registry)
     // A tab beyond the four counts as the first.
     if (FSettings.RecordTabsIndex < 0 || FSettings.RecordTabsIndex > 3)
         FSettings.RecordTabsIndex = 0;
+    if (Registry.ValueExists(QStringLiteral("FlagMark.tag")))
+        FSettings.FlagMarkerTag = Registry.ReadInteger(QStringLiteral("FlagMark.tag"));
+    // The lines list's window-wide layout.
+    TListLayout lines = CaptureListLayout(*vstTrans, 0, 0);
+    ReadListLayout(Registry, QStringLiteral("vstTrans"), lines);
+    ApplyListLayout(*vstTrans, lines);
 }
 
 void TFinanceForm::SaveOwnSettings(TvelmRegistry& Registry)
@@ -1001,6 +1025,8 @@ void TFinanceForm::SaveOwnSettings(TvelmRegistry& Registry)
     Registry.WriteInteger(QStringLiteral("groupbycolumn"), FGroupColumn);
     Registry.WriteBool(QStringLiteral("ExpandAllGroups"), actAlwaysExpandAllGroups->isChecked());
     Registry.WriteInteger(QStringLiteral("RecordTabs.index"), RecordTabsTag);
+    Registry.WriteInteger(QStringLiteral("FlagMark.tag"), FlagMarkerTag);
+    WriteListLayout(Registry, QStringLiteral("vstTrans"), CaptureListLayout(*vstTrans, 0, 0));
 }
 
 void TFinanceForm::UpdateOwnActions()

@@ -22,9 +22,11 @@
 #include "sections/finance/frame/item_section_form.h"
 #include "sections/finance/transactions/ledger_rules.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -148,6 +150,7 @@ private:
     void showSpreadSheetPage(bool Show);
     void correctCount(const TNavNodeData& Folder, int Loaded);
     int loadingFolderType() const;
+    static QString cachedName(QHash<int, QString>& Cache, int Id, const std::function<QString(int)>& Lookup);
 
     TFinanceListModel* FModel = nullptr;
     std::unique_ptr<TVelmDBQuery> FQuery;
@@ -156,6 +159,7 @@ private:
     int FStartGroupColumn = -1;  // "groupbycolumn"
     TLedgerKind FKind = TLedgerKind::None;
     std::vector<std::pair<QAction*, QWidget*>> FToggles;
+    QHash<int, QString> FContactNames, FResourceNames;
 };
 
 // Registers the window for the finance section (code 12); once at start.

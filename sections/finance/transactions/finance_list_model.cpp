@@ -233,25 +233,16 @@ void TFinanceListModel::Load(std::vector<std::unique_ptr<TFinanceListNode>> Rows
     const bool banking = Kind == TLedgerKind::Banking;
     // Groups are found by the key they were made with.
     QHash<QString, TFinanceListNode*> groups;
-    QHash<int, QString> resources, contacts;
-    const auto cachedName = [](QHash<int, QString>& Cache, int Id, const std::function<QString(int)>& Lookup) {
-        auto found = Cache.constFind(Id);
-        if (found != Cache.constEnd())
-            return *found;
-        const QString name = Lookup ? Lookup(Id) : QString();
-        Cache.insert(Id, name);
-        return name;
-    };
     FTop.reserve(FGroupColumn < 0 ? Rows.size() : 0);
     for (std::unique_ptr<TFinanceListNode>& row : Rows) {
         TFinanceListNode* group = nullptr;
         if (FGroupColumn >= 0) {
             if (FGroupColumn == 2 && !row->ResourceNameLoaded && row->ResourceId >= 1) {
-                row->ResourceName = cachedName(resources, row->ResourceId, Lookups.ResourceName);
+                row->ResourceName = Lookups.ResourceName ? Lookups.ResourceName(row->ResourceId) : QString();
                 row->ResourceNameLoaded = true;
             }
             if (FGroupColumn == 3 && !row->ContactNameLoaded && row->ContactId >= 1) {
-                row->ContactName = cachedName(contacts, row->ContactId, Lookups.ContactName);
+                row->ContactName = Lookups.ContactName ? Lookups.ContactName(row->ContactId) : QString();
                 row->ContactNameLoaded = true;
             }
             const QString key = GroupKeyOf(*row, FGroupColumn);

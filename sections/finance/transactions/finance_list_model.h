@@ -9,8 +9,7 @@
 // group row carries the sums of its rows and the integer mean of their
 // non-zero importances. The names of flags, resources, contacts and types
 // are asked through TFinanceLookups when a cell is first shown (and, while
-// grouping by a resource or contact, once per id during the load) and kept
-// in the node.
+// grouping by a resource or contact, during the load) and kept in the node.
 //
 // The model answers Qt's roles for the list (texts with their trailing
 // blank, the flag picture, alignment, the alert colour of negative
