@@ -740,9 +740,25 @@ void TFinanceForm::SortList(int Column, bool Ascending)
 
 QString TFinanceForm::QuickSearchCellText(int Row, int Column) const
 {
-    TFinanceListNode* node = FModel->TopAt(Row);
-    return node ? FModel->ValueText(*node, Column) : QString();
+    // The text as the row shows it, without the cell's closing blank.
+    const std::vector<TFinanceListNode*>& nodes = FModel->NodesInOrder();
+    if (Row < 0 || Row >= int(nodes.size()))
+        return {};
+    QString text = FModel->CellText(*nodes[size_t(Row)], Column);
+    if (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
 }
+
+int TFinanceForm::QuickSearchRowCount() const { return int(FModel->NodesInOrder().size()); }
+
+QModelIndex TFinanceForm::QuickSearchRowIndex(int Row) const
+{
+    const std::vector<TFinanceListNode*>& nodes = FModel->NodesInOrder();
+    return Row >= 0 && Row < int(nodes.size()) ? FModel->IndexOf(nodes[size_t(Row)]) : QModelIndex();
+}
+
+int TFinanceForm::QuickSearchRowOf(const QModelIndex& Index) const { return FModel->OrderOf(FModel->NodeOf(Index)); }
 
 QString TFinanceForm::cachedName(QHash<int, QString>& Cache, int Id, const std::function<QString(int)>& Lookup)
 {

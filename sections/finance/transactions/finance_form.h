@@ -57,7 +57,11 @@ public:
     void SaveOwnSettings(TvelmRegistry& Registry) override;
     void UpdateOwnActions() override;
     void UpdateLook() override;
+    // The quick search walks the group rows and their rows in list order.
     QString QuickSearchCellText(int Row, int Column) const override;
+    int QuickSearchRowCount() const override;
+    QModelIndex QuickSearchRowIndex(int Row) const override;
+    int QuickSearchRowOf(const QModelIndex& Index) const override;
     bool MayFlagFolder(const TNavNodeData& Folder) const override;
     // A transaction's editor (a group row opens nothing).
     void EditFocusedItem() override;

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QTreeView>
 
 namespace {
@@ -349,6 +350,41 @@ TEST_F(FinanceWindow, Screenshots)
     select(kFixBanking);
     EXPECT_EQ(window_->StripTexts().last(), QStringLiteral("Balance $60.00"));
     EXPECT_TRUE(window_->grab().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/finance-banking.png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FinanceWindow, QuickSearchReachesRowsInsideGroupsAndRefreshKeepsTheTree)
+{
+    ztsql(FinanceFixtureSql());
+    openModule();
+    open();
+    select(kFixGeneral);
+    window_->SetGroupColumn(3);
+    window_->CollapseAllGroups();
+    EXPECT_EQ(window_->QuickSearchField(), 1);
+    window_->edQuickSearchTerm->setText(QStringLiteral("G4"));
+    window_->QuickSearch(false);
+    const auto focused = [&] {
+        const TFinanceListNode* node = window_->Model()->NodeOf(window_->List->currentIndex());
+        return !node ? QStringLiteral("<none>") : node->IsGroup() ? QStringLiteral("<group>") : node->TransactionRef;
+    };
+    // G4 lies in the collapsed group of Ann Archer, after G1.
+    EXPECT_EQ(focused(), QStringLiteral("G4"));
+    EXPECT_TRUE(window_->List->isExpanded(window_->List->currentIndex().parent()));
+    window_->edQuickSearchTerm->setText(QStringLiteral("G"));
+    window_->QuickSearch(true);
+    // Past the group row of Bob Baker, which does not show a reference.
+    EXPECT_EQ(focused(), QStringLiteral("G3"));
+    // The navigator read again keeps its open folders and its selection.
+    select(kFixCash);
+    window_->RefreshNavigatorTree();
+    const TNavNode* node = window_->NavTree->FocusedNode();
+    ASSERT_TRUE(node && node->Data());
+    EXPECT_EQ(node->Data()->Id, int(kFixCash));
+    EXPECT_TRUE(window_->NavTree->IsExpanded(module_->FindNodeById(window_->NavTree, kFixGeneral)));
 }
 
 }  // namespace

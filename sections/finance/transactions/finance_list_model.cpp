@@ -220,6 +220,7 @@ void TFinanceListModel::Clear()
 {
     beginResetModel();
     FTop.clear();
+    FInOrder.clear();
     FTotals = {};
     endResetModel();
 }
@@ -314,7 +315,11 @@ void TFinanceListModel::Load(std::vector<std::unique_ptr<TFinanceListNode>> Rows
 
 void TFinanceListModel::renumber()
 {
+    FInOrder.clear();
     for (std::size_t n = 0; n < FTop.size(); ++n) {
+        FInOrder.push_back(FTop[n].get());
+        for (const auto& child : FTop[n]->Children)
+            FInOrder.push_back(child.get());
         FTop[n]->Row = int(n);
         FTop[n]->Parent = nullptr;
         for (std::size_t c = 0; c < FTop[n]->Children.size(); ++c) {
@@ -413,15 +418,16 @@ QModelIndex TFinanceListModel::IndexOf(const TFinanceListNode* Node, int Column)
     return createIndex(Node->Row, Column, Node->Parent);
 }
 
-std::vector<TFinanceListNode*> TFinanceListModel::NodesInOrder() const
+int TFinanceListModel::OrderOf(const TFinanceListNode* Node) const
 {
-    std::vector<TFinanceListNode*> nodes;
-    for (const auto& top : FTop) {
-        nodes.push_back(top.get());
-        for (const auto& child : top->Children)
-            nodes.push_back(child.get());
-    }
-    return nodes;
+    if (!Node)
+        return -1;
+    const TFinanceListNode* top = Node->Parent ? Node->Parent : Node;
+    // The rows before the node's group: each earlier group and its rows.
+    int place = 0;
+    for (int row = 0; row < top->Row; ++row)
+        place += 1 + int(FTop[size_t(row)]->Children.size());
+    return Node->Parent ? place + 1 + Node->Row : place;
 }
 
 QModelIndex TFinanceListModel::index(int Row, int Column, const QModelIndex& Parent) const

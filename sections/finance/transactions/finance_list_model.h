@@ -132,8 +132,10 @@ public:
     TFinanceListNode* TopAt(int Row) const;
     TFinanceListNode* NodeOf(const QModelIndex& Index) const;
     QModelIndex IndexOf(const TFinanceListNode* Node, int Column = 0) const;
-    // Every node in list order (a group row, then its rows).
-    std::vector<TFinanceListNode*> NodesInOrder() const;
+    // Every node in list order (a group row, then its rows), and the place
+    // of a node in it.
+    const std::vector<TFinanceListNode*>& NodesInOrder() const { return FInOrder; }
+    int OrderOf(const TFinanceListNode* Node) const;
 
     // The group key of Row for Column (without the trailing blank).
     QString GroupKeyOf(TFinanceListNode& Row, int Column) const;
@@ -171,6 +173,7 @@ private:
     void renumber();
 
     std::vector<std::unique_ptr<TFinanceListNode>> FTop;
+    std::vector<TFinanceListNode*> FInOrder;
     int FGroupColumn = -1;
     TFinanceTotals FTotals;
 };
