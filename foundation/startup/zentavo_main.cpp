@@ -38,6 +38,7 @@
 #include "sections/mindmaps/mindscape_form.h"
 #include "sections/vault/browser/browser_slice.h"
 #include "sections/vault/passwords/passwords_form.h"
+#include "sections/finance/transactions/finance_form.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
 #include "sections/finance/resources/resources_form.h"
 #include "tools/minibar/small_main.h"
@@ -316,6 +317,7 @@ int ZentavoMain(int argc, char** argv)
     // ---- End of the vault section.
     // ---- The bookmarks section's window.
     RegisterBookmarksWindow();
+    RegisterFinanceWindow();
     // ---- End of the bookmarks section.
     // ---- The resources section's window and the tax rates dialog.
     RegisterResourcesWindow();

@@ -76,6 +76,8 @@
 //                       browser window's tabs and caption
 //   flags add|rename|delete|up|down|list|save  (drive_flag_markers.cpp) the
 //                       flag markers editor, open offscreen until saved
+//   finance select-folder|add-sub-folder|group|filter|letter|category|command|list
+//                       (drive_finance.cpp) the finance window's folders, list and commands
 //   settings PAGE, settings-set NAME VALUE, settings-ok, settings-cancel
 //                       (drive_settings.cpp) the settings window opened on a
 //                       page, a control changed, and closed

@@ -267,6 +267,14 @@ void TItemSectionForm::buildRecordTabCommands()
 
 bool TItemSectionForm::MayEditItems() const { return mayRun(FInstance.EditRight); }
 
+int TItemSectionForm::QuickSearchRowCount() const { return FModel ? FModel->rowCount() : 0; }
+
+QModelIndex TItemSectionForm::QuickSearchRowIndex(int Row) const { return FModel ? FModel->index(Row, 0) : QModelIndex(); }
+
+int TItemSectionForm::QuickSearchRowOf(const QModelIndex& Index) const { return Index.row(); }
+
+bool TItemSectionForm::MayFlagFolder(const TNavNodeData& Folder) const { return Folder.FolderType == FInstance.FolderType; }
+
 void TItemSectionForm::updateExtraActions()
 {
     const bool blocked = ContentBlocked();
@@ -276,8 +284,7 @@ void TItemSectionForm::updateExtraActions()
         TBXSubmenuItem31->setEnabled(mayEdit);
     if (actFlagSelectedItem) {
         const TNavNode* node = NavTree->FocusedNode();
-        actFlagSelectedItem->setEnabled(mayEdit && node && node->Data() &&
-                                        node->Data()->FolderType == FInstance.FolderType);
+        actFlagSelectedItem->setEnabled(mayEdit && node && node->Data() && MayFlagFolder(*node->Data()));
     }
     if (actRating) {
         actRating->setEnabled(mayEdit && selected);
@@ -438,7 +445,7 @@ void TItemSectionForm::QuickSearch(bool Next)
     }
     QuickSearchHistory.Add(term);
     const QModelIndex focused = List->currentIndex();
-    const int start = Next && focused.isValid() ? focused.row() + 1 : 0;
+    const int start = Next && focused.isValid() ? QuickSearchRowOf(focused) + 1 : 0;
     List->selectionModel()->clearSelection();
     int hit = -1;
     if (comments && CommentsEditor) {
@@ -448,7 +455,7 @@ void TItemSectionForm::QuickSearch(bool Next)
                 hit = row;
     } else {
         TQuickSearchScan scan;
-        scan.RowCount = FModel->rowCount();
+        scan.RowCount = QuickSearchRowCount();
         scan.StartRow = start;
         if (FQuickSearchField == kQuickSearchAnyColumn)
             for (int column = 0; column < FModel->columnCount(); ++column)
@@ -459,7 +466,7 @@ void TItemSectionForm::QuickSearch(bool Next)
         hit = FindQuickSearchRow(scan, term, op);
     }
     if (hit >= 0) {
-        const QModelIndex index = FModel->index(hit, 0);
+        const QModelIndex index = comments ? FModel->index(hit, 0) : QuickSearchRowIndex(hit);
         FocusAndSelectIndex(*List, index);
         List->scrollTo(index, QAbstractItemView::PositionAtCenter);
         if (comments && CommentsEditor && CommentsEditor->rve) {
@@ -568,7 +575,7 @@ void TItemSectionForm::FlagSelNavItemClick(int FlagId)
         return;
     for (TNavNode* node : NavTree->SelectedNodes()) {
         TNavNodeData* data = node->Data();
-        if (!data || data->Id <= 0)
+        if (!data || data->Id <= 0 || !MayFlagFolder(*data))
             continue;
         dm->StartTransaction();
         try {

@@ -967,8 +967,10 @@ void TItemSectionForm::listSelectionChanged()
         SyncCardSelection();
     // Only a change of the focused item goes on: a selection that grows or
     // shrinks around it leaves its record card (and comments being typed) alone.
+    // The focused row's own id: in a list of groups it may be a child row.
     const QModelIndex current = List->currentIndex();
-    const int id = current.isValid() ? ItemIdOfRow(current.row()) : -1;
+    const QVariant currentId = current.isValid() ? current.siblingAtColumn(0).data(kItemIdRole) : QVariant();
+    const int id = currentId.isValid() ? currentId.toInt() : -1;
     if (id == FChangedItemId)
         return;
     FChangedItemId = id;

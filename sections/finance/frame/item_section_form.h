@@ -49,6 +49,7 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QModelIndex;
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -160,6 +161,11 @@ public:
     // The text the quick search tests in a cell (the flag column: the flag's
     // name); the list's text by default.
     virtual QString QuickSearchCellText(int Row, int Column) const;
+    // The rows the quick search walks, in list order: the list's rows by
+    // default; a list of groups numbers its group rows and their rows.
+    virtual int QuickSearchRowCount() const;
+    virtual QModelIndex QuickSearchRowIndex(int Row) const;
+    virtual int QuickSearchRowOf(const QModelIndex& Index) const;
     // After a flag, rating or colour of the item of Row was written (or, row
     // by row, tried): the window's entry and card follow.
     virtual void ItemValueChanged(int /*Row*/, TItemValueKind /*Kind*/, int /*Value*/) {}
@@ -172,6 +178,9 @@ public:
     virtual void CardViewChanged(bool /*Cards*/) {}
     // Record tab changes beyond the three pages of the frame.
     virtual void OwnRecordTabChange(int /*NewTab*/) {}
+    // Whether "Flag Selected Item" may flag Folder (the section's ordinary
+    // folders by default).
+    virtual bool MayFlagFolder(const TNavNodeData& Folder) const;
 
     // ---- The frame's operations.
     // Puts the record model under the list (before LoadWindowSettings).

@@ -1,0 +1,138 @@
+// The driver's finance commands (see drive.h), on the open finance window:
+//   finance select-folder PATH    the folder of PATH ("Finance/Banking")
+//                                 selected; "SELECTED <id> type=<folder type>"
+//   finance add-sub-folder NAME   "Add New Sub Folder" under the focused
+//                                 folder, NAME typed into its caption;
+//                                 "FOLDER <id> type=<folder type>"
+//   finance group COLUMN|none     the grouping menu's choice; "GROUP <column>"
+//   finance filter FROM TO|off    the dates (YYYY-MM-DD, "-" for none) set and
+//                                 "Switch On Filter" ticked, or "Switch Off
+//                                 Filter"; "FILTER on|off"
+//   finance letter TAB            the jump bar's tab ("ALL", "123", "A" .. "Z")
+//   finance category ID|all       the "Category" menu's choice
+//   finance command NAME          an action of the window by its object name,
+//                                 updated first as a menu would; "COMMAND NAME
+//                                 enabled|disabled|missing", run when enabled
+//   finance list                  "FINANCE folder=<id> type=<type> group=<n>",
+//                                 then the list in order: "GROUP key count" or
+//                                 "ROW id" with the shown texts (tab-separated),
+//                                 then "TOTALS" with the status bar's and the
+//                                 strip's texts
+#include "foundation/startup/drive/drive.h"
+#include "foundation/startup/drive/drive_navigator.h"
+
+#include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
+#include "foundation/controls/tabset/tabset.h"
+#include "foundation/datetime/datetime.h"
+#include "sections/finance/frame/item_list_statement.h"
+#include "sections/finance/transactions/finance_form.h"
+#include "sections/finance/transactions/finance_slice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+
+namespace {
+
+TFinanceForm* financeWindow() { return dm ? dynamic_cast<TFinanceForm*>(dm->SectionWindow(12)) : nullptr; }
+
+// "YYYY-MM-DD" as a day, 0 for "-"; -1 for anything else.
+double financeDay(const QString& Text)
+{
+    if (Text == QStringLiteral("-"))
+        return 0;
+    const QDate date = QDate::fromString(Text, Qt::ISODate);
+    return date.isValid() ? EncodeDate(date.year(), date.month(), date.day()) : -1;
+}
+
+}  // namespace
+
+ZT_DRIVE_COMMAND(finance)
+{
+    TFinanceForm* window = financeWindow();
+    if (!window)
+        return Context.Fail(QStringLiteral("finance: the finance window is not open"));
+    const QString trimmed = Argument.trimmed();
+    const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+    const QString verb = blank < 0 ? trimmed : trimmed.left(blank);
+    const QString rest = blank < 0 ? QString() : trimmed.mid(blank + 1).trimmed();
+    TNavigatorTree* tree = window->NavTree;
+    if (verb == QStringLiteral("select-folder")) {
+        TNavNode* node = NodeOfPath(*tree, rest);
+        if (!node)
+            return Context.Fail(QStringLiteral("finance: no folder \"%1\"").arg(rest));
+        tree->FocusAndSelect(node);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("SELECTED %1 type=%2").arg(node->Data()->Id).arg(node->Data()->FolderType));
+    } else if (verb == QStringLiteral("add-sub-folder")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("finance: a folder needs a name"));
+        TNavNode* node = AddNamedFolder(Context, *tree, window->actNavAddSubFolder,
+                                        [window] { window->UpdateFrameActions(); }, rest, "finance");
+        if (node)
+            Context.Print(QStringLiteral("FOLDER %1 type=%2").arg(node->Data()->Id).arg(node->Data()->FolderType));
+    } else if (verb == QStringLiteral("group")) {
+        bool ok = rest == QStringLiteral("none");
+        const int column = ok ? -1 : rest.toInt(&ok);
+        if (!ok || column < -1 || column > 20)
+            return Context.Fail(QStringLiteral("finance: group needs a column 0 .. 20 or none"));
+        window->SetGroupColumn(column);
+        Context.Print(QStringLiteral("GROUP %1").arg(window->GroupColumn()));
+    } else if (verb == QStringLiteral("filter")) {
+        if (rest == QStringLiteral("off")) {
+            window->actSwitchOffFilter->trigger();
+            Context.Print(QStringLiteral("FILTER off"));
+            return;
+        }
+        const QStringList days = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const double from = days.size() == 2 ? financeDay(days[0]) : -1;
+        const double to = days.size() == 2 ? financeDay(days[1]) : -1;
+        if (from < 0 || to < 0)
+            return Context.Fail(QStringLiteral("finance: filter needs FROM TO (YYYY-MM-DD or -) or off"));
+        window->SetDateFilter(true, from, to);
+        Context.Print(QStringLiteral("FILTER on"));
+    } else if (verb == QStringLiteral("letter")) {
+        for (int index = 0; index < kJumpBarTabCount; ++index)
+            if (JumpBarCaption(index).compare(rest, Qt::CaseInsensitive) == 0) {
+                window->JumpBar->SetTabIndex(index);
+                if (window->JumpBarIndex() != index)
+                    window->SetJumpBarIndex(index);
+                QApplication::processEvents();
+                Context.Print(QStringLiteral("LETTER %1").arg(JumpBarCaption(index)));
+                return;
+            }
+        Context.Fail(QStringLiteral("finance: no jump-bar tab \"%1\"").arg(rest));
+    } else if (verb == QStringLiteral("category")) {
+        bool ok = rest == QStringLiteral("all");
+        const int category = ok ? -1 : rest.toInt(&ok);
+        if (!ok)
+            return Context.Fail(QStringLiteral("finance: category needs an id or all"));
+        window->SetCategory(category);
+        Context.Print(QStringLiteral("CATEGORY %1").arg(window->Category()));
+    } else if (verb == QStringLiteral("command")) {
+        QAction* action = window->findChild<QAction*>(rest);
+        if (!action) {
+            Context.Print(QStringLiteral("COMMAND %1 missing").arg(rest));
+            return;
+        }
+        window->UpdateFrameActions();
+        const bool enabled = action->isEnabled();
+        Context.Print(QStringLiteral("COMMAND %1 %2").arg(rest, enabled ? QStringLiteral("enabled")
+                                                                          : QStringLiteral("disabled")));
+        if (enabled) {
+            action->trigger();
+            QApplication::processEvents();
+        }
+    } else if (verb == QStringLiteral("list")) {
+        const TNavNode* folder = tree->FocusedNode();
+        Context.Print(QStringLiteral("FINANCE folder=%1 type=%2 group=%3")
+                          .arg(folder && folder->Data() ? folder->Data()->Id : 0)
+                          .arg(CurrentFinanceFolderType(*dm))
+                          .arg(window->GroupColumn()));
+        for (const QString& line : window->ListTranscript())
+            Context.Print(line);
+    } else {
+        Context.Fail(QStringLiteral("finance: unknown command \"%1\"").arg(verb));
+    }
+}

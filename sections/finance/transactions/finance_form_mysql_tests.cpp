@@ -1,0 +1,168 @@
+// The finance window on a database of the MariaDB test server in
+// ANSI_QUOTES mode (label mysql) beside the same on a local file: the same
+// lists for each ledger, folder selection, jump tab, date range and
+// grouping (references holding quotes included), and the delete of a user
+// ledger with a sub-folder that takes every transaction of both.
+#include "sections/finance/transactions/finance_form.h"
+
+#include "app/datamodule/dm.h"
+#include "app/datamodule/dm_mysql_test_support.h"
+#include "app/navigator/navigator_tree.h"
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "data/front/velm_db_table.h"
+#include "engine/components/session.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "sections/finance/transactions/finance_list_model.h"
+#include "sections/finance/transactions/finance_slice.h"
+
+#include <QApplication>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int addTransaction(Tdm& Module, int Folder, int Type, const QString& Ref, double Date, double Net, int Contact)
+{
+    TVelmDBTable& table = *Module.FinanceTrans;
+    table.Append();
+    table.SetAsInteger("FolderId", Folder);
+    if (Type >= 0)
+        table.SetAsInteger("FinanceType", Type);
+    table.SetAsWideString("TransactionRef", Ref);
+    table.SetAsDateTime("TransDate", Date);
+    table.SetAsFloat("NetAmount", Net);
+    table.SetAsFloat("GrossAmount", Net);
+    table.SetAsInteger("ContactId", Contact);
+    table.SetAsWideString("Description", QStringLiteral("row ") + Ref);
+    table.Post();
+    return int(table.GetLastAutoIncValue("id"));
+}
+
+int count(Tdm& Module, const std::string& Sql)
+{
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText(Sql);
+    query.Open();
+    return query.GetAsInteger(query.GetFieldName(0));
+}
+
+QStringList runScenario(Tdm& Module)
+{
+    QStringList transcript;
+    TScopedDynaMessPresenter yes([](TteDynaMess&) { return int(mrYesSlot); });
+    Module.StartAdministratorSession();
+    Module.Options.ConfirmDeleteItem = true;
+    EnsureFixedFinanceFolders(Module);
+    const int top = Module.GetFolderIdByType(TFolderType(kFinanceTopFolderType));
+    const int sales = LedgerFolderId(Module, TLedgerKind::Sales);
+    const int banking = LedgerFolderId(Module, TLedgerKind::Banking);
+    const int general = LedgerFolderId(Module, TLedgerKind::General);
+    const int cash = Module.AddFolder(general, TFolderType(kGeneralFolderType), QString(), 2, 0, 44, "Cash");
+    const int coins = Module.AddFolder(cash, TFolderType(kGeneralFolderType), QString(), 3, 0, 44, "Coins");
+    Module.Contacts->Append();
+    Module.Contacts->SetAsWideString("FileAs", QStringLiteral("Ann \"Quote\" Archer"));
+    Module.Contacts->Post();
+    const int ann = int(Module.Contacts->GetLastAutoIncValue("id"));
+    const double day = EncodeDate(2026, 3, 1);
+    addTransaction(Module, sales, 10, QStringLiteral("1\"st"), day, 100, ann);
+    addTransaction(Module, sales, 1, QStringLiteral("1\"st"), day, 100, 0);
+    addTransaction(Module, sales, 10, QStringLiteral("A'2"), day + 1, 50, 0);
+    addTransaction(Module, general, -1, QStringLiteral("G1"), 0, 10, ann);
+    addTransaction(Module, general, 0, QStringLiteral("G2"), day + 2, 10, 0);
+    addTransaction(Module, cash, -1, QStringLiteral("C1"), day + 3, 7, ann);
+    addTransaction(Module, coins, -1, QStringLiteral("S1"), day + 4, 1, 0);
+    addTransaction(Module, coins, -1, QStringLiteral("S2"), day + 5, 2, 0);
+    addTransaction(Module, banking, 3, QStringLiteral("K1"), day, 100, 0);
+    addTransaction(Module, banking, 3, QStringLiteral("K2"), day + 3, -40, 0);
+    Module.DatabaseState.LastFinanceFolderId = general;
+    TFinanceForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.Model()->Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    Module.SectionWindows[12] = &window;
+    Module.SetUpSectionTree(12, &window);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    TNavigatorTree* tree = window.NavTree;
+    const struct {
+        int Folder;
+        int Selected;
+        int Jump;
+        bool Filter;
+        int Group;
+    } cases[] = {{sales, 0, 0, false, -1},   {sales, 0, 1, false, -1},  {sales, 0, 2, false, 3},
+                 {general, cash, 0, false, -1}, {general, 0, 0, true, -1}, {general, 0, 0, false, 3},
+                 {banking, 0, 0, false, -1},   {top, 0, 0, false, -1}};
+    for (const auto& c : cases) {
+        Module.LoadAndSelectNodeById(tree, c.Folder);
+        window.SetGroupColumn(c.Group);
+        if (c.Selected) {
+            tree->SetExpanded(Module.FindNodeById(tree, c.Folder), true);
+            tree->selectionModel()->select(tree->IndexOf(Module.FindNodeById(tree, c.Selected)),
+                                           QItemSelectionModel::Select);
+        }
+        window.SetDateFilter(c.Filter, day, day + 2);
+        window.SetJumpBarIndex(c.Jump);
+        QApplication::processEvents();
+        QStringList lines = window.ListTranscript();
+        // Ids differ between the engines: the rows are known by their texts.
+        for (QString& line : lines)
+            if (line.startsWith(QLatin1String("ROW ")))
+                line = line.section(QLatin1Char('\t'), 1);
+        transcript << lines.join(QLatin1Char('|'));
+    }
+    window.SetDateFilter(false, 0, 0);
+    window.SetJumpBarIndex(0);
+    window.SetGroupColumn(-1);
+    Module.LoadAndSelectNodeById(tree, cash);
+    tree->SetExpanded(tree->FocusedNode(), false);
+    if (TNavNode* child = Module.FindNodeById(tree, coins))
+        tree->Model()->RemoveNode(child);
+    window.UpdateFrameActions();
+    window.actNavDelete->trigger();
+    transcript << QStringLiteral("after delete folders %1 rows %2 left %3")
+                      .arg(count(Module, "SELECT COUNT(*) FROM Folders WHERE id = " + std::to_string(cash) +
+                                             " OR id = " + std::to_string(coins)))
+                      .arg(count(Module, "SELECT COUNT(*) FROM FinanceTrans WHERE FolderId = " +
+                                             std::to_string(cash) + " OR FolderId = " + std::to_string(coins)))
+                      .arg(count(Module, "SELECT COUNT(*) FROM FinanceTrans"));
+    Module.SectionWindows[12] = nullptr;
+    return transcript;
+}
+
+TEST(FinanceWindowMySQL, ListsAndDeletesMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runScenario, local, server, true));
+    ASSERT_EQ(local.size(), 9);
+    EXPECT_EQ(local[0].count(QStringLiteral("row ")), 2) << local[0].toStdString();  // the headers only
+    EXPECT_TRUE(local[1].contains(QStringLiteral("1\"st"))) << local[1].toStdString();
+    EXPECT_FALSE(local[1].contains(QStringLiteral("A'2")));
+    EXPECT_TRUE(local[2].startsWith(QStringLiteral("GROUP  1"))) << local[2].toStdString();
+    EXPECT_EQ(local[3].count(QStringLiteral("row ")), 3) << local[3].toStdString();
+    EXPECT_EQ(local[4].count(QStringLiteral("row ")), 1) << local[4].toStdString();
+    EXPECT_TRUE(local[5].contains(QStringLiteral("GROUP Ann \"Quote\" Archer 1"))) << local[5].toStdString();
+    EXPECT_TRUE(local[6].contains(QStringLiteral("Balance $60.00"))) << local[6].toStdString();
+    EXPECT_EQ(local[8], QStringLiteral("after delete folders 0 rows 0 left 7"));
+    for (qsizetype i = 0; i < local.size(); ++i)
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    ruv::StartDatabaseEngine();
+    const int status = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return status;
+}
