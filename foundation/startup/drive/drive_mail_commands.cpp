@@ -17,10 +17,13 @@
 //   mailbox flag NAME|clear SUBJECTS  the Flag menu's marker (or "Clear
 //                              Item's Flag Markers") on the rows
 //   mailbox newflag NAME SUBJECTS  a new marker typed into the Flag menu
+//   mailbox automark MS        "Auto Mark Message as Read..." set to MS (0: "Do
+//                              Not Change Read Status")
 //   mailbox rows               "ROW subject | flag name | colour" per row
-//   mailbox counts             "NODE name items read0..read9" per loaded
-//                              folder node, then "STORED" with the folder
-//                              row's counts and "COUNTED" with a recount
+//   mailbox counts             "NODECOUNTS name items read0..read9" per loaded
+//                              folder node, then "ROWCOUNTS" with the folder
+//                              row's counts and "RECOUNT" with a recount of
+//                              the list rows
 //   mailbox folder add|addsub|up|down|delete|rename NAME  the navigator's
 //                              commands on the selected folder; "FOLDER
 //                              enabled" states first for rename and delete
@@ -233,6 +236,9 @@ ZT_DRIVE_COMMAND(mailbox)
         }
         QApplication::processEvents();
         Context.Print(QStringLiteral("FLAGGED %1").arg(name));
+    } else if (verb == QLatin1String("automark")) {
+        window->SetAutoMarkTimeout(words.value(1).toInt());
+        Context.Print(QStringLiteral("AUTOMARK %1").arg(dm->Options.MailPreviewMsgReadTimeout));
     } else if (verb == QLatin1String("rows")) {
         TMailListModel* model = window->ListModel();
         for (int i = 0; i < model->Count(); ++i)
@@ -249,10 +255,10 @@ ZT_DRIVE_COMMAND(mailbox)
                     shown.Items = data->NumOfItems;
                     for (int g = 0; g < mail::kMailGroupCount; ++g)
                         shown.Read[size_t(g)] = data->NumOfReadUser[size_t(g)];
-                    Context.Print(QStringLiteral("NODE %1 %2").arg(data->Name, countsLine(shown)));
-                    Context.Print(QStringLiteral("STORED %1 %2")
+                    Context.Print(QStringLiteral("NODECOUNTS %1 %2").arg(data->Name, countsLine(shown)));
+                    Context.Print(QStringLiteral("ROWCOUNTS %1 %2")
                                       .arg(data->Name, countsLine(mail::StoredFolderCounts(*dm, data->Id))));
-                    Context.Print(QStringLiteral("COUNTED %1 %2")
+                    Context.Print(QStringLiteral("RECOUNT %1 %2")
                                       .arg(data->Name, countsLine(mail::CountedFolderCounts(*dm, data->Id))));
                 }
                 walk(child);

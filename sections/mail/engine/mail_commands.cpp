@@ -172,8 +172,10 @@ TMarkResult MarkMessages(Tdm& Module, std::vector<TMessageMarks>& Messages, TMar
                     if (!row.Found)
                         break;
                     TVelmDBQuery update(&database);
-                    update.GetSQL()->SetText("UPDATE EmailList SET HasRepliedTo = :Replied WHERE id = :Id");
-                    update.ParamByName("Replied").SetAsBoolean(toReplied);
+                    // A Boolean parameter reaches a server as text it refuses;
+                    // the two literals mean the same on both engines.
+                    update.GetSQL()->SetText(toReplied ? "UPDATE EmailList SET HasRepliedTo = TRUE WHERE id = :Id"
+                                                       : "UPDATE EmailList SET HasRepliedTo = FALSE WHERE id = :Id");
                     update.ParamByName("Id").SetAsInteger(message.Id);
                     runWrite(database, update);
                     ++(toReplied ? result.Replied : result.NotReplied);
@@ -407,8 +409,7 @@ TStripReport StripAttachments(Tdm& Module, const std::vector<int>& Ids, const TW
                 continue;
             }
             TVelmDBQuery update(&database);
-            update.GetSQL()->SetText("UPDATE EmailList SET HasAttachments = :Has, EmailSize = :Size WHERE id = :Id");
-            update.ParamByName("Has").SetAsBoolean(false);
+            update.GetSQL()->SetText("UPDATE EmailList SET HasAttachments = FALSE, EmailSize = :Size WHERE id = :Id");
             update.ParamByName("Size").SetAsInteger(int(stripped.size()));
             update.ParamByName("Id").SetAsInteger(id);
             runWrite(database, update);
