@@ -8,6 +8,7 @@
 #include "platform/mime/mime_message.h"
 #include "sections/mail/engine/mail_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace mail {
@@ -270,12 +271,21 @@ int DeleteFolderMessageBodies(Tdm& Module, int FolderId, const TWorkHooks& Hooks
     }
     const int count = int(bodies.size());
     begin(Hooks, count);
-    TVelmDBQuery remove(&database);
-    remove.GetSQL()->SetText("DELETE FROM EmailBody WHERE id = :Id");
-    for (int n = 0; n < count; ++n) {
-        remove.ParamByName("Id").SetAsInteger(bodies[size_t(n)]);
+    // A statement per body costs the engine more than the deletes
+    // themselves: the bodies go a hundred ids at a time, each a bound value,
+    // and the progress follows each batch.
+    constexpr int kBatch = 100;
+    for (int first = 0; first < count; first += kBatch) {
+        const int size = std::min(kBatch, count - first);
+        std::string sql = "DELETE FROM EmailBody WHERE id IN (";
+        for (int n = 0; n < size; ++n)
+            sql += (n ? ", :B" : ":B") + std::to_string(n);
+        TVelmDBQuery remove(&database);
+        remove.GetSQL()->SetText(sql + ")");
+        for (int n = 0; n < size; ++n)
+            remove.ParamByName("B" + std::to_string(n)).SetAsInteger(bodies[size_t(first + n)]);
         runWrite(database, remove);
-        step(Hooks, n + 1, count);
+        step(Hooks, first + size, count);
     }
     return count;
 }

@@ -72,12 +72,13 @@ TMoveResult MoveMessages(Tdm& Module, const std::vector<int>& Ids, int TargetFol
 TMoveResult DeleteMessages(Tdm& Module, const std::vector<int>& Ids, const TWorkHooks& Hooks = {});
 
 // Removes every message whose FolderId is FolderId (its sub-folders keep
-// theirs): the bodies one by one, then the list rows, and the folder's
+// theirs): the bodies, then the list rows, and the folder's
 // NumOfItems and its ten read counters set to 0. The number removed.
 int EmptyMailFolder(Tdm& Module, int FolderId, const TWorkHooks& Hooks = {});
 
-// Deletes the bodies of FolderId's messages one by one (Hooks told of each),
-// inside the caller's transaction; their number. Throws when a write fails.
+// Deletes the bodies of FolderId's messages (Hooks told after each batch of
+// them), inside the caller's transaction; their number. Throws when a write
+// fails.
 int DeleteFolderMessageBodies(Tdm& Module, int FolderId, const TWorkHooks& Hooks = {});
 
 // The folder kinds "Empty Deleted Folder..." and "Empty Spam Folder..."

@@ -295,11 +295,12 @@ TEST_F(MailCommands, EmptyingRemovesTheRootsBodiesAndListRowsInOneTransaction)
     EXPECT_EQ(Scalar("SELECT numofread_user4" + where), 1);
 
     // A failure between the bodies and the list rows leaves every row.
+    // (The three bodies go in one statement, the list rows in the next.)
     int writes = 0;
-    module_->Zentv->WriteFailureHook = [&writes](const std::string&) { return ++writes <= 3; };
+    module_->Zentv->WriteFailureHook = [&writes](const std::string&) { return ++writes <= 1; };
     EXPECT_ANY_THROW(mail::EmptyMailFolder(*module_, deleted));
     module_->Zentv->WriteFailureHook = {};
-    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(writes, 2);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailList"), 4);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM EmailBody"), 4);
     EXPECT_EQ(Scalar("SELECT NumOfItems" + where), 3);

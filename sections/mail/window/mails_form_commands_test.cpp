@@ -7,6 +7,7 @@
 // the screenshot of the list.
 #include "sections/mail/window/mail_window_test_support.h"
 
+#include "app/navigator/choose_item_folder_form.h"
 #include "app/navigator/navigator_drag.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/dialogs/progress_forms.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
 #include <QTreeView>
 #include <QWidgetAction>
 
@@ -519,4 +521,62 @@ TEST_F(MailWindowTest, FlagsAndColoursOfTheListWithTheScreenshot)
     const QString folder = QStringLiteral(ZT_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
     ASSERT_TRUE(shot.save(folder + QStringLiteral("/mail-flags-colours.png")));
+}
+
+TEST_F(MailWindowTest, MoveToTheChosenFolderTheFlagColumnsMenuAndThePanelToggles)
+{
+    const std::vector<int> ids = storeSamples();
+    const int inbox = mail::SpecialMailFolderId(*module_, mail::kMailInbox);
+    const int projects = module_->AddFolder(module_->GetFolderIdByType(mail::kMailTopFolder), 1301, QString(), 1, 0,
+                                            -1, QStringLiteral("Projects"));
+    TMailsForm* window = open();
+    show(inbox);
+
+    // "Move to..." asks the folder chooser over the mail folders.
+    int chooserTop = 0;
+    module_->RunChooseFolderDialog = [projects, &chooserTop](QDialog& Dialog) {
+        auto& form = static_cast<TChooseItemFolderForm&>(Dialog);
+        form.show();
+        QApplication::processEvents();
+        TNavNode* target =
+            WalkNavigatorNodes(*form.vst, true, [projects](TNavNode* Node) { return Node->Data()->Id == projects; });
+        chooserTop = target ? 1 : 0;
+        if (!target)
+            return int(QDialog::Rejected);
+        form.vst->FocusAndSelect(target);
+        form.accept();
+        return form.result();
+    };
+    selectIds(*window, {ids[0], ids[1]});
+    trigger(*window, window->actMovMails);
+    EXPECT_EQ(chooserTop, 1);
+    EXPECT_EQ(mail::StoredFolderCounts(*module_, projects).Items, 2);
+    EXPECT_EQ(module_->DatabaseState.LastMailFolderId, inbox);
+    EXPECT_EQ(window->ListModel()->Count(), 4);
+
+    // A release on the flag column pops the Flag menu up at the mouse.
+    QMenu* popped = nullptr;
+    module_->PopupFlagMenu = [&popped](QMenu* Menu, const QPoint&) { popped = Menu; };
+    const QRect cell = window->vstMailsList->visualRect(window->ListModel()->index(0, mail::mcFlag));
+    QTest::mouseClick(window->vstMailsList->viewport(), Qt::LeftButton, {}, cell.center());
+    QApplication::processEvents();
+    EXPECT_EQ(popped, window->FlagMenu());
+    popped = nullptr;
+    const QRect subject = window->vstMailsList->visualRect(window->ListModel()->index(0, mail::mcSubject));
+    QTest::mouseClick(window->vstMailsList->viewport(), Qt::LeftButton, {}, subject.center());
+    QApplication::processEvents();
+    EXPECT_EQ(popped, nullptr);
+
+    // The panel toggles fold the navigator and the preview away and back.
+    for (QAction* toggle : {window->actShowNavigatorTree, window->actShowRecordCard}) {
+        window->UpdateMailActions();
+        EXPECT_TRUE(toggle->isChecked()) << toggle->objectName().toStdString();
+        toggle->trigger();
+        window->UpdateMailActions();
+        EXPECT_FALSE(toggle->isChecked()) << toggle->objectName().toStdString();
+        toggle->trigger();
+        window->UpdateMailActions();
+        EXPECT_TRUE(toggle->isChecked()) << toggle->objectName().toStdString();
+    }
+    EXPECT_GT(window->PanelMailsNav->width(), 0);
 }
