@@ -1059,6 +1059,11 @@ public:
     void StopMailThreads();
     // Wipes the mail passwords kept in memory (closing the database).
     void WipeMailPasswords();
+    // Removes every message of the Deleted folder with the right "Delete
+    // Mail" (the hook of DatabaseHooks when one is set, else the mail
+    // slice). Closing the database and the MiniBar's exit call it while
+    // "AlwaysEmptyTrash" is on.
+    void EmptyDeletedItemsFolder();
     // Main-thread database work that lets events through (the progress
     // windows) is one unit: the mail threads' steps wait until it ends.
     void BeginDatabaseUnit();

@@ -362,7 +362,8 @@ void Tdm::closeDatabase(bool SaveState)
     WipeMailPasswords();
     ReminderTimer->stop();
     if (Connected()) {
-        callHook(DatabaseHooks.EmptyDeletedItemsFolder);
+        if (Options.AlwaysEmptyTrash)
+            EmptyDeletedItemsFolder();
         if (!CloseSectionWindows(false))
             return;
         if (SaveState)

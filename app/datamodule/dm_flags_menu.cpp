@@ -7,6 +7,7 @@
 // dm_caches.cpp; the pending click is dm_navigator_edit.cpp.
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/flag_marker_menu.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -32,34 +33,6 @@ namespace {
 constexpr int kAddFlagMarkersPermission = 58;
 // The flag cache keeps names up to this length (as dm_caches.cpp fills it).
 constexpr int kFlagCacheNameLength = 100;
-
-// The edit item: a picture, its caption and a 150-pixel line edit.
-class TFlagEditItem : public QWidgetAction {
-public:
-    TFlagEditItem(QObject* Parent, const QIcon& Icon) : QWidgetAction(Parent)
-    {
-        setText(QStringLiteral("Flag"));
-        setIcon(Icon);
-        auto* panel = new QWidget;
-        auto* row = new QHBoxLayout(panel);
-        row->setContentsMargins(4, 2, 4, 2);
-        auto* picture = new QLabel(panel);
-        picture->setPixmap(Icon.pixmap(16, 16));
-        row->addWidget(picture);
-        row->addWidget(new QLabel(QStringLiteral("Create a New Flag Marker:"), panel));
-        Edit = new QLineEdit(panel);
-        Edit->setObjectName(QStringLiteral("bfmAddNewFlagMarker"));
-        Edit->setFixedWidth(150);
-        row->addWidget(Edit);
-        const QString hint = QStringLiteral("Enter the text you want to call the new flag marker, then press Enter");
-        panel->setToolTip(hint);
-        Edit->setToolTip(hint);
-        setToolTip(hint);
-        setStatusTip(hint);
-        setDefaultWidget(panel);
-    }
-    QLineEdit* Edit;
-};
 
 } // namespace
 
@@ -125,8 +98,8 @@ void Tdm::fillFlagsMenu(QMenu* Menu)
 
     if (navHolds(kAddFlagMarkersPermission)) {
         const QIcon picture = ImageListSmall->Count() > 446 ? ImageListSmall->Icon(446) : QIcon();
-        auto* edit = new TFlagEditItem(Menu, picture);
-        QLineEdit* line = edit->Edit;
+        QLineEdit* line = nullptr;
+        QWidgetAction* edit = NewFlagMarkerEditItem(Menu, picture, line);
         connect(line, &QLineEdit::returnPressed, this, [this, line] {
             QString text = line->text();
             bool accept = false;

@@ -48,6 +48,14 @@ void Tdm::StopMailThreads()
         FMail->StopMailThreads();
 }
 
+void Tdm::EmptyDeletedItemsFolder()
+{
+    if (DatabaseHooks.EmptyDeletedItemsFolder)
+        DatabaseHooks.EmptyDeletedItemsFolder();
+    else if (TMailSlice* mail = Mail())
+        mail->EmptyDeletedItemsFolder();
+}
+
 void Tdm::WipeMailPasswords()
 {
     if (FMail)

@@ -362,9 +362,12 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
 
 int Tdm::navUnread(const TNavNodeData& Data) const
 {
+    // A user of a mail group outside 0 to 9 has no counter of their own, so
+    // the navigator shows them no unread count.
     const int group = CurrentUser.EmailGroup;
-    const int read = group >= 0 && group < int(Data.NumOfReadUser.size()) ? Data.NumOfReadUser[size_t(group)] : 0;
-    return Data.NumOfItems - read;
+    if (group < 0 || group >= int(Data.NumOfReadUser.size()))
+        return 0;
+    return Data.NumOfItems - Data.NumOfReadUser[size_t(group)];
 }
 
 void Tdm::vstPlannersTreeGetText(TNavigatorTree*, TNavNode* Node, bool Static, QString& Text)

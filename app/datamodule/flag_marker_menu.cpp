@@ -8,7 +8,11 @@
 #include "foundation/dialogs/dyna_mess.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QWidgetAction>
 
 void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose,
                         const QString& ClearCaption)
@@ -46,4 +50,29 @@ void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const
     }
     Menu->addSeparator();
     Menu->addAction(QStringLiteral("Cancel"));
+}
+
+QWidgetAction* NewFlagMarkerEditItem(QObject* Parent, const QIcon& Icon, QLineEdit*& Edit)
+{
+    auto* item = new QWidgetAction(Parent);
+    item->setText(QStringLiteral("Flag"));
+    item->setIcon(Icon);
+    auto* panel = new QWidget;
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* picture = new QLabel(panel);
+    picture->setPixmap(Icon.pixmap(16, 16));
+    row->addWidget(picture);
+    row->addWidget(new QLabel(QStringLiteral("Create a New Flag Marker:"), panel));
+    Edit = new QLineEdit(panel);
+    Edit->setObjectName(QStringLiteral("bfmAddNewFlagMarker"));
+    Edit->setFixedWidth(150);
+    row->addWidget(Edit);
+    const QString hint = QStringLiteral("Enter the text you want to call the new flag marker, then press Enter");
+    panel->setToolTip(hint);
+    Edit->setToolTip(hint);
+    item->setToolTip(hint);
+    item->setStatusTip(hint);
+    item->setDefaultWidget(panel);
+    return item;
 }

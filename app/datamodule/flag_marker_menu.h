@@ -10,7 +10,11 @@
 
 #include <functional>
 
+class QIcon;
+class QLineEdit;
 class QMenu;
+class QObject;
+class QWidgetAction;
 
 // Empties and fills Menu; Choose runs with the chosen flag id. The item of
 // DefaultFlagId (when above 0) is the menu's default item. An engine error
@@ -19,3 +23,8 @@ class QMenu;
 // "Not Flagged").
 void FillFlagMarkerMenu(QMenu* Menu, bool MarkHomePage, int DefaultFlagId, const std::function<void(int)>& Choose,
                         const QString& ClearCaption = QStringLiteral("Clear Flag Marker"));
+
+// The edit item "Create a New Flag Marker:" of the flag menus: Icon, the
+// caption and a 150-pixel line edit (Edit, named "bfmAddNewFlagMarker") whose
+// Enter makes the new marker; owned by Parent.
+QWidgetAction* NewFlagMarkerEditItem(QObject* Parent, const QIcon& Icon, QLineEdit*& Edit);

@@ -22,6 +22,8 @@ public:
     // A main-thread database unit that lets events through began (True) or
     // ended: no step of a mail thread runs while one is held.
     virtual void HoldSteps(bool Held) = 0;
+    // Removes every message of the Deleted folder (Tdm::EmptyDeletedItemsFolder).
+    virtual void EmptyDeletedItemsFolder() {}
 };
 
 using TMailSliceFactory = std::function<std::unique_ptr<TMailSlice>(Tdm& Module)>;

@@ -1093,8 +1093,12 @@ bool TSmallMain::FormCloseQuery()
         return !explorer || !explorer->isVisible() || explorer->close();
     };
     steps.EmptyTrash = [this] {
-        if (dm && dm->Options.AlwaysEmptyTrash && EmptyDeletedItemsFolder)
+        if (!dm || !dm->Options.AlwaysEmptyTrash)
+            return;
+        if (EmptyDeletedItemsFolder)
             EmptyDeletedItemsFolder();
+        else
+            dm->EmptyDeletedItemsFolder();
     };
     // The bar's settings live in the same file: one failure is told once.
     bool settingsFailed = false;

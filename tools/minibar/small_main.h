@@ -199,7 +199,8 @@ public:
     bool FormCloseQuery();
 
     // True while mail is received or sent, and emptying the deleted-mail
-    // folder at exit; set by the mail slice.
+    // folder at exit (unset: the data module's EmptyDeletedItemsFolder);
+    // set by the mail slice.
     std::function<bool()> MailBusy;
     std::function<void()> EmptyDeletedItemsFolder;
 

@@ -45,6 +45,9 @@
 //   link URL, back, forward, restart ARGS  (drive_links.cpp) links followed, the
 //                       history stepped and a second start handing over
 //   mail list|select|preview|tick|check|folders|password|reply|store|formatted  (drive_mail.cpp) the mail window
+//   mailbox show|mark|markall|next|previous|duplicates|drag|spam|delete|empty|strip|colour|flag|newflag|automark|rows|counts|folder
+//                       (drive_mail_commands.cpp) marking, moving, deleting and
+//                       emptying messages, flags, colours and the mail folders
 //   compose new|draft|open|field|body|picture|attach|priority|charset|state|drafts|outbox|send|sendselected
 //                       (drive_mail_compose.cpp) the message window composing
 //   links ...           (drive_related_links.cpp) the current section's related links

@@ -3,6 +3,10 @@
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db_table.h"
 #include "platform/mime/mime_message.h"
+
+#include <QGuiApplication>
+#include "foundation/dialogs/dyna_mess.h"
+#include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_store.h"
 
@@ -28,6 +32,33 @@ void TdmMail::HoldSteps(bool Held)
         FHeldUnits.push_back(std::make_unique<TMailStepUnit>(Steps));
     else if (!FHeldUnits.empty())
         FHeldUnits.pop_back();
+}
+
+void TdmMail::EmptyDeletedItemsFolder()
+{
+    constexpr int kDeleteMail = 102;
+    if (!FModule.Connected() || !FModule.SignedIn() || !FModule.HasPermission(kDeleteMail))
+        return;
+    const int folder = SpecialMailFolderId(FModule, kMailDeleted);
+    if (folder <= 0)
+        return;
+    struct TWaitCursor {
+        TWaitCursor()
+        {
+            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        ~TWaitCursor()
+        {
+            if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+                QGuiApplication::restoreOverrideCursor();
+        }
+    } busy;
+    try {
+        EmptyMailFolder(FModule, folder);
+    } catch (const std::exception& error) {
+        DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
+    }
 }
 
 bool TdmMail::ready() const

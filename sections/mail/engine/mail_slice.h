@@ -30,6 +30,10 @@ public:
     void StopMailThreads() override;
     void WipePasswords() override { Passwords.Wipe(); }
     void HoldSteps(bool Held) override;
+    // Every message of the Deleted folder removed (the folder looked up
+    // while its id is not known), with the right "Delete Mail" and the busy
+    // cursor on; an engine error is shown.
+    void EmptyDeletedItemsFolder() override;
 
     TMailSteps Steps;
     TMailPasswordStore Passwords;

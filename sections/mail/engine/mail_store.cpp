@@ -132,6 +132,22 @@ void CancelEdits(Tdm& Module)
     }
 }
 
+// The folder a store writes into: a folder removed since its account or
+// rule named it would hide the message, so the Inbox takes it instead.
+int StoreTarget(Tdm& Module, int FolderId)
+{
+    if (FolderId <= 0)
+        return FolderId;
+    TVelmDBQuery query(Module.Zentv.get());
+    query.GetSQL()->SetText("SELECT id FROM Folders WHERE id = :Id");
+    query.ParamByName("Id").SetAsInteger(FolderId);
+    query.Open();
+    if (!query.GetEof())
+        return FolderId;
+    const int inbox = SpecialMailFolderId(Module, kMailInbox);
+    return inbox > 0 ? inbox : FolderId;
+}
+
 void Finish(Tdm& Module, const TStored& Stored)
 {
     Module.MarkFullTextChange(QStringLiteral("EmailList"), Now());
@@ -149,6 +165,19 @@ uint32_t ReadMask(int MailGroup)
 QString ReadCounterColumn(int MailGroup)
 {
     return QStringLiteral("numofread_user%1").arg(GroupOf(MailGroup) + 1);
+}
+
+QString FormatByteSize(qint64 N)
+{
+    if (N < 0)
+        return {};
+    if (N < 1024)
+        return QString::number(N) + QStringLiteral(" b");
+    if (N < 1048576)
+        return QString::number(N / 1024) + QStringLiteral(" kb");
+    if (N < 1073741824)
+        return QString::number(N / 1048576) + QStringLiteral(" MB");
+    return QString::number(N / 1073741824) + QStringLiteral(" GB");
 }
 
 QString CutText(const QString& Text, int Max)
@@ -179,6 +208,7 @@ bool StoreReceivedMessage(Tdm& Module, TStored& Result, int FolderId, int FlagId
     if (!Module.Connected() || !Usable(Module.EmailList.get()) || !Usable(Module.EmailBody.get()) ||
         (!Uid.empty() && !Usable(Module.pop3UIDL.get())))
         return false;
+    FolderId = StoreTarget(Module, FolderId);
     Module.StartTransaction();
     TStored stored;
     try {
@@ -205,6 +235,7 @@ bool StoreNewMessage(Tdm& Module, TStored& Result, int FolderId, int MailType, i
     Result = {};
     if (!Module.Connected() || !Usable(Module.EmailList.get()) || !Usable(Module.EmailBody.get()))
         return false;
+    FolderId = StoreTarget(Module, FolderId);
     const int outbox = SpecialMailFolderId(Module, kMailOutbox);
     const bool storedRead = outbox > 0 && FolderId == outbox;
     Module.StartTransaction();

@@ -33,6 +33,10 @@ enum TMailFolderType : int {
 uint32_t ReadMask(int MailGroup);
 QString ReadCounterColumn(int MailGroup);
 
+// N + " b", N div 1024 + " kb", ... " MB", " GB": the byte-size text of the
+// mail window; empty for a negative N.
+QString FormatByteSize(qint64 N);
+
 // The first Max characters of Text, never cutting a character in two.
 QString CutText(const QString& Text, int Max = 100);
 

@@ -74,19 +74,6 @@ QString MailColumnCaption(int Column)
 
 int MailColumnWidth(int Column) { return Column >= 0 && Column < kMailColumnCount ? kColumns[Column].Width : 100; }
 
-QString FormatByteSize(qint64 N)
-{
-    if (N < 0)
-        return {};
-    if (N < 1024)
-        return QString::number(N) + QStringLiteral(" b");
-    if (N < 1048576)
-        return QString::number(N / 1024) + QStringLiteral(" kb");
-    if (N < 1073741824)
-        return QString::number(N / 1048576) + QStringLiteral(" MB");
-    return QString::number(N / 1073741824) + QStringLiteral(" GB");
-}
-
 QString MailSortSubject(const QString& Subject)
 {
     const int colon = Subject.indexOf(QLatin1Char(':'));

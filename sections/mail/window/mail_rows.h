@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/datetime/datetime.h"
+#include "sections/mail/engine/mail_store.h"
 
 #include <QString>
 
@@ -61,8 +62,6 @@ struct TMailNodeData {
 QString MailColumnCaption(int Column);
 int MailColumnWidth(int Column);
 
-// N + " b", N div 1024 + " kb", ... " MB", " GB"; empty for a negative N.
-QString FormatByteSize(qint64 N);
 // The subject less a short prefix ("Re:", "Fwd:": a first ":" at position
 // 1 to 4), trimmed.
 QString MailSortSubject(const QString& Subject);

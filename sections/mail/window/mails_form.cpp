@@ -6,6 +6,7 @@
 #include "app/links/related_links_list.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
+#include "app/navigator/navigator_drag.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db_table.h"
 #include "foundation/controls/palette.h"
@@ -36,6 +37,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -125,6 +127,23 @@ void setUpHeaderStyles(RichDocument& Document)
     sheet.tabWidth = 64;
 }
 
+// The message list: its rows dragged onto a folder of the navigator move
+// there, and a release on the flag column opens the Flag menu.
+class TMailsListView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    std::function<void(const QMouseEvent&)> OnRelease;
+
+protected:
+    void startDrag(Qt::DropActions) override { StartItemListDrag(*this, TNavDragSource::MailList); }
+    void mouseReleaseEvent(QMouseEvent* Event) override
+    {
+        QTreeView::mouseReleaseEvent(Event);
+        if (OnRelease)
+            OnRelease(*Event);
+    }
+};
+
 QColor lightened(QColor Color, int By)
 {
     return QColor(std::min(255, Color.red() + By), std::min(255, Color.green() + By),
@@ -151,7 +170,9 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
         FModel->SetImageLists(dm->ImageListSmall, dm->ImageListFlagMarkers);
     buildBody();
     buildActions();
+    buildCommandActions();
     buildMenus();
+    buildCommandMenus();
     buildStatusBar();
     MailMsgReadTimer = new QTimer(this);
     MailMsgReadTimer->setObjectName(QStringLiteral("MailMsgReadTimer"));
@@ -159,6 +180,10 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
     MailMsgReadTimer->setInterval(dm ? std::max(0, dm->Options.MailPreviewMsgReadTimeout) : 100);
     connect(MailMsgReadTimer, &QTimer::timeout, this, [this] { MailMsgReadTimerTimer(); });
     LoadSettings();
+    if (dm && dm->ImageListFlagMarkers && FFlagButtonTag > 0)
+        if (const int image = dm->GetFlagImageIndex(FFlagButtonTag);
+            image >= 0 && image < dm->ImageListFlagMarkers->Count())
+            TBXSubmenuItem31->setIcon(dm->ImageListFlagMarkers->Icon(image));
     {
         TBusyCursor busy;
         LoadFolderTree();
@@ -219,7 +244,19 @@ void TMailsForm::buildBody()
     tbMailsList = new QToolBar(PanelMailCards);
     tbMailsList->setObjectName(QStringLiteral("tbMailsList"));
     tbMailsList->setWindowTitle(QStringLiteral("Mails Toolbar"));
-    vstMailsList = new QTreeView(PanelMailCards);
+    auto* listView = new TMailsListView(PanelMailCards);
+    listView->OnRelease = [this, listView](const QMouseEvent& Event) {
+        if (Event.button() != Qt::LeftButton)
+            return;
+        const QModelIndex index = listView->indexAt(Event.position().toPoint());
+        const TMailNodeData* row = FModel->RowAt(index);
+        TdmMail* slice = dm ? MailOf(*dm) : nullptr;
+        if (!row || row->Id <= 0 || index.column() != mcFlag || (slice && slice->MailCheckRunning()))
+            return;
+        const QPoint at = Event.globalPosition().toPoint();
+        QMetaObject::invokeMethod(this, [this, at] { PopupFlagMenu(at); }, Qt::QueuedConnection);
+    };
+    vstMailsList = listView;
     vstMailsList->setObjectName(QStringLiteral("vstMailsList"));
     vstMailsList->setModel(FModel);
     vstMailsList->setRootIsDecorated(false);
@@ -305,6 +342,8 @@ void TMailsForm::buildBody()
 void TMailsForm::buildActions()
 {
     actReplyMail = makeAction(this, "actReplyMail", QStringLiteral("Reply to..."), QStringLiteral("Ctrl+R"));
+    // Ctrl+R is the list's (the navigator's is "Properties...").
+    actReplyMail->setShortcutContext(Qt::WidgetShortcut);
     actReplyAll = makeAction(this, "actReplyAll", QStringLiteral("Reply All..."));
     actReplyAll->setProperty("Tag", 1);
     actCheckAllAccounts = makeAction(this, "actCheckAllAccounts", QStringLiteral("Check All Accounts"));
@@ -432,6 +471,7 @@ void TMailsForm::UpdateMailActions()
     actSendSelectedMail->setVisible(send);
     actSendSelectedMail->setEnabled(send && slice && !slice->MailSendRunning.load() && row &&
                                     FCurrentFolderType == kMailOutbox && dm->DatabaseState.CurrentMailID > 0);
+    updateCommandActions();
 }
 
 bool TMailsForm::SendSelectedMail()
@@ -1019,6 +1059,8 @@ void TMailsForm::LoadSettings()
             SplitterMailsDet->setSizes({1, 0});
         else if (has(QStringLiteral("PanelMailCards.width")))
             SplitterMailsDet->setSizes({std::max(1, registry.ReadInteger(QStringLiteral("PanelMailCards.width"))), 420});
+        if (has(QStringLiteral("TBXSubmenuItem31.tag")))
+            FFlagButtonTag = registry.ReadInteger(QStringLiteral("TBXSubmenuItem31.tag"));
         if (has(QStringLiteral("RecordTabs.index")))
             RecordTabs->SetTabIndex(0);
     } catch (const std::exception&) {
@@ -1038,6 +1080,7 @@ void TMailsForm::SaveSettings()
         registry.WriteBool(QStringLiteral("PanelSectionHeader.visible"), PanelSectionHeader()->isVisibleTo(this));
         registry.WriteBool(QStringLiteral("StatusBar.visible"), tbStatusBar()->isVisibleTo(this));
         registry.WriteInteger(QStringLiteral("RecordTabs.Index"), 0);
+        registry.WriteInteger(QStringLiteral("TBXSubmenuItem31.tag"), FFlagButtonTag);
         registry.WriteInteger(QStringLiteral("MailsList.Header.SortColumn"), FSortColumn);
         registry.WriteInteger(QStringLiteral("MailsList.Header.SortDirection"), FSortAscending ? 0 : 1);
         QHeaderView* header = vstMailsList->header();

@@ -9,6 +9,7 @@
 
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/window/mail_preview.h"
 #include "sections/mail/window/mail_rows.h"
 
@@ -19,6 +20,8 @@
 
 class QAction;
 class QLabel;
+class QMenu;
+class QPoint;
 class QSplitter;
 class QTimer;
 class QToolBar;
@@ -90,6 +93,51 @@ public:
     bool SendSelectedMail();
     void UpdateMailActions();
 
+    // ---- Marks, moves, folders, colours and flags (mails_form_commands.cpp).
+    // Marks every row (All) or the selected ones for the signed-in user; the
+    // progress window shows above 20 rows.
+    void MarkMessages(bool All, mail::TMarkKind Kind);
+    // Selects the nearest unread row after (Forward) or before the focused
+    // one; nothing when there is none.
+    void GoToUnreadMessage(bool Forward);
+    // Selects the later copies of every message of the list.
+    void HighlightDuplicates();
+    // "Auto Mark Message as Read...": the setting and the timer.
+    void SetAutoMarkTimeout(int Ms);
+    // Moves the selected messages into TargetFolderId. StayInList: the row
+    // after them is focused; else the target folder is shown (with
+    // FocuseDestinationFolderAfterDD) or the current one reloaded. The
+    // navigator's drop calls it with StayInList False.
+    void MoveSelectedMessages(int TargetFolderId, bool StayInList);
+    void MoveSelectedMessages(int TargetFolderId) override { MoveSelectedMessages(TargetFolderId, false); }
+    // "Delete", "Move to...", "Move to Spam".
+    void DeleteMail();
+    void MoveMails();
+    void MoveToSpam();
+    // "Empty Deleted Folder..." (1350) and "Empty Spam Folder..." (1360).
+    void EmptySpecialFolder(int FolderType);
+    void DeleteAllAttachments();
+    void ChangeColorOfMail();
+    // The flag marker FlagId (0 clears) on the selected rows; a flag above 0
+    // becomes the Flag button's.
+    void FlagMarkerClick(int FlagId);
+    // A new FlagMarkers row named Text, applied to the selected rows; False
+    // when nothing was made.
+    bool AddNewFlagMarker(const QString& Text);
+    // The Flag button's menu, built anew, and shown at a screen point.
+    void FillFlagMenu();
+    void PopupFlagMenu(const QPoint& At);
+    QMenu* FlagMenu() const { return FFlagMenu; }
+    int FlagButtonTag() const { return FFlagButtonTag; }
+    // The navigator's folder commands.
+    void NavAddFolder(bool Sub);
+    void NavMove(bool Up);
+    void NavDelete();
+    void NavRename();
+    void NavProperties();
+    // The ids of the selected rows, in list order.
+    std::vector<int> SelectedMessageIds() const;
+
     // ---- Settings of section "Mails".
     void LoadSettings();
     void SaveSettings();
@@ -114,6 +162,20 @@ public:
             *actComposeMail = nullptr, *actSendSelectedMail = nullptr,
             *actAutoSwitchToMailMessageTab = nullptr, *actIgnoreDeleteFromRoot = nullptr,
             *actIgnoreSpamFromRoot = nullptr;
+    QAction *actMarkSelectedAsRead = nullptr, *actMarkSelectedAsUnRead = nullptr,
+            *actMarkSelectedAsReplied = nullptr, *actMarkSelectedAsNotReplied = nullptr,
+            *actMarkAllAsRead = nullptr, *actMarkAllAsUnRead = nullptr, *actMarkAllAsReplied = nullptr,
+            *actMarkAllAsNotReplied = nullptr, *actMarkMails = nullptr, *actGoToNextUnread = nullptr,
+            *actGoToPreviousUnread = nullptr, *actHighlightDuplicates = nullptr, *actMoveToSpam = nullptr,
+            *actEmptyDeletedFolder = nullptr, *actEmptySpamFolder = nullptr, *actDeleteAllAttachments = nullptr,
+            *actDeletMail = nullptr, *actMovMails = nullptr, *actChangeColorOfMail = nullptr,
+            *actShowMailListNameOnly = nullptr, *actShowMailListAddrOnly = nullptr,
+            *actShowMailListFullAddress = nullptr, *actShowOnlyTimeIfToday = nullptr,
+            *actNavAddFolder = nullptr, *actNavAddSubFolder = nullptr, *actNavRename = nullptr,
+            *actNavProperties = nullptr, *actNavMoveUp = nullptr, *actNavMoveDown = nullptr,
+            *actNavDelete = nullptr, *actShowNavigatorTree = nullptr, *actShowRecordCard = nullptr,
+            *TBXSubmenuItem31 = nullptr;
+    QMenu *smMarkMessages = nullptr, *smAutoMarkAsRead = nullptr;
     QTimer* MailMsgReadTimer = nullptr;
 
 protected:
@@ -125,6 +187,15 @@ private:
     void buildActions();
     void buildMenus();
     void buildStatusBar();
+    void buildCommandActions();
+    void buildCommandMenus();
+    void updateCommandActions();
+    // The rows marked, the nodes and status counters following the counts.
+    void applyCountChanges(const mail::TCountChanges& Changes);
+    void removeRows(const std::vector<int>& Ids);
+    // The row to focus once the selected rows are gone (-1: none).
+    int rowIdAfterSelection() const;
+    bool confirmMove(const QString& Question, const QString& Button, bool Warning);
     void listCurrentChanged(const QModelIndex& Current);
     void showHeader(const mail::TMailPreview& Preview);
     void showBody(const mail::TMailPreview& Preview);
@@ -142,6 +213,8 @@ private:
     int FCurrentFolderType = 0;
     int FNewGeneralFolderId = 0;
     QString FLogoHint;
+    QMenu* FFlagMenu = nullptr;
+    int FFlagButtonTag = 0;
     bool FLoading = false;
 };
 

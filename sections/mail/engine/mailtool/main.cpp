@@ -19,6 +19,21 @@
 //                       draft), built and stored as the message window does;
 //                       prints the new id, and for "send" also the server's
 //                       last reply once the send thread is done
+//   mark read|unread|replied|notreplied ID...  the mark commands of the list;
+//                       prints "marked N" (the rows that changed)
+//   move --to FOLDER ID...  the messages moved into folder id FOLDER; "moved N"
+//   delete ID...        the list's Delete: into the Deleted folder, and out
+//                       of it for good; "deleted N moved M"
+//   empty deleted|spam  the root of the Deleted or Spam folder emptied;
+//                       "removed N"
+//   strip ID...         "Delete All Attachments"; prints its report (or
+//                       "nothing removed")
+//   colour --colour N ID...  "Change Mail Color..."; "coloured N"
+//   flag --flag N ID...  a flag marker (0: none) given; "flagged N"
+//   duplicates [--folder TYPE]  the ids "Highlight Duplicates" selects, one a line
+// "--user NAME --password TEXT" before the command signs that user in (a
+// database with sign-in on needs it); the commands then act for that user's
+// mail group.
 #include "app/datamodule/dm.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
@@ -30,7 +45,9 @@
 #include "platform/richtext/document/picture.h"
 #include "platform/richtext/document/rich_document.h"
 #include "platform/richtext/xml/rich_xml.h"
+#include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_compose.h"
+#include "sections/mail/engine/mail_duplicates.h"
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
@@ -385,10 +402,105 @@ int Compose(Tdm& Module, mail::TdmMail& Mail)
     return 0;
 }
 
+// The numbers after the first Skip arguments, options and their values left out.
+std::vector<int> IdArguments(const QStringList& Args, int From)
+{
+    std::vector<int> ids;
+    for (int i = From; i < Args.size(); ++i) {
+        if (Args[i].startsWith(QLatin1String("--"))) {
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const int id = Args[i].toInt(&ok);
+        if (ok)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+int PrintCount(const char* What, size_t Count)
+{
+    std::cout << What << ' ' << Count << '\n';
+    return 0;
+}
+
+int UserGroup(Tdm& Module)
+{
+    return Module.SignedIn() ? Module.CurrentUser.EmailGroup : 0;
+}
+
+int Mark(Tdm& Module, const QString& Kind, const std::vector<int>& Ids)
+{
+    const QStringList kinds{QStringLiteral("read"), QStringLiteral("unread"), QStringLiteral("replied"),
+                            QStringLiteral("notreplied")};
+    const int kind = int(kinds.indexOf(Kind));
+    if (kind < 0)
+        return 2;
+    std::vector<mail::TMessageMarks> messages;
+    for (int id : Ids)
+        messages.push_back({id, 0, 0, false});
+    const mail::TMarkResult result = mail::MarkMessages(Module, messages, mail::TMarkKind(kind), UserGroup(Module));
+    std::cout << "marked " << result.Changed.size() << '\n';
+    return 0;
+}
+
+int Delete(Tdm& Module, const std::vector<int>& Ids)
+{
+    const int deletedFolder = mail::SpecialMailFolderId(Module, mail::kMailDeleted);
+    std::vector<int> inDeleted, elsewhere;
+    for (int id : Ids) {
+        TVelmDBQuery query(Module.Zentv.get());
+        query.GetSQL()->SetText("SELECT FolderId FROM EmailList WHERE id = :Id");
+        query.ParamByName("Id").SetAsInteger(id);
+        query.Open();
+        if (query.GetEof())
+            continue;
+        (query.GetAsInteger("FolderId") == deletedFolder ? inDeleted : elsewhere).push_back(id);
+    }
+    const size_t deleted = mail::DeleteMessages(Module, inDeleted).Moved.size();
+    size_t moved = 0;
+    if (deletedFolder > 0)
+        moved = mail::MoveMessages(Module, elsewhere, deletedFolder).Moved.size();
+    std::cout << "deleted " << deleted << " moved " << moved << '\n';
+    return 0;
+}
+
+int Empty(Tdm& Module, const QString& Which)
+{
+    const int type = Which == QLatin1String("deleted") ? mail::kMailDeleted
+                     : Which == QLatin1String("spam")  ? mail::kMailSpam
+                                                       : 0;
+    if (type == 0)
+        return 2;
+    const int folder = mail::SpecialMailFolderId(Module, type);
+    if (folder <= 0)
+        return 1;
+    std::cout << "removed " << mail::EmptyMailFolder(Module, folder) << '\n';
+    return 0;
+}
+
+int Strip(Tdm& Module, const std::vector<int>& Ids)
+{
+    const mail::TStripReport report = mail::StripAttachments(Module, Ids);
+    std::cout << (report.Messages > 0 ? report.Text().toStdString() : std::string("nothing removed")) << '\n';
+    return 0;
+}
+
+int Duplicates(Tdm& Module, int FolderType)
+{
+    const std::vector<mail::TDuplicateKey> keys = mail::DuplicateKeysOfFolderType(Module, FolderType);
+    for (size_t index : mail::FindDuplicateMessages(keys))
+        std::cout << keys[index].Id << '\n';
+    return 0;
+}
+
 int Usage()
 {
     std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID]|list [--folder TYPE]|"
-                 "body ID|folders|reply ID --text TEXT [--all]|compose\n";
+                 "body ID|folders|reply ID --text TEXT [--all]|compose|mark read|unread|replied|notreplied ID...|"
+                 "move --to FOLDER ID...|delete ID...|empty deleted|spam|strip ID...|colour --colour N ID...|"
+                 "flag --flag N ID...|duplicates [--folder TYPE]\n";
     return 2;
 }
 
@@ -398,7 +510,20 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const QStringList args = application.arguments();
+    QStringList args = application.arguments();
+    QString userName, userPassword;
+    bool signInAsked = false;
+    for (int at = int(args.indexOf(QLatin1String("--user"))); at > 1 && at + 1 < args.size();
+         at = int(args.indexOf(QLatin1String("--user")))) {
+        userName = args[at + 1];
+        args.remove(at, 2);
+        signInAsked = true;
+    }
+    for (int at = int(args.indexOf(QLatin1String("--password"))); at > 1 && at + 1 < args.size();
+         at = int(args.indexOf(QLatin1String("--password")))) {
+        userPassword = args[at + 1];
+        args.remove(at, 2);
+    }
     if (args.size() < 3)
         return Usage();
     UseProgramResources(ZentavoArtwork());
@@ -408,7 +533,13 @@ int main(int argc, char** argv)
     int status = 0;
     {
         Tdm module;
-        if (!module.OpenLocalDatabase(args[1]) || !module.SignedIn()) {
+        const bool opened = module.OpenLocalDatabase(args[1]);
+        if (opened && signInAsked && !module.SignIn(userName, userPassword)) {
+            std::cerr << "The user cannot be signed in.\n";
+            module.CloseDatabase();
+            return 1;
+        }
+        if (!opened || !module.SignedIn()) {
             std::cerr << "The database cannot be opened: " << module.LastOpenError.toStdString() << '\n';
             return 1;
         }
@@ -420,6 +551,7 @@ int main(int argc, char** argv)
             const int at = args.indexOf(QString::fromLatin1(Name));
             return at > 0 && at + 1 < args.size() ? args[at + 1].toInt() : Default;
         };
+        try {
         if (command == QLatin1String("accounts") && sub == QLatin1String("add"))
             status = AccountsAdd(module, mailSlice);
         else if (command == QLatin1String("accounts") && sub == QLatin1String("list"))
@@ -437,8 +569,29 @@ int main(int argc, char** argv)
             status = Compose(module, mailSlice);
         else if (command == QLatin1String("folders"))
             status = Folders(module);
+        else if (command == QLatin1String("mark") && !sub.isEmpty())
+            status = Mark(module, sub, IdArguments(args, 4));
+        else if (command == QLatin1String("move") && option("--to", -1) >= 0)
+            status = PrintCount("moved", mail::MoveMessages(module, IdArguments(args, 3), option("--to", -1)).Moved.size());
+        else if (command == QLatin1String("delete"))
+            status = Delete(module, IdArguments(args, 3));
+        else if (command == QLatin1String("empty"))
+            status = Empty(module, sub);
+        else if (command == QLatin1String("strip"))
+            status = Strip(module, IdArguments(args, 3));
+        else if (command == QLatin1String("colour") && args.contains(QLatin1String("--colour")))
+            status = PrintCount("coloured",
+                                mail::SetMessagesColour(module, IdArguments(args, 3), option("--colour", 0)).size());
+        else if (command == QLatin1String("flag") && args.contains(QLatin1String("--flag")))
+            status = PrintCount("flagged", mail::SetMessagesFlag(module, IdArguments(args, 3), option("--flag", 0)).size());
+        else if (command == QLatin1String("duplicates"))
+            status = Duplicates(module, option("--folder", 0));
         else
             status = Usage();
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+            status = 1;
+        }
         module.CloseDatabase();
     }
     ruv::StopDatabaseEngine();
