@@ -91,6 +91,8 @@ void TYearPlanner::SetStartOfWeek(int Day)
 
 void TYearPlanner::SetReadOnly(bool ReadOnly)
 {
+    if (ReadOnly == FReadOnly)
+        return;
     FReadOnly = ReadOnly;
     FTyped.clear();
     update();
