@@ -36,6 +36,7 @@
 #include "sections/tasks/window/tasks_form.h"
 #include "sections/contacts/window/contacts_form.h"
 #include "sections/mindmaps/mindscape_form.h"
+#include "sections/planner/planner_form.h"
 #include "sections/vault/browser/browser_slice.h"
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/finance/transactions/finance_form.h"
@@ -312,6 +313,9 @@ int ZentavoMain(int argc, char** argv)
     // ---- The mind maps section's window.
     RegisterMindMapsSection();
     // ---- End of the mind maps section.
+    // ---- The year planner section's window.
+    RegisterPlannerSection();
+    // ---- End of the year planner section.
     // ---- The vault section's window.
     RegisterPasswordsWindow();
     // ---- End of the vault section.

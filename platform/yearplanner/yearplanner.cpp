@@ -3,6 +3,7 @@
 
 #include "foundation/dialogs/dyna_mess.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -91,6 +92,8 @@ void TYearPlanner::SetStartOfWeek(int Day)
 
 void TYearPlanner::SetReadOnly(bool ReadOnly)
 {
+    if (ReadOnly == FReadOnly)
+        return;
     FReadOnly = ReadOnly;
     FTyped.clear();
     update();
@@ -451,7 +454,14 @@ void TYearPlanner::paintGrid(QPainter& Painter) const
     }
 
     const QFont monthFont = pixelFont(font(), 10, true);
-    const QFont dayFont = pixelFont(font(), 8);
+    // Day numbers as large as two digits fit in a column, none where even
+    // the smallest would run into the next day.
+    QFont dayFont = pixelFont(font(), 8);
+    bool dayNumbers = false;
+    for (int pixels = 8; pixels >= 6 && !dayNumbers; --pixels) {
+        dayFont = pixelFont(font(), pixels);
+        dayNumbers = QFontMetrics(dayFont).horizontalAdvance(QStringLiteral("30")) < FLayout.ColumnWidth();
+    }
     for (int r = 0; r < FLayout.RowCount(); ++r) {
         const int month = FLayout.RowMonth(r);
         const QRect name = FLayout.MonthNameRect(r);
@@ -479,6 +489,8 @@ void TYearPlanner::paintGrid(QPainter& Painter) const
             }
             Painter.setPen(border.lighter(130));
             Painter.drawLine(cell.topRight(), cell.bottomRight());
+            if (!dayNumbers)
+                continue;
             Painter.setPen(weekend ? ToQColor(Colors.WeekEndFont) : text);
             Painter.drawText(cell.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                              QString::number(DecodeDate(day).day));

@@ -12,6 +12,7 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/section/section_frame_parts.h"
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/tree_nodes.h"
 #include "platform/canvas/mindmap_cell.h"
@@ -20,6 +21,7 @@
 #include "platform/richtext/embeddednote/embedded_note.h"
 #include "sections/mindmaps/mindmap_descriptions.h"
 #include "sections/mindmaps/mindmap_store.h"
+#include "sections/notes/window/navigator_node_commands.h"
 #include "sections/notes/window/notebook_overview.h"
 #include "sections/notes/window/notes_commands.h"
 
@@ -120,16 +122,7 @@ TMindscapeForm::~TMindscapeForm()
 
 void TMindscapeForm::buildBody()
 {
-    auto* body = new QWidget(PanelBodyBack());
-    body->setObjectName(QStringLiteral("MindscapeBody"));
-    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    body->installEventFilter(this);
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelBodyBack()->layout())) {
-        for (int i = layout->count() - 1; i >= 0; --i)
-            if (layout->itemAt(i)->spacerItem())
-                delete layout->takeAt(i);
-        layout->insertWidget(1, body, 1);
-    }
+    QWidget* body = AddSectionBody(*this, QStringLiteral("MindscapeBody"), this);
     PanelMindscapeNav = new QWidget(body);
     PanelMindscapeNav->setObjectName(QStringLiteral("PanelMindscapeNav"));
     PanelMindscapeNav->installEventFilter(this);
@@ -428,11 +421,7 @@ void TMindscapeForm::recordTabsChange(int Tab)
 void TMindscapeForm::ApplyTheme()
 {
     TBaseSubForm::ApplyTheme();
-    const QColor face = ToQColor(ThemePalette.BtnFace);
-    const QColor shade(std::max(0, face.red() - 32), std::max(0, face.green() - 32), std::max(0, face.blue() - 32));
-    QPalette palette = PanelRecordTabs->palette();
-    palette.setColor(QPalette::Window, shade);
-    PanelRecordTabs->setPalette(palette);
+    ShadeRecordTabsPanel(PanelRecordTabs);
 }
 
 void TMindscapeForm::RefreshViews()
@@ -452,10 +441,7 @@ void TMindscapeForm::LoadLayout()
     try {
         TvelmRegistry registry(MainSettingsFile());
         const QString section = QString::fromLatin1(kMindscapeSection);
-        for (QToolBar* bar : {tbNavigator, tbBlock})
-            if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + bar->objectName(), false) &&
-                registry.ValueExists(QStringLiteral("Visible")))
-                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        ReadToolbarVisibility(registry, section, {tbNavigator, tbBlock});
         if (registry.OpenKey(section, false))
             ReadMindscapeLayout(registry, FLayout, *mm, *mmfolder);
     } catch (const std::exception& e) {
@@ -501,9 +487,7 @@ void TMindscapeForm::SaveLayout()
     try {
         TvelmRegistry registry(MainSettingsFile());
         const QString section = QString::fromLatin1(kMindscapeSection);
-        for (QToolBar* bar : {tbNavigator, tbBlock})
-            if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
-                registry.WriteBool(QStringLiteral("Visible"), bar->isVisibleTo(this));
+        WriteToolbarVisibility(registry, section, {tbNavigator, tbBlock}, this);
         if (!registry.OpenKey(section, true))
             return;
         WriteMindscapeLayout(registry, FLayout, *mm, *mmfolder);
@@ -558,20 +542,7 @@ void TMindscapeForm::BuildNavigatorRoot()
         return;
     // The folder pictures, the top folder (made once when the database has
     // none), the root and the expanded nodes, as for every section's tree.
-    dm->SetUpSectionTree(6, this);
-    TNavNode* root = vstMindscapeTree->Model()->FirstRoot();
-    if (!root || !root->HasData())
-        return;
-    TNavNodeData data = *root->Data();
-    data.Name = QStringLiteral("Zurezuvid");
-    data.FolderType = kTopType;
-    data.ImageIndex = 14;
-    data.FontName = vstMindscapeTree->font().family();
-    data.FontSize = vstMindscapeTree->font().pointSize();
-    dm->LoadFolderNodeData(data.Id, data);
-    root->SetData(data);
-    vstMindscapeTree->Model()->NodeChanged(root);
-    vstMindscapeTree->SetExpanded(root, true);
+    SetUpNavigatorRoot(*this, *vstMindscapeTree, 6, QStringLiteral("Zurezuvid"), kTopType, 14);
 }
 
 void TMindscapeForm::NavigatorNodeChanging(TNavigatorTree*, TNavNode*)
@@ -721,25 +692,7 @@ TNavNode* TMindscapeForm::AddNavigatorNode(TMindscapeAdd Command, const QString&
     }
     // Beside the root, a folder goes under the root (the data module's rule
     // for a missing parent).
-    TNavNode* counted = receiver && receiver->HasData() ? receiver : vstMindscapeTree->Model()->FirstRoot();
-    if (!counted)
-        return nullptr;
-    // The count numbers the default name: the level is read first.
-    vstMindscapeTree->Model()->LoadChildren(counted);
-    QString name = Name;
-    const bool editName = Name.isEmpty();
-    if (editName)
-        dm->MakeNewFolderName(type, counted->Count() + 1, name);
-    TNavNode* node = nullptr;
-    try {
-        if (Command == TMindscapeAdd::Folder)
-            node = dm->AddFolderNode(vstMindscapeTree, receiver, QString(), 0, editName, name, type);
-        else
-            node = dm->AddSubFolderNode(vstMindscapeTree, counted, QString(), 0, editName, name, type);
-    } catch (const std::exception& error) {
-        DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
-        return nullptr;
-    }
+    TNavNode* node = AddNumberedFolderNode(*vstMindscapeTree, receiver, Command == TMindscapeAdd::Folder, type, Name);
     UpdateNavigatorActions();
     return node;
 }
@@ -749,20 +702,15 @@ void TMindscapeForm::renameFocusedNode()
     TNavNode* node = vstMindscapeTree->FocusedNode();
     if (!foldersOpen() || !node || !node->HasData() || !isEditableType(node->Data()->FolderType))
         return;
-    // The shared handlers open the caption editor and store the name.
-    if (!vstMindscapeTree->EditNode(node))
-        DynaMessOK(mkInformation, QStringLiteral("You may not rename this %1.").arg(KindWord(node->Data()->FolderType).toLower()));
+    RenameNavigatorNode(*vstMindscapeTree, node, KindWord(node->Data()->FolderType));
 }
 
 bool TMindscapeForm::MoveFocusedNode(bool Up)
 {
     if (!foldersOpen())
         return false;
-    TNavNode* node = vstMindscapeTree->FocusedNode();
-    if (!node || !MoveTreeNode(vstMindscapeTree, vstMindscapeTree->IndexOf(node), Up))
+    if (!MoveNavigatorNode(*vstMindscapeTree, vstMindscapeTree->FocusedNode(), Up))
         return false;
-    vstMindscapeTree->scrollTo(vstMindscapeTree->IndexOf(node), QAbstractItemView::PositionAtCenter);
-    dm->RenumberSiblings(vstMindscapeTree, node);
     UpdateNavigatorActions();
     return true;
 }

@@ -55,6 +55,8 @@ QString KindWord(int FolderType)
     case 102: return QStringLiteral("Journal");
     case 401: return QStringLiteral("Folder");
     case 402: return QStringLiteral("Zurezuvid");
+    case 501: return QStringLiteral("Folder");
+    case 502: return QStringLiteral("Planner");
     default: return QStringLiteral("Item");
     }
 }

@@ -36,8 +36,8 @@ TAddPlan PlanAdd(TNotesAdd Command, const TFocusedNode& Focused, bool JournalMod
 // The types rename, delete and link act on: 101, 102, 201 and 202.
 bool IsEditableNodeType(int FolderType);
 // The kind word of a type in the delete messages ("Notebook", "Note",
-// "Journal Notebook", "Journal"; the mind maps' "Folder" and "Zurezuvid";
-// "Item" for any other).
+// "Journal Notebook", "Journal"; the mind maps' and the planners' "Folder",
+// "Zurezuvid" and "Planner"; "Item" for any other).
 QString KindWord(int FolderType);
 // The information text when a node with sub-items cannot be deleted.
 QString DeleteRefusedText(int FolderType);
