@@ -103,6 +103,7 @@ int recurrence(const QStringList& Args)
 
 }  // namespace
 
+// The run over a database file (report_probe_run.cpp).
 int RunReportCommand(const QStringList& Args, TReportSettings& Settings, const QString& DataFolder);
 
 int main(int argc, char** argv)
@@ -197,17 +198,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == QLatin1String("run") && args.size() == 5) {
-        if (!today.isEmpty())
-            SetTestClock(momentsOf(today).Now);
-        args << layout;
+        args << layout << today;
         return RunReportCommand(args, settings, dataFolder);
     }
     return usage();
-}
-
-// The run needs the database; it lives in its own file.
-int RunReportCommand(const QStringList&, TReportSettings&, const QString&)
-{
-    std::fputs("report_probe run: not built yet\n", stderr);
-    return 2;
 }
