@@ -12,6 +12,7 @@
 #include "platform/richtext/xml/rich_xml.h"
 #include "platform/scheduler/recurrence_info.h"
 #include "tools/reports/report_settings.h"
+#include "tools/search/chooser_tables.h"
 #include "tools/reports/report_statement.h"
 #include "tools/reports/report_texts.h"
 
@@ -27,16 +28,17 @@ namespace {
 
 constexpr int kNormalStyle = 0, kHeaderStyle = 1, kStartStyle = 2, kEndStyle = 3;
 
-// Link templates of the kinds whose records the table links to.
-const char* linkTemplate(int Kind)
+// The record kind whose item link a table row of the report kind carries
+// (0: the kind's rows have no link).
+int linkKindOf(int Kind)
 {
     switch (Kind) {
-    case rpkContacts: return "contact://~Folder~/~id~";
-    case rpkTasks: return "task://~Folder~/~id~";
-    case rpkZire: return "urlbookmark://~Folder~/~id~";
-    case rpkMailer: return "emailer://~Folder~/~id~";
-    case rpkResources: return "resource://~Folder~/~id~";
-    default: return nullptr;
+    case rpkContacts: return 602;
+    case rpkTasks: return 302;
+    case rpkZire: return 1102;
+    case rpkMailer: return 1400;
+    case rpkResources: return 1502;
+    default: return 0;
     }
 }
 
@@ -215,18 +217,21 @@ public:
         if (!def.StartOfReportText.isEmpty())
             doc->items.addParagraph(ExpandReportText(def.StartOfReportText, Count, def.ReportTitle, moments.Now),
                                     kStartStyle);
-        const char* link = table ? linkTemplate(kind) : nullptr;
-        const QString folderAlias = kind == rpkMailer ? QStringLiteral("RUFolderId") : QStringLiteral("RUFolder");
+        const int linkKind = table ? linkKindOf(kind) : 0;
+        const std::string folderAlias = kind == rpkMailer ? "RUFolderId" : "RUFolder";
         int row = 0;
         for (Query.First(); !Query.GetEof(); Query.Next()) {
             ++row;
             const int firstItem = doc->items.count();
             QString target;
-            if (link) {
-                target = QString::fromLatin1(link);
-                target.replace(QLatin1String("~id~"), QString::number(Query.GetAsInteger("RUid")), Qt::CaseInsensitive);
-                target.replace(QLatin1String("~Folder~"), QString::number(Query.GetAsInteger(folderAlias.toStdString())),
-                               Qt::CaseInsensitive);
+            if (linkKind) {
+                // The row itself holds its folder: the link builder reads it from there.
+                const int folder = Query.GetAsInteger(folderAlias);
+                target = BuildItemLink(linkKind, Query.GetAsInteger("RUid"),
+                                       [folder](const char*, const char*, const char*, int, TLinkRowValues& Values) {
+                                           Values.Folder = QString::number(folder);
+                                           return true;
+                                       });
             }
             const int fields = std::min(Query.GetFieldCount(), int(statement.Items.size()));
             for (int i = 0; i < fields; ++i) {

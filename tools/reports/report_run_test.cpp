@@ -75,11 +75,25 @@ public:
         task("Soon", 3, false);
         run(QStringLiteral("INSERT INTO Bookmarks (Title, URL, Password) VALUES ('Bank', 'https://bank.example', "
                            "'hunter2-stored')"));
+        // A user who may see the tasks section only (permission 3).
+        QByteArray rights(308, '\0');
+        rights[3 + 3] = 1;
+        run(QStringLiteral("INSERT INTO Resources (Caption, Status, ItemSettings) VALUES ('Tess', 3, TOBLOB('%1', HEX))")
+                .arg(QString::fromLatin1(rights.toHex())));
+        run(QStringLiteral("INSERT INTO Resources (Caption, Status) VALUES ('Boss', 1)"));
+        {
+            TVelmDBQuery query(&db);
+            query.GetSQL()->SetText("SELECT id, Caption FROM Resources WHERE Caption = 'Tess' OR Caption = 'Boss'");
+            query.Open();
+            for (query.First(); !query.GetEof(); query.Next())
+                (query.GetAsWideString("Caption") == QLatin1String("Tess") ? TessId : BossId) = query.GetAsInteger("id");
+        }
         if (WithoutBookmarks)
             run(QStringLiteral("DROP TABLE Bookmarks"));
         db.SetConnected(false);
     }
     const QString& File() const { return FFile; }
+    int TessId = 0, BossId = 0;  // the Resources rows of a tasks-only user and an administrator
 
 private:
     QString FFile;
@@ -233,6 +247,19 @@ TEST_F(ReportRun, ABookmarksReportShowsNoStoredPassword)
     EXPECT_FALSE(text.contains(QStringLiteral("Password")));
     const RichDocument document = Written();
     EXPECT_EQ(document.items[document.items.count() - 1].table->cols(), 1);
+}
+
+TEST_F(ReportRun, TheListFollowsTheSignedInUsersSectionRights)
+{
+    folder.Write("[ReportsConfig]\r\nNumOfReports=2\r\n[ReportsDefs_1]\r\nReportName=People\r\nReportTable=Contacts\r\n"
+                 "[ReportsDefs_2]\r\nReportName=Chores\r\nReportTable=Tasks\r\n");
+    const auto list = [&](int User) {
+        return RunReportProbe({QStringLiteral("list"), folder.File(), QStringLiteral("--db"), database->File(),
+                               QStringLiteral("--user"), QString::number(User)});
+    };
+    EXPECT_EQ(list(database->TessId).Lines(), QStringList(QStringLiteral("2\tChores\tTasks\t")));
+    EXPECT_EQ(list(database->BossId).Lines(), QStringList({QStringLiteral("1\tPeople\tContacts\t"), QStringLiteral("2\tChores\tTasks\t")}));
+    EXPECT_EQ(list(9999).ExitCode, 2);
 }
 
 TEST_F(ReportRun, QuestionsEndTheRunWithNothingRecorded)

@@ -1,5 +1,7 @@
 // report_probe run: a report run on a local database file (see report_probe.cpp).
+#include "app/users/permissions.h"
 #include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
 #include "engine/components/session.h"
 #include "platform/richtext/native/rich_native.h"
 #include "tools/reports/report_run.h"
@@ -11,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -33,6 +36,38 @@ private:
 };
 
 }  // namespace
+
+// The section rights of the Resources row User of Database: every one for
+// an administrator (Status 1), else the permissions of its ItemSettings.
+// False when the database does not open or has no such row.
+bool UserRights(const QString& Database, int User, std::function<bool(int)>& MaySee)
+{
+    ruv::StartDatabaseEngine();
+    TVelmDB database("Users");
+    database.UseLocalEngine("Users");
+    database.SetDatabaseFileName(QFileInfo(Database).absoluteFilePath().toStdString());
+    try {
+        database.SetConnected(true);
+        TVelmDBQuery query(&database);
+        query.GetSQL()->SetText("SELECT Status, ItemSettings FROM Resources WHERE id = :Id");
+        query.ParamByName("Id").SetAsInteger(User);
+        query.Open();
+        if (query.GetEof())
+            return false;
+        if (query.GetAsInteger("Status") == 1) {
+            MaySee = [](int) { return true; };
+            return true;
+        }
+        const std::vector<uint8_t> bytes = query.CreateBlobStream("ItemSettings", TBlobStreamMode::bmRead)->ReadAll();
+        const QByteArray block = users::SignInPermissionBlock(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        MaySee = [block](int Permission) { return users::PermissionGranted(block, Permission); };
+        return true;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "report_probe: %s\n", error.what());
+        return false;
+    }
+}
 
 // Args: run ZTR N DB OUT, then the --layout value (may be empty) and the
 // --today value (may be empty).
