@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/dataset/field_type.h"
 #include "platform/dataset/name_compare.h"
 
 int TMySQLResult::ColumnIndex(std::string_view name) const {
@@ -84,6 +85,40 @@ bool TMySQLClient::Execute(const std::string& sql) {
   return true;
 }
 
+namespace {
+
+// The field type of a result column from what the server says of it; the
+// binary character set (63) tells bytes from text.
+uint8_t ResultColumnType(const MYSQL_FIELD& field) {
+  const bool binary = field.charsetnr == 63;
+  switch (field.type) {
+    case MYSQL_TYPE_TINY: return field.length == 1 ? ftBoolean : ftInteger;
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR: return ftInteger;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return ftFloat;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: return ftDate;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP: return ftDateTime;
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING: return binary ? ftVarBytes : ftWideString;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB: return binary ? ftBlob : ftMemo;
+    default: return ftUnknown;
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<TMySQLResult> TMySQLClient::Query(const std::string& sql) {
   errorText_.clear();
   affectedRows_ = 0;
@@ -98,8 +133,12 @@ std::unique_ptr<TMySQLResult> TMySQLClient::Query(const std::string& sql) {
   }
   const unsigned columnCount = mysql_num_fields(rows);
   std::vector<std::string> columns;
+  std::vector<uint8_t> types;
   MYSQL_FIELD* fields = mysql_fetch_fields(rows);
-  for (unsigned i = 0; i < columnCount; ++i) columns.emplace_back(fields[i].name, fields[i].name_length);
+  for (unsigned i = 0; i < columnCount; ++i) {
+    columns.emplace_back(fields[i].name, fields[i].name_length);
+    types.push_back(ResultColumnType(fields[i]));
+  }
   std::vector<std::vector<std::optional<std::string>>> values;
   while (MYSQL_ROW row = mysql_fetch_row(rows)) {
     const unsigned long* lengths = mysql_fetch_lengths(rows);
@@ -113,7 +152,7 @@ std::unique_ptr<TMySQLResult> TMySQLClient::Query(const std::string& sql) {
     values.push_back(std::move(line));
   }
   mysql_free_result(rows);
-  return std::make_unique<TMySQLResult>(std::move(columns), std::move(values));
+  return std::make_unique<TMySQLResult>(std::move(columns), std::move(values), std::move(types));
 }
 
 int64_t TMySQLClient::LastInsertId() const { return connection_ ? int64_t(mysql_insert_id(connection_)) : 0; }

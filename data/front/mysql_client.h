@@ -25,11 +25,21 @@ struct st_mysql_res;
 // The rows of one statement, read whole into memory.
 class TMySQLResult {
  public:
-  TMySQLResult(std::vector<std::string> columns, std::vector<std::vector<std::optional<std::string>>> rows)
-      : columns_(std::move(columns)), rows_(std::move(rows)) {}
+  // Types: the data front's field type of each column (see ColumnType); an
+  // empty list gives every column unknown (0).
+  TMySQLResult(std::vector<std::string> columns, std::vector<std::vector<std::optional<std::string>>> rows,
+               std::vector<uint8_t> types = {})
+      : columns_(std::move(columns)), rows_(std::move(rows)), types_(std::move(types)) {}
 
   int ColumnCount() const { return int(columns_.size()); }
   const std::string& ColumnName(int index) const { return columns_.at(size_t(index)); }
+  // The column's field type as the server reports it: 3 integer, 5 Boolean
+  // (TINYINT(1)), 6 float, 9 date, 11 date-time, 24 wide string, 16 memo
+  // (a text BLOB type such as LONGTEXT), 15 BLOB (binary); 0 otherwise or
+  // for an index outside the result.
+  uint8_t ColumnType(int index) const {
+    return index >= 0 && size_t(index) < types_.size() ? types_[size_t(index)] : uint8_t(0);
+  }
   // The column of that name (ASCII case ignored), or -1.
   int ColumnIndex(std::string_view name) const;
   int64_t RowCount() const { return int64_t(rows_.size()); }
@@ -46,6 +56,7 @@ class TMySQLResult {
  private:
   std::vector<std::string> columns_;
   std::vector<std::vector<std::optional<std::string>>> rows_;
+  std::vector<uint8_t> types_;
   size_t row_ = 0;
 };
 

@@ -177,6 +177,18 @@ TEST(MySQLServer, TypeMapOfEveryColumnType) {
   ASSERT_TRUE(table.Locate("c_int", TVariant::FromInteger(77)));
   const std::vector<uint8_t> read = table.CreateBlobStream("C_LONGBLOB", TBlobStreamMode::bmRead)->ReadAll();
   EXPECT_EQ(std::string(read.begin(), read.end()), bytes);
+
+  // A query's result columns carry the server's types: text BLOB types are
+  // memos there, dates keep their own type.
+  TVelmDBQuery query(db.get());
+  query.GetSQL()->Add("SELECT * FROM types");
+  query.Open();
+  ASSERT_EQ(query.GetFieldCount(), int(expected.size())) << db->LastError;
+  const std::vector<int> resultTypes = {24, 24, 3, 3, 5, 3, 5, 3, 3, 3, 6, 6, 6, 11, 9, 11,
+                                        16, 16, 16, 16, 15, 15, 15, 15, 13, 13, 24};
+  for (int i = 0; i < query.GetFieldCount(); ++i)
+    EXPECT_EQ(query.GetFieldType(i), resultTypes[size_t(i)]) << query.GetFieldName(i);
+  EXPECT_EQ(query.GetFieldType(int(expected.size())), 0);
 }
 
 TEST(MySQLServer, AwkwardValuesAndNamesSurviveEveryRoad) {

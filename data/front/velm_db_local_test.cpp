@@ -223,6 +223,19 @@ TEST_F(LocalFront, FieldTextFollowsTheEngineColumnType) {
   }
   EXPECT_EQ(text("k"), QStringLiteral("0"));
   EXPECT_EQ(text("b"), QStringLiteral("True"));
+  // The data front's type of each result column, by position.
+  auto type = [&](const std::string& name) {
+    for (int i = 0; i < query.GetFieldCount(); ++i)
+      if (query.GetFieldName(i) == name) return int(query.GetFieldType(i));
+    return -1;
+  };
+  const std::pair<const char*, int> types[] = {
+      {"k", ftInteger}, {"c", ftFixedChar}, {"v", ftString},   {"wc", ftWideString}, {"wv", ftWideString},
+      {"a", ftInteger}, {"d", ftFloat},     {"b", ftBoolean},  {"dt", ftDateTime},   {"m", ftMemo},
+      {"wm", ftMemo},   {"dd", ftDate},     {"bl", ftBlob},    {"li", ftLargeint}};
+  for (const auto& [name, expected] : types) EXPECT_EQ(type(name), expected) << name;
+  EXPECT_EQ(query.GetFieldType(-1), ftUnknown);
+  EXPECT_EQ(query.GetFieldType(query.GetFieldCount()), ftUnknown);
   // Types outside the table give no text.
   for (const char* column : {"dd", "bl", "li", "tm"}) EXPECT_EQ(text(column), QString()) << column;
   // A date-time gives its text only when it is later than 31 December 1899.

@@ -164,6 +164,12 @@ bool TVelmDBQuery::FieldExists(const std::string& name) const {
   return false;
 }
 
+uint8_t TVelmDBQuery::GetFieldType(int index) const {
+  if (ruv::TRUVQuery* query = Local())
+    return index >= 0 && index < query->FieldCount() ? uint8_t(query->Fields()[index]->DataType()) : uint8_t(ftUnknown);
+  return result_ ? result_->ColumnType(index) : uint8_t(ftUnknown);
+}
+
 TFields* TVelmDBQuery::GetFields() const {
   ruv::TRUVQuery* query = Local();
   return query ? &query->Fields() : nullptr;

@@ -72,6 +72,13 @@ class TVelmDBQuery {
   // (empty for earlier ones and for 0); empty for every other type. MySQL:
   // the column's text.
   QString GetFieldText(int index) const;
+  // The result column's field type (platform/dataset/field_type.h), on both
+  // back ends: local, the engine field's type (ftString, ftWideString,
+  // ftInteger, ftAutoInc, ftFloat, ftBoolean, ftDate, ftDateTime, ftMemo for
+  // memos and wide memos, ftBlob ...); MySQL, the type the server reports
+  // for the column (TMySQLResult::ColumnType). ftUnknown outside the result
+  // and without back end.
+  uint8_t GetFieldType(int index) const;
   // Local: the engine query's fields and its definitions with the engine's
   // types; null on MySQL.
   TFields* GetFields() const;

@@ -297,31 +297,41 @@ TReportStatement BuildReportStatement(const TReportDefinition& Definition, int K
         def.LabelColor = column.LabelCellBackgroundColor;
         def.LabelFont = column.LabelFontStyle;
         def.DataFont = column.DataFontStyle;
+        def.LongText = IsLongTextColumn(field->Expression) || IsLongTextColumn(field->Caption);
+        const int walked = int(statement.WalkedColumns.size());
+        const int tableColumn = def.LongText ? -1 : int(statement.TableColumns.size());
         statement.WalkedColumns.push_back(def);
-        if (IsLongTextColumn(field->Expression) || IsLongTextColumn(field->Caption))
+        if (def.LongText)
             statement.HasLongText = true;
         else
             statement.TableColumns.push_back(def);
 
+        auto add = [&](const char* Expression, const char* Alias, bool Shown) {
+            items << item(QString::fromLatin1(Expression), QString::fromLatin1(Alias));
+            statement.Items.push_back({QString::fromLatin1(Alias), Shown ? walked : -1, Shown ? tableColumn : -1});
+        };
         if (field->Expression == QLatin1String("DueDuration")) {
-            items << item(QStringLiteral("DueDate"), QStringLiteral("Due Duration"))
-                  << item(QStringLiteral("Done"), QStringLiteral("DueDone"));
+            add("DueDate", "Due Duration", true);
+            add("Done", "DueDone", false);
         } else if (field->Expression == QLatin1String("RecurrenceInfo")) {
-            items << item(QStringLiteral("RecurrenceInfo"), QStringLiteral("Recurrence"))
-                  << item(QStringLiteral("EventType"), QStringLiteral("RIEventType"))
-                  << item(QStringLiteral("StartDate"), QStringLiteral("RIStartDate"))
-                  << item(QStringLiteral("EndDate"), QStringLiteral("RIEndDate"))
-                  << item(QStringLiteral("Options"), QStringLiteral("RIOptions"));
+            add("RecurrenceInfo", "Recurrence", true);
+            add("EventType", "RIEventType", false);
+            add("StartDate", "RIStartDate", false);
+            add("EndDate", "RIEndDate", false);
+            add("Options", "RIOptions", false);
         } else {
             items << item(field->Expression, field->Caption);
+            statement.Items.push_back({field->Caption, walked, tableColumn});
         }
     }
     if (items.isEmpty())
         return statement;
     if (TableLayout && kind->LinkId) {
+        const QString folderAlias = QString::fromLatin1(kind->LinkFolderAlias);
         items << QString::fromLatin1(kind->LinkId) + QStringLiteral(" as \"RUid\"")
-              << QString::fromLatin1(kind->LinkFolder) + QStringLiteral(" as \"") +
-                     QString::fromLatin1(kind->LinkFolderAlias) + QLatin1Char('"');
+              << QString::fromLatin1(kind->LinkFolder) + QStringLiteral(" as \"") + folderAlias + QLatin1Char('"');
+        statement.Items.push_back({QStringLiteral("RUid"), -1, -1});
+        statement.Items.push_back({folderAlias, -1, -1});
     }
     const QString selectList = items.join(QStringLiteral(", "));
 

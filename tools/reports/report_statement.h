@@ -64,6 +64,14 @@ struct TRepColumnDefs {
     int DataColor = kWhiteColor;
     int LabelColor = kDefaultLabelCellColor;
     QString LabelFont, DataFont;  // font texts; empty: the window font
+    bool LongText = false;        // written after each record, no table column
+};
+
+// What one result field of the statement stands for, in select order.
+struct TReportSelectItem {
+    QString Alias;
+    int Column = -1;        // the walked column it shows (WalkedColumns); -1 for a hidden item
+    int TableColumn = -1;   // its table column (TableColumns); -1 for long texts and hidden items
 };
 
 inline constexpr int kMaxReportTableColumns = 25;
@@ -75,6 +83,7 @@ struct TReportStatement {
     // styles of every walked column in order (a label and a data font each).
     std::vector<TRepColumnDefs> TableColumns;
     std::vector<TRepColumnDefs> WalkedColumns;
+    std::vector<TReportSelectItem> Items;  // one per result field
     bool HasLongText = false;
     bool HasSortColumn = false;
 };

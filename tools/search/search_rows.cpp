@@ -2,9 +2,7 @@
 #include "tools/search/search_rows.h"
 
 #include "data/front/velm_db_query.h"
-#include "engine/base/data_types.h"
-#include "engine/components/component_defs.h"
-#include "platform/dataset/fields.h"
+#include "platform/dataset/field_type.h"
 
 #include <QBrush>
 
@@ -13,19 +11,16 @@
 
 namespace {
 
-// The local engine's column types whose cells carry a sort key.
-bool keyedType(ruv::TRUVAdvancedFieldType Type)
+// The column types whose cells carry a sort key.
+bool keyedType(uint8_t Type)
 {
-    namespace T = ruv::AdvancedType;
-    switch (Type) {
-    case T::Integer:
-    case T::AutoInc:
-    case T::Single:
-    case T::Double:
-    case T::Extended:
-    case T::Boolean:
-    case T::Date:
-    case T::DateTime: return true;
+    switch (TFieldType(Type)) {
+    case ftInteger:
+    case ftAutoInc:
+    case ftFloat:
+    case ftBoolean:
+    case ftDate:
+    case ftDateTime: return true;
     default: return false;
     }
 }
@@ -57,17 +52,11 @@ void ReadSearchResult(TVelmDBQuery& Query, TSearchResult& Result, const TKeepGoi
     const int columns = std::min(LastColumn ? checked : Query.GetFieldCount(), kMaxResultColumns);
     int idColumn = -1;
     std::vector<bool> keyed(size_t(columns), false);
-    TFields* fields = Query.GetFields();
-    ruv::TRUVAdvFieldDefs* definitions = Query.GetAdvFieldDefs();
     for (int i = 0; i < columns; ++i) {
         Result.Columns << QString::fromStdString(Query.GetFieldName(i));
         if (idColumn < 0 && Result.Columns.last() == QLatin1String("id"))
             idColumn = i;
-        if (fields && definitions && i < fields->Count()) {
-            const int number = (*fields)[i]->FieldNo() - 1;
-            if (number >= 0 && number < definitions->GetCount())
-                keyed[size_t(i)] = keyedType(definitions->GetItem(number)->DataType);
-        }
+        keyed[size_t(i)] = keyedType(Query.GetFieldType(i));
     }
     for (Query.First(); !Query.GetEof(); Query.Next()) {
         TSearchResultRow row;

@@ -42,8 +42,9 @@ QString ResultCellText(const QString& Value);
 int32_t WholeNumberKey(const QString& Text);
 
 // Reads the open query's rows into Result (its columns replaced): the first
-// 200 columns, Id from a column named exactly "id", sort keys of the local
-// engine's numeric, Boolean and date columns (their text as a whole
+// 200 columns, Id from a column named exactly "id", sort keys of the
+// numeric, Boolean and date columns (by the data front's type, on both back
+// ends) (their text as a whole
 // number). Visible, when set, drops rows whose Id it refuses. LastColumn,
 // when set, takes the result's last column out of the grid and drops the
 // rows whose value there it refuses.

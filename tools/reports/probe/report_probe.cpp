@@ -1,9 +1,11 @@
 // report_probe: the report settings file, report statements and runs from
 // the command line, for checks from outside the program.
 //
-//   report_probe list ZTR [--rights P,P,...]   the listed reports, one
-//                         "n<TAB>name<TAB>table<TAB>title" a line; --rights:
-//                         only kinds whose section permission is listed
+//   report_probe list ZTR [--rights P,P,...] [--db DB --user ID]
+//                         the listed reports, one "n<TAB>name<TAB>table<TAB>title"
+//                         a line; --rights: only kinds whose section permission
+//                         is listed; --user: as the Resources row ID of the
+//                         database file DB signs in (an administrator sees all)
 //   report_probe new ZTR KIND                  "Create a New Report" for a kind
 //                         number or table name (0: the root); prints "NEW n"
 //   report_probe duplicate ZTR N               prints "DUPLICATE n"
@@ -40,6 +42,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -103,7 +106,10 @@ int recurrence(const QStringList& Args)
 
 }  // namespace
 
+// The run over a database file, and the section rights of a user of one
+// (report_probe_run.cpp).
 int RunReportCommand(const QStringList& Args, TReportSettings& Settings, const QString& DataFolder);
+bool UserRights(const QString& Database, int User, std::function<bool(int)>& MaySee);
 
 int main(int argc, char** argv)
 {
@@ -118,6 +124,8 @@ int main(int argc, char** argv)
     const QString rights = takeOption(args, QStringLiteral("--rights"));
     const QString today = takeOption(args, QStringLiteral("--today"));
     const QString layout = takeOption(args, QStringLiteral("--layout"));
+    const QString database = takeOption(args, QStringLiteral("--db"));
+    const QString user = takeOption(args, QStringLiteral("--user"));
     if (args.size() < 2)
         return usage();
     const QString command = args.at(0);
@@ -136,6 +144,8 @@ int main(int argc, char** argv)
                 granted << part.toInt();
             maySee = [granted](int permission) { return granted.contains(permission); };
         }
+        if (!user.isEmpty() && !UserRights(database, user.toInt(), maySee))
+            return usage();
         for (const TReportListEntry& entry : settings.LoadReportSettings(maySee))
             print(QStringLiteral("%1\t%2\t%3\t%4").arg(entry.Number).arg(entry.Name, entry.Table, entry.Title));
         return 0;
@@ -197,17 +207,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == QLatin1String("run") && args.size() == 5) {
-        if (!today.isEmpty())
-            SetTestClock(momentsOf(today).Now);
-        args << layout;
+        args << layout << today;
         return RunReportCommand(args, settings, dataFolder);
     }
     return usage();
-}
-
-// The run needs the database; it lives in its own file.
-int RunReportCommand(const QStringList&, TReportSettings&, const QString&)
-{
-    std::fputs("report_probe run: not built yet\n", stderr);
-    return 2;
 }

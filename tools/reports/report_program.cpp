@@ -1,0 +1,71 @@
+// Running a report in the program (see report_program.h).
+#include "tools/reports/report_program.h"
+
+#include "app/datamodule/dm.h"
+#include "app/settings/app_settings.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/settings/fast_ini_file.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "tools/printing/print_prev.h"
+#include "tools/reports/report_settings.h"
+
+#include <QApplication>
+#include <QCursor>
+
+bool TProgramReportHost::Ask(int Kind, const QString& Message, const QString& YesCaption, const QString& NoCaption)
+{
+    return DynaMessCustom2(Kind, Message, QString(), YesCaption, NoCaption) == 6;
+}
+
+void TProgramReportHost::Tell(int Kind, const QString& Message) { DynaMessOK(Kind, Message, QString()); }
+
+void TProgramReportHost::SetBusy(bool Busy)
+{
+    if (Busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+int TProgramReportHost::EmailGroupNumber() const { return FModule.CurrentUser.EmailGroup; }
+
+bool MayRunReports(const Tdm& Module)
+{
+    return Module.Connected() && Module.HasPermission(10) && Module.HasPermission(20);
+}
+
+TReportRunResult RunProgramReport(Tdm& Module, int Number, const TReportRunOptions& Options)
+{
+    if (!MayRunReports(Module)) {
+        DynaMessOK(rmkError, QStringLiteral("You do not have the rights to run reports."), QString());
+        return {};
+    }
+    const QString data = DataFilesFolder();
+    TReportSettings settings(CurrentReportsFileName(Module.ReportSettingsFileName(), data), data);
+    TProgramReportHost host(Module);
+    return RunReport(*Module.Zentv, settings, data, Number, host, Options);
+}
+
+void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document, int Mode)
+{
+    const QString data = DataFilesFolder();
+    const QString file = CurrentReportsFileName(Module.ReportSettingsFileName(), data);
+    const QString section = ReportSection(Number);
+    TFastIniFile ini(file);
+    auto margin = [&](const char* Key) { return double(ini.ReadInteger(section, QString::fromLatin1(Key), 15)); };
+    TPrintPreviewOpenMark mark(Module);
+    TPrintPrev preview(QApplication::activeWindow(), Module);
+    preview.HeaderText = ini.ReadString(section, QStringLiteral("HeaderText"), QString());
+    preview.FooterText = ini.ReadString(section, QStringLiteral("FooterText"), QString());
+    preview.ReportTitle = ini.ReadString(section, QStringLiteral("ReportTitle"), QString());
+    preview.prve->document() = Document;
+    preview.RVPrint1.setMargins(
+        {margin("LeftMargin"), margin("RightMargin"), margin("TopMargin"), margin("BottomMargin")});
+    preview.FormatPages();
+    preview.BindPreview();
+    preview.TBItem1Click();
+    if (Mode == 0)
+        preview.exec();
+    else
+        preview.TBItem8Click();
+}
