@@ -366,9 +366,9 @@ public:
     bool RunToolDialog(const QString& ClassName);
 
     // ==== The import/export wizard's doors (dm_import_export.cpp,
-    // import_export_windows.h). The wizard made for one modal run, opened
-    // at Step (a road's step, 0 the start page); the device information
-    // window with its five lines, modal. Each False at once, doing
+    // import_export_wizard.h, device_info_window.h). The wizard made for
+    // one modal run, opened at Step (a road's step, 0 the start page); the
+    // device information window with its five lines, modal. Each False at once, doing
     // nothing, while the program registered no such window.
     bool ShowImportExportAt(int Step);
     bool ShowDeviceInformation(const QStringList& Lines);

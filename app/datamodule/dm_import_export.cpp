@@ -1,9 +1,11 @@
 // The data module's doors to the import/export wizard and the device
-// information window (import_export_windows.h): both are tool windows the
-// program registers, made here for one modal run and freed afterwards.
+// information window (import_export_wizard.h, device_info_window.h): both
+// are tool windows the program registers, made here for one modal run and
+// freed afterwards.
 #include "app/datamodule/dm.h"
 
-#include "app/datamodule/import_export_windows.h"
+#include "app/datamodule/device_info_window.h"
+#include "app/datamodule/import_export_wizard.h"
 #include "app/datamodule/tool_windows.h"
 
 #include <QDialog>

@@ -787,7 +787,13 @@ void TImportExportForm::presetResource(QToolButton* Chooser)
     Chooser->setToolTip(QString());
     if (FModule.CalendarResources.empty())
         return;
-    const Tdm::TdvResData& resource = FModule.CalendarResources.front();
+    // The calendar window's selected resource when it has one, else the
+    // first of the list.
+    const Tdm::TdvResData* chosen = &FModule.CalendarResources.front();
+    if (TSectionWindow* calendar = AsSectionWindow(FModule.SectionWindows[1].data()))
+        if (const Tdm::TdvResData* selected = FModule.FindResourceData(calendar->SelectedResourceID()))
+            chosen = selected;
+    const Tdm::TdvResData& resource = *chosen;
     Chooser->setText(resource.Caption);
     if (FModule.ImageListUsers && resource.ImageIndex >= 0 && resource.ImageIndex < FModule.ImageListUsers->Count())
         Chooser->setIcon(FModule.ImageListUsers->Icon(resource.ImageIndex));

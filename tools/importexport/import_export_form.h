@@ -9,7 +9,7 @@
 // road's step go through Tdm::ShowImportExportAt.
 #pragma once
 
-#include "app/datamodule/import_export_windows.h"
+#include "app/datamodule/import_export_wizard.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "tools/importexport/wizard_rules.h"
 #include "tools/importexport/wizard_steps.h"

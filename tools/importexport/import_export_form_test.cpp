@@ -176,6 +176,19 @@ TEST_F(TWizard, AppointmentsOfAnEmptyCalendarAndTheResourceChooser)
     EXPECT_EQ(form.cbUser->property("Hint").toString(), "room");
     form.ShowStep(62);
     EXPECT_TRUE(form.SpTBXToolbar3->isHidden());
+
+    // The calendar window's selected resource comes first.
+    module->CalendarResources.push_back({});
+    module->CalendarResources.back().ResourceID = "hall";
+    module->CalendarResources.back().Caption = "Hall";
+    struct TCalendarStandIn : TListWindowStandIn {
+        TCalendarStandIn() : TListWindowStandIn(1, {}, {}) {}
+        QString SelectedResourceID() const override { return QStringLiteral("hall"); }
+    } calendar;
+    module->SectionWindows[1] = &calendar;
+    form.ShowStep(60);
+    EXPECT_EQ(form.cbUser->text(), "Hall");
+    module->SectionWindows[1] = nullptr;
 }
 
 TEST_F(TWizard, ChoosingTheMailboxFormatChangesTheExtension)

@@ -8,7 +8,7 @@
 // show it with given lines.
 #pragma once
 
-#include "app/datamodule/import_export_windows.h"
+#include "app/datamodule/device_info_window.h"
 
 #include <QDialog>
 #include <QImage>
