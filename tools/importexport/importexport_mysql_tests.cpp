@@ -12,11 +12,19 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "platform/dataset/streams.h"
 #include "tools/importexport/file_export.h"
+#include "tools/importexport/import_export_form.h"
 #include "tools/importexport/record_scope.h"
 #include "tools/importexport/wizard_rules.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +102,18 @@ QStringList exportScenario(Tdm& Module)
     mbox.open(QIODevice::WriteOnly);
     lines << QString::number(ExportMessages(*Module.Zentv, {two, one, 999999}, TMailFileFormat::Mbox, mbox));
     lines << QString::fromLatin1(mbox.data()).split("\r\n");
+
+    // The wizard's own Start: the folder's contacts into a file.
+    Module.CurrentUser.Permissions = QByteArray(308, '\1');
+    QTemporaryDir dir;
+    TImportExportForm form(Module);
+    form.ShowStep(62);
+    form.eb_ItemExportFolder->setProperty("Tag", friends);
+    form.edExportFile->setText(dir.path() + "/friends");
+    form.velmButton4->click();
+    lines << form.PageControl1->currentWidget()->objectName() << QString::number(form.LastExportCount);
+    QFile written(dir.path() + "/friends.csv");
+    lines << QString::number(written.open(QIODevice::ReadOnly) ? written.readAll().count("\r\n") : -1);
     return lines;
 }
 
@@ -108,6 +128,7 @@ TEST(ImportExportMySql, TheSameFilesFromBothEngines)
     EXPECT_TRUE(local.contains(QString::fromUtf8("Борис / Переделкино"))) << local.join('\n').toStdString();
     EXPECT_EQ(local[7], "2");
     EXPECT_TRUE(local.contains(">From here on."));
+    EXPECT_EQ(local.mid(local.size() - 3), (QStringList{"tsImportFinished", "2", "3"}));
 }
 
 } // namespace
