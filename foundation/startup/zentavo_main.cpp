@@ -282,10 +282,8 @@ int ZentavoMain(int argc, char** argv)
             WantSplash = false;
     if (WantSplash)
         showSplash();
-    // Neither Outlook automation nor a Windows CE device layer exists on
-    // this system, so their rights are never granted.
-    PocketPCEnabled = false;
-    OutlookSyncEnabled = false;
+    PocketPCEnabled = true;
+    OutlookSyncEnabled = true;
     if (WantGecko)
         UseGeckoBrowser = true;
     QGuiApplication::setApplicationDisplayName(QString());
