@@ -364,6 +364,15 @@ public:
     // it; True when it closed with the result 6 (Yes). False at once when
     // none is registered.
     bool RunToolDialog(const QString& ClassName);
+
+    // ==== The import/export wizard's doors (dm_import_export.cpp,
+    // import_export_wizard.h, device_info_window.h). The wizard made for
+    // one modal run, opened at Step (a road's step, 0 the start page); the
+    // device information window with its five lines, modal. Each False at once, doing
+    // nothing, while the program registered no such window.
+    bool ShowImportExportAt(int Step);
+    bool ShowDeviceInformation(const QStringList& Lines);
+    // ==== End of the import/export wizard's doors.
     // Themes every control of Form: docks' dragging by the locked flag,
     // trees' colour and bars, the library's edits in the window colour (other
     // colours kept), tab sets' style and colours with every tab's. Nothing

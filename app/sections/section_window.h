@@ -134,6 +134,10 @@ public:
     virtual void MoveSchedulerToDate(double /*Date*/) {}
     virtual void ClearEventSelection() {}
     virtual std::vector<TCalendarEventRef> ShownEvents() const { return {}; }
+    // The calendar window: the ResourceID of the resource its scheduler has
+    // selected (empty: none), which presets the resource choices of other
+    // windows.
+    virtual QString SelectedResourceID() const { return {}; }
     virtual void ShowEvent(const TCalendarEventRef& /*Event*/) {}
     // The calendar window's new appointment for "Add Linked Appointment":
     // the scheduler's editor for a new event over the selection, with

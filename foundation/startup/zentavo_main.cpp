@@ -31,6 +31,7 @@
 #include "sections/calendar/window/calendar_section.h"
 #include "tools/desktop/encryption/encrypt_files_forms.h"
 #include "tools/home/home_form.h"
+#include "tools/importexport/import_export_form.h"
 #include "sections/tasks/editor/task_editor_form.h"
 #include "sections/tasks/flagmarkers/flag_markers_form.h"
 #include "sections/tasks/window/tasks_form.h"
@@ -223,6 +224,8 @@ void RegisterToolWindows()
 {
     RegisterToolWindow(QStringLiteral("TEncryptFilesForm"), [] { return new TEncryptFilesForm(MainSettingsFile()); });
     RegisterToolWindow(QStringLiteral("TDecryptFilesForm"), [] { return new TDecryptFilesForm(MainSettingsFile()); });
+    // The import/export wizard and the device information window.
+    RegisterImportExportWindows();
 }
 
 void RegisterAsDefaultMailClient()

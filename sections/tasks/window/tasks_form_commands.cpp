@@ -7,7 +7,6 @@
 #include "sections/tasks/window/tasks_form.h"
 
 #include "app/datamodule/dm.h"
-#include "app/datamodule/tool_windows.h"
 #include "app/links/link_schemes.h"
 #include "app/links/link_types.h"
 #include "app/navigator/navigator_tree.h"
@@ -467,16 +466,7 @@ void TTasksForm::RunOutlookWizard(int Step)
 {
     if (!dm || !dm->Connected() || !holds(Step == 21 ? kExportRight : kImportRight))
         return;
-    const QString wizard = QStringLiteral("TImportExportForm");
-    if (!IsToolWindowRegistered(wizard)) {
-        DynaMessOK(mkInformation, QStringLiteral("Microsoft Outlook is not available on this system."));
-        return;
-    }
-    std::unique_ptr<QWidget> window(MakeToolWindow(wizard));
-    if (!window)
-        return;
     // The wizard opens modally at the page of the step it is asked for.
-    if (!QMetaObject::invokeMethod(window.get(), "ShowStep", Q_ARG(int, Step)))
-        if (auto* dialog = qobject_cast<QDialog*>(window.get()))
-            dialog->exec();
+    if (!dm->ShowImportExportAt(Step))
+        DynaMessOK(mkInformation, QStringLiteral("Microsoft Outlook is not available on this system."));
 }

@@ -1,0 +1,137 @@
+// Exporting 100,000 contacts to a CSV file: the wizard's export of every
+// contact (the query of all columns, each column's display text quoted, the
+// file written) beside SQLite reading the same rows of a table with the
+// same columns and writing every value quoted with a plain QTextStream.
+// The counter "ratio" is ours / the anchor's.
+#include "app/datamodule/dm.h"
+#include "bench/anchor/sqlite_anchor.h"
+#include "bench/data_front/bench_module.h"
+#include "bench/engine_support/engine_bench.h"
+#include "bench/quick.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "tools/importexport/file_export.h"
+#include "tools/importexport/record_scope.h"
+#include "tools/importexport/wizard_rules.h"
+
+#include <QFile>
+#include <QTextStream>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace ruv {
+namespace {
+
+const int kRows = bench::Sized(100000, 500);
+
+// The text columns both sides fill, by row number.
+struct TFilled {
+    const char* Column;
+    std::string (*Value)(int);
+};
+const TFilled kFilled[] = {
+    {"FileAs", [](int n) { return "Person \"" + std::to_string(n) + "\", Esq."; }},
+    {"CompanyName", [](int n) { return "Company " + std::to_string(n % 97); }},
+    {"PrimaryEmailAddress", [](int n) { return "p" + std::to_string(n) + "@example.org"; }},
+    {"PrimaryTelephoneNumber", [](int n) { return "555 " + std::to_string(n); }},
+    {"BusinessAddressCity", [](int) { return std::string("Port Velm"); }},
+};
+
+void BM_ExportContactsToCsv(benchmark::State& state)
+{
+    bench::TBenchModule bench;
+    Tdm* module = bench.OpenOrSkip(state);
+    if (!module)
+        return;
+    module->StartAdministratorSession();
+    // The anchor's table has every column of ours, as text.
+    std::vector<std::string> columns;
+    {
+        TVelmDBQuery shape(module->Zentv.get());
+        shape.GetSQL()->SetText("SELECT * FROM Contacts WHERE id = -1");
+        shape.Open();
+        for (int i = 0; i < shape.GetFieldCount(); ++i)
+            columns.push_back(shape.GetFieldName(i));
+    }
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    std::string create = "CREATE TABLE Contacts (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        create += (i ? ", " : "") + columns[i] + (columns[i] == "id" ? " INTEGER PRIMARY KEY" : " TEXT");
+    anchor.Exec(create + ")");
+    std::string ours = "INSERT INTO Contacts (Folder";
+    std::string theirs = "INSERT INTO Contacts (Folder";
+    std::string oursValues = ") VALUES (1";
+    std::string theirsValues = ") VALUES (1";
+    int index = 1;
+    for (const TFilled& filled : kFilled) {
+        ours += std::string(", ") + filled.Column;
+        theirs += std::string(", ") + filled.Column;
+        oursValues += std::string(", :") + filled.Column;
+        theirsValues += ", ?" + std::to_string(index++);
+    }
+    TVelmDBQuery insert(module->Zentv.get());
+    insert.GetSQL()->SetText(ours + oursValues + ")");
+    sqlite3_stmt* anchorInsert = anchor.Prepare(theirs + theirsValues + ")");
+    bench::FillBothSides(*module, anchor, kRows, [&](int n) {
+        int at = 1;
+        for (const TFilled& filled : kFilled) {
+            const std::string value = filled.Value(n);
+            insert.ParamByName(filled.Column).SetAsWideString(QString::fromStdString(value).toStdU16String());
+            bench::BindText(anchorInsert, at++, value);
+        }
+        insert.ExecSQL();
+        bench::StepAndReset(anchorInsert);
+    });
+    sqlite3_finalize(anchorInsert);
+
+    const TExportKind& contacts = *ExportKindOfStep(62);
+    const TRecordScope scope(*module->Zentv, contacts, ExportViewerOf(*module));
+    const QString ourFile = QString::fromStdString(bench.folder.File("ours.csv"));
+    const QString theirFile = QString::fromStdString(bench.folder.File("theirs.csv"));
+    sqlite3_stmt* select = anchor.Prepare("SELECT * FROM Contacts");
+    bench::SideBySide(
+        state, {.measured =
+                    [&] {
+                        QFile file(ourFile);
+                        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                        if (ExportTableToCsv(*module->Zentv, contacts, {}, scope, file) != kRows)
+                            state.SkipWithError("the export did not write every contact");
+                    },
+                .yardstick =
+                    [&] {
+                        QFile file(theirFile);
+                        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+                        QTextStream out(&file);
+                        const int count = sqlite3_column_count(select);
+                        const auto quoted = [](QString Text) {
+                            return QLatin1Char('"') + Text.replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                                   QLatin1Char('"');
+                        };
+                        for (int i = 0; i < count; ++i)
+                            out << (i ? "," : "") << quoted(QString::fromUtf8(sqlite3_column_name(select, i)));
+                        out << "\r\n";
+                        int rows = 0;
+                        while (sqlite3_step(select) == SQLITE_ROW) {
+                            for (int i = 0; i < count; ++i) {
+                                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select, i));
+                                out << (i ? "," : "") << quoted(text ? QString::fromUtf8(text) : QString());
+                            }
+                            out << "\r\n";
+                            ++rows;
+                        }
+                        sqlite3_reset(select);
+                        out.flush();
+                        if (rows != kRows)
+                            state.SkipWithError("SQLite did not read every contact");
+                    }});
+    sqlite3_finalize(select);
+    state.counters["contacts"] = kRows;
+    state.counters["columns"] = double(columns.size());
+}
+BENCHMARK(BM_ExportContactsToCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace ruv

@@ -1,0 +1,145 @@
+// The exports on a MariaDB server (mariadb_test_server.h) beside the local
+// engine: the same contacts, folder and messages give the same CSV lines
+// and the same mbox file on both.
+#include "app/datamodule/dm_mysql_test_support.h"
+#include "app/datamodule/dm.h"
+
+#include "data/front/mariadb_test_environment.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "engine/components/session.h"
+#include "foundation/datetime/datetime.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "platform/dataset/streams.h"
+#include "tools/importexport/file_export.h"
+#include "tools/importexport/import_export_form.h"
+#include "tools/importexport/record_scope.h"
+#include "tools/importexport/wizard_rules.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int addContact(Tdm& Module, int Folder, const QString& FileAs, const QString& Company)
+{
+    TVelmDBTable& contacts = *Module.Contacts;
+    contacts.Append();
+    contacts.SetAsInteger("Folder", Folder);
+    contacts.SetAsWideString("FileAs", FileAs);
+    contacts.SetAsWideString("CompanyName", Company);
+    EXPECT_TRUE(contacts.Post());
+    return int(contacts.GetLastAutoIncValue("id"));
+}
+
+int addMessage(Tdm& Module, int Folder, const QByteArray& Raw)
+{
+    TVelmDBTable& body = *Module.EmailBody;
+    body.Append();
+    {
+        std::unique_ptr<TStream> stream = body.CreateBlobStream("Body", TBlobStreamMode::bmWrite);
+        stream->Write(Raw.constData(), Raw.size());
+        body.StoreBlobStream("Body", stream.get());
+    }
+    EXPECT_TRUE(body.Post());
+    const int bodyId = int(body.GetLastAutoIncValue("id"));
+    TVelmDBTable& list = *Module.EmailList;
+    list.Append();
+    list.SetAsInteger("FolderId", Folder);
+    list.SetAsInteger("BodyId", bodyId);
+    list.SetAsDateTime("EmailRecdDate", EncodeDate(2026, 12, 10) + 0.5);
+    EXPECT_TRUE(list.Post());
+    return int(list.GetLastAutoIncValue("id"));
+}
+
+// The lines of the CSV export's chosen columns.
+QStringList exportScenario(Tdm& Module)
+{
+    Module.UserSignedIn = true;
+    Module.CurrentUser.IsAdministrator = true;
+    const int top = Module.AddFolder(0, 600, QString(), 0, 0, 0, "Contacts");
+    const int friends = Module.AddFolder(top, 601, QString(), 1, 0, 0, "Friends");
+    addContact(Module, friends, "Ann \"the\" Quote", "Comma, Inc.");
+    addContact(Module, friends, QString::fromUtf8("Борис"), QString::fromUtf8("Переделкино"));
+    addContact(Module, top, "Walter", "");
+    QStringList lines;
+    const TExportKind& contacts = *ExportKindOfStep(62);
+    const TRecordScope scope(*Module.Zentv, contacts, ExportViewerOf(Module));
+    for (const TExportRange::TMode mode : {TExportRange::TMode::All, TExportRange::TMode::Folder}) {
+        TExportRange range;
+        range.Mode = mode;
+        range.FolderId = friends;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        lines << QString::number(ExportTableToCsv(*Module.Zentv, contacts, range, scope, buffer));
+        const QStringList rows = QString::fromUtf8(buffer.data()).split("\r\n");
+        const QStringList header = rows[0].split(',');
+        const int fileAs = int(header.indexOf("\"FileAs\""));
+        const int company = int(header.indexOf("\"CompanyName\""));
+        for (const QString& row : rows.mid(1)) {
+            if (row.isEmpty())
+                continue;
+            // The chosen columns hold no comma inside their quotes but one.
+            const QStringList cells = row.split("\",\"");
+            lines << cells.value(fileAs) + " / " + cells.value(company);
+        }
+    }
+    const int inbox = Module.AddFolder(Module.AddFolder(0, 1300, QString(), 0, 0, 0, "Mail"), 1301, QString(), 1, 0,
+                                       0, "Inbox");
+    const QByteArray raw = "Subject: x\r\n\r\nFrom here on.\r\n";
+    const int one = addMessage(Module, inbox, raw);
+    const int two = addMessage(Module, inbox, raw);
+    QBuffer mbox;
+    mbox.open(QIODevice::WriteOnly);
+    lines << QString::number(ExportMessages(*Module.Zentv, {two, one, 999999}, TMailFileFormat::Mbox, mbox));
+    lines << QString::fromLatin1(mbox.data()).split("\r\n");
+
+    // The wizard's own Start: the folder's contacts into a file.
+    Module.CurrentUser.Permissions = QByteArray(308, '\1');
+    QTemporaryDir dir;
+    TImportExportForm form(Module);
+    form.ShowStep(62);
+    form.eb_ItemExportFolder->setProperty("Tag", friends);
+    form.edExportFile->setText(dir.path() + "/friends");
+    form.velmButton4->click();
+    lines << form.PageControl1->currentWidget()->objectName() << QString::number(form.LastExportCount);
+    QFile written(dir.path() + "/friends.csv");
+    lines << QString::number(written.open(QIODevice::ReadOnly) ? written.readAll().count("\r\n") : -1);
+    return lines;
+}
+
+TEST(ImportExportMySql, TheSameFilesFromBothEngines)
+{
+    QStringList local, server;
+    RunOnBothEngines(exportScenario, local, server);
+    EXPECT_EQ(local, server);
+    ASSERT_GE(local.size(), 9);
+    EXPECT_EQ(local[0], "3");
+    EXPECT_EQ(local[4], "2");
+    EXPECT_TRUE(local.contains(QString::fromUtf8("Борис / Переделкино"))) << local.join('\n').toStdString();
+    EXPECT_EQ(local[7], "2");
+    EXPECT_TRUE(local.contains(">From here on."));
+    EXPECT_EQ(local.mid(local.size() - 3), (QStringList{"tsImportFinished", "2", "3"}));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    ruv::StartDatabaseEngine();
+    const int result = mariadb_test::RunTestsWithMariaDbServer(argc, argv);
+    ruv::StopDatabaseEngine();
+    return result;
+}

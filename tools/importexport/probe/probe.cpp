@@ -1,0 +1,223 @@
+// importexport_probe: the import/export wizard run offscreen, for checks
+// from outside the program.
+//
+//   importexport_probe steps
+//       for every step 0 .. 70 the page, header text, Back and Next the
+//       wizard shows after ShowStep from its start page, tab separated, and
+//       any message it showed ("message: ...")
+//   importexport_probe export DB STEP FORMAT OUT [--range folder:ID|all|selected:IDS|shown:IDS]
+//                             [--resource RID] [--user ID]
+//       the export page of STEP with format FORMAT, the file OUT and the
+//       range (IDS: comma separated; the section's list then shows them,
+//       selected or not); --resource: the appointments' resource; --user:
+//       as the Resources row ID signed in (else the administrator). Prints
+//       the number of records written, or the messages shown.
+//
+// Exit code 0; 1 when the export did not finish; 2 for bad arguments or a
+// database that does not open.
+#include "app/datamodule/dm.h"
+#include "app/users/permissions.h"
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_table.h"
+#include "engine/components/session.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "tools/importexport/import_export_form.h"
+#include "tools/importexport/list_window_stand_in.h"
+#include "tools/search/chooser_links.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+int usage()
+{
+    std::fputs("usage: importexport_probe steps | export DB STEP FORMAT OUT [--range folder:ID|all|selected:IDS|"
+               "shown:IDS] [--resource RID] [--user ID]\n",
+               stderr);
+    return 2;
+}
+
+void print(const QString& Line) { std::printf("%s\n", Line.toUtf8().constData()); }
+
+bool openDatabase(Tdm& Module, const QString& File)
+{
+    TVelmDB& db = *Module.Zentv;
+    db.UseLocalEngine("Zentv");
+    db.SetDatabaseFileName(QFileInfo(File).absoluteFilePath().toStdString());
+    db.SetConnected(true);
+    Module.SetMainDatabase(QFileInfo(File).absoluteFilePath(), QString());
+    return Module.OpenTables();
+}
+
+void signInAsAdministrator(Tdm& Module)
+{
+    TSignedInUser& user = Module.CurrentUser;
+    user.Status = 1;
+    user.IsAdministrator = true;
+    user.Permissions = QByteArray(users::kPermissionBlockSize, '\0');
+    users::GrantEverything(user.Permissions);
+    users::MarkSignedIn(user.Permissions);
+    Module.UserSignedIn = true;
+}
+
+// The Resources row Id as the signed-in user.
+bool signInAs(Tdm& Module, int Id)
+{
+    TVelmDBTable& resources = *Module.Resources;
+    if (!resources.Locate("id", TVariant::FromInteger(Id)))
+        return false;
+    TSignedInUser& user = Module.CurrentUser;
+    user.Id = Id;
+    user.ResourceID = resources.GetAsWideString("ResourceID");
+    user.Status = resources.GetAsInteger("Status");
+    user.IsAdministrator = user.Status == 1;
+    user.TimeBlockLinks = resources.GetAsWideString("TimeBlockLinks");
+    user.Permissions = users::SignInPermissionBlock(TableBlobBytes(resources, "ItemSettings"));
+    users::MarkSignedIn(user.Permissions);
+    user.FolderList = users::ReadFolderList(TableBlobBytes(resources, "FolderSettings"));
+    Module.UserSignedIn = true;
+    return true;
+}
+
+std::vector<int> idList(const QString& Text)
+{
+    std::vector<int> ids;
+    for (const QString& part : Text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.push_back(part.toInt());
+    return ids;
+}
+
+int steps(QStringList& Messages)
+{
+    Tdm module;
+    for (int step = 0; step <= 70; ++step) {
+        TImportExportForm form(module);
+        Messages.clear();
+        form.ShowStep(step);
+        QString line = QStringList{QString::number(step),
+                                   form.PageControl1->currentWidget()->objectName(), form.HeaderLabel->text(),
+                                   QString::number(form.BackStep), QString::number(form.NextStep)}
+                           .join(QLatin1Char('\t'));
+        for (const QString& message : Messages)
+            line += QStringLiteral("\tmessage: ") + message;
+        print(line);
+    }
+    return 0;
+}
+
+int exportFile(const QStringList& Args, QStringList& Messages)
+{
+    if (Args.size() < 5)
+        return usage();
+    Tdm module;
+    if (!openDatabase(module, Args[1])) {
+        std::fputs("importexport_probe: the database does not open\n", stderr);
+        return 2;
+    }
+    module.DatabaseOpen = true;
+    const int step = Args[2].toInt();
+    const int format = Args[3].toInt();
+    QString range = QStringLiteral("folder:0");
+    QString resource;
+    int userId = 0;
+    for (int i = 5; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--range") && i + 1 < Args.size())
+            range = Args[++i];
+        else if (Args[i] == QLatin1String("--resource") && i + 1 < Args.size())
+            resource = Args[++i];
+        else if (Args[i] == QLatin1String("--user") && i + 1 < Args.size())
+            userId = Args[++i].toInt();
+        else
+            return usage();
+    }
+    if (userId > 0) {
+        if (!signInAs(module, userId)) {
+            std::fputs("importexport_probe: no such user\n", stderr);
+            return 2;
+        }
+    } else {
+        signInAsAdministrator(module);
+    }
+    const QString mode = range.section(QLatin1Char(':'), 0, 0);
+    const QString value = range.section(QLatin1Char(':'), 1);
+    const TExportKind* kind = ExportKindOfStep(step);
+    std::unique_ptr<TListWindowStandIn> list;
+    if (kind && (mode == QLatin1String("selected") || mode == QLatin1String("shown"))) {
+        const std::vector<int> ids = idList(value);
+        list = std::make_unique<TListWindowStandIn>(kind->Section, ids,
+                                                    mode == QLatin1String("selected") ? ids : std::vector<int>{});
+        module.SectionWindows[kind->Section] = list.get();
+    }
+    int result = 0;
+    {
+        TImportExportForm form(module);
+        form.ShowStep(step);
+        if (!form.SelectExportFormat(format))
+            Messages << QStringLiteral("no format %1").arg(format);
+        form.edExportFile->setText(Args[4]);
+        if (mode == QLatin1String("folder")) {
+            form.rbExportSpecificFolder->setChecked(true);
+            form.eb_ItemExportFolder->setProperty("Tag", value.toInt());
+        } else if (mode == QLatin1String("all")) {
+            form.rbExportAllRecords->setChecked(true);
+        } else if (mode == QLatin1String("selected")) {
+            form.rbExportSelectedRecords->setChecked(true);
+        } else if (mode == QLatin1String("shown")) {
+            form.rbExportShownRecords->setChecked(true);
+        } else {
+            return usage();
+        }
+        if (!resource.isEmpty())
+            form.cbUser->setProperty("Hint", resource);
+        form.velmButton4->click();
+        for (const QString& message : Messages)
+            print(QStringLiteral("message: ") + message);
+        if (form.CurrentStep == 1)
+            print(QString::number(form.LastExportCount));
+        else
+            result = 1;
+    }
+    module.SectionWindows[kind ? kind->Section : 0] = nullptr;
+    module.CloseDatabase();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    UseProgramResources(ZentavoArtwork());
+    const QStringList args = application.arguments().mid(1);
+    QStringList messages;
+    TScopedDynaMessPresenter presenter([&messages](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return 1;
+    });
+    if (args.value(0) == QLatin1String("steps") && args.size() == 1)
+        return steps(messages);
+    if (args.value(0) != QLatin1String("export"))
+        return usage();
+    ruv::StartDatabaseEngine();
+    int result = 0;
+    try {
+        result = exportFile(args, messages);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "importexport_probe: %s\n", error.what());
+        result = 2;
+    }
+    ruv::StopDatabaseEngine();
+    return result;
+}
