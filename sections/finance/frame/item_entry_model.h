@@ -34,14 +34,18 @@ public:
             std::find_if(FEntries.begin(), FEntries.end(), [Id](const auto& Entry) { return Entry->Id == Id; });
         return found == FEntries.end() ? -1 : int(found - FEntries.begin());
     }
-    // A stable sort by Column (equal entries keep their order).
+    // A stable sort by Column (equal entries keep their order); a list in
+    // that order already (the statement's, by name) is left as it is.
     void Sort(int Column, bool Ascending)
     {
-        emit layoutAboutToBeChanged();
-        std::stable_sort(FEntries.begin(), FEntries.end(), [&](const auto& A, const auto& B) {
+        const auto before = [&](const auto& A, const auto& B) {
             const int order = CompareEntries(*A, *B, Column);
             return Ascending ? order < 0 : order > 0;
-        });
+        };
+        if (std::is_sorted(FEntries.begin(), FEntries.end(), before))
+            return;
+        emit layoutAboutToBeChanged();
+        std::stable_sort(FEntries.begin(), FEntries.end(), before);
         emit layoutChanged();
     }
     void RowChanged(int Row)

@@ -52,7 +52,7 @@ TItemListStatement BuildItemListStatement(const TItemListShape& Shape, bool TopF
         }
         condition += ") ";
     }
-    statement.Sql = "SELECT * FROM " + Shape.Table + " " + condition + "ORDER BY " + Shape.NameColumn + ";";
+    statement.Sql = "SELECT " + Shape.Columns + " FROM " + Shape.Table + " " + condition + "ORDER BY " + Shape.NameColumn + ";";
     return statement;
 }
 

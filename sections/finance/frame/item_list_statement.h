@@ -26,6 +26,9 @@ struct TItemListShape {
     std::string Table;         // "Vault"
     std::string FolderColumn;  // "FolderId"
     std::string NameColumn;    // "Name"
+    // The columns the window reads: every one, or a list where a table of
+    // many columns is read for a few.
+    std::string Columns = "*";
 };
 
 struct TItemListStatement {

@@ -40,10 +40,17 @@ namespace {
 
 bool resourcesOpen() { return dm && dm->Resources && dm->Resources->GetActive(); }
 
-const TItemListShape& resourceShape()
+// The list reads the columns of its entries (resource_entries.h), the
+// picture only for cards that show it: the table has over a hundred.
+const TItemListShape& resourceShape(bool Pictures)
 {
-    static const TItemListShape shape{"Resources", "FolderId", "Caption"};
-    return shape;
+    static const std::string columns =
+        "id, FolderId, EntryID, Caption, ShortDesc, SerialNum, URL, StartDate, LastVisit, LastCheck, flag1, flag2, "
+        "flag3, flag4, flag5, Email, ContactName, Otherref1, Status, InStock, Customvalue1, ExpiryDate, Visible, "
+        "ImageIndex, GenericType, GenericCategory, ItemType";
+    static const TItemListShape plain{"Resources", "FolderId", "Caption", columns};
+    static const TItemListShape pictured{"Resources", "FolderId", "Caption", columns + ", ThumbImage"};
+    return Pictures ? pictured : plain;
 }
 
 TSectionFolders resourceFolders()
@@ -295,10 +302,15 @@ QString TResourcesForm::typeName(bool Category, int Id) const
     return name;
 }
 
+bool TResourcesForm::thumbnailsShown() const
+{
+    return CardViewShown() && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
+}
+
 void TResourcesForm::AddResourceNode(const TVelmDBQuery& Query)
 {
     const bool cards = CardViewShown();
-    const bool thumbnails = cards && CardViewCommands && CardViewCommands->actCardViewShowImage->isChecked();
+    const bool thumbnails = thumbnailsShown();
     QByteArray thumbnail;
     std::unique_ptr<TResourceNodeData> entry = ReadResourceEntry(Query, thumbnails ? &thumbnail : nullptr);
     if (dm) {
@@ -327,7 +339,7 @@ void TResourcesForm::LoadItemList(const TNavNodeData* FolderNode)
         return;
     const TNavNodeData node = *FolderNode;
     const std::optional<int> loaded = ReadItemRows(
-        *this, node, resourceShape(), FQuery,
+        *this, node, resourceShape(thumbnailsShown()), FQuery,
         [this] {
             FLoading.clear();
             FModel->Clear();

@@ -90,6 +90,8 @@ protected:
 
 private:
     void buildResourceActions();
+    // The cards show and show their pictures.
+    bool thumbnailsShown() const;
     QString typeName(bool Category, int Id) const;
 
     TResourceListModel* FModel = nullptr;

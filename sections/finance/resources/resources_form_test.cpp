@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -410,6 +411,74 @@ TEST_F(ResourcesWindow, FlagRatingAndColourAreWrittenRowByRow)
         ASSERT_TRUE(module_->Resources->Locate("id", TVariant::FromInteger(ids[size_t(n)])));
         EXPECT_EQ(module_->Resources->GetAsInteger("flag2"), expected[n]) << n;
     }
+}
+
+TEST_F(ResourcesWindow, LeavingChangedCommentsAsksAndTheLinksTabCounts)
+{
+    open();
+    const int general = module_->DatabaseState.LastResourceFolderId;
+    const int first = AddResourceRow(*module_, general, QStringLiteral("First"));
+    const int second = AddResourceRow(*module_, general, QStringLiteral("Second"));
+    ASSERT_TRUE(module_->AddLinkRecord(kResourceLinkType, first, second, kResourceLinkType));
+    window_->ShowCardView(false);
+    show(general);
+    window_->RecordTabs->SetTabIndex(1);
+    window_->FocusAndSelectRow(model().RowOfId(first));
+    ASSERT_EQ(window_->CommentsItemId, first);
+    EXPECT_EQ(window_->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("All &Related Links (1)"));
+    window_->CommentsEditor->LoadFromXMLString(std::string("changed words"));
+    window_->CommentsEditor->setIsModified(true);
+    QStringList asked;
+    {
+        TScopedDynaMessPresenter answer([&](TteDynaMess& Dialog) {
+            asked << Dialog.MessageLabel->text();
+            return int(mrYesSlot);
+        });
+        window_->FocusAndSelectRow(model().RowOfId(second));
+    }
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Do you want to save changes to the Comments")});
+    ASSERT_TRUE(module_->Resources->Locate("id", TVariant::FromInteger(first)));
+    EXPECT_TRUE(module_->Resources->GetWideMemo("Notes").contains(QStringLiteral("changed words")));
+    // The link counts from both of its ends.
+    EXPECT_EQ(window_->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("All &Related Links (1)"));
+    AddResourceRow(*module_, general, QStringLiteral("Third"));
+    show(general);
+    window_->FocusAndSelectRow(rowOf(QStringLiteral("Third")));
+    EXPECT_EQ(window_->RecordTabs->TabItems()->Items(2)->Caption(), QStringLiteral("All &Related Links"));
+}
+
+TEST_F(ResourcesWindow, TheMenusCarryLinkingAndPrinting)
+{
+    open();
+    QStringList linked;
+    for (QAction* action : window_->smAddOtherLinkedItem->actions())
+        linked << action->text();
+    EXPECT_EQ(linked.size(), 13);
+    EXPECT_EQ(linked.value(0), QStringLiteral("Add Linked Note"));
+    EXPECT_EQ(linked.value(12), QStringLiteral("Add Link to Disk Folder..."));
+    QStringList preview, print;
+    for (QAction* action : window_->smPrintPreview->actions())
+        preview << action->objectName() + QLatin1Char(' ') + action->text();
+    for (QAction* action : window_->smPrint->actions())
+        print << action->objectName() + QLatin1Char(' ') + action->text();
+    EXPECT_EQ(preview, (QStringList{"SpTBXItem69 List of Resources", "SpTBXItem70 Resource Details",
+                                    "SpTBXItem71 Resource Comments"}));
+    EXPECT_EQ(print, (QStringList{"SpTBXItem73 List of Resources", "SpTBXItem74 Resource Details",
+                                  "SpTBXItem75 Resource Comments"}));
+    // The list and the details reach the data module's printing with their mode.
+    QStringList printed;
+    module_->PrintTreeListHook = [&](QAbstractItemView* List, int Mode) {
+        printed << QStringLiteral("list %1 %2").arg(List == window_->List).arg(Mode);
+    };
+    module_->PrintRichViewHook = [&](QWidget* View, int Mode) {
+        printed << QStringLiteral("view %1 %2").arg(View == window_->DetailsView).arg(Mode);
+    };
+    window_->PrintResourceList(0);
+    window_->PrintResourceDetails(1);
+    EXPECT_EQ(window_->RecordTabsTag, 0);
+    window_->PrintResourceComments(0);
+    EXPECT_EQ(window_->RecordTabsTag, 1);
+    EXPECT_EQ(printed, (QStringList{"list 1 0", "view 1 1", "view 0 0"}));
 }
 
 TEST_F(ResourcesWindow, Screenshots)
