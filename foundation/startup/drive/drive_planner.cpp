@@ -37,6 +37,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QTest>
 
