@@ -22,7 +22,7 @@ TEST(DriveSections, WithoutADatabaseEveryCodeShowsTheHomeWindowDocked)
     EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: section needs a section code, not \"x\""});
 }
 
-TEST(DriveSections, ANewDatabaseShowsTheFinanceFrameInBothModes)
+TEST(DriveSections, ANewDatabaseShowsTheReportsFrameInBothModes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -33,18 +33,18 @@ TEST(DriveSections, ANewDatabaseShowsTheFinanceFrameInBothModes)
     QFile::remove(shots + "/section-frame-multiple.png");
     const TDriveRun run = RunDrive(home,
                                    "file " + dir.path() + "/new\naction actCreateDatabase\n"
-                                   "section 12\nwindows\nscreenshot section-frame-single\n"
-                                   "action actFormsModeFree\nsection 12\nwindows\nscreenshot section-frame-multiple\n"
+                                   "section 8\nwindows\nscreenshot section-frame-single\n"
+                                   "action actFormsModeFree\nsection 8\nwindows\nscreenshot section-frame-multiple\n"
                                    "quit\n",
                                    {"-nosplash"});
     ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
     EXPECT_EQ(run.LinesStartingWith("SECTION "),
-              (QStringList{"SECTION current=12 window=TSectionFrame", "SECTION current=12 window=TSectionFrame"}));
+              (QStringList{"SECTION current=8 window=TSectionFrame", "SECTION current=8 window=TSectionFrame"}));
     EXPECT_EQ(run.LinesStartingWith("WINDOW "),
               (QStringList{"WINDOW code=0 class=THomeForm visible=0 docked",
-                           "WINDOW code=12 class=TSectionFrame visible=1 docked",
+                           "WINDOW code=8 class=TSectionFrame visible=1 docked",
                            "WINDOW code=0 class=THomeForm visible=0 docked",
-                           "WINDOW code=12 class=TSectionFrame visible=1 free"}))
+                           "WINDOW code=8 class=TSectionFrame visible=1 free"}))
         << run.Lines.join('\n').toStdString();
     // Both pictures show a whole window, the single one the main window
     // holding the frame, the other the frame alone.
