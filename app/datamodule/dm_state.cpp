@@ -14,6 +14,8 @@ QString Tdm::DatabaseStateSectionName(const QString& DatabaseFileName) const
 void Tdm::SaveDatabaseState(const QString& DatabaseFileName)
 {
     SaveSectionTrees();
+    // The switch is the settings file's; the state follows it as it is now.
+    DatabaseState.SaveThemeColorPerDatabase = Options.SaveThemeColorPerDatabase;
     try {
         ::SaveDatabaseState(DatabaseStatesFile(), DatabaseStateSectionName(DatabaseFileName), DatabaseState);
     } catch (const EFileStreamError& e) {
@@ -23,6 +25,7 @@ void Tdm::SaveDatabaseState(const QString& DatabaseFileName)
 
 void Tdm::LoadDatabaseState(const QString& DatabaseFileName)
 {
+    DatabaseState.SaveThemeColorPerDatabase = Options.SaveThemeColorPerDatabase;
     try {
         TDatabaseStateOptions loaded = DatabaseState;
         ::LoadDatabaseState(DatabaseStatesFile(), DatabaseStateSectionName(DatabaseFileName), loaded);

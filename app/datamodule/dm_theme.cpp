@@ -92,8 +92,6 @@ void Tdm::ApplyThemeSettings()
     ThemePalette.UIFontSize = Options.MainThemeFontSize;
     ThemePalette.MenuFontName = Options.MainThemeMenuFontName;
     ThemePalette.MenuFontSize = Options.MainThemeMenuFontSize;
-    // The per-database state keeps its own colour only while the switch is on.
-    DatabaseState.SaveThemeColorPerDatabase = Options.SaveThemeColorPerDatabase;
     DatabaseState.MainThemeColor = Options.MainThemeColor;
     // Shown without applying: the start applies the theme once, later.
     if (ThemeColorPalette)
@@ -106,7 +104,6 @@ void Tdm::ThemeColorPaletteChange()
     const TColor colour = ThemeColorPalette->Color();
     ThemePalette.BtnFace = colour;
     Options.MainThemeColor = colour;
-    DatabaseState.SaveThemeColorPerDatabase = Options.SaveThemeColorPerDatabase;
     DatabaseState.MainThemeColor = colour;
     ApplyThemeToAllWindows();
 }
