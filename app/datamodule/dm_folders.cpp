@@ -51,6 +51,12 @@ QString* keptTemplate(TAppOptions& options, TFolderType type)
         return &options.DefNavName_PLANNER_DOC;
     case 601:
         return &options.DefNavName_CONTACTS_FOLDER;
+    case 1101:
+        return &options.DefNavName_BOOKMARKS_FOLDER;
+    case 1201:
+        return &options.DefNavName_VAULT_FOLDER;
+    case 1301:
+        return &options.DefNavName_MAILER_FOLDER;
     default:
         return nullptr;
     }

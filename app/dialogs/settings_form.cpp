@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTimeEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -106,7 +107,9 @@ void putValue(QWidget* widget, const QVariant& value)
     else if (auto* keys = qobject_cast<QKeySequenceEdit*>(widget)) {
         const std::optional<QKeyCombination> key = HotKeyFromText(value.toString());
         keys->setKeySequence(key ? QKeySequence(*key) : QKeySequence());
-    } else if (auto* line = qobject_cast<QLineEdit*>(widget))
+    } else if (auto* time = qobject_cast<QTimeEdit*>(widget))
+        time->setTime(value.toTime());
+    else if (auto* line = qobject_cast<QLineEdit*>(widget))
         line->setText(value.toString());
     else if (auto* combo = qobject_cast<QComboBox*>(widget))
         combo->setCurrentText(value.toString());
@@ -124,6 +127,8 @@ QVariant takeValue(const QWidget* widget)
         return spin->value();
     if (auto* keys = qobject_cast<const QKeySequenceEdit*>(widget))
         return hotKeyEditText(keys);
+    if (auto* time = qobject_cast<const QTimeEdit*>(widget))
+        return time->time();
     if (auto* line = qobject_cast<const QLineEdit*>(widget))
         return line->text();
     if (auto* combo = qobject_cast<const QComboBox*>(widget))
@@ -206,6 +211,8 @@ TSettingsForm::TSettingsForm(TSettingsHost& Host, QWidget* Parent)
         TSettingsPageMaker maker = pageMakers().value(page);
         if (!maker)
             maker = ProgramSettingsPageMaker(page);
+        if (!maker)
+            maker = SectionSettingsPageMaker(page);
         if (maker)
             maker(*this, widget);
         else

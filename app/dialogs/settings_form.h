@@ -69,6 +69,9 @@ void RegisterSettingsPage(int Page, TSettingsPageMaker Maker);
 // The makers of the program-wide pages (settings_program_pages.cpp); empty
 // for the other numbers.
 TSettingsPageMaker ProgramSettingsPageMaker(int Page);
+// The makers of the section pages built from their table
+// (settings_section_pages.cpp); empty for the other numbers.
+TSettingsPageMaker SectionSettingsPageMaker(int Page);
 
 class TSettingsForm : public TWinMagnetForm {
 public:

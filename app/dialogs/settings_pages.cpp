@@ -7,8 +7,10 @@
 #include "app/users/permissions.h"
 
 #include <QHash>
+#include <QTime>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -113,6 +115,16 @@ void writeInt(TSettingsSource& source, const QString& key, int32_t value)
 bool hasAny(const TSettingsValues& values, const QStringList& controls)
 {
     return std::any_of(controls.begin(), controls.end(), [&values](const QString& c) { return values.contains(c); });
+}
+
+// A binding of Page over Controls, its Load and Store still to be given.
+TSettingsBinding bindingOver(int page, TSettingsTaken taken, QStringList controls)
+{
+    TSettingsBinding b;
+    b.Page = page;
+    b.Taken = taken;
+    b.Controls = std::move(controls);
+    return b;
 }
 
 std::vector<TSettingsBinding>& registeredBindings()
@@ -444,9 +456,92 @@ TSettingsBinding ChoiceSetting(int Page, TSettingsTaken Taken, const QString& Ke
     return b;
 }
 
+TSettingsBinding CheckValueSetting(int Page, TSettingsTaken Taken, const QString& Control, const QString& Key, int On,
+                                   int Off)
+{
+    TSettingsBinding b = bindingOver(Page, Taken, {Control});
+    b.Load = [Control, Key, On](const TSettingsSource& s, TSettingsValues& v) {
+        v.insert(Control, readInt(s, Key) == On);
+    };
+    b.Store = [Control, Key, On, Off](const TSettingsValues&, const TSettingsValues& edited, TSettingsSource& s) {
+        writeInt(s, Key, edited.value(Control).toBool() ? On : Off);
+    };
+    return b;
+}
+
+TSettingsBinding TwinIntSetting(int Page, TSettingsTaken Taken, const QString& Control, const QString& Key,
+                                const QString& OtherKey, int Scale)
+{
+    TSettingsBinding b = bindingOver(Page, Taken, {Control});
+    b.Load = [Control, Key, Scale](const TSettingsSource& s, TSettingsValues& v) {
+        v.insert(Control, readInt(s, Key) / Scale);
+    };
+    b.Store = [Control, Key, OtherKey, Scale](const TSettingsValues& loaded, const TSettingsValues& edited,
+                                              TSettingsSource& s) {
+        const int shown = edited.value(Control).toInt();
+        const int32_t value = shown == loaded.value(Control).toInt() ? readInt(s, Key) : int32_t(shown) * Scale;
+        writeInt(s, Key, value);
+        writeInt(s, OtherKey, value);
+    };
+    return b;
+}
+
+TSettingsBinding OneOfFlagsSetting(int Page, TSettingsTaken Taken, std::vector<TSettingsFlag> Flags,
+                                   const QString& NoneControl)
+{
+    QStringList controls;
+    for (const TSettingsFlag& f : Flags)
+        controls << f.Control;
+    controls << NoneControl;
+    TSettingsBinding b = bindingOver(Page, Taken, controls);
+    b.Load = [Flags, NoneControl](const TSettingsSource& s, TSettingsValues& v) {
+        bool any = false;
+        for (const TSettingsFlag& f : Flags) {
+            const bool on = readInt(s, f.Key) != 0;
+            v.insert(f.Control, on);
+            any |= on;
+        }
+        v.insert(NoneControl, !any);
+    };
+    b.Store = [Flags, NoneControl](const TSettingsValues&, const TSettingsValues& edited, TSettingsSource& s) {
+        const auto chosen = std::find_if(Flags.begin(), Flags.end(), [&edited](const TSettingsFlag& f) {
+            return edited.value(f.Control).toBool();
+        });
+        if (chosen == Flags.end() && !edited.value(NoneControl).toBool())
+            return;
+        for (const TSettingsFlag& f : Flags)
+            writeInt(s, f.Key, chosen != Flags.end() && &f == &*chosen ? 1 : 0);
+    };
+    return b;
+}
+
+TSettingsBinding TimeOfDaySetting(int Page, TSettingsTaken Taken, const QString& Control, const QString& Key)
+{
+    TSettingsBinding b = bindingOver(Page, Taken, {Control});
+    constexpr double msPerDay = 86400000.0;
+    b.Load = [Control, Key](const TSettingsSource& s, TSettingsValues& v) {
+        const double stored = std::get<double>(option(Key).Get(s.Options));
+        const double fraction = std::abs(stored - std::trunc(stored));
+        const int ms = int(std::lround(fraction * msPerDay)) % int(msPerDay);
+        v.insert(Control, QTime::fromMSecsSinceStartOfDay(ms - ms % 60000));
+    };
+    b.Store = [Control, Key](const TSettingsValues& loaded, const TSettingsValues& edited, TSettingsSource& s) {
+        const QTime shown = edited.value(Control).toTime();
+        if (!shown.isValid() || shown == loaded.value(Control).toTime())
+            return;
+        const double stored = std::get<double>(option(Key).Get(s.Options));
+        const double day = std::trunc(stored);
+        const double time = shown.msecsSinceStartOfDay() / msPerDay;
+        option(Key).Set(s.Options, TOptionValue(day < 0 ? day - time : day + time));
+    };
+    return b;
+}
+
 std::vector<TSettingsBinding> SettingsBindings()
 {
     std::vector<TSettingsBinding> all = programBindings();
+    const std::vector<TSettingsBinding> sections = SectionSettingsBindings();
+    all.insert(all.end(), sections.begin(), sections.end());
     const std::vector<TSettingsBinding>& more = registeredBindings();
     all.insert(all.end(), more.begin(), more.end());
     return all;

@@ -128,10 +128,35 @@ struct TSettingsChoice {
 };
 TSettingsBinding ChoiceSetting(int Page, TSettingsTaken Taken, const QString& Key,
                                std::vector<TSettingsChoice> Choices);
+// A check box over a number key: checked stores On, unchecked Off; it shows
+// checked only while the key holds On.
+TSettingsBinding CheckValueSetting(int Page, TSettingsTaken Taken, const QString& Control, const QString& Key,
+                                   int On, int Off);
+// A time field over a date-time key: it shows the time of day of the stored
+// value (a QTime); Store keeps the stored date and writes the shown time
+// unless it is the one Load gave, so a value finer than the field survives.
+// One number field over two keys that always go together: it shows the
+// first divided by Scale; Store writes the shown value times Scale to both
+// (the first's own value when the field was left as it was).
+TSettingsBinding TwinIntSetting(int Page, TSettingsTaken Taken, const QString& Control, const QString& Key,
+                                const QString& OtherKey, int Scale);
+// Radio buttons over Boolean keys of which at most one is on: each keyed
+// button shows its key, NoneControl shows when none is on; Store turns on
+// the chosen button's key and off the others (all off for NoneControl).
+struct TSettingsFlag {
+    QString Control;
+    QString Key;
+};
+TSettingsBinding OneOfFlagsSetting(int Page, TSettingsTaken Taken, std::vector<TSettingsFlag> Flags,
+                                   const QString& NoneControl);
+TSettingsBinding TimeOfDaySetting(int Page, TSettingsTaken Taken, const QString& Control, const QString& Key);
 
 // The bindings of every page: the program-wide pages (0, 12 to 15 and 18 to
 // 21) and those registered for the section pages.
 std::vector<TSettingsBinding> SettingsBindings();
+// The bindings of the section pages made from one table
+// (settings_section_pages.cpp); SettingsBindings includes them.
+std::vector<TSettingsBinding> SectionSettingsBindings();
 // Adds the bindings of a page of a section.
 void RegisterSettingsBindings(std::vector<TSettingsBinding> Bindings);
 

@@ -207,15 +207,18 @@ TEST(FolderTypes, NameTemplates)
         EXPECT_EQ(MakeFolderName(c.templateText, c.number, moment), c.expected) << c.name;
     EXPECT_FALSE(MakeFolderName(QString(), 1, moment).isEmpty());
 
-    // The settings keep seven of the templates; the five finance folders
-    // share one.
+    // The settings keep ten of the templates (the vault's, bookmarks' and
+    // mailer's folders too, so edits outlast a run); the five finance
+    // folders share one.
     const struct {
         TFolderType code;
         const char* key;
     } keys[] = {{102, "DefNavName_Journals_DOC"},    {201, "DefNavName_NOTES_FOLDER"},
                 {202, "DefNavName_NOTES_DOC"},       {301, "DefNavName_TASKS_FOLDER"},
                 {402, "DefNavName_Mindscape_DOC"},   {502, "DefNavName_PLANNER_DOC"},
-                {601, "DefNavName_CONTACTS_FOLDER"}, {101, ""}, {1101, ""}, {1301, ""}};
+                {601, "DefNavName_CONTACTS_FOLDER"}, {101, ""},
+                {1101, "DefNavName_BOOKMARKS_FOLDER"}, {1201, "DefNavName_VAULT_FOLDER"},
+                {1301, "DefNavName_MAILER_FOLDER"}};
     for (const auto& k : keys)
         EXPECT_EQ(FolderNameTemplateKey(k.code), QString::fromLatin1(k.key)) << k.code;
     for (TFolderType code : {1730, 1765, 1775, 1785, 1790})

@@ -242,6 +242,11 @@ struct TAppOptions {
     QString DefNavName_Mindscape_DOC{};
     QString DefNavName_PLANNER_DOC{};
     QString DefNavName_CONTACTS_FOLDER{};
+    // Kept too, so that the vault's, bookmarks' and mailer's folder names
+    // edited in the settings window outlast the program's run.
+    QString DefNavName_VAULT_FOLDER{};
+    QString DefNavName_BOOKMARKS_FOLDER{};
+    QString DefNavName_MAILER_FOLDER{};
 
     // Rich text, notes and hyperlinks
     int32_t HyperlinkClickMode{};

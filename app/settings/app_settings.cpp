@@ -287,6 +287,9 @@ std::vector<TOptionEntry> makeCatalogue()
         Member("DefNavName_Mindscape_DOC", otStr, "\"Zurezuvid ii\"", &TAppOptions::DefNavName_Mindscape_DOC),
         Member("DefNavName_PLANNER_DOC", otStr, "\"Planner ii\"", &TAppOptions::DefNavName_PLANNER_DOC),
         Member("DefNavName_CONTACTS_FOLDER", otStr, "\"New Folder ii\"", &TAppOptions::DefNavName_CONTACTS_FOLDER),
+        Member("DefNavName_VAULT_FOLDER", otStr, "\"New Folder ii\"", &TAppOptions::DefNavName_VAULT_FOLDER),
+        Member("DefNavName_BOOKMARKS_FOLDER", otStr, "\"New Folder ii\"", &TAppOptions::DefNavName_BOOKMARKS_FOLDER),
+        Member("DefNavName_MAILER_FOLDER", otStr, "\"New Folder ii\"", &TAppOptions::DefNavName_MAILER_FOLDER),
 
         // Rich text, notes and hyperlinks
         Member("HyperlinkClickMode", otInt, 0, &TAppOptions::HyperlinkClickMode),

@@ -6,7 +6,9 @@
 //   settings-set NAME VALUE  sets the window's control NAME: a check box or
 //                        radio button to 1 or 0, a number field to VALUE, a
 //                        hot-key field to a combination ("Ctrl+Alt+K"), an
-//                        action menu to its code; prints "SETTINGS-SET NAME"
+//                        action menu to its code, a time field to "HH:mm", a
+//                        text field or a chooser to the rest of the line;
+//                        prints "SETTINGS-SET NAME"
 //   settings-ok, settings-cancel  closes it with OK (the options taken,
 //                        applied and saved) or Cancel; prints "SETTINGS ok" or
 //                        "SETTINGS cancel" once the command has ended
@@ -17,10 +19,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -83,6 +88,12 @@ void setControl(TDriveContext& Context, const QString& Argument)
         spin->setValue(value.toInt());
     else if (auto* keys = qobject_cast<QKeySequenceEdit*>(widget))
         keys->setKeySequence(QKeySequence::fromString(value, QKeySequence::PortableText));
+    else if (auto* time = qobject_cast<QTimeEdit*>(widget))
+        time->setTime(QTime::fromString(value, QStringLiteral("HH:mm")));
+    else if (auto* line = qobject_cast<QLineEdit*>(widget))
+        line->setText(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        combo->setCurrentText(value);
     else
         return Context.Fail(QStringLiteral("settings-set: \"%1\" cannot be set").arg(name));
     Context.Print(QStringLiteral("SETTINGS-SET ") + name);

@@ -25,6 +25,18 @@ std::string appKeys(const QString& Home, const std::string& Keys)
         .output;
 }
 
+// A home whose settings open a copy of the shipped database at start, with
+// nobody to sign in, so every page is listed.
+void MakeOfficeHome(const QString& Folder, const QString& Home)
+{
+    QDir().mkpath(Home);
+    const QString office = Folder + "/office.zt3";
+    ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", office));
+    QFile settings(Home + "/ZentavoSettings.ini");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(("[App]\nConfirmZentvExit=0\nOpenLastDatabase=1\nCurrentDatabaseFileName=" + office + "\n").toUtf8());
+}
+
 TEST(DriveSettings, WithoutADatabaseOnlyThePagesOfEveryoneAreListed)
 {
     QTemporaryDir dir;
@@ -54,13 +66,7 @@ TEST(DriveSettings, ChangesMadeOnThePagesAreInTheFileAndSurviveTheNextStart)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
-    QDir().mkpath(home);
-    const QString office = dir.path() + "/office.zt3";
-    ASSERT_TRUE(QFile::copy(ZT_BINARY_DIR "/bin/System/Defaults.ds3", office));
-    QFile settings(home + "/ZentavoSettings.ini");
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write(("[App]\nConfirmZentvExit=0\nOpenLastDatabase=1\nCurrentDatabaseFileName=" + office + "\n").toUtf8());
-    settings.close();
+    ASSERT_NO_FATAL_FAILURE(MakeOfficeHome(dir.path(), home));
     const TDriveRun run = RunDrive(home,
                                    "settings 13\n"
                                    "settings-set cbHKActive1 1\n"
@@ -97,6 +103,44 @@ TEST(DriveSettings, ChangesMadeOnThePagesAreInTheFileAndSurviveTheNextStart)
                           (home + "/ZentavoSettings.ini").toStdString()})
                   .output,
               "12000\n");
+
+    // The next start reads them and writes them again at its end.
+    const TDriveRun again = RunDrive(home, "state\nquit\n", {"-nosplash"});
+    ASSERT_EQ(again.ExitCode, 0) << again.ErrorOutput.toStdString();
+    EXPECT_EQ(appKeys(home, keys), written);
+}
+
+TEST(DriveSettings, TheSectionPagesReachTheFileAndTheFolderTemplatesOutlastTheRun)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.path() + "/home";
+    ASSERT_NO_FATAL_FAILURE(MakeOfficeHome(dir.path(), home));
+    const TDriveRun run = RunDrive(home,
+                                   "settings 5\n"
+                                   "settings-set TeSEdit3 \"Jobs ii\"\n"
+                                   "settings-set cbOnlyShowOpenTasks 1\n"
+                                   "settings-set teTaskReminderTime 18:15\n"
+                                   "screenshot drive-settings-tasks\n"
+                                   "settings-ok\n"
+                                   "settings 11\n"
+                                   "settings-set spPOP3ConnectTimeout 42\n"
+                                   "settings-set velmEdit3 \"Post ii\"\n"
+                                   "settings-set rbGetMailerImagesIfContact 1\n"
+                                   "settings-ok\n"
+                                   "quit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    const QStringList shown = run.LinesStartingWith("SETTINGS ");
+    ASSERT_EQ(shown.size(), 4) << run.Lines.join('\n').toStdString();
+    EXPECT_TRUE(shown[0].startsWith("SETTINGS 5| Tasks Settings |")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[2].startsWith("SETTINGS 11| Mailer Settings |")) << shown[2].toStdString();
+    const std::string keys = "DefNavName_TASKS_FOLDER OverlayTasksOnCalendarType POP3ConnectTimeout "
+                             "SMTPConnectTimeout DefNavName_MAILER_FOLDER GetMailerImagesIfContact";
+    const std::string written = "DefNavName_TASKS_FOLDER=|~quote~|Jobs ii|~quote~| OverlayTasksOnCalendarType=2 "
+                                "POP3ConnectTimeout=42000 SMTPConnectTimeout=42000 "
+                                "DefNavName_MAILER_FOLDER=|~quote~|Post ii|~quote~| GetMailerImagesIfContact=1\n";
+    EXPECT_EQ(appKeys(home, keys), written);
 
     // The next start reads them and writes them again at its end.
     const TDriveRun again = RunDrive(home, "state\nquit\n", {"-nosplash"});
