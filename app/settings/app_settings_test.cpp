@@ -98,10 +98,10 @@ TEST_F(AppSettingsTest, CatalogueKeysAreUniqueAndCoverTheSection)
         EXPECT_EQ(entry.Default.index(), OtherValue(entry.Type, entry.Default, 0).index());
     }
     // The catalogue's keys (the four hot keys and ten rating colours each
-    // counted), the two path-display switches of the recent lists and the
+    // counted, the ten folder name templates among them), the two path-display switches of the recent lists and the
     // home page's two addresses, and the browser's search host, home page
     // and three preset addresses.
-    EXPECT_EQ(keys.size(), 261u);
+    EXPECT_EQ(keys.size(), 264u);
     EXPECT_EQ(PlannerEventTypeFields().size(), 3u);
     EXPECT_EQ(FolderStyleFields().size(), 13u);
 }
@@ -230,7 +230,7 @@ for k in ["MainThemeColor", "defPlanGrid_MonthBorderColor", "ListRatingTextColor
     print(k, app[k])
 )");
     EXPECT_EQ(output,
-              "1242 0\n"
+              "1245 0\n"
               "MainThemeColor -16777201\n"
               "defPlanGrid_MonthBorderColor -16777200\n"
               "ListRatingTextColorDef -16777208\n"
