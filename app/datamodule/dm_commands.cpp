@@ -449,14 +449,16 @@ QWidget* Tdm::EditItem(TEditCommand Command)
         DynaMessOK(mkError, missing);
         return nullptr;
     }
-    // 3. An editor already open for the record comes forward. Of the
-    // transaction editors only the general ones are looked for, and shown
-    // as they are.
+    // 3. An editor already open for the record comes forward, a general or
+    // a sales and purchase editor too, so that no two editors of one
+    // transaction write over each other. Transaction editors are shown as
+    // they are; bank editors are never looked for.
     const bool transaction = Command == TEditCommand::Transaction;
-    if (QWidget* open = FindItemEditor(transaction ? kGeneralTransactionEditor : editorClass, id)) {
-        bringForward(open, !transaction);
-        return open;
-    }
+    if (editorClass != kBankTransactionEditor)
+        if (QWidget* open = FindItemEditor(editorClass, id)) {
+            bringForward(open, !transaction);
+            return open;
+        }
     // 4. A new editor for the record.
     QWidget* window = MakeItemEditor(editorClass);
     if (!window) {

@@ -425,9 +425,11 @@ TEST_F(TdmCommands, ATransactionOpensInTheEditorOfItsKind)
         {3, "TFinanceTransEditorBankForm", ""},
         {0, "TFinanceTransEditorGeneralForm", ""},
     };
+    std::map<int, int> rowOfKind;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         log.clear();
+        rowOfKind[c.kind] = module->DatabaseState.CurrentFinanceTransID = AddRow(*module->FinanceTrans, "FolderId", 1);
         module->CurrentFinanceType = c.kind;
         QWidget* window = module->EditItem(Tdm::TEditCommand::Transaction);
         ASSERT_NE(window, nullptr);
@@ -435,12 +437,23 @@ TEST_F(TdmCommands, ATransactionOpensInTheEditorOfItsKind)
         EXPECT_EQ(window->windowTitle(), QString::fromLatin1(c.caption));
         EXPECT_EQ(static_cast<TEditorRecorder*>(window)->Kind, c.kind == 10 || c.kind == 20 ? c.kind : 0);
     }
-    // Only the general editors are looked for: the one open for the row is
-    // shown again for any kind.
-    module->CurrentFinanceType = 10;
-    EXPECT_EQ(ItemEditorClass(module->EditItem(Tdm::TEditCommand::Transaction)),
-              QStringLiteral("TFinanceTransEditorGeneralForm"));
-    EXPECT_EQ(count[QStringLiteral("TFinanceTransEditorGeneralForm")], 1);
+    // The editor open for the row in the kind's own class comes forward (a
+    // general one, a sales one); bank editors are made again.
+    const std::map<QString, int> before = count;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        module->DatabaseState.CurrentFinanceTransID = rowOfKind[c.kind];
+        module->CurrentFinanceType = c.kind;
+        QWidget* window = module->EditItem(Tdm::TEditCommand::Transaction);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(ItemEditorClass(window), QString::fromLatin1(c.editorClass));
+        EXPECT_EQ(window->windowTitle(), QString::fromLatin1(c.caption));
+    }
+    EXPECT_EQ(count[QStringLiteral("TFinanceTransEditorForm")], before.at(QStringLiteral("TFinanceTransEditorForm")));
+    EXPECT_EQ(count[QStringLiteral("TFinanceTransEditorGeneralForm")],
+              before.at(QStringLiteral("TFinanceTransEditorGeneralForm")));
+    EXPECT_EQ(count[QStringLiteral("TFinanceTransEditorBankForm")],
+              before.at(QStringLiteral("TFinanceTransEditorBankForm")) + 1);
 }
 
 TEST_F(TdmCommands, TheAddCommandsPrepareANewItem)

@@ -17,6 +17,13 @@ std::function<int(TChooseFolderForm&)>& runner()
 
 void SetItemChooserRunner(std::function<int(TChooseFolderForm&)> Runner) { runner() = std::move(Runner); }
 
+int RunChooseFolderForm(TChooseFolderForm& Form)
+{
+    // A copy: a runner may replace itself while it runs.
+    const std::function<int(TChooseFolderForm&)> run = runner();
+    return run ? run(Form) : Form.exec();
+}
+
 void InstallItemChooser(Tdm& Module)
 {
     Module.ChooseItemDialog = [&Module](Tdm::TChosenItem& Chosen) {

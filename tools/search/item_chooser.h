@@ -20,3 +20,6 @@ bool ChooseContactAddresses(Tdm& Module, QString& Addresses);
 // Runs the dialog modally and answers its result: exec, unless a driver
 // or a test sets its own (empty: exec).
 void SetItemChooserRunner(std::function<int(TChooseFolderForm&)> Runner);
+// Runs Form as that runner says (exec while none is set) and answers its
+// result; for the editors that make the dialog themselves.
+int RunChooseFolderForm(TChooseFolderForm& Form);

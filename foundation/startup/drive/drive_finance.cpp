@@ -13,6 +13,14 @@
 //   finance command NAME          an action of the window by its object name,
 //                                 updated first as a menu would; "COMMAND NAME
 //                                 enabled|disabled|missing", run when enabled
+//   finance new sales|purchase    "Add New Sales Transaction" or "Add New
+//                                 Purchase Transaction" (updated first):
+//                                 "EDITOR new <kind>", or "EDITOR none"
+//   finance edit ID               transaction ID made the current one (selected
+//                                 when the list shows it), then "Edit
+//                                 Transaction": "EDITOR edit ID" or "EDITOR none"
+//                                 (the "editor" commands then work on it,
+//                                 drive_finance_editor.cpp)
 //   finance list                  "FINANCE folder=<id> type=<type> group=<n>",
 //                                 then the list in order: "GROUP key count" or
 //                                 "ROW id" with the shown texts (tab-separated),
@@ -28,6 +36,8 @@
 #include "sections/finance/frame/item_list_statement.h"
 #include "sections/finance/transactions/finance_form.h"
 #include "sections/finance/transactions/finance_slice.h"
+#include "sections/finance/transactions/finance_trans_editor_form.h"
+#include "data/front/velm_db_table.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +134,36 @@ ZT_DRIVE_COMMAND(finance)
             action->trigger();
             QApplication::processEvents();
         }
+    } else if (verb == QStringLiteral("new")) {
+        const bool sales = rest == QStringLiteral("sales");
+        if (!sales && rest != QStringLiteral("purchase"))
+            return Context.Fail(QStringLiteral("finance new needs sales or purchase"));
+        dm->UpdateItemCommands();
+        QAction* action = dm->Action(sales ? QStringLiteral("actAddNewSalesTransaction")
+                                           : QStringLiteral("actAddNewPurchaseTransaction"));
+        const int before = OpenFinanceTransEditors().size();
+        if (action && action->isEnabled())
+            action->trigger();
+        QApplication::processEvents();
+        const bool made = OpenFinanceTransEditors().size() > before;
+        Context.Print(made ? QStringLiteral("EDITOR new %1").arg(sales ? 10 : 20) : QStringLiteral("EDITOR none"));
+    } else if (verb == QStringLiteral("edit")) {
+        bool ok = false;
+        const int id = rest.toInt(&ok);
+        if (!ok || id <= 0)
+            return Context.Fail(QStringLiteral("finance edit needs a transaction id"));
+        if (!dm->LocateFinanceTransNode(window->List, id).isValid()) {
+            dm->DatabaseState.CurrentFinanceTransID = id;
+            dm->CurrentFinanceType = dm->FinanceTrans && dm->FinanceTrans->Locate("id", TVariant::FromInteger(id))
+                                         ? dm->FinanceTrans->GetAsInteger("FinanceType")
+                                         : 0;
+        }
+        QApplication::processEvents();
+        dm->UpdateItemCommands();
+        QAction* action = dm->Action(QStringLiteral("actEditTransaction"));
+        QWidget* editor = action && action->isEnabled() ? dm->EditItem(Tdm::TEditCommand::Transaction) : nullptr;
+        QApplication::processEvents();
+        Context.Print(editor ? QStringLiteral("EDITOR edit %1").arg(id) : QStringLiteral("EDITOR none"));
     } else if (verb == QStringLiteral("list")) {
         const TNavNode* folder = tree->FocusedNode();
         Context.Print(QStringLiteral("FINANCE folder=%1 type=%2 group=%3")

@@ -1,5 +1,6 @@
 // The finance window (see finance_form.h).
 #include "sections/finance/transactions/finance_form.h"
+#include "sections/finance/transactions/finance_trans_editor_form.h"
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
@@ -1115,5 +1116,6 @@ bool TFinanceForm::FormCloseQuery()
 
 void RegisterFinanceWindow()
 {
+    RegisterFinanceTransEditor();
     RegisterSectionWindow(kFinanceSection, [](int) -> TBaseSubForm* { return new TFinanceForm; });
 }

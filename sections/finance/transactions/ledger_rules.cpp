@@ -70,17 +70,21 @@ int NewFinanceSubFolderType(int ParentType)
     }
 }
 
+double RoundTo2(double Value)
+{
+    // Halfway cases go to the even hundredth: the default rounding mode.
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(Value * 100) / 100;
+    std::fesetround(mode);
+    return rounded;
+}
+
 double TaxPercentOf(double Net, double Tax)
 {
     if (!(Net > 0))
         return 0;
-    const double percent = Tax / Net * 100;
-    // Halfway cases go to the even hundredth: the default rounding mode.
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double rounded = std::nearbyint(percent * 100) / 100;
-    std::fesetround(mode);
-    return rounded;
+    return RoundTo2(Tax / Net * 100);
 }
 
 long double UnitCostOf(long double Net, long double Quantity) { return Quantity != 0 ? Net / Quantity : 0; }

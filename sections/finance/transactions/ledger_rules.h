@@ -82,6 +82,9 @@ bool IsUserFinanceFolderType(int FolderType);
 // 1775 under purchases, 1785 under banking, 1730 under anything else.
 int NewFinanceSubFolderType(int ParentType);
 
+// Value rounded to two decimals: Value / 0.01 rounded to the nearest whole
+// number with halfway cases to the even one, times 0.01.
+double RoundTo2(double Value);
 // The tax percent of a row: Tax / Net x 100 rounded to two decimals
 // (halfway cases to the even hundredth) while Net is above 0, else 0.
 double TaxPercentOf(double Net, double Tax);

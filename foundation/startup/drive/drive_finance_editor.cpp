@@ -1,0 +1,212 @@
+// The driver's "editor" commands on the newest open sales and purchase
+// transaction editor (see drive.h; "finance new" and "finance edit" open
+// one). ROW is a line's number in the grid ("Num", from 1, deleted lines
+// counted); COLUMN a column's number (0 "Num" .. 12) or caption without
+// blanks ("Qty", "UnitCost").
+//   editor line-add                the "Add New Line" command; "LINE added ROW"
+//   editor line-set ROW COLUMN TEXT  TEXT typed into the cell as an in-place
+//                                  edit ending with Enter
+//   editor line-delete ROW         the line focused, then "Delete Line"
+//   editor line-resource ROW ID    the line's resource chooser answered with
+//                                  resource ID
+//   editor line-rate ROW LINE      the line's tax menu, its rate line of
+//                                  number LINE (1 the first rate) chosen
+//   editor contact ID              the contact chooser answered with contact ID
+//   editor set NAME TEXT           the edit or number box of that object name
+//                                  ("edTransactionRef", "edAmountPaid", ...)
+//                                  gets TEXT as typed
+//   editor status N                the payment status menu's item N (0 "Not
+//                                  Paid", 1 "Paid in Full", 2 "Partially Paid")
+//   editor despatch TEXT | payment TEXT   the method chosen from its menu
+//   editor lines                   "LINE num<TAB>type<TAB>category<TAB>serial
+//                                  <TAB>name<TAB>description<TAB>qty<TAB>unit
+//                                  cost<TAB>tax%<TAB>net<TAB>tax<TAB>gross" for
+//                                  every line shown, then "TOTALS net tax gross
+//                                  paid outstanding"
+//   editor save                    "&Save": "EDITOR saved ID" or "EDITOR not-saved"
+//   editor close                   "EDITOR closed" or "EDITOR open"
+#include "foundation/startup/drive/drive.h"
+
+#include "sections/finance/transactions/finance_trans_editor_form.h"
+#include "sections/finance/transactions/ledger_rules.h"
+#include "tools/search/choose_folder_form.h"
+#include "tools/search/item_chooser.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+
+TFinanceTransEditorForm* newestSalesEditor()
+{
+    const QList<TFinanceTransEditorForm*> editors = OpenFinanceTransEditors();
+    for (auto it = editors.rbegin(); it != editors.rend(); ++it)
+        if ((*it)->isVisible())
+            return *it;
+    return nullptr;
+}
+
+int columnOf(const QString& Text)
+{
+    bool ok = false;
+    const int number = Text.toInt(&ok);
+    if (ok)
+        return number >= 0 && number < kSalesColumnCount ? number : -1;
+    for (int column = 0; column < kSalesColumnCount; ++column)
+        if (TSalesLinesModel::ColumnCaption(column).remove(QLatin1Char(' ')).compare(Text, Qt::CaseInsensitive) == 0)
+            return column;
+    return -1;
+}
+
+// The 0-based row of a line number, or -1.
+int rowOf(TFinanceTransEditorForm& Editor, const QString& Text)
+{
+    bool ok = false;
+    const int row = Text.toInt(&ok) - 1;
+    return ok && row >= 0 && row < Editor.LinesModel()->rowCount() ? row : -1;
+}
+
+void focusCell(TFinanceTransEditorForm& Editor, int Row, int Column)
+{
+    Editor.vstTrans->setCurrentIndex(Editor.LinesModel()->index(Row, Column));
+}
+
+// A chooser run answered with Id of Kind (602 a contact, 1502 a resource).
+void answerChooserWith(int Id, int Kind)
+{
+    SetItemChooserRunner([Id, Kind](TChooseFolderForm& Form) {
+        SetItemChooserRunner({});
+        Form.SelectedId = Id;
+        Form.SelectedType = Kind;
+        return int(QDialog::Accepted);
+    });
+}
+
+QString number(double Value) { return GeneralNumberText(Value, QLocale::c()); }
+
+void printLines(TDriveContext& Context, TFinanceTransEditorForm& Editor)
+{
+    const TSalesLinesModel& model = *Editor.LinesModel();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.Lines()[size_t(row)].Deleted)
+            continue;
+        QStringList cells;
+        for (int column = 0; column < scColor; ++column)
+            cells << model.CellText(row, column);
+        Context.Print(QStringLiteral("LINE ") + cells.join(QLatin1Char('\t')));
+    }
+    const TSalesTotals totals = Editor.Totals();
+    Context.Print(QStringLiteral("TOTALS %1 %2 %3 %4 %5")
+                      .arg(number(totals.Net), number(totals.Tax), number(totals.Gross),
+                           number(Editor.edAmountPaid->value()), number(totals.Outstanding)));
+}
+
+bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive)
+{
+    TFinanceTransEditorForm* editor = newestSalesEditor();
+    if (!editor || (OnlyWhenActive && QApplication::activeWindow() != editor))
+        return false;
+    const QString command = Argument.section(QLatin1Char(' '), 0, 0);
+    const QString rest = Argument.section(QLatin1Char(' '), 1).trimmed();
+    const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    TSalesLinesModel& model = *editor->LinesModel();
+    if (command == QLatin1String("line-add")) {
+        editor->actAddNewLine->trigger();
+        Context.Print(QStringLiteral("LINE added %1").arg(model.rowCount()));
+    } else if (command == QLatin1String("line-set")) {
+        const int row = rowOf(*editor, words.value(0));
+        const int column = columnOf(words.value(1));
+        if (row < 0 || column < 0 || !TSalesLinesModel::ColumnEditable(column)) {
+            Context.Fail(QStringLiteral("editor line-set needs a line, an editable column and a text"));
+            return true;
+        }
+        focusCell(*editor, row, column);
+        model.setData(model.index(row, column), rest.section(QLatin1Char(' '), 2), Qt::EditRole);
+    } else if (command == QLatin1String("line-delete")) {
+        const int row = rowOf(*editor, words.value(0));
+        if (row < 0) {
+            Context.Fail(QStringLiteral("editor line-delete needs a line"));
+            return true;
+        }
+        focusCell(*editor, row, scDescription);
+        editor->actDeleteLine->trigger();
+    } else if (command == QLatin1String("line-resource")) {
+        const int row = rowOf(*editor, words.value(0));
+        if (row < 0 || words.size() != 2) {
+            Context.Fail(QStringLiteral("editor line-resource needs a line and a resource id"));
+            return true;
+        }
+        focusCell(*editor, row, scResourceId);
+        answerChooserWith(words[1].toInt(), 1502);
+        // The chooser as the Resource ID cell's icon opens it.
+        editor->GridMouseUp(editor->vstTrans->visualRect(model.index(row, scResourceId)).topLeft() + QPoint(3, 3),
+                            Qt::LeftButton);
+    } else if (command == QLatin1String("line-rate")) {
+        const int row = rowOf(*editor, words.value(0));
+        bool ok = false;
+        const int number = words.value(1).toInt(&ok);
+        if (row < 0 || !ok || number < 1) {
+            Context.Fail(QStringLiteral("editor line-rate needs a line and a rate line number"));
+            return true;
+        }
+        focusCell(*editor, row, scTaxPercent);
+        QMenu menu;
+        editor->FillTaxRateMenu(menu);
+        QList<QAction*> rates;
+        for (QAction* item : menu.actions())
+            if (!item->isSeparator() && item->text() != QLatin1String("Edit Tax Rates"))
+                rates << item;
+        if (number > rates.size()) {
+            Context.Fail(QStringLiteral("editor line-rate: the tax menu has %1 rates").arg(rates.size()));
+            return true;
+        }
+        rates[number - 1]->trigger();
+    } else if (command == QLatin1String("contact")) {
+        answerChooserWith(rest.toInt(), 602);
+        editor->ChooseContactClick();
+    } else if (command == QLatin1String("set")) {
+        const QString name = words.value(0);
+        const QString text = rest.section(QLatin1Char(' '), 1);
+        if (auto* edit = editor->findChild<QLineEdit*>(name); edit && !edit->isReadOnly()) {
+            edit->setText(text);
+            emit edit->textEdited(text);
+        } else if (auto* box = editor->findChild<QDoubleSpinBox*>(name)) {
+            box->setValue(QLocale::c().toDouble(text));
+        } else {
+            Context.Fail(QStringLiteral("editor set: no box %1").arg(name));
+            return true;
+        }
+    } else if (command == QLatin1String("status")) {
+        editor->ChoosePaymentStatus(rest.toInt());
+    } else if (command == QLatin1String("despatch")) {
+        editor->ChooseDespatchMethod(rest);
+    } else if (command == QLatin1String("payment")) {
+        editor->ChoosePaymentMethod(rest);
+    } else if (command == QLatin1String("lines")) {
+        printLines(Context, *editor);
+    } else if (command == QLatin1String("save")) {
+        QPointer<TFinanceTransEditorForm> guard(editor);
+        const bool saved = editor->SaveButtonClick();
+        const int id = saved && guard ? guard->TransactionId : -1;
+        QApplication::processEvents();
+        Context.Print(saved ? QStringLiteral("EDITOR saved %1").arg(id) : QStringLiteral("EDITOR not-saved"));
+    } else if (command == QLatin1String("close")) {
+        QPointer<TFinanceTransEditorForm> guard(editor);
+        editor->close();
+        QApplication::processEvents();
+        Context.Print(guard.isNull() || !guard->isVisible() ? QStringLiteral("EDITOR closed")
+                                                            : QStringLiteral("EDITOR open"));
+    } else {
+        Context.Fail(QStringLiteral("editor: unknown command ") + command);
+        return true;
+    }
+    QApplication::processEvents();
+    return true;
+}
+
+[[maybe_unused]] const bool salesEditorRegistered = RegisterDriveEditorHandler(salesEditorCommand);
+
+}  // namespace
