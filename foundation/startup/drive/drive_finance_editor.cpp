@@ -3,7 +3,7 @@
 // one). ROW is a line's number in the grid ("Num", from 1, deleted lines
 // counted); COLUMN a column's number (0 "Num" .. 12) or caption without
 // blanks ("Qty", "UnitCost").
-//   editor line-add                the "Add New Line" command; "LINE added ROW"
+//   editor line-add                the "Add New Line" command; "ADDED LINE ROW"
 //   editor line-set ROW COLUMN TEXT  TEXT typed into the cell as an in-place
 //                                  edit ending with Enter
 //   editor line-delete ROW         the line focused, then "Delete Line"
@@ -49,7 +49,7 @@ TFinanceTransEditorForm* newestSalesEditor()
     return nullptr;
 }
 
-int columnOf(const QString& Text)
+int salesColumnOf(const QString& Text)
 {
     bool ok = false;
     const int number = Text.toInt(&ok);
@@ -62,20 +62,20 @@ int columnOf(const QString& Text)
 }
 
 // The 0-based row of a line number, or -1.
-int rowOf(TFinanceTransEditorForm& Editor, const QString& Text)
+int salesLineRowOf(TFinanceTransEditorForm& Editor, const QString& Text)
 {
     bool ok = false;
     const int row = Text.toInt(&ok) - 1;
     return ok && row >= 0 && row < Editor.LinesModel()->rowCount() ? row : -1;
 }
 
-void focusCell(TFinanceTransEditorForm& Editor, int Row, int Column)
+void focusSalesCell(TFinanceTransEditorForm& Editor, int Row, int Column)
 {
     Editor.vstTrans->setCurrentIndex(Editor.LinesModel()->index(Row, Column));
 }
 
 // A chooser run answered with Id of Kind (602 a contact, 1502 a resource).
-void answerChooserWith(int Id, int Kind)
+void answerSalesChooser(int Id, int Kind)
 {
     SetItemChooserRunner([Id, Kind](TChooseFolderForm& Form) {
         SetItemChooserRunner({});
@@ -85,9 +85,9 @@ void answerChooserWith(int Id, int Kind)
     });
 }
 
-QString number(double Value) { return GeneralNumberText(Value, QLocale::c()); }
+QString salesNumber(double Value) { return GeneralNumberText(Value, QLocale::c()); }
 
-void printLines(TDriveContext& Context, TFinanceTransEditorForm& Editor)
+void printSalesLines(TDriveContext& Context, TFinanceTransEditorForm& Editor)
 {
     const TSalesLinesModel& model = *Editor.LinesModel();
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -100,8 +100,8 @@ void printLines(TDriveContext& Context, TFinanceTransEditorForm& Editor)
     }
     const TSalesTotals totals = Editor.Totals();
     Context.Print(QStringLiteral("TOTALS %1 %2 %3 %4 %5")
-                      .arg(number(totals.Net), number(totals.Tax), number(totals.Gross),
-                           number(Editor.edAmountPaid->value()), number(totals.Outstanding)));
+                      .arg(salesNumber(totals.Net), salesNumber(totals.Tax), salesNumber(totals.Gross),
+                           salesNumber(Editor.edAmountPaid->value()), salesNumber(totals.Outstanding)));
 }
 
 bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive)
@@ -115,44 +115,44 @@ bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool On
     TSalesLinesModel& model = *editor->LinesModel();
     if (command == QLatin1String("line-add")) {
         editor->actAddNewLine->trigger();
-        Context.Print(QStringLiteral("LINE added %1").arg(model.rowCount()));
+        Context.Print(QStringLiteral("ADDED LINE %1").arg(model.rowCount()));
     } else if (command == QLatin1String("line-set")) {
-        const int row = rowOf(*editor, words.value(0));
-        const int column = columnOf(words.value(1));
+        const int row = salesLineRowOf(*editor, words.value(0));
+        const int column = salesColumnOf(words.value(1));
         if (row < 0 || column < 0 || !TSalesLinesModel::ColumnEditable(column)) {
             Context.Fail(QStringLiteral("editor line-set needs a line, an editable column and a text"));
             return true;
         }
-        focusCell(*editor, row, column);
+        focusSalesCell(*editor, row, column);
         model.setData(model.index(row, column), rest.section(QLatin1Char(' '), 2), Qt::EditRole);
     } else if (command == QLatin1String("line-delete")) {
-        const int row = rowOf(*editor, words.value(0));
+        const int row = salesLineRowOf(*editor, words.value(0));
         if (row < 0) {
             Context.Fail(QStringLiteral("editor line-delete needs a line"));
             return true;
         }
-        focusCell(*editor, row, scDescription);
+        focusSalesCell(*editor, row, scDescription);
         editor->actDeleteLine->trigger();
     } else if (command == QLatin1String("line-resource")) {
-        const int row = rowOf(*editor, words.value(0));
+        const int row = salesLineRowOf(*editor, words.value(0));
         if (row < 0 || words.size() != 2) {
             Context.Fail(QStringLiteral("editor line-resource needs a line and a resource id"));
             return true;
         }
-        focusCell(*editor, row, scResourceId);
-        answerChooserWith(words[1].toInt(), 1502);
+        focusSalesCell(*editor, row, scResourceId);
+        answerSalesChooser(words[1].toInt(), 1502);
         // The chooser as the Resource ID cell's icon opens it.
         editor->GridMouseUp(editor->vstTrans->visualRect(model.index(row, scResourceId)).topLeft() + QPoint(3, 3),
                             Qt::LeftButton);
     } else if (command == QLatin1String("line-rate")) {
-        const int row = rowOf(*editor, words.value(0));
+        const int row = salesLineRowOf(*editor, words.value(0));
         bool ok = false;
         const int number = words.value(1).toInt(&ok);
         if (row < 0 || !ok || number < 1) {
             Context.Fail(QStringLiteral("editor line-rate needs a line and a rate line number"));
             return true;
         }
-        focusCell(*editor, row, scTaxPercent);
+        focusSalesCell(*editor, row, scTaxPercent);
         QMenu menu;
         editor->FillTaxRateMenu(menu);
         QList<QAction*> rates;
@@ -165,7 +165,7 @@ bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool On
         }
         rates[number - 1]->trigger();
     } else if (command == QLatin1String("contact")) {
-        answerChooserWith(rest.toInt(), 602);
+        answerSalesChooser(rest.toInt(), 602);
         editor->ChooseContactClick();
     } else if (command == QLatin1String("set")) {
         const QString name = words.value(0);
@@ -186,7 +186,7 @@ bool salesEditorCommand(TDriveContext& Context, const QString& Argument, bool On
     } else if (command == QLatin1String("payment")) {
         editor->ChoosePaymentMethod(rest);
     } else if (command == QLatin1String("lines")) {
-        printLines(Context, *editor);
+        printSalesLines(Context, *editor);
     } else if (command == QLatin1String("save")) {
         QPointer<TFinanceTransEditorForm> guard(editor);
         const bool saved = editor->SaveButtonClick();

@@ -51,8 +51,8 @@ TEST(DriveFinanceEditor, ASaleAndAPurchaseOfTwoLinesAreSavedAndShownAgain)
     EXPECT_EQ(DriveSql(file, "SELECT FinanceType, TransLineNum FROM FinanceTrans WHERE TransactionRef = 'REF-purchase' "
                              "ORDER BY TransLineNum"),
               "FinanceType\tTransLineNum\n20\t0\n2\t1\n2\t2\n");
-    EXPECT_EQ(DriveSql(file, "SELECT COUNT(DISTINCT FolderId) FROM FinanceTrans WHERE TransactionRef = 'REF-sales'"),
-              "COUNT(DISTINCT FolderId)\n1\n");
+    EXPECT_EQ(DriveSql(file, "SELECT COUNT(DISTINCT FolderId) AS Folders FROM FinanceTrans WHERE TransactionRef = 'REF-sales'"),
+              "Folders\n1\n");
 
     const QString id = saved[0].section(' ', 2);
     const TDriveRun second = RunDrive(home,

@@ -50,7 +50,7 @@ const struct {
     int Width;
     bool Right;
 } kColumnLayout[kSalesColumnCount] = {{35, false}, {40, false}, {57, false}, {75, false}, {50, false},
-                                      {70, false}, {30, true},  {60, true},  {45, true},  {60, true},
+                                      {70, false}, {30, true},  {60, true},  {56, true},  {60, true},
                                       {45, true},  {65, true},  {40, false}};
 
 const char* const kColumnCaptions[kSalesColumnCount] = {"Num",         "Type", "Category", "Resource ID", "Name",
@@ -402,6 +402,7 @@ void TFinanceTransEditorForm::buildSalesHeader()
     AddressTabs->SetTabIndex(0);
     AddressTabs->OnChange = [this](TvelmTabset*, int, bool&) { QMetaObject::invokeMethod(this, [this] { showAddress(); }, Qt::QueuedConnection); };
     addressLayout->addWidget(AddressTabs);
+    address->setMinimumWidth(220);
     HeaderGrid->addWidget(address, 0, 4, 6, 1);
     HeaderGrid->setColumnStretch(3, 1);
     HeaderGrid->setColumnStretch(4, 1);

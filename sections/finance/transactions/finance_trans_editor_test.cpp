@@ -254,6 +254,41 @@ TEST_F(SalesEditor, ReferencesAreCheckedAndNewOnesNeverCollide)
     EXPECT_EQ(references, QStringList({QStringLiteral("260315120000"), QStringLiteral("260315120000-2")}));
 }
 
+TEST_F(SalesEditor, ASaveNeedsAKindAndTheRightToAddOrChange)
+{
+    // An editor nobody gave a kind writes nothing, into no ledger.
+    auto* bare = new TFinanceTransEditorForm;
+    bare->SetRecordId(-1);
+    bare->InitNewItem();
+    bare->show();
+    EXPECT_EQ(bare->FinanceType, 0);
+    bare->edTransactionRef->setText(QStringLiteral("BARE"));
+    addLine(*bare, QStringLiteral("Ink"), QStringLiteral("1"), QStringLiteral("10"));
+    EXPECT_FALSE(save(bare));
+    EXPECT_TRUE(rowsOf(QStringLiteral("BARE")).isEmpty());
+    EXPECT_EQ(said_.value(0), QStringLiteral("This transaction has no kind (sale or purchase) and cannot be saved."));
+    bare->SetModified(false);
+    delete bare;
+    // Without right 104 a new sale is refused; with it, an existing one
+    // still needs 105.
+    said_.clear();
+    restrictTo({105});
+    TFinanceTransEditorForm* editor = newEditor(10);
+    editor->edTransactionRef->setText(QStringLiteral("RIGHTS"));
+    addLine(*editor, QStringLiteral("Ink"), QStringLiteral("1"), QStringLiteral("10"));
+    EXPECT_FALSE(save(editor));
+    EXPECT_EQ(said_.value(0), QStringLiteral("You do not have the permission to add finance transactions."));
+    restrictTo({104});
+    ASSERT_TRUE(save(editor));
+    said_.clear();
+    editor = editTransaction(headerIdOf(QStringLiteral("RIGHTS"), 10), 10);
+    ASSERT_NE(editor, nullptr);
+    addLine(*editor, QStringLiteral("More"), QStringLiteral("1"), QStringLiteral("10"));
+    EXPECT_FALSE(save(editor));
+    EXPECT_EQ(said_.value(0), QStringLiteral("You do not have the permission to change finance transactions."));
+    EXPECT_EQ(rowsOf(QStringLiteral("RIGHTS")).size(), 2);
+}
+
 TEST_F(SalesEditor, AFailureOnTheSecondLineLeavesNoRowAndTheEditorOpen)
 {
     TFinanceTransEditorForm* editor = newEditor(10);

@@ -566,9 +566,12 @@ void TTransEditorFrame::GridMouseUp(const QPoint& Position, Qt::MouseButton Butt
     vstTrans->EndEdit();
     if (gGridMessagePending || Button != Qt::LeftButton)
         return;
-    const QModelIndex cell = vstTrans->indexAt(Position);
+    QModelIndex cell = vstTrans->indexAt(Position);
     if (!cell.isValid())
         return;
+    // "Num" never takes the focus: its row's first column does.
+    if (cell.column() == 0)
+        cell = cell.siblingAtColumn(1);
     vstTrans->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const QRect rect = vstTrans->visualRect(cell);
     const int iconWidth = vstTrans->iconSize().isValid() ? vstTrans->iconSize().width() : 16;
