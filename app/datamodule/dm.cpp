@@ -9,6 +9,7 @@
 #include "app/fulltext/index_pass.h"
 #include "app/fulltext/word_store.h"
 #include "app/settings/app_settings.h"
+#include "app/settings/default_files.h"
 #include "app/settings/list_files.h"
 #include "app/users/permissions.h"
 #include "data/front/velm_db.h"
@@ -48,21 +49,6 @@ QTimer* newTimer(QObject* owner, int interval)
     auto* timer = new QTimer(owner);
     timer->setInterval(interval);
     return timer;
-}
-
-const char* const defaultDateStampFormats[] = {"dddddd",   "ddddd",   "dddd",    "dd/mm/yy",     "mm/dd/yy",
-                                               "yy/mm/dd", "d mmm yy", "yy mmm d", "mmm d yy", "ddd d mmm yy",
-                                               "dddd d mmm yy"};
-const char* const defaultTimeStampFormats[] = {"hh:nn",    "h:nn am/pm",    "h:nn a/p",
-                                               "hh:nn:ss", "h:nn:ss AM/PM", "h:nn:ss am/pm"};
-
-template <size_t N>
-QStringList toList(const char* const (&texts)[N])
-{
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromLatin1(text));
-    return list;
 }
 
 }  // namespace
@@ -205,8 +191,8 @@ void Tdm::loadStampFormats()
         const char* fileName;
         QStringList builtIn;
     } stamps[] = {
-        {&DateStampFormats, "DateStampFormats.txt", toList(defaultDateStampFormats)},
-        {&TimeStampFormats, "TimeStampFormats.txt", toList(defaultTimeStampFormats)},
+        {&DateStampFormats, "DateStampFormats.txt", DefaultsListToWrite(13)},
+        {&TimeStampFormats, "TimeStampFormats.txt", DefaultsListToWrite(14)},
     };
     for (const auto& s : stamps) {
         const QString path = defaults + QLatin1Char('/') + QLatin1String(s.fileName);

@@ -1294,6 +1294,29 @@ private:
 public:
     // ==== End of tools, devices, reports and list export.
 
+    // ==== The Defaults folder's files (dm_default_files.cpp): the mail
+    // templates, the contact editor's lists and the stamp formats that the
+    // user edits directly, each selected by its tag (default_files.h).
+    // Makes sure the file of Tag exists and opens it: a missing template is
+    // copied from the program's System/ folder, a missing list written from
+    // its built-in entries (the folder made first); an existing file is never
+    // overwritten. A note document opens in the single-note window, any other
+    // file through the desktop. A tag outside 0-14 does nothing.
+    void smiDefaultRichTextTemplateClick(int Tag = 0);
+    // Shows File in a new single-note window; False (said in a message) while
+    // no such window is registered or the file cannot be loaded.
+    bool OpenNoteDocumentWindow(const QString& File);
+
+private:
+    // The Tools menu's "Edit Mailer Message Defaults", "Edit Contact
+    // Defaults" and "Edit Note Editor Defaults" submenus in place of their
+    // disabled stand-ins.
+    void makeDefaultsMenus();
+    std::vector<std::unique_ptr<QMenu>> FDefaultsMenus;
+
+public:
+    // ==== End of the Defaults folder's files.
+
     // ==== Printing (dm_print.cpp): the page settings, the shared print
     // dialogs and the program's printer that every printing window uses.
     // The page settings last for the run; nothing is written to the

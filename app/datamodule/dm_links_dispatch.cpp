@@ -318,19 +318,25 @@ void Tdm::followNoteDocument(const TLinkMatch& Match, TLinkSource Source)
         if (!ConfirmFileLink(file))
             return;
     }
+    OpenNoteDocumentWindow(file);
+}
+
+bool Tdm::OpenNoteDocumentWindow(const QString& File)
+{
     QWidget* window = MakeToolWindow(QString::fromLatin1(kSingleNoteWindowClass));
     auto* note = dynamic_cast<TSingleNoteWindow*>(window);
     if (!note) {
         delete window;
         DynaMessOK(mkInformation, QStringLiteral("Note documents cannot be opened in this version of Zentavo "
                                                  "yet:\n") +
-                                      file);
-        return;
+                                      File);
+        return false;
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
-    note->LoadFromFile(file);
+    const bool loaded = note->LoadFromFile(File);
     window->show();
     ForceForegroundWindow(window);
+    return loaded;
 }
 
 void Tdm::followFolderItem(const TLinkMatch& Match)

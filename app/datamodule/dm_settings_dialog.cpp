@@ -44,6 +44,7 @@ public:
     {
         return FModule.ExecuteColorDialog(Color, Parent);
     }
+    void EditDefaultsFile(int Tag) override { FModule.smiDefaultRichTextTemplateClick(Tag); }
 
 private:
     // The mail alerts' picture, which the page's alerts are about.

@@ -6,6 +6,8 @@
 // rules; and the screenshot of the Tasks page.
 #include "app/datamodule/dm_settings_dialog_test_support.h"
 
+#include "app/datamodule/link_windows.h"
+#include "app/datamodule/tool_windows.h"
 #include "app/navigator/navigator_tree.h"
 #include "foundation/datetime/datetime.h"
 #include "platform/folders/folders.h"
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -25,6 +29,7 @@ protected:
     {
         SetUseSystemDefaultDialer(true);
         SetAskBeforeStartingDialer(true);
+        CheckDefaultMailClient = false;
         TdmSettingsDialog::TearDown();
     }
     // Signed in to everything, Options set, the window shown on Page.
@@ -112,6 +117,7 @@ TEST_F(TdmSectionSettingsPages, EveryControlOfTheSectionPagesReachesTheFile)
           {"cbAutoCheckMail", true, "AutoCheckMail", "1"},
           {"spAutoCheckMail", 12, "AutoCheckMailDurationMS", "720000"},
           {"velmEdit3", QStringLiteral("\"Post ii\""), "DefNavName_MAILER_FOLDER", QUOTED_IN_FILE("Post ii")},
+          {"cbCheckDefaultMailClient", true, "CheckDefaultMailClient", "1"},
           {"cbUseMailer", false, "UseMailer", "0"},
           {"cbAlwaysEmptyTrash", true, "AlwaysEmptyTrash", "1"},
           {"cbOpenMessOnDblClick", true, "OpenMessOnDblClick", "1"},
@@ -359,6 +365,53 @@ TEST_F(TdmSectionSettingsPages, EnableRulesOfTheTasksPageAndItsScreenshot)
         EXPECT_TRUE(fontGroup);
         EXPECT_TRUE(form.grab().save(shotPath("settings-note-editors")));
     });
+}
+
+// A single-note window that only notes the files it was asked to load.
+class TNotedNoteWindow : public QWidget, public TSingleNoteWindow {
+public:
+    explicit TNotedNoteWindow(QStringList& Loaded) : FLoaded(Loaded) { setAttribute(Qt::WA_DontShowOnScreen); }
+    bool LoadFromFile(const QString& FileName) override
+    {
+        FLoaded << FileName;
+        return true;
+    }
+
+private:
+    QStringList& FLoaded;
+};
+
+TEST_F(TdmSectionSettingsPages, TheNewMessageTemplateButtonsEditTheirTemplates)
+{
+    SetProgramFolder(dir.path() + "/program");
+    QDir().mkpath(dir.path() + "/program/System");
+    QFile shipped(dir.path() + "/program/System/defaults.nmtr");
+    ASSERT_TRUE(shipped.open(QIODevice::WriteOnly));
+    shipped.write("rich template");
+    shipped.close();
+    QStringList loaded;
+    std::vector<QPointer<QWidget>> windows;
+    RegisterToolWindow(kSingleNoteWindowClass, [&] {
+        auto* window = new TNotedNoteWindow(loaded);
+        windows.push_back(window);
+        return window;
+    });
+    onPage(16, [](TAppOptions&) {}, [&](TSettingsForm& form) {
+        auto* rich = form.findChild<QPushButton*>(QStringLiteral("velmButton2"));
+        ASSERT_NE(rich, nullptr);
+        EXPECT_EQ(rich->text(), QStringLiteral("Edit New Message Rich Text Template"));
+        ASSERT_NE(form.findChild<QPushButton*>(QStringLiteral("velmButton3")), nullptr);
+        rich->click();
+    });
+    const QString copy = module->DefaultsFolder() + "/NewMailTemplateRich.ztn";
+    EXPECT_EQ(loaded, QStringList{copy});
+    QFile made(copy);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray("rich template"));
+    for (auto& window : windows)
+        delete window.data();
+    RegisterToolWindow(kSingleNoteWindowClass, {});
+    SetProgramFolder(QString());
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ void Tdm::makeToolsMenus()
             delete entry;
             break;
         }
+    makeDefaultsMenus();
     connect(ToolsSubmenuItem, &QMenu::aboutToShow, this, [this] { ToolsSubmenuItemPopup(); });
     ActionUpdates.push_back([this] { ToolsSubmenuItemPopup(); });
     ToolsSubmenuItemPopup();

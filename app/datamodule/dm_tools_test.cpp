@@ -139,7 +139,8 @@ TEST_F(TdmTools, TheToolsMenuShowsItsEntriesByWhoIsSignedIn)
     // database, the settings and the types submenu.
     openMenu();
     EXPECT_EQ(shown(module->ToolsSubmenuItem, true),
-              (QStringList{"Settings and Preferences", "Manage Quotes and Phrases", "Manage Icon Library",
+              (QStringList{"Settings and Preferences", "Edit Mailer Message Defaults", "Edit Contact Defaults",
+                           "Edit Note Editor Defaults", "Manage Quotes and Phrases", "Manage Icon Library",
                            "Files Explorer", "Archive Files...", "Password Generator", "Expression Calculator",
                            "Manage Types, Categories, Flags"}))
         << shown(module->ToolsSubmenuItem, true).join(", ").toStdString();

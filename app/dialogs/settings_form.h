@@ -49,6 +49,9 @@ public:
     virtual void ShowAlertPreview(const QString& Text) = 0;
     // The data module's colour dialog on Color; True with the choice.
     virtual bool ChooseSettingsColor(int32_t& Color, QWidget* Parent) = 0;
+    // Opens the Defaults folder's file of Tag for editing (the mail
+    // templates' buttons); made first when missing.
+    virtual void EditDefaultsFile(int Tag) { (void)Tag; }
 };
 
 // A button whose value is not its text: a hot-key row's action menu (the

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -42,6 +43,7 @@ enum class TRowKind {
     Twin,        // a number field over Key and Key2 at once
     OneOf,       // one radio button of Booleans of which one at most is on (no Key: none on)
     Label,       // a plain text, no option
+    Button,      // a push button that edits the Defaults folder's file of tag Value
 };
 
 struct TSectionRow {
@@ -191,6 +193,9 @@ const TSectionRow kRows[] = {
     {11, S, K::Number, "spAutoCheckMail", "", "AutoCheckMailDurationMS", 0, 0, 5, 100000, "minutes", nullptr, nullptr,
      60000},
     {11, S, K::Naming, "velmEdit3", " Mailer Folders Naming Format ", "DefNavName_MAILER_FOLDER"},
+    // The mail program registration is the desktop user's own (no
+    // administrator needed), so the box is everyone's.
+    {11, S, K::Check, "cbCheckDefaultMailClient", "Check Zentavo is default Mail client", "CheckDefaultMailClient"},
     {11, S, K::Check, "cbUseMailer", "Use Mailer when clicking on Mail Addresses", "UseMailer"},
     {11, S, K::Check, "cbAlwaysEmptyTrash", "Always empty Deleted Folder on close", "AlwaysEmptyTrash"},
     {11, S, K::Check, "cbOpenMessOnDblClick", "Open instead of reply on double click", "OpenMessOnDblClick"},
@@ -236,6 +241,10 @@ const TSectionRow kRows[] = {
     {16, S, K::Text, "edDefaultCC", "Default CC", "DefaultCC", 0, 0, 0, 0, nullptr, kNewMessage},
     {16, S, K::Text, "edDefaultBCC", "Default BCC", "DefaultBCC", 0, 0, 0, 0, nullptr, kNewMessage},
     {16, S, K::Text, "edDefaultSubject", "Default Subject", "DefaultSubject", 0, 0, 0, 0, nullptr, kNewMessage},
+    {16, S, K::Button, "velmButton2", "Edit New Message Rich Text Template", nullptr, 0, 0, 0, 0, nullptr,
+     kNewMessage},
+    {16, S, K::Button, "velmButton3", "Edit New Message Plain Text Template", nullptr, 1, 0, 0, 0, nullptr,
+     kNewMessage},
 };
 
 QString text(const char* s) { return QString::fromUtf8(s); }
@@ -302,6 +311,12 @@ QWidget* makeControl(TSettingsForm& form, QWidget* parent, const TSectionRow& ro
         auto* label = new QLabel(text(row.Caption), parent);
         label->setWordWrap(true);
         return label;
+    }
+    case K::Button: {
+        auto* button = new QPushButton(text(row.Caption), parent);
+        const int tag = row.Value;
+        QObject::connect(button, &QPushButton::clicked, &form, [&form, tag] { form.Host().EditDefaultsFile(tag); });
+        return button;
     }
     }
     return nullptr;
@@ -511,6 +526,7 @@ std::vector<TSettingsBinding> SectionSettingsBindings()
             bindings.push_back(TimeOfDaySetting(row.Page, row.Taken, control, key));
             break;
         case K::Label:
+        case K::Button:
             break;
         }
     }

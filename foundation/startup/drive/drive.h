@@ -84,7 +84,7 @@
 //   settings PAGE, settings-set NAME VALUE, settings-ok, settings-cancel
 //                       (drive_settings.cpp) the settings window opened on a
 //                       page, a control changed, and closed
-//   tools record|menu|reports|report|reportswindow|starter|app|shot
+//   tools record|menu|reports|report|reportswindow|starter|app|defaults|shot
 //                       (drive_tools.cpp) recording tool windows, the Tools
 //                       menu's entries, "Run Report..." and the other
 //                       installed programs, the menu as a picture

@@ -17,17 +17,21 @@
 //   tools app CAPTION   the other-programs item CAPTION clicked
 //   tools shot NAME     the Tools menu open over the current section window,
 //                       as build/screenshots/NAME.png; "SCREENSHOT <path>"
+//   tools defaults CAPTION  the item CAPTION of the three "Edit ... Defaults"
+//                       submenus clicked: "DEFAULTS <file> exists=<0|1>"
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/import_export_wizard.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/navigator/item_roles.h"
+#include "app/settings/default_files.h"
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -195,6 +199,20 @@ ZT_DRIVE_COMMAND(tools)
                 return;
             }
         Context.Fail(QStringLiteral("tools app: no program \"%1\"").arg(rest));
+    } else if (command == QLatin1String("defaults")) {
+        for (QAction* entry : dm->ToolsSubmenuItem->actions())
+            if (QMenu* submenu = entry->menu(); submenu && entry->text().endsWith(QLatin1String(" Defaults")))
+                for (QAction* item : submenu->actions())
+                    if (item->text() == rest) {
+                        item->trigger();
+                        const TDefaultsFile* file = DefaultsFileOfTag(item->property("Tag").toInt());
+                        const QString name = QString::fromLatin1(file->FileName);
+                        Context.Print(QStringLiteral("DEFAULTS %1 exists=%2")
+                                          .arg(name)
+                                          .arg(QFileInfo::exists(dm->DefaultsFolder() + QLatin1Char('/') + name)));
+                        return;
+                    }
+        Context.Fail(QStringLiteral("tools defaults: no item \"%1\"").arg(rest));
     } else if (command == QLatin1String("shot")) {
         if (rest.isEmpty() || rest.contains(QLatin1Char('/')))
             return Context.Fail(QStringLiteral("tools shot needs a plain name"));

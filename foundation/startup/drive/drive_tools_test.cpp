@@ -8,7 +8,9 @@
 #include "data/schema/schema_engine.h"
 #include "engine/components/session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -157,6 +159,41 @@ TEST_F(DriveTools, RunReportListsTheFilesReportsAndRunsTheChosenOne)
     const QStringList state = run.LinesStartingWith("STATE ");
     ASSERT_EQ(state.size(), 1);
     EXPECT_TRUE(state[0].contains(" section=8 ")) << state[0].toStdString();
+}
+
+TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
+{
+    // A recording xdg-open stands for the desktop's text editor.
+    const QString bin = dir.path() + "/bin";
+    QDir().mkpath(bin);
+    writeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.path().toUtf8() + "/opened\"\n");
+    QFile::setPermissions(bin + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment environment;
+    environment.insert("PATH", bin + ":" + QProcessEnvironment::systemEnvironment().value("PATH"));
+    const TDriveRun run = RunDrive(home,
+                                   "tools defaults Telephone Labels\n"
+                                   "tools defaults Reply to Rich Text Template\n"
+                                   "quit\n",
+                                   {file, "-nosplash"}, environment);
+    ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
+    EXPECT_EQ(run.LinesStartingWith("DEFAULTS "),
+              (QStringList{"DEFAULTS Contacts Telephone Labels.txt exists=1", "DEFAULTS MailReplyHeaderRich.ztn exists=1"}))
+        << all(run).toStdString();
+    const QString defaults = home + "/Data Files/Defaults";
+    QFile labels(defaults + "/Contacts Telephone Labels.txt");
+    ASSERT_TRUE(labels.open(QIODevice::ReadOnly));
+    EXPECT_EQ(labels.readAll(), "Business\nBusiness Fax\nBusiness Mobile\nHome\nHome Fax\nPrivate\nPrivate Mobile\n");
+    QFile opened(dir.path() + "/opened");
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(opened.readAll()).trimmed(), labels.fileName());
+    // The rich template is the program's own, copied as it was shipped; the
+    // single-note window is not in this version yet, and the user is told.
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: ").value(0).section('|', 1, 1).section(':', 0, 0),
+              "Note documents cannot be opened in this version of Zentavo yet")
+        << all(run).toStdString();
+    QFile shipped(ZT_BINARY_DIR "/bin/System/defaults.mrhr"), copy(defaults + "/MailReplyHeaderRich.ztn");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), shipped.readAll());
 }
 
 }  // namespace

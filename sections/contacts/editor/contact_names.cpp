@@ -1,6 +1,7 @@
 // The contact editor's name texts and built-in lists (see contact_names.h).
 #include "sections/contacts/editor/contact_names.h"
 
+#include "app/settings/default_files.h"
 #include "engine/collation/collation.h"
 #include "foundation/utils/text_utils.h"
 
@@ -94,47 +95,14 @@ int IndexOfWithoutCase(const QStringList& List, const QString& Text)
     return -1;
 }
 
-QStringList BuiltInNamePrefixes()
-{
-    return {u"Mr."_s,   u"Mrs."_s,  u"Miss"_s,     u"Ms."_s,   u"Prof."_s,  u"Madam"_s,    u"Madams"_s, u"Messrs."_s,
-            u"Mmes."_s, u"Sir"_s,   u"Sirs"_s,     u"Lord"_s,  u"Lady"_s,   u"Prince"_s,   u"Princess"_s,
-            u"King"_s,  u"Queen"_s, u"Baron"_s,    u"Baroness"_s, u"Duke"_s, u"Duchess"_s, u"Dr."_s};
-}
-
-QStringList BuiltInNameSuffixes()
-{
-    return {u"I"_s, u"II"_s, u"III"_s, u"IV"_s, u"Jr."_s, u"Sr."_s, u"Esq."_s, u"PHD"_s};
-}
-
-QStringList BuiltInFileAsFormats()
-{
-    return {u"LastName, FirstName MiddleName"_s,
-            u"FirstName MiddleName"_s,
-            u"FirstName"_s,
-            u"LastName"_s,
-            u"FirstName MiddleName LastName"_s,
-            u"CompanyName"_s,
-            u"FirstName MiddleName LastName (CompanyName)"_s,
-            u"CompanyName (FirstName MiddleName LastName)"_s,
-            u"CompanyName (LastName)"_s,
-            u"CompanyName (FirstName)"_s};
-}
-
-QStringList BuiltInPhoneLabels()
-{
-    return {u"Business"_s, u"Business Fax"_s,    u"Home"_s,          u"Home Fax"_s,
-            u"Private"_s,  u"Business Mobile"_s, u"Private Mobile"_s};
-}
-
-QStringList BuiltInEmailLabels() { return {u"Business"_s, u"Home"_s, u"Private"_s, u"Other"_s}; }
-
-QStringList BuiltInURLLabels() { return {u"Business"_s, u"Private"_s, u"Other"_s}; }
-
-QStringList BuiltInCustomFieldLabels()
-{
-    return {u"Height"_s,     u"Weight"_s,      u"Eye Color"_s,    u"Hair Color"_s,
-            u"Experience"_s, u"Disposition"_s, u"Qualification"_s};
-}
+// The entries as the Defaults folder's lists first hold them (unsorted).
+QStringList BuiltInNamePrefixes() { return DefaultsListEntries(8); }
+QStringList BuiltInNameSuffixes() { return DefaultsListEntries(9); }
+QStringList BuiltInFileAsFormats() { return DefaultsListEntries(10); }
+QStringList BuiltInPhoneLabels() { return DefaultsListEntries(7); }
+QStringList BuiltInEmailLabels() { return DefaultsListEntries(5); }
+QStringList BuiltInURLLabels() { return DefaultsListEntries(6); }
+QStringList BuiltInCustomFieldLabels() { return DefaultsListEntries(4); }
 
 const QStringList& CountryNames()
 {
