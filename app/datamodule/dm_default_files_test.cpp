@@ -3,7 +3,7 @@
 // System/ folder, a missing list written from its built-in entries, an
 // existing file never touched; note documents open in a recording
 // single-note window, other files reach a recording desktop program.
-#include "app/datamodule/dm.h"
+#include "app/datamodule/dm_sections_test_support.h"
 
 #include "app/datamodule/link_windows.h"
 #include "app/datamodule/tool_windows.h"
@@ -20,19 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class TRecordingNoteWindow : public QWidget, public TSingleNoteWindow {
-public:
-    explicit TRecordingNoteWindow(QStringList& Loaded) : FLoaded(Loaded) {}
-    bool LoadFromFile(const QString& FileName) override
-    {
-        FLoaded << FileName;
-        return true;
-    }
-
-private:
-    QStringList& FLoaded;
-};
 
 QByteArray bytesOf(const QString& Path)
 {

@@ -491,20 +491,6 @@ TEST_F(TdmLinks, TheHistoryStepsBackAndForwardAndIsClearedWithTheDatabase)
     EXPECT_TRUE(module->LinkHistory.IsEmpty());
 }
 
-// A single-note window that records the files it loads.
-class TRecordingNoteWindow : public QWidget, public TSingleNoteWindow {
-public:
-    explicit TRecordingNoteWindow(QStringList& Loaded) : FLoaded(Loaded) {}
-    bool LoadFromFile(const QString& FileName) override
-    {
-        FLoaded << FileName;
-        return true;
-    }
-
-private:
-    QStringList& FLoaded;
-};
-
 TEST_F(TdmLinks, TheLauncherHandsNoteDocumentsAndDatabasesToTheModule)
 {
     QStringList loaded;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/datamodule/dm.h"
+#include "app/datamodule/link_windows.h"
 #include "app/sections/section_window.h"
 #include "data/front/velm_db.h"
 #include "data/schema/schema_engine.h"
@@ -25,6 +26,20 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// A single-note window that only notes the files it is asked to load.
+class TRecordingNoteWindow : public QWidget, public TSingleNoteWindow {
+public:
+    explicit TRecordingNoteWindow(QStringList& Loaded) : FLoaded(Loaded) {}
+    bool LoadFromFile(const QString& FileName) override
+    {
+        FLoaded << FileName;
+        return true;
+    }
+
+private:
+    QStringList& FLoaded;
+};
 
 class TRecordingSection : public TBaseSubForm, public TSectionWindow {
 public:

@@ -367,20 +367,6 @@ TEST_F(TdmSectionSettingsPages, EnableRulesOfTheTasksPageAndItsScreenshot)
     });
 }
 
-// A single-note window that only notes the files it was asked to load.
-class TNotedNoteWindow : public QWidget, public TSingleNoteWindow {
-public:
-    explicit TNotedNoteWindow(QStringList& Loaded) : FLoaded(Loaded) { setAttribute(Qt::WA_DontShowOnScreen); }
-    bool LoadFromFile(const QString& FileName) override
-    {
-        FLoaded << FileName;
-        return true;
-    }
-
-private:
-    QStringList& FLoaded;
-};
-
 TEST_F(TdmSectionSettingsPages, TheNewMessageTemplateButtonsEditTheirTemplates)
 {
     SetProgramFolder(dir.path() + "/program");
@@ -392,7 +378,7 @@ TEST_F(TdmSectionSettingsPages, TheNewMessageTemplateButtonsEditTheirTemplates)
     QStringList loaded;
     std::vector<QPointer<QWidget>> windows;
     RegisterToolWindow(kSingleNoteWindowClass, [&] {
-        auto* window = new TNotedNoteWindow(loaded);
+        auto* window = new TRecordingNoteWindow(loaded);
         windows.push_back(window);
         return window;
     });
