@@ -149,8 +149,10 @@ TEST_F(TdmActions, TheToolsSubmenuListsItsItemsInOrder)
                            "Manage Types, Categories, Flags"}));
     // Without a database the settings window, the launchers that need no
     // database and the submenu of the types, categories and flags editors
-    // open (its tax rates command is always offered).
-    EXPECT_EQ(enabled, (QStringList{"Settings and Preferences", "Manage Quotes and Phrases", "Manage Icon Library",
+    // open (its tax rates command is always offered), and so do the files of
+    // the Defaults folder.
+    EXPECT_EQ(enabled, (QStringList{"Settings and Preferences", "Edit Mailer Message Defaults", "Edit Contact Defaults",
+                                    "Edit Note Editor Defaults", "Manage Quotes and Phrases", "Manage Icon Library",
                                     "Files Explorer", "Archive Files...", "Password Generator",
                                     "Expression Calculator", "Manage Types, Categories, Flags"}))
         << enabled.join(", ").toStdString();

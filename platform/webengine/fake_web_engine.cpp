@@ -74,6 +74,12 @@ TWebView* TFakeWebView::RequestNewWindow(TNewWindowKind Kind, bool& InSameView)
     return Events.NewWindow(*this, Kind, InSameView);
 }
 
+TFakeWebEngine::~TFakeWebEngine()
+{
+    if (liveEngine == this)
+        liveEngine = nullptr;
+}
+
 std::unique_ptr<TWebView> TFakeWebEngine::CreateView(QWidget* Parent, TWebViewEvents& Events, QString& Error)
 {
     liveEngine = this;

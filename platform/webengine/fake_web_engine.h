@@ -57,6 +57,8 @@ private:
 
 class TFakeWebEngine : public TWebEngine {
 public:
+    // Views that outlive the engine no longer report to it.
+    ~TFakeWebEngine() override;
     std::unique_ptr<TWebView> CreateView(QWidget* Parent, TWebViewEvents& Events, QString& Error) override;
     void SetDownloadChooser(TDownloadChooser Chooser) override { Chooser_ = std::move(Chooser); }
 
