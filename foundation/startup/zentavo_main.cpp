@@ -46,6 +46,7 @@
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
 #include "tools/printing/print_prev.h"
+#include "tools/reports/window/reports_form.h"
 #include "tools/search/all_search_form.h"
 #include "tools/search/item_chooser.h"
 
@@ -329,6 +330,9 @@ int ZentavoMain(int argc, char** argv)
     // ---- The resources section's window and the tax rates dialog.
     RegisterResourcesWindow();
     // ---- End of the resources section.
+    // ---- The reports section's window.
+    RegisterReportsWindow();
+    // ---- End of the reports section.
     // The password window's "&Help" opens the help viewer at its first page.
     SetPasswdHelpHandler([] { ShowHelpTopic({}); });
     // A table of an old database whose indexes are rebuilt while it is

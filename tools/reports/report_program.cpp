@@ -52,12 +52,30 @@ void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document
     const QString file = CurrentReportsFileName(Module.ReportSettingsFileName(), data);
     const QString section = ReportSection(Number);
     TFastIniFile ini(file);
-    auto margin = [&](const char* Key) { return double(ini.ReadInteger(section, QString::fromLatin1(Key), 15)); };
+    // As the parameter editor shows them: 10 when missing, 15 when not a number.
+    auto margin = [&](const char* Key) {
+        const QString key = QString::fromLatin1(Key);
+        return double(ini.ValueExists(section, key) ? ini.ReadInteger(section, key, 15) : 10);
+    };
     TPrintPreviewOpenMark mark(Module);
     TPrintPrev preview(QApplication::activeWindow(), Module);
     preview.HeaderText = ini.ReadString(section, QStringLiteral("HeaderText"), QString());
     preview.FooterText = ini.ReadString(section, QStringLiteral("FooterText"), QString());
     preview.ReportTitle = ini.ReadString(section, QStringLiteral("ReportTitle"), QString());
+    // The report's own header and footer print whenever it has them, not
+    // only when the page setup has its header or footer switched on; the
+    // switches are put back afterwards.
+    struct TPageTextSwitches {
+        TPrintPageSettings& Settings;
+        const bool Header = Settings.Header.Enabled, Footer = Settings.Footer.Enabled;
+        ~TPageTextSwitches()
+        {
+            Settings.Header.Enabled = Header;
+            Settings.Footer.Enabled = Footer;
+        }
+    } switches{Module.PrintPageSettings};
+    Module.PrintPageSettings.Header.Enabled = switches.Header || !preview.HeaderText.isEmpty();
+    Module.PrintPageSettings.Footer.Enabled = switches.Footer || !preview.FooterText.isEmpty();
     preview.prve->document() = Document;
     preview.RVPrint1.setMargins(
         {margin("LeftMargin"), margin("RightMargin"), margin("TopMargin"), margin("BottomMargin")});

@@ -34,5 +34,7 @@ TReportRunResult RunProgramReport(Tdm& Module, int Number, const TReportRunOptio
 
 // Shows a run's document in the print preview, modally: Mode 0 previews,
 // 1 prints through the print dialog. The report's title, header and footer
-// texts and margins (millimetres; 15 for an unreadable one) go with it.
+// texts and margins (millimetres; 15 for an unreadable one) go with it; a
+// header or footer the report has prints even while the page setup's
+// switch for it is off.
 void PreviewReportDocument(Tdm& Module, int Number, const RichDocument& Document, int Mode = 0);

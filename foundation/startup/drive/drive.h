@@ -88,6 +88,8 @@
 //                       (drive_tools.cpp) recording tool windows, the Tools
 //                       menu's entries, "Run Report..." and the other
 //                       installed programs, the menu as a picture
+//   sectionframe CODE   (drive_sections.cpp) the window registered for CODE
+//                       forgotten: the common section frame stands in
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -2,7 +2,8 @@
 // Database...", contacts written by ztsql, a report settings file in the
 // data folder, then "report run" twice; the document's text, the print
 // preview showing it (its picture), the settings file's record of the runs
-// read by configparser, and no question on the second run.
+// read by configparser, and no question on the second run. Then the reports
+// window: a report made in it, run, printed and exported.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QFile>
@@ -12,15 +13,22 @@
 
 namespace {
 
+// A quiet home in Dir and the database Dir/Name.zt3 made by "Create Database...".
+void makeReportsDatabase(const QTemporaryDir& Dir, const QString& Name)
+{
+    ASSERT_TRUE(Dir.isValid());
+    ASSERT_TRUE(MakeQuietDriveHome(Dir.path() + "/home"));
+    const TDriveRun run =
+        RunDrive(Dir.path() + "/home", "file " + Dir.path() + "/" + Name + "\naction actCreateDatabase\n", {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString();
+}
+
 TEST(DriveReports, AReportRunsInTheProgramAndItsDocumentShows)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+    ASSERT_NO_FATAL_FAILURE(makeReportsDatabase(dir, "reports"));
     const QString home = dir.path() + "/home";
     const QString file = dir.path() + "/reports.zt3";
-    ASSERT_TRUE(MakeQuietDriveHome(home));
-    const TDriveRun first = RunDrive(home, "file " + dir.path() + "/reports\naction actCreateDatabase\n", {"-nosplash"});
-    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString();
     DriveSql(file, "INSERT INTO Contacts (FileAs, CompanyName, Body) VALUES ('Ann Archer', 'Acme', 'Met at the fair')");
     DriveSql(file, "INSERT INTO Contacts (FileAs, CompanyName, Body) VALUES ('Bob Brown', '', 'Owes a call')");
     const QString reports = home + "/Data Files/Reports";
@@ -64,6 +72,53 @@ TEST(DriveReports, AReportRunsInTheProgramAndItsDocumentShows)
                         "print(c['ReportsDefs_1']['NumOfItems'], c['ReportsDefs_1']['TimeTaken'])\n"),
               "2 1\n");
     EXPECT_TRUE(QFile::exists(reports + "/People_Report_1.ztn"));
+}
+
+// In the reports window: a user makes a report of the tasks due this week in
+// the Tasks group, runs it, prints it to a PDF file and exports it as HTML.
+TEST(DriveReports, ATasksReportMadeInTheReportsWindowRunsPrintsAndExports)
+{
+    QTemporaryDir dir;
+    ASSERT_NO_FATAL_FAILURE(makeReportsDatabase(dir, "week"));
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/week.zt3";
+    for (const char* row : {"('Pay the rent', '12/17/2026 12:00:00')", "('Call the plumber', '12/19/2026 09:00:00')",
+                            "('Renew the passport', '01/20/2027 12:00:00')"})
+        DriveSql(file, std::string("INSERT INTO TaskEvents (Subject, DueDate) VALUES ") + row);
+
+    const QString pdf = dir.path() + "/week.pdf";
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2026-12-16 10:00\n"
+                                   "section 8\n"
+                                   "report select -2\n"
+                                   "report new\n"
+                                   "report condition Due Date|Less Than Or Equal To|End of Week\n"
+                                   "report compile\n"
+                                   "report print " + pdf + "\n"
+                                   "report export 5 " + dir.path() + "/week\n"
+                                   "screenshot reports-window-driven\n"
+                                   "report select -2\n"
+                                   "quit\n",
+                                   {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QString all = run.Lines.join('\n');
+    EXPECT_EQ(run.LinesStartingWith("SECTION "), QStringList{"SECTION current=8 window=TReportsForm"}) << all.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("REPORTNEW "), QStringList{"REPORTNEW 1 Tasks Report 1"});
+    EXPECT_EQ(run.LinesStartingWith("REPORTCONDITION "),
+              QStringList{"REPORTCONDITION Due Date less or equal = End of Week"});
+    const QStringList view = run.LinesStartingWith("REPORTVIEW ");
+    EXPECT_TRUE(view.join('\n').contains("Pay the rent")) << all.toStdString();
+    EXPECT_TRUE(view.join('\n').contains("Call the plumber"));
+    EXPECT_FALSE(view.join('\n').contains("passport"));
+    ASSERT_EQ(run.LinesStartingWith("REPORTPRINT ").size(), 1) << all.toStdString();
+    EXPECT_NE(run.LinesStartingWith("REPORTPRINT ").first(), "REPORTPRINT 0");
+    EXPECT_EQ(run.LinesStartingWith("REPORTEXPORT "), QStringList{"REPORTEXPORT week.htm"}) << all.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    const ProgramResult lint = RunProgram({"xmllint", "--html", "--noout", (dir.path() + "/week.htm").toStdString()});
+    EXPECT_EQ(lint.exitCode, 0) << lint.output;
+    // The group's overview shows the one report.
+    EXPECT_EQ(run.LinesStartingWith("REPORTSELECTED ").last(), "REPORTSELECTED -2 kind=2 overview=1 groups=");
+    EXPECT_EQ(run.LinesStartingWith("SCREENSHOT ").size(), 1);
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 //                  window=<class of the window shown, or none>"
 //   windows        one line per existing section window: "WINDOW code=<code>
 //                  class=<class> visible=<0|1> docked|free"
+//   sectionframe CODE  forgets the window registered for CODE, so the section
+//                  shows the common section frame from then on
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "app/sections/section_codes.h"
 #include "app/sections/section_frame.h"
+#include "app/sections/section_window.h"
 #include "foundation/controls/panel.h"
 #include "foundation/forms/main_host.h"
 
@@ -58,4 +61,13 @@ ZT_DRIVE_COMMAND(windows)
                           .arg(window->isVisible() ? 1 : 0)
                           .arg(docked ? QStringLiteral("docked") : QStringLiteral("free")));
     }
+}
+
+ZT_DRIVE_COMMAND(sectionframe)
+{
+    bool ok = false;
+    const int code = Argument.trimmed().toInt(&ok);
+    if (!ok || !SectionInfo(code))
+        return Context.Fail(QStringLiteral("sectionframe needs a section code, not \"%1\"").arg(Argument));
+    RegisterSectionWindow(code, {});
 }

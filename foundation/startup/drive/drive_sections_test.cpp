@@ -1,5 +1,6 @@
 // The driver's section commands on the real program: the home frame without
-// a database, and the contacts frame of a new database in both forms modes.
+// a database, and the common section frame standing in for a code whose
+// window is not registered, in both forms modes.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QFile>
@@ -22,7 +23,7 @@ TEST(DriveSections, WithoutADatabaseEveryCodeShowsTheHomeWindowDocked)
     EXPECT_EQ(run.LinesStartingWith("ERROR: "), QStringList{"ERROR: section needs a section code, not \"x\""});
 }
 
-TEST(DriveSections, ANewDatabaseShowsTheReportsFrameInBothModes)
+TEST(DriveSections, ACodeWithoutAWindowShowsTheSectionFrameInBothModes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -32,7 +33,7 @@ TEST(DriveSections, ANewDatabaseShowsTheReportsFrameInBothModes)
     QFile::remove(shots + "/section-frame-single.png");
     QFile::remove(shots + "/section-frame-multiple.png");
     const TDriveRun run = RunDrive(home,
-                                   "file " + dir.path() + "/new\naction actCreateDatabase\n"
+                                   "sectionframe 8\nfile " + dir.path() + "/new\naction actCreateDatabase\n"
                                    "section 8\nwindows\nscreenshot section-frame-single\n"
                                    "action actFormsModeFree\nsection 8\nwindows\nscreenshot section-frame-multiple\n"
                                    "quit\n",

@@ -20,6 +20,14 @@
 //   report_probe run ZTR N DB OUT [--today YYYY-MM-DD] [--layout table|vertical]
 //                         runs the report on the database file and writes its
 //                         document in the native form to OUT; prints the status
+//   report_probe export ZTR N DB FILTER OUT [--today YYYY-MM-DD]
+//                         runs the report in a reports window offscreen and
+//                         exports its document through the window's export
+//                         command with FILTER (1 native, 2 RTF, 3 text, 4
+//                         Unicode text, 5 HTML, 6 HTML with a style sheet)
+//   report_probe print ZTR N DB OUT.pdf [--today YYYY-MM-DD]
+//                         the same run printed through the window's print
+//                         command to a PDF file
 //   report_probe recurrence KIND PERIODICITY DAYNUMBER DAYTYPE WEEKDAYS
 //                         the sentence; KIND daily|weekly|monthly|yearly,
 //                         WEEKDAYS a bit set (1 Sunday .. 64 Saturday)
@@ -35,6 +43,7 @@
 #include "tools/reports/report_statement.h"
 #include "tools/reports/report_texts.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -43,13 +52,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace {
 
 int usage()
 {
     std::fputs("usage: report_probe list|new|duplicate|addcolumn|addcondition|deletecolumn|deletecondition|delete|"
-               "columns|saveas|statement|run|recurrence ...\n",
+               "columns|saveas|statement|run|export|print|recurrence ...\n",
                stderr);
     return 2;
 }
@@ -111,9 +121,17 @@ int recurrence(const QStringList& Args)
 int RunReportCommand(const QStringList& Args, TReportSettings& Settings, const QString& DataFolder);
 bool UserRights(const QString& Database, int User, std::function<bool(int)>& MaySee);
 
+int WindowReportCommand(const QStringList& Args, const QString& DataFolder, const QString& Today);
+
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // The window commands need widgets, shown on no screen.
+    const bool window = argc > 1 && (qstrcmp(argv[1], "export") == 0 || qstrcmp(argv[1], "print") == 0);
+    if (window && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        window ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& application = *app;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QStringList args = application.arguments().mid(1);
     if (args.isEmpty())
@@ -206,6 +224,8 @@ int main(int argc, char** argv)
             print(QStringLiteral("param %1 %2").arg(param.Name, param.Display()));
         return 0;
     }
+    if ((command == QLatin1String("export") && args.size() == 6) || (command == QLatin1String("print") && args.size() == 5))
+        return WindowReportCommand(args, dataFolder, today);
     if (command == QLatin1String("run") && args.size() == 5) {
         args << layout << today;
         return RunReportCommand(args, settings, dataFolder);
