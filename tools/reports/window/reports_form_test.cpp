@@ -372,4 +372,56 @@ TEST_F(ReportsForm, TheWindowKeepsItsSettingsInSectionReports)
     EXPECT_TRUE(again->vstRepParams->isExpanded(again->ParamIndex(pnkColumns)));
 }
 
+
+TEST_F(ReportsForm, RemovingAColumnOrAConditionAsksAndMarksItDeleted)
+{
+    TReportsForm* window = open();
+    ASSERT_TRUE(window->SelectReportNode(1));
+    window->vstRepParams->setCurrentIndex(window->ParamIndex(pnkDataField, 0));
+    {
+        TReportMessages messages(mrNoSlot);
+        window->RemoveColumn();
+        EXPECT_EQ(messages.Texts, QStringList{"Are you sure you want to remove this data column from the report?"});
+    }
+    EXPECT_TRUE(window->ParamIndex(pnkDataField, 2).isValid());
+    {
+        TReportMessages messages(mrYesSlot);
+        window->RemoveColumn();
+    }
+    EXPECT_FALSE(window->ParamIndex(pnkDataField, 2).isValid());
+    // The others are renumbered from 1.
+    EXPECT_EQ(ReadBack("print(c['ReportsDefs_1_Column_1']['State'], c['ReportsDefs_1_Column_2']['DataFieldOrder'], "
+                       "c['ReportsDefs_1_Column_3']['DataFieldOrder'])"),
+              "Deleted 1 2");
+    window->vstRepParams->setCurrentIndex(window->ParamIndex(pnkCondition));
+    {
+        TReportMessages messages(mrYesSlot);
+        window->RemoveCondition();
+        EXPECT_EQ(messages.Texts, QStringList{"Are you sure you want to remove this condition?"});
+    }
+    EXPECT_FALSE(window->ParamIndex(pnkCondition).isValid());
+    EXPECT_EQ(ReadBack("print(c['ReportsDefs_1_Condition_1']['State'])"), "Deleted");
+}
+
+TEST_F(ReportsForm, TheColourDialogsChoiceIsStoredAsHex)
+{
+    TReportsForm* window = open();
+    ASSERT_TRUE(window->SelectReportNode(1));
+    int32_t offered = -1;
+    module_->RunColorDialog = [&offered](int32_t& Color) {
+        offered = Color;
+        Color = 0x0000FF;
+        return true;
+    };
+    const QModelIndex border = window->ParamIndex(pnkBorderColor);
+    window->EditParamColor(border);
+    EXPECT_EQ(offered, 0xEEEEEE);
+    EXPECT_EQ(ReadBack("print(c['ReportsDefs_1']['TableBorderColor'])"), "$000000FF");
+    EXPECT_EQ(window->ParamNodeAt(border).Value, "$000000FF");
+    module_->RunColorDialog = [](int32_t&) { return false; };
+    window->EditParamColor(border);
+    EXPECT_EQ(ReadBack("print(c['ReportsDefs_1']['TableBorderColor'])"), "$000000FF");
+    module_->RunColorDialog = {};
+}
+
 }  // namespace
