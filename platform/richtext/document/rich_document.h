@@ -20,6 +20,7 @@
 #include "platform/richtext/document/style_sheet.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -248,6 +249,9 @@ struct DocumentFields {
     Picture backPicture;
     BackgroundStyle backStyle = BackgroundStyle::None;
     int leftMargin = 5, rightMargin = 5, topMargin = 5, bottomMargin = 5;
+    // Lines the owner keeps with the document (a single-note document's
+    // window place); stored only by the native form.
+    QStringList properties;
     bool operator==(const DocumentFields&) const = default;
 };
 

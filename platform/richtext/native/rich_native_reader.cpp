@@ -387,6 +387,12 @@ void readFields(In in, DocumentFields& f)
     f.rightMargin = in.i32();
     f.topMargin = in.i32();
     f.bottomMargin = in.i32();
+    // Documents written before the property lines end here.
+    if (in.remaining() == 0)
+        return;
+    const quint32 count = in.u32();
+    for (quint32 i = 0; i < count; ++i)
+        f.properties << in.string();
 }
 
 void readDocument(const QByteArray& data, RichDocument& out)

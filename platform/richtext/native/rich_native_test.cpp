@@ -151,6 +151,50 @@ TEST(RichNative, IndependentReaderFindsStylesItemsAndPictures)
     EXPECT_EQ(result.value("items").toArray(), items);
 }
 
+TEST(RichNative, PropertyLinesComeBackAndOlderDocumentsHaveNone)
+{
+    RichDocument doc = sample("all");
+    doc.fields.properties = QStringList{"WL=10", "WT=20", "WW=498", "WH=398"};
+    const QByteArray native = saveRichNative(doc);
+    RichDocument loaded;
+    QString error;
+    ASSERT_TRUE(loadRichNative(native, loaded, &error)) << error.toStdString();
+    EXPECT_EQ(loaded.fields.properties, doc.fields.properties);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("place.ztn");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(native);
+    out.close();
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZT_TEST_DATA_DIR "/read_native.py"), file});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
+    const QJsonArray lines = QJsonDocument::fromJson(python.readAllStandardOutput()).object().value("properties").toArray();
+    EXPECT_EQ(lines, (QJsonArray{"WL=10", "WT=20", "WW=498", "WH=398"}));
+
+    // The form before the property lines: the fields record ends after the
+    // margins.
+    const QByteArray current = saveRichNative(sample("all"));
+    const auto u32At = [](const QByteArray& Data, qsizetype At) {
+        return quint32(quint8(Data[At])) | quint32(quint8(Data[At + 1])) << 8 | quint32(quint8(Data[At + 2])) << 16 |
+               quint32(quint8(Data[At + 3])) << 24;
+    };
+    const qsizetype fieldsAt = 10 + 4 + u32At(current, 10);
+    const quint32 fieldsLength = u32At(current, fieldsAt);
+    QByteArray older = current.left(fieldsAt);
+    const quint32 shorter = fieldsLength - 4;
+    for (int i = 0; i < 4; ++i)
+        older.append(char((shorter >> (8 * i)) & 0xFF));
+    older += current.mid(fieldsAt + 4, shorter);
+    older += current.mid(fieldsAt + 4 + fieldsLength);
+    RichDocument old;
+    ASSERT_TRUE(loadRichNative(older, old, &error)) << error.toStdString();
+    EXPECT_TRUE(old.fields.properties.isEmpty());
+    EXPECT_EQ(old.items.count(), sample("all").items.count());
+}
+
 TEST(RichNative, RoundTripsOfEverySampleAndThroughXml)
 {
     for (const QString& name : sampleNames()) {

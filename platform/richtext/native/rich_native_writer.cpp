@@ -274,6 +274,9 @@ void writeFields(Out& out, const DocumentFields& f)
     out.i32(f.rightMargin);
     out.i32(f.topMargin);
     out.i32(f.bottomMargin);
+    out.u32(static_cast<quint32>(f.properties.size()));
+    for (const QString& line : f.properties)
+        out.string(line);
     out.endRecord(record);
 }
 

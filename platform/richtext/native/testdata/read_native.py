@@ -7,7 +7,8 @@ Prints JSON: {"mark": first two bytes, "textstyles": [...], "parastyles":
 [...], "liststyles": [...], "items": [[depth, kind, text, tag, picture bytes,
 width, height], ...], "controls": [[class name, name, [[property name, value
 bytes, the value's first 4 bytes as a little-endian number or -1], ...]],
-...]} with items depth-first, table cells in file order.
+...], "properties": [the document's property lines]} with items
+depth-first, table cells in file order.
 """
 import json
 import struct
@@ -111,10 +112,18 @@ def main():
     for key in ("textstyles", "parastyles", "liststyles"):
         for _ in range(sheet.u32()):
             names[key].append(sheet.record().string())
-    inp.record()  # document fields
+    fields = inp.record()
+    fields.u32()  # background colour
+    fields.picture()
+    fields.u8()
+    for _ in range(4):
+        fields.i32()  # margins
+    properties = []
+    if fields.at < len(fields.data):
+        properties = [fields.string() for _ in range(fields.u32())]
     items = []
     read_items(inp, 0, items)
-    result = {"mark": mark, "items": items, "controls": CONTROLS}
+    result = {"mark": mark, "items": items, "controls": CONTROLS, "properties": properties}
     result.update(names)
     sys.stdout.write(json.dumps(result, ensure_ascii=True))
 
