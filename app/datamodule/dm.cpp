@@ -339,6 +339,8 @@ void Tdm::LoadSettings()
     if (OnOpenZtNote)
         for (const TOpenZtNote& note : notes)
             OnOpenZtNote(note);
+    else
+        ZtNotesToReopen = std::move(notes);
 }
 
 void Tdm::SaveSettings()

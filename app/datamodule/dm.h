@@ -138,6 +138,10 @@ public:
     // section; empty until then.
     std::function<void(const TOpenZtNote&)> OnOpenZtNote;
     std::function<std::vector<TOpenZtNote>()> OpenZtNotes;
+    // The windows to reopen that the settings named while OnOpenZtNote was
+    // not set yet (the module reads its settings as it is made); whoever
+    // sets it takes them from here.
+    std::vector<TOpenZtNote> ZtNotesToReopen;
     // The command line the start section is taken from: the application's
     // arguments, read at creation.
     QStringList Arguments;
@@ -1316,6 +1320,33 @@ private:
 
 public:
     // ==== End of the Defaults folder's files.
+
+    // ==== Single-note documents (dm_ztnotes.cpp): the windows of ".ztn"
+    // files, opened by class name (link_windows.h).
+    // "Create New ZtNote" (Ctrl+Shift+N): a new empty window, shown and
+    // brought forward; "Open ztNote...": the open dialog, then MRUZtNotesClick.
+    QAction* actNewZtNote = nullptr;
+    QAction* actOpenZtNote = nullptr;
+    // The data folder's "ZtNotes" folder, made when missing.
+    QString ZtNotesFolder() const;
+    // The open dialog of single-note documents, starting in the last ZtNote
+    // folder, which becomes the chosen file's; empty when cancelled.
+    QString ChooseZtNoteToOpen();
+    // Opens FileName: every open window of that file reloads it (after its
+    // own save question; "Cancel" leaves that window as it is) and comes to
+    // the front; when none has it, a new window does. A missing file gives
+    // the question that removes it from the recent list.
+    void MRUZtNotesClick(const QString& FileName);
+    // A new single-note window, shown and brought forward; null (said in a
+    // message) while no such window is registered.
+    QWidget* NewZtNoteWindow();
+
+private:
+    void makeZtNoteActions();
+    QList<QAction*> FZtNoteActions;
+
+public:
+    // ==== End of single-note documents.
 
     // ==== Printing (dm_print.cpp): the page settings, the shared print
     // dialogs and the program's printer that every printing window uses.

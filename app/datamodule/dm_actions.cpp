@@ -61,6 +61,7 @@ void Tdm::makeActions()
 {
     makeSettingsAction();
     makeToolLaunchers();
+    makeZtNoteActions();
     auto make = [this](const char* name, const char* category, const char* caption, const char* hint) {
         auto* action = new QAction(QString::fromLatin1(caption), this);
         action->setObjectName(QString::fromLatin1(name));
@@ -109,7 +110,7 @@ QList<QAction*> Tdm::ActionList() const
                            actSignOut,        actSignIn,        actOpenDatabase,       actCreateDatabase,
                            actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers,
                            actSettings} +
-           FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions;
+           FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions + FZtNoteActions;
 }
 
 QAction* Tdm::Action(const QString& Name) const

@@ -19,6 +19,11 @@ public:
     // Loads the ".ztn" file, adds it to the recent single-note list and
     // remembers it as the window's open file; False when it cannot.
     virtual bool LoadFromFile(const QString& FileName) = 0;
+    // The open file's full path ("untitled.ztn" for a new document).
+    virtual QString OpenFileName() const { return {}; }
+    // The window's save question while it has unsaved changes: True when
+    // the caller may go on.
+    virtual bool AskToSaveChanges() { return true; }
 };
 
 // The message window, as a new message is composed in it. The caption is

@@ -11,6 +11,7 @@
 #include "engine/components/session.h"
 #include "sections/contacts/contacts_slice.h"
 #include "sections/notes/notes_slice.h"
+#include "sections/notes/ztnote/ztnote_form.h"
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/mails_form.h"
@@ -344,6 +345,8 @@ int ZentavoMain(int argc, char** argv)
     dataModule->OfferDefaultMailClient = RegisterAsDefaultMailClient;
     // Links to disk folders are picked with the program's folder picker.
     dataModule->SelectDiskFolderOutlet = SelectDiskFolder;
+    // The single-note windows of the last run open again.
+    InstallZtNoteWindows(*dataModule);
     // Items to link to are picked in the "Choose an item" dialog.
     InstallItemChooser(*dataModule);
     // A mail opened from a related link opens in the message window, whose

@@ -351,6 +351,9 @@ TEST_F(MiniBarDuties, AnActionThatHasNotComeYetSaysSo)
         shown << d.MessageLabel->text();
         return int(mrYesSlot);
     });
+    // Every hot-key command exists now: one is hidden from the module.
+    ASSERT_NE(dm->actNewZtNote, nullptr);
+    dm->actNewZtNote->setObjectName(QStringLiteral("actNewZtNoteHidden"));
     ASSERT_EQ(dm->Action("actNewZtNote"), nullptr);
     bar->RunHotKeyAction(2);
     EXPECT_EQ(shown, QStringList{"This command is not available in this version of Zentavo yet: actNewZtNote"});

@@ -173,6 +173,7 @@ TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
     const TDriveRun run = RunDrive(home,
                                    "tools defaults Telephone Labels\n"
                                    "tools defaults Reply to Rich Text Template\n"
+                                   "ztnote windows\n"
                                    "quit\n",
                                    {file, "-nosplash"}, environment);
     ASSERT_EQ(run.ExitCode, 0) << all(run).toStdString();
@@ -186,10 +187,10 @@ TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
     QFile opened(dir.path() + "/opened");
     ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(opened.readAll()).trimmed(), labels.fileName());
-    // The rich template is the program's own, copied as it was shipped; the
-    // single-note window is not in this version yet, and the user is told.
-    EXPECT_EQ(run.LinesStartingWith("DIALOG: ").value(0).section('|', 1, 1).section(':', 0, 0),
-              "Note documents cannot be opened in this version of Zentavo yet")
+    // The rich template is the program's own, copied as it was shipped, and
+    // opens in a single-note window.
+    EXPECT_TRUE(run.Lines.contains("ZTNOTE ZtNote - MailReplyHeaderRich.ztn|" + defaults +
+                                   "/MailReplyHeaderRich.ztn|modified=0"))
         << all(run).toStdString();
     QFile shipped(ZT_BINARY_DIR "/bin/System/defaults.mrhr"), copy(defaults + "/MailReplyHeaderRich.ztn");
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));

@@ -1,0 +1,288 @@
+// The single-note window over a private settings folder and a data module:
+// saving through Save As with the window's place in the file (read back by
+// the independent reader of the native form), the save question and its
+// failures, the recent list's clicks, and the windows recorded at exit and
+// reopened at the next start.
+#include "sections/notes/ztnote/ztnote_form.h"
+
+#include "app/datamodule/dm.h"
+#include "app/datamodule/tool_windows.h"
+#include "engine/components/session.h"
+#include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
+#include "foundation/controls/program_resources.h"
+#include "foundation/startup/program/zentavo_artwork.h"
+#include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "platform/richtext/actions/rich_ruler.h"
+#include "platform/richtext/edit/rich_edit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <csignal>
+
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZtNoteWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+        environment.Set("XDG_CONFIG_HOME", (dir.path() + "/config").toStdString());
+        UseProgramResources(ZentavoArtwork());
+        ruv::StartDatabaseEngine();
+        module = std::make_unique<Tdm>();
+        RegisterZtNoteWindows();
+        InstallZtNoteWindows(*module);
+        presenter = std::make_unique<TScopedDynaMessPresenter>([this](TteDynaMess& Dialog) {
+            messages << Dialog.MessageLabel->text();
+            return answers.isEmpty() ? mrCancelSlot : answers.takeFirst();
+        });
+        previousFiles = SetFileDialogPresenter([this](TFileDialog& Dialog) {
+            titles << Dialog.Title;
+            if (files.isEmpty())
+                return false;
+            Dialog.FileName = files.takeFirst();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        std::vector<QPointer<TZtNoteForm>> notes;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* note = dynamic_cast<TZtNoteForm*>(window))
+                notes.emplace_back(note);
+        for (QPointer<TZtNoteForm>& note : notes)
+            if (note) {
+                note->setIsModified(false);
+                delete note.data();
+            }
+        SetFileDialogPresenter(previousFiles);
+        presenter.reset();
+        RegisterToolWindow(kSingleNoteWindowClass, {});
+        module.reset();
+        ruv::StopDatabaseEngine();
+    }
+    TZtNoteForm* newWindow() { return dynamic_cast<TZtNoteForm*>(module->NewZtNoteWindow()); }
+    static void type(TZtNoteForm* Note, const QString& Text)
+    {
+        Note->rve->setFocus();
+        for (QChar c : Text)
+            Note->rve->insertText(QString(c));
+        QApplication::processEvents();
+    }
+    static QString text(TZtNoteForm* Note)
+    {
+        QString all;
+        const RichItems& items = Note->rve->document().items;
+        for (int i = 0; i < items.count(); ++i)
+            all += items[i].text;
+        return all;
+    }
+    std::vector<TZtNoteForm*> windows() const
+    {
+        std::vector<TZtNoteForm*> found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* note = dynamic_cast<TZtNoteForm*>(window); note && note->isVisible())
+                found.push_back(note);
+        return found;
+    }
+    QByteArray bytesOf(const QString& Path) const
+    {
+        QFile file(Path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    std::unique_ptr<Tdm> module;
+    std::unique_ptr<TScopedDynaMessPresenter> presenter;
+    TFileDialogPresenter previousFiles;
+    QStringList messages, titles, files;
+    QList<int> answers;
+};
+
+TEST_F(ZtNoteWindow, ANewNoteIsSavedThroughSaveAsWithTheWindowsPlaceAndOpensAgain)
+{
+    TZtNoteForm* note = newWindow();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->windowTitle(), "ZtNote - untitled.ztn");
+    EXPECT_FALSE(note->actSave->isEnabled());
+    note->setGeometry(40, 60, 520, 410);
+    type(note, "Hello");
+    EXPECT_EQ(note->windowTitle(), "ZtNote - untitled.ztn (Has Changed) ");
+    EXPECT_TRUE(note->actSave->isEnabled());
+
+    const QString file = dir.path() + "/letter.ztn";
+    files << file;
+    note->actSave->trigger();
+    EXPECT_EQ(titles, QStringList{"Velm Zentavo  - Save ZtNote"});
+    EXPECT_EQ(note->windowTitle(), "ZtNote - letter.ztn");
+    EXPECT_FALSE(note->IsModified());
+    EXPECT_EQ(module->Options.MRUZtNotes.Items().value(0), file);
+
+    const ProgramResult read = RunProgram(
+        {"/usr/bin/python3", ZT_SOURCE_DIR "/platform/richtext/native/testdata/read_native.py", file.toStdString()});
+    ASSERT_EQ(read.exitCode, 0) << read.output;
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(read.output)).object();
+    const QRect place = note->frameGeometry();
+    EXPECT_EQ(json.value("properties").toArray(),
+              (QJsonArray{QStringLiteral("WL=%1").arg(place.left()), QStringLiteral("WT=%1").arg(place.top()),
+                          QStringLiteral("WW=%1").arg(place.width()), QStringLiteral("WH=%1").arg(place.height())}));
+    EXPECT_TRUE(QString::fromStdString(read.output).contains("Hello"));
+
+    // What the window shows: its toolbars, the ruler and the text.
+    note->SetRulerVisible(true);
+    note->show();
+    QApplication::processEvents();
+    QDir().mkpath(ZT_BINARY_DIR "/screenshots");
+    const QImage shot = note->grab().toImage();
+    EXPECT_TRUE(shot.save(ZT_BINARY_DIR "/screenshots/ztnote-window.png"));
+    EXPECT_TRUE(note->tbZtNote->isVisible());
+    EXPECT_TRUE(note->RVRuler1->isVisible());
+
+    // From the recent list, in a window of its own.
+    delete note;
+    module->MRUZtNotesClick(module->Options.MRUZtNotes.Items().value(0));
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_EQ(windows()[0]->windowTitle(), "ZtNote - letter.ztn");
+    EXPECT_EQ(text(windows()[0]), "Hello");
+}
+
+TEST_F(ZtNoteWindow, TheSaveQuestionKeepsTheTextUnlessTheSaveHappened)
+{
+    TZtNoteForm* note = newWindow();
+    type(note, "Draft");
+    // "Save", then a cancelled Save As: the window stays open and modified.
+    answers << mrYesSlot;
+    EXPECT_FALSE(note->close());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->IsModified());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "Do you want to save changes to: untitled.ztn");
+    // "Cancel" too.
+    answers << mrCancelSlot;
+    EXPECT_FALSE(note->close());
+    // A write that fails (the file size limit) keeps the old file and the window.
+    const QString file = dir.path() + "/kept.ztn";
+    files << file;
+    ASSERT_TRUE(note->actSaveAsExecute());
+    const QByteArray saved = bytesOf(file);
+    note->rve->insertText(QString(20000, QChar('x')));
+    struct rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    struct rlimit small = before;
+    small.rlim_cur = 512;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    messages.clear();
+    const bool written = note->actSaveExecute();
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(bytesOf(file), saved);
+    EXPECT_TRUE(note->IsModified());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The ZtNote could not be saved to")) << messages[0].toStdString();
+    // "Do Not Save" lets it go.
+    answers << mrNoSlot;
+    EXPECT_TRUE(note->close());
+}
+
+TEST_F(ZtNoteWindow, TheRecentListReloadsEveryWindowOfTheFileAndOffersToDropMissingOnes)
+{
+    const QString file = dir.path() + "/shared.ztn";
+    TZtNoteForm* first = newWindow();
+    type(first, "One");
+    files << file;
+    ASSERT_TRUE(first->actSaveExecute());
+    TZtNoteForm* second = newWindow();
+    ASSERT_TRUE(second->LoadFromFile(file));
+    type(second, " more");
+    type(first, " edited");
+    ASSERT_TRUE(first->actSaveExecute());
+    // The modified second window asks first; "Do Not Save" reloads it.
+    answers << mrNoSlot;
+    module->MRUZtNotesClick(file);
+    EXPECT_EQ(windows().size(), 2u);
+    EXPECT_EQ(text(first), "One edited");
+    EXPECT_EQ(text(second), "One edited");
+    EXPECT_EQ(messages, QStringList{"Do you want to save changes to: shared.ztn"});
+
+    // A file that is gone: the question, and "Remove from List" drops it.
+    QFile::remove(file);
+    messages.clear();
+    answers << mrYesSlot;
+    module->MRUZtNotesClick(file);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith("This ZtNote cannot be found. Would you like to remove it from the Recently Opened "
+                                     "List?"));
+    EXPECT_FALSE(module->Options.MRUZtNotes.Items().contains(file));
+}
+
+TEST_F(ZtNoteWindow, OpenWindowsAreRecordedNewestFirstWithoutUntitledOnesAndReopened)
+{
+    const QString older = dir.path() + "/older.ztn", newer = dir.path() + "/newer.ztn";
+    for (const QString& file : {older, newer}) {
+        TZtNoteForm* note = newWindow();
+        type(note, "x");
+        files << file;
+        ASSERT_TRUE(note->actSaveExecute());
+    }
+    windows();  // both shown
+    TZtNoteForm* untitled = newWindow();
+    ASSERT_NE(untitled, nullptr);
+    for (TZtNoteForm* note : windows())
+        if (note->OpenFilename() == newer)
+            note->showMaximized();
+    QApplication::processEvents();
+    const std::vector<TOpenZtNote> open = module->OpenZtNotes();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(open[0].FileName, newer);
+    EXPECT_FALSE(open[0].HasPlacement);
+    EXPECT_EQ(open[1].FileName, older);
+    EXPECT_TRUE(open[1].HasPlacement);
+
+    for (TZtNoteForm* note : windows())
+        delete note;
+    module->ZtNotesToReopen = open;
+    InstallZtNoteWindows(*module);
+    ASSERT_EQ(windows().size(), 2u);
+    QStringList reopened;
+    for (TZtNoteForm* note : windows())
+        reopened << note->OpenFilename();
+    reopened.sort();
+    EXPECT_EQ(reopened, (QStringList{newer, older}));
+}
+
+TEST_F(ZtNoteWindow, AlwaysOnTopIsEveryWindowsAtOnce)
+{
+    TZtNoteForm* a = newWindow();
+    TZtNoteForm* b = newWindow();
+    a->actAlwaysOnTop->trigger();
+    EXPECT_TRUE(module->Options.ZtNoteAlwaysOnTop);
+    EXPECT_TRUE(a->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(b->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(b->actAlwaysOnTop->isChecked());
+    b->actAlwaysOnTop->trigger();
+    EXPECT_FALSE(a->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A window made while it is on starts on top.
+    a->actAlwaysOnTop->trigger();
+    EXPECT_TRUE(newWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+} // namespace
