@@ -15,7 +15,8 @@
 //   remote<TAB>ARG<TAB>ARG...                     the arguments of a start, each
 //                                                 whole, as a later start hands them over
 //   testaction NAME                               a data-module action NAME that prints
-//                                                 "ACTION NAME" when it runs
+//                                                 "ACTION NAME" when it runs, in place
+//                                                 of the module's own
 //   hotkey N TEXT CODE                            hot key N on with TEXT and action CODE,
 //                                                 registered; prints "HOTKEY N registered|failed"
 //   ready                                         prints "READY"
@@ -269,6 +270,9 @@ int main(int argc, char** argv)
                     break;
                 }
         } else if (step == QLatin1String("testaction") && words.size() == 2) {
+            // The test's action stands in for the module's own of that name.
+            if (QAction* existing = dm->Action(words[1]))
+                existing->setObjectName(words[1] + QStringLiteral("Replaced"));
             auto* action = new QAction(words[1], dm);
             action->setObjectName(words[1]);
             QObject::connect(action, &QAction::triggered, [&actionsRun, name = words[1]] {
