@@ -22,6 +22,24 @@
 //   planner list              "VIEW view year first count", then one line per
 //                             item: "ITEM link tag start end type caption"
 //                             (the end exclusive, as stored)
+//   planner overlay tasks|appointments|alldayonly on|off
+//                             the overlay's switch ticked or unticked as its
+//                             menu item does; prints "OVERLAY name on|off"
+//   planner filter CATEGORY|all  the category filter's entry chosen
+//                             ("all": "All Items"); prints "FILTER caption"
+//                             and the entries "FILTERMENU a|b|..."
+//   planner colours gridcolour N VALUE | type N VALUE
+//                             "Edit Planner Colors and Types" with grid colour
+//                             N (0 .. 7 in the dialog's order) or event type
+//                             N's back colour (0 .. 14) chosen as VALUE, then
+//                             OK; prints "COLOURS ok"
+//   planner blocks            one line "BLOCK id title" per block of the
+//                             folder view, in order
+//   planner card              the preview card's HTML after the replacement,
+//                             one "CARD line" per line
+//   planner print PDF-FILE    "Print Preview Planner", and in the preview
+//                             "print" with the print dialog answered by the
+//                             PDF file
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
 #include "foundation/startup/drive/drive_navigator.h"
@@ -29,7 +47,9 @@
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
+#include "foundation/winutils/print_dialogs.h"
 #include "platform/yearplanner/yearplanner.h"
+#include "sections/planner/planner_colors_dialog.h"
 #include "sections/planner/planner_data.h"
 #include "sections/planner/planner_event_form.h"
 #include "sections/planner/planner_form.h"
@@ -285,6 +305,67 @@ ZT_DRIVE_COMMAND(planner)
         RunWindowAction(Context, window->actDeleteEvent, updatePlanner);
     } else if (command == QLatin1String("list")) {
         printItems(Context, *window);
+    } else if (command == QLatin1String("colours")) {
+        bool numberOk = false, valueOk = false;
+        const QString kind = words.value(1);
+        const int number = words.value(2).toInt(&numberOk);
+        const qlonglong value = words.value(3).toLongLong(&valueOk);
+        const bool grid = kind == QLatin1String("gridcolour");
+        if (words.size() != 4 || !numberOk || !valueOk || (!grid && kind != QLatin1String("type")) || number < 0 ||
+            number > (grid ? 7 : 14))
+            return Context.Fail(QStringLiteral("planner colours needs gridcolour 0..7 VALUE or type 0..14 VALUE"));
+        bool opened = false;
+        TfrmPlannerColors::SetPresenter([&](TfrmPlannerColors& Dialog) {
+            opened = true;
+            Dialog.ChoosePickerColor(grid ? 31 + number : 1 + number, TColor(uint32_t(value)));
+            Dialog.OKClick();
+        });
+        RunWindowAction(Context, window->actCustomizePlanner, updatePlanner);
+        TfrmPlannerColors::SetPresenter(nullptr);
+        Context.Print(opened ? QStringLiteral("COLOURS ok") : QStringLiteral("COLOURS none"));
+    } else if (command == QLatin1String("blocks")) {
+        for (const auto& [id, title] : window->FolderBlocks())
+            Context.Print(QStringLiteral("BLOCK %1 %2").arg(id).arg(title));
+    } else if (command == QLatin1String("card")) {
+        for (const QString& line : window->CardHtml().split(QLatin1Char('\n')))
+            Context.Print(QStringLiteral("CARD ") + line);
+    } else if (command == QLatin1String("print")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("planner print needs a PDF file"));
+        FindDriveCommand(QStringLiteral("printto"))(Context, rest);
+        FindDriveCommand(QStringLiteral("preview"))(Context, QStringLiteral("status|print"));
+        RunWindowAction(Context, window->actPrintPreview, updatePlanner);
+        SetPrintDialogPresenter(nullptr);
+    } else if (command == QLatin1String("overlay")) {
+        const QString which = words.value(1), state = words.value(2);
+        QAction* action = which == QLatin1String("tasks")          ? window->actOverlayTasks
+                          : which == QLatin1String("appointments") ? window->actOverlayAppointments
+                          : which == QLatin1String("alldayonly")   ? window->actOverlayAppAllDayOnly
+                                                                   : nullptr;
+        if (!action || words.size() != 3 || (state != QLatin1String("on") && state != QLatin1String("off")))
+            return Context.Fail(QStringLiteral("planner overlay needs tasks|appointments|alldayonly on|off"));
+        window->UpdatePlannerActions();
+        if (action->isChecked() != (state == QLatin1String("on")))
+            RunWindowAction(Context, action, updatePlanner);
+        Context.Print(QStringLiteral("OVERLAY %1 %2").arg(which, action->isChecked() ? "on" : "off"));
+    } else if (command == QLatin1String("filter")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("planner filter needs CATEGORY or all"));
+        const QString caption = rest == QLatin1String("all") ? QStringLiteral("All Items") : rest;
+        QAction* entry = nullptr;
+        for (QAction* action : window->smCatFilter->actions())
+            if (!action->isSeparator() && action->text() == caption)
+                entry = action;
+        if (!entry)
+            return Context.Fail(QStringLiteral("planner filter: no entry \"%1\"").arg(caption));
+        entry->trigger();
+        QApplication::processEvents();
+        QStringList entries;
+        for (QAction* action : window->smCatFilter->actions())
+            if (!action->isSeparator())
+                entries << action->text();
+        Context.Print(QStringLiteral("FILTER %1").arg(window->smCatFilter->title()));
+        Context.Print(QStringLiteral("FILTERMENU ") + entries.join(QLatin1Char('|')));
     } else {
         Context.Fail(QStringLiteral("planner: unknown command \"%1\"").arg(command));
     }
