@@ -166,6 +166,8 @@ public:
     // The card as last rendered (its HTML after the replacement).
     const QString& CardHtml() const { return FCardHtml; }
     QTextBrowser* rvePlanner = nullptr;
+    // The card's template: PlannerPreviewTemplatePath() unless set.
+    QString PreviewTemplatePath;
     TRelatedLinksList* vstPlannerEventLinks = nullptr;
 
     // ---- The folder view (planner_form_blocks.cpp): a folder's planners

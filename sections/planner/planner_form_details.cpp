@@ -40,6 +40,13 @@ QString withCarriageReturns(QString Text)
     return Text;
 }
 
+// A colour as HTML text, a system colour as the palette shows it.
+QString htmlColour(TColor Colour)
+{
+    const QColor shown = ToQColor(Colour);
+    return ColorToHtml(RGBColor(shown.red(), shown.green(), shown.blue()));
+}
+
 QString shortDate(TDateTime Value)
 {
     return FormatDateTimeText(QStringLiteral("ddddd"), Value);
@@ -49,7 +56,7 @@ QString shortDate(TDateTime Value)
 
 QString PlannerPreviewTemplatePath()
 {
-    return ProgramFolder() + QStringLiteral("System/PreviewCards/Planner/Details.html");
+    return ProgramFolder() + QStringLiteral("/System/PreviewCards/Planner/Details.html");
 }
 
 QString PlannerCommentsText(const QString& Notes)
@@ -84,6 +91,9 @@ void TPlannerForm::buildDetails()
     // which the data module takes for the planner section's current item.
     if (dm)
         dm->SetUpRelatedLinksList(vstPlannerEventLinks);
+    // However the list is reloaded (a link made, a file dropped), the tab counts.
+    connect(vstPlannerEventLinks->model(), &QAbstractItemModel::modelReset, this, [this] { UpdateLinksTabCaption(); });
+    PreviewTemplatePath = PlannerPreviewTemplatePath();
 }
 
 void TPlannerForm::ClearEventPreview()
@@ -103,7 +113,7 @@ void TPlannerForm::ShowEventPreview(int EventId)
         ClearEventPreview();
         return;
     }
-    RenderEventPreview(PlannerPreviewTemplatePath(), EventId);
+    RenderEventPreview(PreviewTemplatePath, EventId);
 }
 
 void TPlannerForm::RenderEventPreview(const QString& TemplatePath, int EventId)
@@ -165,9 +175,9 @@ QString TPlannerForm::GetPreviewFieldValue(const QString& Name) const
     if (Name == QLatin1String("EventType") || Name == QLatin1String("EventTypeIndex"))
         return type.Name;
     if (Name == QLatin1String("EventTypeColor"))
-        return ColorToHtml(type.BackColor);
+        return htmlColour(type.BackColor);
     if (Name == QLatin1String("EventTypeFontColor"))
-        return ColorToHtml(type.FontColor);
+        return htmlColour(type.FontColor);
     return PreviewFieldText(records, Name, [](const QString& Memo) { return PlannerCommentsText(Memo); });
 }
 

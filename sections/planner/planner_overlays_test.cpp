@@ -12,6 +12,7 @@
 #include "sections/tasks/list/task_tree.h"
 #include "sections/tasks/window/tasks_form.h"
 
+#include <QDir>
 #include <QMenu>
 
 namespace {
@@ -249,6 +250,56 @@ TEST(PlannerOverlayRules, LinksAndColours)
     } cases[] = {{0, true, 16777215}, {255, true, 255}, {536870911, true, 536870911}, {255, false, 65535}};
     for (const auto& c : cases)
         EXPECT_EQ(PlannerOverlayType(c.Colour, {c.Original, 65535}), c.Expected) << c.Colour;
+}
+
+}  // namespace
+
+namespace {
+
+// A year of the planner's own events with the user's tasks and
+// appointments laid over it, each bar in its own colour.
+TEST_F(PlannerOverlays, TheOverlaysPicture)
+{
+    using namespace planner_overlay_scenario;
+    TSchedulerStorage& storage = InstallCalendarData(*module_).Storage();
+    addTask(*module_, QStringLiteral("Quarterly report"), EncodeDate(2026, 3, 23), EncodeDate(2026, 3, 27), QString(),
+            RGBColor(255, 160, 160));
+    addTask(*module_, QStringLiteral("Tax return"), EncodeDate(2026, 5, 11), EncodeDate(2026, 5, 15), QString(),
+            RGBColor(255, 120, 200));
+    addTask(*module_, QStringLiteral("Inventory"), EncodeDate(2026, 9, 14), EncodeDate(2026, 9, 18), QString(),
+            RGBColor(120, 220, 255));
+    addAppointment(storage, QStringLiteral("Conference"), EncodeDate(2026, 4, 20), EncodeDate(2026, 4, 24), true,
+                   QString(), RGBColor(120, 255, 120));
+    addAppointment(storage, QStringLiteral("Dentist"), EncodeDateTime({2026, 6, 16}, {10, 0, 0, 0}),
+                   EncodeDateTime({2026, 6, 16}, {11, 0, 0, 0}), false, QString(), RGBColor(255, 230, 0));
+    addAppointment(storage, QStringLiteral("Board meeting"), EncodeDate(2026, 10, 5), EncodeDate(2026, 10, 7), true,
+                   QString(), RGBColor(200, 160, 255));
+    open();
+    window_->resize(1280, 800);
+    const int planner = makePlanner();
+    addEvent(planner, QStringLiteral("Trade Show"), EncodeDate(2026, 2, 2), EncodeDate(2026, 2, 7), 5);
+    addEvent(planner, QStringLiteral("Campaign"), EncodeDate(2026, 1, 12), EncodeDate(2026, 1, 24), 0);
+    addEvent(planner, QStringLiteral("Summer vacation"), EncodeDate(2026, 7, 6), EncodeDate(2026, 7, 25), 9);
+    addEvent(planner, QStringLiteral("Sales trip"), EncodeDate(2026, 11, 9), EncodeDate(2026, 11, 14), 7);
+    window_->actOverlayTasks->trigger();
+    window_->actOverlayAppointments->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(window_->SPPlannerSource1.Count(), 10);
+    QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
+    ASSERT_TRUE(window_->grab().toImage().save(QStringLiteral(ZT_BINARY_DIR "/screenshots/planner-overlays.png")));
+    const QImage grid = window_->PlannerGrid->grab().toImage();
+    for (int i = 0; i < window_->SPPlannerSource1.Count(); ++i) {
+        const TYearPlannerItem* item = window_->SPPlannerSource1.Item(i);
+        QColor back, font;
+        window_->PlannerGrid->ItemColors(*item, back, font);
+        bool found = false;
+        for (const TYearPlannerBar& bar : window_->PlannerGrid->Layout().Bars())
+            if (bar.Item == i && !found) {
+                found = true;
+                EXPECT_EQ(grid.pixelColor(bar.Rect.right() - 4, bar.Rect.top() + 2), back) << item->Caption.toStdString();
+            }
+        EXPECT_TRUE(found) << item->Caption.toStdString();
+    }
 }
 
 }  // namespace
