@@ -118,9 +118,10 @@ void TPlannerForm::ShowEventPreview(int EventId)
 
 void TPlannerForm::RenderEventPreview(const QString& TemplatePath, int EventId)
 {
-    Q_UNUSED(EventId);
     ClearEventPreview();
     TVelmDBTable& records = *dm->PlannerRecs;
+    if (!records.GetActive() || !records.Locate("id", TVariant::FromInteger(EventId)))
+        return;
     if (PanelRecordTabs->property("Tag").toInt() == 1) {
         const QString notes = records.GetWideMemo("Notes");
         bool shown = false;

@@ -37,6 +37,11 @@
 //                             folder view, in order
 //   planner card              the preview card's HTML after the replacement,
 //                             one "CARD line" per line
+//   planner pick CAPTION      the item of that caption selected as a click
+//                             does: "PICKED link current=<event id>"
+//   planner span FIRST LAST   the day cells FIRST to LAST selected
+//   planner goto item|date    "Go To Item" or "Go To Date In Calendar":
+//                             "GOTO section=<code> task=<current task id>"
 //   planner print PDF-FILE    "Print Preview Planner", and in the preview
 //                             "print" with the print dialog answered by the
 //                             PDF file
@@ -323,6 +328,27 @@ ZT_DRIVE_COMMAND(planner)
         RunWindowAction(Context, window->actCustomizePlanner, updatePlanner);
         TfrmPlannerColors::SetPresenter(nullptr);
         Context.Print(opened ? QStringLiteral("COLOURS ok") : QStringLiteral("COLOURS none"));
+    } else if (command == QLatin1String("pick")) {
+        TYearPlannerItem* item = itemCaptioned(*window, rest);
+        if (!item)
+            return Context.Fail(QStringLiteral("planner: no item \"%1\"").arg(rest));
+        window->PlannerGrid->SelectItem(item);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("PICKED %1 current=%2").arg(item->Link).arg(dm->DatabaseState.CurrentPlannerEventDBId));
+    } else if (command == QLatin1String("span")) {
+        TDateTime first = 0, last = 0;
+        if (words.size() != 3 || !readDay(words[1], first) || !readDay(words[2], last))
+            return Context.Fail(QStringLiteral("planner span needs FIRST LAST"));
+        window->PlannerGrid->SelectSpan(first, last + 1);
+        Context.Print(QStringLiteral("SPAN %1 %2").arg(plannerDay(window->PlannerGrid->SelectionStart()),
+                                                       plannerDay(window->PlannerGrid->SelectionEnd())));
+    } else if (command == QLatin1String("goto")) {
+        const bool item = rest == QLatin1String("item");
+        if (!item && rest != QLatin1String("date"))
+            return Context.Fail(QStringLiteral("planner goto needs item or date"));
+        RunWindowAction(Context, item ? window->actGoToItem : window->actGoToCalendarDate, updatePlanner);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("GOTO section=%1 task=%2").arg(dm->CurrentSection()).arg(dm->DatabaseState.CurrentTaskID));
     } else if (command == QLatin1String("blocks")) {
         for (const auto& [id, title] : window->FolderBlocks())
             Context.Print(QStringLiteral("BLOCK %1 %2").arg(id).arg(title));

@@ -121,6 +121,13 @@ TEST_F(DrivePlanner, TheYearsTasksAndAppointmentsShowOnThePlannerAndItPrints)
 {
     const QString pdf = dir_.path() + "/planner.pdf";
     Ztsql("INSERT INTO PlannerCategories (Position, Name) VALUES (1, 'Travel')");
+    // Tasks without a start or a due date, due on the year's last day and on
+    // the next year's first ("12/30/1899" is the day count 0).
+    for (const char* row : {"'Start zero', '12/30/1899', '3/5/2026'", "'Due zero', '3/1/2026', '12/30/1899'",
+                            "'Year end', '12/28/2026', '12/31/2026 3:00:00 PM'",
+                            "'Next year', '12/30/2026', '1/1/2027'"})
+        Ztsql(std::string("INSERT INTO TaskEvents (Subject, StartDate, DueDate, FolderId, EventKind) VALUES (") + row +
+              ", 1, 1)");
     const TDriveRun run = Run(
         "section 3\ntask new\ntask set Subject Report\ntask set StartDate 2026-03-02T09:30\n"
         "task set DueDate 2026-03-04T15:00\ntask save\n"
@@ -135,7 +142,9 @@ TEST_F(DrivePlanner, TheYearsTasksAndAppointmentsShowOnThePlannerAndItPrints)
         "planner filter Travel\nplanner list\nplanner filter all\n"
         "planner colours type 0 255\nplanner colours gridcolour 0 65280\n"
         "planner select Projects\nplanner blocks\nplanner select Projects/2026\n"
-        "planner print " + pdf + "\n");
+        "planner print " + pdf + "\n"
+        "planner pick Report\nplanner goto item\nsection 7\nplanner span 2026-05-11 2026-05-13\nplanner goto date\n"
+        "calendar view\n");
     const QString out = run.Lines.join("\n");
     const QStringList items = run.LinesStartingWith("ITEM ");
     const auto shown = [&items](const QString& Part) {
@@ -144,13 +153,17 @@ TEST_F(DrivePlanner, TheYearsTasksAndAppointmentsShowOnThePlannerAndItPrints)
     // First list: two events, the task, the all-day holiday, the dentist and
     // four Mondays of December; then without the timed ones; then only the
     // Travel event of the planner's own.
-    EXPECT_EQ(items.size(), 9 + 4 + 8) << out.toStdString();
+    EXPECT_EQ(items.size(), 10 + 5 + 9) << out.toStdString();
+    EXPECT_EQ(shown(" 2026-12-28 2027-01-01 16777215 Year end"), 3) << out.toStdString();
+    EXPECT_EQ(shown(" Next year"), 0);
+    EXPECT_EQ(shown(" Start zero"), 0);
+    EXPECT_EQ(shown(" Due zero"), 0);
     EXPECT_EQ(shown(" 2026-03-02 2026-03-05 "), 1) << out.toStdString();
     EXPECT_EQ(shown(" 2026-03-05 2026-03-08 536870911 Report"), 2) << out.toStdString();
     EXPECT_EQ(shown(" Weekly"), 4 + 4) << out.toStdString();
     EXPECT_EQ(shown("ITEM calendar://07-12-2026@"), 2) << out.toStdString();
     EXPECT_EQ(shown(" Dentist"), 1 + 1) << out.toStdString();
-    EXPECT_EQ(shown("ITEM task://"), 3) << out.toStdString();
+    EXPECT_EQ(shown("ITEM task://"), 6) << out.toStdString();
     EXPECT_EQ(shown("ITEM calendar://"), 6 + 1 + 6) << out.toStdString();
     EXPECT_EQ(shown(" Flight"), 3) << out.toStdString();
     EXPECT_EQ(shown(" Launch"), 2) << out.toStdString();
@@ -164,9 +177,19 @@ TEST_F(DrivePlanner, TheYearsTasksAndAppointmentsShowOnThePlannerAndItPrints)
     EXPECT_TRUE(run.LinesStartingWith("BLOCK ")[0].endsWith(" 2026"));
     EXPECT_EQ(run.LinesStartingWith("PREVIEW "), QStringList{"PREVIEW Page 1 of 1|Zoom: 100% "}) << out.toStdString();
     EXPECT_TRUE(QFile::exists(pdf)) << out.toStdString();
+    // "Go To Item" opens the task in the tasks section; "Go To Date In
+    // Calendar" shows the calendar on the span's first day.
+    const QStringList picked = run.LinesStartingWith("PICKED ");
+    ASSERT_EQ(picked.size(), 1) << out.toStdString();
+    EXPECT_TRUE(picked[0].startsWith("PICKED task://")) << picked[0].toStdString();
+    EXPECT_TRUE(picked[0].endsWith(" current=-1")) << picked[0].toStdString();
+    const QString taskId = Ztsql("SELECT id FROM TaskEvents WHERE Subject = 'Report'").value(0);
+    EXPECT_EQ(run.LinesStartingWith("GOTO "), (QStringList{"GOTO section=3 task=" + taskId, "GOTO section=1 task=" + taskId}));
+    EXPECT_EQ(run.LinesStartingWith("CALENDAR ").value(0).section(' ', 2, 2), QStringLiteral("first=2026-05-11"))
+        << out.toStdString();
 
     // The task moved three days with its times; the appointment did not move.
-    EXPECT_EQ(Ztsql("SELECT Subject, StartDate, DueDate FROM TaskEvents"),
+    EXPECT_EQ(Ztsql("SELECT Subject, StartDate, DueDate FROM TaskEvents WHERE Subject = 'Report'"),
               QStringList{"Report\t3/5/2026 9:30:00 AM\t3/7/2026 3:00:00 PM"});
     EXPECT_EQ(Ztsql("SELECT Subject, StartDate FROM DayViewEvents WHERE Subject = 'Holiday'"),
               QStringList{"Holiday\t4/6/2026"});
