@@ -1377,6 +1377,12 @@ public:
     // registers; the same messages as PrintTreeList otherwise.
     std::function<void(QWidget* View, int Mode)> PrintRichViewHook;
     bool PrintRichView(QWidget* View, int Mode);
+    // The year planner control into the print preview, laid out anew for
+    // the page within the page margins: Mode 0 shows the preview, 1 prints.
+    // Reached through PrintYearPlannerHook, which the program registers; the
+    // same messages as PrintTreeList otherwise.
+    std::function<void(QWidget* Planner, int Mode)> PrintYearPlannerHook;
+    bool PrintYearPlanner(QWidget* Planner, int Mode);
 
 private:
     std::shared_ptr<QPrinter> FPrinter;

@@ -58,3 +58,11 @@ bool Tdm::PrintRichView(QWidget* View, int Mode)
     PrintRichViewHook(View, Mode);
     return true;
 }
+
+bool Tdm::PrintYearPlanner(QWidget* Planner, int Mode)
+{
+    if (!Planner || !mayPrint(bool(PrintYearPlannerHook), Mode, "a year planner"))
+        return false;
+    PrintYearPlannerHook(Planner, Mode);
+    return true;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 class QAbstractItemView;
+class QString;
 
 class TTaskPadHost {
 public:
@@ -15,4 +16,11 @@ public:
     // The pad's list (vstTaskPad), whose rows give their task id under
     // kItemIdRole; null while there is none.
     virtual QAbstractItemView* TaskPad() = 0;
+    // TCalendarForm.UpdateTaskPadItem: the pad's entry of TaskId shows the
+    // subject and dates given (a task moved on the year planner); nothing
+    // is stored, and nothing happens when the pad does not list the task.
+    virtual void UpdateTaskPadItem(int /*TaskId*/, const QString& /*Subject*/, double /*StartDate*/,
+                                   double /*DueDate*/)
+    {
+    }
 };

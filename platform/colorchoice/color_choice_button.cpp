@@ -45,16 +45,23 @@ const std::vector<TColor>& TColorChoiceButton::PaletteColors()
     return colors;
 }
 
-TColorChoiceButton::TColorChoiceButton(QWidget* Parent) : QToolButton(Parent)
+TColorChoiceButton::TColorChoiceButton(QWidget* Parent, TColorChoiceEntry First)
+    : QToolButton(Parent), FAutomatic(First == TColorChoiceEntry::Automatic)
 {
     setPopupMode(QToolButton::MenuButtonPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setMinimumWidth(130);
+    setMinimumWidth(FAutomatic ? 130 : 48);
     FMenu = new QMenu(this);
-    QAction* automatic = FMenu->addAction(QStringLiteral("Automatic Color"));
-    automatic->setObjectName(QStringLiteral("AutomaticColorItem"));
-    automatic->setIcon(swatchIcon(clNone, QSize(16, 16)));
-    connect(automatic, &QAction::triggered, this, [this] { ChooseAutomatic(); });
+    if (FAutomatic) {
+        QAction* automatic = FMenu->addAction(QStringLiteral("Automatic Color"));
+        automatic->setObjectName(QStringLiteral("AutomaticColorItem"));
+        automatic->setIcon(swatchIcon(clNone, QSize(16, 16)));
+        connect(automatic, &QAction::triggered, this, [this] { ChooseAutomatic(); });
+    } else {
+        QAction* other = FMenu->addAction(QStringLiteral("Other Color..."));
+        other->setObjectName(QStringLiteral("OtherColorItem"));
+        connect(other, &QAction::triggered, this, [this] { ChooseMoreColor(); });
+    }
     auto* grid = new QWidget(FMenu);
     grid->setObjectName(QStringLiteral("ColorPalette"));
     auto* layout = new QGridLayout(grid);
@@ -84,14 +91,17 @@ TColorChoiceButton::TColorChoiceButton(QWidget* Parent) : QToolButton(Parent)
     connect(more, &QAction::triggered, this, [this] { ChooseMoreColor(); });
     setMenu(FMenu);
     connect(this, &QToolButton::clicked, this, [this] { ChooseMoreColor(); });
-    SetColor(clNone);
+    SetColor(FAutomatic ? clNone : TColor(0));
 }
 
 void TColorChoiceButton::SetColor(TColor Value)
 {
-    FColor = Value == 0 || IsSystemColorReference(Value) ? clNone : Value;
+    if (FAutomatic)
+        FColor = Value == 0 || IsSystemColorReference(Value) ? clNone : Value;
+    else
+        FColor = Value;
     setIcon(swatchIcon(FColor, QSize(24, 12)));
-    setText(FColor == clNone ? QStringLiteral("Automatic Color") : QString());
+    setText(IsAutomatic() ? QStringLiteral("Automatic Color") : QString());
 }
 
 void TColorChoiceButton::choose(TColor Value)
@@ -112,7 +122,7 @@ void TColorChoiceButton::ChoosePalette(int Index)
 
 void TColorChoiceButton::ChooseMoreColor()
 {
-    TColor color = FColor == clNone ? RGBColor(255, 255, 255) : FColor;
+    TColor color = IsAutomatic() ? RGBColor(255, 255, 255) : FColor;
     if (ChooseMore && ChooseMore(color))
         choose(color);
 }

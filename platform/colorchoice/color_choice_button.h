@@ -6,6 +6,11 @@
 // module's); a click on the button itself opens that dialog too. System
 // colours are never offered. Every choice the user makes is reported
 // through OnChanged; SetColor from code is not.
+//
+// A button made with TColorChoiceEntry::OtherColor always holds a real
+// colour: its first entry is "Other Color..." (the colour dialog, as
+// "More..." is) and it keeps every value it is given, black (0) and system
+// colour references included, which it shows resolved.
 #pragma once
 
 #include "foundation/controls/palette.h"
@@ -18,14 +23,17 @@
 
 class QMenu;
 
+enum class TColorChoiceEntry { Automatic, OtherColor };
+
 class TColorChoiceButton : public QToolButton {
 public:
-    explicit TColorChoiceButton(QWidget* Parent = nullptr);
+    explicit TColorChoiceButton(QWidget* Parent = nullptr, TColorChoiceEntry First = TColorChoiceEntry::Automatic);
 
     // The colour as stored (clNone for "Automatic Color").
     TColor Color() const { return FColor; }
-    bool IsAutomatic() const { return FColor == clNone; }
-    // Shows Value (0 and clNone both show "Automatic Color").
+    bool IsAutomatic() const { return FAutomatic && FColor == clNone; }
+    // Shows Value (0 and clNone both show "Automatic Color" on a button
+    // with that entry).
     void SetColor(TColor Value);
 
     // Opens the colour dialog on a colour; True with the chosen one on OK.
@@ -46,4 +54,5 @@ private:
     void choose(TColor Value);
     QMenu* FMenu = nullptr;
     TColor FColor = clNone;
+    bool FAutomatic = true;
 };

@@ -51,3 +51,32 @@ TEST(ColorChoiceButton, ChoicesGiveTheStoredValuesAndReportEachUserChange)
     EXPECT_EQ(button.Menu()->findChildren<QToolButton*>().size(), 40);
     ASSERT_NE(button.Menu()->findChild<QAction*>(QStringLiteral("MoreColorsItem")), nullptr);
 }
+
+TEST(ColorChoiceButton, TheOtherColorFormKeepsEveryColourAndOpensTheDialogFirst)
+{
+    TColorChoiceButton button(nullptr, TColorChoiceEntry::OtherColor);
+    EXPECT_FALSE(button.IsAutomatic());
+    EXPECT_EQ(button.Menu()->findChild<QAction*>(QStringLiteral("AutomaticColorItem")), nullptr);
+    // Black and the system colours are colours of their own here.
+    for (TColor colour : {TColor(0), clBtnFace, RGBColor(28, 96, 151)}) {
+        button.SetColor(colour);
+        EXPECT_EQ(button.Color(), colour);
+        EXPECT_TRUE(button.text().isEmpty());
+    }
+    int changes = 0;
+    button.OnChanged = [&] { ++changes; };
+    TColor offered = 1;
+    button.ChooseMore = [&offered](TColor& Colour) {
+        offered = Colour;
+        Colour = RGBColor(255, 237, 213);
+        return true;
+    };
+    QAction* other = button.Menu()->findChild<QAction*>(QStringLiteral("OtherColorItem"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->text(), QStringLiteral("Other Color..."));
+    other->trigger();
+    EXPECT_EQ(offered, RGBColor(28, 96, 151));
+    EXPECT_EQ(button.Color(), RGBColor(255, 237, 213));
+    EXPECT_EQ(changes, 1);
+    ASSERT_NE(button.Menu()->findChild<QAction*>(QStringLiteral("MoreColorsItem")), nullptr);
+}

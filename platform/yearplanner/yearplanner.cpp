@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,16 +123,21 @@ std::vector<TYearPlannerSpan> TYearPlanner::spans() const
     return result;
 }
 
+TYearPlannerParams TYearPlanner::params(const QSize& Size) const
+{
+    TYearPlannerParams result;
+    result.Year = FYear;
+    result.FirstMonth = FFirstMonth;
+    result.MonthCount = FMonthCount;
+    result.Width = Size.width();
+    result.Height = Size.height();
+    result.StartOfWeek = FStartOfWeek;
+    return result;
+}
+
 void TYearPlanner::Relayout()
 {
-    TYearPlannerParams params;
-    params.Year = FYear;
-    params.FirstMonth = FFirstMonth;
-    params.MonthCount = FMonthCount;
-    params.Width = width();
-    params.Height = height();
-    params.StartOfWeek = FStartOfWeek;
-    FLayout.Calculate(params, spans());
+    FLayout.Calculate(params(size()), spans());
     update();
 }
 
@@ -421,21 +427,53 @@ void TYearPlanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ToQColor(Colors.Outside));
-    paintGrid(painter);
-    paintItems(painter);
+    paintGrid(painter, FLayout, true);
+    paintItems(painter, FLayout, true);
 }
 
-void TYearPlanner::paintGrid(QPainter& Painter) const
+void TYearPlanner::RenderPage(QPainter& Painter, const QSize& Size) const
+{
+    TYearPlannerLayout layout;
+    layout.Calculate(params(Size), spans());
+    Painter.save();
+    Painter.fillRect(QRect(QPoint(0, 0), Size), Qt::white);
+    paintGrid(Painter, layout, false);
+    paintItems(Painter, layout, false);
+    Painter.restore();
+}
+
+namespace {
+
+// Colour, shaded towards a darker tone over its lower half when Shaded (the
+// upper half keeps the colour itself, so the fill still reads as it).
+void fillShaded(QPainter& Painter, const QRect& Rect, const QColor& Colour, bool Shaded)
+{
+    if (!Shaded || Rect.height() < 4) {
+        Painter.fillRect(Rect, Colour);
+        return;
+    }
+    QLinearGradient gradient(Rect.topLeft(), Rect.bottomLeft());
+    gradient.setColorAt(0, Colour);
+    gradient.setColorAt(0.45, Colour);
+    gradient.setColorAt(1, Colour.darker(118));
+    Painter.fillRect(Rect, gradient);
+}
+
+}  // namespace
+
+void TYearPlanner::paintGrid(QPainter& Painter, const TYearPlannerLayout& Layout, bool Interactive) const
 {
     const QColor text = ToQColor(ThemePalette.WindowText);
     const QColor border = ToQColor(Colors.MonthBorder);
-    const int gridRight = TYearPlannerLayout::kMonthNameWidth + TYearPlannerLayout::kColumns * FLayout.ColumnWidth();
+    const int gridRight = TYearPlannerLayout::kMonthNameWidth + TYearPlannerLayout::kColumns * Layout.ColumnWidth();
 
     // The year strip: the two arrows and the year.
     Painter.setPen(text);
     Painter.setFont(pixelFont(font(), 10, true));
-    Painter.drawText(TYearPlannerLayout::PreviousYearRect(), Qt::AlignCenter, QStringLiteral("\u25C0"));
-    Painter.drawText(TYearPlannerLayout::NextYearRect(), Qt::AlignCenter, QStringLiteral("\u25B6"));
+    if (Interactive) {
+        Painter.drawText(TYearPlannerLayout::PreviousYearRect(), Qt::AlignCenter, QStringLiteral("\u25C0"));
+        Painter.drawText(TYearPlannerLayout::NextYearRect(), Qt::AlignCenter, QStringLiteral("\u25B6"));
+    }
     Painter.drawText(QRect(TYearPlannerLayout::kMonthNameWidth + 4, 0, 80, TYearPlannerLayout::kYearStripHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, QString::number(FYear));
 
@@ -447,9 +485,9 @@ void TYearPlanner::paintGrid(QPainter& Painter) const
     Painter.setFont(pixelFont(font(), 7));
     const QLocale locale(QLocale::English);
     for (int c = 0; c < TYearPlannerLayout::kColumns; ++c) {
-        const int weekday = FLayout.ColumnWeekday(c);  // 1 Sunday
+        const int weekday = Layout.ColumnWeekday(c);  // 1 Sunday
         const QString letter = locale.dayName(weekday == 1 ? 7 : weekday - 1, QLocale::NarrowFormat);
-        Painter.drawText(QRect(FLayout.ColumnX(c), headings.top() - 1, FLayout.ColumnWidth(), headings.height() + 2),
+        Painter.drawText(QRect(Layout.ColumnX(c), headings.top() - 1, Layout.ColumnWidth(), headings.height() + 2),
                          Qt::AlignCenter, letter);
     }
 
@@ -460,12 +498,12 @@ void TYearPlanner::paintGrid(QPainter& Painter) const
     bool dayNumbers = false;
     for (int pixels = 8; pixels >= 6 && !dayNumbers; --pixels) {
         dayFont = pixelFont(font(), pixels);
-        dayNumbers = QFontMetrics(dayFont).horizontalAdvance(QStringLiteral("30")) < FLayout.ColumnWidth();
+        dayNumbers = QFontMetrics(dayFont).horizontalAdvance(QStringLiteral("30")) < Layout.ColumnWidth();
     }
-    for (int r = 0; r < FLayout.RowCount(); ++r) {
-        const int month = FLayout.RowMonth(r);
-        const QRect name = FLayout.MonthNameRect(r);
-        Painter.fillRect(name, ToQColor(Colors.MonthHeadings));
+    for (int r = 0; r < Layout.RowCount(); ++r) {
+        const int month = Layout.RowMonth(r);
+        const QRect name = Layout.MonthNameRect(r);
+        fillShaded(Painter, name, ToQColor(Colors.MonthHeadings), MonthGradient);
         Painter.setPen(text);
         Painter.setFont(monthFont);
         Painter.drawText(name.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -473,48 +511,51 @@ void TYearPlanner::paintGrid(QPainter& Painter) const
         const QColor monthFill = ToQColor(month % 2 == 0 ? Colors.EvenMonth : Colors.OddMonth);
         Painter.setFont(dayFont);
         for (int c = 0; c < TYearPlannerLayout::kColumns; ++c) {
-            const QRect cell = FLayout.CellRect(r, c);
-            const TDateTime day = FLayout.CellDay(r, c);
+            const QRect cell = Layout.CellRect(r, c);
+            const TDateTime day = Layout.CellDay(r, c);
             if (day < 0) {
                 Painter.fillRect(cell, ToQColor(Colors.Background));
                 continue;
             }
             const int weekday = DayOfWeek(day);
             const bool weekend = weekday == 1 || weekday == 7;
-            Painter.fillRect(cell, weekend ? ToQColor(Colors.WeekEnd) : monthFill);
-            if (day >= FSpanFirst && day <= FSpanLast && FSpanFirst >= 0) {
+            fillShaded(Painter, cell, weekend ? ToQColor(Colors.WeekEnd) : monthFill, DaysGradient);
+            if (Interactive && day >= FSpanFirst && day <= FSpanLast && FSpanFirst >= 0) {
                 QColor highlight = ToQColor(ThemePalette.Highlight);
                 highlight.setAlpha(110);
                 Painter.fillRect(cell, highlight);
             }
             Painter.setPen(border.lighter(130));
             Painter.drawLine(cell.topRight(), cell.bottomRight());
-            if (!dayNumbers)
+            if (!dayNumbers || !ShowDayDates)
                 continue;
             Painter.setPen(weekend ? ToQColor(Colors.WeekEndFont) : text);
             Painter.drawText(cell.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop,
                              QString::number(DecodeDate(day).day));
         }
         Painter.setPen(border);
-        Painter.drawRect(FLayout.RowRect(r).adjusted(0, 0, -1, -1));
+        Painter.drawRect(Layout.RowRect(r).adjusted(0, 0, -1, -1));
     }
 }
 
-void TYearPlanner::paintItems(QPainter& Painter) const
+void TYearPlanner::paintItems(QPainter& Painter, const TYearPlannerLayout& Layout, bool Interactive) const
 {
     if (!FSource)
         return;
     Painter.setFont(pixelFont(font(), 9));
     const QColor highlight = ToQColor(ThemePalette.Highlight);
-    for (const TYearPlannerBar& bar : FLayout.Bars()) {
+    for (const TYearPlannerBar& bar : Layout.Bars()) {
         if (bar.Item >= FSource->Count())
             continue;
         const TYearPlannerItem* item = FSource->Item(bar.Item);
         QColor back, fore;
         ItemColors(*item, back, fore);
         const QRect r = bar.Rect.adjusted(1, 0, -1, 0);
-        Painter.fillRect(r, back);
-        const bool selected = std::find(FSelected.begin(), FSelected.end(), item) != FSelected.end();
+        if (EventShadows)
+            Painter.fillRect(r.translated(2, 2).adjusted(0, 0, 0, -1), QColor(0, 0, 0, 70));
+        fillShaded(Painter, r, back, ItemGradient);
+        const bool selected =
+            Interactive && std::find(FSelected.begin(), FSelected.end(), item) != FSelected.end();
         Painter.setPen(selected ? highlight : back.darker(140));
         Painter.drawRect(r.adjusted(0, 0, -1, -1));
         if (selected)
@@ -525,11 +566,11 @@ void TYearPlanner::paintItems(QPainter& Painter) const
                          Painter.fontMetrics().elidedText(item->Caption, Qt::ElideRight, textRect.width()));
     }
     // The text being typed on the selected span, with a caret.
-    if (!FTyped.isEmpty() && FSpanFirst >= 0) {
+    if (Interactive && !FTyped.isEmpty() && FSpanFirst >= 0) {
         int row = 0, column = 0;
-        if (FLayout.CellOfDay(FSpanFirst, row, column)) {
-            const QRect cell = FLayout.CellRect(row, column);
-            const int width = int(FSpanLast - FSpanFirst + 1) * FLayout.ColumnWidth();
+        if (Layout.CellOfDay(FSpanFirst, row, column)) {
+            const QRect cell = Layout.CellRect(row, column);
+            const int width = int(FSpanLast - FSpanFirst + 1) * Layout.ColumnWidth();
             const QRect box(cell.left(), cell.top() + TYearPlannerLayout::kDayNumberHeight, std::max(width, 60),
                             TYearPlannerLayout::kLaneHeight);
             Painter.fillRect(box, Qt::white);

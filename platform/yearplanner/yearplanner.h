@@ -18,6 +18,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 #include <array>
 #include <functional>
 #include <vector>
@@ -74,6 +76,19 @@ public:
     std::array<TYearPlannerEventType, kTypeCount> EventTypes;
     // After changing Colors or EventTypes.
     void ColorsChanged() { update(); }
+    // The display switches, all on at creation: event bars, month names and
+    // day cells shaded from their colour, day numbers in the cells, event
+    // bars casting a shadow. Repaint after changing them.
+    bool ItemGradient = true;
+    bool MonthGradient = true;
+    bool DaysGradient = true;
+    bool ShowDayDates = true;
+    bool EventShadows = true;
+
+    // The planner as a page shows it: laid out anew for Size (pixels of
+    // Painter's device) and drawn without the selection or typed text.
+    void RenderPage(QPainter& Painter, const QSize& Size) const;
+
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool ReadOnly);
     // The link text of the items the control makes.
@@ -126,8 +141,11 @@ protected:
 private:
     enum class TDrag { None, Span, Item };
     void selectionChanged();
-    void paintGrid(class QPainter& Painter) const;
-    void paintItems(class QPainter& Painter) const;
+    // Interactive: the control's own painting (the selection, the typed
+    // text and the year arrows drawn); a page draws none of them.
+    void paintGrid(QPainter& Painter, const TYearPlannerLayout& Layout, bool Interactive) const;
+    void paintItems(QPainter& Painter, const TYearPlannerLayout& Layout, bool Interactive) const;
+    TYearPlannerParams params(const QSize& Size) const;
     std::vector<TYearPlannerSpan> spans() const;
     // The day a point stands for while dragging, counted on past the
     // month's last day and before its first; False outside the rows.

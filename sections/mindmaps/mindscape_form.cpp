@@ -223,26 +223,12 @@ void TMindscapeForm::buildCanvases()
     auto* folderLayout = new QVBoxLayout(PanelFolder);
     folderLayout->setContentsMargins(0, 0, 0, 0);
     folderLayout->addWidget(mmfolder);
-    UseBlockViewSettings(*mmfolder);
-    SetUpOverviewCanvas(*mmfolder);
-    mmfolder->CanvasColor = TMindscapeModel::PaletteWindowColor();
-    mmfolder->DefaultCell_Height = 90;
+    SetUpFolderBlockCanvas(*mmfolder, dm ? dm->ImageListFolders : nullptr);
     mmfolder->DefaultCell_TitleBackground = 0xFFFFFFAAu;
     mmfolder->DefaultCell_BodyBackground = 0xFFFFFFFFu;
     mmfolder->DefaultCell_BorderColor = 0xFF000000u;
-    mmfolder->DefaultCell_BorderWidth = 1;
-    mmfolder->DefaultCell_BorderVisible = true;
     mmfolder->DefaultCell_ShadowVisible = false;
-    mmfolder->DefaultCell_ShadowColor = 0xFF7F7F7Fu;
-    mmfolder->DefaultCell_ShadowOffsetX = mmfolder->DefaultCell_ShadowOffsetY = 5;
-    mmfolder->DefaultCell_ShadowBlur = 10;
-    mmfolder->DefaultCell_ShadowIntensity = 128;
-    if (dm) {
-        mmfolder->CellImages = dm->ImageListFolders;
-        mmfolder->SmallImages = dm->ImageListFolders;
-    }
     mmfolder->OnDoubleClick = [this](TMindscape&) { OpenFolderViewBlock(mmfolder->FocusedCell); };
-    mmfolder->Modified = false;
 
     auto* mapLayout = new QVBoxLayout(PanelMindscape);
     mapLayout->setContentsMargins(0, 0, 0, 0);
@@ -610,37 +596,18 @@ void TMindscapeForm::ShowFolderView(const TNavNodeData& NodeData)
         stack->setCurrentWidget(PanelFolder);
     mmfolder->Clear();
     mmfolder->Modified = false;
-    if (!dm || !dm->Zentv)
-        return;
-    TOverviewFilter filter;
-    filter.Types = [](int Type) { return Type == kFolderType || Type == kMapType; };
-    // A user limited to some folders sees those, or everything below a
-    // folder he may see.
-    TNavNode* focused = vstMindscapeTree->FocusedNode();
-    const bool ancestorAllowed = dm->GetAllowedAncestorFolderId(vstMindscapeTree, focused) > 0;
-    filter.Visible = [ancestorAllowed](int Id) { return dm->GetAllowedFolderIndex(Id) != -1 || ancestorAllowed; };
-    try {
-        const auto image = [](const TOverviewEntry& Entry) {
-            return OverviewImageIndex(
-                Entry, [](int Type) { return dm->GetFolderTypeImageIndex(Type); },
-                [](const TOverviewEntry& Custom) {
-                    TNavNodeData data;
-                    return dm->LoadFolderNodeData(Custom.Id, data) && data.ImageIndex > 60 ? data.ImageIndex : -1;
-                });
-        };
-        const auto style = [](TmmObjectBase& Cell, const TOverviewEntry& Entry) {
-            Cell.InternalId = Entry.Id;
-            Cell.BorderWidth = 1;
-            Cell.ShadowVisible = false;
-            Cell.TitleBackground = argbOf(Entry.FolderType == kFolderType ? ThemePalette.BtnFace : ThemePalette.Highlight);
-            Cell.BodyBackground = argbOf(ThemePalette.Window);
-            Cell.BorderColor = argbOf(ThemePalette.WindowFrame);
-            Cell.TitleVisible = true;
-        };
-        ShowOverviewCells(*mmfolder, ReadOverviewEntries(*dm->Zentv, NodeData.Id, filter), image, style);
-    } catch (const std::exception& error) {
-        DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
-    }
+    const auto style = [](TmmObjectBase& Cell, const TOverviewEntry& Entry) {
+        Cell.InternalId = Entry.Id;
+        Cell.BorderWidth = 1;
+        Cell.ShadowVisible = false;
+        Cell.TitleBackground = argbOf(Entry.FolderType == kFolderType ? ThemePalette.BtnFace : ThemePalette.Highlight);
+        Cell.BodyBackground = argbOf(ThemePalette.Window);
+        Cell.BorderColor = argbOf(ThemePalette.WindowFrame);
+        Cell.TitleVisible = true;
+    };
+    ShowFolderBlockCells(
+        *mmfolder, *vstMindscapeTree, NodeData.Id, [](int Type) { return Type == kFolderType || Type == kMapType; },
+        style);
 }
 
 void TMindscapeForm::OpenFolderViewBlock(const TmmObjectBase* Block)

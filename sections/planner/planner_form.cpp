@@ -11,15 +11,19 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "app/links/related_links_list.h"
 #include "foundation/forms/section/section_frame_parts.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "platform/yearplanner/yearplanner.h"
 #include "sections/notes/window/navigator_node_commands.h"
 #include "sections/notes/window/notes_commands.h"
+#include "sections/planner/planner_codes.h"
+#include "sections/planner/planner_colors_dialog.h"
 #include "sections/planner/planner_data.h"
 #include "sections/planner/planner_event_form.h"
 #include "sections/planner/planner_legend.h"
+#include "sections/planner/planner_overlays.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -34,15 +38,12 @@
 
 #include <algorithm>
 
+using namespace planner_codes;
+
 namespace {
 
-constexpr int kTopType = 500;
-constexpr int kFolderType = 501;
-constexpr int kPlannerType = 502;
 constexpr int kSplitterWidth = 5;
 constexpr int kLegendHeight = 78;
-constexpr int kAddPlannerRight = 46;
-constexpr int kEditPlannerRight = 47;
 
 QPointer<TPlannerForm> plannerWindow;
 
@@ -154,6 +155,8 @@ void TPlannerForm::buildBody()
     Panel23->setObjectName(QStringLiteral("Panel23"));
     buildLeft();
     buildRight();
+    buildDetails();
+    buildFolderView();
 }
 
 void TPlannerForm::buildLeft()
@@ -344,9 +347,7 @@ void TPlannerForm::buildPlannerActions()
     connect(actShowLegends, &QAction::triggered, this, [this] { ToggleLegend(); });
     connect(actPreviousPeriodView, &QAction::triggered, this, [this] { PreviousPeriod(); });
     connect(actNextPeriodView, &QAction::triggered, this, [this] { NextPeriod(); });
-    // The colours dialog comes later: until then the command is offered
-    // disabled rather than doing nothing.
-    actCustomizePlanner->setEnabled(false);
+    connect(actCustomizePlanner, &QAction::triggered, this, [this] { CustomizePlanner(); });
 
     smPlannerLayout = new QMenu(QStringLiteral("Planner Layout"), this);
     smPlannerLayout->setObjectName(QStringLiteral("smPlannerLayout"));
@@ -375,6 +376,9 @@ void TPlannerForm::buildPlannerActions()
     smCatFilter = new QMenu(CategoryFilter, this);
     smCatFilter->setObjectName(QStringLiteral("smCatFilter"));
     BuildCategoryFilterMenu({});
+    buildOverlayActions();
+    buildDisplayActions();
+    buildLinkAndPrintActions();
 
     smPlanner = new QMenu(QStringLiteral("&Planner"), this);
     smPlanner->setObjectName(QStringLiteral("smPlanner"));
@@ -384,6 +388,9 @@ void TPlannerForm::buildPlannerActions()
         menu->addAction(actAddEvent);
         menu->addAction(actEditEvent);
         menu->addAction(actDeleteEvent);
+        menu->addSeparator();
+        menu->addAction(actLinkEventToDB);
+        menu->addMenu(menu == pmPlanner ? pmAddOtherLinkedItem : smAddOtherLinkedItem);
         menu->addSeparator();
         menu->addMenu(smPlannerLayout);
         menu->addSeparator();
@@ -407,6 +414,9 @@ void TPlannerForm::buildPlannerActions()
     for (QAction* action : {actAddEvent, actEditEvent, actDeleteEvent})
         TBXToolbar13->addAction(action);
     TBXToolbar13->addSeparator();
+    TBXToolbar13->addAction(actLinkEventToDB);
+    TBXToolbar13->addAction(smAddOtherLinkedItem->menuAction());
+    TBXToolbar13->addSeparator();
     TBXToolbar13->addAction(smPlannerLayout->menuAction());
     TBXToolbar13->addSeparator();
     TBXToolbar13->addAction(actPreviousPeriodView);
@@ -416,6 +426,31 @@ void TPlannerForm::buildPlannerActions()
     TBXToolbar13->addAction(actCustomizePlanner);
     TBXToolbar13->addSeparator();
     TBXToolbar13->addAction(smCatFilter->menuAction());
+    TBXToolbar13->addAction(smOverlay->menuAction());
+    TBXToolbar13->addSeparator();
+    TBXToolbar13->addAction(actGoToItem);
+    TBXToolbar13->addAction(actGoToCalendarDate);
+    if (QMenu* file = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smFile"))) {
+        QAction* first = file->actions().value(0);
+        file->insertAction(first, actPrintPreview);
+        file->insertAction(first, actPrintPlanner);
+        file->insertSeparator(first);
+        connect(file, &QMenu::aboutToShow, this, [this] { UpdatePlannerActions(); });
+    }
+    if (QMenu* edit = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smEdit"))) {
+        edit->addSeparator();
+        edit->addAction(actCustomizePlanner);
+    }
+    if (QMenu* view = tbMainMenu()->findChild<QMenu*>(QStringLiteral("smView"))) {
+        view->addSeparator();
+        for (QAction* action : DisplayActions)
+            view->addAction(action);
+        view->addSeparator();
+        view->addMenu(smCatFilter)->setText(QStringLiteral("Filter Events on Category"));
+        view->addSeparator();
+        view->addAction(actShowLegends);
+        connect(view, &QMenu::aboutToShow, this, [this] { UpdatePlannerActions(); });
+    }
 
     connect(PlannerGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& At) {
         UpdatePlannerActions();
@@ -483,6 +518,12 @@ void TPlannerForm::recordTabsChange(int Tab)
     FSettings.RecordTab = Tab;
     // Both preview tabs share the first page; the links list has the second.
     FTabStack->setCurrentWidget(PanelTabs[Tab >= 2 ? 1 : 0]);
+    if (!dm || !rvePlanner)
+        return;
+    if (Tab >= 2)
+        ShowEventLinks();
+    else
+        ShowEventPreview(dm->DatabaseState.CurrentPlannerEventDBId);
 }
 
 void TPlannerForm::ApplyTheme()
@@ -521,7 +562,14 @@ void TPlannerForm::LoadSettings()
     tbStatusBar()->setVisible(FSettings.StatusBarVisible);
     OverlayAppColor = FSettings.OverlayAppColor;
     OverlayTaskColor = FSettings.OverlayTaskColor;
+    actOverlayAppointments->setChecked(FSettings.OverlayAppointments);
+    actOverlayAppOrigColor->setChecked(FSettings.OverlayAppOrigColor);
+    actOverlayTasks->setChecked(FSettings.OverlayTasks);
+    actOverlayTaskOrigColor->setChecked(FSettings.OverlayTaskOrigColor);
+    for (int n = 0; n < int(FSettings.GridSwitches.size()); ++n)
+        SetDisplaySwitch(n, FSettings.GridSwitches[size_t(n)]);
     PanelLegend->setVisible(FSettings.LegendVisible);
+    applyFolderViewSettings();
     // A collapsed panel gets its height back when it is opened again.
     SplitterPlannerDet->SetShrunken(FSettings.DetailsShrunken);
     SplitterPlannerDet->SetRestoreSize(FSettings.DetailsHeight);
@@ -553,6 +601,12 @@ void TPlannerForm::SaveSettings()
     FSettings.StatusBarVisible = tbStatusBar()->isVisibleTo(this);
     FSettings.OverlayAppColor = OverlayAppColor;
     FSettings.OverlayTaskColor = OverlayTaskColor;
+    FSettings.OverlayAppointments = actOverlayAppointments->isChecked();
+    FSettings.OverlayAppOrigColor = actOverlayAppOrigColor->isChecked();
+    FSettings.OverlayTasks = actOverlayTasks->isChecked();
+    FSettings.OverlayTaskOrigColor = actOverlayTaskOrigColor->isChecked();
+    for (int n = 0; n < int(FSettings.GridSwitches.size()); ++n)
+        FSettings.GridSwitches[size_t(n)] = DisplaySwitch(n);
     FSettings.LegendVisible = PanelLegend->isVisibleTo(Panel25);
     FSettings.DetailsShrunken = SplitterPlannerDet->Shrunken();
     FSettings.LeftShrunken = SplitterPlanner->Shrunken();
@@ -746,11 +800,11 @@ void TPlannerForm::OpenPlanner(const TNavNodeData* Node)
 {
     if (!dm || !dm->Connected() || !Node)
         return;
+    ClearEventPreview();
     FShownType = Node->FolderType;
     if (FShownType != kPlannerType) {
-        // Folders show their panel (its blocks come with the folder view).
         if (FShownType == kTopType || FShownType == kFolderType)
-            showPanel(PanelFolder);
+            ShowFolderBlocks(*Node);
         FLoading = true;
         SPPlannerSource1.Clear();
         FLoading = false;
@@ -795,6 +849,7 @@ void TPlannerForm::OpenPlanner(const TNavNodeData* Node)
                 if (CategoryFilter == QLatin1String("All Items") || CategoryFilter == row.EventCategory)
                     SPPlannerSource1.Add(PlannerEventItem(row));
             }
+            addOverlays();
             SPPlannerSource1.EndUpdate();
         }
     } catch (const std::exception& error) {
@@ -854,7 +909,14 @@ void TPlannerForm::reopenLater()
 
 void TPlannerForm::ItemSourceSave(TYearPlannerItem& Item, TYearPlannerSave)
 {
-    if (FLoading || !dm || !dm->Connected() || Item.Link != PlannerEventLink())
+    if (FLoading || !dm || !dm->Connected())
+        return;
+    if (IsTaskOverlayLink(Item.Link)) {
+        saveTaskMove(Item);
+        return;
+    }
+    // Appointments laid over the planner are never written back.
+    if (Item.Link != PlannerEventLink())
         return;
     bool written = false;
     QString error;
@@ -883,6 +945,8 @@ void TPlannerForm::ItemSourceSave(TYearPlannerItem& Item, TYearPlannerSave)
         if (!error.isEmpty())
             DynaMessOK(mkError, QStringLiteral("The event could not be saved.\n\n") + error);
         reopenLater();
+    } else {
+        ShowCurrentEventDetails();
     }
     UpdatePlannerActions();
 }
@@ -915,12 +979,7 @@ void TPlannerForm::BuildCategoryFilterMenu(const QStringList& Categories)
             bold.setBold(true);
             entry->setFont(bold);
         }
-        connect(entry, &QAction::triggered, this, [this, Caption] {
-            CategoryFilter = Caption;
-            smCatFilter->setTitle(Caption);
-            if (dm && vstPlannersTree->FocusedNode())
-                dm->ActivateNavigatorNode(vstPlannersTree, vstPlannersTree->FocusedNode());
-        });
+        connect(entry, &QAction::triggered, this, [this, Caption] { ChooseCategoryFilter(Caption); });
     };
     addEntry(QStringLiteral("All Items"));
     smCatFilter->addSeparator();
@@ -932,6 +991,14 @@ void TPlannerForm::BuildCategoryFilterMenu(const QStringList& Categories)
     smCatFilter->addSeparator();
     smCatFilter->addAction(QStringLiteral("Cancel"));
     smCatFilter->setTitle(CategoryFilter);
+}
+
+void TPlannerForm::ChooseCategoryFilter(const QString& Caption)
+{
+    CategoryFilter = Caption;
+    smCatFilter->setTitle(Caption);
+    if (dm && vstPlannersTree->FocusedNode())
+        dm->ActivateNavigatorNode(vstPlannersTree, vstPlannersTree->FocusedNode());
 }
 
 // ---- The planner's commands
@@ -960,6 +1027,7 @@ void TPlannerForm::UpdatePlannerActions()
         action->setEnabled(shown && current && edit);
     }
     actCustomizePlanner->setVisible(edit);
+    actCustomizePlanner->setEnabled(shown && edit);
     actShowLegends->setEnabled(shown);
     actShowLegends->setChecked(PanelLegend->isVisibleTo(Panel25));
     const int view = PlannerGrid->View();
@@ -969,6 +1037,7 @@ void TPlannerForm::UpdatePlannerActions()
         if (item)
             item->setEnabled(shown);
     PlannerGrid->SetReadOnly(!edit);
+    UpdateOverlayActions();
 }
 
 void TPlannerForm::SelectionStep()
@@ -977,10 +1046,18 @@ void TPlannerForm::SelectionStep()
         return;
     int& current = dm->DatabaseState.CurrentPlannerEventDBId;
     const TYearPlannerItem* first = PlannerGrid->SelectedCount() > 0 ? PlannerGrid->SelectedItem(0) : nullptr;
-    if (!first || first->Link != PlannerEventLink())
-        current = -1;
-    else if (first->Tag != current)
+    // Overlay items never become the current event.
+    if (!first || first->Link != PlannerEventLink()) {
+        if (current != -1) {
+            current = -1;
+            ClearEventPreview();
+            vstPlannerEventLinks->Clear();
+            UpdateLinksTabCaption();
+        }
+    } else if (first->Tag != current) {
         current = first->Tag;
+        ShowCurrentEventDetails();
+    }
     UpdatePlannerActions();
 }
 
@@ -1064,6 +1141,7 @@ void TPlannerForm::EditEvent()
     item->Type = values.EventTypeIndex;
     SPPlannerSource1.Changed();
     FLoading = false;
+    ShowCurrentEventDetails();
 }
 
 void TPlannerForm::DeleteEvent()
@@ -1079,6 +1157,20 @@ void TPlannerForm::DeleteEvent()
     if (PlannerGrid->SelectedCount() > 0)
         SPPlannerSource1.Remove(PlannerGrid->SelectedItem(0));
     UpdatePlannerActions();
+}
+
+void TPlannerForm::CustomizePlanner()
+{
+    UpdatePlannerActions();
+    if (!actCustomizePlanner->isEnabled() || currentPlannerId() == -1)
+        return;
+    TfrmPlannerColors dialog(this);
+    dialog.Planner = PlannerGrid;
+    dialog.LoadFromPlanner();
+    if (dialog.Run()) {
+        SavePlannerProperties();
+        pb->update();
+    }
 }
 
 void TPlannerForm::ChooseLayout(int View)

@@ -24,10 +24,17 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
 class QStackedLayout;
+class QTextBrowser;
+class TMindscape;
+class TmmObjectBase;
+class TPreviewCardDocument;
+class TRelatedLinksList;
 class QToolBar;
 class TNavigatorTree;
 class TNavNode;
@@ -51,6 +58,9 @@ public:
     void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
     // Events moved to another planner by a drop on the tree leave the grid.
     void RemovePlannerEvents(const std::vector<int>& Ids) override;
+    // The details pane's links list, which the data module reloads for the
+    // current event.
+    TRelatedLinksList* RelatedLinksList() const override { return vstPlannerEventLinks; }
     // The base theme, then the record tabs' panel in the face colour less
     // 32 per channel.
     void ApplyTheme() override;
@@ -84,6 +94,10 @@ public:
     void ItemSourceSave(TYearPlannerItem& Item, TYearPlannerSave Kind);
     void ItemSourceDelete(TYearPlannerItem& Item);
     void BuildCategoryFilterMenu(const QStringList& Categories);
+    // Chooses a filter entry ("All Items" or a category caption) as its
+    // click does: the caption becomes the filter and the planner is shown
+    // again. The filter is kept while the window lives, for every planner.
+    void ChooseCategoryFilter(const QString& Caption);
     bool PlannerShown() const;
     bool Loading() const { return FLoading; }
 
@@ -91,6 +105,9 @@ public:
     void AddEvent();
     void EditEvent();
     void DeleteEvent();
+    // "Edit Planner Colors and Types": the colours dialog on the control;
+    // after OK the look is stored and the legend repainted.
+    void CustomizePlanner();
     void ChooseLayout(int View);
     void PreviousPeriod();
     void NextPeriod();
@@ -106,6 +123,62 @@ public:
     // The legend's selected type (the next new event's type).
     int LegendType() const;
     void SetLegendType(int Type);
+
+    // ---- The display switches of the control (event, month and day
+    // gradients, day numbers, event shadows; index 0 .. 4), window settings.
+    bool DisplaySwitch(int Index) const;
+    void SetDisplaySwitch(int Index, bool On);
+    std::array<QAction*, 5> DisplayActions{};
+
+    // ---- The overlays (planner_form_commands.cpp). Each switch (a checkable
+    // action that flips itself) and colour
+    // choice shows the current node again, which rebuilds the planner; the
+    // custom colour commands change nothing when their dialog is cancelled.
+    void UseOriginalOverlayColor(bool Tasks);
+    void ChooseOverlayColor(bool Tasks);
+    // The first selected item's task or appointment through the link
+    // dispatcher; the calendar section on the selected span's first day.
+    void GoToItem();
+    void GoToCalendarDate();
+    // "Link Selected Event to...": the data module's chooser for the
+    // current event (kind 13000), then every links list reloaded.
+    void LinkEventToItem();
+    // The control to the data module's planner printing: 0 preview, 1 print.
+    void PrintPlanner(int Mode);
+    void UpdateOverlayActions();
+
+    // ---- The details pane (planner_form_details.cpp). Tabs 0 and 1 show
+    // the current event's card and its comments in rvePlanner, tab 2 its
+    // related links; the Links tab counts them.
+    // An event above 0 whose row is found: its card or comments; anything
+    // else clears the view.
+    void ShowEventPreview(int EventId);
+    void RenderEventPreview(const QString& TemplatePath, int EventId);
+    // A card field of the located PlannerRecs row: "From", "Until", "Days",
+    // "Description", "Comments" (the notes' plain text), the event type's
+    // name and colours, any column by its type, else "Unknown Field:" and
+    // the name. Unescaped (the card escapes every value).
+    QString GetPreviewFieldValue(const QString& Name) const;
+    void ClearEventPreview();
+    void ShowEventLinks();
+    void UpdateLinksTabCaption();
+    void ShowCurrentEventDetails();
+    // The card as last rendered (its HTML after the replacement).
+    const QString& CardHtml() const { return FCardHtml; }
+    QTextBrowser* rvePlanner = nullptr;
+    // The card's template: PlannerPreviewTemplatePath() unless set.
+    QString PreviewTemplatePath;
+    TRelatedLinksList* vstPlannerEventLinks = nullptr;
+
+    // ---- The folder view (planner_form_blocks.cpp): a folder's planners
+    // and folders as blocks in their order, planners in the highlight
+    // colour; nothing at the top folder without the right to see the
+    // planners' root items. A double click opens the block's node.
+    void ShowFolderBlocks(const TNavNodeData& Node);
+    void OpenFolderBlock(const TmmObjectBase* Block);
+    // The blocks shown: id and title, in order.
+    std::vector<std::pair<int, QString>> FolderBlocks() const;
+    TMindscape* mmfolder = nullptr;
 
     // ---- Settings of section "Planner".
     void LoadSettings();
@@ -132,6 +205,15 @@ public:
     QAction *actAddEvent = nullptr, *actEditEvent = nullptr, *actDeleteEvent = nullptr,
             *actCustomizePlanner = nullptr, *actShowLegends = nullptr, *actPreviousPeriodView = nullptr,
             *actNextPeriodView = nullptr;
+    // The overlays of appointments and tasks, going to an item or a date.
+    QAction *actOverlayAppointments = nullptr, *actOverlayAppAllDayOnly = nullptr, *actOverlayAppOrigColor = nullptr,
+            *actOverlayAppColor = nullptr, *actOverlayTasks = nullptr, *actOverlayTaskOrigColor = nullptr,
+            *actOverlayTaskColor = nullptr, *actGoToItem = nullptr, *actGoToCalendarDate = nullptr;
+    QMenu *smOverlay = nullptr, *smOverlayCalendar = nullptr, *smOverlayTasks = nullptr;
+    // Linking the selected event, the data module's linked-item commands
+    // (the popup's submenu has the first nine), printing.
+    QAction *actLinkEventToDB = nullptr, *actPrintPreview = nullptr, *actPrintPlanner = nullptr;
+    QMenu *smAddOtherLinkedItem = nullptr, *pmAddOtherLinkedItem = nullptr;
     // The "Planner Layout" items, by view number.
     std::array<QAction*, 19> LayoutActions{};
     // The category filter: the caption of the filter submenu.
@@ -150,6 +232,16 @@ private:
     void buildRight();
     void buildNavigatorActions();
     void buildPlannerActions();
+    void buildOverlayActions();
+    void buildDisplayActions();
+    void buildLinkAndPrintActions();
+    void buildDetails();
+    void buildFolderView();
+    void applyFolderViewSettings();
+    bool& displaySwitch(int Index);
+    void addOverlays();
+    void reopenCurrentNode();
+    void saveTaskMove(const TYearPlannerItem& Item);
     void placeBody();
     void placeLeft();
     void recordTabsChange(int Tab);
@@ -161,11 +253,18 @@ private:
     void renameFocusedNode();
 
     TPlannerWindowSettings FSettings;
+    TPreviewCardDocument* FCard = nullptr;
+    QString FCardHtml;
     bool FLoading = false;
     int FShownType = 0;
     QStackedLayout* FRightStack = nullptr;
     QStackedLayout* FTabStack = nullptr;
 };
+
+// The program folder's card template of the planner.
+QString PlannerPreviewTemplatePath();
+// The plain text of an event's stored comments (a document or plain text).
+QString PlannerCommentsText(const QString& Notes);
 
 // The planner window while it exists, else null.
 TPlannerForm* PlannerWindow();

@@ -17,6 +17,7 @@
 #include "sections/planner/planner_data.h"
 #include "sections/planner/planner_event_form.h"
 #include "sections/planner/planner_form.h"
+#include "sections/planner/planner_overlay_scenario.h"
 
 #include <QApplication>
 #include <QTest>
@@ -42,21 +43,15 @@ QString dayText(TDateTime Day)
     return QString::asprintf("%04d-%02d-%02d", parts.year, parts.month, parts.day);
 }
 
+using namespace planner_overlay_scenario;
+
 QStringList runScenario(Tdm& Module)
 {
     QStringList transcript;
     TScopedDynaMessPresenter answers([](TteDynaMess&) { return int(mrYesSlot); });
     Module.Options.ConfirmDeleteItem = true;
-    auto* window = new TPlannerForm;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    Module.SectionWindows[7] = window;
-    window->resize(1200, 760);
-    window->show();
-    QApplication::processEvents();
-    const auto select = [&](int Id) {
-        Module.LoadAndSelectNodeById(window->vstPlannersTree, Id);
-        QApplication::processEvents();
-    };
+    TPlannerForm* window = OpenPlannerWindow(Module);
+    const auto select = [&](int Id) { SelectPlannerNode(Module, *window, Id); };
     transcript << QStringLiteral("tops %1").arg(countRows(Module, "SELECT COUNT(*) AS n FROM Folders WHERE FolderType = 500"));
     select(Module.GetFolderIdByType(500));
     TNavNode* folder = window->AddNavigatorNode(TPlannerAdd::SubFolder, QStringLiteral("Projects"));
@@ -156,6 +151,19 @@ TEST(PlannerWindowMySQL, PlannersAndEventsMatchTheLocalEngine)
     };
     EXPECT_EQ(local, expected);
     EXPECT_EQ(server, expected);
+}
+
+// The task statement takes the year's bounds as bound date-time values, so
+// the server answers it as the local engine does, ANSI_QUOTES or not.
+TEST(PlannerWindowMySQL, OverlaysMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    SetTestClock(EncodeDate(2026, 2, 10) + 0.5);
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(planner_overlay_scenario::Run, local, server, true));
+    ClearTestClock();
+    EXPECT_EQ(local, planner_overlay_scenario::Expected());
+    EXPECT_EQ(server, planner_overlay_scenario::Expected());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/settings/velm_registry.h"
 #include "foundation/winutils/desktop_checks.h"
 #include "platform/folders/folders.h"
+#include "platform/yearplanner/yearplanner.h"
 #include "tools/printing/page_setup_form.h"
 #include "tools/printing/page_strip.h"
 #include "tools/printing/preview_rules.h"
@@ -421,6 +422,7 @@ QSize TPrintPrev::PrintableSizeInScreenPixels()
 void TPrintPrev::PreviewControl(QWidget* Control)
 {
     pictureMode_ = true;
+    pageRenderer_ = nullptr;
     ControlPicture = QImage();
     if (!Control)
         return;
@@ -439,12 +441,30 @@ void TPrintPrev::PreviewControl(QWidget* Control)
     TilePicture();
 }
 
+void TPrintPrev::PreviewPage(TPageRenderer Render)
+{
+    pictureMode_ = true;
+    pageRenderer_ = std::move(Render);
+    ControlPicture = QImage();
+    TilePicture();
+}
+
 void TPrintPrev::TilePicture()
 {
-    if (!pictureMode_ || ControlPicture.isNull())
+    if (!pictureMode_)
         return;
     const QSize tile = PrintableSizeInScreenPixels();
     if (tile.isEmpty())
+        return;
+    if (pageRenderer_) {
+        QImage page(tile, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        pageRenderer_(painter, tile);
+        painter.end();
+        ControlPicture = page;
+    }
+    if (ControlPicture.isNull())
         return;
     RichDocument& document = prve->document();
     document.clear();
@@ -622,5 +642,11 @@ void InstallPrintPreview(Tdm& Module)
         } else if (auto* rich = dynamic_cast<RichView*>(View)) {
             previewOrPrint(Module, Mode, [rich](TPrintPrev& Preview) { Preview.prve->document() = rich->document(); });
         }
+    };
+    Module.PrintYearPlannerHook = [&Module](QWidget* Planner, int Mode) {
+        if (auto* grid = dynamic_cast<TYearPlanner*>(Planner))
+            previewOrPrint(Module, Mode, [grid](TPrintPrev& Preview) {
+                Preview.PreviewPage([grid](QPainter& Painter, const QSize& Size) { grid->RenderPage(Painter, Size); });
+            });
     };
 }

@@ -32,9 +32,12 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QAbstractItemView;
 class QAction;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QToolBar;
 class StyleSheet;
@@ -102,6 +105,12 @@ public:
     // tiles it over pages (TilePicture). A failure frees the picture and
     // adds nothing.
     void PreviewControl(QWidget* Control);
+    // Picture mode for a control that draws itself for a page: Render paints
+    // it at the size of one tile (the printable area less the margins, in
+    // screen pixels), again after every change of margins or printer, so it
+    // fills exactly one page.
+    using TPageRenderer = std::function<void(QPainter& Painter, const QSize& Size)>;
+    void PreviewPage(TPageRenderer Render);
     // Tiles ControlPicture over pages: prve is cleared, each tile one page.
     void TilePicture();
     // The size of one tile: the printer's printable size less the margins,
@@ -176,6 +185,7 @@ private:
 
     Tdm& FModule;
     bool pictureMode_ = false;
+    TPageRenderer pageRenderer_;
     bool showHints_ = true;
     int zoom_ = 100;
 };
@@ -193,5 +203,7 @@ private:
 };
 
 // Installs the list printing of the data module (Tdm::PrintTreeListHook):
-// the list's table in a preview, shown (Mode 0) or printed (Mode 1).
+// the list's table in a preview, shown (Mode 0) or printed (Mode 1); the
+// same for a rich-text view (PrintRichViewHook) and a year planner control
+// drawn for the page (PrintYearPlannerHook).
 void InstallPrintPreview(Tdm& Module);

@@ -22,6 +22,29 @@
 //   planner list              "VIEW view year first count", then one line per
 //                             item: "ITEM link tag start end type caption"
 //                             (the end exclusive, as stored)
+//   planner overlay tasks|appointments|alldayonly on|off
+//                             the overlay's switch ticked or unticked as its
+//                             menu item does; prints "OVERLAY name on|off"
+//   planner filter CATEGORY|all  the category filter's entry chosen
+//                             ("all": "All Items"); prints "FILTER caption"
+//                             and the entries "FILTERMENU a|b|..."
+//   planner colours gridcolour N VALUE | type N VALUE
+//                             "Edit Planner Colors and Types" with grid colour
+//                             N (0 .. 7 in the dialog's order) or event type
+//                             N's back colour (0 .. 14) chosen as VALUE, then
+//                             OK; prints "COLOURS ok"
+//   planner blocks            one line "BLOCK id title" per block of the
+//                             folder view, in order
+//   planner card              the preview card's HTML after the replacement,
+//                             one "CARD line" per line
+//   planner pick CAPTION      the item of that caption selected as a click
+//                             does: "PICKED link current=<event id>"
+//   planner span FIRST LAST   the day cells FIRST to LAST selected
+//   planner goto item|date    "Go To Item" or "Go To Date In Calendar":
+//                             "GOTO section=<code> task=<current task id>"
+//   planner print PDF-FILE    "Print Preview Planner", and in the preview
+//                             "print" with the print dialog answered by the
+//                             PDF file
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
 #include "foundation/startup/drive/drive_navigator.h"
@@ -29,7 +52,9 @@
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
+#include "foundation/winutils/print_dialogs.h"
 #include "platform/yearplanner/yearplanner.h"
+#include "sections/planner/planner_colors_dialog.h"
 #include "sections/planner/planner_data.h"
 #include "sections/planner/planner_event_form.h"
 #include "sections/planner/planner_form.h"
@@ -285,6 +310,88 @@ ZT_DRIVE_COMMAND(planner)
         RunWindowAction(Context, window->actDeleteEvent, updatePlanner);
     } else if (command == QLatin1String("list")) {
         printItems(Context, *window);
+    } else if (command == QLatin1String("colours")) {
+        bool numberOk = false, valueOk = false;
+        const QString kind = words.value(1);
+        const int number = words.value(2).toInt(&numberOk);
+        const qlonglong value = words.value(3).toLongLong(&valueOk);
+        const bool grid = kind == QLatin1String("gridcolour");
+        if (words.size() != 4 || !numberOk || !valueOk || (!grid && kind != QLatin1String("type")) || number < 0 ||
+            number > (grid ? 7 : 14))
+            return Context.Fail(QStringLiteral("planner colours needs gridcolour 0..7 VALUE or type 0..14 VALUE"));
+        bool opened = false;
+        TfrmPlannerColors::SetPresenter([&](TfrmPlannerColors& Dialog) {
+            opened = true;
+            Dialog.ChoosePickerColor(grid ? 31 + number : 1 + number, TColor(uint32_t(value)));
+            Dialog.OKClick();
+        });
+        RunWindowAction(Context, window->actCustomizePlanner, updatePlanner);
+        TfrmPlannerColors::SetPresenter(nullptr);
+        Context.Print(opened ? QStringLiteral("COLOURS ok") : QStringLiteral("COLOURS none"));
+    } else if (command == QLatin1String("pick")) {
+        TYearPlannerItem* item = itemCaptioned(*window, rest);
+        if (!item)
+            return Context.Fail(QStringLiteral("planner: no item \"%1\"").arg(rest));
+        window->PlannerGrid->SelectItem(item);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("PICKED %1 current=%2").arg(item->Link).arg(dm->DatabaseState.CurrentPlannerEventDBId));
+    } else if (command == QLatin1String("span")) {
+        TDateTime first = 0, last = 0;
+        if (words.size() != 3 || !readDay(words[1], first) || !readDay(words[2], last))
+            return Context.Fail(QStringLiteral("planner span needs FIRST LAST"));
+        window->PlannerGrid->SelectSpan(first, last + 1);
+        Context.Print(QStringLiteral("SPAN %1 %2").arg(plannerDay(window->PlannerGrid->SelectionStart()),
+                                                       plannerDay(window->PlannerGrid->SelectionEnd())));
+    } else if (command == QLatin1String("goto")) {
+        const bool item = rest == QLatin1String("item");
+        if (!item && rest != QLatin1String("date"))
+            return Context.Fail(QStringLiteral("planner goto needs item or date"));
+        RunWindowAction(Context, item ? window->actGoToItem : window->actGoToCalendarDate, updatePlanner);
+        QApplication::processEvents();
+        Context.Print(QStringLiteral("GOTO section=%1 task=%2").arg(dm->CurrentSection()).arg(dm->DatabaseState.CurrentTaskID));
+    } else if (command == QLatin1String("blocks")) {
+        for (const auto& [id, title] : window->FolderBlocks())
+            Context.Print(QStringLiteral("BLOCK %1 %2").arg(id).arg(title));
+    } else if (command == QLatin1String("card")) {
+        for (const QString& line : window->CardHtml().split(QLatin1Char('\n')))
+            Context.Print(QStringLiteral("CARD ") + line);
+    } else if (command == QLatin1String("print")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("planner print needs a PDF file"));
+        FindDriveCommand(QStringLiteral("printto"))(Context, rest);
+        FindDriveCommand(QStringLiteral("preview"))(Context, QStringLiteral("status|print"));
+        RunWindowAction(Context, window->actPrintPreview, updatePlanner);
+        SetPrintDialogPresenter(nullptr);
+    } else if (command == QLatin1String("overlay")) {
+        const QString which = words.value(1), state = words.value(2);
+        QAction* action = which == QLatin1String("tasks")          ? window->actOverlayTasks
+                          : which == QLatin1String("appointments") ? window->actOverlayAppointments
+                          : which == QLatin1String("alldayonly")   ? window->actOverlayAppAllDayOnly
+                                                                   : nullptr;
+        if (!action || words.size() != 3 || (state != QLatin1String("on") && state != QLatin1String("off")))
+            return Context.Fail(QStringLiteral("planner overlay needs tasks|appointments|alldayonly on|off"));
+        window->UpdatePlannerActions();
+        if (action->isChecked() != (state == QLatin1String("on")))
+            RunWindowAction(Context, action, updatePlanner);
+        Context.Print(QStringLiteral("OVERLAY %1 %2").arg(which, action->isChecked() ? "on" : "off"));
+    } else if (command == QLatin1String("filter")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("planner filter needs CATEGORY or all"));
+        const QString caption = rest == QLatin1String("all") ? QStringLiteral("All Items") : rest;
+        QAction* entry = nullptr;
+        for (QAction* action : window->smCatFilter->actions())
+            if (!action->isSeparator() && action->text() == caption)
+                entry = action;
+        if (!entry)
+            return Context.Fail(QStringLiteral("planner filter: no entry \"%1\"").arg(caption));
+        entry->trigger();
+        QApplication::processEvents();
+        QStringList entries;
+        for (QAction* action : window->smCatFilter->actions())
+            if (!action->isSeparator())
+                entries << action->text();
+        Context.Print(QStringLiteral("FILTER %1").arg(window->smCatFilter->title()));
+        Context.Print(QStringLiteral("FILTERMENU ") + entries.join(QLatin1Char('|')));
     } else {
         Context.Fail(QStringLiteral("planner: unknown command \"%1\"").arg(command));
     }

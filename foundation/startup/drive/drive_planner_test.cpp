@@ -10,9 +10,12 @@
 #include "foundation/testsupport/python_reference.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -108,6 +111,99 @@ TEST_F(DrivePlanner, ANewUserPlansATradeShowAndFindsItAgainAtTheNextStart)
     const TDriveRun second = Run("section 7\nplanner select Projects/2026\nplanner list\n");
     EXPECT_EQ(second.LinesStartingWith("ITEM "), listed) << second.Lines.join("\n").toStdString();
     EXPECT_EQ(second.LinesStartingWith("VIEW "), QStringList{"VIEW 6 2026 1 12"});
+}
+
+// Tasks and appointments made in their sections appear on the planner; a
+// task dragged three days later keeps its times; the category filter, the
+// colours dialog, the folder's blocks, the card and printing to a PDF file
+// as a user reaches them.
+TEST_F(DrivePlanner, TheYearsTasksAndAppointmentsShowOnThePlannerAndItPrints)
+{
+    const QString pdf = dir_.path() + "/planner.pdf";
+    Ztsql("INSERT INTO PlannerCategories (Position, Name) VALUES (1, 'Travel')");
+    // Tasks without a start or a due date, due on the year's last day and on
+    // the next year's first ("12/30/1899" is the day count 0).
+    for (const char* row : {"'Start zero', '12/30/1899', '3/5/2026'", "'Due zero', '3/1/2026', '12/30/1899'",
+                            "'Year end', '12/28/2026', '12/31/2026 3:00:00 PM'",
+                            "'Next year', '12/30/2026', '1/1/2027'"})
+        Ztsql(std::string("INSERT INTO TaskEvents (Subject, StartDate, DueDate, FolderId, EventKind) VALUES (") + row +
+              ", 1, 1)");
+    const TDriveRun run = Run(
+        "section 3\ntask new\ntask set Subject Report\ntask set StartDate 2026-03-02T09:30\n"
+        "task set DueDate 2026-03-04T15:00\ntask save\n"
+        "section 1\ncalendar add Holiday 2026-04-06 00:00 00:00 allday\ncalendar add Dentist 2026-04-10 10:00 11:00\n"
+        "calendar add Weekly 2026-12-07 09:00 10:00\nrecurrence set Weekly weekly Mon\n"
+        "section 7\nplanner folder Projects\nplanner new 2026\n"
+        "planner add 2026-05-04 2026-05-08 7 Flight Travel\nplanner add 2026-06-01 2026-06-03 0 Launch\n"
+        "planner overlay tasks on\nplanner overlay appointments on\nplanner list\n"
+        "screenshot planner-overlays-drive\n"
+        "planner drag Report 3\nplanner drag Holiday 2\n"
+        "planner overlay alldayonly on\nplanner list\nplanner overlay alldayonly off\n"
+        "planner filter Travel\nplanner list\nplanner filter all\n"
+        "planner colours type 0 255\nplanner colours gridcolour 0 65280\n"
+        "planner select Projects\nplanner blocks\nplanner select Projects/2026\n"
+        "planner print " + pdf + "\n"
+        "planner pick Report\nplanner goto item\nsection 7\nplanner span 2026-05-11 2026-05-13\nplanner goto date\n"
+        "calendar view\n");
+    const QString out = run.Lines.join("\n");
+    const QStringList items = run.LinesStartingWith("ITEM ");
+    const auto shown = [&items](const QString& Part) {
+        return int(std::count_if(items.begin(), items.end(), [&Part](const QString& Line) { return Line.contains(Part); }));
+    };
+    // First list: two events, the task, the all-day holiday, the dentist and
+    // four Mondays of December; then without the timed ones; then only the
+    // Travel event of the planner's own.
+    EXPECT_EQ(items.size(), 10 + 5 + 9) << out.toStdString();
+    EXPECT_EQ(shown(" 2026-12-28 2027-01-01 16777215 Year end"), 3) << out.toStdString();
+    EXPECT_EQ(shown(" Next year"), 0);
+    EXPECT_EQ(shown(" Start zero"), 0);
+    EXPECT_EQ(shown(" Due zero"), 0);
+    EXPECT_EQ(shown(" 2026-03-02 2026-03-05 "), 1) << out.toStdString();
+    EXPECT_EQ(shown(" 2026-03-05 2026-03-08 536870911 Report"), 2) << out.toStdString();
+    EXPECT_EQ(shown(" Weekly"), 4 + 4) << out.toStdString();
+    EXPECT_EQ(shown("ITEM calendar://07-12-2026@"), 2) << out.toStdString();
+    EXPECT_EQ(shown(" Dentist"), 1 + 1) << out.toStdString();
+    EXPECT_EQ(shown("ITEM task://"), 6) << out.toStdString();
+    EXPECT_EQ(shown("ITEM calendar://"), 6 + 1 + 6) << out.toStdString();
+    EXPECT_EQ(shown(" Flight"), 3) << out.toStdString();
+    EXPECT_EQ(shown(" Launch"), 2) << out.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("OVERLAY "), (QStringList{"OVERLAY tasks on", "OVERLAY appointments on",
+                                                              "OVERLAY alldayonly on", "OVERLAY alldayonly off"}));
+    EXPECT_EQ(run.LinesStartingWith("FILTER "), (QStringList{"FILTER Travel", "FILTER All Items"}));
+    EXPECT_EQ(run.LinesStartingWith("FILTERMENU ").value(0),
+              QStringLiteral("FILTERMENU All Items|Travel|None|Planner Event Categories|Cancel"));
+    EXPECT_EQ(run.LinesStartingWith("COLOURS "), (QStringList{"COLOURS ok", "COLOURS ok"}));
+    ASSERT_EQ(run.LinesStartingWith("BLOCK ").size(), 1) << out.toStdString();
+    EXPECT_TRUE(run.LinesStartingWith("BLOCK ")[0].endsWith(" 2026"));
+    EXPECT_EQ(run.LinesStartingWith("PREVIEW "), QStringList{"PREVIEW Page 1 of 1|Zoom: 100% "}) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf)) << out.toStdString();
+    // "Go To Item" opens the task in the tasks section; "Go To Date In
+    // Calendar" shows the calendar on the span's first day.
+    const QStringList picked = run.LinesStartingWith("PICKED ");
+    ASSERT_EQ(picked.size(), 1) << out.toStdString();
+    EXPECT_TRUE(picked[0].startsWith("PICKED task://")) << picked[0].toStdString();
+    EXPECT_TRUE(picked[0].endsWith(" current=-1")) << picked[0].toStdString();
+    const QString taskId = Ztsql("SELECT id FROM TaskEvents WHERE Subject = 'Report'").value(0);
+    EXPECT_EQ(run.LinesStartingWith("GOTO "), (QStringList{"GOTO section=3 task=" + taskId, "GOTO section=1 task=" + taskId}));
+    EXPECT_EQ(run.LinesStartingWith("CALENDAR ").value(0).section(' ', 2, 2), QStringLiteral("first=2026-05-11"))
+        << out.toStdString();
+
+    // The task moved three days with its times; the appointment did not move.
+    EXPECT_EQ(Ztsql("SELECT Subject, StartDate, DueDate FROM TaskEvents WHERE Subject = 'Report'"),
+              QStringList{"Report\t3/5/2026 9:30:00 AM\t3/7/2026 3:00:00 PM"});
+    EXPECT_EQ(Ztsql("SELECT Subject, StartDate FROM DayViewEvents WHERE Subject = 'Holiday'"),
+              QStringList{"Holiday\t4/6/2026"});
+    EXPECT_EQ(Ztsql("SELECT P.et01BackColor, P.EvenMonthColor FROM PlannerProperties P"), QStringList{"255\t65280"});
+    const ProgramResult page = RunProgram({"pdftoppm", "-r", "40", "-singlefile", "-png", pdf.toStdString(),
+                                           (dir_.path() + "/page").toStdString()});
+    EXPECT_EQ(page.exitCode, 0);
+    const QImage picture(dir_.path() + "/page.png");
+    ASSERT_FALSE(picture.isNull());
+    int green = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            green += picture.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_GT(green, 500) << "the even months in their new colour";
 }
 
 }  // namespace

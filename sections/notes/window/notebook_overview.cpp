@@ -1,9 +1,12 @@
 // The notebook overview's rows and cells (see notebook_overview.h).
 #include "sections/notes/window/notebook_overview.h"
 
+#include "app/datamodule/dm.h"
+#include "app/navigator/navigator_tree.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
 #include "foundation/controls/palette.h"
+#include "foundation/dialogs/dyna_mess.h"
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 
@@ -130,4 +133,48 @@ void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& En
     }
     Canvas.ArrangeCells();
     Canvas.UpdateView();
+}
+
+void SetUpFolderBlockCanvas(TMindscape& Canvas, TVelmPngImageList* Images)
+{
+    UseBlockViewSettings(Canvas);
+    SetUpOverviewCanvas(Canvas);
+    Canvas.CanvasColor = TMindscapeModel::PaletteWindowColor();
+    Canvas.DefaultCell_Height = 90;
+    Canvas.DefaultCell_BorderWidth = 1;
+    Canvas.DefaultCell_BorderVisible = true;
+    Canvas.DefaultCell_ShadowColor = 0xFF7F7F7Fu;
+    Canvas.DefaultCell_ShadowOffsetX = Canvas.DefaultCell_ShadowOffsetY = 5;
+    Canvas.DefaultCell_ShadowBlur = 10;
+    Canvas.DefaultCell_ShadowIntensity = 128;
+    Canvas.CellImages = Images;
+    Canvas.SmallImages = Images;
+    Canvas.Modified = false;
+}
+
+void ShowFolderBlockCells(TMindscape& Canvas, TNavigatorTree& Tree, int ParentId,
+                          const std::function<bool(int FolderType)>& Types, const TOverviewStyle& Style)
+{
+    if (!dm || !dm->Zentv)
+        return;
+    TOverviewFilter filter;
+    filter.Types = Types;
+    // A user limited to some folders sees those, or everything below a
+    // folder he may see.
+    const bool ancestorAllowed = dm->GetAllowedAncestorFolderId(&Tree, Tree.FocusedNode()) > 0;
+    filter.Visible = [ancestorAllowed](int Id) { return dm->GetAllowedFolderIndex(Id) != -1 || ancestorAllowed; };
+    const auto image = [](const TOverviewEntry& Entry) {
+        return OverviewImageIndex(
+            Entry, [](int Type) { return dm->GetFolderTypeImageIndex(Type); },
+            [](const TOverviewEntry& Custom) {
+                // Loading the node's record loads and registers its own icon.
+                TNavNodeData data;
+                return dm->LoadFolderNodeData(Custom.Id, data) && data.ImageIndex > 60 ? data.ImageIndex : -1;
+            });
+    };
+    try {
+        ShowOverviewCells(Canvas, ReadOverviewEntries(*dm->Zentv, ParentId, filter), image, Style);
+    } catch (const std::exception& error) {
+        DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
+    }
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 class TMindscape;
+class TNavigatorTree;
+class TVelmPngImageList;
 class TmmObjectBase;
 class TVelmDB;
 
@@ -72,3 +74,16 @@ void ShowOverviewCells(TMindscape& Canvas, const std::vector<TOverviewEntry>& En
 // The overview canvas set up as the notes window shows it: margins and
 // spacing 10, default cell width 100, automatic arrangement.
 void SetUpOverviewCanvas(TMindscape& Canvas);
+
+// The folder views of the sections that show a folder's children as blocks
+// (mind maps, year planners): the block-view canvas set up as the overview,
+// blocks 90 pixels high with a one-pixel border, a grey shadow 5 by 5 (blur
+// 10, intensity 128) and the pictures of Images.
+void SetUpFolderBlockCanvas(TMindscape& Canvas, TVelmPngImageList* Images);
+
+// Shows the children of ParentId whose folder type Types accepts and that
+// the signed-in user may see (an allowed folder, or any below an allowed
+// folder above Focused of Tree), with the folder pictures (a folder's own
+// icon loaded on first use), then Style; engine errors are told.
+void ShowFolderBlockCells(TMindscape& Canvas, TNavigatorTree& Tree, int ParentId,
+                          const std::function<bool(int FolderType)>& Types, const TOverviewStyle& Style);
