@@ -1,7 +1,8 @@
 // The sales and purchase editor through the driver, as a user enters a
 // sale: two lines at "Standard=17.50%" paid in full are one header and two
 // lines in the database; "Edit Transaction" shows them again with their
-// totals; the same as a purchase gives the purchase kinds.
+// totals; the same as a purchase gives the purchase kinds; a customer and
+// a resource come from their choosers.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QTemporaryDir>
@@ -65,6 +66,30 @@ TEST(DriveFinanceEditor, ASaleAndAPurchaseOfTwoLinesAreSavedAndShownAgain)
     EXPECT_EQ(second.LinesStartingWith("LINE ").size(), 2) << second.Lines.join('\n').toStdString();
     EXPECT_EQ(second.LinesStartingWith("TOTALS ").value(0), QStringLiteral("TOTALS 150 26.25 176.25 176.25 0"));
     EXPECT_EQ(second.LinesStartingWith("EDITOR closed").size(), 1);
+
+    // A customer and a resource chosen through their choosers, a line
+    // deleted: the line after it keeps its number.
+    DriveSql(file, "INSERT INTO Contacts (id, FileAs) VALUES (77, 'Ann Archer');"
+                   "INSERT INTO Resources (id, Caption, SerialNum, Customvalue1, Customvalue2, Customvalue3) VALUES "
+                   "(88, 'Widget', 'W-1', 40, 5, 2);");
+    const TDriveRun third = RunDrive(home,
+                                     "section 12\nfinance select-folder Finance/Sales\nfinance new sales\n"
+                                     "editor set edTransactionRef REF-chosen\neditor contact 77\n"
+                                     "editor line-add\neditor line-set 1 Description Gone\neditor line-add\n"
+                                     "editor line-resource 2 88\neditor line-delete 1\neditor lines\n"
+                                     "editor line-rate 2 1\neditor lines\neditor save\nquit\n",
+                                     {"-nosplash"});
+    ASSERT_EQ(third.ExitCode, 0) << third.Lines.join('\n').toStdString() << third.ErrorOutput.toStdString();
+    const QStringList chosen = third.LinesStartingWith("LINE ");
+    ASSERT_EQ(chosen.size(), 2) << third.Lines.join('\n').toStdString();
+    EXPECT_EQ(chosen[0], QStringLiteral("LINE 2\t\t\tW-1\tWidget\t\t1\t40\t5\t40\t2\t42"));
+    // "Standard=17.50%" on the line's Tax%.
+    EXPECT_EQ(chosen[1], QStringLiteral("LINE 2\t\t\tW-1\tWidget\t\t1\t40\t17.5\t40\t7\t47"));
+    EXPECT_EQ(third.LinesStartingWith("EDITOR saved ").size(), 1) << third.Lines.join('\n').toStdString();
+    // The header leaves ResourceId unwritten; the deleted line never was.
+    EXPECT_EQ(DriveSql(file, "SELECT FinanceType, TransLineNum, ContactId, ResourceId, GrossAmount FROM FinanceTrans "
+                             "WHERE TransactionRef = 'REF-chosen' ORDER BY TransLineNum"),
+              "FinanceType\tTransLineNum\tContactId\tResourceId\tGrossAmount\n10\t0\t77\t\t47\n1\t1\t77\t88\t47\n");
 }
 
 }  // namespace

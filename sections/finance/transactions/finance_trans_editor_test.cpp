@@ -371,6 +371,29 @@ TEST_F(SalesEditor, PlaceholdersAreStoredEmptyAndAContactAloneAsksOnClose)
     EXPECT_TRUE(guard.isNull());
 }
 
+TEST_F(SalesEditor, EscAsksAsCancelDoesAndFreesTheWindow)
+{
+    TFinanceTransEditorForm* editor = newEditor(10);
+    editor->activateWindow();
+    addLine(*editor, QStringLiteral("Ink"), QStringLiteral("1"), QStringLiteral("10"));
+    answer_ = int(mrNoSlot);
+    QTest::keyClick(editor->edPaymentReference, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(said_, QStringList({QStringLiteral("This record hasn't been saved. Are you sure you want to cancel changes?")}));
+    EXPECT_TRUE(editor->isVisible());
+    // Enter in a box presses no button.
+    said_.clear();
+    QTest::keyClick(editor->edPaymentReference, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(said_.isEmpty());
+    EXPECT_TRUE(editor->isVisible());
+    answer_ = int(mrYesSlot);
+    QPointer<TFinanceTransEditorForm> guard(editor);
+    QTest::keyClick(editor->edPaymentReference, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
 TEST_F(SalesEditor, TheResourceColumnsAndTheRateMenuFollowTheFocusedCell)
 {
     TFinanceTransEditorForm* editor = newEditor(10);

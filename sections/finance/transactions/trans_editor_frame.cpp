@@ -291,7 +291,9 @@ void TTransEditorFrame::buildButtons()
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), panel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    // Enter in a box must not press a button.
+    for (QPushButton* button : {btnHelp, btnSave, btnCancel})
+        button->setAutoDefault(false);
     buttons->addWidget(btnHelp);
     buttons->addStretch(1);
     buttons->addWidget(btnSave);
@@ -725,7 +727,15 @@ void TTransEditorFrame::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
-    TWinMagnetForm::closeEvent(Event);
+    // Not the dialog's own handler, which would reject (hide) instead of
+    // letting the window close and be freed.
+    QWidget::closeEvent(Event);
+}
+
+void TTransEditorFrame::reject()
+{
+    // Esc closes through the close question like "&Cancel".
+    close();
 }
 
 void TTransEditorFrame::LoadWindowPlacement()

@@ -190,6 +190,7 @@ protected:
     bool event(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void reject() override;
     bool FormCloseQuery();
 
 private:
