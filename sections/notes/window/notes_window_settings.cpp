@@ -123,19 +123,15 @@ void TNotesAndJournalsForm::LoadSettings()
                 FDetHeight = panelSize(*SplitterNotesDet, 1);
         });
     }
-    if (dm) {
-        try {
-            dm->LoadToolbarLayout(this, QStringLiteral("ToolbarOptions"));
-        } catch (const std::exception& error) {
-            qWarning("The notes window's toolbar layout was not read: %s", error.what());
-        }
-    }
+    // The toolbar options (icon sizes, items) the data module reads as it
+    // makes the window, under the window's name.
     try {
         TvelmRegistry registry(MainSettingsFile());
         const QString section = SettingsSection();
-        if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + tbQuickSearch->objectName(), false) &&
-            registry.ValueExists(QStringLiteral("Visible")))
-            tbQuickSearch->setVisible(registry.ReadBool(QStringLiteral("Visible")));
+        for (QToolBar* bar : {tbNavigator, tbNoteControlBar, tbQuickSearch})
+            if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + bar->objectName(), false) &&
+                registry.ValueExists(QStringLiteral("Visible")))
+                bar->setVisible(registry.ReadBool(QStringLiteral("Visible")));
         if (!registry.OpenKey(section, false))
             return;
         auto has = [&registry](const char* Key) { return registry.ValueExists(QString::fromLatin1(Key)); };
@@ -192,8 +188,9 @@ void TNotesAndJournalsForm::SaveSettings()
     try {
         TvelmRegistry registry(MainSettingsFile());
         const QString section = SettingsSection();
-        if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + tbQuickSearch->objectName(), true))
-            registry.WriteBool(QStringLiteral("Visible"), !tbQuickSearch->isHidden());
+        for (QToolBar* bar : {tbNavigator, tbNoteControlBar, tbQuickSearch})
+            if (registry.OpenKey(section + QStringLiteral("\\Toolbar_") + bar->objectName(), true))
+                registry.WriteBool(QStringLiteral("Visible"), !bar->isHidden());
         if (!registry.OpenKey(section, true))
             return;
         if (hasBorder(*this))
