@@ -5,6 +5,7 @@
 #include "sections/notes/window/note_file_import.h"
 
 #include "foundation/testsupport/python_reference.h"
+#include "foundation/testsupport/scoped_environment.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/picture.h"
 #include "platform/richtext/document/rich_document.h"
@@ -106,7 +107,13 @@ TEST_F(NoteFileImport, MailPartsComeInTheirOrder)
 
 TEST_F(NoteFileImport, ACidPictureIsTheAttachmentsPicture)
 {
+    // Nothing of the message goes to a temporary file.
+    const QString temporary = dir_.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ScopedEnvironment environment;
+    environment.Set("TMPDIR", temporary.toStdString());
     ASSERT_TRUE(read(QStringLiteral("picture.eml"), nifMht).Read);
+    EXPECT_TRUE(QDir(temporary).isEmpty());
     EXPECT_TRUE(text().contains(QStringLiteral("Map:")));
     const auto found = pictures();
     ASSERT_EQ(found.size(), 1u);

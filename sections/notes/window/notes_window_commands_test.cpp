@@ -240,6 +240,12 @@ TEST_F(NotesWindowCommands, AnOlderProductFileLandsUnderTheCurrentNotesFolder)
                            {"content_kind", row.contentKind}, {"content_text", row.content}};
         if (row.contentKind == 35)
             object["password"] = "veni";
+        if (row.kind == 0) {
+            object["font_name"] = "Georgia";
+            object["font_size"] = 14;
+            object["font_color"] = 0x0000C0;
+            object["style"] = QJsonArray{1, 1, 0, 1};
+        }
         notes.append(object);
     }
     const QString layout = file(QStringLiteral("old.json"));
@@ -261,6 +267,13 @@ TEST_F(NotesWindowCommands, AnOlderProductFileLandsUnderTheCurrentNotesFolder)
     ASSERT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(travel)));
     EXPECT_EQ(module_->Folders->GetAsInteger("ParentId"), trips_);
     EXPECT_EQ(module_->Folders->GetAsInteger("FolderType"), 201);
+    EXPECT_EQ(module_->Folders->GetAsWideString("fldrfontname"), QStringLiteral("Georgia"));
+    EXPECT_EQ(module_->Folders->GetAsInteger("fldrfontsize"), 14);
+    EXPECT_EQ(module_->Folders->GetAsInteger("fldrfontcolor"), 0x0000C0);
+    EXPECT_TRUE(module_->Folders->GetAsBoolean("fldrfontbold") && module_->Folders->GetAsBoolean("fldrfontitalic"));
+    EXPECT_FALSE(module_->Folders->GetAsBoolean("fldrfontunderline"));
+    EXPECT_TRUE(module_->Folders->GetAsBoolean("fldrfontstrikeout"));
+    EXPECT_FALSE(module_->Folders->GetAsBoolean("fldrusecustomfont"));
     ASSERT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(rome)));
     EXPECT_EQ(module_->Folders->GetAsInteger("ParentId"), travel);
     EXPECT_EQ(module_->Folders->GetAsInteger("order"), 1);
