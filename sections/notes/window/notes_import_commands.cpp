@@ -125,6 +125,7 @@ void TNotesAndJournalsForm::actImportOtherExecute()
     dialog.Filter = NoteImportFilter();
     dialog.FilterIndex = 1;
     dialog.FileName.clear();
+    dialog.Files.clear();
     dialog.AllowMultiSelect = true;
     dialog.FileMustExist = true;
     dialog.PathMustExist = true;
