@@ -12,6 +12,11 @@
 // cells (the query with the parent id bound, one cell per child, arranged),
 // beside the same SELECT through SQLite filling a QStandardItemModel.
 //
+// The older product's import: a data file of 5,000 notebooks and notes
+// (version 2.1 records, every fifth a notebook) imported under a notebook,
+// beside the same Folders and NoteProperties rows inserted through SQLite
+// in one transaction.
+//
 // The counter "ratio" is the window's time / the anchor's time.
 #include "app/datamodule/dm.h"
 #include "bench/anchor/sqlite_anchor.h"
@@ -28,13 +33,17 @@
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/notes/window/notes_and_journals_form.h"
 
+#include "foundation/ebook/ebook_stream.h"
+
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QStandardItemModel>
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace ruv {
@@ -207,6 +216,112 @@ void BM_OverviewOfALargeNotebook(benchmark::State& state)
     sqlite3_finalize(select);
 }
 BENCHMARK(BM_OverviewOfALargeNotebook)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void put32(QByteArray& Bytes, int At, int32_t Value)
+{
+    for (int i = 0; i < 4; ++i)
+        Bytes[At + i] = char((uint32_t(Value) >> (8 * i)) & 0xFF);
+}
+
+// A version 2.1 data file of Count records: a notebook at level 0 every
+// fifth record, the four after it notes at level 1, each with a small body.
+QByteArray olderDataFile(int Count, std::vector<QString>& Names, QByteArray& Body)
+{
+    QByteArray file = zt::ebook::VersionHeader(zt::ebook::kLevel21);
+    QByteArray start(4, '\0');
+    file += start;
+    Body = QByteArray("-8 a body of the older product, stored as it is ") + QByteArray(200, 'x');
+    for (int n = 0; n < Count; ++n) {
+        QByteArray header(320, '\0');
+        const QByteArray title = QStringLiteral("Entry %1").arg(n).toLatin1();
+        Names.push_back(QString::fromLatin1(title));
+        header[8] = char(title.size());
+        std::memcpy(header.data() + 9, title.constData(), size_t(title.size()));
+        put32(header, 92, n % 5 == 0 ? 0 : 1);
+        put32(header, 104, n % 5 == 0 ? 0 : 2);
+        QByteArray length(4, '\0');
+        put32(length, 0, int32_t(Body.size()));
+        file += header + length + Body;
+    }
+    return file + QByteArray(8, '\0');
+}
+
+void BM_ImportAnOlderProductDataFile(benchmark::State& state)
+{
+    TNotesBench bench;
+    if (!bench.Open(state))
+        return;
+    Tdm& module = *bench.module;
+    TNotesAndJournalsForm& window = *bench.window;
+    const int count = bench::Sized(5000, 100);
+    std::vector<QString> names;
+    QByteArray body;
+    const QByteArray bytes = olderDataFile(count, names, body);
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    const QString path = QString::fromStdString(anchor.Folder()) + QStringLiteral("/older.plx");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        state.SkipWithError("the data file could not be written");
+        return;
+    }
+    out.close();
+    const int top = module.AddFolder(0, 200, QString(), 0, 0, 15, QStringLiteral("Notes"));
+    const int notebook = module.AddFolder(top, 201, QString(), 0, 0, 6, QStringLiteral("Imports"));
+    module.CurrentFolders[4].Id = notebook;
+
+    anchor.Exec("CREATE TABLE Folders (id INTEGER PRIMARY KEY AUTOINCREMENT, \"order\" INTEGER, ParentId INTEGER, "
+                "FolderType INTEGER, Name TEXT, ModifiedDate REAL, CreationDate REAL, ImageIndex INTEGER, "
+                "fldrUseCustomColor INTEGER, fldrusecustomfont INTEGER, fldrfontname TEXT, fldrfontcolor INTEGER, "
+                "fldrfontsize INTEGER, fldrfontbold INTEGER, fldrfontitalic INTEGER, fldrfontunderline INTEGER, "
+                "fldrfontstrikeout INTEGER);"
+                "CREATE INDEX ByParentId ON Folders (ParentId);"
+                "CREATE TABLE NoteProperties (id INTEGER PRIMARY KEY AUTOINCREMENT, NoteId INTEGER, FolderId INTEGER, "
+                "DocumentBody BLOB, DocumentSize INTEGER, Passwd TEXT, LastIndexTime REAL);"
+                "CREATE INDEX ByNoteId ON NoteProperties (NoteId);");
+    sqlite3_stmt* folder = anchor.Prepare(
+        "INSERT INTO Folders (\"order\", ParentId, FolderType, Name, ImageIndex, fldrUseCustomColor, fldrusecustomfont, "
+        "fldrfontname, fldrfontcolor, fldrfontsize, fldrfontbold, fldrfontitalic, fldrfontunderline, fldrfontstrikeout) "
+        "VALUES (?1, ?2, ?3, ?4, -1, 0, 0, '', 0, 0, 0, 0, 0, 0)");
+    sqlite3_stmt* note = anchor.Prepare(
+        "INSERT INTO NoteProperties (NoteId, FolderId, DocumentBody, DocumentSize, Passwd, LastIndexTime) "
+        "VALUES (?1, ?2, ?3, ?4, '', 0)");
+    // The window says nothing at the end of a whole file.
+    bench::SideBySide(
+        state,
+        {.measured =
+             [&] {
+                 if (!window.ImportPlennickFile(path))
+                     state.SkipWithError("the data file was not imported");
+             },
+         .yardstick =
+             [&] {
+                 anchor.Exec("BEGIN");
+                 sqlite3_int64 parent = notebook;
+                 for (int n = 0; n < count; ++n) {
+                     const bool isNote = n % 5 != 0;
+                     sqlite3_bind_int(folder, 1, n);
+                     sqlite3_bind_int64(folder, 2, isNote ? parent : notebook);
+                     sqlite3_bind_int(folder, 3, isNote ? 202 : 201);
+                     bench::BindText(folder, 4, names[size_t(n)]);
+                     bench::StepAndReset(folder);
+                     const sqlite3_int64 id = sqlite3_last_insert_rowid(anchor.Handle());
+                     if (!isNote) {
+                         parent = id;
+                         continue;
+                     }
+                     sqlite3_bind_int64(note, 1, id);
+                     sqlite3_bind_int64(note, 2, parent);
+                     sqlite3_bind_blob(note, 3, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+                     sqlite3_bind_int(note, 4, int(body.size()));
+                     bench::StepAndReset(note);
+                 }
+                 anchor.Exec("COMMIT");
+             }});
+    state.counters["notes"] = count;
+    sqlite3_finalize(folder);
+    sqlite3_finalize(note);
+}
+BENCHMARK(BM_ImportAnOlderProductDataFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace ruv

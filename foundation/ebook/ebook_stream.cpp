@@ -293,6 +293,7 @@ void readRecord40Fields(Cursor& in, TNodeDataV4& note) {
 int placeNode(Book& book, int prev, int32_t level) {
   BookNode node;
   node.level = std::max<int32_t>(level, 0);
+  node.recordLevel = level;
   int parent = -1;
   if (prev >= 0) {
     const BookNode& previous = book.nodes[static_cast<size_t>(prev)];
@@ -383,7 +384,8 @@ void readNotes(Cursor& in, const LoadOptions& options, Book& book) {
           if (note.kind == 0) note.imageIndex = 0;
           if (note.kind == kNoteKind) note.imageIndex = 16;
         }
-        if (book.level >= kLevel21 && textSize > 0) note.content = QByteArray(text, textSize);
+        if ((book.level >= kLevel21 || options.keepOldContent) && textSize > 0)
+          note.content = QByteArray(text, textSize);
         countNote(prev);
         more = in.remaining() > kTrailerSize;
       } else {

@@ -181,6 +181,8 @@ struct BookNode {
   int32_t level = 0;   // the level the record gave (below 0 counted as 0)
   int parent = -1;     // index of the parent node, -1 at the top
   std::vector<int> children;
+  // The level as the record gave it, before the placing rules above.
+  int32_t recordLevel = 0;
 };
 
 struct Book {
@@ -225,6 +227,9 @@ struct LoadOptions {
   int32_t firstBookIcon = kStandardTreeIconCount;
   // The current time, for notes whose creation date is missing; Now() when empty.
   std::function<double()> now;
+  // Keep the content of version 1.0 and 1.5 records too (the reader shows
+  // none of it; the importers store it as it is).
+  bool keepOldContent = false;
 };
 
 enum class LoadStatus {

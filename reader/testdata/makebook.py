@@ -14,8 +14,10 @@ the version allows, and OUT.expected.jsonl: the lines `booktool OUT` prints.
 --no-tail leaves out the 8 bytes a stand-alone book ends with, so that the
 last note's content reaches into them; --start-id sets the start note id.
 
-"book" writes a version 4.0 book described by a JSON file (for the reader's
-window tests): {"start_id": N, "title": T, "switches": [8 values], "logo": HEX,
+"book" writes a book described by a JSON file (for the reader's window tests
+and the notes import): {"version": V (default 4.0; the older versions write
+124-byte or 320-byte note records, no options, bookmarks or flags),
+"file_password": P, "start_id": N, "title": T, "switches": [8 values], "logo": HEX,
 "tree_background": [width, height, 0xRRGGBB],
 "bookmarks": [[owner, note_id, name, top_row], ...], "notes": [NOTE, ...]}.
 A NOTE holds "level", "id", "title", "kind" and optionally "image_index",
@@ -367,11 +369,50 @@ def layout_content(note, name):
     return b""
 
 
+def layout_note(note):
+    """A NOTE of a layout with every field the record writers take."""
+    return dict(expanded=note.get("expanded", 1), image_index=note.get("image_index", 16 if note["kind"] == 2 else 0),
+                font_color=note.get("font_color", 0), font_size=note.get("font_size", 0),
+                style=note.get("style", [0, 0, 0, 0]), dates=(45000.0, 45000.0, 45000.0),
+                content_kind=note.get("content_kind", 0), picture_type=note.get("picture_type", 0),
+                text_a="", font_name=note.get("font_name", ""), password=note.get("password", ""),
+                text2="", text3="", description=note.get("description", ""),
+                content=(compressed_body(layout_content(note, "content")) if note.get("compress")
+                         else layout_content(note, "content")), level=note["level"], id=note["id"],
+                kind=note["kind"], title=note["title"])
+
+
+def write_old_layout_book(args, layout, version):
+    """A book of a version before 4.0: header, password, start id, the
+    settings of 3.0 and 3.6 without options, then the note records."""
+    header, level = HEADERS[version]
+    out = bytearray(header)
+    if level >= 25:
+        password = layout.get("file_password", "")
+        out += short_string(scramble(ansi(password)) if password else b"", 129)
+    out += i32(layout.get("start_id", -1))
+    if level >= 30:
+        font = bytearray(148)
+        font[0:132] = short_string(b"Verdana", 132)
+        out += i32(0) + font + block(b"") + i32(0) + i32(0)
+    width = 124 if level < 21 else 320
+    for note in layout["notes"]:
+        full = layout_note(note)
+        out += old_header(full, level, width) + block(full["content"])
+    out += bytes(8)
+    with open(args.out, "wb") as f:
+        f.write(out)
+
+
 def write_layout_book(args):
     with open(args.layout, encoding="utf-8") as f:
         layout = json.load(f)
+    version = layout.get("version", "4.0")
+    if version != "4.0":
+        return write_old_layout_book(args, layout, version)
     out = bytearray(HEADERS["4.0"][0])
-    out += short_string(b"", 129)
+    password = layout.get("file_password", "")
+    out += short_string(scramble(ansi(password)) if password else b"", 129)
     out += i32(layout.get("start_id", -1))
     options = bytearray(1056)
     options[12:93] = short_string(ansi(layout.get("title", "")), 81)
@@ -396,15 +437,7 @@ def write_layout_book(args):
         out += record
     out += i32(0)
     for note in layout["notes"]:
-        full = dict(expanded=note.get("expanded", 1), image_index=note.get("image_index", 16 if note["kind"] == 2 else 0),
-                    font_color=note.get("font_color", 0), font_size=note.get("font_size", 0),
-                    style=note.get("style", [0, 0, 0, 0]), dates=(45000.0, 45000.0, 45000.0),
-                    content_kind=note.get("content_kind", 0), picture_type=note.get("picture_type", 0),
-                    text_a="", font_name=note.get("font_name", ""), password=note.get("password", ""),
-                    text2="", text3="", description=note.get("description", ""),
-                    content=(compressed_body(layout_content(note, "content")) if note.get("compress")
-                             else layout_content(note, "content")), level=note["level"], id=note["id"],
-                    kind=note["kind"], title=note["title"])
+        full = layout_note(note)
         full["cell"] = [note.get("cell_width", 120), note.get("cell_height", 75), 0xFFFFFF00, 0xFFFFFFFF,
                         0xFF000000, 2, 1, 0, 0xFF7F7F7F, 15, 15, 10, 128]
         picture = b""

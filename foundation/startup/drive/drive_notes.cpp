@@ -122,6 +122,10 @@ bool navigatorCommand(TDriveContext& Context, TNotesAndJournalsForm& Window, con
 
 }  // namespace
 
+// drive_notes_files.cpp: quick search, printing, export and the imports.
+bool RunNotesWindowFileCommand(TDriveContext& Context, TNotesAndJournalsForm& Window, const QString& Command,
+                               const QString& Rest);
+
 ZT_DRIVE_COMMAND(notes)
 {
     TNotesAndJournalsForm* window = notesWindow();
@@ -129,7 +133,7 @@ ZT_DRIVE_COMMAND(notes)
         return Context.Fail(QStringLiteral("notes: the notes window is not open"));
     const QString command = Argument.trimmed().section(QLatin1Char(' '), 0, 0);
     const QString rest = Argument.trimmed().section(QLatin1Char(' '), 1).trimmed();
-    if (navigatorCommand(Context, *window, command, rest))
+    if (navigatorCommand(Context, *window, command, rest) || RunNotesWindowFileCommand(Context, *window, command, rest))
         return;
     TvelmRichViewEdit* editor = window->GetEditor();
     if (command == QLatin1String("edit")) {

@@ -376,20 +376,33 @@ StoredForm storedFormOf(const QByteArray& data)
 bool exportDocument(const RichDocument& document, const QString& path, ExportForm form, QString* error,
                     const QString& imagePrefix)
 {
+    ExportOptions options;
+    options.imagePrefix = imagePrefix;
+    return exportDocument(document, path, form, options, error);
+}
+
+bool exportDocument(const RichDocument& document, const QString& path, ExportForm form, const ExportOptions& options,
+                    QString* error)
+{
+    const auto text = [&document, &options] {
+        return options.textLineWidth > 0 ? wrappedText(document.items, options.textLineWidth) : plainText(document);
+    };
     QByteArray bytes;
     switch (form) {
     case ExportForm::Native: bytes = saveRichNative(document); break;
     case ExportForm::Rtf: bytes = saveRichRtf(document); break;
-    case ExportForm::Text: {
-        const QString text = plainText(document);
-        bytes = QByteArray::fromStdString(
-            utf16ToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()))));
+    case ExportForm::Text:
+        if (options.textLineWidth > 0) {
+            bytes = wrappedText8Bit(document.items, options.textLineWidth);
+        } else {
+            const QString plain = plainText(document);
+            bytes = QByteArray::fromStdString(utf16ToAnsi(
+                std::u16string_view(reinterpret_cast<const char16_t*>(plain.utf16()), static_cast<size_t>(plain.size()))));
+        }
         break;
-    }
     case ExportForm::UnicodeText: {
-        const QString text = plainText(document);
         bytes = QByteArray("\xFF\xFE", 2);
-        for (const QChar c : text) {
+        for (const QChar c : text()) {
             bytes.append(static_cast<char>(c.unicode() & 0xFF));
             bytes.append(static_cast<char>(c.unicode() >> 8));
         }
@@ -397,11 +410,16 @@ bool exportDocument(const RichDocument& document, const QString& path, ExportFor
     }
     case ExportForm::Html:
     case ExportForm::HtmlCss: {
-        HtmlOptions options;
-        options.css = form == ExportForm::HtmlCss;
-        options.folder = QFileInfo(path).absolutePath();
-        options.imagePrefix = imagePrefix;
-        HtmlResult result = writeHtml(document, options);
+        HtmlOptions html;
+        html.css = form == ExportForm::HtmlCss;
+        html.folder = QFileInfo(path).absolutePath();
+        html.imagePrefix = options.imagePrefix;
+        html.title = options.title;
+        html.overwriteImages = options.overwriteImages;
+        html.imageSizes = options.imageSizes;
+        html.checkpointAnchors = options.checkpointAnchors;
+        html.noLinkedImageBorders = options.noLinkedImageBorders;
+        HtmlResult result = writeHtml(document, html);
         if (!result.ok) {
             if (error != nullptr)
                 *error = result.error;

@@ -34,6 +34,20 @@ enum class ExportForm { Native, Rtf, Text, UnicodeText, Html, HtmlCss };
 // go beside it as imagePrefix + number. False with a message otherwise.
 bool exportDocument(const RichDocument& document, const QString& path, ExportForm form, QString* error = nullptr,
                     const QString& imagePrefix = QStringLiteral("img"));
+// What a host may choose beyond the form: the HTML page's title and writer
+// options, and the width the two text forms wrap their lines at (0: not
+// wrapped).
+struct ExportOptions {
+    QString imagePrefix = QStringLiteral("img");
+    QString title;
+    bool overwriteImages = false;
+    bool imageSizes = false;
+    bool checkpointAnchors = false;
+    bool noLinkedImageBorders = false;
+    int textLineWidth = 0;
+};
+bool exportDocument(const RichDocument& document, const QString& path, ExportForm form, const ExportOptions& options,
+                    QString* error = nullptr);
 
 // A link target and its four colours (the hyperlink dialog's values).
 struct HyperlinkChoice {

@@ -51,10 +51,18 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
 
     auto* body = new QSplitter(Qt::Horizontal, PanelBodyBack());
     body->setObjectName(QStringLiteral("NotesBody"));
+    SplitterNotes = body;
     auto* left = new QWidget(body);
+    PanelNotesNav = left;
+    left->setObjectName(QStringLiteral("PanelNotesNav"));
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
-    PanelTree = new QWidget(left);
+    // The tree above, the related links below, the border between movable
+    // and the links foldable.
+    SplitterNotesDet = new QSplitter(Qt::Vertical, left);
+    SplitterNotesDet->setObjectName(QStringLiteral("SplitterNotesDet"));
+    leftColumn->addWidget(SplitterNotesDet);
+    PanelTree = new QWidget(SplitterNotesDet);
     PanelTree->setObjectName(QStringLiteral("PanelTree"));
     auto* treeLayout = new QVBoxLayout(PanelTree);
     treeLayout->setContentsMargins(0, 0, 0, 0);
@@ -75,18 +83,28 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     treeSplitter->addWidget(PanelTreeHolder);
     treeSplitter->setStretchFactor(1, 1);
     treeLayout->addWidget(treeSplitter);
-    RecordTabs = new TvelmTabset(left);
+    PanelNotesDet = new QWidget(SplitterNotesDet);
+    PanelNotesDet->setObjectName(QStringLiteral("PanelNotesDet"));
+    auto* detailColumn = new QVBoxLayout(PanelNotesDet);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    RecordTabs = new TvelmTabset(PanelNotesDet);
     RecordTabs->setObjectName(QStringLiteral("RecordTabs"));
     RecordTabs->SetTabStyle(tsSingleSlant);
     RecordTabs->TabItems()->Add()->SetCaption(QStringLiteral("Related Links"));
+    // The strip has no height of its own to offer the layout.
+    RecordTabs->setFixedHeight(24);
     makeTree();
-    vstNoteLinks = new TRelatedLinksList(left);
+    vstNoteLinks = new TRelatedLinksList(PanelNotesDet);
     vstNoteLinks->setObjectName(QStringLiteral("vstNoteLinks"));
     if (dm)
         dm->SetUpRelatedLinksList(vstNoteLinks);
-    leftColumn->addWidget(PanelTree, 3);
-    leftColumn->addWidget(RecordTabs);
-    leftColumn->addWidget(vstNoteLinks, 2);
+    SplitterNotesDet->addWidget(PanelTree);
+    SplitterNotesDet->addWidget(PanelNotesDet);
+    SplitterNotesDet->setStretchFactor(0, 3);
+    SplitterNotesDet->setStretchFactor(1, 2);
+    detailColumn->addWidget(RecordTabs);
+    detailColumn->addWidget(vstNoteLinks, 1);
     auto* right = new QWidget(body);
     auto* stack = new QStackedLayout(right);
     PanelRVE = new QWidget(right);
@@ -126,6 +144,7 @@ TNotesAndJournalsForm::TNotesAndJournalsForm(QWidget* Owner) : TBaseSubForm(Owne
     addAction(actSaveNoteToDB);
     connect(actSaveNoteToDB, &QAction::triggered, this, [this] { SaveCurrentDocument(); });
     makeNavigatorActions();
+    makeWindowCommands();
     makeJournalParts();
     bringToFront(PanelNotebook);
 }
@@ -170,6 +189,7 @@ void TNotesAndJournalsForm::SetJournalMode(bool Journal)
     for (QAction* action : {actAddNewNotebook, actAddSubNotebook, actAddNote})
         action->setToolTip(action->text());
     showJournalParts();
+    LoadSettings();
 }
 
 QString TNotesAndJournalsForm::layoutSection() const
@@ -224,6 +244,8 @@ void TNotesAndJournalsForm::FirstShow()
         [this] {
             if (FJournalMode)
                 FDateNavigator->LayoutChanged();
+            // The panels take their stored sizes once the splitters have theirs.
+            applyPanelSizes();
         },
         Qt::QueuedConnection);
 }
@@ -339,8 +361,7 @@ bool TNotesAndJournalsForm::FormCloseQuery()
         }
         FEditor->FormCloseQuery();
     }
-    if (FJournalMode)
-        saveJournalSettings();
+    SaveSettings();
     return true;
 }
 
@@ -483,6 +504,7 @@ void TNotesAndJournalsForm::UpdateNavigatorActions()
     const TNavNode* parent = node ? node->Parent() : nullptr;
     actMoveUp->setEnabled(node && node->Row() > 0);
     actMoveDown->setEnabled(node && parent && node->Row() + 1 < parent->Count());
+    UpdateWindowActions();
 }
 
 void TNotesAndJournalsForm::RefreshTree()

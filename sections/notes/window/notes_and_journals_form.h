@@ -15,6 +15,7 @@
 #include "app/sections/section_window.h"
 #include "foundation/forms/section/base_sub_form.h"
 #include "sections/notes/window/notes_commands.h"
+#include "sections/notes/window/note_quick_search.h"
 
 #include <QString>
 
@@ -22,7 +23,10 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
 class QMenu;
+class QSplitter;
+class SpellingActions;
 class QToolBar;
 class QWidget;
 class TDateNavigator;
@@ -151,6 +155,104 @@ public:
     bool AcceptsJournalDrag(QObject* Source) const;
     TDateNavigator* DateNavigator() const { return FDateNavigator; }
 
+    // ---- The window's own commands (notes_window_commands.cpp): the quick
+    // search in the open note, printing, export to a file, and the menus
+    // and toolbars that place them.
+    // The quick-search bar ("Quick Search Bar") with its box and history.
+    QToolBar* tbQuickSearch = nullptr;
+    QLineEdit* edQuickSearchTerm = nullptr;
+    QMenu* pmQuickSearchHistory = nullptr;
+    TQuickSearchHistory MRUQuickSearch;
+    QAction *tbiFocusQuickSearch = nullptr, *tbiFindFirst = nullptr, *tbiFindNext = nullptr,
+            *tbiQSPasteAndSearch = nullptr, *tbiQSClearSearchHistory = nullptr;
+    QAction *actPrintPreviewNote = nullptr, *actPrintPreviewSelectedText = nullptr, *actPrintNote = nullptr,
+            *actPrintSelectedText = nullptr, *actExportNote = nullptr, *actExportSelectedText = nullptr;
+    // One click of "Find First" (Tag 0) or "Find Next" (Tag 1) with the
+    // box's term; the messages of note_quick_search.h are shown. The data
+    // module's note links and the search window put a term into the box
+    // and call it too (RunQuickSearch).
+    TQuickSearchResult tbiFindQuickSearchClick(int Tag);
+    void RunQuickSearch(const QString& Text) override;
+    // The history menu: the entry chosen goes into the box and is searched.
+    void QuickSearchHistoryClick(const QString& Entry);
+    // The bar shown and its box focused.
+    void tbiFocusQuickSearchClick();
+    // The clipboard's text into the box, then Find First.
+    void tbiQSPasteAndSearchClick();
+    void tbiQSClearSearchHistoryClick();
+    // The open note, or its selection, into the print preview, shown
+    // (Print False) or printed. Without any printer or PDF output the
+    // printer message and nothing else. False when nothing was shown.
+    bool PrintNote(bool Print, bool SelectionOnly);
+    // The focused note (or its selection) written to a file chosen in the
+    // data module's save dialog. True when written.
+    bool ExportNote(bool SelectionOnly);
+    // Enabled states of the window's own commands.
+    void UpdateWindowActions();
+
+    // ---- The commands of other parts the window places (notes_window_menus.cpp):
+    // the editor's paste, spelling, link, insert, format and table
+    // commands, the data module's linked-item commands, sending and
+    // statistics, the view toggles and the two panel toggles.
+    QToolBar* tbNavigator = nullptr;
+    QToolBar* tbNoteControlBar = nullptr;
+    QMenu *smInsert = nullptr, *smFormat = nullptr, *smTable = nullptr, *smAddOtherLinkedItem = nullptr;
+    QAction *actShowNavigator = nullptr, *actShowNoteDetail = nullptr, *actSendNoteToNetwork = nullptr,
+            *actDocStats = nullptr, *tnaPasteAs = nullptr, *tnaAutoCorrectWords = nullptr,
+            *tnaNoteLaunchHyperlink = nullptr;
+    // The spelling commands over the open note ("Spell As You Type" among them).
+    SpellingActions* Spelling = nullptr;
+    // "Main Toolbar", "Sections Toolbar", "Status Bar", "Section Header",
+    // "Navigator Toolbar", "Current Note Toolbar", "Quick Search", "Helper Bar".
+    QList<QAction*> ViewToggles;
+
+    // ---- File import and the older product's files
+    // (notes_import_commands.cpp), in notes mode under the focused node.
+    QAction *actImportOther = nullptr, *actImportPlennick = nullptr, *actImportFromOutllook = nullptr;
+    // "Import from file...": the open dialog, then the older product's
+    // importer for its two filters or ImportFilesAsNotes for the others.
+    void actImportOtherExecute();
+    // "Import Plennick/Plennick Pro file...": the import wizard first, then
+    // the open dialog for one data file.
+    void actImportPlennickExecute();
+    // "Import from Outlook...": the import wizard at its notes import.
+    void actImportFromOutllookExecute();
+    // Each file a note named after it under the focused node (the last one
+    // left focused; its caption opened for editing when it is the only
+    // file), its body read by note_file_import.h and stored in the native
+    // form. Several files show progress and can be cancelled between files.
+    // The number of notes made.
+    int ImportFilesAsNotes(const QStringList& Files, int FilterIndex);
+    // The older product's file imported under the current notes folder (or
+    // the top folder), the password asked when it has one, the end told.
+    // False in journal mode, for a missing file or when nothing was read.
+    bool ImportPlennickFile(const QString& FileName);
+
+    // ---- The panels and the window's settings (notes_window_settings.cpp).
+    // The navigator panel (the tree and the related links) beside the
+    // documents, and the related-links panel under the tree; each folds
+    // away ("shrunken") and comes back at the size it had.
+    QSplitter* SplitterNotes = nullptr;
+    QSplitter* SplitterNotesDet = nullptr;
+    QWidget* PanelNotesNav = nullptr;
+    QWidget* PanelNotesDet = nullptr;
+    bool NavigatorShrunken() const { return FNavShrunken; }
+    void SetNavigatorShrunken(bool Shrunken);
+    bool NoteDetailShrunken() const { return FDetShrunken; }
+    void SetNoteDetailShrunken(bool Shrunken);
+    // The panels' sizes while shown, or the sizes they come back at.
+    int NavigatorWidth() const;
+    int NoteDetailHeight() const;
+    // Section "Vuzezu" (notes) or "Journals" of the settings file, every
+    // key read only when present: the placement (a window with a border),
+    // the header, status bar and panels, the related links' columns, the
+    // overview's margins and spacing, the quick search's history and term,
+    // the journal keys, the toolbars. SaveSettings also writes the embedded
+    // editor's tool panel and, for notes, the expanded nodes of the tree.
+    void LoadSettings();
+    void SaveSettings();
+    QString SettingsSection() const;
+
     QToolBar* tbJournalDate = nullptr;
     TvelmEdit* edDateFrom = nullptr;
     QAction* actGoToDate = nullptr;
@@ -180,6 +282,15 @@ protected:
     bool FormCloseQuery();
 
 private:
+    void makeWindowCommands();
+    void makeImportCommands();
+    void makeBindings();
+    void applyPanelSizes();
+    void updateBindings();
+    void reloadFocusedNode();
+    void makeQuickSearchBar();
+    QAction* windowAction(const char* Name, const QString& Caption, const QString& Keys = {});
+    bool focusedIsDocument() const;
     void makeJournalParts();
     void showJournalParts();
     void loadJournalSettings();
@@ -213,6 +324,9 @@ private:
     // selection is undone (FGoingBack while the tree goes back to the note).
     bool FKeepOpenNote = false;
     bool FGoingBack = false;
+    // The panels' folds and the sizes they come back at.
+    bool FNavShrunken = false, FDetShrunken = false;
+    int FNavWidth = 220, FDetHeight = 160;
     // Journal mode.
     TDateNavigator* FDateNavigator = nullptr;
     // Set while a date refresh runs: the navigator's own events are ignored.

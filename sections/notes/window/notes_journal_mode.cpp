@@ -139,7 +139,6 @@ void TNotesAndJournalsForm::showJournalParts()
     if (dm)
         ApplyDateNavigatorOptions(dm->Options.dnStartOfWeek, dm->Options.dnFirstWeekOfYear,
                                   dm->Options.dnShowWeekNumbers);
-    loadJournalSettings();
 }
 
 // ---- Settings
