@@ -248,3 +248,15 @@ TEST_F(TVCardImport, CsvFilesGoToTheCsvDialogWithTheKindsFields)
     appointments->velmButton2->click();
     EXPECT_EQ(appointments->LastCsvResult, 1);
 }
+
+TEST_F(TVCardImport, TheProbeCountsTheContactsAdded)
+{
+    const std::string cards = Cards(3);
+    module->CloseDatabase();
+    ProgramResult result = Probe({"vcard", file, cards, "--folder", std::to_string(work)});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "3\n");
+    result = Probe({"vcard", file, scratch.file("gone.vcf"), "--folder", std::to_string(work)});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "0\n");
+}

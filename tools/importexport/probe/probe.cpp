@@ -19,6 +19,9 @@
 //       mapped to FIELD through the field menu, then "&Begin Importing".
 //       Prints the messages shown, "not offered: FIELD" for a field the menu
 //       does not hold, the status line and the dialog's result.
+//   importexport_probe vcard DB FILE --folder ID
+//       every card of the vCard file FILE as a contact of folder ID; prints
+//       the number of contacts added and, when any, "skipped N".
 //
 // Exit code 0; 1 when the export did not finish; 2 for bad arguments or a
 // database that does not open.
@@ -34,6 +37,7 @@
 #include "tools/importexport/csv_secret_protectors.h"
 #include "tools/importexport/import_export_form.h"
 #include "tools/importexport/list_window_stand_in.h"
+#include "tools/importexport/vcard_import.h"
 #include "tools/search/chooser_links.h"
 
 #include <QApplication>
@@ -55,7 +59,7 @@ int usage()
 {
     std::fputs("usage: importexport_probe steps | export DB STEP FORMAT OUT [--range folder:ID|all|selected:IDS|"
                "shown:IDS] [--resource RID] [--user ID] | csv DB TABLE FILE --map N=FIELD,... [--separator tab] "
-               "[--folder ID] [--resource RID]\n",
+               "[--folder ID] [--resource RID] | vcard DB FILE --folder ID\n",
                stderr);
     return 2;
 }
@@ -288,6 +292,25 @@ int importCsv(const QStringList& Args, QStringList& Messages)
     return result;
 }
 
+int importVCard(const QStringList& Args)
+{
+    if (Args.size() != 5 || Args[3] != QLatin1String("--folder"))
+        return usage();
+    Tdm module;
+    if (!openDatabase(module, Args[1])) {
+        std::fputs("importexport_probe: the database does not open\n", stderr);
+        return 2;
+    }
+    module.DatabaseOpen = true;
+    signInAsAdministrator(module);
+    const TVCardImportResult result = ImportVCardContacts(module, Args[2], Args[4].toInt());
+    print(QString::number(result.Added));
+    if (result.Skipped > 0)
+        print(QStringLiteral("skipped %1").arg(result.Skipped));
+    module.CloseDatabase();
+    return result.Read ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -304,12 +327,17 @@ int main(int argc, char** argv)
     if (args.value(0) == QLatin1String("steps") && args.size() == 1)
         return steps(messages);
     const QString command = args.value(0);
-    if (command != QLatin1String("export") && command != QLatin1String("csv"))
+    if (command != QLatin1String("export") && command != QLatin1String("csv") && command != QLatin1String("vcard"))
         return usage();
     ruv::StartDatabaseEngine();
     int result = 0;
     try {
-        result = command == QLatin1String("csv") ? importCsv(args, messages) : exportFile(args, messages);
+        if (command == QLatin1String("csv"))
+            result = importCsv(args, messages);
+        else if (command == QLatin1String("vcard"))
+            result = importVCard(args);
+        else
+            result = exportFile(args, messages);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "importexport_probe: %s\n", error.what());
         result = 2;
