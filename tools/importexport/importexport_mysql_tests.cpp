@@ -178,14 +178,14 @@ QStringList importScenario(Tdm& Module)
         lines << contacts.GetAsWideString("FileAs") + " | " + contacts.GetAsWideString("FullName") + " | " +
                      contacts.GetWideMemo("TelephoneNumbers") + " | " +
                      contacts.GetAsWideString("PrimaryTelephoneNumber") + " | " +
-                     QString::number(contacts.GetAsFloat("Birthday")) + " | " +
+                     QString::number(contacts.GetAsDateTime("Birthday")) + " | " +
                      QString::number(contacts.GetAsInteger("Folder"));
     TVelmDBQuery tasks(Module.Zentv.get());
     tasks.GetSQL()->SetText("SELECT * FROM TaskEvents ORDER BY id");
     tasks.Open();
     for (tasks.First(); !tasks.GetEof(); tasks.Next())
         lines << tasks.GetAsWideString("Subject") + " | " + tasks.GetWideMemo("Notes") + " | " +
-                     tasks.GetAsWideString("Status") + " | " + QString::number(tasks.GetAsFloat("DueDate")) + " | " +
+                     tasks.GetAsWideString("Status") + " | " + QString::number(tasks.GetAsDateTime("DueDate")) + " | " +
                      QString::number(tasks.GetAsInteger("FontSize"));
     return lines;
 }
@@ -194,7 +194,7 @@ TEST(ImportExportMySql, TheSameImportedRowsOnBothEngines)
 {
     QStringList local, server;
     RunOnBothEngines(importScenario, local, server);
-    EXPECT_EQ(local, server);
+    EXPECT_EQ(local.join('\n').toStdString(), server.join('\n').toStdString());
     ASSERT_EQ(local.size(), 3 + 4 + 3) << local.join('\n').toStdString();
     EXPECT_EQ(local[0], "Added 3 records");
     EXPECT_EQ(local[3], "Smith Ann | Ann Smith | Home\t1\r\nWork\t2\r\n | 1 | " +
