@@ -2,7 +2,11 @@
 // contact (the query of all columns, each column's display text quoted, the
 // file written) beside SQLite reading the same rows of a table with the
 // same columns and writing every value quoted with a plain QTextStream.
-// The counter "ratio" is ours / the anchor's.
+// Importing a CSV file of 100,000 contact lines: the CSV import's reading
+// and writing of every line as a contact (the file read in blocks, each
+// line parsed, the lists, FileAs and FullName built, the record posted)
+// beside SQLite inserting the same parsed values into a table of the same
+// columns in one transaction. The counter "ratio" is ours / the anchor's.
 #include "app/datamodule/dm.h"
 #include "bench/anchor/sqlite_anchor.h"
 #include "bench/data_front/bench_module.h"
@@ -10,6 +14,8 @@
 #include "bench/quick.h"
 #include "data/front/velm_db.h"
 #include "data/front/velm_db_query.h"
+#include "tools/importexport/csv/csv_line_reader.h"
+#include "tools/importexport/csv/csv_row_writer.h"
 #include "tools/importexport/file_export.h"
 #include "tools/importexport/record_scope.h"
 #include "tools/importexport/wizard_rules.h"
@@ -132,6 +138,101 @@ void BM_ExportContactsToCsv(benchmark::State& state)
     state.counters["columns"] = double(columns.size());
 }
 BENCHMARK(BM_ExportContactsToCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The CSV file's columns and the Contacts fields they feed.
+const std::pair<const char*, const char*> kImported[] = {
+    {"Last", "LastName"},   {"First", "FirstName"},          {"Company", "CompanyName"},
+    {"Mail", "EmailAddresses"}, {"Phone", "TelephoneNumbers"}, {"Town", "BusinessAddressCity"},
+};
+
+void BM_ImportContactsFromCsv(benchmark::State& state)
+{
+    bench::TBenchModule bench;
+    Tdm* module = bench.OpenOrSkip(state);
+    if (!module)
+        return;
+    module->StartAdministratorSession();
+    const QString csv = QString::fromStdString(bench.folder.File("contacts.csv"));
+    {
+        QFile file(csv);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QByteArray text;
+        for (const auto& [header, field] : kImported)
+            text += QByteArray(text.isEmpty() ? "" : ",") + header;
+        text += "\r\n";
+        for (int n = 0; n < kRows; ++n) {
+            text += "Last" + QByteArray::number(n) + ",First " + QByteArray::number(n % 313) + ",\"Company, " +
+                    QByteArray::number(n % 97) + "\",p" + QByteArray::number(n) + "@example.org,555 " +
+                    QByteArray::number(n) + ",Port Velm\r\n";
+            if (text.size() > (1 << 20)) {
+                file.write(text);
+                text.clear();
+            }
+        }
+        file.write(text);
+    }
+    // The anchor gets the values as the reader parsed them.
+    std::vector<std::vector<QString>> parsed;
+    {
+        QFile file(csv);
+        file.open(QIODevice::ReadOnly);
+        TCsvLineReader reader(QStringLiteral(","), TCsvEncoding::Utf8,
+                              [&parsed](const std::vector<QString>& Values) { parsed.push_back(Values); });
+        const QByteArray bytes = file.readAll();
+        reader.Feed(bytes.constData(), bytes.size());
+        reader.Finish();
+    }
+    bench::TSQLiteAnchor anchor("DELETE", "FULL");
+    std::string create = "CREATE TABLE Contacts (id INTEGER PRIMARY KEY, Folder INTEGER, EntryID TEXT, FileAs TEXT, "
+                         "FullName TEXT, CreationTime REAL, PrimaryTelephoneNumber TEXT, PrimaryEmailAddress TEXT";
+    for (const auto& [header, field] : kImported)
+        create += std::string(", ") + field + " TEXT";
+    anchor.Exec(create + ")");
+    std::string insertText = "INSERT INTO Contacts (Folder";
+    std::string values = ") VALUES (1";
+    int bound = 1;
+    for (const auto& [header, field] : kImported) {
+        insertText += std::string(", ") + field;
+        values += ", ?" + std::to_string(bound++);
+    }
+    sqlite3_stmt* insert = anchor.Prepare(insertText + values + ")");
+    const int folder = module->AddFolder(0, 600, QString(), 0, 0, 0, QStringLiteral("Contacts"));
+    std::vector<TCsvTarget> targets;
+    for (int i = 0; i < int(std::size(kImported)); ++i)
+        targets.push_back({i, QString::fromLatin1(kImported[i].first), QString::fromLatin1(kImported[i].second)});
+    bench::SideBySide(
+        state, {.measured =
+                    [&] {
+                        QFile file(csv);
+                        file.open(QIODevice::ReadOnly);
+                        const TCsvEncoding encoding = DetectCsvEncoding(file);
+                        file.seek(0);
+                        TCsvRowWriter writer(*module, *module->Contacts, folder, QString(), targets);
+                        TCsvLineReader reader(QStringLiteral(","), encoding,
+                                              [&writer](const std::vector<QString>& Values) { writer.WriteLine(Values); });
+                        while (!file.atEnd()) {
+                            const QByteArray block = file.read(32025);
+                            reader.Feed(block.constData(), block.size());
+                        }
+                        reader.Finish();
+                        writer.Finish();
+                        if (writer.Count() != kRows)
+                            state.SkipWithError("the import did not add every contact");
+                    },
+                .yardstick =
+                    [&] {
+                        anchor.Exec("BEGIN");
+                        for (const std::vector<QString>& row : parsed) {
+                            for (int i = 0; i < int(row.size()); ++i)
+                                bench::BindText(insert, i + 1, row[size_t(i)].toStdString());
+                            bench::StepAndReset(insert);
+                        }
+                        anchor.Exec("COMMIT");
+                    }});
+    sqlite3_finalize(insert);
+    state.counters["lines"] = kRows;
+}
+BENCHMARK(BM_ImportContactsFromCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace ruv

@@ -12,9 +12,13 @@
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
+#include "tools/importexport/csv/csv_import_form.h"
+#include "tools/importexport/csv/csv_import_kinds.h"
+#include "tools/importexport/csv_secret_protectors.h"
 #include "tools/importexport/file_export.h"
 #include "tools/importexport/pocketpc_info_form.h"
 #include "tools/importexport/record_scope.h"
+#include "tools/importexport/vcard_import.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -418,14 +422,8 @@ QWidget* TImportExportForm::buildImportFilePage()
     layout->addStretch(1);
     connect(eb_ItemFolder, &QToolButton::clicked, this, [this] { chooseFolder(eb_ItemFolder, false); });
     rebuildResourceMenu(cbUserImportFile);
-    // Reading records from files is a road of its own that this window
-    // does not travel yet.
-    const auto notYet = [this] {
-        DynaMessOK(mkInformation, QStringLiteral("Importing data from files is not available in this version of "
-                                                 "Zentavo yet."));
-    };
-    connect(velmButton2, &QPushButton::clicked, this, notYet);
-    connect(velmButton3, &QPushButton::clicked, this, notYet);
+    connect(velmButton2, &QPushButton::clicked, this, &TImportExportForm::StartImport);
+    connect(velmButton3, &QPushButton::clicked, this, &TImportExportForm::BrowseImportFile);
     return page;
 }
 
@@ -960,6 +958,136 @@ void TImportExportForm::StartExport()
 
 void TImportExportForm::unavailable(const QString& Text) { DynaMessOK(mkInformation, Text); }
 
+// ---- Import from files
+
+void TImportExportForm::BrowseImportFile()
+{
+    TFileDialog& dialog = FModule.od;
+    dialog.Title = QStringLiteral("Velm Zentavo  - Import File");
+    if (CurrentStep != 50) {
+        dialog.Filter = ImportFileFilter(CurrentStep);
+        dialog.FilterIndex = 1;
+    }
+    dialog.DefaultExt.clear();
+    dialog.InitialDir = FModule.Options.LastImportTextPath;
+    dialog.FileName.clear();
+    dialog.FileMustExist = true;
+    dialog.PathMustExist = true;
+    dialog.AllowMultiSelect = false;
+    if (!dialog.Execute())
+        return;
+    FModule.Options.LastImportTextPath = QFileInfo(dialog.FileName).absolutePath();
+    edFile->setText(dialog.FileName);
+}
+
+int TImportExportForm::ImportVCardFile(const QString& FileName, int FolderId)
+{
+    const TVCardImportResult result = ImportVCardContacts(FModule, FileName, FolderId);
+    LastImportSkipped = result.Skipped;
+    return result.Added;
+}
+
+void TImportExportForm::refreshSectionAfterImport(int Section)
+{
+    if (Section < 0 || Section >= int(FModule.SectionWindows.size()))
+        return;
+    if (Section == 1) {
+        FModule.LoadAppointmentsIntoScheduler();
+        return;
+    }
+    TSectionWindow* window = AsSectionWindow(FModule.SectionWindows[Section].data());
+    TNavigatorTree* tree = window ? window->NavigatorTree() : nullptr;
+    if (tree && tree->FocusedNode())
+        FModule.ActivateNavigatorNode(tree, tree->FocusedNode());
+}
+
+void TImportExportForm::StartImport()
+{
+    LastCsvResult = 0;
+    LastImportSkipped = 0;
+    const QString fileName = edFile->text().trimmed();
+    if (fileName.isEmpty()) {
+        DynaMessOK(mkError, QStringLiteral("Please click on Browse and choose a file."));
+        return;
+    }
+    if (!QFileInfo(fileName).isFile()) {
+        DynaMessOK(mkError, QStringLiteral("Unable to import data from this file because it doesn't exist."));
+        return;
+    }
+    const TImportWork work = ImportWorkOf(CurrentStep, fileName);
+    if (work == TImportWork::Unavailable) {
+        DynaMessOK(mkInformation, QStringLiteral("Importing this kind of file is not available in this version of "
+                                                 "Zentavo yet."));
+        return;
+    }
+    if (work == TImportWork::Nothing) {
+        DynaMessOK(mkInformation, QStringLiteral("This file type cannot be imported here."));
+        return;
+    }
+    int folder = 0;
+    if (CurrentStep != 43) {
+        folder = eb_ItemFolder->property("Tag").toInt();
+        if (folder < 1) {
+            const TFolderChoice choice = FolderChoiceOfStep(CurrentStep, false);
+            const int chosen = FModule.ChooseFolder(static_cast<TFolderType>(choice.TopType), folder,
+                                                    static_cast<TFolderType>(choice.FolderType));
+            if (chosen < 0)
+                return;
+            setFolderItem(eb_ItemFolder, chosen);
+            folder = chosen;
+        }
+        if (folder == 0) {
+            const char* kind = CurrentStep == 44   ? "Tasks"
+                               : CurrentStep == 45 ? "Contacts"
+                               : CurrentStep == 46 ? "Resources"
+                               : CurrentStep == 48 ? "Zire"
+                                                   : "Finance";
+            DynaMessOK(mkError, QStringLiteral("Please choose a Zentavo %1 folder to place the new data into.")
+                                    .arg(QLatin1String(kind)));
+            return;
+        }
+    }
+    const int section = SectionOfStep(CurrentStep);
+    ProgressBarImportFile->setValue(0);
+    if (work == TImportWork::VCard) {
+        LastImportCount = ImportVCardFile(fileName, folder);
+        QString text = LastImportCount == 1 ? QStringLiteral("1 contact was added from the vCard file.")
+                                            : QStringLiteral("%1 contacts were added from the vCard file.")
+                                                  .arg(LastImportCount);
+        if (LastImportSkipped > 0)
+            text += LastImportSkipped == 1
+                        ? QStringLiteral(" 1 card could not be read and was skipped.")
+                        : QStringLiteral(" %1 cards could not be read and were skipped.").arg(LastImportSkipped);
+        DynaMessOK(mkInformation, text);
+        refreshSectionAfterImport(section);
+        ShowStep(1);
+        return;
+    }
+    static const std::pair<int, TCsvImportKind> kinds[] = {
+        {43, TCsvImportKind::Appointments}, {44, TCsvImportKind::Tasks},     {45, TCsvImportKind::Contacts},
+        {46, TCsvImportKind::Resources},    {48, TCsvImportKind::Bookmarks}, {51, TCsvImportKind::FinanceTransactions}};
+    TCsvImportKind kind = TCsvImportKind::Contacts;
+    for (const auto& [step, value] : kinds)
+        if (step == CurrentStep)
+            kind = value;
+    TImportCSVForm form(FModule, this);
+    if (fileName.toLower().endsWith(QLatin1String(".tsv")) && CurrentStep >= 43 && CurrentStep <= 45)
+        form.Separator = QStringLiteral("\t");
+    for (const TCsvImportField& field : CsvImportFields(kind))
+        form.AddField(QString::fromLatin1(field.FieldName), QString::fromLatin1(field.Caption), field.Kind);
+    form.BuildFieldMenu();
+    form.TargetTable = CsvImportTable(FModule, kind);
+    form.FileName = fileName;
+    form.FolderId = CurrentStep == 43 ? 0 : folder;
+    if (CurrentStep == 43)
+        form.ResourceId = cbUserImportFile->property("Hint").toString();
+    LastCsvResult = CsvDialogRunner ? CsvDialogRunner(form) : form.exec();
+    LastImportCount = form.ImportedCount();
+    if (LastCsvResult == 1)
+        refreshSectionAfterImport(section);
+    ShowStep(1);
+}
+
 // ---- Settings and look
 
 void TImportExportForm::readSettings()
@@ -1033,6 +1161,7 @@ void TImportExportForm::done(int Result)
 
 void RegisterImportExportWindows()
 {
+    RegisterCsvSecretProtectors();
     RegisterToolWindow(QStringLiteral("TImportExportForm"), []() -> QWidget* {
         return dm ? new TImportExportForm(*dm) : nullptr;
     });

@@ -14,6 +14,7 @@
 #include "tools/importexport/wizard_rules.h"
 #include "tools/importexport/wizard_steps.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,21 @@ public:
     // the number of rows. The engine's and the file's errors reach the
     // caller.
     int ExportTableToCsv(int ItemType, const QString& FileName);
+
+    // The import page's Browse and Start.
+    void BrowseImportFile();
+    void StartImport();
+    // Adds every card of FileName as a contact of FolderId; the number
+    // added (LastImportSkipped: the cards skipped).
+    int ImportVCardFile(const QString& FileName, int FolderId);
+    // The records the last Start imported (-1 before any), and the cards
+    // of a vCard file it skipped.
+    int LastImportCount = -1;
+    int LastImportSkipped = 0;
+    // The result of the CSV dialog the last Start showed (0 none).
+    int LastCsvResult = 0;
+    // Runs the CSV dialog of a Start; tests and the probe answer it.
+    std::function<int(class TImportCSVForm&)> CsvDialogRunner;
 
     // Focuses the format entry of Index (1-based); False when the list has
     // none.
@@ -147,6 +163,7 @@ private:
     void presetResource(QToolButton* Chooser);
     void formatChosen();
     void unavailable(const QString& Text);
+    void refreshSectionAfterImport(int Section);
     void readSettings();
     void writeSettings();
     TListState listState(int Section, std::vector<int>* Selected, std::vector<int>* Shown) const;

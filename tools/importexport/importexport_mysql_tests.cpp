@@ -1,6 +1,7 @@
 // The exports on a MariaDB server (mariadb_test_server.h) beside the local
 // engine: the same contacts, folder and messages give the same CSV lines
-// and the same mbox file on both.
+// and the same mbox file on both; and the CSV and vCard imports give the
+// same rows on both.
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "app/datamodule/dm.h"
 
@@ -11,14 +12,19 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "platform/dataset/streams.h"
+#include "data/front/velm_db_query.h"
+#include "tools/importexport/csv/csv_import_form.h"
+#include "tools/importexport/csv/csv_import_kinds.h"
 #include "tools/importexport/file_export.h"
 #include "tools/importexport/import_export_form.h"
 #include "tools/importexport/record_scope.h"
+#include "tools/importexport/vcard_import.h"
 #include "tools/importexport/wizard_rules.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,6 +121,87 @@ QStringList exportScenario(Tdm& Module)
     QFile written(dir.path() + "/friends.csv");
     lines << QString::number(written.open(QIODevice::ReadOnly) ? written.readAll().count("\r\n") : -1);
     return lines;
+}
+
+// Contacts and tasks from a CSV file and contacts from a vCard file; the
+// rows they leave.
+QStringList importScenario(Tdm& Module)
+{
+    Module.UserSignedIn = true;
+    Module.CurrentUser.IsAdministrator = true;
+    const int contactsTop = Module.AddFolder(0, 600, QString(), 0, 0, 0, "Contacts");
+    const int tasksTop = Module.AddFolder(0, 300, QString(), 0, 0, 0, "Tasks");
+    QTemporaryDir dir;
+    const QString csv = dir.path() + "/people.csv";
+    {
+        QFile file(csv);
+        file.open(QIODevice::WriteOnly);
+        file.write(QString::fromUtf8("Last,First,Company,Home,Work,Born\r\nSmith,Ann,,1,2,3/5/1970\r\n"
+                                     ",, Acme ,,,\r\nЖуков,\"Юрий, \"\"Юра\"\"\",,,,\r\n")
+                       .toUtf8());
+    }
+    QStringList lines;
+    const auto run = [&](TCsvImportKind Kind, int Folder, const QStringList& Fields) {
+        TImportCSVForm form(Module);
+        for (const TCsvImportField& field : CsvImportFields(Kind))
+            form.AddField(QString::fromLatin1(field.FieldName), QString::fromLatin1(field.Caption), field.Kind);
+        form.BuildFieldMenu();
+        form.TargetTable = CsvImportTable(Module, Kind);
+        form.FileName = csv;
+        form.FolderId = Folder;
+        form.ReadFile(csv, false);
+        for (int column = 0; column < Fields.size(); ++column) {
+            for (int k = 1; k <= form.FieldCount(); ++k)
+                if (form.Fields()[size_t(k - 1)].FieldName == Fields[column]) {
+                    form.ClickedColumn = column;
+                    form.ChooseField(k);
+                }
+        }
+        form.btnOK->click();
+        lines << form.Label1->text();
+    };
+    run(TCsvImportKind::Contacts, contactsTop,
+        {"LastName", "FirstName", "CompanyName", "TelephoneNumbers", "TelephoneNumbers", "Birthday"});
+    run(TCsvImportKind::Tasks, tasksTop, {"Subject", "Notes", "", "", "", "DueDate"});
+    const QString vcf = dir.path() + "/cards.vcf";
+    {
+        QFile file(vcf);
+        file.open(QIODevice::WriteOnly);
+        file.write(QString::fromUtf8("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Орлова;Анна;;;\r\nFN:Анна Орлова\r\n"
+                                     "TEL;TYPE=WORK,VOICE:7\r\nEND:VCARD\r\n").toUtf8());
+    }
+    lines << QString::number(ImportVCardContacts(Module, vcf, contactsTop).Added);
+    TVelmDBQuery contacts(Module.Zentv.get());
+    contacts.GetSQL()->SetText("SELECT * FROM Contacts ORDER BY id");
+    contacts.Open();
+    for (contacts.First(); !contacts.GetEof(); contacts.Next())
+        lines << contacts.GetAsWideString("FileAs") + " | " + contacts.GetAsWideString("FullName") + " | " +
+                     contacts.GetWideMemo("TelephoneNumbers") + " | " +
+                     contacts.GetAsWideString("PrimaryTelephoneNumber") + " | " +
+                     QString::number(contacts.GetAsDateTime("Birthday")) + " | " +
+                     QString::number(contacts.GetAsInteger("Folder"));
+    TVelmDBQuery tasks(Module.Zentv.get());
+    tasks.GetSQL()->SetText("SELECT * FROM TaskEvents ORDER BY id");
+    tasks.Open();
+    for (tasks.First(); !tasks.GetEof(); tasks.Next())
+        lines << tasks.GetAsWideString("Subject") + " | " + tasks.GetWideMemo("Notes") + " | " +
+                     tasks.GetAsWideString("Status") + " | " + QString::number(tasks.GetAsDateTime("DueDate")) + " | " +
+                     QString::number(tasks.GetAsInteger("FontSize"));
+    return lines;
+}
+
+TEST(ImportExportMySql, TheSameImportedRowsOnBothEngines)
+{
+    QStringList local, server;
+    RunOnBothEngines(importScenario, local, server);
+    EXPECT_EQ(local.join('\n').toStdString(), server.join('\n').toStdString());
+    ASSERT_EQ(local.size(), 3 + 4 + 3) << local.join('\n').toStdString();
+    EXPECT_EQ(local[0], "Added 3 records");
+    EXPECT_EQ(local[3], "Smith Ann | Ann Smith | Home\t1\r\nWork\t2\r\n | 1 | " +
+                            QString::number(EncodeDate(1970, 3, 5)) + " | " + local[3].section(" | ", 5));
+    EXPECT_EQ(local[4].left(7), "Acme | ");
+    EXPECT_TRUE(local[5].startsWith(QString::fromUtf8("Жуков Юрий, \"Юра\" | Юрий, \"Юра\" Жуков")));
+    EXPECT_TRUE(local[6].startsWith(QString::fromUtf8("Орлова Анна | Анна Орлова | Work Voice Number\t7\r\n")));
 }
 
 TEST(ImportExportMySql, TheSameFilesFromBothEngines)

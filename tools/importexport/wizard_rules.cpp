@@ -219,6 +219,54 @@ QString ExportFileFilter(int Step)
     }
 }
 
+QString ImportFileFilter(int Step)
+{
+    switch (Step) {
+    case 45: return QStringLiteral("Comma Separated Values files(*.csv)|*.csv|vCard files (*.vcf)|*.vcf");
+    case 43:
+    case 44:
+    case 46:
+    case 51: return QStringLiteral("Comma Separated Values files(*.csv)|*.csv");
+    case 47:
+        return QStringLiteral("EML Message files(*.eml)|*.eml|Outlook Express files (*.dbx)|*.dbx|Mozilla "
+                              "Netscape/ThunderBird Mail files (*.*)|*.*|Opera Mail data files (*.*)|*.*|Generic "
+                              "MailBox data files (*.mbx)|*.mbx");
+    case 48:
+        return QStringLiteral("Comma Separated Values files(*.csv)|*.csv|Bookmark files (*.tdb)|*.tdb|Internet "
+                              "Explorer Favorites (*.url)|*.url|HTML Bookmark files (*.html;*.htm)|*.html;*.htm|"
+                              "Opera Bookmark files (*.adr)|*.adr");
+    case 49:
+        return QStringLiteral("Plennick/PlennickPro files(*.plx)|*.plx|Plennick eBook Publication files "
+                              "(*.plp)|*.plp|Plennick Document files (*.pln)|*.pln|Zentavo Document files "
+                              "(*.ztn)|*.ztn|Rich Text Format files (*.rtf)|*.rtf|Plain Text files (*.txt)|*.txt|"
+                              "HTML files (*.html)|*.htm?|MHT files (*.mht)|*.mht");
+    case 52: return QStringLiteral("Excel Spreadsheets (*.xls)|*.xls");
+    default: return {};
+    }
+}
+
+TImportWork ImportWorkOf(int Step, const QString& FileName)
+{
+    const QString name = FileName.toLower();
+    const bool csv = name.endsWith(QLatin1String(".csv")) || name.endsWith(QLatin1String(".tsv"));
+    switch (Step) {
+    case 45:
+        if (name.endsWith(QLatin1String(".vcf")))
+            return TImportWork::VCard;
+        return csv ? TImportWork::Csv : TImportWork::Nothing;
+    case 43:
+    case 44:
+    case 46:
+    case 48:
+    case 51: return csv ? TImportWork::Csv : TImportWork::Nothing;
+    case 47: return TImportWork::Unavailable;
+    case 49:
+        return name.endsWith(QLatin1String(".plx")) || name.endsWith(QLatin1String(".plp")) ? TImportWork::Unavailable
+                                                                                          : TImportWork::Nothing;
+    default: return TImportWork::Nothing;
+    }
+}
+
 QString ReplaceFileExtension(const QString& FileName, const QString& Extension)
 {
     if (FileName.isEmpty())

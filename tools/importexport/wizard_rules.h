@@ -89,6 +89,14 @@ struct TExportFormat {
 std::vector<TExportFormat> ExportFormats(int Step);
 // The save dialog's filter of an export step (empty for none).
 QString ExportFileFilter(int Step);
+// The import page's open dialog filter of a step; empty for the journal
+// step, whose dialog keeps the filter it has.
+QString ImportFileFilter(int Step);
+
+// What Start does with the import page's file (by step and the file's
+// extension in lower case).
+enum class TImportWork { Nothing, VCard, Csv, Unavailable };
+TImportWork ImportWorkOf(int Step, const QString& FileName);
 // FileName with its extension (the part after the last dot of the file's
 // own name) replaced by Extension; the extension is added when it has none.
 // An empty FileName stays empty.

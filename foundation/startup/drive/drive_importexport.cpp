@@ -14,10 +14,23 @@
 //                       for the export page's range options, then its formats
 //                       as "FORMAT <index>|<name>"
 //   importexport shot NAME    the wizard into build/screenshots/NAME.png
+//   importexport importfile PATH, importfolder ID  the import page's file and
+//                       folder item
+//   importexport importstart  the import page's Start, run after this command
+//                       so that the script goes on while the CSV dialog is
+//                       open; prints "IMPORT done count=N csv=R" and the
+//                       wizard's state when it is over
+//   csvimport state     "CSV columns=N rows=R|<status line>", then
+//                       "COLUMN n field=<name or empty>|<caption>" for each
+//   csvimport map N FIELD     column N (from 1) feeds FIELD, chosen through
+//                       the field menu ("ERROR" when the menu has no such field)
+//   csvimport begin|cancel    "&Begin Importing" or "&Cancel"
+//   csvimport shot NAME the CSV dialog into build/screenshots/NAME.png
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/forms/section/base_sub_form.h"
+#include "tools/importexport/csv/csv_import_form.h"
 #include "tools/importexport/import_export_form.h"
 
 #include <QAction>
@@ -71,7 +84,71 @@ void openLater(TDriveContext& Context, const QString& Step)
     });
 }
 
+TImportCSVForm* openCsvDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TImportCSVForm*>(widget); form && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+bool saveShot(TDriveContext& Context, QWidget& Window, const QString& Name)
+{
+    QString folder = qEnvironmentVariable("ZENTAVO_SCREENSHOTS");
+    if (folder.isEmpty())
+        folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots")).absolutePath();
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + Name + QStringLiteral(".png");
+    if (!Window.grab().save(path)) {
+        Context.Fail(QStringLiteral("importexport: %1 not written").arg(path));
+        return false;
+    }
+    Context.Print(QStringLiteral("SCREENSHOT %1").arg(path));
+    return true;
+}
+
 } // namespace
+
+ZT_DRIVE_COMMAND(csvimport)
+{
+    const QString verb = Argument.section(QLatin1Char(' '), 0, 0);
+    const QString rest = Argument.section(QLatin1Char(' '), 1).trimmed();
+    TImportCSVForm* form = openCsvDialog();
+    if (!form)
+        return Context.Fail(QStringLiteral("csvimport: the CSV dialog is not open"));
+    if (verb == QLatin1String("state")) {
+        Context.Print(QStringLiteral("CSV columns=%1 rows=%2|%3")
+                          .arg(form->Columns().size())
+                          .arg(form->PreviewRowCount())
+                          .arg(form->Label1->text()));
+        for (size_t i = 0; i < form->Columns().size(); ++i) {
+            const TCsvColumn& column = form->Columns()[i];
+            const QString field = column.FieldIndex > 0 ? form->Fields()[size_t(column.FieldIndex - 1)].FieldName
+                                                        : QString();
+            Context.Print(QStringLiteral("COLUMN %1 field=%2|%3").arg(i + 1).arg(field, column.Caption));
+        }
+        return;
+    }
+    if (verb == QLatin1String("map")) {
+        const int column = rest.section(QLatin1Char(' '), 0, 0).toInt() - 1;
+        const QString field = rest.section(QLatin1Char(' '), 1).trimmed();
+        QAction* entry = form->FieldMenuEntry(form->FieldIndexOf(field));
+        if (!entry || column < 0 || column >= int(form->Columns().size()))
+            return Context.Fail(QStringLiteral("csvimport: cannot map column %1 to %2").arg(column + 1).arg(field));
+        form->ClickedColumn = column;
+        entry->trigger();
+        return;
+    }
+    if (verb == QLatin1String("begin"))
+        return form->btnOK->click();
+    if (verb == QLatin1String("cancel"))
+        return form->btnCancel->click();
+    if (verb == QLatin1String("shot")) {
+        saveShot(Context, *form, rest);
+        return;
+    }
+    Context.Fail(QStringLiteral("csvimport: unknown verb \"%1\"").arg(verb));
+}
 
 ZT_DRIVE_COMMAND(importexport)
 {
@@ -125,6 +202,20 @@ ZT_DRIVE_COMMAND(importexport)
         form->eb_ItemExportFolder->setProperty("Tag", rest.toInt());
         return;
     }
+    if (verb == QLatin1String("importfile"))
+        return form->edFile->setText(rest);
+    if (verb == QLatin1String("importfolder")) {
+        form->eb_ItemFolder->setProperty("Tag", rest.toInt());
+        return;
+    }
+    if (verb == QLatin1String("importstart")) {
+        QTimer::singleShot(0, form, [&Context, form] {
+            form->velmButton2->click();
+            Context.Print(QStringLiteral("IMPORT done count=%1 csv=%2").arg(form->LastImportCount).arg(form->LastCsvResult));
+            printState(Context, *form);
+        });
+        return;
+    }
     if (verb == QLatin1String("options")) {
         for (QRadioButton* radio : {form->rbExportSpecificFolder, form->rbExportAllRecords,
                                     form->rbExportSelectedRecords, form->rbExportShownRecords})
@@ -141,14 +232,8 @@ ZT_DRIVE_COMMAND(importexport)
         return;
     }
     if (verb == QLatin1String("shot")) {
-        QString folder = qEnvironmentVariable("ZENTAVO_SCREENSHOTS");
-        if (folder.isEmpty())
-            folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots")).absolutePath();
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + rest + QStringLiteral(".png");
-        if (!form->grab().save(path))
-            return Context.Fail(QStringLiteral("importexport: %1 not written").arg(path));
-        return Context.Print(QStringLiteral("SCREENSHOT %1").arg(path));
+        saveShot(Context, *form, rest);
+        return;
     }
     Context.Fail(QStringLiteral("importexport: unknown verb \"%1\"").arg(verb));
 }

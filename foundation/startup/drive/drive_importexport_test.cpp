@@ -4,7 +4,10 @@
 // range options count the folder's contacts and the list's rows; Start
 // writes the chosen folder's contacts to a CSV file that Python's csv
 // module reads back, and the finished page leads back and on. An Outlook
-// step shows the start page and says why.
+// step shows the start page and says why. A CSV file of contacts goes
+// through the import page's Start into the CSV dialog, whose columns are
+// mapped and imported; a vCard file of two cards adds two contacts with a
+// message that counts them.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include <QDir>
@@ -17,22 +20,32 @@
 
 namespace {
 
+// A new database made through the program, with the contacts folders Names;
+// their ids (empty when something failed).
+QStringList newDatabaseWithContactsFolders(const QTemporaryDir& Dir, const QString& Home, const QStringList& Names)
+{
+    if (!Dir.isValid() || !MakeQuietDriveHome(Home))
+        return {};
+    QString script = "file " + Dir.path() + "/new\naction actCreateDatabase\nsection 2\n";
+    for (const QString& name : Names)
+        script += "contacts add-folder " + name + "\n";
+    const TDriveRun run = RunDrive(Home, script + "quit\n", {"-nosplash"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    QStringList ids;
+    for (const QString& line : run.LinesStartingWith("FOLDER "))
+        ids << line.mid(7);
+    return ids.size() == Names.size() ? ids : QStringList();
+}
+
 TEST(DriveImportExport, TheContactsOfAFolderToACsvFile)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     const QString home = dir.path() + "/home";
-    ASSERT_TRUE(MakeQuietDriveHome(home));
     const QString file = dir.path() + "/new.zt3";
-    const TDriveRun first = RunDrive(home,
-                                     "file " + dir.path() + "/new\naction actCreateDatabase\n"
-                                     "section 2\ncontacts add-folder Friends\ncontacts add-folder Work\nquit\n",
-                                     {"-nosplash"});
-    ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
-    const QStringList folders = first.LinesStartingWith("FOLDER ");
+    const QStringList folders = newDatabaseWithContactsFolders(dir, home, {"Friends", "Work"});
     ASSERT_EQ(folders.size(), 2);
-    const std::string friends = folders[0].mid(7).toStdString();
-    const std::string work = folders[1].mid(7).toStdString();
+    const std::string friends = folders[0].toStdString();
+    const std::string work = folders[1].toStdString();
     DriveSql(file, "INSERT INTO Contacts (Folder, FileAs, CompanyName, flag5) VALUES (" + friends +
                        ", 'Ann \"A\" Lee', 'Velm, Works', 536870911), (" + friends +
                        ", 'Борис', 'Переделкино', 536870911), (" + work + ", 'Walter', '', 536870911)");
@@ -78,6 +91,58 @@ TEST(DriveImportExport, TheContactsOfAFolderToACsvFile)
                              "for r in rows[1:]: print(r[h.index('FileAs')] + '|' + r[h.index('CompanyName')])\n";
     const ProgramResult read = RunProgram({"/usr/bin/python3", script, written.toStdString()});
     EXPECT_EQ(read.output, "Ann \"A\" Lee|Velm, Works\nБорис|Переделкино\n");
+}
+
+TEST(DriveImportExport, ContactsFromACsvFileAndAVCardFile)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    const QString file = dir.path() + "/new.zt3";
+    const QStringList folders = newDatabaseWithContactsFolders(dir, home, {"Friends"});
+    ASSERT_EQ(folders.size(), 1);
+    const QString friends = folders[0];
+    const QString csv = dir.path() + "/people.csv";
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QString::fromUtf8("Last,First,Company,Phone,Town\r\nSmith,Ann,Acme,555 1234,Springfield\r\n"
+                                    "Jones,Bob,Widgets,555 9876,Shelbyville\r\n").toUtf8());
+    }
+    const QString vcf = dir.path() + "/cards.vcf";
+    {
+        QFile out(vcf);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;One;;;\r\nFN:One Card\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Two;;;\r\nFN:Two Card\r\nEND:VCARD\r\n");
+    }
+    const TDriveRun run = RunDrive(
+        home,
+        "section 2\nselect " + friends + "\nimportexport open 45\nimportexport state\nimportexport importfile " + csv +
+            "\nimportexport importfolder " + friends +
+            "\nimportexport importstart\nwait 300\ncsvimport state\ncsvimport map 1 LastName\n"
+            "csvimport map 2 FirstName\ncsvimport state\ncsvimport shot csv-import-drive\ncsvimport begin\nwait 300\n"
+            "importexport back\nimportexport importfile " + vcf + "\nimportexport importstart\nwait 300\n"
+            "importexport close\nquit\n",
+        {"-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.Lines.join('\n').toStdString() << run.ErrorOutput.toStdString();
+    const QStringList csvStates = run.LinesStartingWith("CSV ");
+    ASSERT_EQ(csvStates.size(), 2) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(csvStates[0], "CSV columns=5 rows=2|Read 2 lines");
+    const QStringList columns = run.LinesStartingWith("COLUMN ");
+    ASSERT_EQ(columns.size(), 10);
+    EXPECT_EQ(columns[0], "COLUMN 1 field=|Unused (Last)");
+    EXPECT_EQ(columns[5], "COLUMN 1 field=LastName|LastName");
+    EXPECT_EQ(columns[6], "COLUMN 2 field=FirstName|FirstName");
+    EXPECT_EQ(columns[7], "COLUMN 3 field=|Unused (Company)");
+    EXPECT_EQ(run.LinesStartingWith("IMPORT done"), (QStringList{"IMPORT done count=2 csv=1", "IMPORT done count=2 csv=0"}));
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
+              QStringList{"DIALOG: Velm Zentavo  - Information|2 contacts were added from the vCard file."});
+    EXPECT_TRUE(run.LinesStartingWith("WIZARD ").value(1).startsWith("WIZARD step=1 page=tsImportFinished"))
+        << run.Lines.join('\n').toStdString();
+    const QString rows = QString::fromStdString(
+        DriveSql(file, "SELECT FileAs, FullName FROM Contacts WHERE Folder = " + friends.toStdString() + " ORDER BY id"));
+    EXPECT_EQ(rows, "FileAs\tFullName\nSmith Ann\tAnn Smith\nJones Bob\tBob Jones\nCard One\tOne Card\nCard Two\tTwo Card\n");
+    EXPECT_TRUE(QFile::exists(home + "/System/csv.fieldmap"));
 }
 
 } // namespace

@@ -12,6 +12,16 @@
 //       selected or not); --resource: the appointments' resource; --user:
 //       as the Resources row ID signed in (else the administrator). Prints
 //       the number of records written, or the messages shown.
+//   importexport_probe csv DB TABLE FILE --map N=FIELD,... [--separator tab]
+//                          [--folder ID] [--resource RID]
+//       the "Import from CSV" dialog over FILE into TABLE (its kind's fields;
+//       for another table the fields the map names), column N (from 1)
+//       mapped to FIELD through the field menu, then "&Begin Importing".
+//       Prints the messages shown, "not offered: FIELD" for a field the menu
+//       does not hold, the status line and the dialog's result.
+//   importexport_probe vcard DB FILE --folder ID
+//       every card of the vCard file FILE as a contact of folder ID; prints
+//       the number of contacts added and, when any, "skipped N".
 //
 // Exit code 0; 1 when the export did not finish; 2 for bad arguments or a
 // database that does not open.
@@ -22,13 +32,18 @@
 #include "engine/components/session.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "tools/importexport/csv/csv_import_form.h"
+#include "tools/importexport/csv/csv_import_kinds.h"
+#include "tools/importexport/csv_secret_protectors.h"
 #include "tools/importexport/import_export_form.h"
 #include "tools/importexport/list_window_stand_in.h"
+#include "tools/importexport/vcard_import.h"
 #include "tools/search/chooser_links.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,7 +58,8 @@ namespace {
 int usage()
 {
     std::fputs("usage: importexport_probe steps | export DB STEP FORMAT OUT [--range folder:ID|all|selected:IDS|"
-               "shown:IDS] [--resource RID] [--user ID]\n",
+               "shown:IDS] [--resource RID] [--user ID] | csv DB TABLE FILE --map N=FIELD,... [--separator tab] "
+               "[--folder ID] [--resource RID] | vcard DB FILE --folder ID\n",
                stderr);
     return 2;
 }
@@ -193,6 +209,108 @@ int exportFile(const QStringList& Args, QStringList& Messages)
     return result;
 }
 
+int importCsv(const QStringList& Args, QStringList& Messages)
+{
+    if (Args.size() < 4)
+        return usage();
+    Tdm module;
+    if (!openDatabase(module, Args[1])) {
+        std::fputs("importexport_probe: the database does not open\n", stderr);
+        return 2;
+    }
+    module.DatabaseOpen = true;
+    signInAsAdministrator(module);
+    RegisterCsvSecretProtectors();
+    const QString table = Args[2];
+    QStringList mapping;
+    QString separator = QStringLiteral(",");
+    int folder = -1;
+    QString resource;
+    for (int i = 4; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--map") && i + 1 < Args.size())
+            mapping = Args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (Args[i] == QLatin1String("--separator") && i + 1 < Args.size())
+            separator = Args[++i] == QLatin1String("tab") ? QStringLiteral("\t") : Args[i];
+        else if (Args[i] == QLatin1String("--folder") && i + 1 < Args.size())
+            folder = Args[++i].toInt();
+        else if (Args[i] == QLatin1String("--resource") && i + 1 < Args.size())
+            resource = Args[++i];
+        else
+            return usage();
+    }
+    TVelmDBTable* target = nullptr;
+    for (TVelmDBTable* candidate : module.ZentvTables())
+        if (candidate && QString::fromStdString(candidate->GetTableName()).compare(table, Qt::CaseInsensitive) == 0)
+            target = candidate;
+    if (!target) {
+        std::fputs("importexport_probe: no such table\n", stderr);
+        return 2;
+    }
+    int result = 0;
+    {
+        TImportCSVForm form(module);
+        form.Separator = separator;
+        bool known = false;
+        for (TCsvImportKind kind : {TCsvImportKind::Appointments, TCsvImportKind::Tasks, TCsvImportKind::Contacts,
+                                    TCsvImportKind::Resources, TCsvImportKind::Bookmarks,
+                                    TCsvImportKind::FinanceTransactions})
+            if (CsvImportTable(module, kind) == target) {
+                known = true;
+                for (const TCsvImportField& field : CsvImportFields(kind))
+                    form.AddField(QString::fromLatin1(field.FieldName), QString::fromLatin1(field.Caption), field.Kind);
+            }
+        if (!known)
+            for (const QString& entry : mapping)
+                form.AddField(entry.section(QLatin1Char('='), 1), QString(), 0);
+        form.BuildFieldMenu();
+        form.TargetTable = target;
+        form.FileName = Args[3];
+        form.FolderId = folder;
+        form.ResourceId = resource;
+        form.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        for (const QString& entry : mapping) {
+            const int column = entry.section(QLatin1Char('='), 0, 0).toInt() - 1;
+            const QString field = entry.section(QLatin1Char('='), 1);
+            QAction* action = form.FieldMenuEntry(form.FieldIndexOf(field));
+            if (!action) {
+                print(QStringLiteral("not offered: ") + field);
+                continue;
+            }
+            form.ClickedColumn = column;
+            action->trigger();
+        }
+        form.btnOK->click();
+        for (const QString& message : Messages)
+            print(QStringLiteral("message: ") + message);
+        print(form.Label1->text());
+        print(QStringLiteral("result %1").arg(form.result()));
+        result = form.result() == 1 ? 0 : 1;
+    }
+    module.CloseDatabase();
+    return result;
+}
+
+int importVCard(const QStringList& Args)
+{
+    if (Args.size() != 5 || Args[3] != QLatin1String("--folder"))
+        return usage();
+    Tdm module;
+    if (!openDatabase(module, Args[1])) {
+        std::fputs("importexport_probe: the database does not open\n", stderr);
+        return 2;
+    }
+    module.DatabaseOpen = true;
+    signInAsAdministrator(module);
+    const TVCardImportResult result = ImportVCardContacts(module, Args[2], Args[4].toInt());
+    print(QString::number(result.Added));
+    if (result.Skipped > 0)
+        print(QStringLiteral("skipped %1").arg(result.Skipped));
+    module.CloseDatabase();
+    return result.Read ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,12 +326,18 @@ int main(int argc, char** argv)
     });
     if (args.value(0) == QLatin1String("steps") && args.size() == 1)
         return steps(messages);
-    if (args.value(0) != QLatin1String("export"))
+    const QString command = args.value(0);
+    if (command != QLatin1String("export") && command != QLatin1String("csv") && command != QLatin1String("vcard"))
         return usage();
     ruv::StartDatabaseEngine();
     int result = 0;
     try {
-        result = exportFile(args, messages);
+        if (command == QLatin1String("csv"))
+            result = importCsv(args, messages);
+        else if (command == QLatin1String("vcard"))
+            result = importVCard(args);
+        else
+            result = exportFile(args, messages);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "importexport_probe: %s\n", error.what());
         result = 2;

@@ -1,0 +1,429 @@
+// The "Import from CSV" dialog over a database: contacts through the probe
+// read back with ztsql, the tasks' and appointments' defaults, dates in the
+// locale's form, the column map saved (read by Python's configparser) and
+// applied again, the field menu's nesting, secret columns, a failing write
+// that keeps what was posted, and the screenshot.
+#include "tools/importexport/importexport_test_support.h"
+
+#include "data/front/velm_db.h"
+#include "data/front/velm_db_query.h"
+#include "foundation/datetime/datetime.h"
+#include "platform/folders/folders.h"
+#include "sections/vault/passwords/vault_secrets.h"
+#include "tools/importexport/csv/csv_field_map.h"
+#include "tools/importexport/csv/csv_import_form.h"
+#include "tools/importexport/csv/csv_import_kinds.h"
+#include "tools/importexport/csv/csv_row_writer.h"
+#include "tools/importexport/csv_secret_protectors.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+// The menu's field entries (those carrying an index) and its submenus.
+struct TMenuShape {
+    int Entries = 0;
+    std::vector<QMenu*> Submenus;
+};
+
+TMenuShape shapeOf(QMenu* Menu)
+{
+    TMenuShape shape;
+    for (QAction* action : Menu->actions()) {
+        if (action->menu())
+            shape.Submenus.push_back(action->menu());
+        else if (action->data().isValid() && action->data().toInt() > 0)
+            ++shape.Entries;
+    }
+    return shape;
+}
+
+} // namespace
+
+class TCsvImport : public TImportExportFixture {
+protected:
+    // A dialog over Kind's fields for Bytes, previewed.
+    std::unique_ptr<TImportCSVForm> Dialog(TCsvImportKind Kind, const QByteArray& Bytes, int FolderId,
+                                           const QString& Name = QStringLiteral("import.csv"))
+    {
+        const QString path = QString::fromStdString(scratch.path()) + u'/' + Name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+        file.close();
+        auto form = std::make_unique<TImportCSVForm>(*module);
+        for (const TCsvImportField& field : CsvImportFields(Kind))
+            form->AddField(QString::fromLatin1(field.FieldName), QString::fromLatin1(field.Caption), field.Kind);
+        form->BuildFieldMenu();
+        form->TargetTable = CsvImportTable(*module, Kind);
+        form->FileName = path;
+        form->FolderId = FolderId;
+        form->ReadFile(path, false);
+        return form;
+    }
+
+    // Chooses the entry of FieldName for Column (0-based) through the menu.
+    static void Map(TImportCSVForm& Form, int Column, const QString& FieldName)
+    {
+        QAction* action = Form.FieldMenuEntry(Form.FieldIndexOf(FieldName));
+        ASSERT_NE(action, nullptr) << FieldName.toStdString();
+        Form.ClickedColumn = Column;
+        action->trigger();
+    }
+
+    // The newest row of Table: the values of Columns.
+    std::vector<QVariant> NewestRow(const char* Table, const std::vector<const char*>& Columns, int Skip = 0)
+    {
+        TVelmDBQuery query(module->Zentv.get());
+        query.GetSQL()->SetText(std::string("SELECT * FROM ") + Table + " ORDER BY id DESC");
+        query.Open();
+        query.First();
+        for (int i = 0; i < Skip; ++i)
+            query.Next();
+        std::vector<QVariant> values;
+        for (const char* column : Columns) {
+            int index = 0;
+            while (index < query.GetFieldCount() && query.GetFieldName(index) != column)
+                ++index;
+            const TFieldType type = TFieldType(query.GetFieldType(index));
+            if (IsBlobFieldType(type))
+                values.emplace_back(query.GetWideMemo(column));
+            else if (type == ftDateTime || type == ftFloat)
+                values.emplace_back(query.GetAsFloat(column));
+            else if (type == ftInteger)
+                values.emplace_back(query.GetAsInteger(column));
+            else if (type == ftBoolean)
+                values.emplace_back(query.GetAsBoolean(column));
+            else
+                values.emplace_back(query.GetAsWideString(column));
+        }
+        return values;
+    }
+
+    int Count(const char* Table)
+    {
+        TVelmDBQuery query(module->Zentv.get());
+        query.GetSQL()->SetText(std::string("SELECT COUNT(*) AS n FROM ") + Table);
+        query.Open();
+        return query.GetAsInteger("n");
+    }
+};
+
+TEST_F(TCsvImport, ContactsThroughTheProbeReadBackWithZtsql)
+{
+    const std::string csv = scratch.file("people.csv");
+    WriteTestFile(csv, "Last,First,Company,Home,Work\r\nSmith,Ann,,1,2\r\n,, Acme ,,\r\n");
+    module->CloseDatabase();
+    const ProgramResult probe =
+        Probe({"csv", file, "Contacts", csv, "--map",
+               "1=LastName,2=FirstName,3=CompanyName,4=TelephoneNumbers,5=TelephoneNumbers", "--folder",
+               std::to_string(friends)});
+    ASSERT_EQ(probe.exitCode, 0) << probe.output;
+    EXPECT_NE(probe.output.find("Added 2 records"), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("result 1"), std::string::npos) << probe.output;
+    const ProgramResult rows = RunProgram(
+        {ZT_ZTSQL, "-c",
+         "SELECT FileAs, FullName, TelephoneNumbers, PrimaryTelephoneNumber, Folder, EntryID FROM Contacts "
+         "WHERE CreationTime > 0 ORDER BY id",
+         file});
+    ASSERT_EQ(rows.exitCode, 0) << rows.output;
+    const QStringList lines = QString::fromStdString(rows.output).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << rows.output;
+    const QStringList smith = lines[1].split(u'\t');
+    const QStringList acme = lines[2].split(u'\t');
+    ASSERT_EQ(smith.size(), 6);
+    ASSERT_EQ(acme.size(), 6);
+    EXPECT_EQ(smith[0], "Smith Ann");
+    EXPECT_EQ(smith[1], "Ann Smith");
+    EXPECT_EQ(smith[2], "Home\\t1\\r\\nWork\\t2\\r\\n");
+    EXPECT_EQ(smith[3], "1");
+    EXPECT_EQ(smith[4], QString::number(friends));
+    EXPECT_EQ(smith[5].size(), 36);  // a GUID without braces
+    EXPECT_EQ(acme[0], "Acme");
+    EXPECT_EQ(acme[1], "");
+    EXPECT_EQ(acme[2], "");
+    const ProgramResult count =
+        RunProgram({ZT_ZTSQL, "-c", "SELECT NumOfItems FROM Folders WHERE id = " + std::to_string(friends), file});
+    EXPECT_EQ(QString::fromStdString(count.output).split(u'\n', Qt::SkipEmptyParts).value(1), "2") << count.output;
+}
+
+TEST_F(TCsvImport, TasksTakeTheDefaultsAndDatesInTheLocalesForm)
+{
+    const int folder = module->AddFolder(Top(300, "Tasks"), 301, QString(), 1, 0, 0, "Jobs");
+    auto form = Dialog(TCsvImportKind::Tasks, "Subject,Due,Done\r\nWrite report,12/24/2026,yes\r\nBad date,soon,\r\n",
+                       folder);
+    EXPECT_EQ(form->Label1->text(), "Read 2 lines");
+    Map(*form, 0, QStringLiteral("Subject"));
+    Map(*form, 1, QStringLiteral("DueDate"));
+    Map(*form, 2, QStringLiteral("Done"));
+    form->btnOK->click();
+    EXPECT_EQ(form->result(), 1);
+    EXPECT_EQ(form->Label1->text(), "Added 2 records");
+    const std::vector<const char*> columns = {"Subject", "DueDate", "FolderId", "Status", "Priority",
+                                              "EventTypeName", "FontSize", "BackColor", "FontColor",
+                                              "PercentComplete", "Done", "StartDate", "CompletedDate"};
+    const std::vector<QVariant> good = NewestRow("TaskEvents", columns, 1);
+    const std::vector<QVariant> bad = NewestRow("TaskEvents", columns, 0);
+    EXPECT_EQ(good[0].toString(), "Write report");
+    EXPECT_DOUBLE_EQ(good[1].toDouble(), EncodeDate(2026, 12, 24));
+    EXPECT_EQ(good[2].toInt(), folder);
+    EXPECT_EQ(good[3].toString(), "Not Started");
+    EXPECT_EQ(good[4].toString(), "Normal");
+    EXPECT_EQ(good[5].toString(), "Normal");
+    EXPECT_EQ(good[6].toInt(), 8);
+    EXPECT_DOUBLE_EQ(good[7].toDouble(), double(int32_t(0xFF000005)));
+    EXPECT_EQ(good[8].toInt(), int32_t(0xFF000008));
+    EXPECT_DOUBLE_EQ(good[9].toDouble(), 0);
+    EXPECT_FALSE(good[10].toBool());  // a yes/no column is not written
+    EXPECT_DOUBLE_EQ(good[11].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(good[12].toDouble(), 0);
+    EXPECT_EQ(bad[0].toString(), "Bad date");
+    EXPECT_DOUBLE_EQ(bad[1].toDouble(), 0);  // did not convert
+}
+
+TEST_F(TCsvImport, AppointmentsGetTheResourceAndFolderZero)
+{
+    auto form = Dialog(TCsvImportKind::Appointments, "What,Where\r\nDentist,Town\r\n", 0);
+    form->ResourceId = QStringLiteral("ann");
+    form->FolderId = 7;
+    Map(*form, 0, QStringLiteral("Subject"));
+    Map(*form, 1, QStringLiteral("Location"));
+    form->btnOK->click();
+    const std::vector<QVariant> row = NewestRow(
+        "DayViewEvents", {"Subject", "Location", "ResourceID", "FolderId", "Options", "ParentID", "RecurrenceIdNum",
+                          "EventType", "State", "CreatedOn"});
+    EXPECT_EQ(row[0].toString(), "Dentist");
+    EXPECT_EQ(row[1].toString(), "Town");
+    EXPECT_EQ(row[2].toString(), "ann");
+    EXPECT_EQ(row[3].toInt(), 0);
+    EXPECT_EQ(row[4].toInt(), 2);
+    EXPECT_EQ(row[5].toInt(), -2);
+    EXPECT_EQ(row[6].toInt(), -1);
+    EXPECT_EQ(row[7].toInt(), 0);
+    EXPECT_EQ(row[8].toInt(), 0);
+    EXPECT_GT(row[9].toDouble(), 1);
+}
+
+TEST_F(TCsvImport, TheMapIsSavedAndFoundByTheNextImport)
+{
+    const QByteArray bytes = "A,B,Surname,D,E\r\n1,2,Smith,4,5\r\n";
+    {
+        auto form = Dialog(TCsvImportKind::Contacts, bytes, friends);
+        Map(*form, 2, QStringLiteral("LastName"));
+        form->btnCancel->click();
+        EXPECT_EQ(form->result(), 2);
+    }
+    const std::string script = R"PY(
+import configparser, sys
+ini = configparser.ConfigParser()
+ini.optionxform = str
+ini.read(sys.argv[1], encoding="utf-8")
+print(ini["Contacts_Config"]["NumOfColumns"], ini["Contacts_Column_3"]["FieldName"],
+      [s for s in ini.sections() if s.startswith("Contacts_Column_")])
+)PY";
+    EXPECT_EQ(Python(script, {CsvFieldMapFile().toStdString()}), "5 LastName ['Contacts_Column_3']\n");
+    EXPECT_TRUE(CsvFieldMapFile().startsWith(DataFolder() + QStringLiteral("/System/")));
+    auto again = Dialog(TCsvImportKind::Contacts, bytes, friends);
+    ASSERT_EQ(again->Columns().size(), 5u);
+    EXPECT_EQ(again->Fields()[size_t(again->Columns()[2].FieldIndex - 1)].FieldName, "LastName");
+    EXPECT_EQ(again->Columns()[2].Caption, "LastName");
+    EXPECT_EQ(again->Columns()[0].Caption, "Unused (A)");
+    EXPECT_EQ(again->Columns()[0].FieldIndex, 0);
+}
+
+TEST_F(TCsvImport, TheLastFieldAddedCanBeMappedSavedAndImported)
+{
+    auto form = Dialog(TCsvImportKind::Contacts, "Name,Pastime\r\nZed,Chess\r\n", friends);
+    ASSERT_TRUE(form->AddField(QStringLiteral("Account"), QStringLiteral("Account Name"), 0));
+    form->BuildFieldMenu();
+    Map(*form, 0, QStringLiteral("LastName"));
+    Map(*form, 1, QStringLiteral("Account"));
+    EXPECT_EQ(form->Columns()[1].Caption, "Account Name");
+    form->btnOK->click();
+    EXPECT_EQ(NewestRow("Contacts", {"LastName", "Account", "FileAs"}),
+              (std::vector<QVariant>{"Zed", "Chess", "Zed"}));
+    auto again = Dialog(TCsvImportKind::Contacts, "Name,Pastime\r\n", friends);
+    EXPECT_EQ(again->Columns()[1].FieldIndex, 0);  // this dialog has no such field
+    ASSERT_TRUE(again->AddField(QStringLiteral("Account"), QString(), 0));
+    again->LoadFieldMap();
+    EXPECT_EQ(again->Columns()[1].FieldIndex, again->FieldCount());
+    EXPECT_EQ(again->Columns()[1].Caption, "Account");
+}
+
+TEST_F(TCsvImport, TheFieldMenuNestsMoreSubmenusOfTwenty)
+{
+    TImportCSVForm form(*module);
+    for (int i = 1; i <= 45; ++i)
+        form.AddField(QStringLiteral("F%1").arg(i), QString(), 0);
+    for (int i = 0; i < 60; ++i)
+        form.AddField(QStringLiteral("G%1").arg(i), QString(), 0);
+    EXPECT_EQ(form.FieldCount(), 100);
+    TImportCSVForm small(*module);
+    for (int i = 1; i <= 45; ++i)
+        small.AddField(QStringLiteral("F%1").arg(i), i == 45 ? QStringLiteral("Last one") : QString(), 0);
+    small.BuildFieldMenu();
+    const QList<QAction*> top = small.TBXPopupMenu1->actions();
+    ASSERT_GE(top.size(), 4);
+    EXPECT_EQ(top[0]->text(), "Unused (Ignored on import)");
+    EXPECT_EQ(top[1]->text(), "Reset All Columns To Unused");
+    EXPECT_TRUE(top[2]->isSeparator());
+    EXPECT_EQ(top.last()->text(), "&Cancel");
+    const TMenuShape first = shapeOf(small.TBXPopupMenu1);
+    ASSERT_EQ(first.Entries, 19);
+    ASSERT_EQ(first.Submenus.size(), 1u);
+    EXPECT_EQ(first.Submenus[0]->title(), "More...");
+    const TMenuShape second = shapeOf(first.Submenus[0]);
+    ASSERT_EQ(second.Entries, 20);
+    ASSERT_EQ(second.Submenus.size(), 1u);
+    const TMenuShape third = shapeOf(second.Submenus[0]);
+    EXPECT_EQ(third.Entries, 6);
+    EXPECT_TRUE(third.Submenus.empty());
+    EXPECT_EQ(small.FieldMenuEntry(45)->text(), "Last one");
+}
+
+TEST_F(TCsvImport, WithoutAMappedColumnTheUserIsAskedAndNothingIsRead)
+{
+    auto form = Dialog(TCsvImportKind::Contacts, "a,b\r\n1,2\r\n", friends);
+    const int before = Count("Contacts");
+    form->btnOK->click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Message,
+              "Please define which columns data goes to which field by clicking on the column headers.");
+    EXPECT_EQ(Count("Contacts"), before);
+    // Reset asks first and, answered, leaves every column unused.
+    Map(*form, 0, QStringLiteral("LastName"));
+    answer = mrYesSlot;
+    form->ResetColumns();
+    EXPECT_EQ(asked.back().Message, "Are you sure you want to reset all columns to Unused?");
+    EXPECT_EQ(asked.back().YesCaption, "&Reset Columns");
+    EXPECT_EQ(form->Columns()[0].FieldIndex, 0);
+    EXPECT_EQ(form->Columns()[0].Caption, "Unused");
+    // A file that is gone: nothing happens.
+    form->FileName = QString::fromStdString(scratch.file("gone.csv"));
+    asked.clear();
+    Map(*form, 0, QStringLiteral("LastName"));
+    form->btnOK->click();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(Count("Contacts"), before);
+}
+
+TEST_F(TCsvImport, ExtraFieldsAreCountedInTheStatusLine)
+{
+    auto form = Dialog(TCsvImportKind::Contacts, "a,b\r\n1,2,3\r\n4,5\r\n", friends);
+    EXPECT_EQ(form->Label1->text(),
+              "Read 2 lines; 1 line had more fields than the header, its extra fields were ignored");
+    EXPECT_EQ(form->PreviewValue(0, 0), "1");
+    EXPECT_EQ(form->PreviewValue(0, 1), "2");
+}
+
+TEST_F(TCsvImport, AFailingWriteKeepsTheRecordsPostedBeforeIt)
+{
+    auto form = Dialog(TCsvImportKind::Contacts, "Last\r\nOne\r\nTwo\r\nThree\r\nFour\r\n", friends);
+    Map(*form, 0, QStringLiteral("LastName"));
+    const int before = Count("Contacts");
+    int posts = 0;
+    module->Zentv->WriteFailureHook = [&posts](const std::string& Operation) {
+        return Operation != "Post Contacts" || ++posts <= 2;
+    };
+    form->btnOK->click();
+    module->Zentv->WriteFailureHook = nullptr;
+    ASSERT_FALSE(asked.empty());
+    EXPECT_TRUE(asked.back().Message.startsWith("The import stopped after 2 records.")) << asked.back().Message.toStdString();
+    EXPECT_EQ(form->Label1->text(), "Added 2 records");
+    EXPECT_EQ(Count("Contacts"), before + 2);
+    EXPECT_EQ(form->result(), 0);  // still open
+}
+
+TEST_F(TCsvImport, VaultSecretsAreEncipheredOrNotOffered)
+{
+    const QByteArray bytes = "Name,Secret\r\nBank,hunter2\r\n";
+    const QString path = QString::fromStdString(scratch.file("vault.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto makeForm = [&] {
+        auto form = std::make_unique<TImportCSVForm>(*module);
+        form->AddField(QStringLiteral("Name"), QString(), 0);
+        form->AddField(QStringLiteral("Password"), QString(), 0);
+        form->TargetTable = module->Vault.get();
+        form->FileName = path;
+        form->FolderId = 5;
+        form->BuildFieldMenu();
+        form->ReadFile(path, false);
+        return form;
+    };
+    RegisterCsvSecretProtector(QStringLiteral("Vault"), QStringLiteral("Password"), {});
+    {
+        auto form = makeForm();
+        EXPECT_EQ(form->FieldMenuEntry(2), nullptr);  // not offered
+        EXPECT_NE(form->FieldMenuEntry(1), nullptr);
+        EXPECT_FALSE(CsvColumnOffered(QStringLiteral("Vault"), QStringLiteral("Password")));
+        EXPECT_TRUE(CsvColumnOffered(QStringLiteral("Vault"), QStringLiteral("Name")));
+    }
+    RegisterCsvSecretProtectors();
+    ASSERT_TRUE(vault::VaultKeysFor(*module->Zentv).OpenWithPassword(vault::SecretOf(QStringLiteral("lock"))));
+    auto form = makeForm();
+    Map(*form, 0, QStringLiteral("Name"));
+    Map(*form, 1, QStringLiteral("Password"));
+    form->btnOK->click();
+    ASSERT_EQ(form->result(), 1);
+    const std::vector<QVariant> row = NewestRow("Vault", {"Name", "Password", "ItemType", "FolderId"});
+    EXPECT_EQ(row[0].toString(), "Bank");
+    EXPECT_NE(row[1].toString(), "hunter2");
+    EXPECT_FALSE(row[1].toString().contains("hunter2"));
+    EXPECT_EQ(vault::VaultDecipher(*module->Zentv, row[1].toString(), QStringLiteral("Password")), "hunter2");
+    EXPECT_EQ(row[2].toInt(), 0);
+    EXPECT_EQ(row[3].toInt(), 5);
+    vault::ForgetVaultKeys();
+}
+
+TEST_F(TCsvImport, ResourcePasswordsAreStoredAsSignInHashes)
+{
+    TImportCSVForm form(*module);
+    form.AddField(QStringLiteral("Caption"), QString(), 0);
+    form.AddField(QStringLiteral("Password"), QString(), 0);
+    form.TargetTable = module->Resources.get();
+    form.BuildFieldMenu();
+    const QString path = QString::fromStdString(scratch.file("people.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Who,Pass\r\nDesk,opensesame\r\n");
+    file.close();
+    form.FileName = path;
+    form.ReadFile(path, false);
+    Map(form, 0, QStringLiteral("Caption"));
+    Map(form, 1, QStringLiteral("Password"));
+    form.btnOK->click();
+    const QString stored = NewestRow("Resources", {"Password"})[0].toString();
+    EXPECT_NE(stored, "opensesame");
+    EXPECT_TRUE(module->CheckUserPassword(QStringLiteral("opensesame"), stored));
+}
+
+TEST_F(TCsvImport, ScreenshotOfAPreviewWithTwoMappedColumns)
+{
+    auto form = Dialog(TCsvImportKind::Contacts,
+                       "Last,First,Company,Phone,Town\r\nSmith,Ann,Acme,555 1234,Springfield\r\n"
+                       "Jones,Bob,Widgets,555 9876,Shelbyville\r\n",
+                       friends);
+    Map(*form, 0, QStringLiteral("LastName"));
+    Map(*form, 1, QStringLiteral("FirstName"));
+    form->show();
+    QTest::qWait(50);
+    const QAbstractItemModel* model = form->vst->model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "LastName");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "FirstName");
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Unused (Company)");
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal, Qt::ToolTipRole).toString(), "Unused (Company)");
+    EXPECT_EQ(model->data(model->index(1, 4)).toString(), "Shelbyville");
+    EXPECT_EQ(form->Label1->text(), "Read 2 lines");
+    QDir().mkpath(QStringLiteral(ZT_SCREENSHOT_DIR));
+    EXPECT_TRUE(form->grab().save(QStringLiteral(ZT_SCREENSHOT_DIR "/csv-import.png")));
+}

@@ -1,0 +1,18 @@
+// The CSV import's secret protectors (see csv_secret_protectors.h).
+#include "tools/importexport/csv_secret_protectors.h"
+
+#include "app/datamodule/dm.h"
+#include "data/front/velm_db.h"
+#include "sections/vault/bookmarks/bookmark_records.h"
+#include "sections/vault/passwords/vault_secrets.h"
+#include "tools/importexport/csv/csv_row_writer.h"
+
+void RegisterCsvSecretProtectors()
+{
+    for (const QString& column : vault::VaultSecretColumns())
+        RegisterCsvSecretProtector(QStringLiteral("Vault"), column, [column](Tdm& Module, const QString& Plain) {
+            return vault::VaultEncipher(*Module.Zentv, Plain, column);
+        });
+    RegisterCsvSecretProtector(QStringLiteral("Bookmarks"), QStringLiteral("Password"),
+                               [](Tdm&, const QString& Plain) { return EncipherBookmarkPassword(Plain); });
+}
