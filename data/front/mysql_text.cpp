@@ -40,7 +40,8 @@ TDateTime ParseMySQLDateTime(std::string_view text) {
 }
 
 std::string FormatMySQLBlobLiteral(const TvelmDBField& field) {
-  if (!field.HasValue() || field.Length() == 0) return "\"\"";
+  // X'' rather than "": a server in ANSI_QUOTES mode reads "" as a name.
+  if (!field.HasValue() || field.Length() == 0) return "X''";
   static const char digits[] = "0123456789ABCDEF";
   std::string literal = "0x";
   for (uint8_t byte : field.Bytes()) {

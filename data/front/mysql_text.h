@@ -19,5 +19,5 @@ std::string FormatMySQLDateTime(TDateTime value);
 TDateTime ParseMySQLDateTime(std::string_view text);
 
 // "0x" and two upper-case hexadecimal digits per byte when the field holds a
-// value; two double-quote characters (an empty string literal) when not.
+// value; the empty binary literal X'' when not (in every SQL mode).
 std::string FormatMySQLBlobLiteral(const TvelmDBField& field);

@@ -66,8 +66,12 @@
 //                       (drive_vault_items.cpp) select, new, new-item, edit,
 //                       delete, move, flag, colour, copy, card, comments
 //   editor ...          (drive_contacts.cpp) the newest contact editor, or
-//                       the vault item editor (drive_vault_items.cpp) when it
+//                       the vault item editor (drive_vault_items.cpp) or the
+//                       resource editor (drive_resource_editor.cpp) when it
 //                       is the active window or no contact editor is open
+//   resource new|linked KIND ID|edit ID|card ID  (drive_resource_editor.cpp)
+//                       the resource editor opened by the data module's
+//                       commands, and a resource's card
 //   chooseitem SECTION|NODE[|ROW[|SHOT]] | cancel, sectionaction NAME
 //                       (drive_chooser.cpp) the answer of the next "Choose an
 //                       item" dialog; an action of the current section window

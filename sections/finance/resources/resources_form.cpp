@@ -20,6 +20,7 @@
 #include "sections/finance/frame/item_section_parts.h"
 #include "sections/finance/frame/preview_card.h"
 #include "sections/finance/frame/rating_bands.h"
+#include "sections/finance/resources/resource_editor_form.h"
 #include "sections/finance/resources/resource_entries.h"
 #include "sections/finance/resources/resource_list_model.h"
 #include "sections/finance/resources/resource_preview.h"
@@ -548,4 +549,5 @@ void RegisterResourcesWindow()
 {
     RegisterSectionWindow(kResourcesSection, [](int) -> TBaseSubForm* { return new TResourcesForm; });
     RegisterTaxRatesDialog();
+    RegisterResourceEditor();
 }

@@ -2,7 +2,8 @@
 // ANSI_QUOTES mode (label mysql) beside the same on a local file: the same
 // lists for every folder selection and jump tab, the flag, rating and
 // colour writes, and the comments saved as the editor's document with the
-// row marked for the index.
+// row marked for the index; and the resource editor's saves of a product
+// and of a person, read back column by column.
 #include "sections/finance/resources/resources_form.h"
 
 #include "app/datamodule/dm.h"
@@ -15,11 +16,20 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/startup/program/zentavo_artwork.h"
+#include "sections/finance/frame/item_entry_texts.h"
+#include "sections/finance/resources/resource_editor_form.h"
 #include "sections/finance/resources/resource_list_model.h"
 #include "sections/finance/resources/resource_records.h"
 #include "sections/notes/editor/note_edit_form.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -114,6 +124,125 @@ QStringList runScenario(Tdm& Module)
     window.close();
     Module.SectionWindows[kResourcesSection] = nullptr;
     return transcript;
+}
+
+QStringList editorScenario(Tdm& Module)
+{
+    QStringList transcript;
+    TScopedDynaMessPresenter quiet([&transcript](TteDynaMess& Dialog) {
+        transcript << QStringLiteral("said: ") + Dialog.MessageLabel->text();
+        return int(mrNoSlot);
+    });
+    Module.StartAdministratorSession();
+    const int top = Module.GetFolderIdByType(TFolderType(kResourceTopFolderType));
+    const int folder = Module.AddFolder(top, TFolderType(kResourceFolderType), QString(), 1, 0, kResourceFolderImage,
+                                        QStringLiteral("Editor"));
+    Module.CurrentFolders[size_t(kResourcesSection)].Id = folder;
+    const auto save = [&](int Kind, const QString& Name, const std::function<void(TResourceItemEditor2Form&)>& Fill) {
+        TResourceItemEditor2Form editor;
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        editor.SetRecordId(-1);
+        editor.InitNewResource();
+        editor.show();
+        QApplication::processEvents();
+        editor.ChooseKind(Kind);
+        editor.edName->setText(Name);
+        Fill(editor);
+        const bool saved = editor.SaveResource();
+        editor.SetModified(false);
+        transcript << QStringLiteral("saved %1: %2").arg(Name).arg(saved);
+        return editor.ResourceId;
+    };
+    QImage picture(300, 150, QImage::Format_RGB32);
+    picture.fill(QColor(10, 120, 60));
+    const int product = save(kResourceProduct, QStringLiteral("Chair \"oak\" Ж"), [&](TResourceItemEditor2Form& E) {
+        E.edDesc->setText(QStringLiteral("Folding"));
+        E.edContactName->setText(QString(64, QLatin1Char('c')));
+        E.edCustomvalues[0]->setValue(100);
+        E.edComponentCosts->setValue(10);
+        E.LocationCell(2, 1)->setValue(2.5);
+        E.ChooseDepartment(2, QStringLiteral("Site 4"));
+        E.edStock[0]->setValue(42);
+        E.edMeasures[1]->setValue(0.75);
+        E.ChooseUnit(1, QStringLiteral("mm"));
+        E.SetPictureFromBitmap(picture);
+    });
+    const int person = save(kResourcePerson, QStringLiteral("Ann"), [&](TResourceItemEditor2Form& E) {
+        E.edMail->setText(QStringLiteral("ann@example.org"));
+        E.TeCheckBox10->click();
+        E.WorkDayBox(0)->click();
+        E.TeCheckBox8->click();
+        E.TimeField(0, false)->setTime(QTime(8, 30));
+        E.cbShowInCalendar->click();
+        E.ChooseIcon(5);
+    });
+    TVelmDBTable& table = *Module.Resources;
+    for (int id : {product, person}) {
+        table.Locate("id", TVariant::FromInteger(id));
+        QStringList columns;
+        for (const char* column : {"Caption", "ShortDesc", "ContactName", "Email", "StorageLocation", "AdvertisingLocation",
+                                   "ProdWidthDesc"})
+            columns << QStringLiteral("%1=%2").arg(QLatin1String(column), table.GetAsWideString(column));
+        for (const char* column : {"FolderId", "ItemType", "ImageIndex", "flag1", "flag5", "ProductStatus"})
+            columns << QStringLiteral("%1=%2").arg(QLatin1String(column)).arg(table.GetAsInteger(column));
+        for (const char* column : {"Customvalue1", "Customvalue2", "Customvalue3", "Customvalue4", "Customvalue5",
+                                   "CostComponents", "CostAdvertising", "TotalPurchaseCost", "ProfitMarginPercentage",
+                                   "InStock", "ProdWidth"})
+            columns << QStringLiteral("%1=%2").arg(QLatin1String(column)).arg(table.GetAsFloat(column), 0, 'f', 6);
+        for (const char* column : {"Mon_DayBegins", "Tue_DayBegins", "Sun_DayEnds", "LastVisit", "ExpiryDate", "LastIndexTime"})
+            columns << QStringLiteral("%1=%2").arg(QLatin1String(column)).arg(table.GetAsDateTime(column), 0, 'f', 6);
+        columns << QStringLiteral("Mon_IsWorkDay=%1").arg(table.GetAsBoolean("Mon_IsWorkDay"));
+        columns << QStringLiteral("Visible=%1").arg(table.GetAsBoolean("Visible"));
+        columns << QStringLiteral("ResourceID=%1").arg(table.GetAsWideString("ResourceID").size());
+        columns << QStringLiteral("CreationDate=%1").arg(table.GetAsDateTime("CreationDate") > 1);
+        const QByteArray thumbnail = ItemBlobBytes(table, "ThumbImage");
+        QImage stored;
+        stored.loadFromData(thumbnail, "JPEG");
+        columns << QStringLiteral("ThumbImage=%1x%2").arg(stored.width()).arg(stored.height());
+        transcript << columns.join(QLatin1String(" | "));
+    }
+    // Edited again: ResourceID and CreationDate kept, the picture removed.
+    table.Locate("id", TVariant::FromInteger(product));
+    const QString resourceId = table.GetAsWideString("ResourceID");
+    const double created = table.GetAsDateTime("CreationDate");
+    {
+        TResourceItemEditor2Form editor;
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        editor.SetRecordId(product);
+        editor.LoadResource();
+        editor.show();
+        QApplication::processEvents();
+        transcript << QStringLiteral("loaded: %1 %2 %3 %4")
+                          .arg(editor.edName->text())
+                          .arg(editor.edCustomvalues[3]->value())
+                          .arg(editor.smiLocations[2]->text())
+                          .arg(editor.Picture().width());
+        editor.RemovePictureClick();
+        transcript << QStringLiteral("saved again: %1").arg(editor.SaveResource());
+    }
+    table.Locate("id", TVariant::FromInteger(product));
+    transcript << QStringLiteral("kept: %1 %2 picture %3")
+                      .arg(table.GetAsWideString("ResourceID") == resourceId)
+                      .arg(table.GetAsDateTime("CreationDate") == created)
+                      .arg(ItemBlobBytes(table, "ThumbImage").size());
+    return transcript;
+}
+
+TEST(ResourceEditorOnBothEngines, AProductAndAPersonSaveAlike)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(editorScenario, local, server, true));
+    ASSERT_FALSE(local.isEmpty());
+    EXPECT_EQ(local, server) << local.join(QLatin1Char('\n')).toStdString() << "\n--- server:\n"
+                             << server.join(QLatin1Char('\n')).toStdString();
+    const QString all = local.join(QLatin1Char('\n'));
+    for (const char* expected : {"saved Chair \"oak\" Ж: 1", "saved Ann: 1", "Customvalue4=117.500000",
+                                 "CostAdvertising=2.500000", "TotalPurchaseCost=12.500000", "AdvertisingLocation=Site 4",
+                                 "ThumbImage=128x64", "ImageIndex=5", "Visible=1", "Mon_DayBegins=0.354167",
+                                 "ResourceID=36", "LastIndexTime=0.000000", "loaded: Chair \"oak\" Ж 117.5 Site 4 128",
+                                 "saved again: 1", "kept: 1 1 picture 0"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
 }
 
 TEST(ResourcesWindowOnBothEngines, ListsWritesAndCommentsAgree)

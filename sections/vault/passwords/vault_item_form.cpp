@@ -10,8 +10,8 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/forms/editor_placement.h"
 #include "foundation/launch/help_launcher.h"
-#include "foundation/settings/velm_registry.h"
 #include "foundation/utils/text_utils.h"
 #include "platform/colorchoice/color_choice_button.h"
 #include "platform/folders/folders.h"
@@ -827,51 +827,9 @@ void TVaultItemForm::closeEvent(QCloseEvent* Event)
     TWinMagnetForm::closeEvent(Event);
 }
 
-void TVaultItemForm::LoadPlacement()
-{
-    try {
-        TvelmRegistry registry(MainSettingsFile());
-        if (!registry.OpenKey(kSettingsSection, false))
-            return;
-        if (registry.ValueExists(QStringLiteral("MainWindow.Maximized")) &&
-            registry.ReadBool(QStringLiteral("MainWindow.Maximized"))) {
-            setWindowState(windowState() | Qt::WindowMaximized);
-            return;
-        }
-        QRect place = geometry();
-        if (registry.ValueExists(QStringLiteral("MainWindow.Top")))
-            place.moveTop(registry.ReadInteger(QStringLiteral("MainWindow.Top")));
-        if (registry.ValueExists(QStringLiteral("MainWindow.Left")))
-            place.moveLeft(registry.ReadInteger(QStringLiteral("MainWindow.Left")));
-        if (registry.ValueExists(QStringLiteral("MainWindow.Width")))
-            place.setWidth(std::max(minimumWidth(), registry.ReadInteger(QStringLiteral("MainWindow.Width"))));
-        if (registry.ValueExists(QStringLiteral("MainWindow.Height")))
-            place.setHeight(std::max(minimumHeight(), registry.ReadInteger(QStringLiteral("MainWindow.Height"))));
-        setGeometry(place);
-    } catch (const std::exception& failure) {
-        qWarning("The vault item editor's placement was not read: %s", failure.what());
-    }
-}
+void TVaultItemForm::LoadPlacement() { LoadEditorPlacement(*this, kSettingsSection); }
 
-void TVaultItemForm::SavePlacement()
-{
-    try {
-        TvelmRegistry registry(MainSettingsFile());
-        if (!registry.OpenKey(kSettingsSection, true))
-            return;
-        if (isMaximized()) {
-            registry.WriteBool(QStringLiteral("MainWindow.Maximized"), true);
-            return;
-        }
-        registry.WriteBool(QStringLiteral("MainWindow.Maximized"), false);
-        registry.WriteInteger(QStringLiteral("MainWindow.Top"), y());
-        registry.WriteInteger(QStringLiteral("MainWindow.Left"), x());
-        registry.WriteInteger(QStringLiteral("MainWindow.Width"), width());
-        registry.WriteInteger(QStringLiteral("MainWindow.Height"), height());
-    } catch (const std::exception& failure) {
-        qWarning("The vault item editor's placement was not saved: %s", failure.what());
-    }
-}
+void TVaultItemForm::SavePlacement() { SaveEditorPlacement(*this, kSettingsSection); }
 
 // ---- Registration
 
