@@ -1485,15 +1485,9 @@ void TReportsForm::CompileReport()
 void TReportsForm::EditWithZtNote()
 {
     const QString path = GetReportDocumentPath();
-    if (FCurrentReport <= 0 || !Rights().Change || path.isEmpty() || !QFileInfo(path).isFile())
+    if (!dm || FCurrentReport <= 0 || !Rights().Change || path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    QWidget* window = MakeToolWindow(QString::fromLatin1(kSingleNoteWindowClass));
-    auto* note = dynamic_cast<TSingleNoteWindow*>(window);
-    if (!note || !note->LoadFromFile(path)) {
-        delete window;
-        return;
-    }
-    window->show();
+    dm->OpenNoteDocumentWindow(path);
 }
 
 void TReportsForm::UpdateReportActions()

@@ -6,6 +6,8 @@
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 
+#include "app/datamodule/link_windows.h"
+#include "app/datamodule/tool_windows.h"
 #include "app/navigator/item_roles.h"
 #include "app/navigator/locate.h"
 
@@ -422,6 +424,41 @@ TEST_F(ReportsForm, TheColourDialogsChoiceIsStoredAsHex)
     window->EditParamColor(border);
     EXPECT_EQ(ReadBack("print(c['ReportsDefs_1']['TableBorderColor'])"), "$000000FF");
     module_->RunColorDialog = {};
+}
+
+
+// A single-note window that keeps the files it is given.
+class TNoteRecorder : public QWidget, public TSingleNoteWindow {
+public:
+    explicit TNoteRecorder(QStringList& Loaded) : FLoaded(Loaded) {}
+    bool LoadFromFile(const QString& FileName) override
+    {
+        FLoaded << FileName;
+        return true;
+    }
+
+private:
+    QStringList& FLoaded;
+};
+
+TEST_F(ReportsForm, EditAsZtNoteOpensTheDocumentOnceTheSingleNoteWindowExists)
+{
+    TReportsForm* window = open();
+    ASSERT_TRUE(window->SelectReportNode(2));
+    window->CompileReport();
+    RegisterToolWindow(kSingleNoteWindowClass, {});
+    window->UpdateReportActions();
+    EXPECT_FALSE(window->actEditWithZtNote->isEnabled());
+    QStringList loaded;
+    RegisterToolWindow(kSingleNoteWindowClass, [&loaded]() -> QWidget* { return new TNoteRecorder(loaded); });
+    window->UpdateReportActions();
+    ASSERT_TRUE(window->actEditWithZtNote->isEnabled());
+    window->actEditWithZtNote->trigger();
+    EXPECT_EQ(loaded, QStringList{ReportsFolder() + "/All Tasks_Report_2.ztn"});
+    RegisterToolWindow(kSingleNoteWindowClass, {});
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (dynamic_cast<TNoteRecorder*>(top))
+            delete top;
 }
 
 }  // namespace
