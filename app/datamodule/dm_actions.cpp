@@ -109,7 +109,8 @@ QList<QAction*> Tdm::ActionList() const
                            actSignOut,        actSignIn,        actOpenDatabase,       actCreateDatabase,
                            actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers,
                            actSettings} +
-           FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions;
+           FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions +
+           FMaintenanceActions;
 }
 
 QAction* Tdm::Action(const QString& Name) const
