@@ -10,6 +10,7 @@
 #include "foundation/startup/program/zentavo_artwork.h"
 
 #include <QFile>
+#include <QLabel>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ void BM_CopyDatabaseTo(benchmark::State& state)
     if (!module)
         return;
     const std::vector<std::pair<std::string, std::string>> tables = {
-        {"Contacts", "FirstName, LastName, JobTitle"},
+        {"Contacts", "FirstName, LastName"},
         {"TaskEvents", "Subject, Notes"},
         {"Folders", "Name, Notes"},
         {"EmailBody", "MsgId, SentFrom"},
@@ -54,7 +55,7 @@ void BM_CopyDatabaseTo(benchmark::State& state)
         for (const auto& [table, columns] : tables)
             both("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " + table);
     for (const char* last : {"16384", "1696"})
-        both(std::string("INSERT INTO Contacts (FirstName, LastName, JobTitle) SELECT FirstName, LastName, JobTitle "
+        both(std::string("INSERT INTO Contacts (FirstName, LastName) SELECT FirstName, LastName "
                  "FROM Contacts WHERE id <= ") + last);
     anchor.Exec("COMMIT");
     module->CommitTransaction();
