@@ -207,27 +207,30 @@ protected:
 TEST_F(TdmMaintenance, TheCopyOfAHundredThousandRowsDumpsAsItsSource)
 {
     open();
-    // 100,000 rows over five tables, doubled into place by INSERT ... SELECT
-    // (16,384 each, then 18,080 more contacts), in one transaction.
+    // 100,000 rows over five narrow tables, doubled into place by INSERT ...
+    // SELECT (16,384 each, then 18,080 more links), in one transaction; and
+    // a contact with text outside ASCII.
     exec("INSERT INTO Contacts (FirstName, LastName, JobTitle) VALUES ('Ann', 'Lee', 'caf\xc3\xa9 \xe2\x82\xac')");
-    exec("INSERT INTO TaskEvents (Subject, Priority) VALUES ('Call back', 2)");
-    exec("INSERT INTO Folders (Name, FolderType, ParentId) VALUES ('Inbox copy', 202, 0)");
-    exec("INSERT INTO EmailBody (MsgId, SizeOfEmail) VALUES ('<m@x>', 12)");
-    exec("INSERT INTO Resources (Caption, Notes) VALUES ('Room 1', 'second floor')");
+    exec("INSERT INTO Links (FromId, ToId, FromIdType, ToIdType) VALUES (1, 2, 202, 602)");
+    exec("INSERT INTO pop3UIDL (MsgId) VALUES ('<m@x>')");
+    exec("INSERT INTO AppCategories (Name, Color) VALUES ('Meeting \xe2\x82\xac', 255)");
+    exec("INSERT INTO TaskCategories (Name, Position) VALUES ('Calls', 2)");
+    exec("INSERT INTO FlagMarkers (Name, Position) VALUES ('Urgent', 1)");
     const std::vector<std::pair<std::string, std::string>> doubling = {
-        {"Contacts", "FirstName, LastName, JobTitle"},
-        {"TaskEvents", "Subject, Priority"},
-        {"Folders", "Name, FolderType, ParentId"},
-        {"EmailBody", "MsgId, SizeOfEmail"},
-        {"Resources", "Caption, Notes"},
+        {"Links", "FromId, ToId, FromIdType, ToIdType"},
+        {"pop3UIDL", "MsgId"},
+        {"AppCategories", "Name, Color"},
+        {"TaskCategories", "Name, Position"},
+        {"FlagMarkers", "Name, Position"},
     };
     module->StartTransaction();
     for (int round = 0; round < 14; ++round)
         for (const auto& [table, columns] : doubling)
             exec("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " + table);
     for (const char* last : {"16384", "1696"})
-        exec(std::string("INSERT INTO Contacts (FirstName, LastName, JobTitle) SELECT FirstName, LastName, JobTitle "
-                 "FROM Contacts WHERE id <= ") + last);
+        exec(std::string("INSERT INTO Links (FromId, ToId, FromIdType, ToIdType) SELECT FromId, ToId, FromIdType, "
+                         "ToIdType FROM Links WHERE id <= ") +
+             last);
     ASSERT_TRUE(module->CommitTransaction());
     int64_t rows = 0;
     for (TVelmDBTable* table : module->ZentvTables())
@@ -258,8 +261,8 @@ TEST_F(TdmMaintenance, TheCopyOfAHundredThousandRowsDumpsAsItsSource)
         EXPECT_GT(source.size(), 2) << name;
         EXPECT_EQ(sortedDump(copy, table), source) << name;
     }
-    EXPECT_TRUE(sqlOf(copy, "SELECT COUNT(*) FROM Contacts").contains("\n34464\n"))
-        << sqlOf(copy, "SELECT COUNT(*) FROM Contacts").toStdString();
+    EXPECT_TRUE(sqlOf(copy, "SELECT COUNT(*) FROM Links").contains("\n34464\n"))
+        << sqlOf(copy, "SELECT COUNT(*) FROM Links").toStdString();
 }
 
 TEST_F(TdmMaintenance, TheFirstBackupProposesTheDatabasesFolderAndASecondInTheSameSecondCountsOn)

@@ -1,5 +1,5 @@
 // Tdm.CopyDatabaseTo, the backup copy, of a database with 100,000 rows
-// over five tables (every table of the file recreated in the new one with
+// over five narrow tables (every table of the file recreated in the new one with
 // its indexes and rows, the two-bar window shown) against SQLite's VACUUM
 // INTO of the same rows in tables of the same columns. The counter "ratio"
 // is program time / SQLite time.
@@ -30,11 +30,11 @@ void BM_CopyDatabaseTo(benchmark::State& state)
     if (!module)
         return;
     const std::vector<std::pair<std::string, std::string>> tables = {
-        {"Contacts", "FirstName, LastName"},
-        {"TaskEvents", "Subject, Notes"},
-        {"Folders", "Name, Notes"},
-        {"EmailBody", "MsgId, SentFrom"},
-        {"Resources", "Caption, Notes"},
+        {"Links", "FromId, ToId, FromIdType, ToIdType"},
+        {"pop3UIDL", "MsgId"},
+        {"AppCategories", "Name, Color"},
+        {"TaskCategories", "Name, Position"},
+        {"FlagMarkers", "Name, Position"},
     };
     bench::TSQLiteAnchor anchor("DELETE", "NORMAL");
     const auto both = [&](const std::string& sql) {
@@ -43,11 +43,14 @@ void BM_CopyDatabaseTo(benchmark::State& state)
         query.ExecSQL();
         anchor.Exec(sql);
     };
-    for (const auto& [table, columns] : tables) {
+    const std::vector<std::string> firstRows = {"1, 2, 202, 602", "'<m@x>'", "'Meeting', 255", "'Calls', 2",
+                                                "'Urgent', 1"};
+    for (size_t n = 0; n < tables.size(); ++n) {
+        const auto& [table, columns] = tables[n];
         anchor.Exec("CREATE TABLE " + table + " (id INTEGER PRIMARY KEY, " + columns + ")");
-        both("INSERT INTO " + table + " (" + columns + ") VALUES ('Row of " + table + "', 'the second text of it')");
+        both("INSERT INTO " + table + " (" + columns + ") VALUES (" + firstRows[n] + ")");
     }
-    // Doubled fourteen times: 16,384 rows each, then 18,080 more contacts,
+    // Doubled fourteen times: 16,384 rows each, then 18,080 more links,
     // in one transaction on each side.
     module->StartTransaction();
     anchor.Exec("BEGIN");
@@ -55,8 +58,9 @@ void BM_CopyDatabaseTo(benchmark::State& state)
         for (const auto& [table, columns] : tables)
             both("INSERT INTO " + table + " (" + columns + ") SELECT " + columns + " FROM " + table);
     for (const char* last : {"16384", "1696"})
-        both(std::string("INSERT INTO Contacts (FirstName, LastName) SELECT FirstName, LastName "
-                 "FROM Contacts WHERE id <= ") + last);
+        both(std::string("INSERT INTO Links (FromId, ToId, FromIdType, ToIdType) SELECT FromId, ToId, FromIdType, "
+                         "ToIdType FROM Links WHERE id <= ") +
+             last);
     anchor.Exec("COMMIT");
     module->CommitTransaction();
     const std::string ours = bench.folder.File("copy.zt3");
