@@ -214,14 +214,14 @@ TEST_F(TdmMaintenance, TheCopyOfAHundredThousandRowsDumpsAsItsSource)
     exec("INSERT INTO Links (FromId, ToId, FromIdType, ToIdType) VALUES (1, 2, 202, 602)");
     exec("INSERT INTO pop3UIDL (MsgId) VALUES ('<m@x>')");
     exec("INSERT INTO AppCategories (Name, Color) VALUES ('Meeting \xe2\x82\xac', 255)");
-    exec("INSERT INTO TaskCategories (Name, Position) VALUES ('Calls', 2)");
-    exec("INSERT INTO FlagMarkers (Name, Position) VALUES ('Urgent', 1)");
+    exec("INSERT INTO TaskCategories (Name, Color) VALUES ('Calls', 2)");
+    exec("INSERT INTO FlagMarkers (Name, ImageIndex) VALUES ('Urgent', 1)");
     const std::vector<std::pair<std::string, std::string>> doubling = {
         {"Links", "FromId, ToId, FromIdType, ToIdType"},
         {"pop3UIDL", "MsgId"},
         {"AppCategories", "Name, Color"},
-        {"TaskCategories", "Name, Position"},
-        {"FlagMarkers", "Name, Position"},
+        {"TaskCategories", "Name, Color"},
+        {"FlagMarkers", "Name, ImageIndex"},
     };
     module->StartTransaction();
     for (int round = 0; round < 14; ++round)

@@ -33,8 +33,8 @@ void BM_CopyDatabaseTo(benchmark::State& state)
         {"Links", "FromId, ToId, FromIdType, ToIdType"},
         {"pop3UIDL", "MsgId"},
         {"AppCategories", "Name, Color"},
-        {"TaskCategories", "Name, Position"},
-        {"FlagMarkers", "Name, Position"},
+        {"TaskCategories", "Name, Color"},
+        {"FlagMarkers", "Name, ImageIndex"},
     };
     bench::TSQLiteAnchor anchor("DELETE", "NORMAL");
     const auto both = [&](const std::string& sql) {
