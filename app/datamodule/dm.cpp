@@ -87,6 +87,7 @@ Tdm::Tdm(QObject* Owner)
     makeSectionActions();
     makeUserActions();
     makeFullTextActions();
+    makeMaintenanceActions();
     makeSearchActions();
     makeLinkSlice();
     makeItemCommands();

@@ -74,6 +74,9 @@ class TVelmDB;
 class TVelmDBTable;
 class TVelmPngImageList;
 struct TFolderTables;
+namespace ruv {
+class TRUVDatabase;
+}
 
 // The signed-in user (Resources row) as sign-in fills it.
 struct TSignedInUser {
@@ -1389,6 +1392,94 @@ private:
 
 public:
     // ==== End of printing.
+
+    // ==== Database maintenance (dm_maintenance.cpp; the copy loop, the
+    // cipher menu, the password's characters and the orphan rule are plain
+    // code in app/database/database_maintenance.h, the backup's name in
+    // app/database/new_database_names.h). The commands of the open local
+    // database: backup copies, repair, compact, the database password and
+    // the clean-up of mail bodies no message refers to. Each first offers a
+    // backup. Repair, compact and the password take the database out of
+    // use while the engine rebuilds its file, then connect it again and
+    // reopen every table; when that fails the database stays closed until
+    // the user opens it again.
+    //
+    // Update rules (all four of backup, restore, repair and compact off for a
+    // database on a server): backup with a connected local database, a user
+    // signed in and "Backup" (15); restore always disabled and hidden, as
+    // there is no restore yet; repair and compact with the database also
+    // open and an administrator holding "Repair" (17) or "Compact" (18);
+    // the password with a connected, local, open database and an
+    // administrator; the orphan clean-up enabled for an administrator.
+    QAction* actBackupDatabase = nullptr;
+    QAction* actRestoreDatabase = nullptr;
+    QAction* actRepairDatabase = nullptr;
+    QAction* actCompactDatabase = nullptr;
+    QAction* actSetDatabasePassword = nullptr;
+    QAction* actFixOrphanedRecords = nullptr;
+    void actMaintenanceUpdate();
+    // The backup: the proposed file in the backup folder, the question
+    // ("Choose &Filename...", "&Make Backup", "&Cancel") and the copy.
+    void actBackupDatabaseExecute();
+    // Repair: the question (Sender null: asked by a reader that found the
+    // file damaged), then the engine's repair with the cursor-level table
+    // repair and the tables reopened.
+    void actRepairDatabaseExecute(QObject* Sender);
+    // Compact: the main file, then the full-text index file.
+    void actCompactDatabaseExecute();
+    // The password dialog, then the file rewritten with the new cipher (or
+    // none) and reopened. The password is never written anywhere; only
+    // the "Auto Login" choice goes to the side file "<file>.ini".
+    void actSetDatabasePasswordExecute();
+    // The stored mail bodies no message refers to deleted in one statement
+    // inside a transaction.
+    void actFixOrphanedRecordsExecute();
+    // Copies every table of the open local database into the new file
+    // FileName (created with the open database's cipher and session
+    // count) in the two-bar progress window, which ends with the report
+    // and stays until the user closes it. Nothing without a connected local
+    // database; a file that cannot be made or connected is said in an
+    // Error message. The source stays open and unchanged.
+    void CopyDatabaseTo(const QString& FileName);
+    // The copy's table progress and the engine's progress of repair,
+    // compaction and re-encryption, shown in their windows.
+    void aTableProgress(bool& Abort, double Percent, const QString& TableName);
+    void EDatabaseProgress(double Percent);
+    // Set while repair or compaction runs.
+    bool MaintenanceBusy = false;
+    // Tests only: called with each table's name before the copy takes it
+    // (what it throws fails that table), and with each step of repair,
+    // compaction and re-encryption ("disconnect", "engine", "reconnect").
+    std::function<void(const QString& Table)> CopyTableHook;
+    std::function<void(const QString& Step)> MaintenanceStepHook;
+    // The database and network event log: it writes nothing.
+    void WriteDatabaseLog(const QString& Text);
+    // The handlers of the engine database EDatabase2, which no database is
+    // ever connected through: each builds its log line for WriteDatabaseLog.
+    void EDatabase2ReceiveTextMessage(const QString& Text);
+    void EDatabase2Error(int ErrorCode, const QString& ErrorMessage, int NativeError);
+    void EDatabase2AfterConnect();
+    void EDatabase2AfterDisconnect();
+    void EDatabase2AfterConnectionLost();
+    void EDatabase2AfterServerShutdown();
+    void EDatabase2AfterExecuteSQL(const QString& SQL);
+    void EDatabase2AfterRecord(const QString& TableName, const QString& Operation);
+    void EDatabase2Before(const QString& What);
+    void EDatabase2BeforeRecord(const QString& TableName, const QString& Operation);
+
+private:
+    void makeMaintenanceActions();
+    // Runs Operation on Database (the main or the index database) taken out
+    // of use: its tables closed, disconnected, exclusive, the engine's
+    // progress shown. When Operation answers True the database is connected
+    // again and its tables reopened. False when anything raised: the
+    // database is then left disconnected and the progress window closed.
+    bool withDatabaseOutOfUse(TVelmDB& Database, const std::function<bool(ruv::TRUVDatabase&)>& Operation);
+    void maintenanceStep(const QString& Step);
+    QList<QAction*> FMaintenanceActions;
+
+public:
+    // ==== End of database maintenance.
 
 private:
     std::unique_ptr<TMailSlice> FMail;

@@ -110,7 +110,8 @@ QList<QAction*> Tdm::ActionList() const
                            actSignOut,        actSignIn,        actOpenDatabase,       actCreateDatabase,
                            actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers,
                            actSettings} +
-           FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions + FZtNoteActions;
+           FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions + FZtNoteActions +
+           FMaintenanceActions;
 }
 
 QAction* Tdm::Action(const QString& Name) const

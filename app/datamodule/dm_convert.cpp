@@ -2,6 +2,7 @@
 // progress window that ends with the report (see dm.h).
 #include "app/datamodule/dm.h"
 
+#include "app/datamodule/conversion_window.h"
 #include "app/database/new_database_names.h"
 #include "app/database/old_database_conversion.h"
 #include "crypto/engine/crypto_front.h"
@@ -24,38 +25,6 @@
 #include <string>
 
 namespace {
-
-// The two-bar window as the conversion sees it.
-class TConversionWindow : public TConversionProgress {
-public:
-    explicit TConversionWindow(TFormProgress& form) : form_(&form) {}
-    void Step(const QString& Text) override
-    {
-        if (form_)
-            form_->Label1->setText(Text);
-    }
-    void TablePercent(int Percent) override
-    {
-        if (form_)
-            form_->Indicator->setValue(Percent);
-    }
-    void TablesDone(int Done, int Total) override
-    {
-        if (!form_)
-            return;
-        form_->Indicator2->setMaximum(std::max(1, Total));
-        form_->Indicator2->setValue(Done);
-    }
-    bool CancelRequested() override
-    {
-        QCoreApplication::processEvents();
-        // A window closed by the user asks to stop too.
-        return !form_ || form_->CancelRequested;
-    }
-
-private:
-    QPointer<TFormProgress> form_;
-};
 
 std::string secretText(const ruv::TSecureBuffer& secret)
 {
@@ -155,23 +124,14 @@ void Tdm::ConvertOldDatabase(const QString& FileName)
                                          : QString();
     QPointer<TFormProgress> shown(form);
     if (shown) {
-        shown->Indicator->setValue(shown->Indicator->maximum());
-        shown->Indicator2->setValue(shown->Indicator2->maximum());
-        if (errors.isEmpty()) {
-            shown->Memo1->setPlainText(
-                QStringLiteral("The conversion is complete. A new database has been created in the same folder. Your "
-                               "original database is left intact and has not changed.") +
-                cipherNote + QStringLiteral(" Please use the File menu to Open your new database."));
-            shown->Label2->setText(QStringLiteral("Complete"));
-        } else {
-            shown->Memo1->setPlainText(QStringLiteral("Errors while converting:\n") + errors +
-                                       QStringLiteral("\nYour original database is left intact and has not changed.") +
-                                       cipherNote);
-            shown->Label2->setText(QStringLiteral("Completed, but with errors"));
-        }
-        shown->Label1->setText(QStringLiteral("Created: ") + newName);
-        shown->CancelBtn->setText(QStringLiteral("&Close"));
-        shown->CancelBtn->setProperty("Tag", 1);
+        const QString report =
+            errors.isEmpty()
+                ? QStringLiteral("The conversion is complete. A new database has been created in the same folder. "
+                                 "Your original database is left intact and has not changed.") +
+                      cipherNote + QStringLiteral(" Please use the File menu to Open your new database.")
+                : QStringLiteral("Errors while converting:\n") + errors +
+                      QStringLiteral("\nYour original database is left intact and has not changed.") + cipherNote;
+        ShowCopyReport(*shown, report, !errors.isEmpty(), newName);
     }
     if (errors.isEmpty())
         Options.mruDatabases.Add(newName);

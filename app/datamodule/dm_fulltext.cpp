@@ -238,16 +238,12 @@ void Tdm::makeFullTextActions()
     actIncrementalIndexUpdate();
 
     // The Tools menu's "Admin" item becomes the submenu of the two commands
-    // (the orphan clean-up stays a disabled entry until it comes).
+    // (the maintenance slice adds the orphan clean-up after them).
     FAdminMenu = std::make_unique<QMenu>(QStringLiteral("Admin"));
     AdminSubmenuItem = FAdminMenu.get();
     AdminSubmenuItem->setObjectName(QStringLiteral("SpTBXSubmenuItem1"));
     AdminSubmenuItem->addAction(actBuildIndexTasks);
     AdminSubmenuItem->addAction(actIncrementalIndex);
-    auto* orphans = new QAction(QStringLiteral("Delete Orphaned Records"), AdminSubmenuItem);
-    orphans->setObjectName(QStringLiteral("actFixOrphanedRecords"));
-    orphans->setEnabled(false);
-    AdminSubmenuItem->addAction(orphans);
     connect(AdminSubmenuItem, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     if (ToolsSubmenuItem) {
         for (QAction* item : ToolsSubmenuItem->actions())

@@ -323,7 +323,7 @@ TEST_F(TdmLinks, CommandLinksOfDocumentsAskAndUntrustedFilesAreRefused)
         {"a text file as a note", "ztnote://" + text, TLinkSource::Document, {mrYesSlot}, 0, 1, ".ztn"},
         {"a note document asks the file question", "ztnote://" + dir.path() + "/other.ztn", TLinkSource::Document,
          {mrCancelSlot}, 0, 1, "open this file"},
-        {"a command whose action has not come", "ztsys://BackupDatabase", TLinkSource::Program, {}, 0, 1,
+        {"a command whose action has not come", "ztsys://sendvlm", TLinkSource::Program, {}, 0, 1,
          "not available"},
         {"the guide is not there", "ztsys://ReadRoughGuide", TLinkSource::Program, {}, 0, 1,
          "Unable to open the Rough Guide because it can't be found."},

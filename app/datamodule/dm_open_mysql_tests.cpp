@@ -22,6 +22,7 @@
 #include "data/schema/schema_engine.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -77,6 +78,29 @@ TEST(TdmOpenMySQL, ReadsEveryStructureCreatesNothingAndOpensEveryTable)
     EXPECT_EQ(Server().Value("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '" +
                              std::string(MariaDbTestServer::kDatabase) + "'"),
               "34");
+}
+
+// The maintenance commands of a local file are off for a database on the
+// server, even for the administrator holding every right.
+TEST(TdmOpenMySQL, TheMaintenanceCommandsAreOffOnTheServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    EngineRunning engine;
+    ASSERT_TRUE(FreshServerSchema());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    ASSERT_TRUE(module.SignedIn());
+    ASSERT_TRUE(module.CurrentUser.IsAdministrator);
+    module.UpdateActions();
+    for (QAction* action : {module.actBackupDatabase, module.actRestoreDatabase, module.actRepairDatabase,
+                            module.actCompactDatabase, module.actSetDatabasePassword}) {
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+        EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
+    }
 }
 
 // A status-3 user and a user in the older password form sign in on the

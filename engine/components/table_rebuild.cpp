@@ -40,6 +40,30 @@ void DropQuietly(TRUVTable& table)
     }
 }
 
+// Copies the records in one commit on the destination's database instead of
+// one per record; a failure that raises rolls the copied records back.
+void CopyRecordsInOneCommit(TDataSet& source, TRUVTable& destination, std::string& log,
+                            TRUVTableOperation operation)
+{
+    TRUVDatabase* target = destination.Database();
+    const bool ownTransaction = target != nullptr && !target->InTransaction();
+    if (ownTransaction)
+        target->StartTransaction();
+    try {
+        CopyTableRecords(source, destination, log, operation);
+        if (ownTransaction)
+            target->Commit(true);
+    } catch (...) {
+        if (ownTransaction) {
+            try {
+                target->Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
 // A name no table of the table's database has, drawn from prefix.
 std::string FreeTableName(TRUVTable& probe, const std::string& prefix)
 {
@@ -100,7 +124,7 @@ bool TRUVTable::ImportTable(TDataSet& source, std::string& log)
         if (handle_ == nullptr)
             throw ERUVException(10259, "Nil pointer occured");
         std::string copyLog;
-        CopyTableRecords(source, *this, copyLog, TRUVTableOperation::tbopImport);
+        CopyRecordsInOneCommit(source, *this, copyLog, TRUVTableOperation::tbopImport);
         if (!copyLog.empty())
             log += "Error importing table. Cannot copy data due to error: " + copyLog + "\r\n";
         if (temporary_)
@@ -234,25 +258,8 @@ bool TRUVTable::InternalRebuild(bool isRepair, std::string& log, TRUVForeignKeyD
     // Steps 7-8: the records.
     try {
         std::string copyLog;
-        // One commit for the whole copy instead of one per record.
-        TRUVDatabase* target = copy.Database();
-        const bool ownTransaction = target != nullptr && !target->InTransaction();
-        if (ownTransaction)
-            target->StartTransaction();
-        try {
-            CopyTableRecords(*this, copy, copyLog,
-                             isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure);
-            if (ownTransaction)
-                target->Commit(true);
-        } catch (...) {
-            if (ownTransaction) {
-                try {
-                    target->Rollback();
-                } catch (...) {
-                }
-            }
-            throw;
-        }
+        CopyRecordsInOneCommit(*this, copy, copyLog,
+                               isRepair ? TRUVTableOperation::tbopRepair : TRUVTableOperation::tbopRestructure);
         if (!copyLog.empty())
             log += "Error - " + op + " table '" + name + "' failed. Cannot copy data due to error: \r\n" + copyLog +
                    "\r\n";

@@ -194,7 +194,7 @@ TEST_F(HomeWindow, WithoutADatabaseTheWelcomePageAndTheRecentDatabases)
         home.rveHome()->onJump("ztsys://Settings", {});
         EXPECT_EQ(runs, 1);
         EXPECT_TRUE(said.isEmpty()) << said.join("|").toStdString();
-        home.rveHome()->onJump("ztsys://BackupDatabase", {});
+        home.rveHome()->onJump("ztsys://sendvlm", {});
     }
     ASSERT_EQ(said.size(), 1);
     EXPECT_TRUE(said[0].contains("not available")) << said[0].toStdString();

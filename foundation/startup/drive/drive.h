@@ -96,6 +96,8 @@
 //                       installed programs, the menu as a picture
 //   sectionframe CODE   (drive_sections.cpp) the window registered for CODE
 //                       forgotten: the common section frame stands in
+//   backup PATH         (drive_maintenance.cpp) the open database copied into
+//                       PATH as the backup does, without its question
 //
 // Adding a command: put it in a file of your own in this folder (say
 // drive_sections.cpp; keep its local names distinct, the folder compiles in

@@ -19,7 +19,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/navigator/navigator_tree.h"
-#include "sections/vault/passwords/passwd_change_form.h"
+#include "app/dialogs/passwd_change_form.h"
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/vault/passwords/vault_list_model.h"
 

@@ -239,8 +239,9 @@ void TCalendarData::LoadAppointmentsIntoScheduler()
     }
     if (!failure.isNull()) {
         scope.End();
+        // Without a sender the repair explains why it is offered.
         if (QAction* repair = FModule.Action(QStringLiteral("actRepairDatabase")); repair && repair->isEnabled())
-            repair->trigger();
+            FModule.actRepairDatabaseExecute(nullptr);
         else
             DynaMessOK(mkError, QStringLiteral("The appointments could not be read from the database:\n") + failure);
         return;

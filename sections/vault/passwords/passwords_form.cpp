@@ -17,7 +17,7 @@
 #include "platform/folders/folders.h"
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/finance/frame/item_list_statement.h"
-#include "sections/vault/passwords/passwd_change_form.h"
+#include "app/dialogs/passwd_change_form.h"
 #include "sections/vault/passwords/vault_item_form.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_list_model.h"

@@ -5,7 +5,7 @@
 
 #include "app/users/password_forms.h"
 #include "data/schema/open/schema_open.h"
-#include "sections/vault/passwords/passwd_change_form.h"
+#include "app/dialogs/passwd_change_form.h"
 #include "sections/vault/passwords/vault_item_types.h"
 #include "sections/vault/passwords/vault_lock.h"
 

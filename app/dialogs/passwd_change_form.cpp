@@ -1,5 +1,5 @@
 // The set or change password dialog (see passwd_change_form.h).
-#include "sections/vault/passwords/passwd_change_form.h"
+#include "app/dialogs/passwd_change_form.h"
 
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/help_launcher.h"
