@@ -40,7 +40,8 @@ TDateTime ParseMySQLDateTime(std::string_view text) {
 }
 
 std::string FormatMySQLBlobLiteral(const TvelmDBField& field) {
-  if (!field.HasValue() || field.Length() == 0) return "\"\"";
+  // Single quotes: with ANSI_QUOTES a pair of double quotes names a column.
+  if (!field.HasValue() || field.Length() == 0) return "''";
   static const char digits[] = "0123456789ABCDEF";
   std::string literal = "0x";
   for (uint8_t byte : field.Bytes()) {

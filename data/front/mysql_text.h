@@ -19,5 +19,6 @@ std::string FormatMySQLDateTime(TDateTime value);
 TDateTime ParseMySQLDateTime(std::string_view text);
 
 // "0x" and two upper-case hexadecimal digits per byte when the field holds a
-// value; two double-quote characters (an empty string literal) when not.
+// value; two single-quote characters (an empty string literal, in any SQL
+// mode) when not.
 std::string FormatMySQLBlobLiteral(const TvelmDBField& field);

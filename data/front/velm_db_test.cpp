@@ -129,7 +129,7 @@ TEST(MySQLText, DateTimeTextsBothWays) {
       EXPECT_EQ(FormatMySQLDateTime(value), c.expected);
   }
   TvelmDBField empty;
-  EXPECT_EQ(FormatMySQLBlobLiteral(empty), "\"\"");
+  EXPECT_EQ(FormatMySQLBlobLiteral(empty), "''");
   TvelmDBField two;
   const uint8_t bytes[] = {0x00, 0xAB};
   two.SetValue(bytes, 2);
