@@ -117,7 +117,7 @@ TURLForm::TURLForm(QWidget* Owner) : TWinMagnetForm(Owner, Qt::Window)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Add/Edit Bookmark"));
-    resize(620, 560);
+    resize(640, 680);
     setMinimumHeight(kFullMinimumHeight);
     FCheck = std::make_unique<TUrlStatusCheck>();
     auto* layout = new QVBoxLayout(this);

@@ -478,7 +478,9 @@ TEST_F(BookmarkEditorTest, ScreenshotOfAFilledEditor)
     TBookmarkMessages messages;
     module_->CurrentBookmarkFolderId = general_;
     TURLForm* editor = newEditor();
-    editor->resize(640, 600);
+    editor->resize(660, 720);
+    editor->deSubmitDate->SetValue(BookmarkTestDay() - 40);
+    editor->deLastVisit->SetValue(BookmarkTestDay() - 2);
     typeInto(editor->edURL, QStringLiteral("https://www.example.org/articles/today"));
     typeInto(editor->edTitle, QStringLiteral("Example Articles"));
     typeInto(editor->edMail, QStringLiteral("editor@example.org"));
