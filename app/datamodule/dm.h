@@ -1943,6 +1943,26 @@ private:
     // ==== End of the program's own browser.
 
 public:
+    // ==== Bookmark services (dm_bookmarks.cpp; the rest of the slice is
+    // sections/vault/bookmarks, which sets the hooks at start-up).
+    // The status of URL, asked once (at most 2,048 bytes read, 302 as 200,
+    // 0 without an answer), with the busy cursor meanwhile.
+    int CheckURL(const QString& URL);
+    // GETs URL (user agent "Zentavo 3", 30 s connect time-out, no cache);
+    // on 200 or 302 the body into Stream (ReadOnce: at most Bytes of it).
+    // The status with 302 as 200, 0 without an answer.
+    int DownloadURL(QIODevice& Stream, const QString& URL, qint64 Bytes, bool ReadOnce, const QString& Headers);
+    // The address and title handed to the bookmark editor, and the id of
+    // the bookmark added last.
+    QString PendingBookmarkURL;
+    QString PendingBookmarkTitle;
+    int LastAddedBookmarkId = -1;
+    // "Add Bookmark" (actAddBookmark): the bookmarks slice asks the
+    // program's browser first; without it the editor opens empty.
+    std::function<void()> actAddBookmarkExecute;
+    // ==== End of bookmark services.
+
+public:
     // ==== Theme, colours and fonts (dm_theme.cpp). "Set Theme To...":
     // "Velm Theme", "Reset to Windows Style", the colour palette, "Other
     // Color...", the two font commands and "Cancel"; every colour chosen

@@ -237,7 +237,12 @@ void Tdm::makeItemCommands()
         OpenNewItemEditor(kTaskEditor, true, setup);
     });
     on("actAddNewBookmark", [this] { Action(QStringLiteral("actAddBookmark"))->trigger(); });
-    on("actAddBookmark", [this] { OpenNewItemEditor(kBookmarkEditor); });
+    on("actAddBookmark", [this] {
+        if (actAddBookmarkExecute)
+            actAddBookmarkExecute();
+        else
+            OpenNewItemEditor(kBookmarkEditor);
+    });
     on("actAddNewPassword", [this] { actAddNewPasswordExecute(); });
     on("actAddNewMail", [this] { actAddMailExecute(); });
     on("actAddNewResource", [this] { OpenNewItemEditor(kResourceEditor); });

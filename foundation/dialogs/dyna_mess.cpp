@@ -231,11 +231,13 @@ void setUpCustom2(TteDynaMess& d, const QString& yes, const QString& no)
 }
 
 // Offers the box, then keeps the tick only for a Yes-slot answer.
-int presentWithDontShow(TteDynaMess& d, bool& showAgain)
+int presentWithDontShow(TteDynaMess& d, bool& showAgain, bool* ticked = nullptr)
 {
     d.cbdaa->setChecked(false);
     d.cbdaa->show();
     const int result = present(d);
+    if (ticked)
+        *ticked = d.cbdaa->isChecked();
     if (result == mrYesSlot && d.cbdaa->isChecked())
         showAgain = false;
     return result;
@@ -291,12 +293,14 @@ int DynaMessOKDontShow(bool& ShowAgain, int Kind, const QString& Msg, const QStr
 }
 
 int DynaMessCustom2DontShow(bool& ShowAgain, int Kind, const QString& Msg, const QString& HelpTopic,
-                            const QString& YesCaption, const QString& NoCaption)
+                            const QString& YesCaption, const QString& NoCaption, bool* Ticked)
 {
+    if (Ticked)
+        *Ticked = false;
     if (!ShowAgain)
         return mrYesSlot;
     TteDynaMess d;
     setUp(d, Kind, Msg, HelpTopic);
     setUpCustom2(d, YesCaption, NoCaption);
-    return presentWithDontShow(d, ShowAgain);
+    return presentWithDontShow(d, ShowAgain, Ticked);
 }

@@ -96,5 +96,7 @@ int DynaMessThreeButtons(int Kind, const QString& Msg, const QString& HelpTopic,
 // False) only when the answer was the Yes slot, because a silenced question
 // counts as answered with the Yes slot from then on.
 int DynaMessOKDontShow(bool& ShowAgain, int Kind, const QString& Msg, const QString& HelpTopic = {});
+// *Ticked, when given, tells whether the box was ticked whatever the answer
+// (a caller that remembers a No answer of its own reads it).
 int DynaMessCustom2DontShow(bool& ShowAgain, int Kind, const QString& Msg, const QString& HelpTopic,
-                            const QString& YesCaption, const QString& NoCaption);
+                            const QString& YesCaption, const QString& NoCaption, bool* Ticked = nullptr);

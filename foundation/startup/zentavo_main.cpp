@@ -43,6 +43,7 @@
 #include "sections/vault/passwords/passwords_form.h"
 #include "sections/finance/transactions/finance_form.h"
 #include "sections/vault/bookmarks/bookmarks_form.h"
+#include "sections/vault/bookmarks/bookmark_services.h"
 #include "sections/finance/resources/resources_form.h"
 #include "tools/minibar/small_main.h"
 #include "tools/printing/sel_disk_folder_form.h"
@@ -361,6 +362,8 @@ int ZentavoMain(int argc, char** argv)
     // links and the bookmark menus.
     InstallBrowserSection(*dataModule);
     // ---- End of the program's own browser.
+    // ---- Bookmarks: "Add Bookmark" asks the program's browser first.
+    InstallBookmarkServices(*dataModule);
     // ---- The calendar: the data module's slice, its window, the appointment
     // editor and the reminder window.
     InstallCalendarSection(*dataModule, [](const QString& Text) {

@@ -58,9 +58,11 @@ QString attributeValue(const QString& tag, const QString& name) {
   while (pos < tag.size() && tag[pos] == u' ') ++pos;
   if (pos >= tag.size()) return {};
   if (tag[pos] == u'"' || tag[pos] == u'\'') {
+    // A quoted value ends at its own quote: the other kind may stand inside.
+    const QChar quote = tag[pos];
     const qsizetype start = pos + 1;
     qsizetype end = start;
-    while (end < tag.size() && tag[end] != u'"' && tag[end] != u'\'') ++end;
+    while (end < tag.size() && tag[end] != quote) ++end;
     return tag.mid(start, end - start);
   }
   qsizetype end = pos;
@@ -397,7 +399,7 @@ QString GetHtmlFileDescription(const QString& fileName) {
   qsizetype start = -1;
   for (const char* opening : {"<meta name=\"description\"", "<meta http-equiv=\"description\"",
                               "<meta name=description", "<meta http-equiv=description"}) {
-    start = text.indexOf(QLatin1StringView(opening));
+    start = text.indexOf(QLatin1StringView(opening), 0, Qt::CaseInsensitive);
     if (start >= 0) break;
   }
   if (start < 0) return {};

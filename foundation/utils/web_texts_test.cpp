@@ -222,7 +222,10 @@ TEST(HtmlFileDescription, MetaTagForms) {
       {"<meta http-equiv=\"description\" CONTENT = 'single quoted'>", "single quoted"},
       {"<meta name=description content=plain-value_1.2/x:y rest>", "plain-value_1.2/x:y"},
       {"<meta name=\"description\"\r\n content=\" spans\r\nlines \">", "spans  lines"},
-      {"<META NAME=\"description\" content=\"upper case tag\">", ""},
+      // The tag is found whatever its case, and a quoted value ends at its own quote.
+      {"<META NAME=\"description\" content=\"upper case tag\">", "upper case tag"},
+      {"<Meta Name=\"Description\" content=\"it's here\">", "it's here"},
+      {"<meta name=\"description\" content='say \"hi\" twice'>", "say \"hi\" twice"},
       {"<meta name=\"keywords\" content=\"k\">", ""},
       {"<meta name=\"description\" content=\"no end", ""},
       {"<meta name=\"description\" content=\"caf\xE9 in Windows-1252\">", "caf\xC3\xA9 in Windows-1252"},

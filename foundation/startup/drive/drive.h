@@ -65,6 +65,9 @@
 //                       stars, view, select-folder, add-folder, list; and
 //                       (drive_vault_items.cpp) select, new, new-item, edit,
 //                       delete, move, flag, colour, copy, card, comments
+//   bookmarks new|edit|delete|move|paste|open-all|check|add-from-browser
+//                       (drive_bookmark_commands.cpp) the bookmark commands;
+//                       "editor" takes the newest bookmark editor too
 //   editor ...          (drive_contacts.cpp) the newest contact editor, or
 //                       the vault item editor (drive_vault_items.cpp) or the
 //                       resource editor (drive_resource_editor.cpp) when it

@@ -22,6 +22,7 @@
 //                                     "ENTRY <id>" and the shown texts, tab-separated
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
+#include "foundation/startup/drive/drive_bookmark_commands.h"
 #include "foundation/startup/drive/drive_item_section.h"
 #include "foundation/startup/drive/drive_navigator.h"
 
@@ -91,10 +92,9 @@ ZT_DRIVE_COMMAND(bookmarks)
 {
     TBookmarksForm* window = bookmarksWindow();
     QString verb, rest;
-    if (RunItemSectionCommand(Context, window,
-                              {"bookmarks", "bookmark", [window](int Id) { return window->Model()->RowOfId(Id); },
-                               [window](int Id) { window->ShowBookmarkPreview(Id); }},
-                              Argument, verb, rest))
+    const TDriveItemSection section{"bookmarks", "bookmark", [window](int Id) { return window->Model()->RowOfId(Id); },
+                                    [window](int Id) { window->ShowBookmarkPreview(Id); }};
+    if (RunItemSectionCommand(Context, window, section, Argument, verb, rest))
         return;
     if (verb == QStringLiteral("layout")) {
         bool ok = false;
@@ -137,6 +137,13 @@ ZT_DRIVE_COMMAND(bookmarks)
         Context.Print(QStringLiteral("%1 %2 on %3").arg(verb.toUpper(), rest).arg(window->SelectedItemIds().size()));
     } else if (verb == QStringLiteral("list")) {
         printBookmarks(Context, *window);
+    } else if (RunBookmarkCommand(Context, *window, verb, rest, [&](const QString& Ids) {
+                   QString selectVerb, selectRest;
+                   RunItemSectionCommand(Context, window, section, QStringLiteral("select ") + Ids, selectVerb,
+                                         selectRest);
+                   return Context.ExitCode == 0 && !window->SelectedItemIds().empty();
+               })) {
+        return;
     } else {
         Context.Fail(QStringLiteral("bookmarks: unknown command \"%1\"").arg(verb));
     }

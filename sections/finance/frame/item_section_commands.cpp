@@ -16,6 +16,7 @@
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"
+#include "foundation/winutils/tree_nodes.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "platform/richtext/edit/document_search.h"
 #include "sections/finance/frame/card_view_commands.h"
@@ -791,4 +792,24 @@ void TItemSectionForm::listMouseRelease(const QPoint& At)
     if (captionEditing(NavTree))
         List->setFocus(Qt::MouseFocusReason);
     QMetaObject::invokeMethod(this, [this] { LaunchItemUrl(); }, Qt::QueuedConnection);
+}
+
+bool TItemSectionForm::DeleteSelectedItems(TVelmDBTable& Table, const std::function<QString(int Count)>& Question,
+                                           const QString& NoCaption)
+{
+    const std::vector<int> ids = SelectedItemIds();
+    if (!dm || ids.empty())
+        return false;
+    if (DynaMessCustom2DontShow(dm->Options.ConfirmDeleteItem, mkWarning, Question(int(ids.size())), QString(),
+                                QStringLiteral("&Delete"), NoCaption) != mrYesSlot)
+        return false;
+    const QModelIndex after = GetNodeAfterDeletion(List);
+    if (after.isValid())
+        if (const int id = ItemIdOfRow(after.row()); id > 0)
+            SetCurrentItemId(id);
+    for (int id : ids)
+        if (id > 0)
+            Table.LocateAndDelete("id", TVariant::FromInteger(id));
+    ReloadItemList();
+    return true;
 }

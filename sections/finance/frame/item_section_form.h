@@ -266,6 +266,13 @@ public:
     void SetColorOfSelected(int Color);
     // Whether the user holds the section's edit right (flag, rating, colour).
     bool MayEditItems() const;
+    // Deleting the selected items of Table: Question (the text for their
+    // count) asked with "&Delete" and NoCaption under the ask-before-deleting
+    // switch; then the entry after them becomes the current item, every
+    // selected row with an id above 0 is deleted and the folder listed
+    // again. False when nothing was asked for or the question was declined.
+    bool DeleteSelectedItems(TVelmDBTable& Table, const std::function<QString(int Count)>& Question,
+                             const QString& NoCaption);
     // Called before each row of a flag, rating or colour write is posted
     // (tests throw from it to see a failure).
     std::function<void(int ItemId)> BeforeItemPost;

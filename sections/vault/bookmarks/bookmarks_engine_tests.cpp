@@ -4,7 +4,9 @@
 // counts the visit at once and the database file holds it. Its own main:
 // the display and the engine's switches must be in place before the
 // application exists.
-#include "sections/vault/bookmarks/bookmarks_form_test_support.h"
+#include "sections/vault/bookmarks/bookmark_editor_test_support.h"
+#include "sections/vault/bookmarks/bookmark_services.h"
+#include "sections/vault/browser/browser_win_form.h"
 
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/launch/launch_switches.h"
@@ -65,6 +67,85 @@ TEST_F(BookmarksBrowser, AClickOnTheAddressShowsThePageInTheBrowserTab)
     ASSERT_EQ(stored.exitCode, 0) << stored.output << " in " << file_;
     EXPECT_TRUE(QString::fromStdString(stored.output).contains(QRegularExpression(QStringLiteral("visits\\s*\\|?\\s*5\\b"))))
         << stored.output;
+}
+
+using BookmarksFromBrowser = BookmarkEditorTest;
+
+TEST_F(BookmarksFromBrowser, AddBookmarkTakesTheStandAloneBrowsersPageAndItsPicture)
+{
+    ASSERT_TRUE(server && server->Port() > 0);
+    module_->Options.RememberLastBrowserTabs = false;
+    InstallBrowserSection(*module_);
+    InstallBookmarkServices(*module_);
+    module_->CurrentBookmarkFolderId = general_;
+    TBrowserWinForm* window = BrowserOf(*module_)->NewWindow();
+    window->resize(900, 700);
+    const QString address = server->Url(QStringLiteral("/page/marked"));
+    window->Navigate(address);
+    ASSERT_TRUE(WaitUntil([&] {
+        return window->TabCount() == 1 && window->Tab(0).Browser && !window->Tab(0).Busy &&
+               window->Tab(0).Browser->LocationName() == QStringLiteral("Page marked");
+    }));
+    QTest::qWait(300);
+    module_->UpdateItemCommands();
+    QAction* add = module_->Action(QStringLiteral("actAddBookmark"));
+    ASSERT_TRUE(add && add->isEnabled());
+
+    // 1: captured without asking.
+    module_->Options.GetBrowserImagefromWindowType = 1;
+    {
+        TBookmarkMessages messages;
+        add->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(OpenBookmarkEditors().size(), 1);
+        TURLForm* editor = OpenBookmarkEditors().back();
+        EXPECT_TRUE(messages.Texts.empty());
+        EXPECT_EQ(editor->edURL->text(), address);
+        EXPECT_EQ(editor->edTitle->text(), QStringLiteral("Page marked"));
+        EXPECT_EQ(editor->seVisits->value(), 1);
+        EXPECT_EQ(editor->FolderId(), general_);
+        ASSERT_FALSE(editor->ThumbnailBytes().isEmpty());
+        const QString jpeg = dir_.path() + QStringLiteral("/captured.jpg");
+        QFile out(jpeg);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(editor->ThumbnailBytes());
+        out.close();
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys\nfrom PIL import Image\nm=Image.open(sys.argv[1]).convert('RGB')\n"
+                                     "print(len(set(m.getdata())))"),
+                      jpeg});
+        python.waitForFinished(30000);
+        EXPECT_GT(python.readAllStandardOutput().trimmed().toInt(), 1);
+        EXPECT_FALSE(QFileInfo::exists(CaptureFileName()));
+        ASSERT_TRUE(editor->SaveBookmark());
+    }
+    // 3 with "&No Thumbnail" and the tick: 2 from now on, never asked again.
+    module_->Options.GetBrowserImagefromWindowType = 3;
+    {
+        TBookmarkMessages messages;
+        messages.Default = mrNoSlot;
+        messages.TickDontShow = true;
+        add->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(messages.Texts, std::vector<QString>{QStringLiteral("Do you want to capture a thumbnail image of the web page?")});
+        EXPECT_EQ(module_->Options.GetBrowserImagefromWindowType, 2);
+        ASSERT_EQ(OpenBookmarkEditors().size(), 1);
+        EXPECT_TRUE(OpenBookmarkEditors().back()->ThumbnailBytes().isEmpty());
+        OpenBookmarkEditors().back()->SetModified(false);
+        OpenBookmarkEditors().back()->close();
+        QApplication::processEvents();
+        messages.Texts.clear();
+        add->trigger();
+        QApplication::processEvents();
+        EXPECT_TRUE(messages.Texts.empty());
+        ASSERT_EQ(OpenBookmarkEditors().size(), 1);
+        EXPECT_TRUE(OpenBookmarkEditors().back()->ThumbnailBytes().isEmpty());
+        EXPECT_EQ(OpenBookmarkEditors().back()->edURL->text(), address);
+    }
+    window->close();
+    QApplication::processEvents();
 }
 
 }  // namespace

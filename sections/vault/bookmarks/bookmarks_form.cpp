@@ -25,10 +25,13 @@
 #include "sections/vault/bookmarks/bookmark_list_model.h"
 #include "sections/vault/bookmarks/bookmark_preview.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
+#include "sections/vault/bookmarks/url_form.h"
+#include "foundation/launch/url_check.h"
 #include "sections/vault/browser/browser_form.h"
 #include "sections/vault/browser/browser_slice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
 #include <QHeaderView>
@@ -195,6 +198,9 @@ TBookmarksForm::TBookmarksForm(QWidget* Owner) : TItemSectionForm(BookmarksInsta
 
 TBookmarksForm::~TBookmarksForm()
 {
+    if (FCheck)
+        FCheck->Cancel();
+    qApp->removeEventFilter(this);
     if (dm)
         if (TdmBrowser* browsers = BrowserOf(*dm))
             browsers->RegisterSectionBrowser(kBookmarksSection, {});
@@ -254,6 +260,7 @@ void TBookmarksForm::buildBookmarkActions()
         smView->addAction(action);
     tbList->addAction(actLaunchURL);
     tbMain()->addAction(actLayout);
+    buildCommands();
 }
 
 void TBookmarksForm::makeBrowser()
@@ -675,6 +682,7 @@ void TBookmarksForm::UpdateOwnActions()
     actLayoutNormal->setChecked(FLayout == 0);
     actLayoutBrowser->setChecked(FLayout == 1);
     actLayoutResearch->setChecked(FLayout == 2);
+    updateCommands();
 }
 
 void TBookmarksForm::UpdateLook()
@@ -717,4 +725,5 @@ void TBookmarksForm::FormClose()
 void RegisterBookmarksWindow()
 {
     RegisterSectionWindow(kBookmarksSection, [](int) -> TBaseSubForm* { return new TBookmarksForm; });
+    RegisterBookmarkEditor();
 }

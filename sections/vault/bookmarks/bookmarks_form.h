@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,9 @@ class QAction;
 class QTextDocument;
 class TBookmarkListModel;
 class TBrowserForm;
+class TUrlStatusCheck;
+class TNavNode;
+class TNavigatorTree;
 class TVelmDBQuery;
 class TVelmDBTable;
 struct TBookmarkNodeData;
@@ -91,6 +95,45 @@ public:
     void LoadLayout(const QString& Suffix);
     void SaveLayout(const QString& Suffix);
 
+    // ---- The bookmark commands (bookmark_commands.cpp). Each that writes
+    // tests its right in the update rule and again when it runs: 37 to add
+    // and paste, 38 to move, link, check and change, 39 to delete.
+    void AddBookmark();
+    void DeleteBookmarks();
+    void MoveBookmarks();
+    void CreateLinkTo();
+    // Opens 2 to 20 selected bookmarks in new tabs of the embedded browser,
+    // each visit counted in its row and in the list.
+    void OpenAllInBrowser();
+    void CopyPlainURLs();
+    // The clipboard's address lines as new bookmarks of the current folder.
+    void PastePlainURLs();
+    // Pasting Text as the clipboard would give it (the command's work).
+    void PasteUrlsText(const QString& Text);
+    // The status check of the selected bookmarks, address after address
+    // without blocking the window ("Checking n of m" in the status bar);
+    // the command again or Escape stops it after the running address.
+    void CheckStatusOfSelected();
+    void StopStatusCheck();
+    bool StatusCheckRunning() const;
+    // Every answer as it is written (the driver prints them).
+    std::function<void(int Id, int Status)> OnStatusChecked;
+    // After the last address (or the stop).
+    std::function<void()> OnStatusCheckDone;
+    // A link dropped on the list or the cards: the editor for a new
+    // bookmark of it, by a queued call.
+    void DropLink(const QString& URL, const QString& Title);
+    void PrintBookmarkList(int Mode);
+    void ExportBookmarkList();
+    // The folder new bookmarks go into follows the navigator.
+    void NavigatorNodeChanged(TNavigatorTree* Tree, TNavNode* Node) override;
+
+    QAction *actAddBookmark = nullptr, *actDeleteBookmark = nullptr, *actMoveBookmarks = nullptr,
+            *actCreateLinkTo = nullptr, *actOpenAllInBrowser = nullptr, *actCopyPlainURLs = nullptr,
+            *actPastePlainURLs = nullptr, *actCheckStatus = nullptr;
+    QMenu *smAddOtherLinkedItem = nullptr, *smBookmarks = nullptr, *smPrintPreview = nullptr, *smPrint = nullptr,
+          *smExport = nullptr;
+
     TBookmarkListModel* Model() const { return FModel; }
     // The record card's preview document (its pictures come from here).
     QTextDocument* PreviewDocument() const { return FPreviewDocument; }
@@ -109,8 +152,16 @@ protected:
     void FormClose() override;
     void PlaceBody() override;
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void buildBookmarkActions();
+    void buildCommands();
+    void updateCommands();
+    void checkNext();
+    void finishStatusCheck();
+    void acceptDrops(QWidget* Target);
     void makeBrowser();
     void arrangeLayout(int Layout);
     TBookmarkNodeData* appendEntry(std::unique_ptr<TBookmarkNodeData> Entry, const QByteArray& Thumbnail);
@@ -126,6 +177,11 @@ private:
     int FStoredLayout = 0;
     bool FNav2Shrunken = false;
     int FPanel3Height = 0;
+    // The running status check: the ids still to ask, how many in all.
+    std::unique_ptr<TUrlStatusCheck> FCheck;
+    std::vector<int> FCheckQueue;
+    int FCheckTotal = 0;
+    int FCheckDone = 0;
 };
 
 // Registers the window for the bookmarks section (code 10); once at start.

@@ -19,12 +19,20 @@
 #include "sections/notes/editor/note_edit_form.h"
 #include "sections/vault/bookmarks/bookmark_list_model.h"
 #include "sections/vault/bookmarks/bookmark_records.h"
+#include "sections/vault/bookmarks/url_form.h"
+#include "app/navigator/choose_item_folder_form.h"
+#include "app/sections/item_editor.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QApplication>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -111,6 +119,125 @@ QStringList runScenario(Tdm& Module)
     transcript << QStringLiteral("ratings ") + ratings.join(QLatin1Char(','));
     Module.SectionWindows[10] = nullptr;
     return transcript;
+}
+
+// The commands: an editor's new bookmark and its change, a paste of three
+// addresses, a move of two and a delete of one, read back row by row.
+QStringList runCommands(Tdm& Module)
+{
+    QStringList transcript;
+    QStringList errors;
+    TScopedDynaMessPresenter yes([&errors](TteDynaMess& Dialog) {
+        if (!Dialog.MessageLabel->text().startsWith(QLatin1String("Are you sure")))
+            errors << Dialog.MessageLabel->text();
+        return int(mrYesSlot);
+    });
+    Module.StartAdministratorSession();
+    RegisterBookmarkEditor();
+    const int top = Module.AddFolder(0, TFolderType(kBookmarkTopFolderType), QString(), 0, 0, kBookmarkTopFolderImage,
+                                     QString::fromLatin1(kBookmarkTopFolderName));
+    const int general = Module.AddFolder(top, TFolderType(kBookmarkFolderType), QString(), 1, 0, kBookmarkFolderImage,
+                                         QStringLiteral("General"));
+    const int other = Module.AddFolder(top, TFolderType(kBookmarkFolderType), QString(), 2, 0, kBookmarkFolderImage,
+                                       QStringLiteral("Other"));
+    TBookmarksForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[10] = &window;
+    Module.SetUpSectionTree(10, &window);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    Module.SelectNodeById(window.NavTree, general);
+    QApplication::processEvents();
+    // The editor.
+    auto* editor = dynamic_cast<TURLForm*>(MakeItemEditor(QStringLiteral("TURLForm")));
+    editor->SetRecordId(-1);
+    editor->InitNewBookmark();
+    editor->show();
+    editor->edURL->setText(QStringLiteral("http://editor.example.com/page"));
+    editor->edTitle->setText(QStringLiteral("Typed \"in\" the editor"));
+    editor->edKeywords->setText(QStringLiteral("kw"));
+    editor->SetRating(40);
+    const bool saved = editor->SaveBookmark();
+    QApplication::processEvents();
+    const int id = Module.LastAddedBookmarkId;
+    auto* change = dynamic_cast<TURLForm*>(MakeItemEditor(QStringLiteral("TURLForm")));
+    change->SetRecordId(id);
+    change->LoadBookmark();
+    change->edTitle->setText(change->edTitle->text() + QStringLiteral(" again"));
+    const bool changed = change->SaveBookmark();
+    QApplication::processEvents();
+    transcript << QStringLiteral("editor %1 %2 rows %3").arg(saved).arg(changed).arg(window.Model()->Count());
+    // The paste.
+    window.UpdateFrameActions();
+    window.PasteUrlsText(QStringLiteral("http://www.alpha.example.com/a  http://www.beta.example.org/b\nhttp://www.gamma.example.net/c"));
+    transcript << QStringLiteral("pasted rows %1 current %2").arg(window.Model()->Count()).arg(
+                      window.CurrentItemId() == Module.LastAddedBookmarkId);
+    // Two moved into "Other".
+    Module.RunChooseFolderDialog = [other](QDialog& Dialog) {
+        auto& form = static_cast<TChooseItemFolderForm&>(Dialog);
+        form.show();
+        QApplication::processEvents();
+        TNavNode* node = WalkNavigatorNodes(*form.vst, true, [other](TNavNode* Node) { return Node->Data()->Id == other; });
+        if (!node)
+            return int(QDialog::Rejected);
+        form.vst->FocusAndSelect(node);
+        form.btnOK->click();
+        return form.result();
+    };
+    QItemSelection two(window.Model()->index(0, 0), window.Model()->index(1, kBookmarkColumnCount - 1));
+    window.List->selectionModel()->setCurrentIndex(window.Model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    window.List->selectionModel()->select(two, QItemSelectionModel::ClearAndSelect);
+    window.MoveBookmarks();
+    QApplication::processEvents();
+    transcript << QStringLiteral("moved rows %1").arg(window.Model()->Count());
+    // One deleted.
+    window.FocusAndSelectRow(0);
+    window.DeleteBookmarks();
+    QApplication::processEvents();
+    transcript << QStringLiteral("deleted rows %1").arg(window.Model()->Count());
+    // Every row as it is stored, in title order.
+    QStringList rows;
+    for (int folder : {general, other}) {
+        Module.SelectNodeById(window.NavTree, folder);
+        QApplication::processEvents();
+        for (int row = 0; row < window.Model()->Count(); ++row) {
+            const int each = window.Model()->EntryAt(row)->Id;
+            Module.Bookmarks->Locate("id", TVariant::FromInteger(each));
+            const TVelmDBTable& t = *Module.Bookmarks;
+            rows << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                        .arg(folder == general ? "general" : "other", t.GetAsWideString("Title"),
+                             t.GetAsWideString("URL"), t.GetAsWideString("ContactName"))
+                        .arg(t.GetAsInteger("flag2"))
+                        .arg(t.GetAsInteger("Status"));
+        }
+    }
+    rows.sort();
+    transcript << rows;
+    transcript << QStringLiteral("messages: ") + errors.join(QLatin1Char('|'));
+    Module.SectionWindows[10] = nullptr;
+    return transcript;
+}
+
+TEST(BookmarksWindowMySQL, TheCommandsAndTheEditorMatchTheLocalEngine)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(runCommands, local, server, true));
+    ASSERT_GE(local.size(), 8) << local.join('\n').toStdString();
+    EXPECT_EQ(local[0], QStringLiteral("editor 1 1 rows 1"));
+    EXPECT_EQ(local[1], QStringLiteral("pasted rows 4 current 1"));
+    EXPECT_EQ(local[2], QStringLiteral("moved rows 2"));
+    EXPECT_EQ(local[3], QStringLiteral("deleted rows 1"));
+    EXPECT_EQ(local.size(), 8) << local.join('\n').toStdString();
+    EXPECT_EQ(local.back(), QStringLiteral("messages: "));
+    EXPECT_EQ(local[5], QStringLiteral("other|Alpha|http://www.alpha.example.com/a||1|0"));
+    EXPECT_EQ(local[6], QStringLiteral("other|Beta|http://www.beta.example.org/b||1|0"));
+    EXPECT_TRUE(local.join('\n').contains(QStringLiteral("Typed \"in\" the editor again|http://editor.example.com/page|kw|40|0")))
+        << local.join('\n').toStdString();
+    ASSERT_EQ(server.size(), local.size()) << server.join('\n').toStdString();
+    for (qsizetype i = 0; i < local.size(); ++i)
+        EXPECT_EQ(server[i].toStdString(), local[i].toStdString()) << "line " << i;
 }
 
 TEST(BookmarksWindowMySQL, ListsCommentsAndBatchesMatchTheLocalEngine)

@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 // Runs Xvfb with -displayfd and points DISPLAY at it. Without Xvfb the
 // caller keeps the platform it has.
@@ -99,11 +100,15 @@ bool WaitUntil(Done done, int Milliseconds = 30000)
 // The tests' web server as a child process; it ends when this object goes.
 class TTestWebServer {
 public:
+    TTestWebServer() : script_(QStringLiteral(ZT_TEST_DATA_DIR "/browser_test_server.py")) {}
+    // Another server script of the same manner (prints "PORT <n>", ends when
+    // its standard input closes).
+    explicit TTestWebServer(QString Script) : script_(std::move(Script)) {}
     // Extra: "--tls CERT KEY", "--marker FILE".
     bool Start(const QStringList& Extra = {})
     {
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
-        process_.setArguments(QStringList{QStringLiteral(ZT_TEST_DATA_DIR "/browser_test_server.py")} + Extra);
+        process_.setArguments(QStringList{script_} + Extra);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000))
@@ -136,6 +141,7 @@ public:
     }
 
 private:
+    QString script_;
     QProcess process_;
     int port_ = 0;
 };

@@ -44,6 +44,8 @@ public:
     // view. An empty provider removes the section's entry.
     using TSectionBrowserProvider = std::function<TBrowserForm*(bool Activate)>;
     void RegisterSectionBrowser(int SectionCode, TSectionBrowserProvider Provider);
+    // The browser of SectionCode's window while it is in view; null otherwise.
+    TBrowserForm* ShownSectionBrowser(int SectionCode) { return sectionBrowser(SectionCode, false); }
 
     // The newest stand-alone window that is still open; null when none.
     TBrowserWinForm* NewestWindow() const;

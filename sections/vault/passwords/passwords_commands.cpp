@@ -15,7 +15,6 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/dialogs/dyna_mess.h"
-#include "foundation/winutils/tree_nodes.h"
 #include "platform/cardgrid/cardgrid_model.h"
 #include "platform/cardgrid/contact_grid.h"
 #include "sections/finance/frame/rating_bands.h"
@@ -347,27 +346,16 @@ void TPasswordsForm::DeletePasswords()
 {
     if (Locked() || !dm || !NavTree->FocusedNode() || !vaultOpen() || !allowed(kDeleteVault))
         return;
-    const std::vector<int> ids = SelectedItemIds();
-    const int n = int(ids.size());
-    if (n == 0)
-        return;
-    const QString question =
-        n == 1 ? QStringLiteral("Are you sure you want to delete the selected record? Once deleted, you will not be "
-                                "able to retrieve the data.")
-               : QStringLiteral("Are you sure you want to delete %1 selected records? Once deleted, you will not be "
-                                "able to retrieve the data.")
-                     .arg(n);
-    if (DynaMessCustom2DontShow(dm->Options.ConfirmDeleteItem, mkWarning, question, QString(),
-                                QStringLiteral("&Delete"), QStringLiteral("Do &Not Delete")) != mrYesSlot)
-        return;
-    const QModelIndex after = GetNodeAfterDeletion(List);
-    if (after.isValid())
-        if (const int id = ItemIdOfRow(after.row()); id > 0)
-            SetCurrentItemId(id);
-    for (int id : ids)
-        if (id > 0)
-            dm->Vault->LocateAndDelete("id", TVariant::FromInteger(id));
-    ReloadItemList();
+    DeleteSelectedItems(
+        *dm->Vault,
+        [](int Count) {
+            return Count == 1 ? QStringLiteral("Are you sure you want to delete the selected record? Once deleted, you "
+                                               "will not be able to retrieve the data.")
+                              : QStringLiteral("Are you sure you want to delete %1 selected records? Once deleted, you "
+                                               "will not be able to retrieve the data.")
+                                    .arg(Count);
+        },
+        QStringLiteral("Do &Not Delete"));
 }
 
 void TPasswordsForm::MovePasswords()
