@@ -25,6 +25,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/settings/app_settings.h"
+#include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/document/document_text.h"
 #include "tools/reports/report_program.h"
 #include "tools/reports/report_settings.h"

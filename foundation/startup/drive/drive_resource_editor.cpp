@@ -92,7 +92,7 @@ bool setDate(TTaskDateBox& Box, const QString& Text)
     return true;
 }
 
-bool setControl(TResourceItemEditor2Form& Editor, const QString& Name, const QString& Value)
+bool setResourceEditorControl(TResourceItemEditor2Form& Editor, const QString& Name, const QString& Value)
 {
     const QString value = Value;
     if (Name == QLatin1String("kind"))
@@ -217,7 +217,7 @@ bool resourceEditorCommand(TDriveContext& Context, const QString& Argument, bool
     const QString rest = Argument.section(QLatin1Char(' '), 1);
     if (command == QLatin1String("set")) {
         const QString name = rest.section(QLatin1Char(' '), 0, 0);
-        if (!setControl(*editor, name, rest.section(QLatin1Char(' '), 1)))
+        if (!setResourceEditorControl(*editor, name, rest.section(QLatin1Char(' '), 1)))
             Context.Fail(u"editor set: no control or value for "_s + name);
     } else if (command == QLatin1String("page")) {
         editor->SelectPage(rest.trimmed().toInt());

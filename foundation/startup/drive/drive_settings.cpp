@@ -70,7 +70,7 @@ void closeSettings(TDriveContext& Context, const QString& Command, bool Accept)
         closeSettings(Context, QStringLiteral("settings-cancel"), false);
     });
 
-void setControl(TDriveContext& Context, const QString& Argument)
+void settingsSetCommand(TDriveContext& Context, const QString& Argument)
 {
     TSettingsForm* form = settingsWindow(Context, QStringLiteral("settings-set"));
     if (!form)
@@ -100,7 +100,7 @@ void setControl(TDriveContext& Context, const QString& Argument)
 }
 
 [[maybe_unused]] const bool settingsSetRegistered =
-    RegisterDriveCommand(QStringLiteral("settings-set"), setControl);
+    RegisterDriveCommand(QStringLiteral("settings-set"), settingsSetCommand);
 
 }  // namespace
 
