@@ -11,6 +11,7 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "platform/screencapture/desktop_area_capture.h"
 #include "foundation/dialogs/file_dialog.h"
 #include "foundation/launch/help_launcher.h"
 #include "foundation/launch/url_check.h"
@@ -102,10 +103,15 @@ void writeBlob(TVelmDBTable& Table, const char* Column, const QByteArray& Bytes)
 
 // The desktop area the user marks goes to the clipboard; False when
 // nothing was put there.
+// The desktop rectangle capture onto the clipboard; where no picture of the
+// screen can be had (a session that gives none), the user is told.
 bool CaptureDesktopPart()
 {
-    DynaMessOK(mkInformation, QStringLiteral("Capturing part of the screen is not available on this system."));
-    return false;
+    if (GrabDesktop().isNull()) {
+        DynaMessOK(mkInformation, QStringLiteral("Capturing part of the screen is not available on this system."));
+        return false;
+    }
+    return CaptureDesktopAreaToClipboard();
 }
 
 }  // namespace

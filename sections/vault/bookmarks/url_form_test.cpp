@@ -5,6 +5,7 @@
 // rule (checked by Python's PIL), the status check and "&Meta Desc"
 // against the tests' web server, and the screenshot of a filled editor.
 #include "sections/vault/bookmarks/bookmark_editor_test_support.h"
+#include "platform/screencapture/desktop_area_capture.h"
 
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/winutils/window_utils.h"
@@ -337,6 +338,32 @@ TEST_F(BookmarkEditorTest, ACaptureFileBecomesTheThumbnailAndGoes)
     QImage shown;
     ASSERT_TRUE(shown.loadFromData(editor->ThumbnailBytes(), "JPEG"));
     EXPECT_EQ(shown.size(), QSize(128, 64));
+}
+
+TEST_F(BookmarkEditorTest, CapturePartOfTheDesktopTakesTheMarkedArea)
+{
+    TBookmarkMessages messages;
+    module_->CurrentBookmarkFolderId = general_;
+    TURLForm* editor = newEditor();
+    SetDesktopAreaChooser([](const QImage&, QRect& Area) {
+        Area = QRect(0, 0, 60, 40);
+        return true;
+    });
+    messages.Answers = {int(mrYesSlot)};
+    editor->CaptureDesktop();
+    SetDesktopAreaChooser({});
+    ASSERT_FALSE(messages.Texts.empty());
+    EXPECT_TRUE(messages.Texts[0].startsWith(QStringLiteral("Click on the \"Capture\" button below")));
+    if (GrabDesktop().isNull()) {
+        EXPECT_TRUE(messages.Saw(QStringLiteral("Capturing part of the screen is not available on this system.")));
+        EXPECT_FALSE(editor->ThumbnailShown());
+        return;
+    }
+    EXPECT_TRUE(editor->ThumbnailShown());
+    EXPECT_TRUE(editor->Modified());
+    QImage shown;
+    ASSERT_TRUE(shown.loadFromData(editor->ThumbnailBytes(), "JPEG"));
+    EXPECT_EQ(shown.size(), QSize(60, 40));
 }
 
 TEST_F(BookmarkEditorTest, StatusCheckAndMetaDescriptionAgainstTheServer)
