@@ -2,7 +2,8 @@
 // moved and deleted (its question answered) and saved, read back by ztsql,
 // and seen again by the editor of a second run; then tasks flagged from the
 // tasks window's drop-down, pushed a week on with the due palette, made bold
-// and coloured, and the list exported.
+// and coloured, and the list exported; and the whole road with many tasks
+// at once, printing and a CSV import.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "data/schema/schema_engine.h"
@@ -107,6 +108,53 @@ TEST_F(DriveFlagMarkers, TasksAreFlaggedRescheduledAndStyledFromTheTasksWindow)
               "call bob\t2\t5/8/2026\t\t0\n"
               "pay rent\t2\t5/1/2026\tBI\t0\n"
               "write report\t0\t5/1/2026\t\t33023\n");
+}
+
+// The whole road of the tasks commands in one run: markers made, three
+// tasks flagged and pushed a week on at once, the list printed to a PDF
+// file and exported, and tasks imported from a CSV file through the CSV
+// dialog into the folder shown.
+TEST_F(DriveFlagMarkers, ManyTasksAtOnceThenPrintExportAndImport)
+{
+    const QString csv = dir.path() + "/more tasks.csv";
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QString::fromUtf8("Subject,Due\r\n\"Book flights, hotel\",5/20/2026\r\nΑναφορά 报告,5/21/2026\r\n")
+                      .toUtf8());
+    }
+    const QString pdf = dir.path() + "/tasks.pdf";
+    const TDriveRun run = RunDrive(home,
+                                   "clock 2026-05-01 10:00\n"
+                                   "flags add \"Follow up\"\nflags add Waiting\nflags save\n"
+                                   "section 3\nnewfolder Work\n"
+                                   "tasks todo \"call bob\"\ntasks todo \"pay rent\"\ntasks todo \"write report\"\n"
+                                   "tasks select \"call bob\"\ntasks select +\"pay rent\"\ntasks select +\"write report\"\n"
+                                   "tasks flag * Waiting\ntasks schedule due * 7\n"
+                                   "printto " + pdf + "\nsectionaction actPrintListofTasks\n"
+                                   "tasks export " + dir.path() + "/tasks.csv\n"
+                                   "tasks import " + csv + "\nwait 300\ncsvimport map 1 Subject\n"
+                                   "csvimport map 2 DueDate\ncsvimport begin\nwait 300\ntasks list\nquit\n",
+                                   {file, "-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("FLAGGED ").size(), 1);
+    EXPECT_EQ(run.LinesStartingWith("TASKS import closed").size(), 1) << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("FILE: Velm Zentavo  - Import Tasks from File|").size(), 1)
+        << run.Lines.join('\n').toStdString();
+    const QString listed = run.Lines.join('\n');
+    for (const char* subject : {"Book flights, hotel", "Αναφορά 报告", "call bob"})
+        EXPECT_TRUE(listed.contains(QString::fromUtf8(subject))) << subject << "\n" << listed.toStdString();
+    const ProgramResult printed = RunProgram({"pdftotext", pdf.toStdString(), "-"});
+    ASSERT_EQ(printed.exitCode, 0);
+    for (const char* subject : {"call bob", "pay rent", "write report"})
+        EXPECT_NE(printed.output.find(subject), std::string::npos) << subject << "\n" << printed.output;
+    EXPECT_EQ(taskRows(file.toStdString()),
+              "Subject\tflag1\tDueDate\tFontStyle\tBackColor\n"
+              "Book flights, hotel\t0\t5/20/2026\t\t-16777211\n"
+              "call bob\t2\t5/8/2026\t\t0\n"
+              "pay rent\t2\t5/8/2026\t\t0\n"
+              "write report\t2\t5/8/2026\t\t0\n"
+              "Αναφορά 报告\t0\t5/21/2026\t\t-16777211\n");
 }
 
 }  // namespace

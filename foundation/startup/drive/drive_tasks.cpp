@@ -29,6 +29,10 @@
 //                             days clicked in its schedule palette
 //   tasks export FILE         "Export List of Tasks...", the save dialog
 //                             answered with FILE
+//   tasks import FILE         "Import from File...", the open dialog answered
+//                             with FILE; runs after this command, so the script
+//                             answers the CSV dialog with "csvimport" while it
+//                             is open; "TASKS import closed" once it is gone
 //   tasks layout              "LAYOUT nav=W navshrunken=0|1 det=H detshrunken=0|1"
 //   tasks list                one line per row, indented two blanks a level:
 //                             the subject (a group row: its text and count),
@@ -36,6 +40,8 @@
 //                             "COUNTS items notstarted inprogress completed
 //                             waitingsomeone waitingsomething deferred overdue"
 // A SUBJECT may be written in double quotes; a subject no row shows fails.
+// A SUBJECT of * keeps the rows selected with "tasks select", so one
+// command changes them all.
 #include "foundation/startup/drive/drive.h"
 #include "foundation/startup/drive/drive_action.h"
 
@@ -54,6 +60,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -113,6 +120,15 @@ QModelIndex rowOfSubject(TTasksForm& Window, const QString& Subject)
 
 bool selectSubject(TDriveContext& Context, TTasksForm& Window, const QString& Subject, bool Add = false)
 {
+    if (Subject == QLatin1String("*")) {
+        // The rows chosen with "tasks select" stay selected.
+        if (!Window.vstTasksList->selectionModel()->hasSelection()) {
+            Context.Fail(QStringLiteral("tasks: no row is selected"));
+            return false;
+        }
+        Window.vstTasksList->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
     const QModelIndex index = rowOfSubject(Window, Subject);
     if (!index.isValid()) {
         Context.Fail(QStringLiteral("tasks: no row shows \"%1\"").arg(Subject));
@@ -419,6 +435,18 @@ ZT_DRIVE_COMMAND(tasks)
         // An export that asked for no file leaves no answer behind.
         if (Context.Files.size() > queued)
             Context.Files.pop_back();
+    } else if (command == QLatin1String("import")) {
+        if (rest.isEmpty())
+            return Context.Fail(QStringLiteral("tasks import needs a file"));
+        Context.Files.push_back(unquoted(rest));
+        QTimer::singleShot(0, window, [&Context, window] {
+            const size_t queued = Context.Files.size();
+            window->SpTBXItem71->trigger();
+            // An import that asked for no file leaves no answer behind.
+            if (Context.Files.size() == queued && !Context.Files.empty())
+                Context.Files.pop_back();
+            Context.Print(QStringLiteral("TASKS import closed"));
+        });
     } else {
         Context.Fail(QStringLiteral("tasks: unknown command \"%1\"").arg(command));
     }

@@ -1,7 +1,8 @@
 // The tasks window's commands on the selected tasks beyond their progress
 // (see tasks_form.h): colours and text styles, the start and due dates with
 // the day palettes, the Flag drop-down, linking, locating a task in its
-// folder, printing and exporting the list, and the imports. The rules of
+// folder, printing and exporting the list, and the imports (a CSV file
+// through the shared CSV dialog, Outlook through the wizard). The rules of
 // each change are the plain ones of sections/tasks/list; this file reads
 // the window, runs them and copies what they wrote back into the rows.
 #include "sections/tasks/window/tasks_form.h"
@@ -16,14 +17,17 @@
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "sections/tasks/list/task_changes.h"
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_date_palette.h"
 #include "sections/tasks/window/task_flag_menu.h"
 #include "sections/tasks/window/task_list_model.h"
+#include "tools/importexport/csv/csv_import_kinds.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -454,12 +458,42 @@ void TTasksForm::ExportTaskList()
 
 void TTasksForm::ImportTasksFromFile()
 {
-    if (!dm || !holds(kImportRight))
+    if (!dm || !dm->Connected() || !holds(kImportRight))
         return;
-    // The CSV import dialog with its column maps is a window of its own
-    // that this program does not have yet.
-    DynaMessOK(mkInformation,
-               QStringLiteral("Importing tasks from a file is not available in this version of Zentavo yet."));
+    TFileDialog& dialog = dm->od;
+    dialog.Title = QStringLiteral("Velm Zentavo  - Import Tasks from File");
+    dialog.InitialDir = dm->Options.LastImportTextPath;
+    dialog.Filter = QStringLiteral(
+        "Comma Separated Values files(*.csv)|*.csv|Tab Delimited Values files (*.csv)|*.csv");
+    dialog.FilterIndex = 1;
+    dialog.DefaultExt.clear();
+    dialog.FileName.clear();
+    dialog.Files.clear();
+    dialog.AllowMultiSelect = false;
+    dialog.FileMustExist = true;
+    dialog.PathMustExist = true;
+    if (!dialog.Execute())
+        return;
+    const QString folder = QFileInfo(dialog.FileName).absolutePath();
+    dialog.InitialDir = folder;
+    dm->Options.LastImportTextPath = folder;
+    if (dialog.FilterIndex != 1 && dialog.FilterIndex != 2)
+        return;
+    // The window offers the task's dates and free texts, each as text; the
+    // wizard's import of tasks offers more.
+    static const std::vector<TCsvImportField> fields = {
+        {"Subject", "", 0},       {"StartDate", "", 0},       {"DueDate", "", 0},         {"CompletedDate", "", 0},
+        {"LastActivityDate", "", 0}, {"ReviewDate", "", 0},   {"TickleDate", "", 0},      {"WorkTime", "", 0},
+        {"TimeSpent", "", 0},     {"MileageRequired", "", 0}, {"MileageOccurred", "", 0}, {"Billing", "", 0},
+        {"Companies", "", 0},     {"Individuals", "", 0},     {"Notes", "", 0}};
+    TCsvImportRequest request;
+    request.Kind = TCsvImportKind::Tasks;
+    request.FileName = dialog.FileName;
+    request.FolderId = dm->CurrentFolders[3].Id;
+    request.TabSeparated = dialog.FilterIndex == 2;
+    request.Fields = fields;
+    if (RunCsvImport(*dm, request, this) == 1)
+        reload();
 }
 
 void TTasksForm::RunOutlookWizard(int Step)

@@ -2,25 +2,36 @@
 // kinds as one table with the columns read back; the due-date palette on
 // tasks due 3 and 10 May and one without a date; the Flag drop-down with 45
 // markers and its assignment to three tasks; locating a task from the top
-// folder; the print, export and import commands; and the drop-down as a
-// screenshot.
+// folder; the print, export and import commands, a CSV file written by
+// Python's csv module imported and the exported list read back by it; and
+// the drop-down as a screenshot.
 #include "sections/tasks/window/tasks_form_test_support.h"
 
 #include "app/navigator/item_roles.h"
+#include "data/front/velm_db_query.h"
 #include "app/users/permissions.h"
 #include "foundation/datetime/datetime_format.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
+#include "foundation/testsupport/python_reference.h"
 #include "sections/tasks/list/task_changes.h"
 #include "sections/tasks/list/task_rows.h"
 #include "sections/tasks/window/task_date_palette.h"
 #include "sections/tasks/window/task_flag_menu.h"
 #include "sections/tasks/window/task_list_model.h"
+#include "tools/importexport/csv/csv_import_form.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWidgetAction>
 
@@ -340,14 +351,16 @@ TEST_F(TaskCommandsTest, PrintExportAndImportGoToTheirServicesOrSaySo)
     window->actExportListofTasks->trigger();
     EXPECT_EQ(calls, QStringList({"print 1 0", "print 1 1", "export 1 2"}));
 
+    // The file import cancelled in its open dialog changes nothing; Outlook
+    // is said to be missing.
     Messages messages;
+    const TFileDialogPresenter previous = SetFileDialogPresenter([](TFileDialog&) { return false; });
     window->SpTBXItem71->trigger();
     window->SpTBXItem72->trigger();
     window->SpTBXItem125->trigger();
-    EXPECT_EQ(messages.texts,
-              QStringList({"Importing tasks from a file is not available in this version of Zentavo yet.",
-                           "Microsoft Outlook is not available on this system.",
-                           "Microsoft Outlook is not available on this system."}));
+    SetFileDialogPresenter(previous);
+    EXPECT_EQ(messages.texts, QStringList({"Microsoft Outlook is not available on this system.",
+                                           "Microsoft Outlook is not available on this system."}));
 
     // Without the rights the commands are hidden and do nothing.
     for (int permission : {13, 14, 19})
@@ -363,6 +376,195 @@ TEST_F(TaskCommandsTest, PrintExportAndImportGoToTheirServicesOrSaySo)
     window->RunOutlookWizard(21);
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+// Runs Script with /usr/bin/python3 and Arguments; its standard output.
+std::string runPython(const QString& Folder, const char* Script, const std::vector<std::string>& Arguments)
+{
+    const QString path = Folder + QStringLiteral("/script.py");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Script);
+    file.close();
+    std::vector<std::string> command = {"/usr/bin/python3", path.toStdString()};
+    command.insert(command.end(), Arguments.begin(), Arguments.end());
+    const ProgramResult result = RunProgram(command);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    return result.output;
+}
+
+TEST_F(TaskCommandsTest, ACsvFileFromPythonImportsIntoTheCurrentFolderAndTheListShowsIt)
+{
+    // Quoted separators, quotes and a line break, a subject outside the
+    // 8-bit code page, and a row one field short.
+    const char* writer =
+        "import csv, sys\n"
+        "rows = [['Subject', 'Due', 'Notes', 'Billing'],\n"
+        "        ['Write report, part 2', '5/10/2026', 'She said \"soon\"\\nthen left', 'Acme'],\n"
+        "        ['\u0391\u03bd\u03b1\u03c6\u03bf\u03c1\u03ac \u62a5\u544a', '', 'Greek and Chinese', 'Z'],\n"
+        "        ['Short row', '5/3/2026', 'no billing']]\n"
+        "with open(sys.argv[1], 'w', newline='', encoding='utf-8') as f:\n"
+        "    csv.writer(f, delimiter=sys.argv[2]).writerows(rows)\n";
+    const QStringList expectedFields = {"Subject",    "StartDate",       "DueDate",         "CompletedDate",
+                                        "LastActivityDate", "ReviewDate", "TickleDate",     "WorkTime",
+                                        "TimeSpent",  "MileageRequired", "MileageOccurred", "Billing",
+                                        "Companies",  "Individuals",     "Notes"};
+    struct Case {
+        const char* folder;
+        int filterIndex;
+        const char* delimiter;
+    };
+    const Case cases[] = {{"Comma", 1, ","}, {"Tab", 2, "\t"}};
+    const TFileDialogPresenter previous = SetFileDialogPresenter({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const int target = folder(topFolder(), c.folder);
+        task(target, "already here");
+        const QString path = dir_.path() + QStringLiteral("/%1.csv").arg(QString::fromLatin1(c.folder));
+        runPython(dir_.path(), writer, {path.toStdString(), c.delimiter});
+        TTasksForm* window = open();
+        show(target);
+        module_->Options.LastImportTextPath = QStringLiteral("/nowhere/before");
+        QStringList asked;
+        SetFileDialogPresenter([&](TFileDialog& Dialog) {
+            asked << Dialog.Title << Dialog.Filter << Dialog.InitialDir;
+            EXPECT_TRUE(Dialog.FileMustExist);
+            Dialog.FileName = path;
+            Dialog.FilterIndex = c.filterIndex;
+            return true;
+        });
+        QStringList offered;
+        QString separator;
+        QTimer::singleShot(0, [&] {
+            auto* form = dynamic_cast<TImportCSVForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            for (int spin = 0; spin < 100 && form->Columns().empty(); ++spin)
+                QApplication::processEvents();
+            for (const TDBFieldsMap& field : form->Fields())
+                offered << field.FieldName + QLatin1Char('=') + field.Caption;
+            separator = form->Separator;
+            const std::pair<int, const char*> map[] = {{0, "Subject"}, {1, "DueDate"}, {2, "Notes"}, {3, "Billing"}};
+            for (const auto& [column, field] : map) {
+                form->ClickedColumn = column;
+                QAction* entry = form->FieldMenuEntry(form->FieldIndexOf(QString::fromLatin1(field)));
+                ASSERT_NE(entry, nullptr) << field;
+                entry->trigger();
+            }
+            form->btnOK->click();
+        });
+        Messages messages;
+        window->SpTBXItem71->trigger();
+        EXPECT_EQ(asked, QStringList({"Velm Zentavo  - Import Tasks from File",
+                                      "Comma Separated Values files(*.csv)|*.csv|Tab Delimited Values files "
+                                      "(*.csv)|*.csv",
+                                      "/nowhere/before"}));
+        EXPECT_EQ(module_->Options.LastImportTextPath, dir_.path());
+        EXPECT_EQ(module_->od.InitialDir, dir_.path());
+        QStringList fieldNames;
+        for (const QString& field : offered)
+            fieldNames << field.section(QLatin1Char('='), 0, 0);
+        EXPECT_EQ(fieldNames, expectedFields);
+        // Each field captioned with its own name.
+        for (const QString& field : offered)
+            EXPECT_EQ(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1)) << field.toStdString();
+        EXPECT_EQ(separator, c.filterIndex == 2 ? QStringLiteral("\t") : QStringLiteral(","));
+
+        struct Stored {
+            int id;
+            QString subject, notes, billing, status, priority;
+            TDateTime due;
+            int fontSize;
+        };
+        std::vector<Stored> stored;
+        TVelmDBQuery query(module_->Zentv.get());
+        query.GetSQL()->SetText("SELECT * FROM TaskEvents WHERE FolderId = " + std::to_string(target) +
+                                " AND Subject <> 'already here' ORDER BY id;");
+        query.Open();
+        for (query.First(); !query.GetEof(); query.Next())
+            stored.push_back({query.GetAsInteger("id"), query.GetAsWideString("Subject"), query.GetWideMemo("Notes"),
+                              query.GetAsWideString("Billing"), query.GetAsWideString("Status"),
+                              query.GetAsWideString("Priority"), query.GetAsDateTime("DueDate"),
+                              query.GetAsInteger("FontSize")});
+        query.Close();
+        ASSERT_EQ(stored.size(), 3u);
+        EXPECT_EQ(stored[0].subject, QStringLiteral("Write report, part 2"));
+        EXPECT_EQ(stored[0].notes, QStringLiteral("She said \"soon\"\nthen left"));
+        EXPECT_EQ(stored[0].billing, QStringLiteral("Acme"));
+        EXPECT_EQ(stored[0].due, EncodeDate(2026, 5, 10));
+        EXPECT_EQ(stored[1].subject, QString::fromUtf8("Αναφορά 报告"));
+        EXPECT_EQ(stored[1].due, 0);
+        EXPECT_EQ(stored[2].subject, QStringLiteral("Short row"));
+        EXPECT_EQ(stored[2].due, EncodeDate(2026, 5, 3));
+        EXPECT_EQ(stored[2].billing, QString());
+        for (const Stored& row : stored) {
+            EXPECT_EQ(row.status, QStringLiteral("Not Started"));
+            EXPECT_EQ(row.priority, QStringLiteral("Normal"));
+            EXPECT_EQ(row.fontSize, 8);
+            // The list was reloaded and shows the new task.
+            TTaskRow* shown = window->FindTaskNode(row.id);
+            ASSERT_NE(shown, nullptr) << row.subject.toStdString();
+            EXPECT_EQ(shown->Data.Subject, row.subject);
+        }
+    }
+    SetFileDialogPresenter(previous);
+}
+
+TEST_F(TaskCommandsTest, TheExportedListReadsBackWithPythonsCsvModuleEveryValueQuoted)
+{
+    const int work = folder(topFolder(), "Work");
+    task(work, "Say \"hi\", Bob", "In Progress", EncodeDate(2026, 5, 3), false, 0, 40);
+    task(work, "Plain");
+    TTasksForm* window = open();
+    show(work);
+    const QString path = dir_.path() + QStringLiteral("/tasks list.csv");
+    QString title;
+    const TFileDialogPresenter previous = SetFileDialogPresenter([&](TFileDialog& Dialog) {
+        title = Dialog.Title;
+        Dialog.FileName = path;
+        return true;
+    });
+    module_->sd.FilterIndex = 1;
+    window->actExportListofTasks->trigger();
+    SetFileDialogPresenter(previous);
+    EXPECT_EQ(title, QStringLiteral("Velm Zentavo  - Export List as..."));
+    // The rows as Python reads them, and whether writing them back with every
+    // value quoted gives the file's own bytes.
+    const char* reader =
+        "import csv, io, json, sys\n"
+        "raw = open(sys.argv[1], 'rb').read()\n"
+        "rows = list(csv.reader(io.StringIO(raw.decode('utf-8-sig'), newline='')))\n"
+        "out = io.StringIO()\n"
+        "csv.writer(out, quoting=csv.QUOTE_ALL, lineterminator='\\r\\n').writerows(rows)\n"
+        "same = out.getvalue().encode('utf-8') == raw.decode('utf-8-sig').encode('utf-8')\n"
+        "print(json.dumps({'same': same, 'rows': rows}))\n";
+    const QJsonObject read =
+        QJsonDocument::fromJson(QByteArray::fromStdString(runPython(dir_.path(), reader, {path.toStdString()})))
+            .object();
+    EXPECT_TRUE(read.value(QStringLiteral("same")).toBool());
+    const QJsonArray rows = read.value(QStringLiteral("rows")).toArray();
+    const QAbstractItemModel& model = *window->vstTasksList->model();
+    ASSERT_EQ(rows.size(), 1 + model.rowCount());
+    QStringList header;
+    for (int column = 0; column < model.columnCount(); ++column) {
+        const QString caption = model.headerData(column, Qt::Horizontal).toString();
+        header << (caption.isEmpty() ? model.headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString() : caption);
+    }
+    QStringList readHeader;
+    for (const QJsonValue& field : rows.at(0).toArray())
+        readHeader << field.toString();
+    EXPECT_EQ(readHeader, header);
+    EXPECT_TRUE(header.contains(QStringLiteral("Subject")));
+    bool sawQuoted = false;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QJsonArray fields = rows.at(row + 1).toArray();
+        ASSERT_EQ(fields.size(), model.columnCount());
+        for (int column = 0; column < model.columnCount(); ++column)
+            EXPECT_EQ(fields.at(column).toString(), model.index(row, column).data().toString()) << row << "," << column;
+        for (const QJsonValue& field : fields)
+            // The subject cell ends in a blank, as the list shows it.
+            sawQuoted = sawQuoted || field.toString().trimmed() == QStringLiteral("Say \"hi\", Bob");
+    }
+    EXPECT_TRUE(sawQuoted);
 }
 
 TEST_F(TaskCommandsTest, FlagMenuScreenshot)

@@ -2,7 +2,8 @@
 // beside the same window on a local file: the same fixture gives the same
 // listings and counters under every filter case, and the same commands
 // (a quick todo typed in place, closing, a status kind, an edited subject,
-// a deletion, rows dropped onto a row) leave the same rows behind.
+// a deletion, rows dropped onto a row) leave the same rows behind; a flag
+// refused half-way is rolled back, and a CSV file imports into the folder.
 #include "app/datamodule/dm_mysql_test_support.h"
 #include "sections/tasks/window/tasks_form.h"
 
@@ -18,18 +19,23 @@
 #include "foundation/controls/tabset/tabset.h"
 #include "foundation/datetime/datetime.h"
 #include "foundation/dialogs/dyna_mess.h"
+#include "foundation/dialogs/file_dialog.h"
 #include "foundation/startup/program/zentavo_artwork.h"
 #include "foundation/testsupport/scoped_environment.h"
 #include "sections/tasks/list/task_tree.h"
 #include "sections/tasks/window/task_list_model.h"
+#include "tools/importexport/csv/csv_import_form.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -274,6 +280,63 @@ TEST(TasksWindowMySQL, AFlagRefusedOnOneTaskLeavesAllThreeAndTheKindsWriteTheirC
     EXPECT_EQ(Server().Value("SELECT GROUP_CONCAT(CONCAT(FontStyle, ' ', DATE_FORMAT(DueDate, '%Y-%m-%d %H:%i')) "
                              "ORDER BY id) FROM TaskEvents"),
               "B 2026-05-10 12:00,B 2026-05-10 12:00,B 2026-05-10 12:00");
+    module.SectionWindows[3] = nullptr;
+}
+
+// "Import from File..." on the server: the CSV dialog's records land in the
+// window's current folder with the import's defaults, and the list shows
+// them after the dialog closes.
+TEST(TasksWindowMySQL, ACsvFileImportsIntoTheCurrentFolderOnTheServer)
+{
+    REQUIRE_MARIADB_SERVER();
+    ASSERT_TRUE(FreshServerSchema());
+    QTemporaryDir dir;
+    ScopedEnvironment environment;
+    environment.Set("ZENTAVO_HOME", dir.path().toStdString());
+    const QString path = dir.path() + QStringLiteral("/tasks.csv");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QString::fromUtf8("Subject,Due\r\n\"Pay rent, May\",5/3/2026\r\nΑναφορά 报告,5/10/2026\r\n").toUtf8());
+    }
+    Tdm module;
+    mariadb_test::ConnectAsTestUser(*module.Zentv);
+    ASSERT_TRUE(module.OpenTables());
+    module.StartAdministratorSession();
+    const int top = module.AddFolder(0, 300, QString(), 0, 0, 17, QStringLiteral("Tasks"));
+    const int work = module.AddFolder(top, 301, QString(), 0, 0, 18, QStringLiteral("Work"));
+    TTasksForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    module.SectionWindows[3] = &window;
+    module.SetUpSectionTree(3, &window);
+    window.show();
+    QApplication::processEvents();
+    module.SelectNodeById(window.vstTasksTree, work);
+    const TFileDialogPresenter previous = SetFileDialogPresenter([&path](TFileDialog& Dialog) {
+        Dialog.FileName = path;
+        return true;
+    });
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TImportCSVForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        for (int spin = 0; spin < 100 && form->Columns().empty(); ++spin)
+            QApplication::processEvents();
+        for (const auto& [column, field] : {std::pair{0, "Subject"}, std::pair{1, "DueDate"}}) {
+            form->ClickedColumn = column;
+            QAction* entry = form->FieldMenuEntry(form->FieldIndexOf(QString::fromLatin1(field)));
+            ASSERT_NE(entry, nullptr) << field;
+            entry->trigger();
+        }
+        form->btnOK->click();
+    });
+    window.SpTBXItem71->trigger();
+    SetFileDialogPresenter(previous);
+    EXPECT_EQ(Server().Value("SELECT GROUP_CONCAT(CONCAT(Subject, '/', DATE_FORMAT(DueDate, '%Y-%m-%d'), '/', Status, "
+                             "'/', FontSize) ORDER BY id SEPARATOR '|') FROM TaskEvents WHERE FolderId = " +
+                             std::to_string(work)),
+              "Pay rent, May/2026-05-03/Not Started/8|Αναφορά 报告/2026-05-10/Not Started/8");
+    EXPECT_TRUE(rowOf(window, "Pay rent, May").isValid());
+    EXPECT_TRUE(rowOf(window, "Αναφορά 报告").isValid());
     module.SectionWindows[3] = nullptr;
 }
 

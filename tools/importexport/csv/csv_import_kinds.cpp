@@ -118,7 +118,9 @@ int RunCsvImport(Tdm& Module, const TCsvImportRequest& Request, QWidget* Owner)
     TImportCSVForm form(Module, Owner);
     if (Request.TabSeparated)
         form.Separator = QStringLiteral("\t");
-    for (const TCsvImportField& field : CsvImportFields(Request.Kind))
+    const std::vector<TCsvImportField>& fields =
+        Request.Fields.empty() ? CsvImportFields(Request.Kind) : Request.Fields;
+    for (const TCsvImportField& field : fields)
         form.AddField(QString::fromLatin1(field.FieldName), QString::fromLatin1(field.Caption), field.Kind);
     form.BuildFieldMenu();
     form.TargetTable = CsvImportTable(Module, Request.Kind);

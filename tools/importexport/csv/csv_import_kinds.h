@@ -32,9 +32,12 @@ struct TCsvImportRequest {
     int FolderId = -1;        // appointments: 0
     QString ResourceId;       // appointments only
     bool TabSeparated = false;
+    // The fields offered in menu order, for a window whose command offers
+    // fewer than the kind's own; empty: CsvImportFields(Kind).
+    std::vector<TCsvImportField> Fields;
 };
 
-// Shows the CSV dialog for Request modally over Owner: the kind's fields,
+// Shows the CSV dialog for Request modally over Owner: its fields,
 // its table, the file, folder and resource. 1 when records were imported
 // (the caller refreshes its list), else 2.
 int RunCsvImport(Tdm& Module, const TCsvImportRequest& Request, QWidget* Owner = nullptr);
