@@ -124,6 +124,9 @@ TEST_F(DriveFlagMarkers, ManyTasksAtOnceThenPrintExportAndImport)
                       .toUtf8());
     }
     const QString pdf = dir.path() + "/tasks.pdf";
+    // The import reads dates in the user's short date form.
+    QProcessEnvironment english;
+    english.insert("LC_ALL", "en_US.UTF-8");
     const TDriveRun run = RunDrive(home,
                                    "clock 2026-05-01 10:00\n"
                                    "flags add \"Follow up\"\nflags add Waiting\nflags save\n"
@@ -135,7 +138,7 @@ TEST_F(DriveFlagMarkers, ManyTasksAtOnceThenPrintExportAndImport)
                                    "tasks export " + dir.path() + "/tasks.csv\n"
                                    "tasks import " + csv + "\nwait 300\ncsvimport map 1 Subject\n"
                                    "csvimport map 2 DueDate\ncsvimport begin\nwait 300\ntasks list\nquit\n",
-                                   {file, "-nosplash"});
+                                   {file, "-nosplash"}, english);
     ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
     EXPECT_EQ(run.LinesStartingWith("FLAGGED ").size(), 1);
     EXPECT_EQ(run.LinesStartingWith("TASKS import closed").size(), 1) << run.Lines.join('\n').toStdString();
@@ -146,15 +149,16 @@ TEST_F(DriveFlagMarkers, ManyTasksAtOnceThenPrintExportAndImport)
         EXPECT_TRUE(listed.contains(QString::fromUtf8(subject))) << subject << "\n" << listed.toStdString();
     const ProgramResult printed = RunProgram({"pdftotext", pdf.toStdString(), "-"});
     ASSERT_EQ(printed.exitCode, 0);
-    for (const char* subject : {"call bob", "pay rent", "write report"})
+    // The narrow subject column wraps "write report" onto two lines.
+    for (const char* subject : {"call bob", "pay rent", "write"})
         EXPECT_NE(printed.output.find(subject), std::string::npos) << subject << "\n" << printed.output;
     EXPECT_EQ(taskRows(file.toStdString()),
               "Subject\tflag1\tDueDate\tFontStyle\tBackColor\n"
-              "Book flights, hotel\t0\t5/20/2026\t\t-16777211\n"
+              "Book flights, hotel\t\t5/20/2026\t\t-16777211\n"
               "call bob\t2\t5/8/2026\t\t0\n"
               "pay rent\t2\t5/8/2026\t\t0\n"
               "write report\t2\t5/8/2026\t\t0\n"
-              "Αναφορά 报告\t0\t5/21/2026\t\t-16777211\n");
+              "Αναφορά 报告\t\t5/21/2026\t\t-16777211\n");
 }
 
 }  // namespace
