@@ -80,6 +80,7 @@ Tdm::Tdm(QObject* Owner)
     makeActions();
     makeFlagMenu();
     makeDatabaseSlice();
+    makeHelpActions();
     SetDefaultOptions(Options);
     CustomFolderIcons.assign(kCustomFolderIconSize, 0);
     CustomFolderIcons[0] = -1;

@@ -1949,7 +1949,8 @@ public:
     // 0 without an answer), with the busy cursor meanwhile.
     int CheckURL(const QString& URL);
     // GETs URL (user agent "Zentavo 3", 30 s connect time-out, no cache);
-    // on 200 or 302 the body into Stream (ReadOnce: at most Bytes of it).
+    // redirects followed; on 200 or 302 the body into Stream (ReadOnce: at
+    // most Bytes of it).
     // The status with 302 as 200, 0 without an answer.
     int DownloadURL(QIODevice& Stream, const QString& URL, qint64 Bytes, bool ReadOnce, const QString& Headers);
     // The address and title handed to the bookmark editor, and the id of
@@ -2079,6 +2080,35 @@ private:
     // What the settings window asks of the module while it is open.
     friend class TdmSettingsHost;
     // ==== End of the settings window.
+
+public:
+    // ==== Help, about, the support sender and the update check
+    // (dm_help.cpp). The commands of category "Help"; the web site and the
+    // update check are off while their address settings are empty, the
+    // support sender while "sendora" is missing from the program folder.
+    QAction* actHelp = nullptr;
+    QAction* actRoughGuide = nullptr;
+    QAction* actVelmWebSite = nullptr;
+    QAction* actAbout = nullptr;
+    QAction* actFeedback = nullptr;
+    QAction* actCustomerSupport = nullptr;
+    QAction* actSendVLM = nullptr;
+    QAction* actCheckForUpdates = nullptr;
+    // The help topic of the current section; empty (the viewer's default)
+    // for home and while the sections are shown in multiple windows.
+    QString SectionHelpTopic() const;
+    void actVelmWebSiteExecute();
+    void actAboutExecute();
+    void actSendVLMExecute();
+    void actCheckForUpdatesExecute();
+    // "Open Remote Database...": the connection dialog, then the open.
+    void actOpenRemoteDatabaseDialog();
+
+private:
+    void makeHelpActions();
+    void updateHelpActions();
+    QList<QAction*> FHelpActions;
+    // ==== End of help.
 };
 
 // The data module while it exists (null otherwise).

@@ -111,7 +111,7 @@ QList<QAction*> Tdm::ActionList() const
                            actCloseDatabase,  actOpenRemoteDatabase, actExitZt,        actLaunchFlagMarkers,
                            actSettings} +
            FLinkActions + FItemCommands + FFullTextActions + FSearchActions + FToolActions + FZtNoteActions +
-           FMaintenanceActions;
+           FMaintenanceActions + FHelpActions;
 }
 
 QAction* Tdm::Action(const QString& Name) const

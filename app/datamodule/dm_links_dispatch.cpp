@@ -36,7 +36,6 @@ namespace {
 // Longer addresses are no bookmarks' (the column holds 250 characters).
 constexpr int kCountedLinkLength = 250;
 // The maker's web site, named where the guide is missing.
-const QString kWebSite = QStringLiteral("https://www.velm.example");
 const QString kRoughGuide = QStringLiteral("Help/Rough Guide to Zentavo.pdf");
 const QString kNotAvailable = QStringLiteral("This command is not available in this version of Zentavo yet:\n");
 
@@ -282,9 +281,11 @@ void Tdm::followCommand(const TLinkMatch& Match, TLinkSource Source)
         // The guide is a document; nothing that is a program is started.
         const QString guide = ProgramFile(kRoughGuide);
         if (!QFileInfo(guide).isFile() || IsProgramFile(guide)) {
-            DynaMessOK(mkError, QStringLiteral("Unable to open the Rough Guide because it can't be found. You could "
-                                               "try downloading it from our web site: ") +
-                                    kWebSite + QStringLiteral(". Check the EBooks section."));
+            const QString site = Options.VelmWebSiteURL.trimmed();
+            DynaMessOK(mkError, QStringLiteral("Unable to open the Rough Guide because it can't be found.") +
+                                    (site.isEmpty() ? QString()
+                                                    : QStringLiteral(" You could try downloading it from our web site: ") +
+                                                          site + QStringLiteral(". Check the EBooks section.")));
             return;
         }
         LaunchLinkOutlet(guide);

@@ -11,6 +11,7 @@
 #include "foundation/appstate/app_state.h"
 #include "foundation/launch/launch_switches.h"
 #include "foundation/testsupport/python_reference.h"
+#include "platform/folders/folders.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

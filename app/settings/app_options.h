@@ -73,6 +73,12 @@ struct TAppOptions {
     // The home page's feedback address and forum page (empty: no link).
     QString HomeFeedbackAddress{};
     QString HomeForumPage{};
+    // The maker's addresses (no address is built in; empty turns the command
+    // off): the web site, and the servers of the update check and of the
+    // download page, which must be https.
+    QString VelmWebSiteURL{};
+    QString UpdateCheckURL{};
+    QString UpdateDownloadURL{};
     int32_t StartInSection{};
     int32_t LastCurrentSection{};
     int32_t SysTrayClickAction{};

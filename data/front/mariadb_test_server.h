@@ -37,7 +37,12 @@ class MariaDbTestServer {
   static constexpr const char* kUser = "ztuser";
   static constexpr const char* kPassword = "pw-'quote\"-\\slash";
 
-  MariaDbTestServer() { Start(); }
+  // ServerArguments go to mariadbd after the fixture's own (a test
+  // certificate's "--ssl-cert=...", say).
+  explicit MariaDbTestServer(std::vector<std::string> ServerArguments = {})
+      : serverArguments_(std::move(ServerArguments)) {
+    Start();
+  }
   ~MariaDbTestServer() { Stop(); }
   MariaDbTestServer(const MariaDbTestServer&) = delete;
   MariaDbTestServer& operator=(const MariaDbTestServer&) = delete;
@@ -127,11 +132,12 @@ class MariaDbTestServer {
       return;
     }
     port_ = FreePort();
-    const std::vector<std::string> arguments = {
+    std::vector<std::string> arguments = {
         server, "--no-defaults", "--datadir=" + data, "--socket=" + dir_.file("mysqld.sock"),
         "--bind-address=127.0.0.1", "--port=" + std::to_string(port_), "--skip-name-resolve",
         "--general-log=1", "--general-log-file=" + GeneralLogPath(), "--log-error=" + dir_.file("error.log"),
         "--pid-file=" + dir_.file("mysqld.pid"), "--tmpdir=" + temporary, "--user=" + user};
+    arguments.insert(arguments.end(), serverArguments_.begin(), serverArguments_.end());
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -188,6 +194,7 @@ class MariaDbTestServer {
     pid_ = -1;
   }
 
+  std::vector<std::string> serverArguments_;
   TestTempDir dir_;
   std::string client_;
   std::string skipReason_;

@@ -3,7 +3,10 @@
 
 #include <mysql.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/dataset/field_type.h"
@@ -30,8 +33,25 @@ std::unique_ptr<TMySQLClient> TMySQLClient::CloneSettings() const {
   copy->User = User;
   copy->Port = Port;
   copy->Compression = Compression;
+  copy->Tls = Tls;
   copy->password_ = password_.Clone();
   return copy;
+}
+
+bool TMySQLClient::HostNeedsTls(const std::string& host) {
+  if (host.empty() || host == "localhost" || host.front() == '/') return false;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) != 127;
+  std::string bare = host;
+  if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, bare.c_str(), &v6) == 1) return !IN6_IS_ADDR_LOOPBACK(&v6);
+  return true;
+}
+
+std::string TMySQLClient::TrustedCertificatesFile() {
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) return file;
+  return "/etc/ssl/certs/ca-certificates.crt";
 }
 
 bool TMySQLClient::Connect(const std::string& database) {
@@ -44,6 +64,15 @@ bool TMySQLClient::Connect(const std::string& database) {
   }
   mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (Compression) mysql_options(handle, MYSQL_OPT_COMPRESS, nullptr);
+  const bool tls = Tls == TTls::Required || HostNeedsTls(Host);
+  if (tls) {
+    // The name and password, and then every record, cross the network.
+    const my_bool on = 1;
+    const std::string authorities = TrustedCertificatesFile();
+    mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &on);
+    mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+    mysql_options(handle, MYSQL_OPT_SSL_CA, authorities.c_str());
+  }
   // The library wants a zero-terminated password; the copy is wiped too.
   const std::string_view secret = password_.view();
   ruv::TSecureBuffer password(secret.size() + 1);
@@ -53,6 +82,11 @@ bool TMySQLClient::Connect(const std::string& database) {
   if (!mysql_real_connect(handle, Host.c_str(), User.c_str(), reinterpret_cast<const char*>(password.data()),
                           database.empty() ? nullptr : database.c_str(), Port, nullptr, flags)) {
     errorText_ = mysql_error(handle);
+    const unsigned code = mysql_errno(handle);
+    if (tls && (code == 2026 || errorText_.find("SSL") != std::string::npos ||
+                errorText_.find("TLS") != std::string::npos))
+      errorText_ = "No encrypted connection could be made to the server " + Host +
+                   " (it must offer TLS with a certificate this computer trusts for that name): " + errorText_;
     mysql_close(handle);
     return false;
   }

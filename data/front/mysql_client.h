@@ -71,9 +71,21 @@ class TMySQLClient {
   std::string User;
   uint16_t Port = 3306;
   bool Compression = true;
+  // How the connection is protected. Auto: a connection to any host but the
+  // loopback addresses ("localhost", 127.x.x.x, "::1") or a local socket
+  // uses TLS with the server's certificate and host name verified against
+  // the system's trust store (SSL_CERT_FILE when set), and a server without
+  // TLS is refused; a loopback connection may stay plain. Required: TLS on
+  // every host.
+  enum class TTls { Auto, Required };
+  TTls Tls = TTls::Auto;
+  // True when Auto gives Host TLS.
+  static bool HostNeedsTls(const std::string& host);
+  // The CA file the server's certificate is checked against.
+  static std::string TrustedCertificatesFile();
   void SetPassword(std::string_view password) { password_.Assign(password); }
   // A second client with the same settings (host, user, password, port,
-  // compression), not connected.
+  // compression, TLS), not connected.
   std::unique_ptr<TMySQLClient> CloneSettings() const;
 
   // Connects with the settings (database may be empty); false when the

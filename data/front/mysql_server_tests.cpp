@@ -14,6 +14,8 @@
 #include "data/front/velm_db_table.h"
 #include "foundation/codepage/codepage.h"
 #include "foundation/datetime/datetime_format.h"
+#include "foundation/testsupport/scoped_environment.h"
+#include "foundation/testsupport/test_certificates.h"
 
 namespace {
 
@@ -401,3 +403,70 @@ TEST(MySQLServer, QueriesReadRowsAndCountMatchedRows) {
 }
 
 int main(int argc, char** argv) { return mariadb_test::RunTestsWithMariaDbServer(argc, argv); }
+
+namespace {
+
+std::unique_ptr<TMySQLClient> TestUserClient(uint16_t Port) {
+  auto client = std::make_unique<TMySQLClient>();
+  client->Host = "127.0.0.1";
+  client->Port = Port;
+  client->User = MariaDbTestServer::kUser;
+  client->SetPassword(MariaDbTestServer::kPassword);
+  return client;
+}
+
+}  // namespace
+
+TEST(MySQLTls, EveryHostButTheLoopbackAndTheSocketNeedsTls) {
+  const struct {
+    const char* host;
+    bool tls;
+  } cases[] = {{"", false},          {"localhost", false},   {"127.0.0.1", false},      {"127.8.9.10", false},
+               {"::1", false},       {"[::1]", false},       {"/run/mysqld.sock", false}, {"10.0.0.5", true},
+               {"192.168.1.2", true}, {"db.example.org", true}, {"128.0.0.1", true},      {"::ffff:10.0.0.1", true},
+               {"fe80::1", true},    {"localhost.example", true}};
+  for (const auto& c : cases) EXPECT_EQ(TMySQLClient::HostNeedsTls(c.host), c.tls) << c.host;
+}
+
+// The TLS road against a server of its own with a test certificate: a
+// verified certificate connects encrypted, an untrusted one and a server
+// without TLS are refused with the plain reason.
+TEST(MySQLTls, ConnectsOnlyToAVerifiedServer) {
+  REQUIRE_MARIADB_SERVER();
+  TestTempDir dir;
+  ASSERT_TRUE(MakeTestCertificates(dir.path(), "a-"));
+  ASSERT_TRUE(MakeTestCertificates(dir.path(), "b-"));
+  MariaDbTestServer tlsServer({"--ssl-cert=" + dir.file("a-server.pem"), "--ssl-key=" + dir.file("a-server.key"),
+                               "--ssl-ca=" + dir.file("a-ca.pem")});
+  if (!tlsServer.Available()) GTEST_SKIP() << tlsServer.SkipReason();
+  ScopedEnvironment environment;
+
+  environment.Set("SSL_CERT_FILE", dir.file("a-ca.pem"));
+  auto trusted = TestUserClient(tlsServer.Port());
+  trusted->Tls = TMySQLClient::TTls::Required;
+  ASSERT_TRUE(trusted->Connect(MariaDbTestServer::kDatabase)) << trusted->ErrorText();
+  auto cipher = trusted->Query("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+  ASSERT_TRUE(cipher);
+  ASSERT_FALSE(cipher->Eof());
+  EXPECT_FALSE(cipher->Value(1).value_or("").empty());
+  // The clone keeps the protection.
+  auto clone = trusted->CloneSettings();
+  EXPECT_EQ(clone->Tls, TMySQLClient::TTls::Required);
+
+  environment.Set("SSL_CERT_FILE", dir.file("b-ca.pem"));
+  auto untrusted = TestUserClient(tlsServer.Port());
+  untrusted->Tls = TMySQLClient::TTls::Required;
+  EXPECT_FALSE(untrusted->Connect(MariaDbTestServer::kDatabase));
+  EXPECT_NE(untrusted->ErrorText().find("No encrypted connection could be made"), std::string::npos)
+      << untrusted->ErrorText();
+
+  // The shared server offers no TLS at all.
+  environment.Set("SSL_CERT_FILE", dir.file("a-ca.pem"));
+  auto plain = TestUserClient(Server().Port());
+  plain->Tls = TMySQLClient::TTls::Required;
+  EXPECT_FALSE(plain->Connect(MariaDbTestServer::kDatabase));
+  EXPECT_NE(plain->ErrorText().find("No encrypted connection could be made"), std::string::npos) << plain->ErrorText();
+  // On the loopback the plain connection stays allowed.
+  auto loopback = TestUserClient(Server().Port());
+  EXPECT_TRUE(loopback->Connect(MariaDbTestServer::kDatabase)) << loopback->ErrorText();
+}

@@ -20,10 +20,14 @@ namespace {
 constexpr qint64 kCheckBytes = 2048;
 constexpr qint64 kDownloadChunk = 2049;
 
-QNetworkRequest plainRequest(const QUrl& Url, int TimeoutMs)
+// A check looks at the first answer; a download follows redirects that stay
+// as safe as the address (never from https to http).
+QNetworkRequest plainRequest(const QUrl& Url, int TimeoutMs, bool FollowRedirects = false)
 {
     QNetworkRequest request(Url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         FollowRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                         : QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(TimeoutMs);
@@ -140,7 +144,7 @@ int DownloadUrl(QIODevice& Stream, const QString& URL, qint64 Bytes, bool ReadOn
         return 0;
     QNetworkProxyFactory::setUseSystemConfiguration(true);
     QNetworkAccessManager manager;
-    QNetworkRequest request = plainRequest(url, TimeoutMs);
+    QNetworkRequest request = plainRequest(url, TimeoutMs, true);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Zentavo 3"));
     for (const QString& line : Headers.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));

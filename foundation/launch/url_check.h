@@ -1,7 +1,8 @@
 // Status checks and small downloads of web addresses, on Qt's network
 // access with the system's proxy settings and full certificate and host
 // name checks. A check asks once and reads at most 2,048 bytes; it follows
-// no redirect, so a moved page answers 302, which counts as 200. The
+// no redirect, so a moved page answers 302, which counts as 200. A download
+// follows redirects. The
 // bookmark editor and the bookmarks window check addresses with it, and the
 // data module's CheckURL and DownloadURL stand on it.
 #pragma once
@@ -45,9 +46,9 @@ private:
 int CheckUrlStatus(const QString& URL, int TimeoutMs = 30000);
 
 // GETs URL with the extra request Headers ("Name: value" lines), the user
-// agent "Zentavo 3", no cache and no redirect followed. On status 200 or
-// 302 the body goes to Stream (ReadOnce: at most Bytes bytes of it). The
-// status with 302 as 200; 0 without a connection or an answer within
-// TimeoutMs.
+// agent "Zentavo 3" and no cache, following redirects that stay as safe as
+// the address (a redirect's final answer counts). On status 200 or 302 the
+// body goes to Stream (ReadOnce: at most Bytes bytes of it). The status with
+// 302 as 200; 0 without a connection or an answer within TimeoutMs.
 int DownloadUrl(QIODevice& Stream, const QString& URL, qint64 Bytes, bool ReadOnce, const QString& Headers,
                 int TimeoutMs = 30000);

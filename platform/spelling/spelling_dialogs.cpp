@@ -25,7 +25,9 @@ std::optional<std::pair<EditPlace, EditPlace>> wordAtCaret(const RichEdit& edit)
     const RichItems& level = edit.caretLevel();
     std::optional<std::pair<EditPlace, EditPlace>> result;
     // Only the caret's line is split; the word holding the caret or ending at it.
-    const auto [lineStart, lineEnd] = lineBounds(level, caret.pos);
+    // Plain copies: a lambda may not capture structured bindings everywhere.
+    const auto bounds = lineBounds(level, caret.pos);
+    const int lineStart = bounds.first, lineEnd = bounds.second;
     enumerateWords(level, [&](const DocumentWord& word) {
         if (result || word.level != &level)
             return;

@@ -472,7 +472,7 @@ TEST_F(BookmarkEditorTest, AnHttpsAddressIsCheckedWithItsAuthorityTrusted)
     EXPECT_EQ(module_->CheckURL(QStringLiteral("http://127.0.0.1:1/")), 0);
 }
 
-TEST_F(BookmarkEditorTest, DownloadsCopyTheBodyOfTwoHundredAndThreeHundredTwo)
+TEST_F(BookmarkEditorTest, DownloadsCopyTheBodyOfTwoHundredAndFollowRedirects)
 {
     TBookmarkTestServer server;
     ASSERT_TRUE(server.Start());
@@ -483,7 +483,8 @@ TEST_F(BookmarkEditorTest, DownloadsCopyTheBodyOfTwoHundredAndThreeHundredTwo)
         int status;
         qint64 received;  // -1: the whole page
     } cases[] = {{"/meta/late", 100, true, 200, 100}, {"/meta/late", 0, false, 200, -1},
-                 {"/status/302", 0, false, 200, -1},  {"/status/404", 0, false, 404, 0},
+                 // A download follows the redirect (to /status/404 here).
+                 {"/status/302", 0, false, 404, 0},   {"/status/404", 0, false, 404, 0},
                  {"/status/500", 10, true, 500, 0}};
     for (const auto& c : cases) {
         QBuffer buffer;
