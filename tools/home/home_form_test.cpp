@@ -196,8 +196,9 @@ TEST_F(HomeWindow, WithoutADatabaseTheWelcomePageAndTheRecentDatabases)
         EXPECT_TRUE(said.isEmpty()) << said.join("|").toStdString();
         home.rveHome()->onJump("ztsys://sendvlm", {});
     }
+    // No support sender stands beside the test program: the command is off.
     ASSERT_EQ(said.size(), 1);
-    EXPECT_TRUE(said[0].contains("not available")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("cannot be used at the moment")) << said[0].toStdString();
     module_->RunSettingsDialog = nullptr;
 }
 
