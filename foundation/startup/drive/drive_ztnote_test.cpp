@@ -25,7 +25,7 @@ TEST(DriveZtNote, ANoteWrittenSavedAndOpenAgainInTheNextRuns)
                                      "file " + file + "\nztnote save\nztnote windows\nquit\n",
                                      {"-nosplash"});
     ASSERT_EQ(first.ExitCode, 0) << first.Lines.join('\n').toStdString() << first.ErrorOutput.toStdString();
-    EXPECT_TRUE(first.Lines.contains("ZTNOTE ZtNote - letter.ztn|" + file + "|modified=0"))
+    EXPECT_TRUE(first.Lines.contains("ZTNOTE ZtNote - letter.ztn|" + file + "|modified=0|mode=file|id=-1"))
         << first.Lines.join('\n').toStdString();
     const ProgramResult read = RunProgram(
         {"/usr/bin/python3", ZT_SOURCE_DIR "/platform/richtext/native/testdata/read_native.py", file.toStdString()});
@@ -40,7 +40,7 @@ TEST(DriveZtNote, ANoteWrittenSavedAndOpenAgainInTheNextRuns)
     ASSERT_EQ(second.ExitCode, 0) << second.ErrorOutput.toStdString();
     EXPECT_EQ(second.LinesStartingWith("ZTNOTES "), (QStringList{"ZTNOTES 1", "ZTNOTES 1"}))
         << second.Lines.join('\n').toStdString();
-    EXPECT_TRUE(second.Lines.contains("ZTNOTE ZtNote - letter.ztn|" + file + "|modified=0"));
+    EXPECT_TRUE(second.Lines.contains("ZTNOTE ZtNote - letter.ztn|" + file + "|modified=0|mode=file|id=-1"));
 }
 
 } // namespace
