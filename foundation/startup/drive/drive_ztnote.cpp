@@ -12,10 +12,12 @@
 //                       mode=<file|note|journal>|id=<item id or -1>" per
 //                       window, newest first, then "ZTNOTES n"
 //   ztnote type TEXT    TEXT typed into the newest window's editor
+//   ztnote front        the newest window made the active one
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/winutils/window_utils.h"
 #include "sections/notes/ztnote/ztnote_form.h"
 
 #include <QApplication>
@@ -81,6 +83,8 @@ ZT_DRIVE_COMMAND(ztnote)
             newest->actSaveAsExecute();
         else if (command == QLatin1String("close"))
             newest->close();
+        else if (command == QLatin1String("front"))
+            ForceForegroundWindow(newest);
         else if (command == QLatin1String("type")) {
             newest->activateWindow();
             newest->rve->setFocus();

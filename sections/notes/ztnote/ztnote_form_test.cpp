@@ -151,7 +151,12 @@ TEST_F(ZtNoteWindow, ANewNoteIsSavedThroughSaveAsWithTheWindowsPlaceAndOpensAgai
                           QStringLiteral("WW=%1").arg(place.width()), QStringLiteral("WH=%1").arg(place.height())}));
     EXPECT_TRUE(QString::fromStdString(read.output).contains("Hello"));
 
-    // What the window shows: its toolbars, the ruler and the text.
+    // What the window shows: its toolbars, the ruler and the text, a word
+    // of it bold.
+    note->rve->toggleFontFlag(FontFlag::Bold);
+    note->rve->insertText(QStringLiteral(" Bold"));
+    note->rve->toggleFontFlag(FontFlag::Bold);
+    note->rve->insertText(QStringLiteral(" and plain."));
     note->SetRulerVisible(true);
     note->show();
     QApplication::processEvents();
@@ -479,6 +484,47 @@ TEST_F(ZtNoteWindow, TextIsPastedIntoTheFocusedEditControlOnly)
     EXPECT_TRUE(module->PasteTextToFocusedControl(QStringLiteral("Dear Ann")));
     QApplication::processEvents();
     EXPECT_EQ(text(note), "Dear Ann");
+}
+
+TEST_F(ZtNoteWindow, AMaximisedWindowIsNamedWithoutBoundsAtExitAndOpensMaximisedAgain)
+{
+    const QString file = dir.path() + "/wide.ztn";
+    writeNote(file, "Wide");
+    // An earlier run left bounds for the first entry.
+    module->Options.MRUZtNotes.Clear();
+    module->MRUZtNotesClick(file);
+    ASSERT_EQ(windows().size(), 1u);
+    module->SaveSettings();
+    const std::string settings = (dir.path() + "/ZentavoSettings.ini").toStdString();
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes1.Maximized"), "0");
+    EXPECT_NE(PythonIniValue(settings, "App", "OpenZtNotes1.Width"), "<none>");
+    windows()[0]->showMaximized();
+    ASSERT_NE(newWindow(), nullptr);  // untitled: not named
+    QApplication::processEvents();
+    module->SaveSettings();
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes.Count"), "1");
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes1"), file.toStdString());
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes1.Maximized"), "1");
+    for (const char* bound : {".Top", ".Left", ".Width", ".Height"})
+        EXPECT_EQ(PythonIniValue(settings, "App", std::string("OpenZtNotes1") + bound), "<none>") << bound;
+
+    // The next start: the data module reads the settings as it is made.
+    for (TZtNoteForm* note : windows()) {
+        note->setIsModified(false);
+        delete note;
+    }
+    presenter.reset();
+    module.reset();
+    module = std::make_unique<Tdm>();
+    presenter = std::make_unique<TScopedDynaMessPresenter>([this](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return mrCancelSlot;
+    });
+    InstallZtNoteWindows(*module);
+    QApplication::processEvents();
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_EQ(windows()[0]->OpenFilename(), file);
+    EXPECT_TRUE(windows()[0]->isMaximized());
 }
 
 } // namespace
