@@ -80,7 +80,7 @@ public:
     void SaveLayout();
 
     // Keeps the window above others or not ("ZtNoteAlwaysOnTop").
-    void SetAlwaysOnTop(bool OnTop);
+    void SetAlwaysOnTop(bool OnTop) override;
 
     QToolBar* tbZtNote = nullptr;
     QAction* actNew = nullptr;

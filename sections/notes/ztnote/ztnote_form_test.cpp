@@ -293,6 +293,11 @@ TEST_F(ZtNoteWindow, AlwaysOnTopIsEveryWindowsAtOnce)
     // A window made while it is on starts on top.
     a->actAlwaysOnTop->trigger();
     EXPECT_TRUE(newWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The settings window's change reaches a window through its interface,
+    // its own item included.
+    static_cast<TSingleNoteWindow*>(b)->SetAlwaysOnTop(false);
+    EXPECT_FALSE(b->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(b->actAlwaysOnTop->isChecked());
 }
 
 // A small note file of Text, written as the program writes them.
