@@ -1065,6 +1065,10 @@ public:
     // Forwarded to the notes slice (False without one): the single-note
     // windows editing note Id shown and brought forward.
     bool FindZtNoteWindow(int Id);
+    // Forwarded to the notes slice (False without one): note (Journal: the
+    // journal page) Id titled Title edited in a new single-note window from
+    // Document, the native form, with its unsaved changes (Modified).
+    bool EditInZtNoteWindow(bool Journal, int Id, const QString& Title, const QByteArray& Document, bool Modified);
 
     // ---- Mail (dm_mail.cpp): the data module's side of the mail section.
     // The mail slice (mail_slice.h), made on first use by the factory the
@@ -1343,10 +1347,43 @@ public:
     // A new single-note window, shown and brought forward; null (said in a
     // message) while no such window is registered.
     QWidget* NewZtNoteWindow();
+    // The ZtNotes folder's "Received Notes" folder, made when missing.
+    QString ZtNotesReceivedFolder() const;
+    // Rebuilds Submenu as a browser of a folder (sbmZtNotesFilesPopup): the
+    // folder is the submenu's "Hint" property when its "Tag" property is not
+    // 0, else the ZtNotes folder. In order: "Files Explorer", a separator,
+    // the folder's ".ztn" files, a separator, its sub-folders (each a submenu
+    // of the same kind, read only when it opens; "Received Notes" with a
+    // picture of its own) and their separator when there are any, "Cancel".
+    // Files and folders go by full path, letter case ignored; a file's
+    // caption is its name without the extension, its "Hint" the full path.
+    void FillZtNotesFilesMenu(QMenu* Submenu);
+    // A file of such a submenu chosen: its path through MRUZtNotesClick.
+    void sbmZtNotesFilesClick(QAction* Item);
+    // The text a file entry shows: the name without folder and extension,
+    // an "&" in it shown as itself.
+    static QString sbmZtNotesFilesDrawCaption(const QString& Path);
+    // The section windows' entries (by name through Action()): the recent
+    // ZtNotes ("MRUZtNotes"), "Open from ZtNotes Folder" ("betbimOpenZtNote")
+    // and "Received Notes" ("betbimReceivedNotes"), each a submenu filled as
+    // it opens.
+    QAction* ZtNoteMenuAction(const QString& Name) const;
+    // Every item of Toolbar, inside one update of it: 0 the image above the
+    // caption, 1 image and caption, 2 the image only.
+    void SetToolbarCaptionMode(QToolBar* Toolbar, int Mode);
+    // The widget with the keyboard focus is a text edit control or a
+    // rich-text editor.
+    bool IsEditControlFocused() const;
+    // Text pasted into the focused text edit control or rich-text editor
+    // through the clipboard (its text replaced by Text). False for empty
+    // Text or when no such control has the focus.
+    bool PasteTextToFocusedControl(const QString& Text);
 
 private:
     void makeZtNoteActions();
+    void fillRecentZtNotesMenu(QMenu* Menu);
     QList<QAction*> FZtNoteActions;
+    std::vector<std::unique_ptr<QMenu>> FZtNoteMenus;
 
 public:
     // ==== End of single-note documents.
@@ -1916,8 +1953,8 @@ public:
     // The bookmark services the bookmarks slice sets (empty until then):
     // the bookmark editor for a new bookmark of URL and Title (BrowserKind
     // 1 .. 10 captures a thumbnail from that browser first, 0 none), and the
-    // builders of the "Go to Bookmark" and "Open from Notes Folder" menus,
-    // which fill the menu they are given afresh.
+    // builder of the "Go to Bookmark" menu, which fills the menu it is given
+    // afresh; "Open from Notes Folder" is built by FillZtNotesFilesMenu.
     std::function<void(const QString& URL, const QString& Title, int BrowserKind)> AddBookmarkForUrl;
     std::function<void(QMenu* Item)> sbmGoToURLsPopup;
     std::function<void(QMenu* Item)> sbmZtNotesFilesPopup;

@@ -127,7 +127,7 @@ QAction* Tdm::Action(const QString& Name) const
     for (QAction* action : FSliceActions)
         if (action->objectName() == Name)
             return action;
-    return nullptr;
+    return ZtNoteMenuAction(Name);
 }
 
 void Tdm::UpdateToolActions()

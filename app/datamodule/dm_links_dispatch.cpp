@@ -324,20 +324,13 @@ void Tdm::followNoteDocument(const TLinkMatch& Match, TLinkSource Source)
 
 bool Tdm::OpenNoteDocumentWindow(const QString& File)
 {
-    QWidget* window = MakeToolWindow(QString::fromLatin1(kSingleNoteWindowClass));
-    auto* note = dynamic_cast<TSingleNoteWindow*>(window);
-    if (!note) {
-        delete window;
-        DynaMessOK(mkInformation, QStringLiteral("Note documents cannot be opened in this version of Zentavo "
-                                                 "yet:\n") +
-                                      File);
+    auto* note = dynamic_cast<TSingleNoteWindow*>(NewZtNoteWindow());
+    if (!note)
         return false;
-    }
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    const bool loaded = note->LoadFromFile(File);
-    window->show();
-    ForceForegroundWindow(window);
-    return loaded;
+    if (note->LoadFromFile(File))
+        return true;
+    DynaMessOK(mkError, QStringLiteral("This file could not be read as a ZtNote:\n%1").arg(File));
+    return false;
 }
 
 void Tdm::followFolderItem(const TLinkMatch& Match)

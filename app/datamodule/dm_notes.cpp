@@ -37,3 +37,9 @@ bool Tdm::FindZtNoteWindow(int Id)
     TNotesSlice* notes = Notes();
     return notes && notes->FindZtNoteWindow(Id);
 }
+
+bool Tdm::EditInZtNoteWindow(bool Journal, int Id, const QString& Title, const QByteArray& Document, bool Modified)
+{
+    TNotesSlice* notes = Notes();
+    return notes && notes->EditInZtNoteWindow(Journal, Id, Title, Document, Modified);
+}

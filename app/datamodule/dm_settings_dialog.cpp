@@ -125,9 +125,10 @@ void Tdm::actSettingsExecute(QObject* Sender)
     // The registration is the user's own, so it is offered whoever signs in.
     if (CheckDefaultMailClient && OfferDefaultMailClient)
         OfferDefaultMailClient();
+    // Each window also shows the setting on its own "Always on top" item.
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (dynamic_cast<TSingleNoteWindow*>(window))
-            setStaysOnTop(window, Options.ZtNoteAlwaysOnTop);
+        if (auto* note = dynamic_cast<TSingleNoteWindow*>(window))
+            note->SetAlwaysOnTop(Options.ZtNoteAlwaysOnTop);
     try {
         SaveSettings();
     } catch (const EFileStreamError& e) {

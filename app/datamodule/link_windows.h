@@ -24,6 +24,8 @@ public:
     // The window's save question while it has unsaved changes: True when
     // the caller may go on.
     virtual bool AskToSaveChanges() { return true; }
+    // Keeps the window above the others or not ("ZtNoteAlwaysOnTop").
+    virtual void SetAlwaysOnTop(bool OnTop) { (void)OnTop; }
 };
 
 // The message window, as a new message is composed in it. The caption is

@@ -617,6 +617,10 @@ void saveOpenZtNotes(TvelmRegistry& registry, const std::vector<TOpenZtNote>& no
             registry.WriteInteger(key + QStringLiteral(".Left"), note.Left);
             registry.WriteInteger(key + QStringLiteral(".Width"), note.Width);
             registry.WriteInteger(key + QStringLiteral(".Height"), note.Height);
+        } else {
+            // Bounds an earlier run wrote for this number are not this window's.
+            for (const char* bound : {".Top", ".Left", ".Width", ".Height"})
+                registry.DeleteValue(key + QString::fromLatin1(bound));
         }
     }
     registry.WriteInteger(QStringLiteral("OpenZtNotes.Count"), n);

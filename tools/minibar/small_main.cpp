@@ -643,9 +643,11 @@ void TSmallMain::fillRecentMenu(QMenu* Menu, bool Databases)
             entry->setObjectName(QStringLiteral("mruDatabases%1").arg(i));
             ConnectRecentDatabase(*entry, list.Items().at(i));
         } else {
-            // Opening a recent note belongs to the notes slice; until it
-            // comes the entries are shown disabled.
-            entry->setEnabled(false);
+            entry->setObjectName(QStringLiteral("MRUZtNotes%1").arg(i));
+            connect(entry, &QAction::triggered, this, [path = list.Items().at(i)] {
+                if (dm)
+                    dm->MRUZtNotesClick(path);
+            });
         }
         Menu->insertAction(before, entry);
     }

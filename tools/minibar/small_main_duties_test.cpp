@@ -548,6 +548,7 @@ TEST_F(MiniBarDuties, ThePopupsAskTheDataModulesBuildersEachTimeTheyOpen)
     ASSERT_EQ(bar->GoToBookmarkSubmenu->actions().size(), 1);
     EXPECT_EQ(bar->GoToBookmarkSubmenu->actions()[0]->text(), "built 2");
     // Without its builder the notes folder says so in a disabled entry.
+    dm->sbmZtNotesFilesPopup = {};
     emit bar->NotesFolderSubmenu->aboutToShow();
     ASSERT_EQ(bar->NotesFolderSubmenu->actions().size(), 1);
     EXPECT_FALSE(bar->NotesFolderSubmenu->actions()[0]->isEnabled());

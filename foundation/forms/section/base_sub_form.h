@@ -36,8 +36,9 @@ public:
     virtual void ApplyTheme();
 
     // Toolbar caption modes: 0 captions under the icons, 1 on their right,
-    // 2 none.
-    void SetToolbarCaptionMode(QToolBar* Toolbar, int Mode);
+    // 2 none; every window's toolbars alike (the data module's
+    // SetToolbarCaptionMode is this).
+    static void SetToolbarCaptionMode(QToolBar* Toolbar, int Mode);
 
     // The image list a base toolbar shows (ImageListMain24 for tbMain at
     // creation, ImageListSectionsMedium for tbSections); null for others.

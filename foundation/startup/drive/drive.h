@@ -91,7 +91,7 @@
 //   settings PAGE, settings-set NAME VALUE, settings-ok, settings-cancel
 //                       (drive_settings.cpp) the settings window opened on a
 //                       page, a control changed, and closed
-//   ztnote new|open|recent|save|save-as|close|windows  (drive_ztnote.cpp)
+//   ztnote new|open|recent|save|save-as|close|type|front|windows  (drive_ztnote.cpp)
 //                       the single-note windows
 //   tools record|menu|reports|report|reportswindow|starter|app|defaults|shot
 //                       (drive_tools.cpp) recording tool windows, the Tools

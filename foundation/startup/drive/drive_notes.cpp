@@ -14,6 +14,8 @@
 //   notes text       the editor's plain text, one "TEXT <line>" per paragraph
 //   notes dump       the canonical dump of the open document, "DUMP <line>"
 //   notes save       the Save command; "NOTES saved" or "NOTES not-saved"
+//   notes edit-in-new-window  "Edit In New Window" on the open note;
+//                    "NOTES edit-in-new-window <id>" or "NOTES not-edited"
 //   close-section    the current section window's "Close This Window"
 //   type TEXT        TEXT typed into the widget with the focus
 //   key SEQUENCE     a key sequence ("Ctrl+B", "Return") to the widget with the focus
@@ -155,6 +157,12 @@ ZT_DRIVE_COMMAND(notes)
                           .arg(window->OpenNoteId())
                           .arg(window->NoteEditor()->IsModified() ? 1 : 0)
                           .arg(editor->isReadOnly() ? 1 : 0));
+    } else if (command == QLatin1String("edit-in-new-window")) {
+        window->UpdateNavigatorActions();
+        const bool edited = window->actEditInNewWindow->isEnabled() && window->EditInNewWindow();
+        QApplication::processEvents();
+        Context.Print(edited ? QStringLiteral("NOTES edit-in-new-window %1").arg(window->OpenNoteId())
+                             : QStringLiteral("NOTES not-edited"));
     } else if (command == QLatin1String("save")) {
         window->actSaveNoteToDB->trigger();
         Context.Print(window->NoteEditor()->IsModified() ? QStringLiteral("NOTES not-saved")

@@ -190,7 +190,7 @@ TEST_F(DriveTools, TheDefaultsSubmenusMakeTheirFilesAndOpenThem)
     // The rich template is the program's own, copied as it was shipped, and
     // opens in a single-note window.
     EXPECT_TRUE(run.Lines.contains("ZTNOTE ZtNote - MailReplyHeaderRich.ztn|" + defaults +
-                                   "/MailReplyHeaderRich.ztn|modified=0"))
+                                   "/MailReplyHeaderRich.ztn|modified=0|mode=file|id=-1"))
         << all(run).toStdString();
     QFile shipped(ZT_BINARY_DIR "/bin/System/defaults.mrhr"), copy(defaults + "/MailReplyHeaderRich.ztn");
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));

@@ -8,12 +8,16 @@
 //   ztnote save-as      the newest window's Save As
 //   ztnote close        the newest window closed (its question answered by
 //                       queued "answer" steps)
-//   ztnote windows      "ZTNOTE <caption>|<file>|modified=<0|1>" per window,
-//                       newest first, then "ZTNOTES n"
+//   ztnote windows      "ZTNOTE <caption>|<file or title>|modified=<0|1>|
+//                       mode=<file|note|journal>|id=<item id or -1>" per
+//                       window, newest first, then "ZTNOTES n"
+//   ztnote type TEXT    TEXT typed into the newest window's editor
+//   ztnote front        the newest window made the active one
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
+#include "foundation/winutils/window_utils.h"
 #include "sections/notes/ztnote/ztnote_form.h"
 
 #include <QApplication>
@@ -60,9 +64,13 @@ ZT_DRIVE_COMMAND(ztnote)
     } else if (command == QLatin1String("windows")) {
         const auto windows = ztNoteWindows();
         for (TZtNoteForm* note : windows)
-            Context.Print(QStringLiteral("ZTNOTE %1|%2|modified=%3")
+            Context.Print(QStringLiteral("ZTNOTE %1|%2|modified=%3|mode=%4|id=%5")
                               .arg(note->windowTitle(), note->OpenFilename())
-                              .arg(note->IsModified() ? 1 : 0));
+                              .arg(note->IsModified() ? 1 : 0)
+                              .arg(note->NoteId() >= 0      ? QStringLiteral("note")
+                                   : note->JournalId() >= 0 ? QStringLiteral("journal")
+                                                            : QStringLiteral("file"))
+                              .arg(std::max(note->NoteId(), note->JournalId())));
         Context.Print(QStringLiteral("ZTNOTES %1").arg(windows.size()));
     } else {
         const auto windows = ztNoteWindows();
@@ -75,6 +83,13 @@ ZT_DRIVE_COMMAND(ztnote)
             newest->actSaveAsExecute();
         else if (command == QLatin1String("close"))
             newest->close();
+        else if (command == QLatin1String("front"))
+            ForceForegroundWindow(newest);
+        else if (command == QLatin1String("type")) {
+            newest->activateWindow();
+            newest->rve->setFocus();
+            newest->rve->insertText(rest);
+        }
         else
             return Context.Fail(QStringLiteral("ztnote: unknown command \"%1\"").arg(command));
     }

@@ -94,6 +94,11 @@ void TNoteBodyStore::writeBody(int Id, TRichDocumentStore& Editor)
     post(*FProperties);
 }
 
+bool TNoteBodyStore::ItemExists(int Id)
+{
+    return FFolders && FFolders->GetActive() && FFolders->Locate("id", TVariant::FromInteger(Id));
+}
+
 bool TNoteBodyStore::Save(int Id, TRichDocumentStore& Editor, bool& Modified)
 {
     FLastError.clear();

@@ -58,6 +58,11 @@ public:
     // that committed.
     bool Save(int Id, TRichDocumentStore& Editor, bool& Modified);
 
+    // Whether the item's Folders row is still there (False while Folders is
+    // closed). A window that keeps an item open for a long time asks before
+    // it saves: Save would make a properties row for an item that is gone.
+    bool ItemExists(int Id);
+
     // The text of the last failure, empty after a save that worked.
     const QString& LastError() const { return FLastError; }
 

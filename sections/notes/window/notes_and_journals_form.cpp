@@ -16,8 +16,10 @@
 #include "platform/canvas/mindmap_cell.h"
 #include "platform/canvas/mindscape.h"
 #include "platform/richtext/actions/rich_ruler.h"
+#include "platform/richtext/native/rich_native.h"
 #include "platform/scheduler/date_navigator.h"
 #include "sections/notes/editor/note_edit_form.h"
+#include "sections/notes/window/module_note_store.h"
 #include "sections/notes/window/note_body_store.h"
 #include "sections/notes/window/notebook_overview.h"
 
@@ -153,24 +155,8 @@ TNotesAndJournalsForm::~TNotesAndJournalsForm() = default;
 
 TNoteBodyStore& TNotesAndJournalsForm::bodyStore()
 {
-    if (!FBodyStore) {
-        TVelmDBTable* properties = dm ? (FJournalMode ? dm->DiaryProperties.get() : dm->NoteProperties.get()) : nullptr;
-        FBodyStore = std::make_unique<TNoteBodyStore>(dm ? dm->Folders.get() : nullptr, properties,
-                                                      FJournalMode ? "DiaryId" : "NoteId",
-                                                      FJournalMode ? QStringLiteral("DiaryProperties")
-                                                                   : QStringLiteral("NoteProperties"));
-        if (dm) {
-            TNoteStoreCalls& calls = FBodyStore->Calls;
-            calls.StartTransaction = [] { dm->StartTransaction(); };
-            calls.Commit = [] { return dm->CommitTransaction(); };
-            calls.Rollback = [] { dm->RollbackTransaction(); };
-            calls.BodyWritten = [](const QString& Table, int Id) {
-                dm->MarkFullTextChange(Table, Now());
-                if (dm->Options.IndexBuildMode == 1)
-                    dm->UpdateFullTextIndex(Table, Id, true);
-            };
-        }
-    }
+    if (!FBodyStore)
+        FBodyStore = MakeModuleNoteStore(FJournalMode);
     return *FBodyStore;
 }
 
@@ -331,6 +317,34 @@ void TNotesAndJournalsForm::showNote(int Id)
     FEditor->SyncFontBoxes();
 }
 
+void TNotesAndJournalsForm::ItemChangedElsewhere(int Id)
+{
+    if (Id < 0 || Id != FOpenId || !FEditor || FEditor->IsModified())
+        return;
+    LoadItemDocument(Id, FOpenType);
+}
+
+bool TNotesAndJournalsForm::EditInNewWindow()
+{
+    if (!dm || !FEditor || FOpenId < 0 || FOpenType != (FJournalMode ? 102 : 202))
+        return false;
+    const int id = FOpenId;
+    if (dm->FindZtNoteWindow(id))
+        return true;
+    QString title = dm->CurrentFolders[size_t(SectionCode())].Name;
+    if (const TNavNode* node = vstNJTree->FocusedNode(); node && node->HasData() && node->Data()->Id == id)
+        title = node->Data()->Name;
+    const QByteArray document = saveRichNative(FEditor->rve->document());
+    if (!dm->EditInZtNoteWindow(FJournalMode, id, title, document, FEditor->IsModified()))
+        return false;
+    // The changes went with the copy: the item is edited there from now on,
+    // and this editor never writes its older text over that window's.
+    FEditor->setIsModified(false);
+    FEditor->rve->setReadOnly(true);
+    FEditor->SyncFontBoxes();
+    return true;
+}
+
 bool TNotesAndJournalsForm::SaveCurrentDocument()
 {
     if (!dm || !dm->Connected() || !dm->Folders || !dm->Folders->GetActive())
@@ -439,6 +453,14 @@ void TNotesAndJournalsForm::makeNavigatorActions()
     pmNavigator->addAction(actSaveNoteToDB);
     actLinkToDBItem = navigatorAction("actLinkToDBItem", QStringLiteral("Link to..."), QString());
     actLinkToDBItem->setToolTip(QStringLiteral("Link to Database Item"));
+    actEditInNewWindow = new QAction(QStringLiteral("Edit In New Window"), this);
+    actEditInNewWindow->setObjectName(QStringLiteral("actEditInNewWindow"));
+    actEditInNewWindow->setToolTip(actEditInNewWindow->text());
+    actEditInNewWindow->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+W")));
+    actEditInNewWindow->setShortcutContext(Qt::WindowShortcut);
+    addAction(actEditInNewWindow);
+    pmNavigator->addAction(actEditInNewWindow);
+    connect(actEditInNewWindow, &QAction::triggered, this, [this] { EditInNewWindow(); });
 
     connect(actAddNewNotebook, &QAction::triggered, this, [this] { AddNavigatorNode(TNotesAdd::Notebook); });
     connect(actAddSubNotebook, &QAction::triggered, this, [this] { AddNavigatorNode(TNotesAdd::SubNotebook); });
@@ -501,6 +523,7 @@ void TNotesAndJournalsForm::UpdateNavigatorActions()
     actNavProperties->setEnabled(focused);
     actDelete->setEnabled(editable && (node->ChildrenLoaded() ? node->Count() == 0 : !node->CanExpand()));
     actLinkToDBItem->setEnabled(editable);
+    actEditInNewWindow->setEnabled(FOpenId >= 0 && FOpenType == (FJournalMode ? 102 : 202));
     const TNavNode* parent = node ? node->Parent() : nullptr;
     actMoveUp->setEnabled(node && node->Row() > 0);
     actMoveDown->setEnabled(node && parent && node->Row() + 1 < parent->Count());

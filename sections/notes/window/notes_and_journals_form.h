@@ -99,6 +99,17 @@ public:
     // safe (nothing to write, or written); False when the write failed: the
     // user was told, the note stays open and modified.
     bool SaveCurrentDocument();
+    // A single-note window saved item Id or let it go (closed, or turned
+    // into a file): when the editor shows it unmodified it is read again,
+    // editable once no such window holds it.
+    void ItemChangedElsewhere(int Id);
+    // "Edit In New Window": the open note (journals: page) in a single-note
+    // window of its own, shown and brought forward when one has it already,
+    // else made from the editor's document with its unsaved changes, which
+    // go with it. The editor then shows the item read-only. False when no
+    // note is open or no window could be made.
+    bool EditInNewWindow();
+    QAction* actEditInNewWindow = nullptr;
     // The embedded editor's rich-text control.
     TvelmRichViewEdit* GetEditor() const;
     TNoteEditForm* NoteEditor() const { return FEditor; }

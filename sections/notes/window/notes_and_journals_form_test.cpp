@@ -365,6 +365,12 @@ public:
         FCalls << QStringLiteral("find %1").arg(Id);
         return Id == FOpenElsewhere;
     }
+    bool EditInZtNoteWindow(bool Journal, int Id, const QString&, const QByteArray&, bool Modified) override
+    {
+        FCalls << QStringLiteral("edit %1 %2 %3").arg(Journal).arg(Id).arg(Modified);
+        FOpenElsewhere = Id;
+        return true;
+    }
     int FOpenElsewhere = -1;
 
 private:

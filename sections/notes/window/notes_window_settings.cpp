@@ -7,6 +7,7 @@
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
 #include "app/navigator/navigator_tree.h"
+#include "foundation/controls/panel.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/canvas/mindscape.h"

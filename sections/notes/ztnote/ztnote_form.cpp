@@ -3,6 +3,7 @@
 
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
+#include "data/front/velm_db_table.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "foundation/controls/splitter.h"
 #include "foundation/dialogs/dyna_mess.h"
@@ -12,9 +13,18 @@
 #include "platform/richtext/edit/rich_edit.h"
 #include "platform/dataset/streams.h"
 #include "platform/richtext/native/rich_native.h"
+#include "sections/notes/window/module_note_store.h"
+#include "sections/notes/window/notes_and_journals_form.h"
+
+#include "foundation/controls/pngimagelist/png_image_list.h"
+#include "foundation/controls/pngimagelist/png_loading.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QToolButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScreen>
@@ -30,6 +40,19 @@ const QString kLayoutSection = QStringLiteral("ZtNoteForm");
 const QString kZtNoteFilter = QStringLiteral("ZtNote files (*.ztn)|*.ztn");
 
 QString fileNamePart(const QString& Path) { return QFileInfo(Path).fileName(); }
+
+// The notes (or journals) window is told that a single-note window saved or
+// let go of item Id. Later, from the event loop: a window that is closing is
+// hidden by then, so it no longer holds the item.
+void tellNotesWindow(bool Journal, int Id)
+{
+    QTimer::singleShot(0, [Journal, Id] {
+        if (!dm)
+            return;
+        if (auto* window = dynamic_cast<TNotesAndJournalsForm*>(dm->SectionWindow(Journal ? 5 : 4)))
+            window->ItemChangedElsewhere(Id);
+    });
+}
 
 } // namespace
 
@@ -47,10 +70,20 @@ TZtNoteForm::TZtNoteForm(QWidget* Parent) : TBaseRichEditForm(Parent, false)
 
     tbZtNote = new QToolBar(QStringLiteral("ZtNote"), RVEDockTop);
     tbZtNote->setObjectName(QStringLiteral("tbZtNote"));
-    tbZtNote->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const auto make = [this](const char* Name, const char* Caption, const char* Keys) {
+    // The toolbar's pictures are the main toolbar's series, loaded once for
+    // every window that shows them.
+    if (dm && dm->ImageListMain32->Count() == 0) {
+        LoadPngIconResources(dm->ImageListMain32, QStringLiteral("MainToolbar_"), 34);
+        if (dm->ImageListMain24->Count() == 0)
+            CopyPngImageListScaled(dm->ImageListMain32, dm->ImageListMain24);
+        if (dm->ImageListMain16->Count() == 0)
+            CopyPngImageListScaled(dm->ImageListMain32, dm->ImageListMain16);
+    }
+    int image = 0;
+    const auto make = [this, &image](const char* Name, const char* Caption, const char* Keys) {
         auto* action = new QAction(QString::fromLatin1(Caption), this);
         action->setObjectName(QString::fromLatin1(Name));
+        action->setProperty("ImageIndex", image++);
         if (*Keys)
             action->setShortcut(QKeySequence(QString::fromLatin1(Keys)));
         action->setShortcutContext(Qt::WindowShortcut);
@@ -68,6 +101,8 @@ TZtNoteForm::TZtNoteForm(QWidget* Parent) : TBaseRichEditForm(Parent, false)
     actAlwaysOnTop = make("actAlwaysOnTop", "Always on top", "");
     actAlwaysOnTop->setCheckable(true);
     static_cast<QVBoxLayout*>(RVEDockTop->layout())->insertWidget(0, tbZtNote);
+    makeFolderMenus();
+    makeToolbarOptions();
 
     connect(actNew, &QAction::triggered, this, [this] { actNewExecute(); });
     connect(actOpen, &QAction::triggered, this, [this] { actOpenExecute(); });
@@ -100,6 +135,96 @@ TZtNoteForm::TZtNoteForm(QWidget* Parent) : TBaseRichEditForm(Parent, false)
     updateCaption();
 }
 
+void TZtNoteForm::makeFolderMenus()
+{
+    const auto folderMenu = [this](const char* Name) {
+        auto* menu = new QMenu(QStringLiteral("Open from Notes Folder"), this);
+        menu->setObjectName(QString::fromLatin1(Name));
+        connect(menu, &QMenu::aboutToShow, this, [menu] {
+            if (dm)
+                dm->FillZtNotesFilesMenu(menu);
+        });
+        return menu;
+    };
+    // The Open button's drop-down, and an entry of its own beside it.
+    SpTBXSubmenuItem9 = folderMenu("SpTBXSubmenuItem9");
+    if (auto* button = qobject_cast<QToolButton*>(tbZtNote->widgetForAction(actOpen))) {
+        button->setMenu(SpTBXSubmenuItem9);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    SpTBXSubmenuItem6 = folderMenu("SpTBXSubmenuItem6");
+    SpTBXSubmenuItem6->menuAction()->setProperty("ImageIndex", 1);
+    tbZtNote->insertAction(actSave, SpTBXSubmenuItem6->menuAction());
+    if (auto* button = qobject_cast<QToolButton*>(tbZtNote->widgetForAction(SpTBXSubmenuItem6->menuAction())))
+        button->setPopupMode(QToolButton::InstantPopup);
+}
+
+QList<QToolBar*> TZtNoteForm::OptionToolbars() const { return QList<QToolBar*>{tbZtNote} + Toolbars(); }
+
+void TZtNoteForm::makeToolbarOptions()
+{
+    pmToolbarOptions = new QMenu(this);
+    pmToolbarOptions->setObjectName(QStringLiteral("pmToolbarOptions"));
+    const auto item = [this](const char* Name, const char* Caption, bool Checkable) {
+        QAction* action = pmToolbarOptions->addAction(QString::fromLatin1(Caption));
+        action->setObjectName(QString::fromLatin1(Name));
+        action->setCheckable(Checkable);
+        return action;
+    };
+    tbiLargeIcons = item("tbiLargeIcons", "Large Icons", true);
+    tbiMediumIcons = item("tbiMediumIcons", "Medium Icons", true);
+    tbiSmallIcons = item("tbiSmallIcons", "Small Icons", true);
+    pmToolbarOptions->addSeparator();
+    tbiShowCaptions = item("tbiShowCaptions", "Show Captions", false);
+    tbiHideCaptions = item("tbiHideCaptions", "Hide Captions", false);
+    connect(tbiLargeIcons, &QAction::triggered, this, [this] { SetToolbarImageSize(FOptionsToolbar, 32); });
+    connect(tbiMediumIcons, &QAction::triggered, this, [this] { SetToolbarImageSize(FOptionsToolbar, 24); });
+    connect(tbiSmallIcons, &QAction::triggered, this, [this] { SetToolbarImageSize(FOptionsToolbar, 16); });
+    connect(tbiShowCaptions, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->SetToolbarCaptionMode(FOptionsToolbar, 0);
+    });
+    connect(tbiHideCaptions, &QAction::triggered, this, [this] {
+        if (dm)
+            dm->SetToolbarCaptionMode(FOptionsToolbar, 2);
+    });
+    for (QToolBar* bar : OptionToolbars()) {
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& At) {
+            pmToolbarOptionsPopup(bar);
+            pmToolbarOptions->popup(bar->mapToGlobal(At));
+        });
+    }
+    SetToolbarImageSize(tbZtNote, 24);
+    if (dm)
+        dm->SetToolbarCaptionMode(tbZtNote, 1);
+}
+
+void TZtNoteForm::pmToolbarOptionsPopup(QToolBar* Toolbar)
+{
+    FOptionsToolbar = Toolbar;
+    const int size = Toolbar ? Toolbar->iconSize().width() : 0;
+    tbiLargeIcons->setChecked(size == 32);
+    tbiMediumIcons->setChecked(size == 24);
+    tbiSmallIcons->setChecked(size == 16);
+}
+
+void TZtNoteForm::SetToolbarImageSize(QToolBar* Toolbar, int Size)
+{
+    if (!Toolbar || (Size != 16 && Size != 24 && Size != 32))
+        return;
+    Toolbar->setIconSize(QSize(Size, Size));
+    if (Toolbar != tbZtNote || !dm)
+        return;
+    // This toolbar's pictures come from the list of that size.
+    TVelmPngImageList* list = Size == 32 ? dm->ImageListMain32 : Size == 16 ? dm->ImageListMain16 : dm->ImageListMain24;
+    for (QAction* action : tbZtNote->actions()) {
+        const QVariant index = action->property("ImageIndex");
+        if (index.isValid() && index.toInt() < list->Count())
+            action->setIcon(list->Icon(index.toInt()));
+    }
+}
+
 void TZtNoteForm::SetOpenFilename(const QString& Value)
 {
     FOpenFilename = Value;
@@ -114,9 +239,15 @@ void TZtNoteForm::SetIsModified(bool Value)
     updateCaption();
 }
 
+QString TZtNoteForm::displayName() const
+{
+    // A title is not a path: a note called "a/b" keeps its whole name.
+    return DatabaseMode() ? FOpenFilename : fileNamePart(FOpenFilename);
+}
+
 void TZtNoteForm::updateCaption()
 {
-    QString caption = QStringLiteral("ZtNote - ") + fileNamePart(FOpenFilename);
+    QString caption = QStringLiteral("ZtNote - ") + displayName();
     if (IsModified())
         caption += QStringLiteral(" (Has Changed) ");
     if (windowTitle() != caption)
@@ -152,13 +283,83 @@ bool TZtNoteForm::LoadFromFile(const QString& FileName)
     if (!LoadFromStream(&stream))
         return false;
     SetOpenFilename(QFileInfo(FileName).absoluteFilePath());
+    // Database mode ends only with a file loaded: after a failed load the
+    // window still holds the item's text, which Save would otherwise write
+    // to a file named after the item.
+    leaveDatabaseMode();
     setIsModified(false);
     if (dm)
         dm->Options.LastOpenZtNotesPath = QFileInfo(FileName).absolutePath();
     return true;
 }
 
+bool TZtNoteForm::OpenDatabaseItem(bool Journal, int Id, const QString& Title, const QByteArray& Document,
+                                   bool Modified)
+{
+    TMemoryStream stream(std::vector<uint8_t>(Document.begin(), Document.end()));
+    if (!looksLikeNative(Document) || !LoadFromStream(&stream)) {
+        Store().Reset();
+        rve->documentLoaded();
+        setIsModified(false);
+        return false;
+    }
+    FFromDatabase = true;
+    FNoteId = Journal ? -1 : Id;
+    FJournalId = Journal ? Id : -1;
+    SetOpenFilename(Title);
+    setIsModified(Modified);
+    return true;
+}
+
+void TZtNoteForm::leaveDatabaseMode()
+{
+    if (!DatabaseMode())
+        return;
+    const bool journal = FJournalId >= 0;
+    const int id = journal ? FJournalId : FNoteId;
+    FFromDatabase = false;
+    FNoteId = FJournalId = -1;
+    updateCaption();
+    tellNotesWindow(journal, id);
+}
+
+bool TZtNoteForm::saveToDatabase()
+{
+    const bool journal = FJournalId >= 0;
+    const int id = journal ? FJournalId : FNoteId;
+    if (!dm || !dm->Connected() || !dm->Folders || !dm->Folders->GetActive()) {
+        DynaMessOK(mkError, QStringLiteral("No database is open, so this note was not saved. Use Save As to keep it "
+                                           "as a file."));
+        return false;
+    }
+    std::unique_ptr<TNoteBodyStore> store = MakeModuleNoteStore(journal);
+    // Saving would make the row again for an item that was deleted meanwhile.
+    if (!store->ItemExists(id)) {
+        DynaMessOK(mkWarning,
+                   QStringLiteral("This note no longer exists in the database. Use Save As to keep it as a file."));
+        return false;
+    }
+    bool modified = true;
+    if (!store->Save(id, Store(), modified)) {
+        DynaMessOK(mkError, QStringLiteral("The note could not be saved; it stays open with your changes.\n\n%1")
+                                .arg(store->LastError()));
+        return false;
+    }
+    setIsModified(false);
+    tellNotesWindow(journal, id);
+    return true;
+}
+
 bool TZtNoteForm::SaveNote(const QString& FileName)
+{
+    if (DatabaseMode()) {
+        SetOpenFilename(FileName);
+        return saveToDatabase();
+    }
+    return saveToFile(FileName);
+}
+
+bool TZtNoteForm::saveToFile(const QString& FileName)
 {
     RichDocument document = rve->document();
     const QRect place = frameGeometry();
@@ -181,6 +382,8 @@ bool TZtNoteForm::SaveNote(const QString& FileName)
 
 bool TZtNoteForm::actSaveExecute()
 {
+    if (DatabaseMode())
+        return SaveNote(FOpenFilename);
     if (FOpenFilename == QLatin1String(kUntitledZtNote))
         return actSaveAsExecute();
     return SaveNote(FOpenFilename);
@@ -190,6 +393,19 @@ bool TZtNoteForm::actSaveAsExecute()
 {
     if (!dm)
         return false;
+    if (DatabaseMode()) {
+        const QString question =
+            FJournalId >= 0
+                ? QStringLiteral("If you save this Journal Entry as a file, it will no longer be a Journal Entry "
+                                 "document. The original Journal Entry will still be intact.\r\n\r\nDo you wish "
+                                 "to continue:")
+                : QStringLiteral("If you save this Vuzezu document as a file, it will no longer be a Vuzezu "
+                                 "document. The original Vuzezu document will still be intact.\r\n\r\nDo you "
+                                 "wish to continue:");
+        if (DynaMessThreeButtons(mkConfirmation, question, {}, QStringLiteral("&Save as a file..."),
+                                 QStringLiteral("Do &Not Save"), QStringLiteral("&Cancel")) != mrYesSlot)
+            return false;
+    }
     TFileDialog& sd = dm->sd;
     sd.Title = QStringLiteral("Velm Zentavo  - Save ZtNote");
     sd.DefaultExt = QStringLiteral("ztn");
@@ -197,7 +413,7 @@ bool TZtNoteForm::actSaveAsExecute()
     sd.FilterIndex = 1;
     sd.OverwritePrompt = true;
     sd.InitialDir = dm->Options.LastOpenZtNotesPath.isEmpty() ? dm->ZtNotesFolder() : dm->Options.LastOpenZtNotesPath;
-    sd.FileName = FOpenFilename == QLatin1String(kUntitledZtNote) ? QString() : fileNamePart(FOpenFilename);
+    sd.FileName = FOpenFilename == QLatin1String(kUntitledZtNote) ? QString() : displayName();
     const bool chosen = sd.Execute();
     sd.OverwritePrompt = false;
     if (!chosen)
@@ -205,7 +421,12 @@ bool TZtNoteForm::actSaveAsExecute()
     const QString folder = QFileInfo(sd.FileName).absolutePath();
     sd.InitialDir = folder;
     dm->Options.LastOpenZtNotesPath = folder;
-    return SaveNote(sd.FileName);
+    // The item stays the window's until the file is written: a failed write
+    // leaves it where Save finds it again.
+    if (!saveToFile(sd.FileName))
+        return false;
+    leaveDatabaseMode();
+    return true;
 }
 
 bool TZtNoteForm::AskToSaveChanges()
@@ -213,7 +434,7 @@ bool TZtNoteForm::AskToSaveChanges()
     if (!IsModified())
         return true;
     const int answer = DynaMessThreeButtons(
-        mkConfirmation, QStringLiteral("Do you want to save changes to: %1").arg(fileNamePart(FOpenFilename)), {},
+        mkConfirmation, QStringLiteral("Do you want to save changes to: %1").arg(displayName()), {},
         QStringLiteral("&Save"), QStringLiteral("Do &Not Save"), QStringLiteral("&Cancel"));
     if (answer == mrYesSlot)
         return actSaveExecute();
@@ -233,6 +454,7 @@ void TZtNoteForm::actNewExecute()
 {
     if (!AskToSaveChanges())
         return;
+    leaveDatabaseMode();
     Store().Reset();
     ApplyNoteDefaultStyle();
     rve->documentLoaded();
@@ -249,6 +471,13 @@ void TZtNoteForm::actOpenExecute()
         return;
     if (!LoadFromFile(file))
         DynaMessOK(mkError, QStringLiteral("This file could not be read as a ZtNote:\n%1").arg(file));
+}
+
+void TZtNoteForm::closeEvent(QCloseEvent* Event)
+{
+    TBaseRichEditForm::closeEvent(Event);
+    if (Event->isAccepted() && DatabaseMode())
+        tellNotesWindow(FJournalId >= 0, FJournalId >= 0 ? FJournalId : FNoteId);
 }
 
 void TZtNoteForm::LoadLayout()
@@ -269,9 +498,27 @@ void TZtNoteForm::LoadLayout()
     }
     if (registry.ValueExists(QStringLiteral("Ruler.visible")))
         SetRulerVisible(registry.ReadBool(QStringLiteral("Ruler.visible")));
-    for (QToolBar* bar : Toolbars())
-        if (registry.ValueExists(bar->objectName() + QStringLiteral(".visible")))
-            bar->setVisible(registry.ReadBool(bar->objectName() + QStringLiteral(".visible")));
+    registry.CloseKey();
+    loadToolbarLayout(registry);
+}
+
+void TZtNoteForm::loadToolbarLayout(TvelmRegistry& Registry)
+{
+    for (QToolBar* bar : OptionToolbars()) {
+        if (Registry.OpenKey(kLayoutSection + QStringLiteral("_Toolbar_") + bar->objectName(), false)) {
+            if (Registry.ValueExists(QStringLiteral("Visible")))
+                bar->setVisible(Registry.ReadBool(QStringLiteral("Visible")));
+            Registry.CloseKey();
+        }
+    }
+    if (!Registry.OpenKey(kLayoutSection + QStringLiteral("_ToolbarOptions"), false))
+        return;
+    for (QToolBar* bar : OptionToolbars()) {
+        const QString key = bar->objectName() + QStringLiteral("_ImageSize");
+        if (Registry.ValueExists(key))
+            SetToolbarImageSize(bar, Registry.ReadInteger(key));
+    }
+    Registry.CloseKey();
 }
 
 void TZtNoteForm::SaveLayout()
@@ -289,8 +536,18 @@ void TZtNoteForm::SaveLayout()
             registry.WriteInteger(QStringLiteral("Height"), height());
         }
         registry.WriteBool(QStringLiteral("Ruler.visible"), RulerVisible());
-        for (QToolBar* bar : Toolbars())
-            registry.WriteBool(bar->objectName() + QStringLiteral(".visible"), !bar->isHidden());
+        registry.CloseKey();
+        for (QToolBar* bar : OptionToolbars()) {
+            if (!registry.OpenKey(kLayoutSection + QStringLiteral("_Toolbar_") + bar->objectName(), true))
+                continue;
+            registry.WriteBool(QStringLiteral("Visible"), !bar->isHidden());
+            registry.CloseKey();
+        }
+        if (registry.OpenKey(kLayoutSection + QStringLiteral("_ToolbarOptions"), true)) {
+            for (QToolBar* bar : OptionToolbars())
+                registry.WriteInteger(bar->objectName() + QStringLiteral("_ImageSize"), bar->iconSize().width());
+            registry.CloseKey();
+        }
         registry.UpdateFile();
     } catch (...) {
         // The place is a convenience; closing never fails over it.
@@ -324,7 +581,8 @@ void InstallZtNoteWindows(Tdm& Module)
         std::vector<TZtNoteForm*> notes;
         for (QWidget* window : QApplication::topLevelWidgets())
             if (auto* note = dynamic_cast<TZtNoteForm*>(window);
-                note && note->isVisible() && note->OpenFilename() != QLatin1String(kUntitledZtNote))
+                note && note->isVisible() && !note->DatabaseMode() &&
+                note->OpenFilename() != QLatin1String(kUntitledZtNote))
                 notes.push_back(note);
         std::sort(notes.begin(), notes.end(),
                   [](const TZtNoteForm* A, const TZtNoteForm* B) { return A->CreationOrder() > B->CreationOrder(); });

@@ -17,6 +17,7 @@
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
 #include "platform/richtext/actions/rich_ruler.h"
 #include "platform/richtext/edit/rich_edit.h"
+#include "platform/richtext/native/rich_native.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -146,7 +151,12 @@ TEST_F(ZtNoteWindow, ANewNoteIsSavedThroughSaveAsWithTheWindowsPlaceAndOpensAgai
                           QStringLiteral("WW=%1").arg(place.width()), QStringLiteral("WH=%1").arg(place.height())}));
     EXPECT_TRUE(QString::fromStdString(read.output).contains("Hello"));
 
-    // What the window shows: its toolbars, the ruler and the text.
+    // What the window shows: its toolbars, the ruler and the text, a word
+    // of it bold.
+    note->rve->toggleFontFlag(FontFlag::Bold);
+    note->rve->insertText(QStringLiteral(" Bold"));
+    note->rve->toggleFontFlag(FontFlag::Bold);
+    note->rve->insertText(QStringLiteral(" and plain."));
     note->SetRulerVisible(true);
     note->show();
     QApplication::processEvents();
@@ -283,6 +293,243 @@ TEST_F(ZtNoteWindow, AlwaysOnTopIsEveryWindowsAtOnce)
     // A window made while it is on starts on top.
     a->actAlwaysOnTop->trigger();
     EXPECT_TRUE(newWindow()->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The settings window's change reaches a window through its interface,
+    // its own item included.
+    static_cast<TSingleNoteWindow*>(b)->SetAlwaysOnTop(false);
+    EXPECT_FALSE(b->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(b->actAlwaysOnTop->isChecked());
+}
+
+// A small note file of Text, written as the program writes them.
+void writeNote(const QString& Path, const QString& Text)
+{
+    TZtNoteForm maker;
+    maker.rve->insertText(Text);
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(saveRichNative(maker.rve->document()));
+    maker.setIsModified(false);
+}
+
+// The menu as text: captions, "-" for separators, "Name>" for submenus.
+QStringList entries(QMenu* Menu)
+{
+    QStringList texts;
+    for (QAction* action : Menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->menu() ? action->text() + QStringLiteral(">") : action->text());
+    return texts;
+}
+
+TEST_F(ZtNoteWindow, TheFolderMenuListsNotesByNameAndReadsSubFoldersOnlyWhenOpened)
+{
+    QMenu menu;
+    module->FillZtNotesFilesMenu(&menu);
+    EXPECT_EQ(entries(&menu), (QStringList{"Files Explorer", "-", "-", "Cancel"}))
+        << entries(&menu).join('|').toStdString();
+
+    const QString folder = module->ZtNotesFolder();
+    for (const char* name : {"b.ztn", "A.ztn", "c.ztn", "R&D.ztn"})
+        writeNote(folder + "/" + name, name);
+    QFile other(folder + "/readme.txt");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    ASSERT_TRUE(QDir(folder).mkpath("Trips"));
+    writeNote(folder + "/Trips/Oslo.ztn", "Fjord");
+    const QString received = module->ZtNotesReceivedFolder();
+    module->FillZtNotesFilesMenu(&menu);
+    EXPECT_EQ(entries(&menu), (QStringList{"Files Explorer", "-", "A", "b", "c", "R&&D", "-", "Received Notes>",
+                                           "Trips>", "-", "Cancel"}));
+    EXPECT_EQ(menu.actions()[2]->property("Hint").toString(), folder + "/A.ztn");
+    QMenu* trips = menu.actions()[8]->menu();
+    QMenu* inbox = menu.actions()[7]->menu();
+    EXPECT_EQ(trips->property("Hint").toString(), folder + "/Trips");
+    EXPECT_EQ(inbox->property("Hint").toString(), received);
+    EXPECT_EQ(inbox->menuAction()->property("Image").toString(), "received");
+    EXPECT_EQ(trips->menuAction()->property("Image").toString(), "folder");
+    EXPECT_FALSE(inbox->icon().isNull());
+    // Read only as it opens.
+    EXPECT_TRUE(trips->actions().isEmpty());
+    emit trips->aboutToShow();
+    EXPECT_EQ(entries(trips), (QStringList{"Files Explorer", "-", "Oslo", "-", "Cancel"}));
+
+    // A file chosen opens in a window of its own.
+    trips->actions()[2]->trigger();
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_EQ(windows()[0]->OpenFilename(), folder + "/Trips/Oslo.ztn");
+    EXPECT_EQ(text(windows()[0]), "Fjord");
+
+    // The section windows' entries are submenus of the same kind.
+    QAction* sectionReceived = module->Action("betbimReceivedNotes");
+    ASSERT_NE(sectionReceived, nullptr);
+    ASSERT_NE(sectionReceived->menu(), nullptr);
+    writeNote(received + "/From Ann.ztn", "Hello");
+    emit sectionReceived->menu()->aboutToShow();
+    EXPECT_EQ(entries(sectionReceived->menu()), (QStringList{"Files Explorer", "-", "From Ann", "-", "Cancel"}));
+    QAction* sectionFolder = module->Action("betbimOpenZtNote");
+    ASSERT_NE(sectionFolder, nullptr);
+    emit sectionFolder->menu()->aboutToShow();
+    EXPECT_EQ(entries(sectionFolder->menu()), entries(&menu));
+    QAction* recent = module->Action("MRUZtNotes");
+    ASSERT_NE(recent, nullptr);
+    emit recent->menu()->aboutToShow();
+    // Shown without folder and extension, as the settings say by default.
+    EXPECT_EQ(entries(recent->menu()).value(0), "Oslo");
+}
+
+TEST_F(ZtNoteWindow, TheRecentListAsksEveryModifiedWindowAndForgetsAMissingFileInTheSettings)
+{
+    const QString file = dir.path() + "/shared.ztn";
+    writeNote(file, "Start");
+    module->MRUZtNotesClick(file);
+    ASSERT_EQ(windows().size(), 1u);
+    TZtNoteForm* first = windows()[0];
+    TZtNoteForm* second = newWindow();
+    ASSERT_TRUE(second->LoadFromFile(file));
+    type(first, " one");
+    type(second, " two");
+    // "Cancel" for the first window keeps it as it is; "Do Not Save" for the
+    // second reloads it. No third window.
+    answers << mrCancelSlot << mrNoSlot;
+    module->MRUZtNotesClick(file);
+    EXPECT_EQ(windows().size(), 2u);
+    EXPECT_EQ(messages.size(), 2);
+    // Whichever was asked first kept its text; the other shows the file.
+    TZtNoteForm* kept = first->IsModified() ? first : second;
+    TZtNoteForm* reloaded = kept == first ? second : first;
+    EXPECT_TRUE(kept->IsModified());
+    EXPECT_TRUE(text(kept).contains(kept == first ? "one" : "two"));
+    EXPECT_FALSE(reloaded->IsModified());
+    EXPECT_EQ(text(reloaded), "Start");
+
+    // Gone: "Do Not Remove" keeps the entry, "Remove from List" drops it,
+    // also from the settings file.
+    const QString gone = dir.path() + "/gone.ztn";
+    module->Options.MRUZtNotes.Add(gone);
+    module->SaveSettings();
+    const std::string settings = (dir.path() + "/ZentavoSettings.ini").toStdString();
+    EXPECT_EQ(PythonIniValue(settings, "App", "MRUZtNotes.Count"), "2");
+    EXPECT_EQ(PythonIniValue(settings, "App", "MRUZtNotes0"), gone.toStdString());
+    messages.clear();
+    answers << mrNoSlot;
+    module->MRUZtNotesClick(gone);
+    EXPECT_TRUE(module->Options.MRUZtNotes.Items().contains(gone));
+    answers << mrYesSlot;
+    module->MRUZtNotesClick(gone);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], gone + "\r\n\r\nThis ZtNote cannot be found. Would you like to remove it from the Recently "
+                                  "Opened List?");
+    module->SaveSettings();
+    EXPECT_EQ(PythonIniValue(settings, "App", "MRUZtNotes.Count"), "1");
+    EXPECT_EQ(PythonIniValue(settings, "App", "MRUZtNotes0"), file.toStdString());
+}
+
+TEST_F(ZtNoteWindow, ToolbarCaptionsAndPictureSizesFollowTheOptionsMenuAndAreKept)
+{
+    TZtNoteForm* note = newWindow();
+    const struct {
+        int mode;
+        Qt::ToolButtonStyle style;
+    } cases[] = {{0, Qt::ToolButtonTextUnderIcon}, {1, Qt::ToolButtonTextBesideIcon}, {2, Qt::ToolButtonIconOnly}};
+    for (const auto& c : cases) {
+        module->SetToolbarCaptionMode(note->tbZtNote, c.mode);
+        auto* button = qobject_cast<QToolButton*>(note->tbZtNote->widgetForAction(note->actSave));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->toolButtonStyle(), c.style) << c.mode;
+    }
+    note->pmToolbarOptionsPopup(note->tbZtNote);
+    EXPECT_TRUE(note->tbiMediumIcons->isChecked());
+    note->tbiLargeIcons->trigger();
+    EXPECT_EQ(note->tbZtNote->iconSize(), QSize(32, 32));
+    note->pmToolbarOptionsPopup(note->tbrveParagraph);
+    note->tbiSmallIcons->trigger();
+    note->pmToolbarOptionsPopup(note->tbZtNote);
+    EXPECT_TRUE(note->tbiLargeIcons->isChecked());
+    EXPECT_FALSE(note->tbiMediumIcons->isChecked());
+    note->tbiHideCaptions->trigger();
+    EXPECT_EQ(note->tbZtNote->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    note->tbrveTable->hide();
+    ASSERT_TRUE(note->close());
+    const std::string settings = RichEditorSettingsFile().toStdString();
+    EXPECT_EQ(PythonIniValue(settings, "ZtNoteForm_ToolbarOptions", "tbZtNote_ImageSize"), "32");
+    EXPECT_EQ(PythonIniValue(settings, "ZtNoteForm_ToolbarOptions", "tbrveParagraph_ImageSize"), "16");
+    EXPECT_EQ(PythonIniValue(settings, "ZtNoteForm_Toolbar_tbrveTable", "Visible"), "0");
+    TZtNoteForm* again = newWindow();
+    EXPECT_EQ(again->tbZtNote->iconSize(), QSize(32, 32));
+    EXPECT_EQ(again->tbrveParagraph->iconSize(), QSize(16, 16));
+    EXPECT_TRUE(again->tbrveTable->isHidden());
+}
+
+TEST_F(ZtNoteWindow, TextIsPastedIntoTheFocusedEditControlOnly)
+{
+    QWidget form;
+    auto* line = new QLineEdit(&form);
+    auto* button = new QPushButton(QStringLiteral("OK"), &form);
+    button->move(0, 40);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    line->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), line);
+    EXPECT_TRUE(module->IsEditControlFocused());
+    EXPECT_FALSE(module->PasteTextToFocusedControl(QString()));
+    EXPECT_TRUE(module->PasteTextToFocusedControl(QStringLiteral("Kind regards")));
+    QApplication::processEvents();
+    EXPECT_EQ(line->text(), "Kind regards");
+    button->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(module->IsEditControlFocused());
+    EXPECT_FALSE(module->PasteTextToFocusedControl(QStringLiteral("x")));
+    // The rich-text editor of a single-note window.
+    TZtNoteForm* note = newWindow();
+    QApplication::setActiveWindow(note);
+    note->rve->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(module->IsEditControlFocused());
+    EXPECT_TRUE(module->PasteTextToFocusedControl(QStringLiteral("Dear Ann")));
+    QApplication::processEvents();
+    EXPECT_EQ(text(note), "Dear Ann");
+}
+
+TEST_F(ZtNoteWindow, AMaximisedWindowIsNamedWithoutBoundsAtExitAndOpensMaximisedAgain)
+{
+    const QString file = dir.path() + "/wide.ztn";
+    writeNote(file, "Wide");
+    // An earlier run left bounds for the first entry.
+    module->Options.MRUZtNotes.Clear();
+    module->MRUZtNotesClick(file);
+    ASSERT_EQ(windows().size(), 1u);
+    module->SaveSettings();
+    const std::string settings = (dir.path() + "/ZentavoSettings.ini").toStdString();
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes1.Maximized"), "0");
+    EXPECT_NE(PythonIniValue(settings, "App", "OpenZtNotes1.Width"), "<none>");
+    windows()[0]->showMaximized();
+    ASSERT_NE(newWindow(), nullptr);  // untitled: not named
+    QApplication::processEvents();
+    module->SaveSettings();
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes.Count"), "1");
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes1"), file.toStdString());
+    EXPECT_EQ(PythonIniValue(settings, "App", "OpenZtNotes1.Maximized"), "1");
+    for (const char* bound : {".Top", ".Left", ".Width", ".Height"})
+        EXPECT_EQ(PythonIniValue(settings, "App", std::string("OpenZtNotes1") + bound), "<none>") << bound;
+
+    // The next start: the data module reads the settings as it is made.
+    for (TZtNoteForm* note : windows()) {
+        note->setIsModified(false);
+        delete note;
+    }
+    presenter.reset();
+    module.reset();
+    module = std::make_unique<Tdm>();
+    presenter = std::make_unique<TScopedDynaMessPresenter>([this](TteDynaMess& Dialog) {
+        messages << Dialog.MessageLabel->text();
+        return mrCancelSlot;
+    });
+    InstallZtNoteWindows(*module);
+    QApplication::processEvents();
+    ASSERT_EQ(windows().size(), 1u);
+    EXPECT_EQ(windows()[0]->OpenFilename(), file);
+    EXPECT_TRUE(windows()[0]->isMaximized());
 }
 
 } // namespace
