@@ -124,6 +124,12 @@ public:
     const TSchedulerResources& Resources() const { return FResources; }
     TSchedulerReminders& Reminders() { return *FReminders; }
 
+    // Whether two busy events of one resource may overlap. On until the
+    // owner switches it off; the conflict rule (scheduler_conflicts.h) reads
+    // it, so a store that allows overlaps never reports a conflict.
+    bool AllowOverlaps() const { return FAllowOverlaps; }
+    void SetAllowOverlaps(bool Value) { FAllowOverlaps = Value; }
+
     // The owner's notifications (the data module's write-back).
     std::function<void(TSchedulerEvent& Event)> OnEventInserted;
     std::function<void(TSchedulerEvent& Event, const TSchedulerEventData& Old)> OnEventModified;
@@ -176,6 +182,7 @@ private:
     void normaliseSeriesReminder(const TSchedulerEvent* Pattern, TSchedulerEventData& Values) const;
     std::vector<TRecurrenceException> exceptionsOf(const TSchedulerEvent& Pattern) const;
     int FStartOfWeek = 2;
+    bool FAllowOverlaps = true;
     // The occurrence events made so far, by pattern and index; those whose
     // pattern changed wait in FRetired until the store is cleared, so a
     // caller's pointer never dangles.

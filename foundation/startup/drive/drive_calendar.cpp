@@ -14,6 +14,12 @@
 //   calendar add SUBJECT DATE HH:MM HH:MM [allday] [remind MIN] [resource ID]
 //                          through the appointment editor: "ADDED <subject> id=<n>"
 //   calendar edit SUBJECT start|end|subject|remind VALUE   "EDITED <subject>"
+//   calendar edit SUBJECT type|category|flag NAME (none: no choice),
+//                          color|fontcolor RRGGBB, style LETTERS (of B, U, I,
+//                          S; none: plain), contact TEXT, sound PATH|none,
+//                          attach PATH, detach FILENAME   through the editor's
+//                          menus, colour dialog, style buttons and file
+//                          dialogs: "EDITED <subject> <field>=<what it shows>"
 //   calendar delete SUBJECT  "DELETED <subject>" or "KEPT <subject>"
 //   calendar events        "EVENT <start> <finish> <subject> <resource> x y w h"
 //                          per event the view lays out
@@ -50,6 +56,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QLineEdit>
@@ -234,30 +242,131 @@ void calendarAdd(TDriveContext& Context, const QStringList& Words)
         Context.Print(QStringLiteral("NOT ADDED %1%2").arg(shownText(subject), shown ? QString() : QStringLiteral(" (no editor)")));
 }
 
+// The item of Menu whose caption, "&" undoubled, is Name.
+QAction* calendarMenuItem(QMenu* Menu, const QString& Name)
+{
+    for (QAction* item : Menu->actions())
+        if (!item->isSeparator() && QString(item->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == Name)
+            return item;
+    return nullptr;
+}
+
+// One of the editor's added values set as a user sets it; what the editor
+// then shows of it, or an error text starting with "!".
+QString calendarEditChoice(TDriveContext& Context, TCalendarEventEditor& Editor, const QString& Field,
+                           const QString& Value)
+{
+    const bool none = Value == QLatin1String("none");
+    if (Field == QLatin1String("type") || Field == QLatin1String("category")) {
+        const bool categories = Field == QLatin1String("category");
+        if (none) {
+            categories ? Editor.ChooseCategory(0) : Editor.ChooseType(0);
+        } else {
+            Editor.FillTypeMenu(categories);
+            QAction* item = calendarMenuItem(categories ? Editor.CategoryMenu : Editor.TypeMenu, Value);
+            if (!item)
+                return QStringLiteral("!the menu offers no \"%1\"").arg(Value);
+            item->trigger();
+        }
+        return (categories ? Editor.cbClass : Editor.cbType)->text();
+    }
+    if (Field == QLatin1String("flag")) {
+        Editor.FillFlagMenu();
+        QAction* item = calendarMenuItem(Editor.FlagMenu, none ? QStringLiteral("Not Flagged") : Value);
+        if (!item)
+            item = calendarMenuItem(Editor.FlagMenu, Value + QStringLiteral(" [On Home Page]"));
+        if (!item)
+            return QStringLiteral("!the flag menu offers no \"%1\"").arg(Value);
+        item->trigger();
+        return Editor.cbFlagMarker->text();
+    }
+    if (Field == QLatin1String("color") || Field == QLatin1String("fontcolor")) {
+        bool ok = false;
+        const uint rgb = Value.toUInt(&ok, 16);
+        if (!ok || Value.size() != 6)
+            return QStringLiteral("!a colour is RRGGBB");
+        // The colour value keeps red in its low byte.
+        const int32_t color = int32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+        auto previous = dm->RunColorDialog;
+        dm->RunColorDialog = [color](int32_t& Color) {
+            Color = color;
+            return true;
+        };
+        Editor.ChangeSubjectColor(Field == QLatin1String("color"));
+        dm->RunColorDialog = previous;
+        const QColor shown = Editor.teSubject->palette().color(Field == QLatin1String("color") ? QPalette::Base : QPalette::Text);
+        return shown.name().mid(1).toUpper();
+    }
+    if (Field == QLatin1String("style")) {
+        const QString wanted = none ? QString() : Value.toUpper();
+        for (QChar letter : {u'B', u'U', u'I', u'S'})
+            if (wanted.contains(letter) != Editor.ShownValues().FontStyle.contains(letter))
+                Editor.ToggleSubjectStyle(letter);
+        const QString style = Editor.ShownValues().FontStyle;
+        return style.isEmpty() ? QStringLiteral("none") : style;
+    }
+    if (Field == QLatin1String("contact")) {
+        Editor.cbxContact->setText(Value);
+        return Editor.cbxContact->text();
+    }
+    if (Field == QLatin1String("sound")) {
+        if (none) {
+            Editor.NoSound();
+        } else {
+            Context.Files.push_back(Value);
+            Editor.ChooseSoundFromDisk();
+        }
+        return Editor.cbSoundFile->text();
+    }
+    if (Field == QLatin1String("attach")) {
+        Context.Files.push_back(Value);
+        Editor.AttachAdd();
+        return QString::number(Editor.Attachments().size());
+    }
+    // detach: the entry of that file name (or path), after the question.
+    for (int i = 0; i < Editor.vstExtra->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = Editor.vstExtra->topLevelItem(i);
+        if (item->text(2) == Value || Editor.Attachments()[size_t(i)].Path == Value) {
+            Editor.vstExtra->clearSelection();
+            Editor.vstExtra->setCurrentItem(item);
+            item->setSelected(true);
+            Editor.AttachRemove();
+            return QString::number(Editor.Attachments().size());
+        }
+    }
+    return QStringLiteral("!no attachment \"%1\"").arg(Value);
+}
+
 void calendarEdit(TDriveContext& Context, const QStringList& Words)
 {
     if (Words.size() < 4)
-        return Context.Fail(QStringLiteral("calendar edit needs SUBJECT start|end|subject|remind VALUE"));
+        return Context.Fail(QStringLiteral("calendar edit needs SUBJECT FIELD VALUE"));
     TSchedulerEvent* event = findEvent(Words[1]);
     if (!event)
         return Context.Fail(QStringLiteral("calendar edit: no event ") + Words[1]);
     const QString field = Words[2];
     const QString value = Words[3];
+    static const QStringList choices{"type",    "category", "flag",  "color",  "fontcolor",
+                                     "style",   "contact",  "sound", "attach", "detach"};
+    const bool choice = choices.contains(field);
     std::optional<TDateTime> moment;
     if (field == QLatin1String("start") || field == QLatin1String("end")) {
         moment = readMoment(value);
         if (!moment)
             return Context.Fail(QStringLiteral("calendar edit: a moment is YYYY-MM-DDTHH:MM, not ") + value);
-    } else if (field != QLatin1String("subject") && field != QLatin1String("remind")) {
+    } else if (field != QLatin1String("subject") && field != QLatin1String("remind") && !choice) {
         return Context.Fail(QStringLiteral("calendar edit: unknown field ") + field);
     }
     CalendarForm->cxScheduler1->GoToDate(event->Start());
     CalendarForm->cxScheduler1->SelectEvent(event);
     int savedId = -1;
     bool shown = false;
+    QString result;
     runEditor(CalendarForm->EditSelectedAppointment,
               [&](TCalendarEventEditor& Editor) {
-                  if (field == QLatin1String("start")) {
+                  if (choice) {
+                      result = calendarEditChoice(Context, Editor, field, value);
+                  } else if (field == QLatin1String("start")) {
                       Editor.deStart->setDate(qDate(*moment));
                       Editor.teStart->setTime(qTime(*moment));
                   } else if (field == QLatin1String("end")) {
@@ -273,7 +382,12 @@ void calendarEdit(TDriveContext& Context, const QStringList& Words)
                   }
               },
               savedId, shown);
-    Context.Print(QStringLiteral("%1 %2").arg(shown ? QStringLiteral("EDITED") : QStringLiteral("NOT EDITED"), shownText(Words[1])));
+    if (result.startsWith(QLatin1Char('!')))
+        return Context.Fail(QStringLiteral("calendar edit: ") + result.mid(1));
+    QString line = QStringLiteral("%1 %2").arg(shown ? QStringLiteral("EDITED") : QStringLiteral("NOT EDITED"), shownText(Words[1]));
+    if (shown && choice)
+        line += QStringLiteral(" %1=%2").arg(field, shownText(result));
+    Context.Print(line);
 }
 
 QString viewName(const TSchedulerControl& Control)

@@ -19,6 +19,7 @@
 #include "foundation/testsupport/scoped_environment.h"
 #include "platform/scheduler/scheduler_storage.h"
 #include "sections/calendar/data/calendar_data.h"
+#include "sections/calendar/data/calendar_mysql_test_support.h"
 #include "sections/calendar/data/calendar_series_scenario.h"
 
 #include <QApplication>
@@ -30,14 +31,6 @@
 namespace {
 
 using mariadb_test::Server;
-
-std::string schemaScript()
-{
-    std::string script;
-    for (const schema::TableDesc& table : schema::Tables())
-        script += "DROP TABLE IF EXISTS `" + std::string(table.name) + "`;\n" + schema::MariaDbCreateText(table) + ";\n";
-    return script + "INSERT INTO dbBoss (MsgId, WStringValue01) VALUES ('dbStructureVersion', '2.5');\n";
-}
 
 void connect(TVelmDB& Db, const MariaDbTestServer& On)
 {
@@ -63,47 +56,11 @@ TSchedulerEvent* addDentist(TSchedulerStorage& Storage)
     return Storage.PostEvent(std::move(event));
 }
 
-struct TEngine {
-    TEngine() { ruv::StartDatabaseEngine(); }
-    ~TEngine() { ruv::StopDatabaseEngine(); }
-};
-
-// A data module with the calendar slice on the shared server, signed in
-// as the fixture's user; the messages it showed are kept.
-struct TServerModule {
-    TServerModule()
-    {
-        mariadb_test::ConnectAsTestUser(*module.Zentv);
-        opened = module.OpenTables();
-    }
-    // What the data module needs before it is made: a home of its own and
-    // the program's pictures.
-    struct TBefore {
-        explicit TBefore(const QTemporaryDir& Dir)
-        {
-            environment.Set("ZENTAVO_HOME", Dir.path().toStdString());
-            UseProgramResources(ZentavoArtwork());
-        }
-        ScopedEnvironment environment;
-    };
-    TEngine engine;
-    QTemporaryDir dir;
-    TBefore before{dir};
-    QStringList messages;
-    TScopedDynaMessPresenter presenter{[this](TteDynaMess& dialog) {
-        messages << dialog.MessageLabel->text();
-        return 6;
-    }};
-    Tdm module;
-    TCalendarData& data = InstallCalendarData(module);
-    bool opened = false;
-};
-
 TEST(CalendarMySQL, CreateEditDeleteAndLoadAgain)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_EQ(Server().Sql(schemaScript()).exitCode, 0);
-    TServerModule on;
+    ASSERT_EQ(Server().Sql(CalendarSchemaScript()).exitCode, 0);
+    TCalendarServerModule on;
     ASSERT_TRUE(on.opened);
     Tdm& module = on.module;
     TCalendarData& data = on.data;
@@ -144,8 +101,8 @@ TEST(CalendarMySQL, CreateEditDeleteAndLoadAgain)
 TEST(CalendarMySQL, AWeeklySeriesWithADeletedAndAMovedOccurrence)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_EQ(Server().Sql(schemaScript()).exitCode, 0);
-    TServerModule on;
+    ASSERT_EQ(Server().Sql(CalendarSchemaScript()).exitCode, 0);
+    TCalendarServerModule on;
     ASSERT_TRUE(on.opened);
     WalkWeeklySeries(on.data, [](const std::string& Sql) { return std::stoi(Server().Value(Sql)); }, on.messages);
 }
@@ -153,14 +110,14 @@ TEST(CalendarMySQL, AWeeklySeriesWithADeletedAndAMovedOccurrence)
 TEST(CalendarMySQL, TheResourcesLayoutSurvivesTheRefresh)
 {
     REQUIRE_MARIADB_SERVER();
-    ASSERT_EQ(Server().Sql(schemaScript() + "INSERT INTO Resources (Caption, ResourceID, Visible) VALUES "
+    ASSERT_EQ(Server().Sql(CalendarSchemaScript() + "INSERT INTO Resources (Caption, ResourceID, Visible) VALUES "
                                             "('Ann', 'R-Ann', TRUE), ('Bob', 'R-Bob', TRUE), ('Cleo', 'R-Cleo', TRUE);\n")
                   .exitCode,
               0);
     // Opened as the program opens a server's database, which names its state section.
-    TEngine engine;
+    TCalendarTestEngine engine;
     QTemporaryDir dir;
-    TServerModule::TBefore before{dir};
+    TCalendarServerModule::TBefore before{dir};
     QStringList messages;
     TScopedDynaMessPresenter presenter([&](TteDynaMess& dialog) {
         messages << dialog.MessageLabel->text();
@@ -204,8 +161,8 @@ TEST(CalendarMySQL, AWriteToAStoppedServerIsToldAndNotShown)
     auto own = std::make_unique<MariaDbTestServer>();
     if (!own->Available())
         GTEST_SKIP() << own->SkipReason();
-    ASSERT_EQ(own->Sql(schemaScript()).exitCode, 0);
-    TEngine engine;
+    ASSERT_EQ(own->Sql(CalendarSchemaScript()).exitCode, 0);
+    TCalendarTestEngine engine;
     QTemporaryDir dir;
     ScopedEnvironment environment;
     environment.Set("ZENTAVO_HOME", dir.path().toStdString());

@@ -5,6 +5,7 @@
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
 #include "data/front/velm_db_table.h"
+#include "foundation/controls/panel.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/settings/velm_registry.h"

@@ -8,7 +8,8 @@
 
 #include "app/datamodule/dm.h"
 #include "app/links/related_links_list.h"
-#include "foundation/controls/tabset/tabset.h"
+#include "foundation/controls/panel.h"
+#include "foundation//controls/tabset/tabset.h"
 #include "foundation/settings/velm_registry.h"
 #include "platform/folders/folders.h"
 #include "platform/scheduler/date_navigator.h"
