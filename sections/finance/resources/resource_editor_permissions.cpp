@@ -220,6 +220,7 @@ void TResourceItemEditor2Form::FillRightsList()
     root->setText(0, QString::fromLatin1(kRightsRootCaption));
     root->setIcon(0, folderIcon(kRightsRootIcon));
     root->setData(0, kValueRole, -1);
+    root->setFlags(root->flags() & ~Qt::ItemIsUserCheckable);
     for (const TRightsGroup& group : ResourceRightsGroups()) {
         QTreeWidgetItem* parent = AddRightNode(root, QString::fromLatin1(group.Caption), group.Icon, -1, false);
         for (const TResourceRight& right : ResourceRights())
@@ -238,9 +239,12 @@ QTreeWidgetItem* TResourceItemEditor2Form::AddRightNode(QTreeWidgetItem* Parent,
     if (Icon >= 0)
         node->setIcon(0, folderIcon(Icon));
     node->setData(0, kValueRole, CheckBox ? Code : -1);
+    // Only rights carry a box: a group is no right of its own.
     if (CheckBox) {
         node->setFlags(node->flags() | Qt::ItemIsUserCheckable);
         node->setCheckState(0, ItemSettingsGrants(FRights, Code) ? Qt::Checked : Qt::Unchecked);
+    } else {
+        node->setFlags(node->flags() & ~Qt::ItemIsUserCheckable);
     }
     return node;
 }

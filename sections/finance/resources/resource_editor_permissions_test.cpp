@@ -497,6 +497,19 @@ TEST_F(ResourcePermissions, MailGroupAndScreenshotOfTheRightsTree)
     const QImage shot = editor->grab().toImage();
     QDir().mkpath(QStringLiteral(ZT_BINARY_DIR "/screenshots"));
     EXPECT_TRUE(shot.save(QStringLiteral(ZT_BINARY_DIR "/screenshots/resource-editor-permissions.png")));
+    // "All" on the rights tab checks every right and gives no group a box;
+    // it does not mark the editor changed.
+    editor->SetModified(false);
+    editor->SelectAllClick();
+    int checked = 0;
+    for (QTreeWidgetItemIterator it(editor->vstPerms); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toInt() > 0)
+            checked += (*it)->checkState(0) == Qt::Checked;
+        else
+            EXPECT_FALSE((*it)->data(0, Qt::CheckStateRole).isValid()) << (*it)->text(0).toStdString();
+    }
+    EXPECT_EQ(checked, 107);
+    EXPECT_FALSE(editor->Modified());
     const int id = save(editor);
     ASSERT_GT(id, 0);
     EXPECT_EQ(row(id, {"eMailGroupNumber"})["eMailGroupNumber"], "6");

@@ -247,7 +247,10 @@ QStringList signInScenario(Tdm& Module)
     });
     Module.StartAdministratorSession();
     Module.UserPasswordKey = [](bool) { return std::optional<ruv::TSecretText>(); };
-    const int top = Module.GetFolderIdByType(TFolderType(kResourceTopFolderType));
+    int top = Module.GetFolderIdByType(TFolderType(kResourceTopFolderType));
+    if (top == 0)
+        top = Module.AddFolder(0, TFolderType(kResourceTopFolderType), QString(), 0, 0, kResourceTopFolderImage,
+                               QString::fromLatin1(kResourceTopFolderName));
     const int folder = Module.AddFolder(top, TFolderType(kResourceFolderType), QString(), 1, 0, kResourceFolderImage,
                                         QStringLiteral("Users"));
     const int away = Module.AddFolder(top, TFolderType(kResourceFolderType), QString(), 1, 0, kResourceFolderImage,
@@ -323,8 +326,14 @@ QStringList signInScenario(Tdm& Module)
     window.resize(1000, 700);
     window.show();
     window.ShowCardView(false);
-    Module.SelectNodeById(window.NavTree, folder);
-    QApplication::processEvents();
+    const auto list = [&](int Folder) {
+        TNavigatorTree* tree = window.NavTree;
+        tree->FocusAndSelect(Module.FindNodeById(tree, Folder));
+        Module.ActivateNavigatorNode(tree, Module.FindNodeById(tree, Folder));
+        QApplication::processEvents();
+        transcript << QStringLiteral("listed %1").arg(window.Model()->Count());
+    };
+    list(folder);
     const auto select = [&](int Id) {
         window.FocusAndSelectRow(window.Model()->RowOfId(Id));
         window.UpdateFrameActions();
@@ -346,6 +355,7 @@ QStringList signInScenario(Tdm& Module)
         return form.result();
     };
     Module.Options.FocuseDestinationFolderAfterDD = true;
+    list(folder);
     select(manager);
     window.actMoveResourcesExecute();
     QApplication::processEvents();
@@ -372,11 +382,11 @@ TEST(ResourceSignInOnBothEngines, UsersRightsAndCommandsAgree)
                              << server.join(QLatin1Char('\n')).toStdString();
     const QString all = local.join(QLatin1Char('\n'));
     for (const char* expected :
-         {"saved Early as 2: 0", "said: This resource cannot be a \"Sign In\" Manager", "saved Ann as 1: 1",
+         {"saved Early as 2: 0", "said: This resource cannot be a \"Sign In\" Mana", "saved Ann as 1: 1",
           "row Ann: status 1 user ann hashed 1 rights 0 folders 1 | signin ann dbap=row 1",
           "row Bob: status 2 user bob hashed 1 rights 1 folders 1 | signin ann dbap=row 0", "saved Ann as 2: 0",
           "said: This resource is the only DB Administr", "sign in ann: wrong 0 right 1",
-          "signed in as Ann administrator 1", "administrator kept: Ann", "moved: 1 shown 1", "deleted: 1"})
+          "signed in as Ann administrator 1", "listed 2", "administrator kept: Ann", "moved: 1 shown 1", "deleted: 1"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
 }
 
