@@ -71,10 +71,14 @@
 //   editor ...          (drive_contacts.cpp) the newest contact editor, or
 //                       the vault item editor (drive_vault_items.cpp) or the
 //                       resource editor (drive_resource_editor.cpp) when it
-//                       is the active window or no contact editor is open
+//                       is the active window or no contact editor is open;
+//                       the resource editor's permissions, access, right and
+//                       assign-folder too
 //   resource new|linked KIND ID|edit ID|card ID  (drive_resource_editor.cpp)
 //                       the resource editor opened by the data module's
 //                       commands, and a resource's card
+//   resources ... delete|move FOLDER-ID  (drive_resources.cpp) the resources
+//                       window, its delete and move commands among them
 //   chooseitem SECTION|NODE[|ROW[|SHOT]] | cancel, sectionaction NAME
 //                       (drive_chooser.cpp) the answer of the next "Choose an
 //                       item" dialog; an action of the current section window

@@ -24,6 +24,15 @@
 //   editor show              "FIELD name=value" per control, then "KIND",
 //                            "FOLDER", "FLAG", "TAXCODE", "PICTURE WxH",
 //                            "PAGES n n ..." and "CAPTION"
+//   editor permissions       the Permissions page's lists: "RIGHT <code> on|off"
+//                            per right, "FOLDER <group>\t<name>\t<id>" per
+//                            assigned folder ("-" for the top level),
+//                            "CALENDAR <name> on|off" per calendar, then
+//                            "ACCESS <status> user=<user name>"
+//   editor access admin|manager|user|none  that access type clicked
+//   editor right CODE on|off the right's box clicked (when it differs)
+//   editor assign-folder SECTION ID  "Assign Folder"'s menu item SECTION
+//                            ("Contacts" ...), its chooser answered ID
 #include "foundation/startup/drive/drive.h"
 
 #include "app/datamodule/dm.h"
@@ -32,6 +41,7 @@
 #include "platform/cardgrid/cardgrid_cell.h"
 #include "sections/finance/resources/resource_editor_form.h"
 #include "sections/finance/resources/resource_list_model.h"
+#include "sections/finance/resources/resource_permissions.h"
 #include "sections/finance/resources/resources_form.h"
 #include "sections/tasks/editor/task_date_box.h"
 
@@ -46,6 +56,7 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -186,7 +197,7 @@ void showEditor(TDriveContext& Context, TResourceItemEditor2Form& Editor)
         else if (auto* choice = qobject_cast<QRadioButton*>(control))
             print(name, choice->isChecked() ? u"1"_s : u"0"_s);
         else if (auto* edit = qobject_cast<QLineEdit*>(control);
-                 edit && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) &&
+                 edit && edit->echoMode() == QLineEdit::Normal && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()) &&
                  !dynamic_cast<TTaskDateBox*>(edit->parentWidget()->parentWidget()))
             print(name, edit->text());
         else
@@ -206,6 +217,62 @@ void showEditor(TDriveContext& Context, TResourceItemEditor2Form& Editor)
         pages << QString::number(page);
     Context.Print(u"PAGES "_s + pages.join(QLatin1Char(' ')));
     Context.Print(u"CAPTION "_s + Editor.windowTitle());
+}
+
+void showPermissions(TDriveContext& Context, TResourceItemEditor2Form& Editor)
+{
+    for (QTreeWidgetItemIterator it(Editor.vstPerms); *it; ++it)
+        if ((*it)->flags() & Qt::ItemIsUserCheckable)
+            Context.Print(u"RIGHT %1 %2"_s.arg((*it)->data(0, Qt::UserRole).toInt())
+                              .arg((*it)->checkState(0) == Qt::Checked ? u"on"_s : u"off"_s));
+    for (QTreeWidgetItemIterator it(Editor.vstFolders); *it; ++it)
+        if (const int id = (*it)->data(0, Qt::UserRole).toInt(); id > 0)
+            Context.Print(u"FOLDER %1\t%2\t%3"_s.arg((*it)->parent() ? (*it)->parent()->text(0) : u"-"_s,
+                                                      (*it)->text(0))
+                              .arg(id));
+    for (QTreeWidgetItemIterator it(Editor.vstCalendars); *it; ++it)
+        Context.Print(u"CALENDAR %1 %2"_s.arg((*it)->text(0),
+                                              (*it)->checkState(0) == Qt::Checked ? u"on"_s : u"off"_s));
+    Context.Print(u"ACCESS %1 user=%2"_s.arg(Editor.AccessType()).arg(Editor.edUsername->text()));
+}
+
+bool permissionsCommand(TDriveContext& Context, TResourceItemEditor2Form& Editor, const QString& Command,
+                        const QString& Rest)
+{
+    const QStringList words = Rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (Command == QLatin1String("permissions")) {
+        showPermissions(Context, Editor);
+    } else if (Command == QLatin1String("access")) {
+        static const QStringList names{u"none"_s, u"admin"_s, u"manager"_s, u"user"_s};
+        const int status = names.indexOf(words.value(0));
+        if (status < 0)
+            Context.Fail(u"editor access needs admin, manager, user or none"_s);
+        else
+            Editor.ChooseAccessType(status);
+    } else if (Command == QLatin1String("right")) {
+        QTreeWidgetItem* node = Editor.RightNode(words.value(0).toInt());
+        if (!node || words.size() != 2)
+            return Context.Fail(u"editor right needs a right's code and on or off"_s), true;
+        const Qt::CheckState wanted = words[1] == QLatin1String("on") ? Qt::Checked : Qt::Unchecked;
+        if (!Editor.vstPerms->isEnabled())
+            Context.Print(u"RIGHT disabled"_s);
+        else if (node->checkState(0) != wanted)
+            node->setCheckState(0, wanted);
+    } else if (Command == QLatin1String("assign-folder")) {
+        const std::vector<TAssignFolderSection>& sections = AssignFolderSections();
+        int section = -1;
+        for (size_t n = 0; n < sections.size(); ++n)
+            if (words.value(0) == QLatin1String(sections[n].Caption))
+                section = int(n);
+        const TDriveHandler chooser = FindDriveCommand(u"choosefolder"_s);
+        if (section < 0 || words.size() != 2 || !chooser)
+            return Context.Fail(u"editor assign-folder needs a section (Contacts ...) and a folder id"_s), true;
+        chooser(Context, words[1]);
+        Editor.AssignFolder(section);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool resourceEditorCommand(TDriveContext& Context, const QString& Argument, bool OnlyWhenActive)
@@ -237,6 +304,7 @@ bool resourceEditorCommand(TDriveContext& Context, const QString& Argument, bool
         Context.Print(guard.isNull() || !guard->isVisible() ? u"EDITOR closed"_s : u"EDITOR open"_s);
     } else if (command == QLatin1String("show")) {
         showEditor(Context, *editor);
+    } else if (permissionsCommand(Context, *editor, command, rest)) {
     } else {
         Context.Fail(u"editor: unknown command "_s + command);
     }

@@ -7,6 +7,14 @@
 //                                     current=<id> comments=<text>", then one
 //                                     line per entry in list order: "ENTRY <id>"
 //                                     and the shown texts, tab-separated
+//   resources delete                  "Delete Resource" on the selected
+//                                     resources (its questions answered by
+//                                     "answer"): "RESOURCES deleted=<n>"
+//                                     (the rows gone) or "RESOURCES disabled"
+//   resources move FOLDER-ID          "Move to..." with the chooser answered
+//                                     FOLDER-ID: "RESOURCES moved=<n>" (rows
+//                                     whose folder is now FOLDER-ID) or
+//                                     "RESOURCES disabled"
 // and the tax rates dialog, run through the data module's "Tax Rates" as a
 // user opens it from the Tools menu:
 //   taxrates [STEP; STEP; ...]        the steps on the open dialog, in order:
@@ -132,6 +140,34 @@ ZT_DRIVE_COMMAND(resources)
     QString verb, rest;
     if (RunItemSectionCommand(Context, window, shared, Argument, verb, rest))
         return;
+    if (verb == QLatin1String("delete") || verb == QLatin1String("move")) {
+        if (!window)
+            return Context.Fail(QStringLiteral("resources: the resources window is not open"));
+        window->UpdateFrameActions();
+        QAction* action = verb == QLatin1String("delete") ? window->actDeleteResource : window->actMoveResources;
+        if (!action->isEnabled()) {
+            Context.Print(QStringLiteral("RESOURCES disabled"));
+            return;
+        }
+        const std::vector<int> ids = window->SelectedItemIds();
+        if (verb == QLatin1String("move")) {
+            const TDriveHandler chooser = FindDriveCommand(QStringLiteral("choosefolder"));
+            if (!chooser)
+                return Context.Fail(QStringLiteral("resources move: no folder chooser answer"));
+            chooser(Context, rest.trimmed());
+        }
+        action->trigger();
+        QApplication::processEvents();
+        int count = 0;
+        for (int id : ids) {
+            const bool present = dm->Resources->Locate("id", TVariant::FromInteger(id));
+            if (verb == QLatin1String("delete") ? !present
+                                                 : present && dm->Resources->GetAsInteger("FolderId") == rest.toInt())
+                ++count;
+        }
+        Context.Print(QStringLiteral("RESOURCES %1=%2").arg(verb == QLatin1String("delete") ? "deleted" : "moved").arg(count));
+        return;
+    }
     if (verb != QStringLiteral("list"))
         return Context.Fail(QStringLiteral("resources: unknown command \"%1\"").arg(verb));
     printResources(Context, *window);

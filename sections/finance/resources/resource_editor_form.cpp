@@ -579,19 +579,6 @@ QWidget* TResourceItemEditor2Form::buildOtherPage()
     return page;
 }
 
-QWidget* TResourceItemEditor2Form::buildPermissionsPage()
-{
-    PermissionsPanel = new QWidget;
-    PermissionsPanel->setObjectName(QStringLiteral("PagePermissions"));
-    auto* layout = new QVBoxLayout(PermissionsPanel);
-    auto* note = new QLabel(QStringLiteral("Sign-in and permissions are not available in this version of Zentavo yet."),
-                            PermissionsPanel);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    layout->addStretch(1);
-    return PermissionsPanel;
-}
-
 // Every control the user changes marks the editor changed (the folder, the
 // flag, the colours, the working time and "Shown in Calendar" too, so no
 // change is dropped without the question).
@@ -839,6 +826,8 @@ void TResourceItemEditor2Form::SelectPage(int Page)
     if (Page >= rpActions && !(dm && dm->CurrentUser.IsAdministrator))
         return;
     Pages->setCurrentIndex(std::min(Page, int(rpActions)));
+    if (Page >= rpActions)
+        SetPermissionsTab(Page - rpActions);
     // The page list follows a page chosen from elsewhere (the driver, a test).
     QTreeWidgetItem* current = vstNav->currentItem();
     if (current && current->data(0, Qt::UserRole).toInt() == Page)
@@ -1009,9 +998,16 @@ void TResourceItemEditor2Form::LoadResource()
     }
     TResourceValues values;
     ReadResourceRow(*dm->Resources, values);
+    // 5. The sign-in columns, for an administrator only.
+    const bool signIn = administratorEditing();
+    TResourceSignInValues signInValues;
+    if (signIn)
+        ReadResourceSignIn(*dm->Resources, signInValues);
     FLoading = true;
     ShowValues(values);
     ApplyResourceKind();
+    if (signIn)
+        loadSignIn(signInValues);
     FLoading = false;
     SetModified(false);
 }
@@ -1026,6 +1022,8 @@ void TResourceItemEditor2Form::InitNewResource()
     }
     FItemType = kResourcePerson;
     ApplyResourceKind();
+    if (administratorEditing())
+        newSignIn();
     FLoading = false;
     SetModified(false);
 }
@@ -1059,6 +1057,11 @@ bool TResourceItemEditor2Form::SaveResource()
     if (!dm->HasPermission(isNew ? kAddResources : kEditResources)) {
         DynaMessOK(mkError, isNew ? QStringLiteral("You do not have the permission to add resources.")
                                   : QStringLiteral("You do not have the permission to change resources."));
+        FSaveRefused = true;
+        return false;
+    }
+    // The sign-in choice and the last administrator.
+    if (!checkSignInBeforeSave()) {
         FSaveRefused = true;
         return false;
     }
@@ -1096,8 +1099,12 @@ bool TResourceItemEditor2Form::SaveResource()
     const TThumbnailWrite thumbnail = FPicture.isNull() ? TThumbnailWrite::Empty
                                       : FJpeg.isEmpty()  ? TThumbnailWrite::Keep
                                                          : TThumbnailWrite::Replace;
+    const bool signIn = administratorEditing();
+    QString storedPassword;
     try {
         WriteResourceRow(table, values, thumbnail);
+        if (signIn)
+            storedPassword = writeSignInColumns(table, isNew);
         if (!table.Post())
             throw std::runtime_error(dm->Zentv->LastError);
     } catch (const std::exception& failure) {
@@ -1109,6 +1116,9 @@ bool TResourceItemEditor2Form::SaveResource()
         return false;
     }
     dm->MarkFullTextChange(QStringLiteral("Resources"), Now());
+    // 7. The database-wide sign-in values.
+    if (signIn)
+        writeSignInValues(storedPassword);
     // 8. A new row's id and its pending link.
     if (isNew) {
         ResourceId = int(table.GetLastAutoIncValue("id"));
@@ -1136,6 +1146,10 @@ void TResourceItemEditor2Form::afterSave(bool IsNew, bool OldVisible, const TRes
         dm->CurrentUser.Caption = Saved.Caption;
         dm->CurrentUser.EmailAddress = Saved.Email;
         dm->CurrentUser.ImageIndex = Saved.ImageIndex;
+        if (dm->CurrentUser.IsAdministrator) {
+            dm->CurrentUser.EmailGroup = FMailGroup;
+            dm->CurrentUser.UserName = edUsername->text();
+        }
         if (dm->actSignOut)
             dm->actSignOutUpdate();
     }

@@ -15,14 +15,19 @@
 // resource_calendar_update.h. The window's code is split by page:
 // resource_editor_form.cpp (frame, header, Details, Other, loading and
 // saving), resource_editor_hours.cpp (Calendar), resource_editor_prices.cpp
-// (Prices, Levels, Locations) and resource_editor_picture.cpp.
+// (Prices, Levels, Locations), resource_editor_picture.cpp and
+// resource_editor_permissions.cpp (sign-in and permissions, over the rules
+// of resource_permissions.h).
 //
 // Every change the user makes marks the editor changed, so closing it
-// unsaved asks first. The sign-in columns are neither read nor written
-// here. Main thread only.
+// unsaved asks first. The sign-in columns are read and written only while
+// the signed-in user is an administrator; for anybody else the Permissions
+// page is absent. A typed password is kept in a self-wiping buffer until
+// the save has hashed it, and is never shown. Main thread only.
 #pragma once
 
 #include "app/sections/item_editor.h"
+#include "crypto/engine/secure_buffer.h"
 #include "foundation/forms/unsaved_editor.h"
 #include "foundation/forms/win_magnet_form.h"
 #include "sections/finance/resources/resource_editor_values.h"
@@ -46,6 +51,8 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
+class QTabBar;
+class QTreeWidgetItem;
 class QTimeEdit;
 class QToolButton;
 class QTreeWidget;
@@ -163,6 +170,51 @@ public:
     void LoadPlacement();
     void SavePlacement();
 
+    // ---- Sign-in and permissions (resource_editor_permissions.cpp). Only
+    // while the signed-in user is an administrator.
+    // The rights list from the editor's rights block (all fifteen groups).
+    void FillRightsList();
+    QTreeWidgetItem* AddRightNode(QTreeWidgetItem* Parent, const QString& Caption, int Icon, int Code, bool CheckBox);
+    // The checked rights into the block (byte 3 + code), other bytes kept.
+    void CollectRights();
+    // The folders list from the editor's folder ids (ids that are gone are
+    // left out).
+    void FillFoldersList();
+    QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* Parent, const QString& Name, int Icon, int FolderId, int FolderType);
+    // The calendars list (the calendar's resources in reverse caption
+    // order), nothing checked.
+    void FillCalendarsList();
+    QTreeWidgetItem* AddCalendarNode(QTreeWidgetItem* Parent, const QString& Caption, int Icon, int Position,
+                                     const QString& ResourceID);
+    // Checks the first node of each ResourceID line of Text.
+    void CheckAccessibleCalendars(const QString& Text);
+    // An access type's click (Status 0 .. 3), as the user makes it.
+    void ChooseAccessType(int Status);
+    int AccessType() const;
+    // A mail group (0 .. 9) chosen from the "Mailer UnRead" menu.
+    void ChooseMailGroup(int Group);
+    int MailGroup() const { return FMailGroup; }
+    // "Assign Folder"'s menu item Section (index into AssignFolderSections()).
+    void AssignFolder(int Section);
+    // Adds a folder as loading does, selected alone and made current; False
+    // when the folder does not exist.
+    bool AddAssignedFolder(int FolderId);
+    void RemoveFolderClick();
+    void SelectAllClick();
+    void SelectNoneClick();
+    void SetPermissionsTab(int Tab);
+    int PermissionsTab() const;
+    // Re-evaluates the lists' and buttons' enabling (run on every change of
+    // the editor's state; there is no idle step to wait for).
+    void UpdatePermissionActions();
+    // What the lists hold: the rights block, the assigned folder ids in list
+    // order, the checked calendars' ResourceIDs in list order.
+    QByteArray RightsBlock() const { return FRights; }
+    QList<int> AssignedFolderIds() const;
+    QStringList CheckedCalendarIds() const;
+    QTreeWidgetItem* RightNode(int Code) const;
+    QTreeWidgetItem* CalendarNode(const QString& ResourceID) const;
+
     int ResourceId = -1;
     QString ResourceIDText;
     TItemLinkRequest LinkRequest;
@@ -235,6 +287,16 @@ public:
     std::array<QToolButton*, 4> smiLocations{};
     std::array<std::array<QDoubleSpinBox*, 4>, 4> edLocationCells{};
     QWidget* PermissionsPanel = nullptr;
+    QRadioButton *rbAdmin = nullptr, *rbManager = nullptr, *rbUser = nullptr, *rbNoSignIn = nullptr;
+    QGroupBox *AccessGroup = nullptr, *SignInGroup = nullptr;
+    QLineEdit *edUsername = nullptr, *edPassword = nullptr;
+    QToolButton* edMailGroupNumber = nullptr;
+    QMenu* MailGroupMenu = nullptr;
+    QTabBar* PermsTabs = nullptr;
+    QTreeWidget *vstPerms = nullptr, *vstFolders = nullptr, *vstCalendars = nullptr;
+    QToolButton* btnAssignFolder = nullptr;  // actAddFolder
+    QMenu* AssignFolderMenu = nullptr;
+    QPushButton *btnRemoveFolder = nullptr, *btnSelectAll = nullptr, *btnSelectNone = nullptr;
     QPushButton *TeButton1 = nullptr, *btnCancel = nullptr, *btnHelp = nullptr;
 
 protected:
@@ -278,6 +340,21 @@ private:
     void recalculateCosts();
     void recalculateLocations();
     void afterSave(bool IsNew, bool OldVisible, const TResourceValues& Saved);
+    // Sign-in (resource_editor_permissions.cpp).
+    bool administratorEditing() const;
+    void loadSignIn(const TResourceSignInValues& Values);
+    void newSignIn();
+    // The checks before a save (the sign-in choice, the last administrator);
+    // False after telling the user, the focus put where the fault is.
+    bool checkSignInBeforeSave();
+    void updateSignInFields();
+    void refreshOwnCalendarNode();
+    void wirePermissions();
+    void permissionNodeChanged(QTreeWidgetItem* Node);
+    void setAllChecks(QTreeWidget* List, bool Checked);
+    void wipeTypedPassword();
+    QString writeSignInColumns(TVelmDBTable& Table, bool IsNew);
+    void writeSignInValues(const QString& StoredPassword);
 
     int FItemType = 0;
     int FFolderId = 0;
@@ -295,6 +372,14 @@ private:
     // stays open.
     bool FSaveRefused = false;
     QString FTaxCodeName;
+    // Sign-in.
+    QByteArray FRights;      // the 308-byte block being edited
+    QList<int> FFolderIds;   // the loaded folder ids, then the list's
+    int FMailGroup = 0;
+    int FLoadedStatus = 0;
+    bool FPasswordStored = false;
+    bool FQuietChecks = false;  // "All" and "None" check without marking
+    ruv::TSecretText FTypedPassword;
     QImage FPicture;
     QByteArray FJpeg;
     TResourceIconPalette* FIconPalette = nullptr;

@@ -265,6 +265,7 @@ void TResourceItemEditor2Form::ChooseIcon(int Icon)
     else
         smUserIcon->setIcon({});
     smUserIcon->setText(QString::number(Icon));
+    refreshOwnCalendarNode();
 }
 
 // ---- The icon palette

@@ -40,7 +40,7 @@ void writeBlob(TVelmDBTable& Table, const char* Column, const QByteArray& Bytes)
     stream->Seek(0, TSeekOrigin::soBeginning);
     stream->SetSize(0);
     if (!Bytes.isEmpty() && stream->Write(Bytes.constData(), Bytes.size()) != Bytes.size())
-        throw std::runtime_error("The picture could not be written.");
+        throw std::runtime_error(std::string("The column ") + Column + " could not be written.");
     Table.StoreBlobStream(Column, stream.get());
 }
 
@@ -177,4 +177,30 @@ void WriteResourceRow(TVelmDBTable& Table, const TResourceValues& V, TThumbnailW
     }
     Table.SetAsDateTime("LastModificationTime", Now());
     Table.SetAsDateTime("LastIndexTime", 0);
+}
+
+void ReadResourceSignIn(const TVelmDBTable& Table, TResourceSignInValues& V)
+{
+    V.Status = Table.GetAsInteger("Status");
+    V.UserName = Table.GetAsWideString("Username");
+    V.MailGroup = Table.GetAsInteger("eMailGroupNumber");
+    V.PasswordStored = !Table.GetAsWideString("Password").isEmpty();
+    V.ItemSettings = ItemBlobBytes(Table, "ItemSettings");
+    V.FolderSettings = ItemBlobBytes(Table, "FolderSettings");
+    V.TimeBlockLinks = Table.GetWideMemo("TimeBlockLinks");
+}
+
+void WriteResourceSignIn(TVelmDBTable& Table, const TResourceSignInValues& V, TPasswordWrite Write,
+                         const QString& NewStored)
+{
+    Table.SetAsInteger("eMailGroupNumber", V.MailGroup);
+    Table.SetAsWideString("Username", V.UserName);
+    if (Write == TPasswordWrite::Clear)
+        Table.SetAsWideString("Password", QString());
+    else if (Write == TPasswordWrite::Replace)
+        Table.SetAsWideString("Password", NewStored);
+    Table.SetAsInteger("Status", V.Status);
+    writeBlob(Table, "ItemSettings", V.ItemSettings);
+    Table.SetWideMemo("TimeBlockLinks", V.TimeBlockLinks);
+    writeBlob(Table, "FolderSettings", V.FolderSettings);
 }

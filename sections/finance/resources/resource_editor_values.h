@@ -4,8 +4,10 @@
 // tested without a screen and on both back ends.
 //
 // The sign-in columns (Username, Password, Status, eMailGroupNumber,
-// ItemSettings, FolderSettings, TimeBlockLinks) are not among them: the
-// permissions page reads and writes those. ResourceID and CreationDate are
+// ItemSettings, FolderSettings, TimeBlockLinks) are apart from them, in
+// TResourceSignInValues: only an administrator's editor reads and writes
+// those. The stored password is never read into it, only whether there is
+// one. ResourceID and CreationDate are
 // set once, when the row is appended, and never written afterwards.
 #pragma once
 
@@ -66,3 +68,27 @@ enum class TThumbnailWrite { Empty, Replace, Keep };
 // LastIndexTime = 0. Dates of 1 or less are written as 0, flag1 below 1
 // as 0. REQUIRES: Table is in Append or Edit state.
 void WriteResourceRow(TVelmDBTable& Table, const TResourceValues& Values, TThumbnailWrite Thumbnail);
+
+// The sign-in columns of one row, as the permissions page loads and saves
+// them (the forms are resource_records.h's).
+struct TResourceSignInValues {
+    int Status = 0;
+    QString UserName;
+    int MailGroup = 0;            // eMailGroupNumber, 0 .. 9
+    bool PasswordStored = false;  // read only: the row holds a password
+    QByteArray ItemSettings;      // as stored (any length)
+    QByteArray FolderSettings;
+    QString TimeBlockLinks;
+};
+// REQUIRES: Table is on the row.
+void ReadResourceSignIn(const TVelmDBTable& Table, TResourceSignInValues& Values);
+
+// How Password is written: left as it is, emptied, or given a new stored
+// form.
+enum class TPasswordWrite { Keep, Clear, Replace };
+// Writes the sign-in columns in the page's order: eMailGroupNumber,
+// Username, Password (by Write, NewStored for Replace), Status,
+// ItemSettings, TimeBlockLinks, FolderSettings. REQUIRES: Table is in
+// Append or Edit state.
+void WriteResourceSignIn(TVelmDBTable& Table, const TResourceSignInValues& Values, TPasswordWrite Write,
+                         const QString& NewStored);

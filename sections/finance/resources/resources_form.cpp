@@ -173,6 +173,15 @@ void TResourcesForm::buildResourceActions()
     actEditResource = make("actEditResource", QStringLiteral("Edit Resource"), QStringLiteral("Ctrl+E"),
                            QStringLiteral("Edit Current Resource"));
     connect(actEditResource, &QAction::triggered, this, [this] { EditFocusedItem(); });
+    actDeleteResource = make("actDeleteResource", QStringLiteral("Delete Resource"), QStringLiteral("Del"),
+                             QStringLiteral("Delete Selected Resources"));
+    connect(actDeleteResource, &QAction::triggered, this, [this] { actDeleteResourceExecute(); });
+    // Del belongs to the list: in the navigator it deletes the folder.
+    actDeleteResource->setShortcutContext(Qt::WidgetShortcut);
+    List->addAction(actDeleteResource);
+    actMoveResources = make("actMoveResources", QStringLiteral("Move to..."), QStringLiteral("Ctrl+M"),
+                            QStringLiteral("Move selected Resources to a different folder"));
+    connect(actMoveResources, &QAction::triggered, this, [this] { actMoveResourcesExecute(); });
     actLaunchURL = make("actLaunchURL", QStringLiteral("Open Selected Resources in Browser..."),
                         QStringLiteral("Ctrl+G"), QString());
     connect(actLaunchURL, &QAction::triggered, this, [this] { actLaunchURLExecute(); });
@@ -220,6 +229,15 @@ void TResourcesForm::buildResourceActions()
 
     auto* file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("smResourcesFile"));
+    QMenu* import = file->addMenu(QStringLiteral("Import"));
+    SpTBXItem27 = import->addAction(QStringLiteral("Import Resources from file..."));
+    SpTBXItem27->setObjectName(QStringLiteral("SpTBXItem27"));
+    connect(SpTBXItem27, &QAction::triggered, this, [this] { ImportResourcesClick(); });
+    QMenu* exporting = file->addMenu(QStringLiteral("Export"));
+    SpTBXItem51 = exporting->addAction(QStringLiteral("List of Resources to file..."));
+    SpTBXItem51->setObjectName(QStringLiteral("SpTBXItem51"));
+    connect(SpTBXItem51, &QAction::triggered, this, [this] { ExportResourcesClick(); });
+    file->addSeparator();
     smPrintPreview = file->addMenu(QStringLiteral("Print Preview"));
     smPrint = file->addMenu(QStringLiteral("Print"));
     const struct {
@@ -247,6 +265,8 @@ void TResourcesForm::buildResourceActions()
     resources->setObjectName(QStringLiteral("smResources"));
     resources->addAction(actAddResource);
     resources->addAction(actEditResource);
+    resources->addAction(actDeleteResource);
+    resources->addAction(actMoveResources);
     resources->addAction(actLaunchURL);
     resources->addSeparator();
     resources->addAction(actCreateLinkTo);
@@ -262,7 +282,8 @@ void TResourcesForm::buildResourceActions()
     for (QMenu* menu : {file, resources})
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateFrameActions(); });
     QAction* first = pmList->actions().value(0);
-    for (QAction* action : {actAddResource, actEditResource, actLaunchURL, actCreateLinkTo})
+    for (QAction* action : {actAddResource, actEditResource, actDeleteResource, actMoveResources, actLaunchURL,
+                            actCreateLinkTo})
         pmList->insertAction(first, action);
     pmList->insertMenu(first, smAddOtherLinkedItem);
     tbList->addAction(actAddResource);
@@ -528,6 +549,10 @@ void TResourcesForm::UpdateOwnActions()
     actAddResource->setEnabled(folder);
     actEditResource->setEnabled(focused);
     actLaunchURL->setEnabled(selected);
+    actDeleteResource->setEnabled(focused && MayDeleteResources());
+    actMoveResources->setEnabled(selected && MayMoveResources());
+    SpTBXItem27->setEnabled(MayImportResources());
+    SpTBXItem51->setEnabled(MayExportResources());
     const bool mayLink = dm && dm->HasPermission(23);
     actCreateLinkTo->setVisible(mayLink);
     actCreateLinkTo->setEnabled(mayLink && focused && CurrentItemId() >= 0);

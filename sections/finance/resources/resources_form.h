@@ -25,6 +25,14 @@ class TResourceListModel;
 class TVelmDBQuery;
 struct TResourceNodeData;
 
+// A target field of "Import Resources from file..." (the CSV dialog's
+// column menu), in menu order.
+struct TResourceImportField {
+    const char* FieldName;
+    const char* Caption;  // empty: the field name
+};
+const std::vector<TResourceImportField>& ResourceImportFields();
+
 class TResourcesForm : public TItemSectionForm {
 public:
     explicit TResourcesForm(QWidget* Owner = nullptr);
@@ -68,6 +76,29 @@ public:
     void actLaunchURLExecute();
     // A card's link line: opened with the visits counted; the record card after.
     void GridLaunchHyperLink(const QString& URL);
+    // The resource commands (resource_commands.cpp). Each runs only with its
+    // right: deleting 27, moving 26, importing 13 and 25, exporting 14.
+    // "Delete Resource": refused (an Error, nothing asked) when it would
+    // leave no resource or no administrator; else the warning with three
+    // buttons, the question by count (under "ConfirmDeleteItem"), the
+    // neighbour made current, the rows deleted, the folder listed again.
+    void actDeleteResourceExecute();
+    // "Move to...": the folder chooser, each selected row moved with the
+    // folders' counts, then the target (with "FocuseDestinationFolderAfterDD")
+    // or the current folder listed.
+    void actMoveResourcesExecute();
+    // "Import Resources from file...": the open dialog, then the CSV dialog
+    // with ResourceImportFields() into the current folder (without the
+    // sign-in fields for anybody but an administrator); the folder listed
+    // again after an import.
+    void ImportResourcesClick();
+    // "List of Resources to file...": the list through the data module's
+    // export with the save dialog's separator.
+    void ExportResourcesClick();
+    bool MayDeleteResources() const;
+    bool MayMoveResources() const;
+    bool MayImportResources() const;
+    bool MayExportResources() const;
     // The File menu's print and preview items (Mode 0 preview, 1 print).
     void PrintResourceList(int Mode);
     void PrintResourceDetails(int Mode);
@@ -81,7 +112,9 @@ public:
     QString TemplatePathOf(int ItemType) const;
 
     QAction *actAddResource = nullptr, *actEditResource = nullptr, *actLaunchURL = nullptr,
-            *actCreateLinkTo = nullptr;
+            *actCreateLinkTo = nullptr, *actDeleteResource = nullptr, *actMoveResources = nullptr;
+    // File menu: "Import Resources from file..." and "List of Resources to file...".
+    QAction *SpTBXItem27 = nullptr, *SpTBXItem51 = nullptr;
     QMenu* smAddOtherLinkedItem = nullptr;
     QMenu *smPrintPreview = nullptr, *smPrint = nullptr;
 

@@ -2,8 +2,9 @@
 // ANSI_QUOTES mode (label mysql) beside the same on a local file: the same
 // lists for every folder selection and jump tab, the flag, rating and
 // colour writes, and the comments saved as the editor's document with the
-// row marked for the index; and the resource editor's saves of a product
-// and of a person, read back column by column.
+// row marked for the index; the resource editor's saves of a product and
+// of a person, read back column by column; and the sign-in saves with the
+// resource commands (delete with its refusals, move).
 #include "sections/finance/resources/resources_form.h"
 
 #include "app/datamodule/dm.h"
@@ -19,7 +20,9 @@
 #include "sections/finance/frame/item_entry_texts.h"
 #include "sections/finance/resources/resource_editor_form.h"
 #include "sections/finance/resources/resource_list_model.h"
+#include "sections/finance/resources/resource_permissions.h"
 #include "sections/finance/resources/resource_records.h"
+#include "app/navigator/choose_item_folder_form.h"
 #include "sections/notes/editor/note_edit_form.h"
 
 #include <QApplication>
@@ -30,7 +33,9 @@
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QToolButton>
+#include <QPushButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +231,163 @@ QStringList editorScenario(Tdm& Module)
                       .arg(table.GetAsDateTime("CreationDate") == created)
                       .arg(ItemBlobBytes(table, "ThumbImage").size());
     return transcript;
+}
+
+QStringList signInScenario(Tdm& Module)
+{
+    QStringList transcript;
+    std::vector<int> answers;  // slots for the next questions, then the No slot
+    TScopedDynaMessPresenter quiet([&](TteDynaMess& Dialog) {
+        transcript << QStringLiteral("said: ") + Dialog.MessageLabel->text().left(40);
+        if (answers.empty())
+            return int(mrNoSlot);
+        const int slot = answers.front();
+        answers.erase(answers.begin());
+        return slot;
+    });
+    Module.StartAdministratorSession();
+    Module.UserPasswordKey = [](bool) { return std::optional<ruv::TSecretText>(); };
+    int top = Module.GetFolderIdByType(TFolderType(kResourceTopFolderType));
+    if (top == 0)
+        top = Module.AddFolder(0, TFolderType(kResourceTopFolderType), QString(), 0, 0, kResourceTopFolderImage,
+                               QString::fromLatin1(kResourceTopFolderName));
+    const int folder = Module.AddFolder(top, TFolderType(kResourceFolderType), QString(), 1, 0, kResourceFolderImage,
+                                        QStringLiteral("Users"));
+    const int away = Module.AddFolder(top, TFolderType(kResourceFolderType), QString(), 1, 0, kResourceFolderImage,
+                                      QStringLiteral("Away"));
+    Module.CurrentFolders[size_t(kResourcesSection)].Id = folder;
+    const auto save = [&](int Id, const QString& Name, int Status, const QString& User, const QString& Password,
+                          const std::function<void(TResourceItemEditor2Form&)>& More = {}) {
+        TResourceItemEditor2Form editor;
+        editor.setAttribute(Qt::WA_DeleteOnClose, false);
+        editor.SetRecordId(Id);
+        if (Id < 0)
+            editor.InitNewResource();
+        else
+            editor.LoadResource();
+        editor.show();
+        QApplication::processEvents();
+        editor.edName->setText(Name);
+        editor.ChooseAccessType(Status);
+        if (!User.isNull())
+            editor.edUsername->setText(User);
+        editor.edPassword->setText(Password);
+        if (More)
+            More(editor);
+        const bool saved = editor.SaveResource();
+        editor.SetModified(false);
+        transcript << QStringLiteral("saved %1 as %2: %3").arg(Name).arg(Status).arg(saved);
+        return editor.ResourceId;
+    };
+    const auto columns = [&](int Id, const QList<int>& Folders) {
+        Module.Resources->Locate("id", TVariant::FromInteger(Id));
+        const QString stored = Module.Resources->GetAsWideString("Password");
+        QString mode, user, boss;
+        Module.ReadDBValue(1, QStringLiteral("dbmode"), mode);
+        Module.ReadDBValue(1, QStringLiteral("dbau"), user);
+        Module.ReadDBValue(1, QStringLiteral("dbap"), boss);
+        transcript << QStringLiteral("row %1: status %2 user %3 hashed %4 rights %5 folders %6 | %7 %8 dbap=row %9")
+                          .arg(Module.Resources->GetAsWideString("Caption"))
+                          .arg(Module.Resources->GetAsInteger("Status"))
+                          .arg(Module.Resources->GetAsWideString("Username"))
+                          .arg(stored.startsWith(QLatin1String("pbkdf2-sha256$")))
+                          .arg(QString::fromLatin1(ItemBlobBytes(*Module.Resources, "ItemSettings").toHex()).count(u'1'))
+                          .arg(ItemBlobBytes(*Module.Resources, "FolderSettings") == WriteFolderSettings(Folders))
+                          .arg(mode, user)
+                          .arg(boss == stored);
+    };
+    save(-1, QStringLiteral("Early"), kStatusManager, QStringLiteral("early"), QStringLiteral("pw"));
+    const int admin = save(-1, QStringLiteral("Ann"), kStatusAdministrator, QStringLiteral("ann"),
+                           QStringLiteral("Ann pass"));
+    columns(admin, {});
+    const int manager = save(-1, QStringLiteral("Bob"), kStatusManager, QStringLiteral("bob"), QStringLiteral("Bob pass"),
+                             [&](TResourceItemEditor2Form& E) {
+                                 E.RightNode(12)->setCheckState(0, Qt::Checked);
+                                 E.AddAssignedFolder(folder);
+                             });
+    columns(manager, {folder});
+    save(admin, QStringLiteral("Ann"), kStatusManager, QString(), QString());
+    columns(admin, {});
+    Module.EndUserSession();
+    transcript << QStringLiteral("sign in ann: wrong %1 right %2")
+                      .arg(Module.SignIn(QStringLiteral("ann"), QStringLiteral("Ann pas")))
+                      .arg(Module.SignIn(QStringLiteral("ann"), QStringLiteral("Ann pass")));
+    transcript << QStringLiteral("signed in as %1 administrator %2")
+                      .arg(Module.CurrentUser.Caption)
+                      .arg(Module.CurrentUser.IsAdministrator);
+    Module.StartAdministratorSession();
+
+    // The commands: the only administrator is not deleted; Bob is moved,
+    // then deleted after both questions.
+    TResourcesForm window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[kResourcesSection] = &window;
+    Module.SetUpSectionTree(kResourcesSection, &window);
+    window.resize(1000, 700);
+    window.show();
+    window.ShowCardView(false);
+    const auto list = [&](int Folder) {
+        TNavigatorTree* tree = window.NavTree;
+        tree->FocusAndSelect(Module.FindNodeById(tree, Folder));
+        Module.ActivateNavigatorNode(tree, Module.FindNodeById(tree, Folder));
+        QApplication::processEvents();
+        transcript << QStringLiteral("listed %1").arg(window.Model()->Count());
+    };
+    list(folder);
+    const auto select = [&](int Id) {
+        window.FocusAndSelectRow(window.Model()->RowOfId(Id));
+        window.UpdateFrameActions();
+    };
+    select(admin);
+    answers = {mrNoSlot, mrYesSlot};
+    window.actDeleteResourceExecute();
+    Module.Resources->Locate("id", TVariant::FromInteger(admin));
+    transcript << QStringLiteral("administrator kept: %1").arg(Module.Resources->GetAsWideString("Caption"));
+    Module.RunChooseFolderDialog = [away](QDialog& Dialog) {
+        auto& form = static_cast<TChooseItemFolderForm&>(Dialog);
+        form.show();
+        QApplication::processEvents();
+        TNavNode* node = WalkNavigatorNodes(*form.vst, true, [away](TNavNode* Node) { return Node->Data()->Id == away; });
+        if (!node)
+            return int(QDialog::Rejected);
+        form.vst->FocusAndSelect(node);
+        form.btnOK->click();
+        return form.result();
+    };
+    Module.Options.FocuseDestinationFolderAfterDD = true;
+    list(folder);
+    select(manager);
+    window.actMoveResourcesExecute();
+    QApplication::processEvents();
+    Module.Resources->Locate("id", TVariant::FromInteger(manager));
+    transcript << QStringLiteral("moved: %1 shown %2")
+                      .arg(Module.Resources->GetAsInteger("FolderId") == away)
+                      .arg(window.Model()->RowOfId(manager) >= 0);
+    select(manager);
+    answers = {mrNoSlot, mrYesSlot};
+    window.actDeleteResourceExecute();
+    transcript << QStringLiteral("deleted: %1").arg(!Module.Resources->Locate("id", TVariant::FromInteger(manager)));
+    window.close();
+    Module.SectionWindows[kResourcesSection] = nullptr;
+    return transcript;
+}
+
+TEST(ResourceSignInOnBothEngines, UsersRightsAndCommandsAgree)
+{
+    REQUIRE_MARIADB_SERVER();
+    QStringList local, server;
+    ASSERT_NO_FATAL_FAILURE(RunOnBothEngines(signInScenario, local, server, true));
+    ASSERT_FALSE(local.isEmpty());
+    EXPECT_EQ(local, server) << local.join(QLatin1Char('\n')).toStdString() << "\n--- server:\n"
+                             << server.join(QLatin1Char('\n')).toStdString();
+    const QString all = local.join(QLatin1Char('\n'));
+    for (const char* expected :
+         {"saved Early as 2: 0", "said: This resource cannot be a \"Sign In\" Mana", "saved Ann as 1: 1",
+          "row Ann: status 1 user ann hashed 1 rights 0 folders 1 | signin ann dbap=row 1",
+          "row Bob: status 2 user bob hashed 1 rights 1 folders 1 | signin ann dbap=row 0", "saved Ann as 2: 0",
+          "said: This resource is the only DB Administr", "sign in ann: wrong 0 right 1",
+          "signed in as Ann administrator 1", "listed 2", "administrator kept: Ann", "moved: 1 shown 1", "deleted: 1"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
 }
 
 TEST(ResourceEditorOnBothEngines, AProductAndAPersonSaveAlike)

@@ -4,6 +4,7 @@
 #include "app/datamodule/dm.h"
 #include "app/datamodule/tool_windows.h"
 #include "foundation/controls/palette.h"
+#include "foundation/controls/panel.h"
 #include "foundation/forms/dialog_header.h"
 #include "foundation/dialogs/dyna_mess.h"
 #include "foundation/launch/help_launcher.h"
