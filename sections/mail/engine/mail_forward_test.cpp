@@ -210,9 +210,8 @@ TEST_F(MailForwardTool, CountsWrittenWhileACheckRunsWaitForItsEnd)
     ASSERT_TRUE(slice.MailCheckRunning());
 
     const mail::TFolderCounts before = mail::StoredFolderCounts(*module_, inbox);
-    const mail::TMoveResult moved = mail::MoveMessages(*module_, {id}, spam, {}, false);
+    const mail::TMoveResult moved = slice.MoveMessageKeepingCounts(id, spam);
     ASSERT_EQ(moved.Moved.size(), 1u);
-    slice.WriteOrHoldCounts(moved.Counts);
     EXPECT_TRUE(slice.HoldsCounts());
     EXPECT_EQ(mail::StoredFolderCounts(*module_, inbox), before);
     slice.StopMailThreads();

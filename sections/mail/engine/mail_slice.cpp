@@ -281,9 +281,28 @@ bool TdmMail::storeAndSend(const QByteArray& Bytes, const QString& From, int Rep
 
 void TdmMail::WriteOrHoldCounts(const TCountChanges& Changes)
 {
-    FHeldCounts.Add(Changes);
-    if (!MailCheckRunning())
-        WriteHeldCounts();
+    if (MailCheckRunning()) {
+        FHeldCounts.Add(Changes);
+        return;
+    }
+    TCountChanges all = FHeldCounts;
+    all.Add(Changes);
+    WriteCountChanges(FModule, all);
+    FHeldCounts = {};
+}
+
+TMoveResult TdmMail::MoveMessageKeepingCounts(int Id, int ToFolderId)
+{
+    FModule.StartTransaction();
+    try {
+        TMoveResult result = MoveMessages(FModule, {Id}, ToFolderId, {}, false);
+        WriteOrHoldCounts(result.Counts);
+        FModule.CommitTransaction();
+        return result;
+    } catch (...) {
+        FModule.RollbackTransaction();
+        throw;
+    }
 }
 
 void TdmMail::WriteHeldCounts()

@@ -6,7 +6,7 @@
 #include "app/datamodule/mail_slice.h"
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_check.h"
-#include "sections/mail/engine/mail_counts.h"
+#include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_passwords.h"
 #include "sections/mail/engine/mail_send.h"
 #include "sections/mail/engine/mail_steps.h"
@@ -97,6 +97,10 @@ public:
     // written (with any kept before) once no check runs. Throws as
     // WriteCountChanges does; kept changes stay kept then.
     void WriteOrHoldCounts(const TCountChanges& Changes);
+    // The message window's move of one stored message into ToFolderId, in
+    // one transaction with its folders' counts (every mail group's), which
+    // WriteOrHoldCounts writes or keeps. Throws after the rollback.
+    TMoveResult MoveMessageKeepingCounts(int Id, int ToFolderId);
     // The kept changes written in one transaction, when no check runs.
     void WriteHeldCounts();
     bool HoldsCounts() const { return !FHeldCounts.Empty(); }

@@ -134,21 +134,13 @@ bool TMailMsgForm::MoveMessage(int ToFolderId, bool RemoveFromList)
 {
     if (!dm || ToFolderId < 0 || FMessageId <= 0)
         return false;
+    TdmMail* slice = MailOf(*dm);
+    if (!slice)
+        return false;
     TMoveResult result;
     try {
         TBusyCursor busy;
-        dm->StartTransaction();
-        try {
-            result = MoveMessages(*dm, {FMessageId}, ToFolderId, {}, false);
-            if (TdmMail* slice = MailOf(*dm))
-                slice->WriteOrHoldCounts(result.Counts);
-            else
-                WriteCountChanges(*dm, result.Counts);
-            dm->CommitTransaction();
-        } catch (...) {
-            dm->RollbackTransaction();
-            throw;
-        }
+        result = slice->MoveMessageKeepingCounts(FMessageId, ToFolderId);
     } catch (const std::exception& error) {
         DynaMessOK(mkError, QString::fromLocal8Bit(error.what()));
         return false;
