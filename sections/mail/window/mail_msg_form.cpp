@@ -446,6 +446,9 @@ void TMailMsgForm::buildPages(QVBoxLayout* Layout)
     templatesButton->setAutoRaise(true);
     templatesButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     tabsLayout->addWidget(templatesButton);
+    // A tool button stays on show when its action hides; it follows it here.
+    connect(actShowTemplates, &QAction::changed, templatesButton,
+            [this, templatesButton] { templatesButton->setVisible(actShowTemplates->isVisible()); });
     Layout->addWidget(panelRecordTabs);
 
     Pages = new QStackedWidget(this);

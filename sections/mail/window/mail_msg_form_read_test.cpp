@@ -231,6 +231,7 @@ TEST_F(MailReadWindowTest, OpenMessageMarksTheSelectionReadAndShowsItReadOnly)
     for (QMenu* menu : {read->InsertMenu, read->FormatMenu, read->TableMenu, read->PriorityMenu})
         EXPECT_FALSE(menu->isEnabled()) << menu->title().toStdString();
     EXPECT_FALSE(read->velmButton1->isEnabled());
+    EXPECT_FALSE(read->findChild<QToolButton*>(QStringLiteral("tbiShowTemplates"))->isVisible());
     read->edSubject->setFocus();
     QTest::keyClicks(read->edSubject, "typed");
     QTest::keyClicks(read->edTo, "typed");
