@@ -322,7 +322,10 @@ void Tdm::vstPlannersTreeInitChildren(TNavigatorTree* Tree, TNavNode* Node)
             return;
     }
 
-    if (parent.FolderType < 0 || !navChildrenVisible(Tree, Node))
+    // A message of a mail-message tree has no children: its id is an
+    // EmailList id, and the folders below the Folders row of that number
+    // are no part of it.
+    if (parent.FolderType < 0 || parent.FolderType == kMailMessageType || !navChildrenVisible(Tree, Node))
         return;
     const TFolderViewer viewer = FolderViewer();
     const bool belowAllowed = GetAllowedAncestorFolderId(Tree, Node) > 0;

@@ -50,6 +50,9 @@
 //                       emptying messages, flags, colours and the mail folders
 //   compose new|draft|open|field|body|picture|attach|priority|charset|state|drafts|outbox|send|sendselected
 //                       (drive_mail_compose.cpp) the message window composing
+//   message compose|open|forward|reply|forwardwindow|delete|spam|move|print|preview|attachment|templates|template|insert|replace|state|to|send|shot
+//                       (drive_mail_message.cpp) the message window on stored
+//                       messages and its templates panel
 //   links ...           (drive_related_links.cpp) the current section's related links
 //   actions, choosefolder ID [NAME]|cancel, appointment save SUBJECT|cancel
 //                       (drive_commands.cpp) every data-module action as

@@ -199,7 +199,8 @@ TMarkResult MarkMessages(Tdm& Module, std::vector<TMessageMarks>& Messages, TMar
 
 // ---- Moving and removing
 
-TMoveResult MoveMessages(Tdm& Module, const std::vector<int>& Ids, int TargetFolderId, const TWorkHooks& Hooks)
+TMoveResult MoveMessages(Tdm& Module, const std::vector<int>& Ids, int TargetFolderId, const TWorkHooks& Hooks,
+                         bool WriteCounts)
 {
     TMoveResult result;
     if (!commandReady(Module) || TargetFolderId < 0)
@@ -225,7 +226,8 @@ TMoveResult MoveMessages(Tdm& Module, const std::vector<int>& Ids, int TargetFol
         }
         step(Hooks, n + 1, count);
     }
-    WriteCountChanges(Module, result.Counts);
+    if (WriteCounts)
+        WriteCountChanges(Module, result.Counts);
     transaction.Commit();
     return result;
 }

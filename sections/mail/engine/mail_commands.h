@@ -64,8 +64,10 @@ struct TMoveResult {
 // Moves the messages of Ids (ids of 0 and less and missing rows skipped)
 // into TargetFolderId; each takes its item and the read counts of every
 // group whose bit it has from its old folder to the target. Messages
-// already there change nothing. Nothing for a negative target.
-TMoveResult MoveMessages(Tdm& Module, const std::vector<int>& Ids, int TargetFolderId, const TWorkHooks& Hooks = {});
+// already there change nothing. Nothing for a negative target. WriteCounts
+// false leaves the folders' counts to the caller (result.Counts).
+TMoveResult MoveMessages(Tdm& Module, const std::vector<int>& Ids, int TargetFolderId, const TWorkHooks& Hooks = {},
+                         bool WriteCounts = true);
 
 // Removes the messages of Ids for good: their list rows and bodies, and
 // their counts from their folders.

@@ -110,6 +110,8 @@ public:
     // REQUIRES: PartIndex names a file attachment. False otherwise.
     bool RemoveAttachment(int PartIndex);
     void RemoveAllAttachments();
+    // The message's parts, in part order (PartIndex of a row names one).
+    const QList<MimeBuildPart>& Parts() const { return FMessage.parts(); }
     // The header fields whose names begin with "X-" (letter case counting).
     std::vector<THeaderRow> XHeaders() const;
 

@@ -47,6 +47,16 @@ void TCountChanges::AddRead(int FolderId, int Group, int Delta)
     FFolders[FolderId].Read[size_t(countsGroupOf(Group))] += Delta;
 }
 
+void TCountChanges::Add(const TCountChanges& Other)
+{
+    for (const auto& [folder, counts] : Other.FFolders) {
+        TFolderCounts& mine = FFolders[folder];
+        mine.Items += counts.Items;
+        for (int group = 0; group < kMailGroupCount; ++group)
+            mine.Read[size_t(group)] += counts.Read[size_t(group)];
+    }
+}
+
 bool TCountChanges::Empty() const
 {
     for (const auto& [folder, counts] : FFolders)

@@ -33,6 +33,8 @@ public:
     // Group's read counter of FolderId changes by Delta (a group outside 0
     // to 9 counts as group 0, whose bit it marks).
     void AddRead(int FolderId, int Group, int Delta);
+    // Every change of Other added to these.
+    void Add(const TCountChanges& Other);
     const std::map<int, TFolderCounts>& Folders() const { return FFolders; }
     bool Empty() const;
 

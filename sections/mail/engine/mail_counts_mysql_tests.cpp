@@ -11,27 +11,32 @@
 
 #include <QApplication>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace mailcounts;
 
-TEST(MailCountsMySQL, TheCountsTableOnBothEngines)
+// The table through the runner MakeRunner gives, as users of each of
+// Groups, on both engines alike.
+void RunTableOnBothEngines(const std::vector<int>& Groups,
+                           const std::function<std::unique_ptr<TCountRunner>(Tdm&)>& MakeRunner)
 {
-    REQUIRE_MARIADB_SERVER();
     mail::RegisterMailEngine();
-    for (int group : {0, 2, 12}) {
+    for (int group : Groups) {
         SCOPED_TRACE("mail group " + std::to_string(group));
         QStringList local, server;
         RunOnBothEngines(
-            [group](Tdm& Module) {
+            [group, &MakeRunner](Tdm& Module) {
                 Module.StartAdministratorSession();
                 Module.CurrentUser.EmailGroup = group;
                 const TCountWorld world = MakeCountWorld(Module);
-                EngineRunner runner(Module);
+                const std::unique_ptr<TCountRunner> runner = MakeRunner(Module);
                 std::vector<std::string> trail;
-                RunCountTable(runner, world, ModuleSource(Module), &trail);
+                RunCountTable(*runner, world, ModuleSource(Module), &trail);
                 QStringList lines;
                 for (const std::string& line : trail)
                     lines << QString::fromStdString(line);
@@ -41,6 +46,45 @@ TEST(MailCountsMySQL, TheCountsTableOnBothEngines)
         EXPECT_EQ(local.size(), int(CountTable().size()));
         EXPECT_EQ(local, server);
     }
+}
+
+TEST(MailCountsMySQL, TheCountsTableOnBothEngines)
+{
+    REQUIRE_MARIADB_SERVER();
+    RunTableOnBothEngines({0, 2, 12}, [](Tdm& Module) { return std::make_unique<EngineRunner>(Module); });
+}
+
+// The table with the message window's moves: one message at a time, each in
+// its transaction with the counts the slice writes.
+class WindowMoveRunner : public EngineRunner {
+public:
+    explicit WindowMoveRunner(Tdm& Module) : EngineRunner(Module), FModule(Module) {}
+    void Move(const std::vector<int>& Ids, int, int To) override
+    {
+        for (int id : Ids)
+            mail::MailOf(FModule)->MoveMessageKeepingCounts(id, To);
+    }
+    void MoveToSpam(const std::vector<int>& Ids, int From) override
+    {
+        Move(Ids, From, mail::SpecialMailFolderId(FModule, mail::kMailSpam));
+    }
+    void Delete(const std::vector<int>& Ids, int FolderId) override
+    {
+        const int deleted = mail::SpecialMailFolderId(FModule, mail::kMailDeleted);
+        if (FolderId == deleted)
+            EngineRunner::Delete(Ids, FolderId);
+        else
+            Move(Ids, FolderId, deleted);
+    }
+
+private:
+    Tdm& FModule;
+};
+
+TEST(MailCountsMySQL, TheMessageWindowsMovesOnBothEngines)
+{
+    REQUIRE_MARIADB_SERVER();
+    RunTableOnBothEngines({0, 2}, [](Tdm& Module) { return std::make_unique<WindowMoveRunner>(Module); });
 }
 
 }  // namespace

@@ -75,6 +75,12 @@ QString ReplySubject(const QString& Subject)
 QString ReplyHeader(const MimeMessage& Message, const QString& Sender, const QString& Recipient,
                     const QString& Subject)
 {
+    return QuoteHeader(TTemplateKind::ReplyHeader, Message, Sender, Recipient, Subject);
+}
+
+QString QuoteHeader(TTemplateKind Kind, const MimeMessage& Message, const QString& Sender, const QString& Recipient,
+                    const QString& Subject)
+{
     TTemplateValues values;
     values.Header = true;
     values.To = Sender;
@@ -83,9 +89,19 @@ QString ReplyHeader(const MimeMessage& Message, const QString& Sender, const QSt
     qint64 seconds = 0;
     if (Message.dateUtc(seconds))
         values.MailDate = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
-    QString header = PlainTemplateText(TTemplateKind::ReplyHeader, values);
+    QString header = PlainTemplateText(Kind, values);
     header.chop(2);  // the caller ends the header's last line
     return header;
+}
+
+QString OwnRecipientAddress(const MimeMessage& Message, const QStringList& SendingAddresses)
+{
+    QList<MimeAddress> recipients = Message.to().items;
+    recipients += Message.cc().items;
+    for (const MimeAddress& address : recipients)
+        if (Contains(SendingAddresses, address.address))
+            return address.address;
+    return recipients.isEmpty() ? QString() : recipients.front().address;
 }
 
 TReply PrepareReply(const MimeMessage& Message, bool All, const QStringList& SendingAddresses, bool PreferPlain)
@@ -95,13 +111,7 @@ TReply PrepareReply(const MimeMessage& Message, bool All, const QStringList& Sen
     reply.To = replyTo.count() > 0 ? replyTo.text() : Message.from().text();
     QList<MimeAddress> recipients = Message.to().items;
     recipients += Message.cc().items;
-    for (const MimeAddress& address : recipients)
-        if (Contains(SendingAddresses, address.address)) {
-            reply.From = address.address;
-            break;
-        }
-    if (reply.From.isEmpty() && !recipients.isEmpty())
-        reply.From = recipients.front().address;
+    reply.From = OwnRecipientAddress(Message, SendingAddresses);
     if (All) {
         QStringList cc;
         for (const MimeAddress& address : recipients)

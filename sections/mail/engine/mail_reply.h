@@ -2,6 +2,8 @@
 // Message Now" builds it: the window and mailtool share these.
 #pragma once
 
+#include "sections/mail/engine/mail_templates.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -20,12 +22,19 @@ QString ShownPlainText(const MimeMessage& Message, bool PreferPlain);
 // "Re: " and the subject, unless the subject holds "re:" already (in any
 // letter case, anywhere).
 QString ReplySubject(const QString& Subject);
+// The address an answer or a forward goes out from: the first recipient (To,
+// then CC) that is one of SendingAddresses (letter case ignored), else the
+// first recipient's address; empty without recipients.
+QString OwnRecipientAddress(const MimeMessage& Message, const QStringList& SendingAddresses);
 // The plain reply header from the user's reply header template (by default
 // a line of 60 "-", "On <long time>, <long date>, <sender> wrote:", a line
 // of 60 "-"), its last line end left to the caller. Recipient and Subject
 // are the reply's From and Subject.
 QString ReplyHeader(const MimeMessage& Message, const QString& Sender, const QString& Recipient = {},
                     const QString& Subject = {});
+// The same from the template of Kind (the reply or the forward header).
+QString QuoteHeader(TTemplateKind Kind, const MimeMessage& Message, const QString& Sender, const QString& Recipient,
+                    const QString& Subject);
 
 struct TReply {
     QString From, To, Cc, Subject, InReplyTo, References;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include "foundation/dialogs/dyna_mess.h"
 #include "sections/mail/engine/mail_commands.h"
+#include "sections/mail/engine/mail_forward.h"
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/mail/engine/mail_store.h"
 
@@ -24,6 +25,12 @@ void TdmMail::StopMailThreads()
 {
     FReceive.StopAndWait();
     FSend.StopAndWait();
+    // A check stopped before its end leaves the kept counts to write now.
+    try {
+        if (ready())
+            WriteHeldCounts();
+    } catch (const std::exception&) {
+    }
 }
 
 void TdmMail::HoldSteps(bool Held)
@@ -149,7 +156,12 @@ TdmMail::TStart TdmMail::StartCheckingMails(TCheckHooks Hooks)
     CheckOnlyAccountId.store(-1);
     auto finished = Hooks.Finished;
     const bool started = FReceive.Start(std::move(accounts), Pop3ConnectTimeout(), Hooks.Progress,
-                                        [finished](const TCheckCounts& Counts) {
+                                        [this, finished](const TCheckCounts& Counts) {
+                                            try {
+                                                WriteHeldCounts();
+                                            } catch (const std::exception&) {
+                                                // Kept for the next write.
+                                            }
                                             if (finished)
                                                 finished(Counts);
                                         });
@@ -216,28 +228,96 @@ bool TdmMail::ReplyNow(int Id, const QString& Text, bool All, TSendHooks Hooks, 
         return false;
     }
     const MimeMessage original = MimeMessage::parse(stored, MimeMode::Decoded);
+    const TReply reply = PrepareReply(original, All, sendingAddresses());
+    return storeAndSend(BuildReply(reply, Text), reply.From, Id, std::move(Hooks), Error);
+}
+
+bool TdmMail::ForwardNow(int Id, const QString& To, const QString& Text, TSendHooks Hooks, QString& Error)
+{
+    TStoredMessage row;
+    if (!ReadStoredMessage(FModule, Id, row)) {
+        Error = QStringLiteral("There is no message %1.").arg(Id);
+        return false;
+    }
+    if (row.MailType == 1) {
+        Error = QStringLiteral("You cannot Forward a Draft Message.");
+        return false;
+    }
+    const MimeMessage original = MimeMessage::parse(row.Bytes, MimeMode::Decoded);
+    const TForward forward = PrepareForward(original, sendingAddresses());
+    return storeAndSend(BuildForward(forward, To, Text), forward.From, 0, std::move(Hooks), Error);
+}
+
+QStringList TdmMail::sendingAddresses()
+{
     LoadSendAccounts();
     QStringList addresses;
     for (const auto& account : SendAccounts)
         addresses << account->FromAddress;
-    const TReply reply = PrepareReply(original, All, addresses);
+    return addresses;
+}
+
+bool TdmMail::storeAndSend(const QByteArray& Bytes, const QString& From, int RepliedId, TSendHooks Hooks,
+                           QString& Error)
+{
     bool byDomain = false;
-    const int account = ChooseSendAccount(reply.From, byDomain);
+    const int account = ChooseSendAccount(From, byDomain);
     if (account < 0) {
-        Error = QStringLiteral("No sending account has the address %1.").arg(reply.From);
+        Error = QStringLiteral("No sending account has the address %1.").arg(From);
         return false;
     }
-    const MimeMessage message = MimeMessage::parse(BuildReply(reply, Text), MimeMode::Raw);
+    const MimeMessage message = MimeMessage::parse(Bytes, MimeMode::Raw);
     TStored result;
     if (!StoreNewMessage(FModule, result, SpecialMailFolderId(FModule, kMailOutbox), 0, -1, false, 0, message)) {
-        Error = QStringLiteral("The reply cannot be stored.");
+        Error = QStringLiteral("The message cannot be stored.");
         return false;
     }
-    if (!SendMessageNow(result.ListId, Id, account, std::move(Hooks))) {
+    if (!SendMessageNow(result.ListId, RepliedId, account, std::move(Hooks))) {
         Error = QStringLiteral("The message waits in the Outbox: a send cannot start now.");
         return false;
     }
     return true;
+}
+
+void TdmMail::WriteOrHoldCounts(const TCountChanges& Changes)
+{
+    if (MailCheckRunning()) {
+        FHeldCounts.Add(Changes);
+        return;
+    }
+    TCountChanges all = FHeldCounts;
+    all.Add(Changes);
+    WriteCountChanges(FModule, all);
+    FHeldCounts = {};
+}
+
+TMoveResult TdmMail::MoveMessageKeepingCounts(int Id, int ToFolderId)
+{
+    FModule.StartTransaction();
+    try {
+        TMoveResult result = MoveMessages(FModule, {Id}, ToFolderId, {}, false);
+        WriteOrHoldCounts(result.Counts);
+        FModule.CommitTransaction();
+        return result;
+    } catch (...) {
+        FModule.RollbackTransaction();
+        throw;
+    }
+}
+
+void TdmMail::WriteHeldCounts()
+{
+    if (MailCheckRunning() || FHeldCounts.Empty())
+        return;
+    FModule.StartTransaction();
+    try {
+        WriteCountChanges(FModule, FHeldCounts);
+        FModule.CommitTransaction();
+    } catch (...) {
+        FModule.RollbackTransaction();
+        throw;
+    }
+    FHeldCounts = {};
 }
 
 }  // namespace mail

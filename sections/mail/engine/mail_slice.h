@@ -6,6 +6,7 @@
 #include "app/datamodule/mail_slice.h"
 #include "sections/mail/engine/mail_accounts.h"
 #include "sections/mail/engine/mail_check.h"
+#include "sections/mail/engine/mail_commands.h"
 #include "sections/mail/engine/mail_passwords.h"
 #include "sections/mail/engine/mail_send.h"
 #include "sections/mail/engine/mail_steps.h"
@@ -85,13 +86,34 @@ public:
     // prepares it, Text at the start of its body, stored in the Outbox and
     // its send started. False with Error when nothing was started.
     bool ReplyNow(int Id, const QString& Text, bool All, TSendHooks Hooks, QString& Error);
+    // The forward of stored message Id to To as the mail window's "Forward"
+    // prepares it, Text in front of the forwarded text, stored in the Outbox
+    // and its send started. False with Error when nothing was started (a
+    // draft is refused).
+    bool ForwardNow(int Id, const QString& To, const QString& Text, TSendHooks Hooks, QString& Error);
+
+    // Folder counts written while a check runs wait, as the data module's
+    // count writes do while mail is received: they are kept here and
+    // written (with any kept before) once no check runs. Throws as
+    // WriteCountChanges does; kept changes stay kept then.
+    void WriteOrHoldCounts(const TCountChanges& Changes);
+    // The message window's move of one stored message into ToFolderId, in
+    // one transaction with its folders' counts (every mail group's), which
+    // WriteOrHoldCounts writes or keeps. Throws after the rollback.
+    TMoveResult MoveMessageKeepingCounts(int Id, int ToFolderId);
+    // The kept changes written in one transaction, when no check runs.
+    void WriteHeldCounts();
+    bool HoldsCounts() const { return !FHeldCounts.Empty(); }
 
 private:
+    QStringList sendingAddresses();
+    bool storeAndSend(const QByteArray& Bytes, const QString& From, int RepliedId, TSendHooks Hooks, QString& Error);
     std::vector<std::unique_ptr<TMailStepUnit>> FHeldUnits;  // the data module's units
     bool ready() const;
     Tdm& FModule;
     TReceiveThread FReceive;
     TSendThread FSend;
+    TCountChanges FHeldCounts;
 };
 
 // The slice of the module (made on first use), null when the mail engine is

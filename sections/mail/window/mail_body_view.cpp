@@ -1,11 +1,29 @@
 #include "sections/mail/window/mail_body_view.h"
 
+#include "app/datamodule/dm.h"
 #include "foundation/controls/palette.h"
 #include "platform/richtext/document/document_text.h"
 #include "platform/richtext/document/rich_document.h"
 #include "sections/notes/editor/rv_pocket_form.h"
 
 namespace mail {
+
+void ResetPreviewStyles(RichDocument& Document)
+{
+    Document.style.reset();
+    TextStyle& normal = Document.style.textStyles[0];
+    normal.fontName = QStringLiteral("Verdana");
+    normal.size = 8;
+    if (dm) {
+        if (!dm->Options.DefMailerPreviewFontName.isEmpty())
+            normal.fontName = dm->Options.DefMailerPreviewFontName;
+        if (dm->Options.DefMailerPreviewFontSize > 0)
+            normal.size = dm->Options.DefMailerPreviewFontSize;
+        normal.color = TColor(uint32_t(dm->Options.DefMailerPreviewFontColor));
+    }
+    normal.bold = normal.italic = normal.underline = false;
+    normal.unicode = true;
+}
 
 void AppendMessageBody(RichDocument& Document, const TMailPreview& Preview)
 {

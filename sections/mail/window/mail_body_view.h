@@ -15,4 +15,9 @@ namespace mail {
 // style 0 (its font the HTML import's default).
 void AppendMessageBody(RichDocument& Document, const TMailPreview& Preview);
 
+// The document's styles reset, text style 0 in the settings' preview font
+// (DefMailerPreviewFontName, ...Size, ...Color; Verdana 8 without them),
+// Unicode: the mail window's preview and the templates preview alike.
+void ResetPreviewStyles(RichDocument& Document);
+
 }  // namespace mail

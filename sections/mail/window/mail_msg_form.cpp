@@ -4,6 +4,8 @@
 #include "app/datamodule/dm_spelling.h"
 #include "app/datamodule/tool_windows.h"
 #include "app/navigator/locate.h"
+#include "app/navigator/navigator_handlers.h"
+#include "app/navigator/navigator_tree.h"
 #include "foundation/controls/palette.h"
 #include "foundation/controls/pngimagelist/png_image_list.h"
 #include "foundation/controls/richwrappers/rich_view_wrapper.h"
@@ -156,7 +158,10 @@ TMailMsgForm::TMailMsgForm(QWidget* Parent) : TBaseRichEditForm(Parent, false)
     updateActions();
 }
 
-TMailMsgForm::~TMailMsgForm() = default;
+TMailMsgForm::~TMailMsgForm()
+{
+    removeAttachmentFiles();
+}
 
 void TMailMsgForm::buildActions()
 {
@@ -211,10 +216,7 @@ void TMailMsgForm::buildActions()
     });
     connect(tbiShowCC, &QAction::toggled, this, [this](bool On) { SetShowCC(On); });
     connect(tbiShowBCC, &QAction::toggled, this, [this](bool On) { SetShowBCC(On); });
-    connect(actReplyToSender, &QAction::triggered, this, [this] {
-        if (FMessageId > 0)
-            OpenReply(FMessageId, FFolderId, false);
-    });
+    connect(actReplyToSender, &QAction::triggered, this, [this] { actReplyToSenderExecute(); });
     connect(tnaSpelling, &QAction::triggered, this, [this] {
         if (!dm)
             return;
@@ -232,15 +234,13 @@ void TMailMsgForm::buildActions()
         else
             lookUpThesaurus(thesaurus, *plaintexteditor, this);
     });
-    // The stored-message commands that belong to showing a received message
-    // are not built in this window yet; each says so.
-    for (QAction* action : {actDeleteMessage, actMoveToFolder, actMoveToSpam, actForward, actPrintMessage,
-                            actPrintPreviewMessage, actSaveAttachment}) {
-        connect(action, &QAction::triggered, this, [action] {
-            DynaMessOK(mkInformation, QStringLiteral("\"%1\" is not available in this version of Zentavo yet.")
-                                          .arg(action->text().remove(QLatin1Char('&'))));
-        });
-    }
+    connect(actForward, &QAction::triggered, this, [this] { actForwardExecute(); });
+    connect(actDeleteMessage, &QAction::triggered, this, [this] { actDeleteMessageExecute(); });
+    connect(actMoveToSpam, &QAction::triggered, this, [this] { actMoveToSpamExecute(); });
+    connect(actMoveToFolder, &QAction::triggered, this, [this] { actMoveToFolderExecute(); });
+    connect(actSaveAttachment, &QAction::triggered, this, [this] { actSaveAttachmentExecute(); });
+    connect(actPrintMessage, &QAction::triggered, this, [this] { PrintMessage(1); });
+    connect(actPrintPreviewMessage, &QAction::triggered, this, [this] { PrintMessage(0); });
 }
 
 void TMailMsgForm::buildMenus()
@@ -439,6 +439,16 @@ void TMailMsgForm::buildPages(QVBoxLayout* Layout)
         QTimer::singleShot(0, this, [this, NewTab] { recordTabsChange(NewTab); });
     };
     tabsLayout->addWidget(RecordTabs, 1);
+    actShowTemplates = makeAction(this, "actShowTemplates", QStringLiteral("Show/Hide Templates"));
+    auto* templatesButton = new QToolButton(panelRecordTabs);
+    templatesButton->setObjectName(QStringLiteral("tbiShowTemplates"));
+    templatesButton->setDefaultAction(actShowTemplates);
+    templatesButton->setAutoRaise(true);
+    templatesButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tabsLayout->addWidget(templatesButton);
+    // A tool button stays on show when its action hides; it follows it here.
+    connect(actShowTemplates, &QAction::changed, templatesButton,
+            [this, templatesButton] { templatesButton->setVisible(actShowTemplates->isVisible()); });
     Layout->addWidget(panelRecordTabs);
 
     Pages = new QStackedWidget(this);
@@ -527,7 +537,15 @@ void TMailMsgForm::buildPages(QVBoxLayout* Layout)
     Pages->addWidget(PanelTab3);
     Pages->addWidget(tab4);
     Pages->setCurrentIndex(FBodyFormat == 1 ? 1 : 0);
-    Layout->addWidget(Pages, 1);
+    ExSplitter1 = new QSplitter(Qt::Horizontal, this);
+    ExSplitter1->setObjectName(QStringLiteral("ExSplitter1"));
+    ExSplitter1->addWidget(Pages);
+    buildTemplatesPanel();
+    ExSplitter1->addWidget(PanelTemplates);
+    ExSplitter1->setStretchFactor(0, 1);
+    ExSplitter1->setStretchFactor(1, 0);
+    ExSplitter1->setCollapsible(0, false);
+    Layout->addWidget(ExSplitter1, 1);
 
     // The completion list floats over the body.
     PanelPopup = new QFrame(this);
@@ -620,6 +638,11 @@ void TMailMsgForm::showEvent(QShowEvent* Event)
 {
     TBaseRichEditForm::showEvent(Event);
     showHelpBand();
+    if (compose() && !FTemplatesFilled) {
+        FTemplatesFilled = true;
+        FillTemplatesTree();
+    }
+    UpdateTemplatesPanel();
     updateActions();
 }
 
@@ -685,6 +708,8 @@ void TMailMsgForm::updateActions()
     actMoveToSpam->setEnabled(FMessageId > 0 && (spam <= 0 || FFolderId != spam) && connected);
     actMoveToFolder->setEnabled(FMessageId > 0 && connected);
     both(SpTBXItem86, FBodyFormat == 0 && composing);
+    both(actShowTemplates, composing && connected);
+    updateTemplateActions();
 }
 
 void TMailMsgForm::fieldChanged()
@@ -809,13 +834,14 @@ void TMailMsgForm::ApplyNewMailTemplate()
 namespace {
 
 // The header of a reply or forward from its templates into the window's body.
-void insertHeaderTemplate(TMailMsgForm& Window, TTemplateKind Kind, const QDateTime& MailDate)
+// Sender stands for an empty To (a forward's): the forwarded message's sender.
+void insertHeaderTemplate(TMailMsgForm& Window, TTemplateKind Kind, const QDateTime& MailDate, const QString& Sender)
 {
     TTemplateValues values;
     values.Header = true;
     values.MailDate = MailDate;
     values.From = Window.edFrom->text();
-    values.To = Window.edTo->toPlainText();
+    values.To = Window.edTo->toPlainText().trimmed().isEmpty() ? Sender : Window.edTo->toPlainText();
     values.Subject = Window.edSubject->text();
     const QString text = PlainTemplateText(Kind, values);
     if (Window.BodyFormat() == 1) {
@@ -841,19 +867,27 @@ void insertHeaderTemplate(TMailMsgForm& Window, TTemplateKind Kind, const QDateT
 
 }  // namespace
 
+void TMailMsgForm::rememberQuotedMessage()
+{
+    FQuotedDate = localDateOf(FMessage);
+    FQuotedSender = FMessage.HeaderText("From").trimmed();
+}
+
 void TMailMsgForm::InsertReplyHeader()
 {
-    insertHeaderTemplate(*this, TTemplateKind::ReplyHeader, localDateOf(FMessage));
+    insertHeaderTemplate(*this, TTemplateKind::ReplyHeader, FQuotedDate.isValid() ? FQuotedDate : localDateOf(FMessage),
+                         QString());
 }
 
 void TMailMsgForm::InsertForwardHeader()
 {
-    insertHeaderTemplate(*this, TTemplateKind::ForwardHeader, localDateOf(FMessage));
+    insertHeaderTemplate(*this, TTemplateKind::ForwardHeader,
+                         FQuotedDate.isValid() ? FQuotedDate : localDateOf(FMessage), FQuotedSender);
 }
 
 // ---- The openers.
 
-TMailMsgForm* TMailMsgForm::OpenReply(int MessageId, int FolderId, bool All)
+TMailMsgForm* TMailMsgForm::OpenReply(int MessageId, int FolderId, bool All, const QString& Caption)
 {
     if (!dm)
         return nullptr;
@@ -885,7 +919,7 @@ TMailMsgForm* TMailMsgForm::OpenReply(int MessageId, int FolderId, bool All)
     window->FFromReceived = true;
     window->FMessageId = MessageId;
     window->FFolderId = FolderId;
-    window->setWindowTitle(QStringLiteral("Zentavo - Reply to Message"));
+    window->setWindowTitle(Caption.isEmpty() ? QStringLiteral("Zentavo - Reply to Message") : Caption);
     window->DisplayMessage(reply);
     window->show();
     if (window->FBodyFormat == 1)
@@ -895,7 +929,7 @@ TMailMsgForm* TMailMsgForm::OpenReply(int MessageId, int FolderId, bool All)
     return window;
 }
 
-TMailMsgForm* TMailMsgForm::OpenStoredMessage(int MessageId, const QString& Caption)
+TMailMsgForm* TMailMsgForm::OpenStoredMessage(int MessageId, const QString& DraftCaption, const QString& ReadCaption)
 {
     if (!dm)
         return nullptr;
@@ -913,9 +947,11 @@ TMailMsgForm* TMailMsgForm::OpenStoredMessage(int MessageId, const QString& Capt
     window->FMessageId = MessageId;
     window->FDraftId = draft ? MessageId : -1;
     window->FFolderId = row.FolderId;
-    window->setWindowTitle(!Caption.isEmpty() ? Caption
-                           : draft           ? QStringLiteral("Zentavo - Edit Draft Mail Message")
-                                             : QStringLiteral("Zentavo - Mail Message"));
+    if (draft)
+        window->setWindowTitle(DraftCaption.isEmpty() ? QStringLiteral("Zentavo - Edit Draft Mail Message")
+                                                      : DraftCaption);
+    else
+        window->setWindowTitle(ReadCaption.isEmpty() ? QStringLiteral("Zentavo - Mail Message") : ReadCaption);
     // A message that cannot be parsed shows what was read.
     window->FMessage.Load(row.Bytes);
     window->FLoading = true;
@@ -1491,6 +1527,13 @@ void TMailMsgForm::showAttachmentPicture(const QString& Path)
 void TMailMsgForm::attachmentCurrentChanged()
 {
     updateActions();
+    QTreeWidgetItem* row = vstAttachments->currentItem();
+    if (!row) {
+        AttachmentImg->clear();
+        Panel_NoneImage->show();
+        return;
+    }
+    previewAttachment(row->data(0, Qt::UserRole).toInt(), AttachmentKind(row->text(1)));
 }
 
 void TMailMsgForm::actAddAttachmentExecute()
@@ -1922,6 +1965,21 @@ void TMailMsgForm::LoadSettings()
                 HlpPanel->setVisible(registry.ReadBool(QStringLiteral("HlpPanel.visible")));
             if (has("Ruler.visible"))
                 SetRulerVisible(registry.ReadBool(QStringLiteral("Ruler.visible")));
+            // A missing key keeps the templates hidden.
+            if (has("ShowTemplates"))
+                FShowTemplates = registry.ReadBool(QStringLiteral("ShowTemplates"));
+            const int width = has("PanelTemplates.width") ? registry.ReadInteger(QStringLiteral("PanelTemplates.width")) : 240;
+            PanelTemplates->resize(std::max(80, width), PanelTemplates->height());
+            if (has("ExSplitter1.shrunken") && registry.ReadBool(QStringLiteral("ExSplitter1.shrunken")))
+                ExSplitter1->setSizes({1, 0});
+            else
+                ExSplitter1->setSizes({std::max(200, width * 2), std::max(80, width)});
+            const int tree =
+                has("PanelTemplatesTree.height") ? registry.ReadInteger(QStringLiteral("PanelTemplatesTree.height")) : 180;
+            if (has("SplitterMailsDet.shrunken") && registry.ReadBool(QStringLiteral("SplitterMailsDet.shrunken")))
+                SplitterMailsDet->setSizes({0, 1});
+            else
+                SplitterMailsDet->setSizes({std::max(40, tree), 220});
         }
     } catch (const std::exception&) {
     }
@@ -1946,6 +2004,18 @@ void TMailMsgForm::SaveSettings()
         registry.WriteBool(QStringLiteral("ShowBCC"), tbiShowBCC->isChecked());
         registry.WriteBool(QStringLiteral("HlpPanel.visible"), !HlpPanel->isHidden());
         registry.WriteBool(QStringLiteral("Ruler.visible"), RulerVisible());
+        if (compose()) {
+            registry.WriteBool(QStringLiteral("ShowTemplates"), FShowTemplates);
+            const QList<int> panel = ExSplitter1->sizes(), tree = SplitterMailsDet->sizes();
+            const bool panelShrunken = FShowTemplates && panel.size() > 1 && panel[1] == 0;
+            const bool treeShrunken = !tree.isEmpty() && tree[0] == 0;
+            registry.WriteBool(QStringLiteral("ExSplitter1.shrunken"), panelShrunken);
+            if (!panelShrunken && panel.size() > 1 && panel[1] > 0)
+                registry.WriteInteger(QStringLiteral("PanelTemplates.width"), panel[1]);
+            registry.WriteBool(QStringLiteral("SplitterMailsDet.shrunken"), treeShrunken);
+            if (!treeShrunken && !tree.isEmpty())
+                registry.WriteInteger(QStringLiteral("PanelTemplatesTree.height"), tree[0]);
+        }
     } catch (const std::exception&) {
     }
 }

@@ -22,9 +22,13 @@
 #include "sections/mail/engine/mail_reply.h"
 #include "sections/notes/editor/base_rich_edit_form.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -34,6 +38,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QSplitter;
 class QStackedWidget;
 class QStatusBar;
 class QTextEdit;
@@ -42,6 +47,11 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
+class TNavigatorHandlers;
+class TNavigatorTree;
+class TNavNode;
+class TvelmRichView;
+struct TNavNodeData;
 
 class TMailMsgForm : public TBaseRichEditForm, public TMailComposeWindow {
 public:
@@ -51,12 +61,24 @@ public:
     // ---- The openers.
     // The reply to stored message MessageId of folder FolderId (All: "Reply
     // All..."): the window filled, shown, the editor focused. Null when the
-    // message is gone.
-    static TMailMsgForm* OpenReply(int MessageId, int FolderId, bool All);
+    // message is gone. Caption: the title (default "Zentavo - Reply to
+    // Message", the mail window's).
+    static TMailMsgForm* OpenReply(int MessageId, int FolderId, bool All, const QString& Caption = {});
     // Tdm.OpenMessageWindow: a draft opens in mode 0 to go on editing it
-    // (Caption, or "Zentavo - Edit Draft Mail Message"), any other message
-    // in mode 2 read-only. Null when its rows are missing.
-    static TMailMsgForm* OpenStoredMessage(int MessageId, const QString& Caption = {});
+    // (DraftCaption, or "Zentavo - Edit Draft Mail Message"), any other
+    // message in mode 2 read-only (ReadCaption, or "Zentavo - Mail
+    // Message"). Null when its rows are missing.
+    static TMailMsgForm* OpenStoredMessage(int MessageId, const QString& DraftCaption = {},
+                                           const QString& ReadCaption = {});
+    // A forward of stored message MessageId in a new compose window, none of
+    // its attachments along, the forward header above its text. FromList:
+    // the mail window's ("Zentavo - Forward Message", "Fw: ", from the
+    // recipient that is a sending account's address); else this window's
+    // ("Zentavo - Forwarded Mail Message", "FW: ", from the first
+    // recipient, 20 pixels right of and below its stored place). A draft is
+    // refused with "You cannot Forward a Draft Message."; null then and
+    // when the message is gone.
+    static TMailMsgForm* OpenForward(int MessageId, bool FromList);
 
     // ---- TMailComposeWindow.
     void SetSender(const QString& From) override;
@@ -119,6 +141,80 @@ public:
     using TContactChooser = std::function<bool(QString& Addresses)>;
     static void SetContactChooser(TContactChooser Chooser);
     void ChooseContact(QWidget* Field);
+
+    // ---- Acting on the stored message (mail_msg_form_commands.cpp).
+    // "Reply": the reply in a new window 20 pixels right of and below its
+    // stored place; this one stays open.
+    TMailMsgForm* actReplyToSenderExecute();
+    // "Forward": this window's forward.
+    TMailMsgForm* actForwardExecute();
+    // "Delete Message" and "Spam": the question (under ConfirmMoveItem), the
+    // move, the window closed. True when the message moved.
+    bool actDeleteMessageExecute();
+    bool actMoveToSpamExecute();
+    // "Move": the folder chooser; the window stays open.
+    bool actMoveToFolderExecute();
+    // Moves the stored message into ToFolderId, the read counts of every
+    // mail group whose bit it has going along (held while a check runs),
+    // and tells the mail window (RemoveFromList: its row leaves the list).
+    // False when nothing moved; an engine error is shown.
+    bool MoveMessage(int ToFolderId, bool RemoveFromList);
+    // "Save Selected Attachment...": the save dialog proposes the part's
+    // name; the part written to the chosen file. True when written.
+    bool actSaveAttachmentExecute();
+    // The name proposed for a part named FileName: each of / | \ < > ? * :
+    // and the double quote (and control characters) made "_", or
+    // "attachment" when nothing else is left.
+    static QString ProposedAttachmentName(const QString& FileName);
+    // "Print Message..." (Mode 1) and "Print Preview..." (Mode 0): the rich
+    // editor's document in the print preview with the data module's
+    // margins; without a printer the message says so.
+    void PrintMessage(int Mode);
+    // The private folders the attachment preview wrote parts into; removed
+    // with the window.
+    const QStringList& AttachmentFolders() const { return FAttachmentFolders; }
+    int FolderId() const { return FFolderId; }
+
+    // ---- The templates panel (mail_msg_form_templates.cpp): the Drafts
+    // folder with its sub-folders and messages, the chosen one previewed and
+    // inserted into this message or put in its place.
+    // Shows or hides the panel: hidden in mode 2, else as the toggle says.
+    void UpdateTemplatesPanel();
+    // The tree anew: the Drafts folder ("Mailer Drafts") expanded.
+    void FillTemplatesTree();
+    // The preview of stored message MessageId, its header values
+    // remembered; an empty preview for a missing one.
+    void ShowTemplate(int MessageId);
+    void ResetTemplatePreview(bool Reformat);
+    // The tree's selection changed to Node (null: none).
+    void vstChange(TNavNode* Node);
+    // "Show/Hide Templates".
+    void SetShowTemplates(bool Show);
+    bool ShowTemplates() const { return FShowTemplates; }
+    // The template commands.
+    void actApplyTemplateExecute();
+    void actReplaceMsgWithTemplateExecute();
+    void actInsertSelectedTextExecute();
+    void actCopyTemplateTextExecute();
+    void actSelectAllandCopyExecute();
+    void actTemplateSelectAllExecute();
+    TMailMsgForm* actEditTemplateExecute();
+    void actLocateTemplateExecute();
+    // Where "Locate Template" hands its link ("emailer://<FolderId>/<id>");
+    // the data module's OpenLink, counting a visit, unless a test records.
+    using TLinkOpener = std::function<void(const QString& Url, bool CountVisit)>;
+    static void SetLinkOpener(TLinkOpener Opener);
+    // The remembered header values of the template shown.
+    QString FTemplateSubject, FTemplateFrom, FTemplateTo, FTemplateCC, FTemplateBCC;
+
+    QWidget* PanelTemplates = nullptr;
+    QSplitter *ExSplitter1 = nullptr, *SplitterMailsDet = nullptr;
+    TNavigatorTree* vst = nullptr;
+    TvelmRichView* rvMail = nullptr;
+    QMenu* pmTemplates = nullptr;
+    QAction *actShowTemplates = nullptr, *actApplyTemplate = nullptr, *actReplaceMsgWithTemplate = nullptr,
+            *actInsertSelectedText = nullptr, *actCopyTemplateText = nullptr, *actSelectAllandCopy = nullptr,
+            *actTemplateSelectAll = nullptr, *actEditTemplate = nullptr, *actLocateTemplate = nullptr;
 
     // ---- The sender menu and the address completion.
     // The entries the sender menu offers (the sending accounts' addresses,
@@ -216,6 +312,25 @@ private:
     QWidget* FCompletionEdit = nullptr;
     mail::TComposedMessage FMessage;
     bool FSettingsRead = false;
+    // The answered or forwarded message's date and sender, for the header
+    // above its quoted text (the message object is emptied before).
+    QDateTime FQuotedDate;
+    QString FQuotedSender;
+    // Takes both from the message object as it stands.
+    void rememberQuotedMessage();
+    // The attachment preview's files by part index, each in a private
+    // folder of its own.
+    std::map<int, QString> FAttachmentFiles;
+    QStringList FAttachmentFolders;
+    void removeAttachmentFiles();
+    void buildTemplatesPanel();
+    void updateTemplateActions();
+    // The focused node of the templates tree when it is a message, else null.
+    TNavNodeData* focusedTemplate() const;
+    bool FShowTemplates = false;
+    bool FTemplatesFilled = false;
+    std::unique_ptr<TNavigatorHandlers> FTemplateHandlers;
+    void previewAttachment(int PartIndex, int Kind);
 };
 
 // Opening a mail from a related link (Tdm.OpenMessageWindow) opens it here.

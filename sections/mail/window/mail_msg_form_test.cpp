@@ -54,56 +54,7 @@ QByteArray run(const QString& Program, const QStringList& Arguments)
 
 }  // namespace
 
-class MailReplyTest : public MailWindowTest {
-protected:
-    void TearDown() override
-    {
-        if (smtp_.state() != QProcess::NotRunning) {
-            smtp_.kill();
-            smtp_.waitForFinished();
-        }
-        QList<QPointer<TMailMsgForm>> windows;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = dynamic_cast<TMailMsgForm*>(widget))
-                windows << window;
-        for (const QPointer<TMailMsgForm>& window : windows)
-            if (window) {
-                window->setIsModified(false);
-                delete window.data();
-            }
-        MailWindowTest::TearDown();
-    }
-    int startSmtp()
-    {
-        spool_ = dir_.path() + QStringLiteral("/spool");
-        QDir().mkpath(spool_);
-        smtp_.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool_});
-        EXPECT_TRUE(smtp_.waitForStarted());
-        EXPECT_TRUE(pumpUntil([this] { return QFile::exists(spool_ + "/port"); }));
-        QFile port(spool_ + "/port");
-        EXPECT_TRUE(port.open(QIODevice::ReadOnly));
-        return port.readAll().trimmed().toInt();
-    }
-    void addAccount(int Port)
-    {
-        mail::TMailAccItemData account;
-        account.Name = QStringLiteral("Home");
-        account.FromAddress = QStringLiteral("me@example.org");
-        account.SMTPHost = QStringLiteral("127.0.0.1");
-        account.SMTPport = Port;
-        int folder = 0;
-        bool missing = false;
-        ASSERT_GT(mail::InsertMailAccount(*module_, slice().Passwords, account, folder, -1, missing), 0);
-    }
-    int counter(int FolderId, const char* Column)
-    {
-        EXPECT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(FolderId)));
-        return module_->Folders->GetAsInteger(Column);
-    }
-    QString spool_;
-    QProcess smtp_;
-};
+class MailReplyTest : public MailPeerTest {};
 
 TEST_F(MailReplyTest, ReplyToTheAlternativeMessageIsSentAndMovesToSent)
 {

@@ -17,10 +17,15 @@
 #include "sections/mail/engine/mail_slice.h"
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/window/mail_check_run.h"
+#include "sections/mail/window/mail_msg_form.h"
 #include "sections/mail/window/mails_form.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
 
@@ -156,6 +161,60 @@ protected:
     ScopedEnvironment environment_;
     std::unique_ptr<Tdm> module_;
     TMailsForm* window_ = nullptr;
+};
+
+// A mail window test with the SMTP peer of the mail transfer's test data on
+// loopback and a sending account "Home" (me@example.org) for it; every
+// message window left open is closed without its question.
+class MailPeerTest : public MailWindowTest {
+protected:
+    void TearDown() override
+    {
+        if (smtp_.state() != QProcess::NotRunning) {
+            smtp_.kill();
+            smtp_.waitForFinished();
+        }
+        QList<QPointer<TMailMsgForm>> windows;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<TMailMsgForm*>(widget))
+                windows << window;
+        for (const QPointer<TMailMsgForm>& window : windows)
+            if (window) {
+                window->setIsModified(false);
+                delete window.data();
+            }
+        MailWindowTest::TearDown();
+    }
+    int startSmtp()
+    {
+        spool_ = dir_.path() + QStringLiteral("/spool");
+        QDir().mkpath(spool_);
+        smtp_.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(ZT_SOURCE_DIR "/platform/mailtransfer/testdata/mail_peers.py"), "smtp", spool_});
+        EXPECT_TRUE(smtp_.waitForStarted());
+        EXPECT_TRUE(pumpUntil([this] { return QFile::exists(spool_ + "/port"); }));
+        QFile port(spool_ + "/port");
+        EXPECT_TRUE(port.open(QIODevice::ReadOnly));
+        return port.readAll().trimmed().toInt();
+    }
+    void addAccount(int Port)
+    {
+        mail::TMailAccItemData account;
+        account.Name = QStringLiteral("Home");
+        account.FromAddress = QStringLiteral("me@example.org");
+        account.SMTPHost = QStringLiteral("127.0.0.1");
+        account.SMTPport = Port;
+        int folder = 0;
+        bool missing = false;
+        ASSERT_GT(mail::InsertMailAccount(*module_, slice().Passwords, account, folder, -1, missing), 0);
+    }
+    int counter(int FolderId, const char* Column)
+    {
+        EXPECT_TRUE(module_->Folders->Locate("id", TVariant::FromInteger(FolderId)));
+        return module_->Folders->GetAsInteger(Column);
+    }
+    QString spool_;
+    QProcess smtp_;
 };
 
 }  // namespace mailtest

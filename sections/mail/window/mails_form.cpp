@@ -54,7 +54,9 @@ using namespace mail;
 namespace {
 
 constexpr int kAccessMailerRoot = 99;
-constexpr int kReplyMail = 83;
+constexpr int kOpenMailRight = 79;
+constexpr int kReplyMail = 82;
+constexpr int kForwardMailRight = 83;
 constexpr int kReceiveMail = 80;
 constexpr int kSendMail = 81;
 constexpr int kComposeMail = 86;
@@ -170,6 +172,7 @@ TMailsForm::TMailsForm(QWidget* Owner) : TBaseSubForm(Owner)
         FModel->SetImageLists(dm->ImageListSmall, dm->ImageListFlagMarkers);
     buildBody();
     buildActions();
+    buildOpenActions();
     buildCommandActions();
     buildMenus();
     buildCommandMenus();
@@ -283,7 +286,11 @@ void TMailsForm::buildBody()
     connect(vstMailsList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& Current) { listCurrentChanged(Current); });
     connect(vstMailsList, &QTreeView::doubleClicked, this, [this] {
-        if (!vstMailsList->selectionModel()->selectedRows().isEmpty())
+        if (vstMailsList->selectionModel()->selectedRows().isEmpty())
+            return;
+        if (dm && dm->Options.OpenMessOnDblClick)
+            OpenMail();
+        else
             ReplyMail(false);
     });
 
@@ -387,8 +394,10 @@ void TMailsForm::buildMenus()
     QMenu* messages = new QMenu(QStringLiteral("&Messages"), this);
     messages->setObjectName(QStringLiteral("smMessages"));
     messages->addAction(actComposeMail);
+    messages->addAction(actOpenMail);
     messages->addAction(actReplyMail);
     messages->addAction(actReplyAll);
+    messages->addAction(actForwardMail);
     messages->addAction(actSendSelectedMail);
     messages->addSeparator();
     messages->addAction(actCheckAllAccounts);
@@ -406,6 +415,7 @@ void TMailsForm::buildMenus()
     tbMailsList->addAction(actComposeMail);
     tbMailsList->addAction(actReplyMail);
     tbMailsList->addAction(actReplyAll);
+    tbMailsList->addAction(actForwardMail);
     tbMailsList->addSeparator();
     tbMailsList->addAction(actCheckAllAccounts);
     if (QAction* manage = findChild<QAction*>(QStringLiteral("actManageMailAccounts")))
@@ -418,8 +428,10 @@ void TMailsForm::buildMenus()
     tbMailsList->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     vstMailsList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    vstMailsList->addAction(actOpenMail);
     vstMailsList->addAction(actReplyMail);
     vstMailsList->addAction(actReplyAll);
+    vstMailsList->addAction(actForwardMail);
 }
 
 void TMailsForm::buildStatusBar()
@@ -460,6 +472,12 @@ void TMailsForm::UpdateMailActions()
         action->setVisible(reply);
         action->setEnabled(reply && row);
     }
+    const bool open = signedIn && dm->HasPermission(kOpenMailRight);
+    actOpenMail->setVisible(open);
+    actOpenMail->setEnabled(open && row);
+    const bool forward = signedIn && dm->HasPermission(kForwardMailRight);
+    actForwardMail->setVisible(forward);
+    actForwardMail->setEnabled(forward && row);
     const bool receive = signedIn && dm->HasPermission(kReceiveMail);
     actCheckAllAccounts->setVisible(receive);
     TdmMail* slice = dm ? MailOf(*dm) : nullptr;
@@ -849,15 +867,7 @@ void TMailsForm::showBody(const TMailPreview& Preview)
 {
     ApplyRichViewTheme(*rvMail);
     RichDocument& document = rvMail->document();
-    document.style.reset();
-    TextStyle& normal = document.style.textStyles[0];
-    if (dm) {
-        normal.fontName = dm->Options.DefMailerPreviewFontName.isEmpty() ? QStringLiteral("Verdana")
-                                                                       : dm->Options.DefMailerPreviewFontName;
-        normal.size = dm->Options.DefMailerPreviewFontSize > 0 ? dm->Options.DefMailerPreviewFontSize : 8;
-        normal.color = TColor(uint32_t(dm->Options.DefMailerPreviewFontColor));
-    }
-    normal.unicode = true;
+    ResetPreviewStyles(document);
     rvMail->setMargins(5, 5, 5, 5);
     if (!Preview.ShowsHtml) {
         for (const QString& line : Preview.BodyLines)

@@ -138,6 +138,19 @@ public:
     // The ids of the selected rows, in list order.
     std::vector<int> SelectedMessageIds() const;
 
+    // ---- Opening and forwarding (mails_form_open.cpp).
+    // "Open Message": the selected rows marked read, the focused message in
+    // a message window (a draft to go on editing it, any other read-only).
+    void OpenMail();
+    // "Forward": the focused message forwarded in a new message window.
+    void ForwardMail();
+    // A message window moved MessageId into ToFolderId: the loaded nodes
+    // take Counts; RemoveFromList: its row leaves the list (the preview
+    // cleared when it showed it, the next row focused); else the target
+    // folder shown (FocuseDestinationFolderAfterDD) or the list reloaded.
+    void MessageMovedFromWindow(int MessageId, int ToFolderId, const mail::TCountChanges& Counts,
+                                bool RemoveFromList);
+
     // ---- Settings of section "Mails".
     void LoadSettings();
     void SaveSettings();
@@ -158,6 +171,7 @@ public:
     QToolBar *tbNavigator = nullptr, *tbMailsList = nullptr;
     QLabel *labTotalFolderItems = nullptr, *labTotalFolderUnRead = nullptr, *labTotalFolderNotReplied = nullptr,
            *labTotalSize = nullptr;
+    QAction *actOpenMail = nullptr, *actForwardMail = nullptr;
     QAction *actReplyMail = nullptr, *actReplyAll = nullptr, *actCheckAllAccounts = nullptr,
             *actComposeMail = nullptr, *actSendSelectedMail = nullptr,
             *actAutoSwitchToMailMessageTab = nullptr, *actIgnoreDeleteFromRoot = nullptr,
@@ -189,6 +203,7 @@ private:
     void buildStatusBar();
     void buildCommandActions();
     void buildCommandMenus();
+    void buildOpenActions();
     void updateCommandActions();
     // The rows marked, the nodes and status counters following the counts.
     void applyCountChanges(const mail::TCountChanges& Changes);

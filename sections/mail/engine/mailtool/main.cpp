@@ -13,6 +13,12 @@
 //   reply ID --text TEXT [--all]  the reply as "Reply to..." prepares it,
 //                       TEXT in front, sent as "Send Message Now" sends it;
 //                       prints the server's last reply, exit status 0 when sent
+//   forward ID --to ADDRESS [--text TEXT]  the forward as the mail window's
+//                       "Forward" prepares it (no attachment goes along), TEXT
+//                       in front, sent as "Send Message Now" sends it; prints
+//                       the server's last reply, exit status 0 when sent
+//   print ID OUT.pdf    the message printed as the message window's Print
+//                       does, into the PDF file OUT.pdf
 //   compose             one JSON object on standard input (from, to, cc, bcc,
 //                       subject, date, format, body_text or body_rvxml,
 //                       pictures, attachments, charset, priority, target,
@@ -53,8 +59,12 @@
 #include "sections/mail/engine/mail_store.h"
 #include "sections/mail/engine/mail_templates.h"
 #include "platform/mime/mime_message.h"
+#include "sections/mail/window/mail_msg_form.h"
+#include "tools/printing/print_prev.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -63,6 +73,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <optional>
 #include <iostream>
@@ -262,14 +273,17 @@ int Folders(Tdm& Module)
     return 0;
 }
 
-int Reply(mail::TdmMail& Mail, int Id, const QString& Text, bool All)
+// Starts a send through Start and waits for the send thread; prints the
+// server's last reply.
+int SendAndWait(mail::TdmMail& Mail,
+                const std::function<bool(mail::TdmMail::TSendHooks, QString&)>& Start)
 {
     std::optional<mail::TSendResult> sent;
     mail::TdmMail::TSendHooks hooks;
     hooks.Progress = [](const QString& Text) { std::cout << "PROGRESS " << Text.toStdString() << std::endl; };
     hooks.Finished = [&](const mail::TSendResult& Result) { sent = Result; };
     QString error;
-    if (!Mail.ReplyNow(Id, Text, All, std::move(hooks), error)) {
+    if (!Start(std::move(hooks), error)) {
         std::cerr << error.toStdString() << '\n';
         return 1;
     }
@@ -280,6 +294,44 @@ int Reply(mail::TdmMail& Mail, int Id, const QString& Text, bool All)
     }
     std::cout << sent->LastReply.toStdString() << std::endl;
     return 0;
+}
+
+int Reply(mail::TdmMail& Mail, int Id, const QString& Text, bool All)
+{
+    return SendAndWait(Mail, [&](mail::TdmMail::TSendHooks Hooks, QString& Error) {
+        return Mail.ReplyNow(Id, Text, All, std::move(Hooks), Error);
+    });
+}
+
+// The message window's Print into the PDF file Out: the print dialog is
+// answered OK with the program's printer on PDF output.
+int PrintToPdf(Tdm& Module, int Id, const QString& Out)
+{
+    InstallPrintPreview(Module);
+    QPrinter& printer = Module.Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Out);
+    TScopedPrintPresenters presenters([](TPrintDialog&, QPrinter&) { return true; });
+    TMailMsgForm* window = TMailMsgForm::OpenStoredMessage(Id);
+    if (!window) {
+        std::cerr << "There is no message " << Id << ".\n";
+        return 1;
+    }
+    window->PrintMessage(1);
+    delete window;
+    if (QFileInfo(Out).size() <= 0) {
+        std::cerr << "Nothing was printed.\n";
+        return 1;
+    }
+    std::cout << "printed " << Out.toStdString() << std::endl;
+    return 0;
+}
+
+int Forward(mail::TdmMail& Mail, int Id, const QString& To, const QString& Text)
+{
+    return SendAndWait(Mail, [&](mail::TdmMail::TSendHooks Hooks, QString& Error) {
+        return Mail.ForwardNow(Id, To, Text, std::move(Hooks), Error);
+    });
 }
 
 QStringList Strings(const QJsonValue& Value)
@@ -498,7 +550,8 @@ int Duplicates(Tdm& Module, int FolderType)
 int Usage()
 {
     std::cerr << "usage: mailtool DB accounts add|accounts list|check [--account ID]|list [--folder TYPE]|"
-                 "body ID|folders|reply ID --text TEXT [--all]|compose|mark read|unread|replied|notreplied ID...|"
+                 "body ID|folders|reply ID --text TEXT [--all]|forward ID --to ADDRESS [--text TEXT]|print ID OUT.pdf|"
+                 "compose|mark read|unread|replied|notreplied ID...|"
                  "move --to FOLDER ID...|delete ID...|empty deleted|spam|strip ID...|colour --colour N ID...|"
                  "flag --flag N ID...|duplicates [--folder TYPE]\n";
     return 2;
@@ -565,6 +618,13 @@ int main(int argc, char** argv)
         else if (command == QLatin1String("reply") && !sub.isEmpty() && args.contains(QLatin1String("--text")))
             status = Reply(mailSlice, sub.toInt(), args.value(args.indexOf(QLatin1String("--text")) + 1),
                            args.contains(QLatin1String("--all")));
+        else if (command == QLatin1String("forward") && !sub.isEmpty() && args.contains(QLatin1String("--to")))
+            status = Forward(mailSlice, sub.toInt(), args.value(args.indexOf(QLatin1String("--to")) + 1),
+                             args.contains(QLatin1String("--text"))
+                                 ? args.value(args.indexOf(QLatin1String("--text")) + 1)
+                                 : QString());
+        else if (command == QLatin1String("print") && !sub.isEmpty() && args.size() > 4)
+            status = PrintToPdf(module, sub.toInt(), args[4]);
         else if (command == QLatin1String("compose"))
             status = Compose(module, mailSlice);
         else if (command == QLatin1String("folders"))
