@@ -3,7 +3,7 @@
 // and seen again by the editor of a second run; then tasks flagged from the
 // tasks window's drop-down, pushed a week on with the due palette, made bold
 // and coloured, and the list exported; and the whole road with many tasks
-// at once, printing and a CSV import.
+// at once, printing and a CSV import; the Outlook items.
 #include "foundation/startup/drive/drive_test_support.h"
 
 #include "data/schema/schema_engine.h"
@@ -159,6 +159,26 @@ TEST_F(DriveFlagMarkers, ManyTasksAtOnceThenPrintExportAndImport)
               "pay rent\t2\t5/8/2026\t\t0\n"
               "write report\t2\t5/8/2026\t\t0\n"
               "Αναφορά 报告\t\t5/21/2026\t\t-16777211\n");
+}
+
+// Both Outlook items open the wizard, which says that Outlook is missing
+// here and stays at its start page.
+TEST_F(DriveFlagMarkers, TheOutlookItemsOpenTheWizardAtItsStartPageAndSaySo)
+{
+    const TDriveRun run = RunDrive(home,
+                                   "section 3\nnewfolder Work\n"
+                                   "tasks outlook import\nwait 300\nimportexport state\nimportexport close\nwait 200\n"
+                                   "tasks outlook export\nwait 300\nimportexport state\nimportexport close\nwait 200\n"
+                                   "quit\n",
+                                   {file, "-nosplash"});
+    ASSERT_EQ(run.ExitCode, 0) << run.ErrorOutput.toStdString() << run.Lines.join('\n').toStdString();
+    EXPECT_EQ(run.LinesStartingWith("DIALOG: "),
+              QStringList(2, "DIALOG: Velm Zentavo  - Information|Outlook is not available on this system."));
+    const QStringList pages = run.LinesStartingWith("WIZARD ");
+    ASSERT_EQ(pages.size(), 2) << run.Lines.join('\n').toStdString();
+    for (const QString& page : pages)
+        EXPECT_TRUE(page.startsWith("WIZARD step=0 page=tsBegin ")) << page.toStdString();
+    EXPECT_EQ(run.LinesStartingWith("TASKS outlook closed").size(), 2);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@
 //                             with FILE; runs after this command, so the script
 //                             answers the CSV dialog with "csvimport" while it
 //                             is open; "TASKS import closed" once it is gone
+//   tasks outlook import|export  "Import from Outlook..." / "Export Tasks to
+//                             Outlook...", run after this command as above
+//                             (the wizard answers with "importexport");
+//                             "TASKS outlook closed" once it is gone
 //   tasks layout              "LAYOUT nav=W navshrunken=0|1 det=H detshrunken=0|1"
 //   tasks list                one line per row, indented two blanks a level:
 //                             the subject (a group row: its text and count),
@@ -446,6 +450,14 @@ ZT_DRIVE_COMMAND(tasks)
             if (Context.Files.size() == queued && !Context.Files.empty())
                 Context.Files.pop_back();
             Context.Print(QStringLiteral("TASKS import closed"));
+        });
+    } else if (command == QLatin1String("outlook")) {
+        if (rest != QLatin1String("import") && rest != QLatin1String("export"))
+            return Context.Fail(QStringLiteral("tasks outlook needs import or export"));
+        QAction* item = rest == QLatin1String("import") ? window->SpTBXItem72 : window->SpTBXItem125;
+        QTimer::singleShot(0, window, [&Context, item] {
+            item->trigger();
+            Context.Print(QStringLiteral("TASKS outlook closed"));
         });
     } else {
         Context.Fail(QStringLiteral("tasks: unknown command \"%1\"").arg(command));

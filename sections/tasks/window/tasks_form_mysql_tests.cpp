@@ -223,6 +223,30 @@ TEST(TasksWindowMySQL, ListingsCountersAndCommandsMatchTheLocalEngine)
         << local[0].toStdString();
 }
 
+// Module on the server's database, the administrator signed in, with a
+// folder "Work" under a new top folder; its id (0 when the tables did not
+// open).
+int signInWithAWorkFolder(Tdm& Module)
+{
+    mariadb_test::ConnectAsTestUser(*Module.Zentv);
+    if (!Module.OpenTables())
+        return 0;
+    Module.StartAdministratorSession();
+    const int top = Module.AddFolder(0, 300, QString(), 0, 0, 17, QStringLiteral("Tasks"));
+    return Module.AddFolder(top, 301, QString(), 0, 0, 18, QStringLiteral("Work"));
+}
+
+// Window wired to Module as ShowSection wires it, shown on Folder.
+void showOn(Tdm& Module, TTasksForm& Window, int Folder)
+{
+    Window.setAttribute(Qt::WA_DeleteOnClose, false);
+    Module.SectionWindows[3] = &Window;
+    Module.SetUpSectionTree(3, &Window);
+    Window.show();
+    QApplication::processEvents();
+    Module.SelectNodeById(Window.vstTasksTree, Folder);
+}
+
 // A flag assigned to three tasks is one transaction: the server refusing the
 // third write (a check constraint) leaves all three as they were and says why; the
 // look and date kinds write the same columns as on a local file.
@@ -239,11 +263,8 @@ TEST(TasksWindowMySQL, AFlagRefusedOnOneTaskLeavesAllThreeAndTheKindsWriteTheirC
         return int(mrYesSlot);
     });
     Tdm module;
-    mariadb_test::ConnectAsTestUser(*module.Zentv);
-    ASSERT_TRUE(module.OpenTables());
-    module.StartAdministratorSession();
-    const int top = module.AddFolder(0, 300, QString(), 0, 0, 17, QStringLiteral("Tasks"));
-    const int work = module.AddFolder(top, 301, QString(), 0, 0, 18, QStringLiteral("Work"));
+    const int work = signInWithAWorkFolder(module);
+    ASSERT_GT(work, 0);
     for (const char* subject : {"one", "two", "three"})
         addTask(module, work, subject, "Not Started", EncodeDate(2026, 5, 3) + 0.5, false);
     ASSERT_EQ(Server()
@@ -254,12 +275,7 @@ TEST(TasksWindowMySQL, AFlagRefusedOnOneTaskLeavesAllThreeAndTheKindsWriteTheirC
                   .exitCode,
               0);
     TTasksForm window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    module.SectionWindows[3] = &window;
-    module.SetUpSectionTree(3, &window);
-    window.show();
-    QApplication::processEvents();
-    module.SelectNodeById(window.vstTasksTree, work);
+    showOn(module, window, work);
     select(window, "one");
     select(window, "two", true);
     select(window, "three", true);
@@ -300,18 +316,10 @@ TEST(TasksWindowMySQL, ACsvFileImportsIntoTheCurrentFolderOnTheServer)
         file.write(QString::fromUtf8("Subject,Due\r\n\"Pay rent, May\",5/3/2026\r\nΑναφορά 报告,5/10/2026\r\n").toUtf8());
     }
     Tdm module;
-    mariadb_test::ConnectAsTestUser(*module.Zentv);
-    ASSERT_TRUE(module.OpenTables());
-    module.StartAdministratorSession();
-    const int top = module.AddFolder(0, 300, QString(), 0, 0, 17, QStringLiteral("Tasks"));
-    const int work = module.AddFolder(top, 301, QString(), 0, 0, 18, QStringLiteral("Work"));
+    const int work = signInWithAWorkFolder(module);
+    ASSERT_GT(work, 0);
     TTasksForm window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    module.SectionWindows[3] = &window;
-    module.SetUpSectionTree(3, &window);
-    window.show();
-    QApplication::processEvents();
-    module.SelectNodeById(window.vstTasksTree, work);
+    showOn(module, window, work);
     const TFileDialogPresenter previous = SetFileDialogPresenter([&path](TFileDialog& Dialog) {
         Dialog.FileName = path;
         return true;
